@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "imaging/DicomReader.h"
+#include "imaging/dicom/DicomReader.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Streams.h"
 

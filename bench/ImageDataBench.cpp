@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "foundation/HvxMemory.h"
-#include "imaging/ImageDataCore.h"
+#include "foundation/values/HvxMemory.h"
+#include "imaging/core/ImageDataCore.h"
 
 namespace orbenta {
 namespace {

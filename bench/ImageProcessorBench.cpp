@@ -4,10 +4,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "foundation/HvxMemory.h"
-#include "imaging/ImageHistogram.h"
-#include "imaging/ImageProcessor.h"
-#include "imaging/ImgLut.h"
+#include "foundation/values/HvxMemory.h"
+#include "imaging/core/ImageHistogram.h"
+#include "imaging/core/ImageProcessor.h"
+#include "imaging/core/ImgLut.h"
 
 namespace orbenta {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/HvxMemory.h"
-#include "foundation/HvxPersistentValuesFactory.h"
-#include "foundation/PersistentValues.h"
+#include "foundation/values/HvxMemory.h"
+#include "foundation/values/HvxPersistentValuesFactory.h"
+#include "foundation/values/PersistentValues.h"
 #include "platform/rtl/Streams.h"
 
 namespace orbenta {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/DicomReader.h"
+#include "imaging/dicom/DicomReader.h"
 #include "platform/rtl/Streams.h"
 
 using namespace orbenta;

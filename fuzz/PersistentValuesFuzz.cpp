@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/HvxPersistentValuesIntf.h"
-#include "foundation/PersistentValues.h"
-#include "foundation/PersistentValuesStream.h"
+#include "foundation/values/HvxPersistentValuesIntf.h"
+#include "foundation/values/PersistentValues.h"
+#include "foundation/values/PersistentValuesStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 

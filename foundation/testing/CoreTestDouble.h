@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/HvxApp.h"
-#include "foundation/HvxClasses.h"
+#include "foundation/base/HvxApp.h"
+#include "foundation/base/HvxClasses.h"
 #include "platform/win/MessageDialog.h"
 
 namespace orbenta {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/HvxSettingsStorageIntf.h"
+#include "foundation/settings/HvxSettingsStorageIntf.h"
 #include "platform/tests/TestSupport.h"
 
 namespace orbenta::testing_support {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "foundation/CursorStack.h"
+#include "foundation/util/CursorStack.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
 

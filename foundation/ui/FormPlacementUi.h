@@ -1,6 +1,6 @@
 // Window placement on Qt widgets and screens: forms come back where the user left them, on the
 // main form's monitor, pulled into the work area when the monitor layout changed. The rules
-// themselves are in foundation/FormPlacement.h; this unit applies them to widgets.
+// themselves are in foundation/util/FormPlacement.h; this unit applies them to widgets.
 //
 // A form is a top-level QWidget; its object name is its key in the ini. It counts as sizeable
 // unless its minimum and maximum sizes are equal (or it asks for a fixed-size dialog frame).
@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "foundation/FormPlacement.h"
+#include "foundation/util/FormPlacement.h"
 
 class QScreen;
 class QWidget;
@@ -64,7 +64,7 @@ bool ForceForegroundWindow(QWidget* Wnd);
 // True while the primary mouse button is pressed.
 bool IsMouseButtonDown();
 
-// Lets the cursor stack (foundation/CursorStack.h) show its cursors as the application's override
+// Lets the cursor stack (foundation/util/CursorStack.h) show its cursors as the application's override
 // cursor. Call once the application object exists.
 void InstallQtScreenCursor();
 

@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "foundation/HvxLang.h"
+#include "foundation/lang/HvxLang.h"
 
 namespace orbenta {
 

@@ -1,4 +1,4 @@
-// The base of the pages that edit one settings object (foundation/ObjectSettings.h): a widget that
+// The base of the pages that edit one settings object (foundation/settings/ObjectSettings.h): a widget that
 // shows the values of its settings in its controls and takes the edited values back.
 //
 // A descendant lays out its controls in its constructor and implements SettingsToControls and
@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "foundation/ObjectSettings.h"
+#include "foundation/settings/ObjectSettings.h"
 
 namespace orbenta {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/DicomReader.h"
+#include "imaging/dicom/DicomReader.h"
 
 namespace orbenta::dicomtest {
 

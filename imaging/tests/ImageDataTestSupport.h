@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/HvxMemory.h"
-#include "foundation/PersistentValuesClass.h"
-#include "imaging/ImageDataCore.h"
+#include "foundation/values/HvxMemory.h"
+#include "foundation/values/PersistentValuesClass.h"
+#include "imaging/core/ImageDataCore.h"
 
 namespace orbenta::testing {
 

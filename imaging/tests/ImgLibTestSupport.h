@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "imaging/HvxImgLib.h"
+#include "imaging/codecs/HvxImgLib.h"
 
 namespace orbenta::testing {
 

@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "foundation/CursorStack.h"
-#include "foundation/HvxLang.h"
+#include "foundation/util/CursorStack.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/ui/FormPlacementUi.h"
 #include "foundation/ui/LanguageCombo.h"
 #include "platform/rtl/IniFiles.h"

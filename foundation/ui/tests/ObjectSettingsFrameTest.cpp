@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "foundation/MemStorage.h"
+#include "foundation/settings/MemStorage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/tests/QtTestApp.h"
 

@@ -1,0 +1,149 @@
+#include "foundation/base/HvxClasses.h"
+
+#include <memory>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace orbenta {
+
+// ---- TUnknownObject ----
+
+HRESULT TUnknownObject::QueryInterface(const TGUID& iid, void** obj)
+{
+    return QueryInterfaceOf<>(this, iid, obj);
+}
+
+int32_t TUnknownObject::_AddRef()
+{
+    return -1;
+}
+
+int32_t TUnknownObject::_Release()
+{
+    return -1;
+}
+
+// ---- THvxInterfacedObject ----
+
+HRESULT THvxInterfacedObject::QueryInterface(const TGUID& iid, void** obj)
+{
+    return QueryInterfaceOf<>(this, iid, obj);
+}
+
+int32_t THvxInterfacedObject::_AddRef()
+{
+    if (!refCounting_) return -1;
+    return refCount_.fetch_add(1) + 1;
+}
+
+int32_t THvxInterfacedObject::_Release()
+{
+    if (!refCounting_) return -1;
+    const int32_t count = refCount_.fetch_sub(1) - 1;
+    if (count == 0) DestroyAfterLastRelease();
+    return count;
+}
+
+void THvxInterfacedObject::DestroyAfterLastRelease()
+{
+    // The object counts as gone whatever Teardown does.
+    std::unique_ptr<THvxInterfacedObject> self(this);
+    try {
+        Teardown();
+    } catch (const Exception& e) {
+        // Concatenated, never formatted: the inner message may hold "%".
+        throw Exception("Exception destroying object of type " + ClassName() + "\r\n\r\n" + e.Message);
+    }
+}
+
+void THvxInterfacedObject::Free()
+{
+    if (refCounting_ && refCount_.load() != 0) throw EInvalidPointer();
+    std::unique_ptr<THvxInterfacedObject> self(this);
+    Teardown();
+}
+
+void THvxInterfacedObject::SetRefCounting(bool value)
+{
+    refCounting_ = value;
+    refCount_.store(value ? 0 : 1);
+}
+
+// ---- TObjStringList ----
+
+TObjStringList::TObjStringList()
+{
+    SetDuplicates(TDuplicates::dupAccept);
+}
+
+TObjStringList::~TObjStringList()
+{
+    TObjStringList::Clear();
+}
+
+void TObjStringList::Clear()
+{
+    if (OwnsObjects) {
+        for (int i = 0; i < Count(); ++i) {
+            // Detach first so that a failing destructor elsewhere can never free it twice.
+            TObject* object = Objects(i);
+            SetObject(i, nullptr);
+            delete object;
+        }
+    }
+    TStringList::Clear();
+}
+
+void TObjStringList::Delete(int index)
+{
+    if (OwnsObjects) {
+        TObject* object = Objects(index);  // checks the index
+        SetObject(index, nullptr);
+        delete object;
+    }
+    TStringList::Delete(index);
+}
+
+void TObjStringList::DeleteKeepObject(int index)
+{
+    TStringList::Delete(index);
+}
+
+TObject* TObjStringList::Extract(int index)
+{
+    if (index < 0) return nullptr;
+    TObject* object = Objects(index);
+    TStringList::Delete(index);
+    return object;
+}
+
+int TObjStringList::RemoveObject(const TObject* object)
+{
+    const int index = IndexOfObject(object);
+    if (index >= 0) Delete(index);
+    return index;
+}
+
+// ---- TMemoryStreamFromHandle ----
+
+TMemoryStreamFromHandle::TMemoryStreamFromHandle(HGLOBAL handle, int64_t size) : handle_(handle)
+{
+    SetPointer(GlobalLock(handle), size);
+}
+
+TMemoryStreamFromHandle::~TMemoryStreamFromHandle()
+{
+    GlobalUnlock(handle_);
+}
+
+int64_t TMemoryStreamFromHandle::Write(const void*, int64_t)
+{
+    throw ENotSupported("Not supported");
+}
+
+void TMemoryStreamFromHandle::SetSize(int64_t)
+{
+    throw ENotSupported("Not supported");
+}
+
+}  // namespace orbenta

@@ -1,0 +1,313 @@
+#include "foundation/base/HvxClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace orbenta {
+namespace {
+
+struct IProbe : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{3D5A1F0E-8B7C-4E21-9F3A-2C6D8E0B1A47}");
+    virtual int Value() = 0;
+};
+
+struct IUnimplemented : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{7E0C4B92-1D3F-4A85-B6E9-0F2A5C8D3E16}");
+};
+
+// Counts its destructions; can be made uncounted, and its teardown can be made to fail.
+class TProbe : public THvxInterfacedObject, public IProbe {
+public:
+    explicit TProbe(int* destroyed, bool counted = true) : destroyed_(destroyed)
+    {
+        if (!counted) SetRefCounting(false);
+    }
+    ~TProbe() override { ++*destroyed_; }
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IProbe>(this, iid, obj); }
+    int Value() override { return 42; }
+
+    std::function<void()> OnTeardown;
+
+protected:
+    void Teardown() override
+    {
+        if (OnTeardown) OnTeardown();
+    }
+
+private:
+    int* destroyed_;
+};
+
+TEST(HvxInterfacedObjectTest, LastReferenceDestroysOnce)
+{
+    int destroyed = 0;
+    auto* probe = new TProbe(&destroyed);
+    EXPECT_TRUE(probe->RefCounting());
+    EXPECT_EQ(0, probe->RefCount());
+    {
+        IntfPtr<IProbe> first(probe);
+        IntfPtr<IProbe> second = first;
+        EXPECT_EQ(2, probe->RefCount());
+        IntfPtr<IInterface> viaQuery = Supports<IInterface>(static_cast<IInterface*>(first.get()));
+        ASSERT_TRUE(viaQuery);
+        EXPECT_EQ(3, probe->RefCount());
+        EXPECT_FALSE(Supports<IUnimplemented>(first));
+        EXPECT_EQ(0, destroyed);
+    }
+    EXPECT_EQ(1, destroyed);
+}
+
+TEST(HvxInterfacedObjectTest, QueryInterfaceAnswersNoInterfaceWithNull)
+{
+    int destroyed = 0;
+    IntfPtr<IProbe> probe(new TProbe(&destroyed));
+    void* out = &destroyed;
+    EXPECT_EQ(E_NOINTERFACE, probe->QueryInterface(IUnimplemented::IID, &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(S_OK, probe->QueryInterface(IProbe::IID, &out));
+    EXPECT_EQ(static_cast<IProbe*>(probe.get()), out);
+    static_cast<IProbe*>(out)->_Release();
+}
+
+TEST(HvxInterfacedObjectTest, UncountedObjectSurvivesReferencesUntilFreed)
+{
+    int destroyed = 0;
+    auto* probe = new TProbe(&destroyed, false);
+    EXPECT_FALSE(probe->RefCounting());
+    EXPECT_EQ(1, probe->RefCount());
+    for (int i = 0; i < 3; ++i) {
+        IntfPtr<IProbe> ref(probe);
+        EXPECT_EQ(-1, ref->_AddRef());
+        EXPECT_EQ(-1, ref->_Release());
+    }
+    EXPECT_EQ(1, probe->RefCount());
+    EXPECT_EQ(0, destroyed);
+    probe->Free();
+    EXPECT_EQ(1, destroyed);
+}
+
+TEST(HvxInterfacedObjectTest, FreeingWhileReferencedRaisesAndKeepsTheObject)
+{
+    int destroyed = 0;
+    auto* probe = new TProbe(&destroyed);
+    IntfPtr<IProbe> ref(probe);
+    try {
+        probe->Free();
+        FAIL() << "no exception";
+    } catch (const EInvalidPointer& e) {
+        EXPECT_EQ("Invalid pointer operation", e.Message);
+    }
+    EXPECT_EQ(0, destroyed);
+    EXPECT_EQ(42, ref->Value());
+    ref.reset();
+    EXPECT_EQ(1, destroyed);
+
+    // Never referenced: freeing is allowed.
+    (new TProbe(&destroyed))->Free();
+    EXPECT_EQ(2, destroyed);
+}
+
+TEST(HvxInterfacedObjectTest, FailingTeardownInLastReleaseIsWrappedWithTheClassName)
+{
+    for (const char* inner : {"Disk full", "100% done, 5%s left %d", ""}) {
+        SCOPED_TRACE(inner);
+        int destroyed = 0;
+        auto* probe = new TProbe(&destroyed);
+        const std::string message = inner;
+        probe->OnTeardown = [message] { throw EWriteError(message); };
+        IProbe* intf = probe;
+        intf->_AddRef();
+        try {
+            intf->_Release();
+            FAIL() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_STREQ("Exception", e.ClassName());
+            EXPECT_EQ("Exception destroying object of type TProbe\r\n\r\n" + message, e.Message);
+        }
+        EXPECT_EQ(1, destroyed);  // gone all the same
+    }
+}
+
+TEST(HvxInterfacedObjectTest, OtherRaisedObjectsPassThroughUnchanged)
+{
+    int destroyed = 0;
+    auto* probe = new TProbe(&destroyed);
+    probe->OnTeardown = [] { throw std::runtime_error("plain"); };
+    probe->_AddRef();
+    try {
+        probe->_Release();
+        FAIL() << "no exception";
+    } catch (const Exception&) {
+        FAIL() << "wrapped";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("plain", e.what());
+    }
+    EXPECT_EQ(1, destroyed);
+
+    // Free does not wrap.
+    auto* freed = new TProbe(&destroyed);
+    freed->OnTeardown = [] { throw EWriteError("direct"); };
+    try {
+        freed->Free();
+        FAIL() << "no exception";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ("direct", e.Message);
+    }
+    EXPECT_EQ(2, destroyed);
+}
+
+TEST(HvxInterfacedObjectTest, ReferencesFromManyThreadsDestroyOnce)
+{
+    int destroyed = 0;
+    IntfPtr<IProbe> shared(new TProbe(&destroyed));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([copy = shared] {
+            for (int i = 0; i < 10000; ++i) IntfPtr<IProbe> local = copy;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(0, destroyed);
+    shared.reset();
+    EXPECT_EQ(1, destroyed);
+}
+
+TEST(UnknownObjectTest, HandingOutAsInterfaceNeverFrees)
+{
+    class TRecord : public TUnknownObject, public IProbe {
+    public:
+        HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IProbe>(this, iid, obj); }
+        int Value() override { return 7; }
+    };
+    TRecord record;
+    EXPECT_EQ(-1, record._AddRef());
+    EXPECT_EQ(-1, record._Release());
+    for (int i = 0; i < 3; ++i) {
+        IntfPtr<IProbe> ref = Supports<IProbe>(static_cast<IInterface*>(static_cast<IProbe*>(&record)));
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(7, ref->Value());
+    }
+    EXPECT_FALSE(Supports<IUnimplemented>(static_cast<IInterface*>(static_cast<IProbe*>(&record))));
+    EXPECT_EQ(7, record.Value());  // still alive (asan would tell otherwise)
+}
+
+// Counts destructions of list objects.
+class TItem : public TObject {
+public:
+    explicit TItem(int* destroyed) : destroyed_(destroyed) {}
+    ~TItem() override { ++*destroyed_; }
+
+private:
+    int* destroyed_;
+};
+
+TEST(ObjStringListTest, OwningOperations)
+{
+    int destroyed = 0;
+    TObjStringList list;
+    EXPECT_TRUE(list.OwnsObjects);
+    auto* a = new TItem(&destroyed);
+    auto* b = new TItem(&destroyed);
+    auto* c = new TItem(&destroyed);
+    list.AddObject("a", a);
+    list.AddObject("b", b);
+    list.AddObject("b", c);  // duplicates are accepted
+    EXPECT_EQ(3, list.Count());
+    EXPECT_EQ(1, list.IndexOf("B"));  // names compare without regard to case
+
+    EXPECT_EQ(nullptr, list.Extract(-1));
+    EXPECT_EQ(3, list.Count());
+
+    TItem stranger(&destroyed);
+    EXPECT_EQ(-1, list.RemoveObject(&stranger));
+    EXPECT_EQ(3, list.Count());
+
+    EXPECT_EQ(1, list.RemoveObject(b));  // deleted through Delete: freed
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ(2, list.Count());
+
+    // Renaming an item: the object stays alive.
+    list.DeleteKeepObject(0);
+    EXPECT_EQ(1, destroyed);
+    list.AddObject("renamed", a);
+    EXPECT_EQ("renamed", list[1]);
+
+    TObject* extracted = list.Extract(0);
+    EXPECT_EQ(c, extracted);
+    EXPECT_EQ(1, destroyed);
+    delete extracted;
+    EXPECT_EQ(2, destroyed);
+
+    list.Delete(0);  // "renamed" with a
+    EXPECT_EQ(3, destroyed);
+    EXPECT_EQ(0, list.Count());
+    EXPECT_THROW(list.Delete(0), EListError);
+}
+
+TEST(ObjStringListTest, ClearAndDestructorFreeWhenOwning)
+{
+    int destroyed = 0;
+    {
+        TObjStringList list;
+        for (int i = 0; i < 3; ++i) list.AddObject("x", new TItem(&destroyed));
+        list.Add("no object");
+        list.Clear();
+        EXPECT_EQ(3, destroyed);
+        EXPECT_EQ(0, list.Count());
+        list.AddObject("y", new TItem(&destroyed));
+    }
+    EXPECT_EQ(4, destroyed);
+
+    TItem kept(&destroyed);
+    {
+        TObjStringList list;
+        list.OwnsObjects = false;
+        list.AddObject("k", &kept);
+        list.AddObject("k2", &kept);
+        list.Delete(0);
+        list.Clear();
+        list.AddObject("k3", &kept);
+    }
+    EXPECT_EQ(4, destroyed);
+}
+
+TEST(MemoryStreamFromHandleTest, ReadsTheBlockAndLeavesItValidAndUnlocked)
+{
+    HGLOBAL block = GlobalAlloc(GHND, 16);
+    ASSERT_NE(nullptr, block);
+    std::memcpy(GlobalLock(block), "0123456789abcdef", 16);
+    GlobalUnlock(block);
+    {
+        TMemoryStreamFromHandle stream(block, 10);  // the size given, not the block's
+        EXPECT_EQ(10, stream.Size());
+        EXPECT_EQ(1u, GlobalFlags(block) & GMEM_LOCKCOUNT);
+        char buffer[16] = {};
+        EXPECT_EQ(10, stream.Read(buffer, sizeof buffer));
+        EXPECT_EQ(std::string("0123456789"), std::string(buffer, 10));
+        stream.Seek(4, TSeekOrigin::soBeginning);
+        EXPECT_EQ(2, stream.Read(buffer, 2));
+        EXPECT_EQ('4', buffer[0]);
+        try {
+            stream.Write("x", 1);
+            FAIL() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ("Not supported", e.Message);
+        }
+        EXPECT_THROW(stream.SetSize(2), ENotSupported);
+    }
+    EXPECT_EQ(0u, GlobalFlags(block) & GMEM_LOCKCOUNT);
+    EXPECT_EQ(16u, GlobalSize(block));
+    EXPECT_EQ(0, std::memcmp(GlobalLock(block), "0123456789abcdef", 16));
+    GlobalUnlock(block);
+    EXPECT_EQ(nullptr, GlobalFree(block));
+}
+
+}  // namespace
+}  // namespace orbenta

@@ -1,0 +1,140 @@
+#include "foundation/util/RecordKeys.h"
+
+#include <mutex>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr int32_t kShowPatientIds = 1500;
+constexpr int32_t kShowPatientNames = 1501;
+
+std::mutex& RoleCheckMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+TRoleFunctionCheck& RoleCheck()
+{
+    static TRoleFunctionCheck check;
+    return check;
+}
+
+bool IsVKey(const std::string& key)
+{
+    return key.size() >= 2 && key[0] == 'v' && key[1] >= '0' && key[1] <= '9';
+}
+
+}  // namespace
+
+std::string IntToIdKey(int32_t N) { return "v" + IntToStr(N); }
+
+std::string PadIdKey(const std::string& Key, int Width)
+{
+    if (Width < 0 || Key.size() >= static_cast<size_t>(Width)) return Key;
+    const std::string blanks(static_cast<size_t>(Width) - Key.size(), ' ');
+    if (IsVKey(Key)) return "v" + blanks + Key.substr(1);
+    return blanks + Key;
+}
+
+std::string UnpadIdKey(const std::string& Key)
+{
+    if (Key.empty() || Key[0] != 'v') return Trim(Key);
+    std::string result;
+    for (char c : Key)
+        if (c != ' ') result += c;
+    return result;
+}
+
+int32_t IdKeyToInt(const std::string& Key)
+{
+    std::string key = UnpadIdKey(Key);
+    if (!key.empty() && key[0] == 'v') key.erase(0, 1);
+    int32_t value = 0;
+    return (!key.empty() && TryStrToInt(key, value)) ? value : 0;
+}
+
+void FormatPatientCaption(const std::string& Id, const std::string& FirstName, const std::string& LastName,
+                          std::string& Caption, int32_t Flags)
+{
+    const bool showName = (Flags & 0xFF) != 0;
+    const bool showId = ((Flags >> 8) & 0xFF) != 0;
+    const int order = (Flags >> 16) & 0xFF;
+    const std::string id = UnpadIdKey(Id);
+
+    if (order >= 2) {
+        if (showName && showId)
+            Caption = LastName + ", " + FirstName + " (" + id + ")";
+        else if (showName)
+            Caption = LastName + ", " + FirstName;
+        else if (showId)
+            Caption = "(" + id + ")";
+        else
+            Caption.clear();  // the id stays hidden when the user may see neither
+        return;
+    }
+
+    if (!showName) {
+        Caption.clear();
+        return;
+    }
+    Caption = (order == 0 && showId) ? id + ": " + FirstName : FirstName;
+    if (LastName.empty()) return;
+    if (!FirstName.empty()) Caption += ' ';
+    const size_t comma = LastName.find(',');
+    if (comma == std::string::npos) {
+        Caption += LastName;
+        return;
+    }
+    size_t after = comma + 1;
+    while (after < LastName.size() && (LastName[after] == ' ' || LastName[after] == ',')) ++after;
+    size_t beforeEnd = comma;
+    while (beforeEnd > 0 && LastName[beforeEnd - 1] == ' ') --beforeEnd;
+    Caption += LastName.substr(after) + " " + LastName.substr(0, beforeEnd);
+}
+
+TRoleFunctionCheck SetRoleFunctionCheck(TRoleFunctionCheck Check)
+{
+    std::lock_guard lock(RoleCheckMutex());
+    std::swap(RoleCheck(), Check);
+    return Check;
+}
+
+void FormatPatientCaptionByRights(const std::string& Id, const std::string& FirstName, const std::string& LastName,
+                                  std::string& Caption, int Order)
+{
+    TRoleFunctionCheck check;
+    {
+        std::lock_guard lock(RoleCheckMutex());
+        check = RoleCheck();
+    }
+    const bool showName = check && check(kShowPatientNames, 1);
+    const bool showId = check && check(kShowPatientIds, 1);
+    FormatPatientCaption(Id, FirstName, LastName, Caption, PatientCaptionFlags(showName, showId, Order));
+}
+
+int MatchPrefixLists(const std::string& Name, const std::string& List1, const std::string& List2)
+{
+    const std::string name = AnsiUpperCase(Name);
+    auto matches = [&](const std::string& list) {
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t end = list.find_first_of(",:;", start);
+            if (end == std::string::npos) end = list.size();
+            size_t first = start;
+            while (first < end && list[first] == ' ') ++first;
+            const std::string item = AnsiUpperCase(std::string_view(list).substr(first, end - first));
+            if (!item.empty() && name.compare(0, item.size(), item) == 0) return true;
+            start = end + 1;
+        }
+        return false;
+    };
+    if (matches(List1)) return 1;
+    if (matches(List2)) return 2;
+    return 0;
+}
+
+}  // namespace orbenta

@@ -1,0 +1,121 @@
+#include "foundation/util/SystemFolders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+std::string AbsoluteEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value && value[0] == '/') return ExcludeTrailingPathDelimiter(value);
+    return {};
+}
+
+std::string HomeFolder()
+{
+    std::string home = AbsoluteEnv("HOME");
+    if (!home.empty()) return home;
+    std::vector<char> buffer(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return ExcludeTrailingPathDelimiter(found->pw_dir);
+    return "/";
+}
+
+std::string XdgFolder(const char* variable, const char* fallbackBelowHome)
+{
+    std::string folder = AbsoluteEnv(variable);
+    return folder.empty() ? HomeFolder() + "/" + fallbackBelowHome : folder;
+}
+
+// Creates each missing folder of path with the given mode.
+bool MakeFolders(const std::string& path, mode_t mode)
+{
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            const std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return true;
+}
+
+// A real folder (not a link) of ours that nobody else can enter.
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+std::string PrivateTempFolder()
+{
+    const std::string folder = XdgFolder("XDG_CACHE_HOME", ".cache") + "/Orbenta/tmp";
+    if (MakeFolders(folder, 0700)) {
+        struct stat st {};
+        if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+            chmod(folder.c_str(), 0700);
+        if (IsPrivateFolder(folder)) return folder;
+    }
+    // No usable home: one private folder per process in the shared temp folder.
+    static std::mutex mutex;
+    static std::string fallback;
+    std::lock_guard lock(mutex);
+    if (fallback.empty() || !IsPrivateFolder(fallback)) {
+        std::string pattern = "/tmp/orbenta-XXXXXX";
+        if (mkdtemp(pattern.data())) fallback = pattern;
+    }
+    return fallback;
+}
+
+}  // namespace
+
+std::string SystemFolderPath(TSystemFolder Folder)
+{
+    switch (Folder) {
+    case TSystemFolder::Temp: return PrivateTempFolder();
+    case TSystemFolder::Home: return HomeFolder();
+    case TSystemFolder::UserConfig: return XdgFolder("XDG_CONFIG_HOME", ".config");
+    case TSystemFolder::UserData: return XdgFolder("XDG_DATA_HOME", ".local/share");
+    case TSystemFolder::CommonData: {
+        std::string folder = AbsoluteEnv("ORBENTA_COMMON_DATA");
+        return folder.empty() ? "/var/lib" : folder;
+    }
+    }
+    return {};
+}
+
+std::optional<TSystemFolder> SystemFolderFromWindowsName(std::string_view Name)
+{
+    struct Entry {
+        const char* name;
+        TSystemFolder folder;
+    };
+    static constexpr Entry entries[] = {
+        {"TEMP", TSystemFolder::Temp},
+        {"TMP", TSystemFolder::Temp},
+        {"USERPROFILE", TSystemFolder::Home},
+        {"APPDATA", TSystemFolder::UserConfig},
+        {"LOCALAPPDATA", TSystemFolder::UserData},
+        {"PROGRAMDATA", TSystemFolder::CommonData},
+        {"ALLUSERSPROFILE", TSystemFolder::CommonData},
+    };
+    for (const Entry& e : entries)
+        if (SameText(Name, e.name)) return e.folder;
+    return std::nullopt;
+}
+
+}  // namespace orbenta

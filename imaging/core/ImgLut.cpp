@@ -1,0 +1,237 @@
+#include "imaging/core/ImgLut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/values/HvxMemoryIntf.h"
+#include "imaging/codecs/HvxImgLib.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/RtlMath.h"
+
+namespace orbenta {
+
+namespace {
+
+// ln of 0.000001 at index 0 and of i / (count - 1) elsewhere, taken by the library.
+std::vector<float> MakeLogTable(int32_t count)
+{
+    std::vector<float> table(static_cast<size_t>(count));
+    table[0] = 0.000001f;
+    for (int32_t i = 1; i < count; ++i) table[i] = static_cast<float>(i) / static_cast<float>(count - 1);
+    CheckIppStatus(ippsLn_32f_I(table.data(), count));
+    return table;
+}
+
+const std::vector<float>& Logs8()
+{
+    static const std::vector<float> table = MakeLogTable(256);
+    return table;
+}
+
+const std::vector<float>& Logs16()
+{
+    static const std::vector<float> table = MakeLogTable(65536);
+    return table;
+}
+
+// 0 below 0.5, max above max - 0.5, else the nearest integer (halves to even).
+double Level(double x, double max)
+{
+    if (x < 0.5) return 0;
+    if (x > max - 0.5) return max;
+    return std::nearbyint(x);
+}
+
+// Perlin's gain: an S-curve through (0.5, 0.5); contrast 0.5 is the identity.
+double Gain(double contrast, double t)
+{
+    const double e = std::log(1 - contrast) / std::log(0.5);
+    return t < 0.5 ? std::pow(2 * t, e) / 2 : 1 - std::pow(2 - 2 * t, e) / 2;
+}
+
+}  // namespace
+
+TImgLut::TImgLut(int32_t pixelFormat, uint8_t mode) : mode_(mode)
+{
+    if (mode > Mode16) throw Exception(Format("TImgLut: unknown table mode %d", mode));
+    const int64_t inputs = IppLevelCount(pixelFormat);
+    if (inputs != 256 && inputs != 65536) throw Exception(Format("TImgLut: format not supported (%d)", pixelFormat));
+    inputLevels_ = static_cast<int32_t>(inputs);
+    outputLevels_ = mode == Mode16_1024 ? 1024 : mode == Mode16 ? 65536 : 256;
+    entryBytes_ = mode == ModeColor ? 3 : mode == Mode8 ? 1 : 2;
+    table_.assign(static_cast<size_t>(inputLevels_) * entryBytes_, 0);
+    logs_ = mode <= ModeColor ? &Logs8() : &Logs16();
+}
+
+int32_t TImgLut::Entry(int32_t p) const
+{
+    if (p < 0 || p >= inputLevels_) return 0;
+    if (entryBytes_ == 2) {
+        uint16_t v;
+        std::memcpy(&v, &table_[static_cast<size_t>(p) * 2], 2);
+        return v;
+    }
+    return table_[static_cast<size_t>(p) * entryBytes_];
+}
+
+void TImgLut::SetCurvePoints(bool enable, std::span<const uint32_t> counts, int32_t low, int32_t high)
+{
+    curve_.clear();
+    curveTotal_ = 0;
+    if (!enable) return;
+    if (counts.size() < static_cast<size_t>(outputLevels_)) {
+        throw Exception(Format("TImgLut.SetCurvePoints: %d counts given, %d needed", static_cast<int64_t>(counts.size()), outputLevels_));
+    }
+    curve_.resize(static_cast<size_t>(outputLevels_));
+    uint64_t total = 0;
+    for (int32_t i = 0; i < outputLevels_; ++i) {
+        if (i >= low && i <= high) total += counts[i];
+        curve_[i] = static_cast<uint32_t>(total);
+    }
+    curveTotal_ = total;
+}
+
+void TImgLut::SetCurvePointsRel(bool enable, std::span<const uint32_t> counts, double lowFraction, double highFraction)
+{
+    SetCurvePoints(enable, counts, static_cast<int32_t>(Round(outputLevels_ * lowFraction)),
+                   static_cast<int32_t>(Round(outputLevels_ * highFraction)));
+}
+
+void TImgLut::BuildWindow(int32_t low, int32_t high, double gamma, double contrast)
+{
+    gammaOn_ = gamma != 0;
+    gammaFactor_ = std::fabs(gamma) + 1;
+    if (gamma > 0) gammaFactor_ = 1 / gammaFactor_;
+    contrastOn_ = contrast != 0.5;
+    contrast_ = std::clamp(contrast, 0.0001, 0.999999);
+    if (low >= high) {
+        const int32_t mid = static_cast<int32_t>((static_cast<int64_t>(low) + high) / 2);
+        low = mid;
+        high = mid + 1;
+    }
+    low_ = low;
+    high_ = high;
+    const int32_t top = outputLevels_ - 1;
+    const TPointSetter setter = [this](int32_t x, int32_t y) { SetEntry(x, y); };
+    if (low > 0) FillLine(0, 0, low, 0, setter);
+    FillLine(low, 0, high - 1, top, setter);
+    if (high < inputLevels_) FillLine(high, top, inputLevels_ - 1, top, setter);
+}
+
+void TImgLut::BuildWindowRel(double lowFraction, double highFraction, double gamma, double contrast)
+{
+    BuildWindow(static_cast<int32_t>(Round(inputLevels_ * lowFraction)), static_cast<int32_t>(Round(inputLevels_ * highFraction)),
+                gamma, contrast);
+}
+
+// The entry setter: the line value v at position p through curve, gamma and contrast.
+void TImgLut::SetEntry(int32_t p, int32_t v)
+{
+    if (p < 0 || p >= inputLevels_) return;
+    const double n = mode_ <= ModeColor ? 255.0 : inputLevels_ - 1.0;
+    double value = v;
+    if (curveTotal_ != 0 && !curve_.empty()) {
+        // A table with more positions than curve levels reads the curve's last level beyond it.
+        const uint32_t point = curve_[std::min<size_t>(static_cast<size_t>(p), curve_.size() - 1)];
+        value = MulDiv(static_cast<int32_t>(point), static_cast<int32_t>(n), static_cast<int32_t>(static_cast<uint32_t>(curveTotal_)));
+    }
+    if (gammaOn_) {
+        const auto index = static_cast<size_t>(std::clamp<double>(value, 0, static_cast<double>(logs_->size() - 1)));
+        value = Level(std::exp(gammaFactor_ * (*logs_)[index]) * n, n);
+    }
+    if (contrastOn_) {
+        double t = (p - low_) / static_cast<double>(high_ - low_);
+        t = std::min(std::max(t, 0.0), std::max(value, 0.0) / n);
+        value = Level(n * Gain(contrast_, t), n);
+    }
+    // A floating-point failure leaves the entry as it was.
+    if (!std::isfinite(value)) return;
+    const size_t at = static_cast<size_t>(p) * entryBytes_;
+    if (entryBytes_ == 2) {
+        const auto stored = static_cast<uint16_t>(std::clamp(value, 0.0, 65535.0));
+        std::memcpy(&table_[at], &stored, 2);
+    } else {
+        const auto stored = static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
+        std::fill_n(&table_[at], entryBytes_, stored);
+    }
+}
+
+void TImgLut::Apply8u(const Ipp8u* src, int32_t srcStep, IppiSize size, int32_t dstStep, Ipp8u* dst) const
+{
+    for (int32_t y = 0; y < size.height; ++y) {
+        const Ipp8u* s = src + static_cast<ptrdiff_t>(y) * srcStep;
+        Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstStep;
+        if (entryBytes_ == 1) {
+            for (int32_t x = 0; x < size.width; ++x) d[x] = table_[s[x]];
+        } else {
+            for (int32_t x = 0; x < size.width; ++x) d[x] = static_cast<Ipp8u>(Entry(s[x]));
+        }
+    }
+}
+
+void TImgLut::Apply16u(const Ipp16u* src, int32_t srcStep, IppiSize size, int32_t dstStep, Ipp16u* dst) const
+{
+    const int32_t last = inputLevels_ - 1;
+    for (int32_t y = 0; y < size.height; ++y) {
+        const auto* s = reinterpret_cast<const Ipp16u*>(reinterpret_cast<const uint8_t*>(src) + static_cast<ptrdiff_t>(y) * srcStep);
+        auto* d = reinterpret_cast<Ipp16u*>(reinterpret_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(y) * dstStep);
+        if (entryBytes_ == 2 && last == 65535) {
+            const auto* entries = reinterpret_cast<const uint8_t*>(table_.data());
+            for (int32_t x = 0; x < size.width; ++x) std::memcpy(&d[x], entries + 2 * static_cast<size_t>(s[x]), 2);
+        } else {
+            for (int32_t x = 0; x < size.width; ++x) d[x] = static_cast<Ipp16u>(Entry(std::min<int32_t>(s[x], last)));
+        }
+    }
+}
+
+void TImgLut::PerformLut8uC3(const void* src, int32_t srcStep, IppiSize size, int32_t srcFormat, int32_t dstStep, Ipp8u* dst) const
+{
+    const bool colourTable = mode_ == ModeColor;
+    if (colourTable && srcFormat == 1) {
+        CheckIppStatus(ippiLUTPalette_8u24u_C1R(static_cast<const Ipp8u*>(src), srcStep, dst, dstStep, size, table_.data(), 8));
+    } else if (colourTable && srcFormat == 4 && inputLevels_ == 65536) {
+        CheckIppStatus(ippiLUTPalette_16u24u_C1R(static_cast<const Ipp16u*>(src), srcStep, dst, dstStep, size, table_.data(), 16));
+    } else if (colourTable && srcFormat == 2) {
+        for (int32_t y = 0; y < size.height; ++y) {
+            const auto* s = static_cast<const Ipp8u*>(src) + static_cast<ptrdiff_t>(y) * srcStep;
+            Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstStep;
+            for (int32_t i = 0; i < 3 * size.width; ++i) d[i] = table_[3 * static_cast<size_t>(s[i]) + i % 3];
+        }
+    } else {
+        throw Exception("PerformLut8uC3: format not supported");
+    }
+}
+
+void TImgLut::FillLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TPointSetter& setter)
+{
+    int64_t x = x0, y = y0;
+    setter(x0, y0);
+    const int64_t dx = std::llabs(static_cast<int64_t>(x1) - x0);
+    const int64_t dy = std::llabs(static_cast<int64_t>(y1) - y0);
+    const int sx = x1 >= x0 ? 1 : -1;
+    const int sy = y1 >= y0 ? 1 : -1;
+    if (2 * dy < 2 * dx) {
+        int64_t err = 2 * dy - dx;
+        while (x != x1) {
+            x += sx;
+            const bool step = err >= 0;
+            if (step) y += sy;
+            setter(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            err += step ? 2 * dy - 2 * dx : 2 * dy;
+        }
+    } else {
+        int64_t err = 2 * dx - dy;
+        while (y != y1) {
+            const bool step = err >= 0;
+            if (step) x += sx;
+            y += sy;
+            setter(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            err += step ? 2 * dx - 2 * dy : 2 * dx;
+        }
+    }
+}
+
+}  // namespace orbenta

@@ -1,0 +1,386 @@
+// The image codec library's primitives as the program's Parts use them, through the binding:
+// axis, anchor and kernel conventions, levels and rounding, checked against OpenCV or by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/codecs/HvxImgLib.h"
+
+namespace orbenta {
+namespace {
+
+template <class T>
+T* Ptr(cv::Mat& m, int x = 0, int y = 0)
+{
+    return reinterpret_cast<T*>(m.ptr(y)) + x * m.channels();
+}
+
+int Step(const cv::Mat& m)
+{
+    return static_cast<int>(m.step);
+}
+
+IppiSize SizeOf(const cv::Mat& m)
+{
+    return IppiSize{m.cols, m.rows};
+}
+
+cv::Mat RandomMat(int rows, int cols, int type, double max, unsigned seed = 5)
+{
+    cv::Mat m(rows, cols, type);
+    cv::RNG rng(seed);
+    rng.fill(m, cv::RNG::UNIFORM, 0, max);
+    return m;
+}
+
+TEST(ImgLibPrimitivesTest, EvenHistogramLevelsSpreadTheRemainderFirst)
+{
+    cv::Mat image = RandomMat(10, 10, CV_8UC1, 256);
+    std::vector<Ipp32s> hist(12), levels(13);
+    ASSERT_EQ(ippiHistogramEven_8u_C1R(image.data, Step(image), SizeOf(image), hist.data(), levels.data(), 13, 0, 255), 0);
+    EXPECT_EQ(levels, (std::vector<Ipp32s>{0, 22, 44, 66, 87, 108, 129, 150, 171, 192, 213, 234, 255}));
+    for (int b = 0; b < 12; ++b) {
+        const int expected = cv::countNonZero((image >= levels[b]) & (image < levels[b + 1]));
+        EXPECT_EQ(hist[b], expected) << b;
+    }
+}
+
+TEST(ImgLibPrimitivesTest, GeneralFilterIsAConvolution)
+{
+    // The coefficient at the top-left meets the pixel below and right of the anchor.
+    cv::Mat image = RandomMat(8, 9, CV_8UC1, 256);
+    const Ipp32s corner[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+    cv::Mat out(6, 7, CV_8UC1, cv::Scalar(0));
+    ASSERT_EQ(ippiFilter_8u_C1R(Ptr<Ipp8u>(image, 1, 1), Step(image), out.data, Step(out), SizeOf(out), corner, IppiSize{3, 3},
+                                IppiPoint{1, 1}, 1),
+              0);
+    EXPECT_EQ(cv::norm(out, image(cv::Rect(2, 2, 7, 6)), cv::NORM_INF), 0);
+
+    // The emboss kernel on colour equals OpenCV's correlation with the kernel turned half round.
+    cv::Mat colour = RandomMat(10, 12, CV_8UC3, 256);
+    const Ipp32s emboss[9] = {2, 2, -2, 2, 1, -2, 2, -2, -2};
+    cv::Mat embossed(8, 10, CV_8UC3);
+    ASSERT_EQ(ippiFilter_8u_C3R(Ptr<Ipp8u>(colour, 1, 1), Step(colour), embossed.data, Step(embossed), SizeOf(embossed), emboss,
+                                IppiSize{3, 3}, IppiPoint{1, 1}, 1),
+              0);
+    cv::Mat kernel(3, 3, CV_32F), expected;
+    for (int i = 0; i < 9; ++i) kernel.at<float>(8 - i) = static_cast<float>(emboss[i]);
+    cv::filter2D(colour, expected, -1, kernel, cv::Point(1, 1));
+    EXPECT_EQ(cv::norm(embossed, expected(cv::Rect(1, 1, 10, 8)), cv::NORM_INF), 0);
+    EXPECT_NE(ippiFilter_8u_C1R(image.data, Step(image), out.data, Step(out), IppiSize{2, 2}, corner, IppiSize{3, 3},
+                                IppiPoint{1, 1}, 0),
+              0);  // divisor 0
+}
+
+TEST(ImgLibPrimitivesTest, BoxMaskEndsAtTheAnchor)
+{
+    // A 2 x 2 box with anchor (1, 1) averages the pixel with its upper and left neighbours.
+    cv::Mat image = RandomMat(6, 7, CV_16UC1, 65536);
+    cv::Mat out(5, 6, CV_16UC1);
+    ASSERT_EQ(ippiFilterBox_16u_C1R(Ptr<Ipp16u>(image, 1, 1), Step(image), Ptr<Ipp16u>(out), Step(out), SizeOf(out), IppiSize{2, 2},
+                                    IppiPoint{1, 1}),
+              0);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const double mean = (image.at<uint16_t>(y, x) + image.at<uint16_t>(y, x + 1) + image.at<uint16_t>(y + 1, x) +
+                                 image.at<uint16_t>(y + 1, x + 1)) / 4.0;
+            ASSERT_NEAR(out.at<uint16_t>(y, x), mean, 0.5) << x << "," << y;
+        }
+    }
+}
+
+TEST(ImgLibPrimitivesTest, SeparableGaussianMatchesOpenCv)
+{
+    cv::Mat image = RandomMat(30, 40, CV_8UC3, 256);
+    const int k = 7, h = 3;
+    std::vector<float> taps(k);
+    float sum = 0;
+    for (int t = -h; t <= h; ++t) sum += taps[t + h] = std::exp(-t * t / (2 * 1.2f * 1.2f));
+    for (float& tap : taps) tap /= sum;
+    cv::Mat bordered;
+    cv::copyMakeBorder(image, bordered, h, k - h, h, k - h, cv::BORDER_REPLICATE);
+    cv::Mat column(bordered.size(), bordered.type()), result(image.size(), image.type());
+    // The column pass over the bordered rows, then the row pass.
+    ASSERT_EQ(ippiFilterColumn32f_8u_C3R(Ptr<Ipp8u>(bordered, 0, h), Step(bordered), Ptr<Ipp8u>(column, 0, h), Step(column),
+                                         IppiSize{bordered.cols, image.rows}, taps.data(), k, h),
+              0);
+    ASSERT_EQ(ippiFilterRow32f_8u_C3R(Ptr<Ipp8u>(column, h, h), Step(column), result.data, Step(result), SizeOf(result), taps.data(),
+                                      k, h),
+              0);
+    cv::Mat expected;
+    const cv::Mat kernel(1, k, CV_32F, taps.data());
+    cv::sepFilter2D(image, expected, -1, kernel, kernel.t(), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    EXPECT_LE(cv::norm(result, expected, cv::NORM_INF), 1);
+}
+
+TEST(ImgLibPrimitivesTest, MediansOfEveryMaskShape)
+{
+    cv::Mat image = RandomMat(12, 14, CV_8UC1, 256);
+    for (const int n : {3, 4, 5}) {
+        SCOPED_TRACE(n);
+        const int a = n / 2;
+        cv::Mat out(12 - n + 1, 14 - n + 1, CV_8UC1);
+        ASSERT_EQ(ippiFilterMedian_8u_C1R(Ptr<Ipp8u>(image, a, a), Step(image), out.data, Step(out), SizeOf(out), IppiSize{n, n},
+                                          IppiPoint{a, a}),
+                  0);
+        for (int y = 0; y < out.rows; ++y) {
+            for (int x = 0; x < out.cols; ++x) {
+                std::vector<uint8_t> values;
+                for (int j = 0; j < n; ++j) {
+                    for (int i = 0; i < n; ++i) values.push_back(image.at<uint8_t>(y + j, x + i));
+                }
+                std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+                ASSERT_EQ(out.at<uint8_t>(y, x), values[values.size() / 2]);
+            }
+        }
+    }
+    // The colour median keeps a whole pixel of the neighbourhood: an outlier disappears.
+    cv::Mat colour(5, 5, CV_8UC3, cv::Scalar(10, 20, 30));
+    colour.at<cv::Vec3b>(2, 2) = cv::Vec3b(250, 0, 250);
+    cv::Mat out(3, 3, CV_8UC3);
+    ASSERT_EQ(ippiFilterMedianColor_8u_C3R(Ptr<Ipp8u>(colour, 1, 1), Step(colour), out.data, Step(out), SizeOf(out), ippMskSize3x3), 0);
+    EXPECT_EQ(out.at<cv::Vec3b>(1, 1), cv::Vec3b(10, 20, 30));
+}
+
+TEST(ImgLibPrimitivesTest, WienerSmoothsNoiseAndKeepsFlatAreas)
+{
+    cv::Mat flat(12, 12, CV_8UC1, cv::Scalar(90));
+    cv::Mat noisy = flat.clone();
+    cv::RNG rng(3);
+    cv::Mat noise(12, 12, CV_8SC1);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 10);
+    cv::add(noisy, noise, noisy, cv::noArray(), CV_8U);
+    int bufferSize = 0;
+    ASSERT_EQ(ippiFilterWienerGetBufferSize(IppiSize{10, 10}, IppiSize{3, 3}, 1, &bufferSize), 0);
+    std::vector<Ipp8u> buffer(static_cast<size_t>(bufferSize));
+    Ipp32f level[1] = {0};
+    cv::Mat out(10, 10, CV_8UC1);
+    ASSERT_EQ(ippiFilterWiener_8u_C1R(Ptr<Ipp8u>(flat, 1, 1), Step(flat), out.data, Step(out), SizeOf(out), IppiSize{3, 3},
+                                      IppiPoint{1, 1}, level, buffer.data()),
+              0);
+    EXPECT_EQ(cv::countNonZero(out != 90), 0);
+    ASSERT_EQ(ippiFilterWiener_8u_C1R(Ptr<Ipp8u>(noisy, 1, 1), Step(noisy), out.data, Step(out), SizeOf(out), IppiSize{3, 3},
+                                      IppiPoint{1, 1}, level, buffer.data()),
+              0);
+    cv::Scalar meanBefore, spreadBefore, meanAfter, spreadAfter;
+    cv::meanStdDev(noisy(cv::Rect(1, 1, 10, 10)), meanBefore, spreadBefore);
+    cv::meanStdDev(out, meanAfter, spreadAfter);
+    EXPECT_LT(spreadAfter[0], spreadBefore[0]);
+    EXPECT_NEAR(meanAfter[0], meanBefore[0], 2);
+}
+
+TEST(ImgLibPrimitivesTest, ValidConvolutionAndFourierTransform)
+{
+    cv::Mat image = RandomMat(9, 11, CV_32FC1, 1);
+    cv::Mat kernel = RandomMat(3, 3, CV_32FC1, 1, 9);
+    cv::Mat valid(7, 9, CV_32FC1);
+    ASSERT_EQ(ippiConvValid_32f_C1R(Ptr<Ipp32f>(image), Step(image), SizeOf(image), Ptr<Ipp32f>(kernel), Step(kernel), SizeOf(kernel),
+                                    Ptr<Ipp32f>(valid), Step(valid)),
+              0);
+    cv::Mat turned, expected;
+    cv::flip(kernel, turned, -1);
+    cv::filter2D(image, expected, CV_32F, turned, cv::Point(0, 0), 0, cv::BORDER_CONSTANT);
+    EXPECT_LT(cv::norm(valid, expected(cv::Rect(0, 0, 9, 7)), cv::NORM_INF), 1e-4);
+
+    // Forward and inverse, each divided by the square root of the size, give the data back.
+    cv::Mat complex(8, 6, CV_32FC2);
+    cv::randu(complex, -1, 1);
+    const cv::Mat original = complex.clone();
+    IppiDFTSpec_C_32fc* spec = nullptr;
+    ASSERT_EQ(ippiDFTInitAlloc_C_32fc(&spec, IppiSize{6, 8}, IPP_FFT_DIV_BY_SQRTN, ippAlgHintAccurate), 0);
+    auto* data = reinterpret_cast<Ipp32fc*>(complex.data);
+    ASSERT_EQ(ippiDFTFwd_CToC_32fc_C1IR(data, Step(complex), spec, nullptr), 0);
+    // Parseval: the energy is kept by the symmetric normalisation.
+    EXPECT_NEAR(cv::norm(complex), cv::norm(original), 1e-4);
+    ASSERT_EQ(ippiDFTInv_CToC_32fc_C1IR(data, Step(complex), spec, nullptr), 0);
+    EXPECT_LT(cv::norm(complex, original, cv::NORM_INF), 1e-5);
+    EXPECT_EQ(ippiDFTFree_C_32fc(spec), 0);
+
+    cv::Mat magnitude(8, 6, CV_32FC1);
+    ASSERT_EQ(ippiMagnitude_32fc32f_C1R(data, Step(complex), Ptr<Ipp32f>(magnitude), Step(magnitude), IppiSize{6, 8}), 0);
+    const cv::Vec2f z = complex.at<cv::Vec2f>(3, 4);
+    EXPECT_FLOAT_EQ(magnitude.at<float>(3, 4), std::hypot(z[0], z[1]));
+}
+
+TEST(ImgLibPrimitivesTest, CompositionComparisonAndBitReduction)
+{
+    const Ipp8u a[3] = {200, 10, 100}, b[3] = {50, 250, 100};
+    Ipp8u out[3];
+    ASSERT_EQ(ippiAlphaCompC_8u_C1R(a, 3, 255, b, 3, 0, out, 3, IppiSize{3, 1}, ippAlphaPlus), 0);
+    EXPECT_EQ(std::vector<int>(out, out + 3), (std::vector<int>{200, 10, 100}));
+    ASSERT_EQ(ippiAlphaCompC_8u_C1R(a, 3, 0, b, 3, 255, out, 3, IppiSize{3, 1}, ippAlphaPlus), 0);
+    EXPECT_EQ(std::vector<int>(out, out + 3), (std::vector<int>{50, 250, 100}));
+    ASSERT_EQ(ippiAlphaCompC_8u_C1R(a, 3, 128, b, 3, 127, out, 3, IppiSize{3, 1}, ippAlphaPlus), 0);
+    EXPECT_EQ(out[0], std::lround((128 * 200 + 127 * 50) / 255.0));
+
+    const Ipp32f values[4] = {-1.0f, 2.5f, 3.0f, 2.49f};
+    Ipp8u mask[4];
+    ASSERT_EQ(ippiCompareC_32f_C1R(values, 16, 2.5f, mask, 4, IppiSize{4, 1}, ippCmpGreaterEq), 0);
+    EXPECT_EQ(std::vector<int>(mask, mask + 4), (std::vector<int>{0, 255, 255, 0}));
+
+    const Ipp16u deep[4] = {0, 128, 65535, 32896};
+    Ipp8u reduced[4];
+    ASSERT_EQ(ippiReduceBits_16u8u_C1R(deep, 8, reduced, 4, IppiSize{4, 1}, 0, ippDitherNone, 256), 0);
+    EXPECT_EQ(std::vector<int>(reduced, reduced + 4), (std::vector<int>{0, 0, 255, 128}));  // nearest of 256 levels
+
+    const Ipp8u shiftIn[2] = {0x81, 0x03};
+    Ipp8u shiftOut[2];
+    ASSERT_EQ(ippiLShiftC_8u_C1R(shiftIn, 2, 2, shiftOut, 2, IppiSize{2, 1}), 0);
+    EXPECT_EQ(shiftOut[0], 0x04);  // bits shifted out are dropped
+    EXPECT_EQ(shiftOut[1], 0x0C);
+
+    Ipp32f ramp[3] = {1, 2, 0};
+    EXPECT_EQ(ippiLn_32f_C1IR(ramp, 12, IppiSize{3, 1}), ippStsLnZeroArg);  // a warning status
+    EXPECT_FLOAT_EQ(ramp[1], std::log(2.0f));
+}
+
+TEST(ImgLibPrimitivesTest, ClaheStretchesLowContrast)
+{
+    cv::Mat image(64, 96, CV_8UC1);
+    for (int y = 0; y < image.rows; ++y) {
+        for (int x = 0; x < image.cols; ++x) image.at<uint8_t>(y, x) = static_cast<uint8_t>(100 + (x + y) % 20);
+    }
+    double lo = 0, hi = 0;
+    cv::Mat equalised = image.clone();
+    ASSERT_EQ(Clahe8u(equalised.data, 96, 64, Step(equalised), 0, 255, 8, 8, 256, 4.0), 0);
+    cv::minMaxLoc(equalised, &lo, &hi);
+    EXPECT_GT(hi - lo, 60);
+    // Brighter input stays brighter within a region.
+    EXPECT_LT(equalised.at<uint8_t>(4, 0), equalised.at<uint8_t>(4, 15));
+    EXPECT_NE(Clahe8u(equalised.data, 90, 64, Step(equalised), 0, 255, 8, 8, 256, 4.0), 0);  // 90 is no multiple of 8
+
+    cv::Mat deep;
+    image.convertTo(deep, CV_16U, 100);
+    ASSERT_EQ(Clahe16u(Ptr<Ipp16u>(deep), 96, 64, Step(deep), 0, 65535, 4, 4, 1024, 100.0), 0);  // no clipping
+    cv::minMaxLoc(deep, &lo, &hi);
+    EXPECT_GT(hi - lo, 20000);
+}
+
+// An IPL header over a matrix's pixels (bottom-left origin, as over a DIB).
+IplImage* Header(cv::Mat& m, int depth)
+{
+    const bool gray = m.channels() == 1;
+    IplImage* image = iplCreateImageHeader(m.channels(), 0, depth, const_cast<char*>(gray ? "GRAY" : "RGB"),
+                                           const_cast<char*>(gray ? "G" : "BGR"), IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_BL,
+                                           IPL_ALIGN_4BYTES, m.cols, m.rows, nullptr, nullptr, nullptr, nullptr);
+    image->imageData = reinterpret_cast<char*>(m.data);
+    image->widthStep = Step(m);
+    return image;
+}
+
+TEST(ImgLibPrimitivesTest, IplDibConversionsRoundTrip)
+{
+    // A 4-bit DIB, 5 x 2, with a gray palette of 16 entries (entry i = 17 i).
+    std::vector<uint8_t> dib(sizeof(TBitmapInfoHeader) + 16 * 4, 0);
+    auto* header = reinterpret_cast<TBitmapInfoHeader*>(dib.data());
+    header->biSize = 40;
+    header->biWidth = 5;
+    header->biHeight = 2;
+    header->biPlanes = 1;
+    header->biBitCount = 4;
+    for (int i = 0; i < 16; ++i) std::memset(&dib[40 + 4 * i], 17 * i, 3);
+    const uint8_t bits[8] = {0x01, 0x23, 0x40, 0, 0xFE, 0xDC, 0xB0, 0};  // rows of 4 bytes
+    cv::Mat gray(2, 5, CV_8UC1, cv::Scalar(0));
+    IplImage* image = Header(gray, IPL_DEPTH_8U);
+    ASSERT_EQ(iplConvertFromDIBSep(header, reinterpret_cast<const char*>(bits), image), 0);
+    EXPECT_EQ(gray.at<uint8_t>(0, 0), 0);  // stored row 0 is image row 0 (both bottom-up)
+    EXPECT_EQ(gray.at<uint8_t>(0, 1), 17);
+    EXPECT_EQ(gray.at<uint8_t>(0, 4), 4 * 17);
+    EXPECT_EQ(gray.at<uint8_t>(1, 0), 15 * 17);
+    uint8_t back[8] = {};
+    ASSERT_EQ(iplConvertToDIBSep(image, header, reinterpret_cast<char*>(back), 0, 0), 0);
+    EXPECT_EQ(std::memcmp(back, bits, 3), 0);
+    EXPECT_EQ(std::memcmp(back + 4, bits + 4, 3), 0);
+    iplDeallocate(image, IPL_IMAGE_HEADER);
+
+    // 24-bit into a three-channel image and back.
+    header->biBitCount = 24;
+    cv::Mat colour = RandomMat(2, 5, CV_8UC3, 256);
+    std::vector<uint8_t> rows(2 * 16, 0);
+    for (int y = 0; y < 2; ++y) std::memcpy(&rows[16 * y], colour.ptr(y), 15);
+    cv::Mat read(2, 5, CV_8UC3, cv::Scalar::all(0));
+    image = Header(read, IPL_DEPTH_8U);
+    ASSERT_EQ(iplConvertFromDIBSep(header, reinterpret_cast<const char*>(rows.data()), image), 0);
+    EXPECT_EQ(cv::norm(read, colour, cv::NORM_INF), 0);
+    iplDeallocate(image, IPL_IMAGE_HEADER);
+}
+
+TEST(ImgLibPrimitivesTest, IplBitFieldMasksAfterOrInsideTheHeader)
+{
+    // One 16-bit 5-6-5 pixel of pure red: the masks follow a 40-byte header, but a 56-byte
+    // header holds them itself; a header between the two sizes cannot say where they are.
+    const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+    const uint8_t bits[4] = {0x00, 0xF8, 0, 0};
+    for (uint32_t headerSize : {40u, 56u, 44u}) {
+        SCOPED_TRACE(headerSize);
+        std::vector<uint8_t> dib(headerSize + sizeof masks, 0);
+        auto* header = reinterpret_cast<TBitmapInfoHeader*>(dib.data());
+        header->biSize = headerSize;
+        header->biWidth = 1;
+        header->biHeight = 1;
+        header->biPlanes = 1;
+        header->biBitCount = 16;
+        header->biCompression = 3;
+        std::memcpy(&dib[headerSize >= 52 ? 40 : headerSize], masks, sizeof masks);
+        cv::Mat colour(1, 1, CV_8UC3, cv::Scalar::all(0));
+        IplImage* image = Header(colour, IPL_DEPTH_8U);
+        const IPLStatus status = iplConvertFromDIBSep(header, reinterpret_cast<const char*>(bits), image);
+        if (headerSize == 44) {
+            EXPECT_NE(status, 0);
+        } else {
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(colour.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 255));  // blue, green, red
+        }
+        iplDeallocate(image, IPL_IMAGE_HEADER);
+    }
+}
+
+TEST(ImgLibPrimitivesTest, IplBlurConvolutionAndScaling)
+{
+    cv::Mat image = RandomMat(9, 10, CV_8UC1, 256);
+    cv::Mat blurred(9, 10, CV_8UC1);
+    IplImage* src = Header(image, IPL_DEPTH_8U);
+    IplImage* dst = Header(blurred, IPL_DEPTH_8U);
+    iplSetBorderMode(src, IPL_BORDER_REPLICATE, IPL_SIDE_ALL, 0);
+    iplBlur(src, dst, 3, 3, 1, 1);
+    cv::Mat expected;
+    cv::blur(image, expected, cv::Size(3, 3), cv::Point(1, 1), cv::BORDER_REPLICATE);
+    EXPECT_LE(cv::norm(blurred, expected, cv::NORM_INF), 1);
+
+    // One kernel, anchor at its first cell: dst(x, y) = sum of K(i, j) src(x + i, y + j).
+    int values[4] = {1, 1, 1, 1};
+    IplConvKernel* kernel = iplCreateConvKernel(2, 2, 0, 0, values, 2);  // the sum shifted right by 2
+    iplConvolve2D(src, dst, &kernel, 1, IPL_SUM);
+    EXPECT_NEAR(blurred.at<uint8_t>(3, 4),
+                (image.at<uint8_t>(3, 4) + image.at<uint8_t>(3, 5) + image.at<uint8_t>(4, 4) + image.at<uint8_t>(4, 5)) / 4.0, 0.5);
+    iplDeleteConvKernel(kernel);
+
+    // 8-bit to 0..1 floats, a separable smoothing, and back.
+    cv::Mat floats(9, 10, CV_32FC1), smooth(9, 10, CV_32FC1), restored(9, 10, CV_8UC1);
+    IplImage* f = Header(floats, IPL_DEPTH_32F);
+    IplImage* s = Header(smooth, IPL_DEPTH_32F);
+    IplImage* r = Header(restored, IPL_DEPTH_8U);
+    iplScaleFP(src, f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(floats.at<float>(2, 3), image.at<uint8_t>(2, 3) / 255.0f);
+    iplSetBorderMode(f, IPL_BORDER_REPLICATE, IPL_SIDE_ALL, 0);
+    float taps[3] = {0.25f, 0.5f, 0.25f};
+    IplConvKernelFP* across = iplCreateConvKernelFP(3, 1, 1, 0, taps);
+    IplConvKernelFP* down = iplCreateConvKernelFP(1, 3, 0, 1, taps);
+    iplConvolveSep2DFP(f, s, across, down);
+    cv::Mat reference;
+    const cv::Mat k(1, 3, CV_32F, taps);
+    cv::sepFilter2D(floats, reference, CV_32F, k, k.t(), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    EXPECT_LT(cv::norm(smooth, reference, cv::NORM_INF), 1e-5);
+    iplScaleFP(f, r, 0.0f, 1.0f);
+    EXPECT_EQ(cv::norm(restored, image, cv::NORM_INF), 0);
+    iplDeleteConvKernelFP(across);
+    iplDeleteConvKernelFP(down);
+    for (IplImage* header : {src, dst, f, s, r}) iplDeallocate(header, IPL_IMAGE_HEADER);
+}
+
+}  // namespace
+}  // namespace orbenta
