@@ -18,18 +18,24 @@ done
 
 # A short fixed run of every libFuzzer target over its seed corpus (the full run only). New
 # inputs go to a scratch folder, so the committed corpus stays as it is.
+# Each entry: <target>:<corpus folder in fuzz/corpus>.
+fuzzers=(
+  fuzz_dicom_reader:dicom
+  fuzz_persistent_values:persistent_values
+)
 run_fuzzers() {
   echo "== fuzz"
   cmake --preset fuzz
-  cmake --build --preset fuzz --target fuzz_dicom_reader fuzz_persistent_values
-  local scratch
+  cmake --build --preset fuzz --target "${fuzzers[@]%%:*}"
+  local scratch entry target corpus
   scratch=$(mktemp -d)
-  mkdir -p "${scratch}/dicom"
-  ./build/fuzz/fuzz/fuzz_dicom_reader -runs=20000 -max_len=65536 -artifact_prefix="${scratch}/" \
-    "${scratch}/dicom" fuzz/corpus/dicom
-  mkdir -p "${scratch}/persistent_values"
-  ./build/fuzz/fuzz/fuzz_persistent_values -runs=20000 -max_len=65536 -artifact_prefix="${scratch}/" \
-    "${scratch}/persistent_values" fuzz/corpus/persistent_values
+  for entry in "${fuzzers[@]}"; do
+    target=${entry%%:*}
+    corpus=${entry#*:}
+    mkdir -p "${scratch}/${corpus}"
+    ./build/fuzz/fuzz/"${target}" -runs=20000 -max_len=65536 -artifact_prefix="${scratch}/" \
+      "${scratch}/${corpus}" "fuzz/corpus/${corpus}"
+  done
   rm -rf "${scratch}"
 }
 [ $# -gt 0 ] || run_fuzzers
