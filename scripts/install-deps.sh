@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-dev
   libopencv-dev
   libjpeg-dev libturbojpeg0-dev libjpeg-turbo-progs libopenjp2-7-dev libopenjp2-tools libpng-dev
-  libjxr-dev libjxr-tools libgdcm-dev
+  libjxr-dev libjxr-tools libgdcm-dev libgdcm-tools
   zlib1g-dev
 )
 

@@ -12,6 +12,8 @@ namespace orbenta {
 // Defined by the generated DicomDictionaryTable.cpp.
 extern const TDictionaryEntry DicomDictionaryTable[];
 extern const size_t DicomDictionaryTableCount;
+extern const TDictionaryEntry DicomDictionaryRepeaterTable[];
+extern const size_t DicomDictionaryRepeaterCount;
 
 namespace {
 
@@ -38,13 +40,22 @@ std::span<const TDictionaryEntry> DicomDictionaryEntries()
     return {DicomDictionaryTable, DicomDictionaryTableCount};
 }
 
+std::span<const TDictionaryEntry> DicomDictionaryRepeaters()
+{
+    return {DicomDictionaryRepeaterTable, DicomDictionaryRepeaterCount};
+}
+
 const TDictionaryEntry* DicomFindDictionaryEntry(uint32_t tag)
 {
     InitDicomDictionary();
     const auto table = DicomDictionaryEntries();
     auto it = std::lower_bound(table.begin(), table.end(), tag,
                                [](const TDictionaryEntry& e, uint32_t t) { return e.Tag < t; });
-    return it != table.end() && it->Tag == tag ? &*it : nullptr;
+    if (it != table.end() && it->Tag == tag) return &*it;
+    // A few dozen entries, reached only by tags that have no entry of their own.
+    for (const TDictionaryEntry& entry : DicomDictionaryRepeaters())
+        if ((tag & entry.Mask) == entry.Tag) return &entry;
+    return nullptr;
 }
 
 uint16_t DicomImplicitVr(uint32_t tag)

@@ -1,4 +1,5 @@
-# Turns the DICOM dictionary text into a sorted C++ table.
+# Turns the DICOM dictionary text into sorted C++ tables: one of single tags, one of repeating
+# groups and elements.
 # cmake -DINPUT=<DicomDictionary.txt> -DOUTPUT=<DicomDictionaryTable.cpp> -P DicomDictionaryGen.cmake
 # A malformed line, a duplicate tag or a VR the table may not hold stops the build.
 cmake_minimum_required(VERSION 3.25)
@@ -7,12 +8,13 @@ if(NOT INPUT OR NOT OUTPUT)
   message(FATAL_ERROR "DicomDictionaryGen: INPUT and OUTPUT are required")
 endif()
 
-# The VRs a dictionary entry may carry (implicit-VR data never needs the newer long-text or
-# float-array VRs, and UN is the answer for unknown tags, not an entry).
-set(allowed_vrs AE AS AT CS DA DS DT FD FL IS LO LT OB OW PN SH SL SQ SS ST TM UI UL US UT)
+# The VRs a dictionary entry may carry: those the reader holds (UN is the answer for unknown
+# tags, not an entry).
+set(allowed_vrs AE AS AT CS DA DS DT FD FL IS LO LT OB OD OF OL OW PN SH SL SQ SS ST TM UC UI UL UR US UT)
 
 file(STRINGS "${INPUT}" lines ENCODING UTF-8)
 set(entries "")
+set(repeaters "")
 set(line_number 0)
 foreach(line IN LISTS lines)
   math(EXPR line_number "${line_number} + 1")
@@ -20,16 +22,22 @@ foreach(line IN LISTS lines)
   if(line STREQUAL "" OR line MATCHES "^#")
     continue()
   endif()
-  if(NOT line MATCHES "^([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]),([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]) ([A-Z][A-Z]) ([A-Za-z][A-Za-z0-9_]*)$")
+  # A byte written "xx" repeats: the group's or the element's low byte may take any value.
+  set(hex "[0-9A-Fa-f][0-9A-Fa-f]")
+  if(NOT line MATCHES "^(${hex})(${hex}|xx),(${hex})(${hex}|xx) ([A-Z][A-Z]) ([A-Za-z][A-Za-z0-9_]*)$")
     message(FATAL_ERROR "${INPUT}:${line_number}: expected \"gggg,eeee VR Keyword\": ${line}")
   endif()
-  string(TOUPPER "${CMAKE_MATCH_1}${CMAKE_MATCH_2}" tag)
-  set(vr "${CMAKE_MATCH_3}")
-  set(keyword "${CMAKE_MATCH_4}")
+  string(TOUPPER "${CMAKE_MATCH_1}${CMAKE_MATCH_2}${CMAKE_MATCH_3}${CMAKE_MATCH_4}" tag)
+  set(vr "${CMAKE_MATCH_5}")
+  set(keyword "${CMAKE_MATCH_6}")
   if(NOT vr IN_LIST allowed_vrs)
     message(FATAL_ERROR "${INPUT}:${line_number}: VR ${vr} is not allowed in the dictionary")
   endif()
-  list(APPEND entries "${tag}|${vr}|${keyword}")
+  if(tag MATCHES "XX")
+    list(APPEND repeaters "${tag}|${vr}|${keyword}")
+  else()
+    list(APPEND entries "${tag}|${vr}|${keyword}")
+  endif()
 endforeach()
 
 # Upper-case hexadecimal of fixed width sorts like the numbers.
@@ -48,7 +56,24 @@ foreach(entry IN LISTS entries)
   set(previous "${tag}")
   string(SUBSTRING "${vr}" 0 1 first)
   string(SUBSTRING "${vr}" 1 1 second)
-  string(APPEND body "    {0x${tag}u, DicomVrCode('${first}', '${second}'), \"${keyword}\"},\n")
+  string(APPEND body "    {0x${tag}u, DicomVrCode('${first}', '${second}'), \"${keyword}\", 0xFFFFFFFFu},\n")
+endforeach()
+
+# Repeating entries: the tag with its repeated bytes 0 and the mask of the bits that must match.
+list(SORT repeaters)
+set(repeater_body "")
+list(LENGTH repeaters repeater_count)
+foreach(entry IN LISTS repeaters)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 pattern)
+  list(GET fields 1 vr)
+  list(GET fields 2 keyword)
+  string(REPLACE "XX" "00" tag "${pattern}")
+  string(REGEX REPLACE "[0-9A-F]" "F" mask "${pattern}")
+  string(REPLACE "XX" "00" mask "${mask}")
+  string(SUBSTRING "${vr}" 0 1 first)
+  string(SUBSTRING "${vr}" 1 1 second)
+  string(APPEND repeater_body "    {0x${tag}u, DicomVrCode('${first}', '${second}'), \"${keyword}\", 0x${mask}u},\n")
 endforeach()
 
 set(content "// Generated from the DICOM dictionary text by DicomDictionaryGen.cmake. Do not edit.
@@ -62,11 +87,18 @@ namespace orbenta {
 
 extern const TDictionaryEntry DicomDictionaryTable[];
 extern const size_t DicomDictionaryTableCount;
+extern const TDictionaryEntry DicomDictionaryRepeaterTable[];
+extern const size_t DicomDictionaryRepeaterCount;
 
 const TDictionaryEntry DicomDictionaryTable[] = {
 ${body}};
 
 const size_t DicomDictionaryTableCount = ${count};
+
+const TDictionaryEntry DicomDictionaryRepeaterTable[] = {
+${repeater_body}};
+
+const size_t DicomDictionaryRepeaterCount = ${repeater_count};
 
 }  // namespace orbenta
 ")

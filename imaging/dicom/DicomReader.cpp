@@ -368,16 +368,9 @@ void TDicomStreamReaderBase::ReadBinaryValue(TDicomStreamDataElement& element)
         if (!(element.Tag == DicomTag::PixelData && Depth == 0)) SkipEncapsulatedItems();
         return;
     }
+    // Every byte belongs to a binary value: a trailing zero may be a pixel, not padding.
     CheckAvailable(length, ValueDescription(element));
-    uint32_t recorded = length;
-    if (element.VR == DicomVr::OB) {
-        // A zero pad byte at the end is not part of the value.
-        Stream->Seek(start + length - 1, TSeekOrigin::soBeginning);
-        uint8_t last = 1;
-        if (Stream->Read(&last, 1) == 1 && last == 0) --recorded;
-        Stream->Seek(start, TSeekOrigin::soBeginning);
-    }
-    element.AddStreamValue(Stream, false, recorded, start);
+    element.AddStreamValue(Stream, false, length, start);
 }
 
 void TDicomStreamReaderBase::ReadSequence(TDicomDataElement& element, uint32_t length, bool implicitSequence)

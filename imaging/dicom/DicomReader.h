@@ -97,7 +97,7 @@ protected:
     void ReadDataElementValues(TDicomDataElement& element, bool implicitSequence = false);
     // The element's value as text, its padding removed by the VR's padding class.
     std::string ReadText(const TDicomDataElement& element);
-    // Records a binary value as a range of the stream (OB without its zero pad byte).
+    // Records a binary value as a range of the stream, every byte of it.
     void ReadBinaryValue(TDicomStreamDataElement& element);
     void ReadSequence(TDicomDataElement& element, uint32_t length, bool implicitSequence);
     // Skips the items of an encapsulated value up to its Sequence Delimitation Item.

@@ -223,9 +223,7 @@ std::vector<std::string> CanonicalFromDcmdump(const std::string& output)
                 out.push_back(prefix + " len=u");
                 continue;
             }
-            int64_t length = std::stoll(comment);
-            if (vr == "OB" && value.size() >= 2 && value.compare(value.size() - 2, 2, "00") == 0) --length;
-            out.push_back(prefix + Format(" len=%d", length));
+            out.push_back(prefix + Format(" len=%d", std::stoll(comment)));
         } else if (vr == "AT") {
             std::string tags;
             for (const std::string& part : Split(value, '\\')) {

@@ -4,48 +4,35 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <set>
 
 #include "imaging/dicom/DicomDictionary.h"
 #include "imaging/dicom/DicomVr.h"
+#include "imaging/tests/DicomTestSupport.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
 namespace {
 
+// The table covers the standard's data dictionary; what it leaves out is answered by rule.
 TEST(DicomDictionary, TableShape)
 {
     InitDicomDictionary();
     const auto table = DicomDictionaryEntries();
-    ASSERT_EQ(table.size(), 1445u);
-
-    const std::map<uint16_t, int> expected = {
-        {0x0000, 24}, {0x0002, 10}, {0x0004, 19}, {0x0008, 92},  {0x0010, 32}, {0x0012, 10}, {0x0018, 309},
-        {0x0019, 10}, {0x0020, 32}, {0x0021, 23}, {0x0028, 71},  {0x0032, 26}, {0x0038, 22}, {0x0040, 148},
-        {0x0045, 12}, {0x0050, 16}, {0x0054, 78}, {0x0060, 7},   {0x0070, 2},  {0x0088, 8},  {0x2000, 15},
-        {0x2010, 18}, {0x2020, 8},  {0x2030, 3},  {0x2040, 8},   {0x2050, 3},  {0x2100, 11}, {0x2110, 5},
-        {0x2120, 3},  {0x2130, 9},  {0x3002, 17}, {0x3004, 22},  {0x3006, 44}, {0x300A, 224}, {0x300C, 25},
-        {0x300E, 4},  {0x4008, 28}, {0x5000, 26}, {0x6000, 18},  {0x7FE0, 2},  {0xFFFC, 1},
-    };
-    std::map<uint16_t, int> counts;
-    int groupLengths = 0;
-    int privateEntries = 0;
+    EXPECT_GT(table.size(), 4800u);
     for (const TDictionaryEntry& entry : table) {
-        ++counts[static_cast<uint16_t>(entry.Tag >> 16)];
-        if ((entry.Tag & 0xFFFF) == 0) {
-            ++groupLengths;
-            EXPECT_EQ(entry.VR, DicomVr::UL) << Format("%.8x", entry.Tag);
-        }
-        if ((entry.Tag >> 16) & 1) ++privateEntries;
-        for (uint16_t absent : {DicomVr::UC, DicomVr::UR, DicomVr::OD, DicomVr::OF, DicomVr::OL, DicomVr::UN})
-            EXPECT_NE(entry.VR, absent) << Format("%.8x", entry.Tag);
+        SCOPED_TRACE(Format("%.8x %s", entry.Tag, entry.Keyword));
+        EXPECT_EQ((entry.Tag >> 16) & 1, 0u);  // no private entries
+        EXPECT_EQ(entry.Mask, 0xFFFFFFFFu);
+        for (uint16_t absent : {DicomVr::UN, DicomVrCode('O', 'V'), DicomVrCode('S', 'V'), DicomVrCode('U', 'V')})
+            EXPECT_NE(entry.VR, absent);
     }
-    EXPECT_EQ(counts, expected);
-    EXPECT_EQ(groupLengths, 25);
-    EXPECT_EQ(privateEntries, 45);
-    EXPECT_EQ(DicomFindDictionaryEntry(0x52009229), nullptr);
-    EXPECT_EQ(DicomFindDictionaryEntry(0x00289110), nullptr);
+    for (const TDictionaryEntry& entry : DicomDictionaryRepeaters()) {
+        SCOPED_TRACE(Format("%.8x %s", entry.Tag, entry.Keyword));
+        EXPECT_TRUE(entry.Mask == 0xFF00FFFFu || entry.Mask == 0xFFFFFF00u);
+        EXPECT_EQ(entry.Tag & ~entry.Mask, 0u);
+    }
     ASSERT_NE(DicomFindDictionaryEntry(0xFFFCFFFC), nullptr);
     EXPECT_EQ(DicomFindDictionaryEntry(0xFFFCFFFC)->VR, DicomVr::OB);
 }
@@ -56,65 +43,81 @@ TEST(DicomDictionary, ImplicitVrLookup)
         uint32_t tag;
         uint16_t vr;
     } cases[] = {
+        // By rule: group lengths, private tags, items and delimiters.
         {0x00280000, DicomVr::UL}, {0x00291010, DicomVr::UN}, {0xFFFEE00D, DicomVr::UN}, {0xFFFEE000, DicomVr::UN},
-        {0x7FE00010, DicomVr::OW}, {0x00280106, DicomVr::US}, {0x00101010, DicomVr::AS}, {0x00020010, DicomVr::UI},
-        {0x00080021, DicomVr::DA}, {0x00080023, DicomVr::DA}, {0x00080031, DicomVr::TM}, {0x00080033, DicomVr::TM},
-        {0x00181164, DicomVr::DS}, {0x00280002, DicomVr::US}, {0x00280004, DicomVr::CS}, {0x00280008, DicomVr::IS},
-        {0x00280010, DicomVr::US}, {0x00280011, DicomVr::US}, {0x00280030, DicomVr::DS}, {0x00280100, DicomVr::US},
-        {0x00280101, DicomVr::US}, {0x00280102, DicomVr::US}, {0x00280120, DicomVr::US}, {0x00281101, DicomVr::US},
+        // One VR where the standard allows several: US for US or SS, OW for OB or OW.
+        {0x7FE00010, DicomVr::OW}, {0x00280106, DicomVr::US}, {0x00280120, DicomVr::US}, {0x00281101, DicomVr::US},
         {0x00281201, DicomVr::OW}, {0x00281223, DicomVr::OW}, {0x00283002, DicomVr::US}, {0x00283006, DicomVr::OW},
-        {0x60003000, DicomVr::OW}, {0x50003000, DicomVr::OW}, {0x5000200C, DicomVr::OW}, {0x00080024, DicomVr::DA},
-        {0x00080025, DicomVr::DA},
+        {0x00281200, DicomVr::OW}, {0x00041200, DicomVr::UL},
+        // What the image loader reads.
+        {0x00101010, DicomVr::AS}, {0x00020010, DicomVr::UI}, {0x00080021, DicomVr::DA}, {0x00080023, DicomVr::DA},
+        {0x00080031, DicomVr::TM}, {0x00080033, DicomVr::TM}, {0x00181164, DicomVr::DS}, {0x00280002, DicomVr::US},
+        {0x00280004, DicomVr::CS}, {0x00280006, DicomVr::US}, {0x00280008, DicomVr::IS}, {0x00280010, DicomVr::US},
+        {0x00280011, DicomVr::US}, {0x00280030, DicomVr::DS}, {0x00280100, DicomVr::US}, {0x00280101, DicomVr::US},
+        {0x00280102, DicomVr::US}, {0x00080024, DicomVr::DA}, {0x00080025, DicomVr::DA},
+        // Sequences that were opaque bytes before the table was complete.
+        {0x52009229, DicomVr::SQ}, {0x52009230, DicomVr::SQ}, {0x00289110, DicomVr::SQ}, {0x00081199, DicomVr::SQ},
+        {0x00101002, DicomVr::SQ},
+        // Newer VRs the reader holds.
+        {0x00080120, DicomVr::UR}, {0x00400031, DicomVr::UT}, {0x0040A30A, DicomVr::DS},
+        // Repeating groups and elements: every group of the range.
+        {0x60003000, DicomVr::OW}, {0x60023000, DicomVr::OW}, {0x601E0010, DicomVr::US}, {0x60040050, DicomVr::SS},
+        {0x50003000, DicomVr::OW}, {0x501E200C, DicomVr::OW}, {0x00203105, DicomVr::CS}, {0x7F020010, DicomVr::OW},
         // Not in the table: kept as bytes (UN) rather than failing the whole read.
-        {0x52009229, DicomVr::UN}, {0x00289110, DicomVr::UN}, {0x60023000, DicomVr::UN}, {0x0070EEEE, DicomVr::UN},
+        {0x0070EEEE, DicomVr::UN}, {0x60023001, DicomVr::UN}, {0x00720083, DicomVr::UN}, {0x7FE00001, DicomVr::UN},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DicomVrToStr(DicomImplicitVr(c.tag)), DicomVrToStr(c.vr)) << Format("%.8x", c.tag);
 }
 
-// dcmtk's data dictionary is an independent statement of PS3.6: every public attribute of our
-// table must be known to it with the same VR (or, for its pseudo VRs, the one we chose).
-TEST(DicomDictionary, AgreesWithDcmtkDictionary)
+// pydicom's dictionary is a second, independent copy of PS3.6 (the table is made from dcmtk's):
+// every attribute it names must be in our table with its VR, or with our choice where the
+// standard allows several.
+TEST(DicomDictionary, AgreesWithPydicomDictionary)
 {
-    std::vector<std::string> files;
-    for (const auto& folder : std::filesystem::directory_iterator("/usr/share")) {
-        if (folder.path().filename().string().rfind("libdcmtk", 0) != 0) continue;
-        for (const char* name : {"dicom.dic", "acrnema.dic"})
-            if (std::filesystem::exists(folder.path() / name)) files.push_back((folder.path() / name).string());
-    }
-    ASSERT_FALSE(files.empty()) << "dcmtk's dictionary not found; run scripts/install-deps.sh";
+    int code = -1;
+    const std::string script =
+        "import pydicom._dicom_dict as d\n"
+        "for t, e in d.DicomDictionary.items():\n"
+        "    print('%08X %s %s' % (t, e[0].replace(' ', '_'), e[4] or '-'))\n"
+        "for t, e in d.RepeatersDictionary.items():\n"
+        "    print('%s %s %s' % (t.upper(), e[0].replace(' ', '_'), e[4] or '-'))\n";
+    const std::string output = dicomtest::RunCommand(
+        Format("%s -c %s", dicomtest::ShellQuote(OB_PYTHON3), dicomtest::ShellQuote(script)), &code);
+    ASSERT_EQ(code, 0) << "pydicom not found; run scripts/install-deps.sh\n" << output;
 
-    // "(gggg,eeee)" or a repeating group "(6000-60FF,eeee)", then VR.
-    const std::regex line(R"(^\(([0-9A-Fa-f]{4})(?:-[0-9A-Fa-f]{4})?,([0-9A-Fa-f]{4})\)\t(\w\w)\t)");
-    std::map<uint32_t, std::string> oracle;
-    for (const std::string& file : files) {
-        std::ifstream in(file);
-        std::string text;
-        std::smatch match;
-        while (std::getline(in, text)) {
-            if (!std::regex_search(text, match, line)) continue;
-            const uint32_t tag = static_cast<uint32_t>(std::stoul(match[1].str() + match[2].str(), nullptr, 16));
-            oracle.emplace(tag, match[3].str());
+    const std::map<std::string, std::string> chosen = {
+        {"US_or_SS", "US"}, {"OB_or_OW", "OW"}, {"US_or_OW", "OW"}, {"US_or_SS_or_OW", "OW"},
+    };
+    // VRs our table leaves to the UN rule.
+    const std::set<std::string> leftOut = {"NONE", "UN", "OV", "SV", "UV"};
+    int compared = 0;
+    std::istringstream lines(output);
+    std::string pattern, vr, keyword;
+    while (lines >> pattern >> vr >> keyword) {
+        if (keyword == "-" || leftOut.count(vr)) continue;  // the standard's blank retired rows
+        if (chosen.count(vr)) vr = chosen.at(vr);
+        // A repeating entry is checked at the first and the last group or element of its range.
+        std::vector<std::string> tags;
+        const size_t x = pattern.find('X');
+        if (x == std::string::npos) {
+            tags = {pattern};
+        } else if (pattern.find("XX") == x && pattern.find('X', x + 2) == std::string::npos) {
+            tags = {pattern.substr(0, x) + "00" + pattern.substr(x + 2), pattern.substr(0, x) + "1E" + pattern.substr(x + 2)};
+        } else {
+            continue;  // masks over single digits (retired compression tags) are not repeated here
+        }
+        for (const std::string& text : tags) {
+            SCOPED_TRACE(text + " " + keyword);
+            const auto tag = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+            if ((tag & 0xFFFF) == 0) continue;  // group lengths: answered by rule
+            const TDictionaryEntry* entry = DicomFindDictionaryEntry(tag);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(DicomVrToStr(entry->VR), vr);
+            ++compared;
         }
     }
-    const std::map<std::string, std::set<std::string>> pseudo = {
-        {"xs", {"US", "SS"}}, {"ox", {"OB", "OW"}}, {"px", {"OB", "OW"}}, {"lt", {"US", "SS", "OW"}}, {"up", {"UL"}},
-    };
-    int compared = 0;
-    for (const TDictionaryEntry& entry : DicomDictionaryEntries()) {
-        if (((entry.Tag >> 16) & 1) || (entry.Tag & 0xFFFF) == 0) continue;  // private, group lengths
-        SCOPED_TRACE(Format("%.8x %s", entry.Tag, entry.Keyword));
-        auto found = oracle.find(entry.Tag);
-        ASSERT_NE(found, oracle.end());
-        const std::string ours = DicomVrToStr(entry.VR);
-        auto choices = pseudo.find(found->second);
-        if (choices != pseudo.end())
-            EXPECT_TRUE(choices->second.count(ours)) << ours << " vs " << found->second;
-        else
-            EXPECT_EQ(ours, found->second);
-        ++compared;
-    }
-    EXPECT_EQ(compared, 1445 - 25 - 45);
+    EXPECT_GT(compared, 4800);
 }
 
 }  // namespace

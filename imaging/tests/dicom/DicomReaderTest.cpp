@@ -304,7 +304,7 @@ TEST(DicomReader, TextValuesArePaddedAndSplit)
     EXPECT_EQ(list.FindElement(0x001021B0)->GetValueCount(), 1);  // LT is never split
     EXPECT_EQ(Text(list, 0x001021B0), "a\\b");
     EXPECT_EQ(list.FindElement(0x00400031)->GetValueCount(), 2);  // UT is split like the others
-    EXPECT_EQ(list.GetOB(0x00091001)->Length, 2u);  // zero pad dropped
+    EXPECT_EQ(list.GetOB(0x00091001)->Length, 3u);  // a binary value keeps its last zero byte
     EXPECT_EQ(list.GetOB(0x00091002)->Length, 3u);
 }
 
@@ -462,27 +462,35 @@ TEST(DicomReader, UndefinedLengthUnPixelDataIsEncapsulated)
     EXPECT_EQ(icon->VR, DicomVr::UN);
 }
 
-// A public tag the dictionary does not hold becomes UN in implicit data and is skipped.
-TEST(DicomReader, UnknownPublicTagsInImplicitData)
+// A public tag the dictionary does not hold becomes UN in implicit data and is skipped; the
+// functional-group sequences and the overlay groups are found through the dictionary.
+TEST(DicomReader, ImplicitDataThroughTheDictionary)
 {
-    TDicomBytes nested(false);
-    nested.Item().Element(0x00280030, "DS", "0.05\\0.05 ").ItemEnd().SequenceEnd();
+    TDicomBytes measures(false);
+    measures.Item(18).Element(0x00280030, "DS", "0.05\\0.05 ");
+    TDicomBytes shared(false);
+    shared.Item(static_cast<uint32_t>(measures.Size() + 8)).Header(0x00289110, "SQ", static_cast<uint32_t>(measures.Size()));
+    shared.Raw(measures.Bytes());
     TDicomBytes b(false);
     b.Element(0x00280010, "US", std::string("\x04\0", 2));
-    b.Header(0x00289110, "SQ", kUndefined).Raw(nested.Bytes());  // not in the table either
-    b.Element(0x52009229, "SQ", std::string(8, 'x'));            // defined length: kept as bytes
+    b.Header(0x52009229, "SQ", static_cast<uint32_t>(shared.Size())).Raw(shared.Bytes());  // defined lengths
     b.Element(0x60023000, "OW", "abcd");
+    b.Element(0x0070EEEE, "LO", std::string(8, 'x'));
     b.Element(0x7FE00010, "OW", "PPPP");
     auto reader = ReadDicom(DicomFile(kImplicitLE, b.Bytes()));
     const auto& list = *reader->DataElements;
     EXPECT_EQ(list.GetUS(0x00280010), 4);
-    ASSERT_NE(list.GetSQ(0x00289110), nullptr);
+    TDicomVR_SQ* groups = list.GetSQ(0x52009229);
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(groups->GetItemCount(), 1);
+    TDicomVR_SQ* pixelMeasures = groups->GetItem(0)->GetSQ(0x00289110);
+    ASSERT_NE(pixelMeasures, nullptr);
     double row = 0, column = 0;
-    EXPECT_TRUE(list.GetSQ(0x00289110)->GetItem(0)->GetPixelSpacing(row, column));
+    EXPECT_TRUE(pixelMeasures->GetItem(0)->GetPixelSpacing(row, column));
     EXPECT_EQ(row, 0.05);
-    EXPECT_EQ(list.FindElement(0x52009229)->VR, DicomVr::UN);
-    EXPECT_EQ(dynamic_cast<TDicomStreamVR&>(*list.FindElement(0x52009229)->GetValue(0)).Length, 8u);
-    EXPECT_EQ(list.FindElement(0x60023000)->VR, DicomVr::UN);
+    EXPECT_EQ(list.FindElement(0x60023000)->VR, DicomVr::OW);
+    EXPECT_EQ(list.FindElement(0x0070EEEE)->VR, DicomVr::UN);
+    EXPECT_EQ(dynamic_cast<TDicomStreamVR&>(*list.FindElement(0x0070EEEE)->GetValue(0)).Length, 8u);
     EXPECT_EQ(list.GetOW(0x7FE00010)->Length, 4u);
 }
 

@@ -50,6 +50,17 @@ public:
             &code);
         generated_ = code == 0;
         generatorOutput_ += converted;
+        // Implicit-VR twins written by dcmtk (defined lengths throughout): every sequence must be
+        // found through the dictionary.
+        for (const char* source : {"explicit_le", "native_ob8"}) {
+            const std::string twin = RunCommand(
+                Format("%s +ti %s %s 2>&1", ShellQuote(OB_DCMCONV),
+                       ShellQuote((folder_ / (std::string(source) + ".dcm")).string()),
+                       ShellQuote((folder_ / ("dcmtk_implicit_" + std::string(source) + ".dcm")).string())),
+                &code);
+            generated_ = generated_ && code == 0;
+            generatorOutput_ += twin;
+        }
     }
     static void TearDownTestSuite()
     {
@@ -128,11 +139,65 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DicomTools,
                                          ToolFixture{"explicit_be.dcm", true},
                                          ToolFixture{"dcmtk_big_undefined.dcm", true}, ToolFixture{"encaps_bot.dcm", false},
                                          ToolFixture{"encaps_nobot.dcm", false},
-                                         ToolFixture{"encaps_nobot_frames.dcm", false}),
+                                         ToolFixture{"encaps_nobot_frames.dcm", false},
+                                         ToolFixture{"native_ob8.dcm", false},
+                                         ToolFixture{"dcmtk_implicit_explicit_le.dcm", false},
+                                         ToolFixture{"dcmtk_implicit_native_ob8.dcm", false}),
                          [](const testing::TestParamInfo<ToolFixture>& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+// Tests on single fixture files (the suite writes them again for itself).
+class DicomToolsFiles : public DicomTools {
+protected:
+    static std::unique_ptr<TDicomReader> Read(const char* file)
+    {
+        auto stream = std::make_unique<TMemoryStream>();
+        stream->LoadFromFile((folder_ / file).string());
+        return std::make_unique<TDicomReader>(stream.release(), 0, true);
+    }
+};
+
+// 8-bit native pixel data whose last pixel is 0: every byte is part of the value.
+TEST_F(DicomToolsFiles, OBPixelDataKeepsItsLastZeroByte)
+{
+    auto reader = Read("native_ob8.dcm");
+    TDicomVR_OB* pixels = reader->DataElements->GetOB(0x7FE00010);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->Length, 1024u);
+    std::string bytes(1024, 'x');
+    ASSERT_EQ(pixels->ReadBytes(bytes.data(), 0, 1024), 1024);
+    EXPECT_EQ(bytes.back(), '\0');
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1022]), (1022 * 13 + 1) % 256);
+}
+
+// In dcmtk's implicit-VR twin the defined-length sequences unknown to the old, partial
+// dictionary are walked: their items and nested sequences are reachable.
+TEST_F(DicomToolsFiles, ImplicitTwinSequencesAreReachable)
+{
+    auto reader = Read("dcmtk_implicit_explicit_le.dcm");
+    const TDicomDataElements& list = *reader->DataElements;
+    ASSERT_EQ(list.GetUI(DicomTag::TransferSyntaxUID), kImplicitLE);
+    TDicomVR_SQ* referenced = list.GetSQ(0x00081199);
+    ASSERT_NE(referenced, nullptr);
+    ASSERT_EQ(referenced->GetItemCount(), 1);
+    TDicomDataElement* scheme = referenced->GetItem(0)->FindElement(0x00080102);
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(scheme->VR, DicomVr::SH);
+    EXPECT_EQ(dynamic_cast<TDicomStringVR&>(*scheme->GetValue(0)).Value, "DCM");
+    TDicomVR_SQ* otherIds = list.GetSQ(0x00101002);
+    ASSERT_NE(otherIds, nullptr);
+    EXPECT_EQ(otherIds->GetItem(0)->GetCS(0x00100022), "TEXT");
+    TDicomVR_SQ* shared = list.GetSQ(DicomTag::SharedFunctionalGroupsSequence);
+    ASSERT_NE(shared, nullptr);
+    TDicomVR_SQ* measures = shared->GetItem(0)->GetSQ(DicomTag::PixelMeasuresSequence);
+    ASSERT_NE(measures, nullptr);
+    double row = 0, column = 0;
+    ASSERT_TRUE(measures->GetItem(0)->GetPixelSpacing(row, column));
+    EXPECT_EQ(row, 0.05);
+    EXPECT_EQ(column, 0.05);
+}
 
 // The frames pydicom encapsulated, as make_fixtures.py builds them.
 std::string Frame(int seed, int size)

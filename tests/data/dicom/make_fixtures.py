@@ -13,6 +13,8 @@ Files:
   encaps_bot.dcm    JPEG baseline syntax, 3 frames, a Basic Offset Table, 2 fragments per frame
   encaps_nobot.dcm  1 frame in 3 fragments, empty Basic Offset Table
   encaps_nobot_frames.dcm  3 frames, one fragment each, empty Basic Offset Table
+  native_ob8.dcm    8-bit native pixel data as OB whose last byte is 0, and an OB value of odd
+                    length that the writer pads with a zero byte
 """
 import os
 import struct
@@ -99,6 +101,12 @@ def common_data_set():
     ds.TextValue = "Unlimited text"
     # A public tag no dictionary holds: implicit VR leaves it as bytes (UN).
     ds.add_new(0x0070EEEE, "LO", "unknown attribute")
+    # Sequences of defined length that implicit VR can only reach through the dictionary.
+    ds.ReferencedSOPSequence = Sequence([code_item("R-1", "Reference")])
+    other_id = Dataset()
+    other_id.PatientID = "OTHER-7"
+    other_id.TypeOfPatientID = "TEXT"
+    ds.OtherPatientIDsSequence = Sequence([other_id])
     # A public attribute unknown to the reader's dictionary: the functional groups, of undefined
     # length, with a nested sequence that is unknown too.
     measures = Dataset()
@@ -157,6 +165,25 @@ def encapsulated(path, frames, fragments, bot):
     save(ds, path, JPEGBaseline8Bit, True, False)
 
 
+def native_ob8(path):
+    ds = Dataset()
+    ds.SOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
+    ds.SOPInstanceUID = "1.2.826.0.1.3680043.8.498.100"
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = "MONOCHROME2"
+    ds.Rows = 32
+    ds.Columns = 32
+    ds.BitsAllocated = 8
+    ds.BitsStored = 8
+    ds.HighBit = 7
+    ds.PixelRepresentation = 0
+    block = ds.private_block(0x0029, "ORBENTA TEST", create=True)
+    block.add_new(0x12, "OB", b"abc")
+    ds.PixelData = bytes((i * 13 + 1) % 256 for i in range(1023)) + b"\0"
+    ds["PixelData"].VR = "OB"
+    save(ds, path, ExplicitVRLittleEndian, True, False)
+
+
 def frame(seed, size):
     return bytes((seed * 31 + i * 7) % 251 for i in range(size))
 
@@ -170,6 +197,7 @@ def main():
     encapsulated(os.path.join(out, "encaps_bot.dcm"), [frame(1, 40), frame(2, 64), frame(3, 18)], 2, True)
     encapsulated(os.path.join(out, "encaps_nobot.dcm"), [frame(4, 90)], 3, False)
     encapsulated(os.path.join(out, "encaps_nobot_frames.dcm"), [frame(5, 20), frame(6, 30), frame(7, 12)], 1, False)
+    native_ob8(os.path.join(out, "native_ob8.dcm"))
 
 
 if __name__ == "__main__":

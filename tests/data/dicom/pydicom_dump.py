@@ -7,8 +7,6 @@ One line per element: "<depth> <gggg,eeee> <VR> <value>"; a sequence item is a l
 "<depth> item" with its elements one level deeper. Values: texts joined by backslashes, integers
 in decimal, floats in their shortest round-trip form, AT as gggg,eeee, binary values as "len=N"
 ("len=u" for undefined length). Reading stops after Pixel Data, as the reader under test does.
-The reader keeps an OB value without a zero pad byte at its end, so an OB value ending in a zero
-byte is printed one byte shorter.
 """
 import sys
 
@@ -42,11 +40,7 @@ def text(elem):
 def binary(elem):
     if elem.is_undefined_length:
         return "len=u"
-    value = elem.value or b""
-    length = len(value)
-    if elem.VR == "OB" and length and value[-1] == 0:
-        length -= 1
-    return "len=%d" % length
+    return "len=%d" % len(elem.value or b"")
 
 
 def vr_text(vr):
