@@ -129,6 +129,20 @@ bool IsIntelProcessor()
 #endif
 }
 
+// The library's OpenMP runtime pins its threads in a way only Intel processors handle well, so on
+// other processors KMP_AFFINITY must say "none" before the runtime starts. The environment may be
+// changed only while the process has one thread (setenv races with every getenv of other
+// threads), and binding happens on demand from any thread, so the variable is set here, before
+// main and before any C++ static initialiser of the program can start a thread (priority 101 runs
+// ahead of the default 65535). A module loaded later with its own copy of this binding finds the
+// variable already set by its host and leaves the environment alone.
+[[gnu::constructor(101)]] void PrepareImgLibEnvironment()
+{
+    if (IsIntelProcessor()) return;
+    const char* current = std::getenv("KMP_AFFINITY");
+    if (current == nullptr || std::strcmp(current, "none") != 0) setenv("KMP_AFFINITY", "none", 1);
+}
+
 std::string LastDlError()
 {
     const char* text = dlerror();
@@ -275,9 +289,6 @@ void LoadImgLib()
     if (state.bound.load()) return;
     std::lock_guard guard(state.lock);
     if (state.bound.load()) return;
-
-    // The library's OpenMP runtime pins threads in a way only Intel processors handle well.
-    if (!IsIntelProcessor()) setenv("KMP_AFFINITY", "none", 1);
 
     state.handle = OpenLibrary(state.folder);
     try {

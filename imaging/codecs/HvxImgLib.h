@@ -8,6 +8,10 @@
 // when the entry is optional under the library's rule and missing. Binding is serialised and the
 // library counts as bound only once every entry is; unloading while other threads call wrappers
 // is the caller's affair.
+//
+// On processors not made by Intel the binding sets KMP_AFFINITY to "none" once, before main (a
+// start-up routine of this unit), for the library's OpenMP runtime; binding and rebinding never
+// touch the environment, so they are safe from any thread.
 #pragma once
 
 #include <cstdint>

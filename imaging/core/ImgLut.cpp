@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "foundation/values/HvxMemoryIntf.h"
 #include "imaging/codecs/HvxImgLib.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/RtlMath.h"
 
 namespace orbenta {
@@ -161,30 +163,47 @@ void TImgLut::SetEntry(int32_t p, int32_t v)
 
 void TImgLut::Apply8u(const Ipp8u* src, int32_t srcStep, IppiSize size, int32_t dstStep, Ipp8u* dst) const
 {
-    for (int32_t y = 0; y < size.height; ++y) {
-        const Ipp8u* s = src + static_cast<ptrdiff_t>(y) * srcStep;
-        Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstStep;
-        if (entryBytes_ == 1) {
-            for (int32_t x = 0; x < size.width; ++x) d[x] = table_[s[x]];
-        } else {
+    if (entryBytes_ != 1) {
+        for (int32_t y = 0; y < size.height; ++y) {
+            const Ipp8u* s = src + static_cast<ptrdiff_t>(y) * srcStep;
+            Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstStep;
             for (int32_t x = 0; x < size.width; ++x) d[x] = static_cast<Ipp8u>(Entry(s[x]));
         }
+        return;
     }
+    // The table is held in a local: through the member, every store into the destination (which
+    // might alias it, as far as the compiler knows) would reload the pointer.
+    const Ipp8u* const table = table_.data();
+    ForEachRowBand(size.height, size.width, [=](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const Ipp8u* s = src + static_cast<ptrdiff_t>(y) * srcStep;
+            Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstStep;
+            for (int32_t x = 0; x < size.width; ++x) d[x] = table[s[x]];
+        }
+    });
 }
 
 void TImgLut::Apply16u(const Ipp16u* src, int32_t srcStep, IppiSize size, int32_t dstStep, Ipp16u* dst) const
 {
     const int32_t last = inputLevels_ - 1;
-    for (int32_t y = 0; y < size.height; ++y) {
-        const auto* s = reinterpret_cast<const Ipp16u*>(reinterpret_cast<const uint8_t*>(src) + static_cast<ptrdiff_t>(y) * srcStep);
-        auto* d = reinterpret_cast<Ipp16u*>(reinterpret_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(y) * dstStep);
-        if (entryBytes_ == 2 && last == 65535) {
-            const auto* entries = reinterpret_cast<const uint8_t*>(table_.data());
-            for (int32_t x = 0; x < size.width; ++x) std::memcpy(&d[x], entries + 2 * static_cast<size_t>(s[x]), 2);
-        } else {
+    auto row = [srcStep, dstStep, src, dst](int32_t y) {
+        return std::pair{reinterpret_cast<const Ipp16u*>(reinterpret_cast<const uint8_t*>(src) + static_cast<ptrdiff_t>(y) * srcStep),
+                         reinterpret_cast<Ipp16u*>(reinterpret_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(y) * dstStep)};
+    };
+    if (entryBytes_ != 2 || last != 65535) {
+        for (int32_t y = 0; y < size.height; ++y) {
+            const auto [s, d] = row(y);
             for (int32_t x = 0; x < size.width; ++x) d[x] = static_cast<Ipp16u>(Entry(std::min<int32_t>(s[x], last)));
         }
+        return;
     }
+    const uint8_t* const entries = table_.data();  // a local for the same reason as in Apply8u
+    ForEachRowBand(size.height, int64_t{2} * size.width, [=](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const auto [s, d] = row(y);
+            for (int32_t x = 0; x < size.width; ++x) std::memcpy(&d[x], entries + 2 * static_cast<size_t>(s[x]), 2);
+        }
+    });
 }
 
 void TImgLut::PerformLut8uC3(const void* src, int32_t srcStep, IppiSize size, int32_t srcFormat, int32_t dstStep, Ipp8u* dst) const

@@ -58,7 +58,8 @@ public:
     // BuildWindow with low and high as fractions of InputLevelCount.
     void BuildWindowRel(double lowFraction, double highFraction, double gamma, double contrast);
 
-    // dst = table[src] per sample, for 8-bit and 16-bit rasters.
+    // dst = table[src] per sample, for 8-bit and 16-bit rasters. Large images are split into row
+    // bands on a few threads (ForEachRowBand); the result does not depend on the split.
     void Apply8u(const Ipp8u* src, int32_t srcStep, IppiSize size, int32_t dstStep, Ipp8u* dst) const;
     void Apply16u(const Ipp16u* src, int32_t srcStep, IppiSize size, int32_t dstStep, Ipp16u* dst) const;
     // Maps an image of format 1 (8u C1), 4 (16u C1) or 2 (8u C3, channel by channel) into a

@@ -64,7 +64,6 @@ class HvxImgLibTest : public ImgLibFixture {};
 
 TEST_F(HvxImgLibTest, BindsTheLibraryBesideTheProgram)
 {
-    unsetenv("KMP_AFFINITY");
     LoadImgLib();
     ASSERT_TRUE(ImgLibIsLoaded());
 
@@ -83,7 +82,13 @@ TEST_F(HvxImgLibTest, BindsTheLibraryBesideTheProgram)
     ASSERT_EQ(ippGetNumThreads(&threads), ippStsNoErr);
     EXPECT_EQ(threads, std::max(cores, 8));
 
-    // KMP_AFFINITY is set to "none" only on processors of other makers.
+}
+
+// KMP_AFFINITY is set to "none" on processors of other makers before main (the environment of a
+// test process that was started without it); binding again leaves the environment alone, because
+// setenv is unsafe once other threads run.
+TEST_F(HvxImgLibTest, AffinityIsSetOnceBeforeMainAndNeverOnRebinding)
+{
     const char* affinity = std::getenv("KMP_AFFINITY");
     if (VendorIsIntel()) {
         EXPECT_EQ(affinity, nullptr);
@@ -91,6 +96,11 @@ TEST_F(HvxImgLibTest, BindsTheLibraryBesideTheProgram)
         ASSERT_NE(affinity, nullptr);
         EXPECT_STREQ(affinity, "none");
     }
+    setenv("KMP_AFFINITY", "compact", 1);
+    UnloadImgLib();
+    LoadImgLib();
+    ASSERT_TRUE(ImgLibIsLoaded());
+    EXPECT_STREQ(std::getenv("KMP_AFFINITY"), "compact");
 }
 
 TEST_F(HvxImgLibTest, WrappersBindAgainAfterUnloading)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ParallelRows.h"
 
 namespace orbenta {
 namespace {
@@ -172,6 +173,42 @@ TEST(ImgLutTest, EightBitApplicationUsesTheStep)
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(dst[y][x], lut.Entry(src[y][x]));
         EXPECT_EQ(dst[y][4], 0);  // untouched
+    }
+}
+
+// A large image is split into row bands on several threads; every sample goes through the table
+// and the padding stays as it was, whatever the split.
+TEST(ImgLutTest, LargeImagesGiveTheSameResultOnAnyNumberOfThreads)
+{
+    constexpr int32_t width = 1501, height = 1003, step = 1536;
+    std::vector<Ipp8u> src8(static_cast<size_t>(step) * height);
+    std::vector<Ipp16u> src16(src8.size());
+    for (size_t i = 0; i < src8.size(); ++i) {
+        src8[i] = static_cast<Ipp8u>(i * 7919 % 251);
+        src16[i] = static_cast<Ipp16u>(i * 104729 % 65521);
+    }
+    TImgLut lut8(kGray8, TImgLut::Mode8);
+    lut8.BuildWindow(30, 220, 0.5, 0.6);
+    TImgLut lut16(kGray16, TImgLut::Mode16);
+    lut16.BuildWindow(8000, 56000, -0.5, 0.5);
+    auto apply = [&](int32_t threads) {
+        SetRowBandThreadLimit(threads);
+        std::pair<std::vector<Ipp8u>, std::vector<Ipp16u>> out{std::vector<Ipp8u>(src8.size(), 0xEE),
+                                                               std::vector<Ipp16u>(src16.size(), 0xEEEE)};
+        lut8.Apply8u(src8.data(), step, IppiSize{width, height}, step, out.first.data());
+        lut16.Apply16u(src16.data(), 2 * step, IppiSize{width, height}, 2 * step, out.second.data());
+        return out;
+    };
+    const auto one = apply(1);
+    const auto many = apply(8);
+    SetRowBandThreadLimit(0);
+    EXPECT_TRUE(one == many);
+    for (int32_t y = 0; y < height; y += 97) {
+        for (int32_t x = 0; x < step; ++x) {
+            const size_t i = static_cast<size_t>(y) * step + x;
+            ASSERT_EQ(many.first[i], x < width ? lut8.Entry(src8[i]) : 0xEE) << x << ", " << y;
+            ASSERT_EQ(many.second[i], x < width ? lut16.Entry(src16[i]) : 0xEEEE) << x << ", " << y;
+        }
     }
 }
 
