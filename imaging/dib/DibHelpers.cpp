@@ -160,6 +160,15 @@ bool DibHasGrayPalette(const void* Dib, int32_t Tolerance)
     return true;
 }
 
+bool DibIsGrayScale(const void* Dib, int32_t Tolerance)
+{
+    if (!DibIsCoreHeader(Dib)) {
+        const TBitmapInfoHeader* h = Info(Dib);
+        if (h->biPlanes == 1 && h->biBitCount == 8 && h->biClrUsed == 0) return true;
+    }
+    return DibHasGrayPalette(Dib, Tolerance);
+}
+
 bool DibHandleHasColourPalette(HGLOBAL Handle)
 {
     return WithLocked<bool>(Handle, false, [Handle](void* dib) {

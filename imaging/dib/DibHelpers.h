@@ -64,6 +64,9 @@ int64_t DibImageSize(const void* Dib);
 // False without a colour table; true when in every entry red, green and blue differ pairwise by
 // at most Tolerance.
 bool DibHasGrayPalette(const void* Dib, int32_t Tolerance);
+// True for a one-plane 8-bit DIB whose info header gives no colour count (read as a gray ramp
+// without looking at the table); otherwise DibHasGrayPalette.
+bool DibIsGrayScale(const void* Dib, int32_t Tolerance);
 // True when an 8-bit, one-plane DIB has an entry whose red, green and blue are not all equal.
 bool DibHandleHasColourPalette(HGLOBAL Handle);
 

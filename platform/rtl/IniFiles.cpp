@@ -187,19 +187,71 @@ bool TCustomIniFile::ValueExists(const std::string& Section, const std::string& 
     return false;
 }
 
+namespace {
+
+bool HasLineBreakOrNul(const std::string& s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+}
+
+[[noreturn]] void RefuseWrite(const std::string& Section, const std::string& Ident, const char* why)
+{
+    throw EIniFileException(Format("Cannot write key \"%s\" of section \"%s\": %s", Ident, Section, why));
+}
+
+}  // namespace
+
+void TCustomIniFile::CheckSectionName(const std::string& Section)
+{
+    if (HasLineBreakOrNul(Section)) RefuseWrite(Section, "", "a line break or NUL character is not allowed");
+    if (TrimBlanks(Section).empty()) RefuseWrite(Section, "", "the section name is empty");
+    if (Section.find(']') != std::string::npos) RefuseWrite(Section, "", "a section name cannot hold \"]\"");
+}
+
 void TCustomIniFile::CheckWrite(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
-    auto hasBreak = [](const std::string& s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos; };
-    auto refuse = [&](const char* why) {
-        throw EIniFileException(Format("Cannot write key \"%s\" of section \"%s\": %s", Ident, Section, why));
-    };
-    if (hasBreak(Section) || hasBreak(Ident) || hasBreak(Value)) refuse("a line break or NUL character is not allowed");
-    if (TrimBlanks(Section).empty()) refuse("the section name is empty");
-    if (Section.find(']') != std::string::npos) refuse("a section name cannot hold \"]\"");
+    if (HasLineBreakOrNul(Section) || HasLineBreakOrNul(Ident) || HasLineBreakOrNul(Value))
+        RefuseWrite(Section, Ident, "a line break or NUL character is not allowed");
+    if (TrimBlanks(Section).empty()) RefuseWrite(Section, Ident, "the section name is empty");
+    if (Section.find(']') != std::string::npos) RefuseWrite(Section, Ident, "a section name cannot hold \"]\"");
     const std::string_view key = TrimBlanks(Ident);
-    if (key.empty()) refuse("the key is empty");
+    if (key.empty()) RefuseWrite(Section, Ident, "the key is empty");
     if (key.find_first_of("=;") != std::string_view::npos || key.front() == '[' || key.front() == ']')
-        refuse("a key cannot hold \"=\" or \";\" or start with \"[\" or \"]\"");
+        RefuseWrite(Section, Ident, "a key cannot hold \"=\" or \";\" or start with \"[\" or \"]\"");
+}
+
+void ForEachIniLine(std::string_view Text, const std::function<void(const TIniTextLine&)>& Visit)
+{
+    if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
+    size_t pos = 0;
+    while (pos < Text.size()) {
+        const size_t end = Text.find_first_of("\r\n", pos);
+        TIniTextLine line;
+        line.Text = Text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (end == std::string_view::npos) {
+            pos = Text.size();
+        } else {
+            pos = end + 1;
+            if (Text[end] == '\r' && pos < Text.size() && Text[pos] == '\n') ++pos;
+        }
+
+        const std::string_view trimmed = TrimBlanks(line.Text);
+        const size_t eq = trimmed.find('=');
+        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+            line.Kind = TIniTextLine::TKind::Section;
+            line.Name = TrimBlanks(trimmed.substr(1, trimmed.size() - 2));
+        } else if (trimmed.starts_with(';')) {
+            line.Kind = TIniTextLine::TKind::Comment;
+        } else if (eq != std::string_view::npos) {
+            line.Kind = TIniTextLine::TKind::Key;
+            line.Name = TrimBlanks(trimmed.substr(0, eq));
+            line.Value = TrimBlanks(trimmed.substr(eq + 1));
+        } else {
+            line.Kind = trimmed.empty() ? TIniTextLine::TKind::Blank : TIniTextLine::TKind::Other;
+            line.Name = trimmed;
+        }
+        Visit(line);
+    }
 }
 
 // ---- the lines of a file ----
@@ -249,41 +301,28 @@ struct TIniLines {
 TIniLines TIniLines::FromText(std::string_view text)
 {
     TIniLines result;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     TIniSectionLines* current = nullptr;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (end == std::string_view::npos) {
-            pos = text.size();
-        } else {
-            pos = end + 1;
-            if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-        }
-
-        const std::string_view trimmed = TrimBlanks(line);
-        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
-            const std::string_view name = TrimBlanks(trimmed.substr(1, trimmed.size() - 2));
+    ForEachIniLine(text, [&](const TIniTextLine& line) {
+        if (line.Kind == TIniTextLine::TKind::Section) {
             // A repeated section continues the first one; its header is not written again.
-            current = result.FindSection(name);
+            current = result.FindSection(line.Name);
             if (!current) {
-                result.sections.push_back({std::string(name), std::string(line), {}});
+                result.sections.push_back({std::string(line.Name), std::string(line.Text), {}});
                 current = &result.sections.back();
             }
-            continue;
+            return;
         }
-        TIniLine entry{std::string(line), {}, {}};
-        const size_t eq = trimmed.find('=');
-        if (current && !trimmed.starts_with(';') && eq != std::string_view::npos) {
-            entry.key = TrimBlanks(trimmed.substr(0, eq));
-            entry.value = TrimBlanks(trimmed.substr(eq + 1));
+        if (!current) {
+            result.preamble.emplace_back(line.Text);
+            return;
         }
-        if (current)
-            current->lines.push_back(std::move(entry));
-        else
-            result.preamble.push_back(std::move(entry.text));
-    }
+        TIniLine entry{std::string(line.Text), {}, {}};
+        if (line.Kind == TIniTextLine::TKind::Key) {
+            entry.key = line.Name;
+            entry.value = line.Value;
+        }
+        current->lines.push_back(std::move(entry));
+    });
     return result;
 }
 

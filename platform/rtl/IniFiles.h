@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,23 @@ struct TIniNameLess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return CompareIniNames(a, b) < 0; }
 };
+
+// One line of ini text, classified as every ini class of the system reads it. Blanks are the
+// characters up to code 32.
+struct TIniTextLine {
+    enum class TKind { Blank, Comment, Section, Key, Other };
+    TKind Kind = TKind::Blank;
+    std::string_view Text;   // the whole line, without its line break
+    std::string_view Name;   // Section: the trimmed text between the brackets; Key: the trimmed part
+                             // before the first "=" (may be empty); Other: the trimmed line
+    std::string_view Value;  // Key: the trimmed part after the first "="
+};
+
+// Calls Visit for every line of Text in order. Lines end at CR LF, LF or CR; a leading UTF-8
+// byte-order mark is skipped. A trimmed line that starts with "[" and ends with "]" is a Section;
+// else one that starts with ";" a Comment; else one that holds "=" a Key; else an empty one Blank
+// and any other Other.
+void ForEachIniLine(std::string_view Text, const std::function<void(const TIniTextLine&)>& Visit);
 
 class TCustomIniFile : public TObject {
 public:
@@ -82,6 +100,8 @@ protected:
     // key: a line break or NUL anywhere; an empty or blank section name or one holding "]"; an
     // empty or blank key, a key holding "=" or ";", or one starting with "[" or "]".
     static void CheckWrite(const std::string& Section, const std::string& Ident, const std::string& Value);
+    // The section-name part of CheckWrite: no line break or NUL, not empty or blank, no "]".
+    static void CheckSectionName(const std::string& Section);
 
 private:
     std::string fileName_;

@@ -201,6 +201,25 @@ TEST(DibHelpersTest, ColourPaletteDetection)
     GlobalFree(tiny);
 }
 
+TEST(DibHelpersTest, GrayScaleTrustsAnEightBitHeaderWithoutColourCount)
+{
+    // 8 bits and no colour count: gray without looking at the (here coloured) table.
+    std::vector<uint8_t> dib = InfoDib(2, 2, 8);
+    reinterpret_cast<TRGBQuad*>(dib.data() + 40)[5] = TRGBQuad{0, 0, 255, 0};
+    EXPECT_TRUE(DibIsGrayScale(dib.data(), 0));
+    // With a count, the table decides.
+    std::vector<uint8_t> counted = InfoDib(2, 2, 8, 256);
+    reinterpret_cast<TRGBQuad*>(counted.data() + 40)[5] = TRGBQuad{0, 0, 255, 0};
+    EXPECT_FALSE(DibIsGrayScale(counted.data(), 0));
+    reinterpret_cast<TRGBQuad*>(counted.data() + 40)[5] = TRGBQuad{7, 7, 7, 0};
+    EXPECT_TRUE(DibIsGrayScale(counted.data(), 0));
+    // Other depths: the table, and no table is no gray.
+    std::vector<uint8_t> bw = InfoDib(2, 2, 1);
+    reinterpret_cast<TRGBQuad*>(bw.data() + 40)[1] = TRGBQuad{255, 255, 255, 0};
+    EXPECT_TRUE(DibIsGrayScale(bw.data(), 0));
+    EXPECT_FALSE(DibIsGrayScale(InfoDib(2, 2, 24).data(), 0));
+}
+
 TEST(DibHelpersTest, CoreHeaderTablesHaveThreeByteEntries)
 {
     std::vector<uint8_t> dib = CoreDib(2, 2, 1);

@@ -1,0 +1,26 @@
+#include "model/storage_api/RecordContexts.h"
+
+#include <gtest/gtest.h>
+
+namespace orbenta {
+namespace {
+
+// Each context answers through the field stream's interface and goes with its last reference.
+std::string TextThroughInterface(TRecordContext* context)
+{
+    const IntfPtr<IObFieldStreamContext> intf = Supports<IObFieldStreamContext>(context);
+    EXPECT_TRUE(intf);
+    return intf ? intf->GetText() : std::string();
+}
+
+TEST(RecordContextsTest, TextsNameTheRecord)
+{
+    EXPECT_EQ("ClinicID: 3", TextThroughInterface(new TClinicContext(3)));
+    EXPECT_EQ("3:A12", TextThroughInterface(new TPatientLinkContext(3, "A12")));
+    EXPECT_EQ("3:A12:v7", TextThroughInterface(new TImagePatientLinkContext(3, 7, "A12")));
+    EXPECT_EQ("-1::v0", TextThroughInterface(new TImagePatientLinkContext(-1, 0, "")));
+    EXPECT_EQ("5:", TextThroughInterface(new TPatientLinkContext(5, "")));
+}
+
+}  // namespace
+}  // namespace orbenta
