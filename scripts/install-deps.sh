@@ -17,6 +17,7 @@ packages=(
   libjpeg-dev libturbojpeg0-dev libjpeg-turbo-progs libopenjp2-7-dev libopenjp2-tools libpng-dev
   libjxr-dev libjxr-tools libgdcm-dev libgdcm-tools
   zlib1g-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
 )
 
 missing=()

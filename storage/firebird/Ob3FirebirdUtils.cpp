@@ -1,0 +1,31 @@
+#include "storage/firebird/Ob3FirebirdUtils.h"
+
+#include "storage/firebird/client/FbQuery.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr std::string_view kVersionCondition =
+    "\"SCOPEID\" is null and \"SETTINGSGROUPID\" is null and \"SETTINGSNAME\"='CurrentVersion'";
+
+}  // namespace
+
+void TOb3FirebirdUtils::ReadVersion(bool create, std::string& version) {
+    fb::TFbQuery query(component_);
+    query.SetSQL("Select \"SETTINGSVALUE\" from \"SETTING\" where " + std::string(kVersionCondition));
+    query.Open();
+    const bool hasRow = !query.Eof();
+    version = hasRow ? query.AsString(0) : std::string();
+    query.Close();
+    if (!version.empty() || !create) return;
+
+    version = DefaultVersion;
+    query.SetSQL(hasRow ? "Update \"SETTING\" set \"SETTINGSVALUE\"=:Version where " + std::string(kVersionCondition)
+                        : std::string("Insert into \"SETTING\"(\"SETTINGSNAME\",\"SETTINGSVALUE\") "
+                                      "Values('CurrentVersion',:Version)"));
+    query.SetString("Version", version);
+    query.Execute();
+}
+
+}  // namespace orbenta

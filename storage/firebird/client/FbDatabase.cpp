@@ -1,0 +1,178 @@
+#include "storage/firebird/client/FbDatabase.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <cctype>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+#include "storage/firebird/client/FbMaster.h"
+#include "storage/firebird/client/FbSqlText.h"
+
+namespace orbenta::fb {
+
+namespace {
+
+constexpr unsigned kSqlDialect = 3;
+
+// An xpb builder released when the scope ends.
+class TXpb {
+public:
+    TXpb(Firebird::CheckStatusWrapper& status, unsigned kind)
+        : builder_(Master()->getUtilInterface()->getXpbBuilder(&status, kind, nullptr, 0)) {}
+    ~TXpb() {
+        if (builder_) builder_->dispose();
+    }
+    Firebird::IXpbBuilder* operator->() const { return builder_; }
+    Firebird::IXpbBuilder* get() const { return builder_; }
+
+private:
+    Firebird::IXpbBuilder* builder_;
+};
+
+std::string UpperTrimmed(std::string_view s) {
+    std::string out;
+    for (char c : s) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+std::string FbConnectionString(const TFbConnectParams& params) {
+    return params.Server.empty() ? params.Database : params.Server + ":" + params.Database;
+}
+
+TFbDatabase::TFbDatabase() : status_(std::make_unique<Firebird::CheckStatusWrapper>(Master()->getStatus())) {}
+
+TFbDatabase::~TFbDatabase() {
+    Disconnect();
+    status_->dispose();
+}
+
+Firebird::IAttachment* TFbDatabase::Attachment() const {
+    if (!attachment_) throw EFirebirdError("The database is not connected", 0);
+    return attachment_;
+}
+
+Firebird::ITransaction* TFbDatabase::Transaction() const {
+    if (!transaction_) throw EFirebirdError("No transaction is active", 0);
+    return transaction_;
+}
+
+void TFbDatabase::Check(const std::string& context) { CheckStatus(status_.get(), OnError, context); }
+
+void TFbDatabase::Connect() { Attach(false, 0, true); }
+
+void TFbDatabase::CreateDatabase(unsigned pageSize, bool forcedWrites) { Attach(true, pageSize, forcedWrites); }
+
+void TFbDatabase::Attach(bool create, unsigned pageSize, bool forcedWrites) {
+    if (attachment_) return;
+    TXpb dpb(*status_, Firebird::IXpbBuilder::DPB);
+    Check();
+    if (!Params.User.empty()) dpb->insertString(status_.get(), isc_dpb_user_name, Params.User.c_str());
+    if (!Params.Password.empty()) dpb->insertString(status_.get(), isc_dpb_password, Params.Password.c_str());
+    dpb->insertString(status_.get(), isc_dpb_lc_ctype, "UTF8");
+    // Over the network the password and the data must not travel in the clear.
+    if (!Params.Server.empty()) dpb->insertString(status_.get(), isc_dpb_config, "WireCrypt = Required");
+    if (create) {
+        dpb->insertInt(status_.get(), isc_dpb_page_size, static_cast<int>(pageSize));
+        dpb->insertString(status_.get(), isc_dpb_set_db_charset, "UTF8");
+        dpb->insertInt(status_.get(), isc_dpb_sql_dialect, kSqlDialect);
+        dpb->insertInt(status_.get(), isc_dpb_force_write, forcedWrites ? 1 : 0);
+    }
+    Check();
+    Firebird::IProvider* provider = Master()->getDispatcher();
+    const std::string target = FbConnectionString(Params);
+    const unsigned length = dpb->getBufferLength(status_.get());
+    const unsigned char* buffer = dpb->getBuffer(status_.get());
+    attachment_ = create ? provider->createDatabase(status_.get(), target.c_str(), length, buffer)
+                         : provider->attachDatabase(status_.get(), target.c_str(), length, buffer);
+    provider->release();
+    Check();
+}
+
+void TFbDatabase::Disconnect() noexcept {
+    // A successful rollback or detach gives up the interface itself; a failed one (a lost
+    // connection) leaves it to be released here.
+    auto failed = [this] { return (status_->getState() & Firebird::IStatus::STATE_ERRORS) != 0; };
+    if (transaction_) {
+        transaction_->rollback(status_.get());
+        if (failed()) transaction_->release();
+        transaction_ = nullptr;
+        status_->init();
+    }
+    if (attachment_) {
+        attachment_->detach(status_.get());
+        if (failed()) attachment_->release();
+        attachment_ = nullptr;
+        status_->init();
+    }
+}
+
+void TFbDatabase::StartTransaction() {
+    if (transaction_) throw EFirebirdError("A transaction is already active", 0);
+    TXpb tpb(*status_, Firebird::IXpbBuilder::TPB);
+    tpb->insertTag(status_.get(), isc_tpb_read_committed);
+    tpb->insertTag(status_.get(), isc_tpb_rec_version);
+    tpb->insertTag(status_.get(), isc_tpb_write);
+    tpb->insertTag(status_.get(), isc_tpb_wait);
+    tpb->insertInt(status_.get(), isc_tpb_lock_timeout, static_cast<int>(Params.LockTimeoutSeconds));
+    Check();
+    transaction_ = Attachment()->startTransaction(status_.get(), tpb->getBufferLength(status_.get()),
+                                                  tpb->getBuffer(status_.get()));
+    Check();
+}
+
+void TFbDatabase::Commit() {
+    Firebird::ITransaction* transaction = Transaction();
+    transaction->commit(status_.get());
+    // A refused commit leaves the transaction open: roll it back, so the connection stays usable.
+    if (status_->getState() & Firebird::IStatus::STATE_ERRORS) {
+        Firebird::CheckStatusWrapper rollbackStatus(Master()->getStatus());
+        transaction->rollback(&rollbackStatus);
+        if (rollbackStatus.getState() & Firebird::IStatus::STATE_ERRORS) transaction->release();
+        rollbackStatus.dispose();
+    }
+    transaction_ = nullptr;
+    Check();
+}
+
+void TFbDatabase::Rollback() {
+    Firebird::ITransaction* transaction = Transaction();
+    transaction->rollback(status_.get());
+    if (status_->getState() & Firebird::IStatus::STATE_ERRORS) transaction->release();
+    transaction_ = nullptr;
+    Check();
+}
+
+void TFbDatabase::ExecuteImmediate(const std::string& sql) {
+    Attachment()->execute(status_.get(), Transaction(), 0, sql.c_str(), kSqlDialect, nullptr, nullptr,
+                          nullptr, nullptr);
+    Check("Statement: " + sql.substr(0, 200));
+}
+
+void TFbDatabase::ExecuteScript(std::string_view script) {
+    for (const std::string& statement : SplitScript(script)) {
+        const std::string upper = UpperTrimmed(statement);
+        if (upper == "COMMIT" || upper == "COMMIT WORK") continue;
+        if (upper.rfind("SET ", 0) == 0 || upper.rfind("CONNECT ", 0) == 0 || upper.rfind("CREATE DATABASE", 0) == 0)
+            throw EFirebirdError("The script command is not supported here: " + statement.substr(0, 80), 0);
+        StartTransaction();
+        try {
+            ExecuteImmediate(statement);
+            Commit();
+        } catch (...) {
+            if (transaction_) {
+                try {
+                    Rollback();
+                } catch (const Exception&) {
+                    // The statement's own error is the one to report.
+                }
+            }
+            throw;
+        }
+    }
+}
+
+}  // namespace orbenta::fb

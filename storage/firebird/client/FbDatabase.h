@@ -1,0 +1,84 @@
+// One attachment to a Firebird database with its one transaction at a time: the component the
+// storage backend works through. Embedded (no server: the engine opens the file in this process)
+// or remote (server[/port], wire encryption required). Texts cross in UTF-8.
+// Not thread-safe: one thread uses one TFbDatabase at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "storage/firebird/client/FbError.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class CheckStatusWrapper;
+}  // namespace Firebird
+
+namespace orbenta::fb {
+
+struct TFbConnectParams {
+    // Host name or address, optionally "/port"; empty opens Database with the embedded engine.
+    std::string Server;
+    // The database file as the server (or, embedded, this computer) sees it.
+    std::string Database;
+    std::string User;
+    std::string Password;
+    // How long a statement waits for a row that a concurrent transaction holds before it fails
+    // with EObDbLockError.
+    unsigned LockTimeoutSeconds = 10;
+};
+
+// The connection string the client library takes: "server:path", or the path alone.
+std::string FbConnectionString(const TFbConnectParams& params);
+
+class TFbDatabase {
+public:
+    TFbDatabase();
+    ~TFbDatabase();
+    TFbDatabase(const TFbDatabase&) = delete;
+    TFbDatabase& operator=(const TFbDatabase&) = delete;
+
+    TFbConnectParams Params;
+    // Sees the engine's error code of every failure before it is raised.
+    TFbErrorHook OnError;
+
+    void Connect();
+    // Rolls back an open transaction, then detaches. Never raises.
+    void Disconnect() noexcept;
+    bool Connected() const { return attachment_ != nullptr; }
+
+    // Creates the database file of Params (page size, default character set UTF8) and stays
+    // connected to it. Raises when the file exists. Without forced writes the engine leaves
+    // flushing to the system: only for scratch databases that may be lost on a crash.
+    void CreateDatabase(unsigned pageSize = 8192, bool forcedWrites = true);
+
+    // Read committed, waiting up to Params.LockTimeoutSeconds for locked rows.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return transaction_ != nullptr; }
+
+    // Runs a script (see SplitScript), each statement in a transaction of its own, so later
+    // statements see what earlier ones defined. "COMMIT" statements are accepted and need no
+    // action; any other isql command raises. Needs no open transaction.
+    void ExecuteScript(std::string_view script);
+
+    // For the statements of this layer.
+    Firebird::IAttachment* Attachment() const;
+    Firebird::ITransaction* Transaction() const;
+    Firebird::CheckStatusWrapper& Status() { return *status_; }
+    void Check(const std::string& context = {});
+
+private:
+    void Attach(bool create, unsigned pageSize, bool forcedWrites);
+    void ExecuteImmediate(const std::string& sql);
+
+    std::unique_ptr<Firebird::CheckStatusWrapper> status_;
+    Firebird::IAttachment* attachment_ = nullptr;
+    Firebird::ITransaction* transaction_ = nullptr;
+};
+
+}  // namespace orbenta::fb

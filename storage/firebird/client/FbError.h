@@ -1,0 +1,32 @@
+// Errors of the Firebird client layer. A lock conflict becomes EObDbLockError and a lost or
+// unreachable server EDbConnectionError, so that the storage controller's retry loop sees them;
+// every other engine error is an EFirebirdError with the engine's first error code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/storage_api/DbExceptions.h"
+
+namespace Firebird {
+class IStatus;
+}
+
+namespace orbenta::fb {
+
+class EFirebirdError : public EObDbException {
+public:
+    EFirebirdError(std::string message, intptr_t code) : EObDbException(std::move(message)), Code(code) {}
+    const char* ClassName() const noexcept override { return "EFirebirdError"; }
+    intptr_t Code;
+};
+
+// Called with the engine's error code before a failure is raised (the connection's error hook).
+using TFbErrorHook = std::function<void(intptr_t code)>;
+
+// Raises the exception for the errors in status; does nothing when it holds none. context, when
+// given, is added to the message on a line of its own.
+void CheckStatus(Firebird::IStatus* status, const TFbErrorHook& hook, const std::string& context = {});
+
+}  // namespace orbenta::fb

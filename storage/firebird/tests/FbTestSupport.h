@@ -1,0 +1,38 @@
+// Fresh embedded databases for the Firebird tests, and isql-fb as an independent client.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/tests/TestSupport.h"
+#include "storage/firebird/client/FbDatabase.h"
+
+namespace orbenta::fbtest {
+
+// A new database with the current schema in a folder of its own, removed afterwards. The schema
+// is built once per test program and copied, so each test starts from an identical database.
+class TFbTestDatabase {
+public:
+    TFbTestDatabase();
+    const std::string& Path() const { return path_; }
+    // Parameters of an embedded attachment to this database.
+    fb::TFbConnectParams Params() const;
+    // A new attachment, connected.
+    std::unique_ptr<fb::TFbDatabase> Connect() const;
+
+private:
+    testing_support::TTempFolder folder_;
+    std::string path_;
+};
+
+// An empty database (no schema), for the client layer's own tests.
+void CreateEmptyDatabase(const std::string& path);
+
+// Runs statements with isql-fb on the database and answers its output; each output row is one
+// line with the columns separated by "|" (NULL reads as "<null>"). Raises on a tool failure.
+std::vector<std::string> IsqlRows(const std::string& databasePath, const std::string& select);
+// Runs statements (committed) with isql-fb; answers its output (empty when all went well).
+std::string IsqlExecute(const std::string& databasePath, const std::string& statements);
+
+}  // namespace orbenta::fbtest
