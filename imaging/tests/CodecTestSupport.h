@@ -77,8 +77,8 @@ inline void WriteBytes(const std::string& file, const void* data, size_t size)
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-// A PGM (P5) or PPM (P6) image: samples top row first, RGB order, 16-bit samples big-endian in
-// the file and native here.
+// A PGM (P5, or P2 in text) or PPM (P6, or P3) image: samples top row first, RGB order, 16-bit
+// samples big-endian in a binary file and native here.
 struct TPnm {
     int Width = 0;
     int Height = 0;
@@ -108,13 +108,18 @@ inline TPnm ReadPnm(const std::string& file)
     };
     TPnm pnm;
     const std::string magic = token();
-    if (magic != "P5" && magic != "P6") throw std::runtime_error("not a binary PNM: " + file);
-    pnm.Channels = magic == "P5" ? 1 : 3;
+    if (magic != "P5" && magic != "P6" && magic != "P2" && magic != "P3") throw std::runtime_error("not a PNM: " + file);
+    pnm.Channels = magic == "P5" || magic == "P2" ? 1 : 3;
     pnm.Width = std::stoi(token());
     pnm.Height = std::stoi(token());
     pnm.MaxValue = std::stoi(token());
-    ++pos;  // the single white-space byte before the samples
     const size_t count = static_cast<size_t>(pnm.Width) * pnm.Height * pnm.Channels;
+    if (magic == "P2" || magic == "P3") {
+        pnm.Samples.resize(count);
+        for (size_t i = 0; i < count; ++i) pnm.Samples[i] = static_cast<uint16_t>(std::stoi(token()));
+        return pnm;
+    }
+    ++pos;  // the single white-space byte before the samples
     const int sampleBytes = pnm.MaxValue > 255 ? 2 : 1;
     if (bytes.size() < pos + count * sampleBytes) throw std::runtime_error("short PNM: " + file);
     pnm.Samples.resize(count);
