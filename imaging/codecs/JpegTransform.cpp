@@ -103,8 +103,8 @@ int32_t TransformToBlock(TStream& Source, HGLOBAL& NewBlock, size_t& NewSize, co
 
 }  // namespace
 
-int32_t JpegTransform(TJpegTransStreamRec* Reader, TJpegTransStreamRec* Writer, int32_t Transform, int32_t Option2,
-                      int32_t GrayOption, int32_t /*Option4*/, int32_t /*Option5*/, int32_t /*Option6*/,
+int32_t JpegTransform(TJpegTransStreamRec* Reader, TJpegTransStreamRec* Writer, int32_t Transform,
+                      int32_t /*Option2*/, int32_t GrayOption, int32_t /*Option4*/, int32_t /*Option5*/, int32_t /*Option6*/,
                       int32_t /*Option7*/, int32_t /*Option8*/)
 {
     static constexpr int Ops[] = {TJXOP_NONE,       TJXOP_HFLIP, TJXOP_VFLIP,  TJXOP_TRANSPOSE,
@@ -131,17 +131,18 @@ int32_t JpegTransform(TJpegTransStreamRec* Reader, TJpegTransStreamRec* Writer, 
         tjtransform xform;
         std::memset(&xform, 0, sizeof(xform));
         xform.op = Ops[Transform];
-        if (Option2 != 0) xform.options |= TJXOPT_TRIM;
+        // Exact or nothing: never cropped, no edge block left where it was.
+        xform.options = TJXOPT_PERFECT;
         if (GrayOption != 0) xform.options |= TJXOPT_GRAY;
 
         unsigned char* out = nullptr;
         unsigned long outSize = 0;
+        // A warning means damaged data (a premature end fills the rest of the image with gray),
+        // so it stops the transform like an error.
         const int status = tjTransform(handle.get(), input.data(), static_cast<unsigned long>(input.size()), 1, &out,
-                                       &outSize, &xform, 0);
+                                       &outSize, &xform, TJFLAG_STOPONWARNING);
         TjBuffer owned(out);
-        // Warnings (status 0 with a warning code) still give a complete image; errors do not.
-        if (status != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING) return 1;
-        if (out == nullptr || outSize == 0) return 1;
+        if (status != 0 || out == nullptr || outSize == 0) return 1;
         return WriteAll(Writer, out, outSize) ? 0 : 1;
     } catch (...) {
         return 1;

@@ -6,9 +6,14 @@
 //
 // Arguments as the program passes them: Transform 0 none, 1 mirror left to right, 2 mirror top
 // to bottom, 3 transpose, 4 transverse, 5 rotate 90 degrees clockwise, 6 rotate 180, 7 rotate 270
-// clockwise. Option2 -1 trims the partial edge blocks that a rotation or mirroring cannot move
-// losslessly (as jpegtran -trim), 0 leaves them. GrayOption -1 keeps only the luminance (a gray
+// clockwise. Option2 (-1 for every rotation and mirroring) is not used: a transform is always
+// exact or fails. It fails when the image has partial edge blocks (its width or height is no
+// multiple of the block size) along an edge that the transform would move, as jpegtran -perfect
+// does; the image is never cropped and no edge block is left unturned. A caller that must turn
+// such an image decodes and encodes it again. GrayOption -1 keeps only the luminance (a gray
 // JPEG). Option4 to Option8 are reserved and must be 0. Markers (EXIF, ICC, comments) are kept.
+// Every warning of the decoder (truncated or corrupt data included) fails the transform, so a
+// damaged file is never passed on as a good one.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +40,9 @@ using TJpegTransformFunc = int32_t (*)(TJpegTransStreamRec* Reader, TJpegTransSt
                                        int32_t Option6, int32_t Option7, int32_t Option8);
 
 // The transform entry: reads the whole JPEG through Reader, writes the result through Writer.
-// 0 on success, 1 on failure (unreadable JPEG, unknown transform, an image whose coefficients
-// would exceed the pixel buffer limit of platform/rtl/PixelAllocGate.h, a short write).
+// 0 on success, 1 on failure (unreadable or damaged JPEG, unknown transform, a transform the
+// image's partial edge blocks do not allow, an image whose coefficients would exceed the pixel
+// buffer limit of platform/rtl/PixelAllocGate.h, a short write).
 int32_t JpegTransform(TJpegTransStreamRec* Reader, TJpegTransStreamRec* Writer, int32_t Transform, int32_t Option2,
                       int32_t GrayOption, int32_t Option4, int32_t Option5, int32_t Option6, int32_t Option7,
                       int32_t Option8);

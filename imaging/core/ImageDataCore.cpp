@@ -16,6 +16,7 @@
 
 #include "foundation/util/FileUtils.h"
 #include "foundation/base/HvxApp.h"
+#include "foundation/util/LogCategories.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibPixels.h"
@@ -144,6 +145,13 @@ IntfPtr<IHvxMemoryIpp> FlippedEightBitCopy(TImageProcessor& source, int32_t sour
     source.Downscale(copy.get(), sourceBits);
     TImageProcessor::CreateForBuffer(copy.get())->MirrorY();
     return copy;
+}
+
+// The byte block's content becomes the count bytes at data.
+void ReplaceBytes(IHvxMemoryRtl* target, const void* data, int32_t count)
+{
+    target->Allocate(count);
+    if (count > 0) std::memcpy(target->GetData(), data, static_cast<size_t>(count));
 }
 
 void RequireSource(IHvxMemoryIpp* buffer)
@@ -1059,6 +1067,47 @@ void TImageDataCore::RotateMirrorIpp(int32_t angle, bool mirrorX, bool mirrorY, 
     if (!mirrorFirst) mirrors();
 }
 
+bool TImageDataCore::RotateMirrorJpegLosslessly(int32_t angle, bool mirrorX, bool mirrorY, bool mirrorFirst)
+{
+    IntfPtr<IHvxMemoryRtl> bytes = GetByteBuffer();
+    if (!bytes || bytes->GetData() == nullptr) return false;
+    const auto* data = static_cast<const uint8_t*>(bytes->GetData());
+    const std::vector<uint8_t> original(data, data + bytes->GetSize());
+    TJpegProcessor processor;
+    processor.Attach(bytes.get());
+    bool ok = true;
+    auto mirrors = [&] {
+        if (ok && mirrorX) ok = processor.MirrorX();
+        if (ok && mirrorY) ok = processor.MirrorY();
+    };
+    if (mirrorFirst) mirrors();
+    if (ok && angle != 0) ok = processor.JpegRotate(angle);
+    if (!mirrorFirst) mirrors();
+    // All steps or none: a half-done transform would be turned once more by the fallback.
+    if (!ok) ReplaceBytes(bytes.get(), original.data(), static_cast<int32_t>(original.size()));
+    return ok;
+}
+
+bool TImageDataCore::RotateMirrorJpegRecoded(int32_t angle, bool mirrorX, bool mirrorY, bool mirrorFirst)
+{
+    const int32_t quality = GetQuality();
+    try {
+        std::unique_ptr<TImageDataCore> pixels = Create();
+        DecompressTo(*pixels);
+        pixels->RotateMirrorIpp(angle, mirrorX, mirrorY, mirrorFirst);
+        std::unique_ptr<TImageDataCore> encoded = Create();
+        // A file's own quality is its size in percent of the raw size (100 and more): the
+        // encoder's best then, as for a core without quality.
+        pixels->CompressTo(*encoded, ImgFormatJpeg, GetPrecision(), quality >= 1 && quality <= 100 ? quality : 100);
+        IntfPtr<IHvxMemoryRtl> coded = encoded->GetByteBuffer();
+        ReplaceBytes(GetByteBuffer().get(), coded->GetData(), coded->GetSize());
+    } catch (const Exception& e) {
+        LogImage("The JPEG image cannot be rotated or mirrored: " + e.Message, llInfo);
+        return false;
+    }
+    return true;
+}
+
 bool TImageDataCore::RotateMirror(int32_t angle, bool mirrorX, bool mirrorY, bool recompress, bool mirrorFirst)
 {
     if (angle == 0 && !mirrorX && !mirrorY) return true;
@@ -1074,21 +1123,12 @@ bool TImageDataCore::RotateMirror(int32_t angle, bool mirrorX, bool mirrorY, boo
         return true;
     }
     if (format == ImgFormatJpeg) {
-        TJpegProcessor processor;
-        processor.Attach(GetByteBuffer().get());
-        bool ok = true;
-        auto mirrors = [&] {
-            if (ok && mirrorX) ok = processor.MirrorX();
-            if (ok && mirrorY) ok = processor.MirrorY();
-        };
-        if (mirrorFirst) mirrors();
-        if (ok && normalized != 0) {
-            ok = processor.JpegRotate(normalized);
-            // The bytes are turned: the pixel size turns with them, whatever a later step does.
-            if (ok && quarterTurn) ExchangeImageRes();
+        if (!RotateMirrorJpegLosslessly(normalized, mirrorX, mirrorY, mirrorFirst) &&
+            !RotateMirrorJpegRecoded(normalized, mirrorX, mirrorY, mirrorFirst)) {
+            return false;
         }
-        if (!mirrorFirst) mirrors();
-        return ok;
+        if (quarterTurn) ExchangeImageRes();
+        return true;
     }
     if (format == ImgFormatJpeg2k || format == ImgFormatZip || format == ImgFormatHdp) {
         // Decompressed, transformed and compressed again as it was (lossless for "Zip" and for

@@ -167,11 +167,14 @@ public:
     void GetUncompressedBuffer(std::unique_ptr<TImageDataCore>& temporary, IntfPtr<IHvxMemoryIpp>& buffer);
 
     // Rotates by angle degrees (multiples of 90) and mirrors; mirrorFirst mirrors before turning.
-    // "Jpeg" is transformed losslessly; "Jpeg2k", "Zip" and "Hdp" are decompressed, transformed
-    // and (with recompress) compressed again, else they stay "Ipp". A quarter turn exchanges the
-    // X and Y pixel sizes here, once; callers do not exchange them again. False when a lossless
-    // JPEG step failed (the bytes stay as the last successful step left them). "Png" and other
-    // formats raise "Unable to rotate/mirror image with format '%s'".
+    // "Jpeg" is transformed losslessly where its size allows an exact transform; otherwise (partial
+    // edge blocks, 12-bit and lossless files) it is decoded, turned and encoded again as "Jpeg" at
+    // the stored precision and quality (100 for a file's own quality); it is never cropped.
+    // "Jpeg2k", "Zip" and "Hdp" are decompressed, transformed and (with recompress) compressed
+    // again, else they stay "Ipp". A quarter turn exchanges the X and Y pixel sizes here, once;
+    // callers do not exchange them again. False when a JPEG image can be neither transformed nor
+    // decoded and encoded (a damaged file; the reason is logged): the core then stays as it was.
+    // "Png" and other formats raise "Unable to rotate/mirror image with format '%s'".
     bool RotateMirror(int32_t angle, bool mirrorX, bool mirrorY, bool recompress, bool mirrorFirst);
 
     // A packed DIB of the image (8-bit gray with a gray table for 8- and 16-bit gray, 24-bit for
@@ -202,6 +205,10 @@ private:
     void DecodeHdp(TImageDataCore& dest);
     void DecodeZip(TImageDataCore& dest);
     void RotateMirrorIpp(int32_t angle, bool mirrorX, bool mirrorY, bool mirrorFirst);
+    // The lossless steps in the asked order; when one fails, the bytes are restored and false.
+    bool RotateMirrorJpegLosslessly(int32_t angle, bool mirrorX, bool mirrorY, bool mirrorFirst);
+    // Decoded, transformed and encoded again; false (reason logged, bytes kept) on any failure.
+    bool RotateMirrorJpegRecoded(int32_t angle, bool mirrorX, bool mirrorY, bool mirrorFirst);
     void ExchangeImageRes();
 };
 

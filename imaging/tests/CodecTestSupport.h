@@ -143,6 +143,25 @@ inline void WritePnm(const std::string& file, int width, int height, int channel
     WriteBytes(file, bytes.data(), bytes.size());
 }
 
+// A JPEG file whose scan data ends early: the entropy-coded data after the first start-of-scan
+// header is cut to `keep` of its length and the end-of-image marker follows at once, as in a
+// file whose transfer broke off. djpeg reports "premature end of data segment" for it.
+inline std::vector<uint8_t> CutScanData(const std::vector<uint8_t>& jpeg, double keep = 0.5)
+{
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && !(jpeg[pos] == 0xFF && jpeg[pos + 1] == 0xDA)) {
+        pos += 2 + (static_cast<size_t>(jpeg[pos + 2]) << 8 | jpeg[pos + 3]);  // the next marker segment
+    }
+    if (pos + 4 > jpeg.size()) throw std::runtime_error("no start-of-scan marker");
+    const size_t scan = pos + 2 + (static_cast<size_t>(jpeg[pos + 2]) << 8 | jpeg[pos + 3]);
+    const size_t end = jpeg.size() - 2;  // the end-of-image marker
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(scan + (end - scan) * keep));
+    if (cut.back() == 0xFF) cut.pop_back();  // no half marker before the end-of-image marker
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    return cut;
+}
+
 // Smooth gradients with some noise: compressible like a photograph, with detail for the coders.
 inline std::vector<uint16_t> SyntheticSamples(int width, int height, int channels, int maxValue, unsigned seed = 7)
 {

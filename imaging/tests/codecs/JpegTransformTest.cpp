@@ -4,7 +4,9 @@
 #include <turbojpeg.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/tests/CodecTestSupport.h"
@@ -70,72 +72,113 @@ class JpegTransformTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(testing::ToolExists("jpegtran")) << "jpegtran (libjpeg-turbo-progs) is needed"; }
 
-    // The result of jpegtran with the arguments on the same input, decoded.
-    TDecoded Jpegtran(const std::vector<uint8_t>& input, std::vector<std::string> args)
+    // Runs jpegtran with the arguments on the input, its result in out.jpg; true when it succeeded.
+    bool JpegtranSucceeds(const std::vector<uint8_t>& input, std::vector<std::string> args)
     {
         const std::string in = dir_.File("in.jpg");
         const std::string out = dir_.File("out.jpg");
+        std::filesystem::remove(out);
         WriteBytes(in, input.data(), input.size());
         args.insert(args.begin(), "jpegtran");
         args.insert(args.end(), {"-outfile", out, in});
-        EXPECT_EQ(0, RunTool(args));
-        return Decode(ReadBytes(out));
+        return RunTool(args) == 0;
+    }
+
+    // The result of jpegtran with the arguments on the same input, decoded.
+    TDecoded Jpegtran(const std::vector<uint8_t>& input, std::vector<std::string> args)
+    {
+        EXPECT_TRUE(JpegtranSucceeds(input, std::move(args)));
+        return Decode(ReadBytes(dir_.File("out.jpg")));
     }
 
     TScratchDir dir_;
 };
 
-// Each transform code, as the program passes it (Option2 -1), gives the pixels of jpegtran -trim.
-TEST_F(JpegTransformTest, EveryTransformCodeMatchesJpegtran)
+// Each transform code, as the program passes it (Option2 -1), either gives the pixels of
+// jpegtran -perfect at the full size or, where the partial edge blocks do not allow an exact
+// transform (jpegtran -perfect refuses too), fails: an image is never cropped.
+TEST_F(JpegTransformTest, EveryTransformCodeIsExactOrFailsAsJpegtranPerfect)
 {
-    const std::vector<uint8_t> input = MakeJpeg(45, 31);
-    struct Case {
+    struct Transform {
         int32_t code;
         std::vector<std::string> args;
+    };
+    const Transform transforms[] = {
+        {0, {}},
+        {1, {"-flip", "horizontal"}},
+        {2, {"-flip", "vertical"}},
+        {3, {"-transpose"}},
+        {4, {"-transverse"}},
+        {5, {"-rotate", "90"}},
+        {6, {"-rotate", "180"}},
+        {7, {"-rotate", "270"}},
+    };
+    struct Size {
         int width, height;
+        const char* expectedToSucceed;  // by code 0..7
     };
-    const Case cases[] = {
-        {0, {}, 45, 31},
-        {1, {"-flip", "horizontal"}, 32, 31},
-        {2, {"-flip", "vertical"}, 45, 16},
-        {3, {"-transpose"}, 31, 45},
-        {4, {"-transverse"}, 16, 32},
-        {5, {"-rotate", "90"}, 16, 45},
-        {6, {"-rotate", "180"}, 32, 16},
-        {7, {"-rotate", "270"}, 31, 32},
+    // 4:2:0 colour: blocks of 16 x 16 pixels. Turning right moves the bottom edge, turning left
+    // the right edge, mirroring the edge it mirrors; transposing keeps both edges where they are.
+    const Size sizes[] = {
+        {48, 32, "11111111"},
+        {45, 31, "10010000"},
+        {48, 31, "11010001"},
+        {45, 32, "10110100"},
+        {101, 75, "10010000"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "-trim");
-        const TDecoded expected = Jpegtran(input, args);
-        HGLOBAL block = nullptr;
-        size_t size = 0;
-        ASSERT_EQ(0, JpegTransformBuffer(input.data(), input.size(), block, size, c.code, c.code == 0 ? 0 : -1, 0));
-        ASSERT_NE(nullptr, block);
-        EXPECT_EQ(size, GlobalSize(block));
-        const TDecoded actual = Decode(BlockBytes(block, size));
-        GlobalFree(block);
-        EXPECT_EQ(c.width, actual.Width);
-        EXPECT_EQ(c.height, actual.Height);
-        EXPECT_EQ(expected.Width, actual.Width);
-        EXPECT_EQ(expected.Height, actual.Height);
-        ASSERT_FALSE(actual.Rgb.empty());
-        EXPECT_TRUE(expected.Rgb == actual.Rgb);
+    for (const Size& size : sizes) {
+        const std::vector<uint8_t> input = MakeJpeg(size.width, size.height);
+        for (const Transform& t : transforms) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", code " +
+                         std::to_string(t.code));
+            std::vector<std::string> args = t.args;
+            args.insert(args.begin(), "-perfect");
+            const bool toolSucceeds = JpegtranSucceeds(input, args);
+            const bool expected = size.expectedToSucceed[t.code] == '1';
+            EXPECT_EQ(expected, toolSucceeds) << "jpegtran -perfect disagrees with the table";
+
+            HGLOBAL block = reinterpret_cast<HGLOBAL>(1);
+            size_t bytes = 99;
+            const int32_t result =
+                JpegTransformBuffer(input.data(), input.size(), block, bytes, t.code, t.code == 0 ? 0 : -1, 0);
+            if (!expected) {
+                EXPECT_EQ(1, result);
+                EXPECT_EQ(nullptr, block);
+                EXPECT_EQ(0u, bytes);
+                continue;
+            }
+            ASSERT_EQ(0, result);
+            ASSERT_NE(nullptr, block);
+            EXPECT_EQ(bytes, GlobalSize(block));
+            const TDecoded actual = Decode(BlockBytes(block, bytes));
+            GlobalFree(block);
+            const bool turned = t.code >= 3 && t.code != 6;
+            EXPECT_EQ(turned ? size.height : size.width, actual.Width);
+            EXPECT_EQ(turned ? size.width : size.height, actual.Height);
+            const TDecoded reference = Decode(ReadBytes(dir_.File("out.jpg")));
+            EXPECT_EQ(reference.Width, actual.Width);
+            EXPECT_EQ(reference.Height, actual.Height);
+            ASSERT_FALSE(actual.Rgb.empty());
+            EXPECT_TRUE(reference.Rgb == actual.Rgb);
+        }
     }
 }
 
-TEST_F(JpegTransformTest, WithoutTrimEdgeBlocksStayAsJpegtranLeavesThem)
+// A file whose scan data ends early decodes with gray rows and a warning; the transform must not
+// pass it on as a good image. jpegtran transforms it with a warning (exit code 2).
+TEST_F(JpegTransformTest, DamagedScanDataFailsTheTransform)
 {
-    const std::vector<uint8_t> input = MakeJpeg(45, 31);
-    const TDecoded expected = Jpegtran(input, {"-flip", "horizontal"});
-    HGLOBAL block = nullptr;
-    size_t size = 0;
-    ASSERT_EQ(0, JpegTransformBuffer(input.data(), input.size(), block, size, 1, 0, 0));
-    const TDecoded actual = Decode(BlockBytes(block, size));
-    GlobalFree(block);
-    EXPECT_EQ(45, actual.Width);
-    EXPECT_TRUE(expected.Rgb == actual.Rgb);
+    const std::vector<uint8_t> cut = testing::CutScanData(MakeJpeg(48, 32));
+    const std::string in = dir_.File("cut.jpg");
+    WriteBytes(in, cut.data(), cut.size());
+    EXPECT_EQ(2, RunTool({"jpegtran", "-rotate", "180", "-outfile", dir_.File("out.jpg"), in}));
+    for (int32_t code : {0, 1, 6}) {
+        SCOPED_TRACE(code);
+        HGLOBAL block = nullptr;
+        size_t size = 0;
+        EXPECT_EQ(1, JpegTransformBuffer(cut.data(), cut.size(), block, size, code, code == 0 ? 0 : -1, 0));
+        EXPECT_EQ(nullptr, block);
+    }
 }
 
 TEST_F(JpegTransformTest, GrayOptionMatchesJpegtranGrayscale)

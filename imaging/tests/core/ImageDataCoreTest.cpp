@@ -560,6 +560,88 @@ TEST(ImageDataCoreTest, ZipRecompressedAfterAQuarterTurnCarriesTheTurnedPixelSiz
     EXPECT_EQ((TDPoint{100, 50}), core->GetImageRes());
 }
 
+std::vector<uint8_t> BytesOf(TImageDataCore& core)
+{
+    IntfPtr<IHvxMemoryRtl> bytes = core.GetByteBuffer();
+    const auto* data = static_cast<const uint8_t*>(bytes->GetData());
+    return std::vector<uint8_t>(data, data + bytes->GetSize());
+}
+
+// djpeg's reading of a JPEG file.
+testing::TPnm DjpegRead(const testing::TScratchDir& dir, const std::vector<uint8_t>& jpeg)
+{
+    testing::WriteBytes(dir.File("d.jpg"), jpeg.data(), jpeg.size());
+    EXPECT_EQ(0, testing::RunTool({"djpeg", "-pnm", "-outfile", dir.File("d.pnm"), dir.File("d.jpg")}));
+    return testing::ReadPnm(dir.File("d.pnm"));
+}
+
+// A JPEG core turns and mirrors without losing a pixel: exactly as jpegtran -perfect does when
+// its size is a whole number of blocks along the edges the transform moves; otherwise (and for
+// 12-bit and lossless files, which the lossless transformer does not read) decoded, turned and
+// encoded again at its own precision and quality. It stays "Jpeg" either way.
+TEST(ImageDataCoreTest, JpegCoresTurnWholeExactlyOrRecoded)
+{
+    ASSERT_TRUE(testing::ToolExists("djpeg") && testing::ToolExists("jpegtran")) << "libjpeg-turbo-progs is needed";
+    testing::TScratchDir dir;
+    struct Case {
+        const char* name;
+        int32_t format;
+        int width, height, bits, quality;
+        int angle;
+        bool mirrorX, mirrorY;
+        const char* jpegtranRotation;  // the same exact transform, when jpegtran -perfect can do it
+        double tolerance;              // mean difference from the decoded image transformed, in steps of the bits
+    };
+    const Case cases[] = {
+        // Turned coefficients decode to the turned pixels up to the rounding of the inverse DCT.
+        {"whole blocks, quarter turn", G8, 48, 32, 8, 90, 90, false, false, "270", 0.1},
+        {"whole blocks, half turn", C8, 48, 32, 8, 90, 180, false, false, "180", 0.1},
+        {"partial blocks, quarter turn", G8, 101, 75, 8, 90, 90, false, false, nullptr, 1.5},
+        {"partial blocks, turned and mirrored", C8, 101, 75, 8, 85, 270, true, false, nullptr, 1.5},
+        {"partial blocks, mirrored top to bottom", G8, 101, 75, 8, 90, 0, false, true, nullptr, 1.5},
+        {"12 bits", G16, 40, 30, 12, 90, 270, false, false, nullptr, 4},
+        {"lossless 16 bits", G16, 37, 21, 16, 100, 90, false, true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TImageDataCore> core = CoreWith(TestImage(c.format, c.width, c.height, c.bits).get(), {50, 100});
+        core->Compress("Jpeg", c.bits, c.quality);
+        const int32_t precision = core->GetPrecision();
+        const int32_t orgPrecision = core->GetOrgPrecision();
+        const int32_t quality = core->GetQuality();
+        std::unique_ptr<TImageDataCore> before = TImageDataCore::Create();
+        core->DecompressTo(*before);
+        const std::vector<int> expected = Transformed(before->GetIppBuffer().get(), c.angle, c.mirrorX, c.mirrorY, false);
+        const std::vector<uint8_t> original = BytesOf(*core);
+
+        ASSERT_TRUE(core->RotateMirror(c.angle, c.mirrorX, c.mirrorY, false, false));
+        const bool quarter = c.angle % 180 != 0;
+        EXPECT_EQ("Jpeg", core->GetFormat());
+        EXPECT_EQ(precision, core->GetPrecision());
+        EXPECT_EQ(orgPrecision, core->GetOrgPrecision());
+        EXPECT_EQ(quality, core->GetQuality());
+        EXPECT_EQ(quarter ? (TDPoint{100, 50}) : (TDPoint{50, 100}), core->GetImageRes());
+        std::unique_ptr<TImageDataCore> after = TImageDataCore::Create();
+        core->DecompressTo(*after);
+        ASSERT_EQ(quarter ? (TPoint{c.height, c.width}) : (TPoint{c.width, c.height}),
+                  after->GetIppBuffer()->GetDimensions());
+        const double step = 1 << (IppPrecision(c.format) - c.bits);
+        EXPECT_LE(MeanAbsDiff(expected, Samples(after->GetIppBuffer().get())) / step, c.tolerance);
+        EXPECT_EQ(c.bits, after->GetPrecision());
+
+        if (c.bits != 8) continue;  // djpeg reads 8-bit files only
+        const testing::TPnm ours = DjpegRead(dir, BytesOf(*core));
+        EXPECT_EQ(quarter ? c.height : c.width, ours.Width);
+        EXPECT_EQ(quarter ? c.width : c.height, ours.Height);
+        if (c.jpegtranRotation != nullptr) {
+            testing::WriteBytes(dir.File("in.jpg"), original.data(), original.size());
+            ASSERT_EQ(0, testing::RunTool({"jpegtran", "-perfect", "-rotate", c.jpegtranRotation, "-outfile",
+                                           dir.File("t.jpg"), dir.File("in.jpg")}));
+            EXPECT_EQ(DjpegRead(dir, testing::ReadBytes(dir.File("t.jpg"))).Samples, ours.Samples);
+        }
+    }
+}
+
 TEST(ImageDataCoreTest, RotationOfOtherFormsIsRefused)
 {
     std::unique_ptr<TImageDataCore> core = CoreWith(TestImage(G8, 30, 20).get());
