@@ -438,7 +438,7 @@ void TImageData::LoadDibFromBuf(const void* dib, int64_t byteCount, int32_t gray
     const auto* header = static_cast<const TBitmapInfoHeader*>(dib);
     IntfPtr<IHvxMemoryIpp> pixels =
         DibPixelsToIppBuffer(header, static_cast<const uint8_t*>(dib) + offset, "LoadDibFromBuf");
-    const int32_t precision = header->biBitCount == 16 ? 16 : 8;
+    const int32_t precision = DibIsGray16(*header) ? 16 : 8;
     core_->SetBuffer(pixels.get());
     core_->SetPrecision(precision);
     core_->SetOrgPrecision(precision);

@@ -181,8 +181,8 @@ public:
     // colour), bottom-up unless flip; a new movable global block the caller owns.
     HGLOBAL ConvertToDib(size_t& size, bool flip);
     // Replaces the image buffer by the pixels of a packed DIB of byteCount bytes (1-8 and 32 bits:
-    // 8u C1 with an all-gray colour table, else 8u C3; 16 bits: 16u C1; 24 bits: 8u C3). Rows keep
-    // their stored order. Precision and pixel size are left to the caller.
+    // 8u C1 with an all-gray colour table, else 8u C3; 16 bits: 16u C1, with bit fields 8u C3; 24
+    // bits: 8u C3). Rows keep their stored order. Precision and pixel size are left to the caller.
     void LoadDibFromBuf(const void* dib, size_t byteCount);
 
     void GetJpeg2kProps(TImagePropRecord& props);

@@ -95,11 +95,14 @@ IntfPtr<IHvxMemoryIpp> DibPixelsToIppBuffer(const TBitmapInfoHeader* dib, const 
         return static_cast<const uint8_t*>(bits) + stored * rowBytes;
     };
 
-    if ((bitCount >= 1 && bitCount <= 8) || bitCount == 32) {
+    // 16-bit pixels are gray samples by the system's own convention only without bit fields:
+    // with them (5-6-5, say) they are colour pixels like any other program's.
+    const bool bitFields = dib->biCompression == BI_BITFIELDS;
+    if ((bitCount >= 1 && bitCount <= 8) || bitCount == 32 || (bitCount == 16 && !DibIsGray16(*dib))) {
         // The conversion reads bit fields behind a 40-byte header; the later headers hold them
         // inside, so it gets a 40-byte copy with the masks behind.
         TDibWithBitFields compact;
-        if (bitCount == 32 && dib->biCompression == BI_BITFIELDS && dib->biSize > sizeof(TBitmapInfoHeader)) {
+        if (bitFields && dib->biSize > sizeof(TBitmapInfoHeader)) {
             std::memcpy(&compact.Header, dib, sizeof(compact.Header));
             compact.Header.biSize = sizeof(TBitmapInfoHeader);
             std::memcpy(compact.Masks, reinterpret_cast<const uint8_t*>(dib) + sizeof(TBitmapInfoHeader),
@@ -130,7 +133,7 @@ IntfPtr<IHvxMemoryIpp> DibPixelsToIppBuffer(const TBitmapInfoHeader* dib, const 
         if (status != 0) throw Exception(Format("%s: cannot convert the bitmap (status %d)", caller, status));
         return buffer;
     }
-    if (bitCount == 16 || bitCount == 24) {
+    if (bitCount == 16 || bitCount == 24) {  // 16-bit gray without bit fields
         const int32_t format = bitCount == 16 ? IppFormat16uC1 : IppFormat8uC3;
         IntfPtr<IHvxMemoryIpp> buffer = THvxMemoryIpp::CreateAllocatedWH(format, width, height);
         if (buffer->GetData() == nullptr)

@@ -474,6 +474,58 @@ TEST(ImageDataTest, BitmapsLoadWithPrecisionAndPixelSize)
     }
 }
 
+// A BMP file of 16-bit pixels with bit fields holds colour (5-6-5 or 5-5-5); only 16-bit pixels
+// without bit fields are the system's 16-bit gray samples. The masks follow a 40-byte header or
+// lie inside a larger one.
+TEST(ImageDataTest, SixteenBitBitmapsWithBitFieldsAreColour)
+{
+    struct Case {
+        const char* name;
+        uint32_t headerSize;
+        uint32_t masks[3];  // red, green, blue
+        uint16_t pixels[4];
+    };
+    const Case cases[] = {
+        {"5-6-5 after the header", 40, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0x8410}},
+        {"5-6-5 in a 56-byte header", 56, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0x8410}},
+        {"5-6-5 in a 124-byte header", 124, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0x8410}},
+        {"5-5-5", 40, {0x7C00, 0x03E0, 0x001F}, {0x7C00, 0x03E0, 0x001F, 0x4210}},
+    };
+    // Blue, green, red of each pixel: full channels, and 16 of 31 (131) with 32 of 63 (129) or
+    // 16 of 31 (131).
+    const std::vector<int> row565 = {0, 0, 255, 0, 255, 0, 255, 0, 0, 131, 129, 131};
+    const std::vector<int> row555 = {0, 0, 255, 0, 255, 0, 255, 0, 0, 131, 131, 131};
+    const int width = 4, height = 20;  // 200 bytes and more: a BMP file the detection takes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t masksAfter = c.headerSize == 40 ? 12 : 0;
+        const size_t bitsAt = c.headerSize + masksAfter;
+        std::vector<uint8_t> dib(bitsAt + 8 * height, 0);
+        testing::PutU32(dib, 0, c.headerSize);
+        testing::PutU32(dib, 4, width);
+        testing::PutU32(dib, 8, height);
+        testing::PutU16(dib, 12, 1);
+        testing::PutU16(dib, 14, 16);
+        testing::PutU32(dib, 16, BI_BITFIELDS);
+        testing::PutU32(dib, 20, 8 * height);
+        for (int i = 0; i < 3; ++i) testing::PutU32(dib, 40 + 4 * i, c.masks[i]);
+        for (int r = 0; r < height; ++r) {
+            for (int x = 0; x < width; ++x) testing::PutU16(dib, bitsAt + 8 * r + 2 * x, c.pixels[x]);
+        }
+        std::vector<uint8_t> bmp = testing::MakeBmp(dib, masksAfter);
+        testing::PutU32(bmp, 10, static_cast<uint32_t>(14 + bitsAt));
+
+        std::unique_ptr<TImageData> image = TImageData::Create(false);
+        image->LoadFromMemory(bmp.data(), static_cast<int64_t>(bmp.size()));
+        ASSERT_EQ(C8, image->GetIppBuffer()->GetPixelFormat());
+        EXPECT_EQ((TPoint{width, height}), image->GetIppBuffer()->GetDimensions());
+        const std::vector<int> samples = Samples(image->GetIppBuffer().get());
+        EXPECT_EQ(c.masks[1] == 0x07E0 ? row565 : row555, std::vector<int>(samples.begin(), samples.begin() + 12));
+        EXPECT_EQ(8, image->GetCore().GetPrecision());
+        EXPECT_EQ(8, image->GetCore().GetOrgPrecision());
+    }
+}
+
 TEST(ImageDataTest, DibSectionsLoadWithoutPrecisionOrPixelSize)
 {
     TDibSectionInfo bitmap;
