@@ -18,7 +18,9 @@
 #include <cpuid.h>
 #endif
 
+#include "foundation/util/LogCategories.h"
 #include "platform/imglib/ImgLibGlobalMemory.h"
+#include "platform/imglib/ImgLibLog.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
@@ -218,6 +220,16 @@ void BindRange(ImgLibState& state, size_t first, size_t last, std::string& error
     if (!errors.empty()) throw Exception(Format("Errors in DLL '%s':", state.path) + kLineBreak + errors);
 }
 
+// Called by the library from any thread, across its C boundary: nothing may escape.
+void LogImgLibWarning(const char* text)
+{
+    try {
+        LogImage(text, llInfo);
+    } catch (...) {
+        // A log that fails takes the line with it; the decoding it reports has succeeded.
+    }
+}
+
 // Steps after the module is open; any failure here frees the module.
 void BindOpenModule(ImgLibState& state)
 {
@@ -263,6 +275,10 @@ void BindOpenModule(ImgLibState& state)
     if (const auto install = reinterpret_cast<ImgLibSetGlobalMemoryFn>(dlsym(state.handle, ImgLibSetGlobalMemoryName))) {
         const TImgLibGlobalMemory host = HostGlobalMemory();
         install(&host);
+    }
+    // The decoders' warnings (a file that decodes, but is odd) go to the image log.
+    if (const auto install = reinterpret_cast<ImgLibSetLogFn>(dlsym(state.handle, ImgLibSetLogName))) {
+        install(&LogImgLibWarning);
     }
 }
 

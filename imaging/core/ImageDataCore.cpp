@@ -184,6 +184,9 @@ public:
         stream_.next_out = static_cast<Bytef*>(out);
         stream_.avail_out = static_cast<uInt>(count);
         const int result = inflate(&stream_, Z_SYNC_FLUSH);
+        if (result == Z_BUF_ERROR && stream_.avail_out > 0 && stream_.avail_in == 0) {
+            throw Exception("The zipped bitmap is truncated");
+        }
         // zlib's failures all read "Error", as the system has always reported them.
         if (result != Z_OK && result != Z_STREAM_END && !(result == Z_BUF_ERROR && stream_.avail_out == 0)) {
             throw Exception("Error");
@@ -192,6 +195,13 @@ public:
         return count - stream_.avail_out;
     }
     bool Ended() const { return ended_; }
+    // Inflates the rest of the stream, dropping its output, up to the stream's end, where zlib
+    // checks the Adler-32 checksum of everything inflated: a cut or damaged stream raises.
+    void Finish()
+    {
+        uint8_t rest[4096];
+        while (!ended_) Fill(rest, sizeof(rest));
+    }
     void End()
     {
         open_ = false;
@@ -204,21 +214,34 @@ private:
     bool ended_ = false;
 };
 
+constexpr int64_t MaxDeflateRatio = 1032;
+
+// The header of a zipped core's DIB, checked before any of its numbers is used.
+void CheckZippedDibHeader(const TBitmapInfoHeader& header)
+{
+    if (header.biSize < sizeof(header) || header.biSize > 1024 || header.biWidth <= 0 || header.biHeight == 0 ||
+        header.biHeight == std::numeric_limits<int32_t>::min() || header.biBitCount == 0 || header.biBitCount > 32 ||
+        header.biClrUsed > 256) {
+        throw Exception("The zipped data holds no valid bitmap");
+    }
+}
+
 // The packed DIB a zipped core holds. Its header is inflated and checked first, so a corrupt or
-// hostile stream never leads to an allocation beyond the pixel buffer limit.
+// hostile stream never leads to an allocation beyond the pixel buffer limit. The stream must end,
+// its checksum right, after the DIB: a damaged stream is no image.
 std::vector<uint8_t> InflateDib(const void* data, size_t count)
 {
     TInflater inflater(data, count);
     TBitmapInfoHeader header{};
     if (inflater.Fill(&header, sizeof(header)) != sizeof(header)) throw Exception("The zipped data holds no bitmap");
-    if (header.biSize < sizeof(header) || header.biSize > 1024 || header.biWidth <= 0 || header.biHeight == 0 ||
-        header.biBitCount == 0 || header.biBitCount > 32 || header.biClrUsed > 256) {
-        throw Exception("The zipped data holds no valid bitmap");
-    }
+    CheckZippedDibHeader(header);
     const int64_t height = std::abs(static_cast<int64_t>(header.biHeight));
     const int64_t rowBytes = DibWidthBytes(static_cast<int64_t>(header.biWidth) * header.biBitCount);
     CheckedPixelBufferSize(rowBytes, height, 1, "Zip decoder");
     const int64_t total = DibHeaderAndPaletteSize(&header) + rowBytes * height;
+    // Deflate packs at most 1032 bytes into one: a header that claims more than the stream can
+    // hold (a damaged one, say) is refused before its bitmap is allocated.
+    if (total > static_cast<int64_t>(count) * MaxDeflateRatio) throw Exception("The zipped bitmap is truncated");
     std::vector<uint8_t> dib(static_cast<size_t>(total));
     std::memcpy(dib.data(), &header, sizeof(header));
     size_t filled = sizeof(header);
@@ -228,6 +251,8 @@ std::vector<uint8_t> InflateDib(const void* data, size_t count)
         filled += got;
     }
     if (filled < dib.size()) throw Exception("The zipped bitmap is truncated");
+    // Bytes after the rows (a larger stated image size) are read for the checksum, not kept.
+    inflater.Finish();
     inflater.End();
     return dib;
 }
@@ -1034,6 +1059,7 @@ void TImageDataCore::GetZipProps(TImagePropRecord& props)
         if (got < sizeof(TBitmapInfoHeader)) throw Exception("no bitmap header");
         TBitmapInfoHeader header;
         std::memcpy(&header, head, sizeof(header));
+        CheckZippedDibHeader(header);
         props.CompressedSize = bytes->GetSize();
         props.FormatName = ImgFormatZip;
         props.Width = header.biWidth;

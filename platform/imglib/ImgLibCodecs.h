@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/imglib/ImgLibGlobalMemory.h"
+#include "platform/imglib/ImgLibLog.h"
 #include "platform/imglib/IppTypes.h"
 #include "platform/win/GlobalMemory.h"
 
@@ -33,6 +34,8 @@ extern "C" {
 
 // Installs the host's functions (nullptr: back to the library's own). Returns 0.
 int ImgLibSetGlobalMemory(const TImgLibGlobalMemory* functions);
+// Installs the host's log function for the decoders' warnings (nullptr: dropped). Returns 0.
+int ImgLibSetLog(TImgLibLogFn log);
 
 const char* JpegGetErrorStr(int status);
 
@@ -51,7 +54,9 @@ int JpegDecompressProps(const void* data, int byteCount, IppiSize* size, int* ch
                         int* densityY);
 // Decodes into dst of exactly the image's size: colour 1 gray (1 channel), 3 BGR (3), 7 BGRA (4,
 // alpha 255) or 5 CMYK (4, 0 = no ink, from CMYK and YCCK files). precision above 8 needs a
-// file of more than 8 bits and gives 16-bit samples; 8 or less needs an 8-bit file.
+// file of more than 8 bits and gives 16-bit samples; 8 or less needs an 8-bit file. Data that
+// ends early or entropy-coded data that does not decode fails with kCodecCorruptData (the image
+// would be partly gray); the decoder's other warnings go to the host's log (ImgLibSetLog).
 int JpegDecompress(const void* data, int byteCount, void* dst, int dstStep, IppiSize size, int channels,
                    int precision, int colour);
 

@@ -321,7 +321,7 @@ TEST_F(ImgLibCodecsTest, JpegFailuresGiveStatusAndText)
         {"truncated header", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 30), {20, 20}, 1, 8, 1,
          kCodecCorruptData, "truncated"},
         {"truncated data", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 100), {20, 20}, 1, 8, 1, kCodecCorruptData,
-         "truncated"},
+         "Premature end of JPEG file"},
         {"size mismatch", jpeg, {19, 20}, 1, 8, 1, kCodecSizeMismatch, "the image 20 x 20"},
         {"channels for the colour", jpeg, {20, 20}, 3, 8, 1, kCodecBadArgument, "needs 1 channels"},
         {"unknown colour", jpeg, {20, 20}, 1, 8, 9, kCodecUnsupported, "colour code 9"},
@@ -357,6 +357,95 @@ TEST_F(ImgLibCodecsTest, JpegFailuresGiveStatusAndText)
     EXPECT_STREQ("No error", JpegGetErrorStr(0));
     EXPECT_STREQ("The destination size does not match the image", JpegGetErrorStr(kCodecSizeMismatch));
     EXPECT_STREQ("The codec is not supported by this build of the image library", JpegGetErrorStr(-9999));
+}
+
+std::vector<std::string> g_logged;
+void CaptureLog(const char* text) { g_logged.emplace_back(text); }
+
+// The offset of the entropy-coded data of the first scan.
+size_t ScanStart(const std::vector<uint8_t>& jpeg)
+{
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && !(jpeg[pos] == 0xFF && jpeg[pos + 1] == 0xDA)) pos += 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
+    return pos + 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
+}
+
+// 64 one-bits in the middle of the scan: no Huffman table has a code that long.
+std::vector<uint8_t> WithBadHuffmanCode(std::vector<uint8_t> jpeg)
+{
+    size_t at = (ScanStart(jpeg) + jpeg.size()) / 2;
+    while (jpeg[at - 1] == 0xFF) ++at;  // not inside a stuffed byte
+    for (int i = 0; i < 8; ++i) {
+        jpeg[at + 2 * i] = 0xFF;
+        jpeg[at + 2 * i + 1] = 0x00;
+    }
+    return jpeg;
+}
+
+// Bytes between the scan's end and the end-of-image marker: odd, but the image is whole.
+std::vector<uint8_t> WithExtraneousBytes(std::vector<uint8_t> jpeg)
+{
+    jpeg.insert(jpeg.end() - 2, 64, 0x5A);
+    return jpeg;
+}
+
+// Every build of the decoder (8-bit, 12-bit, lossless 16-bit) refuses data that ends early or
+// entropy-coded data that does not decode, where the library alone would fill the rest with gray;
+// djpeg reports the same files with warnings. Other warnings reach the host's log and the image
+// decodes as it is.
+TEST_F(ImgLibCodecsTest, DamagedJpegDataFailsOtherWarningsGoToTheLog)
+{
+    struct Build {
+        const char* name;
+        int channels, precision, quality, colour;
+    };
+    const Build builds[] = {
+        {"8-bit gray", 1, 8, 90, 1},
+        {"8-bit colour", 3, 8, 90, 3},
+        {"12-bit", 1, 12, 90, 1},
+        {"lossless 16-bit", 1, 16, 100, 1},
+    };
+    ASSERT_EQ(0, ImgLibSetLog(&CaptureLog));
+    for (const Build& b : builds) {
+        SCOPED_TRACE(b.name);
+        TRaster source(61, 43, b.channels, b.precision > 8 ? 2 : 1);
+        source.Fill(testing::SyntheticSamples(61, 43, b.channels, (1 << b.precision) - 1));
+        const std::vector<uint8_t> jpeg = EncodeJpeg(source, b.precision, b.quality);
+        const TRaster clean = DecodeJpeg(jpeg, b.channels, b.precision, b.colour);
+        struct Damage {
+            const char* name;
+            std::vector<uint8_t> data;
+            const char* text;
+        };
+        const Damage damages[] = {
+            {"scan cut short", testing::CutScanData(jpeg), "Corrupt JPEG data: premature end of data segment"},
+            {"file cut short", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 40), "Premature end of JPEG file"},
+            {"bad Huffman code", WithBadHuffmanCode(jpeg), "Corrupt JPEG data: bad Huffman code"},
+        };
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.name);
+            if (b.precision == 8) {
+                WriteBytes(dir_.File("damaged.jpg"), d.data.data(), d.data.size());
+                EXPECT_EQ(2, RunTool({"djpeg", "-outfile", dir_.File("damaged.pnm"), dir_.File("damaged.jpg")}))
+                    << "djpeg sees no damage";
+            }
+            TRaster out(61, 43, b.channels, b.precision > 8 ? 2 : 1);
+            const int status = JpegDecompress(d.data.data(), static_cast<int>(d.data.size()), out.Bytes.data(),
+                                              out.Step, out.Size(), b.channels, b.precision, b.colour);
+            EXPECT_EQ(kCodecCorruptData, status);
+            EXPECT_EQ(std::string("JpegDecompress: JPEG decoder: ") + d.text, JpegGetErrorStr(status));
+        }
+        g_logged.clear();
+        const TRaster odd = DecodeJpeg(WithExtraneousBytes(jpeg), b.channels, b.precision, b.colour);
+        EXPECT_EQ(clean.Samples(), odd.Samples());
+        ASSERT_EQ(1u, g_logged.size());
+        EXPECT_EQ(0u, g_logged[0].find("JPEG decoder: Corrupt JPEG data: ")) << g_logged[0];
+        EXPECT_NE(std::string::npos, g_logged[0].find("extraneous bytes before marker 0xd9")) << g_logged[0];
+    }
+    EXPECT_EQ(0, ImgLibSetLog(nullptr));
+    g_logged.clear();
+    DecodeJpeg(WithExtraneousBytes(EncodeJpeg(TRaster(16, 16, 1, 1), 8, 90)), 1, 8, 1);
+    EXPECT_TRUE(g_logged.empty()) << "no log installed: dropped";
 }
 
 TEST_F(ImgLibCodecsTest, DecodersAskThePixelBufferGate)

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "foundation/values/HvxMemory.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/util/LogCategories.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/core/ImageProcessor.h"
@@ -642,6 +644,54 @@ TEST(ImageDataCoreTest, JpegCoresTurnWholeExactlyOrRecoded)
     }
 }
 
+// A JPEG file whose scan data ends early does not decode into an image with gray rows, and a
+// turn of it fails and keeps the bytes (the transform would pass the damage on). A file that is
+// only odd decodes, and the decoder's warning reaches the image log.
+TEST(ImageDataCoreTest, DamagedJpegDataFailsOddDataIsLogged)
+{
+    TCoreTestDouble log;
+    std::unique_ptr<TImageDataCore> source = CoreWith(TestImage(G8, 101, 75).get(), {50, 100});
+    source->Compress("Jpeg", 8, 90);
+    const std::vector<uint8_t> jpeg = BytesOf(*source);
+    for (const bool partialBlocks : {false, true}) {
+        SCOPED_TRACE(partialBlocks ? "partial blocks" : "whole blocks");
+        std::vector<uint8_t> file = jpeg;
+        if (!partialBlocks) {
+            std::unique_ptr<TImageDataCore> whole = CoreWith(TestImage(G8, 48, 32).get(), {50, 100});
+            whole->Compress("Jpeg", 8, 90);
+            file = BytesOf(*whole);
+        }
+        std::unique_ptr<TImageDataCore> core = CoreHolding("Jpeg", testing::CutScanData(file));
+        core->SetProps(8, 8, 90, TDPoint{50, 100});
+        const std::vector<uint8_t> cut = BytesOf(*core);
+        EXPECT_EQ("Error decompressing jpeg. Error: JpegDecompress: JPEG decoder: Corrupt JPEG data: premature end of "
+                  "data segment",
+                  MessageOf([&] { core->Decompress(); }));
+        EXPECT_FALSE(core->RotateMirror(90, false, false, true, false));
+        EXPECT_EQ(cut, BytesOf(*core));
+        EXPECT_EQ("Jpeg", core->GetFormat());
+        EXPECT_EQ((TDPoint{50, 100}), core->GetImageRes());
+    }
+    const std::vector<TCoreTestDouble::TLogCall> failures = log.Logs();
+    ASSERT_EQ(2u, failures.size());
+    EXPECT_EQ(lcImage, failures[0].Category);
+    EXPECT_THAT(failures[0].Text, StartsWith("The JPEG image cannot be rotated or mirrored: Error decompressing jpeg."));
+
+    std::vector<uint8_t> odd = jpeg;
+    odd.insert(odd.end() - 2, 64, 0x5A);
+    std::unique_ptr<TImageDataCore> core = CoreHolding("Jpeg", odd);
+    std::unique_ptr<TImageDataCore> decoded = TImageDataCore::Create();
+    core->DecompressTo(*decoded);
+    std::unique_ptr<TImageDataCore> clean = TImageDataCore::Create();
+    source->DecompressTo(*clean);
+    EXPECT_EQ(Samples(clean->GetIppBuffer().get()), Samples(decoded->GetIppBuffer().get()));
+    const std::vector<TCoreTestDouble::TLogCall> all = log.Logs();
+    ASSERT_EQ(3u, all.size());
+    EXPECT_EQ(lcImage, all[2].Category);
+    EXPECT_EQ(llInfo, all[2].Level);
+    EXPECT_THAT(all[2].Text, StartsWith("JPEG decoder: Corrupt JPEG data: "));
+}
+
 TEST(ImageDataCoreTest, RotationOfOtherFormsIsRefused)
 {
     std::unique_ptr<TImageDataCore> core = CoreWith(TestImage(G8, 30, 20).get());
@@ -859,6 +909,100 @@ TEST(ImageDataCoreTest, PropertyRecordsOfJpeg2kAndZipCores)
     std::memset(garbage->GetData(), 1, 10);
     zip->SetBuffer(garbage.get());
     EXPECT_EQ("Error getting properties from zipped image: Error", MessageOf([&] { zip->GetZipProps(props); }));
+}
+
+// A zlib stream (level 9) of the bytes, as a zipped core holds its DIB.
+std::vector<uint8_t> Zipped(const std::vector<uint8_t>& bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// A zipped core whose stream is cut or has a flipped bit never decompresses into an image other
+// than the one stored: the stream must end, with its checksum, after the bitmap.
+TEST(ImageDataCoreTest, DamagedZipStreamsNeverGiveAnotherImage)
+{
+    IntfPtr<IHvxMemoryIpp> pixels = TestImage(G8, 23, 9);
+    const std::vector<int> expected = Samples(pixels.get());
+    std::unique_ptr<TImageDataCore> source = CoreWith(pixels.get());
+    source->Compress("Zip", 8, 100);
+    const std::vector<uint8_t> zip = BytesOf(*source);
+    auto decompress = [](const std::vector<uint8_t>& bytes) {
+        std::unique_ptr<TImageDataCore> core = CoreHolding("Zip", bytes);
+        core->Decompress();
+        return Samples(core->GetIppBuffer().get());
+    };
+    ASSERT_EQ(expected, decompress(zip));
+
+    // Every cut, the checksum's four bytes included.
+    for (size_t length = 2; length < zip.size(); ++length) {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> cut(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_THAT(MessageOf([&] { decompress(cut); }), StartsWith("Error unzipping image: \r\n\r\n"));
+    }
+    EXPECT_EQ("Error unzipping image: \r\n\r\nThe zipped bitmap is truncated",
+              MessageOf([&] { decompress(std::vector<uint8_t>(zip.begin(), zip.end() - 1)); }));
+    // Every single flipped bit fails, or leaves the image as it was (a flip in the unused bits
+    // after the last block changes nothing); a flip in the checksum always fails.
+    size_t failed = 0;
+    for (size_t bit = 0; bit < zip.size() * 8; ++bit) {
+        SCOPED_TRACE(bit);
+        std::vector<uint8_t> flipped = zip;
+        flipped[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        try {
+            EXPECT_EQ(expected, decompress(flipped));
+            EXPECT_LT(bit / 8, zip.size() - 4) << "a flip in the checksum went unnoticed";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.Message, StartsWith("Error unzipping image: \r\n\r\n"));
+            ++failed;
+        }
+    }
+    EXPECT_GT(failed, zip.size() * 8 - 16);
+
+    // Output beyond the rows (a DIB whose stated image size is larger) is read, not kept.
+    std::vector<uint8_t> dib = testing::MakeDib(23, 9, 24, {}, [](uint8_t* row, int r) { row[0] = static_cast<uint8_t>(r); });
+    dib.insert(dib.end(), 100, 0);
+    std::unique_ptr<TImageDataCore> padded = CoreHolding("Zip", Zipped(dib));
+    padded->Decompress();
+    EXPECT_EQ((TPoint{23, 9}), padded->GetIppBuffer()->GetDimensions());
+}
+
+// The property reader checks the zipped header before it uses a number of it.
+TEST(ImageDataCoreTest, ZipPropertiesRefuseImpossibleHeaders)
+{
+    struct Case {
+        const char* name;
+        size_t offset;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"height of -2^31", 8, 0x80000000u}, {"height 0", 8, 0},       {"width 0", 4, 0},
+        {"negative width", 4, 0xFFFFFFF0u},  {"core header", 0, 12},    {"bit count 0", 14, 0},
+        {"bit count 48", 14, 48},            {"colours used", 32, 257},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> dib = testing::MakeDib(4, 4, 8, std::vector<uint32_t>(256, 0), [](uint8_t*, int) {});
+        if (c.offset == 14) {
+            testing::PutU16(dib, c.offset, static_cast<uint16_t>(c.value));
+        } else {
+            testing::PutU32(dib, c.offset, c.value);
+        }
+        std::unique_ptr<TImageDataCore> core = CoreHolding("Zip", Zipped(dib));
+        TImagePropRecord props;
+        EXPECT_EQ("Error getting properties from zipped image: The zipped data holds no valid bitmap",
+                  MessageOf([&] { core->GetZipProps(props); }));
+        EXPECT_THAT(MessageOf([&] { core->Decompress(); }), StartsWith("Error unzipping image: \r\n\r\n"));
+    }
+    // A top-down bitmap states its height negative.
+    std::vector<uint8_t> dib = testing::MakeDib(4, -4, 8, std::vector<uint32_t>(256, 0), [](uint8_t*, int) {});
+    std::unique_ptr<TImageDataCore> core = CoreHolding("Zip", Zipped(dib));
+    TImagePropRecord props;
+    core->GetZipProps(props);
+    EXPECT_EQ(4, props.Height);
 }
 
 TEST(ImageDataCoreTest, WriteBufferToFileClampsTheFileDate)

@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<const TImgLibGlobalMemory*> g_hostMemory{nullptr};
 TImgLibGlobalMemory g_hostCopy{};
+std::atomic<TImgLibLogFn> g_hostLog{nullptr};
 
 // The last failure of the calling thread. Plain storage: a thread-local object with a destructor
 // would keep the library from being unloaded while the thread lives.
@@ -96,6 +97,11 @@ void CheckRaster(const void* pixels, int step, IppiSize size, int channels, int 
     }
 }
 
+void LogWarning(const std::string& text) noexcept
+{
+    if (const TImgLibLogFn log = g_hostLog.load()) log(text.c_str());
+}
+
 int OutputBlock(const std::vector<uint8_t>& bytes, HGLOBAL* block, int* byteCount)
 {
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) Fail(kCodecTooLarge, "the coded image exceeds 2 GiB");
@@ -129,6 +135,12 @@ OB_IMGLIB_API int ImgLibSetGlobalMemory(const TImgLibGlobalMemory* functions)
     // One process-wide copy; the host installs it once, right after loading the library.
     g_hostCopy = *functions;
     g_hostMemory.store(&g_hostCopy);
+    return 0;
+}
+
+OB_IMGLIB_API int ImgLibSetLog(TImgLibLogFn log)
+{
+    g_hostLog.store(log);
     return 0;
 }
 

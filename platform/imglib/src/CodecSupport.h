@@ -45,6 +45,9 @@ int64_t PixelBytes(int64_t width, int64_t height, int64_t pixelBytes, const char
 // width x channels x sampleBytes, and 16-bit samples aligned (pointer and step even).
 void CheckRaster(const void* pixels, int step, IppiSize size, int channels, int sampleBytes, const char* what);
 
+// Hands a warning to the host's log function, when one is installed; never throws.
+void LogWarning(const std::string& text) noexcept;
+
 // Copies the bytes into a new movable global block through the installed functions.
 int OutputBlock(const std::vector<uint8_t>& bytes, HGLOBAL* block, int* byteCount);
 
