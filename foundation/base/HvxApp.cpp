@@ -1,11 +1,27 @@
 #include "foundation/base/HvxApp.h"
 
+#include <atomic>
+
 #include "foundation/base/AppMessageDlg.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
 
 TApplicationBaseCore* ApplicationBaseCore = nullptr;
+
+namespace {
+std::atomic<bool> terminating{false};
+}  // namespace
+
+void SetApplicationTerminating(bool Value)
+{
+    terminating = Value;
+}
+
+bool ApplicationTerminating()
+{
+    return terminating;
+}
 
 TApplicationBaseCore::~TApplicationBaseCore()
 {

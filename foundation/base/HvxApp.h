@@ -117,6 +117,11 @@ void CoreEndTransferProgress(TObject* Sender);
 void CoreSetStatusText(const std::string& Text);
 void CoreClearStatusText();
 
+// Set by the application core while the program ends: failures that would show a message box
+// (a log file that cannot be written, say) stay silent then.
+void SetApplicationTerminating(bool Value);
+bool ApplicationTerminating();
+
 // Error modes of the conversion helpers.
 inline constexpr int32_t ErrorModeBox = 0;
 inline constexpr int32_t ErrorModeSilent = 1;

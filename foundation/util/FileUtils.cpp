@@ -25,34 +25,13 @@ bool EntryExists(const std::string& name)
     return ::lstat(name.c_str(), &st) == 0;
 }
 
-// The names in a folder, without "." and "..". False when it cannot be read.
-bool ListFolder(int dirfd, std::vector<std::string>& names)
-{
-    const int dup = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
-    if (dup < 0) return false;
-    DIR* dir = ::fdopendir(dup);
-    if (!dir) {
-        ::close(dup);
-        return false;
-    }
-    ::rewinddir(dir);
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    const bool ok = errno == 0;
-    ::closedir(dir);
-    return ok;
-}
-
 // Deletes the entries of the open folder dirfd, stopping at the first failure. Symbolic links
 // are removed as links and never followed. With fixPermissions, a subfolder that its owner may
 // not write, read or enter gets those permissions first (files need none to be deleted here).
 bool ClearFolderAt(int dirfd, bool recursive, bool fixPermissions)
 {
     std::vector<std::string> names;
-    if (!ListFolder(dirfd, names)) return false;
+    if (!ListFolderAt(dirfd, names)) return false;
     for (const std::string& name : names) {
         struct stat st {};
         if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -90,15 +69,6 @@ bool IsUncForm(std::string_view path)
     return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
 }
 
-// Whether the open folder is the root itself, however it was named (a link to "/", "a/.." where
-// a is such a link): the name alone cannot tell.
-bool IsRootFolder(int dirfd)
-{
-    struct stat folder {}, root {};
-    return ::fstat(dirfd, &folder) == 0 && ::stat("/", &root) == 0 && folder.st_dev == root.st_dev &&
-           folder.st_ino == root.st_ino;
-}
-
 // "//server" or "//server/share", with or without a trailing delimiter.
 bool IsShareRoot(std::string_view path)
 {
@@ -133,6 +103,34 @@ bool IsNetworkFileSystem(long type)
 }
 
 }  // namespace
+
+bool ListFolderAt(int FolderFd, std::vector<std::string>& Names)
+{
+    const int dup = ::fcntl(FolderFd, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return false;
+    DIR* dir = ::fdopendir(dup);
+    if (!dir) {
+        ::close(dup);
+        return false;
+    }
+    ::rewinddir(dir);
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") Names.emplace_back(name);
+    }
+    const bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
+}
+
+// The name alone cannot tell: compare the folder with the root by device and inode.
+bool IsFileSystemRoot(int FolderFd)
+{
+    struct stat folder {}, root {};
+    return ::fstat(FolderFd, &folder) == 0 && ::stat("/", &root) == 0 && folder.st_dev == root.st_dev &&
+           folder.st_ino == root.st_ino;
+}
 
 int64_t FileSizeByName(const std::string& FileName)
 {
@@ -215,7 +213,7 @@ bool DeleteDirContents(const std::string& Folder, bool Recursive)
     // The named folder itself may be a link (to a data disk, say); what lies below is not followed.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;  // nothing there to delete
-    const bool result = IsRootFolder(fd) || ClearFolderAt(fd, Recursive, true);
+    const bool result = IsFileSystemRoot(fd) || ClearFolderAt(fd, Recursive, true);
     ::close(fd);
     return result;
 }
@@ -230,7 +228,7 @@ bool DeleteDirRecursive(const std::string& Folder)
     if (S_ISLNK(st.st_mode)) return ::unlink(folder.c_str()) == 0;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool cleared = !IsRootFolder(fd) && ClearFolderAt(fd, true, false);
+    const bool cleared = !IsFileSystemRoot(fd) && ClearFolderAt(fd, true, false);
     ::close(fd);
     return cleared && ::rmdir(folder.c_str()) == 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/DateTime.h"
 
@@ -52,6 +53,13 @@ bool DeleteDirContents(const std::string& Folder, bool Recursive);
 // first entry that cannot be deleted; permissions are not changed. A symbolic link given as
 // Folder is removed as a link. The file system root is refused (false), however it is named.
 bool DeleteDirRecursive(const std::string& Folder);
+
+// Appends the names in the open folder FolderFd, without "." and "..", to Names; false when the
+// folder cannot be read. FolderFd keeps its position.
+bool ListFolderAt(int FolderFd, std::vector<std::string>& Names);
+
+// Whether the open folder is the file system root, however it was named (a link to "/", "a/..").
+bool IsFileSystemRoot(int FolderFd);
 
 // File times as local TDateTime values and back (to the millisecond).
 TDateTime FileTimeToDateTime(const timespec& Time);

@@ -71,6 +71,25 @@ TEST_F(MessageDialogTest, WithoutProviderTheTextGoesToStandardError)
     }
 }
 
+TEST_F(MessageDialogTest, MessageBoxCarriesItsOwnCaption)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxDlg("Retry?", "error", TMsgDlgType::mtInformation, mbYesNo), mrYes);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: Retry?\n");
+
+    std::vector<TMessageDlgRequest> seen;
+    const TMessageDialogProvider before = SetMessageDialogProvider([&](const TMessageDlgRequest& r) {
+        seen.push_back(r);
+        return mrNo;
+    });
+    EXPECT_EQ(MessageBoxDlg("Retry?", "Error", TMsgDlgType::mtInformation, mbYesNo), mrNo);
+    SetMessageDialogProvider(before);
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].Caption, "Error");
+    EXPECT_EQ(seen[0].X, -1);
+    EXPECT_EQ(seen[0].DefaultButton, TMsgDlgBtn::mbYes);
+}
+
 TEST_F(MessageDialogTest, ProviderReceivesTheRequest)
 {
     std::vector<TMessageDlgRequest> seen;

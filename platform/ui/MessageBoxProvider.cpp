@@ -56,7 +56,8 @@ constexpr TMsgDlgBtn kAllButtons[] = {
 
 TModalResult ShowBox(const TMessageDlgRequest& request)
 {
-    QMessageBox box(IconOf(request.DlgType), QString::fromStdString(MsgDlgTypeCaption(request.DlgType)),
+    const std::string caption = request.Caption.empty() ? MsgDlgTypeCaption(request.DlgType) : request.Caption;
+    QMessageBox box(IconOf(request.DlgType), QString::fromStdString(caption),
                     QString::fromStdString(request.Text), QMessageBox::NoButton, QApplication::activeWindow());
     std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> buttons;
     for (TMsgDlgBtn b : kAllButtons) {
@@ -90,7 +91,8 @@ TModalResult ShowBox(const TMessageDlgRequest& request)
 
 TModalResult WithoutApplication(const TMessageDlgRequest& request)
 {
-    std::string line = MsgDlgTypeCaption(request.DlgType) + ": " + request.Text + "\n";
+    const std::string caption = request.Caption.empty() ? MsgDlgTypeCaption(request.DlgType) : request.Caption;
+    std::string line = caption + ": " + request.Text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return request.DefaultButton ? ModalResultOf(*request.DefaultButton) : mrNone;

@@ -37,7 +37,7 @@ TModalResult Show(TMessageDlgRequest request, std::optional<TMsgDlgBtn> preferre
     if (provider) {
         return provider(request);
     }
-    std::string line = MsgDlgTypeCaption(request.DlgType);
+    std::string line = request.Caption.empty() ? MsgDlgTypeCaption(request.DlgType) : request.Caption;
     line += ": ";
     line += request.Text;
     line += '\n';
@@ -158,6 +158,14 @@ TModalResult MessageDlgPos(std::string_view text, TMsgDlgType dlgType, TMsgDlgBu
                            int32_t helpCtx, int x, int y, TMsgDlgBtn defaultButton)
 {
     return Show(MakeRequest(text, dlgType, buttons, helpCtx, x, y), defaultButton);
+}
+
+TModalResult MessageBoxDlg(std::string_view text, std::string_view caption, TMsgDlgType dlgType,
+                           TMsgDlgButtons buttons)
+{
+    TMessageDlgRequest request = MakeRequest(text, dlgType, buttons, 0, -1, -1);
+    request.Caption = std::string(caption);
+    return Show(std::move(request), std::nullopt);
 }
 
 }  // namespace orbenta

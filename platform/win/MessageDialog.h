@@ -116,6 +116,8 @@ struct TMessageDlgRequest {
     int Y = -1;
     // Already resolved with DefaultMsgDlgButton.
     std::optional<TMsgDlgBtn> DefaultButton;
+    // The box's own caption; empty gives MsgDlgTypeCaption(DlgType).
+    std::string Caption;
 };
 
 // Shows the request and returns the modal result.
@@ -133,5 +135,10 @@ TModalResult MessageDlgPos(std::string_view text, TMsgDlgType dlgType, TMsgDlgBu
                            int32_t helpCtx, int x, int y);
 TModalResult MessageDlgPos(std::string_view text, TMsgDlgType dlgType, TMsgDlgButtons buttons,
                            int32_t helpCtx, int x, int y, TMsgDlgBtn defaultButton);
+
+// A message box with its own caption, centred, without an owner window (the platform's
+// task-modal box): the system's own questions and errors that name their caption.
+TModalResult MessageBoxDlg(std::string_view text, std::string_view caption, TMsgDlgType dlgType,
+                           TMsgDlgButtons buttons);
 
 }  // namespace orbenta

@@ -1,0 +1,7 @@
+#include "foundation/system/GlobalData.h"
+
+namespace orbenta {
+
+std::unique_ptr<TGd> Gd;
+
+}  // namespace orbenta

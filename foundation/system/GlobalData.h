@@ -1,0 +1,38 @@
+// The program-wide settings and switches that the application core loads at start-up and every
+// layer may read (the global data record).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace orbenta {
+
+class TGd {
+public:
+    // [Options] Language of the program ini ("us" once loaded).
+    std::string LanguageCode;
+    // The installation's shared server folder.
+    std::string ServerFolder;
+    // The caption that names this workstation in log file names.
+    std::string LogCaption;
+    // The program's version text, as user-log records carry it.
+    std::string VersionText;
+    // The user logged in to the program (not the system user).
+    std::string LoginName;
+    std::string LockFolder;
+    // The owner text the last-image saver writes into its lock files.
+    std::string LockOwnerText;
+    // The log view's switches of the categories 1, 2, 3, 4, 5, 7 and 8.
+    bool LogDB = false;
+    bool LogUtil = false;
+    bool LogLink = false;
+    bool LogXray = false;
+    bool LogGfx = false;
+    bool LogRep = false;
+    bool LogVideo = false;
+};
+
+// Created empty by the application core at start-up and freed at shutdown; null before and after.
+extern std::unique_ptr<TGd> Gd;
+
+}  // namespace orbenta
