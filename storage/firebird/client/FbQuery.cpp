@@ -149,12 +149,12 @@ ISC_QUAD WriteBlob(TFbDatabase& database, NextChunk next) {
 }  // namespace
 
 struct TFbQuery::TParamValue {
-    enum class Kind { Null, Integer, Double, Text, Timestamp, Date, Boolean, Blob, BlobStream };
+    enum class Kind { Null, Integer, Double, Text, Timestamp, Date, Boolean, Blob };
     Kind kind = Kind::Null;
     int64_t integer = 0;
     double real = 0;
     std::string text;
-    TStream* stream = nullptr;
+    ISC_QUAD blob{};
 };
 
 TFbQuery::TFbQuery(TFbDatabase& database) : database_(database) {}
@@ -249,16 +249,27 @@ void TFbQuery::SetBoolean(std::string_view name, bool value) {
 
 void TFbQuery::SetBlob(std::string_view name, std::string_view bytes) {
     TParamValue& p = ParamByName(name);
+    size_t offset = 0;
+    const ISC_QUAD id = WriteBlob(database_, [&] {
+        const std::string_view chunk = bytes.substr(offset, kBlobSegment);
+        offset += chunk.size();
+        return chunk;
+    });
     p = TParamValue{};
     p.kind = TParamValue::Kind::Blob;
-    p.text = bytes;
+    p.blob = id;
 }
 
 void TFbQuery::SetBlobStream(std::string_view name, TStream& source) {
     TParamValue& p = ParamByName(name);
+    std::string chunk(kBlobSegment, '\0');
+    const ISC_QUAD id = WriteBlob(database_, [&] {
+        const int64_t got = source.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
+        return std::string_view(chunk.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
+    });
     p = TParamValue{};
-    p.kind = TParamValue::Kind::BlobStream;
-    p.stream = &source;
+    p.kind = TParamValue::Kind::Blob;
+    p.blob = id;
 }
 
 void TFbQuery::ClearParams() {
@@ -299,8 +310,7 @@ void TFbQuery::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessage
         case Kind::Timestamp: set(SQL_TIMESTAMP, 8); break;
         case Kind::Date: set(SQL_TYPE_DATE, 4); break;
         case Kind::Boolean: set(SQL_BOOLEAN, 1); break;
-        case Kind::Blob:
-        case Kind::BlobStream: set(SQL_BLOB, 8); break;
+        case Kind::Blob: set(SQL_BLOB, 8); break;
         }
     }
     metadata = builder->getMetadata(&status);
@@ -335,23 +345,7 @@ void TFbQuery::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessage
             break;
         }
         case Kind::Boolean: *data = static_cast<unsigned char>(value.integer); break;
-        case Kind::Blob: {
-            size_t offset = 0;
-            Store(data, WriteBlob(database_, [&] {
-                const std::string_view chunk = std::string_view(value.text).substr(offset, kBlobSegment);
-                offset += chunk.size();
-                return chunk;
-            }));
-            break;
-        }
-        case Kind::BlobStream: {
-            std::string chunk(kBlobSegment, '\0');
-            Store(data, WriteBlob(database_, [&] {
-                const int64_t got = value.stream->Read(chunk.data(), static_cast<int64_t>(chunk.size()));
-                return std::string_view(chunk.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
-            }));
-            break;
-        }
+        case Kind::Blob: Store(data, value.blob); break;
         }
     }
     database_.Check();
@@ -566,7 +560,7 @@ bool TFbQuery::AsBoolean(int field) const {
 std::string TFbQuery::AsBlob(int field) const {
     std::unique_ptr<TStream> stream = OpenBlob(field);
     std::string bytes;
-    if (stream->Size() > 0) bytes.reserve(static_cast<size_t>(stream->Size()));
+    if (const int64_t size = stream->Size(); size > 0) bytes.reserve(static_cast<size_t>(size));
     char chunk[kBlobSegment];
     for (int64_t got; (got = stream->Read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(got));
     return bytes;

@@ -44,8 +44,8 @@ public:
     void SetDateTime(std::string_view name, TDateTime value);
     void SetDate(std::string_view name, TDateTime value);
     void SetBoolean(std::string_view name, bool value);
-    // Blob parameters: the bytes, or the rest of a stream copied in segments when the statement
-    // runs (the stream must live until then).
+    // Blob parameters: the bytes, or the rest of a stream, written into a new blob of the current
+    // transaction at once, in segments (nothing is kept or copied whole).
     void SetBlob(std::string_view name, std::string_view bytes);
     void SetBlobStream(std::string_view name, TStream& source);
     void ClearParams();
