@@ -201,75 +201,60 @@ TFbQuery::TParamValue& TFbQuery::ParamByName(std::string_view name) {
     return *it->second;
 }
 
-void TFbQuery::SetNull(std::string_view name) { ParamByName(name) = TParamValue{}; }
-
-void TFbQuery::SetInteger(std::string_view name, int64_t value) {
+TFbQuery::TParamValue& TFbQuery::ResetParam(std::string_view name, int kind) {
     TParamValue& p = ParamByName(name);
     p = TParamValue{};
-    p.kind = TParamValue::Kind::Integer;
-    p.integer = value;
+    p.kind = static_cast<TParamValue::Kind>(kind);
+    return p;
+}
+
+void TFbQuery::SetNull(std::string_view name) { ResetParam(name, static_cast<int>(TParamValue::Kind::Null)); }
+
+void TFbQuery::SetInteger(std::string_view name, int64_t value) {
+    ResetParam(name, static_cast<int>(TParamValue::Kind::Integer)).integer = value;
 }
 
 void TFbQuery::SetDouble(std::string_view name, double value) {
-    TParamValue& p = ParamByName(name);
-    p = TParamValue{};
-    p.kind = TParamValue::Kind::Double;
-    p.real = value;
+    ResetParam(name, static_cast<int>(TParamValue::Kind::Double)).real = value;
 }
 
 void TFbQuery::SetString(std::string_view name, std::string_view utf8) {
     if (utf8.size() > kMaxVaryingLength)
         throw EFirebirdError("Text for parameter '" + std::string(name) + "' is longer than 32765 bytes", 0);
-    TParamValue& p = ParamByName(name);
-    p = TParamValue{};
-    p.kind = TParamValue::Kind::Text;
-    p.text = utf8;
+    ResetParam(name, static_cast<int>(TParamValue::Kind::Text)).text = utf8;
 }
 
 void TFbQuery::SetDateTime(std::string_view name, TDateTime value) {
-    TParamValue& p = ParamByName(name);
-    p = TParamValue{};
-    p.kind = TParamValue::Kind::Timestamp;
-    p.real = value;
+    ResetParam(name, static_cast<int>(TParamValue::Kind::Timestamp)).real = value;
 }
 
 void TFbQuery::SetDate(std::string_view name, TDateTime value) {
-    TParamValue& p = ParamByName(name);
-    p = TParamValue{};
-    p.kind = TParamValue::Kind::Date;
-    p.real = value;
+    ResetParam(name, static_cast<int>(TParamValue::Kind::Date)).real = value;
 }
 
 void TFbQuery::SetBoolean(std::string_view name, bool value) {
-    TParamValue& p = ParamByName(name);
-    p = TParamValue{};
-    p.kind = TParamValue::Kind::Boolean;
-    p.integer = value ? 1 : 0;
+    ResetParam(name, static_cast<int>(TParamValue::Kind::Boolean)).integer = value ? 1 : 0;
 }
 
 void TFbQuery::SetBlob(std::string_view name, std::string_view bytes) {
-    TParamValue& p = ParamByName(name);
+    ParamByName(name);  // an unknown name fails before a blob is written
     size_t offset = 0;
     const ISC_QUAD id = WriteBlob(database_, [&] {
         const std::string_view chunk = bytes.substr(offset, kBlobSegment);
         offset += chunk.size();
         return chunk;
     });
-    p = TParamValue{};
-    p.kind = TParamValue::Kind::Blob;
-    p.blob = id;
+    ResetParam(name, static_cast<int>(TParamValue::Kind::Blob)).blob = id;
 }
 
 void TFbQuery::SetBlobStream(std::string_view name, TStream& source) {
-    TParamValue& p = ParamByName(name);
+    ParamByName(name);
     std::string chunk(kBlobSegment, '\0');
     const ISC_QUAD id = WriteBlob(database_, [&] {
         const int64_t got = source.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
         return std::string_view(chunk.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
     });
-    p = TParamValue{};
-    p.kind = TParamValue::Kind::Blob;
-    p.blob = id;
+    ResetParam(name, static_cast<int>(TParamValue::Kind::Blob)).blob = id;
 }
 
 void TFbQuery::ClearParams() {

@@ -92,6 +92,8 @@ private:
     };
 
     TParamValue& ParamByName(std::string_view name);
+    // The named parameter, cleared and set to the kind (a TParamValue::Kind).
+    TParamValue& ResetParam(std::string_view name, int kind);
     void BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& metadata);
     void DescribeOutput();
     const unsigned char* FieldData(int field) const;
