@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/values/HvxMemoryIntf.h"
@@ -50,6 +51,31 @@ std::vector<TMake> Makes()
         const std::string n = name;
         makes.push_back({n + ".rle.dcm", n + ".dcm", {"dcmcrle"}, {}});
         makes.push_back({n + ".rle.tool.dcm", n + ".rle.dcm", {"dcmdrle"}, {}});
+        // JPEG lossless (process 14, first-order prediction) by dcmtk and by GDCM, JPEG 2000
+        // lossless by GDCM.
+        makes.push_back({n + ".jll.dcm", n + ".dcm", {"dcmcjpeg", "+e1"}, {}});
+        makes.push_back({n + ".jll.tool.dcm", n + ".jll.dcm", {"dcmdjpeg"}, {}});
+        makes.push_back({n + ".gjpeg.dcm", n + ".dcm", {"gdcmconv", "--jpeg"}, {}});
+        makes.push_back({n + ".gjpeg.tool.dcm", n + ".gjpeg.dcm", {"gdcmconv", "--raw"}, {}});
+        makes.push_back({n + ".j2k.dcm", n + ".dcm", {"gdcmconv", "--j2k"}, {}});
+        makes.push_back({n + ".j2k.tool.dcm", n + ".j2k.dcm", {"gdcmconv", "--raw"}, {}});
+    }
+    // Lossy: baseline for 8 bits, extended (12-bit) for 12 bits, irreversible JPEG 2000.
+    for (const char* name : {"mono8", "rgb", "mono1_8"}) {
+        const std::string n = name;
+        makes.push_back({n + ".jb.dcm", n + ".dcm", {"dcmcjpeg", "+eb", "+q", "95"}, {}});
+        makes.push_back({n + ".jb.tool.dcm", n + ".jb.dcm", {"dcmdjpeg"}, {}});
+    }
+    for (const char* name : {"mono12", "mono1_12"}) {
+        const std::string n = name;
+        makes.push_back({n + ".je.dcm", n + ".dcm", {"dcmcjpeg", "+ee", "+q", "95"}, {}});
+        makes.push_back({n + ".je.tool.dcm", n + ".je.dcm", {"dcmdjpeg"}, {}});
+    }
+    // GDCM's quality is a PSNR in dB over the codestream's range (16 bits for 12-bit samples).
+    for (const auto& [name, quality] : {std::pair{"mono8", "40"}, std::pair{"mono12", "70"}, std::pair{"rgb", "40"}}) {
+        const std::string n = name;
+        makes.push_back({n + ".j2ky.dcm", n + ".dcm", {"gdcmconv", "--j2k", "--lossy", "-q", quality}, {}});
+        makes.push_back({n + ".j2ky.tool.dcm", n + ".j2ky.dcm", {"gdcmconv", "--raw"}, {}});
     }
     return makes;
 }
@@ -188,11 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
 struct TTwin {
     const char* Twin;
     const char* Native;
-    const char* ToolDecoded;  // the twin as the tool decompresses it
-    int Tolerance;            // largest sample difference to the native pixels (0: lossless)
+    const char* ToolDecoded;  // the twin as the tool decompresses it; nullptr: not comparable
+    double Tolerance;         // mean absolute difference to the native samples (0: exact)
 };
 
 void PrintTo(const TTwin& c, std::ostream* os) { *os << c.Twin; }
+
+#define LOSSLESS_TWIN(name, kind) TTwin{name "." kind ".dcm", name ".dcm", name "." kind ".tool.dcm", 0}
+#define LOSSLESS_TWINS(kind)                                                                                 \
+    LOSSLESS_TWIN("mono8", kind), LOSSLESS_TWIN("mono1_8", kind), LOSSLESS_TWIN("mono12", kind),             \
+        LOSSLESS_TWIN("mono1_12", kind), LOSSLESS_TWIN("signed16", kind), LOSSLESS_TWIN("rgb", kind),        \
+        LOSSLESS_TWIN("rgb_planar", kind), LOSSLESS_TWIN("multiframe", kind)
 
 class DicomLoaderTwins : public DicomLoaderTools, public ::testing::WithParamInterface<TTwin> {};
 
@@ -201,17 +233,17 @@ TEST_P(DicomLoaderTwins, DecodeToTheNativePixels)
     const TTwin& c = GetParam();
     const auto native = Load(c.Native);
     const auto twin = Load(c.Twin);
-    const auto tool = Load(c.ToolDecoded);
     const std::vector<int> expected = testing::Samples(native->GetIppBuffer().get());
     const std::vector<int> ours = testing::Samples(twin->GetIppBuffer().get());
     ASSERT_EQ(ours.size(), expected.size());
-    int worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - expected[i]));
-    EXPECT_LE(worst, c.Tolerance);
+    if (c.Tolerance == 0)
+        EXPECT_EQ(ours, expected);
+    else
+        EXPECT_LE(testing::MeanAbsDiff(ours, expected), c.Tolerance) << "mean " << testing::MeanAbsDiff(ours, expected);
     EXPECT_EQ(twin->GetCore().GetOrgPrecision(), native->GetCore().GetOrgPrecision());
     EXPECT_EQ(twin->GetIppBuffer()->GetPixelFormat(), native->GetIppBuffer()->GetPixelFormat());
     // The tool's own decompression of the twin gives exactly our pixels.
-    EXPECT_EQ(testing::Samples(tool->GetIppBuffer().get()), ours);
+    if (c.ToolDecoded) EXPECT_EQ(testing::Samples(Load(c.ToolDecoded)->GetIppBuffer().get()), ours);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +255,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TTwin{"signed16.rle.dcm", "signed16.dcm", "signed16.rle.tool.dcm", 0},
                       TTwin{"rgb.rle.dcm", "rgb.dcm", "rgb.rle.tool.dcm", 0},
                       TTwin{"rgb_planar.rle.dcm", "rgb_planar.dcm", "rgb_planar.rle.tool.dcm", 0},
-                      TTwin{"multiframe.rle.dcm", "multiframe.dcm", "multiframe.rle.tool.dcm", 0}),
+                      TTwin{"multiframe.rle.dcm", "multiframe.dcm", "multiframe.rle.tool.dcm", 0},
+                      LOSSLESS_TWINS("jll"), LOSSLESS_TWINS("gjpeg"), LOSSLESS_TWIN("mono8", "j2k"),
+                      LOSSLESS_TWIN("mono1_8", "j2k"), LOSSLESS_TWIN("mono12", "j2k"),
+                      // GDCM's decompression states the codestream's 16 bits as Bits Stored, which
+                      // changes what MONOCHROME1 inverts: not comparable.
+                      TTwin{"mono1_12.j2k.dcm", "mono1_12.dcm", nullptr, 0}, LOSSLESS_TWIN("signed16", "j2k"),
+                      LOSSLESS_TWIN("rgb", "j2k"), LOSSLESS_TWIN("rgb_planar", "j2k"),
+                      LOSSLESS_TWIN("multiframe", "j2k"),
+                      // Lossy twins: a mean sample error of 1-2% of the range at most (the
+                      // texture is random noise, the hardest case for these coders); the tools' own
+                      // decoding must still match ours exactly.
+                      TTwin{"mono8.jb.dcm", "mono8.dcm", "mono8.jb.tool.dcm", 2.5},
+                      TTwin{"mono1_8.jb.dcm", "mono1_8.dcm", "mono1_8.jb.tool.dcm", 2.5},
+                      TTwin{"rgb.jb.dcm", "rgb.dcm", "rgb.jb.tool.dcm", 5},  // chroma at half resolution
+                      TTwin{"mono12.je.dcm", "mono12.dcm", "mono12.je.tool.dcm", 40},
+                      TTwin{"mono1_12.je.dcm", "mono1_12.dcm", "mono1_12.je.tool.dcm", 40},
+                      TTwin{"mono8.j2ky.dcm", "mono8.dcm", "mono8.j2ky.tool.dcm", 2.5},
+                      TTwin{"mono12.j2ky.dcm", "mono12.dcm", "mono12.j2ky.tool.dcm", 40},
+                      TTwin{"rgb.j2ky.dcm", "rgb.dcm", "rgb.j2ky.tool.dcm", 2.5}),
     [](const ::testing::TestParamInfo<TTwin>& info) {
         std::string name = info.param.Twin;
         name = name.substr(0, name.rfind('.'));

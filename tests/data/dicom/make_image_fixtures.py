@@ -96,7 +96,8 @@ def gray(path, photometric, allocated, stored, frames=1, signed=False, spacing=N
 def rgb(path, planar):
     ds = base("RGB", 3, 8, 8)
     ds.PlanarConfiguration = 1 if planar else 0
-    pixels = [(sample(x, y, 255), texture(x, y), sample(WIDTH - 1 - x, y, 255)) for y in range(HEIGHT) for x in range(WIDTH)]
+    pixels = [(sample(x, y, 255), sample(x, HEIGHT - 1 - y, 255), sample(WIDTH - 1 - x, y, 255))
+              for y in range(HEIGHT) for x in range(WIDTH)]
     if planar:
         data = bytes(p[0] for p in pixels) + bytes(p[1] for p in pixels) + bytes(p[2] for p in pixels)
     else:

@@ -1,5 +1,5 @@
-// DICOM entries of the library other than DicomDecode; the DICOM coder is not built in yet, so
-// every call answers kCodecNotSupported.
+// DICOM entries of the library other than DicomDecode. DicomRead, DicomWrite and the tag getters
+// and setters are bound by the program but never called: they answer kCodecNotSupported.
 #include "platform/imglib/src/CodecStatus.h"
 #include "platform/imglib/src/ImgLibCommon.h"
 
