@@ -18,6 +18,7 @@ packages=(
   libjxr-dev libjxr-tools libgdcm-dev libgdcm-tools
   zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  libtiff-dev libtiff-tools imagemagick
 )
 
 missing=()

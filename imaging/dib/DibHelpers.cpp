@@ -239,10 +239,14 @@ HGLOBAL DibCreateGrayHandle(int32_t Width, int32_t Height, int32_t BitCount, siz
 
 void DibSetGrayPalette(void* Dib)
 {
-    const int32_t n = DibIsCoreHeader(Dib) ? DibNumColors(Dib) : static_cast<int32_t>(Info(Dib)->biClrUsed);
-    if (n < 2) return;
-    const double factor = 255.0 / (n - 1);
-    for (int32_t i = 0; i < n; ++i) {
+    DibFillGrayRamp(Dib, DibIsCoreHeader(Dib) ? DibNumColors(Dib) : static_cast<int32_t>(Info(Dib)->biClrUsed));
+}
+
+void DibFillGrayRamp(void* Dib, int32_t Count)
+{
+    if (Count < 2) return;
+    const double factor = 255.0 / (Count - 1);
+    for (int32_t i = 0; i < Count; ++i) {
         uint8_t* e = PaletteEntry(Dib, i).p;
         const auto v = static_cast<uint8_t>(std::clamp<int64_t>(Round(factor * i), 0, 255));
         e[0] = e[1] = e[2] = v;
@@ -289,6 +293,29 @@ void DibFlipVertical(HGLOBAL Handle)
         }
     }
     GlobalUnlock(Handle);
+}
+
+TLockedDib::TLockedDib(HGLOBAL Handle) : handle_(Handle)
+{
+    void* dib = GlobalLock(Handle);
+    if (dib == nullptr) return;
+    locked_ = true;
+    const auto size = static_cast<int64_t>(GlobalSize(Handle));
+    if (size < static_cast<int64_t>(sizeof(uint32_t))) return;
+    if (size < (DibIsCoreHeader(dib) ? CoreHeaderSize : InfoHeaderSize)) return;
+    if (DibHeaderAndPaletteSize(dib) + DibRowBytes(dib) * AbsHeight(dib) > size) return;
+    dib_ = dib;
+}
+
+TLockedDib::~TLockedDib()
+{
+    if (locked_) GlobalUnlock(handle_);
+}
+
+TBitmapInfoHeader* TLockedDib::Info() const
+{
+    if (dib_ == nullptr || DibIsCoreHeader(dib_)) return nullptr;
+    return static_cast<TBitmapInfoHeader*>(dib_);
 }
 
 void CopyImageRows(const void* Source, void* Destination, int32_t Rows, int32_t SourceStep, int32_t DestinationStep)

@@ -84,6 +84,8 @@ HGLOBAL DibCreateGrayHandle(int32_t Width, int32_t Height, int32_t BitCount, siz
 // For n = biClrUsed entries (n >= 2): entry i gets blue = green = red = round(255 / (n - 1) x i),
 // halves to even, reserved 0. Nothing for fewer than 2 entries.
 void DibSetGrayPalette(void* Dib);
+// The same ramp over the first Count entries of the colour table.
+void DibFillGrayRamp(void* Dib, int32_t Count);
 // 255 - value for blue, green and red of the first Count colour-table entries (at most the
 // table's entries).
 void DibInvertPalette(void* Dib, int32_t Count);
@@ -92,6 +94,29 @@ void DibInvertPalette(void* Dib, int32_t Count);
 std::unique_ptr<TLogPalette> DibCreatePalette(const void* Dib);
 // Turns the rows upside down in place (nothing for a height of 1 or less, or no block).
 void DibFlipVertical(HGLOBAL Handle);
+
+// ---- locking ------------------------------------------------------------------------------------
+
+// Locks a DIB block for a scope and unlocks it on every path. Dib() is nullptr when there is no
+// block, it cannot be locked, or it does not hold the whole DIB its header describes (header,
+// colour table and the rows of the absolute height), so callers never read past the block.
+class TLockedDib {
+public:
+    explicit TLockedDib(HGLOBAL Handle);
+    ~TLockedDib();
+    TLockedDib(const TLockedDib&) = delete;
+    TLockedDib& operator=(const TLockedDib&) = delete;
+
+    void* Dib() const { return dib_; }
+    // The info header; nullptr without a DIB or for a core header.
+    TBitmapInfoHeader* Info() const;
+    explicit operator bool() const { return dib_ != nullptr; }
+
+private:
+    HGLOBAL handle_;
+    void* dib_ = nullptr;
+    bool locked_ = false;
+};
 
 // ---- other helpers -----------------------------------------------------------------------------
 

@@ -1,0 +1,170 @@
+#include "imaging/ui/DibDrawing.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "foundation/base/HvxApp.h"
+#include "imaging/codecs/HvxImgLib.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/dib/DibUtils.h"
+#include "platform/rtl/PixelAllocGate.h"
+
+namespace orbenta {
+
+namespace {
+
+QList<QRgb> GrayRamp()
+{
+    QList<QRgb> table(256);
+    for (int i = 0; i < 256; ++i) table[i] = qRgb(i, i, i);
+    return table;
+}
+
+// The DIB's colour table, filled up to 256 entries so that no index lies outside it.
+QList<QRgb> ColourTableOf(const void* dib)
+{
+    QList<QRgb> table(256, qRgb(0, 0, 0));
+    const auto* entries = static_cast<const TRGBQuad*>(DibGetPalette(dib));
+    const int32_t count = std::min(DibNumColors(dib), 256);
+    for (int32_t i = 0; i < count; ++i) table[i] = qRgb(entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue);
+    return table;
+}
+
+// The DIB's pixels as an 8-bit gray or 24-bit IPL image: its own pixels for 8 and 24 bits, a
+// converted image otherwise.
+TIplImagePtr SourceImage(TBitmapInfoHeader* info)
+{
+    if (info->biBitCount == 8 || info->biBitCount == 24) return DibIplHeader(DibGetBits(info), info);
+    TBitmapInfoHeader converted;
+    DibInitHeader(converted, info->biWidth, DibGetSize(info).Height, 256, info->biBitCount > 8 ? 24 : 8);
+    TIplImagePtr image = DibIplHeader(nullptr, &converted);
+    if (image && iplConvertFromDIBSep(info, static_cast<const char*>(DibGetBits(info)), image.get()) != 0) return nullptr;
+    return image;
+}
+
+}  // namespace
+
+int32_t DrawDibToDc(QPainter& Dc, HGLOBAL Handle, int32_t DestX, int32_t DestY, int32_t DestWidth,
+                    int32_t DestHeight, int32_t SourceX, int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight,
+                    bool Smooth)
+{
+    if (DestWidth <= 0 || DestHeight <= 0 || SourceWidth <= 0 || SourceHeight <= 0) return 0;
+    const TLockedDib locked(Handle);
+    TBitmapInfoHeader* info = locked.Info();
+    if (info == nullptr) return 0;
+    const TDibSize size = DibGetSize(info);
+    if (SourceX < 0 || SourceY < 0 || int64_t{SourceX} + SourceWidth > size.Width ||
+        int64_t{SourceY} + SourceHeight > size.Height) {
+        return 0;
+    }
+    TIplImagePtr source = SourceImage(info);
+    if (!source) return 0;
+    const bool gray = source->nChannels == 1;
+    CheckedPixelBufferSize(DestWidth, DestHeight, gray ? 1 : 3, "DrawDibToDc");
+    QImage section(DestWidth, DestHeight, gray ? QImage::Format_Indexed8 : QImage::Format_BGR888);
+    if (section.isNull()) return 0;
+    if (gray) section.setColorTable(info->biBitCount == 8 ? ColourTableOf(info) : GrayRamp());
+
+    // The section's rows are 4-byte aligned like a DIB's; the resize writes them bottom row first
+    // and the image is turned upright before it is drawn.
+    TBitmapInfoHeader sectionHeader;
+    DibInitHeader(sectionHeader, DestWidth, DestHeight, 0, gray ? 8 : 24);
+    TIplImagePtr dest = DibIplHeader(section.bits(), &sectionHeader);
+    if (!dest || dest->widthStep != section.bytesPerLine()) return 0;
+    source->roi = iplCreateROI(0, SourceX, SourceY, SourceWidth, SourceHeight);
+    const int32_t interpolation =
+        !Smooth ? IPL_INTER_NN
+                : (DestWidth < SourceWidth && DestHeight < SourceHeight ? IPL_INTER_SUPER : IPL_INTER_CUBIC);
+    iplResizeIpp(source.get(), dest.get(), DestWidth, SourceWidth, DestHeight, SourceHeight, interpolation);
+    Dc.drawImage(QPoint(DestX, DestY), std::move(section).mirrored(false, true));
+    return 0;
+}
+
+QImage DibHandleToBitmap(HGLOBAL Handle)
+{
+    const TLockedDib locked(Handle);
+    TBitmapInfoHeader* info = locked.Info();
+    if (info == nullptr) return {};
+    const TDibSize size = DibGetSize(info);
+    const bool topDown = info->biHeight < 0;
+    auto storedRow = [&](int y) {  // the stored row shown as image row y
+        const int64_t row = topDown ? y : size.Height - 1 - y;
+        return static_cast<const uint8_t*>(DibGetBits(info)) + row * DibRowBytes(info);
+    };
+    if (info->biBitCount <= 8) {
+        QImage image(size.Width, size.Height, QImage::Format_Indexed8);
+        if (image.isNull()) return {};
+        image.setColorTable(ColourTableOf(info));
+        const int bits = info->biBitCount;
+        const int perByte = 8 / bits;
+        for (int y = 0; y < size.Height; ++y) {
+            const uint8_t* in = storedRow(y);
+            uchar* out = image.scanLine(y);
+            for (int x = 0; x < size.Width; ++x) {
+                out[x] = static_cast<uchar>((in[x / perByte] >> (8 - bits * (x % perByte + 1))) & ((1 << bits) - 1));
+            }
+        }
+        return image;
+    }
+    // Deeper DIBs through a 24-bit copy when their pixels are not three bytes.
+    HGLOBAL converted = nullptr;
+    if (info->biBitCount != 24) {
+        size_t convertedSize = 0;
+        converted = ConvertDibTo24Bit(info, convertedSize);
+        if (converted == nullptr) return {};
+    }
+    QImage image;
+    {
+        const TLockedDib colour(converted);
+        const TBitmapInfoHeader* source = converted != nullptr ? colour.Info() : info;
+        image = QImage(size.Width, size.Height, QImage::Format_BGR888);
+        const bool sourceTopDown = source->biHeight < 0;
+        for (int y = 0; y < size.Height && !image.isNull(); ++y) {
+            const int64_t row = sourceTopDown ? y : size.Height - 1 - y;
+            std::memcpy(image.scanLine(y), static_cast<const uint8_t*>(DibGetBits(source)) + row * DibRowBytes(source),
+                        static_cast<size_t>(size.Width) * 3);
+        }
+    }
+    if (converted != nullptr) GlobalFree(converted);
+    return image;
+}
+
+HGLOBAL BitmapToDib(const QImage& Bitmap, size_t& Size)
+{
+    Size = 0;
+    if (Bitmap.isNull()) return nullptr;
+    QImage image = Bitmap;
+    switch (image.format()) {
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_BGR888: break;
+    case QImage::Format_RGB888:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied: image = image.convertToFormat(QImage::Format_BGR888); break;
+    default:
+        ShowErrorMsg("BitmapToDib: unsupported pixel format");
+        image = image.convertToFormat(QImage::Format_BGR888);
+        break;
+    }
+    const bool eightBit = image.depth() == 8;
+    HGLOBAL block = eightBit ? DibCreateGrayHandle(image.width(), image.height(), 8, Size)
+                             : DibCreateHandle(image.width(), image.height(), 24, 0, Size);
+    if (block == nullptr) return nullptr;
+    const TLockedDib locked(block);
+    const int64_t rowBytes = DibRowBytes(locked.Dib());
+    auto* bits = static_cast<uint8_t*>(DibGetBits(locked.Dib()));
+    const auto bytes = static_cast<size_t>(image.width()) * (eightBit ? 1 : 3);
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(bits + (image.height() - 1 - y) * rowBytes, image.constScanLine(y), bytes);
+    }
+    return block;
+}
+
+}  // namespace orbenta

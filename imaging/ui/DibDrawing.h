@@ -1,0 +1,40 @@
+// Packed DIBs (movable global memory blocks, rows bottom row first) on Qt paint devices: drawing a
+// scaled region of a DIB, and converting between DIBs and QImage, the toolkit's bitmap. Qt paints
+// in true colour, so no logical palette is selected or realised: the DIB's own colour table gives
+// the colours. GUI thread only, like every QPainter on a widget.
+#pragma once
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/win/GlobalMemory.h"
+
+class QPainter;
+
+namespace orbenta {
+
+// Draws the DIB's region (SourceX, SourceY, SourceWidth, SourceHeight; stored coordinates, Y
+// counting rows from the first stored one, the bottom of the picture) scaled into the rectangle
+// (DestX, DestY, DestWidth, DestHeight) of the painter's device: nearest neighbour without Smooth,
+// super-sampling with Smooth when the destination is smaller in both directions, cubic otherwise.
+// 8- and 24-bit DIBs are drawn as they are, 16- and 32-bit ones through 24-bit colour, 1- to
+// 7-bit ones through 8-bit gray. Nothing is drawn for a block that cannot be used, a size of 0 or
+// less, or a region that is not inside the image. Returns 0; raises as the codec library's
+// binding does.
+int32_t DrawDibToDc(QPainter& Dc, HGLOBAL Handle, int32_t DestX, int32_t DestY, int32_t DestWidth,
+                    int32_t DestHeight, int32_t SourceX, int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight,
+                    bool Smooth);
+
+// A new image of the DIB's size: 8-bit indexed with the colour table for DIBs of 1 to 8 bits,
+// 24-bit colour for deeper ones. A null image for no or an unusable block.
+QImage DibHandleToBitmap(HGLOBAL Handle);
+
+// A new DIB of the image: 8-bit images (indexed or gray) become 8-bit DIBs with the gray ramp
+// (their indices kept, their own colour table not), 24-bit images stay 24-bit and 32-bit images
+// become 24-bit. Other formats show "BitmapToDib: unsupported pixel format" as an error message
+// and are converted to 24-bit. None (Size 0) for a null image or when the block cannot be had.
+HGLOBAL BitmapToDib(const QImage& Bitmap, size_t& Size);
+
+}  // namespace orbenta
