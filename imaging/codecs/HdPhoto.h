@@ -8,11 +8,16 @@
 // Every failure raises EHdPhotoError with the texts below; nothing is logged. Not thread-safe
 // beyond what the codec is: callers use one operation at a time.
 //
-// Reading a file (HdGetImageProps, HdDecompress) runs the codec in a child process, because the
-// codec does not survive damaged data: a file that brings it down fails with "... failed: bad
-// image" and leaves the caller's memory as it was.
+// Reading a file (HdGetImageProps, HdDecompress) runs the codec in the helper program
+// "ObHdPhotoDecoder", installed beside the program, because the codec does not survive damaged
+// data. The helper limits its own memory and processor time; the program waits for it at most a
+// timeout and kills it on an overrun. A file that brings the helper down (crash, hang, a reply
+// of the wrong shape) fails with "... failed: bad image"; a helper that is missing fails with
+// "...: HdPhoto not installed". Either way the caller's memory stays as it was. Encoding runs in
+// the program: its input is the program's own pixels.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -35,6 +40,9 @@ struct THdImageProps {
     double PixelSizeX = 0;  // micrometres
     double PixelSizeY = 0;
     int32_t PixelFormat = 0;
+    // Written by this system's encoder, which codes samples exactly as given. Other writers may
+    // leave 16-bit samples right-aligned, which the image core then moves up.
+    bool OwnEncoder = false;
 };
 
 // Variant types of encoder properties (the platform's codes).
@@ -64,6 +72,13 @@ private:
 bool HdInitImagingFactory();
 // Releases it (unit end); later operations fail with "WIC not installed.".
 void HdDoneImagingFactory();
+
+// The decoder helper used: the one set for tests, else "ObHdPhotoDecoder" beside the running
+// executable (in the build tree also where it was built).
+std::string HdDecoderProgram();
+// Tests: another decoder program (empty: the default places) and another timeout (0: 45 s).
+void HdSetDecoderProgram(const std::string& Path);
+void HdSetDecoderTimeout(std::chrono::milliseconds Timeout);
 
 // Compresses Height rows of RowStep bytes at Pixels (ByteCount bytes in all) into a new movable,
 // zero-filled global block holding the HD Photo file; the caller owns it. Quality 0..1 (the image

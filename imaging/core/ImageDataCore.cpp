@@ -940,9 +940,11 @@ void TImageDataCore::DecodeHdp(TImageDataCore& dest)
                      target->GetData());
         std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(target.get());
         processor->MirrorY();
-        // The file does not say how many of its 16 bits are used; the samples are moved to the
-        // top by the bits they use. 8-bit samples are full-range by nature and stay as they are.
-        if (format == IppFormat16uC1) processor->ExpandFromBits(processor->DetectPrecision());
+        // Our encoder codes samples exactly as the core held them, so they come back as they
+        // were. A file of another writer does not say how many of its 16 bits are used: its
+        // samples are moved to the top by the bits they use. 8-bit samples are full-range by
+        // nature and stay as they are.
+        if (format == IppFormat16uC1 && !props.OwnEncoder) processor->ExpandFromBits(processor->DetectPrecision());
         dest.SetPropsFromCompressedSize(precision, precision, IppNumChannels(format), TPoint{props.Width, props.Height},
                                         static_cast<int64_t>(count), TDPoint{props.PixelSizeX, props.PixelSizeY});
     } catch (const Exception&) {

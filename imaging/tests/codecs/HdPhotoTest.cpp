@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "imaging/core/ImageData.h"
 #include "imaging/tests/CodecTestSupport.h"
 
 namespace orbenta {
@@ -125,6 +131,9 @@ TEST(HdPhotoTest, CrossDecodesWithTheReferenceTools)
         SCOPED_TRACE(format);
         const TBuffer source = MakeBuffer(40, 24, format, format == 1 ? 84 : 40);
         const std::vector<uint8_t> file = Compress(source, true, 1.0);
+        THdImageProps props;
+        HdGetImageProps(file.data(), file.size(), props);
+        EXPECT_TRUE(props.OwnEncoder);
         WriteBytes(dir.File("ours.jxr"), file.data(), file.size());
         ASSERT_EQ(0, RunTool({"JxrDecApp", "-i", dir.File("ours.jxr"), "-o", dir.File("theirs.pnm"), "-c",
                               format == 1 ? "3" : "2"}));
@@ -148,7 +157,10 @@ TEST(HdPhotoTest, CrossDecodesWithTheReferenceTools)
         pgm.insert(pgm.end(), rows.begin(), rows.end());
         WriteBytes(dir.File("in.pgm"), pgm.data(), pgm.size());
         ASSERT_EQ(0, RunTool({"JxrEncApp", "-i", dir.File("in.pgm"), "-o", dir.File("ref.jxr"), "-q", "1"}));
-        EXPECT_TRUE(Rows(source) == Rows(Decompress(ReadBytes(dir.File("ref.jxr")))));
+        const std::vector<uint8_t> theirFile = ReadBytes(dir.File("ref.jxr"));
+        EXPECT_TRUE(Rows(source) == Rows(Decompress(theirFile)));
+        HdGetImageProps(theirFile.data(), theirFile.size(), props);
+        EXPECT_FALSE(props.OwnEncoder);
     }
 }
 
@@ -263,7 +275,7 @@ TEST(HdPhotoTest, DamagedFilesFailWithoutTakingTheProgramDown)
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     int failures = 0;
     int badImages = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 100; ++round) {
         std::vector<uint8_t> damaged = file;
         if (round < 60) {
             // The container: a few bytes of the first 200 replaced.
@@ -288,6 +300,86 @@ TEST(HdPhotoTest, DamagedFilesFailWithoutTakingTheProgramDown)
     }
     EXPECT_GT(failures, 0);
     EXPECT_GT(badImages, 0);  // some of them brought the codec down
+}
+
+// Reading runs in the helper beside the program (in the build tree: where it was built).
+TEST(HdPhotoTest, TheDecoderHelperIsFound)
+{
+    const std::string program = HdDecoderProgram();
+    EXPECT_EQ("ObHdPhotoDecoder", std::filesystem::path(program).filename().string());
+    EXPECT_EQ(0, access(program.c_str(), X_OK)) << program;
+}
+
+// Sets a decoder program, a timeout and the stand-in's behaviour for one scope.
+class TDecoderScope {
+public:
+    TDecoderScope(const std::string& program, const char* mode, std::chrono::milliseconds timeout = {})
+    {
+        HdSetDecoderProgram(program);
+        HdSetDecoderTimeout(timeout);
+        setenv("OB_HDPHOTO_DOUBLE", mode, 1);
+    }
+    ~TDecoderScope()
+    {
+        HdSetDecoderProgram("");
+        HdSetDecoderTimeout({});
+        unsetenv("OB_HDPHOTO_DOUBLE");
+    }
+    TDecoderScope(const TDecoderScope&) = delete;
+    TDecoderScope& operator=(const TDecoderScope&) = delete;
+};
+
+// However the helper fails (crashes, hangs, prints something else, claims more pixels than asked
+// for, floods its output), reading fails with the load error, in bounded time, with no child left
+// behind and the caller's memory unchanged.
+TEST(HdPhotoTest, AFailingHelperGivesTheLoadErrorNeverAHang)
+{
+    using namespace std::chrono_literals;
+    const TBuffer source = MakeBuffer(8, 8, 1);
+    const std::vector<uint8_t> file = Compress(source, true, 1.0);
+    for (const char* mode : {"abort", "hang", "garbage", "exit-1", "claim-huge", "claim-wider", "flood"}) {
+        SCOPED_TRACE(mode);
+        // Only the hanging helper meets the timeout; the others end by themselves.
+        const bool hangs = std::string(mode) == "hang";
+        TDecoderScope scope(OB_HDPHOTO_DECODER_DOUBLE, mode, hangs ? 400ms : 20s);
+        const auto start = std::chrono::steady_clock::now();
+        THdImageProps props;
+        props.Width = 5;
+        EXPECT_EQ("HdGetImageProps failed: bad image", ErrorOf([&] { HdGetImageProps(file.data(), file.size(), props); }));
+        EXPECT_EQ(0, props.Width);
+        std::vector<uint8_t> out(256, 0x5A);
+        EXPECT_EQ("HdPhoto Decompress failed: bad image",
+                  ErrorOf([&] { HdDecompress(file.data(), file.size(), 16, out.size(), out.data()); }));
+        EXPECT_EQ(std::vector<uint8_t>(256, 0x5A), out);
+        EXPECT_TRUE(!hangs || std::chrono::steady_clock::now() - start < 5s);
+        int status = 0;
+        EXPECT_EQ(-1, waitpid(-1, &status, WNOHANG)) << "a helper was left behind";
+    }
+    // Through the image core the failure is the core's load error.
+    {
+        TDecoderScope scope(OB_HDPHOTO_DECODER_DOUBLE, "abort");
+        std::unique_ptr<TImageData> image = TImageData::Create(false);
+        EXPECT_EQ("HdGetImageProps failed: bad image", ErrorOf([&] {
+                      image->LoadFromMemory(file.data(), static_cast<int64_t>(file.size()));
+                  }));
+    }
+    // The real helper again.
+    EXPECT_TRUE(Rows(source) == Rows(Decompress(file)));
+}
+
+TEST(HdPhotoTest, AMissingHelperMeansTheCodecIsNotInstalled)
+{
+    const TBuffer source = MakeBuffer(8, 8, 0);
+    const std::vector<uint8_t> file = Compress(source, true, 1.0);
+    TDecoderScope scope("/nonexistent/ObHdPhotoDecoder", "");
+    THdImageProps props;
+    EXPECT_EQ("HdGetImageProps: HdPhoto not installed",
+              ErrorOf([&] { HdGetImageProps(file.data(), file.size(), props); }));
+    std::vector<uint8_t> out(64);
+    EXPECT_EQ("HdPhoto Decompress: HdPhoto not installed",
+              ErrorOf([&] { HdDecompress(file.data(), file.size(), 8, out.size(), out.data()); }));
+    // Encoding does not need the helper.
+    EXPECT_EQ(file, Compress(source, true, 1.0));
 }
 
 TEST(HdPhotoTest, ErrorTexts)

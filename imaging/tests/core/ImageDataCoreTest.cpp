@@ -282,6 +282,51 @@ const CodecCase kCodecCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ImageDataCoreTest, CodecTable, ::testing::ValuesIn(kCodecCases));
 
+// HD Photo files do not say how many of their 16 bits are used. Our own files come back exactly
+// as they were coded, dark images included; a file of another writer with right-aligned samples
+// is moved up by the bits its samples use.
+TEST(ImageDataCoreTest, HdPhotoKeepsOwnSamplesAndExpandsForeignOnes)
+{
+    constexpr int width = 37, height = 23;
+    const auto dark = [](int x, int row, int) { return (x * 53 + row * 31) % 2048; };  // 11 bits used
+    IntfPtr<IHvxMemoryIpp> pixels = testing::MakeBuffer(G16, width, height, dark);
+    const std::vector<int> before = Samples(pixels.get());
+    std::unique_ptr<TImageDataCore> own = CoreWith(pixels.get());
+    own->Compress("Hdp", 0, 100);
+    ASSERT_TRUE(own->IsHdp());
+    // Through a file and back in, as a stored image travels.
+    IntfPtr<IHvxMemoryRtl> bytes = own->GetByteBuffer();
+    std::unique_ptr<TImageData> reloaded = TImageData::Create(false);
+    reloaded->LoadFromMemory(bytes->GetData(), bytes->GetSize());
+    for (TImageDataCore* core : {own.get(), &reloaded->GetCore()}) {
+        core->Decompress();
+        EXPECT_EQ(before, Samples(core->GetIppBuffer().get()));
+    }
+
+    // The same samples written by the reference encoder (a PGM in its byte order, top row first).
+    ASSERT_TRUE(testing::ToolExists("JxrEncApp"));
+    testing::TScratchDir dir;
+    const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n65535\n";
+    std::vector<uint8_t> pgm(header.begin(), header.end());
+    for (int top = 0; top < height; ++top) {
+        for (int x = 0; x < width; ++x) {
+            const auto v = static_cast<uint16_t>(dark(x, height - 1 - top, 0));
+            pgm.push_back(static_cast<uint8_t>(v & 0xFF));
+            pgm.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    }
+    testing::WriteBytes(dir.File("in.pgm"), pgm.data(), pgm.size());
+    ASSERT_EQ(0, testing::RunTool({"JxrEncApp", "-i", dir.File("in.pgm"), "-o", dir.File("foreign.jxr"), "-q", "1"}));
+    const std::vector<uint8_t> foreign = testing::ReadBytes(dir.File("foreign.jxr"));
+    std::unique_ptr<TImageData> loaded = TImageData::Create(false);
+    loaded->LoadFromMemory(foreign.data(), static_cast<int64_t>(foreign.size()));
+    ASSERT_TRUE(loaded->GetCore().IsHdp());
+    loaded->GetCore().Decompress();
+    std::vector<int> expanded = before;
+    for (int& v : expanded) v <<= 5;
+    EXPECT_EQ(expanded, Samples(loaded->GetCore().GetIppBuffer().get()));
+}
+
 // --- compression and decompression failures -----------------------------------------------------
 
 TEST(ImageDataCoreTest, CompressionFailuresKeepTheImage)

@@ -1,0 +1,133 @@
+#include "platform/win/HelperProcess.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+using namespace std::chrono_literals;
+using TEnd = THelperResult::TEnd;
+
+THelperResult RunChild(std::vector<std::string> arguments, std::string_view input = {}, size_t maxOutput = 1 << 20,
+                  std::chrono::milliseconds timeout = 10s)
+{
+    return RunHelperProcess(THelperRequest{OB_HELPER_CHILD, std::move(arguments),
+                                           std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()),
+                                           maxOutput, timeout});
+}
+
+std::string Text(const THelperResult& r) { return std::string(r.Output.begin(), r.Output.end()); }
+
+// No child of this process is left, running or dead.
+bool NoChildLeft()
+{
+    int status = 0;
+    return waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+TEST(HelperProcessTest, InputAndArgumentsReachTheHelperUnchanged)
+{
+    // Arguments with blanks, quotes and semicolons are passed as they are: no shell sees them.
+    std::string input(3 << 20, '\0');
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>(i * 31 % 253);
+    const THelperResult r = RunChild({"echo", "a b", "'q' \"r\"; rm -rf x", "$HOME"}, input, 4 << 20);
+    ASSERT_TRUE(r.ExitedWith(0));
+    EXPECT_EQ(input + std::string("a b\0'q' \"r\"; rm -rf x\0$HOME\0", 28), Text(r));
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(HelperProcessTest, EveryEndIsReportedAndNoChildIsLeft)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        TEnd end;
+        int code;  // exit code or signal
+    };
+    for (const Case& c : {Case{{"exit", "0"}, TEnd::Exited, 0}, Case{{"exit", "7"}, TEnd::Exited, 7},
+                          Case{{"abort"}, TEnd::Crashed, SIGABRT}, Case{{"hang"}, TEnd::TimedOut, 0},
+                          Case{{"close-and-hang"}, TEnd::TimedOut, 0}, Case{{"flood"}, TEnd::TooMuchOutput, 0}}) {
+        SCOPED_TRACE(c.arguments.front());
+        const auto start = std::chrono::steady_clock::now();
+        // Helpers that end by themselves get all the time they need; the others 300 ms.
+        const bool hangs = c.end == TEnd::TimedOut;
+        const THelperResult r = RunChild(c.arguments, {}, 100000, hangs ? 300ms : 20s);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(c.end, r.End);
+        EXPECT_EQ(c.code, c.end == TEnd::Crashed ? r.Signal : (c.end == TEnd::Exited ? r.ExitCode : 0));
+        EXPECT_LE(r.Output.size(), 100000u);
+        EXPECT_TRUE(!hangs || took < 5s);
+        EXPECT_TRUE(NoChildLeft());
+    }
+}
+
+TEST(HelperProcessTest, AMissingProgramDoesNotStart)
+{
+    THelperResult r = RunHelperProcess(THelperRequest{"/nonexistent/helper", {}, {}, 100, 1s});
+    EXPECT_EQ(TEnd::NotStarted, r.End);
+    EXPECT_EQ(ENOENT, r.Error);
+    // A file that may not be executed.
+    testing_support::TTempFolder folder("helper");
+    const std::string file = folder.PathOf("helper");
+    std::ofstream(file) << "#!/bin/true\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    r = RunHelperProcess(THelperRequest{file, {}, {}, 100, 1s});
+    EXPECT_EQ(TEnd::NotStarted, r.End);
+    EXPECT_EQ(EACCES, r.Error);
+}
+
+// Descriptors the program opened without close-on-exec do not leak into the helper, even when
+// the program's own standard input is closed (the memory file then could be descriptor 0).
+TEST(HelperProcessTest, OnlyTheStandardDescriptorsReachTheHelper)
+{
+    const int leaky = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 0);
+    const int savedInput = dup(STDIN_FILENO);
+    for (bool closeInput : {false, true}) {
+        SCOPED_TRACE(closeInput);
+        if (closeInput) close(STDIN_FILENO);
+        const THelperResult r = RunChild({"descriptors"});
+        if (closeInput) dup2(savedInput, STDIN_FILENO);
+        ASSERT_TRUE(r.ExitedWith(0));
+        EXPECT_EQ("0\n1\n2\n", Text(r));
+    }
+    close(savedInput);
+    close(leaky);
+}
+
+TEST(HelperProcessTest, RunsFromSeveralThreadsAtOnce)
+{
+    std::vector<std::jthread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &good] {
+            const std::string input = "thread " + std::to_string(t);
+            for (int i = 0; i < 5; ++i) {
+                if (Text(RunChild({"echo"}, input)) == input) ++good;
+            }
+        });
+    }
+    threads.clear();
+    EXPECT_EQ(20, good.load());
+}
+
+TEST(HelperProcessTest, ExecutableFolderIsTheTestsFolder)
+{
+    EXPECT_EQ(std::filesystem::canonical("/proc/self/exe").parent_path().string(), ExecutableFolder());
+}
+
+}  // namespace
+}  // namespace orbenta

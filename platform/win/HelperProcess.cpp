@@ -1,0 +1,256 @@
+#include "platform/win/HelperProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace orbenta {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A descriptor closed on destruction.
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int fd) : fd_(fd) {}
+    TFd(TFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TFd& operator=(TFd&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~TFd() { Close(); }
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    void Close()
+    {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    // Moves the descriptor to 3 or above, so that putting it in the child's 0 or 1 cannot
+    // overwrite another of the descriptors handed over.
+    bool LiftAboveStandard()
+    {
+        if (fd_ > STDERR_FILENO) return true;
+        const int lifted = fcntl(fd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        Close();
+        fd_ = lifted;
+        return fd_ >= 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The started child: killed and reaped unless it was reaped already.
+class TChild {
+public:
+    explicit TChild(pid_t pid) : pid_(pid) {}
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+    ~TChild()
+    {
+        if (pid_ > 0) KillAndReap();
+    }
+    // Waits until the deadline for the child to end; false when it is still running.
+    bool WaitUntil(Clock::time_point deadline, int& status)
+    {
+        auto pause = std::chrono::microseconds(200);
+        while (true) {
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = 0;
+                return true;
+            }
+            if (r < 0 && errno != EINTR) {
+                // Reaped elsewhere (a SIGCHLD handler set to SIG_IGN): nothing left to wait for.
+                pid_ = 0;
+                status = 0;
+                return true;
+            }
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(10000));
+        }
+    }
+    void KillAndReap()
+    {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// The input as a memory file, positioned at its start.
+TFd InputFile(std::span<const uint8_t> input)
+{
+    TFd fd(memfd_create("ob-helper-input", MFD_CLOEXEC));
+    if (!fd.Valid()) return fd;
+    size_t done = 0;
+    while (done < input.size()) {
+        const ssize_t n = write(fd.Get(), input.data() + done, input.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return TFd();
+        done += static_cast<size_t>(n);
+    }
+    if (lseek(fd.Get(), 0, SEEK_SET) != 0) return TFd();
+    return fd;
+}
+
+struct TSpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    TSpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~TSpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    TSpawnSetup(const TSpawnSetup&) = delete;
+    TSpawnSetup& operator=(const TSpawnSetup&) = delete;
+};
+
+// Starts the helper with input on 0, outputWrite on 1 and /dev/null on 2; 0 or an errno.
+int Spawn(const THelperRequest& request, int input, int outputWrite, pid_t& pid)
+{
+    TSpawnSetup setup;
+    int rc = posix_spawn_file_actions_adddup2(&setup.actions, input, STDIN_FILENO);
+    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, outputWrite, STDOUT_FILENO);
+    if (rc == 0) rc = posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Descriptors the program opened without close-on-exec stay out of the helper too.
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &none);
+    if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    if (rc == 0) rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (rc != 0) return rc;
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(request.Program.c_str()));
+    for (const std::string& a : request.Arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return posix_spawn(&pid, request.Program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+}
+
+enum class TReadEnd { EndOfOutput, TimedOut, TooMuch };
+
+// Reads the child's output until it closes it, the deadline passes or it exceeds the limit.
+TReadEnd ReadOutput(int fd, Clock::time_point deadline, size_t maxOutput, std::vector<uint8_t>& output)
+{
+    constexpr size_t kChunk = 64 << 10;
+    size_t used = 0;
+    TReadEnd end = TReadEnd::EndOfOutput;
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            end = TReadEnd::TimedOut;
+            break;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 60000)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        // Read straight into the output, one more byte than allowed to see an overrun.
+        if (output.size() - used < kChunk) output.resize(std::min(used + std::max(kChunk, used), maxOutput + 1));
+        if (output.size() == used) {
+            end = TReadEnd::TooMuch;
+            break;
+        }
+        const ssize_t n = read(fd, output.data() + used, output.size() - used);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        used += static_cast<size_t>(n);
+        if (used > maxOutput) {
+            end = TReadEnd::TooMuch;
+            break;
+        }
+    }
+    output.resize(std::min(used, maxOutput));
+    return end;
+}
+
+}  // namespace
+
+THelperResult RunHelperProcess(const THelperRequest& request)
+{
+    THelperResult result;
+    const Clock::time_point deadline = Clock::now() + request.Timeout;
+
+    TFd input = InputFile(request.Input);
+    int pipeFds[2];
+    if (!input.Valid() || !input.LiftAboveStandard() || pipe2(pipeFds, O_CLOEXEC) != 0) {
+        result.Error = errno;
+        return result;
+    }
+    TFd outputRead(pipeFds[0]), outputWrite(pipeFds[1]);
+    if (!outputWrite.LiftAboveStandard()) {
+        result.Error = errno;
+        return result;
+    }
+    // Fewer, larger reads for images (the system's ceiling may refuse; the default then stays).
+    fcntl(outputRead.Get(), F_SETPIPE_SZ, 1 << 20);
+
+    pid_t pid = 0;
+    const int rc = Spawn(request, input.Get(), outputWrite.Get(), pid);
+    if (rc != 0) {
+        result.Error = rc;
+        return result;
+    }
+    TChild child(pid);
+    outputWrite.Close();
+    input.Close();
+
+    const TReadEnd end = ReadOutput(outputRead.Get(), deadline, request.MaxOutput, result.Output);
+    int status = 0;
+    if (end == TReadEnd::TooMuch) {
+        child.KillAndReap();
+        result.End = THelperResult::TEnd::TooMuchOutput;
+    } else if (end == TReadEnd::TimedOut || !child.WaitUntil(deadline, status)) {
+        child.KillAndReap();
+        result.End = THelperResult::TEnd::TimedOut;
+    } else if (WIFSIGNALED(status)) {
+        result.End = THelperResult::TEnd::Crashed;
+        result.Signal = WTERMSIG(status);
+    } else {
+        result.End = THelperResult::TEnd::Exited;
+        result.ExitCode = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+std::string ExecutableFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+}  // namespace orbenta

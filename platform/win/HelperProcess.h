@@ -1,0 +1,52 @@
+// Running a helper program of ours: work that must not run inside the program (a decoder that may
+// crash, hang or run wild on damaged input) goes to a small program started with posix_spawn.
+//
+// The helper gets an argument vector (no shell), the input bytes as its standard input (a memory
+// file, so it may map or read them), its standard output through a pipe and standard error on
+// /dev/null; no other descriptor of the program reaches it, and its signals start at their
+// defaults. The caller waits at most the timeout for the whole run and takes at most MaxOutput
+// bytes: a helper that overruns either is killed (SIGKILL) and reaped, as is one whose run ends
+// through an exception on the caller's side. RunHelperProcess never leaves a child behind.
+// Thread-safe: each call has its own child and descriptors.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orbenta {
+
+struct THelperRequest {
+    std::string Program;                 // full path of the helper
+    std::vector<std::string> Arguments;  // after the program name
+    std::span<const uint8_t> Input;
+    size_t MaxOutput = 0;
+    std::chrono::milliseconds Timeout{0};
+};
+
+struct THelperResult {
+    enum class TEnd {
+        Exited,         // ExitCode holds the exit status
+        NotStarted,     // Error holds the errno (missing or not executable program, no resources)
+        Crashed,        // ended by Signal
+        TimedOut,       // killed after the timeout
+        TooMuchOutput,  // killed after writing more than MaxOutput bytes
+    };
+    TEnd End = TEnd::NotStarted;
+    int ExitCode = -1;
+    int Signal = 0;
+    int Error = 0;
+    std::vector<uint8_t> Output;  // what it wrote (complete only when it exited)
+
+    bool ExitedWith(int code) const { return End == TEnd::Exited && ExitCode == code; }
+};
+
+THelperResult RunHelperProcess(const THelperRequest& request);
+
+// The folder of the running executable (where a program's helpers are installed).
+std::string ExecutableFolder();
+
+}  // namespace orbenta
