@@ -122,9 +122,65 @@ public:
     // Fills the histogram's Source counts with levels bins per channel.
     void GetHistogram(TImageHistogram& histogram, int32_t levels, bool clearEnds, bool dropPeak, bool reverse);
 
+    // --- enhancement filters (ImageProcessorFilters.cpp) ---
+    // A "To" filter writes a destination of the attached format and size and leaves the attached
+    // raster as it is; the form without "To" filters in place. Temporary rasters are released on
+    // every path. Formats: 1 = 8u C1, 2 = 8u C3, 4 = 16u C1, as each operation says.
+
+    // Window stretch through the histogram's intensity window and the intensity properties'
+    // gamma and S-curve contrast (formats 1, 2, 4). The histogram holds the attached image's counts.
+    void StretchTo(IHvxMemoryIpp* dest, TImageHistogram& histogram);
+    void Stretch(TImageHistogram& histogram);
+    // Histogram equalisation blended with the source: dest = equalised x strength + source x
+    // (1 - strength), strength within 0..1 (formats 1, 2, 4; colour images equalise the HSV value).
+    void EqualizeTo(IHvxMemoryIpp* dest, double strength, double gamma);
+    void Equalize(double strength, double gamma);
+    // Box average in place over 2h x 2h pixels, h = (max(n, 1) + 1) div 2 (formats 1, 2, 4).
+    void AverageI(int32_t n);
+    // Structure filter (formats 1, 4): lifts the regions darker than threshold (0..200 of the
+    // range) towards a copy brightened by effect percent, through a mask softened over area / 300
+    // of the width. dest (attached format and size) holds the unfiltered image on entry.
+    void StFilterTo(void* dest, int32_t destStep, int32_t area, int32_t threshold, int32_t effect);
+    // Laplacian-of-Gaussian sharpening in place (formats 1, 2, 4; colour images sharpen the HSV
+    // value). Nothing for sigma < 0.01 or amount < 0. With a threshold other than 0 only pixels
+    // whose edge response reaches it change (threshold in 8-bit levels). Shows the busy cursor.
+    void LoGFilterConv(double sigma, double amount, double threshold);
+    // Window over the brightest percent of the levels above 32768 (format 4); pixels below the
+    // window keep (almost) their value.
+    void KodakFilterTo(IHvxMemoryIpp* dest, double percent);
+    // Separable Gaussian blur (formats 1, 2, 4) of GaussKernelSize(sigma) taps; sigma <= 0 copies.
+    void BlurTo(void* dest, int32_t destStep, double sigma);
+    // The buffer must have the attached format, width and height.
+    void BlurToImage(IHvxMemoryIpp* dest, double sigma);
+    void Blur(double sigma);
+    // Local Wiener filter over maskSize x maskSize pixels (formats 1, 2, 4).
+    void WienerTo(void* dest, int32_t destStep, double noise, int32_t maskSize);
+    // 3 x 3 emboss in place; the kernel always sums to 1 (formats 1, 2, 4).
+    void EmbossFilter(int32_t strength);
+    // n x n median in place; colour images take the 3 x 3 (n < 4) or 5 x 5 vector median
+    // (formats 1, 2, 4).
+    void MedianFilter(int32_t n);
+    // Contrast-limited adaptive equalisation over regions x regions regions (formats 1, 4),
+    // blended with the source by strength; 8-bit results then pass the gamma table, 16-bit ones
+    // the window windowBottom..windowTop (fractions of the range) with gamma. Nothing when
+    // regions <= 1. Raises "ClaheFilter: error %d" when the library refuses.
+    void ClaheFilterTo(IHvxMemoryIpp* dest, int32_t regions, int32_t bins, double clipLimit, double strength,
+                       double windowBottom, double windowTop, double gamma);
+    void ClaheFilter(int32_t regions, int32_t bins, double clipLimit, double strength, double windowBottom,
+                     double windowTop, double gamma);
+    // Homomorphic filter in place (formats 1, 4): the log image's spectrum weighted from lowGain
+    // at frequency 0 to highGain at high frequencies (cutOff, a positive fraction of the sampling
+    // rate, and sharpness shape the change). When spectrum is given it becomes a 16u C1 image of
+    // the weights x 32768, frequency 0 in the middle.
+    void FilterHomomorphic(IHvxMemoryIpp* spectrum, double cutOff, double sharpness, double highGain, double lowGain);
+
 private:
     void RequireFormat(std::initializer_list<int32_t> formats, const char* message) const;
     void RequireRect(const IppiRect& rect, const char* operation) const;
+    // The buffer must have the attached format, width and height ("<operation>: images must have
+    // same formats").
+    void RequireSameImage(IHvxMemoryIpp* buffer, const char* operation) const;
+    void CopyBack(IHvxMemoryIpp* from);
     void TakeOver(IntfPtr<IHvxMemoryIpp>& fresh);
 
     void* data_ = nullptr;

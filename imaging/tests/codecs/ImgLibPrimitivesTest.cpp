@@ -146,6 +146,37 @@ TEST(ImgLibPrimitivesTest, MediansOfEveryMaskShape)
     EXPECT_EQ(out.at<cv::Vec3b>(1, 1), cv::Vec3b(10, 20, 30));
 }
 
+// Masks that OpenCV's median does not take (even, off-centre, 16-bit above 5 x 5) run on a
+// sliding histogram; widely spread 16-bit samples make its median walk across empty levels.
+TEST(ImgLibPrimitivesTest, SlidingMedianOfAnyMaskAndAnchor)
+{
+    struct Case {
+        int width, height, anchorX, anchorY;
+    };
+    const Case cases[] = {{7, 7, 3, 3}, {9, 9, 4, 4}, {4, 4, 2, 2}, {3, 5, 0, 4}, {6, 2, 5, 1}, {1, 1, 0, 0}};
+    cv::Mat wide = RandomMat(21, 26, CV_16UC1, 65536, 8);
+    cv::Mat narrow = RandomMat(21, 26, CV_16UC1, 40, 9);  // many equal values
+    for (cv::Mat* image : {&wide, &narrow}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " at " << c.anchorX << ", " << c.anchorY);
+            cv::Mat out(image->rows - c.height + 1, image->cols - c.width + 1, CV_16UC1);
+            ASSERT_EQ(ippiFilterMedian_16u_C1R(Ptr<Ipp16u>(*image, c.anchorX, c.anchorY), Step(*image), Ptr<Ipp16u>(out), Step(out),
+                                               SizeOf(out), IppiSize{c.width, c.height}, IppiPoint{c.anchorX, c.anchorY}),
+                      0);
+            for (int y = 0; y < out.rows; ++y) {
+                for (int x = 0; x < out.cols; ++x) {
+                    std::vector<uint16_t> values;
+                    for (int j = 0; j < c.height; ++j) {
+                        for (int i = 0; i < c.width; ++i) values.push_back(image->at<uint16_t>(y + j, x + i));
+                    }
+                    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+                    ASSERT_EQ(out.at<uint16_t>(y, x), values[values.size() / 2]) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(ImgLibPrimitivesTest, WienerSmoothsNoiseAndKeepsFlatAreas)
 {
     cv::Mat flat(12, 12, CV_8UC1, cv::Scalar(90));
@@ -185,6 +216,16 @@ TEST(ImgLibPrimitivesTest, ValidConvolutionAndFourierTransform)
     cv::flip(kernel, turned, -1);
     cv::filter2D(image, expected, CV_32F, turned, cv::Point(0, 0), 0, cv::BORDER_CONSTANT);
     EXPECT_LT(cv::norm(valid, expected(cv::Rect(0, 0, 9, 7)), cv::NORM_INF), 1e-4);
+
+    // A kernel large enough for OpenCV's Fourier path still reads only real pixels.
+    cv::Mat large = RandomMat(30, 40, CV_32FC1, 1, 6), bigKernel = RandomMat(15, 15, CV_32FC1, 1, 7);
+    cv::Mat largeValid(16, 26, CV_32FC1);
+    ASSERT_EQ(ippiConvValid_32f_C1R(Ptr<Ipp32f>(large), Step(large), SizeOf(large), Ptr<Ipp32f>(bigKernel), Step(bigKernel),
+                                    SizeOf(bigKernel), Ptr<Ipp32f>(largeValid), Step(largeValid)),
+              0);
+    cv::flip(bigKernel, turned, -1);
+    cv::filter2D(large, expected, CV_32F, turned, cv::Point(0, 0), 0, cv::BORDER_CONSTANT);
+    EXPECT_LT(cv::norm(largeValid, expected(cv::Rect(0, 0, 26, 16)), cv::NORM_INF), 1e-3);
 
     // Forward and inverse, each divided by the square root of the size, give the data back.
     cv::Mat complex(8, 6, CV_32FC2);

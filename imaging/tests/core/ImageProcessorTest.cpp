@@ -13,6 +13,7 @@
 
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageHistogram.h"
+#include "imaging/tests/ProcessorTestSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/tests/TestSupport.h"
 
@@ -20,54 +21,7 @@ namespace orbenta {
 namespace {
 
 using Buffer = IntfPtr<IHvxMemoryIpp>;
-
-int CvType(int32_t format)
-{
-    switch (format) {
-    case 1: return CV_8UC1;
-    case 2: return CV_8UC3;
-    case 3: return CV_8UC4;
-    case 4: return CV_16UC1;
-    case 6: return CV_16SC1;
-    default: return CV_32FC1;
-    }
-}
-
-// The pixels of a buffer as a matrix (no copy; rows keep the buffer's padded step).
-cv::Mat View(IHvxMemoryIpp* buffer)
-{
-    const TPoint size = buffer->GetDimensions();
-    return cv::Mat(size.Y, size.X, CvType(buffer->GetPixelFormat()), buffer->GetData(), static_cast<size_t>(buffer->GetStep()));
-}
-
-Buffer NewBuffer(int32_t format, int32_t width, int32_t height)
-{
-    return THvxMemoryIpp::CreateAllocatedWH(format, width, height);
-}
-
-// A buffer of random pixels (samples within `max`).
-Buffer Random(int32_t format, int32_t width, int32_t height, double max = 256, unsigned seed = 1)
-{
-    Buffer buffer = NewBuffer(format, width, height);
-    cv::RNG rng(seed);
-    cv::Mat view = View(buffer.get());
-    rng.fill(view, cv::RNG::UNIFORM, 0, max);
-    return buffer;
-}
-
-Buffer FromMat(int32_t format, const cv::Mat& pixels)
-{
-    Buffer buffer = NewBuffer(format, pixels.cols, pixels.rows);
-    cv::Mat view = View(buffer.get());
-    pixels.copyTo(view);
-    return buffer;
-}
-
-double Difference(const cv::Mat& a, const cv::Mat& b)
-{
-    if (a.size() != b.size() || a.type() != b.type()) return 1e9;
-    return cv::norm(a, b, cv::NORM_INF);
-}
+using namespace orbenta::testing;
 
 using testing_support::MessageOf;
 

@@ -1,6 +1,11 @@
 // Contrast-limited adaptive histogram equalisation over regionsX x regionsY contextual regions
 // (Zuiderveld's method): one clipped, redistributed cumulative histogram per region, and every
 // pixel mapped by the bilinear blend of the four nearest regions' mappings.
+//
+// The numbers follow OpenCV's CLAHE (clip limit, redistribution of the clipped counts, mappings
+// rounded to output levels, single-precision blending weights with the region centres at
+// index / region size - 0.5), so that with one bin per level over the whole range the result can
+// be checked against cv::createCLAHE; the bin count and the level range are ours to choose.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,62 +40,83 @@ void ClipHistogram(std::vector<uint32_t>& histogram, uint64_t limit)
     for (size_t i = 0; rest > 0 && i < bins; i += stride, --rest) ++histogram[i];
 }
 
+// The two regions whose centres enclose a position along one axis, and the weight of the second.
+struct Neighbours {
+    int first = 0;
+    int second = 0;
+    float weight = 0;
+};
+
+std::vector<Neighbours> NeighboursAlong(int length, int regionSize, int regions)
+{
+    std::vector<Neighbours> result(static_cast<size_t>(length));
+    const float inverse = 1.0f / static_cast<float>(regionSize);
+    for (int i = 0; i < length; ++i) {
+        const float f = static_cast<float>(i) * inverse - 0.5f;
+        const int below = static_cast<int>(std::floor(f));
+        result[i].weight = f - static_cast<float>(below);
+        result[i].first = std::max(below, 0);
+        result[i].second = std::min(below + 1, regions - 1);
+    }
+    return result;
+}
+
 template <class T>
 int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, int regionsX, int regionsY, int bins, double clip)
 {
     if (pixels == nullptr || width < 1 || height < 1 || step < width * static_cast<int>(sizeof(T))) return kClaheBadArgument;
     if (regionsX < 1 || regionsY < 1 || width % regionsX != 0 || height % regionsY != 0) return kClaheBadArgument;
     if (minimum < 0 || maximum <= minimum || maximum > static_cast<int>(std::numeric_limits<T>::max())) return kClaheBadArgument;
-    if (bins < 2 || bins > 65536 || clip < 0) return kClaheBadArgument;
+    if (bins < 2 || bins > 65536 || !(clip >= 0)) return kClaheBadArgument;
     try {
         const int regionWidth = width / regionsX;
         const int regionHeight = height / regionsY;
         const uint64_t regionPixels = static_cast<uint64_t>(regionWidth) * regionHeight;
+        // The bin of every sample value; values outside the range count at its ends.
+        std::vector<int32_t> binOf(static_cast<size_t>(std::numeric_limits<T>::max()) + 1);
         const int64_t range = static_cast<int64_t>(maximum) - minimum + 1;
-        auto binOf = [&](T v) {
-            const int64_t clamped = std::clamp<int64_t>(v, minimum, maximum);
-            return static_cast<int>((clamped - minimum) * bins / range);
-        };
-        // Mapping of every region: bin -> output level.
-        std::vector<std::vector<double>> maps(static_cast<size_t>(regionsX) * regionsY, std::vector<double>(bins));
-        std::vector<uint32_t> histogram(bins);
+        for (size_t v = 0; v < binOf.size(); ++v) {
+            const int64_t clamped = std::clamp<int64_t>(static_cast<int64_t>(v), minimum, maximum);
+            binOf[v] = static_cast<int32_t>((clamped - minimum) * bins / range);
+        }
+        // One mapping (bin -> output level) per region, regions in row order.
+        std::vector<T> maps(static_cast<size_t>(regionsX) * regionsY * bins);
+        std::vector<uint32_t> histogram(static_cast<size_t>(bins));
         const uint64_t limit = clip > 0 ? std::max<uint64_t>(1, static_cast<uint64_t>(clip * regionPixels / bins)) : 0;
+        const float scale = static_cast<float>(maximum - minimum) / static_cast<float>(regionPixels);
         for (int ry = 0; ry < regionsY; ++ry) {
             for (int rx = 0; rx < regionsX; ++rx) {
                 std::fill(histogram.begin(), histogram.end(), 0);
                 for (int y = ry * regionHeight; y < (ry + 1) * regionHeight; ++y) {
                     const T* row = Row<T>(pixels, step, y);
-                    for (int x = rx * regionWidth; x < (rx + 1) * regionWidth; ++x) ++histogram[binOf(row[x])];
+                    for (int x = rx * regionWidth; x < (rx + 1) * regionWidth; ++x) ++histogram[binOf[row[x]]];
                 }
                 if (limit > 0) ClipHistogram(histogram, limit);
-                std::vector<double>& map = maps[static_cast<size_t>(ry) * regionsX + rx];
+                T* map = maps.data() + (static_cast<size_t>(ry) * regionsX + rx) * bins;
                 uint64_t sum = 0;
                 for (int b = 0; b < bins; ++b) {
                     sum += histogram[b];
-                    map[b] = std::min<double>(maximum, minimum + static_cast<double>(sum) * (maximum - minimum) / regionPixels);
+                    map[b] = cv::saturate_cast<T>(static_cast<float>(minimum) + static_cast<float>(sum) * scale);
                 }
             }
         }
-        // Each pixel between the centres of its nearest regions (edges use the outer regions).
-        auto neighbours = [](int position, int size, int count, int& first, int& second, double& weight) {
-            const double f = (position + 0.5) / size - 0.5;
-            first = std::clamp(static_cast<int>(std::floor(f)), 0, count - 1);
-            second = std::min(first + 1, count - 1);
-            weight = std::clamp(f - first, 0.0, 1.0);
-        };
+        const std::vector<Neighbours> columns = NeighboursAlong(width, regionWidth, regionsX);
+        const std::vector<Neighbours> rows = NeighboursAlong(height, regionHeight, regionsY);
         for (int y = 0; y < height; ++y) {
-            int y0, y1;
-            double wy;
-            neighbours(y, regionHeight, regionsY, y0, y1, wy);
+            const Neighbours& r = rows[y];
+            const T* upper = maps.data() + static_cast<size_t>(r.first) * regionsX * bins;
+            const T* lower = maps.data() + static_cast<size_t>(r.second) * regionsX * bins;
+            const float wy = r.weight;
             T* row = Row<T>(pixels, step, y);
             for (int x = 0; x < width; ++x) {
-                int x0, x1;
-                double wx;
-                neighbours(x, regionWidth, regionsX, x0, x1, wx);
-                const int b = binOf(row[x]);
-                const double top = (1 - wx) * maps[static_cast<size_t>(y0) * regionsX + x0][b] + wx * maps[static_cast<size_t>(y0) * regionsX + x1][b];
-                const double bottom = (1 - wx) * maps[static_cast<size_t>(y1) * regionsX + x0][b] + wx * maps[static_cast<size_t>(y1) * regionsX + x1][b];
-                row[x] = static_cast<T>(std::nearbyint((1 - wy) * top + wy * bottom));
+                const Neighbours& c = columns[x];
+                const size_t b = static_cast<size_t>(binOf[row[x]]);
+                const size_t left = static_cast<size_t>(c.first) * bins + b;
+                const size_t right = static_cast<size_t>(c.second) * bins + b;
+                const float wx = c.weight;
+                const float value = (upper[left] * (1.0f - wx) + upper[right] * wx) * (1.0f - wy) +
+                                    (lower[left] * (1.0f - wx) + lower[right] * wx) * wy;
+                row[x] = cv::saturate_cast<T>(value);
             }
         }
         return 0;

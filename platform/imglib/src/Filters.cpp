@@ -138,6 +138,106 @@ IppStatus BoxInPlace(T* srcDst, int step, IppiSize size, IppiSize mask, IppiPoin
     });
 }
 
+// Running histogram of the values under a sliding mask (Huang's method) with a second, coarse
+// tier of 256-level blocks, so that finding the median skips empty stretches of a 16-bit range.
+// The median is tracked from one position to the next: only the bins between the old and the
+// new median are visited.
+class RunningMedian {
+public:
+    explicit RunningMedian(int levels) : fine_(static_cast<size_t>(levels)), coarse_((static_cast<size_t>(levels) + 255) / 256) {}
+
+    void Add(int v)
+    {
+        ++fine_[v];
+        ++coarse_[v >> 8];
+        if (v < median_) ++below_;
+    }
+    void Remove(int v)
+    {
+        --fine_[v];
+        --coarse_[v >> 8];
+        if (v < median_) --below_;
+    }
+    // Starts the tracking over (after the histogram was filled anew).
+    void Restart()
+    {
+        median_ = 0;
+        below_ = 0;
+    }
+    // The value at 0-based rank `rank` of the sorted values held.
+    int Median(int rank)
+    {
+        while (below_ > rank) {
+            median_ = PreviousFilled(median_ - 1);
+            below_ -= fine_[median_];
+        }
+        while (below_ + fine_[median_] <= rank) {
+            below_ += fine_[median_];
+            median_ = NextFilled(median_ + 1);
+        }
+        return median_;
+    }
+
+private:
+    // The largest filled level <= v (one exists: the caller counts values below).
+    int PreviousFilled(int v) const
+    {
+        while (v >= 0 && fine_[v] == 0) {
+            if ((v & 255) == 255 && coarse_[v >> 8] == 0) v -= 256;
+            else --v;
+        }
+        return v;
+    }
+    // The smallest filled level >= v.
+    int NextFilled(int v) const
+    {
+        const int last = static_cast<int>(fine_.size()) - 1;
+        while (v < last && fine_[v] == 0) {
+            if ((v & 255) == 0 && coarse_[v >> 8] == 0) v += 256;
+            else ++v;
+        }
+        return std::min(v, last);
+    }
+
+    std::vector<int32_t> fine_;
+    std::vector<int32_t> coarse_;
+    int median_ = 0;
+    int below_ = 0;  // values held that are < median_
+};
+
+// Median of any mask and anchor: per output row, the histogram of the first window, then one
+// column out and one column in per step. The value at rank count / 2 is taken (the upper of the
+// two middle values for an even count).
+template <class T>
+void SlidingMedian(const cv::Mat& area, IppiSize size, IppiSize mask, cv::Mat& out)
+{
+    RunningMedian histogram(1 << (8 * sizeof(T)));
+    const int rank = mask.width * mask.height / 2;
+    out.create(size.height, size.width, area.type());
+    for (int y = 0; y < size.height; ++y) {
+        for (int j = 0; j < mask.height; ++j) {
+            const T* row = area.ptr<T>(y + j);
+            for (int i = 0; i < mask.width; ++i) histogram.Add(row[i]);
+        }
+        histogram.Restart();
+        T* result = out.ptr<T>(y);
+        result[0] = static_cast<T>(histogram.Median(rank));
+        for (int x = 1; x < size.width; ++x) {
+            for (int j = 0; j < mask.height; ++j) {
+                const T* row = area.ptr<T>(y + j);
+                histogram.Remove(row[x - 1]);
+                histogram.Add(row[x + mask.width - 1]);
+            }
+            result[x] = static_cast<T>(histogram.Median(rank));
+        }
+        // Empty the histogram for the next row.
+        for (int j = 0; j < mask.height; ++j) {
+            const T* row = area.ptr<T>(y + j);
+            for (int i = 0; i < mask.width; ++i) histogram.Remove(row[size.width - 1 + i]);
+        }
+    }
+}
+
 template <class T>
 IppStatus Median(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, IppiSize mask, IppiPoint anchor)
 {
@@ -146,33 +246,60 @@ IppStatus Median(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, 
     if (IppStatus s = Around<T, 1>(src, srcStep, size, mask, anchor, n)) return s;
     if (IppStatus s = CheckRaster(dst, dstStep, size, sizeof(T))) return s;
     return Guard([&] {
+        // OpenCV's median serves centred odd square masks: of any size for 8-bit samples, up to
+        // 5 x 5 for 16-bit ones.
         const bool centred = mask.width == mask.height && mask.width % 2 == 1 && anchor.x == mask.width / 2 &&
                              anchor.y == mask.height / 2;
-        const bool fast = centred && (sizeof(T) == 1 || mask.width <= 5);
-        cv::Mat out;
-        if (fast) {
+        if (centred && (sizeof(T) == 1 || mask.width <= 5)) {
+            cv::Mat out;
             cv::medianBlur(n.area, out, mask.width);
+            Store<T, 1>(out, n.inside, dst, dstStep);
         } else {
-            out.create(n.area.size(), n.area.type());
-            std::vector<T> values(static_cast<size_t>(mask.width) * mask.height);
-            for (int y = 0; y < size.height; ++y) {
-                for (int x = 0; x < size.width; ++x) {
-                    size_t k = 0;
-                    for (int j = 0; j < mask.height; ++j) {
-                        const T* row = n.area.ptr<T>(y + j);
-                        for (int i = 0; i < mask.width; ++i) values[k++] = row[x + i];
-                    }
-                    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-                    out.at<T>(y + anchor.y, x + anchor.x) = values[values.size() / 2];
-                }
-            }
+            cv::Mat out;
+            SlidingMedian<T>(n.area, size, mask, out);
+            out.copyTo(View<T, 1>(dst, dstStep, size));
         }
-        Store<T, 1>(out, n.inside, dst, dstStep);
         return ippStsNoErr;
     });
 }
 
-// Vector median of colour pixels: the neighbour with the least sum of L1 distances to the others.
+// Vector median of colour pixels: the neighbour with the least sum of L1 distances to the others
+// (the first such in row order). The neighbourhood is gathered into one small array per channel
+// so that the distance sums run over contiguous samples.
+template <int Side>
+void MedianColorRows(const cv::Mat& area, cv::Mat& out)
+{
+    constexpr int kCount = Side * Side;
+    alignas(32) int16_t channels[3][kCount];
+    for (int y = 0; y < out.rows; ++y) {
+        Ipp8u* result = out.ptr<Ipp8u>(y);
+        for (int x = 0; x < out.cols; ++x) {
+            for (int j = 0, k = 0; j < Side; ++j) {
+                const Ipp8u* row = area.ptr<Ipp8u>(y + j) + 3 * x;
+                for (int i = 0; i < Side; ++i, ++k) {
+                    channels[0][k] = row[3 * i];
+                    channels[1][k] = row[3 * i + 1];
+                    channels[2][k] = row[3 * i + 2];
+                }
+            }
+            int best = 0;
+            int bestSum = std::numeric_limits<int>::max();
+            for (int a = 0; a < kCount; ++a) {
+                int sum = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int16_t va = channels[c][a];
+                    for (int b = 0; b < kCount; ++b) sum += std::abs(va - channels[c][b]);
+                }
+                if (sum < bestSum) {
+                    bestSum = sum;
+                    best = a;
+                }
+            }
+            for (int c = 0; c < 3; ++c) result[3 * x + c] = static_cast<Ipp8u>(channels[c][best]);
+        }
+    }
+}
+
 IppStatus MedianColor(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size, IppiMaskSize maskCode)
 {
     int side = 0;
@@ -185,30 +312,8 @@ IppStatus MedianColor(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, Ip
     if (IppStatus s = CheckRaster(dst, dstStep, size, 3)) return s;
     return Guard([&] {
         cv::Mat out(size.height, size.width, CV_8UC3);
-        const int count = side * side;
-        std::vector<const Ipp8u*> pixels(count);
-        for (int y = 0; y < size.height; ++y) {
-            for (int x = 0; x < size.width; ++x) {
-                int k = 0;
-                for (int j = 0; j < side; ++j) {
-                    for (int i = 0; i < side; ++i) pixels[k++] = n.area.ptr<Ipp8u>(y + j) + 3 * (x + i);
-                }
-                int best = count / 2;
-                int bestSum = std::numeric_limits<int>::max();
-                for (int a = 0; a < count; ++a) {
-                    int sum = 0;
-                    for (int b = 0; b < count; ++b) {
-                        sum += std::abs(pixels[a][0] - pixels[b][0]) + std::abs(pixels[a][1] - pixels[b][1]) +
-                               std::abs(pixels[a][2] - pixels[b][2]);
-                    }
-                    if (sum < bestSum) {
-                        bestSum = sum;
-                        best = a;
-                    }
-                }
-                std::copy(pixels[best], pixels[best] + 3, out.ptr<Ipp8u>(y) + 3 * x);
-            }
-        }
+        if (side == 3) MedianColorRows<3>(n.area, out);
+        else MedianColorRows<5>(n.area, out);
         out.copyTo(View<Ipp8u, 3>(dst, dstStep, size));
         return ippStsNoErr;
     });
@@ -229,6 +334,73 @@ IppStatus Filter1D(const T* src, int srcStep, T* dst, int dstStep, IppiSize size
 // dst = m + max(v - noise, 0) / max(v, noise) * (src - m). A noise of 0 is estimated as the
 // mean of the local variances; otherwise it is the noise power as a fraction of the squared
 // sample range (255 for 8-bit, 1 for float samples).
+//
+// The statistics are taken in double precision over strips of rows, so that the temporaries stay
+// small; an estimated noise needs a first pass over all strips.
+template <class T, int Cn>
+class TWienerStrips {
+public:
+    TWienerStrips(const Neighbourhood& n, IppiSize size, IppiSize mask) : n_(n), size_(size), mask_(mask) {}
+
+    // The mean local variance of every channel.
+    cv::Scalar AverageVariance()
+    {
+        cv::Scalar sum;
+        for (int y0 = 0; y0 < size_.height; y0 += kStripRows) sum += cv::sum(Statistics(y0));
+        return sum / (static_cast<double>(size_.width) * size_.height);
+    }
+
+    void Apply(T* dst, int dstStep, const double noise[Cn])
+    {
+        for (int y0 = 0; y0 < size_.height; y0 += kStripRows) {
+            const cv::Mat variance = Statistics(y0);
+            const cv::Mat mean = mean_(Inside(y0)), source = area_(Inside(y0));
+            for (int y = 0; y < variance.rows; ++y) {
+                const double* pm = mean.ptr<double>(y);
+                const double* pv = variance.ptr<double>(y);
+                const double* px = source.ptr<double>(y);
+                T* po = Row<T>(dst, dstStep, y0 + y);
+                for (int i = 0; i < size_.width * Cn; ++i) {
+                    const double nu = noise[i % Cn];
+                    const double v = std::max(pv[i], 0.0);
+                    const double denominator = std::max(v, nu);
+                    const double value = denominator > 0 ? pm[i] + std::max(v - nu, 0.0) / denominator * (px[i] - pm[i]) : px[i];
+                    if constexpr (std::is_floating_point_v<T>) po[i] = static_cast<T>(value);
+                    else po[i] = cv::saturate_cast<T>(std::nearbyint(value));
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr int kStripRows = 64;
+
+    // The strip's destination rows within the strip's area.
+    cv::Rect Inside(int y0) const
+    {
+        return cv::Rect(n_.inside.x, n_.inside.y, size_.width, std::min(kStripRows, size_.height - y0));
+    }
+
+    // Means and variances of the strip of destination rows from y0; the variance is returned,
+    // the means and the strip's samples stay in mean_ and area_.
+    cv::Mat Statistics(int y0)
+    {
+        const int rows = std::min(kStripRows, size_.height - y0);
+        n_.area.rowRange(y0, y0 + rows + mask_.height - 1).convertTo(area_, CV_64F);
+        const cv::Size k(mask_.width, mask_.height);
+        const cv::Point a(n_.inside.x, n_.inside.y);
+        cv::boxFilter(area_, mean_, -1, k, a, true, cv::BORDER_REPLICATE);
+        cv::sqrBoxFilter(area_, meanOfSquares_, -1, k, a, true, cv::BORDER_REPLICATE);
+        const cv::Mat m = mean_(Inside(y0));
+        return meanOfSquares_(Inside(y0)) - m.mul(m);
+    }
+
+    const Neighbourhood& n_;
+    const IppiSize size_;
+    const IppiSize mask_;
+    cv::Mat area_, mean_, meanOfSquares_;
+};
+
 template <class T, int Cn>
 IppStatus Wiener(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, IppiSize mask, IppiPoint anchor,
                  const Ipp32f* noise)
@@ -241,39 +413,20 @@ IppStatus Wiener(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, 
         if (noise[c] < 0 || noise[c] > 1) return ippStsBadArgErr;
     }
     return Guard([&] {
-        cv::Mat area, squares, mean, meanOfSquares;
-        n.area.convertTo(area, CV_64F);
-        cv::multiply(area, area, squares);
-        const cv::Size k(mask.width, mask.height);
-        const cv::Point a(anchor.x, anchor.y);
-        cv::boxFilter(area, mean, -1, k, a, true, cv::BORDER_REPLICATE);
-        cv::boxFilter(squares, meanOfSquares, -1, k, a, true, cv::BORDER_REPLICATE);
-        const cv::Mat m = mean(n.inside), m2 = meanOfSquares(n.inside), x = area(n.inside);
-        cv::Mat variance = m2 - m.mul(m);
+        TWienerStrips<T, Cn> strips(n, size, mask);
         const double range = std::is_floating_point_v<T> ? 1.0 : std::numeric_limits<T>::max();
-        const cv::Scalar averageVariance = cv::mean(variance);
-        cv::Mat out(size.height, size.width, CV_MAKETYPE(kDepth<T>, Cn));
-        for (int y = 0; y < size.height; ++y) {
-            const double* pm = m.ptr<double>(y);
-            const double* pv = variance.ptr<double>(y);
-            const double* px = x.ptr<double>(y);
-            T* po = out.ptr<T>(y);
-            for (int i = 0; i < size.width * Cn; ++i) {
-                const int c = i % Cn;
-                const double nu = noise[c] > 0 ? noise[c] * range * range : averageVariance[c];
-                const double v = std::max(pv[i], 0.0);
-                const double denominator = std::max(v, nu);
-                const double value = denominator > 0 ? pm[i] + std::max(v - nu, 0.0) / denominator * (px[i] - pm[i]) : px[i];
-                if constexpr (std::is_floating_point_v<T>) po[i] = static_cast<T>(value);
-                else po[i] = cv::saturate_cast<T>(std::nearbyint(value));
-            }
-        }
-        out.copyTo(View<T, Cn>(dst, dstStep, size));
+        const bool estimate = std::any_of(noise, noise + Cn, [](Ipp32f v) { return v == 0; });
+        const cv::Scalar average = estimate ? strips.AverageVariance() : cv::Scalar();
+        double levels[Cn];
+        for (int c = 0; c < Cn; ++c) levels[c] = noise[c] > 0 ? noise[c] * range * range : average[c];
+        strips.Apply(dst, dstStep, levels);
         return ippStsNoErr;
     });
 }
 
-// Full-size convolution restricted to where the kernel lies wholly inside the image.
+// Full-size convolution restricted to where the kernel lies wholly inside the image. The
+// source is handed to OpenCV as a region of the whole image, so that it reads the real pixels
+// beyond the region's right and bottom edges instead of making up a border.
 template <int Cn>
 IppStatus ConvValid(const Ipp32f* a, int aStep, IppiSize aSize, const Ipp32f* b, int bStep, IppiSize bSize, Ipp32f* dst,
                     int dstStep)
@@ -284,17 +437,22 @@ IppStatus ConvValid(const Ipp32f* a, int aStep, IppiSize aSize, const Ipp32f* b,
     const IppiSize outSize{aSize.width - bSize.width + 1, aSize.height - bSize.height + 1};
     if (IppStatus s = CheckRaster(dst, dstStep, outSize, Cn * 4)) return s;
     return Guard([&] {
-        std::vector<cv::Mat> planesA, planesB, planesOut;
-        cv::split(View<Ipp32f, Cn>(a, aStep, aSize), planesA);
-        cv::split(View<Ipp32f, Cn>(b, bStep, bSize), planesB);
-        for (int c = 0; c < Cn; ++c) {
-            cv::Mat full;
-            cv::filter2D(planesA[c], full, CV_32F, Rotated(planesB[c]), cv::Point(0, 0), 0, cv::BORDER_REPLICATE);
-            planesOut.push_back(full(cv::Rect(0, 0, outSize.width, outSize.height)));
+        const cv::Rect valid(0, 0, outSize.width, outSize.height);
+        if constexpr (Cn == 1) {
+            cv::Mat out = View<Ipp32f, 1>(dst, dstStep, outSize);
+            cv::filter2D(View<Ipp32f, 1>(a, aStep, aSize)(valid), out, CV_32F, Rotated(View<Ipp32f, 1>(b, bStep, bSize)),
+                         cv::Point(0, 0), 0, cv::BORDER_REPLICATE);
+        } else {
+            std::vector<cv::Mat> planesA, planesB, planesOut(Cn);
+            cv::split(View<Ipp32f, Cn>(a, aStep, aSize), planesA);
+            cv::split(View<Ipp32f, Cn>(b, bStep, bSize), planesB);
+            for (int c = 0; c < Cn; ++c) {
+                cv::filter2D(planesA[c](valid), planesOut[c], CV_32F, Rotated(planesB[c]), cv::Point(0, 0), 0, cv::BORDER_REPLICATE);
+            }
+            cv::Mat merged;
+            cv::merge(planesOut, merged);
+            merged.copyTo(View<Ipp32f, Cn>(dst, dstStep, outSize));
         }
-        cv::Mat merged;
-        cv::merge(planesOut, merged);
-        merged.copyTo(View<Ipp32f, Cn>(dst, dstStep, outSize));
         return ippStsNoErr;
     });
 }

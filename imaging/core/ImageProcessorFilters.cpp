@@ -1,0 +1,814 @@
+// The enhancement filters of the image processor: lookup-table stretches and equalisation, box
+// average, structure filter, Laplacian-of-Gaussian sharpening, percentile window, Gaussian blur,
+// Wiener, emboss, median, adaptive equalisation and the homomorphic filter. Neighbourhood filters
+// read from one bordered copy (edges replicated) instead of testing edges.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "foundation/util/CursorStack.h"
+#include "foundation/util/NumericHelpers.h"
+#include "foundation/values/HvxMemory.h"
+#include "imaging/codecs/HvxImgLib.h"
+#include "imaging/core/ImageHistogram.h"
+#include "imaging/core/ImageProcessor.h"
+#include "imaging/core/ImgLut.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/RtlMath.h"
+
+namespace orbenta {
+
+namespace {
+
+using TRaster = IntfPtr<IHvxMemoryIpp>;  // a temporary raster
+
+TRaster NewRaster(int32_t format, int32_t width, int32_t height)
+{
+    return THvxMemoryIpp::CreateAllocatedWH(format, width, height);
+}
+
+template <class T>
+T* PixelsOf(const TRaster& buffer, int32_t x = 0, int32_t y = 0)
+{
+    return reinterpret_cast<T*>(IppPixelPtr(x, y, buffer->GetData(), buffer->GetPixelFormat(), buffer->GetStep()));
+}
+
+IppiSize SizeOf(const TRaster& buffer)
+{
+    const TPoint size = buffer->GetDimensions();
+    return IppiSize{size.X, size.Y};
+}
+
+// A copy of the raster inside a larger one of (width + extraX) x (height + extraY) pixels, `top`
+// rows above and `left` columns left of it, the edge pixels repeated outwards.
+TRaster Bordered(int32_t format, const void* src, int32_t srcStep, IppiSize size, int32_t extraX, int32_t extraY, int32_t top,
+                int32_t left)
+{
+    TRaster bordered = NewRaster(format, size.width + extraX, size.height + extraY);
+    const IppiSize outer = SizeOf(bordered);
+    const int32_t step = bordered->GetStep();
+    switch (format) {
+    case 1:
+        CheckIppStatus(ippiCopyReplicateBorder_8u_C1R(static_cast<const Ipp8u*>(src), srcStep, size, PixelsOf<Ipp8u>(bordered),
+                                                      step, outer, top, left));
+        break;
+    case 2:
+        CheckIppStatus(ippiCopyReplicateBorder_8u_C3R(static_cast<const Ipp8u*>(src), srcStep, size, PixelsOf<Ipp8u>(bordered),
+                                                      step, outer, top, left));
+        break;
+    case 4:
+        CheckIppStatus(ippiCopyReplicateBorder_16u_C1R(static_cast<const Ipp16u*>(src), srcStep, size, PixelsOf<Ipp16u>(bordered),
+                                                       step, outer, top, left));
+        break;
+    default:
+        CheckIppStatus(ippiCopyReplicateBorder_32f_C1R(static_cast<const Ipp32f*>(src), srcStep, size, PixelsOf<Ipp32f>(bordered),
+                                                       step, outer, top, left));
+        break;
+    }
+    return bordered;
+}
+
+// The raster (8u C1 or 16u C1) as 32-bit floats, and back with rounding to nearest.
+TRaster ToFloat(int32_t format, const void* src, int32_t srcStep, IppiSize size)
+{
+    TRaster result = NewRaster(IppFormat32fC1, size.width, size.height);
+    if (format == 1) {
+        CheckIppStatus(ippiConvert_8u32f_C1R(static_cast<const Ipp8u*>(src), srcStep, PixelsOf<Ipp32f>(result), result->GetStep(), size));
+    } else {
+        CheckIppStatus(ippiConvert_16u32f_C1R(static_cast<const Ipp16u*>(src), srcStep, PixelsOf<Ipp32f>(result), result->GetStep(), size));
+    }
+    return result;
+}
+
+void FromFloat(const TRaster& values, int32_t format, void* dst, int32_t dstStep)
+{
+    if (format == 1) {
+        CheckIppStatus(ippiConvert_32f8u_C1R(PixelsOf<Ipp32f>(values), values->GetStep(), static_cast<Ipp8u*>(dst), dstStep,
+                                             SizeOf(values), ippRndNear));
+    } else {
+        CheckIppStatus(ippiConvert_32f16u_C1R(PixelsOf<Ipp32f>(values), values->GetStep(), static_cast<Ipp16u*>(dst), dstStep,
+                                              SizeOf(values), ippRndNear));
+    }
+}
+
+// dst = a x alpha + b x (1 - alpha), alpha = strength within 0..1, through the additive
+// composition with constant alphas (8u C1 or 16u C1).
+void BlendByStrength(int32_t format, const void* a, int32_t aStep, const void* b, int32_t bStep, void* dst, int32_t dstStep,
+                     IppiSize size, double strength)
+{
+    strength = std::clamp(strength, 0.0, 1.0);
+    if (format == 1) {
+        const auto alphaA = static_cast<Ipp8u>(Round(strength * 255));
+        const auto alphaB = static_cast<Ipp8u>(Round((1 - strength) * 255));
+        CheckIppStatus(ippiAlphaCompC_8u_C1R(static_cast<const Ipp8u*>(a), aStep, alphaA, static_cast<const Ipp8u*>(b), bStep,
+                                             alphaB, static_cast<Ipp8u*>(dst), dstStep, size, ippAlphaPlus));
+    } else {
+        const auto alphaA = static_cast<Ipp16u>(Round(strength * 65535));
+        const auto alphaB = static_cast<Ipp16u>(Round((1 - strength) * 65535));
+        CheckIppStatus(ippiAlphaCompC_16u_C1R(static_cast<const Ipp16u*>(a), aStep, alphaA, static_cast<const Ipp16u*>(b), bStep,
+                                              alphaB, static_cast<Ipp16u*>(dst), dstStep, size, ippAlphaPlus));
+    }
+}
+
+// The counts of every level of an 8u C1 or 16u C1 raster. The upper boundary lies one past the
+// top level, so that the top level is counted too.
+std::vector<uint32_t> LevelCounts(int32_t format, const void* src, int32_t srcStep, IppiSize size)
+{
+    const int32_t levels = format == 1 ? 256 : 65536;
+    std::vector<uint32_t> counts(static_cast<size_t>(levels));
+    std::vector<Ipp32s> boundaries(static_cast<size_t>(levels) + 1);
+    auto* hist = reinterpret_cast<Ipp32s*>(counts.data());
+    if (format == 1) {
+        CheckIppStatus(ippiHistogramEven_8u_C1R(static_cast<const Ipp8u*>(src), srcStep, size, hist, boundaries.data(), levels + 1, 0,
+                                                levels));
+    } else {
+        CheckIppStatus(ippiHistogramEven_16u_C1R(static_cast<const Ipp16u*>(src), srcStep, size, hist, boundaries.data(), levels + 1,
+                                                 0, levels));
+    }
+    return counts;
+}
+
+// The table of one-channel rasters: mode 0 for 8-bit, mode 3 for 16-bit samples.
+TImgLut GrayTable(int32_t format)
+{
+    return TImgLut(format, format == 1 ? TImgLut::Mode8 : TImgLut::Mode16);
+}
+
+void ApplyGrayTable(const TImgLut& lut, int32_t format, const void* src, int32_t srcStep, IppiSize size, void* dst, int32_t dstStep)
+{
+    if (format == 1) lut.Apply8u(static_cast<const Ipp8u*>(src), srcStep, size, dstStep, static_cast<Ipp8u*>(dst));
+    else lut.Apply16u(static_cast<const Ipp16u*>(src), srcStep, size, dstStep, static_cast<Ipp16u*>(dst));
+}
+
+// Histogram equalisation of a one-channel raster blended with the source into dst.
+void EqualizeGray(int32_t format, const void* src, int32_t srcStep, IppiSize size, void* dst, int32_t dstStep, double strength,
+                  double gamma)
+{
+    TImgLut lut = GrayTable(format);
+    lut.SetCurvePointsRel(true, LevelCounts(format, src, srcStep, size), 0, 1);
+    lut.BuildWindowRel(0, 1, gamma, 0.5);
+    TRaster equalised = NewRaster(format, size.width, size.height);
+    ApplyGrayTable(lut, format, src, srcStep, size, equalised->GetData(), equalised->GetStep());
+    BlendByStrength(format, equalised->GetData(), equalised->GetStep(), src, srcStep, dst, dstStep, size, strength);
+}
+
+// Runs filterValue on the HSV value plane (8u C1) of a 24-bit raster and writes the result,
+// converted back to the pixel format, into dst (which may be the source).
+template <class F>
+void FilterHsvValue(const void* src, int32_t srcStep, IppiSize size, void* dst, int32_t dstStep, F&& filterValue)
+{
+    TRaster hsv = NewRaster(IppFormat8uC3, size.width, size.height);
+    CheckIppStatus(ippiRGBToHSV_8u_C3R(static_cast<const Ipp8u*>(src), srcStep, PixelsOf<Ipp8u>(hsv), hsv->GetStep(), size));
+    TRaster value = NewRaster(IppFormat8uC1, size.width, size.height);
+    CheckIppStatus(ippiCopy_8u_C3C1R(PixelsOf<Ipp8u>(hsv) + 2, hsv->GetStep(), PixelsOf<Ipp8u>(value), value->GetStep(), size));
+    filterValue(value);
+    CheckIppStatus(ippiCopy_8u_C1C3R(PixelsOf<Ipp8u>(value), value->GetStep(), PixelsOf<Ipp8u>(hsv) + 2, hsv->GetStep(), size));
+    CheckIppStatus(ippiHSVToRGB_8u_C3R(PixelsOf<Ipp8u>(hsv), hsv->GetStep(), static_cast<Ipp8u*>(dst), dstStep, size));
+}
+
+// GaussKernelSize of sigma; a sigma whose kernel size would not fit the arithmetic is refused.
+int32_t KernelSizeOf(double sigma, const char* operation)
+{
+    if (!(sigma < 1e6)) throw Exception(Format("%s: sigma %g is out of range", operation, sigma));
+    return GaussKernelSize(std::max(sigma, 0.0));
+}
+
+// --- Laplacian of Gaussian -----------------------------------------------------------------------
+
+// The kernel K(dx, dy) = c (1 - d) exp(-d), d = (dx^2 + dy^2) / (2 sigma^2), for -h <= dx, dy <= h,
+// whose entries' sum S is then taken from the centre, splits into one-dimensional factors:
+// with g(t) = exp(-t^2 / (2 sigma^2)) and q(t) = t^2 / (2 sigma^2) g(t),
+//   K = c [g(dx) g(dy) - q(dx) g(dy) - g(dx) q(dy)] - S [dx = dy = 0],
+// so the k x k convolution runs as four passes of k taps and a multiple of the image itself.
+struct TLoGKernel {
+    int32_t size = 0;          // k
+    std::vector<Ipp32f> g;     // g(t) x c
+    std::vector<Ipp32f> q;     // q(t) x c
+    std::vector<Ipp32f> plainG;
+    std::vector<Ipp32f> plainQ;
+    double centreSum = 0;      // S
+};
+
+TLoGKernel LoGKernel(double sigma, double amount)
+{
+    TLoGKernel kernel;
+    kernel.size = std::max(KernelSizeOf(sigma, "LoGFilterConv"), 11);
+    const int32_t h = kernel.size / 2;
+    const double c = -10 * amount / (std::numbers::pi * std::pow(sigma, 4));
+    double sumG = 0, sumQ = 0;
+    for (int32_t t = -h; t <= h; ++t) {
+        const double d = t * t / (2 * sigma * sigma);
+        const double g = std::exp(-d);
+        sumG += g;
+        sumQ += d * g;
+        kernel.plainG.push_back(static_cast<Ipp32f>(g));
+        kernel.plainQ.push_back(static_cast<Ipp32f>(d * g));
+        kernel.g.push_back(static_cast<Ipp32f>(c * g));
+        kernel.q.push_back(static_cast<Ipp32f>(c * d * g));
+    }
+    // The sum of c (1 - d) exp(-d) over the k x k grid.
+    kernel.centreSum = c * (sumG * sumG - 2 * sumQ * sumG);
+    return kernel;
+}
+
+// A float raster or a part of one (not owned).
+struct TFloatPlane {
+    Ipp32f* data = nullptr;
+    int32_t step = 0;
+    IppiSize size{};
+
+    static TFloatPlane Of(const TRaster& raster) { return {PixelsOf<Ipp32f>(raster), raster->GetStep(), SizeOf(raster)}; }
+    Ipp32f* Row(int32_t y) const { return reinterpret_cast<Ipp32f*>(reinterpret_cast<uint8_t*>(data) + static_cast<ptrdiff_t>(y) * step); }
+    TFloatPlane Top(int32_t rows) const { return {data, step, IppiSize{size.width, rows}}; }
+    TFloatPlane Part(int32_t x, int32_t y, IppiSize part) const { return {Row(y) + x, step, part}; }
+};
+
+// Valid-area convolution of `source` with a one-dimensional kernel laid along a row or a column
+// into `result`, which is smaller by the kernel's length less one along that direction.
+void ConvolveValid(const TFloatPlane& source, const std::vector<Ipp32f>& taps, bool alongRows, const TFloatPlane& result)
+{
+    const auto length = static_cast<int32_t>(taps.size());
+    const IppiSize kernel = alongRows ? IppiSize{length, 1} : IppiSize{1, length};
+    CheckIppStatus(ippiConvValid_32f_C1R(source.data, source.step, source.size, taps.data(),
+                                         static_cast<int32_t>(kernel.width * sizeof(Ipp32f)), kernel, result.data, result.step));
+}
+
+void CopyPlane(const TFloatPlane& from, const TFloatPlane& to)
+{
+    CheckIppStatus(ippiCopy_32f_C1R(from.data, from.step, to.data, to.step, to.size));
+}
+
+// to := to - what
+void Subtract(const TFloatPlane& what, const TFloatPlane& to)
+{
+    CheckIppStatus(ippiSub_32f_C1IR(what.data, what.step, to.data, to.step, to.size));
+}
+
+void MultiplyBy(Ipp32f value, const TFloatPlane& plane)
+{
+    CheckIppStatus(ippiMulC_32f_C1IR(value, plane.data, plane.step, plane.size));
+}
+
+// LoG sharpening of one 8u C1 or 16u C1 plane in place, threshold in the plane's levels.
+//
+// The image runs through a window of rows that slides down it a strip at a time: the window
+// holds the strip's rows and h rows either side (edges repeated, as in a bordered copy of the
+// whole image), so the temporaries stay a few strips in size and in cache.
+class TLoGStrips {
+public:
+    TLoGStrips(int32_t format, void* data, int32_t step, IppiSize size, const TLoGKernel& kernel, double threshold)
+        : format_(format), data_(static_cast<uint8_t*>(data)), step_(step), size_(size), kernel_(kernel), threshold_(threshold),
+          h_(kernel.size / 2), stripRows_(std::max(32, 2 * h_))
+    {
+        window_ = NewRaster(IppFormat32fC1, size.width + 2 * h_, stripRows_ + 2 * h_);
+        rowsG_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
+        rowsQ_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
+        response_ = NewRaster(IppFormat32fC1, size.width, stripRows_);
+        separable_ = NewRaster(IppFormat32fC1, size.width, stripRows_);
+        sharpened_ = NewRaster(IppFormat32fC1, size.width, stripRows_);
+        if (threshold_ != 0) mask_ = NewRaster(IppFormat8uC1, size.width, stripRows_);
+    }
+
+    void Run()
+    {
+        const TFloatPlane window = TFloatPlane::Of(window_);
+        for (int32_t y0 = 0; y0 < size_.height; y0 += stripRows_) {
+            const int32_t rows = std::min(stripRows_, size_.height - y0);
+            // Window row r holds image row y0 - h + r. The previous strip's last 2h window rows
+            // are this strip's first (they hold rows not yet written back).
+            int32_t first = 0;
+            if (y0 > 0) {
+                CopyPlane(window.Part(0, stripRows_, IppiSize{window.size.width, 2 * h_}), window.Top(2 * h_));
+                first = 2 * h_;
+            }
+            for (int32_t r = first; r < rows + 2 * h_; ++r) LoadWindowRow(r, y0 - h_ + r);
+            Filter(window.Top(rows + 2 * h_), y0, rows);
+        }
+    }
+
+private:
+    // Image row y (clamped to the image) as floats into window row r, its ends repeated h times.
+    void LoadWindowRow(int32_t r, int32_t y)
+    {
+        y = std::clamp(y, 0, size_.height - 1);
+        const TFloatPlane window = TFloatPlane::Of(window_);
+        Ipp32f* row = window.Row(r);
+        const IppiSize line{size_.width, 1};
+        const uint8_t* source = data_ + static_cast<ptrdiff_t>(y) * step_;
+        if (format_ == 1) CheckIppStatus(ippiConvert_8u32f_C1R(source, step_, row + h_, window.step, line));
+        else CheckIppStatus(ippiConvert_16u32f_C1R(reinterpret_cast<const Ipp16u*>(source), step_, row + h_, window.step, line));
+        std::fill(row, row + h_, row[h_]);
+        std::fill(row + h_ + size_.width, row + 2 * h_ + size_.width, row[h_ + size_.width - 1]);
+    }
+
+    // The strip of `rows` image rows from y0 on, from the window that holds them with h rows and
+    // columns around.
+    void Filter(const TFloatPlane& window, int32_t y0, int32_t rows)
+    {
+        const TFloatPlane rowsG = TFloatPlane::Of(rowsG_).Top(rows + 2 * h_);
+        const TFloatPlane rowsQ = TFloatPlane::Of(rowsQ_).Top(rows + 2 * h_);
+        const TFloatPlane response = TFloatPlane::Of(response_).Top(rows);
+        const TFloatPlane separable = TFloatPlane::Of(separable_).Top(rows);
+        const TFloatPlane sharpened = TFloatPlane::Of(sharpened_).Top(rows);
+        const TFloatPlane image = window.Part(h_, h_, response.size);
+        ConvolveValid(window, kernel_.g, true, rowsG);         // c g(dx)
+        ConvolveValid(window, kernel_.q, true, rowsQ);         // c q(dx)
+        ConvolveValid(rowsG, kernel_.plainQ, false, response);  // c g(dx) q(dy)
+        Subtract(rowsQ, rowsG);                                // c (g - q)(dx)
+        ConvolveValid(rowsG, kernel_.plainG, false, separable);
+        Subtract(response, separable);                         // c [g g - q g - g q]
+        // C = that - S x F; then F - C.
+        CopyPlane(image, response);
+        MultiplyBy(static_cast<Ipp32f>(kernel_.centreSum), response);
+        Subtract(response, separable);
+        CopyPlane(image, sharpened);
+        Subtract(separable, sharpened);
+        TFloatPlane result = sharpened;
+        if (threshold_ != 0) {
+            // Only pixels whose edge response 2 |C| reaches the threshold take the sharpened value.
+            CheckIppStatus(ippiAbs_32f_C1IR(separable.data, separable.step, separable.size));
+            MultiplyBy(2.0f, separable);
+            Ipp8u* mask = PixelsOf<Ipp8u>(mask_);
+            CheckIppStatus(ippiCompareC_32f_C1R(separable.data, separable.step, static_cast<Ipp32f>(Round(threshold_)), mask,
+                                                mask_->GetStep(), separable.size, ippCmpGreaterEq));
+            CopyPlane(image, response);
+            CheckIppStatus(ippiCopy_32f_C1MR(sharpened.data, sharpened.step, response.data, response.step, response.size, mask,
+                                             mask_->GetStep()));
+            result = response;
+        }
+        uint8_t* target = data_ + static_cast<ptrdiff_t>(y0) * step_;
+        if (format_ == 1) {
+            CheckIppStatus(ippiConvert_32f8u_C1R(result.data, result.step, target, step_, result.size, ippRndNear));
+        } else {
+            CheckIppStatus(ippiConvert_32f16u_C1R(result.data, result.step, reinterpret_cast<Ipp16u*>(target), step_, result.size,
+                                                  ippRndNear));
+        }
+    }
+
+    const int32_t format_;
+    uint8_t* const data_;
+    const int32_t step_;
+    const IppiSize size_;
+    const TLoGKernel& kernel_;
+    const double threshold_;
+    const int32_t h_;
+    const int32_t stripRows_;
+    TRaster window_, rowsG_, rowsQ_, response_, separable_, sharpened_, mask_;
+};
+
+void LoGPlane(int32_t format, void* data, int32_t step, IppiSize size, const TLoGKernel& kernel, double threshold)
+{
+    TLoGStrips(format, data, step, size, kernel, threshold).Run();
+}
+
+// --- homomorphic filter --------------------------------------------------------------------------
+
+struct TComplexRaster {
+    Ipp32fc* data = nullptr;
+    int32_t step = 0;
+    IppiSize size{};
+
+    explicit TComplexRaster(IppiSize rasterSize) : size(rasterSize)
+    {
+        data = reinterpret_cast<Ipp32fc*>(ippiMalloc_32f_C2(size.width, size.height, &step));
+        if (data == nullptr) throw EOutOfMemory(Format("FilterHomomorphic: out of memory (%d x %d)", size.width, size.height));
+    }
+    TComplexRaster(const TComplexRaster&) = delete;
+    TComplexRaster& operator=(const TComplexRaster&) = delete;
+    ~TComplexRaster() { ippiFree(data); }
+
+    Ipp32fc* Row(int32_t y) const { return reinterpret_cast<Ipp32fc*>(reinterpret_cast<uint8_t*>(data) + static_cast<ptrdiff_t>(y) * step); }
+};
+
+struct TDftSpecFree {
+    void operator()(IppiDFTSpec_C_32fc* spec) const { ippiDFTFree_C_32fc(spec); }
+};
+
+// The filter's weight at (x, y) of a raster whose centre is frequency 0.
+struct THomomorphicWeights {
+    double cutOff, sharpness, highGain, lowGain;
+    IppiSize size;
+
+    float At(int32_t x, int32_t y) const
+    {
+        const double u = static_cast<double>(x) / size.width - 0.5;
+        const double v = static_cast<double>(y) / size.height - 0.5;
+        const double d2 = u * u + v * v;
+        return static_cast<float>(lowGain + (1 - std::exp(-sharpness * d2 / (cutOff * cutOff))) * (highGain - lowGain));
+    }
+    // The weights with the quadrants exchanged, so that frequency 0 lies at the transform's origin.
+    void FillShifted(TComplexRaster& h) const
+    {
+        for (int32_t y = 0; y < size.height; ++y) {
+            Ipp32fc* row = h.Row(y);
+            const int32_t sy = (y + size.height / 2) % size.height;
+            for (int32_t x = 0; x < size.width; ++x) row[x] = Ipp32fc{At((x + size.width / 2) % size.width, sy), 0.0f};
+        }
+    }
+    // The weights as they are (frequency 0 in the middle).
+    void FillCentred(TComplexRaster& h) const
+    {
+        for (int32_t y = 0; y < size.height; ++y) {
+            Ipp32fc* row = h.Row(y);
+            for (int32_t x = 0; x < size.width; ++x) row[x] = Ipp32fc{At(x, y), 0.0f};
+        }
+    }
+};
+
+void WriteSpectrum(const THomomorphicWeights& weights, IHvxMemoryIpp* spectrum)
+{
+    const IppiSize size = weights.size;
+    TComplexRaster h(size);
+    weights.FillCentred(h);
+    TRaster magnitude = NewRaster(IppFormat32fC1, size.width, size.height);
+    CheckIppStatus(ippiMagnitude_32fc32f_C1R(h.data, h.step, PixelsOf<Ipp32f>(magnitude), magnitude->GetStep(), size));
+    CheckIppStatus(ippiMulC_32f_C1IR(32768.0f, PixelsOf<Ipp32f>(magnitude), magnitude->GetStep(), size));
+    spectrum->AllocateWH(IppFormat16uC1, size.width, size.height);
+    CheckIppStatus(ippiConvert_32f16u_C1R(PixelsOf<Ipp32f>(magnitude), magnitude->GetStep(), static_cast<Ipp16u*>(spectrum->GetData()),
+                                          spectrum->GetStep(), size, ippRndNear));
+}
+
+}  // namespace
+
+// --- stretch and equalisation ------------------------------------------------------------------
+
+void TImageProcessor::StretchTo(IHvxMemoryIpp* dest, TImageHistogram& histogram)
+{
+    RequireFormat({1, 2, 4}, "StretchTo: format not supported");
+    RequireSameImage(dest, "StretchTo");
+    histogram.ComputeIntensityWindow();
+    const TImgPropsIntensity& intensity = *histogram.Props->Intensity;
+    const IppiSize size{width_, height_};
+    if (pixelFormat_ == 2) {
+        TImgLut lut(pixelFormat_, TImgLut::ModeColor);
+        lut.BuildWindowRel(intensity.WindowBottom, intensity.WindowTop, intensity.Gamma, intensity.Contrast);
+        lut.PerformLut8uC3(data_, step_, size, pixelFormat_, dest->GetStep(), static_cast<Ipp8u*>(dest->GetData()));
+        return;
+    }
+    TImgLut lut = GrayTable(pixelFormat_);
+    lut.BuildWindowRel(intensity.WindowBottom, intensity.WindowTop, intensity.Gamma, intensity.Contrast);
+    ApplyGrayTable(lut, pixelFormat_, data_, step_, size, dest->GetData(), dest->GetStep());
+}
+
+void TImageProcessor::Stretch(TImageHistogram& histogram)
+{
+    RequireFormat({1, 2, 4}, "StretchTo: format not supported");
+    TRaster result = NewRaster(pixelFormat_, width_, height_);
+    StretchTo(result.get(), histogram);
+    CopyBack(result.get());
+}
+
+void TImageProcessor::EqualizeTo(IHvxMemoryIpp* dest, double strength, double gamma)
+{
+    RequireFormat({1, 2, 4}, "EqualizeTo: format not supported");
+    RequireSameImage(dest, "EqualizeTo");
+    const IppiSize size{width_, height_};
+    if (pixelFormat_ == 2) {
+        // Brightness only: the HSV value is equalised.
+        FilterHsvValue(data_, step_, size, dest->GetData(), dest->GetStep(), [&](const TRaster& value) {
+            EqualizeGray(IppFormat8uC1, value->GetData(), value->GetStep(), size, value->GetData(), value->GetStep(), strength, gamma);
+        });
+        return;
+    }
+    EqualizeGray(pixelFormat_, data_, step_, size, dest->GetData(), dest->GetStep(), strength, gamma);
+}
+
+void TImageProcessor::Equalize(double strength, double gamma)
+{
+    RequireFormat({1, 2, 4}, "EqualizeTo: format not supported");
+    TRaster result = NewRaster(pixelFormat_, width_, height_);
+    EqualizeTo(result.get(), strength, gamma);
+    CopyBack(result.get());
+}
+
+// --- neighbourhood filters ---------------------------------------------------------------------
+
+void TImageProcessor::AverageI(int32_t n)
+{
+    RequireFormat({1, 2, 4}, "AverageI: format not supported");
+    const int32_t h = (std::max(n, 1) + 1) / 2;
+    const IppiSize size{width_, height_};
+    const IppiSize mask{2 * h, 2 * h};
+    const IppiPoint anchor{h, h};
+    const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, 2 * h, 2 * h, h, h);
+    const int32_t bs = bordered->GetStep();
+    switch (pixelFormat_) {
+    case 1: CheckIppStatus(ippiFilterBox_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(data_), step_, size, mask, anchor)); break;
+    case 2: CheckIppStatus(ippiFilterBox_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(data_), step_, size, mask, anchor)); break;
+    default: CheckIppStatus(ippiFilterBox_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, static_cast<Ipp16u*>(data_), step_, size, mask, anchor)); break;
+    }
+}
+
+void TImageProcessor::StFilterTo(void* dest, int32_t destStep, int32_t area, int32_t threshold, int32_t effect)
+{
+    RequireFormat({1, 4}, "StFilterTo: Datatype must be 8/16 bpp gray");
+    if (dest == nullptr) CheckIppStatus(ippStsNullPtrErr);
+    const IppiSize size{width_, height_};
+    int32_t level = static_cast<int32_t>(Round(threshold * 256.0 / 200));
+    if (IppPrecision(pixelFormat_) > 8) level <<= 8;
+    // The mask: 255 over the dark regions, softened.
+    TRaster mask = NewRaster(IppFormat8uC1, width_, height_);
+    Threshold8uIToImage(mask.get(), level);
+    TImageProcessor maskProcessor;
+    maskProcessor.AttachBuffer(mask.get());
+    maskProcessor.Invert();
+    maskProcessor.AverageI(static_cast<int32_t>(Round(area / 300.0 * width_)));
+    // The brightened copy.
+    TRaster brightened = NewRaster(pixelFormat_, width_, height_);
+    TImgLut lut = GrayTable(pixelFormat_);
+    lut.BuildWindowRel(0, 1 - effect / 100.0, 0, 0.5);
+    ApplyGrayTable(lut, pixelFormat_, data_, step_, size, brightened->GetData(), brightened->GetStep());
+    TImageProcessor blend;
+    blend.AttachBuffer(brightened.get());
+    blend.AlphaBlendTo(dest, mask->GetData(), width_, height_, destStep, mask->GetStep());
+}
+
+void TImageProcessor::LoGFilterConv(double sigma, double amount, double threshold)
+{
+    RequireFormat({1, 2, 4}, "LoGFilterConv: format not supported");
+    if (sigma < 0.01 || amount < 0) return;
+    const IntfPtr<IInterface> busy = AutoHourGlass();
+    const TLoGKernel kernel = LoGKernel(sigma, amount);
+    const IppiSize size{width_, height_};
+    switch (pixelFormat_) {
+    case 1: LoGPlane(pixelFormat_, data_, step_, size, kernel, threshold); break;
+    case 2:
+        FilterHsvValue(data_, step_, size, data_, step_, [&](const TRaster& value) {
+            LoGPlane(IppFormat8uC1, value->GetData(), value->GetStep(), size, kernel, threshold);
+        });
+        break;
+    default: LoGPlane(pixelFormat_, data_, step_, size, kernel, Round(threshold * 65535 / 255)); break;
+    }
+}
+
+void TImageProcessor::KodakFilterTo(IHvxMemoryIpp* dest, double percent)
+{
+    RequireFormat({4}, "KodakFilterTo: format not supported");
+    RequireSameImage(dest, "KodakFilterTo");
+    const IppiSize size{width_, height_};
+    const std::vector<uint32_t> counts = LevelCounts(pixelFormat_, data_, step_, size);
+    uint64_t total = 0;
+    for (const uint32_t count : counts) total += count;
+    int32_t top = 65535;
+    while (top > 32768 && counts[top] == 0) --top;
+    int32_t bottom = top;
+    uint64_t accumulated = 0;
+    for (;;) {
+        accumulated += counts[bottom];
+        if (percent <= accumulated * 100.0 / total || bottom == 0) break;
+        --bottom;
+    }
+    TImgLut lut(pixelFormat_, TImgLut::Mode16);
+    lut.BuildWindow(bottom, top, 0, 0.5);
+    lut.Apply16u(static_cast<const Ipp16u*>(data_), step_, size, dest->GetStep(), static_cast<Ipp16u*>(dest->GetData()));
+    // The levels below the window keep their unfiltered value.
+    TRaster mask = NewRaster(IppFormat8uC1, width_, height_);
+    CheckIppStatus(ippiCompareC_16u_C1R(static_cast<const Ipp16u*>(data_), step_, static_cast<Ipp16u>(bottom), PixelsOf<Ipp8u>(mask),
+                                        mask->GetStep(), size, ippCmpGreaterEq));
+    TImageProcessor maskProcessor;
+    maskProcessor.AttachBuffer(mask.get());
+    maskProcessor.Invert();
+    AlphaBlendToImage(dest, mask.get());
+}
+
+void TImageProcessor::BlurTo(void* dest, int32_t destStep, double sigma)
+{
+    RequireFormat({1, 2, 4}, "BlurTo: format not supported");
+    const int32_t k = KernelSizeOf(sigma, "BlurTo");
+    const int32_t h = k / 2;
+    std::vector<double> weights;
+    for (int32_t t = -h; t <= h; ++t) weights.push_back(k == 1 ? 1.0 : std::exp(-t * t / (2 * sigma * sigma)));
+    double sum = 0;
+    for (const double w : weights) sum += w;
+    std::vector<Ipp32f> taps;
+    for (const double w : weights) taps.push_back(static_cast<Ipp32f>(w / sum));
+    const IppiSize size{width_, height_};
+    // Columns first into a temporary raster, then rows into dest.
+    TRaster columns = NewRaster(pixelFormat_, width_, height_);
+    {
+        const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, k, k, h, h);
+        const int32_t bs = bordered->GetStep(), cs = columns->GetStep();
+        switch (pixelFormat_) {
+        case 1: CheckIppStatus(ippiFilterColumn32f_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, PixelsOf<Ipp8u>(columns), cs, size, taps.data(), k, h)); break;
+        case 2: CheckIppStatus(ippiFilterColumn32f_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, PixelsOf<Ipp8u>(columns), cs, size, taps.data(), k, h)); break;
+        default: CheckIppStatus(ippiFilterColumn32f_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, PixelsOf<Ipp16u>(columns), cs, size, taps.data(), k, h)); break;
+        }
+    }
+    const TRaster bordered = Bordered(pixelFormat_, columns->GetData(), columns->GetStep(), size, k, k, h, h);
+    columns.reset();
+    const int32_t bs = bordered->GetStep();
+    switch (pixelFormat_) {
+    case 1: CheckIppStatus(ippiFilterRow32f_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size, taps.data(), k, h)); break;
+    case 2: CheckIppStatus(ippiFilterRow32f_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size, taps.data(), k, h)); break;
+    default: CheckIppStatus(ippiFilterRow32f_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, static_cast<Ipp16u*>(dest), destStep, size, taps.data(), k, h)); break;
+    }
+}
+
+void TImageProcessor::BlurToImage(IHvxMemoryIpp* dest, double sigma)
+{
+    RequireFormat({1, 2, 4}, "BlurTo: format not supported");
+    RequireSameImage(dest, "BlurTo");
+    BlurTo(dest->GetData(), dest->GetStep(), sigma);
+}
+
+void TImageProcessor::Blur(double sigma)
+{
+    if (sigma == 0) return;
+    RequireFormat({1, 2, 4}, "BlurTo: format not supported");
+    TRaster result = NewRaster(pixelFormat_, width_, height_);
+    BlurToImage(result.get(), sigma);
+    CopyBack(result.get());
+}
+
+void TImageProcessor::WienerTo(void* dest, int32_t destStep, double noise, int32_t maskSize)
+{
+    RequireFormat({1, 2, 4}, "WienerTo: format not supported");
+    if (maskSize < 1) CheckIppStatus(ippStsMaskSizeErr);
+    const int32_t h = maskSize / 2;
+    const IppiSize size{width_, height_};
+    const IppiSize mask{maskSize, maskSize};
+    const IppiPoint anchor{h, h};
+    const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, maskSize, maskSize, h, h);
+    int32_t bufferSize = 0;
+    CheckIppStatus(ippiFilterWienerGetBufferSize(size, mask, IppNumChannels(pixelFormat_), &bufferSize));
+    const std::unique_ptr<Ipp8u, void (*)(void*)> work(ippsMalloc_8u(bufferSize), ippsFree);
+    if (!work) throw EOutOfMemory(Format("WienerTo: out of memory (%d bytes)", bufferSize));
+    Ipp32f levels[3] = {static_cast<Ipp32f>(noise), static_cast<Ipp32f>(noise), static_cast<Ipp32f>(noise)};
+    const int32_t bs = bordered->GetStep();
+    switch (pixelFormat_) {
+    case 1:
+        CheckIppStatus(ippiFilterWiener_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size, mask,
+                                               anchor, levels, work.get()));
+        break;
+    case 2:
+        CheckIppStatus(ippiFilterWiener_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size, mask,
+                                               anchor, levels, work.get()));
+        break;
+    default: {
+        // 16-bit samples through a float copy of the bordered raster.
+        const TRaster values = ToFloat(pixelFormat_, bordered->GetData(), bs, SizeOf(bordered));
+        TRaster filtered = NewRaster(IppFormat32fC1, width_, height_);
+        CheckIppStatus(ippiFilterWiener_32f_C1R(PixelsOf<Ipp32f>(values, h, h), values->GetStep(), PixelsOf<Ipp32f>(filtered),
+                                                filtered->GetStep(), size, mask, anchor, levels, work.get()));
+        FromFloat(filtered, pixelFormat_, dest, destStep);
+        break;
+    }
+    }
+}
+
+void TImageProcessor::EmbossFilter(int32_t strength)
+{
+    RequireFormat({1, 2, 4}, "EmbossFilter: format not supported");
+    static constexpr Ipp32s kBase[9] = {1, 1, -1, 1, 1, -1, 1, -1, -1};
+    Ipp32s kernel[9];
+    Ipp32s baseSum = 0;
+    for (int i = 0; i < 9; ++i) {
+        kernel[i] = kBase[i] * strength;
+        baseSum += kBase[i];
+    }
+    kernel[4] = kBase[4] + 1 - baseSum;
+    const IppiSize size{width_, height_};
+    const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, 3, 3, 1, 1);
+    const int32_t bs = bordered->GetStep();
+    const IppiSize kernelSize{3, 3};
+    const IppiPoint anchor{1, 1};
+    switch (pixelFormat_) {
+    case 1: CheckIppStatus(ippiFilter_8u_C1R(PixelsOf<Ipp8u>(bordered, 1, 1), bs, static_cast<Ipp8u*>(data_), step_, size, kernel, kernelSize, anchor, 1)); break;
+    case 2: CheckIppStatus(ippiFilter_8u_C3R(PixelsOf<Ipp8u>(bordered, 1, 1), bs, static_cast<Ipp8u*>(data_), step_, size, kernel, kernelSize, anchor, 1)); break;
+    default: CheckIppStatus(ippiFilter_16u_C1R(PixelsOf<Ipp16u>(bordered, 1, 1), bs, static_cast<Ipp16u*>(data_), step_, size, kernel, kernelSize, anchor, 1)); break;
+    }
+}
+
+void TImageProcessor::MedianFilter(int32_t n)
+{
+    RequireFormat({1, 2, 4}, "MedianFilter: format not supported");
+    if (n < 1) CheckIppStatus(ippStsMaskSizeErr);
+    // Colour images have two masks; the border follows the mask in use.
+    const int32_t side = pixelFormat_ != 2 ? n : (n < 4 ? 3 : 5);
+    const int32_t h = side / 2;
+    const IppiSize size{width_, height_};
+    const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, side, side, h, h);
+    const int32_t bs = bordered->GetStep();
+    const IppiSize mask{side, side};
+    const IppiPoint anchor{h, h};
+    switch (pixelFormat_) {
+    case 1: CheckIppStatus(ippiFilterMedian_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(data_), step_, size, mask, anchor)); break;
+    case 2:
+        CheckIppStatus(ippiFilterMedianColor_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(data_), step_, size,
+                                                    side == 3 ? ippMskSize3x3 : ippMskSize5x5));
+        break;
+    default: CheckIppStatus(ippiFilterMedian_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, static_cast<Ipp16u*>(data_), step_, size, mask, anchor)); break;
+    }
+}
+
+// --- adaptive equalisation and homomorphic filter ----------------------------------------------
+
+void TImageProcessor::ClaheFilterTo(IHvxMemoryIpp* dest, int32_t regions, int32_t bins, double clipLimit, double strength,
+                                    double windowBottom, double windowTop, double gamma)
+{
+    RequireFormat({1, 4}, "ClaheFilter: format not supported");
+    if (regions <= 1) return;
+    RequireSameImage(dest, "ClaheFilter");
+    const IppiSize size{width_, height_};
+    // The library wants whole regions: the last columns and rows are repeated up to a multiple.
+    const int64_t paddedWidth = (int64_t(width_) + regions - 1) / regions * regions;
+    const int64_t paddedHeight = (int64_t(height_) + regions - 1) / regions * regions;
+    const TRaster padded = Bordered(pixelFormat_, data_, step_, size, static_cast<int32_t>(paddedWidth - width_),
+                                   static_cast<int32_t>(paddedHeight - height_), 0, 0);
+    const int32_t ps = padded->GetStep();
+    const int32_t result =
+        pixelFormat_ == 1
+            ? Clahe8u(PixelsOf<Ipp8u>(padded), static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), ps, 0, 255, regions,
+                      regions, bins, clipLimit)
+            : Clahe16u(PixelsOf<Ipp16u>(padded), static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), ps, 0, 65535,
+                       regions, regions, bins, clipLimit);
+    if (result != 0) throw Exception(Format("ClaheFilter: error %d", result));
+    if (pixelFormat_ == 1) {
+        TImgLut lut(pixelFormat_, TImgLut::Mode8);
+        lut.BuildWindowRel(0, 1, gamma, 0.5);
+        TRaster mapped = NewRaster(pixelFormat_, width_, height_);
+        lut.Apply8u(PixelsOf<Ipp8u>(padded), ps, size, mapped->GetStep(), PixelsOf<Ipp8u>(mapped));
+        BlendByStrength(pixelFormat_, mapped->GetData(), mapped->GetStep(), data_, step_, dest->GetData(), dest->GetStep(), size, strength);
+        return;
+    }
+    BlendByStrength(pixelFormat_, padded->GetData(), ps, data_, step_, dest->GetData(), dest->GetStep(), size, strength);
+    TImgLut lut(pixelFormat_, TImgLut::Mode16);
+    lut.BuildWindowRel(windowBottom, windowTop, gamma, 0.5);
+    auto* pixels = static_cast<Ipp16u*>(dest->GetData());
+    lut.Apply16u(pixels, dest->GetStep(), size, dest->GetStep(), pixels);
+}
+
+void TImageProcessor::ClaheFilter(int32_t regions, int32_t bins, double clipLimit, double strength, double windowBottom,
+                                  double windowTop, double gamma)
+{
+    RequireFormat({1, 4}, "ClaheFilter: format not supported");
+    if (regions <= 1) return;
+    TRaster result = NewRaster(pixelFormat_, width_, height_);
+    ClaheFilterTo(result.get(), regions, bins, clipLimit, strength, windowBottom, windowTop, gamma);
+    CopyBack(result.get());
+}
+
+void TImageProcessor::FilterHomomorphic(IHvxMemoryIpp* spectrum, double cutOff, double sharpness, double highGain, double lowGain)
+{
+    RequireFormat({1, 4}, "FilterHomomorphic: format not supported");
+    // A cut-off of 0 would make every weight undefined (0 / 0 at frequency 0).
+    if (!(cutOff > 0)) throw Exception(Format("FilterHomomorphic: cut-off %g must be above 0", cutOff));
+    const IppiSize size{width_, height_};
+    // ln(1 + image) as the real parts of a complex raster.
+    const TRaster values = ToFloat(pixelFormat_, data_, step_, size);
+    const int32_t vs = values->GetStep();
+    CheckIppStatus(ippiAddC_32f_C1IR(1.0f, PixelsOf<Ipp32f>(values), vs, size));
+    CheckIppStatus(ippiLn_32f_C1IR(PixelsOf<Ipp32f>(values), vs, size));
+    TComplexRaster transform(size);
+    for (int32_t y = 0; y < height_; ++y) {
+        const Ipp32f* from = PixelsOf<Ipp32f>(values, 0, y);
+        Ipp32fc* to = transform.Row(y);
+        for (int32_t x = 0; x < width_; ++x) to[x] = Ipp32fc{from[x], 0.0f};
+    }
+    IppiDFTSpec_C_32fc* rawSpec = nullptr;
+    CheckIppStatus(ippiDFTInitAlloc_C_32fc(&rawSpec, size, IPP_FFT_DIV_BY_SQRTN, ippAlgHintAccurate));
+    const std::unique_ptr<IppiDFTSpec_C_32fc, TDftSpecFree> spec(rawSpec);
+    CheckIppStatus(ippiDFTFwd_CToC_32fc_C1IR(transform.data, transform.step, spec.get(), nullptr));
+    const THomomorphicWeights weights{cutOff, sharpness, highGain, lowGain, size};
+    {
+        TComplexRaster h(size);
+        weights.FillShifted(h);
+        CheckIppStatus(ippiMul_32fc_C1IR(h.data, h.step, transform.data, transform.step, size));
+    }
+    if (spectrum != nullptr) WriteSpectrum(weights, spectrum);
+    CheckIppStatus(ippiDFTInv_CToC_32fc_C1IR(transform.data, transform.step, spec.get(), nullptr));
+    for (int32_t y = 0; y < height_; ++y) {
+        const Ipp32fc* from = transform.Row(y);
+        Ipp32f* to = PixelsOf<Ipp32f>(values, 0, y);
+        for (int32_t x = 0; x < width_; ++x) to[x] = from[x].re;
+    }
+    CheckIppStatus(ippiExp_32f_C1IR(PixelsOf<Ipp32f>(values), vs, size));
+    CheckIppStatus(ippiSubC_32f_C1IR(1.0f, PixelsOf<Ipp32f>(values), vs, size));
+    TRaster result = NewRaster(pixelFormat_, width_, height_);
+    FromFloat(values, pixelFormat_, result->GetData(), result->GetStep());
+    CopyBack(result.get());
+}
+
+// --- shared -----------------------------------------------------------------------------------
+
+void TImageProcessor::RequireSameImage(IHvxMemoryIpp* buffer, const char* operation) const
+{
+    if (buffer == nullptr) throw Exception("Image processor: no image buffer given");
+    const TPoint size = buffer->GetDimensions();
+    if (buffer->GetPixelFormat() != pixelFormat_ || size.X != width_ || size.Y != height_) {
+        throw Exception(Format("%s: images must have same formats", operation));
+    }
+}
+
+// The rows of a temporary raster of the attached format and size back into the attached raster.
+void TImageProcessor::CopyBack(IHvxMemoryIpp* from)
+{
+    TImageProcessor source;
+    source.AttachBuffer(from);
+    source.CopyTo(data_, step_);
+}
+
+}  // namespace orbenta
