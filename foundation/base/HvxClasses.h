@@ -32,6 +32,17 @@ public:
     int32_t _Release() override;
 };
 
+// TUnknownObject's interface behaviour for a class that has another base already (a string list):
+// QueryInterface answers Intfs... and IInterface; _AddRef and _Release do nothing and answer -1.
+// The owner frees the object; an interface taken from it must not outlive it.
+template <class... Intfs>
+class TUncounted : public Intfs... {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<Intfs...>(this, iid, obj); }
+    int32_t _AddRef() override { return -1; }
+    int32_t _Release() override { return -1; }
+};
+
 // Implements IInterface with an interlocked reference count (the default) or without one.
 //
 // Counting on: RefCount() is 0 after construction, so the first interface reference taken

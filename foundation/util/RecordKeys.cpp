@@ -57,6 +57,20 @@ int32_t IdKeyToInt(const std::string& Key)
     return (!key.empty() && TryStrToInt(key, value)) ? value : 0;
 }
 
+std::string PatientFullName(const std::string& FirstName, const std::string& LastName)
+{
+    std::string name = FirstName;
+    if (LastName.empty()) return name;
+    if (!name.empty()) name += ' ';
+    const size_t comma = LastName.find(',');
+    if (comma == std::string::npos) return name + LastName;
+    size_t after = comma + 1;
+    while (after < LastName.size() && (LastName[after] == ' ' || LastName[after] == ',')) ++after;
+    size_t beforeEnd = comma;
+    while (beforeEnd > 0 && LastName[beforeEnd - 1] == ' ') --beforeEnd;
+    return name + LastName.substr(after) + " " + LastName.substr(0, beforeEnd);
+}
+
 void FormatPatientCaption(const std::string& Id, const std::string& FirstName, const std::string& LastName,
                           std::string& Caption, int32_t Flags)
 {
@@ -81,19 +95,7 @@ void FormatPatientCaption(const std::string& Id, const std::string& FirstName, c
         Caption.clear();
         return;
     }
-    Caption = (order == 0 && showId) ? id + ": " + FirstName : FirstName;
-    if (LastName.empty()) return;
-    if (!FirstName.empty()) Caption += ' ';
-    const size_t comma = LastName.find(',');
-    if (comma == std::string::npos) {
-        Caption += LastName;
-        return;
-    }
-    size_t after = comma + 1;
-    while (after < LastName.size() && (LastName[after] == ' ' || LastName[after] == ',')) ++after;
-    size_t beforeEnd = comma;
-    while (beforeEnd > 0 && LastName[beforeEnd - 1] == ' ') --beforeEnd;
-    Caption += LastName.substr(after) + " " + LastName.substr(0, beforeEnd);
+    Caption = (order == 0 && showId ? id + ": " : std::string()) + PatientFullName(FirstName, LastName);
 }
 
 TRoleFunctionCheck SetRoleFunctionCheck(TRoleFunctionCheck Check)
@@ -103,16 +105,21 @@ TRoleFunctionCheck SetRoleFunctionCheck(TRoleFunctionCheck Check)
     return Check;
 }
 
-void FormatPatientCaptionByRights(const std::string& Id, const std::string& FirstName, const std::string& LastName,
-                                  std::string& Caption, int Order)
+bool IsRoleFunctionAllowed(int32_t FunctionId)
 {
     TRoleFunctionCheck check;
     {
         std::lock_guard lock(RoleCheckMutex());
         check = RoleCheck();
     }
-    const bool showName = check && check(kShowPatientNames, 1);
-    const bool showId = check && check(kShowPatientIds, 1);
+    return check && check(FunctionId, 1);
+}
+
+void FormatPatientCaptionByRights(const std::string& Id, const std::string& FirstName, const std::string& LastName,
+                                  std::string& Caption, int Order)
+{
+    const bool showName = IsRoleFunctionAllowed(kShowPatientNames);
+    const bool showId = IsRoleFunctionAllowed(kShowPatientIds);
     FormatPatientCaption(Id, FirstName, LastName, Caption, PatientCaptionFlags(showName, showId, Order));
 }
 

@@ -33,6 +33,11 @@ constexpr int32_t PatientCaptionFlags(bool ShowName, bool ShowId, int Order)
     return (ShowName ? 1 : 0) | (ShowId ? 1 << 8 : 0) | ((Order & 0xFF) << 16);
 }
 
+// FirstName, a blank when both names are given, and LastName; a last name written "Last, Prefix"
+// is turned round into "Prefix Last" (the blanks and commas after the comma and the blanks before
+// it dropped), so "Jan" and "Berg, van der" give "Jan van der Berg".
+std::string PatientFullName(const std::string& FirstName, const std::string& LastName);
+
 // The caption of a patient. Flags: bits 0-7 show the name (0 = hidden), bits 8-15 show the id
 // (0 = hidden), bits 16-23 the order. Id is unpadded first.
 // Order 2 or higher, last name first: "Last, First (Id)"; "(Id)" with the name hidden;
@@ -48,6 +53,9 @@ void FormatPatientCaption(const std::string& Id, const std::string& FirstName, c
 using TRoleFunctionCheck = std::function<bool(int32_t FunctionId, int32_t Value)>;
 // Installs the check (an empty one removes it) and returns the one installed before.
 TRoleFunctionCheck SetRoleFunctionCheck(TRoleFunctionCheck Check);
+
+// The installed check asked with the value 1; false when none is installed.
+bool IsRoleFunctionAllowed(int32_t FunctionId);
 
 // FormatPatientCaption with the name shown when role function 1501 is allowed, the id when 1500
 // is (both asked with the value 1), and Order. Without an installed check neither is shown.

@@ -407,15 +407,18 @@ std::string ToothIndexToText(int Index, bool Permanent)
     return {};
 }
 
+void SetStatMaskCount(std::string& Mask, int Position, int32_t Count)
+{
+    if (Mask.size() < StatMaskLength) Mask.resize(StatMaskLength, '0');
+    if (Position < 1 || static_cast<size_t>(Position) > Mask.size() || Count < 0) return;
+    Mask[static_cast<size_t>(Position - 1)] = Count > 9 ? '9' : static_cast<char>('0' + Count);
+}
+
 void SetStatMaskCounters(std::string& Mask, int32_t XrayCount, int32_t ColourCount, int32_t PanCount,
                          int32_t CephCount, int32_t DocumentCount, int32_t FileCount)
 {
-    if (Mask.size() < StatMaskLength) Mask.resize(StatMaskLength, '0');
     const std::array<int32_t, 6> counts = {XrayCount, ColourCount, PanCount, CephCount, DocumentCount, FileCount};
-    for (size_t i = 0; i < counts.size(); ++i) {
-        if (counts[i] < 0) continue;
-        Mask[42 + i] = counts[i] > 9 ? '9' : static_cast<char>('0' + counts[i]);
-    }
+    for (size_t i = 0; i < counts.size(); ++i) SetStatMaskCount(Mask, 43 + static_cast<int>(i), counts[i]);
 }
 
 void IncStatMaskClassCounter(int32_t PocketIndex, std::string& Mask)

@@ -137,9 +137,11 @@ int QuadPosToToothIndex(int Quadrant, int Position, bool Permanent);
 int ToothTextToIndex(std::string_view Text, bool Permanent);
 // The reverse of ToothTextToIndex: "qp", a bitewing code, or empty.
 std::string ToothIndexToText(int Index, bool Permanent);
-// Pads a shorter Mask to 50 characters with "0", then writes the counts (X-ray, colour,
-// panoramic, cephalometric, documents, files) into positions 43 to 48: 0-9 as the digit, more as
-// "9"; a negative count leaves the digit.
+// Pads a shorter Mask to 50 characters with "0", then writes Count at the 1-based Position: 0-9
+// as the digit, more as "9". Nothing for a position outside the mask or a negative count.
+void SetStatMaskCount(std::string& Mask, int Position, int32_t Count);
+// SetStatMaskCount of the counts (X-ray, colour, panoramic, cephalometric, documents, files) at
+// positions 43 to 48.
 void SetStatMaskCounters(std::string& Mask, int32_t XrayCount, int32_t ColourCount, int32_t PanCount,
                          int32_t CephCount, int32_t DocumentCount, int32_t FileCount);
 // Increments the digit of the pocket index's class position (43-47) when it is "0" to "8";

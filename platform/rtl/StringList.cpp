@@ -485,4 +485,36 @@ void TStringList::SaveToFile(const std::string& fileName) const
     SaveToStream(file);
 }
 
+int ExtractStrings(std::string_view Separators, std::string_view WhiteSpace, std::string_view Content,
+                   TStrings& Strings)
+{
+    Content = Content.substr(0, Content.find('\0'));
+    auto isIn = [](std::string_view set, char c) { return set.find(c) != std::string_view::npos || c == '\r' || c == '\n'; };
+    auto isQuote = [](char c) { return c == '\'' || c == '"'; };
+    int added = 0;
+    size_t pos = 0;
+    char quote = 0;  // the open quote, 0 outside quotes
+    while (pos < Content.size()) {
+        while (pos < Content.size() && isIn(WhiteSpace, Content[pos])) ++pos;
+        const size_t head = pos;
+        for (;;) {
+            while (pos < Content.size() &&
+                   (quote ? Content[pos] != quote : !isIn(Separators, Content[pos]) && !isQuote(Content[pos])))
+                ++pos;
+            if (pos >= Content.size() || !isQuote(Content[pos])) break;
+            if (quote == 0)
+                quote = Content[pos];
+            else if (quote == Content[pos])
+                quote = 0;
+            ++pos;
+        }
+        if (pos > head) {
+            Strings.Add(std::string(Content.substr(head, pos - head)));
+            ++added;
+        }
+        ++pos;  // past the separator
+    }
+    return added;
+}
+
 }  // namespace orbenta

@@ -120,4 +120,11 @@ private:
 // Most callers take the abstract string list; here there is one implementation.
 using TStrings = TStringList;
 
+// Adds the items of Content to Strings and returns how many were added. Items are separated by
+// the characters of Separators, CR and LF; the characters of WhiteSpace, CR and LF are skipped
+// at the start of each item; empty items are not added; a part in single or double quotes is
+// kept together with its quotes, separators inside it included. A NUL ends the content.
+int ExtractStrings(std::string_view Separators, std::string_view WhiteSpace, std::string_view Content,
+                   TStrings& Strings);
+
 }  // namespace orbenta

@@ -166,6 +166,36 @@ TEST(StringListTest, DelimitedTextUsesItsCharacters)
     EXPECT_EQ((Items{"1;2", "3,4"}), ItemsOf(list));
 }
 
+TEST(StringListTest, ExtractStringsSplitsAtAnySeparator)
+{
+    struct Case {
+        const char* content;
+        Items items;
+    };
+    const Case cases[] = {
+        {"a; b,,c", {"a", "b", "c"}},
+        {"", {}},
+        {" ;\t;,\r\n", {}},
+        {"one\r\ntwo\nthree\rfour", {"one", "two", "three", "four"}},
+        {"  lead;trail  ;x", {"lead", "trail  ", "x"}},
+        {"\"a;b\";'c,d';x\"y;z\"w", {"\"a;b\"", "'c,d'", "x\"y;z\"w"}},
+        {"'it\"s;fine';next", {"'it\"s;fine'", "next"}},
+        {"open 'quote;never closed", {"open 'quote;never closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        TStringList list;
+        list.Add("kept");
+        const int added = ExtractStrings("\t,;", " ", c.content, list);
+        Items expected{"kept"};
+        expected.insert(expected.end(), c.items.begin(), c.items.end());
+        EXPECT_EQ(expected, ItemsOf(list));
+        EXPECT_EQ(static_cast<int>(c.items.size()), added);
+    }
+    TStringList list;
+    EXPECT_EQ(2, ExtractStrings(";", " ", std::string_view("a;b\0;c", 7), list));
+}
+
 // --- Sorted lists -------------------------------------------------------------------------
 
 TEST(StringListTest, SortedListWithDuplicates)
