@@ -22,6 +22,7 @@ done
 fuzzers=(
   fuzz_dicom_reader:dicom
   fuzz_persistent_values:persistent_values
+  fuzz_tiff_loader:tiff
 )
 run_fuzzers() {
   echo "== fuzz"

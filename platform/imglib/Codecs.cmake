@@ -21,7 +21,7 @@ add_library(ob_imglib_codecs OBJECT
 )
 target_include_directories(ob_imglib_codecs PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(ob_imglib_codecs SYSTEM PRIVATE ${OB_GDCM_INCLUDE_DIR})
-target_compile_options(ob_imglib_codecs PRIVATE -fno-gnu-unique)
+target_compile_options(ob_imglib_codecs PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 target_link_libraries(ob_imglib_codecs PUBLIC
   PkgConfig::OB_LIBJPEG PkgConfig::OB_OPENJP2 PkgConfig::OB_LIBPNG ${OB_GDCMJPEG12} ${OB_GDCMJPEG16} ob_platform)
 ob_warnings(ob_imglib_codecs)

@@ -1,0 +1,321 @@
+#include "imaging/tiff/TiffImage.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/util/FileUtils.h"
+#include "foundation/values/HvxMemory.h"
+#include "imaging/codecs/ResolutionConversions.h"
+#include "imaging/core/ImageData.h"
+#include "imaging/core/ImageProcessor.h"
+#include "imaging/tiff/TiffLib.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/PixelAllocGate.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+[[noreturn]] void Fail(const char* message, const std::string& fileName)
+{
+    throw Exception(Format(message, fileName));
+}
+
+// How the samples of one TIFF row become one buffer row.
+enum class TRowKind { Gray8, GrayLow, Gray16, GrayHigh, Rgb, Rgba, PaletteGray, PaletteColour, YCbCr };
+
+struct TSource {
+    TTiffLayout Layout;
+    uint16_t Photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t Orientation = ORIENTATION_TOPLEFT;
+    TTiffPalette Palette;
+    bool Invert = false;
+    TRowKind Kind = TRowKind::Gray8;
+    int32_t PixelFormat = IppFormat8uC1;
+};
+
+// Steps 5 to 8 of reading: the header, the kind of image and its pixel format.
+TSource ReadSource(const TTiffFile& file, const std::string& fileName)
+{
+    TSource s;
+    const uint32_t width = file.Get32(TIFFTAG_IMAGEWIDTH, 0);
+    const uint32_t height = file.Get32(TIFFTAG_IMAGELENGTH, 0);
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) {
+        Fail("TIFF: invalid image dimension.\r\n\r\n%s", fileName);
+    }
+    s.Layout = {width, height, file.Get16(TIFFTAG_SAMPLESPERPIXEL, 1), file.Get16(TIFFTAG_BITSPERSAMPLE, 0)};
+    s.Photometric = file.Get16(TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    s.Orientation = file.Get16(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    const uint16_t spp = s.Layout.SamplesPerPixel;
+    const uint16_t bps = s.Layout.BitsPerSample;
+    bool palette = false;
+    switch (s.Photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        s.Invert = s.Photometric == PHOTOMETRIC_MINISWHITE;
+        if (spp != 1 || bps < 1 || bps > 16) Fail("TIFF: invalid grayscale channels or bits.\r\n\r\n%s", fileName);
+        break;
+    case PHOTOMETRIC_RGB:
+        if (bps != 8 || (spp != 3 && spp != 4)) Fail("TIFF: invalid color channels or bits.\r\n\r\n%s", fileName);
+        break;
+    case PHOTOMETRIC_PALETTE:
+        if (!ReadTiffPalette(file, bps, s.Palette)) Fail("TIFF: invalid palette in palette image.\r\n\r\n%s", fileName);
+        // 1- and 4-bit palettes as well: the DIB writer (TiffDib.h) makes them.
+        if (spp != 1 || (bps != 1 && bps != 4 && bps != 8)) {
+            Fail("TIFF: invalid channels or bits for palette image.\r\n\r\n%s", fileName);
+        }
+        palette = true;
+        break;
+    case PHOTOMETRIC_YCBCR:
+        if (bps != 8 || spp != 3) Fail("TIFF: invalid color channels or bits.\r\n\r\n%s", fileName);
+        s.Kind = TRowKind::YCbCr;
+        s.PixelFormat = IppFormat8uC3;
+        return s;
+    default:
+        ShowWarningMsg(Format("TIFF: unknown PhotoMetric (%d).", int32_t{s.Photometric}));
+        // Read by its samples as far as they make a known pixel.
+        if (!(spp == 1 && bps >= 1 && bps <= 16) && !(bps == 8 && (spp == 3 || spp == 4))) {
+            Fail("TIFF: invalid bits per channel.\r\n\r\n%s", fileName);
+        }
+        break;
+    }
+    if (palette) {
+        // A gray palette gives gray pixels: the mean of its three components.
+        if (s.Palette.Gray) {
+            for (TRGBQuad& e : s.Palette.Entries) {
+                const auto mean = static_cast<uint8_t>((e.rgbBlue + e.rgbGreen + e.rgbRed) / 3);
+                e = {mean, mean, mean, 0};
+            }
+        }
+        s.Kind = s.Palette.Gray ? TRowKind::PaletteGray : TRowKind::PaletteColour;
+    } else if (spp == 3) {
+        s.Kind = TRowKind::Rgb;
+    } else if (spp == 4) {
+        s.Kind = TRowKind::Rgba;
+    } else if (bps == 8) {
+        s.Kind = TRowKind::Gray8;
+    } else if (bps < 8) {
+        s.Kind = TRowKind::GrayLow;
+    } else {
+        s.Kind = bps == 16 ? TRowKind::Gray16 : TRowKind::GrayHigh;
+    }
+    const bool colour = s.Kind == TRowKind::Rgb || s.Kind == TRowKind::Rgba || s.Kind == TRowKind::PaletteColour;
+    s.PixelFormat = colour ? IppFormat8uC3 : (bps > 8 ? IppFormat16uC1 : IppFormat8uC1);
+    return s;
+}
+
+// Converts TIFF row samples into a buffer row of the source's pixel format.
+void ConvertRow(const TSource& s, const uint8_t* in, uint8_t* out)
+{
+    const uint32_t width = s.Layout.Width;
+    switch (s.Kind) {
+    case TRowKind::Gray8: std::memcpy(out, in, width); return;
+    case TRowKind::GrayLow: {
+        const uint8_t* ramp = GrayRampTable(s.Layout.BitsPerSample);
+        UnpackTiffSamples(in, s.Layout.BitsPerSample, width, [&](uint32_t x, uint32_t v) { out[x] = ramp[v]; });
+        return;
+    }
+    case TRowKind::Gray16: std::memcpy(out, in, static_cast<size_t>(width) * 2); return;
+    case TRowKind::GrayHigh: {
+        // n-bit samples go to the top n bits of the 16-bit sample; the precision step may move them.
+        const int32_t shift = 16 - s.Layout.BitsPerSample;
+        auto* samples = reinterpret_cast<uint16_t*>(out);
+        UnpackTiffSamples(in, s.Layout.BitsPerSample, width,
+                          [&](uint32_t x, uint32_t v) { samples[x] = static_cast<uint16_t>(v << shift); });
+        return;
+    }
+    case TRowKind::Rgb:
+    case TRowKind::Rgba: {
+        const uint32_t stride = s.Kind == TRowKind::Rgb ? 3 : 4;
+        for (uint32_t x = 0; x < width; ++x, in += stride, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+        return;
+    }
+    case TRowKind::PaletteGray:
+        UnpackTiffSamples(in, s.Layout.BitsPerSample, width, [&](uint32_t x, uint32_t v) { out[x] = s.Palette.Entries[v].rgbBlue; });
+        return;
+    case TRowKind::PaletteColour:
+        UnpackTiffSamples(in, s.Layout.BitsPerSample, width, [&](uint32_t x, uint32_t v) {
+            const TRGBQuad& e = s.Palette.Entries[v];
+            out[3 * x] = e.rgbBlue;
+            out[3 * x + 1] = e.rgbGreen;
+            out[3 * x + 2] = e.rgbRed;
+        });
+        return;
+    case TRowKind::YCbCr: std::memcpy(out, in, static_cast<size_t>(width) * 3); return;
+    }
+}
+
+TDPoint PixelSizeOf(const TTiffFile& file)
+{
+    const TTiffResolution resolution = ReadTiffResolution(file);
+    if (!resolution.Known) return {0, 0};
+    return {10000 / resolution.PerCmX, 10000 / resolution.PerCmY};
+}
+
+// Turns the buffer upright (rows bottom-up) after TIFF row r went to buffer row r.
+void ApplyOrientation(TImageProcessor& processor, uint16_t orientation)
+{
+    const TTiffOrientationSteps steps = TiffOrientationSteps(orientation);
+    if (!steps.Supported) {
+        ShowWarningMsg(Format("TIFF: unsupported image orientation (%d)", int32_t{orientation}));
+        return;
+    }
+    if (steps.Rotate != 0) processor.Rotate(steps.Rotate);
+    if (steps.MirrorX) processor.MirrorX();
+    if (steps.MirrorY) processor.MirrorY();
+}
+
+TDateTime FileModificationTime(const std::string& fileName)
+{
+    struct stat info {};
+    return ::stat(fileName.c_str(), &info) == 0 ? FileTimeToDateTime(info.st_mtim) : 0;
+}
+
+// TIFF 6.0's DateTime: "YYYY:MM:DD HH:MM:SS", whatever the locale.
+std::string TiffDateTime(TDateTime value)
+{
+    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    DecodeDateTime(value, year, month, day, hour, minute, second, ms);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04u:%02u:%02u %02u:%02u:%02u", year % 10000u, month % 100u, day % 100u,
+                  hour % 100u, minute % 100u, second % 100u);
+    return text;
+}
+
+}  // namespace
+
+void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, bool ExpandPrecision)
+{
+    if (!FileExists(FileName)) Fail("TIFF: file not found:\r\n\r\n%s", FileName);
+    if (!LoadTiffLib()) throw Exception("TIFF: unable to load tiff library");
+    const TTiffFile file(FileName, "r", false);
+    if (!file) Fail("TIFF: unable to open tiff file.\r\n\r\n%s", FileName);
+    const TDateTime imageTime = FileModificationTime(FileName);
+
+    const auto pages = static_cast<int32_t>(std::min<tdir_t>(TIFFNumberOfDirectories(file.Handle()), INT32_MAX));
+    if (Page > 0 && Page <= pages && TIFFSetDirectory(file.Handle(), static_cast<tdir_t>(Page - 1)) != 1) {
+        Fail("TIFF: unable to open tiff file.\r\n\r\n%s", FileName);
+    }
+    const TSource source = ReadSource(file, FileName);
+    const TDPoint pixelSize = PixelSizeOf(file);
+
+    // The new pixels are made apart from the image, which changes only when all went well.
+    const auto width = static_cast<int32_t>(source.Layout.Width);
+    const auto height = static_cast<int32_t>(source.Layout.Height);
+    CheckedPixelBufferSize(width, height, IppBitsPerPixel(source.PixelFormat) / 8, "TIFF reader");
+    IntfPtr<IHvxMemoryIpp> buffer = THvxMemoryIpp::CreateAllocatedWH(source.PixelFormat, width, height);
+    if (buffer->GetData() == nullptr) throw EOutOfMemory(Format("TIFF: no memory for %d x %d pixels", width, height));
+    std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(buffer.get());
+    processor->FillColor(source.PixelFormat == IppFormat16uC1 ? 65535 : 255);
+
+    auto* base = static_cast<uint8_t*>(buffer->GetData());
+    const int32_t step = buffer->GetStep();
+    auto sink = [&](uint32_t row, const uint8_t* samples) { ConvertRow(source, samples, base + static_cast<int64_t>(row) * step); };
+    if (source.Kind == TRowKind::YCbCr) {
+        ReadTiffRgbRows(file, source.Layout, source.Orientation, Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName), sink);
+    } else {
+        ReadTiffRows(file, source.Layout, Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName),
+                     Format("TIFF: error reading tile.\r\n\r\n%s", FileName), sink);
+    }
+    if (source.Invert) processor->Invert();
+    ApplyOrientation(*processor, source.Orientation);
+    if (ExpandPrecision && source.Layout.BitsPerSample > 8) {
+        processor->ExpandFromBits(std::max(processor->DetectPrecision(), 8));
+    }
+
+    TImageDataCore& core = Image.GetCore();
+    core.InitIpp();
+    core.SetBuffer(buffer.get());
+    core.SetPrecision(IppBitsPerPixel(source.PixelFormat));
+    core.SetOrgPrecision(IppBitsPerPixel(source.PixelFormat));
+    core.SetImageRes(pixelSize);
+    Image.GetMeta().SetImageTime(imageTime);
+    Image.SetPageCount(pages);
+    Image.SetNewSubfileType(static_cast<int32_t>(file.Defaulted32(TIFFTAG_SUBFILETYPE, 0)));
+    Image.SetSubfileType(file.Defaulted16(TIFFTAG_OSUBFILETYPE, 0));
+}
+
+void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
+{
+    if (!LoadTiffLib()) throw Exception("TIFF: unable to load tiff library");
+    IntfPtr<IHvxMemoryIpp> buffer = Image.GetIppBuffer();
+    const int32_t format = buffer ? buffer->GetPixelFormat() : 0;
+    uint16_t samples = 0, bits = 0, photometric = 0;
+    switch (format) {
+    case IppFormat8uC1: samples = 1, bits = 8, photometric = PHOTOMETRIC_MINISBLACK; break;
+    case IppFormat8uC3: samples = 3, bits = 8, photometric = PHOTOMETRIC_RGB; break;
+    case IppFormat16uC1: samples = 1, bits = 16, photometric = PHOTOMETRIC_MINISBLACK; break;
+    default: throw Exception(Format("TIFF: image has invalid datatype: %d", format));
+    }
+    const TPoint size = buffer->GetDimensions();
+    const TDPoint pixelSize = Image.GetCore().GetImageRes();
+    const TDateTime imageTime = Image.GetMeta().GetImageTime();
+    const int32_t step = buffer->GetStep();
+    const size_t rowBytes = static_cast<size_t>(size.X) * samples * bits / 8;
+    bool scanlineFailed = false;
+    std::string error;
+    const bool written = WriteTiffFileSafely(
+        FileName,
+        [&](TTiffFile& file) {
+            TIFF* tiff = file.Handle();
+            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            if (Compress) {
+                TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+                if (bits <= 8) TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+            } else {
+                TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            }
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(size.Y));
+            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(size.X));
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(size.Y));
+            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(MicronsToDpi(pixelSize.X)));
+            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(MicronsToDpi(pixelSize.Y)));
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+            TIFFSetField(tiff, TIFFTAG_DATETIME, TiffDateTime(imageTime).c_str());
+            // The top row first: the last row in memory. Colour goes from blue-green-red to RGB.
+            std::vector<uint8_t> row(rowBytes);
+            const auto* base = static_cast<const uint8_t*>(buffer->GetData());
+            for (int32_t y = 0; y < size.Y; ++y) {
+                std::memcpy(row.data(), base + static_cast<int64_t>(size.Y - 1 - y) * step, rowBytes);
+                if (samples == 3) {
+                    for (size_t i = 0; i + 2 < rowBytes; i += 3) std::swap(row[i], row[i + 2]);
+                }
+                if (TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) < 0) {
+                    scanlineFailed = true;
+                    return false;
+                }
+            }
+            return true;
+        },
+        error);
+    if (scanlineFailed) throw Exception("TIFF: exception writing scanlines");
+    if (!written) Fail("TIFF: unable to create tiff file.\r\n\r\n%s", FileName);
+    if (imageTime != 0 && SetFileModificationTime(FileName, imageTime) != 0) {
+        throw Exception("Tiff: error setting file date");
+    }
+}
+
+void InstallTiffImageDataLoaders()
+{
+    TImageDataLoaders& loaders = ImageDataLoaders();
+    loaders.LoadTiffFile = &LoadTiffFile;
+    loaders.SaveTiffFile = &SaveTiffFile;
+}
+
+}  // namespace orbenta
