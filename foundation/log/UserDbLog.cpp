@@ -36,7 +36,7 @@ void TObUserDbLog::WriteRecord(const TUserLogRecord& Record)
     m.Time = Now();
     m.ProcessId = processId_;
     m.Reserved = Record.Reserved;
-    connection_->WriteLogMessage(m);
+    connection_->InsertLogMessage(m);
 }
 
 }  // namespace orbenta

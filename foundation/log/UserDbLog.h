@@ -36,11 +36,12 @@ struct TDbLogMessage {
     std::string Reserved;
 };
 
-// The log connection of a storage backend (implemented by the backends).
+// The log connection of a storage backend (implemented by the backends; the storage API adds
+// the reading and deleting operations of the same interface).
 struct IO3DbLogConnection : virtual IInterface {
-    static constexpr TGUID IID = TGUID::Literal("{0E3C8C4B-7A52-4F0B-9D7E-4C1F2B6A9E11}");
+    static constexpr TGUID IID = TGUID::Literal("{CDA6828C-A57C-4950-AE60-E786182E6206}");
     // Stores the message as one row of the database log.
-    virtual void WriteLogMessage(TDbLogMessage& Message) = 0;
+    virtual void InsertLogMessage(TDbLogMessage& Message) = 0;
 };
 
 class TObUserDbLog : public THvxInterfacedObject, public IObUserLog {

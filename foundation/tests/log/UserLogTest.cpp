@@ -350,7 +350,7 @@ public:
     {
         return QueryInterfaceOf<IO3DbLogConnection>(this, iid, obj);
     }
-    void WriteLogMessage(TDbLogMessage& Message) override { messages.push_back(Message); }
+    void InsertLogMessage(TDbLogMessage& Message) override { messages.push_back(Message); }
     std::vector<TDbLogMessage> messages;
 };
 
