@@ -21,6 +21,7 @@ done
 # Each entry: <target>:<corpus folder in fuzz/corpus>.
 fuzzers=(
   fuzz_dicom_reader:dicom
+  fuzz_field_stream:field_stream
   fuzz_persistent_values:persistent_values
   fuzz_tiff_loader:tiff
 )

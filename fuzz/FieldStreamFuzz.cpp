@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to the readers of the field stream's records, as blobs from replication
+// and mail packages reach them: every input must end in a read record, a false result or an
+// Exception, never in a crash, a leak or a hang. Dialogs answer OK, so unknown fields are
+// skipped and the walk goes on.
+//
+// The first byte chooses the reader (bits 0-2) and the header mode of the readers that take the
+// caller's (bit 3).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "model/fields/FldObjects.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "platform/win/MessageDialog.h"
+
+using namespace orbenta;
+
+namespace {
+
+std::unique_ptr<TMemoryStream> StreamOf(const uint8_t* data, size_t size)
+{
+    auto stream = std::make_unique<TMemoryStream>();
+    if (size > 0) stream->WriteBuffer(data, int64_t(size));
+    stream->SetPosition(0);
+    return stream;
+}
+
+// A record as a transport package holds it: its header, then its fields.
+template <class F>
+void ReadRecord(TObFldObjects& stream, F&& read)
+{
+    TFieldHeader header;
+    const int64_t end = stream.ReadFieldHeader(header);
+    read(end);
+}
+
+void ReadWith(uint8_t mode, const uint8_t* data, size_t size)
+{
+    TObFldObjects stream(StreamOf(data, size), nullptr, true);
+    stream.FieldHeaderMode = (mode & 8) ? TFieldHeaderMode::New : TFieldHeaderMode::Old;
+    TDbPatient patient;
+    TDbClinic clinic;
+    switch (mode & 7) {
+    case 0:
+        stream.ReadPatientExt({}, patient);
+        break;
+    case 1:
+        ReadRecord(stream, [&](int64_t end) { stream.ReadPatientBlob({}, end, patient); });
+        break;
+    case 2:
+        ReadRecord(stream, [&](int64_t end) { stream.ReadClinicBlob({}, end, clinic); });
+        break;
+    default:
+        stream.ReadPatientStorage(patient);
+        break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool quiet = [] {
+        SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
+        return true;
+    }();
+    (void)quiet;
+    if (size == 0) return 0;
+    try {
+        ReadWith(data[0], data + 1, size - 1);
+    } catch (const Exception&) {
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+// The model's records in the field stream: clinics and patients (transport records, the patient
+// extension record of the database, the patient storage blob). Each operation reads or writes
+// one record at the stream's position; those that take a context set it for messages and clear
+// it on exit. The ids and names are those of GetFldDefName.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "model/fields/FieldStream.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+
+namespace orbenta {
+
+using TFieldContext = IntfPtr<IObFieldStreamContext>;
+
+// The magic number that starts a patient storage blob holding a compound file.
+inline constexpr uint32_t PatientStorageMarker = 0xBD2010F7;
+
+class TObFldObjects : public TObFieldsStream {
+public:
+    using TObFieldsStream::TObFieldsStream;
+
+    // ---- clinics ----
+    void WriteClinicRecord(TFieldContext Context, TDbClinic& Clinic);
+    // Reads clinic fields from the position to End (the record header has been read); true
+    // when the end was reached.
+    bool ReadClinicBlob(TFieldContext Context, int64_t End, TDbClinic& Clinic);
+
+    // ---- patients ----
+    // The patient record with the veterinary fields and the extension record.
+    void WritePatientRecord(TFieldContext Context, TDbPatient& Patient);
+    bool ReadPatientBlob(TFieldContext Context, int64_t End, TDbPatient& Patient);
+    // The database form: the new header mode and the extension record.
+    void WritePatientExt(TFieldContext Context, TDbPatient& Patient);
+    // Reads the extension record that fills the whole stream; never raises: damaged data is
+    // reported, the last view becomes split type 6 with no selected pane and the result false.
+    bool ReadPatientExt(TFieldContext Context, TDbPatient& Patient);
+    void WritePatientExtRecord(TDbPatient& Patient);
+    // Resets the patient's extension data and reads its fields up to End.
+    bool ReadPatientExtRecord(int64_t End, TDbPatient& Patient);
+    void WriteTimeRangeList(ITimeRangeList& List);
+    // The list field whose header was just read, into the patient's list of the stored kind.
+    bool ReadTimeRangeList(const TFieldHeader& Header, TDbPatient& Patient);
+    void WriteTimeRange(ITimeRangeItem& Range);
+    bool ReadTimeRange(int64_t End, ITimeRangeItem& Range);
+
+    // The non-empty veterinary fields as name=value lines (List cleared first).
+    static void WriteVetFields(const TDbPatient& Patient, TStringList& List);
+    // Each veterinary field from the first line whose name matches without regard to case;
+    // empty when there is none.
+    static void ReadVetFields(const TStringList& List, TDbPatient& Patient);
+    // AsField: the veterinary fields as field 720; otherwise the patient storage blob.
+    void WriteExtraFields(TDbPatient& Patient, bool AsField);
+    // AsField: the string list of field 720 (its header has been read) into the veterinary fields,
+    // the deleted images cleared; otherwise the patient storage blob of the whole stream.
+    void ReadExtraFields(TDbPatient& Patient, bool AsField);
+    // The 4-byte marker and a compound file with "ExtraFields.txt" and "DeletedImages.txt", or
+    // the 4-byte 0 when there is nothing to keep. Failures raise "Exception saving patient
+    // storage:" with two line breaks and the cause.
+    void WritePatientStorageBlob(TDbPatient& Patient);
+    void ReadPatientStorage(TDbPatient& Patient);
+
+protected:
+    enum class TFieldRead { Done, Stop, Unknown };
+    // Reads the fields up to End, handing each header and its end to OnField; an unknown field
+    // goes to HandleUnknownField. False as soon as a field reader or the handler says stop.
+    bool ReadFields(int64_t End, const std::function<TFieldRead(const TFieldHeader&, int64_t)>& OnField);
+    static TFieldRead Result(bool GoOn) { return GoOn ? TFieldRead::Done : TFieldRead::Stop; }
+
+    // Sets the context for the lifetime of the guard.
+    class TContextScope {
+    public:
+        TContextScope(TObFieldsStream& Stream, TFieldContext Context) : stream_(Stream)
+        {
+            stream_.SetContext(std::move(Context));
+        }
+        ~TContextScope() { stream_.ClearContext(); }
+        TContextScope(const TContextScope&) = delete;
+        TContextScope& operator=(const TContextScope&) = delete;
+
+    private:
+        TObFieldsStream& stream_;
+    };
+
+private:
+    void WriteViewBlock(const TImgViewRecord& View);
+    void ReadViewBlock(TImgViewRecord& View);
+    void WriteViewIds(const TImgViewRecord& View);
+    void ReadViewIds(TImgViewRecord& View);
+    void ReadSavedViews(TDbPatient& Patient);
+};
+
+}  // namespace orbenta
