@@ -214,7 +214,23 @@ TImageData::TImageData(bool versioned)
     InitFields();
 }
 
-TImageData::~TImageData() = default;
+TImageData::~TImageData() { NotifyDestroying(); }
+
+void TImageData::AddObserver(IImageDataObserver* observer)
+{
+    if (observer == nullptr || std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+    observers_.push_back(observer);
+}
+
+void TImageData::RemoveObserver(IImageDataObserver* observer) { std::erase(observers_, observer); }
+
+void TImageData::NotifyDestroying()
+{
+    // Taken out first: an observer may remove itself while it is told.
+    std::vector<IImageDataObserver*> observers;
+    observers.swap(observers_);
+    for (IImageDataObserver* observer : observers) observer->ImageDataDestroying(*this);
+}
 
 std::unique_ptr<TImageData> TImageData::Create(bool versioned) { return CreateNew<TImageData>(versioned); }
 

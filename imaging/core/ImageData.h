@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/values/HvxMemoryIntf.h"
 #include "foundation/values/PersistentValuesClass.h"
@@ -117,6 +118,12 @@ struct TDibSectionInfo {
     int64_t ByteCount = 0;  // bytes at Bits
 };
 
+// Told once, before an image data object goes, so that a view showing it can let it go first.
+struct IImageDataObserver : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{E72E7929-5909-4CB3-A27F-A92806E39FA2}");
+    virtual void ImageDataDestroying(TImageData& image) = 0;
+};
+
 class TImageData : public TSortedPersistentValuesClass {
 public:
     explicit TImageData(bool versioned);
@@ -137,6 +144,11 @@ public:
     // The core's image buffer; none when compressed.
     IntfPtr<IHvxMemoryIpp> GetIppBuffer();
     bool HasData();
+
+    // Observers are not counted: an observer removes itself before it goes. Adding one twice
+    // registers it once.
+    void AddObserver(IImageDataObserver* observer);
+    void RemoveObserver(IImageDataObserver* observer);
 
     int32_t PageCount() const { return pageCount_; }
     void SetPageCount(int32_t value) { pageCount_ = value; }
@@ -227,6 +239,9 @@ protected:
     // and the meta, or releases theirs without values. The image data's own list is not sorted.
     virtual void AttachSubValues();
     void InitFields();
+    // Tells each observer once that this object goes; a descendant calls it first in its own
+    // destructor so that observers still see its parts.
+    void NotifyDestroying();
 
 private:
     void PostLoad(int32_t grayTolerance, bool normalizeImageRes, bool normalizeOnlyGray);
@@ -234,6 +249,7 @@ private:
 
     std::unique_ptr<TImageDataCore> core_;
     std::unique_ptr<TImageBaseMeta> meta_;
+    std::vector<IImageDataObserver*> observers_;
     int32_t pageCount_ = 0;
     int32_t newSubfileType_ = 0;
     int32_t subfileType_ = 0;
