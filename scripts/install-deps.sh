@@ -10,7 +10,8 @@ packages=(
   libpugixml-dev
   libxml2-utils
   libicu-dev
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev
+  libemf2svg-dev
   dcmtk python3 python3-pydicom
   clang libclang-rt-dev
   libopencv-dev

@@ -20,9 +20,12 @@ done
 # inputs go to a scratch folder, so the committed corpus stays as it is.
 # Each entry: <target>:<corpus folder in fuzz/corpus>.
 fuzzers=(
+  fuzz_dicom_image_loader:dicom_image
   fuzz_dicom_reader:dicom
   fuzz_field_stream:field_stream
+  fuzz_foreign_image:foreign_image
   fuzz_persistent_values:persistent_values
+  fuzz_small_formats:small_formats
   fuzz_tiff_loader:tiff
 )
 run_fuzzers() {
