@@ -3,13 +3,15 @@
 // Exception, never in a crash, a leak or a hang. Dialogs answer OK, so unknown fields are
 // skipped and the walk goes on.
 //
-// The first byte chooses the reader (bits 0-2) and the header mode of the readers that take the
-// caller's (bit 3).
+// The first byte chooses the reader (bits 0-2: patient extension, patient record, clinic record,
+// patient storage blob, image display record, short display record, annotation record, image
+// record) and the header mode of the readers that take the caller's (bit 3).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "model/fields/FldObjects.h"
+#include "model/tests/fields/TestImage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/MessageDialog.h"
@@ -41,6 +43,7 @@ void ReadWith(uint8_t mode, const uint8_t* data, size_t size)
     stream.FieldHeaderMode = (mode & 8) ? TFieldHeaderMode::New : TFieldHeaderMode::Old;
     TDbPatient patient;
     TDbClinic clinic;
+    testing_support::TTestImage image;
     switch (mode & 7) {
     case 0:
         stream.ReadPatientExt({}, patient);
@@ -51,10 +54,27 @@ void ReadWith(uint8_t mode, const uint8_t* data, size_t size)
     case 2:
         ReadRecord(stream, [&](int64_t end) { stream.ReadClinicBlob({}, end, clinic); });
         break;
-    default:
+    case 3:
         stream.ReadPatientStorage(patient);
         break;
+    case 4:
+        stream.ReadImageExt({}, image);
+        break;
+    case 5:
+        stream.ReadImageExt3({}, image);
+        break;
+    case 6:
+        stream.ReadImageAnnotations({}, image);
+        break;
+    default:
+        ReadRecord(stream, [&](int64_t end) { stream.ReadImageBlob({}, end, image); });
+        break;
     }
+    // Whatever was read must write itself back.
+    TMemoryStream out;
+    TObFldObjects writer(out, nullptr, false);
+    writer.WriteImageForContext({}, image);
+    writer.WritePatientExt({}, patient);
 }
 
 }  // namespace
