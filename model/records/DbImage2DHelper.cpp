@@ -1,6 +1,8 @@
 #include "model/records/DbImage2DHelper.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "foundation/util/GlobalMem.h"
 #include "foundation/util/LogCategories.h"
@@ -8,6 +10,7 @@
 #include "imaging/core/ImageProcessor.h"
 #include "model/records/ObImageData.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/win/Dib.h"
 
 namespace orbenta {
 
@@ -232,16 +235,14 @@ std::unique_ptr<TObDbImageHandle> TDbImage2DHelper::MakeLargeThumbnail(TObImageD
     return std::make_unique<TObDbImageHandle>(block, count, DbImageKindLargeThumbnail, DbImageFormatJpeg, true);
 }
 
-void TDbImage2DHelper::ComputeThumbnailSize(int32_t width, int32_t height, int32_t limit, bool& resize,
-                                            int32_t& newWidth, int32_t& newHeight)
+void FitThumbnailSize(int32_t width, int32_t height, int32_t side, int32_t& newWidth, int32_t& newHeight)
 {
-    resize = false;
     if (width <= 0 || height <= 0) {
         newWidth = newHeight = 0;
         return;
     }
-    // In 64 bits: limit x side overflows 32 bits for large images.
-    const int64_t w = width, h = height, l = limit;
+    // In 64 bits: side x length overflows 32 bits for large images.
+    const int64_t w = width, h = height, l = side;
     int64_t nw = 0, nh = 0;
     if (w > h) {
         nw = l;
@@ -254,12 +255,30 @@ void TDbImage2DHelper::ComputeThumbnailSize(int32_t width, int32_t height, int32
         nw = (nw / 4 + 1) * 4;
         nh = h * nw / w;
     }
-    nw = std::max<int64_t>(nw, 1);
-    nh = std::max<int64_t>(nh, 1);
-    if (w > nw + kResizeMargin) {
+    newWidth = static_cast<int32_t>(std::max<int64_t>(nw, 1));
+    newHeight = static_cast<int32_t>(std::max<int64_t>(nh, 1));
+}
+
+void ThumbnailSizeOfDib(HGLOBAL dib, int32_t side, int32_t& newWidth, int32_t& newHeight)
+{
+    newWidth = newHeight = 0;
+    if (dib == nullptr || GlobalSize(dib) < sizeof(TBitmapInfoHeader)) return;
+    const auto* header = static_cast<const TBitmapInfoHeader*>(GlobalLock(dib));
+    const int32_t width = header->biWidth;
+    // A top-down DIB has a negative height; the most negative one has no positive twin.
+    const auto height = static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t(header->biHeight)), INT32_MAX));
+    GlobalUnlock(dib);
+    FitThumbnailSize(width, height, side, newWidth, newHeight);
+}
+
+void TDbImage2DHelper::ComputeThumbnailSize(int32_t width, int32_t height, int32_t limit, bool& resize,
+                                            int32_t& newWidth, int32_t& newHeight)
+{
+    resize = false;
+    FitThumbnailSize(width, height, limit, newWidth, newHeight);
+    if (width <= 0 || height <= 0) return;
+    if (int64_t(width) > int64_t(newWidth) + kResizeMargin) {
         resize = true;
-        newWidth = static_cast<int32_t>(nw);
-        newHeight = static_cast<int32_t>(nh);
     } else {
         newWidth = width;
         newHeight = height;

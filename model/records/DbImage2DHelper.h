@@ -61,6 +61,13 @@ public:
     int32_t Format;
 };
 
+// Fits width x height into a square of side: the longer side becomes side, the width is rounded
+// up to a multiple of 4 and the height recomputed from it, both at least 1. 0 x 0 for a size that
+// is not positive.
+void FitThumbnailSize(int32_t width, int32_t height, int32_t side, int32_t& newWidth, int32_t& newHeight);
+// FitThumbnailSize of the packed DIB's size; 0 x 0 without a DIB.
+void ThumbnailSizeOfDib(HGLOBAL dib, int32_t side, int32_t& newWidth, int32_t& newHeight);
+
 class TDbImage2DHelper {
 public:
     static constexpr int32_t ThumbnailSize = 160;
@@ -103,10 +110,9 @@ public:
     // does not exist" when there is nothing to make it from. Only kinds 0 and 1 are made.
     std::unique_ptr<TObDbImageHandle> GetHandleForStorage(int32_t kind, bool& produced);
 
-    // Fits width x height into limit on the longer side: the new width rounded up to a multiple
-    // of 4 and the height recomputed from it, both at least 1; resize only when the width exceeds
-    // the new width by more than 24 pixels, else the results are the given size. 0 x 0 and no
-    // resize for a size that is not positive.
+    // FitThumbnailSize into limit; resize only when the width exceeds the new width by more than
+    // 24 pixels, else the results are the given size. 0 x 0 and no resize for a size that is not
+    // positive.
     static void ComputeThumbnailSize(int32_t width, int32_t height, int32_t limit, bool& resize, int32_t& newWidth,
                                      int32_t& newHeight);
 

@@ -1,0 +1,141 @@
+#include "model/records/PhotoData.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/testing/CoreTestDouble.h"
+#include "imaging/dib/DibHelpers.h"
+#include "model/tests/ModelTestSupport.h"
+#include "platform/win/Dib.h"
+
+namespace orbenta {
+namespace {
+
+TEST(PhotoDataTest, AFreshRecordHasTheDefaults)
+{
+    PhotoDataSettings().StFilterThreshold = 41;
+    std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFor("P1", "v   7", 0, nullptr);
+    PhotoDataSettings() = TPhotoDataSettings{};
+    EXPECT_EQ(0x2008u, photo->Flags);
+    EXPECT_EQ(2, photo->ImageFormat);
+    EXPECT_EQ(100, photo->Display.XMuPerD);
+    EXPECT_EQ(100, photo->Display.YMuPerD);
+    EXPECT_EQ(1.0, photo->Display.ZoomFactor);
+    EXPECT_EQ(1, photo->Display.EnhanceType);
+    EXPECT_EQ(1.0, photo->Display.Highlight);
+    EXPECT_EQ(0, photo->Display.Shadow);
+    EXPECT_EQ(0, photo->Display.ParmC);
+    EXPECT_EQ(0, photo->Display.Gamma);
+    EXPECT_EQ(41, photo->Display.StFilterThreshold);
+    EXPECT_EQ(30, photo->Display.StFilterArea);
+    EXPECT_EQ(60, photo->Display.StFilterEffect);
+    EXPECT_TRUE(photo->Listed);
+    EXPECT_EQ("v7", photo->GetDisplayId());
+    photo->VNumber = 12;
+    EXPECT_EQ("v12", photo->GetDisplayId());
+}
+
+TEST(PhotoDataTest, ComparingByTimeIsNewestFirstThenByIdDescending)
+{
+    auto a = TPhotoData::CreateFor("P", "v2", 0, nullptr);
+    auto b = TPhotoData::CreateFor("P", "v1", 0, nullptr);
+    a->CreatedTime = b->CreatedTime = 45000;
+    EXPECT_EQ(-1, TPhotoData::ComparePhotoDataByTime(*a, *b));
+    EXPECT_EQ(1, TPhotoData::ComparePhotoDataByTime(*b, *a));
+    b->ImageId = "v2";
+    EXPECT_EQ(0, TPhotoData::ComparePhotoDataByTime(*a, *b));
+    b->CreatedTime = 45001;
+    EXPECT_EQ(1, TPhotoData::ComparePhotoDataByTime(*a, *b));
+}
+
+TEST(PhotoDataTest, PocketIndexAndLetterBit)
+{
+    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+    photo->Flags = 0x10;
+    photo->ApplyPocketIndex(2147483647, false);
+    EXPECT_EQ(2147483647, photo->PocketIndex);
+    EXPECT_EQ(0u, photo->Flags);
+    photo->ApplyPocketIndex(20500, false);
+    EXPECT_EQ(0x10u, photo->Flags);
+    photo->ApplyPocketIndex(21000, true);
+    EXPECT_EQ(0u, photo->Flags);
+    EXPECT_EQ("pan", photo->ToothCodes);
+
+    photo->SetToothCodesAndIndex("Doc", nullptr);
+    EXPECT_EQ("doc", photo->ToothCodes);
+    EXPECT_EQ(20000, photo->PocketIndex);
+    EXPECT_EQ(0x10u, photo->Flags);
+}
+
+class PhotoDataLangTest : public testing_support::EnglishToothTablesTest {};
+
+TEST_F(PhotoDataLangTest, PixelSizeFromAndToTheDibHeader)
+{
+    TCoreTestDouble core;
+    size_t size = 0;
+    HGLOBAL dib = DibCreateHandle(4, 4, 8, 256, size);
+    auto* header = static_cast<TBitmapInfoHeader*>(GlobalLock(dib));
+    header->biXPelsPerMeter = 20000;
+    header->biYPelsPerMeter = 0;
+    GlobalUnlock(dib);
+    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+    photo->Display.XMuPerD = 7;
+    EXPECT_FALSE(photo->ReadPixelSizeFromDib(dib, true));
+    EXPECT_EQ(100, photo->Display.XMuPerD);
+    EXPECT_EQ(100, photo->Display.YMuPerD);
+    header = static_cast<TBitmapInfoHeader*>(GlobalLock(dib));
+    EXPECT_EQ(10000, header->biXPelsPerMeter);
+    EXPECT_EQ(10000, header->biYPelsPerMeter);
+    GlobalUnlock(dib);
+    EXPECT_TRUE(core.LogsAt(2).empty());  // quiet
+    photo->ReadPixelSizeFromDib(dib, false);  // the header holds 10000 now
+    EXPECT_TRUE(core.LogsAt(2).empty());
+    photo->Display.YMuPerD = 0;
+    EXPECT_TRUE(photo->WritePixelSizeToDib(dib));
+    EXPECT_EQ(100, photo->Display.XMuPerD);
+    EXPECT_EQ(std::vector<std::string>{"Warning: Image pixel dimension is not defined."}, core.LogsAt(2));
+
+    photo->Display.XMuPerD = 40;
+    photo->Display.YMuPerD = 80;
+    EXPECT_TRUE(photo->WritePixelSizeToDib(dib));
+    EXPECT_TRUE(photo->ReadPixelSizeFromDib(dib, false));
+    EXPECT_EQ(40, photo->Display.XMuPerD);
+    EXPECT_EQ(80, photo->Display.YMuPerD);
+    GlobalFree(dib);
+}
+
+TEST(PhotoDataTest, CloneCopiesPropertiesButNotTheImagesOwnParts)
+{
+    auto source = TPhotoData::CreateFull("P1", 30000, "Anna", "Berg", "v   9", 9, nullptr);
+    source->ClinicId = 4;
+    source->CreatedTime = 45000;
+    source->InsertedTime = 45001;
+    source->ToothCodes = "11 12";
+    source->Notes = "a\r\nb";
+    source->Display.Gamma = 0.5;
+    source->Display.StFilterArea = 12;
+    source->PocketIndex = 449;
+    source->ExtraValue = 77;
+    source->ScaleFactor = 2;
+    source->ImageIndex = 3;
+    source->SetThumbnail(GlobalAlloc(GMEM_MOVEABLE, 10), 10);
+
+    std::unique_ptr<TPhotoData> copy = TPhotoData::Clone(*source, true);
+    EXPECT_EQ("", copy->ImageId);
+    EXPECT_EQ(0, copy->VNumber);
+    EXPECT_EQ(4, copy->ClinicId);
+    EXPECT_EQ(45000, copy->CreatedTime);
+    EXPECT_EQ(0, copy->InsertedTime);
+    EXPECT_EQ("11 12", copy->ToothCodes);
+    EXPECT_EQ(source->Display, copy->Display);
+    EXPECT_EQ(449, copy->PocketIndex);
+    EXPECT_EQ(77, copy->ExtraValue);
+    EXPECT_EQ(0, copy->ScaleFactor);
+    EXPECT_EQ(0, copy->ImageIndex);
+    EXPECT_EQ(nullptr, copy->Thumbnail);
+    EXPECT_EQ("", copy->FirstName);
+    EXPECT_EQ("a", copy->GetNotesFirstLine());
+    EXPECT_EQ("v   9", TPhotoData::Clone(*source, false)->ImageId);
+}
+
+}  // namespace
+}  // namespace orbenta
