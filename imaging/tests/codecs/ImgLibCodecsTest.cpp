@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/tests/CodecTestSupport.h"
@@ -583,6 +590,48 @@ TEST_F(ImgLibCodecsTest, Jpeg2kLossyAndAlpha)
 // sYCC 4:2:0 files of the reference encoder, with even and odd origins, decode as
 // opj_decompress decodes them (the first column and row of an odd origin have no chroma of their
 // own; we take the nearest one).
+// The coders start as many threads as the processors the process may run on: narrowed to one
+// processor, the codec adds at most one worker while it codes (the machine's count would add one
+// per processor). The threads are counted by a watcher while the image is coded.
+TEST_F(ImgLibCodecsTest, Jpeg2kCodingThreadsFollowTheAffinityMask)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(all), &all));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    auto threads = [] {
+        std::error_code ec;
+        return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task", ec),
+                                              std::filesystem::directory_iterator()));
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> most{0};
+    std::thread watcher([&] {
+        while (!done.load()) {
+            most.store(std::max(most.load(), threads()));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const int before = threads();  // with the watcher
+    TRaster source(1024, 768, 1, 2);
+    source.Fill(testing::SyntheticSamples(1024, 768, 1, 4095, 3));
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+    const std::vector<uint8_t> jp2 = EncodeJ2k(source, 12, 100);
+    const TRaster decoded = DecodeJ2k(jp2, 1, 12, 1);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(all), &all));
+    done.store(true);
+    watcher.join();
+    EXPECT_TRUE(decoded.Samples() == source.Samples());
+    EXPECT_LE(most.load(), before + 1);
+}
+
 TEST_F(ImgLibCodecsTest, Jpeg2kReferenceSyccFiles)
 {
     ASSERT_TRUE(testing::ToolExists("opj_compress"));
