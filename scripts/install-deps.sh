@@ -21,6 +21,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libtiff-dev libtiff-tools imagemagick
   libgsf-1-dev
+  libssl-dev openssl libcurl4-openssl-dev tinyproxy
 )
 
 missing=()

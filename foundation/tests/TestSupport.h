@@ -2,6 +2,9 @@
 // read as plain vectors.
 #pragma once
 
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +27,40 @@ inline std::vector<std::string> Sections(ISettingsStorage& storage)
     storage.ReadSections(list);
     return Items(list);
 }
+
+// Writes the bytes as the whole file (created or truncated).
+inline void WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Sets (or with none, removes) an environment variable and restores it when it goes. Only while
+// the test has no other threads.
+class TScopedEnv {
+public:
+    TScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
+    {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        if (value) {
+            ::setenv(name_.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    ~TScopedEnv()
+    {
+        if (old_) {
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
 
 }  // namespace orbenta::testing_support

@@ -6,6 +6,14 @@
 //                               writes the working folder and each argument to <file>, each
 //                               followed by a zero byte, and exits with <code>
 //   sleep                       waits until standard input closes
+//   read-local-values <name>    prints "reading", then loads the common local values <name>
+//                               (settings name "O3") again and again until standard input
+//                               closes, and prints "bad=<n> reads=<n>": a read is bad unless its
+//                               "Text" holds "Length" characters, all the same
+//   open-settings <folder> <ini>
+//                               creates the program settings manager on <folder>/<ini> and
+//                               prints "opened" (a missing or read-only ini ends it with code 1)
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +21,10 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/settings/LocalSettingsMgr.h"
+#include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/LockFiles.h"
+#include "foundation/values/HvxPersistentValuesIntf.h"
 
 namespace {
 
@@ -56,6 +67,39 @@ int RecordArgs(int argc, char** argv)
     return std::atoi(argv[3]);
 }
 
+bool InputEnded()
+{
+    pollfd fd{0, POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0;
+}
+
+int ReadLocalValues(const std::string& name)
+{
+    TLocalSettingsMgr settings("O3");
+    settings.SetActive(true);
+    TLocalPersistentValuesMgr values(&settings, false);
+    Say("reading");
+    int reads = 0, bad = 0;
+    while (!InputEnded()) {
+        IntfPtr<IPersistentValues> list;
+        values.LoadCommon(name, list);
+        const std::string text = list->GetString("Text", "");
+        const bool whole = !text.empty() && static_cast<int32_t>(text.size()) == list->GetInteger("Length", -1) &&
+                           text.find_first_not_of(text[0]) == std::string::npos;
+        ++reads;
+        if (!whole) ++bad;
+    }
+    Say("bad=" + std::to_string(bad) + " reads=" + std::to_string(reads));
+    return 0;
+}
+
+int OpenSettings(const std::string& folder, const std::string& ini)
+{
+    TObSettingsMgr mgr(folder, ini, nullptr, folder);
+    Say("opened");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +107,8 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "hold-lock" && argc == 4) return HoldLock(argv[2], argv[3]);
     if (command == "record-args" && argc >= 4) return RecordArgs(argc, argv);
+    if (command == "read-local-values" && argc == 3) return ReadLocalValues(argv[2]);
+    if (command == "open-settings" && argc == 4) return OpenSettings(argv[2], argv[3]);
     if (command == "sleep") {
         WaitForInputEnd();
         return 0;
