@@ -11,6 +11,10 @@
 namespace orbenta {
 
 struct ISessionData;
+// The storage API's dataset and select filters (model/storage_api); the log connection only
+// passes them through.
+struct IObDbDataSet;
+class TDbSelectFilters;
 
 // One row of the database log. The backend assigns RecordId.
 struct TDbLogMessage {
@@ -36,12 +40,20 @@ struct TDbLogMessage {
     std::string Reserved;
 };
 
-// The log connection of a storage backend (implemented by the backends; the storage API adds
-// the reading and deleting operations of the same interface).
+// The log connection of a storage backend: the database sink of the user log, and the reading
+// and deleting of its rows. Part of the storage API (model/storage_api); declared here because the
+// user log writes through it.
 struct IO3DbLogConnection : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{CDA6828C-A57C-4950-AE60-E786182E6206}");
     // Stores the message as one row of the database log.
     virtual void InsertLogMessage(TDbLogMessage& Message) = 0;
+    // The rows that pass every filter (time range, clinic, patient, computer, user, client,
+    // function; none: all), oldest first, at most MaxCount when it is above 0 (TDbLogMessage rows).
+    // Messages is cleared first.
+    virtual void SelectLogMessages(const TDbSelectFilters* Filters, int32_t MaxCount,
+                                   IntfPtr<IObDbDataSet>& Messages) = 0;
+    // Deletes the rows from StartTm to EndTm; a bound of 0 is open, so (0, 0) deletes every row.
+    virtual void DeleteLogMessages(TDateTime StartTm, TDateTime EndTm) = 0;
 };
 
 class TObUserDbLog : public THvxInterfacedObject, public IObUserLog {

@@ -2,6 +2,10 @@
 // reports a lost connection or a lock conflict through them.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <utility>
+
 #include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
@@ -13,5 +17,19 @@ OB_DECLARE_EXCEPTION(EDbConnectionError, EObDbException);
 OB_DECLARE_EXCEPTION(EObDbLockError, EObDbException);
 // A record that must exist is missing.
 OB_DECLARE_EXCEPTION(EDbRecordDoesNotExistError, EObDbException);
+
+// A failed image write through the storage controller, naming the image.
+class EDbImageException : public Exception {
+public:
+    EDbImageException(std::string Message, int32_t ClinicID, std::string PatientID, std::string ImageID)
+        : Exception(std::move(Message)), ClinicID(ClinicID), PatientID(std::move(PatientID)), ImageID(std::move(ImageID))
+    {
+    }
+    const char* ClassName() const noexcept override { return "EDbImageException"; }
+
+    int32_t ClinicID;
+    std::string PatientID;
+    std::string ImageID;
+};
 
 }  // namespace orbenta

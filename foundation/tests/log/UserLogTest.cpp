@@ -351,6 +351,8 @@ public:
         return QueryInterfaceOf<IO3DbLogConnection>(this, iid, obj);
     }
     void InsertLogMessage(TDbLogMessage& Message) override { messages.push_back(Message); }
+    void SelectLogMessages(const TDbSelectFilters*, int32_t, IntfPtr<IObDbDataSet>&) override {}
+    void DeleteLogMessages(TDateTime, TDateTime) override {}
     std::vector<TDbLogMessage> messages;
 };
 

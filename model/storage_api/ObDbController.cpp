@@ -1,0 +1,859 @@
+#include "model/storage_api/ObDbController.h"
+
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/lang/HvxLangIntf.h"
+#include "foundation/log/LogFile.h"
+#include "foundation/log/UserFileLog.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "model/storage_api/ConfigRecords.h"
+#include "model/storage_api/DbExceptions.h"
+#include "model/storage_api/DbImageRecordHooks.h"
+#include "platform/rtl/Format.h"
+
+namespace orbenta {
+
+namespace {
+
+template <class T>
+struct IsIntfPtr : std::false_type {};
+template <class T>
+struct IsIntfPtr<IntfPtr<T>> : std::true_type {};
+
+// Clears Arg when the method's parameter P is an out argument (a non-const reference to a text,
+// a number or a dataset); records passed by reference are the caller's and stay untouched.
+template <class P, class A>
+void ClearOut(A& Arg)
+{
+    if constexpr (std::is_same_v<P, std::string&>)
+        Arg.clear();
+    else if constexpr (std::is_same_v<P, int32_t&>)
+        Arg = 0;
+    else if constexpr (std::is_lvalue_reference_v<P> && IsIntfPtr<std::remove_cvref_t<P>>::value &&
+                       !std::is_const_v<std::remove_reference_t<P>>)
+        Arg.reset();
+}
+
+// The forwarding rule: out arguments are cleared; without the backend's interface the answer is
+// empty (false, 0, an empty text, no dataset) and a procedure does nothing.
+template <class T, class I, class R, class... P, class... A>
+R Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args)
+{
+    (ClearOut<P>(Args), ...);
+    if (!Target) return R();
+    return (static_cast<I&>(*Target).*Method)(std::forward<A>(Args)...);
+}
+
+std::string MessageOf(const std::exception& Error)
+{
+    if (const auto* e = dynamic_cast<const Exception*>(&Error)) return e->Message;
+    return Error.what();
+}
+
+}  // namespace
+
+// ---- update calls ----
+
+TDbUpdateMethodCall::TDbUpdateMethodCall(TDbConnection& Connection)
+    : TDbMethodCall(Connection), update_(Connection.GetInterface<IO3DbUpdateConnection>())
+{
+}
+
+TUpdatePatient::TUpdatePatient(TDbConnection& Connection, TDbPatient& Patient, uint8_t Flag, bool Touch)
+    : TDbUpdateMethodCall(Connection), patient_(Patient), flag_(Flag), touch_(Touch)
+{
+}
+
+std::string TUpdatePatient::GetDescription()
+{
+    const TPatientData& data = patient_.Data();
+    return Format("Update patient %d-%s", data.DentistID, UnpadIdKey(data.PatientID));
+}
+
+void TUpdatePatient::Execute()
+{
+    if (update_) update_->UpdatePatient(patient_, flag_, touch_);
+}
+
+TUpdateImage2D::TUpdateImage2D(TDbConnection& Connection, TDbImage2D& Image, bool RecordOnly, bool Touch,
+                               bool Recompute)
+    : TDbUpdateMethodCall(Connection), image_(Image), recordOnly_(RecordOnly), touch_(Touch), recompute_(Recompute)
+{
+}
+
+std::string TUpdateImage2D::GetDescription()
+{
+    const TDbImageKeys keys = DbImageRecordHooks().Keys(image_);
+    return Format("Update image %d-%s-%s", keys.ClinicID, UnpadIdKey(keys.PatientID), IdKeyToStr(keys.ImageID));
+}
+
+void TUpdateImage2D::Execute()
+{
+    if (update_) update_->UpdateImage2D(image_, recordOnly_, touch_, recompute_);
+}
+
+// ---- TObDbController: the connection ----
+
+TObDbController::TObDbController(TSettingsObjectDependencies* Dependencies)
+    : TDbConnection(Dependencies), Wait([](std::chrono::milliseconds Time) { std::this_thread::sleep_for(Time); })
+{
+}
+
+TObDbController::~TObDbController()
+{
+    try {
+        SetActive(false);
+    } catch (const std::exception& e) {
+        LogDatabase(std::string("Closing the database failed: ") + e.what(), llInfo);
+    }
+    properties_.reset();
+    connection_.reset();
+}
+
+HRESULT TObDbController::QueryInterface(const TGUID& iid, void** obj)
+{
+    return QueryStorageApi(this, iid, obj);
+}
+
+void TObDbController::CheckDbProperties(std::unique_ptr<TDbConnection> Connection)
+{
+    SetActive(false);
+    properties_.reset();
+    connection_ = std::move(Connection);
+    if (!connection_) return;
+    properties_ = connection_->GetInterface<IObDbProperties>();
+    if (!properties_)
+        throw Exception(
+            Format("Database '%s' does not support the DbProperties interface", connection_->GetSettingsName()));
+}
+
+bool TObDbController::IsConnected()
+{
+    return connection_ && connection_->IsConnected();
+}
+
+void TObDbController::SetActive(bool Active)
+{
+    if (Active && !connection_) throw Exception("No database selected");
+    if (!Active) {
+        if (LogStorage) LogStorage->ClearUserLog();
+        ClearInterfaces();
+    }
+    if (connection_ && Active != IsConnected()) connection_->SetConnected(Active);
+    if (!Active || open_) return;
+    try {
+        CacheInterfaces();
+        InstallUserLog();
+        open_ = true;
+    } catch (...) {
+        SetActive(false);
+        throw;
+    }
+}
+
+void TObDbController::CacheInterfaces()
+{
+    TDbConnection& c = *connection_;
+    read_ = c.GetInterface<IO3DbReadConnection>();
+    replication_ = c.GetInterface<IO3DbReplicationConnection>();
+    replicationV1_ = c.GetInterface<IO3DbReplicationV1Connection>();
+    replicationV2_ = c.GetInterface<IO3DbReplicationV2Connection>();
+    readAdvanced_ = c.GetInterface<IO3DbReadAdvancedConnection>();
+    insert_ = c.GetInterface<IO3DbInsertConnection>();
+    updatePatientId_ = c.GetInterface<IO3DbUpdatePatientIdConnection>();
+    moveImage_ = c.GetInterface<IO3DbMoveImageConnection>();
+    update_ = c.GetInterface<IO3DbUpdateConnection>();
+    advancedUpdate_ = c.GetInterface<IO3DbAdvancedUpdateConnection>();
+    delete_ = c.GetInterface<IO3DbDeleteConnection>();
+    findImages_ = c.GetInterface<IO3DbFindImages>();
+    workstations_ = c.GetInterface<IO3DbWorkstationsConnection>();
+    printerProfiles_ = c.GetInterface<IO3DbPrinterProfilesConnection>();
+    debug_ = c.GetInterface<IO3DbDebugConnection>();
+    mxSettings_ = c.GetInterface<IO3DbMxSettingsConnection>();
+    log_ = c.GetInterface<IO3DbLogConnection>();
+    addressBook_ = c.GetInterface<IO3DbAddressBookConnection>();
+    statistics_ = c.GetInterface<IO3DbStatisticsConnection>();
+    patientLink_ = c.GetInterface<IO3DbPatientLinkConnection>();
+    selectPatientList_ = c.GetInterface<IO3DbSelectPatientListConnection>();
+    updateExternalPatientId_ = c.GetInterface<IO3DbUpdateExternalPatientIDConnection>();
+}
+
+void TObDbController::ClearInterfaces()
+{
+    open_ = false;
+    read_.reset();
+    replication_.reset();
+    replicationV1_.reset();
+    replicationV2_.reset();
+    readAdvanced_.reset();
+    insert_.reset();
+    updatePatientId_.reset();
+    moveImage_.reset();
+    update_.reset();
+    advancedUpdate_.reset();
+    delete_.reset();
+    findImages_.reset();
+    workstations_.reset();
+    printerProfiles_.reset();
+    debug_.reset();
+    mxSettings_.reset();
+    log_.reset();
+    addressBook_.reset();
+    statistics_.reset();
+    patientLink_.reset();
+    selectPatientList_.reset();
+    updateExternalPatientId_.reset();
+}
+
+void TObDbController::InstallUserLog()
+{
+    if (!LogStorage) return;
+    const std::string caption = Gd ? Gd->LogCaption : std::string();
+    const std::string version = Gd ? Gd->VersionText : std::string();
+    IntfPtr<IObUserLog> sink;
+    if (log_)
+        sink = IntfPtr<IObUserLog>(new TObUserDbLog(log_));
+    else
+        sink = TObUserFileLogBase::CreateOnServer(properties_ ? properties_->GetFilesRoot() : std::string(),
+                                                  LogFileNamePattern, caption);
+    LogStorage->SetUserLog(sink, version);
+}
+
+bool TObDbController::SupportsTransactions()
+{
+    return connection_ && connection_->SupportsTransactions();
+}
+
+void TObDbController::CheckDbVersion(std::string& Version)
+{
+    Version.clear();
+}
+
+std::string TObDbController::GetDescription()
+{
+    return connection_ ? connection_->GetDescription() : Lang().GetStr(277);
+}
+
+bool TObDbController::GetInterface(const TGUID& IID, void** Intf)
+{
+    if (Intf) *Intf = nullptr;
+    if (!connection_ || !connection_->GetInterface(IID, nullptr)) return false;
+    void* own = nullptr;
+    if (QueryInterface(IID, &own) != S_OK) return false;
+    if (Intf)
+        *Intf = own;
+    else
+        _Release();
+    return true;
+}
+
+// ---- the retry loop ----
+
+void TObDbController::ExecuteWithRetry(IDbMethodCall& Call)
+{
+    int32_t lockErrors = 0;
+    bool reconnect = false;
+    for (;;) {
+        try {
+            if (reconnect) {
+                reconnect = false;
+                SetActive(true);
+            }
+            Call.Execute();
+            return;
+        } catch (const EDbConnectionError& e) {
+            SetActive(false);
+            if (!AskRetry(Call, e)) throw;
+            reconnect = true;
+        } catch (const EObDbLockError& e) {
+            if (++lockErrors <= 3) {
+                LogDatabase(Format("Lock error==>retry (%s)", e.Message), llInfo);
+                Wait(std::chrono::milliseconds(500));
+                continue;
+            }
+            if (!AskRetry(Call, e)) throw;
+            lockErrors = 0;
+        } catch (const EObDbException& e) {
+            if (!AskRetry(Call, e)) throw;
+        }
+    }
+}
+
+bool TObDbController::AskRetry(IDbMethodCall& Call, const std::exception& Error)
+{
+    const std::string description = Call.GetDescription();
+    const std::string message = MessageOf(Error);
+    LogDatabase(Format("%s failed: %s", description, message), llInfo);
+    // No is the default button: a program without a dialog provider gives up instead of
+    // retrying for ever.
+    return AppMessageDlgEx(Format("Failed to %s\r\n\r\n%s", description, message) + "\r\n\r\n" + "Retry?",
+                           TMsgDlgType::mtError, mbYesNo, 0, TMsgDlgBtn::mbNo) == mrYes;
+}
+
+// ---- IObDbProperties ----
+
+bool TObDbController::HasExtPatID() { return Forward(properties_, &IObDbProperties::HasExtPatID); }
+bool TObDbController::SupportsMultiClinics() { return Forward(properties_, &IObDbProperties::SupportsMultiClinics); }
+bool TObDbController::CanChangePatientID() { return Forward(properties_, &IObDbProperties::CanChangePatientID); }
+std::string TObDbController::GetFilesRoot() { return Forward(properties_, &IObDbProperties::GetFilesRoot); }
+void TObDbController::SetFilesRoot(const std::string& Folder)
+{
+    Forward(properties_, &IObDbProperties::SetFilesRoot, Folder);
+}
+bool TObDbController::GetVetDB() { return Forward(properties_, &IObDbProperties::GetVetDB); }
+void TObDbController::SetVetDB(bool Value) { Forward(properties_, &IObDbProperties::SetVetDB, Value); }
+std::string TObDbController::GetDataVersion() { return Forward(properties_, &IObDbProperties::GetDataVersion); }
+void TObDbController::SetDataVersion(const std::string& Version)
+{
+    Forward(properties_, &IObDbProperties::SetDataVersion, Version);
+}
+
+// ---- IO3DbReadConnection ----
+
+std::string TObDbController::GetDbVersion() { return Forward(read_, &IO3DbReadConnection::GetDbVersion); }
+IntfPtr<IObDbDataSet> TObDbController::ClinicsLoad() { return Forward(read_, &IO3DbReadConnection::ClinicsLoad); }
+void TObDbController::ClinicLoad(int32_t ClinicID, TDbClinic& Clinic)
+{
+    Forward(read_, &IO3DbReadConnection::ClinicLoad, ClinicID, Clinic);
+}
+int32_t TObDbController::GetClinicCount() { return Forward(read_, &IO3DbReadConnection::GetClinicCount); }
+IntfPtr<IObDbDataSet> TObDbController::SelectPatientList(int32_t ClinicID)
+{
+    return Forward(read_, &IO3DbReadConnection::SelectPatientList, ClinicID);
+}
+bool TObDbController::SelectPatient(int32_t ClinicID, const std::string& PatientID, TDbPatient& Patient,
+                                    bool ListFieldsOnly)
+{
+    return Forward(read_, &IO3DbReadConnection::SelectPatient, ClinicID, PatientID, Patient, ListFieldsOnly);
+}
+bool TObDbController::PatientExists(int32_t ClinicID, const std::string& PatientID)
+{
+    return Forward(read_, &IO3DbReadConnection::PatientExists, ClinicID, PatientID);
+}
+bool TObDbController::ClinicExists(int32_t ClinicID)
+{
+    return Forward(read_, &IO3DbReadConnection::ClinicExists, ClinicID);
+}
+bool TObDbController::ImageExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID)
+{
+    return Forward(read_, &IO3DbReadConnection::ImageExists, ClinicID, PatientID, ImageID);
+}
+bool TObDbController::ImageVersionExists(int32_t ClinicID, const std::string& PatientID, int32_t VNumber,
+                                         std::string& ImageID)
+{
+    return Forward(read_, &IO3DbReadConnection::ImageVersionExists, ClinicID, PatientID, VNumber, ImageID);
+}
+IntfPtr<IObDbDataSet> TObDbController::SelectPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                             uint8_t ReadMask)
+{
+    return Forward(read_, &IO3DbReadConnection::SelectPatientImages2D, ClinicID, PatientID, ReadMask);
+}
+void TObDbController::SelectImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                                    TDbImage2D& Image, uint8_t ReadMask)
+{
+    Forward(read_, &IO3DbReadConnection::SelectImage2D, ClinicID, PatientID, ImageID, Image, ReadMask);
+}
+
+// ---- IO3DbReadAdvancedConnection ----
+
+bool TObDbController::PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID,
+                                             const std::string& ImageGuid, std::string& ImageID)
+{
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageGuidExists, ClinicID, PatientID,
+                   ImageGuid, ImageID);
+}
+int32_t TObDbController::ClinicPatientCount(int32_t ClinicID)
+{
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::ClinicPatientCount, ClinicID);
+}
+int32_t TObDbController::PatientImageCount(int32_t ClinicID, const std::string& PatientID)
+{
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageCount, ClinicID, PatientID);
+}
+bool TObDbController::LocateClinic(const std::string& ClinicName, const std::string& Description, TDbClinic& Clinic)
+{
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinic, ClinicName, Description, Clinic);
+}
+bool TObDbController::LocateClinicByLocID(int32_t ClinicLocID, TDbClinic& Clinic)
+{
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinicByLocID, ClinicLocID, Clinic);
+}
+
+// ---- IO3DbSelectPatientListConnection ----
+
+IntfPtr<IObDbDataSet> TObDbController::SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending)
+{
+    return Forward(selectPatientList_, &IO3DbSelectPatientListConnection::SelectPatientListEx, ClinicID, SortBy,
+                   Ascending);
+}
+
+// ---- IO3DbFindImages ----
+
+void TObDbController::FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
+                                   IntfPtr<IObDbDataSet>& Images)
+{
+    Forward(findImages_, &IO3DbFindImages::FindImages2D, ReadMask, ClinicID, Filters, Images);
+}
+void TObDbController::FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
+                                   IntfPtr<IObDbDataSet>& Patients)
+{
+    Forward(findImages_, &IO3DbFindImages::FindPatients, ClinicID, std::move(Filter), Patients);
+}
+
+// ---- IO3DbInsertConnection ----
+
+void TObDbController::InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& ClinicID)
+{
+    ClinicID = 0;
+    if (!insert_) return;
+    Clinic.PrepareForInsert(!NewID);
+    insert_->InsertClinic(Clinic, NewID, ClinicID);
+}
+
+void TObDbController::InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb)
+{
+    PatientID.clear();
+    PhotoDb = 0;
+    if (!insert_) return;
+    // A backend with external patient IDs makes its own patient number.
+    const bool requireID = (Options & ipoBackendSuppliesID) == 0 && properties_ && !properties_->HasExtPatID();
+    Patient.PrepareForInsert(true, requireID);
+    insert_->InsertPatient(Patient, Options, PatientID, PhotoDb);
+    const TPatientData& data = Patient.Data();
+    LogPatientAdded(data.DentistID, {PatientID, data.PatientSrcID});
+}
+
+void TObDbController::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
+                                    std::string& ImageGuid, int32_t& VNumber)
+{
+    ImageID.clear();
+    ImageGuid.clear();
+    VNumber = 0;
+    if (!insert_) return;
+    try {
+        const TDbImageRecordHooks& hooks = DbImageRecordHooks();
+        hooks.PrepareInsert(Image, (Flags & ifTouchPatient) != 0, (Flags & ifSetCreatedTime) != 0, true, true);
+        insert_->InsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
+        const TDbImageKeys keys = hooks.Keys(Image);
+        LogImageInsert(keys.ClinicID, {keys.PatientID, UnpadIdKey(keys.PatientID)}, {ImageID, VNumber});
+    } catch (const std::exception& e) {
+        TDbImageKeys keys;
+        try {
+            keys = DbImageRecordHooks().Keys(Image);
+        } catch (const std::exception&) {
+            // Without the record's operations the image cannot be named; the message says why.
+        }
+        throw EDbImageException("Error inserting image. \r\n\r\n" + MessageOf(e), keys.ClinicID, keys.PatientID,
+                                keys.ImageID);
+    }
+}
+
+// ---- IO3DbUpdateConnection ----
+
+void TObDbController::UpdateClinic(TDbClinic& Clinic)
+{
+    if (!update_) return;
+    Clinic.PrepareForUpdate();
+    update_->UpdateClinic(Clinic);
+}
+
+void TObDbController::UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch)
+{
+    if (!update_) return;
+    Patient.PrepareForUpdate(Touch);
+    IntfPtr<TUpdatePatient> call(new TUpdatePatient(*connection_, Patient, Flag, Touch));
+    ExecuteWithRetry(*call);
+}
+
+void TObDbController::UpdatePatientChangedDate(int32_t ClinicID, const std::string& PatientID)
+{
+    Forward(update_, &IO3DbUpdateConnection::UpdatePatientChangedDate, ClinicID, PatientID);
+}
+
+void TObDbController::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute)
+{
+    if (!update_) return;
+    const TDbImageRecordHooks& hooks = DbImageRecordHooks();
+    hooks.PrepareUpdate(Image, Touch, RecordOnly);
+    IntfPtr<TUpdateImage2D> call(new TUpdateImage2D(*connection_, Image, RecordOnly, Touch, Recompute));
+    try {
+        ExecuteWithRetry(*call);
+    } catch (const std::exception& e) {
+        const TDbImageKeys keys = hooks.Keys(Image);
+        throw EDbImageException("Error updating image\r\n\r\n" + MessageOf(e), keys.ClinicID, keys.PatientID,
+                                keys.ImageID);
+    }
+}
+
+// ---- IO3DbAdvancedUpdateConnection ----
+
+void TObDbController::UpdateClinicID(int32_t OrgClinicID, int32_t NewClinicID)
+{
+    Forward(advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateClinicID, OrgClinicID, NewClinicID);
+}
+void TObDbController::UpdateImages2DFlagsBit(int32_t ClinicID, const std::string& PatientID, int32_t Mask,
+                                             bool SetBits)
+{
+    Forward(advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateImages2DFlagsBit, ClinicID, PatientID, Mask,
+            SetBits);
+}
+
+// ---- IO3DbDeleteConnection ----
+
+void TObDbController::DeleteClinic(int32_t ClinicID)
+{
+    Forward(delete_, &IO3DbDeleteConnection::DeleteClinic, ClinicID);
+}
+
+void TObDbController::DeletePatient(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink)
+{
+    if (!delete_) return;
+    delete_->DeletePatient(ClinicID, PatientID, PatientLink);
+    LogPatientDeleted(ClinicID, {PatientID, PatientLink});
+}
+
+void TObDbController::DeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                                    uint8_t Flags)
+{
+    if (!delete_) return;
+    try {
+        delete_->DeleteImage2D(ClinicID, PatientID, ImageID, Flags);
+    } catch (const std::exception& e) {
+        LogDatabase(Format("Delete image %d-%s-%s failed: %s", ClinicID, UnpadIdKey(PatientID), IdKeyToStr(ImageID),
+                           MessageOf(e)),
+                    llInfo);
+        throw EDbImageException("Error deleting image", ClinicID, PatientID, ImageID);
+    }
+}
+
+// ---- IO3DbMoveImageConnection ----
+
+void TObDbController::MoveImageToPatient(int32_t OrgClinicID, const std::string& OrgPatientID,
+                                         const std::string& ImageID, int32_t VNumber, int32_t NewClinicID,
+                                         const std::string& NewPatientID, bool Touch, bool Recompute,
+                                         std::string& NewImageID, int32_t& NewVNumber)
+{
+    Forward(moveImage_, &IO3DbMoveImageConnection::MoveImageToPatient, OrgClinicID, OrgPatientID, ImageID, VNumber,
+            NewClinicID, NewPatientID, Touch, Recompute, NewImageID, NewVNumber);
+}
+
+// ---- IO3DbUpdatePatientIdConnection ----
+
+void TObDbController::UpdatePatientID(int32_t ClinicID, const std::string& OrgPatientID,
+                                      const std::string& NewPatientID)
+{
+    if (!updatePatientId_) return;
+    updatePatientId_->UpdatePatientID(ClinicID, OrgPatientID, NewPatientID);
+    LogPatientIdChange(ClinicID, OrgPatientID, NewPatientID);
+}
+
+// ---- IO3DbUpdateExternalPatientIDConnection ----
+
+void TObDbController::UpdateExternalPatientID(int32_t ClinicID, const std::string& PatientID,
+                                              const std::string& PatientLink)
+{
+    Forward(updateExternalPatientId_, &IO3DbUpdateExternalPatientIDConnection::UpdateExternalPatientID, ClinicID,
+            PatientID, PatientLink);
+}
+
+// ---- IO3DbPatientLinkConnection ----
+
+bool TObDbController::SelectPatientByLink(int32_t ClinicID, const std::string& PatientLink, TDbPatient& Patient,
+                                          bool ListFieldsOnly)
+{
+    return Forward(patientLink_, &IO3DbPatientLinkConnection::SelectPatientByLink, ClinicID, PatientLink, Patient,
+                   ListFieldsOnly);
+}
+void TObDbController::SelectPatientsByLink(int32_t ClinicID, const std::string& PatientLink, bool ListFieldsOnly,
+                                           IntfPtr<IObDbDataSet>& Patients)
+{
+    Forward(patientLink_, &IO3DbPatientLinkConnection::SelectPatientsByLink, ClinicID, PatientLink, ListFieldsOnly,
+            Patients);
+}
+bool TObDbController::GetPatientIDByLink(int32_t ClinicID, const std::string& PatientLink, std::string& PatientID)
+{
+    return Forward(patientLink_, &IO3DbPatientLinkConnection::GetPatientIDByLink, ClinicID, PatientLink, PatientID);
+}
+bool TObDbController::LocateImageByLink(int32_t ClinicID, const std::string& PatientLink, int32_t VNumber,
+                                        std::string& PatientID, std::string& ImageID)
+{
+    return Forward(patientLink_, &IO3DbPatientLinkConnection::LocateImageByLink, ClinicID, PatientLink, VNumber,
+                   PatientID, ImageID);
+}
+
+// ---- IO3DbMxSettingsConnection ----
+
+void TObDbController::GetDeviceConnections(IntfPtr<IObDbDataSet>& Connections)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetDeviceConnections, Connections);
+}
+bool TObDbController::LoadDeviceConnection(int32_t ConnectionID, TDbDeviceConnection& Connection, uint8_t Parts)
+{
+    return Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceConnection, ConnectionID, Connection, Parts);
+}
+void TObDbController::InsertDeviceConnection(TDbDeviceConnection& Connection)
+{
+    if (!mxSettings_) return;
+    Connection.BeforeInsert();
+    mxSettings_->InsertDeviceConnection(Connection);
+}
+void TObDbController::DeleteDeviceConnection(int32_t ConnectionID)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceConnection, ConnectionID);
+}
+void TObDbController::UpdateDeviceConnection(TDbDeviceConnection& Connection, uint8_t Parts)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceConnection, Connection, Parts);
+}
+void TObDbController::GetDeviceCombinations(IntfPtr<IObDbDataSet>& Combinations)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetDeviceCombinations, Combinations);
+}
+bool TObDbController::LoadDeviceCombination(int32_t CombinationID, TDbDeviceCombination& Combination, uint8_t Parts)
+{
+    return Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceCombination, CombinationID, Combination, Parts);
+}
+void TObDbController::InsertDeviceCombination(TDbDeviceCombination& Combination)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::InsertDeviceCombination, Combination);
+}
+void TObDbController::DeleteDeviceCombination(int32_t CombinationID)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceCombination, CombinationID);
+}
+void TObDbController::UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceCombination, Combination, Parts);
+}
+void TObDbController::GetButtonSets(IntfPtr<IObDbDataSet>& ButtonSets)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetButtonSets, ButtonSets);
+}
+bool TObDbController::LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet)
+{
+    const bool found = Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadButtonSet, ButtonSetID, ButtonSet);
+    if (found) ButtonSet.ButtonSetID = ButtonSetID;
+    return found;
+}
+void TObDbController::InsertButtonSet(TDbButtonSet& ButtonSet)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::InsertButtonSet, ButtonSet);
+}
+void TObDbController::UpdateButtonSet(TDbButtonSet& ButtonSet)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateButtonSet, ButtonSet);
+}
+void TObDbController::DeleteButtonSet(int32_t ButtonSetID)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteButtonSet, ButtonSetID);
+}
+void TObDbController::GetAssignments(IntfPtr<IObDbDataSet>& Assignments)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetAssignments, Assignments);
+}
+void TObDbController::LoadAssignments(const std::string& LocationID, const std::string& ComputerID,
+                                      const std::string& ClientID, const std::string& UserID,
+                                      IntfPtr<IObDbDataSet>& Assignments)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadAssignments, LocationID, ComputerID, ClientID, UserID,
+            Assignments);
+}
+void TObDbController::InsertAssignment(TDbAssignment& Assignment)
+{
+    if (!mxSettings_) return;
+    Assignment.BeforeInsert();
+    mxSettings_->InsertAssignment(Assignment);
+}
+void TObDbController::UpdateAssignment(TDbAssignment& Assignment)
+{
+    if (!mxSettings_) return;
+    Assignment.BeforeUpdate();
+    mxSettings_->UpdateAssignment(Assignment);
+}
+void TObDbController::DeleteAssignment(int32_t AssignmentID)
+{
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteAssignment, AssignmentID);
+}
+
+// ---- IO3DbPrinterProfilesConnection ----
+
+void TObDbController::SelectPrinterProfiles(IntfPtr<IObDbDataSet>& Profiles)
+{
+    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::SelectPrinterProfiles, Profiles);
+}
+void TObDbController::LoadPrinterProfile(int32_t ProfileID, bool WithItems, TDbPrinterProfile& Profile)
+{
+    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::LoadPrinterProfile, ProfileID, WithItems, Profile);
+}
+void TObDbController::InsertPrinterProfile(TDbPrinterProfile& Profile)
+{
+    if (!printerProfiles_) return;
+    Profile.BeforeInsert();
+    printerProfiles_->InsertPrinterProfile(Profile);
+}
+void TObDbController::UpdatePrinterProfile(TDbPrinterProfile& Profile, bool WithItems)
+{
+    if (!printerProfiles_) return;
+    Profile.BeforeUpdate();
+    printerProfiles_->UpdatePrinterProfile(Profile, WithItems);
+}
+void TObDbController::DeletePrinterProfile(int32_t ProfileID)
+{
+    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::DeletePrinterProfile, ProfileID);
+}
+
+// ---- IO3DbWorkstationsConnection ----
+
+void TObDbController::SelectWorkstations(IntfPtr<IObDbDataSet>& Workstations)
+{
+    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstations, Workstations);
+}
+void TObDbController::SelectWorkstation(int32_t WorkstationID, TDbWorkstation& Workstation)
+{
+    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstation, WorkstationID, Workstation);
+}
+void TObDbController::InsertWorkstation(TDbWorkstation& Workstation, int32_t& WorkstationID)
+{
+    WorkstationID = 0;
+    if (!workstations_) return;
+    Workstation.BeforeInsert();
+    workstations_->InsertWorkstation(Workstation, WorkstationID);
+}
+void TObDbController::UpdateWorkstation(TDbWorkstation& Workstation)
+{
+    if (!workstations_) return;
+    Workstation.BeforeUpdate();
+    workstations_->UpdateWorkstation(Workstation);
+}
+void TObDbController::DeleteWorkstation(int32_t WorkstationID)
+{
+    Forward(workstations_, &IO3DbWorkstationsConnection::DeleteWorkstation, WorkstationID);
+}
+bool TObDbController::SelectWorkstationPatient(int32_t WorkstationID, TDbWorkstationPatient& Entry,
+                                               TDateTime TimeStamp)
+{
+    return Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatient, WorkstationID, Entry,
+                   TimeStamp);
+}
+void TObDbController::SetWorkstationPatient(const std::string& WorkstationName, int32_t ClinicID,
+                                            const std::string& PatientID, const std::string& PatientDesc,
+                                            int32_t MaxEntries)
+{
+    Forward(workstations_, &IO3DbWorkstationsConnection::SetWorkstationPatient, WorkstationName, ClinicID, PatientID,
+            PatientDesc, MaxEntries);
+}
+void TObDbController::SelectWorkstationPatients(int32_t WorkstationID, IntfPtr<IObDbDataSet>& Entries)
+{
+    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatients, WorkstationID, Entries);
+}
+
+// ---- IO3DbLogConnection ----
+
+void TObDbController::InsertLogMessage(TDbLogMessage& Message)
+{
+    Forward(log_, &IO3DbLogConnection::InsertLogMessage, Message);
+}
+void TObDbController::SelectLogMessages(const TDbSelectFilters* Filters, int32_t MaxCount,
+                                        IntfPtr<IObDbDataSet>& Messages)
+{
+    Forward(log_, &IO3DbLogConnection::SelectLogMessages, Filters, MaxCount, Messages);
+}
+void TObDbController::DeleteLogMessages(TDateTime StartTm, TDateTime EndTm)
+{
+    Forward(log_, &IO3DbLogConnection::DeleteLogMessages, StartTm, EndTm);
+}
+
+// ---- IO3DbStatisticsConnection ----
+
+int32_t TObDbController::ClinicImageCount(int32_t ClinicID)
+{
+    return Forward(statistics_, &IO3DbStatisticsConnection::ClinicImageCount, ClinicID);
+}
+void TObDbController::ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex,
+                                                   int32_t& PatientCount, int32_t& ImageCount)
+{
+    Forward(statistics_, &IO3DbStatisticsConnection::ClinicPocketIndexRangeCounts, ClinicID, FirstIndex, LastIndex,
+            PatientCount, ImageCount);
+}
+
+// ---- replication ----
+
+void TObDbController::Replication_DeleteImages(int32_t ClinicID, const std::string& PatientKey,
+                                               const TStringList& ImageGuids)
+{
+    Forward(replication_, &IO3DbReplicationConnection::Replication_DeleteImages, ClinicID, PatientKey, ImageGuids);
+}
+void TObDbController::Replication_GetPatientList(int32_t ClinicID, TReplicationV1PatientInfoSmallList& List)
+{
+    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientList, ClinicID, List);
+}
+void TObDbController::Replication_GetPatientInfo(int32_t ClinicID, const std::string& PatientKey,
+                                                 TReplicationV1PatientInfo& Info)
+{
+    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientInfo, ClinicID, PatientKey, Info);
+}
+void TObDbController::Replication_UpdatePatient(TDbPatient& Patient, bool Touch)
+{
+    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_UpdatePatient, Patient, Touch);
+}
+void TObDbController::Replication_GetPatients(int32_t ClinicID, IntfPtr<IObDbDataSet>& Patients)
+{
+    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_GetPatients, ClinicID, Patients);
+}
+void TObDbController::Replication_GetImages(int32_t ClinicID, IntfPtr<IObDbDataSet>& Images)
+{
+    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_GetImages, ClinicID, Images);
+}
+void TObDbController::Replication_Reserved1(int32_t Arg1, int32_t Arg2, uint8_t Flag, std::string& Text, int32_t Arg5)
+{
+    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved1, Arg1, Arg2, Flag, Text, Arg5);
+}
+void TObDbController::Replication_Reserved2(int32_t Arg1, int32_t Arg2, uint8_t Flag1, uint8_t Flag2,
+                                            std::string& Text1, std::string& Text2)
+{
+    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved2, Arg1, Arg2, Flag1, Flag2, Text1,
+            Text2);
+}
+
+// ---- IO3DbAddressBookConnection ----
+
+void TObDbController::SelectAddressBook(IntfPtr<IObDbDataSet>& Entries)
+{
+    Forward(addressBook_, &IO3DbAddressBookConnection::SelectAddressBook, Entries);
+}
+void TObDbController::AddressBookReserved1(int32_t Arg1, int32_t Arg2)
+{
+    Forward(addressBook_, &IO3DbAddressBookConnection::AddressBookReserved1, Arg1, Arg2);
+}
+int32_t TObDbController::AddressBookReserved2(int32_t Arg, int32_t& Value)
+{
+    return Forward(addressBook_, &IO3DbAddressBookConnection::AddressBookReserved2, Arg, Value);
+}
+void TObDbController::InsertAddressBookEntry(TEmailEntry& Entry)
+{
+    Forward(addressBook_, &IO3DbAddressBookConnection::InsertAddressBookEntry, Entry);
+}
+void TObDbController::UpdateAddressBookEntry(TEmailEntry& Entry)
+{
+    Forward(addressBook_, &IO3DbAddressBookConnection::UpdateAddressBookEntry, Entry);
+}
+void TObDbController::DeleteAddressBookEntry(TEmailEntry& Entry)
+{
+    Forward(addressBook_, &IO3DbAddressBookConnection::DeleteAddressBookEntry, Entry);
+}
+
+// ---- IO3DbDebugConnection ----
+
+void TObDbController::SwapPatientNames(int32_t ClinicID)
+{
+    Forward(debug_, &IO3DbDebugConnection::SwapPatientNames, ClinicID);
+}
+
+}  // namespace orbenta

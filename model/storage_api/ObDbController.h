@@ -1,0 +1,340 @@
+// The storage controller: the one storage object the rest of the main program talks to.
+//
+// It owns the connection of the configured backend, opens and closes it, and implements the
+// storage interfaces by forwarding each call to the backend's implementation of the same
+// interface. What the open backend lacks, the controller does not hand out (GetInterface answers
+// false), and a call that still reaches it does nothing and answers an empty result (false, 0, an
+// empty text, no dataset; out arguments cleared). On the way it adds what every backend needs
+// alike: the record checks before writes, user-log records for inserted and deleted patients and
+// images, a retry loop with a question box for patient and image updates, and the choice of the
+// database or the file user log.
+//
+// Main thread only; the retry loop blocks it in its waits and in the question box.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/base/HvxClasses.h"
+#include "foundation/log/UserDbLog.h"
+#include "model/storage_api/DbConnection.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/DbServiceConnections.h"
+#include "model/storage_api/DbStorageApi.h"
+
+namespace orbenta {
+
+// A storage call that can be repeated (the patient and image updates of the retry loop).
+struct IDbMethodCall : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{9C9C3C5D-6C78-4FC6-84E3-A318D59D5149}");
+    // What the call does, for the log and the question box ("Update patient 1-17").
+    virtual std::string GetDescription() = 0;
+    virtual void Execute() = 0;
+};
+
+class TDbMethodCall : public THvxInterfacedObject, public IDbMethodCall {
+public:
+    // Connection is the backend (not owned; it outlives the call).
+    explicit TDbMethodCall(TDbConnection& Connection) : connection_(Connection) {}
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IDbMethodCall>(this, iid, obj); }
+
+protected:
+    TDbConnection& connection_;
+};
+
+class TDbUpdateMethodCall : public TDbMethodCall {
+public:
+    // Keeps the backend's IO3DbUpdateConnection (none when it has none).
+    explicit TDbUpdateMethodCall(TDbConnection& Connection);
+
+protected:
+    IntfPtr<IO3DbUpdateConnection> update_;
+};
+
+class TUpdatePatient : public TDbUpdateMethodCall {
+public:
+    TUpdatePatient(TDbConnection& Connection, TDbPatient& Patient, uint8_t Flag, bool Touch);
+    // "Update patient <clinic>-<unpadded patient ID>".
+    std::string GetDescription() override;
+    void Execute() override;
+
+private:
+    TDbPatient& patient_;
+    uint8_t flag_;
+    bool touch_;
+};
+
+class TUpdateImage2D : public TDbUpdateMethodCall {
+public:
+    TUpdateImage2D(TDbConnection& Connection, TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute);
+    // "Update image <clinic>-<unpadded patient ID>-<image ID>".
+    std::string GetDescription() override;
+    void Execute() override;
+
+private:
+    TDbImage2D& image_;
+    bool recordOnly_;
+    bool touch_;
+    bool recompute_;
+};
+
+class TObDbController : public TDbConnection, public TObDbStorageApi {
+public:
+    // Only the inherited construction (the dependencies of the connection factory list).
+    explicit TObDbController(TSettingsObjectDependencies* Dependencies);
+    // Closes, drops the properties reference and frees the connection.
+    ~TObDbController() override;
+
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+
+    // Closes and frees the current connection, then takes Connection over (none: the controller
+    // stays without one). A connection without IObDbProperties raises "Database '%s' does not
+    // support the DbProperties interface" with its settings name; it stays set.
+    void CheckDbProperties(std::unique_ptr<TDbConnection> Connection);
+    // The backend connection; none without one.
+    TDbConnection* Connection() const { return connection_.get(); }
+
+    // How the retry loop waits between lock errors; tests replace it (default: sleep).
+    std::function<void(std::chrono::milliseconds)> Wait;
+    // The file-name pattern of the file user log (empty: the default pattern).
+    std::string LogFileNamePattern;
+
+    // Runs Call until it succeeds: a lost connection closes, asks and reconnects; a lock error is
+    // retried silently three times 500 ms apart, then the user is asked; any other storage error
+    // asks; other exceptions pass on unchanged. No in the question box raises the error again.
+    void ExecuteWithRetry(IDbMethodCall& Call);
+
+    // ---- TDbConnection ----
+    bool IsConnected() override;
+    // Opening without a connection raises "No database selected". Opening caches the backend's
+    // interfaces and installs the user log (database log when the backend has IO3DbLogConnection,
+    // else monthly files in the "Logs" folder of the files root); a failure there closes again and
+    // passes on. Closing removes the user log and clears the cache.
+    void SetActive(bool Active) override;
+    bool SupportsTransactions() override;
+    // Nothing: the backend checks its version itself when the controller opens it.
+    void CheckDbVersion(std::string& Version) override;
+    // The backend's description; "None" (language text 277) without one.
+    std::string GetDescription() override;
+    // True only when a connection is set, the connection answers IID and the controller implements
+    // it; *Intf is then the controller's own forwarding implementation.
+    bool GetInterface(const TGUID& IID, void** Intf) override;
+    using TDbConnection::GetInterface;
+
+    // ---- IObDbProperties: work while a connection is set, open or not ----
+    bool HasExtPatID() override;
+    bool SupportsMultiClinics() override;
+    bool CanChangePatientID() override;
+    std::string GetFilesRoot() override;
+    void SetFilesRoot(const std::string& Folder) override;
+    bool GetVetDB() override;
+    void SetVetDB(bool Value) override;
+    std::string GetDataVersion() override;
+    void SetDataVersion(const std::string& Version) override;
+
+    // ---- IO3DbReadConnection ----
+    std::string GetDbVersion() override;
+    IntfPtr<IObDbDataSet> ClinicsLoad() override;
+    void ClinicLoad(int32_t ClinicID, TDbClinic& Clinic) override;
+    int32_t GetClinicCount() override;
+    IntfPtr<IObDbDataSet> SelectPatientList(int32_t ClinicID) override;
+    bool SelectPatient(int32_t ClinicID, const std::string& PatientID, TDbPatient& Patient,
+                       bool ListFieldsOnly) override;
+    bool PatientExists(int32_t ClinicID, const std::string& PatientID) override;
+    bool ClinicExists(int32_t ClinicID) override;
+    bool ImageExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID) override;
+    bool ImageVersionExists(int32_t ClinicID, const std::string& PatientID, int32_t VNumber,
+                            std::string& ImageID) override;
+    IntfPtr<IObDbDataSet> SelectPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                uint8_t ReadMask) override;
+    void SelectImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, TDbImage2D& Image,
+                       uint8_t ReadMask) override;
+
+    // ---- IO3DbReadAdvancedConnection ----
+    bool PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageGuid,
+                                std::string& ImageID) override;
+    int32_t ClinicPatientCount(int32_t ClinicID) override;
+    int32_t PatientImageCount(int32_t ClinicID, const std::string& PatientID) override;
+    bool LocateClinic(const std::string& ClinicName, const std::string& Description, TDbClinic& Clinic) override;
+    bool LocateClinicByLocID(int32_t ClinicLocID, TDbClinic& Clinic) override;
+
+    // ---- IO3DbSelectPatientListConnection ----
+    IntfPtr<IObDbDataSet> SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending) override;
+
+    // ---- IO3DbFindImages ----
+    void FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
+                      IntfPtr<IObDbDataSet>& Images) override;
+    void FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
+                      IntfPtr<IObDbDataSet>& Patients) override;
+
+    // ---- IO3DbInsertConnection ----
+    // The clinic's insert check (with the ID check when NewID is false) first.
+    void InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& ClinicID) override;
+    // The patient's insert preparation first (changed time set; the patient-ID check unless the
+    // backend supplies the ID or has external patient IDs); then the user-log record of the new
+    // patient.
+    void InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb) override;
+    // The image's insert preparation first; then the user-log record of the new image. Any failure
+    // raises EDbImageException "Error inserting image. \r\n\r\n" + the failure's message.
+    void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
+                       std::string& ImageGuid, int32_t& VNumber) override;
+
+    // ---- IO3DbUpdateConnection ----
+    void UpdateClinic(TDbClinic& Clinic) override;
+    // The patient's update preparation, then through the retry loop.
+    void UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch) override;
+    void UpdatePatientChangedDate(int32_t ClinicID, const std::string& PatientID) override;
+    // The image's update preparation, then through the retry loop; a failure that leaves the loop
+    // raises EDbImageException "Error updating image\r\n\r\n" + the failure's message.
+    void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute) override;
+
+    // ---- IO3DbAdvancedUpdateConnection ----
+    void UpdateClinicID(int32_t OrgClinicID, int32_t NewClinicID) override;
+    void UpdateImages2DFlagsBit(int32_t ClinicID, const std::string& PatientID, int32_t Mask, bool SetBits) override;
+
+    // ---- IO3DbDeleteConnection ----
+    void DeleteClinic(int32_t ClinicID) override;
+    // Then the user-log record of the deleted patient.
+    void DeletePatient(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink) override;
+    // Any failure raises EDbImageException "Error deleting image" (the backend's message goes to
+    // the database log).
+    void DeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                       uint8_t Flags) override;
+
+    // ---- IO3DbMoveImageConnection ----
+    void MoveImageToPatient(int32_t OrgClinicID, const std::string& OrgPatientID, const std::string& ImageID,
+                            int32_t VNumber, int32_t NewClinicID, const std::string& NewPatientID, bool Touch,
+                            bool Recompute, std::string& NewImageID, int32_t& NewVNumber) override;
+
+    // ---- IO3DbUpdatePatientIdConnection: then the user-log records of the changed ID ----
+    void UpdatePatientID(int32_t ClinicID, const std::string& OrgPatientID, const std::string& NewPatientID) override;
+
+    // ---- IO3DbUpdateExternalPatientIDConnection ----
+    void UpdateExternalPatientID(int32_t ClinicID, const std::string& PatientID,
+                                 const std::string& PatientLink) override;
+
+    // ---- IO3DbPatientLinkConnection ----
+    bool SelectPatientByLink(int32_t ClinicID, const std::string& PatientLink, TDbPatient& Patient,
+                             bool ListFieldsOnly) override;
+    void SelectPatientsByLink(int32_t ClinicID, const std::string& PatientLink, bool ListFieldsOnly,
+                              IntfPtr<IObDbDataSet>& Patients) override;
+    bool GetPatientIDByLink(int32_t ClinicID, const std::string& PatientLink, std::string& PatientID) override;
+    bool LocateImageByLink(int32_t ClinicID, const std::string& PatientLink, int32_t VNumber, std::string& PatientID,
+                           std::string& ImageID) override;
+
+    // ---- IO3DbMxSettingsConnection: inserts and assignment updates run the record's check
+    // first; a found button set gets ButtonSetID ----
+    void GetDeviceConnections(IntfPtr<IObDbDataSet>& Connections) override;
+    bool LoadDeviceConnection(int32_t ConnectionID, TDbDeviceConnection& Connection, uint8_t Parts) override;
+    void InsertDeviceConnection(TDbDeviceConnection& Connection) override;
+    void DeleteDeviceConnection(int32_t ConnectionID) override;
+    void UpdateDeviceConnection(TDbDeviceConnection& Connection, uint8_t Parts) override;
+    void GetDeviceCombinations(IntfPtr<IObDbDataSet>& Combinations) override;
+    bool LoadDeviceCombination(int32_t CombinationID, TDbDeviceCombination& Combination, uint8_t Parts) override;
+    void InsertDeviceCombination(TDbDeviceCombination& Combination) override;
+    void DeleteDeviceCombination(int32_t CombinationID) override;
+    void UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts) override;
+    void GetButtonSets(IntfPtr<IObDbDataSet>& ButtonSets) override;
+    bool LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet) override;
+    void InsertButtonSet(TDbButtonSet& ButtonSet) override;
+    void UpdateButtonSet(TDbButtonSet& ButtonSet) override;
+    void DeleteButtonSet(int32_t ButtonSetID) override;
+    void GetAssignments(IntfPtr<IObDbDataSet>& Assignments) override;
+    void LoadAssignments(const std::string& LocationID, const std::string& ComputerID, const std::string& ClientID,
+                         const std::string& UserID, IntfPtr<IObDbDataSet>& Assignments) override;
+    void InsertAssignment(TDbAssignment& Assignment) override;
+    void UpdateAssignment(TDbAssignment& Assignment) override;
+    void DeleteAssignment(int32_t AssignmentID) override;
+
+    // ---- IO3DbPrinterProfilesConnection: writes run the profile's check first ----
+    void SelectPrinterProfiles(IntfPtr<IObDbDataSet>& Profiles) override;
+    void LoadPrinterProfile(int32_t ProfileID, bool WithItems, TDbPrinterProfile& Profile) override;
+    void InsertPrinterProfile(TDbPrinterProfile& Profile) override;
+    void UpdatePrinterProfile(TDbPrinterProfile& Profile, bool WithItems) override;
+    void DeletePrinterProfile(int32_t ProfileID) override;
+
+    // ---- IO3DbWorkstationsConnection: writes run the workstation's check first ----
+    void SelectWorkstations(IntfPtr<IObDbDataSet>& Workstations) override;
+    void SelectWorkstation(int32_t WorkstationID, TDbWorkstation& Workstation) override;
+    void InsertWorkstation(TDbWorkstation& Workstation, int32_t& WorkstationID) override;
+    void UpdateWorkstation(TDbWorkstation& Workstation) override;
+    void DeleteWorkstation(int32_t WorkstationID) override;
+    bool SelectWorkstationPatient(int32_t WorkstationID, TDbWorkstationPatient& Entry, TDateTime TimeStamp) override;
+    void SetWorkstationPatient(const std::string& WorkstationName, int32_t ClinicID, const std::string& PatientID,
+                               const std::string& PatientDesc, int32_t MaxEntries) override;
+    void SelectWorkstationPatients(int32_t WorkstationID, IntfPtr<IObDbDataSet>& Entries) override;
+
+    // ---- IO3DbLogConnection ----
+    void InsertLogMessage(TDbLogMessage& Message) override;
+    void SelectLogMessages(const TDbSelectFilters* Filters, int32_t MaxCount, IntfPtr<IObDbDataSet>& Messages) override;
+    void DeleteLogMessages(TDateTime StartTm, TDateTime EndTm) override;
+
+    // ---- IO3DbStatisticsConnection ----
+    int32_t ClinicImageCount(int32_t ClinicID) override;
+    void ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex, int32_t& PatientCount,
+                                      int32_t& ImageCount) override;
+
+    // ---- replication ----
+    void Replication_DeleteImages(int32_t ClinicID, const std::string& PatientKey,
+                                  const TStringList& ImageGuids) override;
+    void Replication_GetPatientList(int32_t ClinicID, TReplicationV1PatientInfoSmallList& List) override;
+    void Replication_GetPatientInfo(int32_t ClinicID, const std::string& PatientKey,
+                                    TReplicationV1PatientInfo& Info) override;
+    void Replication_UpdatePatient(TDbPatient& Patient, bool Touch) override;
+    void Replication_GetPatients(int32_t ClinicID, IntfPtr<IObDbDataSet>& Patients) override;
+    void Replication_GetImages(int32_t ClinicID, IntfPtr<IObDbDataSet>& Images) override;
+    void Replication_Reserved1(int32_t Arg1, int32_t Arg2, uint8_t Flag, std::string& Text, int32_t Arg5) override;
+    void Replication_Reserved2(int32_t Arg1, int32_t Arg2, uint8_t Flag1, uint8_t Flag2, std::string& Text1,
+                               std::string& Text2) override;
+
+    // ---- IO3DbAddressBookConnection ----
+    void SelectAddressBook(IntfPtr<IObDbDataSet>& Entries) override;
+    void AddressBookReserved1(int32_t Arg1, int32_t Arg2) override;
+    int32_t AddressBookReserved2(int32_t Arg, int32_t& Value) override;
+    void InsertAddressBookEntry(TEmailEntry& Entry) override;
+    void UpdateAddressBookEntry(TEmailEntry& Entry) override;
+    void DeleteAddressBookEntry(TEmailEntry& Entry) override;
+
+    // ---- IO3DbDebugConnection ----
+    void SwapPatientNames(int32_t ClinicID) override;
+
+private:
+    void CacheInterfaces();
+    void ClearInterfaces();
+    void InstallUserLog();
+    // Logs the failure and asks "Failed to <description> ... Retry?"; true on Yes.
+    bool AskRetry(IDbMethodCall& Call, const std::exception& Error);
+
+    std::unique_ptr<TDbConnection> connection_;
+    IntfPtr<IObDbProperties> properties_;
+    bool open_ = false;  // interfaces cached and user log installed
+
+    // The backend's interfaces while open, asked for in this order.
+    IntfPtr<IO3DbReadConnection> read_;
+    IntfPtr<IO3DbReplicationConnection> replication_;
+    IntfPtr<IO3DbReplicationV1Connection> replicationV1_;
+    IntfPtr<IO3DbReplicationV2Connection> replicationV2_;
+    IntfPtr<IO3DbReadAdvancedConnection> readAdvanced_;
+    IntfPtr<IO3DbInsertConnection> insert_;
+    IntfPtr<IO3DbUpdatePatientIdConnection> updatePatientId_;
+    IntfPtr<IO3DbMoveImageConnection> moveImage_;
+    IntfPtr<IO3DbUpdateConnection> update_;
+    IntfPtr<IO3DbAdvancedUpdateConnection> advancedUpdate_;
+    IntfPtr<IO3DbDeleteConnection> delete_;
+    IntfPtr<IO3DbFindImages> findImages_;
+    IntfPtr<IO3DbWorkstationsConnection> workstations_;
+    IntfPtr<IO3DbPrinterProfilesConnection> printerProfiles_;
+    IntfPtr<IO3DbDebugConnection> debug_;
+    IntfPtr<IO3DbMxSettingsConnection> mxSettings_;
+    IntfPtr<IO3DbLogConnection> log_;
+    IntfPtr<IO3DbAddressBookConnection> addressBook_;
+    IntfPtr<IO3DbStatisticsConnection> statistics_;
+    IntfPtr<IO3DbPatientLinkConnection> patientLink_;
+    IntfPtr<IO3DbSelectPatientListConnection> selectPatientList_;
+    IntfPtr<IO3DbUpdateExternalPatientIDConnection> updateExternalPatientId_;
+};
+
+}  // namespace orbenta

@@ -1,0 +1,48 @@
+// The fixture of the storage API tests: English texts, a connection factory list with the
+// language dependency, the test image record operations and a fresh log storage per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "foundation/base/ModuleResources.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/log/LogFile.h"
+#include "model/storage_api/DbConnection.h"
+#include "model/tests/storage_api/TestDbBackend.h"
+#include "model/tests/storage_api/TestDbImage2D.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta::testing_support {
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalLangManager->SetActive(false);
+        GlobalLangManager->SetLangId(EnglishLangId);
+        GlobalLangManager->AddResourceSection("glob", HInstance());
+        GlobalLangManager->SetActive(true);
+        InstallTestImageRecordHooks();
+        LogStorage = std::make_unique<TObLogStorage>();
+        factories = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
+    }
+    void TearDown() override
+    {
+        factories.reset();
+        LogStorage = std::make_unique<TObLogStorage>();
+        SetDbImageRecordHooks({});
+        GlobalLangManager->SetActive(false);
+    }
+
+    TSettingsObjectDependencies* Dependencies() { return &factories->Dependencies(); }
+    std::unique_ptr<TTestDbBackend> NewBackend(TTestDbProfile Profile = TTestDbProfile::Everything)
+    {
+        return std::make_unique<TTestDbBackend>(Dependencies(), Profile);
+    }
+
+    std::unique_ptr<TObDbConnectionFactoryList> factories;
+};
+
+}  // namespace orbenta::testing_support
