@@ -1,7 +1,8 @@
 // The three builds of the JPEG codec behind the JPEG entries, each in its own translation unit
 // because each has its own jpeglib.h: `jpeg8` (libjpeg-turbo, 8-bit lossy), `ijg12` (the 12-bit
 // IJG library of GDCM, extended lossy JPEG) and `ijg16` (the 16-bit IJG library of GDCM with the
-// lossless process, any precision up to 16). All raise CodecFailure on failure.
+// lossless process, any precision up to 16); `ijg8` (the 8-bit IJG library of GDCM, for 8-bit lossless
+// JPEG, which libjpeg-turbo does not code). All raise CodecFailure on failure.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,9 @@ namespace ijg12 {
 OB_JPEG_VARIANT_API
 }
 namespace ijg16 {
+OB_JPEG_VARIANT_API
+}
+namespace ijg8 {
 OB_JPEG_VARIANT_API
 }
 

@@ -1,13 +1,422 @@
-// DICOM entries of the library other than DicomDecode. DicomRead, DicomWrite and the tag getters
-// and setters are bound by the program but never called: they answer kCodecNotSupported.
+// DicomEncode: a complete DICOM file (Part 10: preamble, meta group, explicit VR little-endian
+// data set) of one image, for the program's DICOM export. The image comes as a JPEG stream (kept
+// as it is, one fragment, for the JPEG baseline syntax) or as a packed DIB whose rows are top row
+// first (coded here as JPEG baseline, JPEG lossless with first-order prediction, or native
+// pixels). Instance UIDs are made under the caller's organisation root, or as "2.25." UUID UIDs
+// when the root is missing or leaves no room (PS3.5 B.2).
+//
+// What is written besides the pixels: patient (name as "last^first", ID, birth date, sex), study,
+// series and instance identifiers, dates and times from the image time, modality, laterality,
+// positioner type, institution, pixel spacing and the lossy compression attributes. The social
+// security number and the anatomic codes are taken but not written.
+//
+// The other DICOM entries (DicomRead, DicomWrite and the tag getters and setters) are bound by
+// the program but never called: they answer kCodecNotSupported.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imaging/dicom/DicomPixelData.h"
+#include "platform/imglib/src/CodecJpegIjg.h"
 #include "platform/imglib/src/CodecStatus.h"
-#include "platform/imglib/src/ImgLibCommon.h"
+#include "platform/imglib/src/CodecSupport.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
+#include "platform/win/Dib.h"
 
 namespace orbenta {
 
 using namespace imglib;
 
-OB_IMGLIB_API int DicomEncode() { return kCodecNotSupported; }
+namespace {
+
+// This encoder's own implementation class UID (a UUID-derived UID), used when the caller gives no
+// usable organisation root.
+constexpr const char* kOwnImplementationUid = "2.25.318633623680118473356228413774549107306";
+constexpr int kMaxUidLength = 64;
+
+// --- element bytes --------------------------------------------------------------------------------
+
+class TDicomBuilder {
+public:
+    void Element(uint32_t tag, const char* vr, std::string value)
+    {
+        const bool uid = std::strcmp(vr, "UI") == 0;
+        const bool binary = std::strcmp(vr, "OB") == 0 || std::strcmp(vr, "OW") == 0;
+        if (value.size() % 2) value += uid || binary ? '\0' : ' ';
+        Header(tag, vr, static_cast<uint32_t>(value.size()));
+        bytes_ += value;
+    }
+    void U16(uint32_t tag, uint16_t value) { Element(tag, "US", std::string(reinterpret_cast<const char*>(&value), 2)); }
+    void U32(uint32_t tag, uint32_t value) { Element(tag, "UL", std::string(reinterpret_cast<const char*>(&value), 4)); }
+    // Explicit VR little endian: long VRs have two reserved bytes and a 32-bit length.
+    void Header(uint32_t tag, const char* vr, uint32_t length)
+    {
+        Put16(static_cast<uint16_t>(tag >> 16));
+        Put16(static_cast<uint16_t>(tag & 0xFFFF));
+        const bool longForm = std::strcmp(vr, "OB") == 0 || std::strcmp(vr, "OW") == 0 ||
+                              std::strcmp(vr, "SQ") == 0 || std::strcmp(vr, "UN") == 0 || std::strcmp(vr, "UT") == 0;
+        bytes_ += vr;
+        if (longForm) {
+            Put16(0);
+            Put32(length);
+        } else {
+            if (length > 0xFFFF) Fail(kCodecBadArgument, Format("a value of %d bytes for a short element", length));
+            Put16(static_cast<uint16_t>(length));
+        }
+    }
+    void Item(const std::string& bytes)
+    {
+        Put16(0xFFFE);
+        Put16(0xE000);
+        Put32(static_cast<uint32_t>(bytes.size()));
+        bytes_ += bytes;
+    }
+    void SequenceEnd()
+    {
+        Put16(0xFFFE);
+        Put16(0xE0DD);
+        Put32(0);
+    }
+    std::string& Bytes() { return bytes_; }
+
+private:
+    void Put16(uint16_t v) { bytes_.append(reinterpret_cast<const char*>(&v), 2); }
+    void Put32(uint32_t v) { bytes_.append(reinterpret_cast<const char*>(&v), 4); }
+    std::string bytes_;
+};
+
+std::string Text(const char* value) { return value == nullptr ? std::string() : std::string(value); }
+
+// A text cut to a VR's maximum length on a UTF-8 character boundary; DICOM texts hold no
+// backslash except as a separator.
+std::string Cut(std::string value, size_t max)
+{
+    std::replace(value.begin(), value.end(), '\\', '/');
+    if (value.size() > max) {
+        while (max > 0 && (static_cast<uint8_t>(value[max]) & 0xC0) == 0x80) --max;
+        value.resize(max);
+    }
+    return value;
+}
+
+bool IsUidRoot(const std::string& root)
+{
+    if (root.empty() || root.front() == '.' || root.back() == '.') return false;
+    return std::all_of(root.begin(), root.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+// A fresh UID: root + "." + a random decimal number, else 2.25 + a random 128-bit number.
+std::string NewUid(const std::string& root)
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    const uint64_t high = random(), low = random();
+    if (IsUidRoot(root)) {
+        std::string uid = root + "." + std::to_string(high >> 1);
+        if (uid.size() <= kMaxUidLength) return uid;
+    }
+    // Decimal of the 128-bit number high:low (at most 39 digits): 2.25. + 39 = 44 characters.
+    unsigned __int128 value = (static_cast<unsigned __int128>(high) << 64) | low;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return "2.25." + digits;
+}
+
+std::string DateText(double when)
+{
+    if (when <= 0) return {};
+    uint16_t y = 0, m = 0, d = 0;
+    DecodeDate(when, y, m, d);
+    return Format("%.4d%.2d%.2d", y, m, d);
+}
+
+std::string TimeText(double when)
+{
+    if (when <= 0) return {};
+    uint16_t h = 0, n = 0, s = 0, ms = 0;
+    DecodeTime(when, h, n, s, ms);
+    return Format("%.2d%.2d%.2d", h, n, s);
+}
+
+// "%g" of a decimal string value of at most 16 characters.
+std::string DecimalText(double value)
+{
+    std::string text = Format("%.10g", value);
+    if (text.size() > 16) text = Format("%.6g", value);
+    return text;
+}
+
+// --- the image ------------------------------------------------------------------------------------
+
+struct TPixels {
+    int Width = 0;
+    int Height = 0;
+    int Samples = 0;                // 1 gray, 3 colour
+    std::vector<uint8_t> Interleaved;  // rows packed, top row first; colour as blue, green, red
+};
+
+// A packed DIB with top-down rows: 8-bit pixels through their colour table to gray, 24- and
+// 32-bit pixels to blue, green, red.
+TPixels DibPixels(const void* block, int64_t count, int width, int height, int samples)
+{
+    if (count < static_cast<int64_t>(sizeof(TBitmapInfoHeader))) Fail(kCodecBadArgument, "the bitmap is incomplete");
+    TBitmapInfoHeader h{};
+    std::memcpy(&h, block, sizeof(h));
+    const int bits = h.biBitCount;
+    const int64_t dibHeight = std::abs(static_cast<int64_t>(h.biHeight));
+    if (h.biSize < sizeof(TBitmapInfoHeader) || h.biSize > count || h.biWidth != width || dibHeight != height ||
+        width <= 0 || height <= 0)
+        Fail(kCodecBadArgument, Format("the bitmap does not hold %d x %d pixels", width, height));
+    if (!(bits == 8 || bits == 24 || bits == 32) || (bits == 8) != (samples == 1))
+        Fail(kCodecUnsupported, Format("a bitmap of %d bits per pixel as %d samples", bits, samples));
+    const int64_t colours = bits == 8 ? (h.biClrUsed > 0 && h.biClrUsed <= 256 ? h.biClrUsed : 256) : 0;
+    int64_t offset = h.biSize + 4 * colours;
+    if (h.biCompression == BI_BITFIELDS && h.biSize == sizeof(TBitmapInfoHeader)) offset += 12;
+    const int64_t rowBytes = (int64_t{width} * bits + 31) / 32 * 4;
+    PixelBytes(width, height, 4, "DicomEncode");
+    if (offset > count || rowBytes * height > count - offset) Fail(kCodecBadArgument, "the bitmap is incomplete");
+
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    const uint8_t* table = bytes + h.biSize;
+    TPixels p;
+    p.Width = width;
+    p.Height = height;
+    p.Samples = samples;
+    p.Interleaved.resize(static_cast<size_t>(width) * height * samples);
+    for (int64_t y = 0; y < height; ++y) {
+        const uint8_t* in = bytes + offset + y * rowBytes;
+        uint8_t* out = p.Interleaved.data() + y * width * samples;
+        for (int64_t x = 0; x < width; ++x) {
+            if (bits == 8) {
+                const int64_t i = std::min<int64_t>(in[x], colours - 1);
+                const uint8_t* c = table + 4 * i;  // blue, green, red, reserved
+                out[x] = static_cast<uint8_t>((c[2] * 299 + c[1] * 587 + c[0] * 114 + 500) / 1000);
+            } else {
+                std::memcpy(out + 3 * x, in + x * (bits / 8), 3);
+            }
+        }
+    }
+    return p;
+}
+
+// The sampling of the first component of a JPEG stream's frame header: true when the colour
+// components are subsampled (YBR_FULL_422 rather than YBR_FULL).
+bool JpegIsSubsampled(const uint8_t* data, size_t size)
+{
+    for (size_t i = 2; i + 4 < size;) {
+        if (data[i] != 0xFF) return false;
+        const uint8_t marker = data[i + 1];
+        const size_t length = static_cast<size_t>(data[i + 2]) << 8 | data[i + 3];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (i + 2 + length > size || length < 11) return false;
+            return (data[i + 11] & 0x0F) > 1 || (data[i + 11] >> 4) > 1;  // first component's H and V
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
+struct TCoded {
+    std::string PixelData;  // the value, or the fragments for encapsulated syntaxes
+    bool Encapsulated = false;
+    std::string Photometric;
+    bool Lossy = false;
+    double Ratio = 1.0;
+    int BitsAllocated = 8;
+};
+
+TCoded Code(const TPixels& p, const std::string& syntax, int quality)
+{
+    TCoded c;
+    if (syntax == DicomTransferSyntax::ExplicitLittleEndian) {
+        c.PixelData.assign(p.Interleaved.begin(), p.Interleaved.end());
+        if (p.Samples == 3)
+            for (size_t i = 0; i + 2 < c.PixelData.size(); i += 3) std::swap(c.PixelData[i], c.PixelData[i + 2]);
+        c.Photometric = p.Samples == 3 ? "RGB" : "MONOCHROME2";
+        return c;
+    }
+    JpegEncodeParams params;
+    params.Width = p.Width;
+    params.Height = p.Height;
+    params.Channels = p.Samples;
+    params.Quality = quality;
+    std::vector<uint8_t> jpeg;
+    if (syntax == DicomTransferSyntax::JpegBaseline) {
+        params.Src = p.Interleaved.data();
+        params.Step = p.Width * p.Samples;
+        params.Precision = 8;
+        jpeg8::Encode(params, jpeg);
+        c.Lossy = true;
+        c.Ratio = static_cast<double>(p.Interleaved.size()) / static_cast<double>(std::max<size_t>(jpeg.size(), 1));
+        // Colour is coded as YCbCr without subsampling.
+        c.Photometric = p.Samples == 3 ? "YBR_FULL" : "MONOCHROME2";
+    } else if (syntax == DicomTransferSyntax::JpegLosslessSV1) {
+        params.Src = p.Interleaved.data();
+        params.Step = p.Width * p.Samples;
+        params.Precision = 8;
+        params.Lossless = true;
+        ijg8::Encode(params, jpeg);
+        c.Photometric = p.Samples == 3 ? "RGB" : "MONOCHROME2";
+    } else {
+        Fail(kCodecUnsupported, "DicomEncode: transfer syntax " + syntax + " is not written");
+    }
+    c.Encapsulated = true;
+    c.PixelData.assign(jpeg.begin(), jpeg.end());
+    return c;
+}
+
+// A JPEG stream passed on as it is (the stored image of the program).
+TCoded KeepJpeg(const void* block, int count, int width, int height, int samples, double ratio)
+{
+    IppiSize size{};
+    int channels = 0, precision = 0, colour = 0, a = 0, b = 0, c = 0, unit = 0, dx = 0, dy = 0;
+    const int status = JpegDecompressProps(block, count, &size, &channels, &precision, &colour, &a, &b, &c, &unit, &dx, &dy);
+    if (status != 0) Fail(status, JpegGetErrorStr(status));
+    if (size.width != width || size.height != height || channels != samples || precision != 8)
+        Fail(kCodecBadArgument, Format("the JPEG stream holds %d x %d pixels of %d samples of %d bits", size.width,
+                                       size.height, channels, precision));
+    TCoded coded;
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    coded.PixelData.assign(bytes, bytes + count);
+    coded.Encapsulated = true;
+    coded.Lossy = true;
+    coded.Ratio = ratio;
+    coded.Photometric = samples == 1 ? "MONOCHROME2"
+                        : JpegIsSubsampled(bytes, static_cast<size_t>(count)) ? "YBR_FULL_422"
+                                                                              : "YBR_FULL";
+    return coded;
+}
+
+}  // namespace
+
+OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* implementationVersionName,
+                              const char* applicationName, const char* patientId, const char* socialSecurityNumber,
+                              const char* firstName, const char* lastName, double birthDate, const char* sexCode,
+                              const char* institutionName, const char* sopClassUid, const char* modality,
+                              const char* laterality, const char* anatomicCodes, const char* positionerType,
+                              const char* sourceTransferSyntaxUid, const void* imageBlock, int imageByteCount,
+                              int samplesPerPixel, int width, int height, int bitsAllocated, int bitsStored, int highBit,
+                              uint8_t pixelRepresentation, uint8_t lossyCompressed, double lossyRatio,
+                              double imageDateTime, double pixelSizeX, double pixelSizeY, uint8_t processed,
+                              const char* transferSyntaxUid, int quality, HGLOBAL* block, int* byteCount)
+{
+    (void)socialSecurityNumber;
+    (void)anatomicCodes;
+    return Guarded("DicomEncode", [&] {
+        if (block == nullptr || byteCount == nullptr) Fail(kCodecBadArgument, "no place for the result");
+        *block = nullptr;
+        *byteCount = 0;
+        if (imageBlock == nullptr || imageByteCount <= 0) Fail(kCodecBadArgument, "no image");
+        if ((samplesPerPixel != 1 && samplesPerPixel != 3) || bitsAllocated != 8 || bitsStored != 8 || highBit != 7 ||
+            pixelRepresentation != 0)
+            Fail(kCodecUnsupported, Format("%d samples of %d bits (%d stored, high bit %d, representation %d)",
+                                           samplesPerPixel, bitsAllocated, bitsStored, highBit, pixelRepresentation));
+        PixelBytes(width, height, samplesPerPixel, "DicomEncode");
+        const std::string source = Text(sourceTransferSyntaxUid);
+        const std::string target = Text(transferSyntaxUid);
+
+        TCoded coded;
+        if (source == DicomTransferSyntax::JpegBaseline) {
+            if (target != DicomTransferSyntax::JpegBaseline)
+                Fail(kCodecUnsupported, "a JPEG image is written only with its own transfer syntax");
+            coded = KeepJpeg(imageBlock, imageByteCount, width, height, samplesPerPixel, lossyRatio);
+        } else if (source == DicomTransferSyntax::ExplicitLittleEndian) {
+            coded = Code(DibPixels(imageBlock, imageByteCount, width, height, samplesPerPixel), target, quality);
+            // Pixels that went through lossy compression before keep saying so.
+            if (lossyCompressed != 0 && !coded.Lossy) {
+                coded.Lossy = true;
+                coded.Ratio = lossyRatio > 0 ? lossyRatio : 1.0;
+            }
+        } else {
+            Fail(kCodecUnsupported, "DicomEncode: source transfer syntax " + source);
+        }
+
+        const std::string root = Text(implementationClassUid);
+        const std::string sopInstance = NewUid(root);
+        const std::string implementation = IsUidRoot(root) && root.size() <= kMaxUidLength ? root
+                                                                                            : kOwnImplementationUid;
+        const std::string sopClass = Text(sopClassUid);
+        if (sopClass.empty() || sopClass.size() > kMaxUidLength) Fail(kCodecBadArgument, "no SOP class UID");
+
+        TDicomBuilder meta;
+        meta.Element(0x00020001, "OB", std::string("\0\1", 2));
+        meta.Element(0x00020002, "UI", sopClass);
+        meta.Element(0x00020003, "UI", sopInstance);
+        meta.Element(0x00020010, "UI", target);
+        meta.Element(0x00020012, "UI", implementation);
+        meta.Element(0x00020013, "SH", Cut(Text(implementationVersionName), 16));
+        meta.Element(0x00020016, "AE", Cut(Text(applicationName), 16));
+
+        const std::string date = DateText(imageDateTime), time = TimeText(imageDateTime);
+        TDicomBuilder ds;
+        ds.Element(0x00080005, "CS", "ISO_IR 192");  // texts are UTF-8
+        ds.Element(0x00080008, "CS", processed != 0 ? "DERIVED\\PRIMARY" : "ORIGINAL\\PRIMARY");
+        ds.Element(0x00080016, "UI", sopClass);
+        ds.Element(0x00080018, "UI", sopInstance);
+        ds.Element(0x00080020, "DA", date);
+        ds.Element(0x00080023, "DA", date);
+        ds.Element(0x00080030, "TM", time);
+        ds.Element(0x00080033, "TM", time);
+        ds.Element(0x00080050, "SH", "");
+        ds.Element(0x00080060, "CS", Cut(Text(modality), 16));
+        ds.Element(0x00080080, "LO", Cut(Text(institutionName), 64));
+        ds.Element(0x00080090, "PN", "");
+        ds.Element(0x00100010, "PN", Cut(Text(lastName) + "^" + Text(firstName), 64));
+        ds.Element(0x00100020, "LO", Cut(Text(patientId), 64));
+        ds.Element(0x00100030, "DA", DateText(birthDate));
+        ds.Element(0x00100040, "CS", Cut(Text(sexCode), 16));
+        ds.Element(0x00181020, "LO", Cut(Text(implementationVersionName), 64));
+        ds.Element(0x00181508, "CS", Cut(Text(positionerType), 16));
+        ds.Element(0x0020000D, "UI", NewUid(root));
+        ds.Element(0x0020000E, "UI", NewUid(root));
+        ds.Element(0x00200010, "SH", "");
+        ds.Element(0x00200011, "IS", "1");
+        ds.Element(0x00200013, "IS", "1");
+        ds.Element(0x00200020, "CS", "");
+        ds.Element(0x00200062, "CS", Cut(Text(laterality), 16));
+        ds.U16(0x00280002, static_cast<uint16_t>(samplesPerPixel));
+        ds.Element(0x00280004, "CS", coded.Photometric);
+        if (samplesPerPixel == 3) ds.U16(0x00280006, 0);
+        ds.U16(0x00280010, static_cast<uint16_t>(height));
+        ds.U16(0x00280011, static_cast<uint16_t>(width));
+        // Pixel Spacing: between rows (vertical), then between columns, in millimetres.
+        if (pixelSizeX > 0 && pixelSizeY > 0)
+            ds.Element(0x00280030, "DS", DecimalText(pixelSizeY / 1000) + "\\" + DecimalText(pixelSizeX / 1000));
+        ds.U16(0x00280100, 8);
+        ds.U16(0x00280101, 8);
+        ds.U16(0x00280102, 7);
+        ds.U16(0x00280103, 0);
+        ds.Element(0x00282110, "CS", coded.Lossy ? "01" : "00");
+        if (coded.Lossy) {
+            ds.Element(0x00282112, "DS", DecimalText(coded.Ratio));
+            ds.Element(0x00282114, "CS", "ISO_10918_1");
+        }
+        if (coded.Encapsulated) {
+            ds.Header(0x7FE00010, "OB", 0xFFFFFFFF);
+            ds.Item({});  // an empty basic offset table: one frame
+            if (coded.PixelData.size() % 2) coded.PixelData += '\0';
+            ds.Item(coded.PixelData);
+            ds.SequenceEnd();
+        } else {
+            ds.Element(0x7FE00010, "OB", coded.PixelData);
+        }
+
+        std::string file(128, '\0');
+        file += "DICM";
+        TDicomBuilder group;
+        group.U32(0x00020000, static_cast<uint32_t>(meta.Bytes().size()));
+        file += group.Bytes() + meta.Bytes() + ds.Bytes();
+        std::vector<uint8_t> out(file.begin(), file.end());
+        return OutputBlock(out, block, byteCount);
+    });
+}
+
 OB_IMGLIB_API int DicomRead() { return kCodecNotSupported; }
 OB_IMGLIB_API int DicomFree() { return kCodecNotSupported; }
 OB_IMGLIB_API int DicomWrite() { return kCodecNotSupported; }

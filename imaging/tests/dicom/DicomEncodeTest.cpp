@@ -1,0 +1,238 @@
+// DicomEncode of the image codec library, as the DICOM export calls it: the files it makes are
+// read by dcmtk (dcmdump parses them, dcm2pnm renders their pixels, dcmdjpeg decompresses them)
+// and by our own DICOM reader and image loader, with the values the export passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/values/HvxMemoryIntf.h"
+#include "imaging/codecs/HvxImgLib.h"
+#include "imaging/core/ImageData.h"
+#include "imaging/dicom/DicomImageLoader.h"
+#include "imaging/dicom/DicomPixelData.h"
+#include "imaging/dicom/DicomReader.h"
+#include "imaging/tests/CodecTestSupport.h"
+#include "imaging/tests/DicomTestSupport.h"
+#include "imaging/tests/ImageDataTestSupport.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/win/Dib.h"
+
+namespace orbenta {
+namespace {
+
+constexpr uint32_t kSopInstanceUid = 0x00080018;
+// The codec library's statuses for a bad argument and an unsupported combination.
+constexpr int kBadArgument = -2;
+constexpr int kUnsupported = -3;
+
+// A source image: samples top row first (gray, or red, green, blue).
+struct TSource {
+    int Width = 0;
+    int Height = 0;
+    int Samples = 1;
+    std::vector<int> Values;
+};
+
+TSource MakeSource(int width, int height, int samples)
+{
+    TSource s{width, height, samples, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < samples; ++c) s.Values.push_back((x * 4 + y * 3 + c * 60 + (x * y) % 7) % 256);
+    return s;
+}
+
+// The packed DIB the export hands over: header, colour table (gray ramp) for 8 bits, rows padded
+// to 4 bytes and already turned so that the first row in memory is the top row.
+std::vector<uint8_t> TopDownDib(const TSource& s)
+{
+    const int bits = s.Samples == 1 ? 8 : 24;
+    const int rowBytes = (s.Width * bits + 31) / 32 * 4;
+    const int colours = s.Samples == 1 ? 256 : 0;
+    std::vector<uint8_t> dib(sizeof(TBitmapInfoHeader) + 4 * colours + static_cast<size_t>(rowBytes) * s.Height, 0);
+    TBitmapInfoHeader h{};
+    h.biSize = sizeof(h);
+    h.biWidth = s.Width;
+    h.biHeight = s.Height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<uint16_t>(bits);
+    h.biClrUsed = static_cast<uint32_t>(colours);
+    std::memcpy(dib.data(), &h, sizeof(h));
+    for (int i = 0; i < colours; ++i) std::memset(dib.data() + sizeof(h) + 4 * i, i, 3);
+    uint8_t* rows = dib.data() + sizeof(h) + 4 * colours;
+    for (int y = 0; y < s.Height; ++y)
+        for (int x = 0; x < s.Width; ++x)
+            for (int c = 0; c < s.Samples; ++c)
+                rows[y * rowBytes + x * s.Samples + (s.Samples == 3 ? 2 - c : c)] =
+                    static_cast<uint8_t>(s.Values[(static_cast<size_t>(y) * s.Width + x) * s.Samples + c]);
+    return dib;
+}
+
+struct TEncoded {
+    int Status = 0;
+    std::string File;
+};
+
+TEncoded Encode(const void* block, int count, const TSource& s, const char* source, const char* target, int quality,
+                uint8_t lossy = 0, double ratio = 1.0, const char* root = "1.2.3.4")
+{
+    HGLOBAL out = nullptr;
+    int size = 0;
+    TEncoded e;
+    e.Status = DicomEncode(root, "Orbenta 1.0", "Orbenta", "P-17", "123-45-6789", "Anna", "Ångström",
+                           EncodeDate(1980, 5, 6), "F", "Clinic \\ One", "1.2.840.10008.5.1.4.1.1.1.1.1", "IO", "L",
+                           "T-54280", "COLUMN", source, block, count, s.Samples, s.Width, s.Height, 8, 8, 7, 0, lossy,
+                           ratio, EncodeDate(2024, 2, 29) + EncodeTime(10, 30, 15, 0), 50.0, 40.0, 0, target, quality,
+                           &out, &size);
+    if (out != nullptr) {
+        e.File.assign(static_cast<const char*>(GlobalLock(out)), static_cast<size_t>(size));
+        GlobalUnlock(out);
+        GlobalFree(out);
+    }
+    return e;
+}
+
+TEncoded EncodeDib(const TSource& s, const char* target, int quality)
+{
+    const std::vector<uint8_t> dib = TopDownDib(s);
+    return Encode(dib.data(), static_cast<int>(dib.size()), s, DicomTransferSyntax::ExplicitLittleEndian, target,
+                  quality);
+}
+
+// The file's pixels as dcmtk gives them: dcmdump parses the file, dcmdjpeg decompresses it
+// (native files pass unchanged), dcm2pnm renders the stored values without windowing (red, green,
+// blue).
+std::vector<int> RenderedByDcmtk(const testing::TScratchDir& dir, const std::string& file)
+{
+    const std::string path = dir.File("encoded.dcm"), plain = dir.File("plain.dcm"), pnm = dir.File("encoded.pnm");
+    testing::WriteBytes(path, file.data(), file.size());
+    EXPECT_EQ(testing::RunTool({"dcmdump", "-q", "-E", path}), 0) << "dcmdump refuses the file";
+    EXPECT_EQ(testing::RunTool({"dcmdjpeg", path, plain}), 0);
+    EXPECT_EQ(testing::RunTool({"dcm2pnm", "+opn", "8", plain, pnm}), 0);
+    const testing::TPnm image = testing::ReadPnm(pnm);
+    return {image.Samples.begin(), image.Samples.end()};
+}
+
+double MeanAbsDiff(const std::vector<int>& a, const std::vector<int>& b)
+{
+    return a.size() == b.size() ? testing::MeanAbsDiff(a, b) : 1e9;
+}
+
+class DicomEncodeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallDicomImageLoader(); }
+    testing::TScratchDir dir_;
+};
+
+TEST_F(DicomEncodeTest, GrayDibsBecomeLosslessJpegOrNativeFiles)
+{
+    const TSource s = MakeSource(37, 21, 1);
+    for (const char* target : {DicomTransferSyntax::JpegLosslessSV1, DicomTransferSyntax::ExplicitLittleEndian}) {
+        SCOPED_TRACE(target);
+        const TEncoded e = EncodeDib(s, target, 100);
+        ASSERT_EQ(e.Status, 0) << JpegGetErrorStr(e.Status);
+        EXPECT_EQ(RenderedByDcmtk(dir_, e.File), s.Values);
+
+        // The values the export passes, as our reader reads them back.
+        auto reader = dicomtest::ReadDicom(e.File);
+        const TDicomDataElements& el = *reader->DataElements;
+        EXPECT_EQ(el.GetUI(DicomTag::TransferSyntaxUID), target);
+        EXPECT_EQ(el.GetCS(DicomTag::PhotometricInterpretation), "MONOCHROME2");
+        double row = 0, column = 0;
+        ASSERT_TRUE(el.GetPixelSpacing(row, column));
+        EXPECT_DOUBLE_EQ(row, 0.04);  // between rows: the vertical pixel size
+        EXPECT_DOUBLE_EQ(column, 0.05);
+        TDateTime when = 0;
+        ASSERT_TRUE(el.GetDateTime(DicomTag::ContentDate, DicomTag::ContentTime, when));
+        EXPECT_NEAR(when, EncodeDate(2024, 2, 29) + EncodeTime(10, 30, 15, 0), 1e-6);
+        EXPECT_EQ(el.GetUI(kSopInstanceUid).rfind("1.2.3.4.", 0), 0u);
+
+        // Our loader reads it back to the same pixels, bottom row first.
+        auto image = TImageData::Create(false);
+        LoadDicomFromBuf(*image, e.File.data(), static_cast<int64_t>(e.File.size()), false, false);
+        EXPECT_EQ(image->GetCore().GetImageRes().X, 50.0);
+        EXPECT_EQ(testing::SampleAt(image->GetIppBuffer().get(), 0, s.Height - 1, 0), s.Values[0]);
+    }
+}
+
+TEST_F(DicomEncodeTest, ColourDibsBecomeJpegBaselineOrRgbFiles)
+{
+    const TSource s = MakeSource(40, 24, 3);
+    const TEncoded lossy = EncodeDib(s, DicomTransferSyntax::JpegBaseline, 80);
+    ASSERT_EQ(lossy.Status, 0) << JpegGetErrorStr(lossy.Status);
+    // Quality 80, as the export asks, on a pattern with sharp edges: a few levels off on average.
+    EXPECT_LT(MeanAbsDiff(RenderedByDcmtk(dir_, lossy.File), s.Values), 8.0);
+    auto reader = dicomtest::ReadDicom(lossy.File);
+    EXPECT_EQ(reader->DataElements->GetCS(DicomTag::PhotometricInterpretation), "YBR_FULL");
+    EXPECT_EQ(reader->DataElements->GetCS(0x00282110), "01");
+    // Our loader decodes it as dcmtk does.
+    auto image = TImageData::Create(false);
+    LoadDicomFromBuf(*image, lossy.File.data(), static_cast<int64_t>(lossy.File.size()), false, false);
+    std::vector<int> ours;
+    IHvxMemoryIpp* buffer = image->GetIppBuffer().get();
+    for (int y = s.Height - 1; y >= 0; --y)
+        for (int x = 0; x < s.Width; ++x)
+            for (int c = 2; c >= 0; --c) ours.push_back(testing::SampleAt(buffer, x, y, c));
+    EXPECT_LE(MeanAbsDiff(ours, RenderedByDcmtk(dir_, lossy.File)), 0.5);
+
+    const TEncoded native = EncodeDib(s, DicomTransferSyntax::ExplicitLittleEndian, 100);
+    ASSERT_EQ(native.Status, 0);
+    EXPECT_EQ(RenderedByDcmtk(dir_, native.File), s.Values);
+}
+
+// A stored JPEG image goes into the file unchanged, as the one fragment of the only frame.
+TEST_F(DicomEncodeTest, JpegImagesAreKeptAsTheyAre)
+{
+    const TSource s = MakeSource(32, 16, 3);
+    const std::vector<uint8_t> dib = TopDownDib(s);
+    const int rowBytes = (s.Width * 24 + 31) / 32 * 4;
+    HGLOBAL jpeg = nullptr;
+    int jpegSize = 0;
+    ASSERT_EQ(JpegCompress(dib.data() + sizeof(TBitmapInfoHeader), rowBytes, IppiSize{s.Width, s.Height}, 3, 8, 90, 0, 1,
+                           1, &jpeg, &jpegSize),
+              0);
+    const std::string stream(static_cast<const char*>(GlobalLock(jpeg)), static_cast<size_t>(jpegSize));
+    GlobalUnlock(jpeg);
+    GlobalFree(jpeg);
+
+    const TEncoded e = Encode(stream.data(), jpegSize, s, DicomTransferSyntax::JpegBaseline,
+                              DicomTransferSyntax::JpegBaseline, 80, 1, 4.5);
+    ASSERT_EQ(e.Status, 0) << JpegGetErrorStr(e.Status);
+    EXPECT_NE(e.File.find(stream), std::string::npos);
+    EXPECT_LT(MeanAbsDiff(RenderedByDcmtk(dir_, e.File), s.Values), 4.0);
+    auto reader = dicomtest::ReadDicom(e.File);
+    EXPECT_EQ(reader->DataElements->GetCS(0x00282110), "01");
+    // Lossy Image Compression Ratio (0028,2112) DS "4.5".
+    EXPECT_NE(e.File.find(std::string("\x28\x00\x12\x21" "DS\x04\x00" "4.5 ", 12)), std::string::npos);
+}
+
+TEST_F(DicomEncodeTest, RefusesWhatItCannotWrite)
+{
+    const TSource s = MakeSource(8, 4, 1);
+    const std::vector<uint8_t> dib = TopDownDib(s);
+    TSource wrongSize = s;
+    wrongSize.Width = 9;
+    EXPECT_EQ(Encode(dib.data(), static_cast<int>(dib.size()), wrongSize, DicomTransferSyntax::ExplicitLittleEndian,
+                     DicomTransferSyntax::ExplicitLittleEndian, 100)
+                  .Status,
+              kBadArgument);
+    EXPECT_EQ(Encode(dib.data(), 100, s, DicomTransferSyntax::ExplicitLittleEndian,
+                     DicomTransferSyntax::ExplicitLittleEndian, 100)
+                  .Status,
+              kBadArgument);
+    EXPECT_EQ(Encode(dib.data(), static_cast<int>(dib.size()), s, DicomTransferSyntax::ExplicitLittleEndian,
+                     "1.2.840.10008.1.2.4.80", 100)
+                  .Status,
+              kUnsupported);
+    // A missing or malformed organisation root gives UUID-derived UIDs.
+    const TEncoded e = Encode(dib.data(), static_cast<int>(dib.size()), s, DicomTransferSyntax::ExplicitLittleEndian,
+                              DicomTransferSyntax::ExplicitLittleEndian, 100, 0, 1.0, "not a root");
+    ASSERT_EQ(e.Status, 0);
+    EXPECT_EQ(dicomtest::ReadDicom(e.File)->DataElements->GetUI(kSopInstanceUid).rfind("2.25.", 0), 0u);
+}
+
+}  // namespace
+}  // namespace orbenta
