@@ -9,10 +9,14 @@
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibUtils.h"
+#include "model/annotations/AnnotItem.h"
+#include "model/fields/FldObjects.h"
 #include "model/fields/PocketIndex.h"
 #include "model/fields/ToothUtils.h"
 #include "model/records/DbImage2DHelper.h"
+#include "model/records/SecondOpinionData.h"
 #include "platform/rtl/RtlMath.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/Dib.h"
 
@@ -68,6 +72,23 @@ HGLOBAL ResampledThumbnail(HGLOBAL dib, int32_t side)
     return result;
 }
 
+// Through the stored form, as the record is stored: the copy owns new items built from the same
+// fields, so nothing is shared with the source.
+void CopyAnnotations(TAnnotations& source, TAnnotations& target, const THvxLangIntf* lang)
+{
+    TMemoryStream memory;
+    {
+        TObFldObjects writer(memory, lang, false);
+        writer.FieldHeaderMode = TFieldHeaderMode::New;
+        writer.WriteAnnotationsRecord(source);
+    }
+    memory.SetPosition(0);
+    TObFldObjects reader(memory, lang, false);
+    reader.FieldHeaderMode = TFieldHeaderMode::New;
+    TFieldHeader header;
+    reader.ReadAnnotationList(reader.ReadFieldHeader(header), target);
+}
+
 }  // namespace
 
 TPhotoDataSettings& PhotoDataSettings()
@@ -77,6 +98,11 @@ TPhotoDataSettings& PhotoDataSettings()
 }
 
 // --- construction and copying -------------------------------------------------------------------
+
+TPhotoData::TPhotoData()
+    : Annotations(std::make_unique<TAnnotations>()), SecondOpinion(std::make_unique<TSecondOpinionData>())
+{
+}
 
 TPhotoData::~TPhotoData()
 {
@@ -142,7 +168,11 @@ void TPhotoData::Assign(const TPhotoData& Source)
     ImageFormat = Source.ImageFormat;
     ExtraValue = Source.ExtraValue;
     SourceId = Source.SourceId;
+    CopyAnnotations(*Source.Annotations, *Annotations, Lang);
+    SecondOpinion->Assign(*Source.SecondOpinion, true);
 }
+
+IAnnotationList* TPhotoData::GetAnnotations() { return Annotations.get(); }
 
 HRESULT TPhotoData::QueryInterface(const TGUID& iid, void** obj)
 {

@@ -25,6 +25,9 @@ namespace orbenta {
 
 class THvxLangIntf;
 class TStringList;
+class TAnnotations;
+class TSecondOpinionData;
+struct IAnnotationList;
 
 // Flag bits of TPhotoData::Flags.
 inline constexpr uint32_t PhotoFlagInvert = 0x1;
@@ -94,6 +97,8 @@ struct TPhotoDisplayRecord {
 // returned as pointers to the record's own text, valid until that field changes.
 struct IPhotoData : public virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{1FC51639-157B-4921-A6A8-0BB518EEF475}");
+    // The annotation list; none when the record has none.
+    virtual IAnnotationList* GetAnnotations() = 0;
     virtual TDateTime GetChangedTime() = 0;
     virtual int32_t GetImageFormat() = 0;
     virtual TDateTime GetBirthDate() = 0;
@@ -132,6 +137,7 @@ struct IPhotoData : public virtual IInterface {
     virtual double GetZoomFactor() = 0;
     virtual const char* GetSourceIdPChar() = 0;
     virtual int32_t GetVNumber() = 0;
+    virtual TSecondOpinionData* GetSecondOpinionData() = 0;
     virtual TDateTime GetInsertedTime() = 0;
 
     virtual void SetChangedTime(TDateTime Value) = 0;
@@ -209,9 +215,10 @@ public:
     static std::unique_ptr<TPhotoData> Clone(const TPhotoData& Source, bool ClearImageId);
 
     // Copies what a copy for another image keeps: ids, times but the insertion time, texts,
-    // flags, the display record, pocket index and sequence, GUID, format, extra value and
-    // source id. Not the image number, table, insertion time, patient's birth date and names,
-    // Listed, thumbnails, data tag, scale factor or Lang.
+    // flags, the display record, pocket index and sequence, GUID, format, extra value, source id,
+    // the annotations (through their stored form, so the copy owns new items) and the
+    // cloud-analysis state. Not the image number, table, insertion time, patient's birth date and
+    // names, Listed, thumbnails, data tag, scale factor or Lang.
     void Assign(const TPhotoData& Source);
 
     // --- filling and DIB helpers ---
@@ -271,6 +278,7 @@ public:
     int32_t _Release() override { return -1; }
 
     // --- IPhotoData ---
+    IAnnotationList* GetAnnotations() override;
     TDateTime GetChangedTime() override { return ChangedTime; }
     int32_t GetImageFormat() override { return ImageFormat; }
     TDateTime GetBirthDate() override { return BirthDate; }
@@ -309,6 +317,7 @@ public:
     double GetZoomFactor() override { return Display.ZoomFactor; }
     const char* GetSourceIdPChar() override { return SourceId.c_str(); }
     int32_t GetVNumber() override { return VNumber; }
+    TSecondOpinionData* GetSecondOpinionData() override { return SecondOpinion.get(); }
     TDateTime GetInsertedTime() override { return InsertedTime; }
 
     void SetChangedTime(TDateTime Value) override { ChangedTime = Value; }
@@ -368,6 +377,8 @@ public:
     std::string Doctor;
     std::string Notes;
     std::string Diagnose;
+    // Measurements and drawings on the image; never none.
+    std::unique_ptr<TAnnotations> Annotations;
     uint32_t Flags = DefaultFlags;
     TPhotoDisplayRecord Display;
     int32_t PocketIndex = 0;  // 2147483647: not computed
@@ -390,12 +401,14 @@ public:
     // Read and written only by the database image record.
     double ScaleFactor = 0;
     std::string SourceId;  // the image's id in the program or device it came from
+    // The cloud-analysis state of the image; never none.
+    std::unique_ptr<TSecondOpinionData> SecondOpinion;
     // Set on a record made for the open patient and not yet shown: the main window adds such a
     // record to its thumbnail list.
     bool IsNewRecord = false;
 
 private:
-    TPhotoData() = default;
+    TPhotoData();
 };
 
 }  // namespace orbenta

@@ -7,8 +7,10 @@
 #include "foundation/values/HvxMemory.h"
 #include "imaging/codecs/StoredImageCodes.h"
 #include "imaging/core/ImageProcessor.h"
+#include "model/annotations/AnnotItem.h"
 #include "model/fields/PocketIndex.h"
 #include "model/records/ObImageData.h"
+#include "model/records/SecondOpinionData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/Dib.h"
@@ -376,6 +378,8 @@ void TDbImage2D::ResetFields(uint32_t Mask)
         photo.PocketIndex = 0;
     }
     if (!all) return;
+    photo.Annotations->ClearItems();
+    photo.SecondOpinion->Clear();
     photo.Flags = TPhotoData::DefaultFlags;
     photo.SourceId.clear();
     photo.ImageGuid.clear();

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "foundation/util/Geometry.h"
+#include "model/fields/ImageFields.h"
 #include "model/records/DbImage2DHelper.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/DateTime.h"
@@ -60,7 +62,7 @@ inline constexpr uint32_t DbResetThumbnail = 0x04;
 inline constexpr uint32_t DbResetLargeThumbnail = 0x08;
 inline constexpr uint32_t DbResetImage = 0x10;
 
-class TDbImage2D : public TDBMediaItem, public IDbImage2DRecord {
+class TDbImage2D : public TDBMediaItem, public IDbImage2DRecord, public IObImageFields {
 public:
     // An owned, empty property record with OwnerContext as its language interface; then Clear.
     explicit TDbImage2D(const THvxLangIntf* OwnerContext);
@@ -144,68 +146,71 @@ public:
     void ResetFields(uint32_t Mask);
     void ClearFields(uint32_t Mask) { ResetFields(Mask); }
 
-    // --- properties over the property record ---
-    std::string GetImageId() const { return photo_->ImageId; }
-    void SetImageId(const std::string& V) { photo_->ImageId = V; }
+    // --- properties over the property record (IObImageFields for the field records) ---
+    std::string GetImageId() const override { return photo_->ImageId; }
+    void SetImageId(std::string V) override { photo_->ImageId = std::move(V); }
     int32_t GetVNumber() const { return photo_->VNumber; }
     void SetVNumber(int32_t V) { photo_->VNumber = V; }
-    std::string GetSourceId() const { return photo_->SourceId; }
-    void SetSourceId(const std::string& V) { photo_->SourceId = V; }
-    TDateTime GetChangedTime() const { return photo_->ChangedTime; }
-    void SetChangedTime(TDateTime V) { photo_->ChangedTime = V; }
-    std::string GetImageGuid() const { return photo_->ImageGuid; }
-    void SetImageGuid(const std::string& V) { photo_->ImageGuid = V; }
+    std::string GetSourceId() const override { return photo_->SourceId; }
+    void SetSourceId(std::string V) override { photo_->SourceId = std::move(V); }
+    TDateTime GetChangedTime() const override { return photo_->ChangedTime; }
+    void SetChangedTime(TDateTime V) override { photo_->ChangedTime = V; }
+    std::string GetImageGuid() const override { return photo_->ImageGuid; }
+    void SetImageGuid(std::string V) override { photo_->ImageGuid = std::move(V); }
     // Stored unchanged.
-    std::string GetToothCodes() const { return photo_->ToothCodes; }
-    void SetToothCodes(const std::string& V) { photo_->ToothCodes = V; }
-    std::string GetNotes() const { return photo_->Notes; }
-    void SetNotes(const std::string& V) { photo_->Notes = V; }
-    std::string GetDiagnose() const { return photo_->Diagnose; }
-    void SetDiagnose(const std::string& V) { photo_->Diagnose = V; }
-    std::string GetDoctor() const { return photo_->Doctor; }
-    void SetDoctor(const std::string& V) { photo_->Doctor = V; }
-    int32_t GetPocketIndex() const { return photo_->PocketIndex; }
-    void SetPocketIndex(int32_t V) { photo_->PocketIndex = V; }
-    int32_t GetPocketSeq() const { return photo_->PocketSeq; }
-    void SetPocketSeq(int32_t V) { photo_->PocketSeq = V; }
-    int32_t GetStatusIndex() const { return photo_->ImageStatus; }
-    void SetStatusIndex(int32_t V) { photo_->ImageStatus = V; }
+    std::string GetToothCodes() const override { return photo_->ToothCodes; }
+    void SetToothCodes(std::string V) override { photo_->ToothCodes = std::move(V); }
+    std::string GetNotes() const override { return photo_->Notes; }
+    void SetNotes(std::string V) override { photo_->Notes = std::move(V); }
+    std::string GetDiagnose() const override { return photo_->Diagnose; }
+    void SetDiagnose(std::string V) override { photo_->Diagnose = std::move(V); }
+    std::string GetDoctor() const override { return photo_->Doctor; }
+    void SetDoctor(std::string V) override { photo_->Doctor = std::move(V); }
+    int32_t GetPocketIndex() const override { return photo_->PocketIndex; }
+    void SetPocketIndex(int32_t V) override { photo_->PocketIndex = V; }
+    int32_t GetPocketSeq() const override { return photo_->PocketSeq; }
+    void SetPocketSeq(int32_t V) override { photo_->PocketSeq = V; }
+    // Both the image status.
+    int32_t GetStatusIndex() const override { return photo_->ImageStatus; }
+    void SetStatusIndex(int32_t V) override { photo_->ImageStatus = V; }
     int32_t GetImageStatus() const { return photo_->ImageStatus; }
     void SetImageStatus(int32_t V) { photo_->ImageStatus = V; }
-    double GetPixelSizeX() const { return photo_->Display.XMuPerD; }
-    void SetPixelSizeX(double V) { photo_->Display.XMuPerD = V; }
-    double GetPixelSizeY() const { return photo_->Display.YMuPerD; }
-    void SetPixelSizeY(double V) { photo_->Display.YMuPerD = V; }
+    double GetPixelSizeX() const override { return photo_->Display.XMuPerD; }
+    void SetPixelSizeX(double V) override { photo_->Display.XMuPerD = V; }
+    double GetPixelSizeY() const override { return photo_->Display.YMuPerD; }
+    void SetPixelSizeY(double V) override { photo_->Display.YMuPerD = V; }
     double GetScaleFactor() const { return photo_->ScaleFactor; }
     void SetScaleFactor(double V) { photo_->ScaleFactor = V; }
-    uint32_t GetFlags() const { return photo_->Flags; }
-    void SetFlags(uint32_t V) { photo_->Flags = V; }
-    void GetShadowHighlight(double& Shadow, double& Highlight) const
-    {
-        Shadow = photo_->Display.Shadow;
-        Highlight = photo_->Display.Highlight;
-    }
-    void SetShadowHighlight(double Shadow, double Highlight)
+    // The flag word's bits as a signed word, as the stored records carry it.
+    int32_t GetFlags() const override { return static_cast<int32_t>(photo_->Flags); }
+    void SetFlags(int32_t V) override { photo_->Flags = static_cast<uint32_t>(V); }
+    double GetShadow() const override { return photo_->Display.Shadow; }
+    void SetShadow(double V) override { photo_->Display.Shadow = V; }
+    double GetHighlight() const override { return photo_->Display.Highlight; }
+    void SetHighlight(double V) override { photo_->Display.Highlight = V; }
+    void SetShadowHighlight(double Shadow, double Highlight) override
     {
         photo_->Display.Shadow = Shadow;
         photo_->Display.Highlight = Highlight;
     }
-    double GetParmC() const { return photo_->Display.ParmC; }
-    void SetParmC(double V) { photo_->Display.ParmC = V; }
-    double GetGamma() const { return photo_->Display.Gamma; }
-    void SetGamma(double V) { photo_->Display.Gamma = V; }
-    int32_t GetEnhanceType() const { return photo_->Display.EnhanceType; }
-    void SetEnhanceType(int32_t V) { photo_->Display.EnhanceType = V; }
-    double GetZoomFactor() const { return photo_->Display.ZoomFactor; }
-    void SetZoomFactor(double V) { photo_->Display.ZoomFactor = V; }
-    int32_t GetStFilterArea() const { return photo_->Display.StFilterArea; }
-    void SetStFilterArea(int32_t V) { photo_->Display.StFilterArea = V; }
-    int32_t GetStFilterEffect() const { return photo_->Display.StFilterEffect; }
-    void SetStFilterEffect(int32_t V) { photo_->Display.StFilterEffect = V; }
-    int32_t GetStFilterThreshold() const { return photo_->Display.StFilterThreshold; }
-    void SetStFilterThreshold(int32_t V) { photo_->Display.StFilterThreshold = V; }
+    double GetParmC() const override { return photo_->Display.ParmC; }
+    void SetParmC(double V) override { photo_->Display.ParmC = V; }
+    double GetGamma() const override { return photo_->Display.Gamma; }
+    void SetGamma(double V) override { photo_->Display.Gamma = V; }
+    int32_t GetEnhanceType() const override { return photo_->Display.EnhanceType; }
+    void SetEnhanceType(int32_t V) override { photo_->Display.EnhanceType = V; }
+    double GetZoomFactor() const override { return photo_->Display.ZoomFactor; }
+    void SetZoomFactor(double V) override { photo_->Display.ZoomFactor = V; }
+    int32_t GetStFilterArea() const override { return photo_->Display.StFilterArea; }
+    void SetStFilterArea(int32_t V) override { photo_->Display.StFilterArea = V; }
+    int32_t GetStFilterEffect() const override { return photo_->Display.StFilterEffect; }
+    void SetStFilterEffect(int32_t V) override { photo_->Display.StFilterEffect = V; }
+    int32_t GetStFilterThreshold() const override { return photo_->Display.StFilterThreshold; }
+    void SetStFilterThreshold(int32_t V) override { photo_->Display.StFilterThreshold = V; }
     int32_t GetImageIndex() const { return photo_->ImageIndex; }
     void SetImageIndex(int32_t V) { photo_->ImageIndex = V; }
+    TAnnotations& GetAnnotations() override { return *photo_->Annotations; }
+    TSecondOpinionData& GetSecondOpinionData() override { return *photo_->SecondOpinion; }
     const THvxLangIntf* GetOwnerContext() const { return photo_->Lang; }
     std::string GetDisplayId() const { return photo_->GetDisplayId(); }
 
@@ -226,7 +231,7 @@ public:
     void SetMedianFilter(bool V) { photo_->SetFlag(PhotoFlagMedianFilter, V); }
     bool GetEmbossFilter() const { return photo_->GetFlag(PhotoFlagEmbossFilter); }
     void SetEmbossFilter(bool V) { photo_->SetFlag(PhotoFlagEmbossFilter, V); }
-    bool GetStFilter() const { return photo_->GetFlag(PhotoFlagStFilter); }
+    bool GetStFilter() const override { return photo_->GetFlag(PhotoFlagStFilter); }
     void SetStFilter(bool V) { photo_->SetFlag(PhotoFlagStFilter, V); }
     bool GetClaheFilter() const { return photo_->GetFlag(PhotoFlagClaheFilter); }
     void SetClaheFilter(bool V) { photo_->SetFlag(PhotoFlagClaheFilter, V); }

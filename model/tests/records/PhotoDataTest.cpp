@@ -4,7 +4,10 @@
 
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/annotations/AnnotLines.h"
+#include "model/records/SecondOpinionData.h"
 #include "model/tests/ModelTestSupport.h"
+#include "platform/rtl/StringList.h"
 #include "platform/win/Dib.h"
 
 namespace orbenta {
@@ -135,6 +138,108 @@ TEST(PhotoDataTest, CloneCopiesPropertiesButNotTheImagesOwnParts)
     EXPECT_EQ("", copy->FirstName);
     EXPECT_EQ("a", copy->GetNotesFirstLine());
     EXPECT_EQ("v   9", TPhotoData::Clone(*source, false)->ImageId);
+}
+
+
+TEST(PhotoDataTest, AssignCopiesAnnotationsAndTheAnalysisStateAsOwnObjects)
+{
+    auto source = TPhotoData::CreateFor("P1", "v1", 1, nullptr);
+    source->Annotations->AddItem(std::make_unique<TAiLine>(source->Annotations.get(), 10, 20, 110, 20));
+    source->SecondOpinion->State = TSecondOpinionDataState::sodastImageAnalyzed;
+    source->SecondOpinion->RequestID = "req";
+
+    std::unique_ptr<TPhotoData> copy = TPhotoData::Clone(*source, true);
+    ASSERT_EQ(1, copy->Annotations->GetCount());
+    auto& line = dynamic_cast<TAiLine&>(copy->Annotations->Item(0));
+    EXPECT_EQ((TPoint{10, 20}), line.P1);
+    EXPECT_EQ((TPoint{110, 20}), line.P2);
+    EXPECT_NE(&source->Annotations->Item(0), &copy->Annotations->Item(0));
+    EXPECT_EQ(TSecondOpinionDataState::sodastImageAnalyzed, copy->SecondOpinion->State);
+    EXPECT_EQ("req", copy->SecondOpinion->RequestID);
+
+    // Assigning again replaces the items instead of adding to them.
+    copy->Assign(*source);
+    EXPECT_EQ(1, copy->Annotations->GetCount());
+
+    IPhotoData& intf = *copy;
+    EXPECT_EQ(copy->Annotations.get(), intf.GetAnnotations());
+    EXPECT_EQ(copy->SecondOpinion.get(), intf.GetSecondOpinionData());
+    void* found = nullptr;
+    EXPECT_EQ(S_OK, intf.QueryInterface(IPhotoData::IID, &found));
+    EXPECT_EQ(static_cast<IPhotoData*>(copy.get()), found);
+    EXPECT_EQ(E_NOINTERFACE, intf.QueryInterface(IDataTag::IID, &found));
+    EXPECT_EQ(nullptr, found);
+    EXPECT_EQ(-1, intf._Release());
+}
+
+// A DIB of width x height: 24-bit colour or 8-bit with the gray ramp.
+HGLOBAL TestDib(int width, int height, int bits)
+{
+    size_t size = 0;
+    HGLOBAL dib = bits == 8 ? DibCreateGrayHandle(width, height, 8, size) : DibCreateHandle(width, height, 24, 0, size);
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(dib));
+    for (size_t i = size - size_t(DibImageSize(bytes)); i < size; ++i) bytes[i] = uint8_t(i * 31);
+    GlobalUnlock(dib);
+    return dib;
+}
+
+TEST(PhotoDataTest, LargeThumbnailsOnlyForColourIntraOralImages)
+{
+    struct TCase {
+        int bits;
+        int32_t pocketIndex;
+        bool large;
+    };
+    const TCase cases[] = {{24, 10100, true}, {8, 10100, false}, {24, 300, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + "/" + std::to_string(c.pocketIndex));
+        auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+        photo->PocketIndex = c.pocketIndex;
+        HGLOBAL dib = TestDib(1000, 600, c.bits);
+        TPhotoData::BuildThumbnails(*photo, dib);
+        GlobalFree(dib);
+        ASSERT_NE(nullptr, photo->Thumbnail);
+        const auto* header = static_cast<const TBitmapInfoHeader*>(GlobalLock(photo->Thumbnail));
+        EXPECT_EQ(160, header->biWidth);
+        EXPECT_EQ(96, std::abs(header->biHeight));
+        GlobalUnlock(photo->Thumbnail);
+        EXPECT_EQ(int32_t(GlobalSize(photo->Thumbnail)), photo->ThumbnailSize);
+        EXPECT_EQ(c.large, photo->LargeThumbnail != nullptr);
+        EXPECT_EQ(c.large ? 1 : 0, photo->LargeThumbnailFormat);
+    }
+}
+
+TEST_F(PhotoDataLangTest, AcquisitionFillsTheRecordFromTheDevice)
+{
+    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+    photo->Flags = 0;
+    TStringList notes;
+    notes.Add("first");
+    notes.Add("second");
+    HGLOBAL dib = TestDib(40, 30, 8);
+    photo->SetFromAcquisition("v9", "11 12", 45000, "Dr", dib, notes, "dev-1");
+    GlobalFree(dib);
+    EXPECT_EQ("v9", photo->ImageId);
+    EXPECT_EQ(45000, photo->CreatedTime);
+    EXPECT_EQ("first", photo->GetNotesFirstLine());
+    EXPECT_EQ(PhotoFlagHasNotes | PhotoFlagRowOrder, photo->Flags);
+    EXPECT_EQ("Dr", photo->Doctor);
+    EXPECT_EQ("dev-1", photo->SourceId);
+    EXPECT_EQ("11 12", photo->ToothCodes);
+    EXPECT_EQ(449, photo->PocketIndex);
+}
+
+TEST(PhotoDataTest, CreatedDateTextWithTheAge)
+{
+    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+    photo->CreatedTime = EncodeDate(2024, 3, 15);
+    photo->BirthDate = EncodeDate(2010, 7, 1);
+    EXPECT_EQ("2024-03-15", photo->GetCreatedDateText());
+    PhotoDataSettings().DisplayAgeInImageDate = true;
+    EXPECT_EQ("2024-03-15 (13-8)", photo->GetCreatedDateText());
+    photo->BirthDate = 0;
+    EXPECT_EQ("2024-03-15", photo->GetCreatedDateText());
+    PhotoDataSettings() = TPhotoDataSettings{};
 }
 
 }  // namespace

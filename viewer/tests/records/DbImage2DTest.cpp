@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "foundation/util/GlobalMem.h"
+#include "imaging/codecs/DibCompression.h"
+#include "imaging/tests/DibTestSupport.h"
 #include "model/records/ObImageData.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/win/Dib.h"
 
 namespace orbenta {
 namespace {
@@ -18,7 +24,7 @@ TEST(DbImage2DTest, ClearSetsTheRowDefaults)
     image.SetPatientId("P");
     image.SetNotes("n");
     image.SetPocketIndex(300);
-    image.SetFlags(0xFFFFFFFF);
+    image.SetFlags(-1);
     image.SetZoomFactor(3);
     image.SetShadowHighlight(0.2, 0.7);
     image.SetImageIndex(4);
@@ -30,11 +36,9 @@ TEST(DbImage2DTest, ClearSetsTheRowDefaults)
     EXPECT_EQ("", image.GetNotes());
     EXPECT_EQ(0, image.GetPocketIndex());
     EXPECT_EQ(-1, image.GetImageIndex());
-    EXPECT_EQ(0x2008u, image.GetFlags());
-    double shadow = -1, highlight = -1;
-    image.GetShadowHighlight(shadow, highlight);
-    EXPECT_EQ(0, shadow);
-    EXPECT_EQ(1, highlight);
+    EXPECT_EQ(0x2008, image.GetFlags());
+    EXPECT_EQ(0, image.GetShadow());
+    EXPECT_EQ(1, image.GetHighlight());
     EXPECT_EQ(1, image.GetZoomFactor());
     EXPECT_EQ(1, image.GetEnhanceType());
     EXPECT_EQ(0, image.GetPixelSizeX());
@@ -66,7 +70,7 @@ TEST(DbImage2DTest, ResetMasksTouchOnlyTheirFields)
         EXPECT_EQ(c.baseCleared ? "" : "11", image.GetToothCodes());
         EXPECT_EQ(c.baseCleared ? 0 : 449, image.GetPocketIndex());
         EXPECT_EQ(c.allCleared ? "" : "Dr", image.GetDoctor());
-        EXPECT_EQ(c.allCleared ? 0x2008u : 0x10u, image.GetFlags());
+        EXPECT_EQ(c.allCleared ? 0x2008 : 0x10, image.GetFlags());
     }
 }
 
@@ -75,18 +79,18 @@ TEST(DbImage2DTest, FlagProperties)
     TDbImage2D image(nullptr);
     image.SetFlags(0);
     image.SetSuperFilter(3);
-    EXPECT_EQ(0x80000u | (2u << 20), image.GetFlags());
+    EXPECT_EQ(0x80000 | (2 << 20), image.GetFlags());
     EXPECT_EQ(3, image.GetSuperFilter());
     image.SetSuperFilter(1);
-    EXPECT_EQ(0x80000u, image.GetFlags());
+    EXPECT_EQ(0x80000, image.GetFlags());
     image.SetSuperFilter(0);
-    EXPECT_EQ(0u, image.GetFlags());
+    EXPECT_EQ(0, image.GetFlags());
     EXPECT_EQ(0, image.GetSuperFilter());
 
     struct TBit {
         void (TDbImage2D::*set)(bool);
         bool (TDbImage2D::*get)() const;
-        uint32_t mask;
+        int32_t mask;
     };
     const TBit bits[] = {
         {&TDbImage2D::SetInvert, &TDbImage2D::GetInvert, 0x1},
@@ -102,7 +106,7 @@ TEST(DbImage2DTest, FlagProperties)
     };
     for (const TBit& bit : bits) {
         SCOPED_TRACE(bit.mask);
-        image.SetFlags(0xFFFFFFFF);
+        image.SetFlags(-1);
         (image.*bit.set)(false);
         EXPECT_EQ(~bit.mask, image.GetFlags());
         EXPECT_FALSE((image.*bit.get)());
@@ -113,9 +117,9 @@ TEST(DbImage2DTest, FlagProperties)
     }
     image.SetFlags(0);
     image.SetImageKind(2);
-    EXPECT_EQ(0x10u, image.GetFlags());
+    EXPECT_EQ(0x10, image.GetFlags());
     image.SetImageKind(7);
-    EXPECT_EQ(0u, image.GetFlags());
+    EXPECT_EQ(0, image.GetFlags());
 }
 
 TEST(DbImage2DTest, PrepareChecksIdsAndFillsANewRow)
@@ -133,7 +137,7 @@ TEST(DbImage2DTest, PrepareChecksIdsAndFillsANewRow)
     image.SetFlags(0);
     image.SetPocketIndex(2147483647);
     image.PrepareInsert(true, true, true, false);
-    EXPECT_EQ(0x18u, image.GetFlags());
+    EXPECT_EQ(0x18, image.GetFlags());
     EXPECT_EQ(2, image.GetImageKind());
     EXPECT_EQ(20000, image.GetPocketIndex());
     EXPECT_EQ(32u, image.GetImageGuid().size());
@@ -153,6 +157,169 @@ TEST(DbImage2DTest, AnImageBlobWithoutSizeTakesTheBlockSize)
 
     TDbImage2D empty(nullptr);
     EXPECT_FALSE(empty.GetImageData().HasData());
+}
+
+
+// --- decoding, orientation and thumbnails ---------------------------------------------------------
+
+using testing::DibPixelAt;
+using testing::MakeDib;
+using testing::TBlockPtr;
+
+// A 24-bit DIB of 64 x 32 whose top quarter is white and the rest a dark pattern (enough detail
+// that every coder writes a file the format detection recognises); upsideDown stores the white
+// rows at the bottom instead.
+TBlockPtr MarkedDib(bool upsideDown)
+{
+    const int height = 32;
+    return MakeDib(64, height, 24, [&](int x, int row) -> uint32_t {
+        const bool topRow = upsideDown ? row < height / 4 : row >= height - height / 4;
+        return topRow ? 0xFFFFFF : uint32_t((x * 7 + row * 13) % 64) * 0x010101;
+    });
+}
+
+// The stored block of format made from a DIB; the caller owns it.
+HGLOBAL StoredBlock(HGLOBAL dib, int32_t format, size_t& size)
+{
+    switch (format) {
+        case 1: return CompressDibToJpeg(dib, 95, size, 2);
+        case 3: return ZipDibHandle(dib, GlobalSize(dib), size, 2);
+        case 4: return CompressDibToJpeg2000(dib, 100, size, 2);
+        default: size = GlobalSize(dib); return CopyGlobalMem(dib);
+    }
+}
+
+// Brightness of the top line of a decoded buffer (bottom-up) and of a DIB (bottom-up).
+int TopOfBuffer(IHvxMemoryIpp* buffer)
+{
+    const TPoint size = buffer->GetDimensions();
+    const auto* top = static_cast<const uint8_t*>(buffer->GetData()) + int64_t(size.Y - 1) * buffer->GetStep();
+    return top[3 * (size.X / 2)];
+}
+
+int TopOfDib(HGLOBAL block)
+{
+    const void* dib = GlobalLock(block);
+    const auto* header = static_cast<const TBitmapInfoHeader*>(dib);
+    const int value = int(DibPixelAt(dib, header->biWidth / 2, std::abs(header->biHeight) - 1) & 0xFF);
+    GlobalUnlock(block);
+    return value;
+}
+
+TEST(DbImage2DTest, EveryStoredOrientationDecodesUpright)
+{
+    // What the flags say about the stored rows: bit 3 clear (older records) stores them mirrored;
+    // a JPEG with bit 13 was coded from mirrored rows.
+    struct TCase {
+        int32_t format;
+        bool bit3, bit13;
+        bool storedUpsideDown;
+    };
+    const TCase cases[] = {
+        {2, true, false, false}, {2, true, true, false}, {2, false, false, true}, {2, false, true, true},
+        {1, true, false, false}, {1, true, true, true},  {1, false, false, true}, {1, false, true, false},
+        {3, true, false, false}, {3, true, true, false}, {3, false, false, true}, {3, false, true, true},
+        {4, true, false, false}, {4, true, true, false}, {4, false, false, true}, {4, false, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + (c.bit3 ? " bit3" : "") + (c.bit13 ? " bit13" : ""));
+        const int32_t flags = (c.bit3 ? 0x8 : 0) | (c.bit13 ? 0x2000 : 0);
+        TBlockPtr dib = MarkedDib(c.storedUpsideDown);
+        size_t size = 0;
+        HGLOBAL stored = StoredBlock(dib.get(), c.format, size);
+        ASSERT_NE(nullptr, stored);
+
+        // Through the decoded image data.
+        TDbImage2D image(nullptr);
+        image.SetFlags(flags);
+        image.SetImageBitmap({0, DbBlobImage, stored, int32_t(size), c.format});
+        ASSERT_NO_THROW(image.GetImageData());
+        IntfPtr<IHvxMemoryIpp> pixels = image.GetImageData().GetIppBuffer();
+        ASSERT_TRUE(pixels);
+        EXPECT_GT(TopOfBuffer(pixels.get()), 200);
+
+        // Through the expanded DIB (the record's thumbnail made from the blob).
+        image.PhotoData().MakeThumbnail(stored, int32_t(size), c.format);
+        ASSERT_NE(nullptr, image.PhotoData().Thumbnail);
+        EXPECT_GT(TopOfDib(image.PhotoData().Thumbnail), 200);
+    }
+}
+
+TEST(DbImage2DTest, DecodingWritesTheRecordIntoTheImageData)
+{
+    TDbImage2D image(nullptr);
+    image.SetClinicId(3);
+    image.SetPatientId("P1");
+    image.SetImageId("v  12");
+    image.SetImageGuid("G");
+    image.SetToothCodes("colr");
+    image.SetNotes("note");
+    image.SetPixelSizeX(40);
+    image.SetPixelSizeY(50);
+    image.SetCreatedTime(45000.5);
+    image.SetInsertedTime(45001);
+    image.SetPocketIndex(0);
+    TBlockPtr dib = MarkedDib(false);
+    size_t size = 0;
+    image.SetImageBitmap({0, DbBlobImage, StoredBlock(dib.get(), 2, size), 0, 2});
+    TObImageData& data = image.GetImageData();
+    EXPECT_TRUE(image.IsImageDataDecoded());
+    EXPECT_EQ(10100, image.GetPocketIndex());  // a colour image at the right colour position
+    EXPECT_EQ("3", data.GetSysMeta().GetDentistLink());
+    EXPECT_EQ("P1", data.GetSysMeta().GetPatientLink());
+    EXPECT_EQ("v  12", data.GetSysMeta().GetImageID());
+    EXPECT_EQ("G", data.GetSysMeta().GetImageGUID());
+    EXPECT_EQ("colr", data.GetImageMeta().GetModality());
+    EXPECT_EQ("note", data.GetImageMeta().GetNotes());
+    EXPECT_EQ(10100, data.GetImageMeta().GetPocketIndex());
+    EXPECT_EQ(45001, data.GetImageMeta().GetSavedTime());
+    EXPECT_EQ(45000.5, data.GetMeta().GetImageTime());
+    EXPECT_EQ((TDPoint{40, 50}), data.GetCore().GetImageRes());
+    EXPECT_EQ((TPoint{64, 32}), image.GetImageDimensions());
+    EXPECT_EQ(IppFormat8uC3, image.GetPixelType());
+
+    // A damaged blob fails with the image library's error and leaves the image data empty.
+    TDbImage2D damaged(nullptr);
+    HGLOBAL garbage = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    damaged.SetImageBitmap({0, DbBlobImage, garbage, 64, 1});
+    EXPECT_ANY_THROW(damaged.GetImageData());
+    EXPECT_FALSE(damaged.IsImageDataDecoded());
+}
+
+TEST(DbImage2DTest, ThumbnailsBeforeAnInsert)
+{
+    struct TCase {
+        int bits;
+        bool large;
+    };
+    for (const TCase c : {TCase{24, true}, TCase{8, false}}) {
+        SCOPED_TRACE(c.bits);
+        TDbImage2D image(nullptr);
+        image.SetClinicId(1);
+        image.SetPatientId("P1");
+        TBlockPtr dib = MakeDib(1000, 500, c.bits, [](int x, int) -> uint32_t { return uint32_t(x & 0xFF); });
+        size_t size = 0;
+        image.SetImageBitmap({0, DbBlobImage, StoredBlock(dib.get(), 2, size), 0, 2});
+        image.PrepareInsert(true, true, true, true);
+        ASSERT_TRUE(image.HasThumbnail());
+        const auto* header = static_cast<const TBitmapInfoHeader*>(GlobalLock(image.PhotoData().Thumbnail));
+        EXPECT_EQ(160, header->biWidth);
+        EXPECT_EQ(80, std::abs(header->biHeight));
+        GlobalUnlock(image.PhotoData().Thumbnail);
+        EXPECT_EQ(int32_t(GlobalSize(image.PhotoData().Thumbnail)), image.PhotoData().ThumbnailSize);
+        EXPECT_EQ(c.large, image.HasLargeThumbnail());
+        EXPECT_EQ(c.large ? 1 : 0, image.PhotoData().LargeThumbnailFormat);
+        // Decoding for the thumbnails classed the image by its pixels.
+        EXPECT_EQ(c.large ? 10000 : 0, image.GetPocketIndex());
+    }
+
+    TDbImage2D tiny(nullptr);
+    tiny.SetClinicId(1);
+    tiny.SetPatientId("P1");
+    TBlockPtr dib = MakeDib(16, 400, 24, [](int, int) -> uint32_t { return 0; });
+    size_t size = 0;
+    tiny.SetImageBitmap({0, DbBlobImage, StoredBlock(dib.get(), 2, size), 0, 2});
+    EXPECT_EQ("Could not create small thumbnail", MessageOf([&] { tiny.CreateThumbnails(); }));
 }
 
 }  // namespace
