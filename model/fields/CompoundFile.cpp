@@ -8,6 +8,10 @@
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
+#include <mutex>
+
+#include "foundation/util/LogCategories.h"
+
 namespace orbenta {
 
 namespace {
@@ -20,6 +24,22 @@ struct TObjectUnref {
 };
 template <class T>
 using TGObject = std::unique_ptr<T, TObjectUnref>;
+
+// libgsf reports damaged storages on standard error; they belong in the program's log, and the
+// caller learns of the damage from the files it cannot find or read.
+void RouteLibraryMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* domain : {"libgsf", "libgsf:msole"}) {
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK),
+                              [](const gchar* Domain, GLogLevelFlags, const gchar* Message, gpointer) {
+                                  LogDatabase(std::string(Domain) + ": " + Message, 0);
+                              },
+                              nullptr);
+        }
+    });
+}
 
 void CheckWrite(bool Ok, const std::string& What)
 {
@@ -53,6 +73,7 @@ struct TCompoundFileReader::TImpl {
 
 TCompoundFileReader::TCompoundFileReader(std::string_view Bytes) : impl_(std::make_unique<TImpl>())
 {
+    RouteLibraryMessages();
     impl_->Bytes.assign(Bytes);
     impl_->Input.reset(gsf_input_memory_new(reinterpret_cast<const guint8*>(impl_->Bytes.data()),
                                             static_cast<gsf_off_t>(impl_->Bytes.size()), FALSE));

@@ -1,5 +1,6 @@
 #include "model/fields/ImplantItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,9 @@ namespace orbenta {
 namespace {
 
 constexpr int32_t OutlineColor = 255;
+// The thread walk visits every thousandth of the body's edge; stored dimensions come from outside,
+// so an edge longer than a metre (or not a number) gets no threads instead of an endless walk.
+constexpr double MaxThreadWalk = 1e6;
 
 void CheckIndex(size_t Index, size_t Count)
 {
@@ -115,7 +119,10 @@ void TImplantItem::BuildDefaultSegments()
 
     addSegment({{-w1, BodyTop}, {w1, BodyTop}, {w2, BodyBottom}, {-w2, BodyBottom}, {-w1, BodyTop}});
 
-    if (Threads) {
+    const double walkLength = std::max(std::fabs(w1 - w2), std::fabs(BodyBottom - BodyTop)) * 1000;
+    const bool walkable = std::isfinite(walkLength) && walkLength <= MaxThreadWalk &&
+                          std::fabs(w1) + std::fabs(BodyTop) <= MaxThreadWalk;
+    if (Threads && walkable) {
         NextThread = BodyTop + 1;
         // The left edge in thousandths, as the drawing walks it in whole steps.
         WalkLine(Round(-w1 * 1000), Round(BodyTop * 1000), Round(-w2 * 1000), Round(BodyBottom * 1000),

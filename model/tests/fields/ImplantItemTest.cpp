@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace orbenta {
 namespace {
 
@@ -98,6 +100,19 @@ TEST(ImplantItemTest, TaperedBodyPointedApexAndRoundedCollar)
     ExpectPoints({{-2, -4}, {2, -4}, {1, 3}, {-1, 3}, {-2, -4}}, PointsOf(implant, 0));
     ExpectPoints({{-2, -4}, {-2.5, -4.66}, {-2.25, -5}, {2.25, -5}, {2.5, -4.66}, {2, -4}}, PointsOf(implant, 1));
     ExpectPoints({{-1, 3}, {0, 5}, {1, 3}}, PointsOf(implant, 2));
+}
+
+TEST(ImplantItemTest, ImplausibleDimensionsGetNoThreads)
+{
+    // Stored dimensions come from outside: a body kilometres long or not a number must not make
+    // the thread walk visit every thousandth of it.
+    for (const double height : {1e12, 2e6, std::nan("")}) {
+        TImplantItem implant(1);
+        implant.ResetDimensions();
+        implant.Height = height;
+        implant.BuildDefaultSegments();
+        EXPECT_EQ(2u, implant.Segments.size()) << height;  // body and collar
+    }
 }
 
 TEST(ImplantItemTest, FixedPropertiesBlockRoundTrip)
