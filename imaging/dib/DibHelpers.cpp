@@ -124,6 +124,13 @@ TDibSize DibGetSize(const void* Dib)
     return {static_cast<int32_t>(Width(Dib)), static_cast<int32_t>(std::min<int64_t>(AbsHeight(Dib), INT32_MAX))};
 }
 
+int32_t DibWidth(const void* Dib) { return static_cast<int32_t>(Width(Dib)); }
+
+int32_t DibHeight(const void* Dib)
+{
+    return DibIsCoreHeader(Dib) ? static_cast<int32_t>(Core(Dib)->bcHeight) : Info(Dib)->biHeight;
+}
+
 int64_t DibWidthBytes(int64_t Bits) { return (Bits + 31) / 32 * 4; }
 
 int64_t DibRowBytes(const void* Dib) { return DibWidthBytes(static_cast<int64_t>(DibBitCount(Dib)) * Width(Dib)); }

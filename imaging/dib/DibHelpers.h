@@ -52,6 +52,10 @@ int32_t DibSamplesPerPixel(const void* Dib);
 int32_t DibMaxBitCount(const void* Dib);
 // Width and absolute height.
 TDibSize DibGetSize(const void* Dib);
+// The width and the height as the header states them (16-bit fields of a core header, 32-bit
+// fields of an info header; an info header's height keeps its sign).
+int32_t DibWidth(const void* Dib);
+int32_t DibHeight(const void* Dib);
 // (Bits + 31) div 32 x 4.
 int64_t DibWidthBytes(int64_t Bits);
 int64_t DibRowBytes(const void* Dib);
