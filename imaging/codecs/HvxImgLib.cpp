@@ -1,7 +1,6 @@
 #include "imaging/codecs/HvxImgLib.h"
 
 #include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "platform/imglib/ImgLibLog.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
@@ -151,47 +150,13 @@ std::string LastDlError()
     return text != nullptr ? text : "unknown error";
 }
 
-// The program's library folders: the executable's folder, then ../lib beside it.
-std::vector<std::filesystem::path> ProgramLibraryFolders()
-{
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || exe.empty()) return {};
-    return {exe.parent_path(), (exe.parent_path() / ".." / "lib").lexically_normal()};
-}
-
 // Opens the library file: in the chosen folder only, or in the program's folders and then
 // through the system's search. Raises "Unable to load Dll" with the last failure.
 void* OpenLibrary(const std::string& folder)
 {
-    std::vector<std::string> candidates;
-    if (!folder.empty()) {
-        candidates.push_back((std::filesystem::path(folder) / kLibraryFileName).string());
-    } else {
-        for (const auto& dir : ProgramLibraryFolders()) {
-            const auto file = dir / kLibraryFileName;
-            std::error_code error;
-            if (std::filesystem::exists(file, error)) candidates.push_back(file.string());
-        }
-        candidates.push_back(kLibraryFileName);
-    }
     std::string lastError;
-    for (const std::string& file : candidates) {
-        dlerror();
-        if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-        lastError = LastDlError();
-    }
+    if (void* handle = LoadProgramLibrary(kLibraryFileName, folder, lastError)) return handle;
     throw Exception(Format("Unable to load Dll '%s' (%s)", kLibraryFileName, lastError));
-}
-
-std::string ModulePath(void* handle)
-{
-    link_map* map = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) return {};
-    std::error_code error;
-    std::string path = std::filesystem::weakly_canonical(map->l_name, error).string();
-    if (error || path.empty()) path = map->l_name;
-    return path;
 }
 
 template <class Fn>
@@ -308,7 +273,7 @@ void LoadImgLib()
 
     state.handle = OpenLibrary(state.folder);
     try {
-        state.path = ModulePath(state.handle);
+        state.path = LoadedModulePath(state.handle);
         state.isV7 = ContainsV7(state.path);
         BindOpenModule(state);
     } catch (...) {

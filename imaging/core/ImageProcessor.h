@@ -22,6 +22,10 @@ class TImageHistogram;
 // The remainder of angle / 360, moved into 0..359.
 int32_t NormalizeAngle(int32_t angle);
 
+// The 3 x 3 emboss kernel (row by row): the base 1, 1, -1 / 1, 1, -1 / 1, -1, -1 with the outer
+// entries multiplied by strength and the centre 1, so that it always sums to 1.
+void EmbossKernel(int32_t strength, int32_t (&kernel)[9]);
+
 class TImageProcessorBase : public TObject {
 public:
     // Called after a successful rotation with the normalised angle; image wrappers swap their

@@ -659,17 +659,22 @@ void TImageProcessor::WienerTo(void* dest, int32_t destStep, double noise, int32
     }
 }
 
-void TImageProcessor::EmbossFilter(int32_t strength)
+void EmbossKernel(int32_t strength, int32_t (&kernel)[9])
 {
-    RequireFormat({1, 2, 4}, "EmbossFilter: format not supported");
-    static constexpr Ipp32s kBase[9] = {1, 1, -1, 1, 1, -1, 1, -1, -1};
-    Ipp32s kernel[9];
-    Ipp32s baseSum = 0;
+    static constexpr int32_t kBase[9] = {1, 1, -1, 1, 1, -1, 1, -1, -1};
+    int32_t baseSum = 0;
     for (int i = 0; i < 9; ++i) {
         kernel[i] = kBase[i] * strength;
         baseSum += kBase[i];
     }
     kernel[4] = kBase[4] + 1 - baseSum;
+}
+
+void TImageProcessor::EmbossFilter(int32_t strength)
+{
+    RequireFormat({1, 2, 4}, "EmbossFilter: format not supported");
+    Ipp32s kernel[9];
+    EmbossKernel(strength, kernel);
     const IppiSize size{width_, height_};
     const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, 3, 3, 1, 1);
     const int32_t bs = bordered->GetStep();
