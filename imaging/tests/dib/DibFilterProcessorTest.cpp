@@ -1,0 +1,353 @@
+#include "imaging/dib/DibFilterProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/base/ModuleResources.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/dib/DibUtils.h"
+#include "imaging/dib/DisplayDefaults.h"
+#include "imaging/dib/PhotoDisplayData.h"
+#include "imaging/tests/CodecTestSupport.h"
+#include "imaging/tests/DibTestSupport.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+using testing::DibPixels;
+using testing::MakeDib;
+using testing::TBlockPtr;
+using testing_support::MessageOf;
+
+// The image record's view as a plain value.
+struct TPhotoRecordDouble : IPhotoDisplayData {
+    uint32_t Flags = 0;
+    int32_t StThreshold = 50, StArea = 10, StEffect = 50;
+    TIntensityRecord Intensity;
+
+    uint32_t GetFlags() const override { return Flags; }
+    int32_t GetStFilterThreshold() const override { return StThreshold; }
+    int32_t GetStFilterArea() const override { return StArea; }
+    int32_t GetStFilterEffect() const override { return StEffect; }
+    TIntensityRecord GetIntensity() const override { return Intensity; }
+};
+
+uint32_t Pattern(int x, int row) { return static_cast<uint32_t>((x * 13 + row * 29 + (x / 7) * 40) % 200 + 20); }
+
+TBlockPtr GrayImage() { return MakeDib(64, 48, 8, Pattern); }
+TBlockPtr ColourImage()
+{
+    return MakeDib(64, 48, 24, [](int x, int row) { return Pattern(x, row) * 0x010101u ^ 0x000F00u; });
+}
+
+std::vector<TRGBQuad> TableOf(HGLOBAL block)
+{
+    const void* dib = GlobalLock(block);
+    const auto* table = static_cast<const TRGBQuad*>(DibGetPalette(dib));
+    std::vector<TRGBQuad> entries(table, table + DibNumColors(dib));
+    GlobalUnlock(block);
+    return entries;
+}
+
+class DibFilterProcessorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalLangManager->SetActive(false);
+        GlobalLangManager->SetLangId(EnglishLangId);
+        GlobalLangManager->AddResourceSection("glob", HInstance());
+        GlobalLangManager->SetActive(true);
+    }
+    void TearDown() override
+    {
+        GlobalLangManager->SetActive(false);
+        GdGlobal.reset();
+    }
+
+    // The filter steps' log lines, in order.
+    std::vector<std::string> Steps() const
+    {
+        std::vector<std::string> steps;
+        for (const auto& call : core_.Logs())
+            if (call.Category == 5 && call.Text.rfind("Processing", 0) == 0) steps.push_back(call.Text);
+        return steps;
+    }
+
+    int MedianRuns() const
+    {
+        const std::vector<std::string> steps = Steps();
+        return static_cast<int>(std::count(steps.begin(), steps.end(), "Processing MedianFilter"));
+    }
+
+    TCoreTestDouble core_;
+};
+
+TEST_F(DibFilterProcessorTest, FlagsSelectTheFilters)
+{
+    const uint32_t super = PhotoFlagSuperFilter, sharpen = PhotoFlagSharpen, smooth = PhotoFlagSmooth;
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        bool colour;
+        uint32_t flags;
+        int32_t sharpenFactor;  // -1: no global record
+        V steps;
+    };
+    const Case cases[] = {
+        {"nothing", false, 0, -1, {}},
+        {"super before sharpen", false, super | sharpen | smooth, -1, {"Processing SuperFilter"}},
+        {"sharpen", false, sharpen | smooth, 18, {"Processing SharpenFilter"}},
+        {"sharpen factor 0: smoothing", false, sharpen | smooth, 0, {"Processing SmoothingFilter"}},
+        {"colour: no sharpening, and no smoothing either", true, sharpen | smooth, 2, {}},
+        {"colour smoothing", true, smooth, -1, {"Processing SmoothingFilter"}},
+        {"order of the pixel filters", false,
+         PhotoFlagStFilter | PhotoFlagMedian | PhotoFlagTestFilter | PhotoFlagEmboss | smooth, -1,
+         {"Processing StFilter", "Processing MedianFilter", "Processing TestFiltering", "Processing EmbossFilter",
+          "Processing SmoothingFilter"}},
+        {"colour skips structure and test filter", true, PhotoFlagStFilter | PhotoFlagMedian | PhotoFlagTestFilter, -1,
+         {"Processing MedianFilter"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCoreTestDouble core;
+        if (c.sharpenFactor >= 0) {
+            GdGlobal = std::make_unique<TGdGlobal>();
+            GdGlobal->DefSharpenFactor = c.sharpenFactor;
+        } else {
+            GdGlobal.reset();
+        }
+        TObDibFilterProcessor processor;
+        processor.SetDib((c.colour ? ColourImage() : GrayImage()).release(), true);
+        TPhotoRecordDouble record;
+        record.Flags = c.flags;
+        processor.ApplyImageSettings(record, {}, false, false);
+        V steps;
+        for (const auto& call : core.Logs())
+            if (call.Category == 5 && call.Text.rfind("Processing", 0) == 0) steps.push_back(call.Text);
+        EXPECT_EQ(c.steps, steps);
+        EXPECT_EQ(!c.steps.empty(), processor.HasRtDib());
+        EXPECT_FALSE(processor.TempDib().Allocated());
+        EXPECT_EQ(0, processor.OrgDib().LockCount());
+        EXPECT_EQ(0, processor.RtDib().LockCount());
+    }
+}
+
+TEST_F(DibFilterProcessorTest, SuperFilterPresetsAndStatusTexts)
+{
+    // Preset index 3 without a global record: sigma 3.0, amount 5.0 - the same as the filter called
+    // with those numbers.
+    TBlockPtr image = GrayImage();
+    TObDibFilterProcessor byFlags, byHand;
+    byFlags.SetDib(CopyDibHandle(image.get()), true);
+    byHand.SetDib(CopyDibHandle(image.get()), true);
+    TPhotoRecordDouble record;
+    record.Flags = PhotoFlagSuperFilter | 3u << PhotoFlagSuperFilterLevelShift;
+    byFlags.ApplyImageSettings(record, {}, false, false);
+    byHand.SuperFilter(3.0, 5.0, 0);
+    EXPECT_EQ(DibPixels(byHand.RtDib().Handle()), DibPixels(byFlags.RtDib().Handle()));
+    EXPECT_NE(DibPixels(image.get()), DibPixels(byFlags.RtDib().Handle()));
+    EXPECT_EQ((std::vector<std::string>{" Processing Super-Filter...", "", " Processing Super-Filter...", ""}),
+              core_.Hints());
+
+    // A global record's preset wins.
+    GdGlobal = std::make_unique<TGdGlobal>();
+    GdGlobal->SuperFilter[3] = {1.1, 0.2, 0};
+    byFlags.ApplyImageSettings(record, {}, false, false);
+    byHand.SetDib(CopyDibHandle(image.get()), true);
+    byHand.SuperFilter(1.1, 0.2, 0);
+    EXPECT_EQ(DibPixels(byHand.RtDib().Handle()), DibPixels(byFlags.RtDib().Handle()));
+
+    byHand.StFilter(50, 10, 50);
+    EXPECT_EQ(" Processing Soft-tissue filter", core_.Hints()[core_.Hints().size() - 2]);
+    EXPECT_EQ("", core_.Hints().back());
+}
+
+TEST_F(DibFilterProcessorTest, IntensityMappingOfGrayImagesChangesOnlyTheColourTable)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        TIntensityRecord intensity;
+        bool mapped;
+    };
+    const Case cases[] = {
+        {"identity", 0, {1, 0, 1, 0}, false},
+        {"gamma", 0, {1, 0, 1, 0.5}, true},
+        {"window", 0, {1, 0.2, 1, 0}, true},
+        {"kind 0", 0, {0, 0.2, 0.9, 1}, false},
+        {"banding", 0, {8, 0, 1, 0}, true},
+        {"equalisation without levels", 0, {2, 0, 1, 0}, false},
+        {"invert", PhotoFlagInvert, {1, 0, 1, 0}, true},
+        {"pseudo colour", PhotoFlagPseudoColor, {1, 0, 1, 0}, true},
+    };
+    TBlockPtr image = GrayImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObDibFilterProcessor processor;
+        processor.SetDib(CopyDibHandle(image.get()), true);
+        TPhotoRecordDouble record;
+        record.Flags = c.flags;
+        record.Intensity = c.intensity;
+        processor.ApplyImageSettings(record, {}, false, false);
+        EXPECT_EQ(c.mapped, processor.HasRtDib());
+        if (!c.mapped) continue;
+        EXPECT_EQ(DibPixels(image.get()), DibPixels(processor.RtDib().Handle()));
+        std::vector<TRGBQuad> expected = TableOf(image.get());
+        ApplyIntensityToPalette({}, expected.data(), 256, c.intensity);
+        const std::vector<TRGBQuad> table = TableOf(processor.RtDib().Handle());
+        if (c.flags == PhotoFlagInvert) {
+            EXPECT_EQ(255, table[0].rgbRed);
+            EXPECT_EQ(0, table[255].rgbGreen);
+        } else if (c.flags == PhotoFlagPseudoColor) {
+            EXPECT_EQ(255, table[255].rgbRed);
+            EXPECT_EQ(0, table[0].rgbRed + table[0].rgbGreen + table[0].rgbBlue);
+        } else {
+            EXPECT_EQ(0, std::memcmp(expected.data(), table.data(), 256 * sizeof(TRGBQuad)));
+        }
+        EXPECT_EQ(0, std::memcmp(TableOf(image.get()).data(), TableOf(processor.OrgDib().Handle()).data(), 1024));
+    }
+    // A levels table makes other kinds map too.
+    std::vector<double> levels(256, 0.5);
+    TObDibFilterProcessor processor;
+    processor.SetDib(CopyDibHandle(image.get()), true);
+    TPhotoRecordDouble record;
+    record.Intensity = {2, 0, 1, 0};
+    processor.ApplyImageSettings(record, levels, false, false);
+    EXPECT_EQ(128, TableOf(processor.RtDib().Handle())[17].rgbGreen);
+}
+
+TEST_F(DibFilterProcessorTest, ColourImagesMapTheirPixelsAndRefusePaletteSteps)
+{
+    TBlockPtr image = ColourImage();
+    TObDibFilterProcessor processor;
+    processor.SetDib(CopyDibHandle(image.get()), true);
+    TPhotoRecordDouble record;
+    record.Flags = PhotoFlagInvert | PhotoFlagPseudoColor;
+    record.Intensity = {1, 0, 0.5, 0};
+    processor.ApplyImageSettings(record, {}, false, false);
+    const std::vector<uint32_t> before = DibPixels(image.get());
+    const std::vector<uint32_t> after = DibPixels(processor.RtDib().Handle());
+    const auto mapped = [](uint32_t byte) { return 255 - std::min<uint32_t>(255, byte * 2); };
+    for (size_t i = 0; i < before.size(); ++i) {
+        const uint32_t p = before[i];
+        ASSERT_EQ(mapped(p & 255) | mapped(p >> 8 & 255) << 8 | mapped(p >> 16) << 16, after[i]) << i;
+    }
+    EXPECT_EQ("Error in TObDibFilterProcessor.InvertPalette: Color image not supported",
+              MessageOf([&] { processor.InvertPalette(); }));
+    EXPECT_EQ("Error in TObDibFilterProcessor.ApplyPseudoColorFilter: Color image not supported",
+              MessageOf([&] { processor.ApplyPseudoColorFilter(); }));
+}
+
+TEST_F(DibFilterProcessorTest, KeepingTheResultRefreshesOnlyTheColourTable)
+{
+    TObDibFilterProcessor processor;
+    processor.SetDib(GrayImage().release(), true);
+    TPhotoRecordDouble record;
+    record.Flags = PhotoFlagMedian | PhotoFlagInvert;
+    processor.ApplyImageSettings(record, {}, false, false);
+    const std::vector<uint32_t> filtered = DibPixels(processor.RtDib().Handle());
+    EXPECT_NE(DibPixels(processor.OrgDib().Handle()), filtered);
+    EXPECT_EQ(255, TableOf(processor.RtDib().Handle())[0].rgbBlue);
+
+    // The median is still asked for, but the filtered pixels stay; the table is mapped from the
+    // original gray table again (not inverted twice).
+    record.Intensity = {1, 0, 1, 1.0};
+    processor.ApplyImageSettings(record, {}, true, false);
+    EXPECT_EQ(filtered, DibPixels(processor.RtDib().Handle()));
+    EXPECT_EQ(1, MedianRuns());
+    std::vector<TRGBQuad> expected = TableOf(processor.OrgDib().Handle());
+    ApplyIntensityToPalette({}, expected.data(), 256, record.Intensity);
+    const std::vector<TRGBQuad> table = TableOf(processor.RtDib().Handle());
+    for (int i : {0, 64, 255}) EXPECT_EQ(255 - expected[i].rgbRed, table[i].rgbRed) << i;
+
+    // Without KeepResult the filters run again.
+    processor.ApplyImageSettings(record, {}, false, false);
+    EXPECT_EQ(2, MedianRuns());
+}
+
+TEST_F(DibFilterProcessorTest, NamesDibsAndLifecycle)
+{
+    TObDibFilterProcessor processor;
+    EXPECT_EQ("OrgDib", processor.OrgDib().Name);
+    EXPECT_EQ("RtDib", processor.RtDib().Name);
+    EXPECT_TRUE(processor.TempDib().ClearOnLastUnlock);
+    TPhotoRecordDouble record;
+    EXPECT_EQ("Error in TObDibFilterProcessor: Image is not allocated",
+              MessageOf([&] { processor.ApplyImageSettings(record, {}, false, false); }));
+    EXPECT_EQ("Error in TObDibFilterProcessor: Image is not allocated", MessageOf([&] { processor.MedianFilter(); }));
+
+    processor.SetName("View 1");
+    EXPECT_EQ("View 1: TempDib", processor.TempDib().Name);
+    processor.SetDib(GrayImage().release(), true);
+    processor.MedianFilter();
+    EXPECT_EQ(std::vector<std::string>{"Processing MedianFilter (View 1)"}, Steps());
+    EXPECT_EQ(&processor.RtDib(), &processor.GetCurrentDib());
+    // A second step reads a temporary copy of the result, gone once the step is done.
+    processor.SmoothingFilter();
+    TObDib& source = processor.GetSourceCopy();
+    EXPECT_EQ(&processor.TempDib(), &source);
+    { IntfPtr<IObDibLock> lock = source.Lock(); }
+    EXPECT_FALSE(processor.TempDib().Allocated());
+
+    processor.StartFilter(false);
+    EXPECT_FALSE(processor.HasRtDib());
+    EXPECT_EQ(&processor.OrgDib(), &processor.GetCurrentDib());
+
+    // A borrowed DIB stays its owner's.
+    TBlockPtr borrowed = GrayImage();
+    processor.SetDib(borrowed.get(), false);
+    processor.ClearAll();
+    EXPECT_FALSE(processor.HasOrgDib());
+    EXPECT_EQ(0u, GlobalFlags(borrowed.get()) & GMEM_INVALID_HANDLE);
+}
+
+TEST_F(DibFilterProcessorTest, RotationNormalisingAndTheTestFilter)
+{
+    TObDibFilterProcessor processor;
+    processor.SetDib(MakeDib(6, 4, 4, [](int x, int) { return x; }).release(), true);
+    processor.EnsureNormalized();
+    {
+        IntfPtr<IObDibLock> lock = processor.RtDib().Lock();
+        EXPECT_TRUE(lock->IsNormal());
+        EXPECT_EQ(8, DibBitCount(lock->Dib()));
+    }
+    processor.RotateMirror(3);
+    {
+        IntfPtr<IObDibLock> lock = processor.RtDib().Lock();
+        EXPECT_EQ(4, lock->Width());
+        EXPECT_EQ(6, lock->Height());
+    }
+    EXPECT_FALSE(processor.TempDib().Allocated());
+
+    processor.SetDib(GrayImage().release(), true);
+    processor.ApplyTestFilter();
+    EXPECT_TRUE(processor.HasRtDib());
+    EXPECT_NE(DibPixels(processor.OrgDib().Handle()), DibPixels(processor.RtDib().Handle()));
+}
+
+TEST(DisplayDefaultsTest, ReadFromTheProgramIni)
+{
+    testing::TScratchDir dir;
+    const std::string file = dir.File("program.ini");
+    const char text[] = "[Images]\nDefSharpenFactor=0\n[SuperFilter]\nFilterSD2=1.5\nFilterAm2=0.7\nFilterThr2=12\n";
+    testing::WriteBytes(file, text, sizeof(text) - 1);
+    TMemIniFile ini(file);
+    TGdGlobal settings;
+    settings.LoadDisplayDefaults(ini);
+    EXPECT_EQ(0, settings.DefSharpenFactor);
+    EXPECT_EQ(0, settings.DefSmoothFactor);
+    EXPECT_EQ((TSuperFilterPreset{1.5, 0.7, 12}), settings.SuperFilter[1]);
+    EXPECT_EQ(BuiltInSuperFilterPresets[0], settings.SuperFilter[0]);
+    EXPECT_EQ(BuiltInSuperFilterPresets[3], settings.SuperFilter[3]);
+}
+
+}  // namespace
+}  // namespace orbenta
