@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -132,27 +133,34 @@ QImage DibHandleToBitmap(HGLOBAL Handle)
     return image;
 }
 
-HGLOBAL BitmapToDib(const QImage& Bitmap, size_t& Size)
+namespace {
+
+// The image in a DIB's pixel layout: 8-bit (indexed or gray) kept, 24- and 32-bit colour as
+// 24-bit BGR; other formats as ConvertOthers says (24-bit, or a null image), with the error
+// message shown.
+QImage DibReadyImage(const QImage& Bitmap, bool ConvertOthers)
 {
-    Size = 0;
-    if (Bitmap.isNull()) return nullptr;
-    QImage image = Bitmap;
-    switch (image.format()) {
+    switch (Bitmap.format()) {
     case QImage::Format_Indexed8:
     case QImage::Format_Grayscale8:
-    case QImage::Format_BGR888: break;
+    case QImage::Format_BGR888: return Bitmap;
     case QImage::Format_RGB888:
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied: image = image.convertToFormat(QImage::Format_BGR888); break;
+    case QImage::Format_RGBA8888_Premultiplied: return Bitmap.convertToFormat(QImage::Format_BGR888);
     default:
         ShowErrorMsg("BitmapToDib: unsupported pixel format");
-        image = image.convertToFormat(QImage::Format_BGR888);
-        break;
+        return ConvertOthers ? Bitmap.convertToFormat(QImage::Format_BGR888) : QImage();
     }
+}
+
+HGLOBAL DibOfImage(const QImage& image, size_t& Size)
+{
+    Size = 0;
+    if (image.isNull()) return nullptr;
     const bool eightBit = image.depth() == 8;
     HGLOBAL block = eightBit ? DibCreateGrayHandle(image.width(), image.height(), 8, Size)
                              : DibCreateHandle(image.width(), image.height(), 24, 0, Size);
@@ -165,6 +173,34 @@ HGLOBAL BitmapToDib(const QImage& Bitmap, size_t& Size)
         std::memcpy(bits + (image.height() - 1 - y) * rowBytes, image.constScanLine(y), bytes);
     }
     return block;
+}
+
+}  // namespace
+
+HGLOBAL BitmapToDib(const QImage& Bitmap, size_t& Size)
+{
+    Size = 0;
+    if (Bitmap.isNull()) return nullptr;
+    return DibOfImage(DibReadyImage(Bitmap, true), Size);
+}
+
+HGLOBAL BitmapToDibHandle(const QImage& Bitmap, size_t& Size)
+{
+    Size = 0;
+    if (Bitmap.isNull()) return nullptr;
+    return DibOfImage(DibReadyImage(Bitmap, false), Size);
+}
+
+bool GetBitmapGrayPalette(const QImage& Bitmap, int32_t& Count, int32_t Tolerance)
+{
+    const QList<QRgb> table = Bitmap.colorTable();
+    Count = static_cast<int32_t>(std::min<qsizetype>(table.size(), 256));
+    if (Count == 0) return false;
+    for (int32_t i = 0; i < Count; ++i) {
+        const int r = qRed(table[i]), g = qGreen(table[i]), b = qBlue(table[i]);
+        if (std::abs(r - g) > Tolerance || std::abs(g - b) > Tolerance || std::abs(r - b) > Tolerance) return false;
+    }
+    return true;
 }
 
 }  // namespace orbenta

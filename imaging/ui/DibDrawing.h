@@ -36,5 +36,11 @@ QImage DibHandleToBitmap(HGLOBAL Handle);
 // become 24-bit. Other formats show "BitmapToDib: unsupported pixel format" as an error message
 // and are converted to 24-bit. None (Size 0) for a null image or when the block cannot be had.
 HGLOBAL BitmapToDib(const QImage& Bitmap, size_t& Size);
+// The same, except that other formats give none (after the message).
+HGLOBAL BitmapToDibHandle(const QImage& Bitmap, size_t& Size);
+
+// The image's colour table (at most 256 entries; Count receives how many): true when it has
+// entries and in every one red, green and blue differ pairwise by at most Tolerance.
+bool GetBitmapGrayPalette(const QImage& Bitmap, int32_t& Count, int32_t Tolerance);
 
 }  // namespace orbenta
