@@ -82,6 +82,64 @@ public:
         entries_.erase(KeyOf(Name, GroupID, Scope));
     }
 
+    // Global values and groups are kept; the dataset queries answer no dataset (their out
+    // argument stays as given: the dataset type belongs to the storage API above).
+    bool GetGlobalSetting(const std::string& Name, std::string& Value) override
+    {
+        Value.clear();
+        Record("GetGlobalSetting", Name, 0, -1, {});
+        const auto it = globals_.find(Name);
+        if (it == globals_.end()) return false;
+        Value = it->second;
+        return true;
+    }
+    void SetGlobalSetting(const std::string& Name, const std::string& Value) override
+    {
+        Record("SetGlobalSetting", Name, 0, -1, {});
+        globals_[Name] = Value;
+    }
+    void DeleteGlobalSetting(const std::string& Name) override
+    {
+        Record("DeleteGlobalSetting", Name, 0, -1, {});
+        globals_.erase(Name);
+    }
+    void GetSettingInAllScopes(const std::string& Name, int32_t GroupID, IntfPtr<IObDbDataSet>&) override
+    {
+        Record("GetSettingInAllScopes", Name, GroupID, -1, {});
+    }
+    void DeleteSettingInAllScopes(const std::string& Name, int32_t GroupID) override
+    {
+        Record("DeleteSettingInAllScopes", Name, GroupID, -1, {});
+        std::erase_if(entries_, [&](const auto& entry) {
+            return std::get<0>(entry.first) == Name && std::get<1>(entry.first) == GroupID;
+        });
+    }
+    void GetSettingsScopes(uint8_t, const std::string&, uint8_t, const std::string&, uint8_t, const std::string&,
+                           uint8_t, const std::string&, IntfPtr<IObDbDataSet>&) override
+    {
+        Record("GetSettingsScopes", "", 0, -1, {});
+    }
+    void GetAllSettings(IntfPtr<IObDbDataSet>&) override { Record("GetAllSettings", "", 0, -1, {}); }
+    void GetSettingsGroups(IntfPtr<IObDbDataSet>&) override { Record("GetSettingsGroups", "", 0, -1, {}); }
+    bool LoadSettingsGroup(int32_t GroupID, TDbSettingsGroup& Group) override
+    {
+        Record("LoadSettingsGroup", "", GroupID, -1, {});
+        const auto it = groups_.find(GroupID);
+        if (it == groups_.end()) return false;
+        Group = it->second;
+        return true;
+    }
+    void SetSettingsGroup(TDbSettingsGroup& Group) override
+    {
+        Record("SetSettingsGroup", "", Group.GroupID, -1, {});
+        groups_[Group.GroupID] = Group;
+    }
+    void DeleteSettingsGroup(int32_t GroupID) override
+    {
+        Record("DeleteSettingsGroup", "", GroupID, -1, {});
+        groups_.erase(GroupID);
+    }
+
     // Direct access for arranging and checking, bypassing the session.
     void Put(const std::string& Name, int32_t GroupID, const TSettingsScope& Scope, const std::string& Value)
     {
@@ -159,6 +217,8 @@ private:
 
     ISessionData* session_;
     std::map<TKey, std::string> entries_;
+    std::map<std::string, std::string> globals_;
+    std::map<int32_t, TDbSettingsGroup> groups_;
 };
 
 }  // namespace orbenta

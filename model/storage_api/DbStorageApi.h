@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/log/UserDbLog.h"
+#include "foundation/settings/O3DbSettingsConnection.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "model/storage_api/DbServiceConnections.h"
 
@@ -22,6 +23,7 @@ struct TObDbStorageApi : IObDbProperties,
                          IO3DbUpdatePatientIdConnection,
                          IO3DbUpdateExternalPatientIDConnection,
                          IO3DbPatientLinkConnection,
+                         IO3DbSettingsConnection,
                          IO3DbMxSettingsConnection,
                          IO3DbPrinterProfilesConnection,
                          IO3DbWorkstationsConnection,
@@ -41,7 +43,7 @@ HRESULT QueryStorageApi(T* Self, const TGUID& IID, void** Obj)
                             IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection, IO3DbDeleteConnection,
                             IO3DbMoveImageConnection, IO3DbUpdatePatientIdConnection,
                             IO3DbUpdateExternalPatientIDConnection, IO3DbPatientLinkConnection,
-                            IO3DbMxSettingsConnection, IO3DbPrinterProfilesConnection, IO3DbWorkstationsConnection,
+                            IO3DbSettingsConnection, IO3DbMxSettingsConnection, IO3DbPrinterProfilesConnection, IO3DbWorkstationsConnection,
                             IO3DbLogConnection, IO3DbStatisticsConnection, IO3DbReplicationConnection,
                             IO3DbReplicationV1Connection, IO3DbReplicationV2Connection, IO3DbAddressBookConnection,
                             IO3DbDebugConnection>(Self, IID, Obj);

@@ -8,6 +8,7 @@
 #include "foundation/lang/HvxLangIntf.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/log/UserFileLog.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
@@ -176,6 +177,7 @@ void TObDbController::CacheInterfaces()
     workstations_ = c.GetInterface<IO3DbWorkstationsConnection>();
     printerProfiles_ = c.GetInterface<IO3DbPrinterProfilesConnection>();
     debug_ = c.GetInterface<IO3DbDebugConnection>();
+    settings_ = c.GetInterface<IO3DbSettingsConnection>();
     mxSettings_ = c.GetInterface<IO3DbMxSettingsConnection>();
     log_ = c.GetInterface<IO3DbLogConnection>();
     addressBook_ = c.GetInterface<IO3DbAddressBookConnection>();
@@ -203,6 +205,7 @@ void TObDbController::ClearInterfaces()
     workstations_.reset();
     printerProfiles_.reset();
     debug_.reset();
+    settings_.reset();
     mxSettings_.reset();
     log_.reset();
     addressBook_.reset();
@@ -586,6 +589,73 @@ bool TObDbController::LocateImageByLink(int32_t ClinicID, const std::string& Pat
 {
     return Forward(patientLink_, &IO3DbPatientLinkConnection::LocateImageByLink, ClinicID, PatientLink, VNumber,
                    PatientID, ImageID);
+}
+
+// ---- IO3DbSettingsConnection ----
+
+bool TObDbController::GetSetting(const std::string& Name, int32_t GroupID, std::string& Value, int32_t DefaultScopeMask)
+{
+    return Forward(settings_, &IO3DbSettingsConnection::GetSetting, Name, GroupID, Value, DefaultScopeMask);
+}
+bool TObDbController::GetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, std::string& Value, int32_t GroupID)
+{
+    return Forward(settings_, &IO3DbSettingsConnection::GetSettingOfScope, Name, Scope, Value, GroupID);
+}
+void TObDbController::SetSetting(const std::string& Name, int32_t GroupID, const std::string& Value, int32_t DefaultScopeMask)
+{
+    Forward(settings_, &IO3DbSettingsConnection::SetSetting, Name, GroupID, Value, DefaultScopeMask);
+}
+void TObDbController::SetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, const std::string& Value, int32_t GroupID)
+{
+    Forward(settings_, &IO3DbSettingsConnection::SetSettingOfScope, Name, Scope, Value, GroupID);
+}
+void TObDbController::DeleteSettingOfScope(const std::string& Name, int32_t GroupID, const TSettingsScope& Scope)
+{
+    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingOfScope, Name, GroupID, Scope);
+}
+bool TObDbController::GetGlobalSetting(const std::string& Name, std::string& Value)
+{
+    return Forward(settings_, &IO3DbSettingsConnection::GetGlobalSetting, Name, Value);
+}
+void TObDbController::SetGlobalSetting(const std::string& Name, const std::string& Value)
+{
+    Forward(settings_, &IO3DbSettingsConnection::SetGlobalSetting, Name, Value);
+}
+void TObDbController::DeleteGlobalSetting(const std::string& Name)
+{
+    Forward(settings_, &IO3DbSettingsConnection::DeleteGlobalSetting, Name);
+}
+void TObDbController::GetSettingInAllScopes(const std::string& Name, int32_t GroupID, IntfPtr<IObDbDataSet>& Values)
+{
+    Forward(settings_, &IO3DbSettingsConnection::GetSettingInAllScopes, Name, GroupID, Values);
+}
+void TObDbController::DeleteSettingInAllScopes(const std::string& Name, int32_t GroupID)
+{
+    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingInAllScopes, Name, GroupID);
+}
+void TObDbController::GetSettingsScopes(uint8_t LocationMode, const std::string& LocationID, uint8_t ComputerMode, const std::string& ComputerName, uint8_t UserMode, const std::string& UserName, uint8_t ClientMode, const std::string& ClientName, IntfPtr<IObDbDataSet>& Scopes)
+{
+    Forward(settings_, &IO3DbSettingsConnection::GetSettingsScopes, LocationMode, LocationID, ComputerMode, ComputerName, UserMode, UserName, ClientMode, ClientName, Scopes);
+}
+void TObDbController::GetAllSettings(IntfPtr<IObDbDataSet>& NameGroups)
+{
+    Forward(settings_, &IO3DbSettingsConnection::GetAllSettings, NameGroups);
+}
+void TObDbController::GetSettingsGroups(IntfPtr<IObDbDataSet>& Groups)
+{
+    Forward(settings_, &IO3DbSettingsConnection::GetSettingsGroups, Groups);
+}
+bool TObDbController::LoadSettingsGroup(int32_t GroupID, TDbSettingsGroup& Group)
+{
+    return Forward(settings_, &IO3DbSettingsConnection::LoadSettingsGroup, GroupID, Group);
+}
+void TObDbController::SetSettingsGroup(TDbSettingsGroup& Group)
+{
+    Forward(settings_, &IO3DbSettingsConnection::SetSettingsGroup, Group);
+}
+void TObDbController::DeleteSettingsGroup(int32_t GroupID)
+{
+    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingsGroup, GroupID);
 }
 
 // ---- IO3DbMxSettingsConnection ----

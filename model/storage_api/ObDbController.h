@@ -225,6 +225,24 @@ public:
     bool LocateImageByLink(int32_t ClinicID, const std::string& PatientLink, int32_t VNumber, std::string& PatientID,
                            std::string& ImageID) override;
 
+    // ---- IO3DbSettingsConnection ----
+    bool GetSetting(const std::string& Name, int32_t GroupID, std::string& Value, int32_t DefaultScopeMask) override;
+    bool GetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, std::string& Value, int32_t GroupID) override;
+    void SetSetting(const std::string& Name, int32_t GroupID, const std::string& Value, int32_t DefaultScopeMask) override;
+    void SetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, const std::string& Value, int32_t GroupID) override;
+    void DeleteSettingOfScope(const std::string& Name, int32_t GroupID, const TSettingsScope& Scope) override;
+    bool GetGlobalSetting(const std::string& Name, std::string& Value) override;
+    void SetGlobalSetting(const std::string& Name, const std::string& Value) override;
+    void DeleteGlobalSetting(const std::string& Name) override;
+    void GetSettingInAllScopes(const std::string& Name, int32_t GroupID, IntfPtr<IObDbDataSet>& Values) override;
+    void DeleteSettingInAllScopes(const std::string& Name, int32_t GroupID) override;
+    void GetSettingsScopes(uint8_t LocationMode, const std::string& LocationID, uint8_t ComputerMode, const std::string& ComputerName, uint8_t UserMode, const std::string& UserName, uint8_t ClientMode, const std::string& ClientName, IntfPtr<IObDbDataSet>& Scopes) override;
+    void GetAllSettings(IntfPtr<IObDbDataSet>& NameGroups) override;
+    void GetSettingsGroups(IntfPtr<IObDbDataSet>& Groups) override;
+    bool LoadSettingsGroup(int32_t GroupID, TDbSettingsGroup& Group) override;
+    void SetSettingsGroup(TDbSettingsGroup& Group) override;
+    void DeleteSettingsGroup(int32_t GroupID) override;
+
     // ---- IO3DbMxSettingsConnection: inserts and assignment updates run the record's check
     // first; a found button set gets ButtonSetID ----
     void GetDeviceConnections(IntfPtr<IObDbDataSet>& Connections) override;
@@ -328,6 +346,7 @@ private:
     IntfPtr<IO3DbWorkstationsConnection> workstations_;
     IntfPtr<IO3DbPrinterProfilesConnection> printerProfiles_;
     IntfPtr<IO3DbDebugConnection> debug_;
+    IntfPtr<IO3DbSettingsConnection> settings_;
     IntfPtr<IO3DbMxSettingsConnection> mxSettings_;
     IntfPtr<IO3DbLogConnection> log_;
     IntfPtr<IO3DbAddressBookConnection> addressBook_;

@@ -107,6 +107,11 @@ std::vector<TProbe> Probes()
              std::string id;
              c.GetPatientIDByLink(1, "L17", id);
          }},
+        {IO3DbSettingsConnection::IID, "GetGlobalSetting",
+         [](TObDbController& c) {
+             std::string value;
+             c.GetGlobalSetting("ObDataVersion", value);
+         }},
         {IO3DbMxSettingsConnection::IID, "LoadDeviceConnection",
          [](TObDbController& c) { c.LoadDeviceConnection(3, device, dpAll); }},
         {IO3DbPrinterProfilesConnection::IID, "DeletePrinterProfile",
@@ -214,6 +219,9 @@ TEST_F(ObDbControllerTest, PropertiesWorkWhileClosedAndEverythingElseAnswersEmpt
     std::string second = "old";
     controller->Replication_Reserved2(1, 2, 0, 0, text, second);
     EXPECT_EQ("", text + second);
+    text = "old";
+    EXPECT_FALSE(controller->GetSetting("Language", 1, text, 0));
+    EXPECT_EQ("", text);
     EXPECT_FALSE(controller->LoadButtonSet(3, set));
     EXPECT_EQ(0, set.ButtonSetID);
     EXPECT_TRUE(backend.Calls.empty());

@@ -25,6 +25,7 @@ std::set<TGUID> ProfileInterfaces(TTestDbProfile Profile)
         {IO3DbUpdatePatientIdConnection::IID, {S, Pdx}},
         {IO3DbUpdateExternalPatientIDConnection::IID, {F}},
         {IO3DbPatientLinkConnection::IID, {F, X}},
+        {IO3DbSettingsConnection::IID, {F, S}},
         {IO3DbMxSettingsConnection::IID, {F, S}},
         {IO3DbPrinterProfilesConnection::IID, {F, S, Pdx}},
         {IO3DbWorkstationsConnection::IID, {F, S, Pdx}},

@@ -201,6 +201,49 @@ public:
         return true;
     }
 
+    // ---- IO3DbSettingsConnection ----
+    bool GetSetting(const std::string&, int32_t, std::string& Value, int32_t) override
+    {
+        Value = Text("GetSetting");
+        return true;
+    }
+    bool GetSettingOfScope(const std::string&, const TSettingsScope&, std::string& Value, int32_t) override
+    {
+        Value = Text("GetSettingOfScope");
+        return true;
+    }
+    void SetSetting(const std::string&, int32_t, const std::string&, int32_t) override { Call("SetSetting"); }
+    void SetSettingOfScope(const std::string&, const TSettingsScope&, const std::string&, int32_t) override
+    {
+        Call("SetSettingOfScope");
+    }
+    void DeleteSettingOfScope(const std::string&, int32_t, const TSettingsScope&) override
+    {
+        Call("DeleteSettingOfScope");
+    }
+    bool GetGlobalSetting(const std::string&, std::string& Value) override
+    {
+        Value = Text("GetGlobalSetting");
+        return true;
+    }
+    void SetGlobalSetting(const std::string&, const std::string&) override { Call("SetGlobalSetting"); }
+    void DeleteGlobalSetting(const std::string&) override { Call("DeleteGlobalSetting"); }
+    void GetSettingInAllScopes(const std::string&, int32_t, IntfPtr<IObDbDataSet>& Out) override
+    {
+        Out = Rows("GetSettingInAllScopes");
+    }
+    void DeleteSettingInAllScopes(const std::string&, int32_t) override { Call("DeleteSettingInAllScopes"); }
+    void GetSettingsScopes(uint8_t, const std::string&, uint8_t, const std::string&, uint8_t, const std::string&,
+                           uint8_t, const std::string&, IntfPtr<IObDbDataSet>& Out) override
+    {
+        Out = Rows("GetSettingsScopes");
+    }
+    void GetAllSettings(IntfPtr<IObDbDataSet>& Out) override { Out = Rows("GetAllSettings"); }
+    void GetSettingsGroups(IntfPtr<IObDbDataSet>& Out) override { Out = Rows("GetSettingsGroups"); }
+    bool LoadSettingsGroup(int32_t, TDbSettingsGroup&) override { return Yes("LoadSettingsGroup"); }
+    void SetSettingsGroup(TDbSettingsGroup&) override { Call("SetSettingsGroup"); }
+    void DeleteSettingsGroup(int32_t) override { Call("DeleteSettingsGroup"); }
+
     // ---- IO3DbMxSettingsConnection ----
     void GetDeviceConnections(IntfPtr<IObDbDataSet>& Out) override { Out = Rows("GetDeviceConnections"); }
     bool LoadDeviceConnection(int32_t, TDbDeviceConnection&, uint8_t) override { return Yes("LoadDeviceConnection"); }
