@@ -10,6 +10,7 @@
 #include "model/annotations/AnnotItem.h"
 #include "model/fields/PocketIndex.h"
 #include "model/records/ObImageData.h"
+#include "model/storage_api/DbImageRecordHooks.h"
 #include "model/records/SecondOpinionData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
@@ -414,6 +415,20 @@ void TDbImage2D::SetSuperFilter(int32_t V)
     }
     photo_->SetFlag(PhotoFlagSuperFilter, true);
     photo_->Flags |= (uint32_t(V - 1) << PhotoFlagSuperFilterLevelShift) & PhotoFlagSuperFilterLevelMask;
+}
+
+void InstallDbImageRecordHooks()
+{
+    TDbImageRecordHooks hooks;
+    hooks.PrepareInsert = [](TDbImage2D& Image, bool SetChanged, bool SetCreated, bool MakeGuid, bool MakeThumbnails) {
+        Image.PrepareInsert(SetChanged, SetCreated, MakeGuid, MakeThumbnails);
+    };
+    // A record-only update keeps the stored pictures, so the thumbnails count as present.
+    hooks.PrepareUpdate = [](TDbImage2D& Image, bool Touch, bool RecordOnly) { Image.PrepareUpdate(Touch, RecordOnly); };
+    hooks.Keys = [](const TDbImage2D& Image) {
+        return TDbImageKeys{Image.GetClinicId(), Image.GetPatientId(), Image.GetImageId()};
+    };
+    SetDbImageRecordHooks(std::move(hooks));
 }
 
 }  // namespace orbenta

@@ -254,4 +254,9 @@ private:
     std::unique_ptr<TObImageData> imageData_;
 };
 
+// Installs the record's insert and update preparations and its keys as the storage controller's
+// image record operations (model/storage_api/DbImageRecordHooks.h). A program with a storage
+// controller calls it once at start-up.
+void InstallDbImageRecordHooks();
+
 }  // namespace orbenta

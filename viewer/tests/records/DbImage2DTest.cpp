@@ -8,6 +8,7 @@
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/tests/DibTestSupport.h"
 #include "model/records/ObImageData.h"
+#include "model/storage_api/DbImageRecordHooks.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/Dib.h"
 
@@ -143,6 +144,33 @@ TEST(DbImage2DTest, PrepareChecksIdsAndFillsANewRow)
     EXPECT_EQ(32u, image.GetImageGuid().size());
     EXPECT_NE(0, image.GetCreatedTime());
     EXPECT_EQ(image.GetCreatedTime(), image.GetInsertedTime());
+}
+
+TEST(DbImage2DTest, TheStorageControllerPreparesTheRecordThroughTheInstalledOperations)
+{
+    InstallDbImageRecordHooks();
+    const TDbImageRecordHooks& hooks = DbImageRecordHooks();
+    TDbImage2D image(nullptr);
+    image.SetClinicId(0);
+    image.SetPatientId("P1");
+    EXPECT_EQ("Dentist ID cannot be 0", MessageOf([&] { hooks.PrepareInsert(image, true, true, true, false); }));
+    image.SetClinicId(4);
+    image.SetImageId("v         9");
+    const TDbImageKeys keys = hooks.Keys(image);
+    EXPECT_EQ(4, keys.ClinicID);
+    EXPECT_EQ("P1", keys.PatientID);
+    EXPECT_EQ("v         9", keys.ImageID);
+
+    image.SetCreatedTime(0);
+    hooks.PrepareInsert(image, false, false, true, false);
+    EXPECT_EQ(0, image.GetCreatedTime()) << "a created time is filled only when asked";
+    EXPECT_EQ(32u, image.GetImageGuid().size());
+    // A record-only update builds no thumbnails (the stored pictures stay).
+    hooks.PrepareUpdate(image, true, true);
+    EXPECT_EQ(nullptr, image.GetThumbnail().Handle);
+    EXPECT_NE(0, image.GetChangedTime());
+    SetDbImageRecordHooks({});
+    EXPECT_EQ("Image record operations are not installed", MessageOf([] { DbImageRecordHooks(); }));
 }
 
 TEST(DbImage2DTest, AnImageBlobWithoutSizeTakesTheBlockSize)
