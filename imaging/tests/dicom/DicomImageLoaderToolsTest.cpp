@@ -243,7 +243,9 @@ TEST_P(DicomLoaderTwins, DecodeToTheNativePixels)
     EXPECT_EQ(twin->GetCore().GetOrgPrecision(), native->GetCore().GetOrgPrecision());
     EXPECT_EQ(twin->GetIppBuffer()->GetPixelFormat(), native->GetIppBuffer()->GetPixelFormat());
     // The tool's own decompression of the twin gives exactly our pixels.
-    if (c.ToolDecoded) EXPECT_EQ(testing::Samples(Load(c.ToolDecoded)->GetIppBuffer().get()), ours);
+    if (c.ToolDecoded) {
+        EXPECT_EQ(testing::Samples(Load(c.ToolDecoded)->GetIppBuffer().get()), ours);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

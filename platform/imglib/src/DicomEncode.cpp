@@ -118,13 +118,11 @@ std::string NewUid(const std::string& root)
         std::string uid = root + "." + std::to_string(high >> 1);
         if (uid.size() <= kMaxUidLength) return uid;
     }
-    // Decimal of the 128-bit number high:low (at most 39 digits): 2.25. + 39 = 44 characters.
-    unsigned __int128 value = (static_cast<unsigned __int128>(high) << 64) | low;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-        value /= 10;
-    } while (value != 0);
+    // A random integer of 38 decimal digits (below 2^128, as the form asks): the high number with
+    // its top bit set, so that it has no leading zero, followed by 19 digits of the low one.
+    std::string digits = std::to_string(high | (uint64_t{1} << 63));
+    const std::string tail = std::to_string(low % 10000000000000000000ULL);
+    digits += std::string(19 - tail.size(), '0') + tail;
     return "2.25." + digits;
 }
 
