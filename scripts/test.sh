@@ -24,6 +24,7 @@ fuzzers=(
   fuzz_dicom_reader:dicom
   fuzz_field_stream:field_stream
   fuzz_foreign_image:foreign_image
+  fuzz_image_values:image_values
   fuzz_persistent_values:persistent_values
   fuzz_small_formats:small_formats
   fuzz_tiff_loader:tiff
