@@ -1,8 +1,5 @@
 #include "model/records/PhotoData.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/RecordKeys.h"
@@ -18,6 +15,7 @@
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/Dib.h"
 
 namespace orbenta {
@@ -31,12 +29,6 @@ constexpr int32_t kPixelSizeWarning = 944;
 
 bool IsLetterIndex(int32_t index) { return index >= 20000 && index <= 20999; }
 bool IsColourImageIndex(int32_t index) { return index >= 10000 && index <= 19999; }
-
-std::string LowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 // A locked DIB's info header for the scope.
 class TLockedDib {

@@ -1,7 +1,6 @@
 #include "viewer/records/DbImage2D.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "foundation/util/TextUtils.h"
 #include "foundation/values/HvxMemory.h"
@@ -13,6 +12,7 @@
 #include "model/storage_api/DbImageRecordHooks.h"
 #include "model/records/SecondOpinionData.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/Dib.h"
 
@@ -24,12 +24,6 @@ constexpr int32_t kNoPocketIndex = 2147483647;
 constexpr int32_t kLetterPocketIndex = 20000;
 constexpr int32_t kColourPocketIndex = 10000;
 constexpr uint8_t kLetterKind = 2;
-
-std::string LowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 // The bit count of a packed DIB block; 0 without one.
 int32_t DibBitCount(HGLOBAL dib)
