@@ -8,7 +8,8 @@
 // the data or would send the reader backwards raises EObFieldStreamError, a short read
 // EReadError. Nothing is read out of bounds and no walk can loop.
 //
-// One object serves one read or write operation on one thread.
+// The stream must know its size (memory, blob and file streams do). One object serves one read or
+// write operation on one thread.
 #pragma once
 
 #include <cstdint>
