@@ -64,6 +64,45 @@ void ApplyContrast(const TContrast& Contrast, IObImageFields& Image)
     Image.SetGamma(std::fabs(Contrast.Gamma) <= MinGamma ? 0 : Contrast.Gamma);
 }
 
+// The display settings both display records share, in the order written.
+void WriteDisplaySettings(TObFldObjects& Stream, IObImageFields& Image)
+{
+    Stream.WriteDoubleField(Image.GetZoomFactor(), FldZoom);
+    Stream.WriteWordField(Image.GetEnhanceType(), FldEnhanceType);
+    Stream.WriteDoubleField(Image.GetShadow(), FldShadow);
+    Stream.WriteDoubleField(Image.GetHighlight(), FldHighlight);
+    Stream.WriteDoubleField(Image.GetParmC(), FldParmC);
+    Stream.WriteDoubleField(Image.GetGamma(), FldGamma);
+    if (Image.GetStFilter()) {
+        Stream.WriteWordField(Image.GetStFilterThreshold(), FldStFilterThreshold);
+        Stream.WriteWordField(Image.GetStFilterArea(), FldStFilterArea);
+        Stream.WriteWordField(Image.GetStFilterEffect(), FldStFilterEffect);
+    }
+}
+
+// Reads one display field shared by both display records; Unknown for the others.
+TObFldObjects::TFieldRead ReadDisplaySetting(TObFldObjects& Stream, const TFieldHeader& Header,
+                                            int64_t FieldEnd, IObImageFields& Image, TContrast& Contrast)
+{
+    using R = TObFldObjects::TFieldRead;
+    switch (Header.Id) {
+    case FldZoom: Image.SetZoomFactor(Stream.ReadDouble()); return R::Done;
+    case FldEnhanceType: Image.SetEnhanceType(static_cast<int16_t>(Stream.ReadWord())); return R::Done;
+    case FldShadow: Contrast.Shadow = Stream.ReadDouble(); return R::Done;
+    case FldHighlight: Contrast.Highlight = Stream.ReadDouble(); return R::Done;
+    case FldParmC: Contrast.ParmC = Stream.ReadDouble(); return R::Done;
+    case FldGamma: Contrast.Gamma = Stream.ReadDouble(); return R::Done;
+    case FldStFilterThreshold: Image.SetStFilterThreshold(static_cast<int16_t>(Stream.ReadWord())); return R::Done;
+    case FldStFilterArea: Image.SetStFilterArea(static_cast<int16_t>(Stream.ReadWord())); return R::Done;
+    case FldStFilterEffect: Image.SetStFilterEffect(static_cast<int16_t>(Stream.ReadWord())); return R::Done;
+    case FldSecondOpinion:
+        // A block this program cannot read is skipped; the other display data still counts.
+        if (!Stream.ReadSecondOpinion(FieldEnd, Image.GetSecondOpinionData())) Stream.SeekToFieldEnd(FieldEnd);
+        return R::Done;
+    default: return R::Unknown;
+    }
+}
+
 }  // namespace
 
 void TObFldObjects::ShowVersionError(const std::string& Text)
@@ -90,22 +129,6 @@ void TObFldObjects::WriteImageRecordFields(IObImageFields& Image)
     WriteIntField(Image.GetFlags(), FldFlags);
     WriteImageDisplayData2(Image);
     EndRecord(record);
-}
-
-// The display settings both display records share, in the order written.
-static void WriteDisplaySettings(TObFldObjects& Stream, IObImageFields& Image)
-{
-    Stream.WriteDoubleField(Image.GetZoomFactor(), FldZoom);
-    Stream.WriteWordField(Image.GetEnhanceType(), FldEnhanceType);
-    Stream.WriteDoubleField(Image.GetShadow(), FldShadow);
-    Stream.WriteDoubleField(Image.GetHighlight(), FldHighlight);
-    Stream.WriteDoubleField(Image.GetParmC(), FldParmC);
-    Stream.WriteDoubleField(Image.GetGamma(), FldGamma);
-    if (Image.GetStFilter()) {
-        Stream.WriteWordField(Image.GetStFilterThreshold(), FldStFilterThreshold);
-        Stream.WriteWordField(Image.GetStFilterArea(), FldStFilterArea);
-        Stream.WriteWordField(Image.GetStFilterEffect(), FldStFilterEffect);
-    }
 }
 
 void TObFldObjects::WriteImageDisplayData2(IObImageFields& Image)
@@ -219,10 +242,6 @@ bool TObFldObjects::ReadSecondOpinion(int64_t End, TSecondOpinionData& State)
     return true;
 }
 
-// Reads one display field shared by both display records; Unknown for the others.
-static TObFldObjects::TFieldRead ReadDisplaySetting(TObFldObjects& Stream, const TFieldHeader& Header,
-                                                    int64_t FieldEnd, IObImageFields& Image, TContrast& Contrast);
-
 bool TObFldObjects::ReadImageDisplayData(int64_t End, IObImageFields& Image)
 {
     TContrast contrast;
@@ -261,28 +280,6 @@ bool TObFldObjects::ReadImageDisplayData3(int64_t End, IObImageFields& Image)
     });
     if (done) ApplyContrast(contrast, Image);
     return done;
-}
-
-static TObFldObjects::TFieldRead ReadDisplaySetting(TObFldObjects& Stream, const TFieldHeader& Header,
-                                                    int64_t FieldEnd, IObImageFields& Image, TContrast& Contrast)
-{
-    using R = TObFldObjects::TFieldRead;
-    switch (Header.Id) {
-    case FldZoom: Image.SetZoomFactor(Stream.ReadDouble()); return R::Done;
-    case FldEnhanceType: Image.SetEnhanceType(static_cast<int16_t>(Stream.ReadWord())); return R::Done;
-    case FldShadow: Contrast.Shadow = Stream.ReadDouble(); return R::Done;
-    case FldHighlight: Contrast.Highlight = Stream.ReadDouble(); return R::Done;
-    case FldParmC: Contrast.ParmC = Stream.ReadDouble(); return R::Done;
-    case FldGamma: Contrast.Gamma = Stream.ReadDouble(); return R::Done;
-    case FldStFilterThreshold: Image.SetStFilterThreshold(static_cast<int16_t>(Stream.ReadWord())); return R::Done;
-    case FldStFilterArea: Image.SetStFilterArea(static_cast<int16_t>(Stream.ReadWord())); return R::Done;
-    case FldStFilterEffect: Image.SetStFilterEffect(static_cast<int16_t>(Stream.ReadWord())); return R::Done;
-    case FldSecondOpinion:
-        // A block this program cannot read is skipped; the other display data still counts.
-        if (!Stream.ReadSecondOpinion(FieldEnd, Image.GetSecondOpinionData())) Stream.SeekToFieldEnd(FieldEnd);
-        return R::Done;
-    default: return R::Unknown;
-    }
 }
 
 bool TObFldObjects::ReadImageBlob(TFieldContext Context, int64_t End, IObImageFields& Image)
