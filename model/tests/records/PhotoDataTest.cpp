@@ -209,6 +209,18 @@ TEST(PhotoDataTest, LargeThumbnailsOnlyForColourIntraOralImages)
     }
 }
 
+TEST(PhotoDataTest, AFailedResamplingLeavesTheThumbnailEmpty)
+{
+    TCoreTestDouble core;
+    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+    size_t size = 0;
+    HGLOBAL dib = DibCreateHandle(300, 200, 16, 0, size);  // a bit count the resampler does not take
+    TPhotoData::BuildThumbnails(*photo, dib);
+    GlobalFree(dib);
+    EXPECT_EQ(nullptr, photo->Thumbnail);
+    EXPECT_EQ(std::vector<std::string>{"Unexpected error: image resize Failed"}, core.LogsAt(3));
+}
+
 TEST_F(PhotoDataLangTest, AcquisitionFillsTheRecordFromTheDevice)
 {
     auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);

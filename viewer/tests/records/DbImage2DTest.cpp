@@ -188,6 +188,37 @@ TEST(DbImage2DTest, AnImageBlobWithoutSizeTakesTheBlockSize)
 }
 
 
+TEST(DbImage2DTest, OwnedAndBorrowedPropertyRecords)
+{
+    std::unique_ptr<TPhotoData> shared = TPhotoData::CreateFor("P1", "v3", 3, nullptr);
+    {
+        TDbImage2D image(nullptr);
+        image.AttachPhotoData(*shared);
+        EXPECT_FALSE(image.OwnsPhotoData());
+        image.SetNotes("through the image");
+        HGLOBAL thumb = GlobalAlloc(GMEM_MOVEABLE, 40);
+        image.SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, thumb, 40, 0});
+        const TDbImageBlob blob = image.GetThumbnail();
+        EXPECT_EQ(thumb, blob.Handle);
+        EXPECT_EQ(uint32_t(shared->Flags), blob.Flags);
+        // Taken over by the caller: the record forgets it.
+        image.ForgetBitmap(DbBlobThumbnail);
+        EXPECT_FALSE(image.HasThumbnail());
+        GlobalFree(thumb);
+    }
+    // The borrowed record outlives the image record and kept what was written through it.
+    EXPECT_EQ("through the image", shared->Notes);
+
+    TDbImage2D image(nullptr);
+    image.AttachPhotoData(std::move(shared));
+    EXPECT_TRUE(image.OwnsPhotoData());
+    EXPECT_EQ("v3", image.GetDisplayId());
+    std::unique_ptr<TPhotoData> detached = image.DetachPhotoData();
+    ASSERT_NE(nullptr, detached);
+    EXPECT_EQ("P1", detached->PatientId);
+    EXPECT_EQ("", image.GetPatientId());
+}
+
 // --- decoding, orientation and thumbnails ---------------------------------------------------------
 
 using testing::DibPixelAt;
