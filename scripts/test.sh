@@ -27,6 +27,7 @@ fuzzers=(
   fuzz_image_values:image_values
   fuzz_persistent_values:persistent_values
   fuzz_small_formats:small_formats
+  fuzz_stored_settings:stored_settings
   fuzz_tiff_loader:tiff
 )
 run_fuzzers() {

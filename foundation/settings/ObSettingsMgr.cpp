@@ -75,6 +75,23 @@ IntfPtr<IPersistentValues> EmptyValues() { return PvFactory().CreateValues(""); 
 
 }  // namespace
 
+IObSettingsMgr* ObSettingsMgr = nullptr;
+
+std::string EncodeDbValues(IPersistentValues& Values)
+{
+    TStringStream stream;
+    Values.SaveToFileStream(stream);
+    return EncodeBase64(stream.DataString());
+}
+
+void DecodeDbValues(std::string_view Text, IPersistentValues& Values)
+{
+    std::string bytes;
+    if (!TryDecodeBase64(Text, bytes)) throw Exception("the stored text is not Base64");
+    TStringStream stream(std::move(bytes));
+    Values.LoadFromFileStream(stream);
+}
+
 TFormPlacementHandler SetFormPlacementHandler(TFormPlacementHandler Handler)
 {
     TFormPlacementHandler previous = std::move(PlacementHandler());
@@ -339,10 +356,7 @@ bool TObSettingsMgr::ReadDbValues(const std::string& Name, int32_t Group, IntfPt
     try {
         std::string text;
         if (!dbSource_->GetSetting(Name, Group, text, Mask) || text.empty()) return true;
-        std::string bytes;
-        if (!TryDecodeBase64(text, bytes)) throw Exception("the stored text is not Base64");
-        TStringStream stream(std::move(bytes));
-        Values->LoadFromFileStream(stream);
+        DecodeDbValues(text, *Values);
         return true;
     } catch (const Exception& e) {
         // A damaged stored list loads as an empty one, as a damaged local file does; the log
@@ -359,9 +373,7 @@ void TObSettingsMgr::WriteDbValues(const std::string& Name, int32_t Group, IPers
 {
     if (Values == nullptr) return;
     try {
-        TStringStream stream;
-        Values->SaveToFileStream(stream);
-        dbSource_->SetSetting(Name, Group, EncodeBase64(stream.DataString()), Mask);
+        dbSource_->SetSetting(Name, Group, EncodeDbValues(*Values), Mask);
     } catch (const Exception& e) {
         const std::string text = "Error writing settings '" + Name + "' of group " + SettingsGroupName(Group) +
                                  " to the database: " + e.Message;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
@@ -34,6 +35,12 @@ struct TFormPlacementHandler {
 };
 // Installs the handler and returns the one installed before.
 TFormPlacementHandler SetFormPlacementHandler(TFormPlacementHandler Handler);
+
+// The database form of a value list: the Base64 text (one line) of the list's file form.
+std::string EncodeDbValues(IPersistentValues& Values);
+// Reads that text into Values (an empty list); raises Exception for text that is not Base64 or
+// whose bytes are not a list (Values then holds what was read before the error).
+void DecodeDbValues(std::string_view Text, IPersistentValues& Values);
 
 // Not reference counted: the application core owns it and frees it after Close.
 class TObSettingsMgr : public THvxInterfacedObject, public IObSettingsMgr {

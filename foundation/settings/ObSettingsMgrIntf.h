@@ -49,4 +49,8 @@ struct IObSettingsMgr : virtual IInterface {
     virtual void DeleteGroup(const std::string& Name) = 0;
 };
 
+// The program's settings manager, which every subsystem uses: installed by the application core
+// at start-up (after the session data) and removed at shutdown; none before and after.
+extern IObSettingsMgr* ObSettingsMgr;
+
 }  // namespace orbenta

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/util/CursorStack.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
@@ -208,6 +209,21 @@ void InstallQtScreenCursor()
                                    QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
                                }
                            }});
+}
+
+void InstallSettingsMgrFormPlacement()
+{
+    TFormPlacementHandler handler;
+    handler.Load = [](const TCustomIniFile& Ini, QWidget* Form, int32_t DefWidth, int32_t DefHeight, int32_t HAlign,
+                      int32_t VAlign) {
+        if (DefWidth < 0 || DefHeight < 0) {
+            LoadFormPlacementDef(&Ini, Form, HAlign, VAlign);
+        } else {
+            LoadFormPlacement(&Ini, Form, DefWidth, DefHeight, HAlign, VAlign);
+        }
+    };
+    handler.Save = [](TCustomIniFile& Ini, QWidget* Form) { SaveFormPlacement(&Ini, Form); };
+    SetFormPlacementHandler(std::move(handler));
 }
 
 }  // namespace orbenta

@@ -68,4 +68,8 @@ bool IsMouseButtonDown();
 // cursor. Call once the application object exists.
 void InstallQtScreenCursor();
 
+// Lets the program settings manager place forms with the functions above (its placement operations
+// do nothing until then). The application core calls it once at start-up.
+void InstallSettingsMgrFormPlacement();
+
 }  // namespace orbenta

@@ -14,6 +14,8 @@
 
 #include "foundation/util/CursorStack.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/tests/settings/SettingsFolders.h"
 #include "foundation/ui/FormPlacementUi.h"
 #include "foundation/ui/LanguageCombo.h"
 #include "platform/rtl/IniFiles.h"
@@ -117,6 +119,29 @@ TEST_F(PlacementUiTest, SaveWritesPositionSizeAndState)
 
     SaveFormPlacement(nullptr, form.get());  // nothing happens
     SaveFormPlacement(ini.get(), nullptr);
+}
+
+TEST_F(PlacementUiTest, TheSettingsManagerPlacesFormsFromTheUsersIni)
+{
+    testing_support::TSettingsFolders folders;
+    std::filesystem::create_directories(folders.Path("work"));
+    std::ofstream(folders.Path("work/Orbenta.ini")) << "";
+    TObSettingsMgr mgr("", "Orbenta.ini", nullptr, folders.Path("work"));
+    auto form = Form("ImageForm", 800, 600);
+    form->move(100, 50);
+    mgr.SaveFormPlacement(form.get());  // not installed yet: nothing
+    EXPECT_EQ("", TIniFile(mgr.GetUserIniFileName()).ReadString("WindowPositions", "ImageForm", ""));
+
+    InstallSettingsMgrFormPlacement();
+    mgr.SaveFormPlacement(form.get());
+    EXPECT_EQ("100 50 800 600", TIniFile(mgr.GetUserIniFileName()).ReadString("WindowPositions", "ImageForm", ""));
+    auto again = Form("ImageForm", 300, 200);
+    mgr.LoadFormPlacement(again.get(), faNear, faNear);
+    EXPECT_EQ(QRect(100, 50, 800, 600), QRect(again->pos(), again->size()));
+    auto other = Form("Other", 300, 200);
+    mgr.LoadFormPlacementEx(other.get(), 640, 480, faCenter, faCenter);
+    EXPECT_EQ(QSize(640, 480), other->size());
+    SetFormPlacementHandler({});
 }
 
 TEST_F(PlacementUiTest, SavedRelativeToTheMainFormsMonitor)

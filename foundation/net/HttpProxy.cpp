@@ -1,0 +1,162 @@
+#include "foundation/net/HttpProxy.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+
+#include "foundation/settings/GdCommonSettings.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr int32_t ErrorAutoConfigScript = 12166;
+
+std::string Environment(const char* Lower, const char* Upper)
+{
+    if (const char* value = std::getenv(Lower); value != nullptr && *value != '\0') return value;
+    if (const char* value = std::getenv(Upper); value != nullptr && *value != '\0') return value;
+    return {};
+}
+
+// "http://user:secret@host:3128/" -> "host:3128": the proxy's address alone; credentials in the
+// variable are never taken over (nor logged).
+std::string ProxyAddress(std::string Value)
+{
+    if (const size_t scheme = Value.find("://"); scheme != std::string::npos) Value.erase(0, scheme + 3);
+    if (const size_t path = Value.find('/'); path != std::string::npos) Value.erase(path);
+    if (const size_t at = Value.rfind('@'); at != std::string::npos) Value.erase(0, at + 1);
+    return Value;
+}
+
+std::string MessageOfCode(int32_t Code)
+{
+    switch (Code) {
+    case 0: return "Reading proxy settings completed";
+    case 12166: return "Error reading auto configuration script";
+    case 12167: return "Unable to download PAC script";
+    case 12180: return "Windows Proxy Auto Detect fails";
+    default: return "Unknown error reading Windows proxy settings " + std::to_string(Code);
+    }
+}
+
+// The first piece of the list as server and port.
+void ParseProxyList(TProxyInfo& Info)
+{
+    const std::string list = Trim(Info.ProxyList);
+    if (list.empty()) {
+        Info.Message = "Error reading auto configuration script No proxy settings found: " + list;
+        Info.ReturnCode = ErrorAutoConfigScript;
+        return;
+    }
+    const std::string first = list.substr(0, list.find(';'));
+    const size_t colon = first.find(':');
+    if (colon == std::string::npos || first.find(':', colon + 1) != std::string::npos) {
+        Info.Message = "Error reading auto configuration script No valid proxy settings found: " + first;
+        Info.ReturnCode = ErrorAutoConfigScript;
+        return;
+    }
+    Info.Server = first.substr(0, colon);
+    const std::string port = first.substr(colon + 1);
+    int32_t value = 0;
+    if (TryStrToInt(port, value)) {
+        Info.Port = value;
+    } else {
+        Info.Message = "Error reading auto configuration script No valid port: " + port;
+        Info.ReturnCode = ErrorAutoConfigScript;
+    }
+}
+
+}  // namespace
+
+TProxyInfo TDetectProxySettings::Detect(const std::string& Url)
+{
+    TProxyInfo info;
+    info.Url = Url;
+    const bool https = LowerCase(Url.substr(0, 8)) == "https://";
+    std::string proxy = https ? Environment("https_proxy", "HTTPS_PROXY") : Environment("http_proxy", "HTTP_PROXY");
+    if (proxy.empty()) proxy = Environment("all_proxy", "ALL_PROXY");
+    info.ProxyList = ProxyAddress(proxy);
+    info.ProxyBypass = Environment("no_proxy", "NO_PROXY");
+    info.Message = MessageOfCode(info.ReturnCode);
+    ParseProxyList(info);
+    return info;
+}
+
+void ApplyHttpProxy(CURL* Handle, const THttpProxyParams& Params)
+{
+    // An empty proxy text switches off every proxy, also the one libcurl would take from the
+    // environment by itself.
+    curl_easy_setopt(Handle, CURLOPT_PROXY, Params.ProxyServer.c_str());
+    curl_easy_setopt(Handle, CURLOPT_PROXYPORT, static_cast<long>(Params.ProxyPort));
+    curl_easy_setopt(Handle, CURLOPT_NOPROXY, Params.NoProxy.empty() ? nullptr : Params.NoProxy.c_str());
+    if (Params.BasicAuthentication) {
+        curl_easy_setopt(Handle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(Handle, CURLOPT_PROXYUSERNAME, Params.ProxyUsername.c_str());
+        curl_easy_setopt(Handle, CURLOPT_PROXYPASSWORD, Params.ProxyPassword.c_str());
+    } else {
+        curl_easy_setopt(Handle, CURLOPT_PROXYUSERNAME, nullptr);
+        curl_easy_setopt(Handle, CURLOPT_PROXYPASSWORD, nullptr);
+    }
+}
+
+void THttpProxyUtils::Log(const std::string& Text)
+{
+    if (OnLog) OnLog(this, Text);
+}
+
+void THttpProxyUtils::ApplyAuthentication(THttpProxyParams& Http)
+{
+    const TOnlineSettings& s = GdCommonSettings->OnlineSettings;
+    Http.BasicAuthentication = s.ProxyBasicAuthentication;
+    if (!s.ProxyBasicAuthentication) {
+        Log("Proxy basic authentication disabled");
+        return;
+    }
+    Http.ProxyUsername = s.ProxyUserName;
+    Http.ProxyPassword = s.ProxyPassword;
+    Log("Proxy basic authentication enabled");
+}
+
+void THttpProxyUtils::InitHttpProxy(THttpProxyParams& Http, const std::string& Url)
+{
+    if (GdCommonSettings == nullptr) throw Exception(ClassName() + ".InitHttpProxy: CommonSettings is not assigned ");
+    const TOnlineSettings& s = GdCommonSettings->OnlineSettings;
+    switch (s.ProxyMode) {
+    case 0:
+        Http.Clear();
+        Log("Proxy mode: None");
+        break;
+    case 1: {
+        Http.Clear();
+        const TProxyInfo info = TDetectProxySettings().Detect(Url);
+        Log("Return Code: " + std::to_string(info.ReturnCode));
+        Log("Return Message: " + info.Message);
+        Log("Proxy Mode: Windows settings");
+        Log("Proxy settings are taken from the environment (http_proxy, https_proxy, no_proxy); "
+            "no automatic discovery");
+        Log(std::string("Proxy Auto Detect: ") + (info.AutoDetected ? "On" : "Off"));
+        Log("Proxy Server Adddress: " + info.Server);
+        Log("Proxy Server Port: " + std::to_string(info.Port));
+        ApplyAuthentication(Http);
+        Http.ProxyServer = info.Server;
+        Http.ProxyPort = info.Port;
+        Http.NoProxy = info.ProxyBypass;
+        break;
+    }
+    case 2:
+        Http.Clear();
+        Http.ProxyServer = s.ProxyServer;
+        Http.ProxyPort = s.ProxyPort;
+        Log("Proxy mode: Custom settings");
+        Log("Proxy server address: [" + s.ProxyServer + "]:" + std::to_string(s.ProxyPort));
+        ApplyAuthentication(Http);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace orbenta

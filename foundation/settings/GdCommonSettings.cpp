@@ -1,0 +1,61 @@
+#include "foundation/settings/GdCommonSettings.h"
+
+#include <memory>
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/SettingCrypt.h"
+#include "foundation/settings/SettingKeys.h"
+#include "platform/rtl/IniFiles.h"
+
+namespace orbenta {
+
+TGdCommonSettings* GdCommonSettings = nullptr;
+
+namespace {
+
+constexpr const char* SettingsName = "commoncfg";
+constexpr const char* Section = "Options";
+
+std::unique_ptr<TCustomIniFile> OpenCommonIni()
+{
+    if (ObSettingsMgr == nullptr) throw Exception("TGdCommonSettings: no settings manager");
+    return ObSettingsMgr->OpenDbIni(SettingsName, GROUP_COMMONSETTINGS);
+}
+
+}  // namespace
+
+void TGdCommonSettings::Load()
+{
+    const std::unique_ptr<TCustomIniFile> ini = OpenCommonIni();
+    TOnlineSettings& s = OnlineSettings;
+    s.ProxyMode = ini->ReadInteger(Section, "ProxyMode", 0);
+    s.ProxyServer = ini->ReadString(Section, "ProxyServer", "0.0.0.0");
+    s.ProxyPort = ini->ReadInteger(Section, "ProxyPort", 0);
+    s.ProxyBasicAuthentication = ini->ReadBool(Section, "ProxyBasicAuthentication", false);
+    s.ProxyUserName = ini->ReadString(Section, "ProxyUserName", "");
+    try {
+        s.ProxyPassword =
+            DecryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), ini->ReadString(Section, "ProxyPassword", ""));
+    } catch (const Exception& e) {
+        CoreLogMessage(std::string("The stored proxy password cannot be read: ") + e.Message, 0, 1);
+        s.ProxyPassword.clear();
+    }
+}
+
+void TGdCommonSettings::Save() const
+{
+    const std::unique_ptr<TCustomIniFile> ini = OpenCommonIni();
+    const TOnlineSettings& s = OnlineSettings;
+    ini->WriteInteger(Section, "ProxyMode", s.ProxyMode);
+    ini->WriteString(Section, "ProxyServer", s.ProxyServer);
+    ini->WriteInteger(Section, "ProxyPort", s.ProxyPort);
+    ini->WriteBool(Section, "ProxyBasicAuthentication", s.ProxyBasicAuthentication);
+    ini->WriteString(Section, "ProxyUserName", s.ProxyUserName);
+    ini->WriteString(Section, "ProxyPassword",
+                     EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), s.ProxyPassword));
+    ini->UpdateFile();
+}
+
+}  // namespace orbenta

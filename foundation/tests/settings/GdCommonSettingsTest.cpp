@@ -1,0 +1,93 @@
+#include "foundation/settings/GdCommonSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/settings/SettingCrypt.h"
+#include "foundation/settings/SettingKeys.h"
+#include "foundation/system/SessionData.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/DbSettingsTestDouble.h"
+#include "foundation/tests/settings/SettingsFolders.h"
+
+namespace orbenta {
+namespace {
+
+using testing_support::MessageOf;
+using testing_support::ReadWholeFile;
+
+class CommonSettingsTest : public ::testing::Test {
+protected:
+    CommonSettingsTest()
+    {
+        std::filesystem::create_directories(folders.Path("work"));
+        testing_support::WriteWholeFile(folders.Path("work/Orbenta.ini"), "");
+        session.SetComputerName("ws1");
+        session.SetUserName("anna");
+        mgr = std::make_unique<TObSettingsMgr>("", "Orbenta.ini", &session, folders.Path("work"));
+        ObSettingsMgr = mgr.get();
+    }
+    ~CommonSettingsTest() override { ObSettingsMgr = nullptr; }
+
+    testing_support::TSettingsFolders folders;
+    TCoreTestDouble core;
+    TSessionData session;
+    std::unique_ptr<TObSettingsMgr> mgr;
+};
+
+TEST_F(CommonSettingsTest, ProxyRecordRoundTripsWithTheEncipheredPassword)
+{
+    IntfPtr<TDbSettingsTestDouble> db(new TDbSettingsTestDouble(&session));
+    mgr->SetDbSettingsSource(db);
+    TGdCommonSettings settings;
+    settings.Load();  // nothing stored: the defaults
+    EXPECT_EQ(0, settings.OnlineSettings.ProxyMode);
+    EXPECT_EQ("0.0.0.0", settings.OnlineSettings.ProxyServer);
+
+    settings.OnlineSettings = {2, "proxy.local", 3128, true, "anna", "pa ss=word"};
+    settings.Save();
+    // One installation-wide entry; the password is not in it as plain text.
+    const std::string stored = db->Stored("commoncfg", GROUP_COMMONSETTINGS, {}).value_or("");
+    EXPECT_NE(std::string::npos, stored.find("ProxyServer=proxy.local"));
+    EXPECT_EQ(std::string::npos, stored.find("pa ss=word"));
+    EXPECT_NE(std::string::npos,
+              stored.find("ProxyPassword=" + EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), "pa ss=word")));
+
+    TGdCommonSettings loaded;
+    loaded.Load();
+    EXPECT_EQ(2, loaded.OnlineSettings.ProxyMode);
+    EXPECT_EQ("proxy.local", loaded.OnlineSettings.ProxyServer);
+    EXPECT_EQ(3128, loaded.OnlineSettings.ProxyPort);
+    EXPECT_TRUE(loaded.OnlineSettings.ProxyBasicAuthentication);
+    EXPECT_EQ("anna", loaded.OnlineSettings.ProxyUserName);
+    EXPECT_EQ("pa ss=word", loaded.OnlineSettings.ProxyPassword);
+}
+
+TEST_F(CommonSettingsTest, FileModeAndAnUnreadablePassword)
+{
+    mgr->SetDataFolder(folders.Path("shared"));
+    TGdCommonSettings settings;
+    settings.OnlineSettings.ProxyPassword = "topsecret";
+    settings.Save();
+    const std::string file = ReadWholeFile(folders.Path("shared/Config/CommonSettings.ini"));
+    EXPECT_NE(std::string::npos, file.find("[Options]"));
+    EXPECT_EQ(std::string::npos, file.find("topsecret"));
+
+    testing_support::WriteWholeFile(folders.Path("shared/Config/CommonSettings.ini"),
+                                    "[Options]\r\nProxyMode=1\r\nProxyPassword=%%%plain%%%\r\n");
+    settings.Load();
+    EXPECT_EQ(1, settings.OnlineSettings.ProxyMode);
+    EXPECT_EQ("", settings.OnlineSettings.ProxyPassword);
+    ASSERT_FALSE(core.Logs().empty());
+    EXPECT_EQ(std::string::npos, core.Logs().back().Text.find("plain"));
+}
+
+TEST(CommonSettings, NeedsTheSettingsManager)
+{
+    TGdCommonSettings settings;
+    EXPECT_EQ("TGdCommonSettings: no settings manager", MessageOf([&] { settings.Save(); }));
+}
+
+}  // namespace
+}  // namespace orbenta

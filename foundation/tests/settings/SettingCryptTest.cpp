@@ -1,0 +1,141 @@
+#include "foundation/settings/SettingCrypt.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/settings/SettingKeys.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "foundation/tests/TestSupport.h"
+#include "foundation/util/Base64.h"
+#include "foundation/settings/HvxMemIniFile.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/tests/ToolRunner.h"
+
+namespace orbenta {
+namespace {
+
+using testing_support::MessageOf;
+using testing_support::RunToolCapture;
+
+const std::string KeyA = "{5B7E3A90-C2D4-4F61-8E0B-7A93D1C6F284}";
+const std::string KeyB = "{A6F41B2E-5C07-4D38-B2E1-94C07A3E6F15}";
+
+const std::vector<std::string>& SampleTexts()
+{
+    static const std::vector<std::string> texts = {
+        "x", "secret", "1234567", "12345678", "123456789", "a password of some length, 40 bytes long",
+        "Grüße – ü", std::string("nul\0inside", 10), std::string(1000, 'q'),
+    };
+    return texts;
+}
+
+TEST(SettingCrypt, EmptyStaysEmpty)
+{
+    EXPECT_EQ("", EncryptSettingString(KeyA, ""));
+    EXPECT_EQ("", DecryptSettingString(KeyA, ""));
+}
+
+TEST(SettingCrypt, RoundTripKeepsTheLength)
+{
+    for (const std::string& text : SampleTexts()) {
+        SCOPED_TRACE(text.substr(0, 20));
+        const std::string stored = EncryptSettingString(KeyA, text);
+        std::string cipherText;
+        ASSERT_TRUE(TryDecodeBase64(stored, cipherText));
+        EXPECT_EQ(text.size(), cipherText.size());
+        EXPECT_NE(text, cipherText);
+        EXPECT_EQ(stored, EncryptSettingString(KeyA, text));
+        EXPECT_EQ(text, DecryptSettingString(KeyA, stored));
+        // Another key: another stored text, and the wrong key deciphers to other text without an error.
+        EXPECT_NE(stored, EncryptSettingString(KeyB, text));
+        EXPECT_NE(text, DecryptSettingString(KeyB, stored));
+    }
+}
+
+TEST(SettingCrypt, TamperedTexts)
+{
+    EXPECT_EQ("Input is not an valid MIME64 Format.", MessageOf<ESettingStringFormat>([] {
+                  DecryptSettingString(KeyA, "not base64!");
+              }));
+    const std::string stored = EncryptSettingString(KeyA, "secret password");
+    EXPECT_NE("<no exception>", MessageOf<ESettingStringFormat>([&] { DecryptSettingString(KeyA, stored.substr(1)); }));
+    // A changed character that is still Base64 deciphers to other text of the same length.
+    std::string changed = stored;
+    changed[3] = changed[3] == 'A' ? 'B' : 'A';
+    const std::string plain = DecryptSettingString(KeyA, changed);
+    EXPECT_EQ(15u, plain.size());
+    EXPECT_NE("secret password", plain);
+}
+
+// The openssl command line, told only what the header describes, reads and writes the same form.
+class SettingCryptOpenSsl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto digest = RunToolCapture({"openssl", "dgst", "-sha256"}, KeyA);
+        if (digest.ExitCode != 0) GTEST_SKIP() << "no openssl command: " << digest.Output;
+        const size_t eq = digest.Output.find("= ");
+        ASSERT_NE(std::string::npos, eq);
+        keyHex = digest.Output.substr(eq + 2, 48);
+        const auto iv = RunToolCapture({"openssl", "enc", "-des-ede3", "-nopad", "-K", keyHex}, std::string(8, '\xff'));
+        ASSERT_EQ(0, iv.ExitCode) << iv.Output;
+        ASSERT_EQ(8u, iv.Output.size());
+        static const char* hex = "0123456789abcdef";
+        for (const char c : iv.Output) {
+            ivHex.push_back(hex[static_cast<unsigned char>(c) >> 4]);
+            ivHex.push_back(hex[static_cast<unsigned char>(c) & 15]);
+        }
+    }
+
+    std::vector<std::string> Enc(bool decrypt) const
+    {
+        std::vector<std::string> args{"openssl", "enc", "-des-ede3-cfb", "-K", keyHex, "-iv", ivHex, "-a", "-A"};
+        if (decrypt) args.push_back("-d");
+        return args;
+    }
+
+    std::string keyHex;
+    std::string ivHex;
+};
+
+TEST_F(SettingCryptOpenSsl, ReadsWhatWeWriteAndBack)
+{
+    for (const std::string& text : SampleTexts()) {
+        SCOPED_TRACE(text.substr(0, 20));
+        const auto plain = RunToolCapture(Enc(true), EncryptSettingString(KeyA, text) + "\n");
+        ASSERT_EQ(0, plain.ExitCode) << plain.Output;
+        EXPECT_EQ(text, plain.Output);
+
+        const auto stored = RunToolCapture(Enc(false), text);
+        ASSERT_EQ(0, stored.ExitCode) << stored.Output;
+        EXPECT_EQ(text, DecryptSettingString(KeyA, Trim(stored.Output)));
+    }
+}
+
+TEST(SettingKeys, DefaultsAndOverrides)
+{
+    TCoreTestDouble core;
+    EXPECT_EQ(KeyA, SettingKey(TSettingKeyKind::MailAndProxy));
+
+    THvxMemIniFile ini;
+    ini.WriteString("SettingKeys", "MailAndProxy", KeyB);
+    LoadSettingKeys(ini);
+    EXPECT_EQ(KeyB, SettingKey(TSettingKeyKind::MailAndProxy));
+
+    // A malformed key is logged without its text and leaves the default.
+    for (const char* bad : {"{5B7E3A90-C2D4-4F61-8E0B-7A93D1C6F28}", "5B7E3A90-C2D4-4F61-8E0B-7A93D1C6F2841",
+                            "{5B7E3A90XC2D4-4F61-8E0B-7A93D1C6F284}", "{5B7E3A90-C2D4-4F61-8E0B-7A93D1C6F28G}"}) {
+        SCOPED_TRACE(bad);
+        ini.WriteString("SettingKeys", "MailAndProxy", bad);
+        const size_t logs = core.Logs().size();
+        LoadSettingKeys(ini);
+        EXPECT_EQ(KeyA, SettingKey(TSettingKeyKind::MailAndProxy));
+        ASSERT_EQ(logs + 1, core.Logs().size());
+        EXPECT_EQ(std::string::npos, core.Logs().back().Text.find(bad));
+    }
+    ini.EraseSection("SettingKeys");
+    LoadSettingKeys(ini);
+    EXPECT_EQ(KeyA, SettingKey(TSettingKeyKind::MailAndProxy));
+}
+
+}  // namespace
+}  // namespace orbenta
