@@ -29,6 +29,7 @@ fuzzers=(
   fuzz_small_formats:small_formats
   fuzz_stored_settings:stored_settings
   fuzz_tiff_loader:tiff
+  fuzz_image_data_load:image_data
 )
 run_fuzzers() {
   echo "== fuzz"
