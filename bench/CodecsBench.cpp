@@ -1,28 +1,24 @@
 // Encoding and decoding speed of the image codec library's coding entries on a 3000 x 2000
-// image, each beside the codec library's own command-line tool on the same file in the same
-// run (cjpeg/djpeg for 8-bit JPEG, opj_compress/opj_decompress for JPEG 2000). The tools' times
-// include starting the process and reading and writing their files, as a user of the tool sees
-// them. Counters: MP/s = megapixels per second; bytes = size of the coded file.
-//
-// Debian ships no command-line tool over the 12-bit and lossless IJG builds or over libpng that
-// codes these files, so those rows stand alone.
+// image, each beside the library it codes with, called directly in the same process on the same
+// pixels with the same settings: TurboJPEG for 8-bit JPEG, GDCM's 12-bit and 16-bit IJG builds
+// for 12-bit and lossless JPEG, libopenjp2 for JPEG 2000 (on as many threads as ours: the
+// processors the process may run on) and libpng for PNG. Counters: MP/s = megapixels per
+// second; bytes = size of the coded file (equal or nearly so on both sides of a pair).
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <openjpeg.h>
+#include <png.h>
+#include <turbojpeg.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/IjgPeer.h"
 #include "platform/imglib/ImgLibCodecs.h"
-
-extern char** environ;
+#include "platform/win/SystemInfo.h"
 
 namespace orbenta {
 namespace {
@@ -91,64 +87,6 @@ const TImage& Gray16()
 {
     static const TImage image = MakeImage(1, 16);
     return image;
-}
-
-// A scratch folder for the tools' files, removed at exit.
-std::filesystem::path Scratch()
-{
-    static const std::filesystem::path* dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ob-codecs-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        auto* path = new std::filesystem::path(pattern);  // outlives every static destructor
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(*dir, ec);
-        });
-        return path;
-    }();
-    return *dir;
-}
-
-void WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-// The colour image as a PPM, the tools' input.
-std::filesystem::path ColourPpm()
-{
-    static const std::filesystem::path file = [] {
-        const TImage& image = Colour8();
-        const std::string header = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
-        std::vector<uint8_t> bytes(header.begin(), header.end());
-        for (size_t p = 0; p < image.Bytes.size(); p += 3) {
-            bytes.push_back(image.Bytes[p + 2]);
-            bytes.push_back(image.Bytes[p + 1]);
-            bytes.push_back(image.Bytes[p]);
-        }
-        const std::filesystem::path f = Scratch() / "colour.ppm";
-        WriteFile(f, bytes);
-        return f;
-    }();
-    return file;
-}
-
-// Runs a tool (output to /dev/null); false when it could not run or failed.
-bool RunTool(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 01, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<uint8_t> Take(HGLOBAL block, int size)
@@ -235,109 +173,353 @@ void Decode(benchmark::State& state, Decoder decode, const std::vector<uint8_t>&
     Rate(state, file.size());
 }
 
-// ---- the tools ---------------------------------------------------------------------------------
+// ---- the libraries called directly --------------------------------------------------------------
 
-void Tool(benchmark::State& state, const std::vector<std::string>& args, const std::filesystem::path& output)
+// A peer's coding step: the coded file's size, 0 when it failed.
+template <class Step>
+void Peer(benchmark::State& state, Step step)
 {
+    size_t coded = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = RunTool(args);
-        const auto end = std::chrono::steady_clock::now();
-        if (!ok) {
-            state.SkipWithError(("cannot run " + args.front()).c_str());
+        coded = step();
+        if (coded == 0) {
+            state.SkipWithError("the library failed");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    std::error_code ec;
-    Rate(state, static_cast<size_t>(std::filesystem::file_size(output, ec)));
+    Rate(state, coded);
+}
+
+// TurboJPEG: 4:4:4 sampling and the accurate DCT, as our encoder codes (TurboJPEG's default for
+// compressing is the fast DCT).
+struct TTurboJpeg {
+    tjhandle handle;
+    explicit TTurboJpeg(bool compress) : handle(compress ? tjInitCompress() : tjInitDecompress()) {}
+    ~TTurboJpeg() { tjDestroy(handle); }
+};
+
+// Into a buffer of the largest size such a file can have, made once: the library at its fastest.
+size_t TurboEncode(tjhandle handle, const TImage& image, int quality, std::vector<uint8_t>& buffer)
+{
+    unsigned char* file = buffer.data();
+    unsigned long size = 0;
+    if (tjCompress2(handle, image.Bytes.data(), Width, image.Step, Height, TJPF_BGR, &file, &size, TJSAMP_444, quality,
+                    TJFLAG_ACCURATEDCT | TJFLAG_NOREALLOC) != 0) {
+        return 0;
+    }
+    benchmark::DoNotOptimize(file);
+    return size;
+}
+
+size_t TurboDecode(tjhandle handle, const std::vector<uint8_t>& file, const TImage& image, std::vector<uint8_t>& out)
+{
+    const int status = tjDecompress2(handle, file.data(), static_cast<unsigned long>(file.size()), out.data(), Width,
+                                     image.Step, Height, TJPF_BGR, TJFLAG_ACCURATEDCT);
+    benchmark::DoNotOptimize(out.data());
+    return status == 0 ? file.size() : 0;
+}
+
+// libopenjp2 over memory: the same coding parameters as our encoder (JP2, 6 resolutions, one
+// layer, reversible with the colour transform), the same number of threads.
+struct TOpjWriter {
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+};
+
+OPJ_SIZE_T OpjWrite(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* w = static_cast<TOpjWriter*>(user);
+    if (w->pos + count > w->bytes.size()) w->bytes.resize(w->pos + count);
+    std::memcpy(w->bytes.data() + w->pos, buffer, count);
+    w->pos += count;
+    return count;
+}
+
+OPJ_OFF_T OpjSkipWrite(OPJ_OFF_T count, void* user)
+{
+    static_cast<TOpjWriter*>(user)->pos += static_cast<size_t>(count);
+    return count;
+}
+
+OPJ_BOOL OpjSeekWrite(OPJ_OFF_T position, void* user)
+{
+    static_cast<TOpjWriter*>(user)->pos = static_cast<size_t>(position);
+    return OPJ_TRUE;
+}
+
+struct TOpjReader {
+    const std::vector<uint8_t>* bytes;
+    size_t pos = 0;
+};
+
+OPJ_SIZE_T OpjRead(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* r = static_cast<TOpjReader*>(user);
+    if (r->pos >= r->bytes->size()) return static_cast<OPJ_SIZE_T>(-1);
+    const size_t n = std::min(count, r->bytes->size() - r->pos);
+    std::memcpy(buffer, r->bytes->data() + r->pos, n);
+    r->pos += n;
+    return n;
+}
+
+OPJ_OFF_T OpjSkipRead(OPJ_OFF_T count, void* user)
+{
+    auto* r = static_cast<TOpjReader*>(user);
+    r->pos = std::min(r->bytes->size(), static_cast<size_t>(static_cast<OPJ_OFF_T>(r->pos) + count));
+    return count;
+}
+
+OPJ_BOOL OpjSeekRead(OPJ_OFF_T position, void* user)
+{
+    static_cast<TOpjReader*>(user)->pos = static_cast<size_t>(position);
+    return OPJ_TRUE;
+}
+
+size_t OpenJpegEncode(const TImage& image)
+{
+    opj_image_cmptparm_t params[3];
+    std::memset(params, 0, sizeof(params));
+    for (opj_image_cmptparm_t& c : params) {
+        c.dx = c.dy = 1;
+        c.w = Width;
+        c.h = Height;
+        c.prec = 8;
+    }
+    opj_image_t* picture = opj_image_create(3, params, OPJ_CLRSPC_SRGB);
+    picture->x1 = Width;
+    picture->y1 = Height;
+    for (size_t i = 0; i < static_cast<size_t>(Width) * Height; ++i) {
+        for (int k = 0; k < 3; ++k) picture->comps[k].data[i] = image.Bytes[3 * i + 2 - k];
+    }
+    opj_cparameters_t p;
+    opj_set_default_encoder_parameters(&p);
+    p.numresolution = 6;
+    p.tcp_numlayers = 1;
+    p.cp_disto_alloc = 1;
+    p.tcp_rates[0] = 0;
+    p.irreversible = 0;
+    p.tcp_mct = 1;
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_setup_encoder(codec, &p, picture);
+    opj_codec_set_threads(codec, UsableProcessorCount());
+    TOpjWriter writer;
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &writer, nullptr);
+    opj_stream_set_write_function(stream, &OpjWrite);
+    opj_stream_set_skip_function(stream, &OpjSkipWrite);
+    opj_stream_set_seek_function(stream, &OpjSeekWrite);
+    const bool ok = opj_start_compress(codec, picture, stream) && opj_encode(codec, stream) &&
+                    opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(picture);
+    return ok ? writer.bytes.size() : 0;
+}
+
+// Into interleaved BGR, as our decoder delivers.
+size_t OpenJpegDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>& out)
+{
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
+    opj_dparameters_t p;
+    opj_set_default_decoder_parameters(&p);
+    opj_setup_decoder(codec, &p);
+    opj_codec_set_threads(codec, UsableProcessorCount());
+    TOpjReader reader{&file};
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    opj_stream_set_user_data(stream, &reader, nullptr);
+    opj_stream_set_user_data_length(stream, file.size());
+    opj_stream_set_read_function(stream, &OpjRead);
+    opj_stream_set_skip_function(stream, &OpjSkipRead);
+    opj_stream_set_seek_function(stream, &OpjSeekRead);
+    opj_image_t* picture = nullptr;
+    bool ok = opj_read_header(stream, codec, &picture) && opj_decode(codec, stream, picture) &&
+              opj_end_decompress(codec, stream) && picture->numcomps == 3;
+    if (ok) {
+        for (size_t i = 0; i < static_cast<size_t>(Width) * Height; ++i) {
+            for (int k = 0; k < 3; ++k) out[3 * i + 2 - k] = static_cast<uint8_t>(picture->comps[k].data[i]);
+        }
+    }
+    benchmark::DoNotOptimize(out.data());
+    opj_image_destroy(picture);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    return ok ? file.size() : 0;
+}
+
+// libpng: zlib level 3, the default filters and a pHYs chunk, as our encoder writes.
+void PngWrite(png_structp png, png_bytep data, png_size_t count)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + count);
+}
+
+size_t LibPngEncode(const TImage& image)
+{
+    std::vector<uint8_t> file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return 0;
+    }
+    png_set_write_fn(png, &file, &PngWrite, nullptr);
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, Width, Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (int y = 0; y < Height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(image.Bytes.data() + static_cast<size_t>(y) * image.Step));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file.size();
+}
+
+size_t LibPngDecode(const std::vector<uint8_t>& file, const TImage& image, std::vector<uint8_t>& out)
+{
+    png_image reader;
+    std::memset(&reader, 0, sizeof(reader));
+    reader.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&reader, file.data(), file.size())) return 0;
+    reader.format = PNG_FORMAT_BGR;
+    const bool ok = png_image_finish_read(&reader, nullptr, out.data(), image.Step, nullptr);
+    png_image_free(&reader);
+    benchmark::DoNotOptimize(out.data());
+    return ok ? file.size() : 0;
 }
 
 // ---- JPEG --------------------------------------------------------------------------------------
 
-void BM_Jpeg8Encode(benchmark::State& state) { Encode(state, &EncodeJpeg, Colour8(), 90); }
-void BM_Jpeg8Encode_cjpeg(benchmark::State& state)
-{
-    const auto out = Scratch() / "cjpeg.jpg";
-    Tool(state, {"cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", out.string(), ColourPpm().string()}, out);
-}
-void BM_Jpeg8Decode(benchmark::State& state)
+const std::vector<uint8_t>& Jpeg8File()
 {
     static const std::vector<uint8_t> file = Coded(&EncodeJpeg, Colour8(), 90);
-    Decode(state, &JpegDecompress, file, Colour8());
+    return file;
 }
-void BM_Jpeg8Decode_djpeg(benchmark::State& state)
-{
-    static const std::filesystem::path in = [] {
-        const auto f = Scratch() / "ours.jpg";
-        WriteFile(f, Coded(&EncodeJpeg, Colour8(), 90));
-        return f;
-    }();
-    const auto out = Scratch() / "djpeg.ppm";
-    Tool(state, {"djpeg", "-outfile", out.string(), in.string()}, in);
-}
-void BM_Jpeg12Encode(benchmark::State& state) { Encode(state, &EncodeJpeg, Gray12(), 90); }
-void BM_Jpeg12Decode(benchmark::State& state)
+const std::vector<uint8_t>& Jpeg12File()
 {
     static const std::vector<uint8_t> file = Coded(&EncodeJpeg, Gray12(), 90);
-    Decode(state, &JpegDecompress, file, Gray12());
+    return file;
 }
-void BM_Jpeg16LosslessEncode(benchmark::State& state) { Encode(state, &EncodeJpeg, Gray16(), 100); }
-void BM_Jpeg16LosslessDecode(benchmark::State& state)
+const std::vector<uint8_t>& Jpeg16LosslessFile()
 {
     static const std::vector<uint8_t> file = Coded(&EncodeJpeg, Gray16(), 100);
-    Decode(state, &JpegDecompress, file, Gray16());
+    return file;
+}
+
+// The IJG peers code gray rows of 16-bit samples, as the test images hold them.
+const uint16_t* Samples(const TImage& image) { return reinterpret_cast<const uint16_t*>(image.Bytes.data()); }
+
+using IjgDecoder = void (*)(const std::vector<uint8_t>&, uint16_t*, int, int);
+
+void IjgDecode(benchmark::State& state, IjgDecoder decode, const std::vector<uint8_t>& file)
+{
+    std::vector<uint16_t> out(static_cast<size_t>(Width) * Height);
+    Peer(state, [&] {
+        decode(file, out.data(), Width, Height);
+        benchmark::DoNotOptimize(out.data());
+        return file.size();
+    });
+}
+
+void BM_Jpeg8Encode(benchmark::State& state) { Encode(state, &EncodeJpeg, Colour8(), 90); }
+void BM_Jpeg8Encode_TurboJpeg(benchmark::State& state)
+{
+    const TTurboJpeg turbo(true);
+    std::vector<uint8_t> buffer(tjBufSize(Width, Height, TJSAMP_444));
+    Peer(state, [&] { return TurboEncode(turbo.handle, Colour8(), 90, buffer); });
+}
+void BM_Jpeg8Decode(benchmark::State& state) { Decode(state, &JpegDecompress, Jpeg8File(), Colour8()); }
+void BM_Jpeg8Decode_TurboJpeg(benchmark::State& state)
+{
+    const TTurboJpeg turbo(false);
+    std::vector<uint8_t> out(Colour8().Bytes.size());
+    Peer(state, [&] { return TurboDecode(turbo.handle, Jpeg8File(), Colour8(), out); });
+}
+void BM_Jpeg12Encode(benchmark::State& state) { Encode(state, &EncodeJpeg, Gray12(), 90); }
+void BM_Jpeg12Encode_Ijg12(benchmark::State& state)
+{
+    Peer(state, [] { return bench::ijg12::Encode(Samples(Gray12()), Width, Height, 12, 90, false).size(); });
+}
+void BM_Jpeg12Decode(benchmark::State& state) { Decode(state, &JpegDecompress, Jpeg12File(), Gray12()); }
+void BM_Jpeg12Decode_Ijg12(benchmark::State& state) { IjgDecode(state, &bench::ijg12::Decode, Jpeg12File()); }
+void BM_Jpeg16LosslessEncode(benchmark::State& state) { Encode(state, &EncodeJpeg, Gray16(), 100); }
+void BM_Jpeg16LosslessEncode_Ijg16(benchmark::State& state)
+{
+    Peer(state, [] { return bench::ijg16::Encode(Samples(Gray16()), Width, Height, 16, 100, true).size(); });
+}
+void BM_Jpeg16LosslessDecode(benchmark::State& state)
+{
+    Decode(state, &JpegDecompress, Jpeg16LosslessFile(), Gray16());
+}
+void BM_Jpeg16LosslessDecode_Ijg16(benchmark::State& state)
+{
+    IjgDecode(state, &bench::ijg16::Decode, Jpeg16LosslessFile());
 }
 
 // ---- JPEG 2000 ---------------------------------------------------------------------------------
 
-void BM_Jpeg2kEncode(benchmark::State& state) { Encode(state, &EncodeJpeg2k, Colour8(), 100); }
-void BM_Jpeg2kEncode_opj_compress(benchmark::State& state)
-{
-    const auto out = Scratch() / "opj.jp2";
-    Tool(state, {"opj_compress", "-i", ColourPpm().string(), "-o", out.string(), "-n", "6", "-threads", "ALL_CPUS"}, out);
-}
-void BM_Jpeg2kDecode(benchmark::State& state)
+const std::vector<uint8_t>& Jpeg2kFile()
 {
     static const std::vector<uint8_t> file = Coded(&EncodeJpeg2k, Colour8(), 100);
-    Decode(state, &Jpeg2kDecompress, file, Colour8());
+    return file;
 }
-void BM_Jpeg2kDecode_opj_decompress(benchmark::State& state)
+
+void BM_Jpeg2kEncode(benchmark::State& state) { Encode(state, &EncodeJpeg2k, Colour8(), 100); }
+void BM_Jpeg2kEncode_OpenJpeg(benchmark::State& state)
 {
-    static const std::filesystem::path in = [] {
-        const auto f = Scratch() / "ours.jp2";
-        WriteFile(f, Coded(&EncodeJpeg2k, Colour8(), 100));
-        return f;
-    }();
-    const auto out = Scratch() / "opj.ppm";
-    Tool(state, {"opj_decompress", "-i", in.string(), "-o", out.string(), "-threads", "ALL_CPUS"}, in);
+    Peer(state, [] { return OpenJpegEncode(Colour8()); });
+}
+void BM_Jpeg2kDecode(benchmark::State& state) { Decode(state, &Jpeg2kDecompress, Jpeg2kFile(), Colour8()); }
+void BM_Jpeg2kDecode_OpenJpeg(benchmark::State& state)
+{
+    std::vector<uint8_t> out(Colour8().Bytes.size());
+    Peer(state, [&] { return OpenJpegDecode(Jpeg2kFile(), out); });
 }
 
 // ---- PNG ---------------------------------------------------------------------------------------
 
-void BM_PngEncode(benchmark::State& state) { Encode(state, &EncodePng, Colour8(), 100); }
-void BM_PngDecode(benchmark::State& state)
+const std::vector<uint8_t>& PngFile()
 {
     static const std::vector<uint8_t> file = Coded(&EncodePng, Colour8(), 100);
-    Decode(state, &PngDecompress, file, Colour8());
+    return file;
+}
+
+void BM_PngEncode(benchmark::State& state) { Encode(state, &EncodePng, Colour8(), 100); }
+void BM_PngEncode_LibPng(benchmark::State& state)
+{
+    Peer(state, [] { return LibPngEncode(Colour8()); });
+}
+void BM_PngDecode(benchmark::State& state) { Decode(state, &PngDecompress, PngFile(), Colour8()); }
+void BM_PngDecode_LibPng(benchmark::State& state)
+{
+    std::vector<uint8_t> out(Colour8().Bytes.size());
+    Peer(state, [&] { return LibPngDecode(PngFile(), Colour8(), out); });
 }
 
 constexpr auto Ms = benchmark::kMillisecond;
 
 BENCHMARK(BM_Jpeg8Encode)->Unit(Ms)->UseRealTime();
-BENCHMARK(BM_Jpeg8Encode_cjpeg)->Unit(Ms)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Jpeg8Encode_TurboJpeg)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_Jpeg8Decode)->Unit(Ms)->UseRealTime();
-BENCHMARK(BM_Jpeg8Decode_djpeg)->Unit(Ms)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Jpeg8Decode_TurboJpeg)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_Jpeg12Encode)->Unit(Ms)->UseRealTime();
+BENCHMARK(BM_Jpeg12Encode_Ijg12)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_Jpeg12Decode)->Unit(Ms)->UseRealTime();
+BENCHMARK(BM_Jpeg12Decode_Ijg12)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_Jpeg16LosslessEncode)->Unit(Ms)->UseRealTime();
+BENCHMARK(BM_Jpeg16LosslessEncode_Ijg16)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_Jpeg16LosslessDecode)->Unit(Ms)->UseRealTime();
+BENCHMARK(BM_Jpeg16LosslessDecode_Ijg16)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_Jpeg2kEncode)->Unit(Ms)->UseRealTime();
-BENCHMARK(BM_Jpeg2kEncode_opj_compress)->Unit(Ms)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Jpeg2kEncode_OpenJpeg)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_Jpeg2kDecode)->Unit(Ms)->UseRealTime();
-BENCHMARK(BM_Jpeg2kDecode_opj_decompress)->Unit(Ms)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Jpeg2kDecode_OpenJpeg)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_PngEncode)->Unit(Ms)->UseRealTime();
+BENCHMARK(BM_PngEncode_LibPng)->Unit(Ms)->UseRealTime();
 BENCHMARK(BM_PngDecode)->Unit(Ms)->UseRealTime();
+BENCHMARK(BM_PngDecode_LibPng)->Unit(Ms)->UseRealTime();
 
 }  // namespace
 }  // namespace orbenta

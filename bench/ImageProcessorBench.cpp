@@ -1,13 +1,16 @@
 // The image processor's resampling, histogram and table application on a 3000 x 2000 image,
-// each beside the same operation done directly with OpenCV.
+// each beside the same operation done directly with OpenCV (table application on the same number
+// of threads on both sides).
 #include <benchmark/benchmark.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageHistogram.h"
 #include "imaging/core/ImageProcessor.h"
 #include "imaging/core/ImgLut.h"
+#include "platform/rtl/ParallelRows.h"
 
 namespace orbenta {
 namespace {
@@ -106,9 +109,31 @@ BENCHMARK(BM_Histogram16_Processor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Histogram16_OpenCv)->Unit(benchmark::kMillisecond);
 
 // --- lookup tables: OpenCV applies tables to 8-bit images only --------------------------------
+// Each pair runs on the same number of threads on both sides (the argument): one, and the
+// row-band default (the usable processors, at most 8). Ours takes it as its row-band limit,
+// OpenCV as the size of its pool.
+
+// The thread count of a run, restored to both defaults afterwards.
+class TThreadsForRun {
+public:
+    explicit TThreadsForRun(const benchmark::State& state)
+    {
+        const auto threads = static_cast<int32_t>(state.range(0));
+        SetRowBandThreadLimit(threads);
+        cv::setNumThreads(threads);
+    }
+    ~TThreadsForRun()
+    {
+        SetRowBandThreadLimit(0);
+        cv::setNumThreads(-1);
+    }
+    TThreadsForRun(const TThreadsForRun&) = delete;
+    TThreadsForRun& operator=(const TThreadsForRun&) = delete;
+};
 
 void BM_Lut8_TImgLut(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     TImgLut lut(1, TImgLut::Mode8);
     lut.BuildWindow(30, 220, 0.5, 0.6);
     IHvxMemoryIpp* source = Gray8().get();
@@ -122,6 +147,7 @@ void BM_Lut8_TImgLut(benchmark::State& state)
 
 void BM_Lut8_OpenCv(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     TImgLut lut(1, TImgLut::Mode8);
     lut.BuildWindow(30, 220, 0.5, 0.6);
     const cv::Mat table(1, 256, CV_8UC1, const_cast<uint8_t*>(lut.Table().data()));
@@ -135,6 +161,7 @@ void BM_Lut8_OpenCv(benchmark::State& state)
 
 void BM_Lut16_TImgLut(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     TImgLut lut(4, TImgLut::Mode16);
     lut.BuildWindow(8000, 56000, -0.5, 0.5);
     IHvxMemoryIpp* source = Gray16().get();
@@ -145,9 +172,9 @@ void BM_Lut16_TImgLut(benchmark::State& state)
         benchmark::DoNotOptimize(dest->GetData());
     }
 }
-BENCHMARK(BM_Lut8_TImgLut)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lut8_OpenCv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lut16_TImgLut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lut8_TImgLut)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(RowBandThreadLimit());
+BENCHMARK(BM_Lut8_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(RowBandThreadLimit());
+BENCHMARK(BM_Lut16_TImgLut)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(RowBandThreadLimit());
 
 }  // namespace
 }  // namespace orbenta

@@ -115,16 +115,20 @@ void BM_LookupSorted(benchmark::State& state)
 }
 BENCHMARK(BM_LookupSorted)->Unit(benchmark::kMillisecond);
 
-// An unsorted list searches linearly: 1,000 names spread over the list.
+// An unsorted list searches linearly: 1,000 names spread evenly over the list's order (the list
+// holds them in the shuffled order it was built in: every hundredth name in it is looked up).
 void BM_LookupUnsorted(benchmark::State& state)
 {
     IntfPtr<IPersistentValues> list = BuildList(false);
+    constexpr int kLookups = 1000;
     for (auto _ : state) {
         int64_t sum = 0;
-        for (int k = 0; k < 1000; ++k) sum += list->GetInteger(Names()[size_t(Shuffled()[size_t(k)])], -1);
+        for (int k = 0; k < kLookups; ++k) {
+            sum += list->GetInteger(Names()[size_t(Shuffled()[size_t(k) * (kValues / kLookups)])], -1);
+        }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetItemsProcessed(state.iterations() * kLookups);
 }
 BENCHMARK(BM_LookupUnsorted)->Unit(benchmark::kMillisecond);
 
