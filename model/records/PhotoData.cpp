@@ -166,6 +166,11 @@ void TPhotoData::Assign(const TPhotoData& Source)
 
 IAnnotationList* TPhotoData::GetAnnotations() { return Annotations.get(); }
 
+TIntensityRecord TPhotoData::GetIntensity() const
+{
+    return {static_cast<uint8_t>(Display.EnhanceType), Display.Shadow, Display.Highlight, Display.Gamma};
+}
+
 HRESULT TPhotoData::QueryInterface(const TGUID& iid, void** obj)
 {
     if (obj == nullptr) return E_NOINTERFACE;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/dib/PhotoDisplayData.h"
 #include "model/records/DataTag.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Object.h"
@@ -29,27 +30,18 @@ class TAnnotations;
 class TSecondOpinionData;
 struct IAnnotationList;
 
-// Flag bits of TPhotoData::Flags.
-inline constexpr uint32_t PhotoFlagInvert = 0x1;
-inline constexpr uint32_t PhotoFlagPseudoColor = 0x2;
+// Flag bits of TPhotoData::Flags besides the display filters' (imaging/dib/PhotoDisplayData.h:
+// invert, pseudo colour, sharpen, smooth, super filter, median, emboss, test filter, soft tissue).
 inline constexpr uint32_t PhotoFlagHasNotes = 0x4;
 inline constexpr uint32_t PhotoFlagRowOrder = 0x8;  // stored rows in the current order
 inline constexpr uint32_t PhotoFlagIsLetter = 0x10;
-inline constexpr uint32_t PhotoFlagSharped = 0x20;
-inline constexpr uint32_t PhotoFlagSmooth = 0x40;
 inline constexpr uint32_t PhotoFlagBatchPrint = 0x100;
 inline constexpr uint32_t PhotoFlagPrintWide = 0x200;
 inline constexpr uint32_t PhotoFlagJpegMirrored = 0x2000;  // JPEG coded from rows mirrored top to bottom
 inline constexpr uint32_t PhotoFlagRotationMask = 0x1C000;  // 0 none, 1 = 90, 2 = 180, 3 = 270 degrees
 inline constexpr uint32_t PhotoFlagMirrorX = 0x20000;
 inline constexpr uint32_t PhotoFlagMirrorY = 0x40000;
-inline constexpr uint32_t PhotoFlagSuperFilter = 0x80000;
 inline constexpr uint32_t PhotoFlagSuperFilterLevelMask = 0x300000;  // level minus 1 (levels 1 to 4)
-inline constexpr int PhotoFlagSuperFilterLevelShift = 20;
-inline constexpr uint32_t PhotoFlagMedianFilter = 0x400000;
-inline constexpr uint32_t PhotoFlagEmbossFilter = 0x800000;
-inline constexpr uint32_t PhotoFlagTestFilter = 0x1000000;
-inline constexpr uint32_t PhotoFlagStFilter = 0x2000000;  // only then are the soft-tissue values stored
 inline constexpr uint32_t PhotoFlagClaheFilter = 0x4000000;
 
 // Format codes of the stored image and the large thumbnail.
@@ -189,7 +181,7 @@ struct IPhotoData : public virtual IInterface {
 // A bare base with no fields of its own.
 class TPhotoDataBase : public TObject {};
 
-class TPhotoData : public TPhotoDataBase, public IPhotoData {
+class TPhotoData : public TPhotoDataBase, public IPhotoData, public IPhotoDisplayData {
 public:
     // Flags of a new record: the stored rows are in the current order (0x8) and a JPEG was coded
     // from mirrored rows (0x2000).
@@ -271,6 +263,13 @@ public:
     void SetSuperFilterLevel(int32_t Level);
     bool GetFlag(uint32_t Bit) const { return (Flags & Bit) != 0; }
     void SetFlag(uint32_t Bit, bool On) { Flags = On ? (Flags | Bit) : (Flags & ~Bit); }
+
+    // --- IPhotoDisplayData: what the DIB filter processor reads ---
+    uint32_t GetFlags() const override { return Flags; }
+    int32_t GetStFilterThreshold() const override { return Display.StFilterThreshold; }
+    int32_t GetStFilterArea() const override { return Display.StFilterArea; }
+    int32_t GetStFilterEffect() const override { return Display.StFilterEffect; }
+    TIntensityRecord GetIntensity() const override;
 
     // --- IInterface: answers IPhotoData and IUnknown; no reference counting ---
     HRESULT QueryInterface(const TGUID& iid, void** obj) override;

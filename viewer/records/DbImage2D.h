@@ -219,18 +219,18 @@ public:
     void SetInvert(bool V) { photo_->SetFlag(PhotoFlagInvert, V); }
     bool GetPseudoColor() const { return photo_->GetFlag(PhotoFlagPseudoColor); }
     void SetPseudoColor(bool V) { photo_->SetFlag(PhotoFlagPseudoColor, V); }
-    bool GetSharped() const { return photo_->GetFlag(PhotoFlagSharped); }
-    void SetSharped(bool V) { photo_->SetFlag(PhotoFlagSharped, V); }
+    bool GetSharped() const { return photo_->GetFlag(PhotoFlagSharpen); }
+    void SetSharped(bool V) { photo_->SetFlag(PhotoFlagSharpen, V); }
     bool GetSmooth() const { return photo_->GetFlag(PhotoFlagSmooth); }
     void SetSmooth(bool V) { photo_->SetFlag(PhotoFlagSmooth, V); }
     bool GetBatchPrint() const { return photo_->GetFlag(PhotoFlagBatchPrint); }
     void SetBatchPrint(bool V) { photo_->SetFlag(PhotoFlagBatchPrint, V); }
     bool GetPrintWide() const { return photo_->GetFlag(PhotoFlagPrintWide); }
     void SetPrintWide(bool V) { photo_->SetFlag(PhotoFlagPrintWide, V); }
-    bool GetMedianFilter() const { return photo_->GetFlag(PhotoFlagMedianFilter); }
-    void SetMedianFilter(bool V) { photo_->SetFlag(PhotoFlagMedianFilter, V); }
-    bool GetEmbossFilter() const { return photo_->GetFlag(PhotoFlagEmbossFilter); }
-    void SetEmbossFilter(bool V) { photo_->SetFlag(PhotoFlagEmbossFilter, V); }
+    bool GetMedianFilter() const { return photo_->GetFlag(PhotoFlagMedian); }
+    void SetMedianFilter(bool V) { photo_->SetFlag(PhotoFlagMedian, V); }
+    bool GetEmbossFilter() const { return photo_->GetFlag(PhotoFlagEmboss); }
+    void SetEmbossFilter(bool V) { photo_->SetFlag(PhotoFlagEmboss, V); }
     bool GetStFilter() const override { return photo_->GetFlag(PhotoFlagStFilter); }
     void SetStFilter(bool V) { photo_->SetFlag(PhotoFlagStFilter, V); }
     bool GetClaheFilter() const { return photo_->GetFlag(PhotoFlagClaheFilter); }

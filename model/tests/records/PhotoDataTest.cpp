@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/testing/CoreTestDouble.h"
+#include "imaging/dib/DibFilterProcessor.h"
 #include "imaging/dib/DibHelpers.h"
+#include "imaging/dib/ObDib.h"
 #include "model/annotations/AnnotLines.h"
 #include "model/records/SecondOpinionData.h"
 #include "model/tests/ModelTestSupport.h"
@@ -207,6 +209,33 @@ TEST(PhotoDataTest, LargeThumbnailsOnlyForColourIntraOralImages)
         EXPECT_EQ(c.large, photo->LargeThumbnail != nullptr);
         EXPECT_EQ(c.large ? 1 : 0, photo->LargeThumbnailFormat);
     }
+}
+
+TEST(PhotoDataTest, TheDibFilterProcessorReadsTheRecord)
+{
+    TCoreTestDouble core;
+    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+    photo->Display.EnhanceType = 1;
+    photo->Display.Shadow = 0.25;
+    photo->Display.Highlight = 0.75;
+    photo->Display.Gamma = 0.5;
+    const TIntensityRecord intensity = photo->GetIntensity();
+    EXPECT_EQ(1, intensity.EnhanceType);
+    EXPECT_EQ(0.25, intensity.Shadow);
+    EXPECT_EQ(0.75, intensity.Highlight);
+    EXPECT_EQ(0.5, intensity.Gamma);
+
+    // The inversion bit of the record inverts the shown gray levels.
+    photo->Display = TPhotoDisplayRecord{};
+    photo->Flags = PhotoFlagInvert;
+    TObDibFilterProcessor processor;
+    processor.SetDib(TestDib(64, 32, 8), true);
+    processor.ApplyImageSettings(*photo, {}, false, false);
+    const void* dib = GlobalLock(processor.GetCurrentDib().Handle());
+    const auto* palette = static_cast<const TRGBQuad*>(DibGetPalette(dib));
+    EXPECT_EQ(255, palette[0].rgbGreen);
+    EXPECT_EQ(0, palette[255].rgbGreen);
+    GlobalUnlock(processor.GetCurrentDib().Handle());
 }
 
 TEST(PhotoDataTest, AFailedResamplingLeavesTheThumbnailEmpty)
