@@ -18,13 +18,15 @@ done
 
 # A short fixed run of every libFuzzer target over its seed corpus (the full run only). New
 # inputs go to a scratch folder, so the committed corpus stays as it is.
-# Each entry: <target>:<corpus folder in fuzz/corpus>.
+# Each entry: <target>:<corpus folder in fuzz/corpus>[:<runs>] (20000 runs unless given: a
+# target that starts a helper program per input gets fewer).
 fuzzers=(
   fuzz_dicom_image_loader:dicom_image
   fuzz_dicom_reader:dicom
   fuzz_field_stream:field_stream
   fuzz_foreign_image:foreign_image
   fuzz_image_values:image_values
+  fuzz_metafile:metafile:300
   fuzz_persistent_values:persistent_values
   fuzz_small_formats:small_formats
   fuzz_stored_settings:stored_settings
@@ -35,13 +37,12 @@ run_fuzzers() {
   echo "== fuzz"
   cmake --preset fuzz
   cmake --build --preset fuzz --target "${fuzzers[@]%%:*}"
-  local scratch entry target corpus
+  local scratch entry target corpus runs
   scratch=$(mktemp -d)
   for entry in "${fuzzers[@]}"; do
-    target=${entry%%:*}
-    corpus=${entry#*:}
+    IFS=: read -r target corpus runs <<<"${entry}"
     mkdir -p "${scratch}/${corpus}"
-    ./build/fuzz/fuzz/"${target}" -runs=20000 -max_len=65536 -artifact_prefix="${scratch}/" \
+    ./build/fuzz/fuzz/"${target}" -runs="${runs:-20000}" -max_len=65536 -artifact_prefix="${scratch}/" \
       "${scratch}/${corpus}" "fuzz/corpus/${corpus}"
   done
   rm -rf "${scratch}"

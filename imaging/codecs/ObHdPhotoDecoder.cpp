@@ -5,7 +5,6 @@
 // limits on its address space and processor time, so that the worst a file can do is end this
 // process; the program waits for it with a timeout and kills it on an overrun.
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,14 +22,7 @@
 #include "imaging/codecs/HdPhotoCodec.h"
 #include "imaging/codecs/HdPhotoDecoderProtocol.h"
 #include "platform/rtl/PixelAllocGate.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define OB_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OB_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "platform/win/HelperLimits.h"
 
 namespace orbenta::hdphoto {
 namespace {
@@ -50,18 +42,10 @@ bool ParseNumber(const char* text, int64_t& value)
     return error == std::errc() && end == s.data() + s.size();
 }
 
-void LimitResources([[maybe_unused]] uint64_t inputBytes, [[maybe_unused]] uint64_t outputBytes)
+void LimitResources(uint64_t inputBytes, uint64_t outputBytes)
 {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    const rlimit cpu{kCpuSeconds, kCpuSeconds + 1};
-    setrlimit(RLIMIT_CPU, &cpu);
-#ifndef OB_ADDRESS_SANITIZER  // the sanitizer reserves terabytes of shadow memory
     // The input is read once, the pixels are decoded once and the codec keeps a few rows.
-    const uint64_t bytes = kBaseAddressSpace + inputBytes + 2 * outputBytes;
-    const rlimit space{bytes, bytes};
-    setrlimit(RLIMIT_AS, &space);
-#endif
+    LimitHelperResources(kCpuSeconds, kBaseAddressSpace + inputBytes + 2 * outputBytes);
 }
 
 // The file: the program hands it over as a memory file, which is mapped; anything else is read.

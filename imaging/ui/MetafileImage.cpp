@@ -1,15 +1,18 @@
 #include "imaging/ui/MetafileImage.h"
 
-#include <emf2svg.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "foundation/values/HvxMemory.h"
@@ -20,6 +23,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/PixelAllocGate.h"
 #include "platform/rtl/Streams.h"
+#include "platform/win/HelperProcess.h"
 
 namespace orbenta {
 
@@ -57,28 +61,38 @@ std::vector<uint8_t> ReadToEnd(TStream& stream)
     return bytes;
 }
 
-struct TFreeSvg {
-    void operator()(char* text) const { std::free(text); }
-};
+constexpr const char* kConverterName = "ObEmfToSvg";
+constexpr std::chrono::seconds kConverterTimeout{30};
+// The SVG of a metafile is text of a few times its size; far more means a runaway converter.
+constexpr size_t kMinSvgLimit = size_t{64} << 20;
+constexpr size_t kSvgPerEmfByte = 64;
 
-QByteArray MetafileToSvg(std::vector<uint8_t>& emf, int32_t width, int32_t height)
+std::string ConverterProgram()
 {
-    generatorOptions options{};
-    // No namespace prefix: the library leaks the prefix text it makes for one.
-    options.nameSpace = const_cast<char*>("");
-    options.verbose = false;
-    options.emfplus = true;
-    options.svgDelimiter = true;
-    options.imgWidth = width;
-    options.imgHeight = height;
-    char* out = nullptr;
-    size_t outLength = 0;
-    const int converted =
-        emf2svg(reinterpret_cast<char*>(emf.data()), emf.size(), &out, &outLength, &options);
-    std::unique_ptr<char, TFreeSvg> svg(out);
-    if (converted == 0 || !svg || outLength == 0)
+    const std::string beside = ExecutableFolder() + "/" + kConverterName;
+#ifdef OB_EMF_CONVERTER_BUILD_PATH
+    // Programs of the build tree (tests, fuzz targets) find it where it was built.
+    if (access(beside.c_str(), X_OK) != 0 && access(OB_EMF_CONVERTER_BUILD_PATH, X_OK) == 0)
+        return OB_EMF_CONVERTER_BUILD_PATH;
+#endif
+    return beside;
+}
+
+// libemf2svg does not survive damaged metafiles: it runs in the helper program.
+QByteArray MetafileToSvg(const std::vector<uint8_t>& emf, int32_t width, int32_t height)
+{
+    THelperRequest request;
+    request.Program = ConverterProgram();
+    request.Arguments = {std::to_string(width), std::to_string(height)};
+    request.Input = std::span(emf.data(), emf.size());
+    request.MaxOutput = std::max(kMinSvgLimit, kSvgPerEmfByte * emf.size());
+    request.Timeout = kConverterTimeout;
+    THelperResult result = RunHelperProcess(request);
+    if (result.End == THelperResult::TEnd::NotStarted)
+        throw Exception(Format("LoadFromMetafileStream: the metafile converter %s cannot be started", request.Program));
+    if (!result.ExitedWith(0) || result.Output.empty())
         throw Exception("LoadFromMetafileStream: the metafile cannot be converted");
-    return QByteArray(svg.get(), static_cast<qsizetype>(outLength));
+    return QByteArray(reinterpret_cast<const char*>(result.Output.data()), static_cast<qsizetype>(result.Output.size()));
 }
 
 }  // namespace

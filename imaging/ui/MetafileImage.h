@@ -1,7 +1,9 @@
 // Enhanced metafiles (EMF) rendered into image data. The metafile is converted to SVG by
-// libemf2svg and the SVG drawn by Qt's SVG renderer onto a white 24-bit bitmap of the metafile's
-// physical size at the requested resolution. What libemf2svg does not convert is not drawn (see
-// the README's list of what the system does not do); a metafile it cannot convert at all fails.
+// libemf2svg in the helper program "ObEmfToSvg" (installed beside the program; the library does
+// not survive damaged files, so it runs with limits, a timeout and a kill on overrun) and the SVG
+// drawn by Qt's SVG renderer onto a white 24-bit bitmap of the metafile's physical size at the
+// requested resolution. What libemf2svg does not convert is not drawn (see the README's list of
+// what the system does not do); a metafile it cannot convert at all fails.
 //
 // Text is drawn with the fonts Qt finds, so a QGuiApplication must exist (the program's does).
 // GUI thread only, like every QPainter; an image data object belongs to one thread at a time.
@@ -17,7 +19,8 @@ class TStream;
 // The metafile from the stream's position to its end, rendered at dpi dots per inch: the bitmap
 // is the metafile's frame (its physical size) at that resolution, and the core's pixel size is
 // 25400 / dpi micrometres in both directions. Raises "LoadFromMetafileStream: ..." for a stream
-// that is not an enhanced metafile, has no size, or cannot be converted.
+// that is not an enhanced metafile, has no size, or cannot be converted (also when the converter
+// crashes or overruns), and when the converter cannot be started.
 void LoadFromMetafileStream(TImageData& image, TStream& stream, int32_t dpi);
 
 // Installs LoadFromMetafileStream as the image data's metafile loader (LoadEmfStream), which the
