@@ -13,6 +13,12 @@ public:
     std::string LanguageCode;
     // The installation's shared server folder.
     std::string ServerFolder;
+    // The storage configuration's backend key and its folders (files, images, implants), set
+    // when the database is configured; LockFolder below is the fourth.
+    std::string DbType;
+    std::string FilesFolder;
+    std::string ImagesFolder;
+    std::string ImplantsFolder;
     // The caption that names this workstation in log file names.
     std::string LogCaption;
     // The program's version text, as user-log records carry it.

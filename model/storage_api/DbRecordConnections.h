@@ -79,6 +79,13 @@ struct IObDbProperties : virtual IInterface {
     virtual void SetDataVersion(const std::string& Version) = 0;
 };
 
+// Backends that keep image files outside the database answer this: the application core hands
+// them the images folder of the storage configuration when it configures the database.
+struct IObDbImagesFolder : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{D19A0AE1-8A1D-45F4-9E88-5B8839CE1164}");
+    virtual void SetImagesFolder(const std::string& Folder) = 0;
+};
+
 struct IO3DbReadConnection : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{F6996C85-0D6E-433B-8685-CDD9B6DE706E}");
     // "major.minor", empty when the database has none.

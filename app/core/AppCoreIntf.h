@@ -1,0 +1,66 @@
+// The application core as the rest of the program and the driver packages see it: the core
+// interface, the application information record and the core's host interfaces (log, progress
+// and hints come from the foundation's HvxApp.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/rtl/Interface.h"
+
+namespace orbenta {
+
+struct IObSettingsMgr;
+struct ISessionData;
+class TObDbController;
+class TObDbConnectionFactoryList;
+
+#pragma pack(push, 1)
+// The application information handed to driver packages: it crosses the package boundary, so its
+// layout is fixed (162 bytes). Texts are short strings: a length byte and up to 50 characters.
+struct TObAppInfo {
+    uint8_t CompanyName[51];
+    uint8_t LegalCopyright[51];
+    uint8_t ProductName[51];
+    uint32_t FileVersionLS;  // release in the high word, build in the low word
+    uint32_t FileVersionMS;  // major in the high word, minor in the low word
+    uint8_t Flag;            // false in the main program
+};
+#pragma pack(pop)
+static_assert(sizeof(TObAppInfo) == 162, "TObAppInfo crosses the driver-package boundary");
+
+// Stores Text as a short string of at most 50 bytes, cut on a character boundary.
+void SetAppInfoText(uint8_t (&Field)[51], const std::string& Text);
+std::string AppInfoText(const uint8_t (&Field)[51]);
+// The record of a program without a readable version resource: "Halvernix", "Orbenta", no
+// copyright, version 0.
+TObAppInfo DefaultAppInfo();
+
+// The role manager tells its listeners that the user's role changed.
+struct IRoleChangeListener : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{7BC1DC0A-FD48-4F3C-AF88-8AAE7BEF1120}");
+    virtual void RoleChanged(bool Flag) = 0;
+};
+
+// The one application core of the program. Callers never set the stage: they request the stage
+// they need and read GetStage to learn how far the climb got.
+struct IApplicationCore : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{1987FAB7-9A4C-4AC9-8B31-DD387EE919AB}");
+
+    virtual void RequestStage(uint8_t Stage) = 0;
+    // Walks down until the stage is not above Stage; the stage reached.
+    virtual uint8_t StageDown(uint8_t Stage) = 0;
+    virtual uint8_t GetStage() = 0;
+    // Walks down to 0 first, so the profile never changes while local settings are open.
+    virtual void SetSettingsProfile(const std::string& Name) = 0;
+    virtual std::string GetSettingsProfile() = 0;
+
+    virtual ISessionData* GetSessionData() = 0;
+    virtual TObDbController* GetDbController() = 0;
+    virtual TObDbConnectionFactoryList* GetFactoryList() = 0;
+    // The program-wide settings manager (none before the program creates it).
+    virtual IObSettingsMgr* GetSettingsMgr() = 0;
+    virtual void GetAppInfo(TObAppInfo& Info) = 0;
+};
+
+}  // namespace orbenta

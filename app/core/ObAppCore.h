@@ -1,0 +1,131 @@
+// The application core: the one object that owns the main program's long-lived services and
+// brings them up and down in stages (CoreStages.h), and the host behind the interfaces through
+// which every module reports log lines, progress and hints (HvxApp.h).
+//
+// Those reports end in virtual operations that do nothing here; the main window's core overrides
+// them (boxes, status-bar texts, log-window lines). The core installs its base core as the
+// program-wide ApplicationBaseCore while it lives. Main thread only; the core does not lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/core/AppCoreIntf.h"
+#include "app/core/CentralDb.h"
+#include "app/core/CoreStages.h"
+#include "foundation/base/HvxApp.h"
+#include "foundation/base/HvxClasses.h"
+#include "foundation/settings/LocalSettingsMgr.h"
+#include "foundation/system/SessionData.h"
+#include "model/storage_api/DbConnection.h"
+#include "model/storage_api/ObDbController.h"
+
+namespace orbenta {
+
+class IDriverManager;
+
+// The driver-package settings: the folder of the driver packages.
+struct TObDriverPackageSettings {
+    std::string DriverPackageDir = "Drivers";
+};
+
+struct TObAppCoreOptions {
+    // The X-ray driver manager (not owned; none: the stage opens only its settings).
+    IDriverManager* DriverManager = nullptr;
+    // Waits between the tests of a missing database server folder; sleeps when empty.
+    std::function<void(int32_t Milliseconds)> Wait;
+    // The server folder of an installation that configures none (empty: none, an error then).
+    std::string DefaultServerFolder = orbenta::DefaultServerFolder();
+    // The backends registered (bits of TDbBackendBit); the main program's by default.
+    uint8_t BackendMask = DbMaskMainProgram;
+    TObAppInfo AppInfo = DefaultAppInfo();
+};
+
+class TObAppCore : public THvxInterfacedObject,
+                   public IApplicationCore,
+                   public IApplicationLog,
+                   public IProgressIndicator,
+                   public IHintIndicator,
+                   public IRoleChangeListener {
+public:
+    explicit TObAppCore(TObAppCoreOptions Options = {});
+    ~TObAppCore() override;
+    TObAppCore(const TObAppCore&) = delete;
+    TObAppCore& operator=(const TObAppCore&) = delete;
+
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+
+    // ---- IApplicationCore ----
+    void RequestStage(uint8_t Stage) override { stages_.StageUp(Stage); }
+    uint8_t StageDown(uint8_t Stage) override { return stages_.StageDown(Stage); }
+    uint8_t GetStage() override { return stages_.Stage(); }
+    void SetSettingsProfile(const std::string& Name) override;
+    std::string GetSettingsProfile() override { return settingsProfile_; }
+    ISessionData* GetSessionData() override { return &session_; }
+    TObDbController* GetDbController() override { return controller_.get(); }
+    TObDbConnectionFactoryList* GetFactoryList() override { return factories_.get(); }
+    IObSettingsMgr* GetSettingsMgr() override;
+    void GetAppInfo(TObAppInfo& Info) override { Info = appInfo_; }
+
+    // ---- host interfaces, routed to the virtual operations below ----
+    void LogMessage(const std::string& Text, int32_t Kind, int32_t Severity, bool Flag) override
+    {
+        LogMessage(Text, Kind, Flag, Severity);
+    }
+    void Notify(const std::string& Text, int32_t Kind, int32_t Severity, bool Flag) override
+    {
+        LogMessage2(Text, Kind, Flag, Severity);
+    }
+    void NotifyConfigLink() override {}
+    void NotifySettingsChanged() override {}
+    void BeginProgress(TObject* /*Sender*/, const std::string& /*Text*/, int32_t /*Total*/) override {}
+    void EndProgress(TObject* /*Sender*/) override {}
+    void SetProgress(TObject* /*Sender*/, int32_t /*Position*/) override {}
+    void ClearHint() override {}
+    void ShowHint(const std::string& /*Text*/) override {}
+    void RoleChanged(bool /*Flag*/) override {}
+
+    // Kind 0 to 8 (0 general, a message for the user at severities 3, 2 and 1), severity 1 to 3.
+    virtual void LogMessage(const std::string& /*Text*/, int32_t /*Kind*/, bool /*Flag*/, int32_t /*Severity*/) {}
+    virtual void LogMessage2(const std::string& /*Text*/, int32_t /*Kind*/, bool /*Flag*/, int32_t /*Severity*/) {}
+    // Called once per stage change with the old stage; the new one is already current and the
+    // notification may itself request a stage.
+    virtual void StageChanged(uint8_t /*OldStage*/) {}
+
+    const TObDriverPackageSettings& DriverPackageSettings() const { return driverPackageSettings_; }
+    TLocalPersistentValuesMgr& LocalValues() { return *localValues_; }
+
+protected:
+    // The main window's steps into the stages "clinic chosen" and "patient step done"; the core
+    // alone has no window and cannot take them.
+    virtual bool GotoStartClinic() { return false; }
+    virtual bool CloseCurrentPatient() { return false; }
+
+private:
+    bool Climb(uint8_t From);
+    void Undo(uint8_t From);
+    bool LoadLanguage();
+    bool OpenLocalSettings();
+    bool OpenDriverManager();
+    bool LoadDriverPackageSettings();
+    void CloseDatabase();
+    TCentralDbContext DbContext();
+
+    TObAppCoreOptions options_;
+    TSessionData session_;
+    std::unique_ptr<TLocalPersistentValuesMgr> localValues_;
+    TLocalSettingsMgr* localSettings_;  // owned by localValues_
+    std::string settingsProfile_;
+    TObDriverPackageSettings driverPackageSettings_;
+    std::unique_ptr<TObDbConnectionFactoryList> factories_;
+    std::unique_ptr<TObDbController> controller_;
+    TObAppInfo appInfo_;
+    std::unique_ptr<TApplicationBaseCore> baseCore_;
+    TApplicationBaseCore* previousBaseCore_ = nullptr;
+    IntfPtr<IInterface> host_;
+    TCoreStageMachine stages_;
+};
+
+}  // namespace orbenta

@@ -1,0 +1,193 @@
+// The application core: its information record, the routing of the host interfaces to its
+// virtual operations, and the climb of a whole start-up to the open database and back.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/DriverManagerIntf.h"
+#include "app/core/ObAppCore.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/system/GlobalData.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+namespace {
+
+class TTestDbSettings : public TObjectSettings {
+public:
+    using TObjectSettings::TObjectSettings;
+    void LoadFromStorage(ISettingsStorage&) override {}
+    void SaveToStorage(ISettingsStorage&) override {}
+};
+
+class TDriverManagerDouble : public IDriverManager {
+public:
+    void SetPackageFolder(const std::string& Folder) override { Calls.push_back("folder " + Folder); }
+    void SetActive(bool Active) override { Calls.push_back(Active ? "open" : "close"); }
+    std::vector<std::string> Calls;
+};
+
+// The main window's core in small: records what reaches the virtual operations.
+class TRecordingCore : public TObAppCore {
+public:
+    explicit TRecordingCore(TObAppCoreOptions Options) : TObAppCore(std::move(Options))
+    {
+        SetRefCounting(false);  // owned by the test
+    }
+    void LogMessage(const std::string& Text, int32_t Kind, bool, int32_t Severity) override
+    {
+        Logs.push_back({Text, Kind, Severity});
+    }
+    void ShowHint(const std::string& Text) override { Hints.push_back(Text); }
+    void StageChanged(uint8_t OldStage) override { Changes.push_back({OldStage, GetStage()}); }
+
+    struct TLog {
+        std::string Text;
+        int32_t Kind, Severity;
+    };
+    std::vector<TLog> Logs;
+    std::vector<std::string> Hints;
+    std::vector<std::pair<int, int>> Changes;
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> errors;
+        for (const TLog& l : Logs)
+            if (l.Kind == 0 && l.Severity == 3) errors.push_back(l.Text);
+        return errors;
+    }
+};
+
+TEST(AppInfoTest, TheRecordKeepsItsPackageLayout)
+{
+    EXPECT_EQ(0u, offsetof(TObAppInfo, CompanyName));
+    EXPECT_EQ(51u, offsetof(TObAppInfo, LegalCopyright));
+    EXPECT_EQ(102u, offsetof(TObAppInfo, ProductName));
+    EXPECT_EQ(153u, offsetof(TObAppInfo, FileVersionLS));
+    EXPECT_EQ(157u, offsetof(TObAppInfo, FileVersionMS));
+    EXPECT_EQ(161u, offsetof(TObAppInfo, Flag));
+
+    const TObAppInfo info = DefaultAppInfo();
+    EXPECT_EQ("Halvernix", AppInfoText(info.CompanyName));
+    EXPECT_EQ("Orbenta", AppInfoText(info.ProductName));
+    EXPECT_EQ("", AppInfoText(info.LegalCopyright));
+    EXPECT_EQ(0u, info.FileVersionLS | info.FileVersionMS);
+    EXPECT_EQ(0, info.Flag);
+
+    TObAppInfo cut{};
+    SetAppInfoText(cut.CompanyName, std::string(49, 'a') + "\xC3\xA9xyz");  // "é" across the limit
+    EXPECT_EQ(std::string(49, 'a'), AppInfoText(cut.CompanyName));
+}
+
+class AppCoreTest : public testing_support::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        GlobalLangManager->SetActive(false);
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        SetDbBackendClasses(dbbFirebird, {ObjectClassOf<TTestDbBackend>, SettingsClassOf<TTestDbSettings>, nullptr});
+        Gd = std::make_unique<TGd>();
+    }
+    void TearDown() override
+    {
+        Gd.reset();
+        SetDbBackendClasses(dbbFirebird, {});
+        StorageTest::TearDown();
+    }
+    std::unique_ptr<TRecordingCore> NewCore()
+    {
+        TObAppCoreOptions options;
+        options.DriverManager = &drivers;
+        options.DefaultServerFolder = temp.PathOf("data/Orbenta/Server");
+        options.Wait = [](int32_t) {};
+        auto core = std::make_unique<TRecordingCore>(options);
+        return core;
+    }
+
+    testing_support::TTempFolder temp{"app-core"};
+    TDriverManagerDouble drivers;
+};
+
+TEST_F(AppCoreTest, HostInterfacesEndInTheCoresOperations)
+{
+    auto core = NewCore();
+    ASSERT_EQ(ApplicationBaseCore->ApplicationLog.get() != nullptr, true);
+    ShowErrorMsg("broken");
+    CoreSetStatusText("working");
+    ASSERT_EQ(1u, core->Logs.size());
+    EXPECT_EQ("broken", core->Logs[0].Text);
+    EXPECT_EQ(0, core->Logs[0].Kind);
+    EXPECT_EQ(3, core->Logs[0].Severity);
+    EXPECT_EQ(std::vector<std::string>{"working"}, core->Hints);
+
+    {
+        void* intf = nullptr;
+        EXPECT_EQ(S_OK, core->QueryInterface(IApplicationCore::IID, &intf));
+        IntfPtr<IApplicationCore>::Adopt(static_cast<IApplicationCore*>(intf));
+    }
+
+    TApplicationBaseCore* installed = ApplicationBaseCore;
+    core.reset();
+    EXPECT_NE(installed, ApplicationBaseCore);  // the program-wide base core went with the core
+}
+
+TEST_F(AppCoreTest, AFirstStartOnAnEmptyHomeEndsWithTheDatabaseOpen)
+{
+    auto core = NewCore();
+    core->SetSettingsProfile("O3");
+    core->RequestStage(StageDbOpen);
+
+    EXPECT_EQ(StageDbOpen, core->GetStage()) << (core->Errors().empty() ? "" : core->Errors()[0]);
+    EXPECT_TRUE(GlobalLangManager->IsActive());
+    EXPECT_EQ("us", Gd->LanguageCode);
+    EXPECT_EQ((std::vector<std::string>{"folder Drivers", "open"}), drivers.Calls);
+    EXPECT_EQ(temp.PathOf("data/Orbenta/Server"), Gd->ServerFolder);
+    EXPECT_TRUE(DirectoryExists(Gd->FilesFolder));
+    auto* backend = dynamic_cast<TTestDbBackend*>(core->GetDbController()->Connection());
+    ASSERT_NE(nullptr, backend);
+    EXPECT_TRUE(backend->IsConnected());
+    EXPECT_EQ("2", backend->GetDataVersion());
+    EXPECT_EQ(std::vector<std::string>{"Connecting to test database"}, core->Hints);
+
+    core->Changes.clear();
+    EXPECT_EQ(StageDbConfigured, core->StageDown(StageDbConfigured));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{8, 14}, {14, 7}, {7, 6}}), core->Changes);
+    EXPECT_FALSE(backend->IsConnected());
+
+    core.reset();
+    EXPECT_EQ((std::vector<std::string>{"folder Drivers", "open", "close"}), drivers.Calls);
+}
+
+TEST_F(AppCoreTest, AMissingServerFolderStopsTheClimbAtFive)
+{
+    Gd->ServerFolder = temp.PathOf("nowhere");
+    auto core = NewCore();
+    core->RequestStage(StageDbAccepted);
+    EXPECT_EQ(StageDbReady, core->GetStage());
+    ASSERT_EQ(1u, core->Errors().size());
+    EXPECT_EQ(0u, core->Errors()[0].find("Database server folder is invalid or does not exist:"));
+}
+
+TEST_F(AppCoreTest, ChangingTheProfileClosesEverythingFirst)
+{
+    auto core = NewCore();
+    core->SetSettingsProfile("O3");
+    core->RequestStage(StageDbReady);
+    ASSERT_EQ(StageDbReady, core->GetStage());
+    core->Changes.clear();
+    core->SetSettingsProfile("Other");
+    EXPECT_EQ(StageNothing, core->GetStage());
+    EXPECT_EQ(5u, core->Changes.size());
+    EXPECT_EQ("Other", core->GetSettingsProfile());
+}
+
+}  // namespace
+}  // namespace orbenta
