@@ -314,6 +314,12 @@ public:
                 bigEndian_ = !bigEndian_;
                 group = file_.U16(pos_, bigEndian_);
             }
+            // The meta group is always little endian; an explicit big-endian data set after it is
+            // read in its own byte order.
+            if (transferSyntaxBigEndian_ && !sixteenBitLengths_ && !bigEndian_ && group != 0x0002) {
+                bigEndian_ = true;
+                group = file_.U16(pos_, bigEndian_);
+            }
             int64_t headerBytes = 0;
             uint32_t element = 0;
             int64_t length = ReadLength(first, group, element, headerBytes);

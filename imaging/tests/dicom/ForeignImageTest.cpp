@@ -148,17 +148,23 @@ TEST_F(ForeignImageTest, DicomAndAcrNemaInBothByteOrders)
 }
 
 // dcmtk writes the same image as an ACR-NEMA data set (no preamble, no meta group) in either
-// byte order: the reader gives the same DIB for each.
+// byte order, and as an explicit big-endian DICOM file: the reader gives the same DIB for each.
 TEST_F(ForeignImageTest, AcrNemaWrittenByDcmtkReadsAsTheDicomFile)
 {
     TImageSpec s = Spec(12, 17, [](int i) { return (i * 131) % 4096; });
     s.Spacing = "0.3\\0.4 ";
     const std::string dicom = Write("source.dcm", DicomFile(kExplicitLE, ImageElements(s, true, false)));
     const TDibContent expected = Fallback(dicom);
-    for (const char* order : {"+tb", "+ti", "+te"}) {
-        SCOPED_TRACE(order);
-        const std::string acr = folder_.PathOf(std::string("acr") + order + ".img");
-        ASSERT_EQ(testing::RunTool({"dcmconv", "-F", order, dicom, acr}), 0);
+    const std::vector<std::vector<std::string>> conversions = {
+        {"-F", "+tb"}, {"-F", "+ti"}, {"-F", "+te"}, {"+tb"}};
+    for (size_t i = 0; i < conversions.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string acr = folder_.PathOf("converted" + std::to_string(i) + ".img");
+        std::vector<std::string> args = {"dcmconv"};
+        args.insert(args.end(), conversions[i].begin(), conversions[i].end());
+        args.push_back(dicom);
+        args.push_back(acr);
+        ASSERT_EQ(testing::RunTool(args), 0);
         const TDibContent c = Fallback(acr);
         EXPECT_EQ(c.Pixels, expected.Pixels);
         EXPECT_EQ(c.XPelsPerMeter, 2500);
