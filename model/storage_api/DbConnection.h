@@ -123,6 +123,9 @@ public:
     TDbTransactionLevel& operator=(const TDbTransactionLevel&) = delete;
 
     void Commit();
+    // The level stays open and is no longer this object's to end: a dataset that reads on
+    // after the operation returns has taken it over.
+    void HandOver() { open_ = false; }
 
 private:
     TDbConnection& connection_;

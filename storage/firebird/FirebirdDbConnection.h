@@ -1,0 +1,54 @@
+// The Firebird storage connection: one attachment (TFbDatabase, the component) configured by
+// TFirebirdDbSettings, nested transaction levels over the component's one transaction, and new
+// statements on it. Every database error is logged as "Firebird DB error: <code>" before it is
+// raised.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/storage_api/DbConnection.h"
+#include "storage/firebird/client/FbDatabase.h"
+#include "storage/firebird/client/FbQuery.h"
+
+namespace orbenta {
+
+class TFirebirdDbSettings;
+
+class TFirebirdDbConnection : public TDbConnection {
+public:
+    explicit TFirebirdDbConnection(TSettingsObjectDependencies* Dependencies);
+    ~TFirebirdDbConnection() override;
+
+    // No message boxes: field-stream problems of rows are reported as warnings only.
+    bool Silent = false;
+
+    // Creates the component when there is none and gives it the settings' server, database file,
+    // user and password.
+    void SettingsChanged() override;
+    bool IsConnected() override;
+    // Opening with a server but without a password raises: a server never gets an empty one.
+    void SetActive(bool Active) override;
+    bool SupportsTransactions() override { return true; }
+    void CheckDbVersion(std::string& Version) override = 0;
+    bool InTransaction() override { return nesting_.InTransaction(); }
+    void StartTransaction(const std::string& Name) override;
+    void Commit() override;
+    void Rollback() override;
+
+    int32_t TransactionDepth() const { return nesting_.Depth(); }
+    // The component, created when needed.
+    fb::TFbDatabase& Component();
+    // A new statement on the component, owned by the caller.
+    std::unique_ptr<fb::TFbQuery> NewQuery();
+
+protected:
+    TFirebirdDbSettings* FirebirdSettings() const;
+
+private:
+    std::unique_ptr<fb::TFbDatabase> component_;
+    TDbTransactionNesting nesting_;
+};
+
+}  // namespace orbenta

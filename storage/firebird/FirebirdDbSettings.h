@@ -1,0 +1,38 @@
+// Where the Firebird database is: server (empty: the embedded engine opens the file in this
+// process), user, password, database file and client library, in the section "FirebirdDb" of
+// the storage configuration. The password is held in the clear in memory only; it is stored
+// under "PasswordEnc" through the setting-string cipher and never under a key of its own.
+#pragma once
+
+#include <string>
+
+#include "foundation/settings/ObjectSettings.h"
+
+namespace orbenta {
+
+class TFirebirdDbSettings : public TObjectSettings {
+public:
+    explicit TFirebirdDbSettings(TSettingsObjectFactory* Factory) : TObjectSettings(Factory) {}
+
+    // The section of the settings; the external-images variant has its own.
+    std::string SettingsName = "FirebirdDb";
+
+    std::string Server;
+    std::string User;
+    std::string Password;
+    std::string DbFilename;
+    std::string ClientDllFn;
+
+    void LoadFromStorage(ISettingsStorage& Storage) override;
+    void SaveToStorage(ISettingsStorage& Storage) override;
+    // "Server <server> (<database file>)".
+    std::string GetDisplayText() override;
+};
+
+// The stored form of a password and back. The program's setting-string cipher is not part of
+// this build yet: an empty password is stored empty, any other raises rather than being written
+// or read in a form that is not encrypted.
+std::string EncryptStoredDbPassword(const std::string& Password);
+std::string DecryptStoredDbPassword(const std::string& Stored);
+
+}  // namespace orbenta

@@ -1,0 +1,209 @@
+// The Firebird storage backend proper: the schema-version check, the properties every backend
+// answers and the clinic and patient operations of the storage API, each one statement pattern:
+// a transaction level, parameterised statements (no value is ever formatted into SQL text), a
+// commit, or on failure a rollback and the error passed on. Operations that return a dataset
+// hand their level to it. Texts pass in UTF-8 and come back in the program's code page; patient
+// IDs arrive as texts (maybe padded) and are the integer PATIENTID here.
+//
+// Operations keyed by a patient ID also name the clinic in their condition, so that an ID of
+// another clinic reads nothing and changes nothing; a write that finds no row says so.
+//
+// The image operations belong to the image storage of this backend; until it is part of the
+// build they raise "<operation>: image storage is not available on this database connection".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "foundation/settings/SettingsScope.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "platform/rtl/Object.h"
+#include "storage/firebird/FirebirdDbConnection.h"
+
+namespace orbenta {
+
+// The schema version this program works with: the database's major must equal it and its minor
+// must not be lower.
+inline constexpr const char* FbRequiredDbVersion = "1.6";
+// The database user when the settings name none.
+inline constexpr const char* FbDefaultDbUser = "Orbenta";
+
+// Raises the message of CheckDbVersion for a stored version this program cannot work with.
+void CheckFbDbVersionText(const std::string& Version);
+
+class TOb3FirebirdBaseConnection : public TFirebirdDbConnection,
+                                   public IObDbProperties,
+                                   public IO3DbReadConnection,
+                                   public IO3DbReadAdvancedConnection,
+                                   public IO3DbSelectPatientListConnection,
+                                   public IO3DbFindImages,
+                                   public IO3DbInsertConnection,
+                                   public IO3DbUpdateConnection,
+                                   public IO3DbAdvancedUpdateConnection,
+                                   public IO3DbDeleteConnection,
+                                   public IO3DbUpdateExternalPatientIDConnection,
+                                   public IO3DbPatientLinkConnection {
+public:
+    // Fills the settings scope of this workstation (user, computer and terminal-client name).
+    explicit TOb3FirebirdBaseConnection(TSettingsObjectDependencies* Dependencies);
+
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+
+    // As the Firebird connection, then an empty user becomes FbDefaultDbUser.
+    void SettingsChanged() override;
+    // Reads the version record in a level of its own; raises "Please update the database" when
+    // there is none, else the messages of CheckFbDbVersionText.
+    void CheckDbVersion(std::string& Version) override;
+
+    const TSettingsScope& SettingsScope() const { return scope_; }
+
+    // ---- IObDbProperties ----
+    bool HasExtPatID() override { return true; }
+    bool SupportsMultiClinics() override { return true; }
+    bool CanChangePatientID() override { return false; }
+    std::string GetFilesRoot() override { return filesRoot_; }
+    void SetFilesRoot(const std::string& Folder) override { filesRoot_ = Folder; }
+    bool GetVetDB() override { return vetDB_; }
+    void SetVetDB(bool Value) override { vetDB_ = Value; }
+    // The global setting "ObDataVersion" belongs to the settings storage of this backend.
+    std::string GetDataVersion() override;
+    void SetDataVersion(const std::string& Version) override;
+
+    // ---- IO3DbReadConnection ----
+    std::string GetDbVersion() override;
+    IntfPtr<IObDbDataSet> ClinicsLoad() override;
+    void ClinicLoad(int32_t ClinicID, TDbClinic& Clinic) override;
+    int32_t GetClinicCount() override;
+    IntfPtr<IObDbDataSet> SelectPatientList(int32_t ClinicID) override;
+    bool SelectPatient(int32_t ClinicID, const std::string& PatientID, TDbPatient& Patient,
+                       bool ListFieldsOnly) override;
+    bool PatientExists(int32_t ClinicID, const std::string& PatientID) override;
+    bool ClinicExists(int32_t ClinicID) override;
+    bool ImageExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID) override;
+    bool ImageVersionExists(int32_t ClinicID, const std::string& PatientID, int32_t VNumber,
+                            std::string& ImageID) override;
+    IntfPtr<IObDbDataSet> SelectPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                uint8_t ReadMask) override;
+    void SelectImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, TDbImage2D& Image,
+                       uint8_t ReadMask) override;
+
+    // ---- IO3DbReadAdvancedConnection ----
+    bool PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageGuid,
+                                std::string& ImageID) override;
+    int32_t ClinicPatientCount(int32_t ClinicID) override;
+    int32_t PatientImageCount(int32_t ClinicID, const std::string& PatientID) override;
+    bool LocateClinic(const std::string& ClinicName, const std::string& Description, TDbClinic& Clinic) override;
+    bool LocateClinicByLocID(int32_t ClinicLocID, TDbClinic& Clinic) override;
+
+    // ---- IO3DbSelectPatientListConnection ----
+    IntfPtr<IObDbDataSet> SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending) override;
+
+    // ---- IO3DbFindImages ----
+    void FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
+                      IntfPtr<IObDbDataSet>& Images) override;
+    void FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
+                      IntfPtr<IObDbDataSet>& Patients) override;
+
+    // ---- IO3DbInsertConnection ----
+    void InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& ClinicID) override;
+    // The database assigns the ID and, for an empty link, the link ("v" and the ID); the patient
+    // record receives that link. Options are not used.
+    void InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb) override;
+    void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
+                       std::string& ImageGuid, int32_t& VNumber) override;
+
+    // ---- IO3DbUpdateConnection ----
+    void UpdateClinic(TDbClinic& Clinic) override;
+    // The patient's row in its clinic; none raises "Patient %s not found in clinic %d".
+    void UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch) override;
+    void UpdatePatientChangedDate(int32_t ClinicID, const std::string& PatientID) override;
+    void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute) override;
+
+    // ---- IO3DbAdvancedUpdateConnection ----
+    // Only the clinic row changes: while patients refer to it the database refuses.
+    void UpdateClinicID(int32_t OrgClinicID, int32_t NewClinicID) override;
+    void UpdateImages2DFlagsBit(int32_t ClinicID, const std::string& PatientID, int32_t Mask, bool SetBits) override;
+
+    // ---- IO3DbDeleteConnection ----
+    void DeleteClinic(int32_t ClinicID) override;
+    // The row and, through the database, its images and workstation entries; the veterinary
+    // row too. A patient not found in the clinic raises.
+    void DeletePatient(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink) override;
+    void DeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                       uint8_t Flags) override;
+
+    // ---- IO3DbUpdateExternalPatientIDConnection ----
+    void UpdateExternalPatientID(int32_t ClinicID, const std::string& PatientID,
+                                 const std::string& PatientLink) override;
+
+    // ---- IO3DbPatientLinkConnection ----
+    bool SelectPatientByLink(int32_t ClinicID, const std::string& PatientLink, TDbPatient& Patient,
+                             bool ListFieldsOnly) override;
+    void SelectPatientsByLink(int32_t ClinicID, const std::string& PatientLink, bool ListFieldsOnly,
+                              IntfPtr<IObDbDataSet>& Patients) override;
+    bool GetPatientIDByLink(int32_t ClinicID, const std::string& PatientLink, std::string& PatientID) override;
+    // Images marked as deleted are found too.
+    bool LocateImageByLink(int32_t ClinicID, const std::string& PatientLink, int32_t VNumber, std::string& PatientID,
+                           std::string& ImageID) override;
+
+protected:
+    // Around the update of a patient, inside its level: what the before-step returns is handed to
+    // the after-step and freed by the update, also when it fails. Here they do nothing.
+    virtual std::unique_ptr<TObject> BeforeUpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch);
+    virtual void AfterUpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch, TObject* Info);
+    // Sets the patient's changed time to now, inside the caller's level; false when the patient
+    // is not one of the clinic's.
+    bool TouchPatient(int32_t ClinicID, int64_t PatientID);
+
+    // A patient ID as the integer key: padding removed; a text that is no number raises.
+    static int64_t PatientKey(const std::string& PatientID);
+    // Runs Body in a level named Name and commits it; on failure the level is rolled back.
+    template <class F>
+    auto InLevel(const std::string& Name, F&& Body);
+    // Opens Query in the caller's level and hands the level to a dataset of class D.
+    template <class D, class... A>
+    IntfPtr<IObDbDataSet> OpenDataSet(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbQuery> Query, A&&... Args);
+
+private:
+    // A patients dataset over Sql, whose parameters Bind sets.
+    template <class B>
+    IntfPtr<IObDbDataSet> OpenPatients(const std::string& Name, const std::string& Sql, bool ListMode, B&& Bind);
+    [[noreturn]] static void ImagesNotAvailable(const char* Operation);
+
+    TSettingsScope scope_;
+    std::string filesRoot_;
+    bool vetDB_ = false;
+};
+
+template <class F>
+auto TOb3FirebirdBaseConnection::InLevel(const std::string& Name, F&& Body)
+{
+    TDbTransactionLevel level(*this, Name);
+    if constexpr (std::is_void_v<decltype(Body())>) {
+        Body();
+        level.Commit();
+    } else {
+        auto result = Body();
+        level.Commit();
+        return result;
+    }
+}
+
+template <class D, class... A>
+IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenDataSet(TDbTransactionLevel& Level,
+                                                              std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
+{
+    Query->Open();
+    // Built before it owns the level: a dataset that fails to bind its columns ends nothing, the
+    // caller's level rolls back.
+    auto* dataset = new D(*this, std::forward<A>(Args)..., std::move(Query));
+    IntfPtr<IObDbDataSet> result(dataset);
+    dataset->TakeOverTransaction();
+    Level.HandOver();
+    return result;
+}
+
+}  // namespace orbenta

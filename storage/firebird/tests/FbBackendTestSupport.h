@@ -1,0 +1,79 @@
+// The fixture of the Firebird backend tests: English texts, a captured log, the backend
+// installed and registered as a program does, and a fresh schema database per test that the
+// backend opens through the registry (embedded engine, user SYSDBA, who owns the schema).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/base/ModuleResources.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/MemStorage.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "model/storage_api/DbConnection.h"
+#include "storage/firebird/Ob3FirebirdConnection.h"
+#include "storage/firebird/client/FbQuery.h"
+#include "storage/firebird/tests/FbTestSupport.h"
+
+namespace orbenta::fbtest {
+
+class FbBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalLangManager->SetActive(false);
+        GlobalLangManager->SetLangId(EnglishLangId);
+        GlobalLangManager->AddResourceSection("glob", HInstance());
+        GlobalLangManager->SetActive(true);
+        InstallFirebirdBackend();
+        factories = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(*factories, dbbFirebird);
+    }
+    void TearDown() override
+    {
+        connection.reset();
+        factories.reset();
+        SetDbBackendClasses(dbbFirebird, {});
+        GlobalLangManager->SetActive(false);
+    }
+
+    // The storage configuration of the test database.
+    std::unique_ptr<TMemStorage> Configuration(const std::string& User = "SYSDBA")
+    {
+        auto storage = std::make_unique<TMemStorage>();
+        storage->WriteString("FirebirdDb", "DbFilename", db.Path());
+        storage->WriteString("FirebirdDb", "User", User);
+        return storage;
+    }
+    // The backend created from the configuration through the registry, not yet open.
+    std::unique_ptr<TDbConnection> Create(const std::string& User = "SYSDBA")
+    {
+        return CreateDbConnection(*factories, "Ob3Firebird", *Configuration(User));
+    }
+    // The backend, open (version checked); also kept in `connection`.
+    TOb3FirebirdBaseConnection& Open()
+    {
+        connection = Create();
+        connection->SetConnected(true);
+        return dynamic_cast<TOb3FirebirdBaseConnection&>(*connection);
+    }
+    // Runs statements on an attachment of the test's own, committed.
+    void Exec(const std::string& Sql)
+    {
+        std::unique_ptr<fb::TFbDatabase> other = db.Connect();
+        other->StartTransaction();
+        fb::TFbQuery query(*other);
+        query.SetSQL(Sql);
+        query.Execute();
+        other->Commit();
+    }
+
+    TCoreTestDouble core;
+    TFbTestDatabase db;
+    std::unique_ptr<TObDbConnectionFactoryList> factories;
+    std::unique_ptr<TDbConnection> connection;
+};
+
+}  // namespace orbenta::fbtest

@@ -1,0 +1,189 @@
+// The Firebird connection: settings, opening through the registry with the schema-version check,
+// nested transactions against a second attachment, and the error hook.
+#include <gtest/gtest.h>
+
+#include "foundation/util/LogCategories.h"
+#include "model/records/DentistData.h"
+#include "platform/tests/TestSupport.h"
+#include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/firebird/Ob3FirebirdBaseConnection.h"
+#include "storage/firebird/tests/FbBackendTestSupport.h"
+
+namespace orbenta::fbtest {
+namespace {
+
+using testing_support::MessageOf;
+
+class FirebirdConnectionTest : public FbBackendTest {
+protected:
+    // The version record holds Version ("" removes it).
+    void StoreVersion(const std::string& Version)
+    {
+        Exec("delete from SETTING where SCOPEID is null and SETTINGSGROUPID is null and SETTINGSNAME='CurrentVersion'");
+        if (!Version.empty())
+            Exec("insert into SETTING (SETTINGSNAME, SETTINGSVALUE) values ('CurrentVersion', '" + Version + "')");
+    }
+    // The clinic IDs a second attachment sees now.
+    std::vector<std::string> ClinicsSeenByOthers() { return IsqlLikeRows("select CLINICID from CLINIC order by 1"); }
+    std::vector<std::string> IsqlLikeRows(const std::string& Sql)
+    {
+        std::unique_ptr<fb::TFbDatabase> other = db.Connect();
+        other->StartTransaction();
+        fb::TFbQuery query(*other);
+        query.SetSQL(Sql);
+        std::vector<std::string> rows;
+        for (query.Open(); !query.Eof(); query.Next()) rows.push_back(query.AsString(0));
+        return rows;
+    }
+    int32_t InsertClinic(TOb3FirebirdBaseConnection& Fb)
+    {
+        TDbClinic clinic;
+        clinic.Data()->ClinicName = "Main";
+        int32_t id = 0;
+        Fb.InsertClinic(clinic, true, id);
+        return id;
+    }
+};
+
+TEST_F(FirebirdConnectionTest, OpensOnlyDatabasesOfAVersionItCanWorkWith)
+{
+    struct Case {
+        const char* stored;
+        const char* message;
+    } cases[] = {
+        {"1.6", "<no exception>"},
+        {"1.7", "<no exception>"},
+        {"1.5", "Please upgrade the database (1.5 ==>1.6)"},
+        {"0.9", "Please upgrade the database (0.9 ==>1.6)"},
+        {"2.0", "The database version 2.0 is to new for this version of Orbenta"},
+        {"1.6.1", "Unknown Db version format: 1.6.1"},
+        {"x.y", "Invalid Db version: x.y"},
+        {"", "Please update the database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        StoreVersion(c.stored);
+        connection = Create();
+        EXPECT_EQ(c.message, MessageOf([&] { connection->SetConnected(true); }));
+        EXPECT_EQ(std::string(c.message) == "<no exception>", connection->IsConnected()) << "a refused database is closed again";
+        if (connection->IsConnected()) {
+            auto read = connection->GetInterface<IO3DbReadConnection>();
+            EXPECT_EQ(c.stored, read->GetDbVersion());
+        }
+        connection.reset();
+    }
+}
+
+TEST_F(FirebirdConnectionTest, SettingsLoadSaveAndDescribeTheDatabase)
+{
+    TMemStorage storage;
+    storage.WriteString("FirebirdDb", "Server", "db.example/30500");
+    storage.WriteString("FirebirdDb", "User", "clinic");
+    storage.WriteString("FirebirdDb", "DbFilename", "/srv/data/central.fdb");
+    auto settings = TObjectSettings::Create<TFirebirdDbSettings>(nullptr);
+    settings->LoadFromStorage(storage);
+    EXPECT_EQ("db.example/30500", settings->Server);
+    EXPECT_EQ("clinic", settings->User);
+    EXPECT_EQ("", settings->Password);
+    EXPECT_EQ("", settings->ClientDllFn) << "a missing key leaves the value empty";
+    EXPECT_EQ("Server db.example/30500 (/srv/data/central.fdb)", settings->GetDisplayText());
+
+    TMemStorage copy;
+    settings->SaveToStorage(copy);
+    for (const char* key : {"Server", "User", "PasswordEnc", "DbFilename", "ClientDllFn"})
+        EXPECT_EQ(storage.ReadString("FirebirdDb", key, ""), copy.ReadString("FirebirdDb", key, "")) << key;
+    EXPECT_FALSE(copy.ValueExists("FirebirdDb", "Password")) << "never a key for the password in the clear";
+}
+
+TEST_F(FirebirdConnectionTest, APasswordIsNeverStoredOrReadInTheClear)
+{
+    auto settings = TObjectSettings::Create<TFirebirdDbSettings>(nullptr);
+    settings->Server = "db.example";
+    settings->Password = "secret";
+    TMemStorage storage;
+    EXPECT_NE("", MessageOf([&] { settings->SaveToStorage(storage); }));
+    EXPECT_FALSE(storage.ValueExists("FirebirdDb", "Server")) << "nothing of the section is written";
+
+    storage.WriteString("FirebirdDb", "PasswordEnc", "c2VjcmV0");
+    EXPECT_NE("", MessageOf([&] { settings->LoadFromStorage(storage); }));
+}
+
+TEST_F(FirebirdConnectionTest, DefaultUserOnlyAndNoPasswordForAServer)
+{
+    connection = Create("");
+    auto& fb = dynamic_cast<TOb3FirebirdBaseConnection&>(*connection);
+    EXPECT_EQ("Orbenta", fb.Component().Params.User);
+    EXPECT_EQ("", fb.Component().Params.Password) << "no built-in password";
+
+    auto storage = Configuration();
+    storage->WriteString("FirebirdDb", "Server", "127.0.0.1/30500");
+    connection = CreateDbConnection(*factories, "Ob3Firebird", *storage);
+    EXPECT_EQ("No password is configured for the database server 127.0.0.1/30500",
+              MessageOf([&] { connection->SetConnected(true); }));
+    EXPECT_FALSE(connection->IsConnected());
+}
+
+TEST_F(FirebirdConnectionTest, NestedLevelsAreOneDatabaseTransaction)
+{
+    TOb3FirebirdBaseConnection& fb = Open();
+    fb.StartTransaction("outer");
+    const int32_t id = InsertClinic(fb);  // a whole operation inside the outer level
+    EXPECT_EQ(1, fb.TransactionDepth());
+    EXPECT_TRUE(ClinicsSeenByOthers().empty()) << "nothing is visible before the outer commit";
+    fb.Commit();
+    EXPECT_EQ(std::vector<std::string>{std::to_string(id)}, ClinicsSeenByOthers());
+
+    // An inner rollback only lowers the depth; the outer level decides.
+    fb.StartTransaction("outer");
+    fb.StartTransaction("inner");
+    InsertClinic(fb);
+    fb.Rollback();
+    EXPECT_TRUE(fb.InTransaction());
+    fb.Commit();
+    EXPECT_EQ(2u, ClinicsSeenByOthers().size());
+
+    fb.StartTransaction("outer");
+    InsertClinic(fb);
+    fb.Rollback();
+    EXPECT_EQ(2u, ClinicsSeenByOthers().size());
+
+    fb.Commit();  // at depth 0: nothing, the component is not touched
+    EXPECT_EQ(0, fb.TransactionDepth());
+    EXPECT_FALSE(fb.Component().InTransaction());
+}
+
+TEST_F(FirebirdConnectionTest, DatabaseErrorsAreLoggedWithTheEngineCode)
+{
+    TOb3FirebirdBaseConnection& fb = Open();
+    int32_t id = 0;
+    TDbClinic clinic;
+    clinic.Data()->ClinicID = 5;
+    fb.InsertClinic(clinic, false, id);
+    const size_t before = core.Logs().size();
+    EXPECT_NE("", MessageOf([&] { fb.InsertClinic(clinic, false, id); }));
+    const auto logs = core.Logs();
+    bool logged = false;
+    for (size_t i = before; i < logs.size(); ++i)
+        logged |= logs[i].Category == lcDatabase && logs[i].Level == llInfo &&
+                  logs[i].Text.rfind("Firebird DB error: 335544", 0) == 0;
+    EXPECT_TRUE(logged) << "the engine's code of the duplicate key";
+    EXPECT_EQ(0, fb.TransactionDepth());
+}
+
+TEST_F(FirebirdConnectionTest, TheBackendAnswersItsProperties)
+{
+    TOb3FirebirdBaseConnection& fb = Open();
+    auto properties = connection->GetInterface<IObDbProperties>();
+    ASSERT_TRUE(properties);
+    EXPECT_TRUE(properties->HasExtPatID());
+    EXPECT_TRUE(properties->SupportsMultiClinics());
+    EXPECT_FALSE(properties->CanChangePatientID());
+    properties->SetFilesRoot("/srv/orbenta");
+    EXPECT_EQ("/srv/orbenta", properties->GetFilesRoot());
+    EXPECT_FALSE(properties->GetVetDB());
+    EXPECT_FALSE(fb.SettingsScope().UserName.empty());
+    EXPECT_EQ("Server  (" + db.Path() + ")", connection->GetDescription());
+}
+
+}  // namespace
+}  // namespace orbenta::fbtest
