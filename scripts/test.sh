@@ -23,6 +23,7 @@ done
 fuzzers=(
   fuzz_dicom_image_loader:dicom_image
   fuzz_dicom_reader:dicom
+  fuzz_dib_filter_processor:dib_filter_processor
   fuzz_field_stream:field_stream
   fuzz_foreign_image:foreign_image
   fuzz_image_values:image_values

@@ -154,6 +154,15 @@ int64_t DibImageSize(const void* Dib)
     return DibRowBytes(Dib) * AbsHeight(Dib);
 }
 
+bool DibFitsIn(const void* Dib, int64_t Size)
+{
+    const int64_t headerAndPalette = DibHeaderAndPaletteSize(Dib);
+    const int64_t rowBytes = DibRowBytes(Dib);
+    if (headerAndPalette < 0 || rowBytes < 0 || headerAndPalette > Size) return false;
+    // Rows x height may exceed 64 bits: compare by division.
+    return rowBytes == 0 || AbsHeight(Dib) <= (Size - headerAndPalette) / rowBytes;
+}
+
 bool DibHasGrayPalette(const void* Dib, int32_t Tolerance)
 {
     const int32_t n = DibNumColors(Dib);
@@ -310,7 +319,7 @@ TLockedDib::TLockedDib(HGLOBAL Handle) : handle_(Handle)
     const auto size = static_cast<int64_t>(GlobalSize(Handle));
     if (size < static_cast<int64_t>(sizeof(uint32_t))) return;
     if (size < (DibIsCoreHeader(dib) ? CoreHeaderSize : InfoHeaderSize)) return;
-    if (DibHeaderAndPaletteSize(dib) + DibRowBytes(dib) * AbsHeight(dib) > size) return;
+    if (!DibFitsIn(dib, size)) return;
     dib_ = dib;
 }
 

@@ -65,6 +65,9 @@ int64_t DibTotalSize(const void* Dib);
 int64_t DibHandleTotalSize(HGLOBAL Handle);
 // Bytes of the pixels: biSizeImage when above 0 (info header), else row bytes x height.
 int64_t DibImageSize(const void* Dib);
+// Whether Size bytes hold the header, the colour table and the rows of the absolute height that
+// the DIB describes; computed so that no header value can overflow it.
+bool DibFitsIn(const void* Dib, int64_t Size);
 // False without a colour table; true when in every entry red, green and blue differ pairwise by
 // at most Tolerance.
 bool DibHasGrayPalette(const void* Dib, int32_t Tolerance);

@@ -12,14 +12,16 @@ namespace orbenta {
 
 namespace {
 
-// Whether Size bytes hold the header, colour table and rows that the DIB at Address describes.
+// Whether Size bytes hold the header, colour table and rows that the DIB at Address describes. A
+// header size other than a core header's that is below an info header's would put the colour
+// table over the header: no DIB.
 bool HoldsWholeDib(const void* Address, size_t Size)
 {
     if (Size < sizeof(uint32_t)) return false;
-    const size_t header = DibIsCoreHeader(Address) ? sizeof(TBitmapCoreHeader) : sizeof(TBitmapInfoHeader);
-    if (Size < header) return false;
-    const int64_t total = DibHeaderAndPaletteSize(Address) + DibRowBytes(Address) * DibGetSize(Address).Height;
-    return DibRowBytes(Address) >= 0 && total <= static_cast<int64_t>(Size);
+    uint32_t headerSize = 0;
+    std::memcpy(&headerSize, Address, sizeof(headerSize));
+    if (headerSize != sizeof(TBitmapCoreHeader) && headerSize < sizeof(TBitmapInfoHeader)) return false;
+    return Size >= headerSize && DibFitsIn(Address, static_cast<int64_t>(Size));
 }
 
 }  // namespace

@@ -112,6 +112,31 @@ TEST(DibHelpersTest, CreateHandleRefusesEmptyAndHugeSizes)
     }
 }
 
+TEST(DibHelpersTest, LockedDibRefusesSizesBeyondTheBlock)
+{
+    // Width and height whose rows times height overflow 64 bits must not pass for a small DIB.
+    struct Case {
+        int32_t width, height;
+        bool fits;
+    };
+    for (const Case c : {Case{4, 4, true}, Case{4, 5, false}, Case{1919891278, 1953391970, false},
+                         Case{INT32_MAX, INT32_MIN, false}}) {
+        SCOPED_TRACE(c.width);
+        HGLOBAL block = GlobalAlloc(GHND, 40 + 12 * 4);
+        TBitmapInfoHeader header{};
+        DibInitHeader(header, 4, 4, 0, 24);
+        header.biWidth = c.width;
+        header.biHeight = c.height;
+        std::memcpy(GlobalLock(block), &header, sizeof(header));
+        GlobalUnlock(block);
+        {
+            const TLockedDib locked(block);
+            EXPECT_EQ(c.fits, static_cast<bool>(locked));
+        }
+        GlobalFree(block);
+    }
+}
+
 TEST(DibHelpersTest, CreateHandleWritesHeaderAndZeroTable)
 {
     size_t size = 0;

@@ -173,6 +173,29 @@ TEST(ObDibTest, ShortBlockIsRefused)
     EXPECT_EQ("Cut: TObDib.Lock failed: The block does not hold the whole bitmap.", MessageOf([&] { dib.Lock(); }));
     EXPECT_EQ(0, dib.LockCount());
     EXPECT_EQ(0u, GlobalFlags(cut) & GMEM_LOCKCOUNT);
+
+    // A header size below an info header's (not a core header's 12) would lay the colour table over
+    // the header: a fuzz find, where inverting the table rewrote the header size.
+    // Dimensions whose rows overflow 64 bits (another fuzz find).
+    {
+        TBlockPtr huge = MakeDib(4, 4, 24, [](int, int) { return 0u; });
+        auto* header = static_cast<TBitmapInfoHeader*>(GlobalLock(huge.get()));
+        header->biWidth = 1919891278;
+        header->biHeight = 1953391970;
+        GlobalUnlock(huge.get());
+        TObDib bad;
+        bad.SetHandle(huge.release(), true);
+        EXPECT_EQ("TObDib.Lock failed: The block does not hold the whole bitmap.", MessageOf([&] { bad.Lock(); }));
+    }
+    for (const uint32_t headerSize : {0u, 16u, 39u}) {
+        TBlockPtr odd = MakeDib(4, 4, 4, [](int, int) { return 0u; });
+        *static_cast<uint32_t*>(GlobalLock(odd.get())) = headerSize;
+        GlobalUnlock(odd.get());
+        TObDib bad;
+        bad.SetHandle(odd.release(), true);
+        EXPECT_EQ("TObDib.Lock failed: The block does not hold the whole bitmap.", MessageOf([&] { bad.Lock(); }))
+            << headerSize;
+    }
 }
 
 }  // namespace
