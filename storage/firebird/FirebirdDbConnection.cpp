@@ -55,6 +55,7 @@ void TFirebirdDbConnection::SetActive(bool Active)
         return;
     }
     fb::TFbDatabase& component = Component();
+    if (component.Params.Database.empty()) throw EObDbException("No database file is configured");
     if (!component.Params.Server.empty() && component.Params.Password.empty())
         throw EObDbException(Format("No password is configured for the database server %s", component.Params.Server));
     component.Connect();

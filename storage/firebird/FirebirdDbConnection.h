@@ -28,7 +28,8 @@ public:
     // user and password.
     void SettingsChanged() override;
     bool IsConnected() override;
-    // Opening with a server but without a password raises: a server never gets an empty one.
+    // Opening without a database file, or with a server but without a password, raises: a server
+    // never gets an empty password.
     void SetActive(bool Active) override;
     bool SupportsTransactions() override { return true; }
     void CheckDbVersion(std::string& Version) override = 0;

@@ -121,6 +121,11 @@ TEST_F(FirebirdConnectionTest, DefaultUserOnlyAndNoPasswordForAServer)
     EXPECT_EQ("No password is configured for the database server 127.0.0.1/30500",
               MessageOf([&] { connection->SetConnected(true); }));
     EXPECT_FALSE(connection->IsConnected());
+
+    storage = Configuration();
+    storage->DeleteKey("FirebirdDb", "DbFilename");
+    connection = CreateDbConnection(*factories, "Ob3Firebird", *storage);
+    EXPECT_EQ("No database file is configured", MessageOf([&] { connection->SetConnected(true); }));
 }
 
 TEST_F(FirebirdConnectionTest, NestedLevelsAreOneDatabaseTransaction)
