@@ -1,13 +1,16 @@
 #include "foundation/settings/GdCommonSettings.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "foundation/base/HvxApp.h"
+#include "foundation/log/UserFileLog.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/SettingCrypt.h"
 #include "foundation/settings/SettingKeys.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
@@ -24,11 +27,37 @@ std::unique_ptr<TCustomIniFile> OpenCommonIni()
     return ObSettingsMgr->OpenDbIni(SettingsName, GROUP_COMMONSETTINGS);
 }
 
+// The stored text, or Default when it is missing or empty.
+std::string ReadNonEmpty(const TCustomIniFile& Ini, const char* Key, const std::string& Default)
+{
+    const std::string text = Ini.ReadString(Section, Key, "");
+    return text.empty() ? Default : text;
+}
+
 }  // namespace
+
+std::string DefaultAdDomainDn()
+{
+    const char* domain = std::getenv("USERDNSDOMAIN");
+    std::string dn = "DC=";
+    for (const char c : LowerCase(domain != nullptr ? domain : "")) {
+        if (c == '.') {
+            dn += ",DC=";
+        } else {
+            dn += c;
+        }
+    }
+    return dn;
+}
 
 void TGdCommonSettings::Load()
 {
     const std::unique_ptr<TCustomIniFile> ini = OpenCommonIni();
+    GenderCodesMale = ReadNonEmpty(*ini, "GenderCodesMale", "m");
+    GenderCodesFemale = ReadNonEmpty(*ini, "GenderCodesFemale", "f;v;k");
+    eam = ini->ReadBool(Section, "eam", false);
+    LogFnFormat = ini->ReadString(Section, "LogFnFormat", DefaultLogFileNamePattern);
+    AdDomainDn = ini->ReadString(Section, "AdDomainDn", DefaultAdDomainDn());
     TOnlineSettings& s = OnlineSettings;
     s.ProxyMode = ini->ReadInteger(Section, "ProxyMode", 0);
     s.ProxyServer = ini->ReadString(Section, "ProxyServer", "0.0.0.0");
@@ -42,6 +71,7 @@ void TGdCommonSettings::Load()
         CoreLogMessage(std::string("The stored proxy password cannot be read: ") + e.Message, 0, 1);
         s.ProxyPassword.clear();
     }
+    Loaded = true;
 }
 
 void TGdCommonSettings::Save() const
@@ -55,6 +85,14 @@ void TGdCommonSettings::Save() const
     ini->WriteString(Section, "ProxyUserName", s.ProxyUserName);
     ini->WriteString(Section, "ProxyPassword",
                      EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), s.ProxyPassword));
+    ini->UpdateFile();
+}
+
+void TGdCommonSettings::SaveGenderCodes() const
+{
+    const std::unique_ptr<TCustomIniFile> ini = OpenCommonIni();
+    ini->WriteString(Section, "GenderCodesMale", GenderCodesMale);
+    ini->WriteString(Section, "GenderCodesFemale", GenderCodesFemale);
     ini->UpdateFile();
 }
 

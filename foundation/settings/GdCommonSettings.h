@@ -1,5 +1,7 @@
-// The program-wide common settings: how outgoing HTTP connections reach the internet. Stored in
-// settings group 7 under "commoncfg", section "Options"; the proxy password only enciphered.
+// The program-wide common settings, shared by every workstation: the gender codes of patient data
+// from other programs, the full-access rule, the user log's file names, the directory domain and
+// how outgoing HTTP connections reach the internet. Stored in settings group 7 under "commoncfg",
+// section "Options"; the proxy password only enciphered.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +22,31 @@ struct TOnlineSettings {
 // Main thread only.
 class TGdCommonSettings {
 public:
+    // Codes (";"-separated) that mean male and female; a stored empty text also gives the default.
+    std::string GenderCodesMale = "m";
+    std::string GenderCodesFemale = "f;v;k";
+    // Patients open only while a practice program has enabled full access.
+    bool eam = false;
+    // Name pattern of the monthly user log files.
+    std::string LogFnFormat;
+    // Distinguished name of the directory domain; default from USERDNSDOMAIN (DefaultAdDomainDn).
+    std::string AdDomainDn;
     TOnlineSettings OnlineSettings;
+    // Set by Load.
+    bool Loaded = false;
 
     // Reads the record through the global settings manager, with the defaults above for missing
     // keys. A stored password that cannot be deciphered is logged (never shown) and read as empty.
     void Load();
-    // Writes the record through the global settings manager and commits it. Both raise
+    // Writes the online settings through the global settings manager and commits them. Both raise
     // "TGdCommonSettings: no settings manager" without one.
     void Save() const;
+    // Writes the two gender code keys and commits them (the options dialog edits only these).
+    void SaveGenderCodes() const;
 };
+
+// "DC=" and the lower-cased environment variable USERDNSDOMAIN with each "." replaced by ",DC=".
+std::string DefaultAdDomainDn();
 
 // The one object of the program: created at start-up by the application core, none before.
 extern TGdCommonSettings* GdCommonSettings;

@@ -260,10 +260,10 @@ std::unique_ptr<TCustomIniFile> TObSettingsMgr::CreateIniFileClassic(const std::
         return ConfigIni("CommonSettings.ini");
     case GROUP_AD:
         return ConfigIni("AD.ini");
-    case GROUP_OBINI_DEFGLOBAL: {
-        const std::string config = GetConfigFolder();
-        return std::make_unique<TIniFile>(config.empty() ? mainIni_ : config + "CommonSettings.ini");
-    }
+    case GROUP_OBINI_DEFGLOBAL:
+        // The shared file, with its folder made on first use as for group 7.
+        if (GetConfigFolder().empty()) return std::make_unique<TIniFile>(mainIni_);
+        return ConfigIni("CommonSettings.ini");
     case GROUP_FACADLINK: {
         const std::string config = GetConfigFolder();
         const bool isNew = !config.empty() && !FileExists(config + "FacadLink.ini");

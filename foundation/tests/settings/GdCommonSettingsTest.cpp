@@ -83,6 +83,38 @@ TEST_F(CommonSettingsTest, FileModeAndAnUnreadablePassword)
     EXPECT_EQ(std::string::npos, core.Logs().back().Text.find("plain"));
 }
 
+TEST_F(CommonSettingsTest, SharedOptionsWithTheirDefaults)
+{
+    mgr->SetDataFolder(folders.Path("shared"));
+    testing_support::TScopedEnv domain("USERDNSDOMAIN", std::string("Praxis.Example.COM"));
+    TGdCommonSettings settings;
+    settings.Load();
+    EXPECT_TRUE(settings.Loaded);
+    EXPECT_EQ("m", settings.GenderCodesMale);
+    EXPECT_EQ("f;v;k", settings.GenderCodesFemale);
+    EXPECT_FALSE(settings.eam);
+    EXPECT_EQ("\\[%COMPUTERNAME%[-%CAPTION%]\\] %YEAR%-%MONTH%.log", settings.LogFnFormat);
+    EXPECT_EQ("DC=praxis,DC=example,DC=com", settings.AdDomainDn);
+
+    // Empty gender codes read as the defaults; the options dialog writes only the codes.
+    testing_support::WriteWholeFile(folders.Path("shared/Config/CommonSettings.ini"),
+                                    "[Options]\r\nGenderCodesMale=\r\neam=1\r\nProxyMode=2\r\nAdDomainDn=DC=x\r\n");
+    settings.Load();
+    EXPECT_EQ("m", settings.GenderCodesMale);
+    EXPECT_TRUE(settings.eam);
+    EXPECT_EQ("DC=x", settings.AdDomainDn);
+    settings.GenderCodesMale = "1;h";
+    settings.OnlineSettings.ProxyMode = 0;
+    settings.SaveGenderCodes();
+    TGdCommonSettings loaded;
+    loaded.Load();
+    EXPECT_EQ("1;h", loaded.GenderCodesMale);
+    EXPECT_EQ(2, loaded.OnlineSettings.ProxyMode);
+
+    testing_support::TScopedEnv noDomain("USERDNSDOMAIN", std::nullopt);
+    EXPECT_EQ("DC=", DefaultAdDomainDn());
+}
+
 TEST(CommonSettings, NeedsTheSettingsManager)
 {
     TGdCommonSettings settings;

@@ -185,6 +185,18 @@ TEST_F(SettingsMgrTest, GroupFilesInFileMode)
     EXPECT_EQ(work + "/.._x.ini", mgr->OpenDbIni("../x", GROUP_MXCONFIGURATIONS)->FileName());
 }
 
+// The shared image settings are the first to be written on a new installation: their Config
+// folder is made for them.
+TEST_F(SettingsMgrTest, SharedGroupMakesItsConfigFolder)
+{
+    auto mgr = Create();
+    mgr->SetDataFolder(folders.Path("new-server"));
+    fs::create_directories(folders.Path("new-server"));
+    mgr->OpenDbIni("obini", GROUP_OBINI_DEFGLOBAL)->WriteString("Images", "AutoHistVersion", "2");
+    const TMemIniFile shared(folders.Path("new-server/Config/CommonSettings.ini"));
+    EXPECT_EQ("2", shared.ReadString("Images", "AutoHistVersion", ""));
+}
+
 TEST_F(SettingsMgrTest, GroupsWithoutDataFolderLiveInMemory)
 {
     auto mgr = Create();

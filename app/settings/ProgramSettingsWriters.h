@@ -1,0 +1,42 @@
+// Writing the program settings back, one writer per settings dialog, each called right after its
+// dialog closes with OK. A writer opens its stores, writes the keys its column of the key tables
+// names (each into the key's own store) and the few values outside the tables, commits and
+// closes; nothing is cached. Numbers are written in the fixed form ("." decimals) whatever the
+// locale. Every writer uses ObSettingsMgr and raises "Program settings: no settings manager"
+// without one; failures to open or write a store reach the caller. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "app/settings/ProgramSettings.h"
+
+namespace orbenta {
+
+class TGdCommonSettings;
+
+// The database configuration that "StorageEngine.ini" in the server folder's Config folder keeps.
+struct TStorageEngineConfig {
+    std::string ServerFolder;    // [Dbase] DbServerFolder of the program ini
+    std::string BackendKey;      // [Dbase] DentistDbType
+    std::string FilesFolder;     // [Dbase] DentistFDbAlias
+    std::string ImplantsFolder;  // [ImplantSettings] LastFilePath
+    std::string LocksFolder;     // [Dbase] LockDbPath
+};
+
+// The shared image enhancement keys, the super-filter sets and the stamp text (group 11).
+void SaveImageEnhanceSettings(const TSharedImageSettings& Shared);
+// SaveImageEnhanceSettings, then the language, start-up and display keys of the settings dialog.
+void SaveProgramSettings(const TProgramSettings& Settings, const TSharedImageSettings& Shared);
+// When the server folder exists: "StorageEngine.ini" in its Config folder (created when missing;
+// failing that, the error "Cannot create config folder: ..." and no file). Always the program
+// ini's DbServerFolder. Unless DbSettingsOnly: the database-related keys of this computer and
+// this workplace and the twelve compression keys.
+void SaveStorageEngineIni(const TProgramSettings& Settings, const TSharedImageSettings& Shared,
+                          const TStorageEngineConfig& Config, bool DbSettingsOnly);
+// The gender codes into the common settings, the link and paint-program options of this computer.
+void SaveOptionsSettings(const TProgramSettings& Settings, const TGdCommonSettings& Common);
+void SaveMailSettings(const TProgramSettings& Settings);
+// Foot pedal, devices, printing, waiting room and import keys.
+void SaveFootPedalSettings(const TProgramSettings& Settings);
+
+}  // namespace orbenta
