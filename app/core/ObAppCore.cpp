@@ -1,12 +1,19 @@
 #include "app/core/ObAppCore.h"
 
+#include "app/core/AppIntfForDriverPackages.h"
 #include "app/core/DriverManagerIntf.h"
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/TextUtils.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
+#include "foundation/values/PersistentValues.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 
@@ -18,13 +25,73 @@ namespace {
 class TObAppCoreInternalInterfaces : public THvxInterfacedObject,
                                      public IApplicationLog,
                                      public IProgressIndicator,
-                                     public IHintIndicator {
+                                     public IHintIndicator,
+                                     public IAppIntfForDriverPackagesEx {
 public:
     explicit TObAppCoreInternalInterfaces(TObAppCore& Core) : core_(Core) {}
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
-        return QueryInterfaceOf<IApplicationLog, IProgressIndicator, IHintIndicator>(this, iid, obj);
+        // The package table answers under all its identities with the same operations.
+        if (iid == IAppIntfForDriverPackagesEx::IID_Notify || iid == IAppIntfForDriverPackagesEx::IID_DriverSettings ||
+            iid == IAppIntfForDriverPackagesEx::IID_Unused)
+            return QueryInterfaceOf<IAppIntfForDriverPackagesEx>(this, IAppIntfForDriverPackagesEx::IID, obj);
+        return QueryInterfaceOf<IApplicationLog, IProgressIndicator, IHintIndicator, IAppIntfForDriverPackages,
+                                IAppIntfForDriverPackagesEx>(this, iid, obj);
+    }
+
+    // ---- IAppIntfForDriverPackages(Ex) ----
+    void PackageNotify(int32_t Code, IInterface* Data) override { core_.PackageNotify(Code, Data); }
+    void GetAppInfo(TObAppInfo& Info) override { core_.GetAppInfo(Info); }
+    void GetApplicationLog(IntfPtr<IApplicationLog>& Log) override
+    {
+        Log = ApplicationBaseCore ? ApplicationBaseCore->ApplicationLog : nullptr;
+    }
+    void GetProgressIndicator(IntfPtr<IProgressIndicator>& Indicator) override
+    {
+        Indicator = ApplicationBaseCore ? ApplicationBaseCore->ProgressIndicator : nullptr;
+    }
+    uint32_t GetLanguageLcid() override { return GlobalLangManager->GetLocaleId(); }
+    void GetHintIndicator(IntfPtr<IHintIndicator>& Indicator) override
+    {
+        Indicator = ApplicationBaseCore ? ApplicationBaseCore->HintIndicator : nullptr;
+    }
+    void GetCommonValues(const std::string& Name, IntfPtr<IPersistentValues>& Values) override
+    {
+        core_.GetCommonValues(Name, Values);
+    }
+    void SetCommonValues(const std::string& Name, IPersistentValues* Values) override
+    {
+        core_.SetCommonValues(Name, Values);
+    }
+    void GetCurrentDentistValues(IntfPtr<IPersistentValues>& Values) override
+    {
+        Values = core_.GetCurrentDentist().Values();
+    }
+    void GetCurrentPatientValues(IntfPtr<IPersistentValues>& Values) override
+    {
+        Values = core_.GetCurrentPatient().Values();
+    }
+    std::string QueryText1() override { return {}; }
+    std::string QueryText2() override { return {}; }
+    std::string QueryText3() override { return {}; }
+    void GetUserValues(const std::string& Name, IntfPtr<IPersistentValues>& Values) override
+    {
+        core_.GetUserValues(Name, Values);
+    }
+    void SetUserValues(const std::string& Name, IPersistentValues* Values) override
+    {
+        core_.SetUserValues(Name, Values);
+    }
+    void UpdateCommonDriverSettings(IPersistentValues* Values) override
+    {
+        std::unique_ptr<TDriverSettings> settings = TDriverSettings::CreateFrom<TDriverSettings>(Values, false, true);
+        core_.UpdateDriverSettings(*settings, dcsCommon);
+    }
+    uint32_t GetLocaleId() override { return GlobalLangManager->GetLocaleId(); }
+    bool IsFunctionAllowed(int32_t FunctionId, int32_t Argument) override
+    {
+        return core_.IsFunctionAllowed(FunctionId, Argument);
     }
     void LogMessage(const std::string& Text, int32_t Kind, int32_t Severity, bool Flag) override
     {
@@ -53,6 +120,18 @@ private:
 constexpr const char* ProgramLangSections[] = {"dde", "glob", "video", "replication", "remotexray"};
 
 constexpr const char* DriverPackageSettingsName = "DriverPackageSettings";
+constexpr const char* DriverConfigurationsName = "DriverConfigurations";
+
+void CheckStorage(int32_t Storage, const char* Message)
+{
+    if (Storage < dcsUser || Storage > dcsThird) throw Exception(Format(Message, Storage));
+}
+
+IObSettingsMgr& SettingsMgr()
+{
+    if (!ObSettingsMgr) throw Exception("The settings manager is not installed");
+    return *ObSettingsMgr;
+}
 
 }  // namespace
 
@@ -69,6 +148,8 @@ TObAppCore::TObAppCore(TObAppCoreOptions Options) : options_(std::move(Options))
     RegisterDbConnectionFactories(*factories_, options_.BackendMask);
     controller_ = std::make_unique<TObDbController>(&factories_->Dependencies());
     appInfo_ = options_.AppInfo;
+    dentist_ = pv::TDentist::Create();
+    patient_ = pv::TPatient::Create();
 
     baseCore_ = std::make_unique<TApplicationBaseCore>(GlobalLangManager.get(), false);
     for (const char* section : ProgramLangSections) GlobalLangManager->AddResourceSection(section, HInstance());
@@ -257,6 +338,221 @@ bool TObAppCore::OpenDriverManager()
         ShowErrorMsg(std::string("Error opening driver manager:") + e.what());
         return false;
     }
+}
+
+}  // namespace orbenta
+
+namespace orbenta {
+
+// ---- named values ----
+
+void TObAppCore::RequestValues() { RequestStage(StageLocalSettings); }
+
+void TObAppCore::GetUserValues(const std::string& Name, IntfPtr<IPersistentValues>& Values)
+{
+    RequestValues();
+    SettingsMgr().LoadValuesEx(Name, SettingsScopeUser, Values);
+}
+
+void TObAppCore::GetCommonValues(const std::string& Name, IntfPtr<IPersistentValues>& Values)
+{
+    RequestValues();
+    SettingsMgr().LoadValuesEx(Name, SettingsScopeCommon, Values);
+}
+
+void TObAppCore::SetUserValues(const std::string& Name, IPersistentValues* Values)
+{
+    RequestValues();
+    SettingsMgr().SaveValues(Name, SettingsScopeUser, Values);
+}
+
+void TObAppCore::SetCommonValues(const std::string& Name, IPersistentValues* Values)
+{
+    RequestValues();
+    SettingsMgr().SaveValues(Name, SettingsScopeCommon, Values);
+}
+
+bool TObAppCore::UserValuesExist(const std::string& Name)
+{
+    RequestValues();
+    return SettingsMgr().ValuesExist(Name, SettingsScopeUser);
+}
+
+bool TObAppCore::CommonValuesExist(const std::string& Name)
+{
+    RequestValues();
+    return SettingsMgr().ValuesExist(Name, SettingsScopeCommon);
+}
+
+bool TObAppCore::CopyCommonToUser(const std::string& Name)
+{
+    RequestValues();
+    return SettingsMgr().CopyCommonToUser(Name);
+}
+
+bool TObAppCore::CopyUserToCommon(const std::string& Name)
+{
+    RequestValues();
+    return SettingsMgr().CopyUserToCommon(Name);
+}
+
+std::string TObAppCore::GetLocalValuesFileName(const std::string& Name, bool User)
+{
+    return localValues_->GetFileName(Name, User);
+}
+
+// ---- driver-package settings ----
+
+void TObAppCore::GetDriverPackageSettings(TObject* Dest)
+{
+    if (!Dest) throw Exception("Error in TObAppCore.GetSettings: 'Dest' is not assigned");
+    auto* settings = dynamic_cast<TObDriverPackageSettings*>(Dest);
+    if (!settings) throw Exception("Error in TObAppCore.GetSettings: 'Dest' is not a known settings objects");
+    settings->DriverPackageDir = driverPackageSettings_.DriverPackageDir;
+}
+
+void TObAppCore::SetDriverPackageSettings(TObject* Source)
+{
+    if (!Source) throw Exception("Error in TObAppCore.SetSettings: 'Source' is not assigned");
+    auto* settings = dynamic_cast<TObDriverPackageSettings*>(Source);
+    if (!settings) throw Exception("Error in TObAppCore.SetSettings: 'Source' is not a known settings objects");
+    driverPackageSettings_.DriverPackageDir = settings->DriverPackageDir;
+    SaveDriverPackageSettings();
+}
+
+bool TObAppCore::SaveDriverPackageSettings()
+{
+    try {
+        IntfPtr<IPersistentValues> values = TPersistentValues::Create("");
+        values->SetString("DriverPackageDir", driverPackageSettings_.DriverPackageDir);
+        localValues_->SaveCommon(DriverPackageSettingsName, values.get());
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorMsg(std::string("Error saving driver package settings: ") + e.what());
+        return false;
+    }
+}
+
+// ---- driver configurations ----
+
+IntfPtr<IPersistentValues> TObAppCore::LoadDriverConfigurations(int32_t Storage)
+{
+    IntfPtr<IPersistentValues> list;
+    if (Storage == dcsThird) return TPersistentValues::Create("");
+    SettingsMgr().LoadValuesEx(DriverConfigurationsName, Storage == dcsUser ? SettingsScopeUser : SettingsScopeCommon,
+                               list);
+    return list ? list : TPersistentValues::Create("");
+}
+
+void TObAppCore::StoreDriverConfigurations(int32_t Storage, IPersistentValues* List)
+{
+    if (Storage == dcsThird) return;
+    SettingsMgr().SaveValues(DriverConfigurationsName, Storage == dcsUser ? SettingsScopeUser : SettingsScopeCommon,
+                             List);
+}
+
+namespace {
+
+// The index of the first record of List whose settings id equals ID (letter case ignored when
+// asked); -1 when none does.
+int32_t FindDriverConfiguration(IPersistentValues& List, const std::string& ID, bool IgnoreCase)
+{
+    for (int32_t i = 0; i < List.GetCount(); ++i) {
+        IntfPtr<IPersistentValues> record = List.GetValuesAt(i, false);
+        const std::string stored = record ? record->GetString("SettingsID", "") : std::string();
+        if (IgnoreCase ? SameText(stored, ID) : stored == ID) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool TObAppCore::LoadDriverConfiguration(const std::string& SettingsID, int32_t Storage, TDriverSettings& Dest)
+{
+    try {
+        RequestValues();
+        CheckStorage(Storage, "Unknown configuration storage '%d'");
+        IntfPtr<IPersistentValues> list = LoadDriverConfigurations(Storage);
+        const int32_t index = FindDriverConfiguration(*list, SettingsID, true);
+        if (index < 0) return false;
+        Dest.AssignValues(list->GetValuesAt(index, false).get());
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorMsg(Format("Error loading driver configuration '%s'", SettingsID) + "\r\n\r\n" + e.what());
+        return false;
+    }
+}
+
+void TObAppCore::AddDriverSettings(TDriverSettings& Settings, int32_t Storage)
+{
+    RequestStage(StageDriverManager);
+    CheckStorage(Storage, "Unable to update driver settings: storage id '%d' unknown");
+    if (Settings.GetSettingsID().empty()) Settings.SetSettingsID(NewGuidStr(false, false));
+    IntfPtr<IPersistentValues> list = LoadDriverConfigurations(Storage);
+    IntfPtr<IPersistentValues> record = TPersistentValues::Create("");
+    Settings.Values()->ExportTo(record.get());
+    list->AddValue(record.get());
+    StoreDriverConfigurations(Storage, list.get());
+}
+
+void TObAppCore::UpdateDriverSettings(TDriverSettings& Settings, int32_t Storage)
+{
+    if (Settings.GetSettingsID().empty()) throw Exception("Cannot update driver settings without an ID");
+    RequestStage(StageDriverManager);
+    CheckStorage(Storage, "Unable to update driver settings: storage id '%d' unknown");
+    IntfPtr<IPersistentValues> list = LoadDriverConfigurations(Storage);
+    const int32_t index = FindDriverConfiguration(*list, Settings.GetSettingsID(), false);
+    if (index < 0) return;
+    IntfPtr<IPersistentValues> record = list->GetValuesAt(index, true);
+    Settings.Values()->ExportTo(record.get());
+    StoreDriverConfigurations(Storage, list.get());
+}
+
+void TObAppCore::DeleteDriverSettings(TDriverSettings& Settings, int32_t Storage)
+{
+    if (Settings.GetSettingsID().empty()) throw Exception("Cannot delete driver settings without an ID");
+    RequestStage(StageDriverManager);
+    CheckStorage(Storage, "Unable to update driver settings: storage id '%d' unknown");
+    IntfPtr<IPersistentValues> list = LoadDriverConfigurations(Storage);
+    const int32_t index = FindDriverConfiguration(*list, Settings.GetSettingsID(), false);
+    if (index < 0) return;
+    list->Delete(index);
+    StoreDriverConfigurations(Storage, list.get());
+}
+
+// ---- current objects ----
+
+void TObAppCore::SetCurrentRecords(const TDentistData* Clinic, const TPatientData* Patient)
+{
+    currentClinic_ = Clinic;
+    currentPatient_ = Patient;
+}
+
+pv::TDentist& TObAppCore::GetCurrentDentist()
+{
+    const std::string id = std::to_string(currentClinic_ ? currentClinic_->ClinicID : 0);
+    dentist_->SetDentistID(id);
+    dentist_->SetDentistLink(id);
+    return *dentist_;
+}
+
+pv::TPatient& TObAppCore::GetCurrentPatient()
+{
+    const TPatientData empty;
+    const TPatientData& p = currentPatient_ ? *currentPatient_ : empty;
+    patient_->SetFirstName(p.FirstName);
+    patient_->SetLastName(p.LastName);
+    patient_->SetDateOfBirth(p.BirthDate);
+    patient_->SetDentistLink(std::to_string(currentClinic_ ? currentClinic_->ClinicID : 0));
+    patient_->SetPatientID(p.PatientID);
+    patient_->SetPatientLink(p.PatientSrcID);
+    patient_->SetGender(p.Gender);
+    return *patient_;
+}
+
+bool TObAppCore::IsFunctionAllowed(int32_t FunctionId, int32_t Argument)
+{
+    return options_.IsFunctionAllowed ? options_.IsFunctionAllowed(FunctionId, Argument) : true;
 }
 
 }  // namespace orbenta

@@ -19,17 +19,26 @@
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/LocalSettingsMgr.h"
 #include "foundation/system/SessionData.h"
+#include "model/records/AcquisitionValues.h"
+#include "model/records/PatientValues.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/ObDbController.h"
 
 namespace orbenta {
 
 class IDriverManager;
+class TDentistData;
+class TPatientData;
 
 // The driver-package settings: the folder of the driver packages.
-struct TObDriverPackageSettings {
+class TObDriverPackageSettings : public TObject {
+public:
     std::string DriverPackageDir = "Drivers";
 };
+
+// Where driver configurations are kept: the user's or the common named values
+// "DriverConfigurations"; the third storage is not kept by the main program.
+enum TDriverConfigStorage : int32_t { dcsUser = 0, dcsCommon = 1, dcsThird = 2 };
 
 struct TObAppCoreOptions {
     // The X-ray driver manager (not owned; none: the stage opens only its settings).
@@ -41,6 +50,8 @@ struct TObAppCoreOptions {
     // The backends registered (bits of TDbBackendBit); the main program's by default.
     uint8_t BackendMask = DbMaskMainProgram;
     TObAppInfo AppInfo = DefaultAppInfo();
+    // The role manager's answer for a numbered function; everything is allowed without one.
+    std::function<bool(int32_t FunctionId, int32_t Argument)> IsFunctionAllowed;
 };
 
 class TObAppCore : public THvxInterfacedObject,
@@ -89,12 +100,48 @@ public:
 
     // Kind 0 to 8 (0 general, a message for the user at severities 3, 2 and 1), severity 1 to 3.
     virtual void LogMessage(const std::string& /*Text*/, int32_t /*Kind*/, bool /*Flag*/, int32_t /*Severity*/) {}
+    // A driver package's notification; the main program ignores it.
+    virtual void PackageNotify(int32_t /*Code*/, IInterface* /*Data*/) {}
     virtual void LogMessage2(const std::string& /*Text*/, int32_t /*Kind*/, bool /*Flag*/, int32_t /*Severity*/) {}
     // Called once per stage change with the old stage; the new one is already current and the
     // notification may itself request a stage.
     virtual void StageChanged(uint8_t /*OldStage*/) {}
 
+    // ---- named values of the user and the common scope; each requests stage 3 first ----
+    void GetUserValues(const std::string& Name, IntfPtr<IPersistentValues>& Values);
+    void GetCommonValues(const std::string& Name, IntfPtr<IPersistentValues>& Values);
+    void SetUserValues(const std::string& Name, IPersistentValues* Values);
+    void SetCommonValues(const std::string& Name, IPersistentValues* Values);
+    bool UserValuesExist(const std::string& Name);
+    bool CommonValuesExist(const std::string& Name);
+    bool CopyCommonToUser(const std::string& Name);
+    bool CopyUserToCommon(const std::string& Name);
+    // The local .dat file of the name (User: the user's, else the common one).
+    std::string GetLocalValuesFileName(const std::string& Name, bool User);
+
+    // ---- driver-package settings and driver configurations ----
+    // Only a TObDriverPackageSettings is accepted; the setter copies and saves.
+    void GetDriverPackageSettings(TObject* Dest);
+    void SetDriverPackageSettings(TObject* Source);
+    bool SaveDriverPackageSettings();
     const TObDriverPackageSettings& DriverPackageSettings() const { return driverPackageSettings_; }
+    // The first stored record whose settings id matches (letter case ignored) into Dest; false
+    // with the error shown when none matches or the storage is unknown.
+    bool LoadDriverConfiguration(const std::string& SettingsID, int32_t Storage, TDriverSettings& Dest);
+    // A record without settings id gets a new GUID text; appended and stored.
+    void AddDriverSettings(TDriverSettings& Settings, int32_t Storage);
+    // The first stored record with the same settings id takes the values.
+    void UpdateDriverSettings(TDriverSettings& Settings, int32_t Storage);
+    void DeleteDriverSettings(TDriverSettings& Settings, int32_t Storage);
+
+    // ---- current objects, as driver packages see them ----
+    // The main window installs its current clinic and patient records (none: empty values); the
+    // records must outlive the installation.
+    void SetCurrentRecords(const TDentistData* Clinic, const TPatientData* Patient);
+    pv::TDentist& GetCurrentDentist();
+    pv::TPatient& GetCurrentPatient();
+    bool IsFunctionAllowed(int32_t FunctionId, int32_t Argument);
+
     TLocalPersistentValuesMgr& LocalValues() { return *localValues_; }
 
 protected:
@@ -110,6 +157,9 @@ private:
     bool OpenLocalSettings();
     bool OpenDriverManager();
     bool LoadDriverPackageSettings();
+    void RequestValues();
+    IntfPtr<IPersistentValues> LoadDriverConfigurations(int32_t Storage);
+    void StoreDriverConfigurations(int32_t Storage, IPersistentValues* List);
     void CloseDatabase();
     TCentralDbContext DbContext();
 
@@ -119,6 +169,10 @@ private:
     TLocalSettingsMgr* localSettings_;  // owned by localValues_
     std::string settingsProfile_;
     TObDriverPackageSettings driverPackageSettings_;
+    std::unique_ptr<pv::TDentist> dentist_;
+    std::unique_ptr<pv::TPatient> patient_;
+    const TDentistData* currentClinic_ = nullptr;
+    const TPatientData* currentPatient_ = nullptr;
     std::unique_ptr<TObDbConnectionFactoryList> factories_;
     std::unique_ptr<TObDbController> controller_;
     TObAppInfo appInfo_;

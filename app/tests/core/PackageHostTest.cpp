@@ -1,0 +1,273 @@
+// What driver packages and the rest of the program reach through the core: the package host
+// table under its identities, named values (which open the local settings first), driver
+// configurations and the driver-package settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/AppIntfForDriverPackages.h"
+#include "app/core/DriverManagerIntf.h"
+#include "app/core/ObAppCore.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/values/HvxPersistentValuesIntf.h"
+#include "foundation/values/PersistentValues.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/rtl/IniFiles.h"
+
+namespace orbenta {
+namespace {
+
+using testing_support::MessageOf;
+
+// Named values in memory, by scope and name; every other operation is out of these tests' reach.
+class TSettingsMgrDouble : public THvxInterfacedObject, public IObSettingsMgr {
+public:
+    TSettingsMgrDouble() { SetRefCounting(false); }
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IObSettingsMgr>(this, iid, obj); }
+    std::unique_ptr<TCustomIniFile> OpenDbIni(const std::string&, int32_t) override { return nullptr; }
+    bool ValuesExist(const std::string& Name, int32_t Scope) override { return stored.count({Scope, Name}) > 0; }
+    void LoadValuesEx(const std::string& Name, int32_t Scope, IntfPtr<IPersistentValues>& Values) override
+    {
+        Values = TPersistentValues::Create("");
+        if (auto it = stored.find({Scope, Name}); it != stored.end()) it->second->ExportTo(Values.get());
+    }
+    void SaveValues(const std::string& Name, int32_t Scope, IPersistentValues* Values) override
+    {
+        IntfPtr<IPersistentValues> copy = TPersistentValues::Create("");
+        Values->ExportTo(copy.get());
+        stored[{Scope, Name}] = copy;
+    }
+    bool CopyCommonToUser(const std::string&) override { return false; }
+    bool CopyUserToCommon(const std::string&) override { return false; }
+    void LoadFormPlacement(QWidget*, int32_t, int32_t) override {}
+    void LoadFormPlacementEx(QWidget*, int32_t, int32_t, int32_t, int32_t) override {}
+    void SaveFormPlacement(QWidget*) override {}
+    std::string GetMainIniFileName() override { return {}; }
+    std::string GetUserMainIniFileName() override { return {}; }
+    std::string GetCommonIniFileName() override { return {}; }
+    std::string GetUserIniFileName() override { return {}; }
+    std::string GetRoamingIniFileName() override { return {}; }
+    bool GroupExists(const std::string&) override { return false; }
+    void EnsureGroupIni(const std::string&) override {}
+    void DeleteGroup(const std::string&) override {}
+
+    std::map<std::pair<int32_t, std::string>, IntfPtr<IPersistentValues>> stored;
+};
+
+class TRecordingCore : public TObAppCore {
+public:
+    explicit TRecordingCore(TObAppCoreOptions Options) : TObAppCore(std::move(Options)) { SetRefCounting(false); }
+    void LogMessage(const std::string& Text, int32_t Kind, bool, int32_t Severity) override
+    {
+        if (Kind == 0 && Severity == 3) Errors.push_back(Text);
+    }
+    std::vector<std::string> Errors;
+};
+
+class TDriverManagerDouble : public IDriverManager {
+public:
+    void SetPackageFolder(const std::string& Folder) override { Folders.push_back(Folder); }
+    void SetActive(bool) override {}
+    std::vector<std::string> Folders;
+};
+
+class PackageHostTest : public testing_support::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        previousSettings = ObSettingsMgr;
+        ObSettingsMgr = &settings;
+        core = NewCore();
+    }
+    void TearDown() override
+    {
+        core.reset();
+        ObSettingsMgr = previousSettings;
+        StorageTest::TearDown();
+    }
+    std::unique_ptr<TRecordingCore> NewCore()
+    {
+        TObAppCoreOptions options;
+        options.DriverManager = &drivers;
+        options.DefaultServerFolder = "";
+        auto made = std::make_unique<TRecordingCore>(options);
+        made->SetSettingsProfile("O3");
+        return made;
+    }
+    template <class I>
+    IntfPtr<I> Host(const TGUID& IID)
+    {
+        void* intf = nullptr;
+        if (ApplicationBaseCore->ApplicationLog->QueryInterface(IID, &intf) != S_OK) return {};
+        return IntfPtr<I>::Adopt(static_cast<I*>(intf));
+    }
+    std::unique_ptr<TDriverSettings> Settings(const std::string& ID, const std::string& Driver)
+    {
+        auto s = TDriverSettings::Create();
+        s->SetSettingsID(ID);
+        s->SetDriverID(Driver);
+        return s;
+    }
+
+    testing_support::TTempFolder temp{"package-host"};
+    TSettingsMgrDouble settings;
+    IObSettingsMgr* previousSettings = nullptr;
+    TDriverManagerDouble drivers;
+    std::unique_ptr<TRecordingCore> core;
+};
+
+TEST_F(PackageHostTest, EveryIdentityOfTheTableGivesTheSameOperations)
+{
+    IntfPtr<IAppIntfForDriverPackagesEx> table = Host<IAppIntfForDriverPackagesEx>(IAppIntfForDriverPackagesEx::IID);
+    ASSERT_TRUE(table);
+    for (const TGUID& iid : {IAppIntfForDriverPackagesEx::IID_Notify, IAppIntfForDriverPackagesEx::IID_DriverSettings,
+                             IAppIntfForDriverPackagesEx::IID_Unused}) {
+        EXPECT_EQ(table.get(), Host<IAppIntfForDriverPackagesEx>(iid).get());
+    }
+    IntfPtr<IAppIntfForDriverPackages> basic = Host<IAppIntfForDriverPackages>(IAppIntfForDriverPackages::IID);
+    ASSERT_TRUE(basic);
+
+    TObAppInfo info{};
+    basic->GetAppInfo(info);
+    TObAppInfo expected = DefaultAppInfo();
+    EXPECT_EQ(0, std::memcmp(&expected, &info, sizeof info));
+    IntfPtr<IApplicationLog> log;
+    basic->GetApplicationLog(log);
+    EXPECT_EQ(ApplicationBaseCore->ApplicationLog.get(), log.get());
+    EXPECT_EQ(GlobalLangManager->GetLocaleId(), basic->GetLanguageLcid());
+    EXPECT_EQ(table->GetLanguageLcid(), table->GetLocaleId());
+    EXPECT_EQ("", table->QueryText1() + table->QueryText2() + table->QueryText3());
+    EXPECT_TRUE(table->IsFunctionAllowed(1500, 0));  // no role manager: nothing is refused
+}
+
+TEST_F(PackageHostTest, NamedValuesOpenTheLocalSettingsFirst)
+{
+    IntfPtr<IAppIntfForDriverPackagesEx> table = Host<IAppIntfForDriverPackagesEx>(IAppIntfForDriverPackagesEx::IID);
+    IntfPtr<IPersistentValues> values = TPersistentValues::Create("");
+    values->SetString("Port", "COM3");
+    ASSERT_EQ(StageNothing, core->GetStage());
+    table->SetCommonValues("Sensor", values.get());
+    EXPECT_EQ(StageLocalSettings, core->GetStage());
+
+    IntfPtr<IPersistentValues> common, user;
+    table->GetCommonValues("Sensor", common);
+    table->GetUserValues("Sensor", user);
+    EXPECT_EQ("COM3", common->GetString("Port", ""));
+    EXPECT_EQ(0, user->GetCount());
+    EXPECT_TRUE(core->CommonValuesExist("Sensor"));
+    EXPECT_FALSE(core->UserValuesExist("Sensor"));
+}
+
+TEST_F(PackageHostTest, DriverConfigurationsAreAddedFoundUpdatedAndDeleted)
+{
+    auto first = Settings("", "DRV1");
+    core->AddDriverSettings(*first, dcsCommon);
+    const std::string id = first->GetSettingsID();
+    ASSERT_EQ(38u, id.size());  // a GUID text with braces and dashes
+    EXPECT_EQ('{', id.front());
+    core->AddDriverSettings(*Settings("{B}", "DRV2"), dcsCommon);
+
+    auto loaded = TDriverSettings::Create();
+    ASSERT_TRUE(core->LoadDriverConfiguration("{b}", dcsCommon, *loaded));  // letter case ignored
+    EXPECT_EQ("DRV2", loaded->GetDriverID());
+    EXPECT_FALSE(core->LoadDriverConfiguration("{B}", dcsUser, *loaded));
+
+    // A package updates through the common storage; the exact id matches.
+    IntfPtr<IAppIntfForDriverPackagesEx> table = Host<IAppIntfForDriverPackagesEx>(IAppIntfForDriverPackagesEx::IID);
+    table->UpdateCommonDriverSettings(Settings(id, "DRV1-new")->Values().get());
+    core->UpdateDriverSettings(*Settings("{b}", "ignored"), dcsCommon);
+    ASSERT_TRUE(core->LoadDriverConfiguration(id, dcsCommon, *loaded));
+    EXPECT_EQ("DRV1-new", loaded->GetDriverID());
+    ASSERT_TRUE(core->LoadDriverConfiguration("{B}", dcsCommon, *loaded));
+    EXPECT_EQ("DRV2", loaded->GetDriverID());
+
+    core->DeleteDriverSettings(*Settings(id, ""), dcsCommon);
+    EXPECT_FALSE(core->LoadDriverConfiguration(id, dcsCommon, *loaded));
+    EXPECT_TRUE(core->LoadDriverConfiguration("{B}", dcsCommon, *loaded));
+
+    // The third storage is not kept: adding there stores nothing.
+    core->AddDriverSettings(*Settings("{C}", "DRV3"), dcsThird);
+    EXPECT_FALSE(core->LoadDriverConfiguration("{C}", dcsThird, *loaded));
+    EXPECT_TRUE(core->Errors.empty());
+}
+
+TEST_F(PackageHostTest, DriverConfigurationErrorsNameTheirCause)
+{
+    auto noId = Settings("", "DRV");
+    EXPECT_EQ("Cannot update driver settings without an ID", MessageOf([&] { core->UpdateDriverSettings(*noId, 1); }));
+    EXPECT_EQ("Cannot delete driver settings without an ID", MessageOf([&] { core->DeleteDriverSettings(*noId, 1); }));
+    EXPECT_EQ("Unable to update driver settings: storage id '7' unknown",
+              MessageOf([&] { core->UpdateDriverSettings(*Settings("{A}", ""), 7); }));
+    auto loaded = TDriverSettings::Create();
+    EXPECT_FALSE(core->LoadDriverConfiguration("{A}", 7, *loaded));
+    EXPECT_EQ(std::vector<std::string>{"Error loading driver configuration '{A}'\r\n\r\nUnknown configuration storage '7'"},
+              core->Errors);
+}
+
+TEST_F(PackageHostTest, DriverPackageSettingsAcceptOnlyTheirOwnClassAndAreKept)
+{
+    TObject other;
+    EXPECT_EQ("Error in TObAppCore.GetSettings: 'Dest' is not assigned",
+              MessageOf([&] { core->GetDriverPackageSettings(nullptr); }));
+    EXPECT_EQ("Error in TObAppCore.GetSettings: 'Dest' is not a known settings objects",
+              MessageOf([&] { core->GetDriverPackageSettings(&other); }));
+    EXPECT_EQ("Error in TObAppCore.SetSettings: 'Source' is not assigned",
+              MessageOf([&] { core->SetDriverPackageSettings(nullptr); }));
+    EXPECT_EQ("Error in TObAppCore.SetSettings: 'Source' is not a known settings objects",
+              MessageOf([&] { core->SetDriverPackageSettings(&other); }));
+
+    core->RequestStage(StageDriverManager);
+    TObDriverPackageSettings settings;
+    settings.DriverPackageDir = "/opt/packages";
+    core->SetDriverPackageSettings(&settings);
+    core.reset();
+
+    core = NewCore();
+    core->RequestStage(StageDriverManager);
+    EXPECT_EQ((std::vector<std::string>{"Drivers", "/opt/packages"}), drivers.Folders);
+    TObDriverPackageSettings read;
+    core->GetDriverPackageSettings(&read);
+    EXPECT_EQ("/opt/packages", read.DriverPackageDir);
+}
+
+TEST_F(PackageHostTest, CurrentClinicAndPatientReachPackagesAsValues)
+{
+    TDentistData clinic;
+    clinic.ClinicID = 12;
+    TPatientData patient;
+    patient.PatientID = "P001";
+    patient.FirstName = "Anna";
+    patient.LastName = "Berg";
+    patient.PatientSrcID = "L-9";
+    patient.Gender = "F";
+    core->SetCurrentRecords(&clinic, &patient);
+
+    IntfPtr<IAppIntfForDriverPackagesEx> table = Host<IAppIntfForDriverPackagesEx>(IAppIntfForDriverPackagesEx::IID);
+    IntfPtr<IPersistentValues> dentist, values;
+    table->GetCurrentDentistValues(dentist);
+    EXPECT_EQ("12", dentist->GetString("DENTISTID", ""));
+    EXPECT_EQ("12", dentist->GetString("DENT_DENTISTLINK", ""));
+    table->GetCurrentPatientValues(values);
+    EXPECT_EQ("P001", values->GetString("PAT_PATIENTID", ""));
+    EXPECT_EQ("Anna", values->GetString("PAT_FIRSTNAME", ""));
+    EXPECT_EQ("Berg", values->GetString("PAT_LASTNAME", ""));
+    EXPECT_EQ("L-9", values->GetString("PAT_PATIENTLINK", ""));
+    EXPECT_EQ("12", values->GetString("PAT_DENTISTLINK", ""));
+    EXPECT_EQ("F", values->GetString("PAT_GENDER", ""));
+    core->SetCurrentRecords(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace orbenta
