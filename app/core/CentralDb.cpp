@@ -162,6 +162,7 @@ void LoadDbConfiguration(TCentralDbContext& Context)
     } else {
         dbType = storage->ReadString("Dbase", "DentistDbType", "");
         if (dbType.empty() && zeroSetUp) {
+            if (Context.PrepareDefaultDatabase) Context.PrepareDefaultDatabase(*storage, serverFolder);
             dbType = DefaultDbType;
             storage->WriteString("Dbase", "DentistDbType", dbType);
         }

@@ -18,6 +18,7 @@ class TGd;
 class TObDbController;
 class TObSettingsMgr;
 class TSettingsObjectFactoryList;
+struct ISettingsStorage;
 
 // The data version this program writes and works with.
 inline constexpr int32_t ObDataVersion = 2;
@@ -39,6 +40,9 @@ struct TCentralDbContext {
     std::string DefaultServerFolder;
     // Waits between the tests of a missing server folder; sleeps when empty.
     std::function<void(int32_t Milliseconds)> Wait;
+    // Zero set-up, first start: prepares the default backend's database in the server folder
+    // and its settings in the storage configuration (none: the backend's own defaults).
+    std::function<void(ISettingsStorage& Storage, const std::string& ServerFolder)> PrepareDefaultDatabase;
 };
 
 // The zero set-up server folder: "Orbenta/Server" below the user's data folder.

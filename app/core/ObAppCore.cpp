@@ -145,6 +145,7 @@ TObAppCore::TObAppCore(TObAppCoreOptions Options) : options_(std::move(Options))
     host_ = host;
 
     factories_ = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
+    if (options_.InstallServices) options_.InstallServices();
     RegisterDbConnectionFactories(*factories_, options_.BackendMask);
     controller_ = std::make_unique<TObDbController>(&factories_->Dependencies());
     appInfo_ = options_.AppInfo;
@@ -275,7 +276,8 @@ TCentralDbContext TObAppCore::DbContext()
                              *controller_,
                              settings,
                              options_.DefaultServerFolder,
-                             options_.Wait};
+                             options_.Wait,
+                             options_.PrepareDefaultDatabase};
 }
 
 bool TObAppCore::LoadLanguage()

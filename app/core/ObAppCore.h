@@ -15,6 +15,7 @@
 #include "app/core/AppCoreIntf.h"
 #include "app/core/CentralDb.h"
 #include "app/core/CoreStages.h"
+#include "app/core/StorageServices.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/LocalSettingsMgr.h"
@@ -47,6 +48,12 @@ struct TObAppCoreOptions {
     std::function<void(int32_t Milliseconds)> Wait;
     // The server folder of an installation that configures none (empty: none, an error then).
     std::string DefaultServerFolder = orbenta::DefaultServerFolder();
+    // Installs the storage backends and the image record operations before the backends are
+    // registered (none: whatever the caller installed).
+    std::function<void()> InstallServices = InstallStorageServices;
+    // Creates the embedded database of a program without set-up on its first start.
+    std::function<void(ISettingsStorage& Storage, const std::string& ServerFolder)> PrepareDefaultDatabase =
+        orbenta::PrepareDefaultDatabase;
     // The backends registered (bits of TDbBackendBit); the main program's by default.
     uint8_t BackendMask = DbMaskMainProgram;
     TObAppInfo AppInfo = DefaultAppInfo();

@@ -106,6 +106,8 @@ protected:
     {
         TObAppCoreOptions options;
         options.DriverManager = &drivers;
+        options.InstallServices = nullptr;  // the fixture installed the test backend
+        options.PrepareDefaultDatabase = nullptr;
         options.DefaultServerFolder = temp.PathOf("data/Orbenta/Server");
         options.Wait = [](int32_t) {};
         auto core = std::make_unique<TRecordingCore>(options);

@@ -48,7 +48,8 @@ protected:
             [this](int32_t ms) {
                 waits.push_back(ms);
                 if (OnWait) OnWait();
-            }});
+            },
+            nullptr});
     }
     void TearDown() override
     {

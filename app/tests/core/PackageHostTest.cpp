@@ -101,6 +101,8 @@ protected:
     {
         TObAppCoreOptions options;
         options.DriverManager = &drivers;
+        options.InstallServices = nullptr;  // the fixture installed the test backend
+        options.PrepareDefaultDatabase = nullptr;
         options.DefaultServerFolder = "";
         auto made = std::make_unique<TRecordingCore>(options);
         made->SetSettingsProfile("O3");

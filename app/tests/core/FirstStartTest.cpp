@@ -1,0 +1,92 @@
+// A first start with no configuration at all, on the real embedded Firebird engine: the core
+// makes its server folder under the user's data folder, creates the database from the schema
+// script and opens it; a second start uses the same database.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/ObAppCore.h"
+#include "app/core/StorageServices.h"
+#include "foundation/system/GlobalData.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+#include "storage/firebird/FbSchema.h"
+#include "storage/firebird/tests/FbTestSupport.h"
+
+namespace orbenta {
+namespace {
+
+class TRecordingCore : public TObAppCore {
+public:
+    explicit TRecordingCore(TObAppCoreOptions Options) : TObAppCore(std::move(Options)) { SetRefCounting(false); }
+    void LogMessage(const std::string& Text, int32_t Kind, bool, int32_t Severity) override
+    {
+        if (Kind == 0 && Severity >= 2) Messages.push_back(Text);
+    }
+    std::vector<std::string> Messages;
+};
+
+class FirstStartTest : public testing_support::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        Gd = std::make_unique<TGd>();
+    }
+    void TearDown() override
+    {
+        Gd.reset();
+        SetDbBackendClasses(dbbFirebird, {});
+        StorageTest::TearDown();
+    }
+    std::unique_ptr<TRecordingCore> Start()
+    {
+        TObAppCoreOptions options;  // the program's own services and defaults
+        options.Wait = [](int32_t) {};
+        auto core = std::make_unique<TRecordingCore>(options);
+        core->SetSettingsProfile("O3");
+        core->RequestStage(StageDbOpen);
+        return core;
+    }
+    std::string Server() const { return temp.PathOf("data") + "/Orbenta/Server"; }
+
+    testing_support::TTempFolder temp{"first-start"};
+};
+
+TEST_F(FirstStartTest, AnEmptyHomeGetsANewEmbeddedDatabaseWithTheCurrentSchema)
+{
+    auto core = Start();
+    // Opening needs the database's data version, which the Firebird backend keeps with its
+    // settings storage; until then the climb ends with the database configured.
+    EXPECT_GE(core->GetStage(), StageDbAccepted) << (core->Messages.empty() ? "" : core->Messages[0]);
+
+    const std::string database = DefaultDatabaseFile(Server());
+    ASSERT_TRUE(FileExists(database));
+    EXPECT_EQ(std::vector<std::string>{std::string(fb::kFbSchemaVersion)},
+              fbtest::IsqlRows(database, "SELECT SETTINGSVALUE FROM SETTING WHERE SETTINGSNAME = 'CurrentVersion';"));
+    TMemIniFile storage(Server() + "/Config/StorageEngine.ini");
+    EXPECT_EQ("Ob3Firebird", storage.ReadString("Dbase", "DentistDbType", ""));
+    EXPECT_EQ(database, storage.ReadString("FirebirdDb", "DbFilename", ""));
+    EXPECT_EQ(Server(), Gd->ServerFolder);
+    EXPECT_TRUE(DirectoryExists(Server() + "/Images"));
+
+    // The same database serves the next start; nothing is created again.
+    core.reset();
+    fbtest::IsqlExecute(database, "INSERT INTO SETTING (SETTINGSNAME, SETTINGSVALUE) VALUES ('Marker', 'kept');");
+    Gd = std::make_unique<TGd>();
+    core = Start();
+    EXPECT_GE(core->GetStage(), StageDbAccepted);
+    EXPECT_EQ(std::vector<std::string>{"kept"},
+              fbtest::IsqlRows(database, "SELECT SETTINGSVALUE FROM SETTING WHERE SETTINGSNAME = 'Marker';"));
+}
+
+}  // namespace
+}  // namespace orbenta
