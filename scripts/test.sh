@@ -29,6 +29,7 @@ fuzzers=(
   fuzz_image_values:image_values
   fuzz_metafile:metafile:300
   fuzz_persistent_values:persistent_values
+  fuzz_program_settings:program_settings:3000
   fuzz_small_formats:small_formats
   fuzz_stored_settings:stored_settings
   fuzz_tiff_loader:tiff
