@@ -50,6 +50,8 @@ protected:
     // Values of a column (-1: absent) of the current row; absent or null columns give 0 or "".
     // Texts come back in the program's code page.
     std::string Text(int Field) const;
+    // A text as stored (UTF-8), for the values kept in that form.
+    std::string RawText(int Field) const { return Field < 0 ? std::string() : query_->AsString(Field); }
     int64_t Integer(int Field) const;
     double Float(int Field) const;
     TDateTime DateTime(int Field) const;
