@@ -36,7 +36,7 @@ enum class TSettingStore {
     Folders,           // group 22 "folders"
     ProgramIni,        // the program ini in the work folder
     UserIni,           // the user's local copy of the program ini
-    RoamingIni,        // the user's roaming copy of the program ini
+    RoamingIni,        // the user's roaming copy of the program ini (keep last: counts the stores)
 };
 
 // How a value is stored.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,8 @@ public:
 
 private:
     IObSettingsMgr& mgr_;
-    std::array<std::unique_ptr<TCustomIniFile>, 9> stores_;
+    static constexpr size_t StoreCount = static_cast<size_t>(TSettingStore::RoamingIni) + 1;
+    std::array<std::unique_ptr<TCustomIniFile>, StoreCount> stores_;
 };
 
 // Reads the key into its field; a missing key leaves the field as it is, so the field's value
