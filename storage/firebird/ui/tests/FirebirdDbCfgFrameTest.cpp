@@ -1,0 +1,79 @@
+// The Firebird configuration page, offscreen: the settings pass through its edits unchanged,
+// the client library stays as it was, and a database on a network path is refused.
+#include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "foundation/base/ModuleResources.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/MemStorage.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "storage/firebird/FirebirdDbSettings.h"
+
+namespace orbenta {
+namespace {
+
+using testing_support::MessageOf;
+
+class FirebirdDbCfgFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::TestApp();
+        GlobalLangManager->SetActive(false);
+        GlobalLangManager->SetLangId(EnglishLangId);
+        GlobalLangManager->AddResourceSection("glob", HInstance());
+        GlobalLangManager->SetActive(true);
+    }
+    void TearDown() override { GlobalLangManager->SetActive(false); }
+};
+
+TEST_F(FirebirdDbCfgFrameTest, ShowingAndTakingKeepsTheSettings)
+{
+    TOb3FirebirdDbCfgFrame frame(nullptr);
+    auto settings = TObjectSettings::Create<TFirebirdDbSettings>(nullptr);
+    TFirebirdDbSettings* held = settings.get();
+    frame.SetSettings(settings.release(), true);
+
+    // No password: a page with one could not be saved without the password cipher.
+    TMemStorage storage;
+    storage.WriteString("FirebirdDb", "Server", "db.example/30500");
+    storage.WriteString("FirebirdDb", "User", "clinic");
+    storage.WriteString("FirebirdDb", "DbFilename", "/srv/data/central.fdb");
+    storage.WriteString("FirebirdDb", "ClientDllFn", "libfbclient.so.2");
+    frame.LoadFromStorage(storage);
+    EXPECT_EQ("db.example/30500", frame.ServerEdit->text().toStdString());
+    EXPECT_EQ("clinic", frame.UserNameEdit->text().toStdString());
+    EXPECT_EQ("/srv/data/central.fdb", frame.DbPathEdit->text().toStdString());
+    TMemStorage copy;
+    frame.SaveToStorage(copy);
+    for (const char* key : {"Server", "User", "PasswordEnc", "DbFilename", "ClientDllFn"})
+        EXPECT_EQ(storage.ReadString("FirebirdDb", key, ""), copy.ReadString("FirebirdDb", key, "")) << key;
+    EXPECT_EQ(QLineEdit::Password, frame.PasswordEdit->echoMode());
+    EXPECT_EQ("Leave empty for default", frame.UserNameEdit->placeholderText().toStdString());
+
+    frame.PasswordEdit->setText("secret");
+    frame.ServerEdit->setText("other");
+    TMemStorage refused;
+    EXPECT_NE("", MessageOf([&] { frame.SaveToStorage(refused); }));
+    EXPECT_EQ("secret", held->Password) << "the edits were taken";
+    EXPECT_FALSE(refused.ValueExists("FirebirdDb", "Server"));
+}
+
+TEST_F(FirebirdDbCfgFrameTest, ADatabaseOnANetworkPathIsRefused)
+{
+    TFirebirdDbCfgFrame frame(nullptr);
+    frame.DbPathChosen("/data/local.fdb");
+    EXPECT_EQ("/data/local.fdb", frame.DbPathEdit->text().toStdString());
+    EXPECT_EQ("Path to the database must be a local path on the database computer",
+              MessageOf([&] { frame.DbPathChosen("//server/share/central.fdb"); }));
+    EXPECT_EQ("/data/local.fdb", frame.DbPathEdit->text().toStdString());
+    frame.DbPathChosen("");
+    EXPECT_EQ("/data/local.fdb", frame.DbPathEdit->text().toStdString()) << "a cancelled dialog changes nothing";
+}
+
+}  // namespace
+}  // namespace orbenta
