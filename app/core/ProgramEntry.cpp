@@ -1,0 +1,131 @@
+#include "app/core/ProgramEntry.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/core/CoreStages.h"
+#include "app/core/ObAppCore.h"
+#include "app/core/SingleInstance.h"
+#include "app/core/StartupGlobals.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/system/GlobalData.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+bool ReadInstanceNumber(std::string_view Text, int64_t& Value)
+{
+    Text = Text.substr(0, 256);
+    const char* first = Text.data();
+    const char* last = first + Text.size();
+    if (first != last && *first == '+') ++first;  // from_chars takes "-" but not "+"
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (first == last || ec != std::errc() || end != last) return false;
+    Value = value;
+    return true;
+}
+
+// Seam until the basic settings carry it: the user's local ini, [Options] MultiInstance.
+bool MultiInstanceAllowed()
+{
+    if (ObSettingsMgr == nullptr) return false;
+    const std::string ini = ObSettingsMgr->GetUserIniFileName();
+    return !ini.empty() && FileExists(ini) && TMemIniFile(ini).ReadBool("Options", "MultiInstance", false);
+}
+
+std::string RunningExeName()
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+// The core of this run, owned by the entry rather than by its references.
+class TProgramCore : public TObAppCore {
+public:
+    TProgramCore() { SetRefCounting(false); }
+};
+
+}  // namespace
+
+void ParseEntrySwitches(const std::vector<std::string>& Args, TEntrySwitches& Switches)
+{
+    for (const std::string& arg : Args) {
+        if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) continue;
+        const std::string rest = arg.substr(1);
+        if (rest.starts_with(HiddenImportToken)) {
+            Switches.ImportCommand = true;
+            continue;
+        }
+        const std::string lower = LowerCase(rest);
+        if (!lower.starts_with("pid:")) continue;
+        if (!ReadInstanceNumber(std::string_view(lower).substr(4), Switches.InstanceNumber))
+            AppMessageDlg("Invalid command line option: " + arg, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+}
+
+std::string HandOverCommandLine(const std::vector<std::string>& Args)
+{
+    std::string line;
+    for (const std::string& arg : Args) {
+        if (!line.empty()) line += ' ';
+        line += '"' + arg + '"';
+    }
+    return line;
+}
+
+std::string LinkAtomName(int64_t InstanceNumber)
+{
+    return InstanceNumber == 0 ? std::string("OBReadyForLink") : "OBReadyForLink" + std::to_string(InstanceNumber);
+}
+
+int RunProgram(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string exeName = RunningExeName();
+
+    auto core = std::make_unique<TProgramCore>();
+    core->SetSettingsProfile("O3");
+    core->RequestStage(StageSession);
+    InitGlobals(*core, exeName);
+
+    TEntrySwitches switches;
+    ParseEntrySwitches(args, switches);
+
+    std::unique_ptr<TSingleInstance> instance;
+    if (!MultiInstanceAllowed()) {
+        instance = std::make_unique<TSingleInstance>(switches.InstanceNumber, exeName);
+        if (!instance->BecomeFirst()) {
+            const bool handedOver = instance->HandOver(HandOverCommandLine(args));
+            instance.reset();
+            core->StageDown(StageNothing);
+            FreeGlobals();
+            if (handedOver) return 0;
+            std::fprintf(stderr, "Orbenta: another instance holds the lock but does not answer.\n");
+            return 1;
+        }
+    }
+
+    // Until the main window exists, the run brings the core to the open database and ends.
+    core->RequestStage(StageDbOpen);
+    const bool open = core->GetStage() == StageDbOpen;
+    if (open)
+        std::printf("Orbenta: the database in %s is open; the main window is not part of this build yet.\n",
+                    Gd ? Gd->ServerFolder.c_str() : "");
+    else
+        std::fprintf(stderr, "Orbenta: the database could not be opened (stage %d reached).\n", core->GetStage());
+
+    core->StageDown(StageNothing);
+    instance.reset();
+    FreeGlobals();
+    core.reset();
+    return open ? 0 : 1;
+}
+
+}  // namespace orbenta

@@ -1,0 +1,34 @@
+// The main program's entry: the switches the entry itself reads, the single-instance rule with
+// the hand-over of a second start's command line, and the start-up and shutdown order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orbenta {
+
+// The hidden switch's token: it shows the import command for Xdb record files.
+inline constexpr const char* HiddenImportToken = "Hq4NmZ8wKe2PtX7bYd3R";
+
+struct TEntrySwitches {
+    int64_t InstanceNumber = 0;
+    bool ImportCommand = false;
+};
+
+// Reads the hidden switch and "pid:" (after "-" or "/", any case); a "pid:" value that is no
+// signed 64-bit decimal number shows "Invalid command line option: " with the argument and keeps
+// the earlier number. Other arguments are left alone.
+void ParseEntrySwitches(const std::vector<std::string>& Args, TEntrySwitches& Switches);
+
+// The command line handed to a running instance: every argument in double quotes, separated by
+// single blanks; empty without arguments.
+std::string HandOverCommandLine(const std::vector<std::string>& Args);
+
+// The link-ready flag's name: "OBReadyForLink", followed by the instance number when not 0.
+std::string LinkAtomName(int64_t InstanceNumber);
+
+// The program: start-up, single instance, the run and the shutdown; the process's exit code.
+int RunProgram(int argc, char** argv);
+
+}  // namespace orbenta

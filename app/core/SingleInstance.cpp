@@ -1,0 +1,279 @@
+#include "app/core/SingleInstance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/system/Processes.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+
+namespace orbenta {
+
+namespace {
+
+// A peer that stalls mid-message may not hold the main thread longer than this.
+constexpr int IoTimeoutMs = 2000;
+// How long a second start waits for a first instance that holds the lock but does not listen yet.
+constexpr int ConnectAttempts = 20;
+constexpr int ConnectPauseMs = 100;
+
+class TFd {
+public:
+    explicit TFd(int Fd = -1) : fd_(Fd) {}
+    ~TFd()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return fd_; }
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+std::string RunningExeName()
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+std::string CanonicalPath(const std::string& Path)
+{
+    std::error_code ec;
+    const auto canonical = std::filesystem::weakly_canonical(Path, ec);
+    return ec ? Path : canonical.string();
+}
+
+// FNV-1a: stable across builds, unlike std::hash.
+uint64_t PathHash(const std::string& Text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : Text) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+sockaddr_un SocketAddress(const std::string& Path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (Path.size() >= sizeof(address.sun_path))
+        throw Exception("Socket path too long: " + Path);
+    std::memcpy(address.sun_path, Path.c_str(), Path.size() + 1);
+    return address;
+}
+
+void SetTimeouts(int Fd)
+{
+    timeval tv{IoTimeoutMs / 1000, (IoTimeoutMs % 1000) * 1000};
+    ::setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool WriteAll(int Fd, const void* Data, size_t Size)
+{
+    const auto* p = static_cast<const char*>(Data);
+    while (Size > 0) {
+        const ssize_t n = ::send(Fd, p, Size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        Size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int Fd, void* Data, size_t Size)
+{
+    auto* p = static_cast<char*>(Data);
+    while (Size > 0) {
+        const ssize_t n = ::recv(Fd, p, Size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        Size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool PeerCredentials(int Fd, ucred& Cred)
+{
+    socklen_t size = sizeof Cred;
+    return ::getsockopt(Fd, SOL_SOCKET, SO_PEERCRED, &Cred, &size) == 0 && size == sizeof Cred;
+}
+
+// Sends one message and reads the one-byte answer; false when the peer did not answer.
+bool Exchange(int Fd, THandOverKind Kind, const std::string& Body, uint8_t& Answer)
+{
+    if (Body.size() > MaxHandOverBytes) return false;
+    const auto size = static_cast<uint32_t>(Body.size());
+    const uint8_t header[5] = {static_cast<uint8_t>(Kind), static_cast<uint8_t>(size),
+                               static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size >> 16),
+                               static_cast<uint8_t>(size >> 24)};
+    return WriteAll(Fd, header, sizeof header) && WriteAll(Fd, Body.data(), Body.size()) &&
+           ReadAll(Fd, &Answer, 1);
+}
+
+// Connects to the instance's socket and checks that the listener is this user running ExeName;
+// -1 when no such instance answers.
+int ConnectToInstance(const std::string& SocketPath, const std::string& ExeName, int Attempts)
+{
+    const sockaddr_un address = SocketAddress(SocketPath);
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ConnectPauseMs));
+        TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (fd.Get() < 0) return -1;
+        if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) continue;
+        ucred cred{};
+        if (!PeerCredentials(fd.Get(), cred) || cred.uid != ::geteuid()) return -1;
+        if (CanonicalPath(GetProcessExeName(static_cast<uint32_t>(cred.pid))) != CanonicalPath(ExeName)) return -1;
+        SetTimeouts(fd.Get());
+        return fd.Release();
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string MainWindowClassName(int64_t InstanceNumber)
+{
+    return InstanceNumber == 0 ? std::string("TObWindow") : "TObWindow" + std::to_string(InstanceNumber);
+}
+
+std::string InstanceRuntimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime != nullptr && *runtime != 0
+                                   ? std::string(runtime) + "/Orbenta"
+                                   : std::filesystem::temp_directory_path().string() + "/Orbenta-" +
+                                         std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw Exception(Format("Cannot create the folder %s: %s", folder, std::strerror(errno)));
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0)
+        throw Exception("The folder " + folder + " is not a private folder of this user");
+    return folder;
+}
+
+std::string InstanceObjectName(int64_t InstanceNumber, const std::string& ExeName)
+{
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(PathHash(CanonicalPath(ExeName))));
+    return MainWindowClassName(InstanceNumber) + "-" + hash;
+}
+
+TSingleInstance::TSingleInstance(int64_t InstanceNumber, std::string ExeName)
+    : exeName_(ExeName.empty() ? RunningExeName() : std::move(ExeName)),
+      base_(InstanceRuntimeFolder() + "/" + InstanceObjectName(InstanceNumber, exeName_))
+{
+    InitLockFileRec(lock_);
+}
+
+TSingleInstance::~TSingleInstance()
+{
+    if (listener_ >= 0) {
+        ::unlink(SocketPath().c_str());
+        ::close(listener_);
+    }
+    ReleaseLockFile(lock_);
+}
+
+bool TSingleInstance::BecomeFirst()
+{
+    std::string owner;
+    if (!OpenLockFile(base_ + ".lck", std::to_string(::getpid()), lock_, false, true, owner)) return false;
+    // The lock is ours, so a socket file left here belongs to an instance that has ended.
+    const std::string path = SocketPath();
+    ::unlink(path.c_str());
+    const sockaddr_un address = SocketAddress(path);
+    TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.Get() < 0 || ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.Get(), 8) != 0)
+        throw Exception(Format("Cannot listen on %s: %s", path, std::strerror(errno)));
+    listener_ = fd.Release();
+    return true;
+}
+
+bool TSingleInstance::HandOver(const std::string& CommandLine)
+{
+    TFd fd(ConnectToInstance(SocketPath(), exeName_, ConnectAttempts));
+    if (fd.Get() < 0) return false;
+    uint8_t answer = 0;
+    if (!Exchange(fd.Get(), THandOverKind::Wake, {}, answer)) return false;
+    return CommandLine.empty() || Exchange(fd.Get(), THandOverKind::CommandLine, CommandLine, answer);
+}
+
+void TSingleInstance::ProcessClients()
+{
+    if (listener_ < 0) return;
+    for (;;) {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        TFd fd(client);
+        ucred cred{};
+        // Only this user's processes may wake the instance or hand it a command line.
+        if (!PeerCredentials(client, cred) || cred.uid != ::geteuid()) continue;
+        SetTimeouts(client);
+        Serve(client);
+    }
+}
+
+void TSingleInstance::Serve(int Client)
+{
+    for (;;) {
+        uint8_t header[5];
+        if (!ReadAll(Client, header, sizeof header)) return;
+        const uint32_t size = header[1] | header[2] << 8 | header[3] << 16 | static_cast<uint32_t>(header[4]) << 24;
+        if (size > MaxHandOverBytes) return;
+        std::string body(size, '\0');
+        if (!ReadAll(Client, body.data(), size)) return;
+        uint8_t answer = 1;
+        switch (static_cast<THandOverKind>(header[0])) {
+            case THandOverKind::Wake:
+                if (OnWake) OnWake();
+                break;
+            case THandOverKind::CommandLine:
+                if (OnCommandLine) OnCommandLine(body);
+                break;
+            case THandOverKind::LinkReadyQuery:
+                answer = linkReady_ ? 1 : 0;
+                break;
+            default:
+                return;
+        }
+        if (!WriteAll(Client, &answer, 1)) return;
+    }
+}
+
+bool QueryLinkReady(int64_t InstanceNumber, const std::string& ExeName)
+{
+    const std::string exe = ExeName.empty() ? RunningExeName() : ExeName;
+    const std::string path = InstanceRuntimeFolder() + "/" + InstanceObjectName(InstanceNumber, exe) + ".sock";
+    TFd fd(ConnectToInstance(path, exe, 1));
+    uint8_t answer = 0;
+    return fd.Get() >= 0 && Exchange(fd.Get(), THandOverKind::LinkReadyQuery, {}, answer) && answer == 1;
+}
+
+}  // namespace orbenta

@@ -1,0 +1,83 @@
+// One running instance per user, installation and instance number, and the hand-over of a second
+// start's command line to it.
+//
+// The first instance holds a lock file and listens on a Unix domain socket, both named after the
+// main window's class name and the executable, in a folder of the user's runtime folder that only
+// the user may enter. A second start finds the lock taken, connects, checks that the listener is
+// the same user running the same executable, asks it to come to the front, hands over its command
+// line and ends. The listener serves only clients of its own user. Messages are a kind byte, a
+// 32-bit little-endian length and that many bytes; the listener answers each with one byte.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/system/LockFiles.h"
+
+namespace orbenta {
+
+enum class THandOverKind : uint8_t {
+    Wake = 1,            // bring the instance to the front; answered when done
+    CommandLine = 2,     // the second start's quoted command line
+    LinkReadyQuery = 3,  // answered with 1 while the instance is ready for link commands
+};
+
+// Longest message body a listener accepts; longer ones close the connection unread.
+inline constexpr uint32_t MaxHandOverBytes = 1u << 20;
+
+// The main window's class name: "TObWindow", followed by the instance number when it is not 0.
+std::string MainWindowClassName(int64_t InstanceNumber);
+
+// The folder of the locks and sockets: "Orbenta" in $XDG_RUNTIME_DIR, or "Orbenta-<uid>" in the
+// temporary folder without one; created with mode 0700. Raises when it is a link, belongs to
+// another user or is open to others.
+std::string InstanceRuntimeFolder();
+
+// The base name of an instance's lock and socket: the main window's class name, "-" and a hash
+// of the executable's path, so that two installations never meet.
+std::string InstanceObjectName(int64_t InstanceNumber, const std::string& ExeName);
+
+class TSingleInstance {
+public:
+    // ExeName: this program's executable (empty: the running one).
+    explicit TSingleInstance(int64_t InstanceNumber, std::string ExeName = {});
+    ~TSingleInstance();
+    TSingleInstance(const TSingleInstance&) = delete;
+    TSingleInstance& operator=(const TSingleInstance&) = delete;
+
+    // True when this process is now the instance (lock held, socket listening); false when
+    // another process holds it. Raises when neither can be established.
+    bool BecomeFirst();
+    // The second start's part: wakes the instance and, when CommandLine is not empty, hands it
+    // over. False when no instance of the same user and executable answered.
+    bool HandOver(const std::string& CommandLine);
+
+    // The listening socket, for the caller's poll; -1 before BecomeFirst.
+    int Handle() const { return listener_; }
+    // Serves every client waiting now, without blocking on the listener.
+    void ProcessClients();
+
+    std::function<void()> OnWake;
+    std::function<void(const std::string& CommandLine)> OnCommandLine;
+
+    // The link-ready flag that other programs query (LinkReadyQuery).
+    void SetLinkReady(bool Ready) { linkReady_ = Ready; }
+    bool IsLinkReady() const { return linkReady_; }
+
+    std::string SocketPath() const { return base_ + ".sock"; }
+
+private:
+    void Serve(int Client);
+
+    std::string exeName_;
+    std::string base_;
+    TFileLockHandle lock_;
+    int listener_ = -1;
+    bool linkReady_ = false;
+};
+
+// Asks the instance whether it is ready for link commands; false when none answers.
+bool QueryLinkReady(int64_t InstanceNumber, const std::string& ExeName = {});
+
+}  // namespace orbenta

@@ -1,0 +1,129 @@
+#include "app/core/StartupGlobals.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/core/CoreStages.h"
+#include "app/core/ObAppCore.h"
+#include "foundation/base/HvxApp.h"
+#include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/system/GlobalData.h"
+#include "platform/rtl/RtlMath.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+std::unique_ptr<TObSettingsMgr> settingsMgr;
+std::unique_ptr<TGdCommonSettings> commonSettings;
+
+std::string CurrentFolder()
+{
+    std::error_code ec;
+    return IncludeTrailingPathDelimiter(std::filesystem::current_path(ec).string());
+}
+
+}  // namespace
+
+std::string ChooseWorkFolder(const std::string& ExeName, const std::string& CurrentFolder)
+{
+    const std::string ini = ChangeFileExt(ExtractFileName(ExeName), ".ini");
+    const std::string current = IncludeTrailingPathDelimiter(CurrentFolder);
+    if (FileExists(current + ini)) return current;
+    return IncludeTrailingPathDelimiter(ExtractFilePath(ExeName));
+}
+
+void InitGlobals(TObAppCore& Core, const std::string& ExeName)
+{
+    const std::string exeFolder = IncludeTrailingPathDelimiter(ExtractFilePath(ExeName));
+    const std::string workFolder = ChooseWorkFolder(ExeName, CurrentFolder());
+    if (workFolder != CurrentFolder()) {
+        std::error_code ec;
+        std::filesystem::current_path(workFolder, ec);
+    }
+    CoreLogMessage("WorkPath: " + workFolder, 2, 1);
+
+    settingsMgr = std::make_unique<TObSettingsMgr>(exeFolder, "", Core.GetSessionData(), workFolder);
+    if (!Gd) Gd = std::make_unique<TGd>();
+    // The common settings are read through the settings manager once the database is open.
+    commonSettings = std::make_unique<TGdCommonSettings>();
+    GdCommonSettings = commonSettings.get();
+
+    Core.RequestStage(StageDbReady);
+}
+
+void FreeGlobals()
+{
+    GdCommonSettings = nullptr;
+    commonSettings.reset();
+    if (settingsMgr) settingsMgr->Close();
+    settingsMgr.reset();
+    Gd.reset();
+}
+
+bool FitRectToCalibratedArea(const TDPoint& PixelSize, const TRect& Target, int32_t ImageWidth, int32_t ImageHeight,
+                             const TMonitorCalibration& Calibration, int32_t& OutWidth, int32_t& OutHeight)
+{
+    TDPoint pixel = PixelSize;
+    if (pixel.X < 1e-15 || pixel.Y < 1e-15) pixel = {Calibration.DefaultXMuPD, Calibration.DefaultYMuPD};
+    const int32_t targetWidth = Target.Right - Target.Left;
+    const int32_t targetHeight = Target.Bottom - Target.Top;
+    double o = 1, r = 1, t = 1, u = 1;
+    if (targetWidth != 0 && targetHeight != 0 && ImageWidth != 0 && ImageHeight != 0 &&
+        Calibration.MonitorXDPerMm > 1e-15 && Calibration.MonitorYDPerMm > 1e-15) {
+        o = Calibration.MonitorXDPerMm / Calibration.MonitorYDPerMm;
+        r = static_cast<double>(ImageWidth) / ImageHeight;
+        t = pixel.X / pixel.Y;
+        u = static_cast<double>(targetWidth) / targetHeight;
+    }
+    if (u / t >= r / o) {
+        OutHeight = targetHeight;
+        OutWidth = static_cast<int32_t>(Round(t * r * OutHeight / o));
+        return true;
+    }
+    OutWidth = targetWidth;
+    OutHeight = static_cast<int32_t>(Round(o * OutWidth / r / t));
+    return false;
+}
+
+bool FitAspectRect(const TRect& Rect, int32_t AspectWidth, int32_t AspectHeight, int32_t& Left, int32_t& Top,
+                   int32_t& Width, int32_t& Height)
+{
+    const int32_t rectWidth = Rect.Right - Rect.Left;
+    const int32_t rectHeight = Rect.Bottom - Rect.Top;
+    double d = 1, c = 1;
+    if (rectWidth != 0 && rectHeight != 0 && AspectWidth != 0 && AspectHeight != 0) {
+        d = static_cast<double>(AspectWidth) / AspectHeight;
+        c = static_cast<double>(rectWidth) / rectHeight;
+    }
+    const bool fillsHeight = c >= d;
+    if (fillsHeight) {
+        Height = rectHeight;
+        Width = static_cast<int32_t>(Round(d * Height));
+    } else {
+        Width = rectWidth;
+        Height = static_cast<int32_t>(Round(Width / d));
+    }
+    Left = (Rect.Left + Rect.Right - Width) / 2;
+    Top = (Rect.Top + Rect.Bottom - Height) / 2;
+    return fillsHeight;
+}
+
+void YearsMonthsBetween(TDateTime Later, TDateTime Earlier, int32_t& Years, int32_t& Months)
+{
+    uint16_t y1, m1, d1, y2, m2, d2;
+    DecodeDate(Later, y1, m1, d1);
+    DecodeDate(Earlier, y2, m2, d2);
+    Years = y1 - y2;
+    Months = m1 - m2;
+    if (Months < 0) {
+        Months += 12;
+        --Years;
+    }
+}
+
+}  // namespace orbenta

@@ -1,0 +1,190 @@
+// The entry's switches, the single-instance rule between real processes, and the main program
+// started on an empty home.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/ProgramEntry.h"
+#include "app/core/SingleInstance.h"
+#include "app/core/StorageServices.h"
+#include "foundation/tests/ChildProcess.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+using testing_support::TChildProcess;
+
+TEST(ProgramEntryTest, SwitchesSelectTheInstanceAndTheImportCommand)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int64_t instance;
+        bool import;
+    };
+    const std::string longDigits(300, '1');
+    const Case cases[] = {
+        {{"-PID:5"}, 5, false},
+        {{"/pid:5"}, 5, false},
+        {{"-pid:-7"}, -7, false},
+        {{"-pid:"}, 0, false},                    // invalid: the number stays
+        {{"-pid:4", "-pid:x", "/Pid:9"}, 9, false},  // a later valid one overwrites
+        {{"-pid:4", "-pid:12abc"}, 4, false},
+        {{"pid:5", "-other", "file.tif"}, 0, false},  // not switches for the entry
+        {{"-pid:" + longDigits}, 0, false},           // beyond 64 bits
+        {{std::string("-") + HiddenImportToken}, 0, true},
+        {{std::string("/") + HiddenImportToken + "tail"}, 0, true},
+        {{std::string("-") + LowerCase(HiddenImportToken)}, 0, false},  // compared case-sensitively
+    };
+    for (const Case& c : cases) {
+        TEntrySwitches switches;
+        ParseEntrySwitches(c.args, switches);
+        EXPECT_EQ(c.instance, switches.InstanceNumber) << c.args[0];
+        EXPECT_EQ(c.import, switches.ImportCommand) << c.args[0];
+    }
+}
+
+TEST(ProgramEntryTest, NamesCarryTheInstanceNumberWhenNotZero)
+{
+    EXPECT_EQ("TObWindow", MainWindowClassName(0));
+    EXPECT_EQ("TObWindow3", MainWindowClassName(3));
+    EXPECT_EQ("OBReadyForLink", LinkAtomName(0));
+    EXPECT_EQ("OBReadyForLink7", LinkAtomName(7));
+    EXPECT_EQ("\"x\" \"y z\"", HandOverCommandLine({"x", "y z"}));
+    EXPECT_EQ("", HandOverCommandLine({}));
+    EXPECT_NE(InstanceObjectName(0, "/opt/a/Orbenta"), InstanceObjectName(0, "/opt/b/Orbenta"));
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::mkdir(temp.PathOf("run").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", temp.PathOf("run").c_str(), 1);
+    }
+    static std::string ReadAll(const std::string& Path)
+    {
+        std::ifstream in(Path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    testing_support::TTempFolder temp{"single-instance"};
+};
+
+TEST_F(SingleInstanceTest, ASecondStartHandsOverItsWholeCommandLineAndEnds)
+{
+    const std::string received = temp.PathOf("received");
+    TChildProcess first(OB_SINGLE_INSTANCE_CHILD, {"first", "0", received});
+    ASSERT_EQ(std::optional<std::string>("ready"), first.ReadLine());
+
+    // Another instance number starts on its own.
+    TChildProcess other(OB_SINGLE_INSTANCE_CHILD, {"second", "-pid:3"});
+    EXPECT_EQ(3, other.Wait());
+
+    const std::string longArg(400, 'L');
+    TChildProcess second(OB_SINGLE_INSTANCE_CHILD, {"second", "x", "y z", longArg});
+    EXPECT_EQ(0, second.Wait());
+    EXPECT_EQ(0, first.Wait());
+    EXPECT_EQ("1\n\"x\" \"y z\" \"" + longArg + "\"", ReadAll(received));
+}
+
+TEST_F(SingleInstanceTest, ASecondStartWithoutArgumentsOnlyWakesTheInstance)
+{
+    const std::string received = temp.PathOf("received");
+    TChildProcess first(OB_SINGLE_INSTANCE_CHILD, {"first", "0", received});
+    ASSERT_EQ(std::optional<std::string>("ready"), first.ReadLine());
+    const std::string socket = TSingleInstance(0, OB_SINGLE_INSTANCE_CHILD).SocketPath();
+    EXPECT_EQ(std::filesystem::perms::owner_all,
+              std::filesystem::status(temp.PathOf("run/Orbenta")).permissions() & std::filesystem::perms::all);
+    EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+              std::filesystem::status(socket).permissions() & std::filesystem::perms::all);
+
+    TChildProcess second(OB_SINGLE_INSTANCE_CHILD, {"second"});
+    EXPECT_EQ(0, second.Wait());
+    EXPECT_EQ(0, first.Wait());
+    EXPECT_EQ("1\n", ReadAll(received));
+}
+
+TEST_F(SingleInstanceTest, AListenerOfAnotherExecutableIsNotHandedAnything)
+{
+    TSingleInstance instance(0, OB_SINGLE_INSTANCE_CHILD);  // this test program, posing as the child
+    ASSERT_TRUE(instance.BecomeFirst());
+    EXPECT_FALSE(TSingleInstance(0, OB_SINGLE_INSTANCE_CHILD).BecomeFirst());
+    TChildProcess second(OB_SINGLE_INSTANCE_CHILD, {"second", "x"});
+    EXPECT_EQ(1, second.Wait());
+}
+
+TEST_F(SingleInstanceTest, AFolderOpenToOthersIsRefused)
+{
+    ::chmod(temp.PathOf("run").c_str(), 0700);
+    ::mkdir(temp.PathOf("run/Orbenta").c_str(), 0777);
+    ::chmod(temp.PathOf("run/Orbenta").c_str(), 0777);
+    EXPECT_THROW(InstanceRuntimeFolder(), Exception);
+}
+
+TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "changing the user of a client needs root";
+    TSingleInstance instance(0);
+    ASSERT_TRUE(instance.BecomeFirst());
+    ::chmod(temp.Path().c_str(), 0755);
+    ::chmod(temp.PathOf("run").c_str(), 0755);
+    ::chmod(temp.PathOf("run/Orbenta").c_str(), 0755);
+    ::chmod(instance.SocketPath().c_str(), 0666);
+    bool woken = false;
+    instance.OnWake = [&] { woken = true; };
+    const pid_t child = ::fork();  // the child only changes its user, talks and exits
+    if (child == 0) {
+        if (::setuid(65534) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, instance.SocketPath().c_str(), sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        const unsigned char wake[5] = {1, 0, 0, 0, 0};
+        ::send(fd, wake, sizeof wake, MSG_NOSIGNAL);
+        unsigned char answer = 0;
+        ::_exit(::recv(fd, &answer, 1, 0) == 1 ? 1 : 0);  // no answer: refused
+    }
+    for (int i = 0; i < 20; ++i) {
+        ::usleep(50000);
+        instance.ProcessClients();
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_FALSE(woken);
+}
+
+TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUp)
+{
+    setenv("HOME", temp.PathOf("home").c_str(), 1);
+    setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+    setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+    TChildProcess program(OB_ORBENTA_EXE, {});
+    const std::optional<std::string> said = program.ReadLine(std::chrono::seconds(60));
+    EXPECT_EQ(0, program.Wait());
+    const std::string server = temp.PathOf("data") + "/Orbenta/Server";
+    EXPECT_NE(std::string::npos, said.value_or("").find("is open")) << said.value_or("(nothing)");
+    EXPECT_TRUE(FileExists(DefaultDatabaseFile(server)));
+    EXPECT_EQ("Ob3Firebird",
+              TMemIniFile(server + "/Config/StorageEngine.ini").ReadString("Dbase", "DentistDbType", ""));
+}
+
+}  // namespace
+}  // namespace orbenta

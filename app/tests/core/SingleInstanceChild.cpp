@@ -1,0 +1,47 @@
+// A process for the single-instance tests. "first <number> <file>": becomes the instance, prints
+// "ready", serves clients until one has woken it, writes the number of wakes and the command line
+// handed over to <file> and ends.
+// "second <args...>": reads the switches as the program does and, when an instance of that number
+// runs, hands the arguments over and ends with 0; ends with 3 when it became the instance itself.
+#include <poll.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/core/ProgramEntry.h"
+#include "app/core/SingleInstance.h"
+
+using namespace orbenta;
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "first") == 0) {
+        TSingleInstance instance(std::stoll(argv[2]));
+        if (!instance.BecomeFirst()) return 2;
+        int wakes = 0;
+        std::string line;
+        instance.OnWake = [&] { ++wakes; };
+        instance.OnCommandLine = [&](const std::string& Line) { line += Line; };
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (wakes == 0) {
+            pollfd fd{instance.Handle(), POLLIN, 0};
+            if (::poll(&fd, 1, 30000) <= 0) return 4;
+            instance.ProcessClients();
+        }
+        std::ofstream(argv[3], std::ios::binary) << wakes << '\n' << line;
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "second") == 0) {
+        const std::vector<std::string> args(argv + 2, argv + argc);
+        TEntrySwitches switches;
+        ParseEntrySwitches(args, switches);
+        TSingleInstance instance(switches.InstanceNumber);
+        if (instance.BecomeFirst()) return 3;
+        return instance.HandOver(HandOverCommandLine(args)) ? 0 : 1;
+    }
+    return 5;
+}
