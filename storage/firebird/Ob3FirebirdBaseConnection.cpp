@@ -180,12 +180,42 @@ int64_t TOb3FirebirdBaseConnection::PatientKey(const std::string& PatientID)
 
 std::string TOb3FirebirdBaseConnection::GetDataVersion()
 {
-    throw EObDbException("GetDataVersion: the settings storage is not available on this database connection");
+    std::string version;
+    GetGlobalSetting("ObDataVersion", version);
+    return version;
 }
 
-void TOb3FirebirdBaseConnection::SetDataVersion(const std::string&)
+void TOb3FirebirdBaseConnection::SetDataVersion(const std::string& Version)
 {
-    throw EObDbException("SetDataVersion: the settings storage is not available on this database connection");
+    SetGlobalSetting("ObDataVersion", Version);
+}
+
+bool TOb3FirebirdBaseConnection::GetGlobalSetting(const std::string& Name, std::string& Value)
+{
+    Value.clear();
+    return InLevel("GetGlobalSetting", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL("select \"SETTINGSVALUE\" from \"SETTING\" where \"SETTINGSNAME\"=:Name and "
+                      "\"SETTINGSGROUPID\" is null and \"SCOPEID\" is null");
+        query->SetString("Name", Name);
+        query->Open();
+        if (query->Eof()) return false;
+        Value = query->AsString(0);
+        return true;
+    });
+}
+
+void TOb3FirebirdBaseConnection::SetGlobalSetting(const std::string& Name, const std::string& Value)
+{
+    InLevel("SetGlobalSetting", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL("Update or insert into \"SETTING\" (\"SETTINGSNAME\",\"SETTINGSVALUE\",\"SETTINGSGROUPID\","
+                      "\"SCOPEID\")    Values(:Name,:Value,Null,Null) "
+                      "Matching(\"SETTINGSNAME\",\"SETTINGSGROUPID\",\"SCOPEID\")");
+        query->SetString("Name", Name);
+        query->SetString("Value", Value);
+        query->Execute();
+    });
 }
 
 // ---- reading clinics and patients ----

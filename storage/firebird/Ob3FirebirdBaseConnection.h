@@ -68,9 +68,15 @@ public:
     void SetFilesRoot(const std::string& Folder) override { filesRoot_ = Folder; }
     bool GetVetDB() override { return vetDB_; }
     void SetVetDB(bool Value) override { vetDB_ = Value; }
-    // The global setting "ObDataVersion" belongs to the settings storage of this backend.
+    // The global setting "ObDataVersion"; empty when there is none.
     std::string GetDataVersion() override;
     void SetDataVersion(const std::string& Version) override;
+
+    // The global value of a setting (no group, no scope): found or not (Value empty then), and
+    // written in one statement that updates the row or inserts it. Values are UTF-8 as stored.
+    // The same operations as those of the settings interface.
+    bool GetGlobalSetting(const std::string& Name, std::string& Value);
+    void SetGlobalSetting(const std::string& Name, const std::string& Value);
 
     // ---- IO3DbReadConnection ----
     std::string GetDbVersion() override;

@@ -186,6 +186,15 @@ TEST_F(FirebirdConnectionTest, TheBackendAnswersItsProperties)
     properties->SetFilesRoot("/srv/orbenta");
     EXPECT_EQ("/srv/orbenta", properties->GetFilesRoot());
     EXPECT_FALSE(properties->GetVetDB());
+    EXPECT_EQ("", properties->GetDataVersion()) << "none stored yet";
+    properties->SetDataVersion("2");
+    properties->SetDataVersion("3");
+    EXPECT_EQ("3", properties->GetDataVersion());
+    Exec("insert into SETTINGSGROUP (SETTINGSGROUPID, DEFAULTSCOPE) values (7, 0)");
+    Exec("insert into SETTING (SETTINGSNAME, SETTINGSVALUE, SETTINGSGROUPID) values ('InGroup', 'x', 7)");
+    std::string value = "stale";
+    EXPECT_FALSE(fb.GetGlobalSetting("InGroup", value)) << "a value inside a group is not the global one";
+    EXPECT_EQ("", value);
     EXPECT_FALSE(fb.SettingsScope().UserName.empty());
     EXPECT_EQ("Server  (" + db.Path() + ")", connection->GetDescription());
 }
