@@ -44,20 +44,6 @@ std::pair<int32_t, int32_t> SplitDbVersion(const std::string& Version, const std
     return {major, minor};
 }
 
-void SetText(fb::TFbQuery& Query, std::string_view Name, const std::string& Text)
-{
-    Query.SetString(Name, AnsiToUtf8(Text));
-}
-
-// A date-time of 0 is stored as null.
-void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value)
-{
-    if (Value == 0)
-        Query.SetNull(Name);
-    else
-        Query.SetDateTime(Name, Value);
-}
-
 // A clinic ID of -1 matches no row.
 void SetClinicOrNull(fb::TFbQuery& Query, int32_t ClinicID)
 {
@@ -164,11 +150,6 @@ void TOb3FirebirdBaseConnection::CheckDbVersion(std::string& Version)
         if (Version.empty()) throw EObDbException("Please update the database");
         CheckFbDbVersionText(Version);
     });
-}
-
-void TOb3FirebirdBaseConnection::ImagesNotAvailable(const char* Operation)
-{
-    throw EObDbException(Format("%s: image storage is not available on this database connection", Operation));
 }
 
 int64_t TOb3FirebirdBaseConnection::PatientKey(const std::string& PatientID)
@@ -688,71 +669,6 @@ bool TOb3FirebirdBaseConnection::LocateImageByLink(int32_t ClinicID, const std::
         ImageID = IntToStr(query->AsInteger(1));
         return true;
     });
-}
-
-// ---- images: the image storage of this backend ----
-
-bool TOb3FirebirdBaseConnection::ImageExists(int32_t, const std::string&, const std::string&)
-{
-    ImagesNotAvailable("ImageExists");
-}
-
-bool TOb3FirebirdBaseConnection::ImageVersionExists(int32_t, const std::string&, int32_t, std::string& ImageID)
-{
-    ImageID.clear();
-    ImagesNotAvailable("ImageVersionExists");
-}
-
-IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::SelectPatientImages2D(int32_t, const std::string&, uint8_t)
-{
-    ImagesNotAvailable("SelectPatientImages2D");
-}
-
-void TOb3FirebirdBaseConnection::SelectImage2D(int32_t, const std::string&, const std::string&, TDbImage2D&, uint8_t)
-{
-    ImagesNotAvailable("SelectImage2D");
-}
-
-bool TOb3FirebirdBaseConnection::PatientImageGuidExists(int32_t, const std::string&, const std::string&,
-                                                        std::string& ImageID)
-{
-    ImageID.clear();
-    ImagesNotAvailable("PatientImageGuidExists");
-}
-
-int32_t TOb3FirebirdBaseConnection::PatientImageCount(int32_t, const std::string&)
-{
-    ImagesNotAvailable("PatientImageCount");
-}
-
-void TOb3FirebirdBaseConnection::FindImages2D(uint8_t, int32_t, const TDbSelectFilters*, IntfPtr<IObDbDataSet>& Images)
-{
-    Images = nullptr;
-    ImagesNotAvailable("FindImages2D");
-}
-
-void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D&, bool, uint8_t, std::string& ImageID,
-                                               std::string& ImageGuid, int32_t& VNumber)
-{
-    ImageID.clear();
-    ImageGuid.clear();
-    VNumber = 0;
-    ImagesNotAvailable("InsertImage2D");
-}
-
-void TOb3FirebirdBaseConnection::UpdateImage2D(TDbImage2D&, bool, bool, bool)
-{
-    ImagesNotAvailable("UpdateImage2D");
-}
-
-void TOb3FirebirdBaseConnection::UpdateImages2DFlagsBit(int32_t, const std::string&, int32_t, bool)
-{
-    ImagesNotAvailable("UpdateImages2DFlagsBit");
-}
-
-void TOb3FirebirdBaseConnection::DeleteImage2D(int32_t, const std::string&, const std::string&, uint8_t)
-{
-    ImagesNotAvailable("DeleteImage2D");
 }
 
 }  // namespace orbenta

@@ -8,8 +8,7 @@
 // Operations keyed by a patient ID also name the clinic in their condition, so that an ID of
 // another clinic reads nothing and changes nothing; a write that finds no row says so.
 //
-// The image operations belong to the image storage of this backend; until it is part of the
-// build they raise "<operation>: image storage is not available on this database connection".
+// The image operations are defined in FbImages.cpp.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +58,8 @@ public:
     void CheckDbVersion(std::string& Version) override;
 
     const TSettingsScope& SettingsScope() const { return scope_; }
+    // The columns of image reads for ReadMask, each name quoted and preceded by Prefix.
+    virtual std::string GetImageColumns(uint8_t ReadMask, const std::string& Prefix);
 
     // ---- IObDbProperties ----
     bool HasExtPatID() override { return true; }
@@ -164,6 +165,19 @@ protected:
     // is not one of the clinic's.
     bool TouchPatient(int32_t ClinicID, int64_t PatientID);
 
+    // Around the image writes, inside their level: what a before-step returns is handed to the
+    // after-step and freed by the operation, also when it fails. Here only the patient touches
+    // (insert and delete: flag ifTouchPatient; update: Touch).
+    virtual void AfterInsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, const std::string& ImageID,
+                                    const std::string& ImageGuid, int32_t VNumber);
+    virtual std::unique_ptr<TObject> BeforeUpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch,
+                                                         bool Recompute);
+    virtual void AfterUpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute, TObject* Info);
+    virtual std::unique_ptr<TObject> BeforeDeleteImage2D(int32_t ClinicID, const std::string& PatientID,
+                                                         const std::string& ImageID, uint8_t Flags);
+    virtual void AfterDeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                                    uint8_t Flags, TObject* Info);
+
     // A patient ID as the integer key: padding removed; a text that is no number raises.
     static int64_t PatientKey(const std::string& PatientID);
     // Runs Body in a level named Name and commits it; on failure the level is rolled back.
@@ -177,7 +191,14 @@ private:
     // A patients dataset over Sql, whose parameters Bind sets.
     template <class B>
     IntfPtr<IObDbDataSet> OpenPatients(const std::string& Name, const std::string& Sql, bool ListMode, B&& Bind);
-    [[noreturn]] static void ImagesNotAvailable(const char* Operation);
+    // The images dataset over the select Sql (a "%s" for the columns of ReadMask, each preceded
+    // by Prefix) with the parameters Bind sets, owning the caller's level.
+    template <class B>
+    IntfPtr<IObDbDataSet> OpenImages(TDbTransactionLevel& Level, uint8_t ReadMask, const std::string& Prefix,
+                                     const std::string& Sql, B&& Bind);
+    // The parameters of an image's record, its field-object blobs and, unless RecordOnly, its
+    // thumbnails and data.
+    void BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly);
 
     TSettingsScope scope_;
     std::string filesRoot_;

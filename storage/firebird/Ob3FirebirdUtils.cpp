@@ -1,5 +1,6 @@
 #include "storage/firebird/Ob3FirebirdUtils.h"
 
+#include "platform/rtl/Convert.h"
 #include "storage/firebird/client/FbQuery.h"
 
 namespace orbenta {
@@ -26,6 +27,19 @@ void TOb3FirebirdUtils::ReadVersion(bool create, std::string& version) {
                                       "Values('CurrentVersion',:Version)"));
     query.SetString("Version", version);
     query.Execute();
+}
+
+void SetText(fb::TFbQuery& Query, std::string_view Name, const std::string& Text)
+{
+    Query.SetString(Name, AnsiToUtf8(Text));
+}
+
+void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value)
+{
+    if (Value == 0)
+        Query.SetNull(Name);
+    else
+        Query.SetDateTime(Name, Value);
 }
 
 }  // namespace orbenta

@@ -1,10 +1,16 @@
-// Helpers every Firebird storage operation shares: the schema version record.
+// Helpers every Firebird storage operation shares: the schema version record and parameters
+// in the program's forms.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/DateTime.h"
 #include "storage/firebird/client/FbDatabase.h"
+
+namespace orbenta::fb {
+class TFbQuery;
+}
 
 namespace orbenta {
 
@@ -23,5 +29,10 @@ public:
 private:
     fb::TFbDatabase& component_;
 };
+
+// A text of the program's code page, passed in UTF-8.
+void SetText(fb::TFbQuery& Query, std::string_view Name, const std::string& Text);
+// A date-time of 0 is stored as null.
+void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value);
 
 }  // namespace orbenta

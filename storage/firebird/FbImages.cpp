@@ -1,0 +1,423 @@
+// The image operations of the Firebird backend: one IMAGE row per image with its record
+// columns, its annotations and short display record as field-object blobs, its thumbnails and
+// its encoded data. The database numbers the images (trigger IMAGE_INSERT_UPDATE) and the
+// backend reads the number back. Rows marked deleted are skipped by every read but the ones
+// about deleted images.
+//
+// Each statement names its patient and clinic where the caller gives them, so an image ID of
+// another patient or clinic reads nothing and changes nothing; a write that finds no row raises.
+#include <memory>
+
+#include "foundation/util/RecordKeys.h"
+#include "model/fields/FldObjects.h"
+#include "model/storage_api/DbExceptions.h"
+#include "model/storage_api/SelectFilters.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/GlobalMemory.h"
+#include "storage/firebird/FbPatientContexts.h"
+#include "storage/firebird/Ob3FirebirdBaseConnection.h"
+#include "storage/firebird/Ob3FirebirdUtils.h"
+#include "storage/firebird/datasets/O3DbFbImages.h"
+#include "viewer/records/DbImage2D.h"
+
+namespace orbenta {
+
+namespace {
+
+// The image's patient, and that patient in the clinic: both as :PatientID and :ClinicID.
+constexpr const char* kOfPatient =
+    " and \"PATIENTID\"=:PatientID and exists (select 1 from \"PATIENT\" as P where "
+    "P.\"PATIENTID\"=:PatientID and P.\"CLINICID\"=:ClinicID)";
+
+int64_t ImageKey(const std::string& ImageID) { return StrToInt64(IdKeyToStr(ImageID)); }
+
+// Sets the keys kOfPatient names.
+void BindPatient(fb::TFbQuery& Query, int32_t ClinicID, int64_t PatientID)
+{
+    Query.SetInteger("PatientID", PatientID);
+    Query.SetInteger("ClinicID", ClinicID);
+}
+
+// A block's bytes as a blob, passed from the locked block without a copy of our own.
+void SetBlockBlob(fb::TFbQuery& Query, std::string_view Name, const TDbImageBlob& Block)
+{
+    const void* bytes = GlobalLock(Block.Handle);
+    if (!bytes) throw EObDbException("Cannot get memory pointer of image");
+    try {
+        Query.SetBlob(Name, std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(Block.Size)));
+    } catch (...) {
+        GlobalUnlock(Block.Handle);
+        throw;
+    }
+    GlobalUnlock(Block.Handle);
+}
+
+// A block and its format: the bytes, or an empty blob and a null format without a block.
+void SetFormattedBlock(fb::TFbQuery& Query, std::string_view Name, std::string_view FormatName,
+                       const TDbImageBlob& Block)
+{
+    if (Block.Handle) {
+        Query.SetInteger(FormatName, Block.Format);
+        SetBlockBlob(Query, Name, Block);
+    } else {
+        Query.SetNull(FormatName);
+        Query.SetBlob(Name, {});
+    }
+}
+
+[[noreturn]] void ImageNotFound(const std::string& ImageID, const std::string& PatientID, int32_t ClinicID)
+{
+    throw EObDbException(
+        Format("Image %s of patient %s not found in clinic %d", IdKeyToStr(ImageID), UnpadIdKey(PatientID), ClinicID));
+}
+
+}  // namespace
+
+std::string TOb3FirebirdBaseConnection::GetImageColumns(uint8_t ReadMask, const std::string& Prefix)
+{
+    std::string columns;
+    auto add = [&](std::initializer_list<const char*> Names) {
+        for (const char* name : Names) {
+            if (!columns.empty()) columns += ',';
+            columns += Prefix + "\"" + name + "\"";
+        }
+    };
+    add({"IMAGEID", "PATIENTID", "VNUMBER", "CREATEDTIME", "CHANGEDTIME", "INSERTEDTIME"});
+    if (ReadMask & (rmBaseRecord | rmFullRecord)) add({"NOTES", "TOOTHCODES", "POCKETINDEX"});
+    if (ReadMask & rmFullRecord)
+        add({"DIAGNOSE", "DOCTOR", "POCKETSEQ", "STATUSINDEX", "FLAGS", "IMAGEGUID", "XMUPERD", "YMUPERD", "SOURCEID",
+             "ANNOTATIONS", "EXT", "IMAGEFMT"});
+    if (ReadMask & (rmFullRecord | rmSmallThumbnail)) add({"THUMB"});
+    if (ReadMask & rmLargeThumbnail) add({"LARGETHUMB", "LARGETHUMBFMT"});
+    if (ReadMask & rmImageData) {
+        add({"IMAGEDATA"});
+        if (!(ReadMask & rmFullRecord)) add({"IMAGEFMT"});
+    }
+    return columns;
+}
+
+template <class B>
+IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenImages(TDbTransactionLevel& Level, uint8_t ReadMask,
+                                                             const std::string& Prefix, const std::string& Sql,
+                                                             B&& Bind)
+{
+    std::unique_ptr<fb::TFbQuery> query = NewQuery();
+    query->SetSQL(Format(Sql, GetImageColumns(ReadMask, Prefix)));
+    Bind(*query);
+    return OpenDataSet<TO3DbFbImages>(Level, std::move(query), ReadMask);
+}
+
+// ---- reads ----
+
+bool TOb3FirebirdBaseConnection::ImageExists(int32_t ClinicID, const std::string& PatientID,
+                                             const std::string& ImageID)
+{
+    return InLevel("ImageExists", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL(std::string("select \"IMAGEID\" from \"IMAGE\" where \"IMAGEID\"=:ImageID and not "
+                                  "\"IMAGEDELETED\"") +
+                      kOfPatient);
+        query->SetInteger("ImageID", ImageKey(ImageID));
+        BindPatient(*query, ClinicID, PatientKey(PatientID));
+        query->Open();
+        return !query->Eof();
+    });
+}
+
+bool TOb3FirebirdBaseConnection::ImageVersionExists(int32_t ClinicID, const std::string& PatientID, int32_t VNumber,
+                                                    std::string& ImageID)
+{
+    ImageID.clear();
+    return InLevel("ImageVersionExists", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL(std::string("select \"IMAGEID\" from \"IMAGE\" where \"VNUMBER\"=:VNumber and not "
+                                  "\"IMAGEDELETED\"") +
+                      kOfPatient);
+        query->SetInteger("VNumber", VNumber);
+        BindPatient(*query, ClinicID, PatientKey(PatientID));
+        query->Open();
+        if (query->Eof()) return false;
+        ImageID = IntToStr(query->AsInteger(0));
+        return true;
+    });
+}
+
+IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::SelectPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                                        uint8_t ReadMask)
+{
+    TDbTransactionLevel level(*this, "SelectPatientImages2D");
+    return OpenImages(level, ReadMask, "",
+                      std::string("Select %s,cast(:ClinicID as integer) as \"CLINICID\" from IMAGE where "
+                                  "not \"IMAGEDELETED\"") +
+                          kOfPatient,
+                      [&](fb::TFbQuery& Query) { BindPatient(Query, ClinicID, PatientKey(PatientID)); });
+}
+
+void TOb3FirebirdBaseConnection::SelectImage2D(int32_t ClinicID, const std::string& PatientID,
+                                               const std::string& ImageID, TDbImage2D& Image, uint8_t ReadMask)
+{
+    InLevel("SelectImage2D", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL(Format(std::string("Select %s,cast(:ClinicID as integer) as \"CLINICID\" from IMAGE where "
+                                         "\"IMAGEID\"=:ImageID and not \"IMAGEDELETED\"") +
+                                 kOfPatient,
+                             GetImageColumns(ReadMask, "")));
+        query->SetInteger("ImageID", ImageKey(ImageID));
+        BindPatient(*query, ClinicID, PatientKey(PatientID));
+        query->Open();
+        // No row leaves the image cleared by the mask, as the record of a row would be.
+        if (query->Eof()) {
+            Image.ResetFields(ReadMask);
+            return;
+        }
+        IntfPtr<IObDbDataSet> row(new TO3DbFbImages(*this, ReadMask, std::move(query)));
+        row->ReadCurrent(Image);
+    });
+}
+
+bool TOb3FirebirdBaseConnection::PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID,
+                                                        const std::string& ImageGuid, std::string& ImageID)
+{
+    ImageID = "0";
+    return InLevel("PatientImageGuidExists", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL(std::string("select \"IMAGEID\" from \"IMAGE\"  where \"IMAGEGUID\"=:ImageGuid and not "
+                                  "\"IMAGEDELETED\"") +
+                      kOfPatient);
+        SetText(*query, "ImageGuid", ImageGuid);
+        BindPatient(*query, ClinicID, PatientKey(PatientID));
+        query->Open();
+        if (query->Eof()) return false;
+        ImageID = IntToStr(query->AsInteger(0));
+        return true;
+    });
+}
+
+int32_t TOb3FirebirdBaseConnection::PatientImageCount(int32_t ClinicID, const std::string& PatientID)
+{
+    return InLevel("PatientImageCount", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL(std::string("select Count(\"IMAGEID\") as \"IMAGECOUNT\" from \"IMAGE\"  where not "
+                                  "\"IMAGEDELETED\"") +
+                      kOfPatient);
+        BindPatient(*query, ClinicID, PatientKey(PatientID));
+        query->Open();
+        return query->Eof() ? 0 : static_cast<int32_t>(query->AsInteger(0));
+    });
+}
+
+void TOb3FirebirdBaseConnection::FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
+                                              IntfPtr<IObDbDataSet>& Images)
+{
+    Images = nullptr;
+    const TImageSelectFilter* image = Filters ? Filters->FindByClass<TImageSelectFilter>() : nullptr;
+    std::string sql =
+        "Select %s,P.\"CLINICID\" from IMAGE as I  left join \"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" "
+        "where P.\"CLINICID\"=:ClinicID and not I.\"IMAGEDELETED\"";
+    if (image) sql += " and I.\"PATIENTID\"=:PatientID and I.\"IMAGEID\"=:ImageID";
+    sql += " order by I.\"CREATEDTIME\" DESC";
+    TDbTransactionLevel level(*this, "FindImages2D");
+    Images = OpenImages(level, ReadMask, "I.", sql, [&](fb::TFbQuery& Query) {
+        Query.SetInteger("ClinicID", ClinicID);
+        if (image) {
+            Query.SetInteger("PatientID", PatientKey(image->PatientID));
+            Query.SetInteger("ImageID", ImageKey(image->ImageID));
+        }
+    });
+}
+
+// ---- writes ----
+
+void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly)
+{
+    auto context = [&] {
+        return IntfPtr<IObFieldStreamContext>(
+            new TFbPatientIdContext(*this, PatientKey(Image.GetPatientId()), Image.GetClinicId()));
+    };
+    TMemoryStream annotations;
+    {
+        TObFldObjects fields(annotations, &Lang(), !Silent);
+        fields.WriteImageAnnotations(context(), Image);
+    }
+    annotations.SetPosition(0);
+    Query.SetBlobStream("Annotations", annotations);
+    TMemoryStream ext;
+    {
+        TObFldObjects fields(ext, &Lang(), !Silent);
+        fields.WriteImageExt3(context(), Image);
+    }
+    ext.SetPosition(0);
+    Query.SetBlobStream("Ext", ext);
+
+    SetText(Query, "ToothCodes", Image.GetToothCodes());
+    SetText(Query, "Notes", Image.GetNotes());
+    SetText(Query, "Diagnose", Image.GetDiagnose());
+    SetText(Query, "Doctor", Image.GetDoctor());
+    SetText(Query, "ImageGuid", Image.GetImageGuid());
+    SetText(Query, "SourceID", Image.GetSourceId());
+    SetDateTimeOrNull(Query, "CreatedTime", Image.GetCreatedTime());
+    SetDateTimeOrNull(Query, "ChangedTime", Image.GetChangedTime());
+    Query.SetInteger("Flags", Image.GetFlags());
+    Query.SetInteger("PocketIndex", Image.GetPocketIndex());
+    Query.SetInteger("StatusIndex", Image.GetStatusIndex());
+    Query.SetInteger("PocketSeq", Image.GetPocketSeq());
+    Query.SetDouble("XmuPerD", Image.GetPixelSizeX());
+    Query.SetDouble("YmuPerD", Image.GetPixelSizeY());
+    if (RecordOnly) return;
+
+    TDbImageBlob thumb = Image.GetThumbnail();
+    if (thumb.Handle)
+        SetBlockBlob(Query, "Thumb", thumb);
+    else
+        Query.SetNull("Thumb");
+    SetFormattedBlock(Query, "LargeThumb", "LargeThumbFmt", Image.GetLargeThumbnail());
+    SetFormattedBlock(Query, "ImageData", "ImageFmt", Image.GetImageBitmap());
+}
+
+void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
+                                               std::string& ImageID, std::string& ImageGuid, int32_t& VNumber)
+{
+    ImageID.clear();
+    ImageGuid.clear();
+    VNumber = 0;
+    InLevel("InsertImage2D", [&] {
+        ImageID = Image.GetImageId();
+        ImageGuid = Image.GetImageGuid();
+        if (!KeepNumber) Image.SetVNumber(0);
+        const int64_t patient = PatientKey(Image.GetPatientId());
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        // The row names no clinic: the patient must be one of the image's clinic.
+        query->SetSQL("select 1 from \"PATIENT\" where \"PATIENTID\"=:PatientID and \"CLINICID\"=:ClinicID");
+        BindPatient(*query, Image.GetClinicId(), patient);
+        query->Open();
+        if (query->Eof())
+            throw EObDbException(
+                Format("Patient %s not found in clinic %d", UnpadIdKey(Image.GetPatientId()), Image.GetClinicId()));
+
+        query = NewQuery();
+        query->SetSQL(
+            "insert into \"IMAGE\" (\"PATIENTID\",\"ANNOTATIONS\",\"TOOTHCODES\",\"NOTES\",\"DIAGNOSE\",  "
+            "\"DOCTOR\",\"EXT\",\"CREATEDTIME\",\"CHANGEDTIME\",\"FLAGS\",\"POCKETINDEX\",  "
+            "\"STATUSINDEX\",\"IMAGEGUID\",\"IMAGEDELETED\",\"XMUPERD\",\"YMUPERD\",  "
+            "\"SOURCEID\",\"THUMB\",\"LARGETHUMBFMT\",  \"IMAGEFMT\",\"POCKETSEQ\",\"VNUMBER\",\"LARGETHUMB\","
+            "\"IMAGEDATA\") values (:PatientID,:Annotations,:ToothCodes,:Notes,:Diagnose,  "
+            ":Doctor,:Ext,:CreatedTime,:ChangedTime,:Flags,:PocketIndex,  "
+            ":StatusIndex,:ImageGuid,FALSE,:XmuPerD,:YmuPerD,  "
+            ":SourceID,:Thumb,:LargeThumbFmt,   :ImageFmt,:PocketSeq,:VNumber,:LargeThumb,:ImageData)    "
+            "RETURNING \"IMAGEID\",\"VNUMBER\";");
+        query->SetInteger("PatientID", patient);
+        query->SetInteger("VNumber", Image.GetVNumber());
+        BindImage(*query, Image, false);
+        query->Execute();
+        ImageID = IntToStr(query->AsInteger(0));
+        VNumber = static_cast<int32_t>(query->AsInteger(1));
+        AfterInsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
+    });
+}
+
+void TOb3FirebirdBaseConnection::AfterInsertImage2D(TDbImage2D& Image, bool, uint8_t Flags, const std::string&,
+                                                    const std::string&, int32_t)
+{
+    if (Flags & ifTouchPatient) TouchPatient(Image.GetClinicId(), PatientKey(Image.GetPatientId()));
+}
+
+std::unique_ptr<TObject> TOb3FirebirdBaseConnection::BeforeUpdateImage2D(TDbImage2D&, bool, bool, bool)
+{
+    return nullptr;
+}
+
+void TOb3FirebirdBaseConnection::AfterUpdateImage2D(TDbImage2D& Image, bool, bool Touch, bool, TObject*)
+{
+    if (Touch) TouchPatient(Image.GetClinicId(), PatientKey(Image.GetPatientId()));
+}
+
+void TOb3FirebirdBaseConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute)
+{
+    InLevel("UpdateImage2D", [&] {
+        std::unique_ptr<TObject> info = BeforeUpdateImage2D(Image, RecordOnly, Touch, Recompute);
+        std::string set =
+            "\"ANNOTATIONS\"=:Annotations,  \"TOOTHCODES\"=:Toothcodes,\"NOTES\"=:Notes,\"DIAGNOSE\"=:Diagnose,  "
+            "\"DOCTOR\"=:Doctor,\"EXT\"=:Ext,\"CREATEDTIME\"=:CreatedTime,  "
+            "\"CHANGEDTIME\"=:ChangedTime,\"FLAGS\"=:Flags,  "
+            "\"POCKETINDEX\"=:PocketIndex,\"STATUSINDEX\"=:StatusIndex,  "
+            "\"IMAGEGUID\"=:ImageGuid,\"XMUPERD\"=:XmuPerD,\"YMUPERD\"=:YmuPerD,  "
+            "\"SOURCEID\"=:SourceID,\"POCKETSEQ\"=:PocketSeq";
+        if (!RecordOnly)
+            set += ",\"THUMB\"=:Thumb,\"IMAGEFMT\"=:ImageFmt,\"LARGETHUMBFMT\"=:LargeThumbFmt"
+                   ",\"LARGETHUMB\"=:LargeThumb,\"IMAGEDATA\"=:ImageData";
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL("update \"IMAGE\" set " + set + " Where \"IMAGEID\"=:ImageID" + kOfPatient);
+        query->SetInteger("ImageID", ImageKey(Image.GetImageId()));
+        BindPatient(*query, Image.GetClinicId(), PatientKey(Image.GetPatientId()));
+        BindImage(*query, Image, RecordOnly);
+        query->Execute();
+        if (query->RowsAffected() == 0) ImageNotFound(Image.GetImageId(), Image.GetPatientId(), Image.GetClinicId());
+        AfterUpdateImage2D(Image, RecordOnly, Touch, Recompute, info.get());
+    });
+}
+
+std::unique_ptr<TObject> TOb3FirebirdBaseConnection::BeforeDeleteImage2D(int32_t, const std::string&,
+                                                                         const std::string&, uint8_t)
+{
+    return nullptr;
+}
+
+void TOb3FirebirdBaseConnection::AfterDeleteImage2D(int32_t ClinicID, const std::string& PatientID,
+                                                    const std::string&, uint8_t Flags, TObject*)
+{
+    if (Flags & ifTouchPatient) TouchPatient(ClinicID, PatientKey(PatientID));
+}
+
+void TOb3FirebirdBaseConnection::DeleteImage2D(int32_t ClinicID, const std::string& PatientID,
+                                               const std::string& ImageID, uint8_t Flags)
+{
+    try {
+        InLevel("DeleteImage2D", [&] {
+            std::unique_ptr<TObject> info = BeforeDeleteImage2D(ClinicID, PatientID, ImageID, Flags);
+            std::unique_ptr<fb::TFbQuery> query = NewQuery();
+            if (Flags & dfDeleteForGood) {
+                query->SetSQL(std::string("Delete from \"IMAGE\" where \"IMAGEID\"=:ImageID") + kOfPatient);
+            } else {
+                // An image marked before keeps its first time; its row is still there.
+                query->SetSQL(std::string("update \"IMAGE\" set \"IMAGEDELETED\"=TRUE, \"DELETEDTIME\"=case when "
+                                          "\"IMAGEDELETED\" then \"DELETEDTIME\" else cast(:DeletedTime as "
+                                          "timestamp) end where \"IMAGEID\"=:ImageID") +
+                              kOfPatient);
+                query->SetDateTime("DeletedTime", Now());
+            }
+            query->SetInteger("ImageID", ImageKey(ImageID));
+            BindPatient(*query, ClinicID, PatientKey(PatientID));
+            query->Execute();
+            if (query->RowsAffected() == 0) ImageNotFound(ImageID, PatientID, ClinicID);
+            AfterDeleteImage2D(ClinicID, PatientID, ImageID, Flags, info.get());
+        });
+    } catch (const std::exception& e) {
+        throw EObDbException(std::string("Exception in THvxDbO3Connection.DeleteImage2D: \r\n\r\n") + e.what());
+    }
+}
+
+void TOb3FirebirdBaseConnection::UpdateImages2DFlagsBit(int32_t ClinicID, const std::string& PatientID, int32_t Mask,
+                                                        bool SetBits)
+{
+    InLevel("UpdateImages2DFlagsBit", [&] {
+        const int64_t patient = PatientKey(PatientID);
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL("select 1 from \"PATIENT\" where \"PATIENTID\"=:PatientID and \"CLINICID\"=:ClinicID");
+        BindPatient(*query, ClinicID, patient);
+        query->Open();
+        if (query->Eof())
+            throw EObDbException(Format("Patient %s not found in clinic %d", UnpadIdKey(PatientID), ClinicID));
+        query = NewQuery();
+        query->SetSQL(SetBits ? "update \"IMAGE\" set \"FLAGS\"=BIN_OR(coalesce(\"FLAGS\",0),cast(:Mask as integer)) where "
+                                "\"PATIENTID\"=:PatientID"
+                              : "update \"IMAGE\" set \"FLAGS\"=BIN_AND(coalesce(\"FLAGS\",0),BIN_NOT(cast(:Mask as integer))) where "
+                                "\"PATIENTID\"=:PatientID");
+        query->SetInteger("Mask", Mask);
+        query->SetInteger("PatientID", patient);
+        query->Execute();
+    });
+}
+
+}  // namespace orbenta

@@ -1,0 +1,345 @@
+// Images stored, read, numbered, changed, marked deleted and removed through the Firebird
+// backend's storage API, on a real embedded database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/annotations/AnnotMarks.h"
+#include "model/storage_api/DbExceptions.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "platform/win/GlobalMemory.h"
+#include "storage/firebird/tests/FbBackendTestSupport.h"
+#include "viewer/records/DbImage2D.h"
+
+namespace orbenta::fbtest {
+namespace {
+
+constexpr uint8_t rmAll = rmFullRecord | rmSmallThumbnail | rmLargeThumbnail | rmImageData;
+
+// A movable block holding Bytes.
+HGLOBAL Block(const std::string& Bytes)
+{
+    HGLOBAL block = GlobalAlloc(GHND, Bytes.size());
+    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+std::string Bytes(const TDbImageBlob& Blob)
+{
+    if (!Blob.Handle) return "<none>";
+    std::string bytes(static_cast<const char*>(GlobalLock(Blob.Handle)), Blob.Size);
+    GlobalUnlock(Blob.Handle);
+    return bytes;
+}
+
+class FirebirdImagesTest : public FbBackendTest {
+protected:
+    void SetUp() override
+    {
+        FbBackendTest::SetUp();
+        Exec("insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main')");
+        Exec("insert into CLINIC (CLINICID, CLINICNAME) values (2, 'Other')");
+        Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (5, 1, 'L5')");
+        Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (6, 1, 'L6')");
+        Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (9, 2, 'L9')");
+        fb = &Open();
+    }
+
+    // An image of the patient with a record, an annotation and all three blocks.
+    std::unique_ptr<TDbImage2D> NewImage(const std::string& PatientID = "5", int32_t ClinicID = 1)
+    {
+        auto image = std::make_unique<TDbImage2D>(GlobalLangManager.get());
+        image->PhotoData().SetPatientId(PatientID.c_str());
+        image->PhotoData().SetClinicId(ClinicID);
+        image->SetNotes("caries");
+        image->SetDiagnose("diag");
+        image->SetToothCodes("11");
+        image->SetImageGuid("{G-" + PatientID + "}");
+        image->SetFlags(0x10 | 0x01);
+        image->SetPixelSizeX(12.5);
+        image->SetGamma(1.5);
+        image->SetCreatedTime(EncodeDate(2024, 3, 4));
+        image->GetAnnotations().AddItem(std::make_unique<TAiDot>(&image->GetAnnotations(), 10, 20));
+        image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, Block("small"), 5, 0});
+        image->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, Block("large!"), 6, 3});
+        image->SetBitmap(DbBlobImage, {0, DbBlobImage, Block(pixels), static_cast<int32_t>(pixels.size()), 4});
+        return image;
+    }
+    // Inserts Image; its ID and number are set from the answer.
+    int32_t Insert(TDbImage2D& Image, bool KeepNumber = false, uint8_t Flags = 0)
+    {
+        std::string id, guid;
+        int32_t number = 0;
+        fb->InsertImage2D(Image, KeepNumber, Flags, id, guid, number);
+        Image.SetImageId(id);
+        Image.SetVNumber(number);
+        return number;
+    }
+    std::unique_ptr<TDbImage2D> Read(const std::string& ImageID, uint8_t Mask = rmAll, const std::string& PatientID = "5",
+                                     int32_t ClinicID = 1)
+    {
+        auto image = std::make_unique<TDbImage2D>(GlobalLangManager.get());
+        fb->SelectImage2D(ClinicID, PatientID, ImageID, *image, Mask);
+        return image;
+    }
+    // One value of the image's row as text, read by a client of the test's own.
+    std::string Column(const std::string& ImageID, const std::string& Expr)
+    {
+        std::unique_ptr<fb::TFbDatabase> other = db.Connect();
+        other->StartTransaction();
+        fb::TFbQuery query(*other);
+        query.SetSQL("select " + Expr + " from IMAGE where IMAGEID=:ID");
+        query.SetInteger("ID", std::stoll(ImageID));
+        query.Open();
+        std::string value = query.Eof() ? "<no row>" : query.IsNull(0) ? "<null>" : query.AsString(0);
+        other->Commit();
+        return value;
+    }
+
+    const std::string pixels = std::string(70000, '\x5a') + "end";
+    TOb3FirebirdBaseConnection* fb = nullptr;
+};
+
+TEST_F(FirebirdImagesTest, AnImageWithItsBlocksAndAnnotationsComesBackAsStored)
+{
+    auto image = NewImage();
+    EXPECT_EQ(1, Insert(*image, false, ifTouchPatient));
+    auto read = Read(image->GetImageId());
+    EXPECT_EQ(image->GetImageId(), read->GetImageId());
+    EXPECT_EQ("5", read->GetPatientId());
+    EXPECT_EQ(1, read->GetClinicId());
+    EXPECT_EQ(1, read->GetVNumber());
+    EXPECT_EQ("caries", read->GetNotes());
+    EXPECT_EQ("diag", read->GetDiagnose());
+    EXPECT_EQ("{G-5}", read->GetImageGuid());
+    EXPECT_EQ(0x11, read->GetFlags());
+    EXPECT_EQ(12.5, read->GetPixelSizeX());
+    EXPECT_EQ(1.5, read->GetGamma()) << "the short display record";
+    EXPECT_EQ(EncodeDate(2024, 3, 4), read->GetCreatedTime());
+    EXPECT_NE(0, read->GetInsertedTime()) << "set by the database";
+    ASSERT_EQ(1, read->GetAnnotations().GetCount());
+    EXPECT_EQ((TRect{10, 20, 12, 22}), read->GetAnnotations().Item(0).Bounds);
+    EXPECT_EQ("small", Bytes(read->GetThumbnail()));
+    EXPECT_EQ("large!", Bytes(read->GetLargeThumbnail()));
+    EXPECT_EQ(3, read->GetLargeThumbnail().Format);
+    EXPECT_EQ(pixels, Bytes(read->GetImageBitmap()));
+    EXPECT_EQ(4, read->GetImageBitmap().Format);
+    EXPECT_EQ(std::to_string(pixels.size()), Column(read->GetImageId(), "octet_length(IMAGEDATA)"));
+    EXPECT_NE("<null>", Column(read->GetImageId(), "(select CHANGEDTIME from PATIENT where PATIENTID=5)"))
+        << "the patient was touched";
+
+    // Another patient's or clinic's key reads nothing.
+    EXPECT_EQ("", Read(image->GetImageId(), rmAll, "6")->GetNotes());
+    EXPECT_FALSE(Read(image->GetImageId(), rmAll, "5", 2)->HasImageBitmap());
+    EXPECT_TRUE(fb->ImageExists(1, "5", image->GetImageId()));
+    EXPECT_FALSE(fb->ImageExists(1, "6", image->GetImageId()));
+}
+
+TEST_F(FirebirdImagesTest, WithoutBlocksTheFormatsAreNullAndNothingComesBack)
+{
+    TDbImage2D image(GlobalLangManager.get());
+    image.PhotoData().SetPatientId("5");
+    image.PhotoData().SetClinicId(1);
+    Insert(image);
+    EXPECT_EQ("<null>", Column(image.GetImageId(), "LARGETHUMBFMT"));
+    EXPECT_EQ("<null>", Column(image.GetImageId(), "IMAGEFMT"));
+    auto read = Read(image.GetImageId());
+    EXPECT_FALSE(read->HasThumbnail());
+    EXPECT_FALSE(read->HasLargeThumbnail());
+    EXPECT_FALSE(read->HasImageBitmap());
+}
+
+TEST_F(FirebirdImagesTest, TheDatabaseNumbersImagesAndKeepsAFreeNumberOnRequest)
+{
+    auto first = NewImage(), second = NewImage();
+    EXPECT_EQ(1, Insert(*first));
+    EXPECT_EQ(2, Insert(*second));
+    struct Case {
+        bool keep;
+        int32_t number;
+        int32_t expected;
+    };
+    for (Case c : {Case{false, 2, 3}, Case{true, 2, 4}, Case{true, 7, 7}, Case{false, 0, 8}}) {
+        auto image = NewImage();
+        image->SetVNumber(c.number);
+        EXPECT_EQ(c.expected, Insert(*image, c.keep)) << c.keep << " " << c.number;
+    }
+    auto other = NewImage("6");
+    EXPECT_EQ(1, Insert(*other)) << "numbers are per patient";
+    std::string id;
+    EXPECT_TRUE(fb->ImageVersionExists(1, "5", 7, id));
+    EXPECT_FALSE(fb->ImageVersionExists(1, "5", 5, id));
+    EXPECT_EQ("", id);
+    EXPECT_EQ(6, fb->PatientImageCount(1, "5"));
+}
+
+TEST_F(FirebirdImagesTest, AnImageOfAPatientOfAnotherClinicIsRefused)
+{
+    auto image = NewImage("9", 1);
+    EXPECT_THROW(Insert(*image), EObDbException);
+    EXPECT_EQ(0, fb->PatientImageCount(2, "9"));
+}
+
+TEST_F(FirebirdImagesTest, ARecordOnlyUpdateLeavesTheBlocksAsStored)
+{
+    auto image = NewImage();
+    Insert(*image);
+    // The record and new blocks, stored record-only.
+    image->SetNotes("changed");
+    image->GetAnnotations().AddItem(std::make_unique<TAiDot>(&image->GetAnnotations(), 30, 40));
+    image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, Block("other"), 5, 0});
+    image->SetBitmap(DbBlobImage, {0, DbBlobImage, nullptr, 0, 0});
+    fb->UpdateImage2D(*image, true, false, false);
+    auto read = Read(image->GetImageId());
+    EXPECT_EQ("changed", read->GetNotes());
+    EXPECT_EQ(2, read->GetAnnotations().GetCount());
+    EXPECT_EQ("small", Bytes(read->GetThumbnail()));
+    EXPECT_EQ(pixels, Bytes(read->GetImageBitmap()));
+    EXPECT_EQ(4, read->GetImageBitmap().Format);
+
+    // The whole image replaces them.
+    fb->UpdateImage2D(*image, false, true, false);
+    read = Read(image->GetImageId());
+    EXPECT_EQ("other", Bytes(read->GetThumbnail()));
+    EXPECT_FALSE(read->HasImageBitmap());
+    EXPECT_EQ("<null>", Column(image->GetImageId(), "IMAGEFMT"));
+    EXPECT_EQ("large!", Bytes(read->GetLargeThumbnail()));
+}
+
+TEST_F(FirebirdImagesTest, AnUpdateThatFindsNoImageRaisesAndChangesNothing)
+{
+    auto image = NewImage();
+    Insert(*image);
+    image->SetNotes("changed");
+    image->PhotoData().SetPatientId("6");
+    EXPECT_THROW(fb->UpdateImage2D(*image, true, false, false), EObDbException);
+    image->PhotoData().SetPatientId("5");
+    image->SetImageId("999");
+    EXPECT_THROW(fb->UpdateImage2D(*image, true, false, false), EObDbException);
+    EXPECT_EQ("caries", Column("1", "NOTES"));
+}
+
+TEST_F(FirebirdImagesTest, ASoftDeleteHidesTheImageAndKeepsItsFirstTime)
+{
+    auto image = NewImage();
+    Insert(*image);
+    const std::string id = image->GetImageId();
+    fb->DeleteImage2D(1, "5", id, 0);
+    EXPECT_FALSE(fb->ImageExists(1, "5", id));
+    EXPECT_EQ(0, fb->PatientImageCount(1, "5"));
+    EXPECT_EQ("", Read(id)->GetNotes());
+    Exec("update IMAGE set DELETEDTIME = timestamp '2020-01-01 10:00:00'");
+    fb->DeleteImage2D(1, "5", id, 0);
+    EXPECT_EQ("2020", Column(id, "extract(year from DELETEDTIME)")) << "marked again keeps its time";
+
+    fb->DeleteImage2D(1, "5", id, dfDeleteForGood);
+    EXPECT_EQ("<no row>", Column(id, "IMAGEID"));
+}
+
+TEST_F(FirebirdImagesTest, ADeleteOfAnotherPatientsImageRaisesAndKeepsIt)
+{
+    auto image = NewImage();
+    Insert(*image);
+    try {
+        fb->DeleteImage2D(1, "6", image->GetImageId(), dfDeleteForGood);
+        FAIL() << "no exception";
+    } catch (const EObDbException& e) {
+        EXPECT_EQ(0u, std::string(e.what()).find("Exception in THvxDbO3Connection.DeleteImage2D: \r\n\r\n"));
+    }
+    EXPECT_TRUE(fb->ImageExists(1, "5", image->GetImageId()));
+}
+
+TEST_F(FirebirdImagesTest, FlagBitsAreSetAndClearedAloneOnEveryImageOfThePatient)
+{
+    auto a = NewImage(), b = NewImage(), other = NewImage("6");
+    a->SetFlags(0x1001);
+    b->SetFlags(0x0002);
+    Insert(*a);
+    Insert(*b);
+    Insert(*other);
+    fb->DeleteImage2D(1, "5", b->GetImageId(), 0);
+    fb->UpdateImages2DFlagsBit(1, "5", 256, true);
+    EXPECT_EQ(std::to_string(0x1101), Column(a->GetImageId(), "FLAGS"));
+    EXPECT_EQ(std::to_string(0x0102), Column(b->GetImageId(), "FLAGS")) << "marked images too";
+    EXPECT_EQ(std::to_string(0x11), Column(other->GetImageId(), "FLAGS"));
+    fb->UpdateImages2DFlagsBit(1, "5", 256 | 1, false);
+    EXPECT_EQ(std::to_string(0x1000), Column(a->GetImageId(), "FLAGS"));
+    EXPECT_EQ(std::to_string(0x0002), Column(b->GetImageId(), "FLAGS"));
+    EXPECT_THROW(fb->UpdateImages2DFlagsBit(2, "5", 256, true), EObDbException) << "not a patient of clinic 2";
+}
+
+TEST_F(FirebirdImagesTest, ThePatientsImagesAndTheClinicsImagesAreListedWithTheirParts)
+{
+    auto a = NewImage(), b = NewImage("6");
+    b->SetCreatedTime(EncodeDate(2025, 1, 1));
+    Insert(*a);
+    Insert(*b);
+    IntfPtr<IObDbDataSet> rows = fb->SelectPatientImages2D(1, "5", rmSmallThumbnail);
+    ASSERT_FALSE(rows->Eof());
+    TDbImage2D image(GlobalLangManager.get());
+    rows->ReadCurrent(image);
+    EXPECT_EQ("small", Bytes(image.GetThumbnail()));
+    EXPECT_FALSE(image.HasImageBitmap()) << "a thumbnail list never loads the image data";
+    rows->Next();
+    EXPECT_TRUE(rows->Eof());
+    rows = nullptr;
+
+    IntfPtr<IObDbDataSet> found;
+    fb->FindImages2D(rmBaseRecord, 1, nullptr, found);
+    ASSERT_FALSE(found->Eof());
+    found->ReadCurrent(image);
+    EXPECT_EQ(b->GetImageId(), image.GetImageId()) << "newest first";
+    found = nullptr;
+
+    TDbSelectFilters filters;
+    filters.Add(std::make_unique<TImageSelectFilter>("5", a->GetImageId()));
+    fb->FindImages2D(rmBaseRecord, 1, &filters, found);
+    ASSERT_FALSE(found->Eof());
+    found->ReadCurrent(image);
+    EXPECT_EQ(a->GetImageId(), image.GetImageId());
+    found->Next();
+    EXPECT_TRUE(found->Eof());
+    found = nullptr;
+    fb->FindImages2D(rmBaseRecord, 2, nullptr, found);
+    EXPECT_TRUE(found->Eof()) << "clinic 2 has no images";
+}
+
+TEST_F(FirebirdImagesTest, TheColumnListFollowsTheReadMask)
+{
+    const std::string base = "\"IMAGEID\",\"PATIENTID\",\"VNUMBER\",\"CREATEDTIME\",\"CHANGEDTIME\",\"INSERTEDTIME\"";
+    EXPECT_EQ(base, fb->GetImageColumns(0, ""));
+    EXPECT_EQ(base + ",\"IMAGEDATA\",\"IMAGEFMT\"", fb->GetImageColumns(rmImageData, ""));
+    EXPECT_EQ(base + ",\"THUMB\"", fb->GetImageColumns(rmSmallThumbnail, ""));
+    EXPECT_EQ(base + ",\"NOTES\",\"TOOTHCODES\",\"POCKETINDEX\",\"LARGETHUMB\",\"LARGETHUMBFMT\"",
+              fb->GetImageColumns(rmBaseRecord | rmLargeThumbnail, ""));
+    const std::string full = fb->GetImageColumns(rmFullRecord | rmImageData, "I.");
+    EXPECT_EQ(0u, full.find("I.\"IMAGEID\",I.\"PATIENTID\""));
+    EXPECT_EQ(full.find("\"IMAGEFMT\""), full.rfind("\"IMAGEFMT\"")) << "the format once: " << full;
+    EXPECT_NE(std::string::npos, full.find("I.\"THUMB\"")) << "the full record has the small thumbnail";
+    EXPECT_NE(std::string::npos, full.find("I.\"ANNOTATIONS\",I.\"EXT\""));
+}
+
+TEST_F(FirebirdImagesTest, TwoAttachmentsInsertingAtOnceMeetALockThatAllowsARetry)
+{
+    std::unique_ptr<TDbConnection> second = Create();
+    second->SetConnected(true);
+    auto& other = dynamic_cast<TOb3FirebirdBaseConnection&>(*second);
+    for (const char* patient : {"5", "6"}) {
+        // The first attachment's insert is held open in its transaction.
+        fb->StartTransaction("held");
+        auto held = NewImage();
+        Insert(*held);
+        auto image = NewImage(patient);
+        std::string id, guid;
+        int32_t number = 0;
+        EXPECT_THROW(other.InsertImage2D(*image, false, 0, id, guid, number), EObDbLockError) << patient;
+        fb->Commit();
+        other.InsertImage2D(*image, false, 0, id, guid, number);
+        EXPECT_EQ(std::string(patient) == "5" ? held->GetVNumber() + 1 : 1, number) << "the retry succeeds";
+    }
+}
+
+}  // namespace
+}  // namespace orbenta::fbtest
