@@ -17,8 +17,9 @@ struct TKeyEntry {
     const char* Default;
 };
 
-constexpr std::array<TKeyEntry, 1> KeyTable{{
+constexpr std::array<TKeyEntry, 2> KeyTable{{
     {TSettingKeyKind::MailAndProxy, "MailAndProxy", "{5B7E3A90-C2D4-4F61-8E0B-7A93D1C6F284}"},
+    {TSettingKeyKind::DatabasePassword, "DatabasePassword", "{0E6C2F87-9B41-4D3A-A5E2-61F8C04B7D19}"},
 }};
 
 std::mutex& KeysLock()

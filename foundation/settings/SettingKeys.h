@@ -11,7 +11,8 @@ namespace orbenta {
 class TCustomIniFile;
 
 enum class TSettingKeyKind {
-    MailAndProxy,  // passwords of the proxy and of the e-mail accounts
+    MailAndProxy,      // passwords of the proxy and of the e-mail accounts
+    DatabasePassword,  // the password of a database server connection
 };
 
 // The key text: the installation's override when one was loaded, else the default.

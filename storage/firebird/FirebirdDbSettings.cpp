@@ -1,6 +1,8 @@
 #include "storage/firebird/FirebirdDbSettings.h"
 
 #include "foundation/settings/HvxSettingsStorageIntf.h"
+#include "foundation/settings/SettingCrypt.h"
+#include "foundation/settings/SettingKeys.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
@@ -8,14 +10,12 @@ namespace orbenta {
 
 std::string EncryptStoredDbPassword(const std::string& Password)
 {
-    if (Password.empty()) return {};
-    throw Exception("The database password cannot be saved: this build has no encryption for stored passwords");
+    return EncryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), Password);
 }
 
 std::string DecryptStoredDbPassword(const std::string& Stored)
 {
-    if (Stored.empty()) return {};
-    throw Exception("The stored database password cannot be read: this build has no encryption for stored passwords");
+    return DecryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), Stored);
 }
 
 void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& Storage)

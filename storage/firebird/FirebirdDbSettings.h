@@ -29,9 +29,8 @@ public:
     std::string GetDisplayText() override;
 };
 
-// The stored form of a password and back. The program's setting-string cipher is not part of
-// this build yet: an empty password is stored empty, any other raises rather than being written
-// or read in a form that is not encrypted.
+// The stored form of a password and back: the setting-string cipher under the installation's
+// database-password key; an empty password is stored empty.
 std::string EncryptStoredDbPassword(const std::string& Password);
 std::string DecryptStoredDbPassword(const std::string& Stored);
 

@@ -2,6 +2,8 @@
 // nested transactions against a second attachment, and the error hook.
 #include <gtest/gtest.h>
 
+#include "foundation/settings/SettingCrypt.h"
+#include "foundation/settings/SettingKeys.h"
 #include "foundation/util/LogCategories.h"
 #include "model/records/DentistData.h"
 #include "platform/tests/TestSupport.h"
@@ -95,17 +97,25 @@ TEST_F(FirebirdConnectionTest, SettingsLoadSaveAndDescribeTheDatabase)
     EXPECT_FALSE(copy.ValueExists("FirebirdDb", "Password")) << "never a key for the password in the clear";
 }
 
-TEST_F(FirebirdConnectionTest, APasswordIsNeverStoredOrReadInTheClear)
+TEST_F(FirebirdConnectionTest, APasswordIsStoredOnlyEnciphered)
 {
     auto settings = TObjectSettings::Create<TFirebirdDbSettings>(nullptr);
     settings->Server = "db.example";
     settings->Password = "secret";
     TMemStorage storage;
-    EXPECT_NE("", MessageOf([&] { settings->SaveToStorage(storage); }));
-    EXPECT_FALSE(storage.ValueExists("FirebirdDb", "Server")) << "nothing of the section is written";
+    settings->SaveToStorage(storage);
+    const std::string stored = storage.ReadString("FirebirdDb", "PasswordEnc", "");
+    EXPECT_EQ(EncryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), "secret"), stored);
+    EXPECT_EQ(std::string::npos, stored.find("secret"));
+    EXPECT_NE(EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), "secret"), stored)
+        << "database passwords have a key of their own";
 
-    storage.WriteString("FirebirdDb", "PasswordEnc", "c2VjcmV0");
-    EXPECT_NE("", MessageOf([&] { settings->LoadFromStorage(storage); }));
+    auto loaded = TObjectSettings::Create<TFirebirdDbSettings>(nullptr);
+    loaded->LoadFromStorage(storage);
+    EXPECT_EQ("secret", loaded->Password);
+
+    storage.WriteString("FirebirdDb", "PasswordEnc", "not base64 !");
+    EXPECT_THROW(loaded->LoadFromStorage(storage), ESettingStringFormat);
 }
 
 TEST_F(FirebirdConnectionTest, DefaultUserOnlyAndNoPasswordForAServer)
