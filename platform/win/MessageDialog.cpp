@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace orbenta {
@@ -20,8 +21,11 @@ struct ProviderSlot {
 
 ProviderSlot& Slot()
 {
-    // Never destroyed, so a message from another static destructor still has a slot.
-    static ProviderSlot* slot = new ProviderSlot;
+    // Never destroyed, so a message from another static destructor still has a slot. It lives in
+    // static storage, not on the heap: the image codec library carries this code too, and a block
+    // only its unloaded static pointed to would be lost each time the library is unloaded.
+    alignas(ProviderSlot) static unsigned char storage[sizeof(ProviderSlot)];
+    static ProviderSlot* slot = new (storage) ProviderSlot;
     return *slot;
 }
 
