@@ -10,9 +10,7 @@
 #include "app/core/SingleInstance.h"
 #include "app/core/StartupGlobals.h"
 #include "foundation/base/AppMessageDlg.h"
-#include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
-#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -32,13 +30,6 @@ bool ReadInstanceNumber(std::string_view Text, int64_t& Value)
     return true;
 }
 
-// Seam until the basic settings carry it: the user's local ini, [Options] MultiInstance.
-bool MultiInstanceAllowed()
-{
-    if (ObSettingsMgr == nullptr) return false;
-    const std::string ini = ObSettingsMgr->GetUserIniFileName();
-    return !ini.empty() && FileExists(ini) && TMemIniFile(ini).ReadBool("Options", "MultiInstance", false);
-}
 
 std::string RunningExeName()
 {
@@ -98,8 +89,13 @@ int RunProgram(int argc, char** argv)
     TEntrySwitches switches;
     ParseEntrySwitches(args, switches);
 
+    if (Gd) {
+        Gd->LivePhotoDataCount = 0;
+        Gd->ImportCommand = switches.ImportCommand;
+    }
+
     std::unique_ptr<TSingleInstance> instance;
-    if (!MultiInstanceAllowed()) {
+    if (!(GdSettings && GdSettings->MultiInstance)) {
         instance = std::make_unique<TSingleInstance>(switches.InstanceNumber, exeName);
         if (!instance->BecomeFirst()) {
             const bool handedOver = instance->HandOver(HandOverCommandLine(args));

@@ -7,16 +7,25 @@
 
 #include "app/core/CoreStages.h"
 #include "app/core/ObAppCore.h"
+#include "app/settings/ProgramSettingsLoader.h"
 #include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
+std::unique_ptr<TProgramSettings> GdSettings;
+std::unique_ptr<TGdGlobal> GdGlobal;
+std::unique_ptr<TObSaveLastImage> ObSaveLastImage;
+
 namespace {
+
+constexpr size_t UntitledTextLimit = 80;
 
 std::unique_ptr<TObSettingsMgr> settingsMgr;
 std::unique_ptr<TGdCommonSettings> commonSettings;
@@ -52,17 +61,42 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     // The common settings are read through the settings manager once the database is open.
     commonSettings = std::make_unique<TGdCommonSettings>();
     GdCommonSettings = commonSettings.get();
+    GdSettings = std::make_unique<TProgramSettings>();
+    GdGlobal = std::make_unique<TGdGlobal>();
+    Gd->ExecutableFolder = exeFolder;
+    Gd->WorkFolder = workFolder;
 
     Core.RequestStage(StageDbReady);
+
+    Gd->UntitledText = TruncateUtf8(GetLangStr(543), UntitledTextLimit);
+    try {
+        LoadBasicSettings(*GdSettings);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+    std::string lastImages = GdSettings->LastImageFilesSavedFolder;
+    if (!lastImages.empty() && !std::filesystem::path(lastImages).is_absolute()) lastImages = workFolder + lastImages;
+    ObSaveLastImage = std::make_unique<TObSaveLastImage>(lastImages, GdSettings->LastImageFilesSavedDays, "");
+
+    Gd->ReplicationServerStart = false;
+    Gd->ImportCommand = false;
 }
 
 void FreeGlobals()
 {
+    ObSaveLastImage.reset();
+    GdGlobal.reset();
+    GdSettings.reset();
     GdCommonSettings = nullptr;
     commonSettings.reset();
     if (settingsMgr) settingsMgr->Close();
     settingsMgr.reset();
     Gd.reset();
+}
+
+TMonitorCalibration MonitorCalibrationOf(const TProgramSettings& Settings)
+{
+    return {Settings.DefaultXMuPD, Settings.DefaultYMuPD, Settings.MonitorXDPermm, Settings.MonitorYDPermm};
 }
 
 bool FitRectToCalibratedArea(const TDPoint& PixelSize, const TRect& Target, int32_t ImageWidth, int32_t ImageHeight,

@@ -2,6 +2,7 @@
 // layer may read (the global data record).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,16 @@ public:
     bool LogGfx = false;
     bool LogRep = false;
     bool LogVideo = false;
+
+    // Facts of this run, set at start-up.
+    std::string ExecutableFolder;  // with a trailing delimiter
+    std::string WorkFolder;        // with a trailing delimiter; holds the program ini
+    std::string UntitledText;      // the language's "untitled", at most 80 bytes
+    // Image property records alive; raised and lowered by their constructor and destructor.
+    int32_t LivePhotoDataCount = 0;
+    // Set from the command line: started as replication server; the import command shown.
+    bool ReplicationServerStart = false;
+    bool ImportCommand = false;
 };
 
 // Created empty by the application core at start-up and freed at shutdown; null before and after.

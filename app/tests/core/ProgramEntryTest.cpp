@@ -88,15 +88,15 @@ protected:
 TEST_F(SingleInstanceTest, ASecondStartHandsOverItsWholeCommandLineAndEnds)
 {
     const std::string received = temp.PathOf("received");
-    TChildProcess first(OB_SINGLE_INSTANCE_CHILD, {"first", "0", received});
+    TChildProcess first(OB_ENTRY_TEST_CHILD, {"first", "0", received});
     ASSERT_EQ(std::optional<std::string>("ready"), first.ReadLine());
 
     // Another instance number starts on its own.
-    TChildProcess other(OB_SINGLE_INSTANCE_CHILD, {"second", "-pid:3"});
+    TChildProcess other(OB_ENTRY_TEST_CHILD, {"second", "-pid:3"});
     EXPECT_EQ(3, other.Wait());
 
     const std::string longArg(400, 'L');
-    TChildProcess second(OB_SINGLE_INSTANCE_CHILD, {"second", "x", "y z", longArg});
+    TChildProcess second(OB_ENTRY_TEST_CHILD, {"second", "x", "y z", longArg});
     EXPECT_EQ(0, second.Wait());
     EXPECT_EQ(0, first.Wait());
     EXPECT_EQ("1\n\"x\" \"y z\" \"" + longArg + "\"", ReadAll(received));
@@ -105,15 +105,15 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverItsWholeCommandLineAndEnds)
 TEST_F(SingleInstanceTest, ASecondStartWithoutArgumentsOnlyWakesTheInstance)
 {
     const std::string received = temp.PathOf("received");
-    TChildProcess first(OB_SINGLE_INSTANCE_CHILD, {"first", "0", received});
+    TChildProcess first(OB_ENTRY_TEST_CHILD, {"first", "0", received});
     ASSERT_EQ(std::optional<std::string>("ready"), first.ReadLine());
-    const std::string socket = TSingleInstance(0, OB_SINGLE_INSTANCE_CHILD).SocketPath();
+    const std::string socket = TSingleInstance(0, OB_ENTRY_TEST_CHILD).SocketPath();
     EXPECT_EQ(std::filesystem::perms::owner_all,
               std::filesystem::status(temp.PathOf("run/Orbenta")).permissions() & std::filesystem::perms::all);
     EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
               std::filesystem::status(socket).permissions() & std::filesystem::perms::all);
 
-    TChildProcess second(OB_SINGLE_INSTANCE_CHILD, {"second"});
+    TChildProcess second(OB_ENTRY_TEST_CHILD, {"second"});
     EXPECT_EQ(0, second.Wait());
     EXPECT_EQ(0, first.Wait());
     EXPECT_EQ("1\n", ReadAll(received));
@@ -121,10 +121,10 @@ TEST_F(SingleInstanceTest, ASecondStartWithoutArgumentsOnlyWakesTheInstance)
 
 TEST_F(SingleInstanceTest, AListenerOfAnotherExecutableIsNotHandedAnything)
 {
-    TSingleInstance instance(0, OB_SINGLE_INSTANCE_CHILD);  // this test program, posing as the child
+    TSingleInstance instance(0, OB_ENTRY_TEST_CHILD);  // this test program, posing as the child
     ASSERT_TRUE(instance.BecomeFirst());
-    EXPECT_FALSE(TSingleInstance(0, OB_SINGLE_INSTANCE_CHILD).BecomeFirst());
-    TChildProcess second(OB_SINGLE_INSTANCE_CHILD, {"second", "x"});
+    EXPECT_FALSE(TSingleInstance(0, OB_ENTRY_TEST_CHILD).BecomeFirst());
+    TChildProcess second(OB_ENTRY_TEST_CHILD, {"second", "x"});
     EXPECT_EQ(1, second.Wait());
 }
 

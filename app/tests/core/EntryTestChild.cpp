@@ -1,4 +1,6 @@
-// A process for the single-instance tests. "first <number> <file>": becomes the instance, prints
+// A process for the tests of the program entry. "lastimage <folder> <count>": takes <count> image
+// names of clinic 12, patient P001 from the last-image keeper and prints them.
+// The single-instance modes: "first <number> <file>": becomes the instance, prints
 // "ready", serves clients until one has woken it, writes the number of wakes and the command line
 // handed over to <file> and ends.
 // "second <args...>": reads the switches as the program does and, when an instance of that number
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/core/ProgramEntry.h"
+#include "app/core/SaveLastImage.h"
 #include "app/core/SingleInstance.h"
 
 using namespace orbenta;
@@ -33,6 +36,11 @@ int main(int argc, char** argv)
             instance.ProcessClients();
         }
         std::ofstream(argv[3], std::ios::binary) << wakes << '\n' << line;
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "lastimage") == 0) {
+        TObSaveLastImage keeper(argv[2], 30, "test@child");
+        for (int i = std::stoi(argv[3]); i > 0; --i) std::printf("%s\n", keeper.NextImageFileName(12, "P001", ".jpg").c_str());
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "second") == 0) {

@@ -1,0 +1,93 @@
+#include "app/core/SaveLastImage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/system/LockFiles.h"
+#include "foundation/util/TextUtils.h"
+#include "platform/rtl/Format.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr int32_t LockTimeoutMs = 2000;
+constexpr int32_t LockPauseMs = 300;
+
+// The number of an image file name after its prefix, up to the first "."; 0 when not a number.
+int64_t ImageNumber(std::string_view Rest)
+{
+    Rest = Rest.substr(0, Rest.find('.'));
+    int64_t number = 0;
+    const auto [end, ec] = std::from_chars(Rest.data(), Rest.data() + Rest.size(), number);
+    return ec == std::errc() && end == Rest.data() + Rest.size() && number > 0 ? number : 0;
+}
+
+int64_t HighestImageNumber(const std::string& Folder, const std::string& Prefix)
+{
+    int64_t highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(Prefix)) highest = std::max(highest, ImageNumber(std::string_view(name).substr(Prefix.size())));
+    }
+    return highest;
+}
+
+}  // namespace
+
+TObSaveLastImage::TObSaveLastImage(std::string Folder, int32_t Days, std::string LockOwner)
+    : folder_(std::move(Folder)), days_(Days), lockOwner_(std::move(LockOwner))
+{
+}
+
+std::string TObSaveLastImage::NextImageFileName(int32_t ClinicId, const std::string& PatientId,
+                                                const std::string& Extension)
+{
+    if (folder_.empty()) {
+        ShowWarningMsg("Unable to save last image.");
+        return {};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+
+    TFileLockHandle lock;
+    InitLockFileRec(lock);
+    std::string owner;
+    std::string lockOwner = lockOwner_;
+    if (lockOwner.empty()) lockOwner = Gd && !Gd->LockOwnerText.empty() ? Gd->LockOwnerText : DefaultLockOwner();
+    if (!OpenLockFileWait(folder_ + "/SaveLastImage.lck", lockOwner, lock, LockTimeoutMs, LockPauseMs, false, true,
+                          owner)) {
+        ShowWarningMsg(Format("Could not get lock for image history in folder '%s', because it is already locked by "
+                              "user \"%s\"",
+                              folder_, owner));
+        return {};
+    }
+    const std::string prefix = MakeFileNameSafe(Format("%d-%s-Img", ClinicId, PatientId));
+    std::string name;
+    // The file is made here, under the lock: a name merely handed out could be taken by another
+    // process before its image is written. A file made without the lock moves the number on.
+    for (int64_t number = HighestImageNumber(folder_, prefix) + 1;; ++number) {
+        name = folder_ + "/" + prefix + std::to_string(number) + Extension;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        if (errno != EEXIST) {
+            ShowWarningMsg(Format("Unable to save last image: %s", name));
+            name.clear();
+            break;
+        }
+    }
+    ReleaseLockFile(lock);
+    return name;
+}
+
+}  // namespace orbenta

@@ -1,0 +1,82 @@
+// Names of the last-image keeper: numbered per clinic and patient over every extension, made
+// exclusively under the folder's lock, never the same for two processes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/SaveLastImage.h"
+#include "foundation/system/LockFiles.h"
+#include "foundation/tests/ChildProcess.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+class SaveLastImageTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return temp.PathOf("last"); }
+    testing_support::TTempFolder temp{"last-image"};
+};
+
+TEST_F(SaveLastImageTest, TheNextNumberFollowsTheHighestOfAnyExtension)
+{
+    std::filesystem::create_directories(Folder());
+    for (const char* name : {"12-P001-Img3.tif", "12-P001-Img10.jpg", "12-P001-Imgx.tif", "12-P001-Img7",
+                             "12-P0011-Img99.tif", "13-P001-Img50.tif"})
+        temp.WriteFile(std::string("last/") + name, "image");
+    TObSaveLastImage keeper(Folder(), 30, "me@here");
+
+    EXPECT_EQ(Folder() + "/12-P001-Img11.png", keeper.NextImageFileName(12, "P001", ".png"));
+    EXPECT_TRUE(FileExists(Folder() + "/12-P001-Img11.png"));  // taken at once
+    EXPECT_EQ(Folder() + "/12-P001-Img12.tif", keeper.NextImageFileName(12, "P001", ".tif"));
+    EXPECT_EQ("image", testing_support::ReadWholeFile(Folder() + "/12-P001-Img10.jpg"));  // nothing overwritten
+    EXPECT_EQ(Folder() + "/12-a_b-Img1.tif", keeper.NextImageFileName(12, "a/b", ".tif"));
+    EXPECT_FALSE(FileExists(Folder() + "/SaveLastImage.lck"));  // released
+}
+
+TEST_F(SaveLastImageTest, NoFolderOrALockHeldElsewhereGivesNoName)
+{
+    EXPECT_EQ("", TObSaveLastImage("", 30, "me").NextImageFileName(1, "P", ".tif"));
+
+    std::filesystem::create_directories(Folder());
+    TFileLockHandle held;
+    InitLockFileRec(held);
+    std::string owner;
+    ASSERT_TRUE(OpenLockFile(Folder() + "/SaveLastImage.lck", "Other@Desk", held, false, true, owner));
+    EXPECT_EQ("", TObSaveLastImage(Folder(), 30, "me").NextImageFileName(1, "P", ".tif"));
+    ReleaseLockFile(held);
+    EXPECT_EQ(std::vector<std::string>{}, [&] {
+        std::vector<std::string> images;
+        for (const auto& e : std::filesystem::directory_iterator(Folder())) images.push_back(e.path().string());
+        return images;
+    }());
+}
+
+TEST_F(SaveLastImageTest, ConcurrentProcessesNeverGetTheSameName)
+{
+    constexpr int Processes = 4, Names = 15;
+    std::vector<std::unique_ptr<testing_support::TChildProcess>> children;
+    for (int i = 0; i < Processes; ++i)
+        children.push_back(std::make_unique<testing_support::TChildProcess>(
+            OB_ENTRY_TEST_CHILD, std::vector<std::string>{"lastimage", Folder(), std::to_string(Names)}));
+    std::set<std::string> names;
+    for (auto& child : children) {
+        for (int i = 0; i < Names; ++i) {
+            const auto line = child->ReadLine(std::chrono::seconds(30));
+            ASSERT_TRUE(line.has_value());
+            EXPECT_NE("", *line);
+            names.insert(*line);
+        }
+        EXPECT_EQ(0, child->Wait());
+    }
+    EXPECT_EQ(static_cast<size_t>(Processes * Names), names.size());
+    EXPECT_TRUE(names.contains(Folder() + "/12-P001-Img60.jpg"));
+}
+
+}  // namespace
+}  // namespace orbenta
