@@ -224,4 +224,28 @@ struct IO3DbPatientLinkConnection : virtual IInterface {
                                    std::string& PatientID, std::string& ImageID) = 0;
 };
 
+// Images marked deleted: purged, listed and restored.
+struct IO3DbDeletedImages : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{F1CEEF5B-3636-4A6C-B540-C9BC00E4E70F}");
+    // Removes every marked image / those marked more than Days days ago.
+    virtual void DeleteAllDeletedImages() = 0;
+    virtual void DeleteOldDeletedImages(int32_t Days) = 0;
+    // The patient's marked images with the parts of ReadMask (TDbImage2D rows).
+    virtual IntfPtr<IObDbDataSet> SelectDeletedPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                               uint8_t ReadMask) = 0;
+    // Clears the mark; Touch sets the image's and the patient's changed time. NewImageID receives
+    // the image's ID. Flags are reserved.
+    virtual void RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                                     bool Touch, uint8_t Flags, std::string& NewImageID) = 0;
+};
+
+// Images by the time they were stored (their inserted time); a bound of 0 is none, both 0 raise.
+struct IO3DbSavedDateConnection : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{1030816B-AA59-4BA0-9EB4-318A38F3509E}");
+    // Not-deleted images stored at or after FromDt and before ToDt.
+    virtual int32_t GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) = 0;
+    // Marks those images deleted (now).
+    virtual void DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) = 0;
+};
+
 }  // namespace orbenta

@@ -230,6 +230,15 @@ void TOb3FirebirdBaseConnection::FindImages2D(uint8_t ReadMask, int32_t ClinicID
 
 // ---- writes ----
 
+void TOb3FirebirdBaseConnection::CheckPatientOfClinic(int32_t ClinicID, const std::string& PatientID)
+{
+    std::unique_ptr<fb::TFbQuery> query = NewQuery();
+    query->SetSQL("select 1 from \"PATIENT\" where \"PATIENTID\"=:PatientID and \"CLINICID\"=:ClinicID");
+    BindPatient(*query, ClinicID, PatientKey(PatientID));
+    query->Open();
+    if (query->Eof()) throw EObDbException(Format("Patient %s not found in clinic %d", UnpadIdKey(PatientID), ClinicID));
+}
+
 void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly)
 {
     auto context = [&] {
@@ -287,16 +296,9 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
         ImageGuid = Image.GetImageGuid();
         if (!KeepNumber) Image.SetVNumber(0);
         const int64_t patient = PatientKey(Image.GetPatientId());
-        std::unique_ptr<fb::TFbQuery> query = NewQuery();
         // The row names no clinic: the patient must be one of the image's clinic.
-        query->SetSQL("select 1 from \"PATIENT\" where \"PATIENTID\"=:PatientID and \"CLINICID\"=:ClinicID");
-        BindPatient(*query, Image.GetClinicId(), patient);
-        query->Open();
-        if (query->Eof())
-            throw EObDbException(
-                Format("Patient %s not found in clinic %d", UnpadIdKey(Image.GetPatientId()), Image.GetClinicId()));
-
-        query = NewQuery();
+        CheckPatientOfClinic(Image.GetClinicId(), Image.GetPatientId());
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL(
             "insert into \"IMAGE\" (\"PATIENTID\",\"ANNOTATIONS\",\"TOOTHCODES\",\"NOTES\",\"DIAGNOSE\",  "
             "\"DOCTOR\",\"EXT\",\"CREATEDTIME\",\"CHANGEDTIME\",\"FLAGS\",\"POCKETINDEX\",  "
@@ -403,13 +405,8 @@ void TOb3FirebirdBaseConnection::UpdateImages2DFlagsBit(int32_t ClinicID, const 
 {
     InLevel("UpdateImages2DFlagsBit", [&] {
         const int64_t patient = PatientKey(PatientID);
+        CheckPatientOfClinic(ClinicID, PatientID);
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL("select 1 from \"PATIENT\" where \"PATIENTID\"=:PatientID and \"CLINICID\"=:ClinicID");
-        BindPatient(*query, ClinicID, patient);
-        query->Open();
-        if (query->Eof())
-            throw EObDbException(Format("Patient %s not found in clinic %d", UnpadIdKey(PatientID), ClinicID));
-        query = NewQuery();
         query->SetSQL(SetBits ? "update \"IMAGE\" set \"FLAGS\"=BIN_OR(coalesce(\"FLAGS\",0),cast(:Mask as integer)) where "
                                 "\"PATIENTID\"=:PatientID"
                               : "update \"IMAGE\" set \"FLAGS\"=BIN_AND(coalesce(\"FLAGS\",0),BIN_NOT(cast(:Mask as integer))) where "
@@ -417,6 +414,192 @@ void TOb3FirebirdBaseConnection::UpdateImages2DFlagsBit(int32_t ClinicID, const 
         query->SetInteger("Mask", Mask);
         query->SetInteger("PatientID", patient);
         query->Execute();
+    });
+}
+
+// ---- moves ----
+
+std::unique_ptr<TObject> TOb3FirebirdBaseConnection::BeforeMoveImage(int32_t, const std::string&, const std::string&,
+                                                                     int32_t)
+{
+    return nullptr;
+}
+
+void TOb3FirebirdBaseConnection::AfterMoveImage(int32_t, const std::string&, const std::string&, int32_t, int32_t,
+                                                const std::string&, bool, bool, TObject*, int32_t)
+{
+}
+
+void TOb3FirebirdBaseConnection::MoveImageToPatient(int32_t OrgClinicID, const std::string& OrgPatientID,
+                                                    const std::string& ImageID, int32_t VNumber, int32_t NewClinicID,
+                                                    const std::string& NewPatientID, bool Touch, bool Recompute,
+                                                    std::string& NewImageID, int32_t& NewVNumber)
+{
+    NewImageID.clear();
+    NewVNumber = 0;
+    InLevel("MoveImageToPatient", [&] {
+        std::unique_ptr<TObject> info = BeforeMoveImage(OrgClinicID, OrgPatientID, ImageID, VNumber);
+        CheckPatientOfClinic(NewClinicID, NewPatientID);
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        // The database gives the image the next number of its new patient.
+        query->SetSQL(std::string("update \"IMAGE\" set \"PATIENTID\"=:NewPatientID  where \"IMAGEID\"=:ImageID") +
+                      kOfPatient + " returning \"VNUMBER\"");
+        query->SetInteger("NewPatientID", PatientKey(NewPatientID));
+        query->SetInteger("ImageID", ImageKey(ImageID));
+        BindPatient(*query, OrgClinicID, PatientKey(OrgPatientID));
+        query->Execute();
+        if (query->RowsAffected() == 0) ImageNotFound(ImageID, OrgPatientID, OrgClinicID);
+        NewImageID = IdKeyToStr(ImageID);
+        NewVNumber = static_cast<int32_t>(query->AsInteger(0));
+        AfterMoveImage(OrgClinicID, OrgPatientID, ImageID, VNumber, NewClinicID, NewPatientID, Touch, Recompute,
+                       info.get(), NewVNumber);
+    });
+}
+
+// ---- deleted images ----
+
+template <class B>
+void TOb3FirebirdBaseConnection::ChangeImages(const char* Operation, const std::string& Sql, B&& Bind)
+{
+    try {
+        InLevel(Operation, [&] {
+            std::unique_ptr<fb::TFbQuery> query = NewQuery();
+            query->SetSQL(Sql);
+            Bind(*query);
+            query->Execute();
+        });
+    } catch (const std::exception& e) {
+        throw EObDbException(std::string("Exception in THvxDbO3Connection.") + Operation + ": \r\n\r\n" + e.what());
+    }
+}
+
+void TOb3FirebirdBaseConnection::DeleteAllDeletedImages()
+{
+    ChangeImages("DeleteAllDeletedImages", "Delete from \"IMAGE\" where \"IMAGEDELETED\"", [](fb::TFbQuery&) {});
+}
+
+void TOb3FirebirdBaseConnection::DeleteOldDeletedImages(int32_t Days)
+{
+    ChangeImages("DeleteOldDeletedImages", "Delete from \"IMAGE\" where \"IMAGEDELETED\" and \"DELETEDTIME\"<:DeletedTime",
+                 [&](fb::TFbQuery& Query) { Query.SetDateTime("DeletedTime", Now() - Days); });
+}
+
+IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::SelectDeletedPatientImages2D(int32_t ClinicID,
+                                                                               const std::string& PatientID,
+                                                                               uint8_t ReadMask)
+{
+    TDbTransactionLevel level(*this, "SelectDeletedPatientImages2D");
+    return OpenImages(level, ReadMask, "",
+                      std::string("Select %s,cast(:ClinicID as integer) as \"CLINICID\" from IMAGE where "
+                                  "\"IMAGEDELETED\"") +
+                          kOfPatient,
+                      [&](fb::TFbQuery& Query) { BindPatient(Query, ClinicID, PatientKey(PatientID)); });
+}
+
+void TOb3FirebirdBaseConnection::RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID,
+                                                     const std::string& ImageID, bool Touch, uint8_t,
+                                                     std::string& NewImageID)
+{
+    NewImageID.clear();
+    InLevel("RestoreDeletedImage", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL(std::string("update \"IMAGE\" set \"IMAGEDELETED\"=false") +
+                      (Touch ? ", \"CHANGEDTIME\"=:ChangedTime" : "") + " where \"IMAGEID\"=:ImageID and \"IMAGEDELETED\"" +
+                      kOfPatient);
+        if (Touch) query->SetDateTime("ChangedTime", Now());
+        query->SetInteger("ImageID", ImageKey(ImageID));
+        BindPatient(*query, ClinicID, PatientKey(PatientID));
+        query->Execute();
+        if (query->RowsAffected() == 0)
+            throw EObDbException(Format("Deleted image %s of patient %s not found in clinic %d", IdKeyToStr(ImageID),
+                                        UnpadIdKey(PatientID), ClinicID));
+        if (Touch) TouchPatient(ClinicID, PatientKey(PatientID));
+        NewImageID = IdKeyToStr(ImageID);
+    });
+}
+
+// ---- saved dates ----
+
+namespace {
+
+// The conditions of a saved-date range on INSERTEDTIME; both bounds 0 raise with Operation.
+std::string SavedDateConditions(const char* Operation, TDateTime FromDt, TDateTime ToDt)
+{
+    if (FromDt == 0 && ToDt == 0) throw EObDbException(std::string(Operation) + ": both FromDt and ToDt are zero");
+    std::string conditions;
+    if (FromDt != 0) conditions += " AND \"INSERTEDTIME\">=:FromDt";
+    if (ToDt != 0) conditions += " AND \"INSERTEDTIME\"<:ToDt";
+    return conditions;
+}
+
+void BindSavedDates(fb::TFbQuery& Query, TDateTime FromDt, TDateTime ToDt)
+{
+    if (FromDt != 0) Query.SetDateTime("FromDt", FromDt);
+    if (ToDt != 0) Query.SetDateTime("ToDt", ToDt);
+}
+
+}  // namespace
+
+int32_t TOb3FirebirdBaseConnection::GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt)
+{
+    const std::string sql = "Select Count(IMAGEID) from \"IMAGE\" where not \"IMAGEDELETED\"" +
+                            SavedDateConditions("GetCountOfImagesBySavedDateRange", FromDt, ToDt);
+    return InLevel("GetCountOfImagesBySavedDateRange", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL(sql);
+        BindSavedDates(*query, FromDt, ToDt);
+        query->Open();
+        return query->Eof() ? 0 : static_cast<int32_t>(query->AsInteger(0));
+    });
+}
+
+void TOb3FirebirdBaseConnection::DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt)
+{
+    const std::string sql = "Update \"IMAGE\" set \"IMAGEDELETED\"=TRUE, \"DELETEDTIME\"=:DeletedTime where not "
+                            "IMAGEDELETED" +
+                            SavedDateConditions("DeleteImagesBySavedDateRange", FromDt, ToDt);
+    InLevel("DeleteImagesBySavedDateRange", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL(sql);
+        query->SetDateTime("DeletedTime", Now());
+        BindSavedDates(*query, FromDt, ToDt);
+        query->Execute();
+    });
+}
+
+// ---- statistics: marked images included ----
+
+int32_t TOb3FirebirdBaseConnection::ClinicImageCount(int32_t ClinicID)
+{
+    return InLevel("ClinicImageCount", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL("Select COUNT(I.IMAGEID) as \"IMAGECOUNT\"  from \"IMAGE\" as I  left join \"PATIENT\" as P on "
+                      "P.\"PATIENTID\"=I.\"PATIENTID\"   where P.CLINICID=:ClinicID");
+        query->SetInteger("ClinicID", ClinicID);
+        query->Open();
+        return query->Eof() ? 0 : static_cast<int32_t>(query->AsInteger(0));
+    });
+}
+
+void TOb3FirebirdBaseConnection::ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex,
+                                                              int32_t LastIndex, int32_t& PatientCount,
+                                                              int32_t& ImageCount)
+{
+    PatientCount = 0;
+    ImageCount = 0;
+    InLevel("ClinicPocketIndexRangeCounts", [&] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL("select Count(I.\"IMAGEID\") as \"IMAGECOUNT\", Count(DISTINCT I.\"PATIENTID\") as "
+                      "\"PATIENTCOUNT\" from \"IMAGE\" as I  left join  \"PATIENT\" as P on "
+                      "P.\"PATIENTID\"=I.\"PATIENTID\" where P.\"CLINICID\"=:ClinicID and "
+                      "I.\"POCKETINDEX\">=:FirstIndex and  I.\"POCKETINDEX\"<=:LastIndex");
+        query->SetInteger("ClinicID", ClinicID);
+        query->SetInteger("FirstIndex", FirstIndex);
+        query->SetInteger("LastIndex", LastIndex);
+        query->Open();
+        if (query->Eof()) return;
+        ImageCount = static_cast<int32_t>(query->AsInteger(0));
+        PatientCount = static_cast<int32_t>(query->AsInteger(1));
     });
 }
 

@@ -132,7 +132,9 @@ HRESULT TOb3FirebirdBaseConnection::QueryInterface(const TGUID& iid, void** obj)
     return QueryInterfaceOf<IObDbProperties, IO3DbReadConnection, IO3DbReadAdvancedConnection,
                             IO3DbSelectPatientListConnection, IO3DbFindImages, IO3DbInsertConnection,
                             IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection, IO3DbDeleteConnection,
-                            IO3DbUpdateExternalPatientIDConnection, IO3DbPatientLinkConnection>(this, iid, obj);
+                            IO3DbUpdateExternalPatientIDConnection, IO3DbPatientLinkConnection,
+                            IO3DbMoveImageConnection, IO3DbDeletedImages, IO3DbSavedDateConnection,
+                            IO3DbStatisticsConnection>(this, iid, obj);
 }
 
 void TOb3FirebirdBaseConnection::SettingsChanged()

@@ -19,6 +19,7 @@
 
 #include "foundation/settings/SettingsScope.h"
 #include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/DbServiceConnections.h"
 #include "platform/rtl/Object.h"
 #include "storage/firebird/FirebirdDbConnection.h"
 
@@ -44,7 +45,11 @@ class TOb3FirebirdBaseConnection : public TFirebirdDbConnection,
                                    public IO3DbAdvancedUpdateConnection,
                                    public IO3DbDeleteConnection,
                                    public IO3DbUpdateExternalPatientIDConnection,
-                                   public IO3DbPatientLinkConnection {
+                                   public IO3DbPatientLinkConnection,
+                                   public IO3DbMoveImageConnection,
+                                   public IO3DbDeletedImages,
+                                   public IO3DbSavedDateConnection,
+                                   public IO3DbStatisticsConnection {
 public:
     // Fills the settings scope of this workstation (user, computer and terminal-client name).
     explicit TOb3FirebirdBaseConnection(TSettingsObjectDependencies* Dependencies);
@@ -156,6 +161,31 @@ public:
     bool LocateImageByLink(int32_t ClinicID, const std::string& PatientLink, int32_t VNumber, std::string& PatientID,
                            std::string& ImageID) override;
 
+    // ---- IO3DbMoveImageConnection ----
+    // The image keeps its ID and gets the next number of the target patient; both patients must
+    // be of their clinics. Touch and Recompute go to the move's hooks.
+    void MoveImageToPatient(int32_t OrgClinicID, const std::string& OrgPatientID, const std::string& ImageID,
+                            int32_t VNumber, int32_t NewClinicID, const std::string& NewPatientID, bool Touch,
+                            bool Recompute, std::string& NewImageID, int32_t& NewVNumber) override;
+
+    // ---- IO3DbDeletedImages ----
+    void DeleteAllDeletedImages() override;
+    void DeleteOldDeletedImages(int32_t Days) override;
+    IntfPtr<IObDbDataSet> SelectDeletedPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                       uint8_t ReadMask) override;
+    // An image that is not a marked image of the patient raises (nothing is changed).
+    void RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, bool Touch,
+                             uint8_t Flags, std::string& NewImageID) override;
+
+    // ---- IO3DbSavedDateConnection ----
+    int32_t GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
+    void DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
+
+    // ---- IO3DbStatisticsConnection ----
+    int32_t ClinicImageCount(int32_t ClinicID) override;
+    void ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex,
+                                      int32_t& PatientCount, int32_t& ImageCount) override;
+
 protected:
     // Around the update of a patient, inside its level: what the before-step returns is handed to
     // the after-step and freed by the update, also when it fails. Here they do nothing.
@@ -177,6 +207,11 @@ protected:
                                                          const std::string& ImageID, uint8_t Flags);
     virtual void AfterDeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
                                     uint8_t Flags, TObject* Info);
+    virtual std::unique_ptr<TObject> BeforeMoveImage(int32_t OrgClinicID, const std::string& OrgPatientID,
+                                                     const std::string& ImageID, int32_t VNumber);
+    virtual void AfterMoveImage(int32_t OrgClinicID, const std::string& OrgPatientID, const std::string& ImageID,
+                                int32_t VNumber, int32_t NewClinicID, const std::string& NewPatientID, bool Touch,
+                                bool Recompute, TObject* Info, int32_t NewVNumber);
 
     // A patient ID as the integer key: padding removed; a text that is no number raises.
     static int64_t PatientKey(const std::string& PatientID);
@@ -199,6 +234,12 @@ private:
     // The parameters of an image's record, its field-object blobs and, unless RecordOnly, its
     // thumbnails and data.
     void BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly);
+    // Raises "Patient %s not found in clinic %d" unless the patient is one of the clinic's.
+    void CheckPatientOfClinic(int32_t ClinicID, const std::string& PatientID);
+    // Runs a purge or marking statement Sql with the parameters Bind sets, in a level of its own;
+    // a failure raises with Operation's heading.
+    template <class B>
+    void ChangeImages(const char* Operation, const std::string& Sql, B&& Bind);
 
     TSettingsScope scope_;
     std::string filesRoot_;

@@ -9,6 +9,7 @@
 #include "model/storage_api/DbExceptions.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/win/GlobalMemory.h"
+#include "storage/firebird/tests/FbTestSupport.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
 #include "viewer/records/DbImage2D.h"
 
@@ -339,6 +340,126 @@ TEST_F(FirebirdImagesTest, TwoAttachmentsInsertingAtOnceMeetALockThatAllowsARetr
         other.InsertImage2D(*image, false, 0, id, guid, number);
         EXPECT_EQ(std::string(patient) == "5" ? held->GetVNumber() + 1 : 1, number) << "the retry succeeds";
     }
+}
+
+TEST_F(FirebirdImagesTest, ARestoredImageIsVisibleAgainWithItsNumber)
+{
+    auto a = NewImage(), b = NewImage();
+    Insert(*a);
+    Insert(*b);
+    fb->DeleteImage2D(1, "5", a->GetImageId(), 0);
+    IntfPtr<IObDbDataSet> deleted = fb->SelectDeletedPatientImages2D(1, "5", rmBaseRecord);
+    ASSERT_FALSE(deleted->Eof());
+    TDbImage2D row(GlobalLangManager.get());
+    deleted->ReadCurrent(row);
+    EXPECT_EQ(a->GetImageId(), row.GetImageId());
+    deleted->Next();
+    EXPECT_TRUE(deleted->Eof());
+    deleted = nullptr;
+
+    std::string id;
+    EXPECT_THROW(fb->RestoreDeletedImage(1, "6", a->GetImageId(), false, 0, id), EObDbException)
+        << "not an image of patient 6";
+    EXPECT_EQ("", id);
+    EXPECT_THROW(fb->RestoreDeletedImage(1, "5", b->GetImageId(), true, 0, id), EObDbException) << "not marked";
+    EXPECT_EQ("<null>", Column(b->GetImageId(), "CHANGEDTIME")) << "nothing changed";
+    fb->RestoreDeletedImage(1, "5", a->GetImageId(), true, 0, id);
+    EXPECT_EQ(a->GetImageId(), id);
+    auto read = Read(a->GetImageId(), rmBaseRecord);
+    EXPECT_EQ(1, read->GetVNumber());
+    EXPECT_NE(0, read->GetChangedTime());
+    EXPECT_EQ(2, fb->PatientImageCount(1, "5"));
+}
+
+TEST_F(FirebirdImagesTest, PurgesRemoveMarkedImagesByTheirAge)
+{
+    auto recent = NewImage(), old = NewImage(), kept = NewImage();
+    Insert(*recent);
+    Insert(*old);
+    Insert(*kept);
+    fb->DeleteImage2D(1, "5", recent->GetImageId(), 0);
+    fb->DeleteImage2D(1, "5", old->GetImageId(), 0);
+    // Marked 40 days ago, as another client of the database sets it.
+    connection->SetConnected(false);
+    EXPECT_EQ("", IsqlExecute(db.Path(), "update IMAGE set DELETEDTIME = dateadd(-40 day to current_timestamp) "
+                                         "where IMAGEID = " + old->GetImageId() + ";"));
+    connection->SetConnected(true);
+    fb->DeleteOldDeletedImages(30);
+    EXPECT_EQ("<no row>", Column(old->GetImageId(), "IMAGEID"));
+    EXPECT_EQ(recent->GetImageId(), Column(recent->GetImageId(), "IMAGEID"));
+    fb->DeleteAllDeletedImages();
+    EXPECT_EQ("<no row>", Column(recent->GetImageId(), "IMAGEID"));
+    EXPECT_EQ(kept->GetImageId(), Column(kept->GetImageId(), "IMAGEID")) << "not marked";
+}
+
+TEST_F(FirebirdImagesTest, SavedDateRangesCountAndMarkByTheInsertedTime)
+{
+    std::vector<std::string> ids;
+    for (int year : {2020, 2022, 2024}) {
+        auto image = NewImage();
+        Insert(*image);
+        ids.push_back(image->GetImageId());
+        Exec("update IMAGE set INSERTEDTIME = timestamp '" + std::to_string(year) + "-06-01 12:00:00' where IMAGEID = " +
+             image->GetImageId());
+    }
+    struct Case {
+        TDateTime from, to;
+        int32_t count;
+    };
+    for (Case c : {Case{EncodeDate(2021, 1, 1), 0, 2}, Case{0, EncodeDate(2022, 6, 1) + 0.5, 1},
+                   Case{EncodeDate(2020, 6, 1) + 0.5, EncodeDate(2024, 6, 1) + 0.5, 2}})
+        EXPECT_EQ(c.count, fb->GetCountOfImagesBySavedDateRange(c.from, c.to)) << c.from << " " << c.to;
+    try {
+        fb->GetCountOfImagesBySavedDateRange(0, 0);
+        FAIL() << "no exception";
+    } catch (const EObDbException& e) {
+        EXPECT_STREQ("GetCountOfImagesBySavedDateRange: both FromDt and ToDt are zero", e.what());
+    }
+    EXPECT_THROW(fb->DeleteImagesBySavedDateRange(0, 0), EObDbException);
+
+    fb->DeleteImagesBySavedDateRange(EncodeDate(2021, 1, 1), EncodeDate(2023, 1, 1));
+    EXPECT_EQ("<null>", Column(ids[0], "DELETEDTIME"));
+    EXPECT_NE("<null>", Column(ids[1], "DELETEDTIME")) << "marked with its time";
+    EXPECT_FALSE(fb->ImageExists(1, "5", ids[1]));
+    EXPECT_EQ(1, fb->GetCountOfImagesBySavedDateRange(EncodeDate(2021, 1, 1), 0));
+    EXPECT_EQ(3, fb->ClinicImageCount(1)) << "statistics count marked images";
+}
+
+TEST_F(FirebirdImagesTest, AMovedImageKeepsItsIDAndTakesTheNextNumberOfItsNewPatient)
+{
+    auto a = NewImage(), b = NewImage("6"), c = NewImage("6");
+    Insert(*a);
+    Insert(*b);
+    Insert(*c);
+    std::string id;
+    int32_t number = 0;
+    EXPECT_THROW(fb->MoveImageToPatient(1, "5", a->GetImageId(), 1, 2, "6", false, false, id, number),
+                 EObDbException)
+        << "patient 6 is not of clinic 2";
+    EXPECT_THROW(fb->MoveImageToPatient(1, "6", a->GetImageId(), 1, 1, "6", false, false, id, number),
+                 EObDbException)
+        << "not an image of patient 6";
+    fb->MoveImageToPatient(1, "5", a->GetImageId(), 1, 1, "6", false, false, id, number);
+    EXPECT_EQ(a->GetImageId(), id);
+    EXPECT_EQ(3, number);
+    EXPECT_EQ(0, fb->PatientImageCount(1, "5"));
+    EXPECT_EQ(3, Read(id, rmBaseRecord, "6")->GetVNumber());
+}
+
+TEST_F(FirebirdImagesTest, PocketIndexRangesCountImagesAndTheirPatients)
+{
+    for (auto [patient, index] : {std::pair{"5", 10}, {"5", 20}, {"6", 15}, {"6", 99}}) {
+        auto image = NewImage(patient);
+        image->SetPocketIndex(index);
+        Insert(*image);
+    }
+    int32_t patients = -1, images = -1;
+    fb->ClinicPocketIndexRangeCounts(1, 10, 20, patients, images);
+    EXPECT_EQ(2, patients);
+    EXPECT_EQ(3, images);
+    fb->ClinicPocketIndexRangeCounts(2, 0, 100, patients, images);
+    EXPECT_EQ(0, patients);
+    EXPECT_EQ(0, images);
 }
 
 }  // namespace
