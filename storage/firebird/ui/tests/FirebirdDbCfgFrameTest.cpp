@@ -38,7 +38,6 @@ TEST_F(FirebirdDbCfgFrameTest, ShowingAndTakingKeepsTheSettings)
     TFirebirdDbSettings* held = settings.get();
     frame.SetSettings(settings.release(), true);
 
-    // No password: a page with one could not be saved without the password cipher.
     TMemStorage storage;
     storage.WriteString("FirebirdDb", "Server", "db.example/30500");
     storage.WriteString("FirebirdDb", "User", "clinic");
@@ -57,10 +56,13 @@ TEST_F(FirebirdDbCfgFrameTest, ShowingAndTakingKeepsTheSettings)
 
     frame.PasswordEdit->setText("secret");
     frame.ServerEdit->setText("other");
-    TMemStorage refused;
-    EXPECT_NE("", MessageOf([&] { frame.SaveToStorage(refused); }));
+    TMemStorage edited;
+    frame.SaveToStorage(edited);
     EXPECT_EQ("secret", held->Password) << "the edits were taken";
-    EXPECT_FALSE(refused.ValueExists("FirebirdDb", "Server"));
+    EXPECT_EQ("other", edited.ReadString("FirebirdDb", "Server", ""));
+    const std::string stored = edited.ReadString("FirebirdDb", "PasswordEnc", "");
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(std::string::npos, stored.find("secret")) << "the password is stored enciphered only";
 }
 
 TEST_F(FirebirdDbCfgFrameTest, ADatabaseOnANetworkPathIsRefused)
