@@ -33,7 +33,7 @@ fuzzers=(
   fuzz_small_formats:small_formats
   fuzz_stored_settings:stored_settings
   fuzz_tiff_loader:tiff
-  fuzz_image_data_load:image_data
+  fuzz_image_data_load:image_data:2000
 )
 run_fuzzers() {
   echo "== fuzz"
