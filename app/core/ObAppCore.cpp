@@ -2,6 +2,7 @@
 
 #include "app/core/AppIntfForDriverPackages.h"
 #include "app/core/DriverManagerIntf.h"
+#include "app/core/HookResourceStrings.h"
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgr.h"
@@ -293,6 +294,7 @@ bool TObAppCore::LoadLanguage()
         GlobalLangManager->SetLangId(LangIdFromCode(code, false));
         GlobalLangManager->SetActive(true);
         if (!GlobalLangManager->IsActive()) throw Exception("Error loading languages");
+        InstallStandardDialogTexts();
         return true;
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());

@@ -63,8 +63,10 @@ TModalResult ShowBox(const TMessageDlgRequest& request)
     for (TMsgDlgBtn b : kAllButtons) {
         if (!request.Buttons.Contains(b)) continue;
         QAbstractButton* button = b == TMsgDlgBtn::mbAll
-                                      ? box.addButton(QMessageBox::tr("&All"), QMessageBox::AcceptRole)
+                                      ? box.addButton(QString(), QMessageBox::AcceptRole)
                                       : box.addButton(StandardButtonOf(b));
+        // The program's language, not the toolkit's translations.
+        button->setText(QString::fromStdString(MsgDlgButtonCaption(b)));
         buttons.emplace_back(button, b);
         if (request.DefaultButton == b)
             if (auto* push = qobject_cast<QPushButton*>(button)) box.setDefaultButton(push);

@@ -1,6 +1,7 @@
 #include "platform/win/MessageDialog.h"
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -96,7 +97,15 @@ TModalResult ModalResultOf(TMsgDlgBtn button)
     return mrNone;
 }
 
-std::string MsgDlgTypeCaption(TMsgDlgType type)
+namespace {
+
+std::map<std::string, std::string>& MsgDlgTexts()
+{
+    static std::map<std::string, std::string> texts;
+    return texts;
+}
+
+std::string StandardTypeCaption(TMsgDlgType type)
 {
     switch (type) {
     case TMsgDlgType::mtWarning:
@@ -112,6 +121,45 @@ std::string MsgDlgTypeCaption(TMsgDlgType type)
     }
     return "Message";
 }
+
+const char* StandardButtonCaption(TMsgDlgBtn button)
+{
+    switch (button) {
+    case TMsgDlgBtn::mbYes: return "&Yes";
+    case TMsgDlgBtn::mbNo: return "&No";
+    case TMsgDlgBtn::mbOK: return "OK";
+    case TMsgDlgBtn::mbCancel: return "Cancel";
+    case TMsgDlgBtn::mbAbort: return "&Abort";
+    case TMsgDlgBtn::mbRetry: return "&Retry";
+    case TMsgDlgBtn::mbIgnore: return "&Ignore";
+    case TMsgDlgBtn::mbAll: return "&All";
+    case TMsgDlgBtn::mbNoToAll: return "N&o to All";
+    case TMsgDlgBtn::mbYesToAll: return "Yes to &All";
+    case TMsgDlgBtn::mbHelp: return "&Help";
+    case TMsgDlgBtn::mbClose: return "Close";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string MsgDlgTypeCaption(TMsgDlgType type) { return MsgDlgText(StandardTypeCaption(type)); }
+
+std::string MsgDlgButtonCaption(TMsgDlgBtn button) { return MsgDlgText(StandardButtonCaption(button)); }
+
+void SetMsgDlgText(const std::string& standard, const std::string& replacement)
+{
+    MsgDlgTexts()[standard] = replacement;
+}
+
+std::string MsgDlgText(const std::string& standard)
+{
+    const auto& texts = MsgDlgTexts();
+    auto it = texts.find(standard);
+    return it == texts.end() ? standard : it->second;
+}
+
+void ClearMsgDlgTexts() { MsgDlgTexts().clear(); }
 
 std::optional<TMsgDlgBtn> DefaultMsgDlgButton(TMsgDlgButtons buttons,
                                               std::optional<TMsgDlgBtn> preferred)

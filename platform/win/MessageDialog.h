@@ -98,8 +98,18 @@ inline constexpr TModalResult mrClose = 11;
 // The result a button gives; mrNone for mbHelp, which shows help and does not close.
 TModalResult ModalResultOf(TMsgDlgBtn button);
 // The dialog's caption for a type: "Warning", "Error", "Information", "Confirm", and "Message"
-// for mtCustom.
+// for mtCustom, each through MsgDlgText.
 std::string MsgDlgTypeCaption(TMsgDlgType type);
+// The caption of a button ("&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All",
+// "N&o to All", "Yes to &All", "&Help", "Close"), through MsgDlgText.
+std::string MsgDlgButtonCaption(TMsgDlgBtn button);
+// The standard dialogs' texts in the program's language: a standard English text (a caption, a
+// button caption, "Help" or "No help available") is shown as its replacement once one is set.
+// Set at start-up on the main thread, read by the dialogs.
+void SetMsgDlgText(const std::string& standard, const std::string& replacement);
+std::string MsgDlgText(const std::string& standard);
+// Drops every replacement.
+void ClearMsgDlgTexts();
 // The button that Enter presses: `preferred` when it is in the set and closes the dialog;
 // otherwise OK when present, else Yes, else the first button that closes the dialog; none for a
 // set without such a button.
