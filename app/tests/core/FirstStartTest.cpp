@@ -1,6 +1,6 @@
 // A first start with no configuration at all, on the real embedded Firebird engine: the core
 // makes its server folder under the user's data folder, creates the database from the schema
-// script and opens it; a second start uses the same database.
+// script, opens it and writes its data version; a second start uses the same database.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,9 +64,10 @@ protected:
 TEST_F(FirstStartTest, AnEmptyHomeGetsANewEmbeddedDatabaseWithTheCurrentSchema)
 {
     auto core = Start();
-    // Opening needs the database's data version, which the Firebird backend keeps with its
-    // settings storage; until then the climb ends with the database configured.
-    EXPECT_GE(core->GetStage(), StageDbAccepted) << (core->Messages.empty() ? "" : core->Messages[0]);
+    ASSERT_EQ(StageDbOpen, core->GetStage()) << (core->Messages.empty() ? "" : core->Messages[0]);
+    EXPECT_EQ("2", core->GetDbController()->GetDataVersion());
+    // The embedded engine lets one process at a time open the file: close it for isql-fb.
+    core->StageDown(StageDbReady);
 
     const std::string database = DefaultDatabaseFile(Server());
     ASSERT_TRUE(FileExists(database));
@@ -83,9 +84,42 @@ TEST_F(FirstStartTest, AnEmptyHomeGetsANewEmbeddedDatabaseWithTheCurrentSchema)
     fbtest::IsqlExecute(database, "INSERT INTO SETTING (SETTINGSNAME, SETTINGSVALUE) VALUES ('Marker', 'kept');");
     Gd = std::make_unique<TGd>();
     core = Start();
-    EXPECT_GE(core->GetStage(), StageDbAccepted);
+    EXPECT_EQ(StageDbOpen, core->GetStage()) << (core->Messages.empty() ? "" : core->Messages[0]);
+    core->StageDown(StageDbReady);
     EXPECT_EQ(std::vector<std::string>{"kept"},
               fbtest::IsqlRows(database, "SELECT SETTINGSVALUE FROM SETTING WHERE SETTINGSNAME = 'Marker';"));
+}
+
+
+TEST_F(FirstStartTest, TheStoredDataVersionDecidesWhetherTheRealDatabaseOpens)
+{
+    struct TCase {
+        std::string Stored;
+        bool Opens;
+        std::string After;
+    };
+    const std::vector<TCase> cases = {
+        {"", true, "2"}, {"2", true, "2"}, {"3", true, "3"}, {"1", false, "1"}, {"abc", false, "abc"},
+    };
+    auto core = Start();
+    ASSERT_EQ(StageDbOpen, core->GetStage());
+    TObDbController& controller = *core->GetDbController();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("stored '" + c.Stored + "'");
+        // Opened without the core's check where the last case was refused, to plant the version.
+        if (!controller.IsConnected()) controller.SetConnected(true);
+        controller.SetDataVersion(c.Stored);
+        core->StageDown(StageDbAccepted);
+        controller.SetActive(false);
+        core->Messages.clear();
+
+        core->RequestStage(StageDbOpen);
+        EXPECT_EQ(c.Opens ? StageDbOpen : StageDbAccepted, core->GetStage());
+        EXPECT_EQ(c.Opens, controller.IsConnected());  // a refused database is closed again
+        EXPECT_EQ(c.Opens && c.Stored != "3" ? 0u : 1u, core->Messages.size());
+        if (!controller.IsConnected()) controller.SetConnected(true);
+        EXPECT_EQ(c.After, controller.GetDataVersion());
+    }
 }
 
 }  // namespace
