@@ -207,7 +207,7 @@ bool TObSettingsMgr::ReadDbSetting(const std::string& Name, int32_t Group, std::
 
 void TObSettingsMgr::WriteDbSetting(const std::string& Name, int32_t Group, const std::string& Value)
 {
-    if (!dbSource_) throw Exception("Setting '" + Name + "': no database settings source is installed");
+    if (!dbSource_) return;
     dbSource_->SetSetting(Name, Group, Value, SettingsGroupScope(Group));
 }
 

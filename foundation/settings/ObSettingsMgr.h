@@ -92,7 +92,7 @@ public:
     bool UserIniChanged();
     // False without a database source; else the source's value with the group's default scope.
     bool ReadDbSetting(const std::string& Name, int32_t Group, std::string& Value);
-    // Stores the value with the group's default scope; raises without a database source.
+    // Stores the value with the group's default scope; nothing without a database source.
     void WriteDbSetting(const std::string& Name, int32_t Group, const std::string& Value);
     // The file-mode ini of a group (see the group table in the source); raises "Setting '%s':
     // Settings group '%s' is not implemented in 'TObSettingsMgr.CreateIniFileClassic' " for groups

@@ -15,13 +15,6 @@
 
 namespace orbenta {
 
-// A record handed to a dataset that does not read rows of its class.
-class EInvalidCast : public Exception {
-public:
-    EInvalidCast() : Exception("Invalid class typecast") {}
-    const char* ClassName() const noexcept override { return "EInvalidCast"; }
-};
-
 // A typed reference to the caller's record object (clinic, patient, image, workstation ...), so
 // that one ReadCurrent serves every record class and a wrong class is caught before anything is
 // written. Records derived from TObject also match a dataset of one of their base classes.

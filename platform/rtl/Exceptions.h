@@ -29,6 +29,13 @@ OB_DECLARE_EXCEPTION(EConvertError, Exception);
 OB_DECLARE_EXCEPTION(EStreamError, Exception);
 OB_DECLARE_EXCEPTION(EFilerError, EStreamError);
 OB_DECLARE_EXCEPTION(ENotSupported, Exception);
+// An object is not of the class an operation needs.
+class EInvalidCast : public Exception {
+public:
+    EInvalidCast() : Exception("Invalid class typecast") {}
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EInvalidCast"; }
+};
 
 class EReadError : public EFilerError {
 public:

@@ -7,6 +7,7 @@
 #include "foundation/settings/LocalSettingsMgr.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObDbIniFile.h"
+#include "foundation/settings/ObSettings.h"
 #include "foundation/system/SessionMgrIntf.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/DbSettingsTestDouble.h"
@@ -388,6 +389,38 @@ TEST_F(SettingsMgrDbTest, MostSpecificEntryForMask16)
     mgr->DeleteGroup("Ct");
     EXPECT_FALSE(mgr->GroupExists("Ct"));
     EXPECT_TRUE(db->Stored("Ct", 3, {}).has_value());
+}
+
+TEST_F(SettingsMgrTest, SingleDbSettingsNeedTheSource)
+{
+    auto mgr = Create();
+    std::string value = "old";
+    EXPECT_FALSE(mgr->ReadDbSetting("1", GROUP_AD, value));
+    EXPECT_EQ("", value);
+    mgr->WriteDbSetting("1", GROUP_AD, "plug-in text");  // no source: nothing stored, no error
+
+    IntfPtr<TDbSettingsTestDouble> db(new TDbSettingsTestDouble(&session));
+    mgr->SetDbSettingsSource(db);
+    mgr->WriteDbSetting("1", GROUP_AD, "plug-in text");
+    EXPECT_EQ(0, db->Calls.back().Mask);  // the group's default scope: installation-wide
+    EXPECT_TRUE(mgr->ReadDbSetting("1", GROUP_AD, value));
+    EXPECT_EQ("plug-in text", value);
+}
+
+TEST(ObSettings, DriverPackageSettingsCopy)
+{
+    TObDriverPackageSettings a;
+    EXPECT_EQ("Drivers", a.DriverPackageDir);
+    a.DriverPackageDir = "/opt/drivers";
+    TObDriverPackageSettings b;
+    b.Assign(a);
+    EXPECT_EQ("/opt/drivers", b.DriverPackageDir);
+    class TOther : public TObSettings {
+    public:
+        void InitDefaults() override {}
+        void Assign(const TObSettings&) override {}
+    } other;
+    EXPECT_EQ("Invalid class typecast", MessageOf<EInvalidCast>([&] { b.Assign(other); }));
 }
 
 TEST(SettingsMgrStart, AMissingProgramIniEndsTheProcess)
