@@ -37,12 +37,6 @@ std::string RunningExeName()
     return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
 
-// The core of this run, owned by the entry rather than by its references.
-class TProgramCore : public TObAppCore {
-public:
-    TProgramCore() { SetRefCounting(false); }
-};
-
 }  // namespace
 
 void ParseEntrySwitches(const std::vector<std::string>& Args, TEntrySwitches& Switches)
@@ -76,12 +70,12 @@ std::string LinkAtomName(int64_t InstanceNumber)
     return InstanceNumber == 0 ? std::string("OBReadyForLink") : "OBReadyForLink" + std::to_string(InstanceNumber);
 }
 
-int RunProgram(int argc, char** argv)
+int RunProgram(int argc, char** argv, const TProgramRun& Run)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string exeName = RunningExeName();
 
-    auto core = std::make_unique<TProgramCore>();
+    std::unique_ptr<TObAppCore> core = Run.MakeCore();
     core->SetSettingsProfile("O3");
     core->RequestStage(StageSession);
     InitGlobals(*core, exeName);
@@ -108,20 +102,12 @@ int RunProgram(int argc, char** argv)
         }
     }
 
-    // Until the main window exists, the run brings the core to the open database and ends.
-    core->RequestStage(StageDbOpen);
-    const bool open = core->GetStage() == StageDbOpen;
-    if (open)
-        std::printf("Orbenta: the database in %s is open; the main window is not part of this build yet.\n",
-                    Gd ? Gd->ServerFolder.c_str() : "");
-    else
-        std::fprintf(stderr, "Orbenta: the database could not be opened (stage %d reached).\n", core->GetStage());
-
+    const int exitCode = Run.Run(*core, argc, argv);
     core->StageDown(StageNothing);
     instance.reset();
     FreeGlobals();
     core.reset();
-    return open ? 0 : 1;
+    return exitCode;
 }
 
 }  // namespace orbenta

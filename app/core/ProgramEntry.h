@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace orbenta {
+
+class TObAppCore;
 
 // The hidden switch's token: it shows the import command for Xdb record files.
 inline constexpr const char* HiddenImportToken = "Hq4NmZ8wKe2PtX7bYd3R";
@@ -28,7 +32,15 @@ std::string HandOverCommandLine(const std::vector<std::string>& Args);
 // The link-ready flag's name: "OBReadyForLink", followed by the instance number when not 0.
 std::string LinkAtomName(int64_t InstanceNumber);
 
+// What the program runs on: its core (made before anything else; owned by the entry, so it must
+// not free itself by reference count) and the run between the start-up
+// and the shutdown (the main window, which opens the database); the run's result is the exit code.
+struct TProgramRun {
+    std::function<std::unique_ptr<TObAppCore>()> MakeCore;
+    std::function<int(TObAppCore& Core, int argc, char** argv)> Run;
+};
+
 // The program: start-up, single instance, the run and the shutdown; the process's exit code.
-int RunProgram(int argc, char** argv);
+int RunProgram(int argc, char** argv, const TProgramRun& Run);
 
 }  // namespace orbenta

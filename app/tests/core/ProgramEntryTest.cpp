@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,16 +173,24 @@ TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused)
     EXPECT_FALSE(woken);
 }
 
-TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUp)
+TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsOnSigterm)
 {
     setenv("HOME", temp.PathOf("home").c_str(), 1);
     setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
     setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TChildProcess program(OB_ORBENTA_EXE, {});
-    // Opening also needs the database's data version in the backend's settings, which is not
-    // there yet; the database itself is created by this start.
-    program.Wait();
+    ASSERT_TRUE(program.Started());
+    bool ready = false;
+    while (!ready) {
+        const std::optional<std::string> line = program.ReadLine(std::chrono::seconds(60));
+        ASSERT_TRUE(line) << "the program ended or stalled before its main window was ready";
+        ready = *line == "Main window ready";
+    }
+    // Ending the program as a service manager would closes the window and the database.
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(0, program.Wait());
     const std::string server = temp.PathOf("data") + "/Orbenta/Server";
     EXPECT_TRUE(FileExists(DefaultDatabaseFile(server)));
     EXPECT_EQ("Ob3Firebird",

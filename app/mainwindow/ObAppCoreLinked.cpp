@@ -1,0 +1,66 @@
+#include "app/mainwindow/ObAppCoreLinked.h"
+
+#include "app/mainwindow/ObWindow.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "viewer/ui/MainStatusBarManager.h"
+
+namespace orbenta {
+
+TObAppCoreLinked::TObAppCoreLinked(TObAppCoreOptions Options, TLogWindowLine LogWindowLine)
+    : TObAppCore(std::move(Options)), logWindowLine_(std::move(LogWindowLine))
+{
+    // Its maker owns it (the program entry); references handed out must not free it.
+    SetRefCounting(false);
+}
+
+void TObAppCoreLinked::LogMessage(const std::string& Text, int32_t Kind, bool /*Flag*/, int32_t Severity)
+{
+    if (Severity == 2)
+        AppMessageDlg(Text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+    else if (Severity == 3)
+        AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    if (window_ == nullptr) {
+        if (!pending_) pending_ = std::make_unique<std::vector<std::pair<std::string, int32_t>>>();
+        pending_->emplace_back(Text, Severity);
+        return;
+    }
+    if (pending_) {
+        // Queued lines were meant for the user or the trace alike; they show as general lines.
+        auto pending = std::move(pending_);
+        if (logWindowLine_)
+            for (const auto& line : *pending) logWindowLine_(line.first, 0);
+    }
+    if (logWindowLine_) logWindowLine_(Text, Kind);
+}
+
+void TObAppCoreLinked::StageChanged(uint8_t OldStage)
+{
+    if (window_ != nullptr) window_->OnStageChanged(OldStage, static_cast<uint8_t>(GetStage() & 0x7F));
+}
+
+void TObAppCoreLinked::BeginProgress(TObject*, const std::string&, int32_t Total)
+{
+    if (window_ != nullptr) window_->StatusBarManager().StartProgress(0, Total, 0);
+}
+
+void TObAppCoreLinked::SetProgress(TObject*, int32_t Position)
+{
+    if (window_ != nullptr) window_->StatusBarManager().SetProgress(Position);
+}
+
+void TObAppCoreLinked::EndProgress(TObject*)
+{
+    if (window_ != nullptr) window_->StatusBarManager().SetProgress(0);
+}
+
+void TObAppCoreLinked::ClearHint()
+{
+    if (window_ != nullptr) window_->StatusBarManager().SetStatusText("");
+}
+
+void TObAppCoreLinked::ShowHint(const std::string& Text)
+{
+    if (window_ != nullptr) window_->StatusBarManager().SetStatusText(Text);
+}
+
+}  // namespace orbenta

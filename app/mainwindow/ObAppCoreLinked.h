@@ -1,0 +1,47 @@
+// The main program's application core: the core's reports (log lines, stages, progress, hints)
+// reach the main window while it exists; log lines that arrive before it are queued.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/ObAppCore.h"
+
+namespace orbenta {
+
+class TObWindow;
+
+class TObAppCoreLinked : public TObAppCore {
+public:
+    // A line for the log window: text and category.
+    using TLogWindowLine = std::function<void(const std::string& Text, int32_t Kind)>;
+
+    explicit TObAppCoreLinked(TObAppCoreOptions Options = {}, TLogWindowLine LogWindowLine = {});
+
+    // The window that receives the reports; nullptr while none exists.
+    void SetWindow(TObWindow* Window) { window_ = Window; }
+    TObWindow* Window() const { return window_; }
+
+    // Warnings and errors show a box at once; the line then goes to the log window, after the
+    // lines queued while no window existed.
+    void LogMessage(const std::string& Text, int32_t Kind, bool Flag, int32_t Severity) override;
+    void StageChanged(uint8_t OldStage) override;
+    void BeginProgress(TObject* Sender, const std::string& Text, int32_t Total) override;
+    void SetProgress(TObject* Sender, int32_t Position) override;
+    void EndProgress(TObject* Sender) override;
+    void ClearHint() override;
+    void ShowHint(const std::string& Text) override;
+
+    size_t PendingLines() const { return pending_ ? pending_->size() : 0; }
+
+private:
+    TObWindow* window_ = nullptr;
+    TLogWindowLine logWindowLine_;
+    std::unique_ptr<std::vector<std::pair<std::string, int32_t>>> pending_;
+};
+
+}  // namespace orbenta

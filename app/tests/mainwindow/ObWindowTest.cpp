@@ -1,0 +1,178 @@
+// The main window on the real embedded Firebird engine, started on an empty home as a new user
+// would: the deferred start-up opens the database, the window and its status bar show, closing
+// walks the stages down.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/CoreStages.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/system/SessionData.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/MessageDialog.h"
+#include "viewer/ui/MainStatusBarManager.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+
+class ObWindowTest : public testing_support::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        orbenta::testing::TestApp();
+        setenv("HOME", temp.PathOf("home").c_str(), 1);
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        Gd = std::make_unique<TGd>();
+        Gd->VersionText = "9.8.7.6";
+        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
+            boxes.push_back(Request.Text);
+            return mrOk;
+        });
+        TObAppCoreOptions options;
+        options.Wait = [](int32_t) {};
+        core = std::make_unique<TObAppCoreLinked>(
+            options, [this](const std::string& Text, int32_t Kind) { lines.emplace_back(Text, Kind); });
+        core->SetSettingsProfile("O3");
+        core->RequestStage(StageSession);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (core) core->StageDown(StageNothing);
+        core.reset();
+        SetMessageDialogProvider(previousDialogs);
+        Gd.reset();
+        SetDbBackendClasses(dbbFirebird, {});
+        StorageTest::TearDown();
+    }
+    bool HasLine(const std::string& Text) const
+    {
+        for (const auto& line : lines)
+            if (line.first == Text) return true;
+        return false;
+    }
+
+    testing_support::TTempFolder temp{"main-window"};
+    TMessageDialogProvider previousDialogs;
+    std::vector<std::string> boxes;
+    std::vector<std::pair<std::string, int32_t>> lines;
+    std::unique_ptr<TObAppCoreLinked> core;
+    std::unique_ptr<TObWindow> window;
+};
+
+TEST_F(ObWindowTest, StartsOnAnEmptyHomeShowsItsFrameAndClosesDownTheStages)
+{
+    window = std::make_unique<TObWindow>(*core);
+    EXPECT_EQ(window.get(), ObWindow());
+    // Before the deferred start-up the database commands are off; Exit is not.
+    EXPECT_FALSE(window->findChild<QAction*>("PrintBtn")->isEnabled());
+    EXPECT_TRUE(window->findChild<QAction*>("ExitItem")->isEnabled());
+    EXPECT_FALSE(window->SysTimer()->isActive());
+    window->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady(); }, std::chrono::seconds(60)))
+        << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(StageDbOpen, core->GetStage());
+    EXPECT_TRUE(HasLine("Main window ready"));
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ("Orbenta", window->windowTitle());
+    EXPECT_TRUE(window->findChild<QAction*>("PrintBtn")->isEnabled());
+    EXPECT_TRUE(window->SysTimer()->isActive());
+    EXPECT_EQ(100, window->SysTimer()->interval());
+    EXPECT_EQ("9.8.7.6", window->StatusBarManager().VersionPanel()->text().toStdString());
+    EXPECT_EQ(SystemUserName(), window->StatusBarManager().UserPanel()->text().toStdString());
+    EXPECT_TRUE(window->statusBar()->isVisible());
+    EXPECT_EQ(11, window->MainNotebook()->count());
+    EXPECT_EQ(0, window->MainNotebook()->currentIndex());
+
+    // A look at the window as it is drawn, for people checking the build by eye.
+    if (const char* shot = std::getenv("OB_MAIN_WINDOW_SHOT")) window->grab().save(shot);
+
+    window->close();
+    EXPECT_TRUE(window->IsClosing());
+    EXPECT_EQ(StageDbConfigured, core->GetStage());
+    EXPECT_TRUE(HasLine("MainFormClose"));
+    window.reset();
+    EXPECT_EQ(nullptr, ObWindow());
+    EXPECT_EQ(StageLocalSettings, core->GetStage());
+    EXPECT_EQ(nullptr, core->Window());
+}
+
+TEST_F(ObWindowTest, MenusToolBarsAndTextsComeFromTheLanguageTables)
+{
+    window = std::make_unique<TObWindow>(*core);
+    QStringList menus;
+    for (QAction* action : window->menuBar()->actions()) menus << action->objectName();
+    EXPECT_EQ(QStringList({"FileMenu", "PatientMenu", "ViewMenu", "ImageMenu", "ToolsMenu", "HelpMenu"}), menus);
+    EXPECT_EQ("File", window->menuBar()->actions().front()->text().remove('&'));
+    for (const char* bar : {"ViewModeToolBar", "ActionsToolBar", "AcquisitionToolBar", "ImageToolBar", "RightToolBar"})
+        EXPECT_NE(nullptr, window->findChild<QToolBar*>(bar)) << bar;
+    EXPECT_EQ("Replicate", window->findChild<QAction*>("ReplicateBtn")->text().toStdString());
+    EXPECT_EQ(QKeySequence(Qt::SHIFT | Qt::Key_F4), window->findChild<QAction*>("SelectPatItem")->shortcut());
+    EXPECT_TRUE(window->findChild<QAction*>("SelectPatItem")->text().endsWith("..."));
+}
+
+TEST_F(ObWindowTest, LogLinesBeforeTheWindowAreQueuedAndFlushedInOrder)
+{
+    const size_t earlier = core->PendingLines();  // the session stage's own lines
+    core->LogMessage("first", 2, false, 1);
+    core->LogMessage("broken", 0, false, 3);
+    // The box of an error shows at once; the log line waits for the window.
+    ASSERT_EQ(std::vector<std::string>{"broken"}, boxes);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(earlier + 2, core->PendingLines());
+
+    window = std::make_unique<TObWindow>(*core);
+    lines.clear();
+    core->LogMessage("after", 4, false, 1);
+    ASSERT_EQ(earlier + 3, lines.size());
+    using TLines = std::vector<std::pair<std::string, int32_t>>;
+    const TLines expected{{"first", 0}, {"broken", 0}, {"after", 4}};
+    EXPECT_EQ(expected, TLines(lines.end() - 3, lines.end()));
+    EXPECT_EQ(0u, core->PendingLines());
+    core->LogMessage("careful", 1, false, 2);
+    EXPECT_EQ("careful", boxes.back());
+}
+
+TEST_F(ObWindowTest, ProgressAndHintsOfTheCoreReachTheStatusBar)
+{
+    window = std::make_unique<TObWindow>(*core);
+    core->BeginProgress(nullptr, "", 40);
+    core->SetProgress(nullptr, 12);
+    EXPECT_EQ(12, window->StatusBarManager().ProgressPanel()->value());
+    EXPECT_EQ(40, window->StatusBarManager().ProgressPanel()->maximum());
+    core->EndProgress(nullptr);
+    EXPECT_EQ(0, window->StatusBarManager().ProgressPanel()->value());
+    core->ShowHint("Saving");
+    EXPECT_EQ("Saving", window->StatusBarManager().StatusPanel()->text().toStdString());
+    core->ClearHint();
+    EXPECT_TRUE(window->StatusBarManager().StatusPanel()->text().isEmpty());
+    window.reset();
+    core->ShowHint("nobody listens");  // no window: nothing happens
+}
+
+}  // namespace
+}  // namespace orbenta
