@@ -1,8 +1,11 @@
 #include "foundation/system/Processes.h"
 
+#include <signal.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -52,9 +55,22 @@ int SpawnProcess(const TProcessCommand& command, const std::string& folder, pid_
 
     posix_spawn_file_actions_t actions;
     if (int error = posix_spawn_file_actions_init(&actions)) return error;
-    int error = 0;
-    if (!folder.empty()) error = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    if (error == 0) error = posix_spawnp(&pid, command.Program.c_str(), &actions, nullptr, argv.data(), environ);
+    // The program blocks SIGTERM in every thread to read it from a descriptor; a started program
+    // gets an empty mask and default handling of every signal, so it can be stopped as usual.
+    posix_spawnattr_t attributes;
+    if (int error = posix_spawnattr_init(&attributes)) {
+        posix_spawn_file_actions_destroy(&actions);
+        return error;
+    }
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    int error = posix_spawnattr_setsigmask(&attributes, &none);
+    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &all);
+    if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (error == 0 && !folder.empty()) error = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (error == 0) error = posix_spawnp(&pid, command.Program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
 }

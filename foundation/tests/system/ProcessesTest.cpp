@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,6 +67,24 @@ TEST(ProcessesTest, RunProcessWaitExitCodesAndArgumentsPassUnchanged)
     }
     EXPECT_FALSE(std::filesystem::exists(marker)) << "no shell saw the arguments";
     EXPECT_EQ(0u, boxes.Count());
+}
+
+// The program blocks SIGTERM to read it from a descriptor; what it starts must not inherit that.
+TEST(ProcessesTest, AStartedProgramDoesNotInheritBlockedSignals)
+{
+    sigset_t term, previous;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &term, &previous));
+
+    TMessageBoxRecorder boxes;
+    int32_t exitCode = -1;
+    // grep reads its own status: a blocked signal shows as a non-zero mask.
+    const bool unblocked = RunProcessWait(
+        TProcessCommand{"grep", {"-Eq", "^SigBlk:[[:space:]]+0+$", "/proc/self/status"}}, "", exitCode, true, false, false, false, 0, false);
+
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    EXPECT_TRUE(unblocked);
 }
 
 TEST(ProcessesTest, AProgramThatCannotStartIsReported)
