@@ -3,9 +3,12 @@
 // itself back, and that form must load again and write the very same bytes.
 //
 // The first byte chooses the reader: bit 0 clear, the file form of a list (bit 1 set: into a
-// sorted list); bit 0 set, one typed value as a connection delivers it.
+// sorted list; bit 2 set: from a stream that cannot tell its size, as a connection, where buffers
+// grow as the bytes arrive); bit 0 set, one typed value as a connection delivers it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,6 +30,27 @@ std::unique_ptr<TMemoryStream> StreamOf(const uint8_t* data, size_t size)
     return stream;
 }
 
+// Bytes delivered like a connection: the size is unknown and the position is never asked.
+class UnsizedStream : public TStream {
+public:
+    UnsizedStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const size_t n = std::min(static_cast<size_t>(std::max<int64_t>(count, 0)), size_ - pos_);
+        if (n > 0) std::memcpy(buffer, data_ + pos_, n);
+        pos_ += n;
+        return static_cast<int64_t>(n);
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { throw EStreamError("cannot seek"); }
+    int64_t Size() override { return -1; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
 std::vector<uint8_t> BytesOf(TMemoryStream& stream)
 {
     const auto* p = static_cast<const uint8_t*>(stream.Memory());
@@ -47,12 +71,13 @@ std::vector<uint8_t> FileForm(IPersistentValues& list)
     return BytesOf(out);
 }
 
-void FuzzFileForm(const uint8_t* data, size_t size, bool sorted)
+void FuzzFileForm(const uint8_t* data, size_t size, bool sorted, bool unsized)
 {
     std::unique_ptr<TMemoryStream> in = StreamOf(data, size);
+    UnsizedStream connection(data, size);
     IntfPtr<IPersistentValues> list = NewList(sorted);
     try {
-        list->LoadFromFileStream(*in);
+        list->LoadFromFileStream(unsized ? static_cast<TStream&>(connection) : *in);
     } catch (const Exception&) {
         return;
     }
@@ -96,6 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode & 1)
         FuzzTypedValue(data + 1, size - 1);
     else
-        FuzzFileForm(data + 1, size - 1, (mode & 2) != 0);
+        FuzzFileForm(data + 1, size - 1, (mode & 2) != 0, (mode & 4) != 0);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
 namespace orbenta {
 
@@ -128,12 +129,18 @@ int TObjStringList::RemoveObject(const TObject* object)
 
 TMemoryStreamFromHandle::TMemoryStreamFromHandle(HGLOBAL handle, int64_t size) : handle_(handle)
 {
-    SetPointer(GlobalLock(handle), size);
+    // Reading past the block would hand out memory that is not the caller's data.
+    const int64_t blockSize = handle != nullptr ? static_cast<int64_t>(GlobalSize(handle)) : 0;
+    if (size < 0 || size > blockSize)
+        throw EStreamError(Format("Stream size %d does not fit the memory block of %d bytes", size, blockSize));
+    void* memory = size > 0 ? GlobalLock(handle) : nullptr;
+    if (size > 0 && memory == nullptr) throw EStreamError("Could not lock the memory block of the stream");
+    SetPointer(memory, size);
 }
 
 TMemoryStreamFromHandle::~TMemoryStreamFromHandle()
 {
-    GlobalUnlock(handle_);
+    if (Memory() != nullptr) GlobalUnlock(handle_);
 }
 
 int64_t TMemoryStreamFromHandle::Write(const void*, int64_t)

@@ -120,7 +120,8 @@ public:
 
 // A read-only memory stream over a global memory block that the caller keeps owning: the block
 // stays locked while the stream lives and is unlocked (not freed) when it goes. Size is given by
-// the caller, not read from the block. Write and SetSize raise ENotSupported ("Not supported").
+// the caller, not read from the block, and must fit in it: a negative size or one beyond the
+// block raises EStreamError. Write and SetSize raise ENotSupported ("Not supported").
 class TMemoryStreamFromHandle : public TCustomMemoryStream {
 public:
     TMemoryStreamFromHandle(HGLOBAL handle, int64_t size);

@@ -86,8 +86,12 @@ std::string THvxMemIniFile::ReadString(const std::string& Section, const std::st
 void THvxMemIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
     // What GetText could not write so that SetText reads it back would make the whole text
-    // unreadable later (a settings group kept in the database), so it is refused here.
+    // unreadable later (a settings group kept in the database), so it is refused here. Beyond the
+    // common rules, this parser ends a value at ";" and reads "[[" and "[=" as no section name.
     CheckWrite(Section, Ident, Value);
+    if (Section.front() == '[' || Section.front() == '=')
+        RefuseWrite(Section, Ident, "a section name cannot start with \"[\" or \"=\"");
+    if (Value.find(';') != std::string::npos) RefuseWrite(Section, Ident, "a value cannot hold \";\"");
     AddSection(Section).SetValue(Ident, Value);
 }
 

@@ -52,7 +52,8 @@ public:
                            const std::string& Default) const override;
     // Creates the section when missing; adds the key or replaces a value that differs
     // (case-sensitive comparison), setting Modified. Names and values that the ini text cannot
-    // hold raise EIniFileException (see TCustomIniFile::CheckWrite).
+    // hold raise EIniFileException (see TCustomIniFile::CheckWrite; here also a value holding ";"
+    // and a section name starting with "[" or "=").
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
     void EraseSection(const std::string& Section) override;

@@ -2,9 +2,12 @@
 // and a connection-like stream that cannot tell its size.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,37 @@ private:
     std::vector<uint8_t> written_;
     int64_t chunk_;
     int64_t pos_ = 0;
+};
+
+// Caps the process's address space at what it uses now plus headroom while it lives, so that a
+// reader committing far more memory than its input justifies fails inside the test. Address
+// sanitizer reserves terabytes of shadow memory, so the cap is not usable there (Active false).
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(int64_t headroom)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        (void)headroom;
+#else
+        std::ifstream statm("/proc/self/statm");
+        int64_t pages = 0;
+        if (!(statm >> pages) || getrlimit(RLIMIT_AS, &saved_) != 0) return;
+        rlimit capped = saved_;
+        capped.rlim_cur = static_cast<rlim_t>(pages * 4096 + headroom);
+        active_ = setrlimit(RLIMIT_AS, &capped) == 0;
+#endif
+    }
+    ~AddressSpaceLimit()
+    {
+        if (active_) setrlimit(RLIMIT_AS, &saved_);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    bool active_ = false;
 };
 
 inline std::vector<uint8_t> StreamBytes(TMemoryStream& stream)

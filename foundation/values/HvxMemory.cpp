@@ -57,6 +57,28 @@ int64_t StreamBytesLeft(TStream& stream)
     return std::max<int64_t>(0, size - stream.Position());
 }
 
+std::string ReadStreamBytes(TStream& stream, int64_t count)
+{
+    return AsStreamRead([&] {
+        std::string bytes;
+        if (count <= 0) return bytes;
+        if (stream.Size() >= 0) {
+            bytes.resize(static_cast<size_t>(count));
+            stream.ReadBuffer(bytes.data(), count);
+            return bytes;
+        }
+        // Doubling from 64 KiB: the bytes are copied at most about twice on their way in.
+        constexpr int64_t firstStep = 64 * 1024;
+        while (static_cast<int64_t>(bytes.size()) < count) {
+            const auto have = static_cast<int64_t>(bytes.size());
+            const int64_t step = std::min(std::max(firstStep, have), count - have);
+            bytes.resize(static_cast<size_t>(have + step));
+            stream.ReadBuffer(bytes.data() + have, step);
+        }
+        return bytes;
+    });
+}
+
 // --- Image allocator --------------------------------------------------------------------------
 
 void* HvxIppMalloc(int32_t format, int32_t width, int32_t height, int32_t& step)
@@ -115,8 +137,17 @@ void THvxMemoryRtl::ReadFromStream(TStream& stream)
 {
     const int32_t count = ReadInt32(stream);
     if (!FitsInStream(stream, count)) throw EReadError(kMemoryTooLarge);
-    Allocate(count);
-    if (count > 0) stream.ReadBuffer(data_, count);
+    AsStreamRead([&] {
+        if (stream.Size() >= 0) {
+            Allocate(count);
+            if (count > 0) stream.ReadBuffer(data_, count);
+            return;
+        }
+        // A connection: the block is taken only once all its bytes have arrived.
+        const std::string bytes = ReadStreamBytes(stream, count);
+        Allocate(count);
+        if (count > 0) std::memcpy(data_, bytes.data(), bytes.size());
+    });
 }
 
 void THvxMemoryRtl::WriteToStream(TStream& stream)
@@ -224,37 +255,85 @@ TPoint THvxMemoryIpp::GetDimensions() { return data_ != nullptr ? TPoint{width_,
 
 void THvxMemoryIpp::ReadFromStream(TStream& stream)
 {
-    FreeMemory();
     int32_t header[4] = {};
-    stream.ReadBuffer(header, sizeof header);
+    try {
+        stream.ReadBuffer(header, sizeof header);
+    } catch (...) {
+        FreeMemory();
+        throw;
+    }
     const int32_t format = header[0], width = header[1], height = header[2], storedStep = header[3];
-    // A refused header leaves the buffer empty with the stored format, as a failed Allocate does.
-    format_ = format;
 
-    // Everything the header promises is checked before the rows are allocated.
-    if (width < 0 || height < 0 || storedStep < 0) throw EReadError(kMemoryTooLarge);
+    // Everything the header promises is checked before the rows are allocated. A refused header
+    // leaves the buffer empty with the stored format, as a failed Allocate does.
+    const auto refuse = [&] {
+        FreeMemory();
+        format_ = format;
+        throw EReadError(kMemoryTooLarge);
+    };
+    if (width < 0 || height < 0 || storedStep < 0) refuse();
     if (width > 0 && height > 0) {
-        RequireAllocatable(format);
-        if (storedStep < int64_t(width) * IppBytes(format)) throw EReadError(kMemoryTooLarge);
+        try {
+            RequireAllocatable(format);
+        } catch (...) {
+            FreeMemory();
+            format_ = format;
+            throw;
+        }
+        if (storedStep < int64_t(width) * IppBytes(format)) refuse();
     }
     const int64_t storedBytes = int64_t(height) * storedStep;
-    if (!FitsInStream(stream, storedBytes)) throw EReadError(kMemoryTooLarge);
+    if (!FitsInStream(stream, storedBytes)) refuse();
 
-    Allocate(format, TPoint{width, height});
-    if (storedBytes == 0) return;
-    const int32_t ownStep = GetStep();
-    if (ownStep == storedStep) {
-        stream.ReadBuffer(data_, storedBytes);
-        return;
-    }
-    // Written by another allocator: row by row, each cut or padded to the own step.
-    std::vector<uint8_t> row(static_cast<size_t>(storedStep));
-    const size_t common = static_cast<size_t>(std::min(storedStep, ownStep));
-    for (int32_t y = 0; y < height; ++y) {
-        stream.ReadBuffer(row.data(), storedStep);
-        if (data_ != nullptr && common > 0)
-            std::memcpy(static_cast<uint8_t*>(data_) + int64_t(y) * ownStep, row.data(), common);
-    }
+    AsStreamRead([&] {
+        if (stream.Size() < 0) {
+            // A connection: the rows are taken as they arrive, the buffer only once they are all in.
+            const std::string rows = ReadStreamBytes(stream, storedBytes);
+            AllocateForRead(format, width, height);
+            for (int32_t y = 0; y < height; ++y) StoreRow(y, rows.data() + int64_t(y) * storedStep, storedStep);
+            return;
+        }
+        AllocateForRead(format, width, height);
+        if (storedBytes == 0) return;
+        if (step_ == storedStep) {
+            stream.ReadBuffer(data_, storedBytes);
+            return;
+        }
+        // Written by another allocator: row by row, each cut or padded to the own step.
+        std::vector<uint8_t> row(static_cast<size_t>(storedStep));
+        for (int32_t y = 0; y < height; ++y) {
+            stream.ReadBuffer(row.data(), storedStep);
+            StoreRow(y, row.data(), storedStep);
+        }
+    });
+}
+
+void THvxMemoryIpp::AllocateForRead(int32_t format, int32_t width, int32_t height)
+{
+    // The same format and size: the rows are overwritten in place.
+    if (data_ != nullptr && format == format_ && width == width_ && height == height_) return;
+    FreeMemory();
+    format_ = format;
+    width_ = width;
+    height_ = height;
+    if (width < 1 || height < 1) return;
+    int32_t step = 0;
+    void* data = HvxIppMalloc(format, width, height, step);
+    if (data == nullptr)
+        throw Exception(Format("AllocMem: ippiMalloc out of memory (%d bytes)",
+                               int64_t(width) * height * IppBytes(format)));
+    data_ = data;
+    step_ = step;
+}
+
+void THvxMemoryIpp::StoreRow(int32_t y, const void* row, int32_t rowBytes)
+{
+    if (data_ == nullptr) return;
+    auto* target = static_cast<uint8_t*>(data_) + int64_t(y) * step_;
+    const int32_t common = std::min(rowBytes, step_);
+    std::memcpy(target, row, static_cast<size_t>(common));
+    // Only the padding is cleared: the pixels were all just written.
+    if (common < step_) std::memset(target + common, 0, static_cast<size_t>(step_ - common));
 }
 
 void THvxMemoryIpp::WriteToStream(TStream& stream)
@@ -308,15 +387,9 @@ void THvxMemoryIpp::Allocate(int32_t format, TPoint size)
     height_ = size.Y;
     if (width_ < 1 || height_ < 1) return;
     RequireAllocatable(format);
-    int32_t step = 0;
-    void* data = HvxIppMalloc(format, width_, height_, step);
-    if (data == nullptr)
-        throw Exception(Format("AllocMem: ippiMalloc out of memory (%d bytes)",
-                               int64_t(width_) * height_ * IppBytes(format)));
+    AllocateForRead(format, width_, height_);
     // The allocator leaves memory as it found it; a new buffer is black, padding included.
-    std::memset(data, 0, static_cast<size_t>(int64_t(height_) * step));
-    data_ = data;
-    step_ = step;
+    std::memset(data_, 0, static_cast<size_t>(int64_t(height_) * step_));
 }
 
 void THvxMemoryIpp::AllocateWH(int32_t format, int32_t width, int32_t height)

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <string>
 
 #include "foundation/base/HvxClasses.h"
 #include "foundation/values/HvxMemoryIntf.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
 
@@ -85,7 +88,8 @@ public:
     int32_t GetMemoryClass() override { return HvxMemoryClassIpp; }
     int32_t GetSize() override;
     int32_t GetStreamSize() override { return GetSize() + 16; }
-    // Stream form: int32 format, width, height and step, then height x step bytes.
+    // Stream form: int32 format, width, height and step, then height x step bytes. Reading
+    // reuses the held rows when the format and size match; only row padding is cleared.
     void ReadFromStream(TStream& stream) override;
     void WriteToStream(TStream& stream) override;
     void Detach() override;
@@ -104,6 +108,12 @@ public:
     void AttachFrom(IHvxMemoryIpp* other) override;
 
 private:
+    // Rows for the format and size with their content undefined (the read fills them): the held
+    // block when it has that format and size already, else a new one. None for an empty size.
+    void AllocateForRead(int32_t format, int32_t width, int32_t height);
+    // Copies a stored row of rowBytes into row y, cut to the own step or padded with zeros.
+    void StoreRow(int32_t y, const void* row, int32_t rowBytes);
+
     void* data_ = nullptr;
     int32_t width_ = 0;
     int32_t height_ = 0;
@@ -117,5 +127,24 @@ inline constexpr int64_t MaxUnsizedStreamPayload = int64_t(1) << 30;
 
 // The bytes a stream holds after its position, or -1 when it cannot tell its size.
 int64_t StreamBytesLeft(TStream& stream);
+
+// Reads exactly count bytes (checked by the caller against StreamBytesLeft or
+// MaxUnsizedStreamPayload). On a stream of known size the buffer is allocated at once; on one of
+// unknown size it grows in steps as the bytes arrive, so a corrupt count costs no more memory
+// than the bytes really sent. A short stream raises EReadError ("Stream read error"), and so does
+// an exhausted heap: std::bad_alloc never leaves a reader.
+std::string ReadStreamBytes(TStream& stream, int64_t count);
+
+// Runs a stream reader's step, turning an exhausted heap (std::bad_alloc) into EReadError
+// ("Stream read error") so that callers see one kind of failure for input they cannot read.
+template <class F>
+decltype(auto) AsStreamRead(F&& read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw EReadError();
+    }
+}
 
 }  // namespace orbenta

@@ -72,7 +72,7 @@ std::string ValTypeName(uint16_t valueType)
 
 void WriteStreamString(TStream& stream, const std::string& text)
 {
-    const std::string bytes = Utf8ToAnsi(text);
+    const std::string bytes = AnsiCodePage() == CodePageUtf8 ? text : Utf8ToAnsi(text);
     const auto count = static_cast<int32_t>(bytes.size());
     stream.WriteBuffer(&count, sizeof count);
     if (count > 0) stream.WriteBuffer(bytes.data(), count);
@@ -91,9 +91,8 @@ std::string ReadStreamString(TStream& stream)
         throw EReadError(Format(
             "Error reading string from stream, size is too large for stream (needed:%d, available:%d)", count,
             available));
-    std::string bytes(static_cast<size_t>(count), '\0');
-    stream.ReadBuffer(bytes.data(), count);
-    return AnsiToUtf8(bytes);
+    std::string bytes = ReadStreamBytes(stream, needed);
+    return AnsiCodePage() == CodePageUtf8 ? bytes : AnsiToUtf8(bytes);
 }
 
 }  // namespace orbenta

@@ -129,11 +129,12 @@ struct IPersistentCardinal : virtual IPersistentValue {
     virtual void SetValue(uint32_t value) = 0;
 };
 
-// Held as a double; streamed as the 10-byte x87 extended format.
+// Held as a long double, which is the x87 80-bit extended format on x86-64, so the 10 bytes of
+// the stream form come back exactly (full 64-bit mantissa, NaN payloads, values beyond double).
 struct IPersistentExtended : virtual IPersistentValue {
     static constexpr TGUID IID = TGUID::Literal("{9FCFE0D9-A2DC-4F99-A9D9-D1469C573AB7}");
-    virtual double GetValue() = 0;
-    virtual void SetValue(double value) = 0;
+    virtual long double GetValue() = 0;
+    virtual void SetValue(long double value) = 0;
 };
 
 struct IPersistentInt64 : virtual IPersistentValue {
@@ -200,8 +201,8 @@ struct IPersistentValues : virtual IPersistentValue {
     virtual TDateTime GetDateTimeAt(int32_t index, TDateTime defaultValue) = 0;
     virtual double GetDouble(const std::string& name, double defaultValue) = 0;
     virtual double GetDoubleAt(int32_t index, double defaultValue) = 0;
-    virtual double GetExtended(const std::string& name, double defaultValue) = 0;
-    virtual double GetExtendedAt(int32_t index, double defaultValue) = 0;
+    virtual long double GetExtended(const std::string& name, long double defaultValue) = 0;
+    virtual long double GetExtendedAt(int32_t index, long double defaultValue) = 0;
     virtual TGUID GetGuid(const std::string& name, const TGUID& defaultValue) = 0;
     virtual TGUID GetGuid(const std::string& name) = 0;
     virtual TGUID GetGuidAt(int32_t index, const TGUID& defaultValue) = 0;
@@ -243,7 +244,7 @@ struct IPersistentValues : virtual IPersistentValue {
     virtual void SetCardinal(const std::string& name, uint32_t value) = 0;
     virtual void SetDateTime(const std::string& name, TDateTime value) = 0;
     virtual void SetDouble(const std::string& name, double value) = 0;
-    virtual void SetExtended(const std::string& name, double value) = 0;
+    virtual void SetExtended(const std::string& name, long double value) = 0;
     virtual void SetGuid(const std::string& name, const TGUID& value) = 0;
     // The value owns the block from then on.
     virtual void SetHandle(const std::string& name, HGLOBAL handle, int32_t size) = 0;
@@ -273,8 +274,8 @@ struct IPersistentValues : virtual IPersistentValue {
     virtual IntfPtr<IPersistentDateTime> AddDateTime(const std::string& name, TDateTime value) = 0;
     virtual IntfPtr<IPersistentDouble> AddDoubleItem(double value) = 0;
     virtual IntfPtr<IPersistentDouble> AddDouble(const std::string& name, double value) = 0;
-    virtual IntfPtr<IPersistentExtended> AddExtendedItem(double value) = 0;
-    virtual IntfPtr<IPersistentExtended> AddExtended(const std::string& name, double value) = 0;
+    virtual IntfPtr<IPersistentExtended> AddExtendedItem(long double value) = 0;
+    virtual IntfPtr<IPersistentExtended> AddExtended(const std::string& name, long double value) = 0;
     virtual IntfPtr<IPersistentGuid> AddGuidItem(const TGUID& value) = 0;
     virtual IntfPtr<IPersistentGuid> AddGuid(const std::string& name, const TGUID& value) = 0;
     virtual IntfPtr<IPersistentHandle> AddHandleItem(HGLOBAL handle, int32_t size) = 0;
@@ -346,12 +347,15 @@ IntfPtr<IPersistentValue> ClonePersistentValue(IPersistentValue* value);
 // "VALTYPE_INTEGER" ...; "Unknown valtype '<code>'" for any other code.
 std::string ValTypeName(uint16_t valueType);
 
-// int32 byte count, then the bytes of the text in the ANSI code page.
+// int32 byte count, then the bytes of the text in the ANSI code page. With the UTF-8 code page the
+// bytes are written as they are held, well-formed or not: stored texts are bytes, and old data
+// written in another code page must come back as it was read.
 void WriteStreamString(TStream& stream, const std::string& text);
-// Reads what WriteStreamString writes. A count beyond the bytes left (taken as unsigned, so a
-// negative one too) raises EReadError "Error reading string from stream, size is too large for
-// stream (needed:<count>, available:<left>)" before anything is allocated; on a stream that
-// cannot tell its size the limit is MaxUnsizedStreamPayload.
+// Reads what WriteStreamString writes (with the UTF-8 code page the bytes unchanged). A count
+// beyond the bytes left (taken as unsigned, so a negative one too) raises EReadError "Error
+// reading string from stream, size is too large for stream (needed:<count>, available:<left>)"
+// before anything is allocated; on a stream that cannot tell its size the limit is
+// MaxUnsizedStreamPayload and the text grows only as its bytes arrive (ReadStreamBytes).
 std::string ReadStreamString(TStream& stream);
 
 }  // namespace orbenta

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "foundation/values/HvxMemory.h"
@@ -74,18 +75,19 @@ IntfPtr<I> SourceAs(IPersistentValue* source, IPersistentValue* target)
     return typed;
 }
 
+// Whether the caller's reference is the only one (the count after an own add and release is 1).
+bool IsSoleReference(IInterface* object)
+{
+    object->_AddRef();
+    return object->_Release() == 1;
+}
+
 constexpr const char* kHandleInvalid = "Could not write persistent handle to stream: handle should be valid";
 constexpr const char* kHandleLock = "Could not lock handle of persistent handle";
 
 }  // namespace
 
 namespace persistent_value_detail {
-
-bool SameFloat(const double& held, const double& value)
-{
-    if (std::isnan(value)) return true;
-    return !std::isnan(held) && held == value;
-}
 
 bool SameDPoint(const TDPoint& held, const TDPoint& value)
 {
@@ -111,8 +113,10 @@ void TPersistentValue::Assign(IPersistentValue* source, bool copyName)
 
 void TPersistentValue::LoadFromStream(TStream& stream)
 {
-    name_ = ReadStreamString(stream);
-    ReadPayload(stream);
+    AsStreamRead([&] {
+        name_ = ReadStreamString(stream);
+        ReadPayload(stream);
+    });
 }
 
 void TPersistentValue::SaveToStream(TStream& stream)
@@ -237,9 +241,12 @@ void TPersistentMemory::AssignValue(IPersistentValue* source)
 
 void TPersistentMemory::ReadPayload(TStream& stream)
 {
-    memory_.reset();
+    IntfPtr<IHvxMemory> block = std::move(memory_);
     const int32_t memoryClass = ReadLength(stream);
-    IntfPtr<IHvxMemory> block = PvFactory().CreateMemory(memoryClass);
+    // A block of the same class that no one else holds is read into again (an image buffer then
+    // keeps its rows when format and size match); a shared one is left to its other holders.
+    if (!block || block->GetMemoryClass() != memoryClass || !IsSoleReference(block.get()))
+        block = PvFactory().CreateMemory(memoryClass);
     if (!block) return;
     block->ReadFromStream(stream);
     memory_ = block;
@@ -293,7 +300,12 @@ void TPersistentCardinal::WritePayload(TStream& stream) { WriteFixed(stream, val
 
 // --- Extended ---------------------------------------------------------------------------------
 
-std::string TPersistentExtended::GetAsString() { return FloatToStr(value_); }
+// The x87 format is what the stream holds: loading and storing it moves the 10 bytes unchanged
+// (signalling NaNs and unnormals included), so no conversion can lose a bit.
+static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10,
+              "long double must be the x87 80-bit extended format");
+
+std::string TPersistentExtended::GetAsString() { return FloatToStr(static_cast<double>(value_)); }
 
 void TPersistentExtended::AssignValue(IPersistentValue* source)
 {
@@ -307,15 +319,11 @@ void TPersistentExtended::AssignValue(IPersistentValue* source)
 void TPersistentExtended::ReadPayload(TStream& stream)
 {
     const auto bytes = ReadFixed<std::array<uint8_t, 10>>(stream);
-    value_ = ExtendedToDouble(bytes.data());
+    value_ = 0;  // clears the padding beyond the 10 bytes
+    std::memcpy(&value_, bytes.data(), bytes.size());
 }
 
-void TPersistentExtended::WritePayload(TStream& stream)
-{
-    uint8_t bytes[10];
-    DoubleToExtended(value_, bytes);
-    stream.WriteBuffer(bytes, sizeof bytes);
-}
+void TPersistentExtended::WritePayload(TStream& stream) { stream.WriteBuffer(&value_, 10); }
 
 // --- Int64 ------------------------------------------------------------------------------------
 
@@ -397,12 +405,17 @@ void TPersistentHandle::ReadPayload(TStream& stream)
     const int64_t left = StreamBytesLeft(stream);
     if (size < 0 || int64_t(size) > (left >= 0 ? left : MaxUnsizedStreamPayload))
         throw EReadError("Error reading handle bytes from stream, size is too large for stream");
+    // On a connection the bytes arrive first; the block is taken only once they are all in.
+    const std::string arrived = left < 0 ? ReadStreamBytes(stream, size) : std::string();
     NewBlock(size);
     if (size == 0) return;
     void* target = GlobalLock(handle_);
     if (target == nullptr) throw Exception(kHandleLock);
     try {
-        stream.ReadBuffer(target, size);
+        if (left < 0)
+            std::memcpy(target, arrived.data(), arrived.size());
+        else
+            stream.ReadBuffer(target, size);
     } catch (...) {
         GlobalUnlock(handle_);
         throw;

@@ -78,7 +78,12 @@ bool Exact(const T& held, const T& value)
 }
 // Floating-point kinds: an unordered comparison counts as equal, so a new NaN is neither stored
 // nor marked and -0.0 equals 0.0; a held NaN is replaced by a new number.
-bool SameFloat(const double& held, const double& value);
+template <class T>
+bool SameFloat(const T& held, const T& value)
+{
+    if (value != value) return true;
+    return held == held && held == value;
+}
 bool SameDPoint(const TDPoint& held, const TDPoint& value);
 }  // namespace persistent_value_detail
 
@@ -147,7 +152,7 @@ private:
 };
 
 class TPersistentDateTime final
-    : public TPersistentTypedValue<IPersistentDateTime, TDateTime, TDateTime, persistent_value_detail::SameFloat> {
+    : public TPersistentTypedValue<IPersistentDateTime, TDateTime, TDateTime, persistent_value_detail::SameFloat<double>> {
     OB_PERSISTENT_KIND(TPersistentDateTime, IPersistentDateTime, VALTYPE_DATETIME, "datetime")
         : TPersistentTypedValue(name) {}
 
@@ -163,7 +168,7 @@ protected:
 };
 
 class TPersistentDouble final
-    : public TPersistentTypedValue<IPersistentDouble, double, double, persistent_value_detail::SameFloat> {
+    : public TPersistentTypedValue<IPersistentDouble, double, double, persistent_value_detail::SameFloat<double>> {
     OB_PERSISTENT_KIND(TPersistentDouble, IPersistentDouble, VALTYPE_DOUBLE, "double")
         : TPersistentTypedValue(name) {}
 
@@ -231,8 +236,10 @@ protected:
     void WritePayload(TStream& stream) override;
 };
 
+// The 10 bytes read are held as they came and written back unchanged.
 class TPersistentExtended final
-    : public TPersistentTypedValue<IPersistentExtended, double, double, persistent_value_detail::SameFloat> {
+    : public TPersistentTypedValue<IPersistentExtended, long double, long double,
+                                   persistent_value_detail::SameFloat<long double>> {
     OB_PERSISTENT_KIND(TPersistentExtended, IPersistentExtended, VALTYPE_EXTENDED, "extended")
         : TPersistentTypedValue(name) {}
 

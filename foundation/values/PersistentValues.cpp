@@ -454,7 +454,7 @@ void TPersistentValues::SetKind(const std::string& name, const V& value)
 OB_TYPED_GETTERS(GetBoolean, TPersistentBoolean, IPersistentBoolean, bool)
 OB_TYPED_GETTERS(GetDateTime, TPersistentDateTime, IPersistentDateTime, TDateTime)
 OB_TYPED_GETTERS(GetDouble, TPersistentDouble, IPersistentDouble, double)
-OB_TYPED_GETTERS(GetExtended, TPersistentExtended, IPersistentExtended, double)
+OB_TYPED_GETTERS(GetExtended, TPersistentExtended, IPersistentExtended, long double)
 OB_TYPED_GETTERS(GetInt64, TPersistentInt64, IPersistentInt64, int64_t)
 OB_TYPED_GETTERS(GetInteger, TPersistentInteger, IPersistentInteger, int32_t)
 #undef OB_TYPED_GETTERS
@@ -622,7 +622,7 @@ void TPersistentValues::SetDouble(const std::string& name, double value)
     SetKind<TPersistentDouble, IPersistentDouble>(name, value);
 }
 
-void TPersistentValues::SetExtended(const std::string& name, double value)
+void TPersistentValues::SetExtended(const std::string& name, long double value)
 {
     SetKind<TPersistentExtended, IPersistentExtended>(name, value);
 }
@@ -699,7 +699,7 @@ OB_TYPED_ADDERS(Boolean, TPersistentBoolean, IPersistentBoolean, bool)
 OB_TYPED_ADDERS(Cardinal, TPersistentCardinal, IPersistentCardinal, uint32_t)
 OB_TYPED_ADDERS(DateTime, TPersistentDateTime, IPersistentDateTime, TDateTime)
 OB_TYPED_ADDERS(Double, TPersistentDouble, IPersistentDouble, double)
-OB_TYPED_ADDERS(Extended, TPersistentExtended, IPersistentExtended, double)
+OB_TYPED_ADDERS(Extended, TPersistentExtended, IPersistentExtended, long double)
 OB_TYPED_ADDERS(Guid, TPersistentGuid, IPersistentGuid, const TGUID&)
 OB_TYPED_ADDERS(Int64, TPersistentInt64, IPersistentInt64, int64_t)
 OB_TYPED_ADDERS(Point, TPersistentPoint, IPersistentPoint, const TPoint&)

@@ -63,8 +63,8 @@ public:
     TDateTime GetDateTimeAt(int32_t index, TDateTime defaultValue) override;
     double GetDouble(const std::string& name, double defaultValue) override;
     double GetDoubleAt(int32_t index, double defaultValue) override;
-    double GetExtended(const std::string& name, double defaultValue) override;
-    double GetExtendedAt(int32_t index, double defaultValue) override;
+    long double GetExtended(const std::string& name, long double defaultValue) override;
+    long double GetExtendedAt(int32_t index, long double defaultValue) override;
     TGUID GetGuid(const std::string& name, const TGUID& defaultValue) override;
     TGUID GetGuid(const std::string& name) override;
     TGUID GetGuidAt(int32_t index, const TGUID& defaultValue) override;
@@ -99,7 +99,7 @@ public:
     void SetCardinal(const std::string& name, uint32_t value) override;
     void SetDateTime(const std::string& name, TDateTime value) override;
     void SetDouble(const std::string& name, double value) override;
-    void SetExtended(const std::string& name, double value) override;
+    void SetExtended(const std::string& name, long double value) override;
     void SetGuid(const std::string& name, const TGUID& value) override;
     void SetHandle(const std::string& name, HGLOBAL handle, int32_t size) override;
     void SetInt64(const std::string& name, int64_t value) override;
@@ -124,8 +124,8 @@ public:
     IntfPtr<IPersistentDateTime> AddDateTime(const std::string& name, TDateTime value) override;
     IntfPtr<IPersistentDouble> AddDoubleItem(double value) override;
     IntfPtr<IPersistentDouble> AddDouble(const std::string& name, double value) override;
-    IntfPtr<IPersistentExtended> AddExtendedItem(double value) override;
-    IntfPtr<IPersistentExtended> AddExtended(const std::string& name, double value) override;
+    IntfPtr<IPersistentExtended> AddExtendedItem(long double value) override;
+    IntfPtr<IPersistentExtended> AddExtended(const std::string& name, long double value) override;
     IntfPtr<IPersistentGuid> AddGuidItem(const TGUID& value) override;
     IntfPtr<IPersistentGuid> AddGuid(const std::string& name, const TGUID& value) override;
     IntfPtr<IPersistentHandle> AddHandleItem(HGLOBAL handle, int32_t size) override;

@@ -24,19 +24,21 @@ constexpr uint32_t kFileVersion = 100;
 
 // Lists read from a stream nest by recursion; a stream that nests deeper than any record of the
 // system does is refused before it can exhaust the stack (reading, and later freeing, the list).
+// Writing refuses the same depth, so that nothing is written that could not be read back.
 constexpr int kMaxListNesting = 256;
-thread_local int t_listNesting = 0;
+thread_local int t_readNesting = 0;
+thread_local int t_writeNesting = 0;
 
+template <int& Nesting, class E>
 class TNestingGuard {
 public:
-    TNestingGuard()
+    explicit TNestingGuard(const char* action)
     {
-        if (t_listNesting >= kMaxListNesting)
-            throw EReadError(Format("Error loading persistent values: lists nested deeper than %d levels",
-                                    kMaxListNesting));
-        ++t_listNesting;
+        if (Nesting >= kMaxListNesting)
+            throw E(Format("Error %s persistent values: lists nested deeper than %d levels", action, kMaxListNesting));
+        ++Nesting;
     }
-    ~TNestingGuard() { --t_listNesting; }
+    ~TNestingGuard() { --Nesting; }
     TNestingGuard(const TNestingGuard&) = delete;
     TNestingGuard& operator=(const TNestingGuard&) = delete;
 };
@@ -47,6 +49,7 @@ public:
 
 void TPersistentValues::WritePayload(TStream& stream)
 {
+    TNestingGuard<t_writeNesting, EWriteError> nesting("saving");
     Members members;
     {
         std::lock_guard lock(mutex_);
@@ -66,7 +69,7 @@ void TPersistentValues::WritePayload(TStream& stream)
 
 void TPersistentValues::ReadPayload(TStream& stream)
 {
-    TNestingGuard nesting;
+    TNestingGuard<t_readNesting, EReadError> nesting("loading");
     Clear();
     const int64_t left = StreamBytesLeft(stream);
     if (left >= 0 && left < 4) throw EReadError("Error reading persistent values count from stream, count not present");
@@ -115,7 +118,9 @@ void TPersistentValues::LoadFromFile(const std::string& fileName)
     // Callers show the message as it is, so it names the file.
     try {
         TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-        LoadFromFileStream(file);
+        // The form is read a few bytes at a time; the buffer saves a system call for each.
+        TBufferedReadStream buffered(file);
+        LoadFromFileStream(buffered);
     } catch (const Exception& e) {
         throw Exception(e.Message + "\r\n\r\n" + fileName);
     } catch (const std::exception& e) {

@@ -194,30 +194,42 @@ bool HasLineBreakOrNul(const std::string& s)
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
 }
 
-[[noreturn]] void RefuseWrite(const std::string& Section, const std::string& Ident, const char* why)
+
+bool HasBlankEnd(std::string_view s)
 {
-    throw EIniFileException(Format("Cannot write key \"%s\" of section \"%s\": %s", Ident, Section, why));
+    return !s.empty() && (static_cast<unsigned char>(s.front()) <= ' ' || static_cast<unsigned char>(s.back()) <= ' ');
 }
 
 }  // namespace
 
+void TCustomIniFile::RefuseWrite(const std::string& Section, const std::string& Ident, const char* why)
+{
+    throw EIniFileException(Format("Cannot write key \"%s\" of section \"%s\": %s", Ident, Section, why));
+}
+
 void TCustomIniFile::CheckSectionName(const std::string& Section)
 {
-    if (HasLineBreakOrNul(Section)) RefuseWrite(Section, "", "a line break or NUL character is not allowed");
-    if (TrimBlanks(Section).empty()) RefuseWrite(Section, "", "the section name is empty");
-    if (Section.find(']') != std::string::npos) RefuseWrite(Section, "", "a section name cannot hold \"]\"");
+    CheckSection(Section, "");
+}
+
+void TCustomIniFile::CheckSection(const std::string& Section, const std::string& Ident)
+{
+    if (HasLineBreakOrNul(Section)) RefuseWrite(Section, Ident, "a line break or NUL character is not allowed");
+    if (TrimBlanks(Section).empty()) RefuseWrite(Section, Ident, "the section name is empty");
+    if (HasBlankEnd(Section)) RefuseWrite(Section, Ident, "a section name cannot start or end with a blank");
+    if (Section.find(']') != std::string::npos) RefuseWrite(Section, Ident, "a section name cannot hold \"]\"");
 }
 
 void TCustomIniFile::CheckWrite(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
     if (HasLineBreakOrNul(Section) || HasLineBreakOrNul(Ident) || HasLineBreakOrNul(Value))
         RefuseWrite(Section, Ident, "a line break or NUL character is not allowed");
-    if (TrimBlanks(Section).empty()) RefuseWrite(Section, Ident, "the section name is empty");
-    if (Section.find(']') != std::string::npos) RefuseWrite(Section, Ident, "a section name cannot hold \"]\"");
-    const std::string_view key = TrimBlanks(Ident);
-    if (key.empty()) RefuseWrite(Section, Ident, "the key is empty");
-    if (key.find_first_of("=;") != std::string_view::npos || key.front() == '[' || key.front() == ']')
+    CheckSection(Section, Ident);
+    if (TrimBlanks(Ident).empty()) RefuseWrite(Section, Ident, "the key is empty");
+    if (HasBlankEnd(Ident)) RefuseWrite(Section, Ident, "a key cannot start or end with a blank");
+    if (Ident.find_first_of("=;") != std::string::npos || Ident.front() == '[' || Ident.front() == ']')
         RefuseWrite(Section, Ident, "a key cannot hold \"=\" or \";\" or start with \"[\" or \"]\"");
+    if (HasBlankEnd(Value)) RefuseWrite(Section, Ident, "a value cannot start or end with a blank");
 }
 
 void ForEachIniLine(std::string_view Text, const std::function<void(const TIniTextLine&)>& Visit)

@@ -4,7 +4,8 @@
 // File form: "[section]" lines, "key=value" lines below them, comment lines starting with ";".
 // Section and key names compare case-insensitively (ASCII letters). Blanks around a key and
 // around a value are not part of it, as the ini files of the original platform read them: a value
-// written with leading or trailing blanks reads back without them. Lines before the first section
+// written with leading or trailing blanks would read back without them, so writing one is refused
+// (CheckWrite), as is everything else that would not read back identically. Lines before the first section
 // and lines that are neither a section, a key nor a comment are ignored but kept when the file is
 // written back. When a key appears twice in a section the first one counts; a repeated section
 // continues the first one. Files are UTF-8 (a leading byte-order mark is skipped); any line break
@@ -96,14 +97,20 @@ public:
     virtual bool ValueExists(const std::string& Section, const std::string& Ident) const;
 
 protected:
-    // Refuses what would change the structure of the written file or not read back as the same
-    // key: a line break or NUL anywhere; an empty or blank section name or one holding "]"; an
-    // empty or blank key, a key holding "=" or ";", or one starting with "[" or "]".
+    // Refuses, with EIniFileException "Cannot write key "<key>" of section "<section>": <why>",
+    // what would change the structure of the written text or not read back identically: a line
+    // break or NUL anywhere; a blank (a character up to code 32) at either end of the section
+    // name, the key or the value; an empty section name or one holding "]"; an empty key, one
+    // holding "=" or ";", or one starting with "[" or "]". Classes with a stricter reader add
+    // their own refusals.
     static void CheckWrite(const std::string& Section, const std::string& Ident, const std::string& Value);
-    // The section-name part of CheckWrite: no line break or NUL, not empty or blank, no "]".
+    // The section-name part of CheckWrite.
     static void CheckSectionName(const std::string& Section);
+    [[noreturn]] static void RefuseWrite(const std::string& Section, const std::string& Ident, const char* why);
 
 private:
+    static void CheckSection(const std::string& Section, const std::string& Ident);
+
     std::string fileName_;
 };
 

@@ -398,4 +398,61 @@ std::vector<uint8_t> ReadFileBytes(const std::string& fileName)
     return bytes;
 }
 
+// ---- TBufferedReadStream ----
+
+TBufferedReadStream::TBufferedReadStream(TStream& source, int64_t bufferSize)
+    : source_(source), buffer_(static_cast<size_t>(std::max<int64_t>(bufferSize, 1))),
+      sourcePosition_(source.Position()), size_(source.Size())
+{
+}
+
+int64_t TBufferedReadStream::Read(void* buffer, int64_t count)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        if (begin_ == end_) {
+            // A large request goes straight to the target; a small one refills the buffer.
+            if (count - done >= static_cast<int64_t>(buffer_.size())) {
+                const int64_t n = source_.Read(out + done, count - done);
+                sourcePosition_ += n;
+                return done + n;
+            }
+            const int64_t n = source_.Read(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+            if (n <= 0) break;
+            sourcePosition_ += n;
+            begin_ = 0;
+            end_ = static_cast<size_t>(n);
+        }
+        const size_t n = std::min(end_ - begin_, static_cast<size_t>(count - done));
+        std::memcpy(out + done, buffer_.data() + begin_, n);
+        begin_ += n;
+        done += static_cast<int64_t>(n);
+    }
+    return done;
+}
+
+int64_t TBufferedReadStream::Write(const void*, int64_t)
+{
+    throw EStreamError("A buffered read stream cannot be written");
+}
+
+int64_t TBufferedReadStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t position = sourcePosition_ - static_cast<int64_t>(end_ - begin_);
+    int64_t target = offset;
+    if (origin == TSeekOrigin::soCurrent) target = position + offset;
+    if (origin == TSeekOrigin::soEnd) target = size_ + offset;
+    if (target == position) return position;
+    // Within the held bytes only the buffer's cursor moves.
+    const int64_t heldStart = sourcePosition_ - static_cast<int64_t>(end_);
+    if (target >= heldStart && target <= sourcePosition_) {
+        begin_ = static_cast<size_t>(target - heldStart);
+        return target;
+    }
+    sourcePosition_ = source_.Seek(target, TSeekOrigin::soBeginning);
+    begin_ = end_ = 0;
+    return sourcePosition_;
+}
+
 }  // namespace orbenta

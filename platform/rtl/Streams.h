@@ -123,6 +123,28 @@ private:
     int fd_ = -1;
 };
 
+// Reads another stream through a buffer, so that a reader taking a few bytes at a time (a
+// parser of a file form) does not cost a system call each. Read-only: Write and SetSize raise
+// EStreamError. The size is the source's, asked once; the source's position must not be moved
+// by anyone else while this stream reads it.
+class TBufferedReadStream : public TStream {
+public:
+    explicit TBufferedReadStream(TStream& source, int64_t bufferSize = 64 * 1024);
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return size_; }
+
+private:
+    TStream& source_;
+    std::vector<uint8_t> buffer_;
+    size_t begin_ = 0;          // next unread byte in buffer_
+    size_t end_ = 0;            // bytes held in buffer_
+    int64_t sourcePosition_;    // the source's position: just after the held bytes
+    int64_t size_;
+};
+
 // A memory stream over a string's bytes (reads and writes through DataString()).
 class TStringStream : public TStream {
 public:

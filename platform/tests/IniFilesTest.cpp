@@ -226,7 +226,7 @@ TEST_F(IniFilesTest, WritingKeepsTheRestOfTheFile)
     TMemIniFile ini(file_.string());
     ini.WriteString("main", "b", "22");   // replaces, keeps the key's spelling and place
     ini.WriteString("MAIN", "C", "3");    // new key after the last one, before the blank line
-    ini.WriteString("New", "K", " v ");   // new section at the end, after a blank line
+    ini.WriteString("New", "K", "v");     // new section at the end, after a blank line
     ini.WriteString("Other", "X", "1");   // unchanged
     EXPECT_EQ(ReadWholeFile(file_).find("C=3"), std::string::npos) << "TMemIniFile writes only on UpdateFile";
     ini.UpdateFile();
@@ -243,9 +243,7 @@ TEST_F(IniFilesTest, WritingKeepsTheRestOfTheFile)
               "X=1\r\n"
               "\r\n"
               "[New]\r\n"
-              "K= v \r\n");
-    // Blanks around a value are not part of it when read back.
-    EXPECT_EQ(TMemIniFile(file_.string()).ReadString("New", "K", ""), "v");
+              "K=v\r\n");
 
     // Deleting a key removes every copy, so the shadowed one does not appear.
     ini.DeleteKey("Main", "a");
@@ -261,7 +259,7 @@ TEST_F(IniFilesTest, WritingKeepsTheRestOfTheFile)
               "C=3\r\n"
               "\r\n"
               "[New]\r\n"
-              "K= v \r\n");
+              "K=v\r\n");
 }
 
 TEST_F(IniFilesTest, NewFileAndFirstSection)
@@ -364,6 +362,22 @@ TEST_F(IniFilesTest, FailedWriteLeavesTheOldFile)
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.Message, "Cannot create file \"" + (dir_ / "missing" / "x.ini").string() +
                                  "\". No such file or directory");
+    }
+}
+
+TEST_F(IniFilesTest, WhatIsWrittenReadsBackOrIsRefused)
+{
+    for (const auto& [kind, make] : kKinds) {
+        SCOPED_TRACE(kind);
+        testing_support::ExpectWritesReadBackOrAreRefused(
+            [&, make = make] {
+                std::filesystem::remove(file_);
+                return make(file_.string());
+            },
+            [&](TCustomIniFile& ini) {
+                ini.UpdateFile();
+                return std::make_unique<TMemIniFile>(file_.string());
+            });
     }
 }
 

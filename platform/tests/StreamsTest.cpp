@@ -174,6 +174,62 @@ TEST(StreamsTest, ReadBufferCollectsPartialReads)
     EXPECT_THROW(source.ReadBuffer(buffer, 1), EReadError);
 }
 
+// Counts the reads that reach the source.
+class CountingStream : public TMemoryStream {
+public:
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        ++reads;
+        return TMemoryStream::Read(buffer, count);
+    }
+    int reads = 0;
+};
+
+TEST(StreamsTest, BufferedReadStreamReadsAndSeeksLikeItsSource)
+{
+    CountingStream source;
+    std::string bytes(1000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    source.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    source.SetPosition(10);
+    TBufferedReadStream buffered(source, 64);
+    EXPECT_EQ(buffered.Size(), 1000);
+    EXPECT_EQ(buffered.Position(), 10);
+    source.reads = 0;
+
+    // Each step: where to seek (-1: stay), how many bytes to read.
+    struct Step {
+        int64_t seek;
+        int64_t count;
+    };
+    const Step steps[] = {{-1, 3}, {-1, 100}, {-1, 5}, {150, 10}, {140, 20}, {999, 5}, {1000, 1}, {0, 1000}, {500, 0}};
+    int64_t at = 10;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.seek << "," << step.count);
+        if (step.seek >= 0) {
+            EXPECT_EQ(buffered.Seek(step.seek, TSeekOrigin::soBeginning), step.seek);
+            at = step.seek;
+        }
+        std::string got(size_t(step.count), '\0');
+        const int64_t n = buffered.Read(got.data(), step.count);
+        const int64_t expected = std::min<int64_t>(step.count, 1000 - at);
+        ASSERT_EQ(n, expected);
+        EXPECT_EQ(got.substr(0, size_t(n)), bytes.substr(size_t(at), size_t(n)));
+        at += n;
+        EXPECT_EQ(buffered.Position(), at);
+    }
+    EXPECT_EQ(buffered.Seek(-10, TSeekOrigin::soEnd), 990);
+    EXPECT_EQ(buffered.Seek(2, TSeekOrigin::soCurrent), 992);
+    EXPECT_THROW(buffered.WriteBuffer("x", 1), EStreamError);
+
+    // Small reads cost one source read per buffer, not one each.
+    buffered.SetPosition(0);
+    source.reads = 0;
+    char one = 0;
+    for (int i = 0; i < 640; ++i) buffered.ReadBuffer(&one, 1);
+    EXPECT_EQ(source.reads, 10);
+}
+
 TEST(StreamsTest, CopyFrom)
 {
     TMemoryStream source;

@@ -16,9 +16,52 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 
 namespace orbenta::testing_support {
+
+// Writes that an ini class must either refuse (EIniFileException) or read back identically from
+// the text it writes: one of section, key and value varied at a time from {"S", "k", "v"}.
+struct IniWrite {
+    std::string section, key, value;
+};
+inline std::vector<IniWrite> IniWriteCandidates()
+{
+    std::vector<IniWrite> writes;
+    for (const char* section : {"[x", "x[", "=x", ";x", " x", "x ", "\tx", "a b", "a=b", "a;b", "Gr\xC3\xBC\xC3\x9F" "e", "\xFF"})
+        writes.push_back({section, "k", "v"});
+    for (const char* key : {" k", "k ", "k]", "a b", "k[", "\x01k", "\xFF"}) writes.push_back({"S", key, "v"});
+    for (const char* value : {"", " v", "v ", "\tv", "v\t", "a;b", ";", "v;", "=x", "[x]", "]", "a  b", "x\x01",
+                              "\x01x", "\xFF", "a=b", "\"q\"", "x ;c"})
+        writes.push_back({"S", "k", value});
+    return writes;
+}
+
+// Checks every candidate on a fresh ini object: write reads back identically after the object's
+// text went through its own reader (reread), or the write is refused.
+template <class Make, class Reread>
+void ExpectWritesReadBackOrAreRefused(Make make, Reread reread)
+{
+    int accepted = 0;
+    for (const IniWrite& w : IniWriteCandidates()) {
+        SCOPED_TRACE("[" + w.section + "] " + w.key + "=" + w.value + "|");
+        auto ini = make();
+        try {
+            ini->WriteString(w.section, w.key, w.value);
+        } catch (const EIniFileException&) {
+            continue;
+        }
+        ++accepted;
+        auto back = reread(*ini);
+        const std::string written = ini->ReadString(w.section, w.key, "<missing>");
+        if (!w.value.empty()) {  // an empty value may remove the key
+            EXPECT_EQ(written, w.value);
+        }
+        EXPECT_EQ(back->ReadString(w.section, w.key, "<missing>"), written);
+    }
+    EXPECT_GT(accepted, 10);  // the check must not pass by refusing everything
+}
 
 // The message of the E that f raises; "<no exception>" when it raises none.
 template <class E = Exception, class F>

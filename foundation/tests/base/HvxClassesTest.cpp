@@ -278,6 +278,25 @@ TEST(ObjStringListTest, ClearAndDestructorFreeWhenOwning)
     EXPECT_EQ(4, destroyed);
 }
 
+TEST(MemoryStreamFromHandleTest, SizeMustFitTheBlock)
+{
+    HGLOBAL block = GlobalAlloc(GHND, 16);
+    ASSERT_NE(nullptr, block);
+    for (const int64_t size : {int64_t(17), int64_t(1) << 40, int64_t(-1)}) {
+        SCOPED_TRACE(size);
+        EXPECT_THROW(TMemoryStreamFromHandle(block, size), EStreamError);
+        EXPECT_EQ(0u, GlobalFlags(block) & GMEM_LOCKCOUNT);
+    }
+    EXPECT_THROW(TMemoryStreamFromHandle(nullptr, 1), EStreamError);
+    {
+        TMemoryStreamFromHandle whole(block, 16);
+        EXPECT_EQ(16, whole.Size());
+    }
+    TMemoryStreamFromHandle none(nullptr, 0);
+    EXPECT_EQ(0, none.Size());
+    EXPECT_EQ(nullptr, GlobalFree(block));
+}
+
 TEST(MemoryStreamFromHandleTest, ReadsTheBlockAndLeavesItValidAndUnlocked)
 {
     HGLOBAL block = GlobalAlloc(GHND, 16);

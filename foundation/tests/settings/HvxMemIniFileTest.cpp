@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "platform/tests/TestSupport.h"
+
 namespace orbenta {
 namespace {
 
@@ -232,6 +236,16 @@ TEST(HvxMemIniFileTest, TypedValues)
     EXPECT_EQ(ini.ReadString("t", "b", ""), "0");
     EXPECT_EQ(ini.ReadString("t", "i", ""), "42");
     EXPECT_EQ(ini.ReadString("t", "g", ""), "1.5");
+}
+
+TEST(HvxMemIniFileTest, WhatIsWrittenReadsBackOrIsRefused)
+{
+    testing_support::ExpectWritesReadBackOrAreRefused([] { return std::make_unique<THvxMemIniFile>(); },
+                                                      [](THvxMemIniFile& ini) {
+                                                          auto back = std::make_unique<THvxMemIniFile>();
+                                                          back->SetText(ini.GetText());
+                                                          return back;
+                                                      });
 }
 
 TEST(HvxMemIniFileTest, RefusesWhatTheTextCannotHold)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -25,6 +26,7 @@ namespace orbenta {
 namespace {
 
 using testing_support::MessageOf;
+using testing_values::AddressSpaceLimit;
 using testing_values::Bytes;
 using testing_values::ConnectionStream;
 using testing_values::LoadBytes;
@@ -507,13 +509,51 @@ TEST(PersistentValue, ExtendedTenByteFormOfKnownValues)
         back->LoadFromStream(stream);
         EXPECT_EQ(back->GetValue(), r.value);
     }
-    // An extended 0.1 as another writer stores it (64 mantissa bits) reads as the nearest double.
+    // An extended 0.1 as another writer stores it (64 mantissa bits) keeps all of them.
     TMemoryStream stream;
     LoadBytes(stream, Bytes().I32(0).Raw("\xCD\xCC\xCC\xCC\xCC\xCC\xCC\xCC\xFB\x3F", 10).data());
     IntfPtr<IPersistentExtended> tenth = TPersistentExtended::Create("");
     tenth->LoadFromStream(stream);
-    EXPECT_EQ(tenth->GetValue(), 0.1);
+    EXPECT_EQ(tenth->GetValue(), 0.1L);
     EXPECT_EQ(tenth->GetAsString(), "0.1");
+}
+
+TEST(PersistentValue, ExtendedKeepsItsTenBytes)
+{
+    // Each row: the 10 bytes of a stored extended that no double can hold.
+    const std::vector<std::vector<uint8_t>> rows = {
+        {0x01, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F},           // 1 + 2^-63
+        {0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0xC0, 0xFF, 0x7F},  // quiet NaN, payload in the low bits
+        {0x01, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF},           // signalling NaN, negative
+        {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x60},              // 2^8193, far beyond double
+        {0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00},              // the smallest normal extended
+        {0x01, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x00},           // an extended denormal
+        {0x34, 0x12, 0, 0, 0, 0, 0, 0x80, 0x00, 0x00},        // a pseudo-denormal
+    };
+    for (const std::vector<uint8_t>& bytes : rows) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        const std::vector<uint8_t> form = Bytes().I32(0).Raw(bytes.data(), 10).data();
+        TMemoryStream in;
+        LoadBytes(in, form);
+        IntfPtr<IPersistentExtended> v = TPersistentExtended::Create("");
+        v->LoadFromStream(in);
+        TMemoryStream out;
+        v->SaveToStream(out);
+        EXPECT_EQ(StreamBytes(out), form);
+
+        // The value handed out and set again keeps the bytes too.
+        IntfPtr<IPersistentExtended> copy = TPersistentExtended::Create("");
+        copy->SetValue(v->GetValue());
+        TMemoryStream again;
+        copy->SaveToStream(again);
+        if (v->GetValue() == v->GetValue()) {  // a NaN is not set
+            EXPECT_EQ(StreamBytes(again), form);
+        }
+    }
+    IntfPtr<IPersistentExtended> big = TPersistentExtended::Create("");
+    big->SetValue(std::ldexp(1.0L, 8193));
+    EXPECT_TRUE(std::isfinite(big->GetValue()));
+    EXPECT_EQ(big->GetValue(), std::ldexp(1.0L, 8193));
 }
 
 TEST(PersistentValue, FixedPayloadsCutShortAreReadErrors)
@@ -669,6 +709,109 @@ TEST(PersistentValue, NamesTravelInTheAnsiCodePage)
     EXPECT_EQ(dataSize, 1);
     EXPECT_EQ(back->GetName(), "Größe");
     EXPECT_EQ(back->GetValue(), "Ä");
+}
+
+TEST(PersistentValue, StoredTextsAreBytes)
+{
+    // Ill-formed UTF-8 (old data written in another code page) passes load and save unchanged.
+    const std::vector<uint8_t> form = Bytes().Text("n\xFF").Text("\xC3(\xE9t\xE9\x80").data();
+    for (const int codePage : {CodePageUtf8, CodePageWindows1252}) {
+        SCOPED_TRACE(codePage);
+        const int saved = AnsiCodePage();
+        ASSERT_TRUE(SetAnsiCodePage(codePage));
+        TMemoryStream in;
+        LoadBytes(in, form);
+        IntfPtr<IPersistentString> v = TPersistentString::Create("");
+        v->LoadFromStream(in);
+        TMemoryStream out;
+        v->SaveToStream(out);
+        const int32_t dataSize = v->GetDataSize();
+        SetAnsiCodePage(saved);
+        EXPECT_EQ(StreamBytes(out), form);
+        EXPECT_EQ(dataSize, 6);
+    }
+}
+
+TEST(PersistentValue, ReadersOnConnectionsGrowWithTheBytesThatArrive)
+{
+    // A few bytes announcing a gigabyte must end in a read error, not in a gigabyte committed.
+    AddressSpaceLimit limit(int64_t(256) << 20);
+    if (!limit.Active()) GTEST_SKIP() << "no address-space cap under the sanitizer";
+    struct Row {
+        const char* what;
+        uint16_t code;
+        std::vector<uint8_t> bytes;
+    };
+    const Row rows[] = {
+        {"a name", VALTYPE_INTEGER, Bytes().I32(0x3FFFFFFF).Fill(8, 0x41).data()},
+        {"a string", VALTYPE_STRING, Bytes().I32(0).I32(0x3FFFFFFF).Fill(4, 0x41).data()},
+        {"a handle", VALTYPE_HANDLE, Bytes().I32(0).I32(0x3FFFFFFF).Fill(4, 1).data()},
+        {"a byte block", VALTYPE_MEMORY, Bytes().I32(0).I32(HvxMemoryClassRtl).I32(0x3FFFFFFF).Fill(4, 1).data()},
+        {"image rows", VALTYPE_MEMORY,
+         Bytes().I32(0).I32(HvxMemoryClassIpp).I32(IppFormat8uC1).I32(32768).I32(32767).I32(32768).Fill(6, 1).data()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ConnectionStream connection(r.bytes, 4096);
+        IntfPtr<IPersistentValue> v = NewValue(r.code);
+        EXPECT_EQ(MessageOf<EReadError>([&] { v->LoadFromStream(connection); }), "Stream read error");
+    }
+}
+
+// A stream claiming more bytes than it holds: the reader believes the size, and the heap runs out.
+class ClaimingStream : public TStream {
+public:
+    explicit ClaimingStream(const std::vector<uint8_t>& bytes) { LoadBytes(bytes_, bytes); }
+    int64_t Read(void* buffer, int64_t count) override { return bytes_.Read(buffer, count); }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return bytes_.Seek(offset, origin); }
+    int64_t Size() override { return int64_t(1) << 40; }
+
+private:
+    TMemoryStream bytes_;
+};
+
+TEST(PersistentValue, AnExhaustedHeapIsAReadError)
+{
+    AddressSpaceLimit limit(int64_t(256) << 20);
+    if (!limit.Active()) GTEST_SKIP() << "no address-space cap under the sanitizer";
+    ClaimingStream stream(Bytes().I32(0).I32(0x3FFFFFFF).Fill(8, 0x41).data());
+    IntfPtr<IPersistentValue> v = NewValue(VALTYPE_STRING);
+    EXPECT_EQ(MessageOf<EReadError>([&] { v->LoadFromStream(stream); }), "Stream read error");
+}
+
+TEST(PersistentValue, ImageMemoryLoadReusesAnUnsharedBlockOfTheSameShape)
+{
+    // Stored with step 3: each row is padded to the own step with zeros, whatever the block held.
+    const std::vector<uint8_t> form =
+        Bytes().I32(0).I32(HvxMemoryClassIpp).I32(IppFormat8uC1).I32(3).I32(2).I32(3).U8(1).U8(2).U8(3).U8(4).U8(5).U8(6).data();
+    IntfPtr<IPersistentMemory> value = TPersistentMemory::Create("");
+    {
+        IntfPtr<IHvxMemoryIpp> held = THvxMemoryIpp::CreateAllocatedWH(IppFormat8uC1, 3, 2);
+        std::memset(held->GetData(), 0xEE, size_t(held->GetSize()));
+        value->SetMemory(held.get());
+    }
+    void* const before = value->GetMemory()->GetData();
+    TMemoryStream stream;
+    LoadBytes(stream, form);
+    value->LoadFromStream(stream);
+    IntfPtr<IHvxMemoryIpp> loaded = Supports<IHvxMemoryIpp>(value->GetMemory());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetData(), before);
+    const auto* rows = static_cast<const uint8_t*>(loaded->GetData());
+    const int32_t step = loaded->GetStep();
+    EXPECT_EQ(std::vector<uint8_t>(rows, rows + 3), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::vector<uint8_t>(rows + step, rows + step + 3), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_EQ(std::count(rows, rows + loaded->GetSize(), 0), loaded->GetSize() - 6);
+
+    // A block someone else holds keeps its pixels: the load takes a new one.
+    IntfPtr<IHvxMemory> shared = value->GetMemory();
+    std::memset(shared->GetData(), 0x77, size_t(shared->GetSize()));
+    stream.SetPosition(0);
+    value->LoadFromStream(stream);
+    EXPECT_NE(value->GetMemory().get(), shared.get());
+    EXPECT_EQ(static_cast<const uint8_t*>(shared->GetData())[0], 0x77);
+    EXPECT_EQ(static_cast<const uint8_t*>(value->GetMemory()->GetData())[0], 1);
 }
 
 TEST(PersistentValue, TextForms)

@@ -296,6 +296,53 @@ TEST(PersistentValuesStreaming, ListsNestedBeyondTheLimitAreRefused)
     EXPECT_EQ(LoadFileForm(kWorkedExample)->GetInteger("A", 0), 5);
 }
 
+TEST(PersistentValuesStreaming, ListsNestedBeyondTheLimitAreNotWritten)
+{
+    testing_support::TTempFolder dir("pvdeep");
+    const std::string fileName = dir.PathOf("deep.pv");
+    IntfPtr<IPersistentValues> root = NewList();
+    IntfPtr<IPersistentValues> at = root;
+    for (int level = 2; level <= 256; ++level) at = at->AddValues("");
+    root->SaveToFile(fileName);
+    IntfPtr<IPersistentValues> back = NewList();
+    back->LoadFromFile(fileName);
+
+    at->AddValues("");  // level 257: what a reader refuses is not written either
+    EXPECT_EQ(MessageOf<EWriteError>([&] { root->SaveToFile(fileName); }),
+              "Error saving persistent values: lists nested deeper than 256 levels");
+    back->LoadFromFile(fileName);  // the old file is still there, whole
+    TMemoryStream stream;
+    EXPECT_THROW(root->SaveToStream(stream), EWriteError);
+    at->Delete(0);
+    root->SaveToStream(stream);  // the guard is left in order by the failure
+}
+
+TEST(PersistentValuesStreaming, FilesAreReadThroughABuffer)
+{
+    testing_support::TTempFolder dir("pvmany");
+    const std::string fileName = dir.PathOf("many.pv");
+    IntfPtr<IPersistentValues> list = NewList();
+    for (int i = 0; i < 20000; ++i) list->AddInteger("value" + std::to_string(i), i);
+    list->SaveToFile(fileName);
+
+    // The kernel counts the process's read calls; one per field would be some 60,000.
+    auto readCalls = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        int64_t value = 0;
+        while (io >> key >> value)
+            if (key == "syscr:") return value;
+        return int64_t(-1);
+    };
+    const int64_t before = readCalls();
+    if (before < 0) GTEST_SKIP() << "/proc/self/io is not readable";
+    IntfPtr<IPersistentValues> back = NewList();
+    back->LoadFromFile(fileName);
+    EXPECT_LT(readCalls() - before, 200);
+    EXPECT_EQ(back->GetCount(), 20000);
+    EXPECT_EQ(back->GetInteger("value19999", 0), 19999);
+}
+
 // --- What a reader accepts --------------------------------------------------------------------
 
 TEST(PersistentValuesStreaming, AcceptedVersionsCountsAndTrailingBytes)

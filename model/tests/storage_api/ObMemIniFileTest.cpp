@@ -111,6 +111,19 @@ TEST(ObMemIniFileTest, WritingKeys)
     EXPECT_TRUE(SectionNames(ini).empty());
 }
 
+TEST(ObMemIniFileTest, WhatIsWrittenReadsBackOrIsRefused)
+{
+    testing_support::ExpectWritesReadBackOrAreRefused([] { return std::make_unique<TObMemIniFile>(); },
+                                                      [](TObMemIniFile& ini) {
+                                                          auto back = std::make_unique<TObMemIniFile>();
+                                                          back->SetText(ini.GetText());
+                                                          return back;
+                                                      });
+    TObMemIniFile ini;
+    ini.WriteString("S", "k", "v");
+    EXPECT_THROW(ini.RenameSection("S", " T"), EIniFileException);
+}
+
 TEST(ObMemIniFileTest, RefusesWhatTheTextCannotHold)
 {
     TObMemIniFile ini;
