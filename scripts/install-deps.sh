@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   locales
-  libpugixml-dev
+  libpugixml-dev libxml2-dev
   libxml2-utils
   libicu-dev
   qt6-base-dev qt6-svg-dev

@@ -30,6 +30,7 @@ fuzzers=(
   fuzz_metafile:metafile:300
   fuzz_persistent_values:persistent_values
   fuzz_program_settings:program_settings:3000
+  fuzz_settings_readers:settings_readers
   fuzz_small_formats:small_formats
   fuzz_stored_settings:stored_settings
   fuzz_tiff_loader:tiff

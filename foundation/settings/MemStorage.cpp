@@ -1,9 +1,13 @@
 #include "foundation/settings/MemStorage.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <mutex>
 
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/Convert.h"
@@ -90,49 +94,106 @@ std::string ReadWideText(TStream& stream)
 
 // ---- XML form ----
 
-// The node name a DOM gives: the tag of an element, "#text", "#comment" ... for the others.
-std::string DomNodeName(const pugi::xml_node& node)
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct XmlParserFree {
+    void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+std::string NodeNameOf(const xmlNode* node) { return node->name ? reinterpret_cast<const char*>(node->name) : ""; }
+
+// Parses well-formed XML only: an undeclared entity, a lone "&", a repeated attribute, a second
+// root, a raw control character or ill-formed UTF-8 raise "Invalid XML: <reason> at line <n>".
+// Nothing is fetched (no DTD loading, no network), and no entity is substituted: a reference to
+// a declared entity stays a reference node, and libxml2's own checks bound the work the parser
+// spends on entity declarations.
+XmlDocPtr ParseWellFormedXml(std::string_view text)
 {
-    switch (node.type()) {
-    case pugi::node_pcdata: return "#text";
-    case pugi::node_cdata: return "#cdata-section";
-    case pugi::node_comment: return "#comment";
-    case pugi::node_document: return "#document";
-    default: return node.name();
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+    if (text.size() > static_cast<size_t>(INT_MAX)) throw Exception("Invalid XML: the text is too large");
+    std::unique_ptr<xmlParserCtxt, XmlParserFree> parser(xmlNewParserCtxt());
+    if (!parser) throw EOutOfMemory();
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    XmlDocPtr doc(xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                    options));
+    if (!doc || !parser->wellFormed) {
+        const xmlError* error = xmlCtxtGetLastError(parser.get());
+        std::string reason = error && error->message ? Trim(error->message) : std::string("not well-formed");
+        throw Exception(Format("Invalid XML: %s at line %d", reason, error ? error->line : 0));
+    }
+    return doc;
+}
+
+// The node name a DOM gives: the tag of an element, "#text", "#comment" ... for the others.
+std::string DomNodeName(const xmlNode* node)
+{
+    switch (node->type) {
+    case XML_TEXT_NODE: return "#text";
+    case XML_CDATA_SECTION_NODE: return "#cdata-section";
+    case XML_COMMENT_NODE: return "#comment";
+    case XML_DOCUMENT_NODE: return "#document";
+    default: return NodeNameOf(node);
     }
 }
 
-bool IsElementNamed(const pugi::xml_node& node, std::string_view name)
+bool IsElementNamed(const xmlNode* node, std::string_view name)
 {
-    return node.type() == pugi::node_element && SameText(node.name(), name);
+    return node != nullptr && node->type == XML_ELEMENT_NODE && SameText(NodeNameOf(node), name);
 }
 
 // Text between elements that only lays the document out.
-bool IsLayoutText(const pugi::xml_node& node)
+bool IsLayoutText(const xmlNode* node)
 {
-    if (node.type() != pugi::node_pcdata) return false;
-    for (const char* p = node.value(); *p; ++p) {
+    if (node->type != XML_TEXT_NODE) return false;
+    for (const xmlChar* p = node->content; p && *p; ++p) {
         if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
     }
     return true;
 }
 
+// The text of a node: a reference to a declared entity is kept as the reference itself, never
+// expanded, so no declaration can make a short text long.
+void AppendText(const xmlNode* node, std::string& text)
+{
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+        if (node->content) text += reinterpret_cast<const char*>(node->content);
+    } else if (node->type == XML_ENTITY_REF_NODE) {
+        text += "&" + NodeNameOf(node) + ";";
+    }
+}
+
 // The text of all text and CDATA nodes below element, in document order (the DOM's text).
-std::string ElementText(const pugi::xml_node& element)
+std::string ElementText(const xmlNode* element)
 {
     std::string text;
-    pugi::xml_node node = element.first_child();
+    const xmlNode* node = element->children;
     while (node) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) text += node.value();
-        if (node.first_child()) {
-            node = node.first_child();
+        AppendText(node, text);
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
             continue;
         }
-        while (node != element && !node.next_sibling()) node = node.parent();
+        while (node != element && !node->next) node = node->parent;
         if (node == element) break;
-        node = node.next_sibling();
+        node = node->next;
     }
     return text;
+}
+
+// An attribute's value, empty when the element has none.
+std::string AttributeValue(const xmlNode* element, const char* name)
+{
+    std::string value;
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        if (attribute->name == nullptr || std::string_view(reinterpret_cast<const char*>(attribute->name)) != name)
+            continue;
+        for (const xmlNode* part = attribute->children; part; part = part->next) AppendText(part, value);
+        break;
+    }
+    return value;
 }
 
 // Whether XML 1.0 can carry the text: well-formed UTF-8 without control characters other than
@@ -364,41 +425,31 @@ void TMemStorage::LoadFromXml(const std::string& Text)
     std::string_view text = Text;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
-    // pugixml reads no DTD and resolves no external entity: a DOCTYPE is skipped, and entity
-    // references other than the five predefined ones stay as literal text. Comments and
-    // processing instructions are kept so that one inside Sections is reported as the DOM
-    // would name it; whitespace is kept so that values keep their blanks.
-    pugi::xml_document doc;
-    const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
-    if (!result) {
-        throw Exception(Format("Invalid XML: %s at offset %d", result.description(),
-                               static_cast<int64_t>(result.offset)));
-    }
-    const pugi::xml_node root = doc.document_element();
+    const XmlDocPtr doc = ParseWellFormedXml(text);
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!IsElementNamed(root, "SettingsStorage")) throw Exception("Not a settings storage XML file");
 
     Clear();
-    pugi::xml_node sections;
-    for (const pugi::xml_node child : root.children()) {
+    const xmlNode* sections = nullptr;
+    for (const xmlNode* child = root->children; child; child = child->next) {
         if (IsElementNamed(child, "Sections")) {
             sections = child;
             break;
         }
     }
-    for (const pugi::xml_node section : sections.children()) {
+    for (const xmlNode* section = sections ? sections->children : nullptr; section; section = section->next) {
         if (IsLayoutText(section)) continue;
         if (!IsElementNamed(section, "Section")) {
             throw Exception(Format("Expected a 'section' node, but encountered a '%s' node", DomNodeName(section)));
         }
-        const std::string sectionName = section.attribute("name").value();
+        const std::string sectionName = AttributeValue(section, "name");
         if (sectionName.empty()) continue;
-        for (const pugi::xml_node item : section.children()) {
+        for (const xmlNode* item = section->children; item; item = item->next) {
             if (IsLayoutText(item)) continue;
             if (!IsElementNamed(item, "Item")) {
                 throw Exception(Format("Expected an 'item' node, but encountered a '%s' node", DomNodeName(item)));
             }
-            const std::string itemName = item.attribute("name").value();
+            const std::string itemName = AttributeValue(item, "name");
             if (itemName.empty()) continue;
             const std::string value = ElementText(item);
             if (!value.empty()) WriteString(sectionName, itemName, value);

@@ -72,8 +72,10 @@ public:
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
 
     // Nothing happens for a text that is empty or blank. Otherwise the text is parsed as UTF-8
-    // (no DTD, no external entities: a DOCTYPE is skipped and only the predefined entities and
-    // character references are expanded); a malformed text raises Exception "Invalid XML: ...",
+    // and must be well-formed (no DTD or external entity is loaded; only the predefined entities
+    // and character references are expanded, a reference to a declared entity stays as written);
+    // a text that is not well-formed (an undeclared entity, a lone "&", a repeated attribute, two
+    // root elements, a raw control character, ill-formed UTF-8 ...) raises Exception "Invalid XML: ...",
     // a root other than SettingsStorage raises "Not a settings storage XML file", both leaving
     // the content as it was. Then the storage is cleared and filled; an unexpected node in
     // Sections or a Section raises "Expected a 'section' node, but encountered a '<name>' node"

@@ -572,6 +572,12 @@ TEST(MemStorageTest, BlankXmlLeavesTheStorageAlone)
     }
 }
 
+// A settings storage text with items in one section "S".
+std::string Wrapped(const std::string& items)
+{
+    return "<SettingsStorage><Sections><Section name=\"S\">" + items + "</Section></Sections></SettingsStorage>";
+}
+
 TEST(MemStorageTest, XmlErrors)
 {
     struct Case {
@@ -585,6 +591,14 @@ TEST(MemStorageTest, XmlErrors)
         {"no element", "<!-- only a comment -->", "Invalid XML: ", true, {}},
         {"unclosed attribute", "<SettingsStorage version=\"1.0></SettingsStorage>", "Invalid XML: ", true, {}},
         {"other root", "<Settings version=\"1.0\"/>", "Not a settings storage XML file", true, {}},
+        // Not well-formed, each in one way.
+        {"undeclared entity", Wrapped("<Item name=\"k\">&nbsp;</Item>"), "Invalid XML: ", true, {}},
+        {"lone ampersand", Wrapped("<Item name=\"k\">a & b</Item>"), "Invalid XML: ", true, {}},
+        {"repeated attribute", Wrapped("<Item name=\"k\" name=\"j\">v</Item>"), "Invalid XML: ", true, {}},
+        {"two roots", Wrapped("<Item name=\"k\">v</Item>") + "<SettingsStorage/>", "Invalid XML: ", true, {}},
+        {"raw control character", Wrapped("<Item name=\"k\">a\x01b</Item>"), "Invalid XML: ", true, {}},
+        {"ill-formed UTF-8", Wrapped("<Item name=\"k\">a\xFF" "b</Item>"), "Invalid XML: ", true, {}},
+        {"ill-formed UTF-8 in a name", Wrapped("<Item name=\"\xC3(\">v</Item>"), "Invalid XML: ", true, {}},
         {"comment in Sections",
          "<SettingsStorage><Sections><!-- c --></Sections></SettingsStorage>",
          "Expected a 'section' node, but encountered a '#comment' node", false, {}},
@@ -653,6 +667,19 @@ TEST(MemStorageTest, XmlReaderIgnoresDocumentTypeDeclarations)
         const std::string value = storage->ReadString("S", key, "");
         EXPECT_EQ(std::string("[&") + key + ";]", value);
     }
+
+    // Ten levels of ten references each, in content and in an attribute: the parser's own limit
+    // on entity amplification refuses the text before anything grows, and the content stays.
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE SettingsStorage [\n<!ENTITY l0 \"ha\">\n";
+    for (int level = 1; level <= 10; ++level) {
+        laughs += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) laughs += "&l" + std::to_string(level - 1) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n" + Wrapped("<Item name=\"k\">&l10;</Item><Item name=\"&l10;\">v</Item>");
+    EXPECT_THAT(testing_support::MessageOf([&] { storage->LoadFromXml(laughs); }),
+                ::testing::StartsWith("Invalid XML: "));
+    EXPECT_EQ(storage->ReadString("S", "word", ""), "[&word;]");
 }
 
 }  // namespace

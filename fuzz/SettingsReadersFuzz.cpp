@@ -1,0 +1,116 @@
+// Feeds arbitrary bytes to the readers of settings: the memory storage's binary form (from a
+// stream of known size and from one that cannot tell its size), its XML form and the shared ini
+// line scanner (the strict ini parser is fuzzed with the stored settings). Every input must end
+// in loaded content or an Exception, never in a crash, a leak or a hang; whatever loads must
+// write itself back so that it loads again to the very same form.
+//
+// The first byte chooses the reader: 0 binary form, 1 binary form over a connection, 2 XML form,
+// 3 ini lines.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "foundation/settings/MemStorage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Streams.h"
+
+using namespace orbenta;
+
+namespace {
+
+// Bytes delivered like a connection: the size is unknown and the position is never asked.
+class UnsizedStream : public TStream {
+public:
+    explicit UnsizedStream(std::string_view data) : data_(data) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const size_t n = std::min(static_cast<size_t>(std::max<int64_t>(count, 0)), data_.size() - pos_);
+        if (n > 0) std::memcpy(buffer, data_.data() + pos_, n);
+        pos_ += n;
+        return static_cast<int64_t>(n);
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { throw EStreamError("cannot seek"); }
+    int64_t Size() override { return -1; }
+
+private:
+    std::string_view data_;
+    size_t pos_ = 0;
+};
+
+std::string BinaryForm(TMemStorage& storage)
+{
+    TStringStream out;
+    storage.SaveToStream(out);
+    return out.DataString();
+}
+
+void FuzzBinary(std::string_view data, bool unsized)
+{
+    IntfPtr<ISettingsStorage> holder(new TMemStorage());
+    auto& storage = static_cast<TMemStorage&>(*holder);
+    TStringStream sized{std::string(data)};
+    UnsizedStream connection(data);
+    try {
+        storage.LoadFromStream(unsized ? static_cast<TStream&>(connection) : sized);
+    } catch (const Exception&) {
+        return;
+    }
+    const std::string written = BinaryForm(storage);
+    IntfPtr<ISettingsStorage> againHolder(new TMemStorage());
+    auto& again = static_cast<TMemStorage&>(*againHolder);
+    TStringStream in(written);
+    again.LoadFromStream(in);
+    if (BinaryForm(again) != written) __builtin_trap();
+}
+
+void FuzzXml(std::string_view data)
+{
+    IntfPtr<ISettingsStorage> holder(new TMemStorage());
+    auto& storage = static_cast<TMemStorage&>(*holder);
+    std::string xml;
+    try {
+        storage.LoadFromXml(std::string(data));
+        storage.SaveToXml(xml);  // may refuse a text that XML cannot carry
+    } catch (const Exception&) {
+        return;
+    }
+    IntfPtr<ISettingsStorage> againHolder(new TMemStorage());
+    auto& again = static_cast<TMemStorage&>(*againHolder);
+    again.LoadFromXml(xml);
+    std::string xmlAgain;
+    again.SaveToXml(xmlAgain);
+    if (xmlAgain != xml) __builtin_trap();
+}
+
+void FuzzIniLines(std::string_view data)
+{
+    size_t lines = 0;
+    ForEachIniLine(data, [&](const TIniTextLine& line) {
+        ++lines;
+        // Every part the scanner hands out lies inside the text.
+        for (std::string_view part : {line.Text, line.Name, line.Value})
+            if (!part.empty() && (part.data() < data.data() || part.data() + part.size() > data.data() + data.size()))
+                __builtin_trap();
+    });
+    if (lines > data.size() + 1) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 4) {
+    case 0: FuzzBinary(rest, false); break;
+    case 1: FuzzBinary(rest, true); break;
+    case 2: FuzzXml(rest); break;
+    default: FuzzIniLines(rest); break;
+    }
+    return 0;
+}
