@@ -1,5 +1,6 @@
-// Persistent values at the sizes of large records: building, copying and looking up a list of
-// 100,000 values, and streaming a 20 MB image memory value against a plain copy of its bytes.
+// Persistent values at the sizes of large records: building, copying, inserting into and looking
+// up a list of 100,000 values, and streaming a 20 MB image memory value against a plain copy of
+// its bytes (the load reads into the block it holds, as a memcpy into existing memory does).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,6 +78,23 @@ void BM_BuildSortedByInsertion(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_BuildSortedByInsertion)->Unit(benchmark::kMillisecond);
+
+// One value added to a sorted list of 100,000 (a patient arriving in a large list) and removed
+// again, so that every iteration meets the same size; the names fall all over the list.
+void BM_InsertIntoLargeSortedList(benchmark::State& state)
+{
+    IntfPtr<IPersistentValues> list = BuildList(true);
+    std::vector<std::string> added;
+    for (int i : Shuffled()) added.push_back(Names()[size_t(i)] + "+");
+    size_t k = 0;
+    for (auto _ : state) {
+        const std::string& name = added[k++ % added.size()];
+        list->AddInteger(name, 1);
+        list->Remove(name);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InsertIntoLargeSortedList)->Unit(benchmark::kMicrosecond);
 
 void BM_DeepCopy(benchmark::State& state)
 {

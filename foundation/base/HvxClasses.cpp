@@ -1,5 +1,7 @@
 #include "foundation/base/HvxClasses.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/rtl/Exceptions.h"
@@ -25,6 +27,16 @@ int32_t TUnknownObject::_Release()
 }
 
 // ---- THvxInterfacedObject ----
+
+THvxInterfacedObject::~THvxInterfacedObject()
+{
+    if (refCounting_ && refCount_.load() > 0) {
+        // No exception may leave a destructor, and going on would turn into a use after free.
+        // Its type is gone already (the descendants' destructors have run), so only the count is told.
+        std::fprintf(stderr, "Counted object deleted while still referenced (%d references)\n", refCount_.load());
+        std::abort();
+    }
+}
 
 HRESULT THvxInterfacedObject::QueryInterface(const TGUID& iid, void** obj)
 {

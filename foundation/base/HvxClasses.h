@@ -60,7 +60,9 @@ public:
     THvxInterfacedObject() = default;
     THvxInterfacedObject(const THvxInterfacedObject&) = delete;
     THvxInterfacedObject& operator=(const THvxInterfacedObject&) = delete;
-    ~THvxInterfacedObject() override = default;
+    // Deleting a counted object that references still hold (a plain delete instead of the last
+    // release or Free) would leave them dangling: the process is stopped with a message instead.
+    ~THvxInterfacedObject() override;
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override;
     // The new count, or -1 when counting is off.

@@ -85,9 +85,10 @@ HRESULT TPersistentValues::QueryInterface(const TGUID& iid, void** obj)
 
 int32_t TPersistentValues::LockedFind(std::string_view name, int32_t* insertAt) const
 {
-    const auto count = static_cast<int32_t>(members_.size());
     if (sorted_) {
-        int32_t low = 0, high = count - 1;
+        // The classic halving, probing the same members whatever holds them, so that a list whose
+        // order was broken (InsertValue, Exchange) finds what it always found.
+        int32_t low = 0, high = static_cast<int32_t>(members_.size()) - 1;
         while (low <= high) {
             const int32_t middle = low + (high - low) / 2;
             const int c = CompareValueNames(NameOf(members_[size_t(middle)]), name);
@@ -101,10 +102,9 @@ int32_t TPersistentValues::LockedFind(std::string_view name, int32_t* insertAt) 
         if (insertAt) *insertAt = low;
         return -1;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        const IntfPtr<IPersistentValue>& member = members_[size_t(i)];
-        if (member && member->GetName() == name) return i;
-    }
+    const size_t at =
+        members_.FindIf([&](const IntfPtr<IPersistentValue>& member) { return member && member->GetName() == name; });
+    if (at < members_.size()) return static_cast<int32_t>(at);
     if (insertAt) *insertAt = -1;
     return -1;
 }
@@ -126,7 +126,7 @@ IntfPtr<IPersistentValue> TPersistentValues::MemberAt(int32_t index)
 
 void TPersistentValues::LockedInsert(int32_t index, IPersistentValue* value)
 {
-    members_.insert(members_.begin() + index, IntfPtr<IPersistentValue>(value));
+    members_.insert(size_t(index), IntfPtr<IPersistentValue>(value));
 }
 
 int32_t TPersistentValues::GetCount()
@@ -183,14 +183,13 @@ bool TPersistentValues::FindIndex(const std::string& name, int32_t& index, bool 
 int32_t TPersistentValues::IndexOfValue(IPersistentValue* value)
 {
     std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].get() == value) return static_cast<int32_t>(i);
-    return -1;
+    const size_t at = members_.FindIf([&](const IntfPtr<IPersistentValue>& member) { return member.get() == value; });
+    return at < members_.size() ? static_cast<int32_t>(at) : -1;
 }
 
 void TPersistentValues::Clear()
 {
-    Members old;
+    TValueSequence old;
     {
         std::lock_guard lock(mutex_);
         old.swap(members_);
@@ -204,8 +203,7 @@ void TPersistentValues::Remove(const std::string& name)
     std::lock_guard lock(mutex_);
     const int32_t index = LockedFind(name, nullptr);
     if (index < 0) return;
-    removed = std::move(members_[size_t(index)]);
-    members_.erase(members_.begin() + index);
+    removed = members_.erase(size_t(index));
 }
 
 void TPersistentValues::Delete(int32_t index)
@@ -213,8 +211,7 @@ void TPersistentValues::Delete(int32_t index)
     IntfPtr<IPersistentValue> removed;
     std::lock_guard lock(mutex_);
     if (index < 0 || size_t(index) >= members_.size()) throw EListError::IndexOutOfBounds(index);
-    removed = std::move(members_[size_t(index)]);
-    members_.erase(members_.begin() + index);
+    removed = members_.erase(size_t(index));
 }
 
 void TPersistentValues::Exchange(int32_t index1, int32_t index2)
@@ -231,7 +228,7 @@ void TPersistentValues::AddValue(IPersistentValue* value)
         std::lock_guard lock(mutex_);
         const std::string name = value ? value->GetName() : std::string();
         if (!sorted_ || name.empty()) {
-            members_.emplace_back(value);
+            members_.push_back(IntfPtr<IPersistentValue>(value));
         } else {
             // Before a member of the same name, or where the name belongs.
             int32_t insertAt = 0;
@@ -292,7 +289,7 @@ void TPersistentValues::AssignValue(IPersistentValue* source)
     Members sourceMembers;
     if (auto* own = dynamic_cast<TPersistentValues*>(source)) {
         std::lock_guard lock(own->mutex_);
-        sourceMembers = own->members_;
+        sourceMembers = own->members_.ToVector();
     } else {
         const int32_t count = list->GetCount();
         sourceMembers.reserve(size_t(std::max(count, 0)));
@@ -303,11 +300,11 @@ void TPersistentValues::AssignValue(IPersistentValue* source)
     copies.reserve(sourceMembers.size());
     for (const IntfPtr<IPersistentValue>& member : sourceMembers) copies.push_back(ClonePersistentValue(member.get()));
 
-    Members old;
+    TValueSequence old;
     {
         std::lock_guard lock(mutex_);
         old.swap(members_);
-        members_.swap(copies);
+        members_.Assign(std::move(copies));
         sorted_ = sorted;
     }
 }
@@ -320,14 +317,14 @@ void TPersistentValues::ExportTo(IPersistentValues* dest)
     bool sorted = false;
     {
         std::lock_guard lock(mutex_);
-        shared = members_;
+        shared = members_.ToVector();
         sorted = sorted_;
     }
     if (auto* own = dynamic_cast<TPersistentValues*>(dest)) {
-        Members old;
+        TValueSequence old;
         std::lock_guard lock(own->mutex_);
         old.swap(own->members_);
-        own->members_.swap(shared);
+        own->members_.Assign(std::move(shared));
         own->sorted_ = sorted;
         return;
     }
@@ -343,8 +340,9 @@ int32_t TPersistentValues::GetDataSize()
 {
     std::lock_guard lock(mutex_);
     int64_t total = 0;
-    for (const IntfPtr<IPersistentValue>& member : members_)
+    members_.ForEach([&](const IntfPtr<IPersistentValue>& member) {
         if (member) total += member->GetDataSize();
+    });
     return static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
 }
 
@@ -352,9 +350,8 @@ bool TPersistentValues::GetModified()
 {
     std::lock_guard lock(mutex_);
     if (modified_) return true;
-    for (const IntfPtr<IPersistentValue>& member : members_)
-        if (member && member->GetModified()) return true;
-    return false;
+    return members_.FindIf([](const IntfPtr<IPersistentValue>& member) { return member && member->GetModified(); }) <
+           members_.size();
 }
 
 void TPersistentValues::SetModified(bool value)
@@ -362,8 +359,9 @@ void TPersistentValues::SetModified(bool value)
     std::lock_guard lock(mutex_);
     modified_ = value;
     if (value) return;
-    for (const IntfPtr<IPersistentValue>& member : members_)
+    members_.ForEach([](const IntfPtr<IPersistentValue>& member) {
         if (member) member->SetModified(false);
+    });
 }
 
 void TPersistentValues::SetSorted(bool value)
@@ -379,7 +377,7 @@ void TPersistentValues::SetSorted(bool value)
         const icu::Collator& collator = NameCollator();
         std::vector<Entry> entries;
         entries.reserve(members_.size());
-        for (IntfPtr<IPersistentValue>& member : members_) {
+        for (IntfPtr<IPersistentValue>& member : members_.ToVector()) {
             std::string name = NameOf(member);
             std::string key = SortKey(collator, name);
             entries.push_back({std::move(key), std::move(name), std::move(member)});
@@ -388,7 +386,10 @@ void TPersistentValues::SetSorted(bool value)
             if (const int c = a.key.compare(b.key); c != 0) return c < 0;
             return a.name < b.name;
         });
-        for (size_t i = 0; i < entries.size(); ++i) members_[i] = std::move(entries[i].member);
+        Members sorted;
+        sorted.reserve(entries.size());
+        for (Entry& entry : entries) sorted.push_back(std::move(entry.member));
+        members_.Assign(std::move(sorted));
     }
     sorted_ = value;
 }
@@ -686,7 +687,7 @@ void TPersistentValues::SetString(const std::string& name, const std::string& va
     if (sorted_ && !name.empty())
         LockedInsert(present >= 0 ? present : insertAt, created.get());
     else
-        members_.emplace_back(created.get());
+        members_.push_back(IntfPtr<IPersistentValue>(created.get()));
 }
 
 // --- Typed adders -----------------------------------------------------------------------------

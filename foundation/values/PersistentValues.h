@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/values/PersistentValue.h"
+#include "foundation/values/ValueSequence.h"
 
 namespace orbenta {
 
@@ -164,6 +165,7 @@ protected:
     void WritePayload(TStream& stream) override;
 
 private:
+    // A copy of the members, taken to work on them outside the lock.
     using Members = std::vector<IntfPtr<IPersistentValue>>;
 
     // Lookup by name with the lock held: the index of the member the search meets (-1 when
@@ -186,7 +188,7 @@ private:
     void SetKind(const std::string& name, const V& value);
 
     mutable std::mutex mutex_;
-    Members members_;
+    TValueSequence members_;
     bool sorted_ = false;
 };
 

@@ -53,7 +53,7 @@ void TPersistentValues::WritePayload(TStream& stream)
     Members members;
     {
         std::lock_guard lock(mutex_);
-        members = members_;
+        members = members_.ToVector();
     }
     // An empty slot has no kind and no data to write; the count names only the values written,
     // so the form stays readable.

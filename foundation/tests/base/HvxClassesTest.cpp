@@ -46,6 +46,21 @@ private:
     int* destroyed_;
 };
 
+TEST(HvxInterfacedObjectDeathTest, DeletingAReferencedObjectIsStopped)
+{
+    int destroyed = 0;
+    EXPECT_DEATH(
+        {
+            auto* probe = new TProbe(&destroyed);
+            IntfPtr<IProbe> reference(probe);
+            delete probe;
+        },
+        "Counted object deleted while still referenced \\(1 references\\)");
+    // Without references a plain delete is a Free without teardown.
+    delete new TProbe(&destroyed);
+    EXPECT_EQ(1, destroyed);
+}
+
 TEST(HvxInterfacedObjectTest, LastReferenceDestroysOnce)
 {
     int destroyed = 0;
