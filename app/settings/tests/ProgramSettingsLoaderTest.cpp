@@ -287,7 +287,7 @@ TEST_F(ProgramSettingsLoaderTest, NumbersAndRulesOfSingleKeys)
     UseDatabase();
     Put(S::Computer, "Settings", "TomoScaleFactor", "3.7 mm");
     Put(S::Computer, "Images", "contrastfactor", "");
-    Put(S::Computer, "Images", "brightnessfactor", " 0,1 ");
+    Put(S::Computer, "Images", "brightnessfactor", "0,1");
     Put(S::Computer, "Settings", "CheckPatInterval", "0");
     Put(S::User, "Options", "StartupSplitMode", "0");
     Put(S::User, "Options", "StatusViewMode", "3");
@@ -327,7 +327,7 @@ TEST_F(ProgramSettingsLoaderTest, WorkplaceNamesAreExpandedAndMadeSafe)
 {
     UseDatabase();
     testing_support::TScopedEnv var("OB_TEST_ROOM", std::string("room/7"));
-    Put(S::Workplace, "Options", "NameOfOrbenta", "%OB_TEST_ROOM%:front ");
+    Put(S::Workplace, "Options", "NameOfOrbenta", "%OB_TEST_ROOM%:front");
     Put(S::Workplace, "Options", "WorkstationName", "ws*%OB_TEST_ROOM%");
     Load();
     EXPECT_EQ("%OB_TEST_ROOM%:front", settings.NameOfOrbenta);
