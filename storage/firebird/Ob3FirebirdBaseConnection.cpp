@@ -134,7 +134,7 @@ HRESULT TOb3FirebirdBaseConnection::QueryInterface(const TGUID& iid, void** obj)
                             IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection, IO3DbDeleteConnection,
                             IO3DbUpdateExternalPatientIDConnection, IO3DbPatientLinkConnection,
                             IO3DbMoveImageConnection, IO3DbDeletedImages, IO3DbSavedDateConnection,
-                            IO3DbStatisticsConnection>(this, iid, obj);
+                            IO3DbStatisticsConnection, IO3DbSettingsConnection>(this, iid, obj);
 }
 
 void TOb3FirebirdBaseConnection::SettingsChanged()
@@ -171,34 +171,6 @@ std::string TOb3FirebirdBaseConnection::GetDataVersion()
 void TOb3FirebirdBaseConnection::SetDataVersion(const std::string& Version)
 {
     SetGlobalSetting("ObDataVersion", Version);
-}
-
-bool TOb3FirebirdBaseConnection::GetGlobalSetting(const std::string& Name, std::string& Value)
-{
-    Value.clear();
-    return InLevel("GetGlobalSetting", [&] {
-        std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL("select \"SETTINGSVALUE\" from \"SETTING\" where \"SETTINGSNAME\"=:Name and "
-                      "\"SETTINGSGROUPID\" is null and \"SCOPEID\" is null");
-        query->SetString("Name", Name);
-        query->Open();
-        if (query->Eof()) return false;
-        Value = query->AsString(0);
-        return true;
-    });
-}
-
-void TOb3FirebirdBaseConnection::SetGlobalSetting(const std::string& Name, const std::string& Value)
-{
-    InLevel("SetGlobalSetting", [&] {
-        std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL("Update or insert into \"SETTING\" (\"SETTINGSNAME\",\"SETTINGSVALUE\",\"SETTINGSGROUPID\","
-                      "\"SCOPEID\")    Values(:Name,:Value,Null,Null) "
-                      "Matching(\"SETTINGSNAME\",\"SETTINGSGROUPID\",\"SCOPEID\")");
-        query->SetString("Name", Name);
-        query->SetString("Value", Value);
-        query->Execute();
-    });
 }
 
 // ---- reading clinics and patients ----

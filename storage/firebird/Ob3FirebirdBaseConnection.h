@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/SettingsScope.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "model/storage_api/DbServiceConnections.h"
@@ -49,7 +50,8 @@ class TOb3FirebirdBaseConnection : public TFirebirdDbConnection,
                                    public IO3DbMoveImageConnection,
                                    public IO3DbDeletedImages,
                                    public IO3DbSavedDateConnection,
-                                   public IO3DbStatisticsConnection {
+                                   public IO3DbStatisticsConnection,
+                                   public IO3DbSettingsConnection {
 public:
     // Fills the settings scope of this workstation (user, computer and terminal-client name).
     explicit TOb3FirebirdBaseConnection(TSettingsObjectDependencies* Dependencies);
@@ -62,7 +64,10 @@ public:
     // there is none, else the messages of CheckFbDbVersionText.
     void CheckDbVersion(std::string& Version) override;
 
+    // The scope the scoped settings of this session use: this workstation's unless set.
     const TSettingsScope& SettingsScope() const { return scope_; }
+    void SetSettingsScope(const TSettingsScope& Scope) { scope_ = Scope; }
+
     // The columns of image reads for ReadMask, each name quoted and preceded by Prefix.
     virtual std::string GetImageColumns(uint8_t ReadMask, const std::string& Prefix);
 
@@ -78,11 +83,36 @@ public:
     std::string GetDataVersion() override;
     void SetDataVersion(const std::string& Version) override;
 
-    // The global value of a setting (no group, no scope): found or not (Value empty then), and
-    // written in one statement that updates the row or inserts it. Values are UTF-8 as stored.
-    // The same operations as those of the settings interface.
-    bool GetGlobalSetting(const std::string& Name, std::string& Value);
-    void SetGlobalSetting(const std::string& Name, const std::string& Value);
+    // ---- IO3DbSettingsConnection (FbSettings.cpp) ----
+    // Scoped values through the schema's setting procedures with the session's scope (empty
+    // parts as null); a scoped read answers true whenever the procedure ran, Value empty when
+    // nothing is stored. Global values have no group and no scope: found or not (Value empty
+    // then), written in one statement that updates the row or inserts it. Values are UTF-8 as
+    // stored.
+    bool GetSetting(const std::string& Name, int32_t GroupID, std::string& Value, int32_t DefaultScopeMask) override;
+    bool GetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, std::string& Value,
+                           int32_t GroupID) override;
+    void SetSetting(const std::string& Name, int32_t GroupID, const std::string& Value,
+                    int32_t DefaultScopeMask) override;
+    void SetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, const std::string& Value,
+                           int32_t GroupID) override;
+    void DeleteSettingOfScope(const std::string& Name, int32_t GroupID, const TSettingsScope& Scope) override;
+    bool GetGlobalSetting(const std::string& Name, std::string& Value) override;
+    void SetGlobalSetting(const std::string& Name, const std::string& Value) override;
+    void DeleteGlobalSetting(const std::string& Name) override;
+    void GetSettingInAllScopes(const std::string& Name, int32_t GroupID, IntfPtr<IObDbDataSet>& Values) override;
+    void DeleteSettingInAllScopes(const std::string& Name, int32_t GroupID) override;
+    // Modes per part: 0 any, 1 null, 2 not null, 3 equal to the value (an empty value: null).
+    void GetSettingsScopes(uint8_t LocationMode, const std::string& LocationID, uint8_t ComputerMode,
+                           const std::string& ComputerName, uint8_t UserMode, const std::string& UserName,
+                           uint8_t ClientMode, const std::string& ClientName, IntfPtr<IObDbDataSet>& Scopes) override;
+    void GetAllSettings(IntfPtr<IObDbDataSet>& NameGroups) override;
+    void GetSettingsGroups(IntfPtr<IObDbDataSet>& Groups) override;
+    // An unknown group: false, Group untouched.
+    bool LoadSettingsGroup(int32_t GroupID, TDbSettingsGroup& Group) override;
+    void SetSettingsGroup(TDbSettingsGroup& Group) override;
+    // The group's setting rows stay.
+    void DeleteSettingsGroup(int32_t GroupID) override;
 
     // ---- IO3DbReadConnection ----
     std::string GetDbVersion() override;
