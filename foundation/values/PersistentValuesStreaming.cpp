@@ -29,18 +29,22 @@ constexpr int kMaxListNesting = 256;
 thread_local int t_readNesting = 0;
 thread_local int t_writeNesting = 0;
 
-template <int& Nesting, class E>
+// The depth counter is passed at run time: a thread-local variable is no constant for a template.
+template <class E>
 class TNestingGuard {
 public:
-    explicit TNestingGuard(const char* action)
+    TNestingGuard(int& nesting, const char* action) : nesting_(nesting)
     {
-        if (Nesting >= kMaxListNesting)
+        if (nesting_ >= kMaxListNesting)
             throw E(Format("Error %s persistent values: lists nested deeper than %d levels", action, kMaxListNesting));
-        ++Nesting;
+        ++nesting_;
     }
-    ~TNestingGuard() { --Nesting; }
+    ~TNestingGuard() { --nesting_; }
     TNestingGuard(const TNestingGuard&) = delete;
     TNestingGuard& operator=(const TNestingGuard&) = delete;
+
+private:
+    int& nesting_;
 };
 
 }  // namespace
@@ -49,7 +53,7 @@ public:
 
 void TPersistentValues::WritePayload(TStream& stream)
 {
-    TNestingGuard<t_writeNesting, EWriteError> nesting("saving");
+    TNestingGuard<EWriteError> nesting(t_writeNesting, "saving");
     Members members;
     {
         std::lock_guard lock(mutex_);
@@ -69,7 +73,7 @@ void TPersistentValues::WritePayload(TStream& stream)
 
 void TPersistentValues::ReadPayload(TStream& stream)
 {
-    TNestingGuard<t_readNesting, EReadError> nesting("loading");
+    TNestingGuard<EReadError> nesting(t_readNesting, "loading");
     Clear();
     const int64_t left = StreamBytesLeft(stream);
     if (left >= 0 && left < 4) throw EReadError("Error reading persistent values count from stream, count not present");
