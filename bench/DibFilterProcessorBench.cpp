@@ -10,8 +10,7 @@
 
 #include <cstring>
 
-#include "foundation/base/ModuleResources.h"
-#include "foundation/lang/HvxLang.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageDataCore.h"
 #include "imaging/core/ImageProcessor.h"
@@ -63,9 +62,7 @@ struct TSuperFilterRecord : IPhotoDisplayData {
 void LoadLanguage()
 {
     static const bool loaded = [] {
-        GlobalLangManager->SetLangId(EnglishLangId);
-        GlobalLangManager->AddResourceSection("glob", HInstance());
-        GlobalLangManager->SetActive(true);
+        testing_support::ActivateEnglishGlobTexts();
         return true;
     }();
     (void)loaded;

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/base/ModuleResources.h"
-#include "foundation/lang/HvxLang.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "imaging/dib/DibFilterProcessor.h"
 #include "imaging/dib/PhotoDisplayData.h"
 #include "platform/rtl/Exceptions.h"
@@ -38,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
         SetPixelBufferLimit(int64_t{64} << 20);
-        GlobalLangManager->SetLangId(EnglishLangId);
-        GlobalLangManager->AddResourceSection("glob", HInstance());
-        GlobalLangManager->SetActive(true);
+        testing_support::ActivateEnglishGlobTexts();
         return true;
     }();
     (void)ready;

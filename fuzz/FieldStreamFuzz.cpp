@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz/FuzzStreams.h"
 #include "model/fields/FldObjects.h"
 #include "model/tests/fields/TestImage.h"
 #include "platform/rtl/Exceptions.h"
@@ -17,16 +18,9 @@
 #include "platform/win/MessageDialog.h"
 
 using namespace orbenta;
+using fuzzing::StreamOf;
 
 namespace {
-
-std::unique_ptr<TMemoryStream> StreamOf(const uint8_t* data, size_t size)
-{
-    auto stream = std::make_unique<TMemoryStream>();
-    if (size > 0) stream->WriteBuffer(data, int64_t(size));
-    stream->SetPosition(0);
-    return stream;
-}
 
 // A record as a transport package holds it: its header, then its fields.
 template <class F>

@@ -5,51 +5,22 @@
 // The first byte chooses the reader: bit 0 clear, the file form of a list (bit 1 set: into a
 // sorted list; bit 2 set: from a stream that cannot tell its size, as a connection, where buffers
 // grow as the bytes arrive); bit 0 set, one typed value as a connection delivers it.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "foundation/values/HvxPersistentValuesIntf.h"
 #include "foundation/values/PersistentValues.h"
 #include "foundation/values/PersistentValuesStream.h"
+#include "fuzz/FuzzStreams.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
 using namespace orbenta;
+using fuzzing::StreamOf;
 
 namespace {
-
-std::unique_ptr<TMemoryStream> StreamOf(const uint8_t* data, size_t size)
-{
-    auto stream = std::make_unique<TMemoryStream>();
-    if (size > 0) stream->WriteBuffer(data, int64_t(size));
-    stream->SetPosition(0);
-    return stream;
-}
-
-// Bytes delivered like a connection: the size is unknown and the position is never asked.
-class UnsizedStream : public TStream {
-public:
-    UnsizedStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    int64_t Read(void* buffer, int64_t count) override
-    {
-        const size_t n = std::min(static_cast<size_t>(std::max<int64_t>(count, 0)), size_ - pos_);
-        if (n > 0) std::memcpy(buffer, data_ + pos_, n);
-        pos_ += n;
-        return static_cast<int64_t>(n);
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t, TSeekOrigin) override { throw EStreamError("cannot seek"); }
-    int64_t Size() override { return -1; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 std::vector<uint8_t> BytesOf(TMemoryStream& stream)
 {
@@ -74,7 +45,7 @@ std::vector<uint8_t> FileForm(IPersistentValues& list)
 void FuzzFileForm(const uint8_t* data, size_t size, bool sorted, bool unsized)
 {
     std::unique_ptr<TMemoryStream> in = StreamOf(data, size);
-    UnsizedStream connection(data, size);
+    fuzzing::TUnsizedStream connection(data, size);
     IntfPtr<IPersistentValues> list = NewList(sorted);
     try {
         list->LoadFromFileStream(unsized ? static_cast<TStream&>(connection) : *in);

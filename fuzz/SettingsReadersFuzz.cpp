@@ -6,14 +6,13 @@
 //
 // The first byte chooses the reader: 0 binary form, 1 binary form over a connection, 2 XML form,
 // 3 ini lines.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "foundation/settings/MemStorage.h"
+#include "fuzz/FuzzStreams.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
@@ -21,26 +20,6 @@
 using namespace orbenta;
 
 namespace {
-
-// Bytes delivered like a connection: the size is unknown and the position is never asked.
-class UnsizedStream : public TStream {
-public:
-    explicit UnsizedStream(std::string_view data) : data_(data) {}
-    int64_t Read(void* buffer, int64_t count) override
-    {
-        const size_t n = std::min(static_cast<size_t>(std::max<int64_t>(count, 0)), data_.size() - pos_);
-        if (n > 0) std::memcpy(buffer, data_.data() + pos_, n);
-        pos_ += n;
-        return static_cast<int64_t>(n);
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t, TSeekOrigin) override { throw EStreamError("cannot seek"); }
-    int64_t Size() override { return -1; }
-
-private:
-    std::string_view data_;
-    size_t pos_ = 0;
-};
 
 std::string BinaryForm(TMemStorage& storage)
 {
@@ -54,7 +33,7 @@ void FuzzBinary(std::string_view data, bool unsized)
     IntfPtr<ISettingsStorage> holder(new TMemStorage());
     auto& storage = static_cast<TMemStorage&>(*holder);
     TStringStream sized{std::string(data)};
-    UnsizedStream connection(data);
+    fuzzing::TUnsizedStream connection(data);
     try {
         storage.LoadFromStream(unsized ? static_cast<TStream&>(connection) : sized);
     } catch (const Exception&) {

@@ -342,16 +342,8 @@ bool SaveDibToTiffFile(const std::string& FileName, HGLOBAL Dib, bool Compress, 
         FileName,
         [&](TTiffFile& file) {
             TIFF* tiff = file.Handle();
-            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-            if (Compress) {
-                TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-                if (bitCount == 8 || bitCount == 24) TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-            } else {
-                TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-            }
-            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(size.Height));
-            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(size.Width));
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(size.Height));
+            SetTiffStripLayout(tiff, static_cast<uint32_t>(size.Width), static_cast<uint32_t>(size.Height), Compress,
+                               bitCount == 8 || bitCount == 24);
             SetResolutionPerCm(tiff, info->biXPelsPerMeter, info->biYPelsPerMeter);
             TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
             if (bitCount == 24) {
@@ -400,11 +392,8 @@ bool SaveRawToTiffFile(const std::string& FileName, int32_t Width, int32_t RowSt
                                        [&](TTiffFile& file) {
                                            created = true;
                                            TIFF* tiff = file.Handle();
-                                           TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-                                           TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-                                           TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(Height));
-                                           TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(Width));
-                                           TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(Height));
+                                           SetTiffStripLayout(tiff, static_cast<uint32_t>(Width),
+                                                              static_cast<uint32_t>(Height), false, false);
                                            SetResolutionPerCm(tiff, XPelsPerMeter, YPelsPerMeter);
                                            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
                                            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, BitsPerSample);

@@ -270,16 +270,7 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
         FileName,
         [&](TTiffFile& file) {
             TIFF* tiff = file.Handle();
-            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-            if (Compress) {
-                TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-                if (bits <= 8) TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-            } else {
-                TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-            }
-            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(size.Y));
-            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(size.X));
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(size.Y));
+            SetTiffStripLayout(tiff, static_cast<uint32_t>(size.X), static_cast<uint32_t>(size.Y), Compress, bits <= 8);
             TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
             TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(MicronsToDpi(pixelSize.X)));
             TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(MicronsToDpi(pixelSize.Y)));

@@ -172,6 +172,16 @@ bool TTiffFile::Close()
     return !failed_;
 }
 
+void SetTiffStripLayout(TIFF* Tiff, uint32_t Width, uint32_t Height, bool Compress, bool Predict)
+{
+    TIFFSetField(Tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(Tiff, TIFFTAG_COMPRESSION, Compress ? COMPRESSION_LZW : COMPRESSION_NONE);
+    if (Compress && Predict) TIFFSetField(Tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, Height);
+    TIFFSetField(Tiff, TIFFTAG_IMAGEWIDTH, Width);
+    TIFFSetField(Tiff, TIFFTAG_ROWSPERSTRIP, Height);
+}
+
 bool WriteTiffFileSafely(const std::string& FileName, const std::function<bool(TTiffFile& File)>& Write,
                          std::string& Error)
 {
@@ -217,34 +227,34 @@ int TTiffFile::OnWarning(TIFF*, void* user, const char* module, const char* form
     return 1;
 }
 
-uint32_t TTiffFile::Get32(uint32_t Tag, uint32_t Default) const
+namespace {
+
+// One tag's value, or Fallback when the file (or, for the defaulted getter, libtiff) has none.
+using TFieldGetter = int (*)(TIFF*, uint32_t, ...);
+
+template <class T>
+T FieldOr(TFieldGetter getter, TIFF* tiff, uint32_t tag, T fallback)
 {
-    uint32_t value = 0;
-    return TIFFGetField(tiff_, Tag, &value) == 1 ? value : Default;
+    T value{};
+    return getter(tiff, tag, &value) == 1 ? value : fallback;
 }
 
-uint16_t TTiffFile::Get16(uint32_t Tag, uint16_t Default) const
-{
-    uint16_t value = 0;
-    return TIFFGetField(tiff_, Tag, &value) == 1 ? value : Default;
-}
+}  // namespace
 
-float TTiffFile::GetFloat(uint32_t Tag, float Default) const
-{
-    float value = 0;
-    return TIFFGetField(tiff_, Tag, &value) == 1 ? value : Default;
-}
+uint32_t TTiffFile::Get32(uint32_t Tag, uint32_t Default) const { return FieldOr(&TIFFGetField, tiff_, Tag, Default); }
+
+uint16_t TTiffFile::Get16(uint32_t Tag, uint16_t Default) const { return FieldOr(&TIFFGetField, tiff_, Tag, Default); }
+
+float TTiffFile::GetFloat(uint32_t Tag, float Default) const { return FieldOr(&TIFFGetField, tiff_, Tag, Default); }
 
 uint32_t TTiffFile::Defaulted32(uint32_t Tag, uint32_t Default) const
 {
-    uint32_t value = 0;
-    return TIFFGetFieldDefaulted(tiff_, Tag, &value) == 1 ? value : Default;
+    return FieldOr(&TIFFGetFieldDefaulted, tiff_, Tag, Default);
 }
 
 uint16_t TTiffFile::Defaulted16(uint32_t Tag, uint16_t Default) const
 {
-    uint16_t value = 0;
-    return TIFFGetFieldDefaulted(tiff_, Tag, &value) == 1 ? value : Default;
+    return FieldOr(&TIFFGetFieldDefaulted, tiff_, Tag, Default);
 }
 
 // ---- pixels ------------------------------------------------------------------------------------

@@ -90,6 +90,10 @@ private:
 bool WriteTiffFileSafely(const std::string& FileName, const std::function<bool(TTiffFile& File)>& Write,
                          std::string& Error);
 
+// The layout tags every writer sets: contiguous samples, Width x Height in one strip, LZW (with
+// the horizontal predictor when Predict) or no compression.
+void SetTiffStripLayout(TIFF* Tiff, uint32_t Width, uint32_t Height, bool Compress, bool Predict);
+
 // ---- pixels ------------------------------------------------------------------------------------
 
 // What a reader gets of the current directory.

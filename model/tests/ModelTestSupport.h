@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/lang/HvxLang.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "model/fields/ToothUtils.h"
 #include "platform/tests/TestSupport.h"
 
@@ -15,10 +16,7 @@ class EnglishToothTablesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GlobalLangManager->SetActive(false);
-        GlobalLangManager->SetLangId(EnglishLangId);
-        GlobalLangManager->AddResourceSection("glob", HInstance());
-        GlobalLangManager->SetActive(true);
+        testing_support::ActivateEnglishGlobTexts();
         CreateToothUtilsGlb(*GlobalLangManager);
     }
     void TearDown() override

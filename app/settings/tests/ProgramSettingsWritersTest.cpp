@@ -1,18 +1,11 @@
 #include "app/settings/ProgramSettingsWriters.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "app/settings/ProgramSettingsLoader.h"
 #include "app/settings/tests/ProgramSettingsFixture.h"
 #include "foundation/settings/GdCommonSettings.h"
-
-extern char** environ;
+#include "platform/tests/ToolRunner.h"
 
 namespace orbenta {
 namespace {
@@ -20,7 +13,8 @@ namespace {
 using testing_support::ChangeField;
 using testing_support::FieldText;
 using testing_support::ProgramSettingsTest;
-using testing_support::ReadWholeFile;
+using testing_support::RunToolCapture;
+using testing_support::TToolResult;
 using testing_support::WriteWholeFile;
 using S = TSettingStore;
 using W = TSettingWriter;
@@ -62,23 +56,11 @@ public:
     std::string Check(const std::string& folder) const
     {
         const std::string expectations = folder + "/expectations.tsv";
-        const std::string report = folder + "/report.txt";
         WriteWholeFile(expectations, lines_);
-        const std::string python = OB_PYTHON3;
-        const std::string script = OB_CHECK_INI_SCRIPT;
-        std::vector<char*> argv{const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()),
-                                const_cast<char*>(expectations.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, python.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return "cannot start " + python;
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "python did not finish";
-        if (WEXITSTATUS(status) == 0) return "";
-        return "exit " + std::to_string(WEXITSTATUS(status)) + ":\n" + ReadWholeFile(report);
+        const TToolResult result = RunToolCapture({OB_PYTHON3, OB_CHECK_INI_SCRIPT, expectations});
+        if (result.ExitCode == 0) return "";
+        if (result.ExitCode < 0) return "python did not run to its end:\n" + result.Output;
+        return "exit " + std::to_string(result.ExitCode) + ":\n" + result.Output;
     }
 
 private:

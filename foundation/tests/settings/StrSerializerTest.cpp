@@ -6,6 +6,7 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/EnglishTexts.h"
 
 namespace orbenta {
 namespace {
@@ -15,10 +16,7 @@ class StrSerializerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GlobalLangManager->SetActive(false);
-        GlobalLangManager->SetLangId(EnglishLangId);
-        GlobalLangManager->AddResourceSection("glob", HInstance());
-        GlobalLangManager->SetActive(true);
+        testing_support::ActivateEnglishGlobTexts();
     }
     void TearDown() override { GlobalLangManager->SetActive(false); }
 

@@ -1,3 +1,4 @@
+#include "foundation/testing/EnglishTexts.h"
 #include "imaging/dib/DibFilterProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/dib/DibHelpers.h"
@@ -61,10 +61,7 @@ class DibFilterProcessorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GlobalLangManager->SetActive(false);
-        GlobalLangManager->SetLangId(EnglishLangId);
-        GlobalLangManager->AddResourceSection("glob", HInstance());
-        GlobalLangManager->SetActive(true);
+        testing_support::ActivateEnglishGlobTexts();
     }
     void TearDown() override
     {

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/tests/storage_api/TestDbBackend.h"
 #include "model/tests/storage_api/TestDbImage2D.h"
@@ -20,10 +20,7 @@ class StorageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GlobalLangManager->SetActive(false);
-        GlobalLangManager->SetLangId(EnglishLangId);
-        GlobalLangManager->AddResourceSection("glob", HInstance());
-        GlobalLangManager->SetActive(true);
+        testing_support::ActivateEnglishGlobTexts();
         InstallTestImageRecordHooks();
         LogStorage = std::make_unique<TObLogStorage>();
         factories = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());

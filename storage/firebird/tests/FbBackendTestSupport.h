@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/MemStorage.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "model/storage_api/DbConnection.h"
 #include "storage/firebird/Ob3FirebirdConnection.h"
 #include "storage/firebird/client/FbQuery.h"
@@ -23,10 +23,7 @@ class FbBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GlobalLangManager->SetActive(false);
-        GlobalLangManager->SetLangId(EnglishLangId);
-        GlobalLangManager->AddResourceSection("glob", HInstance());
-        GlobalLangManager->SetActive(true);
+        testing_support::ActivateEnglishGlobTexts();
         InstallFirebirdBackend();
         factories = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
         RegisterDbConnectionFactories(*factories, dbbFirebird);

@@ -1,12 +1,12 @@
 // The Firebird configuration page, offscreen: the settings pass through its edits unchanged,
 // the client library stays as it was, and a database on a network path is refused.
+#include "foundation/testing/EnglishTexts.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 
-#include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/MemStorage.h"
 #include "platform/tests/TestSupport.h"
@@ -23,10 +23,7 @@ protected:
     void SetUp() override
     {
         testing::TestApp();
-        GlobalLangManager->SetActive(false);
-        GlobalLangManager->SetLangId(EnglishLangId);
-        GlobalLangManager->AddResourceSection("glob", HInstance());
-        GlobalLangManager->SetActive(true);
+        testing_support::ActivateEnglishGlobTexts();
     }
     void TearDown() override { GlobalLangManager->SetActive(false); }
 };
