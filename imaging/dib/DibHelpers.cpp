@@ -156,6 +156,11 @@ int64_t DibImageSize(const void* Dib)
 
 bool DibFitsIn(const void* Dib, int64_t Size)
 {
+    // A header size other than a core header's that is below an info header's would put the
+    // colour table over the header: no DIB.
+    const int64_t headerSize = HeaderSize(Dib);
+    if (headerSize != CoreHeaderSize && headerSize < InfoHeaderSize) return false;
+    if (headerSize > Size) return false;
     const int64_t headerAndPalette = DibHeaderAndPaletteSize(Dib);
     const int64_t rowBytes = DibRowBytes(Dib);
     if (headerAndPalette < 0 || rowBytes < 0 || headerAndPalette > Size) return false;

@@ -66,7 +66,8 @@ int64_t DibHandleTotalSize(HGLOBAL Handle);
 // Bytes of the pixels: biSizeImage when above 0 (info header), else row bytes x height.
 int64_t DibImageSize(const void* Dib);
 // Whether Size bytes hold the header, the colour table and the rows of the absolute height that
-// the DIB describes; computed so that no header value can overflow it.
+// the DIB describes; computed so that no header value can overflow it. A header size that is
+// neither a core header's nor at least an info header's fits nowhere. Size is at least 4.
 bool DibFitsIn(const void* Dib, int64_t Size);
 // False without a colour table; true when in every entry red, green and blue differ pairwise by
 // at most Tolerance.

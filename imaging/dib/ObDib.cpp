@@ -12,16 +12,10 @@ namespace orbenta {
 
 namespace {
 
-// Whether Size bytes hold the header, colour table and rows that the DIB at Address describes. A
-// header size other than a core header's that is below an info header's would put the colour
-// table over the header: no DIB.
+// Whether Size bytes hold the header, colour table and rows that the DIB at Address describes.
 bool HoldsWholeDib(const void* Address, size_t Size)
 {
-    if (Size < sizeof(uint32_t)) return false;
-    uint32_t headerSize = 0;
-    std::memcpy(&headerSize, Address, sizeof(headerSize));
-    if (headerSize != sizeof(TBitmapCoreHeader) && headerSize < sizeof(TBitmapInfoHeader)) return false;
-    return Size >= headerSize && DibFitsIn(Address, static_cast<int64_t>(Size));
+    return Size >= sizeof(uint32_t) && DibFitsIn(Address, static_cast<int64_t>(Size));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "imaging/codecs/MemoryPointerStream.h"
@@ -132,6 +133,26 @@ TEST(DibHelpersTest, LockedDibRefusesSizesBeyondTheBlock)
         {
             const TLockedDib locked(block);
             EXPECT_EQ(c.fits, static_cast<bool>(locked));
+        }
+        GlobalFree(block);
+    }
+}
+
+TEST(DibHelpersTest, LockedDibRefusesHeaderSizesThatOverlapTheColourTable)
+{
+    // Below an info header's size (and not a core header's) the table would start inside the
+    // header, or at the first byte for a size of 0.
+    for (const auto& [headerSize, fits] : {std::pair{0u, false}, {20u, false}, {39u, false}, {40u, true}}) {
+        SCOPED_TRACE(headerSize);
+        HGLOBAL block = GlobalAlloc(GHND, 40 + 256 * 4 + 4 * 4);
+        TBitmapInfoHeader header{};
+        DibInitHeader(header, 4, 4, 0, 8);
+        header.biSize = headerSize;
+        std::memcpy(GlobalLock(block), &header, sizeof(header));
+        GlobalUnlock(block);
+        {
+            const TLockedDib locked(block);
+            EXPECT_EQ(fits, static_cast<bool>(locked));
         }
         GlobalFree(block);
     }

@@ -236,10 +236,11 @@ TEST_P(DicomLoaderTwins, DecodeToTheNativePixels)
     const std::vector<int> expected = testing::Samples(native->GetIppBuffer().get());
     const std::vector<int> ours = testing::Samples(twin->GetIppBuffer().get());
     ASSERT_EQ(ours.size(), expected.size());
-    if (c.Tolerance == 0)
+    if (c.Tolerance == 0) {
         EXPECT_EQ(ours, expected);
-    else
+    } else {
         EXPECT_LE(testing::MeanAbsDiff(ours, expected), c.Tolerance) << "mean " << testing::MeanAbsDiff(ours, expected);
+    }
     EXPECT_EQ(twin->GetCore().GetOrgPrecision(), native->GetCore().GetOrgPrecision());
     EXPECT_EQ(twin->GetIppBuffer()->GetPixelFormat(), native->GetIppBuffer()->GetPixelFormat());
     // The tool's own decompression of the twin gives exactly our pixels.
