@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/AppCoreIntf.h"
 #include "app/core/CentralDb.h"
 #include "app/core/CoreStages.h"
+#include "app/core/DriverManagerIntf.h"
 #include "app/core/StorageServices.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/HvxClasses.h"
@@ -27,7 +29,6 @@
 
 namespace orbenta {
 
-class IDriverManager;
 class TDentistData;
 class TPatientData;
 
@@ -141,6 +142,22 @@ public:
     void UpdateDriverSettings(TDriverSettings& Settings, int32_t Storage);
     void DeleteDriverSettings(TDriverSettings& Settings, int32_t Storage);
 
+    // ---- registered drivers, through the driver manager (each lookup requests stage 4) ----
+    // The stored configurations, in stored order, whose registered driver's type (0 to 7) has its
+    // bit set in TypeMask. A record that cannot be read or resolved is reported and removed from
+    // the store. Without a driver manager nothing resolves and the store is left alone.
+    void GetDriverConfigurations(uint8_t TypeMask, int32_t Storage,
+                                 std::vector<std::unique_ptr<TDriverSettings>>& List);
+    // The configuration's driver, holding the configuration's values; none when it cannot be found
+    // or loaded, unless RaiseOnError.
+    IntfPtr<IDriver> GetDriver(const TDriverSettings& Settings, bool RaiseOnError);
+    IntfPtr<IDriver> GetDriverByName(const std::string& PackageFn, const std::string& DriverId, bool RaiseOnError);
+    bool CanConfigureDriver(TDriverSettings& Configuration);
+    bool ConfigureDriver(QWidget* Parent, TDriverSettings& Configuration);
+    int32_t IndexOfPackage(const std::string& PackageFn);
+    int32_t IndexOfDriver(const std::string& PackageFn, const std::string& DriverId);
+    std::string GetPackagePath(const std::string& FileName);
+
     // ---- current objects, as driver packages see them ----
     // The main window installs its current clinic and patient records (none: empty values); the
     // records must outlive the installation.
@@ -166,6 +183,9 @@ private:
     bool LoadDriverPackageSettings();
     void RequestValues();
     IntfPtr<IPersistentValues> LoadDriverConfigurations(int32_t Storage);
+    IDriverManager& Drivers();
+    IntfPtr<IDriver> LoadDriver(const std::string& PackageFn, const std::string& DriverId,
+                                const TDriverSettings* Settings, bool RaiseOnError);
     void StoreDriverConfigurations(int32_t Storage, IPersistentValues* List);
     void CloseDatabase();
     TCentralDbContext DbContext();

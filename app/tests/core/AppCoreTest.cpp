@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/DriverManagerIntf.h"
+#include "app/tests/core/DriverManagerDouble.h"
 #include "app/core/ObAppCore.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/GlobalData.h"
@@ -26,12 +26,7 @@ public:
     void SaveToStorage(ISettingsStorage&) override {}
 };
 
-class TDriverManagerDouble : public IDriverManager {
-public:
-    void SetPackageFolder(const std::string& Folder) override { Calls.push_back("folder " + Folder); }
-    void SetActive(bool Active) override { Calls.push_back(Active ? "open" : "close"); }
-    std::vector<std::string> Calls;
-};
+using testing_support::TDriverManagerDouble;
 
 // The main window's core in small: records what reaches the virtual operations.
 class TRecordingCore : public TObAppCore {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/core/AppIntfForDriverPackages.h"
-#include "app/core/DriverManagerIntf.h"
+#include "app/tests/core/DriverManagerDouble.h"
 #include "app/core/ObAppCore.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -26,6 +26,7 @@ namespace orbenta {
 namespace {
 
 using testing_support::MessageOf;
+using testing_support::TDriverManagerDouble;
 
 // Named values in memory, by scope and name; every other operation is out of these tests' reach.
 class TSettingsMgrDouble : public THvxInterfacedObject, public IObSettingsMgr {
@@ -70,13 +71,6 @@ public:
         if (Kind == 0 && Severity == 3) Errors.push_back(Text);
     }
     std::vector<std::string> Errors;
-};
-
-class TDriverManagerDouble : public IDriverManager {
-public:
-    void SetPackageFolder(const std::string& Folder) override { Folders.push_back(Folder); }
-    void SetActive(bool) override {}
-    std::vector<std::string> Folders;
 };
 
 class PackageHostTest : public testing_support::StorageTest {
@@ -218,6 +212,111 @@ TEST_F(PackageHostTest, DriverConfigurationErrorsNameTheirCause)
               core->Errors);
 }
 
+// Configurations are listed by the type of their registered driver, in stored order; those whose
+// driver is not registered are reported and dropped from the store.
+TEST_F(PackageHostTest, DriverConfigurationsAreListedByTheirDriversType)
+{
+    drivers.Register("video.so", "CAM", 3);
+    drivers.Register("sensor.so", "XR", 2);
+    drivers.Register("odd.so", "ODD", 9);  // a type outside the mask's byte is never listed
+    auto add = [&](const std::string& ID, const std::string& Package, const std::string& Driver, int32_t Storage) {
+        auto s = Settings(ID, Driver);
+        s->SetDriverPackageFn(Package);
+        core->AddDriverSettings(*s, Storage);
+    };
+    add("{A}", "video.so", "CAM", dcsCommon);
+    add("{B}", "sensor.so", "XR", dcsCommon);
+    add("{C}", "gone.so", "OLD", dcsCommon);
+    add("{D}", "VIDEO.SO", "cam", dcsCommon);  // letter case does not matter to the registry
+    add("{E}", "odd.so", "ODD", dcsCommon);
+    add("{U}", "gone.so", "OLD", dcsUser);
+
+    auto ids = [](const std::vector<std::unique_ptr<TDriverSettings>>& List) {
+        std::vector<std::string> result;
+        for (const auto& s : List) result.push_back(s->GetSettingsID());
+        return result;
+    };
+    std::vector<std::unique_ptr<TDriverSettings>> list;
+    list.push_back(TDriverSettings::Create());  // the list is cleared first
+    core->GetDriverConfigurations(1 << 3, dcsCommon, list);
+    EXPECT_EQ((std::vector<std::string>{"{A}", "{D}"}), ids(list));
+    EXPECT_EQ(std::vector<std::string>{"Error loading common driver configuration '{C}'\r\n\r\n"
+                                       "Error finding driver: Driver 'OLD' does not exist"},
+              core->Errors);
+
+    // The unresolved record is gone from the store; the others stay in their order.
+    core->Errors.clear();
+    core->GetDriverConfigurations(0xFF, dcsCommon, list);
+    EXPECT_EQ((std::vector<std::string>{"{A}", "{B}", "{D}"}), ids(list));
+    EXPECT_TRUE(core->Errors.empty());
+    core->GetDriverConfigurations(0, dcsCommon, list);
+    EXPECT_TRUE(list.empty());
+
+    core->GetDriverConfigurations(0xFF, dcsUser, list);
+    EXPECT_TRUE(list.empty());
+    ASSERT_EQ(1u, core->Errors.size());
+    EXPECT_EQ(0u, core->Errors[0].find("Error loading user driver configuration '{U}'"));
+    auto loaded = TDriverSettings::Create();
+    EXPECT_FALSE(core->LoadDriverConfiguration("{U}", dcsUser, *loaded));
+}
+
+TEST_F(PackageHostTest, WithoutADriverManagerNoConfigurationIsListedOrDropped)
+{
+    core.reset();
+    TObAppCoreOptions options;
+    options.InstallServices = nullptr;
+    options.PrepareDefaultDatabase = nullptr;
+    core = std::make_unique<TRecordingCore>(options);
+    auto s = Settings("{A}", "CAM");
+    s->SetDriverPackageFn("video.so");
+    core->AddDriverSettings(*s, dcsCommon);
+
+    std::vector<std::unique_ptr<TDriverSettings>> list;
+    core->GetDriverConfigurations(0xFF, dcsCommon, list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(core->Errors.empty());
+    auto loaded = TDriverSettings::Create();
+    EXPECT_TRUE(core->LoadDriverConfiguration("{A}", dcsCommon, *loaded));
+    EXPECT_FALSE(core->GetDriver(*s, false));
+    EXPECT_EQ("The driver manager is not available", MessageOf([&] { core->GetDriver(*s, true); }));
+    EXPECT_FALSE(core->ConfigureDriver(nullptr, *s));
+}
+
+TEST_F(PackageHostTest, DriversAreFoundLoadedAndGivenTheirConfiguration)
+{
+    auto& camera = drivers.Register("video.so", "CAM", 3);
+    auto settings = Settings("{A}", "cam");
+    settings->SetDriverPackageFn("Video.so");
+    settings->Values()->SetInteger("Exposure", 40);
+
+    IntfPtr<IDriver> driver = core->GetDriver(*settings, false);
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(camera.Driver.get(), driver.get());
+    EXPECT_EQ(40, driver->GetDriverSettings()->GetInteger("Exposure", 0));
+    EXPECT_EQ("Driver settings", driver->GetDriverSettings()->GetName());  // the values, not the name
+    EXPECT_GE(core->GetStage(), StageDriverManager);
+
+    // By name the driver keeps its own values.
+    driver->GetDriverSettings()->SetInteger("Exposure", 7);
+    EXPECT_EQ(camera.Driver.get(), core->GetDriverByName("VIDEO.SO", "CAM", true).get());
+    EXPECT_EQ(7, driver->GetDriverSettings()->GetInteger("Exposure", 0));
+
+    // Not registered, or a package that does not load: none, or the error when asked for it.
+    EXPECT_FALSE(core->GetDriverByName("video.so", "OTHER", false));
+    EXPECT_EQ("Error finding driver: Driver 'OTHER' does not exist",
+              MessageOf([&] { core->GetDriverByName("video.so", "OTHER", true); }));
+    camera.PackageBroken = true;
+    EXPECT_FALSE(core->GetDriver(*settings, false));
+    EXPECT_EQ("Package 'video.so' could not be loaded", MessageOf([&] { core->GetDriver(*settings, true); }));
+    EXPECT_TRUE(core->Errors.empty());
+
+    EXPECT_EQ(0, core->IndexOfPackage("VIDEO.so"));
+    EXPECT_EQ(-1, core->IndexOfDriver("video.so", "XR"));
+    EXPECT_EQ("/packages/video.so", core->GetPackagePath("video.so"));
+    EXPECT_TRUE(core->ConfigureDriver(nullptr, *settings));
+    EXPECT_EQ("configure", drivers.Calls.back());
+}
+
 TEST_F(PackageHostTest, DriverPackageSettingsAcceptOnlyTheirOwnClassAndAreKept)
 {
     TObject other;
@@ -238,7 +337,7 @@ TEST_F(PackageHostTest, DriverPackageSettingsAcceptOnlyTheirOwnClassAndAreKept)
 
     core = NewCore();
     core->RequestStage(StageDriverManager);
-    EXPECT_EQ((std::vector<std::string>{"Drivers", "/opt/packages"}), drivers.Folders);
+    EXPECT_EQ((std::vector<std::string>{"folder Drivers", "open", "close", "folder /opt/packages", "open"}), drivers.Calls);
     TObDriverPackageSettings read;
     core->GetDriverPackageSettings(&read);
     EXPECT_EQ("/opt/packages", read.DriverPackageDir);
