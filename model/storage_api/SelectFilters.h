@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
 
@@ -63,6 +64,24 @@ public:
     }
     const std::string PatientID;
     const std::string ImageID;
+};
+
+// One patient's images or log messages; a ClinicID of 0 stands for any clinic.
+class TPatientSelectFilter : public TDbSelectFilter {
+public:
+    TPatientSelectFilter(int32_t ClinicID, std::string PatientID) : ClinicID(ClinicID), PatientID(std::move(PatientID))
+    {
+    }
+    const int32_t ClinicID;
+    const std::string PatientID;
+};
+
+// A span of creation (or message) times, From included, To excluded; a bound of 0 is not set.
+class TCreatedDateTimeFilter : public TDbSelectFilter {
+public:
+    TCreatedDateTimeFilter(TDateTime From, TDateTime To) : From(From), To(To) {}
+    const TDateTime From;
+    const TDateTime To;
 };
 
 // Restrictions of the log messages a backend selects.

@@ -6,6 +6,7 @@
 //
 // Each statement names its patient and clinic where the caller gives them, so an image ID of
 // another patient or clinic reads nothing and changes nothing; a write that finds no row raises.
+#include <functional>
 #include <memory>
 
 #include "foundation/util/RecordKeys.h"
@@ -212,19 +213,37 @@ void TOb3FirebirdBaseConnection::FindImages2D(uint8_t ReadMask, int32_t ClinicID
                                               IntfPtr<IObDbDataSet>& Images)
 {
     Images = nullptr;
-    const TImageSelectFilter* image = Filters ? Filters->FindByClass<TImageSelectFilter>() : nullptr;
-    std::string sql =
+    // One condition, from the first kind the filters hold of image, patient and creation span.
+    std::string condition;
+    std::function<void(fb::TFbQuery&)> bindCondition = [](fb::TFbQuery&) {};
+    const auto* image = Filters ? Filters->FindByClass<TImageSelectFilter>() : nullptr;
+    const auto* patient = Filters ? Filters->FindByClass<TPatientSelectFilter>() : nullptr;
+    const auto* span = Filters ? Filters->FindByClass<TCreatedDateTimeFilter>() : nullptr;
+    if (image) {
+        condition = " and I.\"PATIENTID\"=:PatientID and I.\"IMAGEID\"=:ImageID";
+        bindCondition = [image](fb::TFbQuery& Query) {
+            Query.SetInteger("PatientID", PatientKey(image->PatientID));
+            Query.SetInteger("ImageID", ImageKey(image->ImageID));
+        };
+    } else if (patient) {
+        condition = " and I.\"PATIENTID\"=:PatientID";
+        bindCondition = [patient](fb::TFbQuery& Query) { Query.SetInteger("PatientID", PatientKey(patient->PatientID)); };
+    } else if (span) {
+        if (span->From != 0) condition += " and I.\"CREATEDTIME\">=:FromDt";
+        if (span->To != 0) condition += " and I.\"CREATEDTIME\"<:ToDt";
+        bindCondition = [span](fb::TFbQuery& Query) {
+            if (span->From != 0) Query.SetDateTime("FromDt", span->From);
+            if (span->To != 0) Query.SetDateTime("ToDt", span->To);
+        };
+    }
+    const std::string sql =
         "Select %s,P.\"CLINICID\" from IMAGE as I  left join \"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" "
-        "where P.\"CLINICID\"=:ClinicID and not I.\"IMAGEDELETED\"";
-    if (image) sql += " and I.\"PATIENTID\"=:PatientID and I.\"IMAGEID\"=:ImageID";
-    sql += " order by I.\"CREATEDTIME\" DESC";
+        "where P.\"CLINICID\"=:ClinicID and not I.\"IMAGEDELETED\"" +
+        condition + " order by I.\"CREATEDTIME\" DESC";
     TDbTransactionLevel level(*this, "FindImages2D");
     Images = OpenImages(level, ReadMask, "I.", sql, [&](fb::TFbQuery& Query) {
         Query.SetInteger("ClinicID", ClinicID);
-        if (image) {
-            Query.SetInteger("PatientID", PatientKey(image->PatientID));
-            Query.SetInteger("ImageID", ImageKey(image->ImageID));
-        }
+        bindCondition(Query);
     });
 }
 

@@ -144,6 +144,8 @@ public:
     IntfPtr<IObDbDataSet> SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending) override;
 
     // ---- IO3DbFindImages ----
+    // Only the first kind the filters hold of image, patient (its clinic unused) and creation
+    // span restricts the clinic's images.
     void FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
                       IntfPtr<IObDbDataSet>& Images) override;
     void FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,

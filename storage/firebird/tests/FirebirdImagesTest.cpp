@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "foundation/util/RecordKeys.h"
 #include "model/annotations/AnnotMarks.h"
 #include "model/storage_api/DbExceptions.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -305,6 +307,64 @@ TEST_F(FirebirdImagesTest, ThePatientsImagesAndTheClinicsImagesAreListedWithThei
     found = nullptr;
     fb->FindImages2D(rmBaseRecord, 2, nullptr, found);
     EXPECT_TRUE(found->Eof()) << "clinic 2 has no images";
+}
+
+TEST_F(FirebirdImagesTest, FindingTakesOnePatientOrACreationSpanByTheFirstKindOfFilterGiven)
+{
+    auto a = NewImage(), b = NewImage("6"), c = NewImage();
+    a->SetCreatedTime(EncodeDate(2024, 3, 4));
+    b->SetCreatedTime(EncodeDate(2025, 1, 1));
+    c->SetCreatedTime(EncodeDate(2025, 6, 1));
+    for (TDbImage2D* image : {a.get(), b.get(), c.get()}) Insert(*image);
+    const std::string A = a->GetImageId(), B = b->GetImageId(), C = c->GetImageId();
+    // The IDs found in clinic 1 with the filters Fill adds, in the order of the rows.
+    auto found = [&](const std::function<void(TDbSelectFilters&)>& Fill) {
+        TDbSelectFilters filters;
+        Fill(filters);
+        IntfPtr<IObDbDataSet> rows;
+        fb->FindImages2D(rmBaseRecord, 1, &filters, rows);
+        std::string ids;
+        TDbImage2D image(GlobalLangManager.get());
+        for (; !rows->Eof(); rows->Next()) {
+            rows->ReadCurrent(image);
+            ids += (ids.empty() ? "" : ",") + image.GetImageId();
+        }
+        return ids;
+    };
+    auto span = [](TDateTime From, TDateTime To) {
+        return [=](TDbSelectFilters& Filters) { Filters.Add(std::make_unique<TCreatedDateTimeFilter>(From, To)); };
+    };
+    auto patient = [](const std::string& ID) {
+        return [=](TDbSelectFilters& Filters) { Filters.Add(std::make_unique<TPatientSelectFilter>(1, ID)); };
+    };
+
+    EXPECT_EQ(C + "," + A, found(patient("5"))) << "newest first";
+    EXPECT_EQ(B, found(patient(PadIdKey30("6")))) << "a padded ID";
+    EXPECT_EQ("", found(patient("9"))) << "a patient of clinic 2";
+
+    struct {
+        TDateTime From, To;
+        std::string Expected;
+    } spans[] = {
+        {0, 0, C + "," + B + "," + A},
+        {EncodeDate(2025, 1, 1), 0, C + "," + B},
+        {0, EncodeDate(2025, 1, 1), A},
+        {EncodeDate(2024, 3, 4), EncodeDate(2025, 6, 1), B + "," + A},
+        {EncodeDate(2025, 6, 2), 0, ""},
+    };
+    for (const auto& s : spans)
+        EXPECT_EQ(s.Expected, found(span(s.From, s.To))) << FormatDateTime("yyyy-mm-dd", s.From) << " to " << FormatDateTime("yyyy-mm-dd", s.To);
+
+    // Only the first kind in the order image, patient, span counts, whatever the list order.
+    EXPECT_EQ(C + "," + A, found([&](TDbSelectFilters& F) {
+                  span(EncodeDate(2025, 1, 1), 0)(F);
+                  patient("5")(F);
+              }));
+    EXPECT_EQ(A, found([&](TDbSelectFilters& F) {
+                  patient("6")(F);
+                  F.Add(std::make_unique<TImageSelectFilter>("5", A));
+              }));
+    EXPECT_THROW(found(patient("x")), EConvertError) << "no patient key";
 }
 
 TEST_F(FirebirdImagesTest, TheColumnListFollowsTheReadMask)
