@@ -134,7 +134,7 @@ HRESULT TOb3FirebirdBaseConnection::QueryInterface(const TGUID& iid, void** obj)
                             IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection, IO3DbDeleteConnection,
                             IO3DbUpdateExternalPatientIDConnection, IO3DbPatientLinkConnection,
                             IO3DbMoveImageConnection, IO3DbDeletedImages, IO3DbSavedDateConnection,
-                            IO3DbStatisticsConnection, IO3DbSettingsConnection>(this, iid, obj);
+                            IO3DbStatisticsConnection, IO3DbSettingsConnection, IO3DbLogConnection>(this, iid, obj);
 }
 
 void TOb3FirebirdBaseConnection::SettingsChanged()

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/log/UserDbLog.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/SettingsScope.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -51,7 +52,8 @@ class TOb3FirebirdBaseConnection : public TFirebirdDbConnection,
                                    public IO3DbDeletedImages,
                                    public IO3DbSavedDateConnection,
                                    public IO3DbStatisticsConnection,
-                                   public IO3DbSettingsConnection {
+                                   public IO3DbSettingsConnection,
+                                   public IO3DbLogConnection {
 public:
     // Fills the settings scope of this workstation (user, computer and terminal-client name).
     explicit TOb3FirebirdBaseConnection(TSettingsObjectDependencies* Dependencies);
@@ -113,6 +115,16 @@ public:
     void SetSettingsGroup(TDbSettingsGroup& Group) override;
     // The group's setting rows stay.
     void DeleteSettingsGroup(int32_t GroupID) override;
+
+    // ---- IO3DbLogConnection (FbLog.cpp) ----
+    // Through the schema's log procedure; a transaction that cannot be started is only written
+    // to the program log. A message time of 0 is now.
+    void InsertLogMessage(TDbLogMessage& Message) override;
+    // From the log view, oldest first; each filter of a known kind adds its condition (a patient
+    // filter's clinic only when not 0).
+    void SelectLogMessages(const TDbSelectFilters* Filters, int32_t MaxCount,
+                           IntfPtr<IObDbDataSet>& Messages) override;
+    void DeleteLogMessages(TDateTime StartTm, TDateTime EndTm) override;
 
     // ---- IO3DbReadConnection ----
     std::string GetDbVersion() override;
