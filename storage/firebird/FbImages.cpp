@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/fields/FldObjects.h"
 #include "model/storage_api/DbExceptions.h"
@@ -315,6 +316,12 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
         ImageGuid = Image.GetImageGuid();
         if (!KeepNumber) Image.SetVNumber(0);
         const int64_t patient = PatientKey(Image.GetPatientId());
+        LogDatabase(Format("Inserting new photo %d:%d (SourceID=%s)", Image.GetClinicId(), patient, Image.GetSourceId()),
+                    llTrace);
+        LogDatabase("Creating image Query", llTrace);
+        LogDatabase(Format("Inserting new photo %d:%d:%s (SourceID=%s)", Image.GetClinicId(), patient,
+                           Image.GetImageId(), Image.GetSourceId()),
+                    llTrace);
         // The row names no clinic: the patient must be one of the image's clinic.
         CheckPatientOfClinic(Image.GetClinicId(), Image.GetPatientId());
         std::unique_ptr<fb::TFbQuery> query = NewQuery();

@@ -108,7 +108,11 @@ protected:
 TEST_F(FirebirdImagesTest, AnImageWithItsBlocksAndAnnotationsComesBackAsStored)
 {
     auto image = NewImage();
+    image->SetSourceId("cam2");
     EXPECT_EQ(1, Insert(*image, false, ifTouchPatient));
+    EXPECT_EQ(core.LogsAt(0), (std::vector<std::string>{"Inserting new photo 1:5 (SourceID=cam2)", "Creating image Query",
+                                                         "Inserting new photo 1:5: (SourceID=cam2)"}))
+        << "the insert's trace";
     auto read = Read(image->GetImageId());
     EXPECT_EQ(image->GetImageId(), read->GetImageId());
     EXPECT_EQ("5", read->GetPatientId());
