@@ -185,6 +185,8 @@ void TObDbController::CacheInterfaces()
     patientLink_ = c.GetInterface<IO3DbPatientLinkConnection>();
     selectPatientList_ = c.GetInterface<IO3DbSelectPatientListConnection>();
     updateExternalPatientId_ = c.GetInterface<IO3DbUpdateExternalPatientIDConnection>();
+    deletedImages_ = c.GetInterface<IO3DbDeletedImages>();
+    savedDate_ = c.GetInterface<IO3DbSavedDateConnection>();
 }
 
 void TObDbController::ClearInterfaces()
@@ -213,6 +215,8 @@ void TObDbController::ClearInterfaces()
     patientLink_.reset();
     selectPatientList_.reset();
     updateExternalPatientId_.reset();
+    deletedImages_.reset();
+    savedDate_.reset();
 }
 
 void TObDbController::InstallUserLog()
@@ -545,6 +549,39 @@ void TObDbController::MoveImageToPatient(int32_t OrgClinicID, const std::string&
 {
     Forward(moveImage_, &IO3DbMoveImageConnection::MoveImageToPatient, OrgClinicID, OrgPatientID, ImageID, VNumber,
             NewClinicID, NewPatientID, Touch, Recompute, NewImageID, NewVNumber);
+}
+
+// ---- IO3DbDeletedImages ----
+
+void TObDbController::DeleteAllDeletedImages()
+{
+    Forward(deletedImages_, &IO3DbDeletedImages::DeleteAllDeletedImages);
+}
+void TObDbController::DeleteOldDeletedImages(int32_t Days)
+{
+    Forward(deletedImages_, &IO3DbDeletedImages::DeleteOldDeletedImages, Days);
+}
+IntfPtr<IObDbDataSet> TObDbController::SelectDeletedPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                                    uint8_t ReadMask)
+{
+    return Forward(deletedImages_, &IO3DbDeletedImages::SelectDeletedPatientImages2D, ClinicID, PatientID, ReadMask);
+}
+void TObDbController::RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                                          bool Touch, uint8_t Flags, std::string& NewImageID)
+{
+    Forward(deletedImages_, &IO3DbDeletedImages::RestoreDeletedImage, ClinicID, PatientID, ImageID, Touch, Flags,
+            NewImageID);
+}
+
+// ---- IO3DbSavedDateConnection ----
+
+int32_t TObDbController::GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt)
+{
+    return Forward(savedDate_, &IO3DbSavedDateConnection::GetCountOfImagesBySavedDateRange, FromDt, ToDt);
+}
+void TObDbController::DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt)
+{
+    Forward(savedDate_, &IO3DbSavedDateConnection::DeleteImagesBySavedDateRange, FromDt, ToDt);
 }
 
 // ---- IO3DbUpdatePatientIdConnection ----

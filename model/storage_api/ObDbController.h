@@ -209,6 +209,18 @@ public:
                             int32_t VNumber, int32_t NewClinicID, const std::string& NewPatientID, bool Touch,
                             bool Recompute, std::string& NewImageID, int32_t& NewVNumber) override;
 
+    // ---- IO3DbDeletedImages ----
+    void DeleteAllDeletedImages() override;
+    void DeleteOldDeletedImages(int32_t Days) override;
+    IntfPtr<IObDbDataSet> SelectDeletedPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                       uint8_t ReadMask) override;
+    void RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, bool Touch,
+                             uint8_t Flags, std::string& NewImageID) override;
+
+    // ---- IO3DbSavedDateConnection ----
+    int32_t GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
+    void DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
+
     // ---- IO3DbUpdatePatientIdConnection: then the user-log records of the changed ID ----
     void UpdatePatientID(int32_t ClinicID, const std::string& OrgPatientID, const std::string& NewPatientID) override;
 
@@ -354,6 +366,8 @@ private:
     IntfPtr<IO3DbPatientLinkConnection> patientLink_;
     IntfPtr<IO3DbSelectPatientListConnection> selectPatientList_;
     IntfPtr<IO3DbUpdateExternalPatientIDConnection> updateExternalPatientId_;
+    IntfPtr<IO3DbDeletedImages> deletedImages_;
+    IntfPtr<IO3DbSavedDateConnection> savedDate_;
 };
 
 }  // namespace orbenta

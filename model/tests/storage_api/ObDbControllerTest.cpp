@@ -98,6 +98,13 @@ std::vector<TProbe> Probes()
              int32_t v = 0;
              c.MoveImageToPatient(1, "17", "5", 5, 1, "18", true, false, id, v);
          }},
+        {IO3DbDeletedImages::IID, "RestoreDeletedImage",
+         [](TObDbController& c) {
+             std::string id;
+             c.RestoreDeletedImage(1, "17", "5", false, 0, id);
+         }},
+        {IO3DbSavedDateConnection::IID, "GetCountOfImagesBySavedDateRange",
+         [](TObDbController& c) { c.GetCountOfImagesBySavedDateRange(1, 0); }},
         {IO3DbUpdatePatientIdConnection::IID, "UpdatePatientID",
          [](TObDbController& c) { c.UpdatePatientID(1, "17", "18"); }},
         {IO3DbUpdateExternalPatientIDConnection::IID, "UpdateExternalPatientID",
@@ -224,6 +231,10 @@ TEST_F(ObDbControllerTest, PropertiesWorkWhileClosedAndEverythingElseAnswersEmpt
     EXPECT_EQ("", text);
     EXPECT_FALSE(controller->LoadButtonSet(3, set));
     EXPECT_EQ(0, set.ButtonSetID);
+    text = "old";
+    controller->RestoreDeletedImage(1, "17", "5", true, 0, text);
+    EXPECT_EQ("", text);
+    EXPECT_EQ(0, controller->GetCountOfImagesBySavedDateRange(1, 0));
     EXPECT_TRUE(backend.Calls.empty());
 }
 

@@ -22,6 +22,8 @@ std::set<TGUID> ProfileInterfaces(TTestDbProfile Profile)
         {IO3DbAdvancedUpdateConnection::IID, {F, S, Pdx}},
         {IO3DbDeleteConnection::IID, {F, S, Pdx}},
         {IO3DbMoveImageConnection::IID, {F, S, Pdx}},
+        {IO3DbDeletedImages::IID, {F, S}},
+        {IO3DbSavedDateConnection::IID, {F}},
         {IO3DbUpdatePatientIdConnection::IID, {S, Pdx}},
         {IO3DbUpdateExternalPatientIDConnection::IID, {F}},
         {IO3DbPatientLinkConnection::IID, {F, X}},

@@ -173,6 +173,26 @@ public:
         NewVNumber = 7;
     }
 
+    // ---- IO3DbDeletedImages ----
+    void DeleteAllDeletedImages() override { Call("DeleteAllDeletedImages"); }
+    void DeleteOldDeletedImages(int32_t) override { Call("DeleteOldDeletedImages"); }
+    IntfPtr<IObDbDataSet> SelectDeletedPatientImages2D(int32_t, const std::string&, uint8_t) override
+    {
+        return Rows("SelectDeletedPatientImages2D");
+    }
+    void RestoreDeletedImage(int32_t, const std::string&, const std::string&, bool, uint8_t,
+                             std::string& NewImageID) override
+    {
+        NewImageID = Text("RestoreDeletedImage");
+    }
+
+    // ---- IO3DbSavedDateConnection ----
+    int32_t GetCountOfImagesBySavedDateRange(TDateTime, TDateTime) override
+    {
+        return Number("GetCountOfImagesBySavedDateRange");
+    }
+    void DeleteImagesBySavedDateRange(TDateTime, TDateTime) override { Call("DeleteImagesBySavedDateRange"); }
+
     // ---- IO3DbUpdatePatientIdConnection, IO3DbUpdateExternalPatientIDConnection ----
     void UpdatePatientID(int32_t, const std::string&, const std::string&) override { Call("UpdatePatientID"); }
     void UpdateExternalPatientID(int32_t, const std::string&, const std::string&) override
