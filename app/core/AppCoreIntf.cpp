@@ -20,12 +20,4 @@ std::string AppInfoText(const uint8_t (&Field)[51])
     return std::string(reinterpret_cast<const char*>(Field + 1), std::min<size_t>(Field[0], 50));
 }
 
-TObAppInfo DefaultAppInfo()
-{
-    TObAppInfo info{};
-    SetAppInfoText(info.CompanyName, "Halvernix");
-    SetAppInfoText(info.ProductName, "Orbenta");
-    return info;
-}
-
 }  // namespace orbenta

@@ -32,9 +32,6 @@ static_assert(sizeof(TObAppInfo) == 162, "TObAppInfo crosses the driver-package 
 // Stores Text as a short string of at most 50 bytes, cut on a character boundary.
 void SetAppInfoText(uint8_t (&Field)[51], const std::string& Text);
 std::string AppInfoText(const uint8_t (&Field)[51]);
-// The record of a program without a readable version resource: "Halvernix", "Orbenta", no
-// copyright, version 0.
-TObAppInfo DefaultAppInfo();
 
 // The role manager tells its listeners that the user's role changed.
 struct IRoleChangeListener : virtual IInterface {

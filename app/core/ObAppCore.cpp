@@ -149,7 +149,7 @@ TObAppCore::TObAppCore(TObAppCoreOptions Options) : options_(std::move(Options))
     if (options_.InstallServices) options_.InstallServices();
     RegisterDbConnectionFactories(*factories_, options_.BackendMask);
     controller_ = std::make_unique<TObDbController>(&factories_->Dependencies());
-    appInfo_ = options_.AppInfo;
+    appInfo_ = AppInfoOf(options_.Version);
     dentist_ = pv::TDentist::Create();
     patient_ = pv::TPatient::Create();
 
@@ -398,6 +398,35 @@ bool TObAppCore::CopyUserToCommon(const std::string& Name)
 {
     RequestValues();
     return SettingsMgr().CopyUserToCommon(Name);
+}
+
+void TObAppCore::StoreFormPosition(const TFormPositionInfo& Form, IPersistentValues* Values)
+{
+    if (Values) {
+        orbenta::StoreFormPosition(&Form, Values);
+        SetUserValues(Form.Name, Values);
+        return;
+    }
+    IntfPtr<IPersistentValues> values;
+    GetUserValues(Form.Name, values);
+    orbenta::StoreFormPosition(&Form, values.get());
+    SetUserValues(Form.Name, values.get());
+}
+
+bool TObAppCore::CheckUserIni()
+{
+    session_.Refresh();
+    auto* settings = dynamic_cast<TObSettingsMgr*>(ObSettingsMgr);
+    return settings && settings->UserIniChanged();
+}
+
+void TObAppCore::ShowHelp(const THelpSubject* Subject)
+{
+    if (!options_.Help) return;
+    if (Subject && !Subject->HelpKeyword.empty())
+        options_.Help->ShowKeyword(Subject->HelpKeyword);
+    else
+        options_.Help->ShowContext(Subject ? Subject->HelpContext : 0);
 }
 
 std::string TObAppCore::GetLocalValuesFileName(const std::string& Name, bool User)

@@ -17,6 +17,8 @@
 #include "app/core/CentralDb.h"
 #include "app/core/CoreStages.h"
 #include "app/core/DriverManagerIntf.h"
+#include "app/core/HelpViewerIntf.h"
+#include "app/core/ProgramVersion.h"
 #include "app/core/StorageServices.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/HvxClasses.h"
@@ -24,6 +26,7 @@
 #include "foundation/system/SessionData.h"
 #include "model/records/AcquisitionValues.h"
 #include "model/records/PatientValues.h"
+#include "model/records/WindowPositions.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/ObDbController.h"
 
@@ -57,7 +60,10 @@ struct TObAppCoreOptions {
         orbenta::PrepareDefaultDatabase;
     // The backends registered (bits of TDbBackendBit); the main program's by default.
     uint8_t BackendMask = DbMaskMainProgram;
-    TObAppInfo AppInfo = DefaultAppInfo();
+    // The maker, name and version handed to driver packages and shown to the user.
+    TProgramVersion Version = ProgramVersion();
+    // The program's help viewer (not owned; none: help requests show nothing).
+    IHelpViewer* Help = nullptr;
     // The role manager's answer for a numbered function; everything is allowed without one.
     std::function<bool(int32_t FunctionId, int32_t Argument)> IsFunctionAllowed;
 };
@@ -126,6 +132,19 @@ public:
     bool CopyUserToCommon(const std::string& Name);
     // The local .dat file of the name (User: the user's, else the common one).
     std::string GetLocalValuesFileName(const std::string& Name, bool User);
+
+    // The form's position for its monitor, into the user values named after the form (requests
+    // stage 3); with Values, into those, which are then stored under the form's name.
+    void StoreFormPosition(const TFormPositionInfo& Form, IPersistentValues* Values = nullptr);
+    // Refreshes the session facts and answers whether the user's ini changed since it was found.
+    bool CheckUserIni();
+
+    // ---- information and help ----
+    // A new object that the caller owns.
+    std::unique_ptr<TObVersionStrings> GetVersionStrings() const { return VersionStringsOf(options_.Version); }
+    TDateTime GetBuildDate() const { return options_.Version.BuildDate; }
+    // No subject shows help context 0; a subject with a keyword jumps to it, else to its context.
+    void ShowHelp(const THelpSubject* Subject);
 
     // ---- driver-package settings and driver configurations ----
     // Only a TObDriverPackageSettings is accepted; the setter copies and saves.

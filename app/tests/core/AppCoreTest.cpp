@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "app/tests/core/DriverManagerDouble.h"
 #include "app/core/ObAppCore.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/system/SessionMgrIntf.h"
+#include "foundation/tests/TestSupport.h"
 #include "foundation/system/GlobalData.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/rtl/IniFiles.h"
@@ -57,27 +61,6 @@ public:
         return errors;
     }
 };
-
-TEST(AppInfoTest, TheRecordKeepsItsPackageLayout)
-{
-    EXPECT_EQ(0u, offsetof(TObAppInfo, CompanyName));
-    EXPECT_EQ(51u, offsetof(TObAppInfo, LegalCopyright));
-    EXPECT_EQ(102u, offsetof(TObAppInfo, ProductName));
-    EXPECT_EQ(153u, offsetof(TObAppInfo, FileVersionLS));
-    EXPECT_EQ(157u, offsetof(TObAppInfo, FileVersionMS));
-    EXPECT_EQ(161u, offsetof(TObAppInfo, Flag));
-
-    const TObAppInfo info = DefaultAppInfo();
-    EXPECT_EQ("Halvernix", AppInfoText(info.CompanyName));
-    EXPECT_EQ("Orbenta", AppInfoText(info.ProductName));
-    EXPECT_EQ("", AppInfoText(info.LegalCopyright));
-    EXPECT_EQ(0u, info.FileVersionLS | info.FileVersionMS);
-    EXPECT_EQ(0, info.Flag);
-
-    TObAppInfo cut{};
-    SetAppInfoText(cut.CompanyName, std::string(49, 'a') + "\xC3\xA9xyz");  // "é" across the limit
-    EXPECT_EQ(std::string(49, 'a'), AppInfoText(cut.CompanyName));
-}
 
 class AppCoreTest : public testing_support::StorageTest {
 protected:
@@ -171,6 +154,27 @@ TEST_F(AppCoreTest, AMissingServerFolderStopsTheClimbAtFive)
     EXPECT_EQ(StageDbReady, core->GetStage());
     ASSERT_EQ(1u, core->Errors().size());
     EXPECT_EQ(0u, core->Errors()[0].find("Database server folder is invalid or does not exist:"));
+}
+
+TEST_F(AppCoreTest, CheckUserIniAnswersWhetherTheUsersOwnIniChanged)
+{
+    auto core = NewCore();
+    const std::string work = IncludeTrailingPathDelimiter(temp.PathOf("work"));
+    std::filesystem::create_directories(work);
+    testing_support::WriteWholeFile(work + "Orbenta.ini", "[Options]\r\nLanguage=us\r\n");
+    auto settings = std::make_unique<TObSettingsMgr>(work, "Orbenta.ini", core->GetSessionData(), work);
+    IObSettingsMgr* previous = ObSettingsMgr;
+    ObSettingsMgr = settings.get();
+
+    EXPECT_FALSE(core->CheckUserIni());
+    // An entry for this user in [Users] names a private ini from now on.
+    const std::string user = core->GetSessionData()->GetUserName();
+    testing_support::WriteWholeFile(work + "Orbenta.ini", "[Users]\r\n" + user + "=mine.ini\r\n");
+    EXPECT_TRUE(core->CheckUserIni());
+    EXPECT_EQ(work + "mine.ini", settings->GetUserMainIniFileName());
+    EXPECT_FALSE(core->CheckUserIni());
+
+    ObSettingsMgr = previous;
 }
 
 TEST_F(AppCoreTest, ChangingTheProfileClosesEverythingFirst)

@@ -19,6 +19,7 @@
 #include "foundation/values/PersistentValues.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
+#include "model/records/WindowPositions.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/rtl/IniFiles.h"
 
@@ -137,7 +138,7 @@ TEST_F(PackageHostTest, EveryIdentityOfTheTableGivesTheSameOperations)
 
     TObAppInfo info{};
     basic->GetAppInfo(info);
-    TObAppInfo expected = DefaultAppInfo();
+    TObAppInfo expected = AppInfoOf(ProgramVersion());
     EXPECT_EQ(0, std::memcmp(&expected, &info, sizeof info));
     IntfPtr<IApplicationLog> log;
     basic->GetApplicationLog(log);
@@ -315,6 +316,40 @@ TEST_F(PackageHostTest, DriversAreFoundLoadedAndGivenTheirConfiguration)
     EXPECT_EQ("/packages/video.so", core->GetPackagePath("video.so"));
     EXPECT_TRUE(core->ConfigureDriver(nullptr, *settings));
     EXPECT_EQ("configure", drivers.Calls.back());
+}
+
+TEST_F(PackageHostTest, AFormsPositionIsKeptInTheUserValuesNamedAfterIt)
+{
+    TFormPositionInfo form;
+    form.Name = "ImagePropsForm";
+    form.Left = 2020;
+    form.Top = 110;
+    form.Width = 300;
+    form.Height = 200;
+    form.MonitorLeft = 1920;
+    // The data model's version, which the program sets at start-up, stamps the stored position.
+    const TDataVersion saved = ProgramDataVersion();
+    SetProgramDataVersion(1, 101);
+    core->StoreFormPosition(form);
+    EXPECT_EQ(StageLocalSettings, core->GetStage());
+
+    IntfPtr<IPersistentValues> stored;
+    core->GetUserValues("ImagePropsForm", stored);
+    IntfPtr<IPersistentValues> position = stored->GetValues("Pos_ImagePropsForm", false);
+    ASSERT_TRUE(position);
+    EXPECT_EQ((TRect{100, 110, 400, 310}), position->GetRect("Rect"));  // relative to its monitor
+    EXPECT_FALSE(core->CommonValuesExist("ImagePropsForm"));
+
+    // Given values take the position and are stored under the form's name, with what they held.
+    IntfPtr<IPersistentValues> own = TPersistentValues::Create("");
+    own->SetInteger("Zoom", 3);
+    form.Name = "Loupe";
+    form.WindowState = TWindowState::wsMaximized;
+    core->StoreFormPosition(form, own.get());
+    core->GetUserValues("Loupe", stored);
+    EXPECT_EQ(3, stored->GetInteger("Zoom", 0));
+    EXPECT_EQ(2, stored->GetValues("Pos_Loupe", false)->GetInteger("WindowStates", 0));
+    SetProgramDataVersion(saved.Major, saved.Minor);
 }
 
 TEST_F(PackageHostTest, DriverPackageSettingsAcceptOnlyTheirOwnClassAndAreKept)
