@@ -241,6 +241,8 @@ void ConnectDatabase(TCentralDbContext& Context)
             if (IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>())
                 Context.SettingsMgr->SetDbSettingsSource(source);
         }
+        // The hint told what the program waited for; once open there is nothing to wait for.
+        CoreClearStatusText();
     } catch (const std::exception& e) {
         CoreClearStatusText();
         try {

@@ -57,6 +57,7 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     CoreLogMessage("WorkPath: " + workFolder, 2, 1);
 
     settingsMgr = std::make_unique<TObSettingsMgr>(exeFolder, "", Core.GetSessionData(), workFolder);
+    ObSettingsMgr = settingsMgr.get();
     if (!Gd) Gd = std::make_unique<TGd>();
     // The common settings are read through the settings manager once the database is open.
     commonSettings = std::make_unique<TGdCommonSettings>();
@@ -89,6 +90,7 @@ void FreeGlobals()
     GdSettings.reset();
     GdCommonSettings = nullptr;
     commonSettings.reset();
+    ObSettingsMgr = nullptr;
     if (settingsMgr) settingsMgr->Close();
     settingsMgr.reset();
     Gd.reset();

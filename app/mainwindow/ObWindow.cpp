@@ -1,7 +1,10 @@
 #include "app/mainwindow/ObWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStackedWidget>
@@ -12,11 +15,23 @@
 #include <initializer_list>
 
 #include "app/core/CoreStages.h"
+#include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CloseQuery.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/WindowPlacement.h"
+#include "app/mainwindow/WindowSwitches.h"
+#include "app/settings/ProgramSettingsLoader.h"
+#include "app/settings/SettingStores.h"
+#include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/system/SessionData.h"
+#include "foundation/ui/FormPlacementUi.h"
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
 #include "viewer/ui/MainStatusBarManager.h"
 
@@ -66,6 +81,13 @@ const TToolBarDef ToolBars[] = {
 const char* const PageCaptions[] = {"Compare",  "X-rays",       "Color status", "Implant",     "Cephs",        "Documents",
                                     "Filedatabase", "VeruredevIzu", "CT-View", "Acquisition", "Notifications"};
 
+// The program settings, or their defaults before the start-up globals exist.
+const TProgramSettings& Settings()
+{
+    static const TProgramSettings defaults;
+    return GdSettings ? *GdSettings : defaults;
+}
+
 // Commands that stay usable without the open database.
 bool NeedsNoDatabase(const QString& Name) { return Name == "ExitItem"; }
 
@@ -99,6 +121,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
 TObWindow::~TObWindow()
 {
     LogGeneral("MainFormDestroy", llInfo);
+    layoutBusy_ = true;
     mainWindow = nullptr;
     SetApplicationMainForm(nullptr);
     sysTimer_->stop();
@@ -204,7 +227,7 @@ void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
         }
         break;
     case StageDbOpen:
-        if (up) EnableDatabaseCommands(true);
+        if (up) SetupAfterDatabaseOpen();
         break;
     case StageDbClosing:
         EnableDatabaseCommands(false);
@@ -215,19 +238,243 @@ void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
     }
 }
 
+void TObWindow::SetupAfterDatabaseOpen()
+{
+    try {
+        if (GdSettings && ObSettingsMgr) {
+            TSettingsEnvironment environment;
+            if (Gd) environment.ExecutableFolder = Gd->ExecutableFolder;
+            if (Gd) environment.UserDefaultLangId = LangIdFromCode(Gd->LanguageCode, false);
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                environment.ScreenWidth = screen->geometry().width();
+                environment.ScreenHeight = screen->geometry().height();
+            }
+            TGdGlobal unused;
+            LoadProgramSettings(*GdSettings, GdGlobal ? *GdGlobal : unused, GdCommonSettings, environment);
+        }
+    } catch (const std::exception& e) {
+        AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
+                      {TMsgDlgBtn::mbOK}, 0);
+    }
+    EnableDatabaseCommands(true);
+    UpdateCaption();
+}
+
+void TObWindow::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TObWindow::FormShow()
+{
+    if (!Gd) return;
+    LoadStartupSettings();
+    Gd->LinkedMode = startupLinkedMode_;
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty()) arguments.removeFirst();
+    std::vector<std::string> args;
+    for (const QString& argument : arguments) args.push_back(argument.toStdString());
+    ScanWindowSwitches(args, *Gd);
+    PlaceOnStartMonitor();
+    placementLoaded_ = true;
+    LogGeneral("Workplace name: " + Settings().WorkplaceName, llInfo);
+    LogGeneral("Workstation name: " + Settings().WorkstationName, llInfo);
+}
+
+// The placements from the user's main ini, the start monitor and maximising from the user's ini,
+// StartupLinkedMode from the program ini. Without a settings manager the window keeps its bounds.
+void TObWindow::LoadStartupSettings()
+{
+    TWindowPlacement current{x(), y(), width(), height(), PlacementNormal, PlacementNormal};
+    Gd->WindowPlacements[0] = current;
+    Gd->WindowPlacements[1] = current;
+    if (ObSettingsMgr == nullptr) return;
+    try {
+        if (GdSettings) {
+            TSettingStores stores(*ObSettingsMgr);
+            for (const auto& key : ProgramSettingKeys())
+                if (key.Load == TSettingLoad::Elsewhere) ReadSettingKey(key, *GdSettings, stores);
+            if (GdSettings->StartupMonitor > static_cast<int32_t>(QGuiApplication::screens().size()))
+                GdSettings->StartupMonitor = 0;
+        }
+        ReadWindowPlacements(TMemIniFile(ObSettingsMgr->GetUserMainIniFileName()), current, Gd->WindowPlacements);
+        startupLinkedMode_ = TMemIniFile(ObSettingsMgr->GetMainIniFileName()).ReadBool("Options", "StartupLinkedMode", false);
+    } catch (const std::exception& e) {
+        LogGeneral(std::string("The window placement could not be read: ") + e.what(), llInfo);
+    }
+}
+
+// A linked start begins minimised until the practice program wakes the window; any other opens
+// as the user left it, on the start monitor.
+void TObWindow::PlaceOnStartMonitor()
+{
+    TWindowPlacement& p = Gd->WindowPlacements[0];
+    const TProgramSettings& settings = Settings();
+    int monitor = settings.StartupMonitor - 1;
+    uint8_t state = PlacementMinimized;
+    if (!Gd->LinkedMode)
+        state = UnlinkedStartState(p.State, settings.StartMaximized);
+    else if (settings.StartupMonitor < 1)
+        monitor = MonitorIndexOf(screen());
+    layoutBusy_ = true;
+    SetFormBoundsOnMonitor(p.Left, p.Top, p.Width, p.Height, static_cast<TWindowState>(state), this, nullptr, monitor,
+                           faCenter, faCenter);
+    layoutBusy_ = false;
+    p.PreviousState = state == PlacementMinimized ? p.State : state;
+    p.State = state;
+}
+
+uint8_t TObWindow::PlacementKind() const
+{
+    if (windowState() & Qt::WindowMinimized) return PlacementMinimized;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return PlacementMaximized;
+    return PlacementNormal;
+}
+
+void TObWindow::NoteWindowSize()
+{
+    if (!Gd || layoutBusy_) return;
+    NoteWindowSized(Gd->WindowPlacements[Gd->WindowMode & 1], PlacementKind(), width(), height(), placementLoaded_);
+}
+
+void TObWindow::moveEvent(QMoveEvent* Event)
+{
+    QMainWindow::moveEvent(Event);
+    if (!Gd || layoutBusy_ || !placementLoaded_ || closing_ || !isVisible() || !isActiveWindow()) return;
+    if (PlacementKind() != PlacementNormal) return;
+    TWindowPlacement& p = Gd->WindowPlacements[Gd->WindowMode & 1];
+    p.Left = x();
+    p.Top = y();
+}
+
+void TObWindow::resizeEvent(QResizeEvent* Event)
+{
+    QMainWindow::resizeEvent(Event);
+    // A minimised window is sized by nobody; its state change is noted once, below.
+    if (PlacementKind() != PlacementMinimized) NoteWindowSize();
+}
+
+void TObWindow::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange) NoteWindowSize();
+}
+
+void TObWindow::SetTopMost(bool TopMost)
+{
+    if (TopMost == bool(windowFlags() & Qt::WindowStaysOnTopHint)) return;
+    const bool visible = isVisible();
+    layoutBusy_ = true;
+    setWindowFlag(Qt::WindowStaysOnTopHint, TopMost);
+    if (visible) show();
+    layoutBusy_ = false;
+}
+
+void TObWindow::SetWindowMode(int32_t Mode, bool ApplyPlacement)
+{
+    if (!Gd) return;
+    Gd->WindowMode = Mode == 1 ? 1 : 0;
+    const bool normal = Gd->WindowMode == 0;
+    layoutBusy_ = true;
+    menuBar()->setVisible(normal);
+    for (QToolBar* bar : findChildren<QToolBar*>()) bar->setVisible(normal);
+    statusBar()->setVisible(normal);
+    if (ApplyPlacement) {
+        const TWindowPlacement& p = Gd->WindowPlacements[Gd->WindowMode];
+        SetFormBoundsOnMonitor(p.Left, p.Top, p.Width, p.Height, static_cast<TWindowState>(p.State), this, nullptr, -1,
+                               faCenter, faCenter);
+    }
+    layoutBusy_ = false;
+    SetTopMost(!normal);
+    if (normal)
+        setMinimumSize(380, 380);
+    else
+        setMinimumSize(140, 120);
+    LogGeneral("Tiny mode Done.", llInfo);
+}
+
+void TObWindow::BackItemClick()
+{
+    switch (Settings().BackButtonBehaviour) {
+    case TBackButtonBehaviour::bbbCloseApplication: close(); break;
+    case TBackButtonBehaviour::bbbMinimize: showMinimized(); break;
+    case TBackButtonBehaviour::bbbSendToBack:
+        LogLink("Going to Back", llInfo);
+        lower();
+        break;
+    }
+}
+
 void TObWindow::closeEvent(QCloseEvent* Event)
 {
-    LogGeneral("MainFormCloseQuery", llInfo);
-    FormClose();
+    if (!closing_ && !FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    if (!closing_) FormClose();
     Event->accept();
+}
+
+bool TObWindow::FormCloseQuery()
+{
+    LogGeneral("MainFormCloseQuery", llInfo);
+    TCloseQueryState state;
+    if (Gd) {
+        state.Forced = Gd->ForcedClose;
+        state.TinyMode = Gd->WindowMode == 1;
+        state.LinkedMode = Gd->LinkedMode;
+    }
+    state.LinkActive = linkActive_;
+    state.NoWarning = Settings().CloseBtnNoWarning;
+    switch (DecideCloseQuery(state)) {
+    case TCloseQueryAnswer::ReturnToNormalMode:
+        SetWindowMode(0, false);
+        // The Return command may close the window itself: that close must come after this one.
+        QMetaObject::invokeMethod(this, [this] { BackItemClick(); }, Qt::QueuedConnection);
+        return false;
+    case TCloseQueryAnswer::Close: SetTopMost(false); return true;
+    case TCloseQueryAnswer::Ask: break;
+    }
+    SetTopMost(false);
+    return AppMessageDlg(GetLangStr(346) + "\r\n" + GetLangStr(347), TMsgDlgType::mtConfirmation,
+                         {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}, 0) == mrOk;
 }
 
 void TObWindow::FormClose()
 {
     LogGeneral("MainFormClose", llInfo);
     sysTimer_->stop();
+    // What cannot be written is lost, but it never keeps the program from closing.
+    try {
+        SaveCloseTimeValues();
+    } catch (const std::exception& e) {
+        LogGeneral(std::string("The window's settings could not be saved: ") + e.what(), llInfo);
+    }
     core_.StageDown(StageDbConfigured);
     closing_ = true;
+}
+
+void TObWindow::SaveCloseTimeValues()
+{
+    if (ObSettingsMgr == nullptr || !Gd) return;
+    TMemIniFile userMain(ObSettingsMgr->GetUserMainIniFileName());
+    WriteWindowPlacements(userMain, Gd->WindowPlacements);
+    userMain.UpdateFile();
+    if (GdSettings && GdSettings->SettingsLoaded && GdSettings->StartupLinkedMode != startupLinkedMode_) {
+        TMemIniFile program(ObSettingsMgr->GetMainIniFileName());
+        program.WriteBool("Options", "StartupLinkedMode", GdSettings->StartupLinkedMode);
+        program.UpdateFile();
+    }
+    const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+    user->WriteInteger("Options", "LastStatusViewmode", notebook_->currentIndex());
+    user->WriteInteger("Settings", "FilelistPanelWidth", Settings().FilelistPanelWidth);
+    user->UpdateFile();
+    const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+    computer->WriteInteger("Options", "LastSyncFileDate", Settings().LastSyncFileDate);
+    computer->UpdateFile();
 }
 
 }  // namespace orbenta

@@ -34,14 +34,40 @@ public:
     bool IsReady() const { return ready_; }
     bool IsClosing() const { return closing_; }
 
+    // True once the saved placements are applied; moves and sizes are kept from then on.
+    bool IsPlacementLoaded() const { return placementLoaded_; }
+
     void UpdateCaption();
     // The core's stage change, with the stages from and to.
     void OnStageChanged(uint8_t OldStage, uint8_t NewStage);
 
+    // Normal (0) or tiny (1) mode; ApplyPlacement also restores the mode's saved bounds and state.
+    void SetWindowMode(int32_t Mode, bool ApplyPlacement);
+    // The Return command: by BackButtonBehaviour close, minimise or send the window behind others.
+    void BackItemClick();
+    // Whether a practice program's link to this instance is open (set by the link code); a close
+    // in linked mode then asks first.
+    void SetLinkActive(bool Active) { linkActive_ = Active; }
+
 protected:
+    void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
+    void FormShow();
+    void LoadStartupSettings();
+    void PlaceOnStartMonitor();
+    bool FormCloseQuery();
+    void SaveCloseTimeValues();
+    void SetupAfterDatabaseOpen();
+    void SetTopMost(bool TopMost);
+    // The window's state as a placement state, and its bookkeeping after a size or state change.
+    uint8_t PlacementKind() const;
+    void NoteWindowSize();
+
     void CreateMenus();
     void CreateToolBars();
     void CreatePages();
@@ -56,6 +82,13 @@ private:
     QTimer* sysTimer_ = nullptr;
     bool ready_ = false;
     bool closing_ = false;
+    bool shown_ = false;
+    // Set while the window re-arranges itself or goes away: moves and sizes are not the user's.
+    bool layoutBusy_ = false;
+    bool placementLoaded_ = false;
+    bool linkActive_ = false;
+    // StartupLinkedMode as read at the first show; written back at close when the setting changed.
+    bool startupLinkedMode_ = false;
 };
 
 }  // namespace orbenta

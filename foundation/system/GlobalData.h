@@ -47,6 +47,24 @@ public:
     // Set from the command line: started as replication server; the import command shown.
     bool ReplicationServerStart = false;
     bool ImportCommand = false;
+
+    // The main window's run state: its placement per window mode (0 normal, 1 tiny; State and
+    // PreviousState 0 normal, 1 minimised, 2 maximised), the current mode, linked mode (a
+    // practice program drives this instance), the switch that skips the database check, and the
+    // close that a client forced (it is never asked about).
+    struct TWindowPlacement {
+        int32_t Left = 0;
+        int32_t Top = 0;
+        int32_t Width = 0;
+        int32_t Height = 0;
+        uint8_t State = 0;
+        uint8_t PreviousState = 0;
+    };
+    TWindowPlacement WindowPlacements[2];
+    int32_t WindowMode = 0;
+    bool LinkedMode = false;
+    bool SkipDatabaseCheck = false;
+    bool ForcedClose = false;
 };
 
 // Created empty by the application core at start-up and freed at shutdown; null before and after.

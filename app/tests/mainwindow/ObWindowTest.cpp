@@ -20,10 +20,16 @@
 #include <vector>
 
 #include "app/core/CoreStages.h"
+#include "app/core/StartupGlobals.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/system/SessionData.h"
+#include "foundation/tests/TestSupport.h"
+#include "platform/rtl/IniFiles.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
@@ -46,9 +52,10 @@ protected:
         setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
         Gd = std::make_unique<TGd>();
         Gd->VersionText = "9.8.7.6";
+        GdSettings = std::make_unique<TProgramSettings>();
         previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
             boxes.push_back(Request.Text);
-            return mrOk;
+            return answer;
         });
         TObAppCoreOptions options;
         options.Wait = [](int32_t) {};
@@ -62,10 +69,31 @@ protected:
         window.reset();
         if (core) core->StageDown(StageNothing);
         core.reset();
+        ObSettingsMgr = nullptr;
+        settings.reset();
         SetMessageDialogProvider(previousDialogs);
+        GdSettings.reset();
         Gd.reset();
         SetDbBackendClasses(dbbFirebird, {});
         StorageTest::TearDown();
+    }
+    // A settings manager on a program ini with the given text in a work folder of its own, as the
+    // program entry installs one.
+    void UseSettingsManager(const std::string& ProgramIni)
+    {
+        const std::string work = temp.PathOf("work");
+        std::filesystem::create_directories(work);
+        testing_support::WriteWholeFile(work + "/Orbenta.ini", ProgramIni);
+        settings = std::make_unique<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
+        ObSettingsMgr = settings.get();
+    }
+    std::string ProgramIniPath() const { return temp.PathOf("work/Orbenta.ini"); }
+    void StartWindow()
+    {
+        window = std::make_unique<TObWindow>(*core);
+        window->show();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady(); }, std::chrono::seconds(60)))
+            << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
     }
     bool HasLine(const std::string& Text) const
     {
@@ -76,7 +104,9 @@ protected:
 
     testing_support::TTempFolder temp{"main-window"};
     TMessageDialogProvider previousDialogs;
+    TModalResult answer = mrOk;
     std::vector<std::string> boxes;
+    std::unique_ptr<TObSettingsMgr> settings;
     std::vector<std::pair<std::string, int32_t>> lines;
     std::unique_ptr<TObAppCoreLinked> core;
     std::unique_ptr<TObWindow> window;
@@ -104,6 +134,8 @@ TEST_F(ObWindowTest, StartsOnAnEmptyHomeShowsItsFrameAndClosesDownTheStages)
     EXPECT_EQ(100, window->SysTimer()->interval());
     EXPECT_EQ("9.8.7.6", window->StatusBarManager().VersionPanel()->text().toStdString());
     EXPECT_EQ(SystemUserName(), window->StatusBarManager().UserPanel()->text().toStdString());
+    // The hint of the connection ends with it.
+    EXPECT_TRUE(window->StatusBarManager().StatusPanel()->text().isEmpty());
     EXPECT_TRUE(window->statusBar()->isVisible());
     EXPECT_EQ(11, window->MainNotebook()->count());
     EXPECT_EQ(0, window->MainNotebook()->currentIndex());
@@ -172,6 +204,100 @@ TEST_F(ObWindowTest, ProgressAndHintsOfTheCoreReachTheStatusBar)
     EXPECT_TRUE(window->StatusBarManager().StatusPanel()->text().isEmpty());
     window.reset();
     core->ShowHint("nobody listens");  // no window: nothing happens
+}
+
+TEST_F(ObWindowTest, APlacementComesBackAsTheUserLeftItAlsoWhenClosedMinimised)
+{
+    UseSettingsManager("[Settings]\nStartMaximized=0\n[Window]\nLeft=10\nTop=20\nWidth=650\nHeight=450\nState=0\n");
+    StartWindow();
+    EXPECT_TRUE(window->IsPlacementLoaded());
+    EXPECT_EQ(Qt::WindowNoState, window->windowState());
+    EXPECT_EQ(QPoint(10, 20), window->pos());
+    EXPECT_EQ(QSize(650, 450), window->size());
+    window->resize(660, 460);
+    window->showMinimized();
+    EXPECT_EQ(1, Gd->WindowPlacements[0].State);
+    window->close();
+    window.reset();
+    {
+        TMemIniFile ini(settings->GetUserMainIniFileName());
+        EXPECT_EQ(0, ini.ReadInteger("Window", "State", -1));
+        EXPECT_EQ(660, ini.ReadInteger("Window", "Width", -1));
+        EXPECT_EQ(460, ini.ReadInteger("Window", "Height", -1));
+    }
+
+    // Maximised, then minimised and closed: it opens maximised.
+    StartWindow();
+    EXPECT_EQ(QSize(660, 460), window->size());
+    window->showMaximized();
+    window->showMinimized();
+    window->close();
+    window.reset();
+    EXPECT_EQ(2, TMemIniFile(settings->GetUserMainIniFileName()).ReadInteger("Window", "State", -1));
+    StartWindow();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(ObWindowTest, ALinkedStartBeginsMinimisedAndClosingWritesTheLastViewMode)
+{
+    UseSettingsManager("[Options]\nStartupLinkedMode=1\n");
+    StartWindow();
+    EXPECT_TRUE(Gd->LinkedMode);
+    EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
+    window->MainNotebook()->setCurrentIndex(4);
+    GdSettings->FilelistPanelWidth = 231;
+    GdSettings->LastSyncFileDate = 45000;
+    window->close();
+    window.reset();
+    // The values went to the settings groups of the open database: open it again to read them.
+    core->RequestStage(StageDbOpen);
+    ASSERT_EQ(StageDbOpen, core->GetStage());
+    const auto user = settings->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+    EXPECT_EQ(4, user->ReadInteger("Options", "LastStatusViewmode", -1));
+    EXPECT_EQ(231, user->ReadInteger("Settings", "FilelistPanelWidth", -1));
+    EXPECT_EQ(45000, settings->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadInteger("Options", "LastSyncFileDate", -1));
+}
+
+TEST_F(ObWindowTest, TinyModeLinkedModeAndForcedCloseDecideWhetherTheWindowCloses)
+{
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    // Tiny mode: the close goes back to normal mode and the Return command sends the window back.
+    window->SetWindowMode(1, false);
+    EXPECT_FALSE(window->menuBar()->isVisible());
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(0, Gd->WindowMode);
+    EXPECT_TRUE(window->menuBar()->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(boxes.empty());
+
+    // Linked with an open link: asked; Cancel keeps the window.
+    Gd->LinkedMode = true;
+    window->SetLinkActive(true);
+    answer = mrCancel;
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(GetLangStr(346) + "\r\n" + GetLangStr(347), boxes.front());
+    EXPECT_FALSE(window->IsClosing());
+    // CloseBtnNoWarning closes without asking.
+    GdSettings->CloseBtnNoWarning = true;
+    window->SetWindowMode(1, false);
+    Gd->ForcedClose = true;  // forced: not even tiny mode keeps it
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(1u, boxes.size());
+    EXPECT_TRUE(window->IsClosing());
+}
+
+TEST_F(ObWindowTest, TheReturnCommandOfATinyCloseMayCloseTheProgramAfterwards)
+{
+    GdSettings->BackButtonBehaviour = TBackButtonBehaviour::bbbCloseApplication;
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    window->SetWindowMode(1, false);
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->IsClosing());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsClosing(); }));
+    EXPECT_EQ(0, Gd->WindowMode);
 }
 
 }  // namespace
