@@ -56,17 +56,19 @@ void SetBlockBlob(fb::TFbQuery& Query, std::string_view Name, const TDbImageBlob
     GlobalUnlock(Block.Handle);
 }
 
-// A block and its format: the bytes, or an empty blob and a null format without a block.
+// A block's format, null without a block; with Store also its bytes, an empty blob without one.
 void SetFormattedBlock(fb::TFbQuery& Query, std::string_view Name, std::string_view FormatName,
-                       const TDbImageBlob& Block)
+                       const TDbImageBlob& Block, bool Store)
 {
-    if (Block.Handle) {
+    if (Block.Handle)
         Query.SetInteger(FormatName, Block.Format);
-        SetBlockBlob(Query, Name, Block);
-    } else {
+    else
         Query.SetNull(FormatName);
+    if (!Store) return;
+    if (Block.Handle)
+        SetBlockBlob(Query, Name, Block);
+    else
         Query.SetBlob(Name, {});
-    }
 }
 
 [[noreturn]] void ImageNotFound(const std::string& ImageID, const std::string& PatientID, int32_t ClinicID)
@@ -259,7 +261,8 @@ void TOb3FirebirdBaseConnection::CheckPatientOfClinic(int32_t ClinicID, const st
     if (query->Eof()) throw EObDbException(Format("Patient %s not found in clinic %d", UnpadIdKey(PatientID), ClinicID));
 }
 
-void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly)
+void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly,
+                                           bool StoreImageData, bool StoreLargeThumb)
 {
     auto context = [&] {
         return IntfPtr<IObFieldStreamContext>(
@@ -301,12 +304,13 @@ void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Imag
         SetBlockBlob(Query, "Thumb", thumb);
     else
         Query.SetNull("Thumb");
-    SetFormattedBlock(Query, "LargeThumb", "LargeThumbFmt", Image.GetLargeThumbnail());
-    SetFormattedBlock(Query, "ImageData", "ImageFmt", Image.GetImageBitmap());
+    SetFormattedBlock(Query, "LargeThumb", "LargeThumbFmt", Image.GetLargeThumbnail(), StoreLargeThumb);
+    SetFormattedBlock(Query, "ImageData", "ImageFmt", Image.GetImageBitmap(), StoreImageData);
 }
 
 void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
-                                               std::string& ImageID, std::string& ImageGuid, int32_t& VNumber)
+                                               std::string& ImageID, std::string& ImageGuid, int32_t& VNumber,
+                                               bool StoreImageData, bool StoreLargeThumb)
 {
     ImageID.clear();
     ImageGuid.clear();
@@ -325,19 +329,29 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
         // The row names no clinic: the patient must be one of the image's clinic.
         CheckPatientOfClinic(Image.GetClinicId(), Image.GetPatientId());
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL(
-            "insert into \"IMAGE\" (\"PATIENTID\",\"ANNOTATIONS\",\"TOOTHCODES\",\"NOTES\",\"DIAGNOSE\",  "
+        std::string columns =
+            "\"PATIENTID\",\"ANNOTATIONS\",\"TOOTHCODES\",\"NOTES\",\"DIAGNOSE\",  "
             "\"DOCTOR\",\"EXT\",\"CREATEDTIME\",\"CHANGEDTIME\",\"FLAGS\",\"POCKETINDEX\",  "
             "\"STATUSINDEX\",\"IMAGEGUID\",\"IMAGEDELETED\",\"XMUPERD\",\"YMUPERD\",  "
-            "\"SOURCEID\",\"THUMB\",\"LARGETHUMBFMT\",  \"IMAGEFMT\",\"POCKETSEQ\",\"VNUMBER\",\"LARGETHUMB\","
-            "\"IMAGEDATA\") values (:PatientID,:Annotations,:ToothCodes,:Notes,:Diagnose,  "
+            "\"SOURCEID\",\"THUMB\",\"LARGETHUMBFMT\",  \"IMAGEFMT\",\"POCKETSEQ\",\"VNUMBER\"";
+        std::string values =
+            ":PatientID,:Annotations,:ToothCodes,:Notes,:Diagnose,  "
             ":Doctor,:Ext,:CreatedTime,:ChangedTime,:Flags,:PocketIndex,  "
             ":StatusIndex,:ImageGuid,FALSE,:XmuPerD,:YmuPerD,  "
-            ":SourceID,:Thumb,:LargeThumbFmt,   :ImageFmt,:PocketSeq,:VNumber,:LargeThumb,:ImageData)    "
-            "RETURNING \"IMAGEID\",\"VNUMBER\";");
+            ":SourceID,:Thumb,:LargeThumbFmt,   :ImageFmt,:PocketSeq,:VNumber";
+        if (StoreLargeThumb) {
+            columns += ",\"LARGETHUMB\"";
+            values += ",:LargeThumb";
+        }
+        if (StoreImageData) {
+            columns += ",\"IMAGEDATA\"";
+            values += ",:ImageData";
+        }
+        query->SetSQL("insert into \"IMAGE\" (" + columns + ") values (" + values +
+                      ")    RETURNING \"IMAGEID\",\"VNUMBER\";");
         query->SetInteger("PatientID", patient);
         query->SetInteger("VNumber", Image.GetVNumber());
-        BindImage(*query, Image, false);
+        BindImage(*query, Image, false, StoreImageData, StoreLargeThumb);
         query->Execute();
         ImageID = IntToStr(query->AsInteger(0));
         VNumber = static_cast<int32_t>(query->AsInteger(1));
@@ -361,7 +375,8 @@ void TOb3FirebirdBaseConnection::AfterUpdateImage2D(TDbImage2D& Image, bool, boo
     if (Touch) TouchPatient(Image.GetClinicId(), PatientKey(Image.GetPatientId()));
 }
 
-void TOb3FirebirdBaseConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute)
+void TOb3FirebirdBaseConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute,
+                                               bool StoreImageData, bool StoreLargeThumb)
 {
     InLevel("UpdateImage2D", [&] {
         std::unique_ptr<TObject> info = BeforeUpdateImage2D(Image, RecordOnly, Touch, Recompute);
@@ -372,14 +387,16 @@ void TOb3FirebirdBaseConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnl
             "\"POCKETINDEX\"=:PocketIndex,\"STATUSINDEX\"=:StatusIndex,  "
             "\"IMAGEGUID\"=:ImageGuid,\"XMUPERD\"=:XmuPerD,\"YMUPERD\"=:YmuPerD,  "
             "\"SOURCEID\"=:SourceID,\"POCKETSEQ\"=:PocketSeq";
-        if (!RecordOnly)
-            set += ",\"THUMB\"=:Thumb,\"IMAGEFMT\"=:ImageFmt,\"LARGETHUMBFMT\"=:LargeThumbFmt"
-                   ",\"LARGETHUMB\"=:LargeThumb,\"IMAGEDATA\"=:ImageData";
+        if (!RecordOnly) {
+            set += ",\"THUMB\"=:Thumb,\"IMAGEFMT\"=:ImageFmt,\"LARGETHUMBFMT\"=:LargeThumbFmt";
+            if (StoreLargeThumb) set += ",\"LARGETHUMB\"=:LargeThumb";
+            if (StoreImageData) set += ",\"IMAGEDATA\"=:ImageData";
+        }
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL("update \"IMAGE\" set " + set + " Where \"IMAGEID\"=:ImageID" + kOfPatient);
         query->SetInteger("ImageID", ImageKey(Image.GetImageId()));
         BindPatient(*query, Image.GetClinicId(), PatientKey(Image.GetPatientId()));
-        BindImage(*query, Image, RecordOnly);
+        BindImage(*query, Image, RecordOnly, StoreImageData, StoreLargeThumb);
         query->Execute();
         if (query->RowsAffected() == 0) ImageNotFound(Image.GetImageId(), Image.GetPatientId(), Image.GetClinicId());
         AfterUpdateImage2D(Image, RecordOnly, Touch, Recompute, info.get());

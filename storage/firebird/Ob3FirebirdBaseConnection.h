@@ -168,15 +168,16 @@ public:
     // The database assigns the ID and, for an empty link, the link ("v" and the ID); the patient
     // record receives that link. Options are not used.
     void InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb) override;
-    void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
-                       std::string& ImageGuid, int32_t& VNumber) override;
+    // The backend class decides what the row holds (the protected insert below).
+    using IO3DbInsertConnection::InsertImage2D;
 
     // ---- IO3DbUpdateConnection ----
     void UpdateClinic(TDbClinic& Clinic) override;
     // The patient's row in its clinic; none raises "Patient %s not found in clinic %d".
     void UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch) override;
     void UpdatePatientChangedDate(int32_t ClinicID, const std::string& PatientID) override;
-    void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute) override;
+    // The backend class decides what the row holds (the protected update below).
+    using IO3DbUpdateConnection::UpdateImage2D;
 
     // ---- IO3DbAdvancedUpdateConnection ----
     // Only the clinic row changes: while patients refer to it the database refuses.
@@ -239,6 +240,14 @@ protected:
     // is not one of the clinic's.
     bool TouchPatient(int32_t ClinicID, int64_t PatientID);
 
+    // The image insert and update. StoreImageData and StoreLargeThumb say whether the row holds
+    // the image data and the large thumbnail; their formats are written either way. A backend
+    // that keeps them elsewhere passes false.
+    void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
+                       std::string& ImageGuid, int32_t& VNumber, bool StoreImageData, bool StoreLargeThumb);
+    void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute, bool StoreImageData,
+                       bool StoreLargeThumb);
+
     // Around the image writes, inside their level: what a before-step returns is handed to the
     // after-step and freed by the operation, also when it fails. Here only the patient touches
     // (insert and delete: flag ifTouchPatient; update: Touch).
@@ -276,8 +285,9 @@ private:
     IntfPtr<IObDbDataSet> OpenImages(TDbTransactionLevel& Level, uint8_t ReadMask, const std::string& Prefix,
                                      const std::string& Sql, B&& Bind);
     // The parameters of an image's record, its field-object blobs and, unless RecordOnly, its
-    // thumbnails and data.
-    void BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly);
+    // small thumbnail, the formats and the blocks the row holds.
+    void BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly, bool StoreImageData,
+                   bool StoreLargeThumb);
     // Raises "Patient %s not found in clinic %d" unless the patient is one of the clinic's.
     void CheckPatientOfClinic(int32_t ClinicID, const std::string& PatientID);
     // Runs a purge or marking statement Sql with the parameters Bind sets, in a level of its own;

@@ -10,6 +10,17 @@ namespace orbenta {
 class TOb3FirebirdConnection : public TOb3FirebirdBaseConnection {
 public:
     using TOb3FirebirdBaseConnection::TOb3FirebirdBaseConnection;
+
+    // The image data and the large thumbnail are kept in the image's row.
+    void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
+                       std::string& ImageGuid, int32_t& VNumber) override
+    {
+        TOb3FirebirdBaseConnection::InsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber, true, true);
+    }
+    void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute) override
+    {
+        TOb3FirebirdBaseConnection::UpdateImage2D(Image, RecordOnly, Touch, Recompute, true, true);
+    }
 };
 
 // Installs the Firebird connection and settings classes under the Firebird bit, with Frame as

@@ -11,6 +11,7 @@
 #include "model/storage_api/DbExceptions.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/win/GlobalMemory.h"
+#include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
 #include "viewer/records/DbImage2D.h"
@@ -213,6 +214,68 @@ TEST_F(FirebirdImagesTest, ARecordOnlyUpdateLeavesTheBlocksAsStored)
     EXPECT_FALSE(read->HasImageBitmap());
     EXPECT_EQ("<null>", Column(image->GetImageId(), "IMAGEFMT"));
     EXPECT_EQ("large!", Bytes(read->GetLargeThumbnail()));
+}
+
+// A backend that keeps the image data and (or) the large thumbnail outside the row, as a variant
+// with external image files does.
+template <bool StoreData, bool StoreLarge>
+class TStoringConnection : public TOb3FirebirdBaseConnection {
+public:
+    using TOb3FirebirdBaseConnection::TOb3FirebirdBaseConnection;
+    void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID, std::string& ImageGuid,
+                       int32_t& VNumber) override
+    {
+        TOb3FirebirdBaseConnection::InsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber, StoreData,
+                                                  StoreLarge);
+    }
+    void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute) override
+    {
+        TOb3FirebirdBaseConnection::UpdateImage2D(Image, RecordOnly, Touch, Recompute, StoreData, StoreLarge);
+    }
+};
+
+TEST_F(FirebirdImagesTest, ABackendThatKeepsBlocksElsewhereStoresOnlyTheirFormatsInTheRow)
+{
+    struct {
+        TObjectSettingsObjectClass Class;
+        bool StoreData, StoreLarge;
+    } cases[] = {
+        {ObjectClassOf<TStoringConnection<false, false>>, false, false},
+        {ObjectClassOf<TStoringConnection<true, false>>, true, false},
+        {ObjectClassOf<TStoringConnection<false, true>>, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.StoreData) + std::to_string(c.StoreLarge));
+        SetDbBackendClasses(dbbFirebird, {c.Class, SettingsClassOf<TFirebirdDbSettings>, nullptr});
+        TObDbConnectionFactoryList variants("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(variants, dbbFirebird);
+        std::unique_ptr<TDbConnection> variant = CreateDbConnection(variants, "Ob3Firebird", *Configuration());
+        variant->SetConnected(true);
+        auto& backend = dynamic_cast<TOb3FirebirdBaseConnection&>(*variant);
+        auto image = NewImage();
+        std::string id, guid;
+        int32_t number = 0;
+        backend.InsertImage2D(*image, false, 0, id, guid, number);
+        image->SetImageId(id);
+        auto stored = [&](bool Stored, const std::string& Bytes) { return Stored ? Bytes : std::string("<null>"); };
+        EXPECT_EQ(stored(c.StoreData, std::to_string(pixels.size())), Column(id, "octet_length(IMAGEDATA)"));
+        EXPECT_EQ(stored(c.StoreLarge, "6"), Column(id, "octet_length(LARGETHUMB)"));
+        EXPECT_EQ("4", Column(id, "IMAGEFMT"));
+        EXPECT_EQ("3", Column(id, "LARGETHUMBFMT"));
+
+        // A full update replaces the thumbnail and the formats; blocks kept elsewhere stay as
+        // they are in the row.
+        Exec("update IMAGE set IMAGEDATA='kept', LARGETHUMB='kept' where IMAGEID=" + id);
+        image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, Block("other"), 5, 0});
+        image->SetBitmap(DbBlobImage, {0, DbBlobImage, Block("new data"), 8, 1});
+        image->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, Block("new large"), 9, 1});
+        backend.UpdateImage2D(*image, false, false, false);
+        EXPECT_EQ("other", Column(id, "cast(THUMB as varchar(10))"));
+        EXPECT_EQ(c.StoreData ? "new data" : "kept", Column(id, "cast(IMAGEDATA as varchar(10))"));
+        EXPECT_EQ(c.StoreLarge ? "new large" : "kept", Column(id, "cast(LARGETHUMB as varchar(10))"));
+        EXPECT_EQ("1", Column(id, "IMAGEFMT"));
+        EXPECT_EQ("1", Column(id, "LARGETHUMBFMT"));
+    }
 }
 
 TEST_F(FirebirdImagesTest, AnUpdateThatFindsNoImageRaisesAndChangesNothing)
