@@ -42,39 +42,45 @@ int64_t HighestImageNumber(const std::string& Folder, const std::string& Prefix)
 
 }  // namespace
 
-TObSaveLastImage::TObSaveLastImage(std::string Folder, int32_t Days, std::string LockOwner)
-    : folder_(std::move(Folder)), days_(Days), lockOwner_(std::move(LockOwner))
+TObSaveLastImage::TObSaveLastImage(const std::string& Folder, int32_t Days, std::string LockOwner,
+                                   std::function<TLastImagePatient()> Current)
+    : TSaveLastImage(Folder, Days), lockOwner_(std::move(LockOwner)), current_(std::move(Current))
 {
+}
+
+std::string TObSaveLastImage::GetNewFileName(const std::string& Extension)
+{
+    const TLastImagePatient patient = current_ ? current_() : TLastImagePatient{};
+    return NextImageFileName(patient.ClinicId, patient.PatientId, Extension);
 }
 
 std::string TObSaveLastImage::NextImageFileName(int32_t ClinicId, const std::string& PatientId,
                                                 const std::string& Extension)
 {
-    if (folder_.empty()) {
+    const std::string& folder = Folder();
+    if (folder.empty()) {
         ShowWarningMsg("Unable to save last image.");
         return {};
     }
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
 
     TFileLockHandle lock;
     InitLockFileRec(lock);
     std::string owner;
     std::string lockOwner = lockOwner_;
     if (lockOwner.empty()) lockOwner = Gd && !Gd->LockOwnerText.empty() ? Gd->LockOwnerText : DefaultLockOwner();
-    if (!OpenLockFileWait(folder_ + "/SaveLastImage.lck", lockOwner, lock, LockTimeoutMs, LockPauseMs, false, true,
+    if (!OpenLockFileWait(folder + "SaveLastImage.lck", lockOwner, lock, LockTimeoutMs, LockPauseMs, false, true,
                           owner)) {
         ShowWarningMsg(Format("Could not get lock for image history in folder '%s', because it is already locked by "
                               "user \"%s\"",
-                              folder_, owner));
+                              folder, owner));
         return {};
     }
     const std::string prefix = MakeFileNameSafe(Format("%d-%s-Img", ClinicId, PatientId));
     std::string name;
     // The file is made here, under the lock: a name merely handed out could be taken by another
     // process before its image is written. A file made without the lock moves the number on.
-    for (int64_t number = HighestImageNumber(folder_, prefix) + 1;; ++number) {
-        name = folder_ + "/" + prefix + std::to_string(number) + Extension;
+    for (int64_t number = HighestImageNumber(folder, prefix) + 1;; ++number) {
+        name = folder + prefix + std::to_string(number) + Extension;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);

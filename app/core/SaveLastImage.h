@@ -3,16 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "viewer/window/SaveLastImagesIntf.h"
 
 namespace orbenta {
 
-class TObSaveLastImage {
+// The clinic and patient whose image is being kept.
+struct TLastImagePatient {
+    int32_t ClinicId = 0;
+    std::string PatientId;
+};
+
+class TObSaveLastImage : public TSaveLastImage {
 public:
-    // Folder: where the images go (empty: none). Days: how long they are kept. LockOwner: the
-    // text written into the folder's lock file; empty: the global data record's lock owner text
-    // at the time, or the default owner.
-    TObSaveLastImage(std::string Folder, int32_t Days, std::string LockOwner);
+    // Folder: where the images go (none: nothing is kept); copies older than Days are deleted.
+    // LockOwner: the text written into the folder's lock file; empty: the global data record's
+    // lock owner text at the time, or the default owner. Current: the clinic and patient open
+    // when an image is kept.
+    TObSaveLastImage(const std::string& Folder, int32_t Days, std::string LockOwner,
+                     std::function<TLastImagePatient()> Current = {});
+
+    // The next image file of the current clinic and patient.
+    std::string GetNewFileName(const std::string& Extension) override;
 
     // The next image file of the patient, "<folder>/<clinic>-<patient>-Img<N><Extension>" with N
     // one above the highest number of any file of that prefix, whatever its extension. The file
@@ -21,13 +35,9 @@ public:
     // is no folder, the lock cannot be had within 2 s, or the file cannot be created.
     std::string NextImageFileName(int32_t ClinicId, const std::string& PatientId, const std::string& Extension);
 
-    const std::string& Folder() const { return folder_; }
-    int32_t Days() const { return days_; }
-
 private:
-    std::string folder_;
-    int32_t days_;
     std::string lockOwner_;
+    std::function<TLastImagePatient()> current_;
 };
 
 }  // namespace orbenta

@@ -13,6 +13,7 @@
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
+#include "model/records/PatientValues.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SysUtils.h"
@@ -77,7 +78,11 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     }
     std::string lastImages = GdSettings->LastImageFilesSavedFolder;
     if (!lastImages.empty() && !std::filesystem::path(lastImages).is_absolute()) lastImages = workFolder + lastImages;
-    ObSaveLastImage = std::make_unique<TObSaveLastImage>(lastImages, GdSettings->LastImageFilesSavedDays, "");
+    ObSaveLastImage = std::make_unique<TObSaveLastImage>(
+        lastImages, GdSettings->LastImageFilesSavedDays, "", [&Core] {
+            return TLastImagePatient{StrToIntDef(Core.GetCurrentDentist().GetDentistID(), 0),
+                                     Core.GetCurrentPatient().GetPatientID()};
+        });
 
     Gd->ReplicationServerStart = false;
     Gd->ImportCommand = false;

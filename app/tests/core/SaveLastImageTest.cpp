@@ -39,6 +39,21 @@ TEST_F(SaveLastImageTest, TheNextNumberFollowsTheHighestOfAnyExtension)
     EXPECT_FALSE(FileExists(Folder() + "/SaveLastImage.lck"));  // released
 }
 
+TEST_F(SaveLastImageTest, KeptImagesAreNamedAfterTheOpenClinicAndPatient)
+{
+    TLastImagePatient open{12, "P001"};
+    TObSaveLastImage keeper(Folder(), 30, "me@here", [&] { return open; });
+    temp.WriteFile("scan.dcm", std::string(128, '\0') + "DICM" + std::string(600, 'd'));
+    keeper.CopyImageFile(temp.PathOf("scan.dcm"));
+    keeper.CopyImageFile(temp.PathOf("scan.dcm"));
+    open = {3, "Q 7"};
+    keeper.CopyImageFile(temp.PathOf("scan.dcm"));
+    for (const char* name : {"12-P001-Img1.dcm", "12-P001-Img2.dcm", "3-Q 7-Img1.dcm"})
+        EXPECT_EQ(testing_support::ReadWholeFile(temp.PathOf("scan.dcm")),
+                  testing_support::ReadWholeFile(Folder() + "/" + name))
+            << name;
+}
+
 TEST_F(SaveLastImageTest, NoFolderOrALockHeldElsewhereGivesNoName)
 {
     EXPECT_EQ("", TObSaveLastImage("", 30, "me").NextImageFileName(1, "P", ".tif"));

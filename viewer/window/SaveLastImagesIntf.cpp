@@ -1,0 +1,151 @@
+#include "viewer/window/SaveLastImagesIntf.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/util/FileUtils.h"
+#include "foundation/util/GlobalMem.h"
+#include "imaging/codecs/DibCompression.h"
+#include "imaging/core/ImageData.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/tiff/TiffDib.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RtlMath.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr const char* TwoLineBreaks = "\r\n\r\n";
+
+}  // namespace
+
+int32_t PixelsPerMetreOf(double PixelSize)
+{
+    const double perMetre = PixelSize > 0 ? 1000000.0 / PixelSize : 0;
+    return perMetre < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(Round(perMetre)) : 0;
+}
+
+std::string ImageFileExtensionOf(const void* Bytes, int64_t Count)
+{
+    if (IsDicomSignature(Bytes, Count)) return ".dcm";
+    if (IsJpegSignature(Bytes, Count)) return ".jpg";
+    if (IsPngSignature(Bytes, Count)) return ".png";
+    if (IsBmpSignature(Bytes, Count)) return ".bmp";
+    if (IsJpeg2000Signature(Bytes, Count))
+        return static_cast<const uint8_t*>(Bytes)[0] == 0xFF ? ".j2k" : ".jp2";
+    return ".tif";
+}
+
+TSaveLastImage::TSaveLastImage(const std::string& Folder, int32_t KeepDays) : keepDays_(KeepDays)
+{
+    // No folder is not the file system's root: "" would become "/" with a delimiter.
+    std::error_code ec;
+    if (!Folder.empty()) std::filesystem::create_directories(Folder, ec);
+    if (Folder.empty() || !DirectoryExists(Folder)) {
+        ShowErrorMsg("Unable to create folder for kept images:" + std::string(TwoLineBreaks) + Folder);
+        return;
+    }
+    folder_ = IncludeTrailingPathDelimiter(Folder);
+    DeleteOldFiles();
+}
+
+void TSaveLastImage::DeleteOldFiles()
+{
+    const TDateTime oldest = Now() - keepDays_;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().string();
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (FileTimeToDateTime(st.st_mtim) >= oldest) continue;
+        if (std::remove(name.c_str()) != 0)
+            ShowErrorMsg("Unable to Delete old image:" + std::string(TwoLineBreaks) + name + TwoLineBreaks +
+                         SysErrorMessage(errno));
+    }
+}
+
+void TSaveLastImage::Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write)
+{
+    const std::string name = GetNewFileName(Extension);
+    if (name.empty()) return;
+    if (!Write(name)) std::remove(name.c_str());
+}
+
+void TSaveLastImage::SaveImage(HGLOBAL Dib, TDateTime Time)
+{
+    Keep(".tif", [&](const std::string& Name) { return SaveDibToTiffFile(Name, Dib, false, Time, false); });
+}
+
+void TSaveLastImage::SaveImageWithPixelSize(HGLOBAL Dib, double PixelSize, TDateTime Time)
+{
+    {
+        TLockedDib locked(Dib);
+        if (TBitmapInfoHeader* info = locked.Info()) {
+            info->biXPelsPerMeter = PixelsPerMetreOf(PixelSize);
+            info->biYPelsPerMeter = info->biXPelsPerMeter;
+        }
+    }
+    SaveImage(Dib, Time);
+}
+
+void TSaveLastImage::SaveRaw16(const void* Pixels, int32_t Width, TDateTime Time, double PixelSize, int32_t Height)
+{
+    SaveRawTiff(Pixels, Width, Time, PixelSize, Width * 2, Height);
+}
+
+void TSaveLastImage::SaveRawTiff(const void* Pixels, int32_t Width, TDateTime Time, double PixelSize,
+                                 int32_t RowSize, int32_t Height)
+{
+    const int32_t resolution = PixelsPerMetreOf(PixelSize);
+    Keep(".tif", [&](const std::string& Name) {
+        return SaveRawToTiffFile(Name, Width, RowSize, Time, Height, 16, resolution, resolution, Pixels, false, true);
+    });
+}
+
+void TSaveLastImage::CopyImageFile(const std::string& FileName)
+{
+    Keep(ExtractFileExt(FileName), [&](const std::string& Name) {
+        std::error_code ec;
+        std::filesystem::copy_file(FileName, Name, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) return true;
+        ShowErrorMsg("Unable to Copy image file:" + std::string(TwoLineBreaks) + FileName + TwoLineBreaks +
+                     SysErrorMessage(ec.value()));
+        return false;
+    });
+}
+
+void TSaveLastImage::SaveImageOfKind(HGLOBAL Block, int32_t Kind, TDateTime Time)
+{
+    switch (Kind) {
+    case LastImageKindFile: {
+        std::string extension;
+        if (const void* bytes = GlobalLock(Block)) {
+            extension = ImageFileExtensionOf(bytes, static_cast<int64_t>(GlobalSize(Block)));
+            GlobalUnlock(Block);
+        }
+        if (extension.empty()) return;
+        Keep(extension, [&](const std::string& Name) { return SaveGlobalMemToFile(Name, Block, 0, Time); });
+        return;
+    }
+    case LastImageKindDib: SaveImage(Block, Time); return;
+    case LastImageKindJpeg2000: {
+        size_t size = 0;
+        HGLOBAL dib = DecompressJpeg2000ToDib(Block, size, 0);
+        if (!dib) return;
+        DibFlipVertical(dib);
+        SaveImage(dib, Time);
+        FreeGlobalMem(dib);
+        return;
+    }
+    default: return;
+    }
+}
+
+}  // namespace orbenta
