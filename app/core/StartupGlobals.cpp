@@ -8,13 +8,17 @@
 #include "app/core/CoreStages.h"
 #include "app/core/ObAppCore.h"
 #include "app/settings/ProgramSettingsLoader.h"
+#include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/log/EventLog.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/system/FileOperations.h"
 #include "foundation/system/GlobalData.h"
 #include "model/records/PatientValues.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -23,6 +27,7 @@ namespace orbenta {
 std::unique_ptr<TProgramSettings> GdSettings;
 std::unique_ptr<TGdGlobal> GdGlobal;
 std::unique_ptr<TObSaveLastImage> ObSaveLastImage;
+std::unique_ptr<IVddsLink> VddsLink;
 
 namespace {
 
@@ -30,6 +35,18 @@ constexpr size_t UntitledTextLimit = 80;
 
 std::unique_ptr<TObSettingsMgr> settingsMgr;
 std::unique_ptr<TGdCommonSettings> commonSettings;
+TVddsLinkFactory vddsLinkFactory;
+
+void MakeVddsLink()
+{
+    if (!vddsLinkFactory || !GlobalLangManager) return;
+    try {
+        VddsLink = vddsLinkFactory(*GlobalLangManager);
+        VddsLink->ScanPvsModules();
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+}
 
 std::string CurrentFolder()
 {
@@ -85,11 +102,20 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
         });
 
     Gd->ReplicationServerStart = false;
+    MakeVddsLink();
+    LogStorage->SetEventLog(IntfPtr<IObEventLog>(new TObEventLog()));
     Gd->ImportCommand = false;
+}
+
+TVddsLinkFactory SetVddsLinkFactory(TVddsLinkFactory Factory)
+{
+    std::swap(Factory, vddsLinkFactory);
+    return Factory;
 }
 
 void FreeGlobals()
 {
+    VddsLink.reset();
     ObSaveLastImage.reset();
     GdGlobal.reset();
     GdSettings.reset();
@@ -152,6 +178,24 @@ bool FitAspectRect(const TRect& Rect, int32_t AspectWidth, int32_t AspectHeight,
     Left = (Rect.Left + Rect.Right - Width) / 2;
     Top = (Rect.Top + Rect.Bottom - Height) / 2;
     return fillsHeight;
+}
+
+TModalResult ConfirmDeleteFile(const std::string& FileName)
+{
+    TModalResult answer = mrYes;
+    if (PathIsReadOnly(FileName)) {
+        answer = AppMessageDlg(GetLangStr(1016), TMsgDlgType::mtConfirmation, mbYesNoCancel, 0);
+        if (answer == mrYes && MakePathWritable(FileName) != 0) {
+            AppMessageDlg(GetLangStr(1017), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+            answer = mrNo;
+        }
+    }
+    // unlink, not remove: this deletes files and never an empty folder of that name.
+    if (answer == mrYes && ::unlink(FileName.c_str()) != 0) {
+        AppMessageDlg(Format(GetLangStr(660), FileName), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        answer = mrCancel;
+    }
+    return answer;
 }
 
 void YearsMonthsBetween(TDateTime Later, TDateTime Earlier, int32_t& Years, int32_t& Months)

@@ -106,6 +106,8 @@ public:
     // Raises EInvalidParameters "TObLogStorage.SetEventLogIntf: EventLogIntf must be valid" for an
     // empty Sink.
     void SetEventLog(IntfPtr<IObEventLog> Sink);
+    // The event-log sink; nullptr before one is set.
+    IObEventLog* EventLog() const { return eventLog_.get(); }
     bool IsDatabaseLog() const;
 
     // Writes the record to the user-log sink when one is set, with the pending state and error

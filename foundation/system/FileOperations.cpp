@@ -93,21 +93,6 @@ bool IsReadOnlyMode(mode_t mode)
     return (mode & S_IWUSR) == 0;
 }
 
-// Entries reached by path: a link itself is never read-only (it has no permissions of its own).
-bool PathIsReadOnly(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode);
-}
-
-int MakePathWritable(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno;
-    const mode_t extra = S_ISDIR(st.st_mode) ? S_IRWXU : S_IWUSR;
-    return ::chmod(path.c_str(), (st.st_mode & 07777) | extra) == 0 ? 0 : errno;
-}
-
 bool EntryExists(const std::string& path)
 {
     struct stat st {};
@@ -298,6 +283,20 @@ bool CreateFolders(const std::string& folder)
 }
 
 }  // namespace
+
+bool PathIsReadOnly(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode);
+}
+
+int MakePathWritable(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    const mode_t extra = S_ISDIR(st.st_mode) ? S_IRWXU : S_IWUSR;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | extra) == 0 ? 0 : errno;
+}
 
 bool CopyFileRetry(const std::string& Source, const std::string& Target)
 {

@@ -1,10 +1,21 @@
 // The work folder rule and the fitting and date helpers of the start-up globals.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/CoreStages.h"
+#include "app/core/ObAppCore.h"
 #include "app/core/StartupGlobals.h"
+#include "foundation/log/EventLog.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
 
 namespace orbenta {
@@ -86,6 +97,113 @@ TEST(StartupGlobalsTest, YearsMonthsBetweenIgnoresDays)
     YearsMonthsBetween(EncodeDate(2024, 5, 1), EncodeDate(2024, 5, 31), years, months);
     EXPECT_EQ(0, years);
     EXPECT_EQ(0, months);
+}
+
+// Owned by the test, as the program entry owns its core.
+class TOwnedCore : public TObAppCore {
+public:
+    explicit TOwnedCore(TObAppCoreOptions Options) : TObAppCore(std::move(Options)) { SetRefCounting(false); }
+};
+
+// Counts its scans.
+class TRecordingVddsLink : public IVddsLink {
+public:
+    explicit TRecordingVddsLink(int& Scans) : scans_(Scans) {}
+    void ScanPvsModules() override { ++scans_; }
+
+private:
+    int& scans_;
+};
+
+TEST(StartupGlobalsTest, InitGlobalsMakesTheRunsGlobalsInTheProgramsFolderAndFreeGlobalsEndsThem)
+{
+    testing_support::TTempFolder temp{"globals"};
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ORBENTA_COMMON_DATA"})
+        setenv(variable, temp.PathOf(variable).c_str(), 1);
+    // The program ini is named after the running program.
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    std::filesystem::create_directories(temp.PathOf("bin"));
+    std::filesystem::create_directories(temp.PathOf("elsewhere"));
+    temp.WriteFile("bin/" + program + ".ini", "[Options]\r\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.PathOf("elsewhere"));
+    int scans = 0;
+    const TVddsLinkFactory previous = SetVddsLinkFactory([&](THvxLangImpl&) {
+        return std::make_unique<TRecordingVddsLink>(scans);
+    });
+
+    TObAppCoreOptions options;
+    options.Wait = [](int32_t) {};
+    auto core = std::make_unique<TOwnedCore>(options);
+    core->SetSettingsProfile("O3");
+    core->RequestStage(StageSession);
+    InitGlobals(*core, temp.PathOf("bin/" + program));
+
+    // Started from a folder without its own program ini: the program's folder is the work folder.
+    EXPECT_EQ(temp.PathOf("bin") + "/", Gd->WorkFolder);
+    EXPECT_EQ(std::filesystem::path(temp.PathOf("bin")), std::filesystem::current_path());
+    EXPECT_EQ(StageDbReady, core->GetStage());
+    ASSERT_NE(nullptr, ObSaveLastImage);
+    EXPECT_EQ(temp.PathOf("bin/LastSavedImages") + "/", ObSaveLastImage->Folder());
+    EXPECT_TRUE(DirectoryExists(temp.PathOf("bin/LastSavedImages")));
+    ASSERT_NE(nullptr, VddsLink);
+    EXPECT_EQ(1, scans);
+    EXPECT_NE(nullptr, dynamic_cast<TObEventLog*>(LogStorage->EventLog()));
+
+    FreeGlobals();
+    EXPECT_EQ(nullptr, VddsLink);
+    EXPECT_EQ(nullptr, ObSaveLastImage);
+    EXPECT_EQ(nullptr, Gd);
+    core->StageDown(StageNothing);
+    SetVddsLinkFactory(previous);
+    std::filesystem::current_path(before);
+}
+
+TEST(StartupGlobalsTest, ConfirmDeleteFileAsksOnlyForReadOnlyFiles)
+{
+    testing_support::ActivateEnglishGlobTexts();
+    testing_support::TTempFolder temp{"confirm-delete"};
+    struct TCase {
+        std::string Name;
+        bool ReadOnly;
+        bool Exists;
+        TModalResult Answer;  // to the question
+        TModalResult Result;
+        bool Gone;
+        std::vector<std::string> Boxes;
+    };
+    const std::string question = "File is read-only, delete anyway?";
+    const std::vector<TCase> cases = {
+        {"plain", false, true, mrNo, mrYes, true, {}},
+        {"ro-yes", true, true, mrYes, mrYes, true, {question}},
+        {"ro-no", true, true, mrNo, mrNo, false, {question}},
+        {"ro-cancel", true, true, mrCancel, mrCancel, false, {question}},
+        {"missing", false, false, mrYes, mrCancel, true, {"Error deleting file " + temp.PathOf("missing") + "."}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = temp.PathOf(c.Name);
+        if (c.Exists) {
+            temp.WriteFile(c.Name, "data");
+        }
+        if (c.ReadOnly) {
+            ASSERT_EQ(0, ::chmod(file.c_str(), 0444));
+        }
+        TMessageBoxRecorder boxes(c.Answer);
+        EXPECT_EQ(c.Result, ConfirmDeleteFile(file));
+        EXPECT_EQ(c.Gone, !std::filesystem::exists(file));
+        std::vector<std::string> texts;
+        for (const TMessageDlgRequest& box : boxes.Boxes()) texts.push_back(box.Text);
+        EXPECT_EQ(c.Boxes, texts);
+        if (c.ReadOnly) {
+            EXPECT_EQ(mbYesNoCancel, boxes.Boxes().at(0).Buttons);
+        }
+    }
+    // A folder is not a file: it stays, whatever its name.
+    std::filesystem::create_directories(temp.PathOf("folder"));
+    TMessageBoxRecorder boxes;
+    EXPECT_EQ(mrCancel, ConfirmDeleteFile(temp.PathOf("folder")));
+    EXPECT_TRUE(DirectoryExists(temp.PathOf("folder")));
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The VDDS-media registry and link at start-up, on a real VDDS_MMI.INI in a temporary
+// machine-wide data folder: which practice programs import images directly, the work folder, and
+// what a registry that cannot be read does.
+#include "links/vdds/VddsLink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/lang/HvxLang.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+class VddsLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        setenv("XDG_CACHE_HOME", temp.PathOf("cache").c_str(), 1);
+        std::filesystem::create_directories(temp.PathOf("common"));
+    }
+    void TearDown() override
+    {
+        unsetenv("ORBENTA_COMMON_DATA");
+        unsetenv("XDG_CACHE_HOME");
+    }
+    void WriteRegistry(const std::string& Text) const { temp.WriteFile("common/VDDS_MMI.INI", Text); }
+
+    testing_support::TTempFolder temp{"vdds"};
+    TCoreTestDouble core;
+};
+
+TEST_F(VddsLinkTest, OnlyPracticeProgramsThatImportDirectlyAreKept)
+{
+    WriteRegistry(
+        "[BVS]\r\nOrbenta=ORBENTA\r\n"
+        "[PVS]\r\n1=PRAX1\r\n2=PRAX2\r\nx=NOSECTION\r\n3=\r\n4=PRAX3\r\n"
+        "[PRAX1]\r\nNAME=Practice one\r\nDIRECTIMAGEIMPORT=1\r\nWANTTHUMBNAILS=1\r\nMMOINFIMPORT=/opt/p1/import\r\n"
+        "[PRAX2]\r\nDIRECTIMAGEIMPORT=0\r\nMMOINFIMPORT=/opt/p2/import\r\n"
+        "[PRAX3]\r\nDIRECTIMAGEIMPORT=1\r\nMMOINFIMPORT=/opt/p3/import\r\n"
+        "[ORBENTA]\r\nDIRECTIMAGEIMPORT=1\r\nMMOINFIMPORT=/not/a/practice/program\r\n");
+    TVddsLinkImpl link(*GlobalLangManager);
+    EXPECT_EQ(temp.PathOf("common") + "/VDDS_MMI.INI", link.Controller().MmiIniFileName());
+    const std::vector<TVddsDirectImportModuleInfo> expected = {{true, "/opt/p1/import"}, {false, "/opt/p3/import"}};
+    link.ScanPvsModules();
+    EXPECT_EQ(expected, link.DirectImportModules());
+    link.ScanPvsModules();  // refilled, not added to
+    EXPECT_EQ(expected, link.DirectImportModules());
+
+    WriteRegistry("[PVS]\r\n1=PRAX1\r\n[PRAX1]\r\nDIRECTIMAGEIMPORT=0\r\n");
+    link.ScanPvsModules();
+    EXPECT_TRUE(link.DirectImportModules().empty());
+    EXPECT_TRUE(core.Logs().empty());
+}
+
+TEST_F(VddsLinkTest, NoRegistryMeansNoModulesAndAnUnreadableOneIsLogged)
+{
+    TVddsLinkImpl link(*GlobalLangManager);
+    link.ScanPvsModules();
+    EXPECT_TRUE(link.DirectImportModules().empty());
+    EXPECT_TRUE(core.Logs().empty());
+
+    std::filesystem::create_directories(temp.PathOf("common/VDDS_MMI.INI"));  // not a file
+    link.ScanPvsModules();
+    EXPECT_TRUE(link.DirectImportModules().empty());
+    ASSERT_EQ(1u, core.Logs().size());
+    EXPECT_TRUE(core.Logs()[0].Text.starts_with("Error scanning Vdds Pvs import modules: ")) << core.Logs()[0].Text;
+    EXPECT_EQ(3, core.Logs()[0].Category);
+    EXPECT_EQ(1, core.Logs()[0].Level);
+}
+
+TEST_F(VddsLinkTest, TheControllerWorksOnlyWhenActiveInItsWorkFolder)
+{
+    TVddsController controller;
+    TStringList values;
+    EXPECT_EQ("Vdds controller not active", testing_support::MessageOf([&] { controller.ReadSectionValues("PVS", values); }));
+    TPvsRegisterInfo info;
+    EXPECT_EQ("Vdds controller not active", testing_support::MessageOf([&] { controller.ReadRegisterInfo("P", info); }));
+
+    controller.SetActive(true);
+    EXPECT_TRUE(DirectoryExists(controller.EffectiveWorkFolder()));
+    EXPECT_EQ("ObVddsWorkDir", ExtractFileName(controller.EffectiveWorkFolder()));
+    EXPECT_TRUE(controller.EffectiveWorkFolder().starts_with(temp.PathOf("cache")));
+
+    TVddsController other;
+    temp.WriteFile("file", "");
+    other.SetWorkFolder(temp.PathOf("file/work"));
+    EXPECT_EQ("Unable to create Vdds work folder: " + temp.PathOf("file/work"),
+              testing_support::MessageOf([&] { other.SetActive(true); }));
+    EXPECT_FALSE(other.Active());
+    other.SetWorkFolder(temp.PathOf("own/work"));
+    other.SetActive(true);
+    EXPECT_EQ(temp.PathOf("own/work"), other.EffectiveWorkFolder());
+}
+
+TEST_F(VddsLinkTest, ARegistrationSectionIsReadWithItsDefaults)
+{
+    WriteRegistry(
+        "[FULL]\r\nNAME=Full\r\nMMOINFIMPORT=/m\r\nMMOINFIMPORT_OS=2\r\nMMOINFIMPORT_EVENT=ev\r\nIDEXPORT=/i\r\n"
+        "IDEXPORT_OS=3\r\nIDEXPORT_EVENT=ie\r\nDIRECTIMAGEIMPORT=1\r\nWANTTHUMBNAILS=1\r\nTHUMBNAILSX=80\r\n"
+        "THUMBNAILSY=60\r\nCOLORDEPTH=24\r\nGRAYSCALE=0\r\nVERSION=2.1\r\nSTAGES=1\r\n"
+        "[BARE]\r\nVERSION=1\r\n");
+    TVddsController controller;
+    controller.SetActive(true);
+
+    TPvsRegisterInfo full;
+    ASSERT_TRUE(controller.ReadRegisterInfo("FULL", full));
+    EXPECT_EQ((std::vector<std::string>{"FULL", "Full", "/m", "ev", "/i", "ie", "80", "60", "24", "0", "2.1", "1"}),
+              (std::vector<std::string>{full.SectionName, full.Name, full.MmoInfImport, full.MmoInfImportEvent,
+                                        full.IdExport, full.IdExportEvent, full.ThumbnailsX, full.ThumbnailsY,
+                                        full.ColorDepth, full.GrayScale, full.Version, full.Stages}));
+    EXPECT_EQ(2, full.MmoInfImportOs);
+    EXPECT_EQ(3, full.IdExportOs);
+    EXPECT_TRUE(full.DirectImageImport);
+    EXPECT_TRUE(full.WantThumbnails);
+
+    TPvsRegisterInfo bare;
+    bare.Name = "kept";
+    ASSERT_TRUE(controller.ReadRegisterInfo("bare", bare));  // section names in any case
+    EXPECT_EQ("kept", bare.Name);
+    EXPECT_EQ(1, bare.MmoInfImportOs);
+    EXPECT_EQ(1, bare.IdExportOs);
+    EXPECT_FALSE(bare.DirectImageImport);
+
+    EXPECT_FALSE(controller.ReadRegisterInfo("", bare));
+    EXPECT_FALSE(controller.ReadRegisterInfo("MISSING", bare));
+    TStringList values;
+    controller.ReadSectionValues("FULL", values);
+    EXPECT_EQ("Full", values[0]);
+    EXPECT_EQ(15, values.Count());
+}
+
+}  // namespace
+}  // namespace orbenta

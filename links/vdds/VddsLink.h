@@ -1,0 +1,47 @@
+// The program as an imaging program of the VDDS-media interface: practice programs registered in
+// VDDS_MMI.INI hand it their commands. At start-up the link learns which practice programs want
+// images directly (their import modules); the commands themselves come later.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/StartupGlobals.h"
+#include "links/vdds/VddsController.h"
+
+namespace orbenta {
+
+class THvxLangImpl;
+
+// A practice program's module that imports images directly.
+struct TVddsDirectImportModuleInfo {
+    bool WantThumbnails = false;
+    std::string ImportModule;
+
+    bool operator==(const TVddsDirectImportModuleInfo&) const = default;
+};
+
+class TVddsLinkImpl : public IVddsLink {
+public:
+    // Activates the controller, whose work folder it creates (raises when that fails).
+    explicit TVddsLinkImpl(THvxLangImpl& LangManager);
+
+    // Refills the list from the practice programs of section "PVS" whose registration can be read
+    // and sets DIRECTIMAGEIMPORT. A failure is logged as "Error scanning Vdds Pvs import
+    // modules: " with its message, and the list keeps what was found until then.
+    void ScanPvsModules() override;
+
+    const std::vector<TVddsDirectImportModuleInfo>& DirectImportModules() const { return modules_; }
+    TVddsController& Controller() { return controller_; }
+
+private:
+    THvxLangImpl& langManager_;  // for the image records that the link's commands make
+    std::vector<TVddsDirectImportModuleInfo> modules_;
+    TVddsController controller_;
+};
+
+// Lets the start-up globals make the program's VDDS-media link.
+void InstallVddsLink();
+
+}  // namespace orbenta
