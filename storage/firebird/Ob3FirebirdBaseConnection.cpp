@@ -95,17 +95,6 @@ const char* PatientSortColumn(int32_t SortBy)
     }
 }
 
-// Runs Body; any failure is raised again as a new error with Prefix before its message.
-template <class F>
-void WrapFailure(const char* Prefix, F&& Body)
-{
-    try {
-        Body();
-    } catch (const std::exception& e) {
-        throw EObDbException(std::string(Prefix) + e.what());
-    }
-}
-
 }  // namespace
 
 void CheckFbDbVersionText(const std::string& Version)
@@ -134,7 +123,9 @@ HRESULT TOb3FirebirdBaseConnection::QueryInterface(const TGUID& iid, void** obj)
                             IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection, IO3DbDeleteConnection,
                             IO3DbUpdateExternalPatientIDConnection, IO3DbPatientLinkConnection,
                             IO3DbMoveImageConnection, IO3DbDeletedImages, IO3DbSavedDateConnection,
-                            IO3DbStatisticsConnection, IO3DbSettingsConnection, IO3DbLogConnection>(this, iid, obj);
+                            IO3DbStatisticsConnection, IO3DbSettingsConnection, IO3DbLogConnection,
+                            IO3DbPrinterProfilesConnection, IO3DbWorkstationsConnection, IO3DbReplicationConnection,
+                            IO3DbReplicationV1Connection>(this, iid, obj);
 }
 
 void TOb3FirebirdBaseConnection::SettingsChanged()

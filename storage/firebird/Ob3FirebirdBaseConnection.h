@@ -53,7 +53,10 @@ class TOb3FirebirdBaseConnection : public TFirebirdDbConnection,
                                    public IO3DbSavedDateConnection,
                                    public IO3DbStatisticsConnection,
                                    public IO3DbSettingsConnection,
-                                   public IO3DbLogConnection {
+                                   public IO3DbLogConnection,
+                                   public IO3DbPrinterProfilesConnection,
+                                   public IO3DbWorkstationsConnection,
+                                   public IO3DbReplicationV1Connection {
 public:
     // Fills the settings scope of this workstation (user, computer and terminal-client name).
     explicit TOb3FirebirdBaseConnection(TSettingsObjectDependencies* Dependencies);
@@ -125,6 +128,47 @@ public:
     void SelectLogMessages(const TDbSelectFilters* Filters, int32_t MaxCount,
                            IntfPtr<IObDbDataSet>& Messages) override;
     void DeleteLogMessages(TDateTime StartTm, TDateTime EndTm) override;
+
+    // ---- IO3DbPrinterProfilesConnection (FbPrinterProfiles.cpp) ----
+    // A profile's slot items are written in list order and receive the IDs the database gives;
+    // the database deletes a profile's items with it. An update of a missing profile raises
+    // "Print profile with ID %d does not exist".
+    void SelectPrinterProfiles(IntfPtr<IObDbDataSet>& Profiles) override;
+    void LoadPrinterProfile(int32_t ProfileID, bool WithItems, TDbPrinterProfile& Profile) override;
+    void InsertPrinterProfile(TDbPrinterProfile& Profile) override;
+    // With WithItems the stored items are replaced by the profile's (new IDs); without, they stay.
+    void UpdatePrinterProfile(TDbPrinterProfile& Profile, bool WithItems) override;
+    void DeletePrinterProfile(int32_t ProfileID) override;
+
+    // ---- IO3DbWorkstationsConnection (FbWorkstations.cpp) ----
+    // An update of a missing workstation raises "Workstation %d not found"; a deleted
+    // workstation's patient entries stay. The clinic of an entry comes from its patient.
+    void SelectWorkstations(IntfPtr<IObDbDataSet>& Workstations) override;
+    void SelectWorkstation(int32_t WorkstationID, TDbWorkstation& Workstation) override;
+    void InsertWorkstation(TDbWorkstation& Workstation, int32_t& WorkstationID) override;
+    void UpdateWorkstation(TDbWorkstation& Workstation) override;
+    void DeleteWorkstation(int32_t WorkstationID) override;
+    bool SelectWorkstationPatient(int32_t WorkstationID, TDbWorkstationPatient& Entry, TDateTime TimeStamp) override;
+    // An unknown workstation name stores nothing; ClinicID is not stored.
+    void SetWorkstationPatient(const std::string& WorkstationName, int32_t ClinicID, const std::string& PatientID,
+                               const std::string& PatientDesc, int32_t MaxEntries) override;
+    void SelectWorkstationPatients(int32_t WorkstationID, IntfPtr<IObDbDataSet>& Entries) override;
+
+    // ---- IO3DbReplicationV1Connection (FbReplication.cpp); PatientKey is the patient's link ----
+    // An empty list starts no transaction. The marked images share one deletion time; the
+    // patient is not touched.
+    void Replication_DeleteImages(int32_t ClinicID, const std::string& PatientKey,
+                                  const TStringList& ImageGuids) override;
+    // Patients without a link are left out; each link widened by PadIdKey30.
+    void Replication_GetPatientList(int32_t ClinicID, TReplicationV1PatientInfoSmallList& List) override;
+    // Found: the patient (its ID then the widened link, its deleted-images text the GUIDs of
+    // its marked images) and one entry per live image (key "v" and number widened by PadIdKey20,
+    // BufferCrc32 of the data's first 2001 bytes zero-padded, 0 without data). Not found: the
+    // flag false, the image list untouched.
+    void Replication_GetPatientInfo(int32_t ClinicID, const std::string& PatientKey,
+                                    TReplicationV1PatientInfo& Info) override;
+    // The patient of its clinic and link is updated (Flag 0); no such patient: nothing happens.
+    void Replication_UpdatePatient(TDbPatient& Patient, bool Touch) override;
 
     // ---- IO3DbReadConnection ----
     std::string GetDbVersion() override;

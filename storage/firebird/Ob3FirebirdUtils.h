@@ -2,9 +2,11 @@
 // in the program's forms.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
+#include "model/storage_api/DbExceptions.h"
 #include "platform/rtl/DateTime.h"
 #include "storage/firebird/client/FbDatabase.h"
 
@@ -34,5 +36,16 @@ private:
 void SetText(fb::TFbQuery& Query, std::string_view Name, const std::string& Text);
 // A date-time of 0 is stored as null.
 void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value);
+
+// Runs Body; any failure is raised again as an EObDbException with Prefix before its message.
+template <class F>
+void WrapFailure(const char* Prefix, F&& Body)
+{
+    try {
+        Body();
+    } catch (const std::exception& e) {
+        throw EObDbException(std::string(Prefix) + e.what());
+    }
+}
 
 }  // namespace orbenta

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/MemStorage.h"
@@ -65,6 +66,24 @@ protected:
         query.SetSQL(Sql);
         query.Execute();
         other->Commit();
+    }
+
+    // Every row of a dataset as records of class R.
+    template <class R>
+    static std::vector<R> Rows(IntfPtr<IObDbDataSet> DataSet)
+    {
+        std::vector<R> rows;
+        for (; !DataSet->Eof(); DataSet->Next()) DataSet->ReadCurrent(rows.emplace_back());
+        return rows;
+    }
+    // isql-fb's rows; the open backend steps aside meanwhile (the embedded engine gives the file
+    // to one process at a time).
+    std::vector<std::string> Sql(const std::string& Select)
+    {
+        connection->SetActive(false);
+        std::vector<std::string> rows = IsqlRows(db.Path(), Select);
+        connection->SetConnected(true);
+        return rows;
     }
 
     TCoreTestDouble core;

@@ -29,24 +29,6 @@ protected:
         settings = nullptr;
         FbBackendTest::TearDown();
     }
-    // Every row of a dataset as records of class R.
-    template <class R>
-    static std::vector<R> Rows(IntfPtr<IObDbDataSet> DataSet)
-    {
-        std::vector<R> rows;
-        for (; !DataSet->Eof(); DataSet->Next()) DataSet->ReadCurrent(rows.emplace_back());
-        return rows;
-    }
-    // isql-fb's rows; the backend steps aside meanwhile (the embedded engine gives the file to one
-    // process at a time).
-    std::vector<std::string> Sql(const std::string& Select)
-    {
-        connection->SetActive(false);
-        std::vector<std::string> rows = IsqlRows(db.Path(), Select);
-        connection->SetConnected(true);
-        return rows;
-    }
-
     static TSettingsScope Scope(const std::string& Location, const std::string& Computer, const std::string& Client,
                                 const std::string& User)
     {
