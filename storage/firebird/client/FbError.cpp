@@ -38,6 +38,12 @@ bool AnyOf(const std::vector<intptr_t>& codes, const auto& set) {
 
 }  // namespace
 
+bool HasErrorCode(Firebird::IStatus* status, intptr_t code) {
+    if ((status->getState() & Firebird::IStatus::STATE_ERRORS) == 0) return false;
+    const std::vector<intptr_t> codes = ErrorCodes(status->getErrors());
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
 void CheckStatus(Firebird::IStatus* status, const TFbErrorHook& hook, const std::string& context) {
     if ((status->getState() & Firebird::IStatus::STATE_ERRORS) == 0) return;
     const std::vector<intptr_t> codes = ErrorCodes(status->getErrors());

@@ -29,4 +29,7 @@ using TFbErrorHook = std::function<void(intptr_t code)>;
 // given, is added to the message on a line of its own.
 void CheckStatus(Firebird::IStatus* status, const TFbErrorHook& hook, const std::string& context = {});
 
+// Whether the errors in status include the engine's error code.
+bool HasErrorCode(Firebird::IStatus* status, intptr_t code);
+
 }  // namespace orbenta::fb

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
+#include "storage/firebird/client/FbError.h"
 #include "storage/firebird/client/FbSqlText.h"
 
 namespace orbenta::fb {
@@ -375,6 +377,24 @@ void TFbQuery::DescribeOutput() {
     database_.Check();
 }
 
+void TFbQuery::CheckRun() {
+    std::string context = "Statement: " + sql_.substr(0, 200);
+    // Texts travel as UTF-8 and the engine converts them to their column's character set; when
+    // that fails it does not say which value, so the texts that the schema's only 8-bit character
+    // set (ISO8859_1) cannot hold are named.
+    if (HasErrorCode(&database_.Status(), isc_transliteration_failed)) {
+        std::string names;
+        for (const auto& [name, value] : params_) {
+            if (value->kind != TParamValue::Kind::Text) continue;
+            const std::u16string text = Utf8ToUtf16(value->text);
+            if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; })) continue;
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        if (!names.empty()) context = "Characters outside ISO8859_1 (Latin-1) in parameter " + names + "\n" + context;
+    }
+    database_.Check(context);
+}
+
 void TFbQuery::Execute() {
     Prepare();
     const unsigned type = statement_->getType(&database_.Status());
@@ -390,7 +410,7 @@ void TFbQuery::Execute() {
     statement_->execute(&database_.Status(), database_.Transaction(), inputMetadata, input.data(), outputMetadata_,
                         outputMetadata_ ? row_.data() : nullptr);
     if (inputMetadata) inputMetadata->release();
-    database_.Check("Statement: " + sql_.substr(0, 200));
+    CheckRun();
     eof_ = outputMetadata_ == nullptr;
 }
 
@@ -403,7 +423,7 @@ void TFbQuery::Open() {
     cursor_ = statement_->openCursor(&database_.Status(), database_.Transaction(), inputMetadata, input.data(),
                                      outputMetadata_, 0);
     if (inputMetadata) inputMetadata->release();
-    database_.Check("Statement: " + sql_.substr(0, 200));
+    CheckRun();
     Next();
 }
 
@@ -413,7 +433,8 @@ void TFbQuery::Next() {
         return;
     }
     const int result = cursor_->fetchNext(&database_.Status(), row_.data());
-    database_.Check();
+    // A condition's values are converted as rows are fetched.
+    CheckRun();
     eof_ = result != IStatus::RESULT_OK;
 }
 

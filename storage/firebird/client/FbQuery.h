@@ -96,6 +96,8 @@ private:
     TParamValue& ResetParam(std::string_view name, int kind);
     void BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& metadata);
     void DescribeOutput();
+    // Raises the error of a failed run with the statement; see the .cpp.
+    void CheckRun();
     const unsigned char* FieldData(int field) const;
     const TField& Field(int field) const;
     void ReleaseStatement() noexcept;

@@ -76,15 +76,6 @@ protected:
         for (const TDbLogMessage& m : Select(Filters, MaxCount)) texts += (texts.empty() ? "" : ",") + m.Text;
         return texts;
     }
-    // isql-fb's rows; the backend steps aside meanwhile (the embedded engine gives the file to one
-    // process at a time).
-    std::vector<std::string> Sql(const std::string& Select)
-    {
-        connection->SetActive(false);
-        std::vector<std::string> rows = IsqlRows(db.Path(), Select);
-        connection->SetConnected(true);
-        return rows;
-    }
     // Four messages on four days, written out of order: m1 to m4 by day.
     void WriteFour()
     {

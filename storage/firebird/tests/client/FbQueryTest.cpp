@@ -139,9 +139,37 @@ TEST_F(FbQueryTest, LargeBlobsStreamInAndOut) {
     EXPECT_EQ(blob->Read(&extra, 1), 0);
 }
 
+// A Latin-1 column refuses other characters, written or compared, with an error that names the
+// parameters holding them; nothing is replaced and nothing stored.
 TEST_F(FbQueryTest, TextOutsideALatin1ColumnsCharacterSetIsRefused) {
-    const std::string message = MessageOf<EFirebirdError>([&] { Insert("L", [](TFbQuery& q) { q.SetString("V", "Ωμέγα"); }); });
-    EXPECT_NE(message.find("transliterate"), std::string::npos) << message;
+    const struct {
+        const char* Sql;
+        const char* Other;
+        const char* Named;
+    } cases[] = {{"INSERT INTO T (L, S) VALUES (:Name, :Other)", "Müller 日本", "NAME, OTHER"},
+                 {"UPDATE T SET L = :Name WHERE L = :Other", "Müller", "NAME"},
+                 {"SELECT ID FROM T WHERE L = :Name OR S = :Other", "Müller", "NAME"}};
+    Insert("L", [](TFbQuery& q) { q.SetString("V", "Müller"); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        const std::string message = MessageOf<EFirebirdError>([&] {
+            TFbQuery q(db_);
+            q.SetSQL(c.Sql);
+            q.SetString("Name", "Ωμέγα");
+            q.SetString("Other", c.Other);
+            q.Execute();
+        });
+        EXPECT_NE(message.find("Cannot transliterate character"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("Characters outside ISO8859_1 (Latin-1) in parameter ") + c.Named + "\n"),
+                  std::string::npos)
+            << message;
+    }
+    TFbQuery q(db_);
+    q.SetSQL("SELECT L FROM T");
+    q.Open();
+    EXPECT_EQ(q.AsString(0), "Müller");
+    q.Next();
+    EXPECT_TRUE(q.Eof());
 }
 
 TEST_F(FbQueryTest, EngineErrorsReachTheHookAndTheCaller) {
