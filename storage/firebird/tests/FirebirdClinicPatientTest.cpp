@@ -315,7 +315,9 @@ TEST_F(FirebirdClinicPatientTest, FindPatientsTakesTheFilterOver)
         for (; !rows->Eof(); rows->Next()) {
             rows->ReadCurrent(patient);
             links.push_back(patient.Data().PatientSrcID);
-            if (patient.Data().PatientSrcID == "a") EXPECT_EQ(c.street ? "Main Street" : "", patient.Data().Street);
+            if (patient.Data().PatientSrcID == "a") {
+                EXPECT_EQ(c.street ? "Main Street" : "", patient.Data().Street);
+            }
         }
         std::sort(links.begin(), links.end());
         EXPECT_EQ(c.links, links);
