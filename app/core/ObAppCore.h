@@ -181,6 +181,8 @@ public:
     // The main window installs its current clinic and patient records (none: empty values); the
     // records must outlive the installation.
     void SetCurrentRecords(const TDentistData* Clinic, const TPatientData* Patient);
+    const TDentistData* CurrentClinic() const { return currentClinic_; }
+    const TPatientData* CurrentPatient() const { return currentPatient_; }
     pv::TDentist& GetCurrentDentist();
     pv::TPatient& GetCurrentPatient();
     bool IsFunctionAllowed(int32_t FunctionId, int32_t Argument);

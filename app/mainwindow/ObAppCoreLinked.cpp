@@ -63,4 +63,10 @@ void TObAppCoreLinked::ShowHint(const std::string& Text)
     if (window_ != nullptr) window_->StatusBarManager().SetStatusText(Text);
 }
 
+void TObAppCoreLinked::RoleChanged(bool Flag)
+{
+    TObAppCore::RoleChanged(Flag);
+    if (window_ != nullptr) window_->OnRoleChanged();
+}
+
 }  // namespace orbenta

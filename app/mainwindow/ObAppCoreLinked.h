@@ -35,6 +35,8 @@ public:
     void EndProgress(TObject* Sender) override;
     void ClearHint() override;
     void ShowHint(const std::string& Text) override;
+    // The core's own reaction first, then the window's.
+    void RoleChanged(bool Flag) override;
 
     size_t PendingLines() const { return pending_ ? pending_->size() : 0; }
 

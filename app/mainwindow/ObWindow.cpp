@@ -11,13 +11,18 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <initializer_list>
 
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CloseQuery.h"
+#include "app/mainwindow/MainCaption.h"
+#include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
 #include "app/settings/ProgramSettingsLoader.h"
@@ -41,41 +46,53 @@ namespace {
 
 TObWindow* mainWindow = nullptr;
 
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
-
-// A component with its language texts: caption and hint numbers, 0 for none.
-struct TCommandText {
-    const char* Name;
-    int32_t Caption;
-    int32_t Hint;
-};
-
 // The tool bars in the order the flow layout records them, each with its buttons.
 struct TToolBarDef {
     const char* Name;
-    std::initializer_list<TCommandText> Buttons;
+    std::initializer_list<const char*> Buttons;
 };
 
 const TToolBarDef ToolBars[] = {
     {"ViewModeToolBar",
-     {{"SvCephBtn", 623, 589}, {"SvImplantBtn", 622, 574}, {"SvColorBtn", 310, 407}, {"SvXraysBtn", 681, 396},
-      {"SvCompareBtn", 680, 395}, {"SvFileDatabaseBtn", 969, 970}, {"SvDocumentsBtn", 685, 408},
-      {"SvCtViewBtn", 2089, 1670}, {"SvVeruredevIzuBtn", 0, 0}, {"SvAcquisitionBtn", 0, 0},
-      {"svNotificationsBtn", 0, 0}}},
+     {"SvCephBtn", "SvImplantBtn", "SvColorBtn", "SvXraysBtn", "SvCompareBtn", "SvFileDatabaseBtn", "SvDocumentsBtn",
+      "SvCtViewBtn", "SvVeruredevIzuBtn", "SvAcquisitionBtn", "svNotificationsBtn"}},
     {"ActionsToolBar",
-     {{"ReplicateBtn", 3127, 3127}, {"BitewingStatusBtn", 686, 598}, {"SearchImagesBtn", 320, 0},
-      {"PrintBtn", 687, 59}, {"PrintProfBtn", 1025, 0}, {"EmailBtn", 688, 435}, {"PaintBtn", 689, 551},
-      {"SmileBtn", 480, 480}, {"DeleteBtn", 690, 60}}},
+     {"ReplicateBtn", "BitewingStatusBtn", "SearchImagesBtn", "PrintBtn", "PrintProfBtn", "EmailBtn", "PaintBtn",
+      "SmileBtn", "DeleteBtn"}},
     {"AcquisitionToolBar",
-     {{"AutoImportBtn", 1429, 1730}, {"VideoBtn", 691, 273}, {"DirectImportBtn", 2038, 0},
-      {"ScannerBtn", 692, 55}, {"NewPhoto1Btn", 693, 206}, {"NewPhoto2Btn", 0, 0}, {"NewPhoto3Btn", 0, 0},
-      {"NewPhoto4Btn", 0, 0}}},
+     {"AutoImportBtn", "VideoBtn", "DirectImportBtn", "ScannerBtn", "NewPhoto1Btn", "NewPhoto2Btn", "NewPhoto3Btn",
+      "NewPhoto4Btn"}},
     {"ImageToolBar",
-     {{"OpenMeasurementsBtn", 702, 70}, {"OpenSecondOpinionBtn", 2135, 2136}, {"ZoomOutBtn", 700, 56},
-      {"ZoomInBtn", 699, 67}, {"AutoContrastBtn", 698, 22}, {"AdjustContrastBtn", 697, 62},
-      {"SmoothenBtn", 696, 63}, {"SharpenBtn", 695, 339}, {"NegativeBtn", 694, 64}, {"LoupeBtn", 0, 0}}},
-    {"RightToolBar", {{"ShowWsToolBarBtn", 1164, 0}, {"BackBtn", 704, 216}}},
+     {"OpenMeasurementsBtn", "OpenSecondOpinionBtn", "ZoomOutBtn", "ZoomInBtn", "AutoContrastBtn",
+      "AdjustContrastBtn", "SmoothenBtn", "SharpenBtn", "NegativeBtn", "LoupeBtn"}},
+    {"RightToolBar", {"ShowWsToolBarBtn", "BackBtn"}},
 };
+
+// Short cuts of menu items.
+struct TShortCut {
+    const char* Item;
+    QKeyCombination Keys;
+};
+
+const TShortCut ShortCuts[] = {
+    {"SelectPatItem", Qt::SHIFT | Qt::Key_F4},     {"BitewingStatusItem", Qt::ALT | Qt::Key_Space},
+    {"SearchImagesItem", Qt::CTRL | Qt::Key_F},    {"View2x2SplitItem", Qt::CTRL | Qt::Key_2},
+    {"View3x3SplitItem", Qt::CTRL | Qt::Key_3},    {"ResetImgItem", Qt::CTRL | Qt::Key_Space},
+};
+
+// The layout items in the order of the layout numbers they select for the compare area (1 up).
+const char* const LayoutItems[] = {"ViewSingleItem",       "View2HorizontalItem",   "View2VerticalItem",
+                                   "View12HorizontalItem", "View12VerticalItem",    "View2x2SplitItem",
+                                   "View3x2HorizontalItem", "View4x2HorizontalItem", "View2x3VerticalItem",
+                                   "View2x4VerticalItem",  "View3x3SplitItem",      "View4HorizontalItem",
+                                   "View14HorizontalItem", "View4x4SplitItem",      "View4x3SplitItem"};
+
+// Hidden until a later step shows them: maintenance items, lists not kept by this version.
+const char* const HiddenAtStart[] = {"ReceivedItem",          "SvAcquisitionBtn",       "ReindexDatabaseItem",
+                                     "DatabaseHealthCheckitem", "ResortPatientNamesItem", "FixImageLinkStatusItem",
+                                     "FixObInfoDatabaseItem", "OpenRecentPatientMenu",  "SetImageStatusMenu",
+                                     "EmbossFilterItem",      "StatisticsExItem",       "PatientStatusItem",
+                                     "SendNotesToAdminItem",  "SelectScopeParametersItem"};
 
 // The pages of the notebook in view-mode order, with their captions.
 const char* const PageCaptions[] = {"Compare",  "X-rays",       "Color status", "Implant",     "Cephs",        "Documents",
@@ -102,8 +119,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
     core_.RequestStage(StageLanguage);
     mainWindow = this;
     SetApplicationMainForm(this);
-    CreateMenus();
     CreateToolBars();
+    CreateMenus();
     CreatePages();
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
@@ -132,45 +149,28 @@ TObWindow::~TObWindow()
 
 void TObWindow::CreateMenus()
 {
-    struct TMenuDef {
-        TCommandText Menu;
-        std::initializer_list<TCommandText> Items;
-    };
-    const TMenuDef menus[] = {
-        {{"FileMenu", 4, 0}, {{"ExitItem", 9, 0}}},
-        {{"PatientMenu", 10, 0}, {{"SelectPatItem", 5, 0}, {"ClosePatientItem", 68, 0}, {"NewPatientItem", 11, 0}}},
-        {{"ViewMenu", 33, 0}, {}},
-        {{"ImageMenu", 14, 0}, {}},
-        {{"ToolsMenu", 27, 0}, {}},
-        {{"HelpMenu", 495, 0}, {}},
-    };
-    menuBar()->setObjectName("MainMenu");
-    for (const TMenuDef& def : menus) {
-        QMenu* menu = menuBar()->addMenu(LangText(def.Menu.Caption));
-        menu->setObjectName(def.Menu.Name);
-        menu->menuAction()->setObjectName(def.Menu.Name);
-        for (const TCommandText& item : def.Items) {
-            QString caption = LangText(item.Caption);
-            if (QString(item.Name) == "SelectPatItem" || QString(item.Name) == "NewPatientItem") caption += "...";
-            QAction* action = menu->addAction(caption);
-            action->setObjectName(item.Name);
-        }
-    }
-    findChild<QAction*>("SelectPatItem")->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    CreateMainMenus(*this);
+    for (const TShortCut& shortCut : ShortCuts) findChild<QAction*>(shortCut.Item)->setShortcut(shortCut.Keys);
+    int layout = 1;
+    for (const char* item : LayoutItems) findChild<QAction*>(item)->setData(layout++);
+    for (const char* name : HiddenAtStart)
+        for (QAction* action : findChildren<QAction*>(name)) action->setVisible(false);
+    findChild<QAction*>("EmbossFilterItem")->setEnabled(false);
+    ApplyMainWindowTexts(*this);
     connect(findChild<QAction*>("ExitItem"), &QAction::triggered, this, &QWidget::close);
+    for (const char* back : {"BackItem", "BackBtn"})
+        connect(findChild<QAction*>(back), &QAction::triggered, this, [this] { BackItemClick(); });
 }
 
 void TObWindow::CreateToolBars()
 {
+    toolBarPanel_ = new TToolBarFlowPanel(this);
     for (const TToolBarDef& def : ToolBars) {
-        QToolBar* bar = addToolBar(def.Name);
+        auto* bar = new QToolBar(def.Name);
         bar->setObjectName(def.Name);
         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        for (const TCommandText& button : def.Buttons) {
-            QAction* action = bar->addAction(button.Caption != 0 ? LangText(button.Caption) : QString(button.Name));
-            action->setObjectName(button.Name);
-            if (button.Hint != 0) action->setToolTip(LangText(button.Hint));
-        }
+        for (const char* button : def.Buttons) bar->addAction(button)->setObjectName(button);
+        toolBarPanel_->AddToolBar(bar);
     }
 }
 
@@ -186,13 +186,22 @@ void TObWindow::CreatePages()
         notebook_->addWidget(page);
     }
     notebook_->setCurrentIndex(0);
-    setCentralWidget(notebook_);
+    auto* client = new QWidget(this);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(toolBarPanel_);
+    column->addWidget(notebook_, 1);
+    setCentralWidget(client);
 }
 
 void TObWindow::EnableDatabaseCommands(bool Enabled)
 {
     for (QAction* action : findChildren<QAction*>()) {
-        if (action->menu() != nullptr || action->objectName().isEmpty() || NeedsNoDatabase(action->objectName()))
+        // Menus stay open to browse (their actions carry the menu's name); a button with a
+        // drop-down menu is a command.
+        const bool opensMenu = findChild<QMenu*>(action->objectName()) != nullptr;
+        if (opensMenu || action->objectName().isEmpty() || NeedsNoDatabase(action->objectName()))
             continue;
         action->setEnabled(Enabled);
     }
@@ -200,7 +209,19 @@ void TObWindow::EnableDatabaseCommands(bool Enabled)
 
 void TObWindow::UpdateCaption()
 {
-    setWindowTitle("Orbenta");
+    setWindowTitle(QString::fromStdString(MainWindowCaption(Settings(), core_.CurrentClinic(), core_.CurrentPatient())));
+}
+
+void TObWindow::OnRoleChanged()
+{
+    const TRoleView role = roleSource_ ? roleSource_() : TRoleView{};
+    const bool show = isEnabled() && role.RolesOn;
+    statusBar_->ShowRolePanel(show);
+    if (show)
+        statusBar_->SetRoleText(role.RoleName);
+    else
+        statusBar_->ClearRoleText();
+    toolBarPanel_->LayoutToolBars();
 }
 
 void TObWindow::DeferredStartUp()
@@ -380,7 +401,7 @@ void TObWindow::SetWindowMode(int32_t Mode, bool ApplyPlacement)
     const bool normal = Gd->WindowMode == 0;
     layoutBusy_ = true;
     menuBar()->setVisible(normal);
-    for (QToolBar* bar : findChildren<QToolBar*>()) bar->setVisible(normal);
+    toolBarPanel_->setVisible(normal);
     statusBar()->setVisible(normal);
     if (ApplyPlacement) {
         const TWindowPlacement& p = Gd->WindowPlacements[Gd->WindowMode];

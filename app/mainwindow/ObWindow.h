@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,10 +17,17 @@ namespace orbenta {
 
 class TMainStatusBarManager;
 class TObAppCoreLinked;
+class TToolBarFlowPanel;
 
 // The one main window of the run, or nullptr before it is created and while it is destroyed.
 class TObWindow;
 TObWindow* ObWindow();
+
+// What the role manager tells the window: whether roles are switched on, and the current role.
+struct TRoleView {
+    bool RolesOn = false;
+    std::string RoleName;
+};
 
 class TObWindow : public QMainWindow {
 public:
@@ -37,7 +45,12 @@ public:
     // True once the saved placements are applied; moves and sizes are kept from then on.
     bool IsPlacementLoaded() const { return placementLoaded_; }
 
+    // The caption from the settings, the current clinic and the open patient.
     void UpdateCaption();
+    // The user's role changed: the role panel of the status bar and the tool-bar layout follow.
+    void OnRoleChanged();
+    // The role manager's view of the roles (none: roles are off).
+    void SetRoleSource(std::function<TRoleView()> Source) { roleSource_ = std::move(Source); }
     // The core's stage change, with the stages from and to.
     void OnStageChanged(uint8_t OldStage, uint8_t NewStage);
 
@@ -79,6 +92,7 @@ private:
     TObAppCoreLinked& core_;
     std::unique_ptr<TMainStatusBarManager> statusBar_;
     QStackedWidget* notebook_ = nullptr;
+    TToolBarFlowPanel* toolBarPanel_ = nullptr;
     QTimer* sysTimer_ = nullptr;
     bool ready_ = false;
     bool closing_ = false;
@@ -87,6 +101,7 @@ private:
     bool layoutBusy_ = false;
     bool placementLoaded_ = false;
     bool linkActive_ = false;
+    std::function<TRoleView()> roleSource_;
     // StartupLinkedMode as read at the first show; written back at close when the setting changed.
     bool startupLinkedMode_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -23,6 +24,8 @@
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ToolBarFlowPanel.h"
+#include "model/records/DentistData.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
@@ -164,7 +167,85 @@ TEST_F(ObWindowTest, MenusToolBarsAndTextsComeFromTheLanguageTables)
         EXPECT_NE(nullptr, window->findChild<QToolBar*>(bar)) << bar;
     EXPECT_EQ("Replicate", window->findChild<QAction*>("ReplicateBtn")->text().toStdString());
     EXPECT_EQ(QKeySequence(Qt::SHIFT | Qt::Key_F4), window->findChild<QAction*>("SelectPatItem")->shortcut());
-    EXPECT_TRUE(window->findChild<QAction*>("SelectPatItem")->text().endsWith("..."));
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_3), window->findChild<QAction*>("View3x3SplitItem")->shortcut());
+    EXPECT_EQ(14, window->findChild<QAction*>("View4x4SplitItem")->data().toInt());
+
+    auto text = [&](const char* Name) { return window->findChild<QAction*>(Name)->text().toStdString(); };
+    EXPECT_EQ(GetLangStr(5) + "...", text("SelectPatItem"));
+    EXPECT_EQ(GetLangStr(258) + "...", text("DentistsItem"));
+    EXPECT_EQ(GetLangStr(499), text("DatabaseMenu"));
+    EXPECT_EQ(GetLangStr(413) + "\t" + GetLangStr(414).substr(0, 1), text("ZoomToFullScreenItem"));
+    EXPECT_EQ("About Orbenta...", text("AboutItem"));
+    EXPECT_EQ(GetLangStr(255) + " 1.25x", text("LoupeZoom125Item"));
+    EXPECT_EQ(GetLangStr(706) + "...", text("PrintOpenThePrintWindowItem"));
+    // A hint "short|long" gives the tool tip and the status tip.
+    const QAction* compare = window->findChild<QAction*>("SvCompareBtn");
+    EXPECT_EQ(GetLangStr(680), compare->text().toStdString());
+    EXPECT_EQ("Compare", compare->toolTip().toStdString());
+    EXPECT_EQ("Compare images side by side", compare->statusTip().toStdString());
+    EXPECT_EQ(window->findChild<QMenu*>("PrintPopupMenu"), window->findChild<QAction*>("PrintBtn")->menu());
+    for (const char* hidden : {"ReceivedItem", "SvAcquisitionBtn", "ReindexDatabaseItem", "PatientStatusItem"})
+        EXPECT_FALSE(window->findChild<QAction*>(hidden)->isVisible()) << hidden;
+    EXPECT_FALSE(window->findChild<QAction*>("EmbossFilterItem")->isEnabled());
+}
+
+TEST_F(ObWindowTest, ToolBarsFlowIntoRowsAsTheWindowNarrows)
+{
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    auto* panel = window->findChild<QWidget*>("MainToolbarPanel");
+    ASSERT_NE(nullptr, panel);
+    auto* first = window->findChild<QToolBar*>("ViewModeToolBar");
+    auto* right = window->findChild<QToolBar*>("RightToolBar");
+    int total = 0;
+    for (QToolBar* bar : panel->findChildren<QToolBar*>()) total += bar->sizeHint().width();
+    window->resize(total + 50, 500);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return panel->width() >= total + 1; }));
+    EXPECT_EQ(QPoint(0, 0), first->pos());
+    EXPECT_EQ(0, right->y());
+    const int oneRow = panel->height();
+    window->resize(first->sizeHint().width() + 40, 500);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return panel->height() > oneRow; }));
+    EXPECT_EQ(QPoint(0, 0), first->pos());
+    EXPECT_EQ(0, right->x());
+    EXPECT_GT(right->y(), 0);
+    // A hidden bar takes no place.
+    window->resize(total + 50, 500);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return panel->height() == oneRow; }));
+    first->hide();
+    static_cast<TToolBarFlowPanel*>(panel)->LayoutToolBars();
+    EXPECT_EQ(QPoint(0, 0), window->findChild<QToolBar*>("ActionsToolBar")->pos());
+}
+
+TEST_F(ObWindowTest, CaptionAndRolePanelFollowTheCore)
+{
+    GdSettings->CaptionLabel = "Room 3";
+    GdSettings->DisplayDentistName = true;
+    window = std::make_unique<TObWindow>(*core);
+    EXPECT_EQ("Orbenta - Room 3", window->windowTitle().toStdString());
+    TDentistData clinic;
+    clinic.ClinicID = 2;
+    clinic.ClinicName = "South";
+    core->SetCurrentRecords(&clinic, nullptr);
+    window->UpdateCaption();
+    EXPECT_EQ("Orbenta - Room 3 - South", window->windowTitle().toStdString());
+    core->SetCurrentRecords(nullptr, nullptr);
+
+    QLabel* role = window->StatusBarManager().RolePanel();
+    TRoleView roles{true, "Assistant"};
+    window->SetRoleSource([&] { return roles; });
+    core->RoleChanged(true);
+    EXPECT_EQ(GetLangStr(1929) + " Assistant", role->text().toStdString());
+    EXPECT_GT(role->maximumWidth(), 0);
+    roles.RolesOn = false;
+    core->RoleChanged(true);
+    EXPECT_TRUE(role->text().isEmpty());
+    EXPECT_EQ(0, role->maximumWidth());
+    // A disabled window (a modal dialog is up) shows no role either.
+    roles.RolesOn = true;
+    window->setEnabled(false);
+    core->RoleChanged(true);
+    EXPECT_TRUE(role->text().isEmpty());
 }
 
 TEST_F(ObWindowTest, LogLinesBeforeTheWindowAreQueuedAndFlushedInOrder)

@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "app/mainwindow/CloseQuery.h"
+#include "app/mainwindow/MainCaption.h"
+#include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
+#include "app/settings/ProgramSettings.h"
+#include "model/records/DentistData.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/PatientData.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/TestSupport.h"
 
@@ -146,6 +152,62 @@ TEST(WindowPlacementBookkeepingTest, SizesAndStatesFollowTheWindow)
     EXPECT_EQ(PlacementNormal, UnlinkedStartState(PlacementNormal, false));
     EXPECT_EQ(PlacementNormal, UnlinkedStartState(PlacementMinimized, true));
     EXPECT_EQ(PlacementMaximized, UnlinkedStartState(PlacementMaximized, false));
+}
+
+TEST(ToolBarFlowTest, BarsFlowIntoRowsThatFitThePanel)
+{
+    const std::vector<QSize> bars{{300, 30}, {200, 40}, {250, 30}, {100, 30}};
+    struct TCase {
+        int Width;
+        std::vector<QPoint> Positions;
+        int Height;
+    };
+    const TCase cases[] = {
+        {1000, {{0, 0}, {300, 0}, {500, 0}, {750, 0}}, 40},
+        {851, {{0, 0}, {300, 0}, {500, 0}, {750, 0}}, 40},  // the last pixel column stays free
+        {850, {{0, 0}, {300, 0}, {500, 0}, {0, 40}}, 70},
+        {560, {{0, 0}, {300, 0}, {0, 40}, {250, 40}}, 70},
+        {250, {{0, 0}, {0, 30}, {0, 70}, {0, 100}}, 130},  // too wide for the panel: alone in its row
+    };
+    for (const TCase& c : cases) {
+        const TFlowLayout layout = FlowToolBars(bars, c.Width);
+        EXPECT_EQ(c.Positions, layout.Positions) << c.Width;
+        EXPECT_EQ(c.Height, layout.Height) << c.Width;
+    }
+    EXPECT_EQ(0, FlowToolBars({}, 500).Height);
+}
+
+TEST(MainCaptionTest, LabelClinicAndPatientAsTheSettingsAsk)
+{
+    TProgramSettings settings;
+    TDentistData clinic;
+    clinic.ClinicID = 4;
+    clinic.ClinicName = "Dental Care North";
+    TPatientData patient;
+    patient.PatientID = "17";
+    patient.PatientSrcID = "P-17";
+    patient.FirstName = "Jan";
+    patient.LastName = "Berg, van der";
+
+    // The patient's id and name show only where the user's role allows them.
+    const TRoleFunctionCheck previous = SetRoleFunctionCheck([](int32_t, int32_t) { return true; });
+    EXPECT_EQ("Orbenta", MainWindowCaption(settings, nullptr, nullptr));
+    settings.CaptionLabel = "Room 3";
+    EXPECT_EQ("Orbenta - Room 3", MainWindowCaption(settings, &clinic, nullptr));  // the clinic is not asked for
+    settings.DisplayDentistName = true;
+    EXPECT_EQ("Orbenta - Room 3 - Dental Care North", MainWindowCaption(settings, &clinic, nullptr));
+    EXPECT_EQ("Orbenta - Room 3 - Dental Care North - P-17: Jan van der Berg",
+              MainWindowCaption(settings, &clinic, &patient));
+    settings.DisplayPatientID = false;
+    EXPECT_EQ("Orbenta - Room 3 - Dental Care North - Jan van der Berg", MainWindowCaption(settings, &clinic, &patient));
+    settings.DisplayPatientName = false;  // nothing of the patient left to show
+    EXPECT_EQ("Orbenta - Room 3 - Dental Care North", MainWindowCaption(settings, &clinic, &patient));
+
+    clinic.ClinicID = 0;  // no clinic chosen
+    settings.DisplayPatientName = true;
+    patient.PatientID.clear();  // no patient open
+    EXPECT_EQ("Orbenta - Room 3", MainWindowCaption(settings, &clinic, &patient));
+    SetRoleFunctionCheck(previous);
 }
 
 }  // namespace
