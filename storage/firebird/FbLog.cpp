@@ -4,12 +4,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/storage_api/SelectFilters.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/SysUtils.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
@@ -26,6 +28,24 @@ void SetKeyOrNull(fb::TFbQuery& Query, std::string_view Name, const std::string&
         Query.SetNull(Name);
     else
         Query.SetInteger(Name, StrToInt64(UnpadIdKey(Key)));
+}
+
+// The log procedure takes its texts as VARCHAR(500): a longer text would fail the write, and
+// with it the action that logged it. Texts are cut to that many characters instead.
+constexpr size_t LogTextMaxChars = 500;
+
+void SetLogText(fb::TFbQuery& Query, std::string_view Name, const std::string& Text)
+{
+    const std::string utf8 = AnsiToUtf8(Text);
+    size_t chars = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const bool startsCharacter = (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+        if (startsCharacter && ++chars > LogTextMaxChars) {
+            Query.SetString(Name, utf8.substr(0, i));
+            return;
+        }
+    }
+    Query.SetString(Name, utf8);
 }
 
 }  // namespace
@@ -54,22 +74,22 @@ void TOb3FirebirdBaseConnection::InsertLogMessage(TDbLogMessage& Message)
     else
         query->SetInteger("IMAGEVNUM", Message.ImageNo);
     query->SetInteger("LogSource", Message.Source);
-    SetText(*query, "OBVersion", Message.VersionText);
+    SetLogText(*query, "OBVersion", Message.VersionText);
     // The record has no field of its own for the location name.
-    SetText(*query, "LocationName", Message.Reserved);
-    SetText(*query, "ComputerName", Message.EffectiveComputerName);
-    SetText(*query, "UserName", Message.EffectiveUserName);
-    SetText(*query, "ClientName", Message.ClientName);
-    SetText(*query, "LinkUser", Message.LoginName);
+    SetLogText(*query, "LocationName", Message.Reserved);
+    SetLogText(*query, "ComputerName", Message.EffectiveComputerName);
+    SetLogText(*query, "UserName", Message.EffectiveUserName);
+    SetLogText(*query, "ClientName", Message.ClientName);
+    SetLogText(*query, "LinkUser", Message.LoginName);
     query->SetInteger("ProcID", Message.ProcessId);
-    SetText(*query, "LogMessage", Message.Text);
-    SetText(*query, "LogParameters", Message.Extra);
+    SetLogText(*query, "LogMessage", Message.Text);
+    SetLogText(*query, "LogParameters", Message.Extra);
     // Stored as 0 failed, 1 succeeded; no result is null.
     if (Message.State == 1 || Message.State == 2)
         query->SetInteger("LogResult", Message.State - 1);
     else
         query->SetNull("LogResult");
-    SetText(*query, "ErrorText", Message.ErrorText);
+    SetLogText(*query, "ErrorText", Message.ErrorText);
     query->SetDateTime("TimeOfMessage", Message.Time != 0 ? Message.Time : Now());
     query->Execute();
     level->Commit();

@@ -150,6 +150,24 @@ TEST_F(FbLogTest, AMessageComesBackWithEveryFieldAndItsNamesAreStoredOnce)
         << "empty texts are stored as null";
 }
 
+TEST_F(FbLogTest, TextsLongerThanTheProcedureTakesAreCutToItsCharactersNotFailed)
+{
+    // 600 characters of two bytes each: the procedure's parameters hold 500 characters.
+    std::string longText;
+    for (int i = 0; i < 600; ++i) longText += "\xC3\xA9";
+    TDbLogMessage m = Full();
+    m.Text = longText;
+    m.ErrorText = longText;
+    m.EffectiveUserName = longText;
+    ASSERT_NO_THROW(log->InsertLogMessage(m));
+    const std::vector<TDbLogMessage> rows = Select();
+    ASSERT_EQ(1u, rows.size());
+    const std::string cut = longText.substr(0, 1000);
+    EXPECT_EQ(cut, rows[0].Text);
+    EXPECT_EQ(cut, rows[0].ErrorText);
+    EXPECT_EQ(cut, rows[0].EffectiveUserName);
+}
+
 TEST_F(FbLogTest, TheResultIsStoredAsFailedOrSucceededAndOtherwiseNull)
 {
     struct {
