@@ -62,6 +62,9 @@ std::string TObSaveLastImage::NextImageFileName(int32_t ClinicId, const std::str
         ShowWarningMsg("Unable to save last image.");
         return {};
     }
+    // A shared folder may have been removed since the start; the images still have a place then.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
 
     TFileLockHandle lock;
     InitLockFileRec(lock);

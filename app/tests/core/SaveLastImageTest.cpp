@@ -43,15 +43,21 @@ TEST_F(SaveLastImageTest, KeptImagesAreNamedAfterTheOpenClinicAndPatient)
 {
     TLastImagePatient open{12, "P001"};
     TObSaveLastImage keeper(Folder(), 30, "me@here", [&] { return open; });
-    temp.WriteFile("scan.dcm", std::string(128, '\0') + "DICM" + std::string(600, 'd'));
-    keeper.CopyImageFile(temp.PathOf("scan.dcm"));
-    keeper.CopyImageFile(temp.PathOf("scan.dcm"));
+    const std::string scan = temp.WriteFile("scan.dcm", std::string(128, '\0') + "DICM" + std::string(600, 'd'));
+    auto expectKept = [&](const std::vector<std::string>& Names) {
+        for (const std::string& name : Names)
+            EXPECT_EQ(testing_support::ReadWholeFile(scan), testing_support::ReadWholeFile(Folder() + "/" + name))
+                << name;
+    };
+    keeper.CopyImageFile(scan);
+    keeper.CopyImageFile(scan);
     open = {3, "Q 7"};
-    keeper.CopyImageFile(temp.PathOf("scan.dcm"));
-    for (const char* name : {"12-P001-Img1.dcm", "12-P001-Img2.dcm", "3-Q 7-Img1.dcm"})
-        EXPECT_EQ(testing_support::ReadWholeFile(temp.PathOf("scan.dcm")),
-                  testing_support::ReadWholeFile(Folder() + "/" + name))
-            << name;
+    keeper.CopyImageFile(scan);
+    expectKept({"12-P001-Img1.dcm", "12-P001-Img2.dcm", "3-Q 7-Img1.dcm"});
+
+    std::filesystem::remove_all(Folder());  // removed while the program runs: made again
+    keeper.CopyImageFile(scan);
+    expectKept({"3-Q 7-Img1.dcm"});
 }
 
 TEST_F(SaveLastImageTest, NoFolderOrALockHeldElsewhereGivesNoName)
