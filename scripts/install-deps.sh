@@ -20,7 +20,7 @@ packages=(
   zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libtiff-dev libtiff-tools imagemagick
-  libgsf-1-dev
+  libgsf-1-dev libexif-dev
   libssl-dev openssl libcurl4-openssl-dev tinyproxy
 )
 

@@ -35,6 +35,7 @@ fuzzers=(
   fuzz_stored_settings:stored_settings
   fuzz_tiff_loader:tiff
   fuzz_image_data_load:image_data:2000
+  fuzz_image_file_import:image_file_import
 )
 run_fuzzers() {
   echo "== fuzz"

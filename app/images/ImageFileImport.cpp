@@ -1,0 +1,347 @@
+#include "app/images/ImageFileImport.h"
+
+#include <libexif/exif-data.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/images/ImageStoreHost.h"
+#include "app/images/NewImageStore.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/log/LogFile.h"
+#include "foundation/util/CursorStack.h"
+#include "foundation/util/FileUtils.h"
+#include "foundation/values/HvxMemoryIntf.h"
+#include "model/fields/PocketIndex.h"
+#include "imaging/codecs/DibCompression.h"
+#include "imaging/codecs/JpegTransform.h"
+#include "imaging/codecs/PngFileDecoder.h"
+#include "imaging/codecs/StoredImageCodes.h"
+#include "imaging/core/ImageWrappers.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/dicom/ForeignImage.h"
+#include "imaging/tiff/TiffDib.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+namespace {
+
+// The lossless transform for Exif orientations 2 to 8 (mirror left-right, rotate 180, mirror
+// top-bottom, transpose, rotate 90, transverse, rotate 270), in JpegTransform's codes.
+constexpr std::array<int32_t, 9> ExifTransforms{0, 0, 1, 6, 2, 3, 5, 4, 7};
+
+struct TExifDataDeleter {
+    void operator()(ExifData* Data) const { exif_data_unref(Data); }
+};
+
+std::string LowerExtension(const std::string& FileName)
+{
+    std::string extension = std::filesystem::path(FileName).extension().string();
+    if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+    return LowerCase(extension);
+}
+
+// The whole file in a new zero-filled movable block; none after the report.
+HGLOBAL ReadFileToBlock(const std::string& FileName, size_t& Size, int32_t ErrorMode)
+{
+    Size = 0;
+    std::ifstream file(FileName, std::ios::binary);
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(FileName, error);
+    if (!file || error) {
+        ReportLoadError(FileName, SysErrorMessage(error ? error.value() : errno), ErrorMode);
+        return nullptr;
+    }
+    HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(bytes));
+    if (block == nullptr) {
+        ReportLoadError(FileName, "Out of memory", ErrorMode);
+        return nullptr;
+    }
+    file.read(static_cast<char*>(GlobalLock(block)), static_cast<std::streamsize>(bytes));
+    const bool complete = static_cast<uint64_t>(file.gcount()) == bytes;
+    GlobalUnlock(block);
+    if (!complete) {
+        GlobalFree(block);
+        ReportLoadError(FileName, "The file could not be read completely", ErrorMode);
+        return nullptr;
+    }
+    Size = static_cast<size_t>(bytes);
+    return block;
+}
+
+// An image file read through the image data loaders, as an upright bottom-up DIB.
+HGLOBAL LoadThroughImageData(const std::string& FileName)
+{
+    TIppImage image;
+    image.LoadFromFile(FileName, 0, -1, false, false);
+    size_t size = 0;
+    return image.ConvertToDib(size, false);
+}
+
+// 16-bit samples into 8 bits through the window that cuts ClipPercent of all pixels at each end
+// of the histogram.
+void ReduceByHistogram(const uint8_t* Source, int32_t SourceStep, int32_t Width, int32_t Height, uint8_t* Dest,
+                       int64_t DestStep, double ClipPercent)
+{
+    std::vector<uint64_t> counts(65536, 0);
+    for (int32_t y = 0; y < Height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(Source + int64_t(y) * SourceStep);
+        for (int32_t x = 0; x < Width; ++x) ++counts[row[x]];
+    }
+    const uint64_t total = uint64_t(Width) * uint64_t(Height);
+    const auto clip = static_cast<uint64_t>(double(total) * ClipPercent / 100.0);
+    int32_t low = 0;
+    for (uint64_t sum = 0; low < 65535 && sum + counts[low] <= clip; ++low) sum += counts[low];
+    int32_t high = 65535;
+    for (uint64_t sum = 0; high > low && sum + counts[high] <= clip; --high) sum += counts[high];
+    const double range = std::max(1, high - low);
+    for (int32_t y = 0; y < Height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(Source + int64_t(y) * SourceStep);
+        uint8_t* out = Dest + int64_t(y) * DestStep;
+        for (int32_t x = 0; x < Width; ++x) {
+            const double level = (double(row[x]) - low) * 255.0 / range;
+            out[x] = static_cast<uint8_t>(std::clamp(level + 0.5, 0.0, 255.0));
+        }
+    }
+}
+
+// A PNG file as a DIB: 16-bit gray reduced through its histogram, 8-bit gray with a gray table,
+// anything else 24-bit colour.
+HGLOBAL LoadPngToDib(const std::string& FileName)
+{
+    size_t fileSize = 0;
+    HGLOBAL file = ReadFileToBlock(FileName, fileSize, 2);
+    TDecodedPng png;
+    try {
+        png = DecodePngFile(GlobalLock(file), fileSize);
+    } catch (...) {
+        GlobalUnlock(file);
+        GlobalFree(file);
+        throw;
+    }
+    GlobalUnlock(file);
+    GlobalFree(file);
+    IHvxMemoryIpp& pixels = *png.Pixels;
+    const TPoint size = pixels.GetDimensions();
+    const int32_t format = pixels.GetPixelFormat();
+    size_t dibSize = 0;
+    HGLOBAL dib = format == IppFormat8uC3 ? DibCreateHandle(size.X, size.Y, 24, 0, dibSize)
+                                          : DibCreateGrayHandle(size.X, size.Y, 8, dibSize);
+    if (dib == nullptr) throw Exception("Out of memory");
+    auto* header = static_cast<TBitmapInfoHeader*>(GlobalLock(dib));
+    auto* bits = static_cast<uint8_t*>(DibGetBits(header));
+    const int64_t rowBytes = DibRowBytes(header);
+    const auto* source = static_cast<const uint8_t*>(pixels.GetData());
+    if (format == IppFormat16uC1) {
+        ReduceByHistogram(source, pixels.GetStep(), size.X, size.Y, bits, rowBytes, 0.5);
+    } else {
+        const int64_t bytes = int64_t(size.X) * (format == IppFormat8uC3 ? 3 : 1);
+        for (int32_t y = 0; y < size.Y; ++y) {
+            std::memcpy(bits + y * rowBytes, source + int64_t(y) * pixels.GetStep(), size_t(bytes));
+        }
+    }
+    if (png.ImageRes.X > 0 && png.ImageRes.Y > 0) {
+        header->biXPelsPerMeter = static_cast<int32_t>(1000000.0 / png.ImageRes.X + 0.5);
+        header->biYPelsPerMeter = static_cast<int32_t>(1000000.0 / png.ImageRes.Y + 0.5);
+    }
+    GlobalUnlock(dib);
+    return dib;
+}
+
+}  // namespace
+
+void ReportLoadError(const std::string& FileName, const std::string& Detail, int32_t ErrorMode)
+{
+    ReportErrorMsg(Format("Error loading image %s", FileName) + "\r\n\r\n" + Detail, ErrorMode);
+}
+
+std::string DetectImageFileType(const std::string& FileName)
+{
+    std::ifstream file(FileName, std::ios::binary);
+    std::array<unsigned char, 132> head{};
+    file.read(reinterpret_cast<char*>(head.data()), head.size());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(FileName, error);
+    if (error) return {};
+    const auto starts = [&](size_t Offset, std::string_view Bytes) {
+        return size >= Offset + Bytes.size() && std::memcmp(head.data() + Offset, Bytes.data(), Bytes.size()) == 0;
+    };
+    if (size >= 200 && starts(0, "BM")) return "bmp";
+    if (size >= 1000 && starts(0, "\xFF\xD8\xFF\xE0") && starts(6, "JFIF")) return "jpg";
+    if (size >= 200 && starts(0, "II*")) return "tif";
+    if (size >= 2000 && starts(128, "DICM")) return "dcm";
+    if (size >= 200 && starts(0, "DDB")) return "pic";
+    return {};
+}
+
+int32_t ReadJpegExifOrientation(const void* Data, size_t Size)
+{
+    if (Data == nullptr || Size == 0 || Size > std::numeric_limits<unsigned int>::max()) return 0;
+    std::unique_ptr<ExifData, TExifDataDeleter> exif(
+        exif_data_new_from_data(static_cast<const unsigned char*>(Data), static_cast<unsigned int>(Size)));
+    if (!exif) return 0;
+    ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || entry->size < 2) return 0;
+    const int32_t orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
+    return orientation >= 1 && orientation <= 8 ? orientation : 0;
+}
+
+bool RotateJpegByExif(HGLOBAL Data, size_t Size, bool Silent, HGLOBAL& NewData, size_t& NewSize)
+{
+    NewData = nullptr;
+    NewSize = 0;
+    const int32_t orientation = ReadJpegExifOrientation(GlobalLock(Data), std::min(Size, GlobalSize(Data)));
+    GlobalUnlock(Data);
+    if (orientation <= 1) return true;
+    if (JpegTransformHandle(Data, NewData, NewSize, ExifTransforms[size_t(orientation)], -1, 0) == 0) return true;
+    if (!Silent) AppMessageDlg("Exif: Error rotating JPEG image.", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    return false;
+}
+
+HGLOBAL LoadImageFileAsDib(const std::string& FileName, bool Decode, bool RotateByExif, int32_t ErrorMode,
+                           int32_t Kind)
+{
+    size_t size = 0;
+    HGLOBAL block = ReadFileToBlock(FileName, size, ErrorMode);
+    if (block == nullptr) return nullptr;
+    if (Kind == StoredFormatJpeg && RotateByExif) {
+        HGLOBAL rotated = nullptr;
+        size_t rotatedSize = 0;
+        // A JPEG that cannot be turned is kept as it is (the user was told).
+        if (RotateJpegByExif(block, size, false, rotated, rotatedSize) && rotated != nullptr) {
+            GlobalFree(block);
+            block = rotated;
+            size = rotatedSize;
+        }
+    }
+    if (!Decode) return block;
+    size_t dibSize = 0;
+    // Our decoders hand out upright bottom-up DIBs, so no flip follows.
+    HGLOBAL dib = Kind == StoredFormatJpeg2000 ? DecompressJpeg2000ToDib(block, dibSize, ErrorMode)
+                                               : DecodeImageHandleToDib(block, dibSize, ErrorMode);
+    GlobalFree(block);
+    return dib;
+}
+
+HGLOBAL LoadImageFile(const std::string& FileName, const std::string& Extension, int32_t ErrorMode,
+                      bool RotateByExif, bool Decode, TDateTime& CreatedTime, int32_t& Kind)
+{
+    IntfPtr<IInterface> hourglass = AutoHourGlass();
+    Kind = StoredFormatDib2;
+    CreatedTime = 0;
+    const std::string extension = LowerCase(Extension.empty() ? LowerExtension(FileName) : Extension);
+    HGLOBAL data = nullptr;
+    if (extension == "bmp" || extension == "png") {
+        try {
+            data = extension == "bmp" ? LoadThroughImageData(FileName) : LoadPngToDib(FileName);
+            if (data == nullptr) throw Exception("The file holds no image");
+        } catch (const std::exception& error) {
+            ReportLoadError(FileName, error.what(), ErrorMode);
+            return nullptr;
+        }
+    } else if (extension == "jpg" || extension == "jpeg" || extension == "jif") {
+        data = LoadImageFileAsDib(FileName, Decode, RotateByExif, ErrorMode, StoredFormatJpeg);
+        if (!Decode) Kind = StoredFormatJpeg;
+    } else if (extension == "jpc" || extension == "jp2" || extension == "j2k") {
+        data = LoadImageFileAsDib(FileName, Decode, RotateByExif, ErrorMode, StoredFormatJpeg2000);
+        if (!Decode) Kind = StoredFormatJpeg2000;
+    } else if (extension == "tif" || extension == "tiff") {
+        size_t size = 0;
+        const uint8_t mode = ErrorMode == 0 ? TiffMessageBox : ErrorMode == 2 ? TiffMessageRaise : TiffMessageSilentWithWarnings;
+        data = LoadTiffToDibSimple(FileName, size, true, false, false, 0, mode);
+    } else if (extension == "dic" || extension == "dcm") {
+        bool colour = false;
+        data = LoadDicomFileToDib(FileName, colour);
+    } else {
+        ReportLoadError(FileName, "Unsupported file Format", ErrorMode);
+        return nullptr;
+    }
+    if (data == nullptr) return nullptr;
+    struct stat status {};
+    if (::stat(FileName.c_str(), &status) == 0) {
+        CreatedTime = FileTimeToDateTime(status.st_mtim);
+    } else {
+        ReportLoadError(FileName, "Invalid date in file", ErrorMode == 2 ? 1 : ErrorMode);
+        CreatedTime = Now();
+    }
+    return data;
+}
+
+std::string ImportFileFilter()
+{
+    return GetLangStr(1612) + "|*.*|" + GetLangStr(1613) +
+           "|*.bmp;*.jpg;*.jpeg;*.jif;*.tif;*.pic;*.dcm;*.dic;*.pano;*.ceph;*.rvg;*.png"
+           "|Windows Bitmap (*.bmp)|*.bmp"
+           "|JPEG image (*.jpg,*.jpeg,*.jif)|*.jpg;*.jpeg;*.jif"
+           "|TIFF image (*.tif,*.tiff)|*.tif;*.tiff"
+           "|PNG image (*.png)|*.png"
+           "|Dicom file (*.dcm,*.dic,*.pano,*.ceph,*.rvg)|*.dcm;*.dic;*.pano;*.ceph;*.rvg"
+           "|Friacom image (*.pic)|*.pic"
+           "|XYZ image (*.xyz)|*.xyz";
+}
+
+int32_t ImportFilterIndexOfExtension(const std::string& Extension)
+{
+    const std::string e = LowerCase(Extension);
+    if (e == "xyz") return 9;
+    if (e == "pic") return 8;
+    if (e == "dcm" || e == "dic") return 7;
+    if (e == "png") return 6;
+    if (e == "tif" || e == "tiff") return 5;
+    if (e == "jpg" || e == "jpeg" || e == "jif") return 4;
+    if (e == "bmp") return 3;
+    return e.empty() ? 2 : 1;
+}
+
+bool SelectXrayImportFile(IImageStoreHost& Host, std::string& Folder, const std::string& DefaultExtension,
+                          bool Decode, bool RotateByExif, TImportedImageFile& Result)
+{
+    Result = {};
+    const std::string extension = LowerCase(
+        !DefaultExtension.empty() ? DefaultExtension : Host.ReadFoldersSetting("Settings", "LastXrayImportExt", "BMP"));
+    const std::optional<TImportFileChoice> choice =
+        Host.SelectOpenFile(GetLangStr(567), ImportFileFilter(), ImportFilterIndexOfExtension(extension),
+                            Host.ConfiguredRootFolder("xrayimport"), Folder);
+    if (!choice) return false;
+    Result.FileName = choice->FileName;
+    Folder = std::filesystem::path(choice->FileName).parent_path().string();
+    std::string type;
+    if (choice->FilterIndex == 1) {
+        type = DetectImageFileType(choice->FileName);
+        Host.WriteFoldersSetting("Settings", "LastXrayImportExt", "*");
+    } else {
+        type = LowerExtension(choice->FileName);
+        Host.WriteFoldersSetting("Settings", "LastXrayImportExt", choice->FilterIndex == 2 ? "" : type);
+    }
+    Host.RepaintMainWindow();
+    Result.Data = LoadImageFile(choice->FileName, type, 0, RotateByExif, Decode, Result.CreatedTime, Result.Kind);
+    if (Result.Data == nullptr) return false;
+    if (const TPatientData* patient = Host.CurrentPatient()) {
+        LogFileImport(Host.CurrentClinicID(), {patient->PatientID, patient->PatientSrcID}, choice->FileName);
+    } else {
+        LogFileImport(0, {}, choice->FileName);
+    }
+    return true;
+}
+
+void ImportXrayImageFile(IImageStoreHost& Host, std::string& Folder, const std::string& DefaultExtension)
+{
+    TImportedImageFile file;
+    if (!SelectXrayImportFile(Host, Folder, DefaultExtension, false, true, file)) return;
+    InsertPhotoFromDib(Host, file.Data, file.Kind, PocketIndexNotComputed, file.CreatedTime, {}, {}, file.FileName);
+}
+
+}  // namespace orbenta

@@ -1,0 +1,312 @@
+// Image files from disk: the type found from the first bytes, the Exif rotation of JPEG files
+// against jpegtran, and files of several formats (made by independent tools) imported into a real
+// embedded Firebird database with their pixels unchanged.
+#include "app/images/ImageFileImport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/images/NewImageStore.h"
+#include "app/tests/images/ImageStoreTestSupport.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "imaging/codecs/DibCompression.h"
+#include "imaging/dicom/DicomImageLoader.h"
+#include "platform/tests/ToolRunner.h"
+
+namespace orbenta::imagetest {
+namespace {
+
+using testing_support::RunToolCapture;
+using testing_support::TTempFolder;
+
+std::string ReadFile(const std::string& Path)
+{
+    std::ifstream file(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Bytes of Size with Head at Offset and zeros elsewhere.
+std::string FileBytes(size_t Size, size_t Offset, const std::string& Head)
+{
+    std::string bytes(Size, '\0');
+    bytes.replace(Offset, Head.size(), Head);
+    bytes.resize(Size);
+    return bytes;
+}
+
+TEST(DetectImageFileTypeTest, TheFirstBytesAndTheSizeDecide)
+{
+    TTempFolder folder("detect");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* type;
+    };
+    const std::string jfif("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+    const Case cases[] = {
+        {"bitmap", FileBytes(200, 0, "BM"), "bmp"},
+        {"bitmap of 150 bytes", FileBytes(150, 0, "BM"), ""},
+        {"JFIF", FileBytes(1000, 0, jfif), "jpg"},
+        {"JFIF of 999 bytes", FileBytes(999, 0, jfif), ""},
+        {"Exif JPEG", FileBytes(5000, 0, std::string("\xFF\xD8\xFF\xE1\x00\x10JFIF", 10)), ""},
+        {"little-endian TIFF", FileBytes(200, 0, "II*"), "tif"},
+        {"big-endian TIFF", FileBytes(200, 0, std::string("MM\0*", 4)), ""},
+        {"DICOM", FileBytes(2000, 128, "DICM"), "dcm"},
+        {"DICOM of 1999 bytes", FileBytes(1999, 128, "DICM"), ""},
+        {"raw image", FileBytes(200, 0, "DDB"), "pic"},
+        {"bitmap before DICOM", FileBytes(3000, 0, "BM") .replace(128, 4, "DICM"), "bmp"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.type, DetectImageFileType(folder.WriteFile("f", c.bytes)));
+    }
+    EXPECT_EQ("", DetectImageFileType(folder.PathOf("missing")));
+}
+
+// ---- Exif rotation -------------------------------------------------------------------------------
+
+// A JPEG file whose first segment after SOI is an Exif block with Orientation (none for 0).
+std::string JpegWithOrientation(const std::string& Jpeg, int Orientation, bool BigEndian = false)
+{
+    if (Orientation == 0) return Jpeg;
+    std::string tiff = BigEndian ? std::string("MM\0*\0\0\0\x08", 8) : std::string("II*\0\x08\0\0\0", 8);
+    const auto u16 = [&](int V) {
+        return BigEndian ? std::string{char(V >> 8), char(V & 0xFF)} : std::string{char(V & 0xFF), char(V >> 8)};
+    };
+    const auto u32 = [&](int V) { return BigEndian ? u16(0) + u16(V) : u16(V) + u16(0); };
+    tiff += u16(1) + u16(0x0112) + u16(3) + u32(1) + u16(Orientation) + u16(0) + u32(0);
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const size_t length = body.size() + 2;
+    return Jpeg.substr(0, 2) + "\xFF\xE1" + char(length >> 8) + char(length & 0xFF) + body + Jpeg.substr(2);
+}
+
+HGLOBAL DecodeJpeg(const std::string& Bytes)
+{
+    HGLOBAL block = BlockOf(Bytes);
+    size_t size = 0;
+    HGLOBAL dib = DecodeImageHandleToDib(block, size, 1);
+    GlobalFree(block);
+    return dib;
+}
+
+TEST(RotateJpegByExifTest, EachOrientationTurnsTheImageAsJpegtranDoes)
+{
+    TTempFolder folder("exif");
+    HGLOBAL source = ColourDib(64, 48);
+    size_t jpegSize = 0;
+    HGLOBAL jpeg = CompressDibToJpeg(source, 90, jpegSize, 1);
+    const std::string plain = BlockBytes(jpeg, jpegSize);
+    GlobalFree(jpeg);
+    GlobalFree(source);
+    const std::vector<std::vector<std::string>> jpegtran = {
+        {},
+        {},
+        {"-flip", "horizontal"},
+        {"-rotate", "180"},
+        {"-flip", "vertical"},
+        {"-transpose"},
+        {"-rotate", "90"},
+        {"-transverse"},
+        {"-rotate", "270"},
+    };
+    for (int orientation = 0; orientation <= 8; ++orientation) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::to_string(orientation) + (bigEndian ? " MM" : " II"));
+            const std::string file = JpegWithOrientation(plain, orientation, bigEndian);
+            EXPECT_EQ(orientation, ReadJpegExifOrientation(file.data(), file.size()));
+            HGLOBAL block = BlockOf(file);
+            HGLOBAL turned = nullptr;
+            size_t turnedSize = 0;
+            ASSERT_TRUE(RotateJpegByExif(block, file.size(), true, turned, turnedSize));
+            GlobalFree(block);
+            if (orientation <= 1) {
+                EXPECT_EQ(nullptr, turned) << "the data stays as it is";
+                continue;
+            }
+            ASSERT_NE(nullptr, turned);
+            std::vector<std::string> args = {"jpegtran", "-perfect"};
+            args.insert(args.end(), jpegtran[size_t(orientation)].begin(), jpegtran[size_t(orientation)].end());
+            const std::string input = folder.WriteFile("in.jpg", file);
+            args.insert(args.end(), {"-outfile", folder.PathOf("out.jpg"), input});
+            ASSERT_EQ(0, RunToolCapture(args).ExitCode);
+            HGLOBAL ours = DecodeJpeg(BlockBytes(turned, turnedSize));
+            HGLOBAL theirs = DecodeJpeg(ReadFile(folder.PathOf("out.jpg")));
+            const bool quarter = orientation >= 5;
+            EXPECT_EQ(quarter ? 48 : 64, DibWidth(GlobalLock(ours)));
+            GlobalUnlock(ours);
+            EXPECT_EQ(DibPixels(theirs), DibPixels(ours));
+            GlobalFree(ours);
+            GlobalFree(theirs);
+            GlobalFree(turned);
+        }
+    }
+}
+
+TEST(RotateJpegByExifTest, AJpegThatCannotBeTurnedIsReportedUnlessSilent)
+{
+    const std::string broken = JpegWithOrientation(std::string("\xFF\xD8\xFF\xD9", 4), 6);
+    HGLOBAL block = BlockOf(broken);
+    HGLOBAL turned = nullptr;
+    size_t turnedSize = 0;
+    {
+        TMessageBoxRecorder boxes;
+        EXPECT_FALSE(RotateJpegByExif(block, broken.size(), true, turned, turnedSize));
+        EXPECT_EQ(0u, boxes.Count());
+        EXPECT_FALSE(RotateJpegByExif(block, broken.size(), false, turned, turnedSize));
+        ASSERT_EQ(1u, boxes.Count());
+        EXPECT_EQ("Exif: Error rotating JPEG image.", boxes.Boxes()[0].Text);
+    }
+    EXPECT_EQ(nullptr, turned);
+    GlobalFree(block);
+    for (const std::string& bytes : {std::string(), std::string("\xFF\xD8\xFF\xE1\xFF\xFF" "Exif", 10)}) {
+        EXPECT_EQ(0, ReadJpegExifOrientation(bytes.data(), bytes.size()));
+    }
+}
+
+// ---- loading and importing files -----------------------------------------------------------------
+
+class ImageFileImportTest : public ImageStoreTest {
+protected:
+    void SetUp() override
+    {
+        ImageStoreTest::SetUp();
+        InstallDicomImageLoader();
+        // Lossless storage, so that the stored pixels can be compared with the file's.
+        host->SharedImageSettings.XRImageCompressMode = CompressionZip;
+        host->SharedImageSettings.IOImageCompressMode = CompressionZip;
+        // The pattern as an 8-bit gray PGM, the source of every file made by the tools.
+        std::string pgm = "P5\n40 30\n255\n";
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) pgm += char((x * 6 + y * 3) & 0xFF);
+        pgmPath = folder.WriteFile("pattern.pgm", pgm);
+        // Rows of the pattern bottom-up, as a DIB holds them.
+        for (int y = 29; y >= 0; --y)
+            for (int x = 0; x < 40; ++x) pattern.push_back(uint8_t((x * 6 + y * 3) & 0xFF));
+    }
+    // The pattern converted by ImageMagick; Format prefixes the output name ("BMP3:").
+    std::string Convert(const std::string& Name, std::vector<std::string> Options, const std::string& Format = {})
+    {
+        std::vector<std::string> args = {"convert", pgmPath};
+        args.insert(args.end(), Options.begin(), Options.end());
+        args.push_back(Format + folder.PathOf(Name));
+        const auto result = RunToolCapture(args);
+        EXPECT_EQ(0, result.ExitCode) << result.Output;
+        return folder.PathOf(Name);
+    }
+    // Imports the file through the dialog answer and returns the stored image.
+    std::unique_ptr<TStoredImage> Import(const std::string& Path, int32_t FilterIndex = 3)
+    {
+        host->FileChoice = TImportFileChoice{Path, FilterIndex};
+        std::string start = "/start";
+        const int32_t before = patient.Photos.Count();
+        ImportXrayImageFile(*host, start, "");
+        EXPECT_EQ(folder.PathOf(""), start + "/");
+        if (patient.Photos.Count() != before + 1) {
+            for (const auto& box : boxes->Boxes()) ADD_FAILURE() << box.Text;
+            return nullptr;
+        }
+        const TPhotoData* newest = nullptr;
+        for (int32_t i = 0; i < patient.Photos.Count(); ++i)
+            if (!newest || patient.Photos.GetPhotoData(i)->VNumber > newest->VNumber) newest = patient.Photos.GetPhotoData(i);
+        return ReadStored(newest->ImageId);
+    }
+
+    TTempFolder folder{"import"};
+    std::string pgmPath;
+    std::vector<uint8_t> pattern;
+};
+
+TEST_F(ImageFileImportTest, TiffPngBmpAndDicomFilesAreStoredWithTheirPixels)
+{
+    const std::string tiff = Convert("p.tif", {"-depth", "8", "-type", "Grayscale"});
+    const std::string png = Convert("p.png", {"-depth", "8", "-type", "Grayscale"});
+    const std::string bmp = Convert("p.bmp", {"-type", "Grayscale", "-compress", "none"}, "BMP3:");
+    // dcmtk makes an RGB DICOM file of a 24-bit bitmap; its three samples are the pattern's.
+    const std::string dcm = folder.PathOf("p.dcm");
+    const auto made = RunToolCapture({"img2dcm", "-i", "BMP", Convert("p24.bmp", {"-type", "TrueColor"}, "BMP3:"), dcm});
+    ASSERT_EQ(0, made.ExitCode) << made.Output;
+    for (const std::string& path : {tiff, png, bmp, dcm}) {
+        SCOPED_TRACE(path);
+        auto stored = Import(path);
+        ASSERT_NE(nullptr, stored);
+        EXPECT_EQ(StoredFormatZip, stored->Kind);
+        std::vector<uint8_t> pixels = DibPixels(stored->Dib);
+        if (pixels.size() == pattern.size() * 3) {
+            std::vector<uint8_t> gray;
+            for (size_t i = 0; i < pixels.size(); i += 3) {
+                EXPECT_TRUE(pixels[i] == pixels[i + 1] && pixels[i] == pixels[i + 2]);
+                gray.push_back(pixels[i]);
+            }
+            pixels = gray;
+        }
+        EXPECT_EQ(pattern, pixels);
+    }
+    EXPECT_EQ("dcm", host->LastImportExt.value_or("-")) << "the last file's extension";
+}
+
+TEST_F(ImageFileImportTest, AJpegFileIsStoredAsReadAndShowsUpright)
+{
+    HGLOBAL source = ColourDib(64, 48);
+    size_t size = 0;
+    HGLOBAL jpeg = CompressDibToJpeg(source, 90, size, 1);
+    const std::string bytes = BlockBytes(jpeg, size);
+    GlobalFree(jpeg);
+    GlobalFree(source);
+    const std::string path = folder.WriteFile("photo.JPG", bytes);
+    auto stored = Import(path, 4);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(StoredFormatJpeg, stored->Kind);
+    EXPECT_EQ(bytes, BlockBytes(stored->Image->GetImageBitmap().Handle, size_t(stored->Image->GetImageBitmap().Size)))
+        << "never coded again";
+    HGLOBAL decoded = DecodeJpeg(bytes);
+    EXPECT_EQ(DibPixels(decoded), DibPixels(stored->Dib));
+    GlobalFree(decoded);
+    EXPECT_EQ("jpg", host->LastImportExt.value_or("-"));
+}
+
+TEST_F(ImageFileImportTest, WithAllFileTypesTheContentDecidesAndUnknownContentIsReported)
+{
+    const std::string tiff = Convert("p.tif", {"-depth", "8", "-type", "Grayscale"});
+    std::filesystem::copy_file(tiff, folder.PathOf("scan.dat"));
+    auto stored = Import(folder.PathOf("scan.dat"), 1);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(pattern, DibPixels(stored->Dib));
+    EXPECT_EQ("*", host->LastImportExt.value_or("-"));
+
+    const std::string odd = folder.WriteFile("odd.dat", std::string(300, 'x'));
+    host->FileChoice = TImportFileChoice{odd, 1};
+    std::string start;
+    ImportXrayImageFile(*host, start, "");
+    EXPECT_EQ(1, patient.Photos.Count());
+    ASSERT_EQ(1u, boxes->Count());
+    EXPECT_EQ("Error loading image " + odd + "\r\n\r\nUnsupported file Format", boxes->Boxes()[0].Text);
+}
+
+TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
+{
+    host->FileChoice.reset();
+    std::string start = "/start";
+    struct Case {
+        std::optional<std::string> last;
+        const char* given;
+        int32_t index;
+    };
+    const Case cases[] = {{std::nullopt, "", 3}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
+                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 9}, {"bmp", "pic", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        host->LastImportExt = c.last;
+        ImportXrayImageFile(*host, start, c.given);
+        EXPECT_EQ(c.index, host->DialogFilterIndex);
+    }
+    EXPECT_EQ("Import image from disk", host->DialogTitle);
+    EXPECT_EQ("/roots/xrayimport", host->DialogRoot);
+    EXPECT_EQ("/start", host->DialogFolder);
+    EXPECT_EQ(0u, host->DialogFilter.find("All file types|*.*|Known file types|*.bmp;"));
+    EXPECT_EQ(0, patient.Photos.Count());
+}
+
+}  // namespace
+}  // namespace orbenta::imagetest
