@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "platform/ui/MessageBoxProvider.h"
@@ -49,6 +50,8 @@ int RunWindow(TObAppCore& Core, int argc, char** argv)
         });
     }
     window->show();
+    // Other instances see that this one shows its window and is not hanging.
+    const TWindowPresence presence;
     const int result = QApplication::exec();
     // A window still open (the loop was ended otherwise) is closed as the user would.
     if (TObWindow* w = ObWindow()) {

@@ -14,11 +14,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <filesystem>
 #include <initializer_list>
 
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CloseQuery.h"
+#include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
@@ -273,12 +276,25 @@ void TObWindow::SetupAfterDatabaseOpen()
             TGdGlobal unused;
             LoadProgramSettings(*GdSettings, GdGlobal ? *GdGlobal : unused, GdCommonSettings, environment);
         }
+        EndHangingInstances();
     } catch (const std::exception& e) {
         AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
                       {TMsgDlgBtn::mbOK}, 0);
     }
     EnableDatabaseCommands(true);
     UpdateCaption();
+}
+
+// An earlier instance that hangs without its window would keep the user's files and devices: on
+// request it is ended.
+void TObWindow::EndHangingInstances()
+{
+    if (ObSettingsMgr == nullptr) return;
+    if (!ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadBool("Options", "TerminateHangingOrbenta", false))
+        return;
+    std::error_code ec;
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (!ec) TerminateHangingInstances(exe, std::chrono::seconds(3));
 }
 
 void TObWindow::showEvent(QShowEvent* Event)

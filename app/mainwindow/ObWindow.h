@@ -76,6 +76,7 @@ private:
     bool FormCloseQuery();
     void SaveCloseTimeValues();
     void SetupAfterDatabaseOpen();
+    void EndHangingInstances();
     void SetTopMost(bool TopMost);
     // The window's state as a placement state, and its bookkeeping after a size or state change.
     uint8_t PlacementKind() const;
