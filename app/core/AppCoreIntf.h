@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/roles/RoleChangeListener.h"
 #include "platform/rtl/Interface.h"
 
 namespace orbenta {
@@ -14,6 +15,7 @@ struct IObSettingsMgr;
 struct ISessionData;
 class TObDbController;
 class TObDbConnectionFactoryList;
+class TRoleMgr;
 
 #pragma pack(push, 1)
 // The application information handed to driver packages: it crosses the package boundary, so its
@@ -33,12 +35,6 @@ static_assert(sizeof(TObAppInfo) == 162, "TObAppInfo crosses the driver-package 
 void SetAppInfoText(uint8_t (&Field)[51], const std::string& Text);
 std::string AppInfoText(const uint8_t (&Field)[51]);
 
-// The role manager tells its listeners that the user's role changed.
-struct IRoleChangeListener : virtual IInterface {
-    static constexpr TGUID IID = TGUID::Literal("{7BC1DC0A-FD48-4F3C-AF88-8AAE7BEF1120}");
-    virtual void RoleChanged(bool Flag) = 0;
-};
-
 // The one application core of the program. Callers never set the stage: they request the stage
 // they need and read GetStage to learn how far the climb got.
 struct IApplicationCore : virtual IInterface {
@@ -55,6 +51,7 @@ struct IApplicationCore : virtual IInterface {
     virtual ISessionData* GetSessionData() = 0;
     virtual TObDbController* GetDbController() = 0;
     virtual TObDbConnectionFactoryList* GetFactoryList() = 0;
+    virtual TRoleMgr* GetRoleMgr() = 0;
     // The program-wide settings manager (none before the program creates it).
     virtual IObSettingsMgr* GetSettingsMgr() = 0;
     virtual void GetAppInfo(TObAppInfo& Info) = 0;

@@ -51,7 +51,8 @@ struct IAppIntfForDriverPackagesEx : IAppIntfForDriverPackages {
     // Stores the values as a driver configuration of the common scope (matched by settings id).
     virtual void UpdateCommonDriverSettings(IPersistentValues* Values) = 0;
     virtual uint32_t GetLocaleId() = 0;
-    virtual bool IsFunctionAllowed(int32_t FunctionId, int32_t Argument) = 0;
+    // The role manager's answer; Silent (not 0): nothing is shown when it is no.
+    virtual bool IsFunctionAllowed(int32_t FunctionId, int32_t Silent) = 0;
 };
 
 }  // namespace orbenta

@@ -3,8 +3,11 @@
 #include "app/core/AppIntfForDriverPackages.h"
 #include "app/core/DriverManagerIntf.h"
 #include "app/core/HookResourceStrings.h"
+#include "app/core/StartupGlobals.h"
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/LogCategories.h"
@@ -90,9 +93,9 @@ public:
         core_.UpdateDriverSettings(*settings, dcsCommon);
     }
     uint32_t GetLocaleId() override { return GlobalLangManager->GetLocaleId(); }
-    bool IsFunctionAllowed(int32_t FunctionId, int32_t Argument) override
+    bool IsFunctionAllowed(int32_t FunctionId, int32_t Silent) override
     {
-        return core_.IsFunctionAllowed(FunctionId, Argument);
+        return core_.IsFunctionAllowed(FunctionId, Silent);
     }
     void LogMessage(const std::string& Text, int32_t Kind, int32_t Severity, bool Flag) override
     {
@@ -161,6 +164,8 @@ TObAppCore::TObAppCore(TObAppCoreOptions Options) : options_(std::move(Options))
     previousBaseCore_ = ApplicationBaseCore;
     ApplicationBaseCore = baseCore_.get();
 
+    roleMgr_ = std::make_unique<TRoleMgr>();
+
     stages_.Climb = [this](uint8_t from) { return Climb(from); };
     stages_.Undo = [this](uint8_t from) { Undo(from); };
     stages_.Changed = [this](uint8_t old) { StageChanged(old); };
@@ -171,6 +176,8 @@ TObAppCore::~TObAppCore()
     // The notification is virtual: a subclass is gone by now, so the walk down reports nothing.
     stages_.Changed = nullptr;
     stages_.StageDown(StageDriverManager);
+    roleMgr_->RemoveListener(this);
+    roleMgr_.reset();
     controller_.reset();
     factories_.reset();
     stages_.StageDown(StageNothing);
@@ -201,7 +208,7 @@ bool TObAppCore::Climb(uint8_t From)
     case StageSession:
         return LoadLanguage();
     case StageLanguage:
-        return OpenLocalSettings();
+        return BindUserRoles() && OpenLocalSettings();
     case StageLocalSettings:
         return OpenDriverManager();
     case StageDriverManager:
@@ -217,6 +224,9 @@ bool TObAppCore::Climb(uint8_t From)
         return orbenta::ConnectCentralDB(context);
     }
     case StageDbOpen:
+        // Both report their own errors; the stage is reached in any case.
+        roleMgr_->LoadConfig();
+        InitLocation();
         return true;
     case StageRolesAndLocation:
         return GotoStartClinic();
@@ -239,6 +249,9 @@ void TObAppCore::Undo(uint8_t From)
         break;
     case StageDriverManager:
         if (options_.DriverManager) options_.DriverManager->SetActive(false);
+        break;
+    case StageRolesAndLocation:
+        if (options_.DirectoryPlugins) options_.DirectoryPlugins->UnloadPlugin();
         break;
     case StageDbConfigured:
     case StageDbClosing:
@@ -299,6 +312,44 @@ bool TObAppCore::LoadLanguage()
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
         return false;
+    }
+}
+
+bool TObAppCore::BindUserRoles()
+{
+    try {
+        roleMgr_->CreateLists();
+        roleMgr_->AddListener(this);
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+        return false;
+    }
+}
+
+// The workstation's location, as the configured directory plug-in reports it.
+void TObAppCore::InitLocation()
+{
+    const int32_t plugin = GdSettings ? GdSettings->ADirPluginID : 0;
+    if (plugin == 0) return;
+    try {
+        if (!options_.DirectoryPlugins) throw Exception(Format("Directory plug-in %d is not available", plugin));
+        std::string params;
+        if (auto* settings = dynamic_cast<TObSettingsMgr*>(ObSettingsMgr))
+            settings->ReadDbSetting(std::to_string(plugin), GROUP_AD, params);
+        options_.DirectoryPlugins->LoadPlugin(plugin, params);
+        const std::string location = options_.DirectoryPlugins->GetLocationId();
+        if (location.empty()) {
+            LogGeneral("LocationID not available", 1);
+        } else {
+            session_.SetLocationId(location);
+            LogGeneral("LocationID currently: " + session_.GetLocationId(), 1);
+        }
+    } catch (const std::exception& e) {
+        if (options_.DirectoryPlugins) options_.DirectoryPlugins->UnloadPlugin();
+        ShowErrorMsg(std::string("Error initializing AD plugin: x-ray configuration disabled\r\n"
+                                 "Active Directory connection is only possible when running on a domain client\r\n") +
+                     e.what());
     }
 }
 
@@ -583,9 +634,16 @@ pv::TPatient& TObAppCore::GetCurrentPatient()
     return *patient_;
 }
 
-bool TObAppCore::IsFunctionAllowed(int32_t FunctionId, int32_t Argument)
+bool TObAppCore::IsFunctionAllowed(int32_t FunctionId, int32_t Silent)
 {
-    return options_.IsFunctionAllowed ? options_.IsFunctionAllowed(FunctionId, Argument) : true;
+    return roleMgr_->IsFunctionAllowed(FunctionId, Silent != 0);
+}
+
+bool TObAppCore::IsAccessAllowed()
+{
+    if (roleMgr_->IsActive()) return true;
+    if (GdCommonSettings && GdCommonSettings->eam) return Gd && Gd->FullAccess;
+    return true;
 }
 
 }  // namespace orbenta

@@ -16,10 +16,12 @@
 #include "app/core/AppCoreIntf.h"
 #include "app/core/CentralDb.h"
 #include "app/core/CoreStages.h"
+#include "app/core/DirectoryPluginsIntf.h"
 #include "app/core/DriverManagerIntf.h"
 #include "app/core/HelpViewerIntf.h"
 #include "app/core/ProgramVersion.h"
 #include "app/core/StorageServices.h"
+#include "app/roles/UserRoleMgr.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/LocalSettingsMgr.h"
@@ -64,8 +66,9 @@ struct TObAppCoreOptions {
     TProgramVersion Version = ProgramVersion();
     // The program's help viewer (not owned; none: help requests show nothing).
     IHelpViewer* Help = nullptr;
-    // The role manager's answer for a numbered function; everything is allowed without one.
-    std::function<bool(int32_t FunctionId, int32_t Argument)> IsFunctionAllowed;
+    // The directory plug-ins that report the workstation's location (not owned; none: a configured
+    // plug-in cannot be loaded, which is reported).
+    IDirectoryPlugins* DirectoryPlugins = nullptr;
 };
 
 class TObAppCore : public THvxInterfacedObject,
@@ -92,6 +95,7 @@ public:
     TObDbController* GetDbController() override { return controller_.get(); }
     TObDbConnectionFactoryList* GetFactoryList() override { return factories_.get(); }
     IObSettingsMgr* GetSettingsMgr() override;
+    TRoleMgr* GetRoleMgr() override { return roleMgr_.get(); }
     void GetAppInfo(TObAppInfo& Info) override { Info = appInfo_; }
 
     // ---- host interfaces, routed to the virtual operations below ----
@@ -185,7 +189,11 @@ public:
     const TPatientData* CurrentPatient() const { return currentPatient_; }
     pv::TDentist& GetCurrentDentist();
     pv::TPatient& GetCurrentPatient();
-    bool IsFunctionAllowed(int32_t FunctionId, int32_t Argument);
+    // The role manager's answer; Silent (not 0) shows nothing when the function is refused.
+    bool IsFunctionAllowed(int32_t FunctionId, int32_t Silent);
+    // Whether patients may be opened: always while user roles are in force; otherwise, when the
+    // common setting eam is on, only while a practice program has granted full access.
+    bool IsAccessAllowed();
 
     TLocalPersistentValuesMgr& LocalValues() { return *localValues_; }
 
@@ -200,6 +208,8 @@ private:
     void Undo(uint8_t From);
     bool LoadLanguage();
     bool OpenLocalSettings();
+    bool BindUserRoles();
+    void InitLocation();
     bool OpenDriverManager();
     bool LoadDriverPackageSettings();
     void RequestValues();
@@ -227,6 +237,7 @@ private:
     std::unique_ptr<TApplicationBaseCore> baseCore_;
     TApplicationBaseCore* previousBaseCore_ = nullptr;
     IntfPtr<IInterface> host_;
+    std::unique_ptr<TRoleMgr> roleMgr_;
     TCoreStageMachine stages_;
 };
 

@@ -65,6 +65,10 @@ public:
     bool LinkedMode = false;
     bool SkipDatabaseCheck = false;
     bool ForcedClose = false;
+    // Full access granted by a linked practice program, and the user it named; patients open only
+    // with it while the common setting eam is on and user roles are not in force.
+    bool FullAccess = false;
+    std::string FullAccessUser;
 };
 
 // Created empty by the application core at start-up and freed at shutdown; null before and after.

@@ -2,6 +2,7 @@
 // virtual operations, and the climb of a whole start-up to the open database and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,10 @@
 
 #include "app/tests/core/DriverManagerDouble.h"
 #include "app/core/ObAppCore.h"
+#include "app/core/StartupGlobals.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/GdCommonSettings.h"
+#include "foundation/testing/SettingsMgrTestDouble.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/SessionMgrIntf.h"
 #include "foundation/tests/TestSupport.h"
@@ -45,6 +49,7 @@ public:
     }
     void ShowHint(const std::string& Text) override { Hints.push_back(Text); }
     void StageChanged(uint8_t OldStage) override { Changes.push_back({OldStage, GetStage()}); }
+    void RoleChanged(bool) override { RoleChanges.push_back(GetRoleMgr()->GetRole()); }
 
     struct TLog {
         std::string Text;
@@ -53,6 +58,14 @@ public:
     std::vector<TLog> Logs;
     std::vector<std::string> Hints;
     std::vector<std::pair<int, int>> Changes;
+    std::vector<TRoleID> RoleChanges;
+    std::vector<std::string> LogsOfKind(int32_t Kind) const
+    {
+        std::vector<std::string> texts;
+        for (const TLog& l : Logs)
+            if (l.Kind == Kind) texts.push_back(l.Text);
+        return texts;
+    }
     std::vector<std::string> Errors() const
     {
         std::vector<std::string> errors;
@@ -80,7 +93,8 @@ protected:
         SetDbBackendClasses(dbbFirebird, {});
         StorageTest::TearDown();
     }
-    std::unique_ptr<TRecordingCore> NewCore()
+    std::unique_ptr<TRecordingCore> NewCore() { return std::make_unique<TRecordingCore>(Options()); }
+    TObAppCoreOptions Options()
     {
         TObAppCoreOptions options;
         options.DriverManager = &drivers;
@@ -88,8 +102,7 @@ protected:
         options.PrepareDefaultDatabase = nullptr;
         options.DefaultServerFolder = temp.PathOf("data/Orbenta/Server");
         options.Wait = [](int32_t) {};
-        auto core = std::make_unique<TRecordingCore>(options);
-        return core;
+        return options;
     }
 
     testing_support::TTempFolder temp{"app-core"};
@@ -175,6 +188,102 @@ TEST_F(AppCoreTest, CheckUserIniAnswersWhetherTheUsersOwnIniChanged)
     EXPECT_FALSE(core->CheckUserIni());
 
     ObSettingsMgr = previous;
+}
+
+class TDirectoryPluginsDouble : public IDirectoryPlugins {
+public:
+    void LoadPlugin(int32_t Number, const std::string& Params) override
+    {
+        Calls.push_back("load " + std::to_string(Number) + " " + Params);
+        if (!LoadError.empty()) throw Exception(LoadError);
+    }
+    std::string GetLocationId() override { return Location; }
+    void UnloadPlugin() override { Calls.push_back("unload"); }
+    std::vector<std::string> Calls;
+    std::string Location, LoadError;
+};
+
+// The user roles: bound with the local settings (the core listens from then on), loaded once the
+// database is open, and with them the location that the directory plug-in reports.
+TEST_F(AppCoreTest, UserRolesAreBoundAtThreeAndLoadedWithTheLocationAtNine)
+{
+    TDirectoryPluginsDouble plugins;
+    plugins.Location = "Room 4";
+    TObAppCoreOptions options = Options();
+    options.DirectoryPlugins = &plugins;
+    TRecordingCore core(options);
+    core.SetSettingsProfile("O3");
+    core.RequestStage(StageLocalSettings);
+    TRoleMgr& roles = *core.GetRoleMgr();
+    EXPECT_EQ(102u, roles.Functions().Items().size());
+    EXPECT_FALSE(roles.IsActive());
+    roles.SetRole(riPower, false);
+    EXPECT_EQ(std::vector<TRoleID>{riPower}, core.RoleChanges);
+
+    // The stored configuration names Basic as the default role; the plug-in is number 2.
+    TRoleMgr stored;
+    stored.CreateLists();
+    stored.Configuration().Roles[riNone].IsDefault = false;
+    stored.Configuration().Roles[riBasic].IsDefault = true;
+    TSettingsMgrTestDouble settings(temp.Path());
+    IObSettingsMgr* previous = ObSettingsMgr;
+    ObSettingsMgr = &settings;
+    stored.SaveConfig();
+    auto programSettings = std::make_unique<TProgramSettings>();
+    programSettings->ADirPluginID = 2;
+    std::swap(GdSettings, programSettings);
+
+    // The climb to the open database goes as on a first start, without a settings manager.
+    ObSettingsMgr = previous;
+    core.RequestStage(StageDbOpen);
+    ASSERT_EQ(StageDbOpen, core.GetStage());
+    ObSettingsMgr = &settings;
+    core.RequestStage(StageRolesAndLocation);
+    EXPECT_EQ(StageRolesAndLocation, core.GetStage());
+    EXPECT_TRUE(roles.IsActive());
+    EXPECT_EQ(riBasic, roles.GetRole());
+    EXPECT_EQ(riBasic, core.RoleChanges.back());
+    EXPECT_TRUE(core.Errors().empty()) << core.Errors()[0];
+    EXPECT_EQ(std::vector<std::string>{"load 2 "}, plugins.Calls);
+    EXPECT_EQ("Room 4", core.GetSessionData()->GetLocationId());
+    const auto general = core.LogsOfKind(2);
+    EXPECT_NE(general.end(), std::find(general.begin(), general.end(), "LocationID currently: Room 4"));
+    EXPECT_TRUE(core.IsFunctionAllowed(2011, 1));  // Basic may close a patient
+    EXPECT_FALSE(core.IsFunctionAllowed(1000, 1));
+
+    // A plug-in that cannot be loaded is reported and unloaded; the stage is reached all the same.
+    core.StageDown(StageDbOpen);
+    EXPECT_EQ((std::vector<std::string>{"load 2 ", "unload"}), plugins.Calls);
+    plugins.Calls.clear();
+    plugins.LoadError = "no domain";
+    core.RequestStage(StageRolesAndLocation);
+    EXPECT_EQ(StageRolesAndLocation, core.GetStage());
+    EXPECT_EQ((std::vector<std::string>{"load 2 ", "unload"}), plugins.Calls);
+    ASSERT_EQ(1u, core.Errors().size());
+    EXPECT_EQ("Error initializing AD plugin: x-ray configuration disabled\r\nActive Directory connection is only "
+              "possible when running on a domain client\r\nno domain",
+              core.Errors()[0]);
+
+    std::swap(GdSettings, programSettings);
+    ObSettingsMgr = previous;
+}
+
+TEST_F(AppCoreTest, PatientAccessNeedsTheLinkedProgramOnlyWhenRolesAreOffAndEamIsOn)
+{
+    auto core = NewCore();
+    EXPECT_TRUE(core->IsAccessAllowed());  // no common settings yet
+    TGdCommonSettings common;
+    common.eam = true;
+    TGdCommonSettings* previous = GdCommonSettings;
+    GdCommonSettings = &common;
+    EXPECT_FALSE(core->IsAccessAllowed());
+    Gd->FullAccess = true;
+    EXPECT_TRUE(core->IsAccessAllowed());
+    Gd->FullAccess = false;
+    core->GetRoleMgr()->CreateLists();
+    core->GetRoleMgr()->SetActive(true);
+    EXPECT_TRUE(core->IsAccessAllowed());  // roles in force decide on their own
+    GdCommonSettings = previous;
 }
 
 TEST_F(AppCoreTest, ChangingTheProfileClosesEverythingFirst)

@@ -15,6 +15,7 @@
 #include "app/core/ObAppCore.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/testing/SettingsMgrTestDouble.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
 #include "foundation/values/PersistentValues.h"
 #include "model/records/DentistData.h"
@@ -29,40 +30,7 @@ namespace {
 using testing_support::MessageOf;
 using testing_support::TDriverManagerDouble;
 
-// Named values in memory, by scope and name; every other operation is out of these tests' reach.
-class TSettingsMgrDouble : public THvxInterfacedObject, public IObSettingsMgr {
-public:
-    TSettingsMgrDouble() { SetRefCounting(false); }
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IObSettingsMgr>(this, iid, obj); }
-    std::unique_ptr<TCustomIniFile> OpenDbIni(const std::string&, int32_t) override { return nullptr; }
-    bool ValuesExist(const std::string& Name, int32_t Scope) override { return stored.count({Scope, Name}) > 0; }
-    void LoadValuesEx(const std::string& Name, int32_t Scope, IntfPtr<IPersistentValues>& Values) override
-    {
-        Values = TPersistentValues::Create("");
-        if (auto it = stored.find({Scope, Name}); it != stored.end()) it->second->ExportTo(Values.get());
-    }
-    void SaveValues(const std::string& Name, int32_t Scope, IPersistentValues* Values) override
-    {
-        IntfPtr<IPersistentValues> copy = TPersistentValues::Create("");
-        Values->ExportTo(copy.get());
-        stored[{Scope, Name}] = copy;
-    }
-    bool CopyCommonToUser(const std::string&) override { return false; }
-    bool CopyUserToCommon(const std::string&) override { return false; }
-    void LoadFormPlacement(QWidget*, int32_t, int32_t) override {}
-    void LoadFormPlacementEx(QWidget*, int32_t, int32_t, int32_t, int32_t) override {}
-    void SaveFormPlacement(QWidget*) override {}
-    std::string GetMainIniFileName() override { return {}; }
-    std::string GetUserMainIniFileName() override { return {}; }
-    std::string GetCommonIniFileName() override { return {}; }
-    std::string GetUserIniFileName() override { return {}; }
-    std::string GetRoamingIniFileName() override { return {}; }
-    bool GroupExists(const std::string&) override { return false; }
-    void EnsureGroupIni(const std::string&) override {}
-    void DeleteGroup(const std::string&) override {}
-
-    std::map<std::pair<int32_t, std::string>, IntfPtr<IPersistentValues>> stored;
-};
+using TSettingsMgrDouble = TSettingsMgrTestDouble;
 
 class TRecordingCore : public TObAppCore {
 public:
@@ -146,7 +114,7 @@ TEST_F(PackageHostTest, EveryIdentityOfTheTableGivesTheSameOperations)
     EXPECT_EQ(GlobalLangManager->GetLocaleId(), basic->GetLanguageLcid());
     EXPECT_EQ(table->GetLanguageLcid(), table->GetLocaleId());
     EXPECT_EQ("", table->QueryText1() + table->QueryText2() + table->QueryText3());
-    EXPECT_TRUE(table->IsFunctionAllowed(1500, 0));  // no role manager: nothing is refused
+    EXPECT_TRUE(table->IsFunctionAllowed(1500, 0));  // roles are not in force before the database opens
 }
 
 TEST_F(PackageHostTest, NamedValuesOpenTheLocalSettingsFirst)

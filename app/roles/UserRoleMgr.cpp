@@ -1,0 +1,163 @@
+#include "app/roles/UserRoleMgr.h"
+
+#include <algorithm>
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/StrSerializer.h"
+#include "foundation/util/Base64.h"
+#include "foundation/util/LogCategories.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
+
+namespace orbenta {
+namespace {
+
+constexpr const char* ConfigName = "UserRolesConfig";
+constexpr const char* ConfigSection = "UserRolesConfig";
+
+std::unique_ptr<TCustomIniFile> OpenConfig()
+{
+    if (!ObSettingsMgr) throw Exception("The settings manager is not installed");
+    std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni(ConfigName, GROUP_AD);
+    if (!ini) throw Exception("The user-role configuration could not be opened");
+    return ini;
+}
+
+}  // namespace
+
+TRoleFunctionList& TRoleMgr::Functions()
+{
+    if (!functions_) functions_ = std::make_unique<TRoleFunctionList>();
+    return *functions_;
+}
+
+void TRoleMgr::ResetConfiguration() { configuration_.ResetDefaults(Functions()); }
+
+void TRoleMgr::CreateLists()
+{
+    functions_ = std::make_unique<TRoleFunctionList>();
+    ResetConfiguration();
+    ResetToDefaultRole(false);
+}
+
+void TRoleMgr::LoadConfig()
+{
+    try {
+        ResetConfiguration();
+        std::unique_ptr<TCustomIniFile> ini = OpenConfig();
+        passwordMD5_ = ini->ReadString(ConfigSection, "PasswordMD5", "");
+        const std::string stored = ini->ReadString(ConfigSection, "RoleSettings", "");
+        std::string text;
+        if (stored.empty()) {
+            ShowErrorMsg(FormatErrorCode(RoleErrorEmptyConfig, true) + " " + GetLangStr(1936));
+        } else if (!TryDecodeBase64(stored, text)) {
+            ShowErrorMsg("Base64: Incorrect string format");
+        } else {
+            try {
+                TStrSerializerFrom serializer(text);
+                configuration_.Load(serializer, Functions());
+            } catch (const std::exception& e) {
+                // Never a half-read configuration: back to the defaults.
+                ResetConfiguration();
+                ShowErrorMsg(std::string(e.what()) + ". " + GetLangStr(1963));
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+    // The stored switch is not read: after loading, role checking is always on.
+    SetActive(true);
+}
+
+void TRoleMgr::SaveConfig()
+{
+    TStrSerializerTo serializer;
+    configuration_.Save(serializer);
+    std::unique_ptr<TCustomIniFile> ini = OpenConfig();
+    ini->WriteString(ConfigSection, "RolesEnabled", active_ ? "1" : "0");
+    ini->WriteString(ConfigSection, "PasswordMD5", passwordMD5_);
+    ini->WriteString(ConfigSection, "RoleSettings", EncodeBase64(serializer.Text));
+    ini->UpdateFile();
+}
+
+bool TRoleMgr::IsFunctionAllowed(int32_t FuncID, bool Silent)
+{
+    if (!active_) return true;
+    const TRoleFunction& function = Functions().Get(FuncID);
+    const bool allowed = function.Enabled && (function.Enabled->FuncEnabled & RoleBit(role_)) != 0;
+    if (!allowed && !Silent) ShowNotAllowed(FuncID);
+    return allowed;
+}
+
+bool TRoleMgr::IsFunctionAllowedFor(int32_t FuncID, const std::vector<TDateTime>& Args, bool Silent)
+{
+    bool allowed = IsFunctionAllowed(FuncID, true);
+    if (allowed && active_) {
+        const TRoleFunction& function = Functions().Get(FuncID);
+        allowed = function.Settings && function.Settings->TestEnabled(Args);
+    }
+    if (!allowed && !Silent) ShowNotAllowed(FuncID);
+    return allowed;
+}
+
+void TRoleMgr::ShowNotAllowed(int32_t FuncID)
+{
+    const TRoleFunction& function = Functions().Get(FuncID);
+    ShowErrorMsg(FormatErrorCode(RoleErrorNotAllowed, true) + " " +
+                 Format(GetLangStr(2031), function.Name, configuration_.Roles[role_].RoleName));
+}
+
+void TRoleMgr::SetRole(TRoleID Role, bool Force)
+{
+    const std::string name = RoleIdName(Role);
+    if (!Force && Role == role_) {
+        LogLink("Role already set: " + name, 1);
+        return;
+    }
+    LogLink((Force ? "Forcing new role: " : "New role: ") + name, 1);
+    role_ = Role;
+    // From the last added to the first; a listener may remove itself or others meanwhile, and the
+    // walk then goes on from the new end of the list.
+    size_t i = listeners_.size();
+    while (i > 0) {
+        --i;
+        if (i >= listeners_.size()) {
+            if (listeners_.empty()) break;
+            i = listeners_.size() - 1;
+        }
+        listeners_[i]->RoleChanged(false);
+    }
+}
+
+TRoleID TRoleMgr::GetDefaultRole() const
+{
+    for (const TRoleSetting& role : configuration_.Roles)
+        if (role.IsDefault) return role.RoleID;
+    return riNone;
+}
+
+void TRoleMgr::ResetToDefaultRole(bool Force) { SetRole(GetDefaultRole(), Force); }
+
+void TRoleMgr::SetActive(bool Active)
+{
+    if (Active == active_) return;
+    active_ = Active;
+    ResetToDefaultRole(true);
+}
+
+void TRoleMgr::AddListener(IRoleChangeListener* Listener)
+{
+    if (Listener && std::find(listeners_.begin(), listeners_.end(), Listener) == listeners_.end())
+        listeners_.push_back(Listener);
+}
+
+void TRoleMgr::RemoveListener(IRoleChangeListener* Listener)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), Listener), listeners_.end());
+}
+
+}  // namespace orbenta

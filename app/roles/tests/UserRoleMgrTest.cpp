@@ -1,0 +1,274 @@
+// The role manager: the function list and its defaults, the checks of the current role, role
+// changes told to the listeners, and the configuration stored for all workstations.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/roles/UserRoleMgr.h"
+#include "foundation/settings/StrSerializer.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/EnglishTexts.h"
+#include "foundation/testing/SettingsMgrTestDouble.h"
+#include "foundation/util/Base64.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+std::string MessageOf(const std::function<void()>& Action)
+{
+    try {
+        Action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+class TListener : public THvxInterfacedObject, public IRoleChangeListener {
+public:
+    TListener(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls)
+    {
+        SetRefCounting(false);
+    }
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        return QueryInterfaceOf<IRoleChangeListener>(this, iid, obj);
+    }
+    void RoleChanged(bool Flag) override
+    {
+        calls_.push_back(name_ + (Flag ? " true" : " false"));
+        if (OnChange) OnChange();
+    }
+    std::function<void()> OnChange;
+
+private:
+    std::string name_;
+    std::vector<std::string>& calls_;
+};
+
+class UserRoleMgrTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        previous = ObSettingsMgr;
+        ObSettingsMgr = &settings;
+        roles.CreateLists();
+    }
+    void TearDown() override { ObSettingsMgr = previous; }
+
+    std::string StoredKey(const std::string& Key)
+    {
+        TMemIniFile ini(temp.PathOf("9_UserRolesConfig.ini"));
+        return ini.ReadString("UserRolesConfig", Key, "");
+    }
+    void StoreConfiguration(const std::string& SerializedText)
+    {
+        TMemIniFile ini(temp.PathOf("9_UserRolesConfig.ini"));
+        ini.WriteString("UserRolesConfig", "RoleSettings", EncodeBase64(SerializedText));
+        ini.UpdateFile();
+    }
+    std::string SavedText()
+    {
+        std::string text;
+        EXPECT_TRUE(TryDecodeBase64(StoredKey("RoleSettings"), text));
+        return text;
+    }
+
+    testing_support::TTempFolder temp{"user-roles"};
+    TSettingsMgrTestDouble settings{temp.Path()};
+    IObSettingsMgr* previous = nullptr;
+    TCoreTestDouble core;
+    TRoleMgr roles;
+};
+
+TEST_F(UserRoleMgrTest, TheFunctionListHoldsEveryFunctionWithItsDefaultRoles)
+{
+    const auto& items = roles.Functions().Items();
+    ASSERT_EQ(102u, items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_NE(0, items[i].DefaultRoles & RoleBit(riAdmin)) << items[i].Name;
+        if (i > 0) EXPECT_LT(items[i - 1].FuncID, items[i].FuncID);
+    }
+    const std::vector<std::pair<int32_t, uint16_t>> defaults = {
+        {4006, 0x10}, {1000, 0x18}, {3000, 0x1C}, {2518, 0x1E}, {4013, 0x1F}, {6004, 0x1F}};
+    for (const auto& [id, roleBits] : defaults) {
+        EXPECT_EQ(roleBits, roles.Functions().Get(id).DefaultRoles) << id;
+        EXPECT_EQ(roleBits, roles.Configuration().FunctionsEnabled.at(id).FuncEnabled) << id;
+    }
+    EXPECT_EQ("View-StatusView-CT recordings", roles.Functions().Get(2518).Name);
+    EXPECT_NE(nullptr, roles.Functions().Get(3000).Settings);  // image deletion has its days
+    EXPECT_EQ("Error code #7001: FunctionList: FuncID 0042 not found", MessageOf([&] { roles.Functions().Get(42); }));
+}
+
+TEST_F(UserRoleMgrTest, TheCurrentRoleDecidesOnceCheckingIsOn)
+{
+    // Off: everything, even an unknown number, without a look-up or a message.
+    EXPECT_TRUE(roles.IsFunctionAllowed(42, false));
+    EXPECT_TRUE(roles.IsFunctionAllowed(4006, false));
+
+    roles.SetActive(true);
+    EXPECT_EQ(riNone, roles.GetRole());
+    EXPECT_TRUE(roles.IsFunctionAllowed(4013, false));
+    EXPECT_FALSE(roles.IsFunctionAllowed(1000, true));
+    EXPECT_TRUE(core.LogsAt(3).empty());
+    EXPECT_FALSE(roles.IsFunctionAllowed(1000, false));
+    EXPECT_EQ(std::vector<std::string>{"Error code #6001: function Clinic-Open is disabled by role None"},
+              core.LogsAt(3));
+    EXPECT_EQ("Error code #7001: FunctionList: FuncID 0042 not found",
+              MessageOf([&] { roles.IsFunctionAllowed(42, true); }));
+
+    roles.SetRole(riPower, false);
+    EXPECT_TRUE(roles.IsFunctionAllowed(1000, false));
+    EXPECT_FALSE(roles.IsFunctionAllowed(4006, true));
+    roles.SetRole(riAdmin, false);
+    EXPECT_TRUE(roles.IsFunctionAllowed(4006, true));
+}
+
+TEST_F(UserRoleMgrTest, ImageDeletionIsAllowedUntilTheEndOfItsLastDay)
+{
+    TFuncSettingsImageDelete days;
+    const TDateTime taken = EncodeDate(2026, 12, 17) + 10.0 / 24;
+    const TDateTime lastMillisecond = EncodeDate(2026, 12, 17) + 86399999.0 / 86400000.0;
+    EXPECT_TRUE(days.TestEnabledAt({taken}, lastMillisecond));
+    EXPECT_FALSE(days.TestEnabledAt({taken}, EncodeDate(2026, 12, 18) + 0.5 / 86400));
+    days.DaysAllowed = 3;
+    EXPECT_TRUE(days.TestEnabledAt({taken}, EncodeDate(2026, 12, 19) + 0.99));
+    EXPECT_FALSE(days.TestEnabledAt({taken}, EncodeDate(2026, 12, 20)));
+    EXPECT_EQ("Error code #7005: TestEnabled: Invalid arguments for ImageDeleteWithin",
+              MessageOf([&] { days.TestEnabledAt({}, taken); }));
+
+    roles.SetActive(true);
+    roles.SetRole(riBasic, false);
+    EXPECT_TRUE(roles.IsFunctionAllowedFor(3000, {Now()}, false));
+    EXPECT_FALSE(roles.IsFunctionAllowedFor(3000, {Now() - 2}, false));
+    EXPECT_FALSE(roles.IsFunctionAllowedFor(3001, {Now()}, true));  // no settings: no test to pass
+    EXPECT_EQ(std::vector<std::string>{"Error code #6001: function Image-Delete is disabled by role Basic"},
+              core.LogsAt(3));
+}
+
+TEST_F(UserRoleMgrTest, ListenersHearEveryRoleChangeLastAddedFirst)
+{
+    std::vector<std::string> calls;
+    TListener first("first", calls), second("second", calls), third("third", calls);
+    roles.AddListener(&first);
+    roles.AddListener(&second);
+    roles.AddListener(&second);  // listed once
+    roles.AddListener(&third);
+
+    roles.SetRole(riNone, false);  // the role it has: only logged
+    EXPECT_TRUE(calls.empty());
+    roles.SetRole(riNone, true);
+    EXPECT_EQ((std::vector<std::string>{"third false", "second false", "first false"}), calls);
+
+    // A listener that removes others while it is told: the walk goes on from the new end.
+    calls.clear();
+    third.OnChange = [&] {
+        roles.RemoveListener(&third);
+        roles.RemoveListener(&second);
+    };
+    roles.SetRole(riBasic, false);
+    EXPECT_EQ((std::vector<std::string>{"third false", "first false"}), calls);
+
+    std::vector<std::string> logs;
+    for (const auto& call : core.Logs())
+        if (call.Category == 3) logs.push_back(call.Text);
+    // The first line is from building the lists, which selects the default role it already has.
+    EXPECT_EQ((std::vector<std::string>{"Role already set: riNone", "Role already set: riNone",
+                                        "Forcing new role: riNone", "New role: riBasic"}),
+              logs);
+    roles.RemoveListener(&first);
+}
+
+TEST_F(UserRoleMgrTest, TheConfigurationIsStoredForAllWorkstationsAndReadBack)
+{
+    TRoleConfiguration& config = roles.Configuration();
+    config.Roles[riBasic].RoleName = "Assistant \"A\"";
+    config.Roles[riBasic].IsDefault = true;
+    config.Roles[riNone].IsDefault = false;
+    config.FunctionsEnabled.at(1000).FuncEnabled = 0x1C;
+    static_cast<TFuncSettingsImageDelete&>(*config.FunctionSettings.at(3000)).DaysAllowed = 30;
+    roles.SetPasswordMD5("0CC175B9C0F1B6A831C399E269772661");
+    roles.SaveConfig();
+
+    EXPECT_EQ("0", StoredKey("RolesEnabled"));
+    EXPECT_EQ("0CC175B9C0F1B6A831C399E269772661", StoredKey("PasswordMD5"));
+    const std::string text = SavedText();
+    EXPECT_EQ(0u, text.find("RoleConfiguration~(Version~105|RoleSettings~[RoleSetting~(RoleName~\"None\"|"
+                            "ExtRoleIDList~\"ExtNone\"|IsDefault~0)|"));
+    EXPECT_NE(std::string::npos, text.find("RoleName~\"Assistant \"\"A\"\"\"|ExtRoleIDList~\"ExtBasic\"|IsDefault~1"));
+    EXPECT_NE(std::string::npos, text.find("FunctionEnabled~(FuncID~1000|FuncEnabled~$001C)"));
+    const std::string end = "|FunctionSettings~[FunctionSetting~(FuncID~3000|FuncSettingsImageDelete~(DaysAllowed~30))])";
+    EXPECT_EQ(end, text.substr(text.size() - end.size()));
+
+    TRoleMgr other;
+    other.CreateLists();
+    std::vector<std::string> calls;
+    TListener listener("listener", calls);
+    other.AddListener(&listener);
+    other.LoadConfig();
+    EXPECT_TRUE(core.LogsAt(3).empty());
+    EXPECT_TRUE(other.IsActive());
+    EXPECT_EQ(riBasic, other.GetRole());  // the stored default role, chosen afresh
+    EXPECT_EQ(std::vector<std::string>{"listener false"}, calls);
+    EXPECT_EQ("0CC175B9C0F1B6A831C399E269772661", other.GetPasswordMD5());
+    EXPECT_EQ("Assistant \"A\"", other.Configuration().Roles[riBasic].RoleName);
+    EXPECT_TRUE(other.IsFunctionAllowed(1000, true));
+    EXPECT_EQ(30, static_cast<TFuncSettingsImageDelete&>(*other.Functions().Get(3000).Settings).DaysAllowed);
+    other.RemoveListener(&listener);
+}
+
+TEST_F(UserRoleMgrTest, AStoredConfigurationThatCannotBeUsedLeavesTheDefaults)
+{
+    roles.Configuration().FunctionsEnabled.at(1000).FuncEnabled = 0x1F;
+    roles.SaveConfig();
+    const std::string good = SavedText();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct TCase {
+        const char* Name;
+        std::string Stored;  // serializer text; "-" stores text that is not base64
+        std::string Message;
+    };
+    const std::vector<TCase> cases = {
+        {"empty", "", "Error code #7003: User security configuration in database is empty. Setting defaults."},
+        {"too new", replaced("Version~105", "Version~106"),
+         "Error code #7009: RoleConfiguration: data is too new version: 1.06. Setting defaults"},
+        {"unknown function", replaced("FuncID~1000|", "FuncID~42|"),
+         "Error code #7001: FunctionsEnabled: FuncID 0042 not found. Setting defaults"},
+        {"not base64", "-", "Base64: Incorrect string format"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemIniFile ini(temp.PathOf("9_UserRolesConfig.ini"));
+        ini.WriteString("UserRolesConfig", "RoleSettings", c.Stored == "-" ? "#not*base64" : EncodeBase64(c.Stored));
+        ini.UpdateFile();
+        TRoleMgr other;
+        other.CreateLists();
+        other.LoadConfig();
+        const std::vector<std::string> errors = core.LogsAt(3);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(c.Message, errors.back());
+        EXPECT_TRUE(other.IsActive());  // RolesEnabled "0" was stored: checking is on regardless
+        EXPECT_EQ(0x18, other.Configuration().FunctionsEnabled.at(1000).FuncEnabled);
+    }
+
+    // A stored list without a function keeps that function's default.
+    StoreConfiguration(replaced("FunctionEnabled~(FuncID~4013|FuncEnabled~$001F)|", ""));
+    TRoleMgr other;
+    other.CreateLists();
+    other.LoadConfig();
+    EXPECT_EQ(0x1F, other.Configuration().FunctionsEnabled.at(4013).FuncEnabled);
+    EXPECT_EQ(0x1F, other.Configuration().FunctionsEnabled.at(1000).FuncEnabled);
+    EXPECT_TRUE(other.IsFunctionAllowed(4013, true));
+}
+
+}  // namespace
+}  // namespace orbenta
