@@ -17,6 +17,7 @@ namespace orbenta {
 class TDbDeviceConnection;
 class TDbDeviceCombination;
 class TDbButtonSet;
+class TDbButtonSets;
 class TDbAssignment;
 class TDbPrinterProfile;
 class TDbWorkstation;
@@ -43,7 +44,9 @@ struct IO3DbMxSettingsConnection : virtual IInterface {
     virtual void InsertDeviceCombination(TDbDeviceCombination& Combination) = 0;
     virtual void DeleteDeviceCombination(int32_t CombinationID) = 0;
     virtual void UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts) = 0;
-    virtual void GetButtonSets(IntfPtr<IObDbDataSet>& ButtonSets) = 0;
+    // Appends every stored button set with its four buttons to ButtonSets, each made by the
+    // list's CreateItem (the list is not cleared); answers the number of sets the list then holds.
+    virtual int32_t GetButtonSets(TDbButtonSets& ButtonSets) = 0;
     virtual bool LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet) = 0;
     virtual void InsertButtonSet(TDbButtonSet& ButtonSet) = 0;
     virtual void UpdateButtonSet(TDbButtonSet& ButtonSet) = 0;

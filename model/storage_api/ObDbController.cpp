@@ -739,9 +739,9 @@ void TObDbController::UpdateDeviceCombination(TDbDeviceCombination& Combination,
 {
     Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceCombination, Combination, Parts);
 }
-void TObDbController::GetButtonSets(IntfPtr<IObDbDataSet>& ButtonSets)
+int32_t TObDbController::GetButtonSets(TDbButtonSets& ButtonSets)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetButtonSets, ButtonSets);
+    return Forward(mxSettings_, &IO3DbMxSettingsConnection::GetButtonSets, ButtonSets);
 }
 bool TObDbController::LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet)
 {

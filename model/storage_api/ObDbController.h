@@ -267,7 +267,7 @@ public:
     void InsertDeviceCombination(TDbDeviceCombination& Combination) override;
     void DeleteDeviceCombination(int32_t CombinationID) override;
     void UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts) override;
-    void GetButtonSets(IntfPtr<IObDbDataSet>& ButtonSets) override;
+    int32_t GetButtonSets(TDbButtonSets& ButtonSets) override;
     bool LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet) override;
     void InsertButtonSet(TDbButtonSet& ButtonSet) override;
     void UpdateButtonSet(TDbButtonSet& ButtonSet) override;

@@ -7,25 +7,20 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
+#include "storage/firebird/Ob3FirebirdUtils.h"
 #include "storage/firebird/datasets/FbServiceDataSets.h"
 
 namespace orbenta {
 
 namespace {
 
-// A scope part as a parameter: an empty part does not qualify the value and passes as null.
-void SetScopePart(fb::TFbQuery& Query, std::string_view Param, const std::string& Part)
-{
-    if (Part.empty()) Query.SetNull(Param);
-    else Query.SetString(Param, Part);
-}
-
+// The scope parts as parameters: an empty part does not qualify the value and passes as null.
 void SetScopeParams(fb::TFbQuery& Query, const TSettingsScope& Scope)
 {
-    SetScopePart(Query, "LocationID", Scope.LocationID);
-    SetScopePart(Query, "ComputerName", Scope.ComputerName);
-    SetScopePart(Query, "ClientName", Scope.ClientName);
-    SetScopePart(Query, "UserName", Scope.UserName);
+    SetStoredTextOrNull(Query, "LocationID", Scope.LocationID);
+    SetStoredTextOrNull(Query, "ComputerName", Scope.ComputerName);
+    SetStoredTextOrNull(Query, "ClientName", Scope.ClientName);
+    SetStoredTextOrNull(Query, "UserName", Scope.UserName);
 }
 
 // The value column of an open procedure result; null (nothing stored) reads as empty.

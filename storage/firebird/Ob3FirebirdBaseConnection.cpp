@@ -125,7 +125,7 @@ HRESULT TOb3FirebirdBaseConnection::QueryInterface(const TGUID& iid, void** obj)
                             IO3DbMoveImageConnection, IO3DbDeletedImages, IO3DbSavedDateConnection,
                             IO3DbStatisticsConnection, IO3DbSettingsConnection, IO3DbLogConnection,
                             IO3DbPrinterProfilesConnection, IO3DbWorkstationsConnection, IO3DbReplicationConnection,
-                            IO3DbReplicationV1Connection>(this, iid, obj);
+                            IO3DbReplicationV1Connection, IO3DbMxSettingsConnection>(this, iid, obj);
 }
 
 void TOb3FirebirdBaseConnection::SettingsChanged()

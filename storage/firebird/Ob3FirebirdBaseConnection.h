@@ -56,7 +56,8 @@ class TOb3FirebirdBaseConnection : public TFirebirdDbConnection,
                                    public IO3DbLogConnection,
                                    public IO3DbPrinterProfilesConnection,
                                    public IO3DbWorkstationsConnection,
-                                   public IO3DbReplicationV1Connection {
+                                   public IO3DbReplicationV1Connection,
+                                   public IO3DbMxSettingsConnection {
 public:
     // Fills the settings scope of this workstation (user, computer and terminal-client name).
     explicit TOb3FirebirdBaseConnection(TSettingsObjectDependencies* Dependencies);
@@ -169,6 +170,37 @@ public:
                                     TReplicationV1PatientInfo& Info) override;
     // The patient of its clinic and link is updated (Flag 0); no such patient: nothing happens.
     void Replication_UpdatePatient(TDbPatient& Patient, bool Touch) override;
+
+    // ---- IO3DbMxSettingsConnection (FbXrayDeviceSettings.cpp) ----
+    // Parts: dpAll, dpAllButSettings or dpSettingsOnly (an update with another value raises).
+    // A combination's category rows follow its settings: they are written again whenever the
+    // settings are, and a load of dpSettingsOnly rebuilds section "inform" from them. Loads of an
+    // unknown ID answer false; updates and deletes of one change nothing. Assignment IDs and
+    // names pass as stored (UTF-8), empty ones as null.
+    void GetDeviceConnections(IntfPtr<IObDbDataSet>& Connections) override;
+    bool LoadDeviceConnection(int32_t ConnectionID, TDbDeviceConnection& Connection, uint8_t Parts) override;
+    void InsertDeviceConnection(TDbDeviceConnection& Connection) override;
+    void DeleteDeviceConnection(int32_t ConnectionID) override;
+    void UpdateDeviceConnection(TDbDeviceConnection& Connection, uint8_t Parts) override;
+    void GetDeviceCombinations(IntfPtr<IObDbDataSet>& Combinations) override;
+    // dpSettingsOnly reads no combination row and answers true.
+    bool LoadDeviceCombination(int32_t CombinationID, TDbDeviceCombination& Combination, uint8_t Parts) override;
+    void InsertDeviceCombination(TDbDeviceCombination& Combination) override;
+    void DeleteDeviceCombination(int32_t CombinationID) override;
+    void UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts) override;
+    // The sets already in the list keep their buttons.
+    int32_t GetButtonSets(TDbButtonSets& ButtonSets) override;
+    bool LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet) override;
+    void InsertButtonSet(TDbButtonSet& ButtonSet) override;
+    void UpdateButtonSet(TDbButtonSet& ButtonSet) override;
+    void DeleteButtonSet(int32_t ButtonSetID) override;
+    void GetAssignments(IntfPtr<IObDbDataSet>& Assignments) override;
+    void LoadAssignments(const std::string& LocationID, const std::string& ComputerID, const std::string& ClientID,
+                         const std::string& UserID, IntfPtr<IObDbDataSet>& Assignments) override;
+    // The database refuses an assignment whose five IDs repeat another one's.
+    void InsertAssignment(TDbAssignment& Assignment) override;
+    void UpdateAssignment(TDbAssignment& Assignment) override;
+    void DeleteAssignment(int32_t AssignmentID) override;
 
     // ---- IO3DbReadConnection ----
     std::string GetDbVersion() override;

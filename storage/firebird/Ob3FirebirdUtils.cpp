@@ -34,6 +34,14 @@ void SetText(fb::TFbQuery& Query, std::string_view Name, const std::string& Text
     Query.SetString(Name, AnsiToUtf8(Text));
 }
 
+void SetStoredTextOrNull(fb::TFbQuery& Query, std::string_view Name, const std::string& Text)
+{
+    if (Text.empty())
+        Query.SetNull(Name);
+    else
+        Query.SetString(Name, Text);
+}
+
 void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value)
 {
     if (Value == 0)

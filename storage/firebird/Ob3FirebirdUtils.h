@@ -32,6 +32,8 @@ private:
     fb::TFbDatabase& component_;
 };
 
+// A text kept as stored (UTF-8); an empty one passes as null.
+void SetStoredTextOrNull(fb::TFbQuery& Query, std::string_view Name, const std::string& Text);
 // A text of the program's code page, passed in UTF-8.
 void SetText(fb::TFbQuery& Query, std::string_view Name, const std::string& Text);
 // A date-time of 0 is stored as null.

@@ -278,7 +278,11 @@ public:
     void InsertDeviceCombination(TDbDeviceCombination&) override { Call("InsertDeviceCombination"); }
     void DeleteDeviceCombination(int32_t) override { Call("DeleteDeviceCombination"); }
     void UpdateDeviceCombination(TDbDeviceCombination&, uint8_t) override { Call("UpdateDeviceCombination"); }
-    void GetButtonSets(IntfPtr<IObDbDataSet>& Out) override { Out = Rows("GetButtonSets"); }
+    int32_t GetButtonSets(TDbButtonSets& ButtonSets) override
+    {
+        Call("GetButtonSets");
+        return ButtonSets.GetCount();
+    }
     // Found; the stored set knows no ID of its own (the controller sets it).
     bool LoadButtonSet(int32_t, TDbButtonSet& ButtonSet) override
     {
