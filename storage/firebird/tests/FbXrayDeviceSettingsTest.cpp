@@ -453,10 +453,11 @@ TEST_F(FbXrayDeviceSettingsTest, UnicodeNamesSurviveAndLatin1ColumnsRefuseWhatTh
     const struct {
         std::string TDbAssignment::*Field;
         const char* Value;
-    } refused[] = {{&TDbAssignment::UserName, "Łukasz"},
-                   {&TDbAssignment::ComputerName, "ПК-1"},
-                   {&TDbAssignment::ClientName, "终端"},
-                   {&TDbAssignment::UserID, "ǅ"}};
+        const char* Param;
+    } refused[] = {{&TDbAssignment::UserName, "Łukasz", "USERNAME"},
+                   {&TDbAssignment::ComputerName, "ПК-1", "COMPUTERNAME"},
+                   {&TDbAssignment::ClientName, "终端", "CLIENTNAME"},
+                   {&TDbAssignment::UserID, "ǅ", "USERID"}};
     for (const auto& r : refused) {
         SCOPED_TRACE(r.Value);
         TDbAssignment b = Assignment(2, "", "PC2", "", "");
@@ -465,7 +466,10 @@ TEST_F(FbXrayDeviceSettingsTest, UnicodeNamesSurviveAndLatin1ColumnsRefuseWhatTh
             mx->InsertAssignment(b);
             ADD_FAILURE() << "stored";
         } catch (const Exception& e) {
-            EXPECT_NE(std::string::npos, e.Message.find("transliterate")) << e.Message;
+            EXPECT_NE(std::string::npos,
+                      e.Message.find(std::string("Characters outside ISO8859_1 (Latin-1) in parameter ") + r.Param +
+                                     "\n"))
+                << e.Message;
         }
     }
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MXASSIGNMENT;"), std::vector<std::string>{"1"});

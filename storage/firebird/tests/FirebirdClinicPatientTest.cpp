@@ -57,15 +57,6 @@ protected:
         }
         return links;
     }
-    // isql-fb's rows; the backend steps aside meanwhile (the embedded engine gives the file to one
-    // process at a time).
-    std::vector<std::string> Isql(const std::string& Select)
-    {
-        connection->SetActive(false);
-        std::vector<std::string> rows = IsqlRows(db.Path(), Select);
-        connection->SetConnected(true);
-        return rows;
-    }
 
     TOb3FirebirdBaseConnection* fb = nullptr;
 };
@@ -110,7 +101,7 @@ TEST_F(FirebirdClinicPatientTest, ClinicsRoundTripAndUnknownOnesReadEmpty)
         EXPECT_EQ(data.*field, read.Data()->*field);
     EXPECT_EQ(42, read.Data()->ClinicLocID);
     EXPECT_EQ(std::vector<std::string>{"Zahnarztpraxis Müller|Köln"},
-              Isql("select CLINICNAME || '|' || CITY from CLINIC;"));
+              Sql("select CLINICNAME || '|' || CITY from CLINIC;"));
 
     EXPECT_TRUE(fb->LocateClinic("Zahnarztpraxis Müller", "Nord", read));
     EXPECT_FALSE(fb->LocateClinic("Zahnarztpraxis Müller", "Süd", read));
@@ -189,13 +180,13 @@ TEST_F(FirebirdClinicPatientTest, PatientsRoundTripInUtf8)
     EXPECT_EQ(3, read.Data().StatusIndex);
     EXPECT_EQ(-1, read.Data().LastViewIx);
     EXPECT_EQ(std::vector<std::string>{"Ελένη|Иванова|!123"},
-              Isql("select FIRST_NAME || '|' || LAST_NAME || '|' || SSNNUMBER from PATIENT;"));
+              Sql("select FIRST_NAME || '|' || LAST_NAME || '|' || SSNNUMBER from PATIENT;"));
 
     // A birth date of 0 is stored as null and reads back as 0.
     data.BirthDate = 0;
     data.PatientID = id;
     fb->UpdatePatient(patient, 0, false);
-    EXPECT_EQ(std::vector<std::string>{"<null>"}, Isql("select DATEOFBIRTH from PATIENT;"));
+    EXPECT_EQ(std::vector<std::string>{"<null>"}, Sql("select DATEOFBIRTH from PATIENT;"));
     ASSERT_TRUE(fb->SelectPatient(1, PadIdKey30(id), read, false)) << "a padded ID is the same patient";
     EXPECT_EQ(0, read.Data().BirthDate);
 
@@ -226,7 +217,7 @@ TEST_F(FirebirdClinicPatientTest, AnotherClinicsPatientIsNeitherReadNorChanged)
     EXPECT_EQ("Patient " + id + " not found in clinic 2", MessageOf([&] { fb->UpdatePatientChangedDate(2, id); }));
     EXPECT_EQ("Exception in THvxDbO3Connection.DeletePatient: \r\n\r\nPatient " + id + " not found in clinic 2",
               MessageOf([&] { fb->DeletePatient(2, id, "own"); }));
-    EXPECT_EQ(std::vector<std::string>{"own|Berg"}, Isql("select PATIENTLINK || '|' || LAST_NAME from PATIENT;"));
+    EXPECT_EQ(std::vector<std::string>{"own|Berg"}, Sql("select PATIENTLINK || '|' || LAST_NAME from PATIENT;"));
     EXPECT_EQ(0, fb->TransactionDepth());
 
     fb->UpdateExternalPatientID(1, id, "renamed");
