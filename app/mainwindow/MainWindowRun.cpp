@@ -12,6 +12,7 @@
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "foundation/system/GlobalData.h"
 #include "platform/ui/MessageBoxProvider.h"
 
 namespace orbenta {
@@ -46,6 +47,9 @@ int RunWindow(TObAppCore& Core, int argc, char** argv)
             signalfd_siginfo info{};
             while (read(terminateFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
             }
+            // A request to end is not the user's close: tiny mode and the link question do not
+            // keep the program open.
+            if (Gd) Gd->ForcedClose = true;
             if (TObWindow* w = ObWindow()) w->close();
         });
     }

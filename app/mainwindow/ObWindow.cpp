@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
@@ -38,6 +39,8 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/ui/FormPlacementUi.h"
+#include "model/records/PatientData.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
@@ -130,6 +133,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
     sysTimer_ = new QTimer(this);
     sysTimer_->setObjectName("SysTimer");
     sysTimer_->setInterval(100);
+    connect(sysTimer_, &QTimer::timeout, this, [this] { OnSysTimer(); });
     EnableDatabaseCommands(false);
     resize(1024, 700);
     UpdateCaption();
@@ -283,6 +287,89 @@ void TObWindow::SetupAfterDatabaseOpen()
     }
     EnableDatabaseCommands(true);
     UpdateCaption();
+}
+
+void TObWindow::OnSysTimer()
+{
+    TObDbController* controller = core_.GetDbController();
+    const bool storageReady = controller != nullptr && controller->IsConnected();
+    if (patientCheckClock_.Tick(sysTimer_->interval(), Settings().CheckPatInterval, Settings().CheckPatEnabled,
+                                storageReady)) {
+        // A failed check is tried again at the next interval; the timer must not stop.
+        try {
+            CheckPatientImagesChanged();
+        } catch (const std::exception& e) {
+            LogDatabase(std::string("Checking patient images failed: ") + e.what(), llInfo);
+        }
+    }
+}
+
+void TObWindow::CheckPatientImagesChanged()
+{
+    const TPatientData* patient = core_.CurrentPatient();
+    TObDbController* controller = core_.GetDbController();
+    if (patient == nullptr || patient->PatientID.empty() || QApplication::activeModalWidget() != nullptr ||
+        controller == nullptr || !controller->IsConnected())
+        return;
+    LogDatabase("Checking patient images changed", llInfo);
+    if (checkedPatientId_ != patient->PatientID) {
+        checkedPatientId_ = patient->PatientID;
+        checkedPatientChange_ = patient->ChangedDate;
+    }
+    const IntfPtr<IO3DbReadConnection> reader = controller->GetInterface<IO3DbReadConnection>();
+    TDbPatient stored;
+    if (!reader || !reader->SelectPatient(patient->DentistID, patient->PatientID, stored, false)) return;
+    if (stored.Data().ChangedDate == checkedPatientChange_) return;
+    checkedPatientChange_ = stored.Data().ChangedDate;
+    PostPatientImagesChanged(1);
+}
+
+void TObWindow::PostTerminateRequest()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // The patient flow closes the patient on such a request; until it exists there is
+            // nothing to close.
+            if (Settings().InhibitLinkExit) return;
+            if (Gd) Gd->ForcedClose = true;
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+void TObWindow::PostWakeUp()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            LogGeneral("wm_wakeup received", llInfo);
+            if (Gd && Gd->WindowMode != 0) SetWindowMode(0, true);
+            if (windowState() & Qt::WindowMinimized)
+                setWindowState((windowState() & ~Qt::WindowMinimized) |
+                               (Settings().StartMaximized ? Qt::WindowMaximized : Qt::WindowNoState));
+            show();
+            raise();
+            activateWindow();
+            notebook_->setCurrentIndex(std::clamp(Settings().StatusViewMode, 0, notebook_->count() - 1));
+        },
+        Qt::QueuedConnection);
+}
+
+void TObWindow::PostSendToBack()
+{
+    QMetaObject::invokeMethod(this, [this] { lower(); }, Qt::QueuedConnection);
+}
+
+void TObWindow::PostPatientImagesChanged(int32_t Changed)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, Changed] {
+            // The thumbnails that would be loaded again belong to the patient pages, not built yet.
+            if (Changed == 1 && core_.CurrentPatient() != nullptr) LogDatabase("Patient images changed", llInfo);
+        },
+        Qt::QueuedConnection);
 }
 
 // An earlier instance that hangs without its window would keep the user's files and devices: on

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/mainwindow/PatientCheckClock.h"
+
 class QStackedWidget;
 class QTimer;
 class QToolBar;
@@ -58,6 +60,18 @@ public:
     void SetWindowMode(int32_t Mode, bool ApplyPlacement);
     // The Return command: by BackButtonBehaviour close, minimise or send the window behind others.
     void BackItemClick();
+    // The window's messages, each handled once the event loop runs again (the sender never waits):
+    // a client asks the program to end (closed as forced, unless InhibitLinkExit); bring the
+    // window forward; send it behind the other windows; the open patient's images changed
+    // (Changed 1) elsewhere.
+    void PostTerminateRequest();
+    void PostWakeUp();
+    void PostSendToBack();
+    void PostPatientImagesChanged(int32_t Changed);
+    // The system timer's work, every 100 ms while the program runs.
+    void OnSysTimer();
+    // Reads the open patient again and posts PostPatientImagesChanged(1) when its change time moved.
+    void CheckPatientImagesChanged();
     // Whether a practice program's link to this instance is open (set by the link code); a close
     // in linked mode then asks first.
     void SetLinkActive(bool Active) { linkActive_ = Active; }
@@ -102,6 +116,10 @@ private:
     bool layoutBusy_ = false;
     bool placementLoaded_ = false;
     bool linkActive_ = false;
+    TPatientCheckClock patientCheckClock_;
+    // The change time of the open patient as last seen, with the patient's ID.
+    std::string checkedPatientId_;
+    double checkedPatientChange_ = 0;
     std::function<TRoleView()> roleSource_;
     // StartupLinkedMode as read at the first show; written back at close when the setting changed.
     bool startupLinkedMode_ = false;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
@@ -379,6 +381,65 @@ TEST_F(ObWindowTest, TheReturnCommandOfATinyCloseMayCloseTheProgramAfterwards)
     EXPECT_FALSE(window->IsClosing());
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsClosing(); }));
     EXPECT_EQ(0, Gd->WindowMode);
+}
+
+TEST_F(ObWindowTest, WindowMessagesRunWhenTheEventLoopRunsAgain)
+{
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    window->MainNotebook()->setCurrentIndex(2);
+    GdSettings->StatusViewMode = 1;
+    GdSettings->StartMaximized = false;
+    window->SetWindowMode(1, false);
+    window->showMinimized();
+    window->PostWakeUp();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);  // not yet
+    ASSERT_TRUE(ProcessEventsUntil([&] { return HasLine("wm_wakeup received"); }));
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(0, Gd->WindowMode);
+    EXPECT_EQ(1, window->MainNotebook()->currentIndex());
+
+    // A client's terminate request closes without asking, even while linked; InhibitLinkExit
+    // keeps the program open.
+    Gd->LinkedMode = true;
+    window->SetLinkActive(true);
+    GdSettings->InhibitLinkExit = true;
+    window->PostTerminateRequest();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->IsClosing());
+    GdSettings->InhibitLinkExit = false;
+    window->PostTerminateRequest();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsClosing(); }));
+    EXPECT_TRUE(Gd->ForcedClose);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ObWindowTest, TheSystemTimerChecksTheOpenPatientAtTheSetInterval)
+{
+    GdSettings->CheckPatInterval = 250;
+    StartWindow();
+    auto checks = [&] { return std::count(lines.begin(), lines.end(), std::make_pair(std::string("Checking patient images changed"), 1)); };
+    for (int tick = 0; tick < 3; ++tick) window->OnSysTimer();
+    EXPECT_EQ(0, checks());  // no patient open
+    TPatientData patient;
+    patient.PatientID = "P1";
+    patient.DentistID = 1;
+    core->SetCurrentRecords(nullptr, &patient);
+    for (int tick = 0; tick < 2; ++tick) window->OnSysTimer();
+    EXPECT_EQ(0, checks());
+    window->OnSysTimer();  // 300 ms counted: past the interval
+    EXPECT_EQ(1, checks());
+    // This ID is no number the database knows: the failed read is logged, the timer goes on.
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const auto& Line) { return Line.first.starts_with("Checking patient images failed: "); }));
+    patient.PatientID = "17";
+    for (int tick = 0; tick < 3; ++tick) window->OnSysTimer();
+    EXPECT_EQ(2, checks());
+    GdSettings->CheckPatEnabled = false;
+    for (int tick = 0; tick < 6; ++tick) window->OnSysTimer();
+    EXPECT_EQ(2, checks());
+    core->SetCurrentRecords(nullptr, nullptr);
 }
 
 }  // namespace

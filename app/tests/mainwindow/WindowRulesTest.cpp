@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/CloseQuery.h"
 #include "app/mainwindow/MainCaption.h"
+#include "app/mainwindow/PatientCheckClock.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
@@ -208,6 +209,20 @@ TEST(MainCaptionTest, LabelClinicAndPatientAsTheSettingsAsk)
     patient.PatientID.clear();  // no patient open
     EXPECT_EQ("Orbenta - Room 3", MainWindowCaption(settings, &clinic, &patient));
     SetRoleFunctionCheck(previous);
+}
+
+TEST(PatientCheckClockTest, ChecksRunOnlyAfterTheIntervalAndWhenAllowed)
+{
+    TPatientCheckClock clock;
+    std::vector<bool> due;
+    for (int tick = 0; tick < 8; ++tick) due.push_back(clock.Tick(100, 300, true, true));
+    EXPECT_EQ((std::vector<bool>{false, false, false, true, false, false, false, true}), due);
+    // Disabled or without storage the time still counts and starts again, but nothing runs.
+    for (int tick = 0; tick < 3; ++tick) EXPECT_FALSE(clock.Tick(100, 300, false, true));
+    EXPECT_FALSE(clock.Tick(100, 300, false, true));
+    for (int tick = 0; tick < 3; ++tick) EXPECT_FALSE(clock.Tick(100, 300, true, false));
+    EXPECT_FALSE(clock.Tick(100, 300, true, false));
+    EXPECT_FALSE(clock.Tick(100, 300, true, true));
 }
 
 }  // namespace
