@@ -153,6 +153,7 @@ TObAppCore::TObAppCore(TObAppCoreOptions Options) : options_(std::move(Options))
     RegisterDbConnectionFactories(*factories_, options_.BackendMask);
     controller_ = std::make_unique<TObDbController>(&factories_->Dependencies());
     appInfo_ = AppInfoOf(options_.Version);
+    acquireProfile_ = TAcquireProfile::Create();
     dentist_ = pv::TDentist::Create();
     patient_ = pv::TPatient::Create();
 
@@ -251,6 +252,7 @@ void TObAppCore::Undo(uint8_t From)
         if (options_.DriverManager) options_.DriverManager->SetActive(false);
         break;
     case StageRolesAndLocation:
+        acquireProfile_->Reset();
         if (options_.DirectoryPlugins) options_.DirectoryPlugins->UnloadPlugin();
         break;
     case StageDbConfigured:

@@ -187,6 +187,8 @@ public:
     void SetCurrentRecords(const TDentistData* Clinic, const TPatientData* Patient);
     const TDentistData* CurrentClinic() const { return currentClinic_; }
     const TPatientData* CurrentPatient() const { return currentPatient_; }
+    // Emptied when the user roles and location are given up (below stage 9).
+    TAcquireProfile& CurrentAcquireProfile() { return *acquireProfile_; }
     pv::TDentist& GetCurrentDentist();
     pv::TPatient& GetCurrentPatient();
     // The role manager's answer; Silent (not 0) shows nothing when the function is refused.
@@ -227,6 +229,7 @@ private:
     TLocalSettingsMgr* localSettings_;  // owned by localValues_
     std::string settingsProfile_;
     TObDriverPackageSettings driverPackageSettings_;
+    std::unique_ptr<TAcquireProfile> acquireProfile_;
     std::unique_ptr<pv::TDentist> dentist_;
     std::unique_ptr<pv::TPatient> patient_;
     const TDentistData* currentClinic_ = nullptr;

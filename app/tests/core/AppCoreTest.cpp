@@ -252,8 +252,10 @@ TEST_F(AppCoreTest, UserRolesAreBoundAtThreeAndLoadedWithTheLocationAtNine)
     EXPECT_FALSE(core.IsFunctionAllowed(1000, 1));
 
     // A plug-in that cannot be loaded is reported and unloaded; the stage is reached all the same.
+    core.CurrentAcquireProfile().Values()->SetString("Sensor", "XR");
     core.StageDown(StageDbOpen);
     EXPECT_EQ((std::vector<std::string>{"load 2 ", "unload"}), plugins.Calls);
+    EXPECT_EQ("", core.CurrentAcquireProfile().Values()->GetString("Sensor", ""));
     plugins.Calls.clear();
     plugins.LoadError = "no domain";
     core.RequestStage(StageRolesAndLocation);
