@@ -82,12 +82,35 @@ public:
     virtual void RefreshImageCommands() = 0;
     virtual void RefreshPatientButtons() = 0;
 
+    // The record of the active image window; none without one.
+    virtual TPhotoData* ActiveImagePhoto() = 0;
+    // Refreshes the current entry of the thumbnail list (removed, added again, selected) and shows
+    // Dib (taken over) with Photo in the active image window.
+    virtual void ShowTransformedImage(HGLOBAL Dib, TPhotoData& Photo) = 0;
+    // The viewers drop the image: preparation forms, image area, the document, panoramic and
+    // cephalometric windows, the status view and the four thumbnail lists.
+    virtual void CloseImageInViewers(const std::string& ImageID) = 0;
+    // Clears the image views and loads the thumbnails again.
+    virtual void ReloadThumbnails() = 0;
+    // Closes the current patient without logout; false when it refuses.
+    virtual bool ClosePatient() = 0;
+    // Saves the current patient with all flags set and now as its changed date.
+    virtual void SavePatientRecordAllFlags() = 0;
+    // This workstation's name, as the cloud analysis records it.
+    virtual std::string WorkstationName() = 0;
+    // Starts dragging the file out of the main window.
+    virtual void StartFileDrag(const std::string& FileName) = 0;
+
     // ---- links ----
     // To the practice-management program (two-way link).
     virtual void SendAdminNotification(const std::string& Message) = 0;
     // Queues the image for the cloud analysis when the upload manager exists and analyses it
     // automatically; nothing otherwise.
     virtual void QueueForCloudAnalysis(const TPhotoData& Photo, const std::string& PatientSrcID) = 0;
+    // Saves the image's cloud-analysis data (its orientation changed).
+    virtual void SaveCloudAnalysisData(const TPhotoData& Photo) = 0;
+    // Removes the patient's work in the current clinic from the cloud upload manager, when it exists.
+    virtual void RemoveCloudWorkOfPatient(const std::string& PatientID) = 0;
 };
 
 }  // namespace orbenta

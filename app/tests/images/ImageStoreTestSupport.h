@@ -94,6 +94,24 @@ public:
     void SavePatientRecord() override { Log("SavePatientRecord"); }
     void RefreshImageCommands() override { Log("RefreshImageCommands"); }
     void RefreshPatientButtons() override { Log("RefreshPatientButtons"); }
+    TPhotoData* ActiveImagePhoto() override { return ActivePhoto; }
+    void ShowTransformedImage(HGLOBAL Dib, TPhotoData& Photo) override
+    {
+        Shown.push_back(Dib);
+        Log("ShowTransformedImage " + Photo.ImageId);
+    }
+    void CloseImageInViewers(const std::string& ImageID) override { Log("CloseImageInViewers " + ImageID); }
+    void ReloadThumbnails() override { Log("ReloadThumbnails"); }
+    bool ClosePatient() override
+    {
+        Log("ClosePatient");
+        return PatientCloses;
+    }
+    void SavePatientRecordAllFlags() override { Log("SavePatientRecordAllFlags"); }
+    std::string WorkstationName() override { return "WS-A"; }
+    void StartFileDrag(const std::string& FileName) override { Log("StartFileDrag " + FileName); }
+    void SaveCloudAnalysisData(const TPhotoData& Photo) override { Log("SaveCloudAnalysisData " + Photo.ImageId); }
+    void RemoveCloudWorkOfPatient(const std::string& PatientID) override { Log("RemoveCloudWorkOfPatient " + PatientID); }
     void SendAdminNotification(const std::string& Message) override { Log("SendAdminNotification " + Message); }
     void QueueForCloudAnalysis(const TPhotoData& Photo, const std::string& PatientSrcID) override
     {
@@ -114,6 +132,8 @@ public:
     int32_t Page = 1;
     bool StatusViewShown = true;
     std::optional<TImportFileChoice> FileChoice;
+    TPhotoData* ActivePhoto = nullptr;
+    bool PatientCloses = true;
     std::optional<std::string> LastImportExt;
     std::string DialogTitle, DialogFilter, DialogRoot, DialogFolder;
     int32_t DialogFilterIndex = 0;
