@@ -19,7 +19,7 @@ done
 # A short fixed run of every libFuzzer target over its seed corpus (the full run only). New
 # inputs go to a scratch folder, so the committed corpus stays as it is.
 # Each entry: <target>:<corpus folder in fuzz/corpus>[:<runs>] (20000 runs unless given: a
-# target that starts a helper program per input gets fewer).
+# target that starts a helper program per input, or a database, gets fewer).
 fuzzers=(
   fuzz_dicom_image_loader:dicom_image
   fuzz_dicom_reader:dicom
@@ -36,6 +36,8 @@ fuzzers=(
   fuzz_tiff_loader:tiff
   fuzz_image_data_load:image_data:2000
   fuzz_image_file_import:image_file_import
+  fuzz_hand_over:hand_over
+  fuzz_firebird_rows:firebird_rows:500
 )
 run_fuzzers() {
   echo "== fuzz"

@@ -153,6 +153,17 @@ int ConnectToInstance(const std::string& SocketPath, const std::string& ExeName,
 
 }  // namespace
 
+bool ReadHandOverMessage(const std::function<bool(void* Data, size_t Size)>& Read, THandOverMessage& Message)
+{
+    uint8_t header[5];
+    if (!Read(header, sizeof header)) return false;
+    const uint32_t size = header[1] | header[2] << 8 | header[3] << 16 | static_cast<uint32_t>(header[4]) << 24;
+    if (size > MaxHandOverBytes) return false;
+    Message.Kind = header[0];
+    Message.Body.assign(size, '\0');
+    return size == 0 || Read(Message.Body.data(), size);
+}
+
 std::string MainWindowClassName(int64_t InstanceNumber)
 {
     return InstanceNumber == 0 ? std::string("TObWindow") : "TObWindow" + std::to_string(InstanceNumber);
@@ -242,20 +253,17 @@ void TSingleInstance::ProcessClients()
 
 void TSingleInstance::Serve(int Client)
 {
+    const auto read = [Client](void* Data, size_t Size) { return ReadAll(Client, Data, Size); };
     for (;;) {
-        uint8_t header[5];
-        if (!ReadAll(Client, header, sizeof header)) return;
-        const uint32_t size = header[1] | header[2] << 8 | header[3] << 16 | static_cast<uint32_t>(header[4]) << 24;
-        if (size > MaxHandOverBytes) return;
-        std::string body(size, '\0');
-        if (!ReadAll(Client, body.data(), size)) return;
+        THandOverMessage message;
+        if (!ReadHandOverMessage(read, message)) return;
         uint8_t answer = 1;
-        switch (static_cast<THandOverKind>(header[0])) {
+        switch (static_cast<THandOverKind>(message.Kind)) {
             case THandOverKind::Wake:
                 if (OnWake) OnWake();
                 break;
             case THandOverKind::CommandLine:
-                if (OnCommandLine) OnCommandLine(body);
+                if (OnCommandLine) OnCommandLine(message.Body);
                 break;
             case THandOverKind::LinkReadyQuery:
                 answer = linkReady_ ? 1 : 0;

@@ -9,6 +9,7 @@
 // 32-bit little-endian length and that many bytes; the listener answers each with one byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,16 @@ enum class THandOverKind : uint8_t {
 
 // Longest message body a listener accepts; longer ones close the connection unread.
 inline constexpr uint32_t MaxHandOverBytes = 1u << 20;
+
+// One message as the listener reads it: the kind byte as sent (unknown kinds included) and the body.
+struct THandOverMessage {
+    uint8_t Kind = 0;
+    std::string Body;
+};
+
+// Reads one message through Read, which fills exactly the bytes asked or fails. False when the
+// peer ends or stalls mid-message or announces a body over MaxHandOverBytes (nothing more is read).
+bool ReadHandOverMessage(const std::function<bool(void* Data, size_t Size)>& Read, THandOverMessage& Message);
 
 // The main window's class name: "TObWindow", followed by the instance number when it is not 0.
 std::string MainWindowClassName(int64_t InstanceNumber);

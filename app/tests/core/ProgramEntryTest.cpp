@@ -71,6 +71,46 @@ TEST(ProgramEntryTest, NamesCarryTheInstanceNumberWhenNotZero)
     EXPECT_NE(InstanceObjectName(0, "/opt/a/Orbenta"), InstanceObjectName(0, "/opt/b/Orbenta"));
 }
 
+// What a peer's bytes give the listener: each message in turn, then false at the end, at a short
+// message, or at a length over the limit, whose body is not read at all.
+TEST(ProgramEntryTest, TheListenerReadsMessagesUntilThePeerEndsOrOverstepsTheLimit)
+{
+    const auto message = [](uint8_t Kind, uint32_t Size, const std::string& Body) {
+        std::string bytes{static_cast<char>(Kind), static_cast<char>(Size), static_cast<char>(Size >> 8),
+                          static_cast<char>(Size >> 16), static_cast<char>(Size >> 24)};
+        return bytes + Body;
+    };
+    struct Case {
+        std::string bytes;
+        std::vector<std::pair<uint8_t, std::string>> read;
+        size_t consumed;
+    };
+    const std::string line = "\"-pid:3\" \"x y\"";
+    const std::string twoMessages = message(1, 0, "") + message(2, uint32_t(line.size()), line);
+    const Case cases[] = {
+        {twoMessages, {{1, ""}, {2, line}}, twoMessages.size()},
+        {message(9, 3, "abc"), {{9, "abc"}}, 8},  // an unknown kind is the listener's to refuse
+        {message(2, 5, "abc"), {}, 5},            // the peer ended inside the body
+        {"\x01\x00\x00", {}, 0},                  // ... inside the header
+        {message(2, MaxHandOverBytes + 1, "abc") + message(1, 0, ""), {}, 5},
+        {message(2, MaxHandOverBytes, std::string(MaxHandOverBytes, 'a')), {{2, std::string(MaxHandOverBytes, 'a')}},
+         MaxHandOverBytes + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 16));
+        size_t pos = 0;
+        const auto read = [&](void* Data, size_t Size) {
+            if (Size > c.bytes.size() - pos) return false;
+            std::memcpy(Data, c.bytes.data() + pos, Size);
+            pos += Size;
+            return true;
+        };
+        std::vector<std::pair<uint8_t, std::string>> got;
+        for (THandOverMessage m; ReadHandOverMessage(read, m);) got.emplace_back(m.Kind, m.Body);
+        EXPECT_EQ(c.read, got);
+        EXPECT_EQ(c.consumed, pos);
+    }
+}
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
