@@ -254,6 +254,29 @@ TEST_F(StoredImageOpsTest, AnImageChangedElsewhereIsNoticed)
     EXPECT_EQ("CheckIfImageHasChanged: Parameters must be assigned", core.Logs().back().Text);
 }
 
+TEST(StoredImageRulesTest, RotationThenMirrorAreAppliedInPlaceByTheirCodes)
+{
+    // Rotation codes 1-3 are the turns 3-5; mirror 3 is left-right, then top-bottom.
+    const struct {
+        int32_t rotation, mirror;
+        std::vector<int32_t> operations;
+    } cases[] = {{0, 0, {}}, {1, 0, {3}}, {2, 0, {4}}, {3, 0, {5}}, {0, 1, {1}}, {0, 2, {2}}, {0, 3, {1, 2}},
+                 {1, 3, {3, 1, 2}}, {4, 0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rotation) + "/" + std::to_string(c.mirror));
+        HGLOBAL dib = ColourDib(24, 16);
+        HGLOBAL expected = ColourDib(24, 16);
+        for (int32_t operation : c.operations) expected = RotateMirrorDib(expected, operation, true);
+        ApplyRotationAndMirror(dib, c.rotation, c.mirror);
+        EXPECT_EQ(DibPixels(expected), DibPixels(dib));
+        EXPECT_EQ(DibWidth(GlobalLock(expected)), DibWidth(GlobalLock(dib)));
+        GlobalUnlock(expected);
+        GlobalUnlock(dib);
+        GlobalFree(dib);
+        GlobalFree(expected);
+    }
+}
+
 TEST(SafeImageFileNameTest, NamesCannotLeaveTheirFolder)
 {
     const std::pair<const char*, const char*> cases[] = {
