@@ -221,11 +221,11 @@ void TObWindow::UpdateCaption()
 
 void TObWindow::OnRoleChanged()
 {
-    const TRoleView role = roleSource_ ? roleSource_() : TRoleView{};
-    const bool show = isEnabled() && role.RolesOn;
+    TRoleMgr* roles = core_.GetRoleMgr();
+    const bool show = isEnabled() && roles != nullptr && roles->IsActive();
     statusBar_->ShowRolePanel(show);
     if (show)
-        statusBar_->SetRoleText(role.RoleName);
+        statusBar_->SetRoleText(roles->Configuration().Roles[roles->GetRole() % RoleCount].RoleName);
     else
         statusBar_->ClearRoleText();
     toolBarPanel_->LayoutToolBars();
@@ -286,7 +286,45 @@ void TObWindow::SetupAfterDatabaseOpen()
                       {TMsgDlgBtn::mbOK}, 0);
     }
     EnableDatabaseCommands(true);
+    try {
+        ApplyOptions();
+    } catch (const std::exception& e) {
+        AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
+                      {TMsgDlgBtn::mbOK}, 0);
+    }
     UpdateCaption();
+    toolBarPanel_->LayoutToolBars();
+}
+
+// The menu items and buttons that follow the settings of the open database.
+void TObWindow::ApplyOptions()
+{
+    const TProgramSettings& settings = Settings();
+    auto item = [this](const char* Name) { return findChild<QAction*>(Name); };
+    auto check = [&](const char* Name, bool Checked) {
+        item(Name)->setCheckable(true);
+        item(Name)->setChecked(Checked);
+    };
+    check("SimpleStatusModeItem", settings.StatSimpleMode);
+    check("ViewMeasurementsItem", settings.ViewMeasurements);
+    check("ViewMarkersItem", settings.ViewMarkers);
+    check("BlinkMarkersItem", settings.BlinkMarkers);
+    check("ViewSoAnnotationsItem", settings.ViewSoAnnotations);
+    check("ImportFilesAutomaticItem", settings.ImportFilesAutomatic);
+    check("ImportFilesManualItem", !settings.ImportFilesAutomatic);
+    item("ReplicateBtn")->setVisible(settings.PatReplicationClient);
+    item("WaitingRoomItem")->setEnabled(settings.WaitingRoomInterface != 0 && core_.IsFunctionAllowed(4010, 1));
+    // Role and security settings live in the database's settings; other backends have none.
+    TObDbController* controller = core_.GetDbController();
+    const bool dbSettings = controller != nullptr && controller->GetInterface<IO3DbSettingsConnection>();
+    item("SelectScopeParametersItem")->setVisible(false);
+    for (const char* name : {"UserSecuritySettingsItem", "SelectUserRoleItem", "SelectDefaultRoleItem"})
+        item(name)->setVisible(dbSettings);
+    if (ObSettingsMgr == nullptr) return;
+    const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+    item("OpenVideoHelpItem")->setVisible(!computer->ReadString("VideoHelp", "RootPath", "").empty());
+    const TMemIniFile userMain(ObSettingsMgr->GetUserMainIniFileName());
+    item("ImportXDbItem")->setVisible(userMain.ReadBool("Settings", "ImportXdb", false));
 }
 
 void TObWindow::OnSysTimer()

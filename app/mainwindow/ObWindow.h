@@ -25,12 +25,6 @@ class TToolBarFlowPanel;
 class TObWindow;
 TObWindow* ObWindow();
 
-// What the role manager tells the window: whether roles are switched on, and the current role.
-struct TRoleView {
-    bool RolesOn = false;
-    std::string RoleName;
-};
-
 class TObWindow : public QMainWindow {
 public:
     // The core must outlive the window; the window binds itself to it.
@@ -51,8 +45,7 @@ public:
     void UpdateCaption();
     // The user's role changed: the role panel of the status bar and the tool-bar layout follow.
     void OnRoleChanged();
-    // The role manager's view of the roles (none: roles are off).
-    void SetRoleSource(std::function<TRoleView()> Source) { roleSource_ = std::move(Source); }
+
     // The core's stage change, with the stages from and to.
     void OnStageChanged(uint8_t OldStage, uint8_t NewStage);
 
@@ -91,6 +84,7 @@ private:
     void SaveCloseTimeValues();
     void SetupAfterDatabaseOpen();
     void EndHangingInstances();
+    void ApplyOptions();
     void SetTopMost(bool TopMost);
     // The window's state as a placement state, and its bookkeeping after a size or state change.
     uint8_t PlacementKind() const;
@@ -120,7 +114,6 @@ private:
     // The change time of the open patient as last seen, with the patient's ID.
     std::string checkedPatientId_;
     double checkedPatientChange_ = 0;
-    std::function<TRoleView()> roleSource_;
     // StartupLinkedMode as read at the first show; written back at close when the setting changed.
     bool startupLinkedMode_ = false;
 };

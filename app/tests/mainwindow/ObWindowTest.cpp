@@ -234,19 +234,19 @@ TEST_F(ObWindowTest, CaptionAndRolePanelFollowTheCore)
     core->SetCurrentRecords(nullptr, nullptr);
 
     QLabel* role = window->StatusBarManager().RolePanel();
-    TRoleView roles{true, "Assistant"};
-    window->SetRoleSource([&] { return roles; });
-    core->RoleChanged(true);
+    TRoleMgr& roles = *core->GetRoleMgr();
+    roles.CreateLists();
+    roles.AddListener(core.get());
+    roles.Configuration().Roles[roles.GetDefaultRole()].RoleName = "Assistant";
+    roles.SetActive(true);  // selects the default role and tells the listeners
     EXPECT_EQ(GetLangStr(1929) + " Assistant", role->text().toStdString());
     EXPECT_GT(role->maximumWidth(), 0);
-    roles.RolesOn = false;
-    core->RoleChanged(true);
+    roles.SetActive(false);
     EXPECT_TRUE(role->text().isEmpty());
     EXPECT_EQ(0, role->maximumWidth());
     // A disabled window (a modal dialog is up) shows no role either.
-    roles.RolesOn = true;
     window->setEnabled(false);
-    core->RoleChanged(true);
+    roles.SetActive(true);
     EXPECT_TRUE(role->text().isEmpty());
 }
 
@@ -323,9 +323,19 @@ TEST_F(ObWindowTest, APlacementComesBackAsTheUserLeftItAlsoWhenClosedMinimised)
 
 TEST_F(ObWindowTest, ALinkedStartBeginsMinimisedAndClosingWritesTheLastViewMode)
 {
-    UseSettingsManager("[Options]\nStartupLinkedMode=1\n");
+    UseSettingsManager("[Options]\nStartupLinkedMode=1\n[Settings]\nImportXdb=1\n");
     StartWindow();
     EXPECT_TRUE(Gd->LinkedMode);
+    // The options of the open database: the embedded database keeps settings, so the role
+    // commands show; replication is not configured.
+    auto visible = [&](const char* Name) { return window->findChild<QAction*>(Name)->isVisible(); };
+    EXPECT_TRUE(visible("SelectUserRoleItem"));
+    EXPECT_FALSE(visible("SelectScopeParametersItem"));
+    EXPECT_FALSE(visible("ReplicateBtn"));
+    EXPECT_TRUE(visible("ImportXDbItem"));
+    EXPECT_FALSE(visible("OpenVideoHelpItem"));
+    EXPECT_FALSE(window->findChild<QAction*>("WaitingRoomItem")->isEnabled());
+    EXPECT_TRUE(window->findChild<QAction*>("BlinkMarkersItem")->isChecked());
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
     window->MainNotebook()->setCurrentIndex(4);
     GdSettings->FilelistPanelWidth = 231;
