@@ -38,6 +38,8 @@ fuzzers=(
   fuzz_image_file_import:image_file_import
   fuzz_hand_over:hand_over
   fuzz_firebird_rows:firebird_rows:500
+  fuzz_image_file_load:image_file_load:5000
+  fuzz_role_config:role_config
 )
 run_fuzzers() {
   echo "== fuzz"
