@@ -14,6 +14,10 @@
 
 namespace orbenta {
 
+// The version the data model's value lists are stored with; the program's start-up makes it the
+// program's data version, against which stored lists are checked.
+inline constexpr TDataVersion DataModelVersion{1, 101};
+
 // The typed accessors the records are made of, over either base.
 template <class Base>
 class TObValuesRecord : public Base {

@@ -92,7 +92,9 @@ TEST_F(UserRoleMgrTest, TheFunctionListHoldsEveryFunctionWithItsDefaultRoles)
     ASSERT_EQ(102u, items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         EXPECT_NE(0, items[i].DefaultRoles & RoleBit(riAdmin)) << items[i].Name;
-        if (i > 0) EXPECT_LT(items[i - 1].FuncID, items[i].FuncID);
+        if (i > 0) {
+            EXPECT_LT(items[i - 1].FuncID, items[i].FuncID);
+        }
     }
     const std::vector<std::pair<int32_t, uint16_t>> defaults = {
         {4006, 0x10}, {1000, 0x18}, {3000, 0x1C}, {2518, 0x1E}, {4013, 0x1F}, {6004, 0x1F}};

@@ -11,6 +11,7 @@
 
 #include "app/core/ObAppCore.h"
 #include "app/core/StorageServices.h"
+#include "model/records/ObPersistentValuesClass.h"
 #include "foundation/system/GlobalData.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/rtl/IniFiles.h"
@@ -66,6 +67,9 @@ TEST_F(FirstStartTest, AnEmptyHomeGetsANewEmbeddedDatabaseWithTheCurrentSchema)
     auto core = Start();
     ASSERT_EQ(StageDbOpen, core->GetStage()) << (core->Messages.empty() ? "" : core->Messages[0]);
     EXPECT_EQ("2", core->GetDbController()->GetDataVersion());
+    // Value lists the program stores and reads are checked against the data model's version.
+    EXPECT_EQ(DataModelVersion.Major, ProgramDataVersion().Major);
+    EXPECT_EQ(DataModelVersion.Minor, ProgramDataVersion().Minor);
     // The embedded engine lets one process at a time open the file: close it for isql-fb.
     core->StageDown(StageDbReady);
 

@@ -112,7 +112,9 @@ TEST(CoreHelpTest, HelpGoesToTheViewerByKeywordElseByContext)
     EXPECT_EQ("7.2.5.1234", core.GetVersionStrings()->GetVersion4());
     EXPECT_EQ(0.0, core.GetBuildDate());
 
-    TOwnedCore withoutViewer(TObAppCoreOptions{.InstallServices = nullptr});
+    TObAppCoreOptions withoutServices;
+    withoutServices.InstallServices = nullptr;
+    TOwnedCore withoutViewer(withoutServices);
     withoutViewer.ShowHelp(&withKeyword);  // nothing to show it with
 }
 
