@@ -41,6 +41,7 @@ fuzzers=(
   fuzz_image_file_load:image_file_load:5000
   fuzz_role_config:role_config
   fuzz_device_settings:device_settings
+  fuzz_stored_image_convert:stored_image_convert:2000
 )
 run_fuzzers() {
   echo "== fuzz"
