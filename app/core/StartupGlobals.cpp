@@ -16,6 +16,7 @@
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/FileOperations.h"
 #include "foundation/system/GlobalData.h"
+#include "imaging/dib/DisplayDefaults.h"
 #include "model/records/PatientValues.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Format.h"
@@ -82,6 +83,7 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     GdCommonSettings = commonSettings.get();
     GdSettings = std::make_unique<TProgramSettings>();
     GdGlobal = std::make_unique<TGdGlobal>();
+    ShareDisplayDefaults(*GdGlobal);
     Gd->ExecutableFolder = exeFolder;
     Gd->WorkFolder = workFolder;
 
@@ -107,6 +109,18 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     Gd->ImportCommand = false;
 }
 
+void ShareDisplayDefaults(const TGdGlobal& Settings)
+{
+    auto defaults = std::make_unique<TDisplayDefaults>();
+    defaults->DefSharpenFactor = Settings.DefSharpenFactor;
+    defaults->DefSmoothFactor = Settings.DefSmoothFactor;
+    defaults->SuperFilter = {TSuperFilterPreset{Settings.FilterSD1, Settings.FilterAm1, Settings.FilterThr1},
+                             TSuperFilterPreset{Settings.FilterSD2, Settings.FilterAm2, Settings.FilterThr2},
+                             TSuperFilterPreset{Settings.FilterSD3, Settings.FilterAm3, Settings.FilterThr3},
+                             TSuperFilterPreset{Settings.FilterSD4, Settings.FilterAm4, Settings.FilterThr4}};
+    GdDisplayDefaults = std::move(defaults);
+}
+
 TVddsLinkFactory SetVddsLinkFactory(TVddsLinkFactory Factory)
 {
     std::swap(Factory, vddsLinkFactory);
@@ -117,6 +131,7 @@ void FreeGlobals()
 {
     VddsLink.reset();
     ObSaveLastImage.reset();
+    GdDisplayDefaults.reset();
     GdGlobal.reset();
     GdSettings.reset();
     GdCommonSettings = nullptr;

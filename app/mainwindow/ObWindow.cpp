@@ -278,7 +278,9 @@ void TObWindow::SetupAfterDatabaseOpen()
                 environment.ScreenHeight = screen->geometry().height();
             }
             TGdGlobal unused;
-            LoadProgramSettings(*GdSettings, GdGlobal ? *GdGlobal : unused, GdCommonSettings, environment);
+            TGdGlobal& shared = GdGlobal ? *GdGlobal : unused;
+            LoadProgramSettings(*GdSettings, shared, GdCommonSettings, environment);
+            ShareDisplayDefaults(shared);
         }
         EndHangingInstances();
     } catch (const std::exception& e) {

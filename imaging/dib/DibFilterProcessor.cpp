@@ -250,8 +250,8 @@ void TObDibFilterProcessor::ApplyImageSettings(const IPhotoDisplayData& ImageRec
         if ((flags & PhotoFlagMedian) != 0) MedianFilter();
         if (gray && (flags & PhotoFlagTestFilter) != 0) ApplyTestFilter();
         if ((flags & PhotoFlagEmboss) != 0) EmbossFilter(2);
-        const TGdGlobal defaults;
-        const TGdGlobal& settings = GdGlobal ? *GdGlobal : defaults;
+        const TDisplayDefaults defaults;
+        const TDisplayDefaults& settings = GdDisplayDefaults ? *GdDisplayDefaults : defaults;
         if ((flags & PhotoFlagSuperFilter) != 0) {
             const TSuperFilterPreset& preset = settings.SuperFilter[(flags >> PhotoFlagSuperFilterLevelShift) & 3];
             SuperFilter(preset.Sigma, preset.Amount, preset.Threshold);

@@ -5,9 +5,9 @@
 
 namespace orbenta {
 
-std::unique_ptr<TGdGlobal> GdGlobal;
+std::unique_ptr<TDisplayDefaults> GdDisplayDefaults;
 
-void TGdGlobal::LoadDisplayDefaults(const TCustomIniFile& Ini)
+void TDisplayDefaults::LoadDisplayDefaults(const TCustomIniFile& Ini)
 {
     DefSharpenFactor = Ini.ReadInteger("Images", "DefSharpenFactor", DefSharpenFactor);
     DefSmoothFactor = Ini.ReadInteger("Images", "DefSmoothFactor", DefSmoothFactor);

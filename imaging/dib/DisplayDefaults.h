@@ -23,7 +23,7 @@ inline constexpr std::array<TSuperFilterPreset, 4> BuiltInSuperFilterPresets = {
     TSuperFilterPreset{1.1, 0.2, 0}, TSuperFilterPreset{2.4, 3.0, 0}, TSuperFilterPreset{2.7, 3.0, 0},
     TSuperFilterPreset{3.0, 5.0, 0}};
 
-class TGdGlobal {
+class TDisplayDefaults {
 public:
     // [Images] DefSharpenFactor: sharpening runs only with a factor of 1 or more.
     int32_t DefSharpenFactor = 18;
@@ -38,6 +38,6 @@ public:
 
 // Created by the application core at start-up and filled by its settings loader; null when there
 // is none (the built-in defaults then apply). Set it before other threads render images.
-extern std::unique_ptr<TGdGlobal> GdGlobal;
+extern std::unique_ptr<TDisplayDefaults> GdDisplayDefaults;
 
 }  // namespace orbenta

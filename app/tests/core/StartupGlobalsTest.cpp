@@ -14,6 +14,7 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "imaging/dib/DisplayDefaults.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
@@ -149,14 +150,35 @@ TEST(StartupGlobalsTest, InitGlobalsMakesTheRunsGlobalsInTheProgramsFolderAndFre
     ASSERT_NE(nullptr, VddsLink);
     EXPECT_EQ(1, scans);
     EXPECT_NE(nullptr, dynamic_cast<TObEventLog*>(LogStorage->EventLog()));
+    ASSERT_NE(nullptr, GdDisplayDefaults) << "images are filtered with the image settings' defaults";
 
     FreeGlobals();
+    EXPECT_EQ(nullptr, GdDisplayDefaults);
     EXPECT_EQ(nullptr, VddsLink);
     EXPECT_EQ(nullptr, ObSaveLastImage);
     EXPECT_EQ(nullptr, Gd);
     core->StageDown(StageNothing);
     SetVddsLinkFactory(previous);
     std::filesystem::current_path(before);
+}
+
+TEST(StartupGlobalsTest, TheImageLibraryFiltersWithTheLoadedImageSettings)
+{
+    TGdGlobal settings;
+    settings.DefSharpenFactor = 7;
+    settings.DefSmoothFactor = 2;
+    settings.FilterSD1 = 0.5;
+    settings.FilterAm2 = 1.25;
+    settings.FilterThr4 = 9;
+    ShareDisplayDefaults(settings);
+    ASSERT_NE(nullptr, GdDisplayDefaults);
+    EXPECT_EQ(7, GdDisplayDefaults->DefSharpenFactor);
+    EXPECT_EQ(2, GdDisplayDefaults->DefSmoothFactor);
+    EXPECT_EQ((TSuperFilterPreset{0.5, 0.2, 0}), GdDisplayDefaults->SuperFilter[0]);
+    EXPECT_EQ((TSuperFilterPreset{2.4, 1.25, 0}), GdDisplayDefaults->SuperFilter[1]);
+    EXPECT_EQ(BuiltInSuperFilterPresets[2], GdDisplayDefaults->SuperFilter[2]);
+    EXPECT_EQ((TSuperFilterPreset{3.0, 5.0, 9}), GdDisplayDefaults->SuperFilter[3]);
+    GdDisplayDefaults.reset();
 }
 
 TEST(StartupGlobalsTest, ConfirmDeleteFileAsksOnlyForReadOnlyFiles)

@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         GlobalLangManager->SetActive(false);
-        GdGlobal.reset();
+        GdDisplayDefaults.reset();
     }
 
     // The filter steps' log lines, in order.
@@ -116,10 +116,10 @@ TEST_F(DibFilterProcessorTest, FlagsSelectTheFilters)
         SCOPED_TRACE(c.name);
         TCoreTestDouble core;
         if (c.sharpenFactor >= 0) {
-            GdGlobal = std::make_unique<TGdGlobal>();
-            GdGlobal->DefSharpenFactor = c.sharpenFactor;
+            GdDisplayDefaults = std::make_unique<TDisplayDefaults>();
+            GdDisplayDefaults->DefSharpenFactor = c.sharpenFactor;
         } else {
-            GdGlobal.reset();
+            GdDisplayDefaults.reset();
         }
         TObDibFilterProcessor processor;
         processor.SetDib((c.colour ? ColourImage() : GrayImage()).release(), true);
@@ -155,8 +155,8 @@ TEST_F(DibFilterProcessorTest, SuperFilterPresetsAndStatusTexts)
               core_.Hints());
 
     // A global record's preset wins.
-    GdGlobal = std::make_unique<TGdGlobal>();
-    GdGlobal->SuperFilter[3] = {1.1, 0.2, 0};
+    GdDisplayDefaults = std::make_unique<TDisplayDefaults>();
+    GdDisplayDefaults->SuperFilter[3] = {1.1, 0.2, 0};
     byFlags.ApplyImageSettings(record, {}, false, false);
     byHand.SetDib(CopyDibHandle(image.get()), true);
     byHand.SuperFilter(1.1, 0.2, 0);
@@ -337,7 +337,7 @@ TEST(DisplayDefaultsTest, ReadFromTheProgramIni)
     const char text[] = "[Images]\nDefSharpenFactor=0\n[SuperFilter]\nFilterSD2=1.5\nFilterAm2=0.7\nFilterThr2=12\n";
     testing::WriteBytes(file, text, sizeof(text) - 1);
     TMemIniFile ini(file);
-    TGdGlobal settings;
+    TDisplayDefaults settings;
     settings.LoadDisplayDefaults(ini);
     EXPECT_EQ(0, settings.DefSharpenFactor);
     EXPECT_EQ(0, settings.DefSmoothFactor);
