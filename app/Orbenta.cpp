@@ -2,11 +2,21 @@
 #include "app/core/ProgramEntry.h"
 #include "app/core/StorageServices.h"
 #include "app/mainwindow/MainWindowRun.h"
+#include "imaging/dicom/DicomImageLoader.h"
+#include "imaging/formats/SmallFormats.h"
+#include "imaging/tiff/TiffImage.h"
+#include "imaging/ui/MetafileImage.h"
 #include "links/vdds/VddsLink.h"
 
 int main(int argc, char** argv)
 {
     orbenta::HoldTerminateSignal();
+    // The readers of the formats beyond the image core's own (TIFF, DICOM, the small formats,
+    // metafiles), which the image library's start-up installs.
+    orbenta::InstallTiffImageDataLoaders();
+    orbenta::InstallDicomImageLoader();
+    orbenta::InstallSmallFormatImageDataLoaders();
+    orbenta::InstallMetafileImageDataLoader();
     orbenta::InstallStorageServices();
     orbenta::InstallVddsLink();
     return orbenta::RunProgram(argc, argv, orbenta::MainWindowProgramRun());
