@@ -1,4 +1,7 @@
 // The main program.
+#include <cstdio>
+#include <exception>
+
 #include "app/core/ProgramEntry.h"
 #include "app/core/StorageServices.h"
 #include "app/mainwindow/MainWindowRun.h"
@@ -19,5 +22,11 @@ int main(int argc, char** argv)
     orbenta::InstallMetafileImageDataLoader();
     orbenta::InstallStorageServices();
     orbenta::InstallVddsLink();
-    return orbenta::RunProgram(argc, argv, orbenta::MainWindowProgramRun());
+    try {
+        return orbenta::RunProgram(argc, argv, orbenta::MainWindowProgramRun());
+    } catch (const std::exception& e) {
+        // A start that cannot go on (no run-time folder, say) ends with its reason, not an abort.
+        std::fprintf(stderr, "Orbenta: %s\n", e.what());
+        return 1;
+    }
 }

@@ -190,13 +190,14 @@ TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused)
     ::chmod(instance.SocketPath().c_str(), 0666);
     bool woken = false;
     instance.OnWake = [&] { woken = true; };
+    // Everything the child needs is made before the fork: it only makes system calls.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, instance.SocketPath().c_str(), sizeof address.sun_path - 1);
     const pid_t child = ::fork();  // the child only changes its user, talks and exits
     if (child == 0) {
         if (::setuid(65534) != 0) ::_exit(2);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, instance.SocketPath().c_str(), sizeof address.sun_path - 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
         const unsigned char wake[5] = {1, 0, 0, 0, 0};
         ::send(fd, wake, sizeof wake, MSG_NOSIGNAL);
@@ -235,6 +236,19 @@ TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsO
     EXPECT_TRUE(FileExists(DefaultDatabaseFile(server)));
     EXPECT_EQ("Ob3Firebird",
               TMemIniFile(server + "/Config/StorageEngine.ini").ReadString("Dbase", "DentistDbType", ""));
+}
+
+TEST_F(SingleInstanceTest, AStartThatCannotMakeItsRuntimeFolderEndsWithAnErrorNotAnAbort)
+{
+    setenv("XDG_RUNTIME_DIR", temp.PathOf("missing").c_str(), 1);
+    setenv("HOME", temp.PathOf("home").c_str(), 1);
+    setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+    setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TChildProcess program(OB_ORBENTA_EXE, {});
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(1, program.Wait());
 }
 
 }  // namespace
