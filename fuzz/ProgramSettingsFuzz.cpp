@@ -105,7 +105,7 @@ TLoaded LoadAndSave()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TFuzzSettings fuzz;
-    IntfPtr<TDbSettingsTestDouble> db(new TDbSettingsTestDouble(&fuzz.session));
+    auto db = MakeIntf<TDbSettingsTestDouble>(&fuzz.session);
     fuzz.mgr->SetDbSettingsSource(db);
     std::string_view input(reinterpret_cast<const char*>(data), size);
     for (const int32_t group : {GROUP_OBINI_WORKPLACE, GROUP_OBINI_DEFGLOBAL, GROUP_OBINI_DEFCOMPUTER,

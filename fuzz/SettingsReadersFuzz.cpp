@@ -30,7 +30,7 @@ std::string BinaryForm(TMemStorage& storage)
 
 void FuzzBinary(std::string_view data, bool unsized)
 {
-    IntfPtr<ISettingsStorage> holder(new TMemStorage());
+    IntfPtr<ISettingsStorage> holder = MakeIntf<TMemStorage>();
     auto& storage = static_cast<TMemStorage&>(*holder);
     TStringStream sized{std::string(data)};
     fuzzing::TUnsizedStream connection(data);
@@ -40,7 +40,7 @@ void FuzzBinary(std::string_view data, bool unsized)
         return;
     }
     const std::string written = BinaryForm(storage);
-    IntfPtr<ISettingsStorage> againHolder(new TMemStorage());
+    IntfPtr<ISettingsStorage> againHolder = MakeIntf<TMemStorage>();
     auto& again = static_cast<TMemStorage&>(*againHolder);
     TStringStream in(written);
     again.LoadFromStream(in);
@@ -49,7 +49,7 @@ void FuzzBinary(std::string_view data, bool unsized)
 
 void FuzzXml(std::string_view data)
 {
-    IntfPtr<ISettingsStorage> holder(new TMemStorage());
+    IntfPtr<ISettingsStorage> holder = MakeIntf<TMemStorage>();
     auto& storage = static_cast<TMemStorage&>(*holder);
     std::string xml;
     try {
@@ -58,7 +58,7 @@ void FuzzXml(std::string_view data)
     } catch (const Exception&) {
         return;
     }
-    IntfPtr<ISettingsStorage> againHolder(new TMemStorage());
+    IntfPtr<ISettingsStorage> againHolder = MakeIntf<TMemStorage>();
     auto& again = static_cast<TMemStorage&>(*againHolder);
     again.LoadFromXml(xml);
     std::string xmlAgain;

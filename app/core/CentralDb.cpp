@@ -151,7 +151,7 @@ void LoadDbConfiguration(TCentralDbContext& Context)
 
     const std::string configFolder = IncludeTrailingPathDelimiter(serverFolder) + "Config";
     ForceFolder(configFolder);
-    IntfPtr<ISettingsStorage> storage(new TIniFileStorage(configFolder + "/StorageEngine.ini", true, true));
+    IntfPtr<ISettingsStorage> storage = MakeIntf<TIniFileStorage>(configFolder + "/StorageEngine.ini", true, true);
 
     std::string dbType;
     if (oldParadox) {

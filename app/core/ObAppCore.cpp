@@ -145,13 +145,13 @@ TObAppCore::TObAppCore(TObAppCoreOptions Options) : options_(std::move(Options))
     localSettings_ = localSettings.get();
     localValues_ = std::make_unique<TLocalPersistentValuesMgr>(localSettings.release(), true);
 
-    auto host = IntfPtr<IApplicationLog>(new TObAppCoreInternalInterfaces(*this));
+    IntfPtr<IApplicationLog> host = MakeIntf<TObAppCoreInternalInterfaces>(*this);
     host_ = host;
 
     factories_ = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
     if (options_.InstallServices) options_.InstallServices();
     RegisterDbConnectionFactories(*factories_, options_.BackendMask);
-    controller_ = std::make_unique<TObDbController>(&factories_->Dependencies());
+    controller_ = MakeOwned<TObDbController>(&factories_->Dependencies());
     appInfo_ = AppInfoOf(options_.Version);
     acquireProfile_ = TAcquireProfile::Create();
     dentist_ = pv::TDentist::Create();

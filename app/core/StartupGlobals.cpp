@@ -75,7 +75,7 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     }
     CoreLogMessage("WorkPath: " + workFolder, 2, 1);
 
-    settingsMgr = std::make_unique<TObSettingsMgr>(exeFolder, "", Core.GetSessionData(), workFolder);
+    settingsMgr = MakeOwned<TObSettingsMgr>(exeFolder, "", Core.GetSessionData(), workFolder);
     ObSettingsMgr = settingsMgr.get();
     if (!Gd) Gd = std::make_unique<TGd>();
     // The common settings are read through the settings manager once the database is open.

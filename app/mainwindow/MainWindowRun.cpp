@@ -79,7 +79,7 @@ void HoldTerminateSignal()
 
 TProgramRun MainWindowProgramRun()
 {
-    return {[] { return std::make_unique<TObAppCoreLinked>(TObAppCoreOptions{}, LogWindowLine); }, RunWindow};
+    return {[] { return MakeOwned<TObAppCoreLinked>(TObAppCoreOptions{}, LogWindowLine); }, RunWindow};
 }
 
 }  // namespace orbenta

@@ -30,10 +30,11 @@ int32_t TUnknownObject::_Release()
 
 THvxInterfacedObject::~THvxInterfacedObject()
 {
-    if (refCounting_ && refCount_.load() > 0) {
+    // Also reached when a constructor raises: the hold is no reference, one handed out is.
+    if (refCounting_ && OutsideReferences() > 0) {
         // No exception may leave a destructor, and going on would turn into a use after free.
         // Its type is gone already (the descendants' destructors have run), so only the count is told.
-        std::fprintf(stderr, "Counted object deleted while still referenced (%d references)\n", refCount_.load());
+        std::fprintf(stderr, "Counted object deleted while still referenced (%d references)\n", OutsideReferences());
         std::abort();
     }
 }
@@ -71,15 +72,15 @@ void THvxInterfacedObject::DestroyAfterLastRelease()
 
 void THvxInterfacedObject::Free()
 {
-    if (refCounting_ && refCount_.load() != 0) throw EInvalidPointer();
+    if (refCounting_ && OutsideReferences() != 0) throw EInvalidPointer();
     std::unique_ptr<THvxInterfacedObject> self(this);
     Teardown();
 }
 
 void THvxInterfacedObject::SetRefCounting(bool value)
 {
+    // Counted or not, the count stands at 1 during construction.
     refCounting_ = value;
-    refCount_.store(value ? 0 : 1);
 }
 
 // ---- TObjStringList ----

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Interface.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
@@ -43,18 +48,41 @@ public:
     int32_t _Release() override { return -1; }
 };
 
+class THvxInterfacedObject;
+
+// The one place that allocates descendants of THvxInterfacedObject, for MakeIntf and MakeOwned.
+// A class whose constructors are not public names it a friend (`friend class TInterfacedCreation;`).
+class TInterfacedCreation {
+    template <class T, class... Args>
+    friend IntfPtr<T> MakeIntf(Args&&... args);
+    template <class T, class... Args>
+    friend std::unique_ptr<T> MakeOwned(Args&&... args);
+
+    template <class T, class... Args>
+    static T* New(Args&&... args)
+    {
+        return new T(std::forward<Args>(args)...);
+    }
+};
+
 // Implements IInterface with an interlocked reference count (the default) or without one.
 //
-// Counting on: RefCount() is 0 after construction, so the first interface reference taken
-// afterwards owns the object and the last one dropped destroys it (on the thread that drops it).
-// A constructor must therefore not hand out counted references to the object it builds.
+// Creation: a plain `new` of a descendant does not compile; a counted object is made with
+// MakeIntf<T>(args...), an object with one owner with MakeOwned<T>(args...), on the stack or as
+// a member. The count is held at 1 from the start of construction, so a constructor may hand out
+// counted references to the object it builds (registering as a listener, say) and drop them
+// again without freeing it; a constructor that raises frees the object once, through the
+// new-expression. MakeIntf then passes that hold to the reference it answers: from there on the
+// last reference dropped destroys the object (on the thread that drops it). An object made any
+// other way keeps the hold for its whole life: references never free it, its owner does.
 //
 // Counting off: a descendant that is owned and freed explicitly calls SetRefCounting(false) in
 // its constructor; _AddRef/_Release then answer -1 and RefCount() stays 1 for the object's life.
 //
 // Freeing explicitly: Free() raises EInvalidPointer ("Invalid pointer operation") and leaves the
-// object alive while counting is on and references remain. std::unique_ptr may own an uncounted
-// object; a class whose teardown can fail (see Teardown) is freed with Free() instead.
+// object alive while counting is on and references other than the hold remain. std::unique_ptr
+// may own an object made with MakeOwned; a class whose teardown can fail (see Teardown) is freed
+// with Free() instead.
 class THvxInterfacedObject : public TObject, public virtual IInterface {
 public:
     THvxInterfacedObject() = default;
@@ -79,7 +107,11 @@ public:
     void Free();
 
     bool RefCounting() const { return refCounting_; }
+    // Includes the construction hold while the object keeps it.
     int32_t RefCount() const { return refCount_.load(); }
+
+    // Frees what the creation helpers allocated (also when a constructor raises).
+    static void operator delete(void* p) noexcept { ::operator delete(p); }
 
 protected:
     // Only in a descendant's constructor: false makes the object uncounted (RefCount stays 1).
@@ -90,11 +122,50 @@ protected:
     virtual void Teardown() {}
 
 private:
+    friend class TInterfacedCreation;
+    template <class T, class... Args>
+    friend IntfPtr<T> MakeIntf(Args&&... args);
+
+    // Only the creation helpers allocate, so that no counted object starts without its hold
+    // being passed on (it would never be freed).
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new[](std::size_t size) = delete;
+
+    // References other than the construction hold.
+    int32_t OutsideReferences() const { return refCount_.load() - (holdsCount_ ? 1 : 0); }
     void DestroyAfterLastRelease();
 
     bool refCounting_ = true;
-    std::atomic<int32_t> refCount_{0};
+    // The construction hold: until MakeIntf passes it to its reference, for ever otherwise.
+    bool holdsCount_ = true;
+    std::atomic<int32_t> refCount_{1};
 };
+
+// A new counted object of class T, constructed with args while its count is held at 1; the hold
+// becomes the answered reference. An uncounted object (counting switched off by its constructor)
+// is refused: references would never free it.
+template <class T, class... Args>
+IntfPtr<T> MakeIntf(Args&&... args)
+{
+    static_assert(std::is_base_of_v<THvxInterfacedObject, T>);
+    T* object = TInterfacedCreation::New<T>(std::forward<Args>(args)...);
+    THvxInterfacedObject& base = *object;
+    if (!base.refCounting_) {
+        delete object;
+        throw EInvalidPointer();
+    }
+    base.holdsCount_ = false;
+    return IntfPtr<T>::Adopt(object);
+}
+
+// A new object of class T, constructed with args, for one owner: counted or not, references
+// never free it.
+template <class T, class... Args>
+std::unique_ptr<T> MakeOwned(Args&&... args)
+{
+    static_assert(std::is_base_of_v<THvxInterfacedObject, T>);
+    return std::unique_ptr<T>(TInterfacedCreation::New<T>(std::forward<Args>(args)...));
+}
 
 // A string list that owns the objects attached to its items (while OwnsObjects is true): an item
 // that goes away through Delete or Clear takes its object with it. Unsorted, duplicates accepted,

@@ -182,7 +182,7 @@ IntfPtr<IObUserLog> TObUserFileLogBase::CreateOnServer(const std::string& Server
 {
     if (ServerFolder.empty()) throw EFileLog("No server folder configured");
     if (!DirectoryExists(ServerFolder)) throw EFileLog("server folder does not exist: " + ServerFolder);
-    return IntfPtr<IObUserLog>(new TObUserFileLog(IncludeTrailingPathDelimiter(ServerFolder) + "Logs", Pattern, Caption));
+    return MakeIntf<TObUserFileLog>(IncludeTrailingPathDelimiter(ServerFolder) + "Logs", Pattern, Caption);
 }
 
 void TObUserFileLogBase::WriteRecord(const TUserLogRecord& Record)

@@ -79,7 +79,7 @@ bool TDummyStorage::ValueExists(const std::string&, const std::string&)
 
 IntfPtr<ISettingsStorage> TDummyStorage::GetSubSettings(const std::string&)
 {
-    return IntfPtr<ISettingsStorage>(new TDummyStorage());
+    return MakeIntf<TDummyStorage>();
 }
 
 void TDummyStorage::ReadSections(TStrings& Strings)

@@ -132,7 +132,7 @@ IntfPtr<ISettingsStorage> TIniFileStorage::GetSubSettings(const std::string& Nam
         throw Exception(Format("Invalid settings name '%s'", Name));
     }
     const std::string fileName = ChangeFileExt(IniFile()->FileName(), "") + "_" + Name + ".ini";
-    return IntfPtr<ISettingsStorage>(new TIniFileStorage(fileName, false, false));
+    return MakeIntf<TIniFileStorage>(fileName, false, false);
 }
 
 }  // namespace orbenta

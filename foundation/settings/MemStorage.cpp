@@ -347,7 +347,7 @@ IntfPtr<ISettingsStorage> TMemStorage::GetSubSettings(const std::string& Name)
     if (subStorages_.Find(Name, index)) {
         return IntfPtr<ISettingsStorage>(static_cast<TMemStorage*>(subStorages_.Objects(index)));
     }
-    IntfPtr<ISettingsStorage> sub(new TMemStorage());
+    IntfPtr<ISettingsStorage> sub = MakeIntf<TMemStorage>();
     subStorages_.AddObject(Name, static_cast<TMemStorage*>(sub.get()));
     sub->_AddRef();  // the list's reference
     return sub;
@@ -393,7 +393,7 @@ void TMemStorage::ReadStorage(TStream& Stream, int Depth)
     }
     for (int32_t i = 0; i < subCount; ++i) {
         const std::string name = ReadWideText(Stream);
-        IntfPtr<ISettingsStorage> holder(new TMemStorage());
+        IntfPtr<ISettingsStorage> holder = MakeIntf<TMemStorage>();
         auto* sub = static_cast<TMemStorage*>(holder.get());
         subStorages_.AddObject(name, sub);
         sub->_AddRef();  // the list's reference

@@ -12,7 +12,7 @@ namespace {
 
 void LoadDefaults(TObjectSettings& Settings)
 {
-    IntfPtr<ISettingsStorage> defaults(new TDummyStorage());
+    IntfPtr<ISettingsStorage> defaults = MakeIntf<TDummyStorage>();
     Settings.LoadFromStorage(*defaults);
 }
 

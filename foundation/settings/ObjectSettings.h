@@ -110,7 +110,7 @@ private:
 template <class T>
 inline constexpr TObjectSettingsObjectClass ObjectClassOf =
     [](TSettingsObjectDependencies* Dependencies) -> std::unique_ptr<TObjectSettingsObject> {
-    return std::make_unique<T>(Dependencies);
+    return MakeOwned<T>(Dependencies);
 };
 
 // A named object that created objects may look up; freed with the entry when Owned.

@@ -3,7 +3,7 @@
 // interface describes. Every call is recorded so that tests can check what a caller asked for.
 //
 //   TSessionData session; session.SetComputerName("ws1"); session.SetUserName("anna");
-//   IntfPtr<TDbSettingsTestDouble> db(new TDbSettingsTestDouble(&session));
+//   auto db = MakeIntf<TDbSettingsTestDouble>(&session);
 //   manager.SetDbSettingsSource(db);
 #pragma once
 

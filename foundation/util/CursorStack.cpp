@@ -71,7 +71,7 @@ int CursorStackDepth() { return static_cast<int>(Stack().size()); }
 
 IntfPtr<IInterface> AutoCursor(TCursor Cursor)
 {
-    return IntfPtr<IInterface>(static_cast<IInterface*>(new TAutoCursor(Cursor)));
+    return MakeIntf<TAutoCursor>(Cursor);
 }
 
 IntfPtr<IInterface> AutoHourGlass() { return AutoCursor(crHourGlass); }

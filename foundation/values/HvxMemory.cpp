@@ -126,7 +126,7 @@ void THvxMemory::CopyToGlobal(HGLOBAL& handle, int32_t& size)
 
 THvxMemoryRtl::~THvxMemoryRtl() { std::free(data_); }
 
-IntfPtr<IHvxMemoryRtl> THvxMemoryRtl::Create() { return IntfPtr<IHvxMemoryRtl>(new THvxMemoryRtl); }
+IntfPtr<IHvxMemoryRtl> THvxMemoryRtl::Create() { return MakeIntf<THvxMemoryRtl>(); }
 
 HRESULT THvxMemoryRtl::QueryInterface(const TGUID& iid, void** obj)
 {
@@ -227,7 +227,7 @@ THvxMemoryIpp::THvxMemoryIpp(int32_t format, int32_t width, int32_t height) { Al
 
 THvxMemoryIpp::~THvxMemoryIpp() { HvxIppFree(data_); }
 
-IntfPtr<IHvxMemoryIpp> THvxMemoryIpp::Create() { return IntfPtr<IHvxMemoryIpp>(new THvxMemoryIpp); }
+IntfPtr<IHvxMemoryIpp> THvxMemoryIpp::Create() { return MakeIntf<THvxMemoryIpp>(); }
 
 IntfPtr<IHvxMemoryIpp> THvxMemoryIpp::CreateAllocated(int32_t format, TPoint size)
 {
@@ -361,17 +361,16 @@ void THvxMemoryIpp::FreeMemory()
 
 IntfPtr<IHvxMemory> THvxMemoryIpp::Clone()
 {
-    auto* copy = new THvxMemoryIpp;
-    IntfPtr<IHvxMemory> result(copy);
+    auto copy = MakeIntf<THvxMemoryIpp>();
     copy->format_ = format_;
-    if (data_ == nullptr) return result;
+    if (data_ == nullptr) return copy;
     copy->Allocate(format_, TPoint{width_, height_});
-    if (copy->data_ == nullptr) return result;
+    if (copy->data_ == nullptr) return copy;
     const size_t common = static_cast<size_t>(std::min(step_, copy->step_));
     for (int32_t y = 0; y < height_; ++y)
         std::memcpy(static_cast<uint8_t*>(copy->data_) + int64_t(y) * copy->step_,
                     static_cast<const uint8_t*>(data_) + int64_t(y) * step_, common);
-    return result;
+    return copy;
 }
 
 void THvxMemoryIpp::AllocateLike(IHvxMemoryIpp* other)

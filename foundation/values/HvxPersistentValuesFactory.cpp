@@ -91,7 +91,7 @@ IntfPtr<IHvxMemory> TPersistentValueFactory::CreateMemory(int32_t memoryClass)
 
 IntfPtr<IPersistentValueFactory> NewPersistentValueFactory()
 {
-    return IntfPtr<IPersistentValueFactory>(new TPersistentValueFactory);
+    return MakeIntf<TPersistentValueFactory>();
 }
 
 }  // namespace orbenta

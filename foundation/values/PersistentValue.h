@@ -91,11 +91,12 @@ bool SameDPoint(const TDPoint& held, const TDPoint& value);
 public:                                                                                        \
     static constexpr uint16_t ValueTypeCode = Code;                                            \
     static constexpr const char* TypeNameText = Name;                                          \
-    static IntfPtr<Intf> Create(const std::string& name) { return IntfPtr<Intf>(new Class(name)); } \
+    static IntfPtr<Intf> Create(const std::string& name) { return MakeIntf<Class>(name); }     \
     uint16_t GetValueType() override { return ValueTypeCode; }                                 \
     std::string TypeName() override { return TypeNameText; }                                   \
                                                                                                \
 protected:                                                                                     \
+    friend class TInterfacedCreation;                                                          \
     explicit Class(const std::string& name)
 
 class TPersistentString final

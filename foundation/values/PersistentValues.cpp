@@ -73,7 +73,7 @@ int CompareValueNames(std::string_view a, std::string_view b)
 
 IntfPtr<IPersistentValues> TPersistentValues::Create(const std::string& name)
 {
-    return IntfPtr<IPersistentValues>(new TPersistentValues(name));
+    return MakeIntf<TPersistentValues>(name);
 }
 
 HRESULT TPersistentValues::QueryInterface(const TGUID& iid, void** obj)

@@ -157,6 +157,7 @@ public:
     bool GetSorted() override;
 
 protected:
+    friend class TInterfacedCreation;
     explicit TPersistentValues(const std::string& name) : TPersistentValue(name) {}
 
     void AssignValue(IPersistentValue* source) override;

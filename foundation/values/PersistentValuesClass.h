@@ -51,7 +51,7 @@ public:
     template <class T, class... Args>
     static std::unique_ptr<T> CreateNew(bool versioned, Args&&... args)
     {
-        std::unique_ptr<T> object(new T(versioned, std::forward<Args>(args)...));
+        std::unique_ptr<T> object = MakeOwned<T>(versioned, std::forward<Args>(args)...);
         static_cast<TPersistentValuesClass&>(*object).InitNew();
         return object;
     }
@@ -61,7 +61,7 @@ public:
     template <class T, class... Args>
     static std::unique_ptr<T> CreateFrom(IPersistentValues* values, bool check, bool versioned, Args&&... args)
     {
-        std::unique_ptr<T> object(new T(versioned, std::forward<Args>(args)...));
+        std::unique_ptr<T> object = MakeOwned<T>(versioned, std::forward<Args>(args)...);
         static_cast<TPersistentValuesClass&>(*object).InitFrom(values, check);
         return object;
     }

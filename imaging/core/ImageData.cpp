@@ -208,8 +208,8 @@ TImageDataLoaders& ImageDataLoaders()
 
 TImageData::TImageData(bool versioned)
     : TSortedPersistentValuesClass(versioned),
-      core_(std::make_unique<TImageDataCore>(false)),
-      meta_(std::make_unique<TImageBaseMeta>(false))
+      core_(MakeOwned<TImageDataCore>(false)),
+      meta_(MakeOwned<TImageBaseMeta>(false))
 {
     InitFields();
 }

@@ -65,7 +65,7 @@ IntfPtr<IObDibLock> TObDib::Lock()
     }
     IntfPtr<IObDibLock> result;
     try {
-        result = new TObDibLock(this, address);
+        result = MakeIntf<TObDibLock>(this, address);
     } catch (...) {
         GlobalUnlock(handle_);
         throw;

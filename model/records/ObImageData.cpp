@@ -13,7 +13,7 @@ IntfPtr<IPersistentValues> Part(IPersistentValues& values, const char* name) { r
 // A core kept beside the stored one: versioned, and free to change its format.
 std::unique_ptr<TImageDataCore> MakeSideCore()
 {
-    auto core = std::make_unique<TImageDataCore>(true);
+    auto core = MakeOwned<TImageDataCore>(true);
     core->FormatChangeAllowed = true;
     return core;
 }
@@ -24,9 +24,9 @@ std::unique_ptr<TImageDataCore> MakeSideCore()
 
 TImageOperations::TImageOperations(bool versioned)
     : TObSortedPersistentValuesClass(versioned),
-      pseudoColor_(std::make_unique<TPseudoColor>(false)),
-      stFilter_(std::make_unique<TStFilter>(false)),
-      claheFilter_(std::make_unique<TClaheFilter>(false))
+      pseudoColor_(MakeOwned<TPseudoColor>(false)),
+      stFilter_(MakeOwned<TStFilter>(false)),
+      claheFilter_(MakeOwned<TClaheFilter>(false))
 {
 }
 
@@ -58,14 +58,14 @@ void TImageOperations::StoreVersion()
 
 TObImageData::TObImageData(bool versioned)
     : TImageData(versioned),
-      meta_(std::make_unique<TImageMeta>(false)),
-      sysMeta_(std::make_unique<TImageSysMeta>(false)),
-      operations_(std::make_unique<TImageOperations>(false)),
+      meta_(MakeOwned<TImageMeta>(false)),
+      sysMeta_(MakeOwned<TImageSysMeta>(false)),
+      operations_(MakeOwned<TImageOperations>(false)),
       coreIpp_(MakeSideCore()),
       thumbSmall_(MakeSideCore()),
       thumbLarge_(MakeSideCore()),
-      annotations_(std::make_unique<pv::TAnnotations>(false)),
-      custom_(std::make_unique<TImageCustomData>(false))
+      annotations_(MakeOwned<pv::TAnnotations>(false)),
+      custom_(MakeOwned<TImageCustomData>(false))
 {
 }
 

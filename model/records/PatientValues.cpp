@@ -3,7 +3,7 @@
 namespace orbenta::pv {
 
 TSavedViews::TSavedViews(bool versioned)
-    : TObPersistentValuesClass(versioned), view_(std::make_unique<TSavedView>(false))
+    : TObPersistentValuesClass(versioned), view_(MakeOwned<TSavedView>(false))
 {
 }
 

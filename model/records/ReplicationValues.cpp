@@ -3,7 +3,7 @@
 namespace orbenta {
 
 TReplicatePatientInfoExt::TReplicatePatientInfoExt(bool versioned)
-    : TObSortedPersistentValuesClass(versioned), imageInfo_(std::make_unique<TReplicateImageInfo>(false))
+    : TObSortedPersistentValuesClass(versioned), imageInfo_(MakeOwned<TReplicateImageInfo>(false))
 {
 }
 

@@ -5,7 +5,7 @@
 namespace orbenta {
 
 TObWindowPositions::TObWindowPositions(bool versioned)
-    : TObSortedPersistentValuesClass(versioned), position_(std::make_unique<TObWindowPosition>(true))
+    : TObSortedPersistentValuesClass(versioned), position_(MakeOwned<TObWindowPosition>(true))
 {
 }
 

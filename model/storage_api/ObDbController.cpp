@@ -226,7 +226,7 @@ void TObDbController::InstallUserLog()
     const std::string version = Gd ? Gd->VersionText : std::string();
     IntfPtr<IObUserLog> sink;
     if (log_)
-        sink = IntfPtr<IObUserLog>(new TObUserDbLog(log_));
+        sink = MakeIntf<TObUserDbLog>(log_);
     else
         sink = TObUserFileLogBase::CreateOnServer(properties_ ? properties_->GetFilesRoot() : std::string(),
                                                   LogFileNamePattern, caption);
@@ -475,7 +475,7 @@ void TObDbController::UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touc
 {
     if (!update_) return;
     Patient.PrepareForUpdate(Touch);
-    IntfPtr<TUpdatePatient> call(new TUpdatePatient(*connection_, Patient, Flag, Touch));
+    auto call = MakeIntf<TUpdatePatient>(*connection_, Patient, Flag, Touch);
     ExecuteWithRetry(*call);
 }
 
@@ -489,7 +489,7 @@ void TObDbController::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Tou
     if (!update_) return;
     const TDbImageRecordHooks& hooks = DbImageRecordHooks();
     hooks.PrepareUpdate(Image, Touch, RecordOnly);
-    IntfPtr<TUpdateImage2D> call(new TUpdateImage2D(*connection_, Image, RecordOnly, Touch, Recompute));
+    auto call = MakeIntf<TUpdateImage2D>(*connection_, Image, RecordOnly, Touch, Recompute);
     try {
         ExecuteWithRetry(*call);
     } catch (const std::exception& e) {

@@ -64,6 +64,12 @@ public:
     {
         AddRef();
     }
+    // Takes over other's reference (a new object's from MakeIntf, say) without counting.
+    template <class J>
+        requires std::is_convertible_v<J*, I*>
+    IntfPtr(IntfPtr<J>&& other) noexcept : p_(std::exchange(other.p_, nullptr))
+    {
+    }
     ~IntfPtr() { Release(); }
 
     IntfPtr& operator=(IntfPtr other) noexcept
@@ -91,6 +97,9 @@ public:
     friend bool operator==(const IntfPtr& a, std::nullptr_t) { return a.p_ == nullptr; }
 
 private:
+    template <class J>
+    friend class IntfPtr;
+
     void AddRef()
     {
         if (p_) static_cast<IInterface*>(p_)->_AddRef();

@@ -78,6 +78,22 @@ TEST(InterfaceTest, SupportsAndReferenceCounting)
     EXPECT_EQ(1, destroyed);
 }
 
+TEST(InterfaceTest, MovingToAnotherInterfaceKeepsTheOneReference)
+{
+    int destroyed = 0;
+    IntfPtr<TCounted> made(new TCounted(&destroyed));
+    IntfPtr<IFirst> moved(std::move(made));
+    EXPECT_FALSE(made);
+    EXPECT_EQ(2, moved->_AddRef());  // moved holds the only reference taken so far
+    moved->_Release();
+    IntfPtr<ISecond> assigned;
+    assigned = IntfPtr<TCounted>(static_cast<TCounted*>(moved.get()));
+    moved.reset();
+    EXPECT_EQ(0, destroyed);
+    assigned.reset();
+    EXPECT_EQ(1, destroyed);
+}
+
 TEST(ObjectTest, ClassNameIsBare)
 {
     int destroyed = 0;

@@ -176,7 +176,7 @@ void TOb3FirebirdBaseConnection::SelectImage2D(int32_t ClinicID, const std::stri
             Image.ResetFields(ReadMask);
             return;
         }
-        IntfPtr<IObDbDataSet> row(new TO3DbFbImages(*this, ReadMask, std::move(query)));
+        IntfPtr<IObDbDataSet> row = MakeIntf<TO3DbFbImages>(*this, ReadMask, std::move(query));
         row->ReadCurrent(Image);
     });
 }
@@ -265,8 +265,7 @@ void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Imag
                                            bool StoreImageData, bool StoreLargeThumb)
 {
     auto context = [&] {
-        return IntfPtr<IObFieldStreamContext>(
-            new TFbPatientIdContext(*this, PatientKey(Image.GetPatientId()), Image.GetClinicId()));
+        return MakeIntf<TFbPatientIdContext>(*this, PatientKey(Image.GetPatientId()), Image.GetClinicId());
     };
     TMemoryStream annotations;
     {

@@ -253,7 +253,7 @@ bool TOb3FirebirdBaseConnection::LoadSettingsGroup(int32_t GroupID, TDbSettingsG
         query->Open();
         if (query->Eof()) return false;
         // Read within this level: the dataset does not take it over.
-        IntfPtr<IObDbDataSet> rows(new TOb3DbFbSettingGroups(*this, std::move(query)));
+        IntfPtr<IObDbDataSet> rows = MakeIntf<TOb3DbFbSettingGroups>(*this, std::move(query));
         rows->ReadCurrent(Group);
         return true;
     });

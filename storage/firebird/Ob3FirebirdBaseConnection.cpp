@@ -454,7 +454,7 @@ void BindPatient(fb::TFbQuery& Query, TDbPatient& Patient, TFirebirdDbConnection
     TMemoryStream ext;
     {
         TObFldObjects fields(ext, &Connection.Lang(), !Connection.Silent);
-        fields.WritePatientExt(IntfPtr<IObFieldStreamContext>(new TPatientLinkContext(data.DentistID, data.PatientSrcID)),
+        fields.WritePatientExt(MakeIntf<TPatientLinkContext>(data.DentistID, data.PatientSrcID),
                                Patient);
     }
     ext.SetPosition(0);

@@ -397,11 +397,10 @@ IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenDataSet(TDbTransactionLeve
     Query->Open();
     // Built before it owns the level: a dataset that fails to bind its columns ends nothing, the
     // caller's level rolls back.
-    auto* dataset = new D(*this, std::forward<A>(Args)..., std::move(Query));
-    IntfPtr<IObDbDataSet> result(dataset);
+    IntfPtr<D> dataset = MakeIntf<D>(*this, std::forward<A>(Args)..., std::move(Query));
     dataset->TakeOverTransaction();
     Level.HandOver();
-    return result;
+    return dataset;
 }
 
 }  // namespace orbenta

@@ -28,7 +28,7 @@ protected:
         WriteWholeFile(folders.Path("work/Orbenta.ini"), "");
         session.SetComputerName("ws1");
         session.SetUserName("anna");
-        mgr = std::make_unique<TObSettingsMgr>("", "Orbenta.ini", &session, folders.Path("work"));
+        mgr = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", &session, folders.Path("work"));
         ObSettingsMgr = mgr.get();
     }
     ~ProgramSettingsTest() override { ObSettingsMgr = nullptr; }
@@ -36,7 +36,7 @@ protected:
     // The settings groups from here on live in the database double.
     void UseDatabase()
     {
-        db = IntfPtr<TDbSettingsTestDouble>(new TDbSettingsTestDouble(&session));
+        db = MakeIntf<TDbSettingsTestDouble>(&session);
         mgr->SetDbSettingsSource(db);
     }
     // The installation's shared folder: group 7 and 11 files go to its Config folder.

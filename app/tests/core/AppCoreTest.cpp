@@ -93,7 +93,7 @@ protected:
         SetDbBackendClasses(dbbFirebird, {});
         StorageTest::TearDown();
     }
-    std::unique_ptr<TRecordingCore> NewCore() { return std::make_unique<TRecordingCore>(Options()); }
+    std::unique_ptr<TRecordingCore> NewCore() { return MakeOwned<TRecordingCore>(Options()); }
     TObAppCoreOptions Options()
     {
         TObAppCoreOptions options;
@@ -175,7 +175,7 @@ TEST_F(AppCoreTest, CheckUserIniAnswersWhetherTheUsersOwnIniChanged)
     const std::string work = IncludeTrailingPathDelimiter(temp.PathOf("work"));
     std::filesystem::create_directories(work);
     testing_support::WriteWholeFile(work + "Orbenta.ini", "[Options]\r\nLanguage=us\r\n");
-    auto settings = std::make_unique<TObSettingsMgr>(work, "Orbenta.ini", core->GetSessionData(), work);
+    auto settings = MakeOwned<TObSettingsMgr>(work, "Orbenta.ini", core->GetSessionData(), work);
     IObSettingsMgr* previous = ObSettingsMgr;
     ObSettingsMgr = settings.get();
 

@@ -42,7 +42,7 @@ protected:
         StorageTest::SetUp();
         SetDbBackendClasses(dbbFirebird, {ObjectClassOf<TTestDbBackend>, SettingsClassOf<TTestDbSettings>, nullptr});
         RegisterDbConnectionFactories(*factories, DbMaskMainProgram);
-        controller = std::make_unique<TObDbController>(Dependencies());
+        controller = MakeOwned<TObDbController>(Dependencies());
         context = std::make_unique<TCentralDbContext>(TCentralDbContext{
             gd, temp.PathOf("Orbenta.ini"), "anna", *factories, *controller, nullptr, "",
             [this](int32_t ms) {

@@ -52,7 +52,7 @@ protected:
     {
         TObAppCoreOptions options;  // the program's own services and defaults
         options.Wait = [](int32_t) {};
-        auto core = std::make_unique<TRecordingCore>(options);
+        auto core = MakeOwned<TRecordingCore>(options);
         core->SetSettingsProfile("O3");
         core->RequestStage(StageDbOpen);
         return core;

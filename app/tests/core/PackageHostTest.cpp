@@ -67,7 +67,7 @@ protected:
         options.InstallServices = nullptr;  // the fixture installed the test backend
         options.PrepareDefaultDatabase = nullptr;
         options.DefaultServerFolder = "";
-        auto made = std::make_unique<TRecordingCore>(options);
+        auto made = MakeOwned<TRecordingCore>(options);
         made->SetSettingsProfile("O3");
         return made;
     }

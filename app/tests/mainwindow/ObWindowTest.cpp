@@ -64,7 +64,7 @@ protected:
         });
         TObAppCoreOptions options;
         options.Wait = [](int32_t) {};
-        core = std::make_unique<TObAppCoreLinked>(
+        core = MakeOwned<TObAppCoreLinked>(
             options, [this](const std::string& Text, int32_t Kind) { lines.emplace_back(Text, Kind); });
         core->SetSettingsProfile("O3");
         core->RequestStage(StageSession);

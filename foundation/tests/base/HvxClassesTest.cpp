@@ -51,24 +51,32 @@ TEST(HvxInterfacedObjectDeathTest, DeletingAReferencedObjectIsStopped)
     int destroyed = 0;
     EXPECT_DEATH(
         {
-            auto* probe = new TProbe(&destroyed);
-            IntfPtr<IProbe> reference(probe);
-            delete probe;
+            auto owned = MakeOwned<TProbe>(&destroyed);
+            IntfPtr<IProbe> reference(owned.get());
+            owned.reset();
+        },
+        "Counted object deleted while still referenced \\(1 references\\)");
+    EXPECT_DEATH(
+        {
+            IntfPtr<TProbe> made = MakeIntf<TProbe>(&destroyed);
+            delete made.get();
         },
         "Counted object deleted while still referenced \\(1 references\\)");
     // Without references a plain delete is a Free without teardown.
-    delete new TProbe(&destroyed);
+    MakeOwned<TProbe>(&destroyed).reset();
     EXPECT_EQ(1, destroyed);
 }
 
 TEST(HvxInterfacedObjectTest, LastReferenceDestroysOnce)
 {
     int destroyed = 0;
-    auto* probe = new TProbe(&destroyed);
+    IntfPtr<TProbe> made = MakeIntf<TProbe>(&destroyed);
+    TProbe* probe = made.get();
     EXPECT_TRUE(probe->RefCounting());
-    EXPECT_EQ(0, probe->RefCount());
+    EXPECT_EQ(1, probe->RefCount());  // the construction hold, passed to made
     {
-        IntfPtr<IProbe> first(probe);
+        IntfPtr<IProbe> first(std::move(made));
+        EXPECT_EQ(1, probe->RefCount());
         IntfPtr<IProbe> second = first;
         EXPECT_EQ(2, probe->RefCount());
         IntfPtr<IInterface> viaQuery = Supports<IInterface>(static_cast<IInterface*>(first.get()));
@@ -80,10 +88,93 @@ TEST(HvxInterfacedObjectTest, LastReferenceDestroysOnce)
     EXPECT_EQ(1, destroyed);
 }
 
+// Counts its own end through a member, which also goes when the constructor raises. Its
+// constructor takes a counted reference to itself and drops it again, or keeps it in an outside
+// list (registering as a listener), and may raise afterwards.
+class TSelfReferencing : public THvxInterfacedObject, public IProbe {
+public:
+    struct TEnd {
+        int* destroyed;
+        ~TEnd() { ++*destroyed; }
+    };
+
+    TSelfReferencing(int* destroyed, std::vector<IntfPtr<IProbe>>* listeners, bool raise) : end_{destroyed}
+    {
+        const int endsBefore = *destroyed;
+        IntfPtr<IProbe> self(this);
+        EXPECT_EQ(2, RefCount());
+        if (listeners != nullptr) listeners->push_back(self);
+        self.reset();
+        EXPECT_EQ(endsBefore, *destroyed);  // the hold kept it
+        if (raise) throw EWriteError("half built");
+    }
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IProbe>(this, iid, obj); }
+    int Value() override { return 5; }
+
+private:
+    TEnd end_;
+};
+
+TEST(HvxInterfacedObjectTest, ConstructorMayHandOutAndDropReferencesToItself)
+{
+    int destroyed = 0;
+    IntfPtr<IProbe> made = MakeIntf<TSelfReferencing>(&destroyed, nullptr, false);
+    EXPECT_EQ(0, destroyed);
+    EXPECT_EQ(5, made->Value());
+    IntfPtr<IProbe> copy = made;
+    made.reset();
+    EXPECT_EQ(0, destroyed);
+    copy.reset();
+    EXPECT_EQ(1, destroyed);
+
+    // Kept by a listener list: the list's reference is counted like any other.
+    std::vector<IntfPtr<IProbe>> listeners;
+    made = MakeIntf<TSelfReferencing>(&destroyed, &listeners, false);
+    EXPECT_EQ(2, static_cast<TSelfReferencing*>(made.get())->RefCount());
+    made.reset();
+    EXPECT_EQ(1, destroyed);
+    listeners.clear();
+    EXPECT_EQ(2, destroyed);
+}
+
+TEST(HvxInterfacedObjectTest, RaisingConstructorFreesTheObjectOnce)
+{
+    int destroyed = 0;
+    EXPECT_THROW(MakeIntf<TSelfReferencing>(&destroyed, nullptr, true), EWriteError);
+    EXPECT_EQ(1, destroyed);
+    EXPECT_THROW(MakeOwned<TSelfReferencing>(&destroyed, nullptr, true), EWriteError);
+    EXPECT_EQ(2, destroyed);
+}
+
+TEST(HvxInterfacedObjectDeathTest, RaisingConstructorThatLeftAReferenceIsStopped)
+{
+    int destroyed = 0;
+    std::vector<IntfPtr<IProbe>> listeners;
+    EXPECT_DEATH(MakeIntf<TSelfReferencing>(&destroyed, &listeners, true),
+                 "Counted object deleted while still referenced \\(1 references\\)");
+}
+
+TEST(HvxInterfacedObjectTest, ObjectsNotMadeByMakeIntfAreNeverFreedByReferences)
+{
+    int destroyed = 0;
+    {
+        TSelfReferencing onStack(&destroyed, nullptr, false);
+        auto owned = MakeOwned<TProbe>(&destroyed);
+        for (IProbe* object : {static_cast<IProbe*>(&onStack), static_cast<IProbe*>(owned.get())}) {
+            IntfPtr<IProbe> first(object);
+            IntfPtr<IProbe> second = first;
+        }
+        EXPECT_EQ(1, onStack.RefCount());
+        EXPECT_EQ(1, owned->RefCount());
+        EXPECT_EQ(0, destroyed);
+    }
+    EXPECT_EQ(2, destroyed);
+}
+
 TEST(HvxInterfacedObjectTest, QueryInterfaceAnswersNoInterfaceWithNull)
 {
     int destroyed = 0;
-    IntfPtr<IProbe> probe(new TProbe(&destroyed));
+    IntfPtr<IProbe> probe = MakeIntf<TProbe>(&destroyed);
     void* out = &destroyed;
     EXPECT_EQ(E_NOINTERFACE, probe->QueryInterface(IUnimplemented::IID, &out));
     EXPECT_EQ(nullptr, out);
@@ -95,7 +186,7 @@ TEST(HvxInterfacedObjectTest, QueryInterfaceAnswersNoInterfaceWithNull)
 TEST(HvxInterfacedObjectTest, UncountedObjectSurvivesReferencesUntilFreed)
 {
     int destroyed = 0;
-    auto* probe = new TProbe(&destroyed, false);
+    TProbe* probe = MakeOwned<TProbe>(&destroyed, false).release();
     EXPECT_FALSE(probe->RefCounting());
     EXPECT_EQ(1, probe->RefCount());
     for (int i = 0; i < 3; ++i) {
@@ -107,15 +198,23 @@ TEST(HvxInterfacedObjectTest, UncountedObjectSurvivesReferencesUntilFreed)
     EXPECT_EQ(0, destroyed);
     probe->Free();
     EXPECT_EQ(1, destroyed);
+
+    // References would never free it: MakeIntf refuses it.
+    try {
+        MakeIntf<TProbe>(&destroyed, false);
+        FAIL() << "no exception";
+    } catch (const EInvalidPointer& e) {
+        EXPECT_EQ("Invalid pointer operation", e.Message);
+    }
+    EXPECT_EQ(2, destroyed);
 }
 
 TEST(HvxInterfacedObjectTest, FreeingWhileReferencedRaisesAndKeepsTheObject)
 {
     int destroyed = 0;
-    auto* probe = new TProbe(&destroyed);
-    IntfPtr<IProbe> ref(probe);
+    IntfPtr<TProbe> ref = MakeIntf<TProbe>(&destroyed);
     try {
-        probe->Free();
+        ref->Free();
         FAIL() << "no exception";
     } catch (const EInvalidPointer& e) {
         EXPECT_EQ("Invalid pointer operation", e.Message);
@@ -125,9 +224,18 @@ TEST(HvxInterfacedObjectTest, FreeingWhileReferencedRaisesAndKeepsTheObject)
     ref.reset();
     EXPECT_EQ(1, destroyed);
 
-    // Never referenced: freeing is allowed.
-    (new TProbe(&destroyed))->Free();
+    // Never referenced (only the hold): freeing is allowed.
+    MakeOwned<TProbe>(&destroyed).release()->Free();
     EXPECT_EQ(2, destroyed);
+}
+
+// A made object whose only reference is a raw one the caller releases by hand, so that an
+// exception of the last release reaches the test instead of an IntfPtr destructor.
+TProbe* MadeWithRawReference(int* destroyed)
+{
+    IntfPtr<TProbe> made = MakeIntf<TProbe>(destroyed);
+    made->_AddRef();
+    return made.get();
 }
 
 TEST(HvxInterfacedObjectTest, FailingTeardownInLastReleaseIsWrappedWithTheClassName)
@@ -135,11 +243,10 @@ TEST(HvxInterfacedObjectTest, FailingTeardownInLastReleaseIsWrappedWithTheClassN
     for (const char* inner : {"Disk full", "100% done, 5%s left %d", ""}) {
         SCOPED_TRACE(inner);
         int destroyed = 0;
-        auto* probe = new TProbe(&destroyed);
+        TProbe* probe = MadeWithRawReference(&destroyed);
         const std::string message = inner;
         probe->OnTeardown = [message] { throw EWriteError(message); };
         IProbe* intf = probe;
-        intf->_AddRef();
         try {
             intf->_Release();
             FAIL() << "no exception";
@@ -154,9 +261,8 @@ TEST(HvxInterfacedObjectTest, FailingTeardownInLastReleaseIsWrappedWithTheClassN
 TEST(HvxInterfacedObjectTest, OtherRaisedObjectsPassThroughUnchanged)
 {
     int destroyed = 0;
-    auto* probe = new TProbe(&destroyed);
+    TProbe* probe = MadeWithRawReference(&destroyed);
     probe->OnTeardown = [] { throw std::runtime_error("plain"); };
-    probe->_AddRef();
     try {
         probe->_Release();
         FAIL() << "no exception";
@@ -168,7 +274,7 @@ TEST(HvxInterfacedObjectTest, OtherRaisedObjectsPassThroughUnchanged)
     EXPECT_EQ(1, destroyed);
 
     // Free does not wrap.
-    auto* freed = new TProbe(&destroyed);
+    TProbe* freed = MakeOwned<TProbe>(&destroyed).release();
     freed->OnTeardown = [] { throw EWriteError("direct"); };
     try {
         freed->Free();
@@ -182,7 +288,7 @@ TEST(HvxInterfacedObjectTest, OtherRaisedObjectsPassThroughUnchanged)
 TEST(HvxInterfacedObjectTest, ReferencesFromManyThreadsDestroyOnce)
 {
     int destroyed = 0;
-    IntfPtr<IProbe> shared(new TProbe(&destroyed));
+    IntfPtr<IProbe> shared = MakeIntf<TProbe>(&destroyed);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([copy = shared] {

@@ -209,7 +209,7 @@ TEST_F(LogStorageTest, WithoutSinksNothingHappens)
 
 TEST_F(LogStorageTest, ANilSinkIsRefusedAndThePreviousStays)
 {
-    IntfPtr<TRecordingUserLog> log(new TRecordingUserLog(false));
+    auto log = MakeIntf<TRecordingUserLog>(false);
     LogStorage->SetUserLog(log, "V1");
     EXPECT_EQ("TObLogStorage.SetUserLogIntf: UserLogIntf must be valid",
               MessageOf<EInvalidParameters>([] { LogStorage->SetUserLog(nullptr, "V2"); }));
@@ -229,7 +229,7 @@ TEST_F(LogStorageTest, ANilSinkIsRefusedAndThePreviousStays)
 
 TEST_F(LogStorageTest, WhatEachLoggingFunctionWrites)
 {
-    IntfPtr<TRecordingUserLog> log(new TRecordingUserLog(false));
+    auto log = MakeIntf<TRecordingUserLog>(false);
     LogStorage->SetUserLog(log, "V");
     log->records.clear();
     const TLogPatient patient{"K1", "100"};
@@ -271,9 +271,9 @@ TEST_F(LogStorageTest, WhatEachLoggingFunctionWrites)
 TEST_F(LogStorageTest, WithTheDatabaseLogStartAndStopGoToTheEventLog)
 {
     std::vector<std::string> calls;
-    IntfPtr<IObEventLog> events(new TObEventLog(std::make_unique<TRecordingSink>(calls)));
+    IntfPtr<IObEventLog> events = MakeIntf<TObEventLog>(std::make_unique<TRecordingSink>(calls));
     LogStorage->SetEventLog(events);
-    IntfPtr<TRecordingUserLog> log(new TRecordingUserLog(true));
+    auto log = MakeIntf<TRecordingUserLog>(true);
     LogStorage->SetUserLog(log, "Orbenta V7.2");
     LogProgramClose();
     EXPECT_TRUE(log->records.empty());
@@ -289,7 +289,7 @@ TEST(EventLogTest, AFailedReportIsShown)
 {
     std::vector<std::string> calls;
     TMessageBoxRecorder boxes;
-    IntfPtr<IObEventLog> events(new TObEventLog(std::make_unique<TRecordingSink>(calls, true)));
+    IntfPtr<IObEventLog> events = MakeIntf<TObEventLog>(std::make_unique<TRecordingSink>(calls, true));
     events->WriteEvent("x", etError, 7, 2);
     EXPECT_EQ(Format("%d Event 7 (category 2): x", LOG_ERR), calls.at(1));
     ASSERT_EQ(1u, boxes.Count());
@@ -329,7 +329,7 @@ TEST_F(LogStorageTest, MonthlyFileOnTheServer)
 TEST_F(LogStorageTest, AFileThatCannotBeWrittenIsReportedUnlessTheProgramEnds)
 {
     TTempFolder server("server");
-    IntfPtr<TObUserFileLog> log(new TObUserFileLog(server.PathOf("Logs"), "a.log", ""));
+    auto log = MakeIntf<TObUserFileLog>(server.PathOf("Logs"), "a.log", "");
     std::filesystem::remove_all(server.PathOf("Logs"));
     TMessageBoxRecorder boxes;
     log->WriteRecord(Record(ulkAppStop));
@@ -359,12 +359,12 @@ public:
 TEST_F(LogStorageTest, DatabaseLogFillsTheRowFromTheSession)
 {
     EXPECT_EQ("UserDbLog: LogConnection cannot be nil", MessageOf<EDbLog>([] { TObUserDbLog(nullptr); }));
-    IntfPtr<TRecordingLogConnection> connection(new TRecordingLogConnection);
+    auto connection = MakeIntf<TRecordingLogConnection>();
     TSessionData session;
     session.SetUserName("anna");
     session.SetComputerName("PC01");
     session.SetClientName("THIN7");
-    IntfPtr<IObUserLog> log(new TObUserDbLog(connection, &session));
+    IntfPtr<IObUserLog> log = MakeIntf<TObUserDbLog>(connection, &session);
     LogStorage->SetUserLog(log, "V7");
     LogImageDeleted(3, {"K1", "100"}, {"I5", 5});
     ASSERT_EQ(1u, connection->messages.size()) << "the start goes to the event log, not to the table";

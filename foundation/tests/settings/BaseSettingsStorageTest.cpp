@@ -21,7 +21,7 @@ using testing_support::Sections;
 
 TEST(DummyStorageTest, HandsBackDefaultsAndHoldsNothing)
 {
-    IntfPtr<ISettingsStorage> storage(new TDummyStorage());
+    IntfPtr<ISettingsStorage> storage = MakeIntf<TDummyStorage>();
     storage->WriteString("S", "k", "v");
     storage->WriteInteger("S", "i", 1);
     storage->WriteFloat("S", "f", 1);
@@ -53,13 +53,13 @@ TEST(DummyStorageTest, HandsBackDefaultsAndHoldsNothing)
 
 TEST(CopyFromTest, ReplacesTheSourcesSectionsAndKeepsTheOthers)
 {
-    IntfPtr<TMemStorage> source(new TMemStorage());
+    auto source = MakeIntf<TMemStorage>();
     source->WriteString("Shared", "b", "source b");
     source->WriteString("Shared", "a", "source a=with equals");
     source->WriteString("SourceOnly", "k", "v");
     source->GetSubSettings("Sub")->WriteString("S", "k", "v");
 
-    IntfPtr<TMemStorage> target(new TMemStorage());
+    auto target = MakeIntf<TMemStorage>();
     target->WriteString("Shared", "a", "old a");
     target->WriteString("Shared", "c", "old c");
     target->WriteString("Shared", "d", "old d");
@@ -75,7 +75,7 @@ TEST(CopyFromTest, ReplacesTheSourcesSectionsAndKeepsTheOthers)
 
 TEST(CopyFromTest, CopyingAStorageIntoItselfKeepsIt)
 {
-    IntfPtr<TMemStorage> storage(new TMemStorage());
+    auto storage = MakeIntf<TMemStorage>();
     storage->WriteString("S", "a", "1");
     storage->WriteString("S", "b", "2");
     storage->CopyFrom(*storage);
@@ -88,24 +88,24 @@ TEST(CopyFromTest, CopiesBetweenKindsOfStorage)
         std::filesystem::temp_directory_path() / ("ob-copyfrom-" + std::to_string(::getpid()) + ".ini");
     std::filesystem::remove(file);
     {
-        IntfPtr<TMemStorage> memory(new TMemStorage());
+        auto memory = MakeIntf<TMemStorage>();
         memory->WriteString("Db", "Path", "/srv/db");
         memory->WriteInteger("Db", "Port", 3050);
         memory->WriteString("Link", "Exe", "/opt/v");
 
-        IntfPtr<ISettingsStorage> ini(new TIniFileStorage(file.string(), false, false));
+        IntfPtr<ISettingsStorage> ini = MakeIntf<TIniFileStorage>(file.string(), false, false);
         ini->WriteString("Db", "Stale", "x");
         ini->CopyFrom(*memory);
         EXPECT_THAT(Lines(*ini, "Db"), ElementsAre("Path=/srv/db", "Port=3050"));
 
-        IntfPtr<TMemStorage> back(new TMemStorage());
+        auto back = MakeIntf<TMemStorage>();
         back->CopyFrom(*ini);
         EXPECT_THAT(Sections(*back), ElementsAre("Db", "Link"));
         EXPECT_EQ(3050, back->ReadInteger("Db", "Port", 0));
         EXPECT_EQ("/opt/v", back->ReadString("Link", "Exe", ""));
 
         // Nothing to copy from a dummy storage.
-        IntfPtr<ISettingsStorage> dummy(new TDummyStorage());
+        IntfPtr<ISettingsStorage> dummy = MakeIntf<TDummyStorage>();
         back->CopyFrom(*dummy);
         EXPECT_THAT(Sections(*back), ElementsAre("Db", "Link"));
     }
@@ -114,7 +114,7 @@ TEST(CopyFromTest, CopiesBetweenKindsOfStorage)
 
 TEST(BaseSettingsStorageTest, AnswersForItsInterfaceOnly)
 {
-    IntfPtr<ISettingsStorage> storage(new TDummyStorage());
+    IntfPtr<ISettingsStorage> storage = MakeIntf<TDummyStorage>();
     EXPECT_TRUE(Supports<ISettingsStorage>(storage));
     EXPECT_FALSE(Supports<IMemStorageXml>(storage));
     EXPECT_FALSE(Supports<IMemStorageStream>(storage));

@@ -25,7 +25,7 @@ protected:
         testing_support::WriteWholeFile(folders.Path("work/Orbenta.ini"), "");
         session.SetComputerName("ws1");
         session.SetUserName("anna");
-        mgr = std::make_unique<TObSettingsMgr>("", "Orbenta.ini", &session, folders.Path("work"));
+        mgr = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", &session, folders.Path("work"));
         ObSettingsMgr = mgr.get();
     }
     ~CommonSettingsTest() override { ObSettingsMgr = nullptr; }
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(CommonSettingsTest, ProxyRecordRoundTripsWithTheEncipheredPassword)
 {
-    IntfPtr<TDbSettingsTestDouble> db(new TDbSettingsTestDouble(&session));
+    auto db = MakeIntf<TDbSettingsTestDouble>(&session);
     mgr->SetDbSettingsSource(db);
     TGdCommonSettings settings;
     settings.Load();  // nothing stored: the defaults

@@ -25,7 +25,7 @@ protected:
 
     IntfPtr<ISettingsStorage> Open(const std::string& name) const
     {
-        return IntfPtr<ISettingsStorage>(new TIniFileStorage(PathOf(name), false, false));
+        return MakeIntf<TIniFileStorage>(PathOf(name), false, false);
     }
 
     testing_support::TTempFolder temp_{"inistorage"};
@@ -116,7 +116,7 @@ TEST_F(IniFileStorageTest, SubSettingsLiveInFilesBesideIt)
 TEST_F(IniFileStorageTest, AnIniObjectStorageHasNoSubSettings)
 {
     TMemIniFile ini(PathOf("c.ini"));
-    IntfPtr<ISettingsStorage> storage(new TCustomIniFileStorage(&ini, false));
+    IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&ini, false);
     try {
         storage->GetSubSettings("x");
         FAIL() << "no error";
@@ -133,7 +133,7 @@ TEST_F(IniFileStorageTest, AnIniObjectStorageHasNoSubSettings)
 TEST_F(IniFileStorageTest, OwnsTheIniObjectWhenAsked)
 {
     // Leak and double-free checks of the sanitizer builds watch this one.
-    IntfPtr<ISettingsStorage> storage(new TCustomIniFileStorage(new TMemIniFile(PathOf("d.ini")), true));
+    IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(new TMemIniFile(PathOf("d.ini")), true);
     storage->WriteString("S", "k", "v");
     EXPECT_EQ("v", storage->ReadString("S", "k", ""));
 }

@@ -30,7 +30,7 @@ using testing_support::Sections;
 
 IntfPtr<TMemStorage> NewStorage()
 {
-    return IntfPtr<TMemStorage>(new TMemStorage());
+    return MakeIntf<TMemStorage>();
 }
 
 std::string BinaryForm(TMemStorage& storage)
@@ -217,7 +217,7 @@ TEST(MemStorageTest, SubStoragesAreKeptByNameAndOutliveTheirParent)
 
 TEST(MemStorageTest, OffersItsInterfaces)
 {
-    IntfPtr<ISettingsStorage> storage(new TMemStorage());
+    IntfPtr<ISettingsStorage> storage = MakeIntf<TMemStorage>();
     EXPECT_TRUE(Supports<IMemStorageXml>(storage));
     EXPECT_TRUE(Supports<IMemStorageStream>(storage));
     EXPECT_TRUE(Supports<IInterface>(storage));

@@ -66,7 +66,7 @@ protected:
 
     std::unique_ptr<TObSettingsMgr> Create()
     {
-        return std::make_unique<TObSettingsMgr>("/opt/orbenta", "Orbenta.ini", &session, work);
+        return MakeOwned<TObSettingsMgr>("/opt/orbenta", "Orbenta.ini", &session, work);
     }
 
     testing_support::TSettingsFolders folders;
@@ -274,7 +274,7 @@ protected:
         mgr->SetDbSettingsSource(db);
     }
 
-    IntfPtr<TDbSettingsTestDouble> db{new TDbSettingsTestDouble(&session)};
+    IntfPtr<TDbSettingsTestDouble> db = MakeIntf<TDbSettingsTestDouble>(&session);
     std::unique_ptr<TObSettingsMgr> mgr;
 };
 
@@ -399,7 +399,7 @@ TEST_F(SettingsMgrTest, SingleDbSettingsNeedTheSource)
     EXPECT_EQ("", value);
     mgr->WriteDbSetting("1", GROUP_AD, "plug-in text");  // no source: nothing stored, no error
 
-    IntfPtr<TDbSettingsTestDouble> db(new TDbSettingsTestDouble(&session));
+    auto db = MakeIntf<TDbSettingsTestDouble>(&session);
     mgr->SetDbSettingsSource(db);
     mgr->WriteDbSetting("1", GROUP_AD, "plug-in text");
     EXPECT_EQ(0, db->Calls.back().Mask);  // the group's default scope: installation-wide

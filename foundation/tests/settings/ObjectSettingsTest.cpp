@@ -133,13 +133,13 @@ TEST(ObjectSettingsTest, CreateFromStorageAppliesTheStoredValues)
     TSettingsObjectFactory* factory =
         list.Register("fb", "Firebird", ObjectClassOf<TTestObject>, SettingsClassOf<TTestSettings>, nullptr);
 
-    IntfPtr<TMemStorage> storage(new TMemStorage());
+    auto storage = MakeIntf<TMemStorage>();
     storage->WriteString("Connection", "Host", "db.example");
     storage->WriteInteger("Connection", "Port", 3051);
     auto stored = factory->CreateFromStorage(*storage);
     EXPECT_THAT(static_cast<TTestObject*>(stored.get())->Seen, ElementsAre("localhost:3050", "db.example:3051"));
 
-    IntfPtr<TMemStorage> empty(new TMemStorage());
+    auto empty = MakeIntf<TMemStorage>();
     auto fromEmpty = factory->CreateFromStorage(*empty);
     auto plain = factory->CreateObject();
     EXPECT_EQ(static_cast<TTestObject*>(plain.get())->Seen.back(),
@@ -159,7 +159,7 @@ TEST(ObjectSettingsTest, SettingsRoundTripThroughAStorage)
     auto* test = static_cast<TTestSettings*>(settings.get());
     test->Host = "remote";
     test->Port = 1;
-    IntfPtr<TMemStorage> storage(new TMemStorage());
+    auto storage = MakeIntf<TMemStorage>();
     settings->SaveToStorage(*storage);
 
     auto object = factory->CreateObject();
@@ -188,7 +188,7 @@ TEST(ObjectSettingsTest, SetSettingsFreesOnlyOwnedSettings)
     EXPECT_THAT(object.Seen, ElementsAre("localhost:3050", "localhost:3050", "localhost:3050", "(none)"));
 
     // LoadSettings without settings only reports the change.
-    IntfPtr<TMemStorage> storage(new TMemStorage());
+    auto storage = MakeIntf<TMemStorage>();
     object.LoadSettings(*storage);
     EXPECT_EQ("(none)", object.Seen.back());
 }

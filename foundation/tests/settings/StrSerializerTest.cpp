@@ -20,10 +20,10 @@ protected:
     }
     void TearDown() override { GlobalLangManager->SetActive(false); }
 
-    static IntfPtr<IStrSerializerTo> Writer() { return IntfPtr<IStrSerializerTo>(new TStrSerializerTo()); }
+    static IntfPtr<IStrSerializerTo> Writer() { return MakeIntf<TStrSerializerTo>(); }
     static IntfPtr<IStrSerializerFrom> Reader(const std::string& text)
     {
-        return IntfPtr<IStrSerializerFrom>(new TStrSerializerFrom(text));
+        return MakeIntf<TStrSerializerFrom>(text);
     }
     static std::string TextOf(const IntfPtr<IStrSerializerTo>& w)
     {
@@ -149,7 +149,7 @@ TEST_F(StrSerializerTest, WriterSeparators)
     w->EndRecord();
     EXPECT_EQ("A~(B~[C~1]|D~()|E~1)", TextOf(w));
 
-    auto t = IntfPtr<IStrSerializerTo>(new TStrSerializerTo("X~("));
+    IntfPtr<IStrSerializerTo> t = MakeIntf<TStrSerializerTo>("X~(");
     t->WriteWord("W", 0xBEEF);
     EXPECT_EQ("X~(W~$BEEF", TextOf(t));
 }

@@ -343,7 +343,7 @@ TEST(HvxMemoryRtl, StreamFormsAndCopies)
     block->WriteToStream(stream);
     ASSERT_EQ(stream.Size(), 104);
     stream.SetPosition(0);
-    IntfPtr<IHvxMemoryRtl> copy(new THvxMemoryRtl);
+    IntfPtr<IHvxMemoryRtl> copy = MakeIntf<THvxMemoryRtl>();
     copy->ReadFromStream(stream);
     ASSERT_EQ(copy->GetSize(), 100);
     EXPECT_EQ(std::memcmp(copy->GetData(), block->GetData(), 100), 0);

@@ -76,7 +76,7 @@ TEST_P(BothOrders, EveryKindSetsAndGetsByNameAndIndex)
 {
     IntfPtr<IPersistentValues> list = NewList(GetParam());
     const TGUID guid = TGUID::Literal("{11111111-2222-3333-4444-555555555555}");
-    IntfPtr<IHvxMemory> block(new THvxMemoryRtl);
+    IntfPtr<IHvxMemory> block = MakeIntf<THvxMemoryRtl>();
     list->SetBoolean("bool", true);
     list->SetMemory("memory", block.get());
     list->SetCardinal("cardinal", 4000000000u);

@@ -121,7 +121,7 @@ TEST_F(ObjectSettingsFrameTest, ShowsEditsAndSavesTheSettings)
     TSettingsObjectFactoryList list("Links");
     list.Register("viewer", "3D viewer", ObjectClassOf<TLinkObject>, SettingsClassOf<TLinkSettings>,
                   FrameClassOf<TLinkFrame>);
-    IntfPtr<TMemStorage> storage(new TMemStorage());
+    auto storage = MakeIntf<TMemStorage>();
     storage->WriteString("Link", "ExeFn", "/opt/viewer/bin/view3d");
 
     std::unique_ptr<TObjectSettingsFrame> owned(list.FindByName("VIEWER")->CreateFrame(nullptr));
@@ -143,7 +143,7 @@ TEST_F(ObjectSettingsFrameTest, ShowsEditsAndSavesTheSettings)
 TEST_F(ObjectSettingsFrameTest, WithoutSettingsLoadAndSaveDoNothing)
 {
     TLinkFrame frame(nullptr);
-    IntfPtr<TMemStorage> storage(new TMemStorage());
+    auto storage = MakeIntf<TMemStorage>();
     storage->WriteString("Link", "ExeFn", "x");
     frame.LoadFromStorage(*storage);
     frame.SaveToStorage(*storage);

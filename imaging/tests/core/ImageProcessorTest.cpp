@@ -605,7 +605,7 @@ Decoded Decode(IHvxMemoryRtl* buffer)
 TEST(ImageProcessorTest, JpegProcessorTurnsLosslessly)
 {
     const std::vector<uint8_t> jpeg = HalfBlackJpeg(32, 16);
-    IntfPtr<IHvxMemoryRtl> buffer(new THvxMemoryRtl);
+    IntfPtr<IHvxMemoryRtl> buffer = MakeIntf<THvxMemoryRtl>();
     auto load = [&] {
         buffer->Allocate(static_cast<int32_t>(jpeg.size()));
         std::memcpy(buffer->GetData(), jpeg.data(), jpeg.size());

@@ -316,7 +316,7 @@ TEST(ImplantObjectTest, StoredVersionsAndCounts)
         TAnnotations list;
         TObFldObjects reader(StreamOf(ImplantRecord(c.object)), nullptr, false);
         reader.FieldHeaderMode = TFieldHeaderMode::New;
-        reader.SetContext(TFieldContext(new TImagePatientLinkContext(1, 2, "P")));
+        reader.SetContext(MakeIntf<TImagePatientLinkContext>(1, 2, "P"));
         TFieldHeader header;
         const int64_t end = reader.ReadFieldHeader(header);
         EXPECT_TRUE(reader.ReadAnnotationList(end, list));

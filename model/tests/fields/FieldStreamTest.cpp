@@ -198,7 +198,7 @@ TEST(FieldStreamTest, UnknownFieldIsReportedAndSkippedOrStopsReading)
         TDialogRecorder dialogs(c.answer);
         TObFldObjects stream(StreamOf(RangeWithUnknownField()), nullptr, c.showMessages);
         stream.FieldHeaderMode = TFieldHeaderMode::New;
-        stream.SetContext(IntfPtr<IObFieldStreamContext>(new TPatientLinkContext(3, "P7")));
+        stream.SetContext(MakeIntf<TPatientLinkContext>(3, "P7"));
         TFieldHeader header;
         const int64_t end = stream.ReadFieldHeader(header);
         TTimeRangeItem range;

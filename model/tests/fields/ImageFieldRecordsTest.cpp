@@ -16,7 +16,7 @@ using testing_support::TDialogRecorder;
 using testing_support::TFieldBytes;
 using testing_support::TTestImage;
 
-TFieldContext ImageContext() { return TFieldContext(new TImagePatientLinkContext(3, 12, "P7")); }
+TFieldContext ImageContext() { return MakeIntf<TImagePatientLinkContext>(3, 12, "P7"); }
 
 // The ids of the fields of the record at the start of Bytes (new header mode).
 std::vector<int> FieldIdsOf(const std::vector<uint8_t>& bytes)

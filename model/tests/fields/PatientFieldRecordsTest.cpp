@@ -15,7 +15,7 @@ using testing_support::StreamOf;
 using testing_support::TDialogRecorder;
 using testing_support::TFieldBytes;
 
-TFieldContext PatientContext() { return TFieldContext(new TPatientLinkContext(3, "P7")); }
+TFieldContext PatientContext() { return MakeIntf<TPatientLinkContext>(3, "P7"); }
 
 // The 336 bytes of sixteen id slots: each a length byte and 20 characters.
 TFieldBytes IdSlots(const std::vector<std::string>& storedIds)
@@ -264,7 +264,7 @@ TEST(ClinicRecordTest, RoundTripThroughTheTransportRecord)
     TMemoryStream memory;
     TObFldObjects writer(memory, nullptr, false);
     writer.FieldHeaderMode = TFieldHeaderMode::New;
-    writer.WriteClinicRecord(TFieldContext(new TClinicContext(1)), clinic);
+    writer.WriteClinicRecord(MakeIntf<TClinicContext>(1), clinic);
 
     TDbClinic read;
     TObFldObjects reader(StreamOf(BytesOf(memory)), nullptr, false);
@@ -272,7 +272,7 @@ TEST(ClinicRecordTest, RoundTripThroughTheTransportRecord)
     TFieldHeader header;
     const int64_t end = reader.ReadFieldHeader(header);
     EXPECT_EQ(600, header.Id);
-    ASSERT_TRUE(reader.ReadClinicBlob(TFieldContext(new TClinicContext(1)), end, read));
+    ASSERT_TRUE(reader.ReadClinicBlob(MakeIntf<TClinicContext>(1), end, read));
     EXPECT_EQ("Smile", read.Data()->ClinicName);
     EXPECT_EQ("Practice", read.Data()->Description);
     EXPECT_EQ("a@b.c;d@e.f", read.Data()->Email);

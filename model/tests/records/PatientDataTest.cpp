@@ -61,7 +61,7 @@ void FillAll(TPatientData& p)
     p.Photos.AddPhoto(photo);
     p.ChangedDate = 2;
     p.CreatedDate = 3;
-    p.DataTag = IntfPtr<IDataTag>(new TTestTag());
+    p.DataTag = MakeIntf<TTestTag>();
     p.PhotoDb = 9;
     p.Species = "cat";
     p.DeletedPhotos.AddId("v9");

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        controller = std::make_unique<TObDbController>(Dependencies());
+        controller = MakeOwned<TObDbController>(Dependencies());
         controller->Wait = [this](std::chrono::milliseconds Time) { waits.push_back(Time.count()); };
     }
     void TearDown() override
@@ -211,7 +211,7 @@ TEST_F(ObDbControllerTest, PropertiesWorkWhileClosedAndEverythingElseAnswersEmpt
     // Out arguments are cleared even though nothing is asked.
     std::string text = "old";
     int32_t number = 5;
-    IntfPtr<IObDbDataSet> rows(new TTestDataSet);
+    IntfPtr<IObDbDataSet> rows = MakeIntf<TTestDataSet>();
     TDbButtonSet set;
     EXPECT_FALSE(controller->ImageVersionExists(1, "17", 3, text));
     EXPECT_EQ("", text);

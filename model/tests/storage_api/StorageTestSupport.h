@@ -36,7 +36,7 @@ protected:
     TSettingsObjectDependencies* Dependencies() { return &factories->Dependencies(); }
     std::unique_ptr<TTestDbBackend> NewBackend(TTestDbProfile Profile = TTestDbProfile::Everything)
     {
-        return std::make_unique<TTestDbBackend>(Dependencies(), Profile);
+        return MakeOwned<TTestDbBackend>(Dependencies(), Profile);
     }
 
     std::unique_ptr<TObDbConnectionFactoryList> factories;

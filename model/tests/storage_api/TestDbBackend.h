@@ -414,7 +414,7 @@ private:
     IntfPtr<IObDbDataSet> Rows(const std::string& Name)
     {
         Call(Name);
-        return IntfPtr<IObDbDataSet>(new TTestDataSet);
+        return MakeIntf<TTestDataSet>();
     }
 
     TTestDbProfile profile_;

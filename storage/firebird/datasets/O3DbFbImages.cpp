@@ -116,8 +116,8 @@ void TO3DbFbImages::ReadRow(const TDbRecordRef& Target)
 
 IntfPtr<IObFieldStreamContext> TO3DbFbImages::ImageContext(const TDbImage2D& Image)
 {
-    return IntfPtr<IObFieldStreamContext>(new TFbImagePatientIdContext(
-        Connection(), Image.GetVNumber(), StrToIntDef(Image.GetPatientId(), 0), Image.GetClinicId()));
+    return MakeIntf<TFbImagePatientIdContext>(
+        Connection(), Image.GetVNumber(), StrToIntDef(Image.GetPatientId(), 0), Image.GetClinicId());
 }
 
 void TO3DbFbImages::ReadAnnotations(TDbImage2D& Image)

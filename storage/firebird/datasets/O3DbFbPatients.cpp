@@ -80,8 +80,8 @@ void TO3DbFbPatients::ReadExtension(TDbPatient& Patient)
     try {
         std::unique_ptr<TObFldObjects> fields = OpenBlobFieldObjects(ext_);
         if (fields->GetSize() == 0) return;
-        auto context = IntfPtr<IObFieldStreamContext>(
-            new TPatientLinkContext(Patient.Data().DentistID, Patient.Data().PatientSrcID));
+        IntfPtr<IObFieldStreamContext> context =
+            MakeIntf<TPatientLinkContext>(Patient.Data().DentistID, Patient.Data().PatientSrcID);
         fields->ReadPatientExt(context, Patient);
     } catch (const std::exception& e) {
         LogDatabase(e.what(), llInfo);

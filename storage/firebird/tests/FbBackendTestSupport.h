@@ -40,7 +40,7 @@ protected:
     // The storage configuration of the test database.
     std::unique_ptr<TMemStorage> Configuration(const std::string& User = "SYSDBA")
     {
-        auto storage = std::make_unique<TMemStorage>();
+        auto storage = MakeOwned<TMemStorage>();
         storage->WriteString("FirebirdDb", "DbFilename", db.Path());
         storage->WriteString("FirebirdDb", "User", User);
         return storage;

@@ -38,7 +38,7 @@ protected:
         std::unique_ptr<fb::TFbQuery> query = fb->NewQuery();
         query->SetSQL(Sql);
         query->Open();
-        IntfPtr<IObDbDataSet> rows(new D(*fb, Args..., std::move(query)));
+        IntfPtr<IObDbDataSet> rows = MakeIntf<D>(*fb, Args..., std::move(query));
         EXPECT_FALSE(rows->Eof());
         return rows;
     }

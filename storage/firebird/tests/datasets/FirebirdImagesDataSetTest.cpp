@@ -38,7 +38,7 @@ protected:
         std::unique_ptr<fb::TFbQuery> query = fb->NewQuery();
         query->SetSQL("select I.*, P.CLINICID from IMAGE I join PATIENT P on P.PATIENTID = I.PATIENTID");
         query->Open();
-        IntfPtr<IObDbDataSet> rows(new TO3DbFbImages(*fb, Mask, std::move(query)));
+        IntfPtr<IObDbDataSet> rows = MakeIntf<TO3DbFbImages>(*fb, Mask, std::move(query));
         ASSERT_FALSE(rows->Eof());
         rows->ReadCurrent(Image);
     }

@@ -23,7 +23,7 @@ TEST_F(FirebirdLogMessagesTest, RowsOfTheViewWithEachResult)
     std::unique_ptr<fb::TFbQuery> query = fb.NewQuery();
     query->SetSQL("select * from V_SELECTLOGMESSAGES order by LOGID");
     query->Open();
-    IntfPtr<IObDbDataSet> rows(new TO3DbFbLogMessages(fb, std::move(query)));
+    IntfPtr<IObDbDataSet> rows = MakeIntf<TO3DbFbLogMessages>(fb, std::move(query));
     std::vector<int32_t> states;
     for (TDbLogMessage message; !rows->Eof(); rows->Next()) {
         rows->ReadCurrent(message);
