@@ -105,7 +105,7 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
 
     Gd->ReplicationServerStart = false;
     MakeVddsLink();
-    LogStorage->SetEventLog(IntfPtr<IObEventLog>(new TObEventLog()));
+    LogStorage->SetEventLog(MakeIntf<TObEventLog>());
     Gd->ImportCommand = false;
 }
 

@@ -74,7 +74,7 @@ void TOb3FirebirdBaseConnection::LoadPrinterProfile(int32_t ProfileID, bool With
         query->SetInteger("ProfileID", ProfileID);
         query->Open();
         if (query->Eof()) throw MissingProfile(ProfileID);
-        IntfPtr<IObDbDataSet> rows(new TOb3DbFbPrintProfiles(*this, WithItems, std::move(query)));
+        IntfPtr<IObDbDataSet> rows = MakeIntf<TOb3DbFbPrintProfiles>(*this, WithItems, std::move(query));
         rows->ReadCurrent(Profile);
     });
 }

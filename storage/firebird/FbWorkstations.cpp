@@ -48,7 +48,7 @@ void TOb3FirebirdBaseConnection::SelectWorkstation(int32_t WorkstationID, TDbWor
         query->SetInteger("WorkstationID", WorkstationID);
         query->Open();
         if (query->Eof()) throw MissingWorkstation(WorkstationID);
-        IntfPtr<IObDbDataSet> rows(new TOb3DbFbWorkstations(*this, std::move(query)));
+        IntfPtr<IObDbDataSet> rows = MakeIntf<TOb3DbFbWorkstations>(*this, std::move(query));
         rows->ReadCurrent(Workstation);
     });
 }
@@ -99,7 +99,7 @@ bool TOb3FirebirdBaseConnection::SelectWorkstationPatient(int32_t WorkstationID,
         query->SetDateTime("TimeStamp", TimeStamp);
         query->Open();
         if (query->Eof()) return false;
-        IntfPtr<IObDbDataSet> rows(new TOb3DbFbWorkstationPatients(*this, std::move(query)));
+        IntfPtr<IObDbDataSet> rows = MakeIntf<TOb3DbFbWorkstationPatients>(*this, std::move(query));
         rows->ReadCurrent(Entry);
         return true;
     });

@@ -24,7 +24,7 @@ public:
 class TRegisteredDriverDouble : public IRegisteredDriver {
 public:
     TRegisteredDriverDouble(std::string packageFn, std::string driverId, uint8_t type)
-        : PackageFn(std::move(packageFn)), DriverId(std::move(driverId)), Type(type), Driver(new TDriverDouble)
+        : PackageFn(std::move(packageFn)), DriverId(std::move(driverId)), Type(type), Driver(MakeIntf<TDriverDouble>())
     {
     }
     uint8_t GetDriverType() const override { return Type; }

@@ -235,7 +235,7 @@ TEST_F(PackageHostTest, WithoutADriverManagerNoConfigurationIsListedOrDropped)
     TObAppCoreOptions options;
     options.InstallServices = nullptr;
     options.PrepareDefaultDatabase = nullptr;
-    core = std::make_unique<TRecordingCore>(options);
+    core = MakeOwned<TRecordingCore>(options);
     auto s = Settings("{A}", "CAM");
     s->SetDriverPackageFn("video.so");
     core->AddDriverSettings(*s, dcsCommon);

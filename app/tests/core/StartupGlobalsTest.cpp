@@ -135,7 +135,7 @@ TEST(StartupGlobalsTest, InitGlobalsMakesTheRunsGlobalsInTheProgramsFolderAndFre
 
     TObAppCoreOptions options;
     options.Wait = [](int32_t) {};
-    auto core = std::make_unique<TOwnedCore>(options);
+    auto core = MakeOwned<TOwnedCore>(options);
     core->SetSettingsProfile("O3");
     core->RequestStage(StageSession);
     InitGlobals(*core, temp.PathOf("bin/" + program));

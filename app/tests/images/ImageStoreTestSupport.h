@@ -159,7 +159,7 @@ protected:
         patient.PatientID = "5";
         patient.PatientSrcID = "K12";
         patient.BirthDate = EncodeDate(1980, 5, 6);
-        controller = std::make_unique<TObDbController>(&factories->Dependencies());
+        controller = MakeOwned<TObDbController>(&factories->Dependencies());
         controller->Wait = [](std::chrono::milliseconds) {};
         controller->CheckDbProperties(Create());
         controller->SetFilesRoot(serverFolder.PathOf(""));

@@ -89,7 +89,7 @@ protected:
         const std::string work = temp.PathOf("work");
         std::filesystem::create_directories(work);
         testing_support::WriteWholeFile(work + "/Orbenta.ini", ProgramIni);
-        settings = std::make_unique<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
+        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
         ObSettingsMgr = settings.get();
     }
     std::string ProgramIniPath() const { return temp.PathOf("work/Orbenta.ini"); }
