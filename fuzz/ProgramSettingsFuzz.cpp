@@ -44,7 +44,7 @@ struct TFuzzSettings {
         std::fclose(ini);
         session.SetComputerName("ws1");
         session.SetUserName("anna");
-        mgr = std::make_unique<TObSettingsMgr>("", "Orbenta.ini", &session, (root / "work").string());
+        mgr = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", &session, (root / "work").string());
         ObSettingsMgr = mgr.get();
     }
     ~TFuzzSettings()
