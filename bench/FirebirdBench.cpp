@@ -5,13 +5,11 @@
 
 #include <firebird/Interface.h>
 #include <ibase.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "storage/firebird/FbSchema.h"
+#include "bench/ScratchFbDatabase.h"
 #include "storage/firebird/client/FbMaster.h"
 #include "storage/firebird/client/FbQuery.h"
 
@@ -30,29 +28,6 @@ const std::string& Blob() {
     return blob;
 }
 
-// A new scratch database with a clinic and patient 1 for each side, so that neither works on
-// what the other left behind (deleted versions waiting for garbage collection).
-// The caller removes its folder.
-std::string NewDatabase() {
-    {
-        std::string folder = (std::filesystem::temp_directory_path() / "ob-fbbench-XXXXXX").string();
-        if (!::mkdtemp(folder.data())) std::abort();
-        const std::string file = folder + "/bench.fdb";
-        fb::TFbDatabase db;
-        db.Params.Database = file;
-        db.Params.User = "SYSDBA";
-        fb::CreateFbDatabaseWithSchema(db, false);
-        db.StartTransaction();
-        fb::TFbQuery q(db);
-        q.SetSQL("INSERT INTO CLINIC (CLINICID) VALUES (1)");
-        q.Execute();
-        q.SetSQL("INSERT INTO PATIENT (PATIENTID, CLINICID, PATIENTLINK) VALUES (1, 1, 'v1')");
-        q.Execute();
-        db.Commit();
-        return file;
-    }
-}
-
 void EmptyImages(fb::TFbDatabase& db) {
     db.StartTransaction();
     fb::TFbQuery q(db);
@@ -63,8 +38,11 @@ void EmptyImages(fb::TFbDatabase& db) {
 
 void BM_ImageRowsOurLayer(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
+    // Each side works on a database of its own, so that neither meets what the other left behind
+    // (deleted versions waiting for garbage collection).
+    const bench::TScratchDatabase scratch;
     fb::TFbDatabase db;
-    db.Params.Database = NewDatabase();
+    db.Params.Database = scratch.Path();
     db.Params.User = "SYSDBA";
     db.Connect();
     for (auto _ : state) {
@@ -91,14 +69,14 @@ void BM_ImageRowsOurLayer(benchmark::State& state) {
         state.ResumeTiming();
     }
     db.Disconnect();
-    std::filesystem::remove_all(std::filesystem::path(db.Params.Database).parent_path());
     state.SetBytesProcessed(state.iterations() * rows * static_cast<int64_t>(kBlobBytes) * 2);
 }
 
 // The same statements on the engine's interface, with the messages laid out by hand.
 void BM_ImageRowsDirect(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    const std::string path = NewDatabase();
+    const bench::TScratchDatabase scratch;
+    const std::string& path = scratch.Path();
     Firebird::IMaster* master = fb::Master();
     Firebird::ThrowStatusWrapper status(master->getStatus());
     Firebird::IProvider* provider = master->getDispatcher();
@@ -177,7 +155,6 @@ void BM_ImageRowsDirect(benchmark::State& state) {
     tpb->dispose();
     provider->release();
     status.dispose();
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
     state.SetBytesProcessed(state.iterations() * rows * static_cast<int64_t>(kBlobBytes) * 2);
 }
 

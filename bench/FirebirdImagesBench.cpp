@@ -9,17 +9,15 @@
 // numbering trigger, datasets). Reading back loads every row with its thumbnail and image data.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/ScratchFbDatabase.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/MemStorage.h"
 #include "foundation/testing/EnglishTexts.h"
@@ -30,7 +28,6 @@
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/win/GlobalMemory.h"
-#include "storage/firebird/FbSchema.h"
 #include "storage/firebird/Ob3FirebirdConnection.h"
 #include "storage/firebird/client/FbQuery.h"
 #include "viewer/records/DbImage2D.h"
@@ -84,34 +81,6 @@ std::unique_ptr<TDbImage2D> AcquiredImage()
     return image;
 }
 
-// A scratch database with clinic 1 and patient 1; removed with its folder by the destructor.
-class TScratchDatabase {
-public:
-    TScratchDatabase()
-    {
-        std::string folder = (std::filesystem::temp_directory_path() / "ob-fbimgbench-XXXXXX").string();
-        if (!::mkdtemp(folder.data())) std::abort();
-        folder_ = folder;
-        path_ = folder + "/bench.fdb";
-        fb::TFbDatabase db;
-        db.Params.Database = path_;
-        db.Params.User = "SYSDBA";
-        fb::CreateFbDatabaseWithSchema(db, false);
-        db.StartTransaction();
-        fb::TFbQuery q(db);
-        q.SetSQL("INSERT INTO CLINIC (CLINICID, CLINICNAME) VALUES (1, 'Bench')");
-        q.Execute();
-        q.SetSQL("INSERT INTO PATIENT (PATIENTID, CLINICID, PATIENTLINK) VALUES (1, 1, 'v1')");
-        q.Execute();
-        db.Commit();
-    }
-    ~TScratchDatabase() { std::filesystem::remove_all(folder_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string folder_, path_;
-};
-
 // The Firebird backend on a scratch database, created and opened as the program does.
 class TBackend {
 public:
@@ -138,7 +107,7 @@ public:
     const std::string& Path() const { return database_.Path(); }
 
 private:
-    TScratchDatabase database_;
+    bench::TScratchDatabase database_;
     std::unique_ptr<TObDbConnectionFactoryList> factories_;
     std::unique_ptr<TDbConnection> connection_;
     TOb3FirebirdBaseConnection* fb_ = nullptr;
