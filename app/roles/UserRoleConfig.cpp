@@ -18,6 +18,25 @@ constexpr double LastMillisecondOfDay = 86399999.0 / 86400000.0;
     throw Exception(FormatErrorCode(RoleErrorFuncNotFound, true) + Format(" %s: FuncID %0.4d not found", List, FuncID));
 }
 
+// A list field named ListName of records named ItemName, one per item, WriteItem writing each
+// record's fields.
+template <class Items, class F>
+void WriteRecordList(IStrSerializerTo& Serializer, const char* ListName, const char* ItemName, const Items& List,
+                     F&& WriteItem)
+{
+    Serializer.WriteName(ListName);
+    Serializer.BeginList();
+    for (const auto& item : List) {
+        Serializer.WriteName(ItemName);
+        Serializer.BeginRecord();
+        WriteItem(item);
+        Serializer.EndRecord();
+        Serializer.EndField();
+    }
+    Serializer.EndList();
+    Serializer.EndField();
+}
+
 }  // namespace
 
 std::string RoleIdName(TRoleID Role)
@@ -90,43 +109,19 @@ void TRoleConfiguration::Save(IStrSerializerTo& Serializer) const
     Serializer.WriteName("RoleConfiguration");
     Serializer.BeginRecord();
     Serializer.WriteInteger("Version", RoleConfigurationVersion);
-    Serializer.WriteName("RoleSettings");
-    Serializer.BeginList();
-    for (const TRoleSetting& role : Roles) {
-        Serializer.WriteName("RoleSetting");
-        Serializer.BeginRecord();
+    WriteRecordList(Serializer, "RoleSettings", "RoleSetting", Roles, [&](const TRoleSetting& role) {
         Serializer.WriteString("RoleName", role.RoleName);
         Serializer.WriteString("ExtRoleIDList", role.ExtRoleIDList);
         Serializer.WriteBoolean("IsDefault", role.IsDefault);
-        Serializer.EndRecord();
-        Serializer.EndField();
-    }
-    Serializer.EndList();
-    Serializer.EndField();
-    Serializer.WriteName("FunctionsEnabled");
-    Serializer.BeginList();
-    for (const auto& [id, enabled] : FunctionsEnabled) {
-        Serializer.WriteName("FunctionEnabled");
-        Serializer.BeginRecord();
-        Serializer.WriteInteger("FuncID", id);
-        Serializer.WriteWord("FuncEnabled", enabled.FuncEnabled);
-        Serializer.EndRecord();
-        Serializer.EndField();
-    }
-    Serializer.EndList();
-    Serializer.EndField();
-    Serializer.WriteName("FunctionSettings");
-    Serializer.BeginList();
-    for (const auto& [id, settings] : FunctionSettings) {
-        Serializer.WriteName("FunctionSetting");
-        Serializer.BeginRecord();
-        Serializer.WriteInteger("FuncID", id);
-        settings->Save(Serializer);
-        Serializer.EndRecord();
-        Serializer.EndField();
-    }
-    Serializer.EndList();
-    Serializer.EndField();
+    });
+    WriteRecordList(Serializer, "FunctionsEnabled", "FunctionEnabled", FunctionsEnabled, [&](const auto& entry) {
+        Serializer.WriteInteger("FuncID", entry.first);
+        Serializer.WriteWord("FuncEnabled", entry.second.FuncEnabled);
+    });
+    WriteRecordList(Serializer, "FunctionSettings", "FunctionSetting", FunctionSettings, [&](const auto& entry) {
+        Serializer.WriteInteger("FuncID", entry.first);
+        entry.second->Save(Serializer);
+    });
     Serializer.EndRecord();
     Serializer.EndField();
 }

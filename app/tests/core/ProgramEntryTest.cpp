@@ -125,6 +125,15 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // The real program on an empty home of its own, without a display.
+    void UseEmptyHome()
+    {
+        setenv("HOME", temp.PathOf("home").c_str(), 1);
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     testing_support::TTempFolder temp{"single-instance"};
 };
 
@@ -216,11 +225,7 @@ TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused)
 
 TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsOnSigterm)
 {
-    setenv("HOME", temp.PathOf("home").c_str(), 1);
-    setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-    setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseEmptyHome();
     TChildProcess program(OB_ORBENTA_EXE, {});
     ASSERT_TRUE(program.Started());
     bool ready = false;
@@ -241,11 +246,7 @@ TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsO
 TEST_F(SingleInstanceTest, AStartThatCannotMakeItsRuntimeFolderEndsWithAnErrorNotAnAbort)
 {
     setenv("XDG_RUNTIME_DIR", temp.PathOf("missing").c_str(), 1);
-    setenv("HOME", temp.PathOf("home").c_str(), 1);
-    setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-    setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseEmptyHome();
     TChildProcess program(OB_ORBENTA_EXE, {});
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(1, program.Wait());
