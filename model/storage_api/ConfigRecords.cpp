@@ -1,5 +1,7 @@
 #include "model/storage_api/ConfigRecords.h"
 
+#include <string_view>
+
 #include "model/storage_api/ObMemIniFile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -50,11 +52,52 @@ void TDbDeviceConnection::AssignFromConfig(const TDbDeviceConnection& Config)
     Description = Config.Description;
 }
 
+namespace {
+
+// Settings with InstanceID in section "Settings" set to NewID and every section header whose name
+// begins with OldID and "_" renamed to begin with NewID and "_". Only those lines change: other
+// keys (empty values too), comments, the order and the line breaks stay as they were. Lines are
+// read as the in-memory ini file reads them: trimmed, ";" starts a comment, section and key names
+// compare without regard to case.
+std::string RenumberInstance(std::string_view Settings, const std::string& OldID, int32_t NewID)
+{
+    const std::string oldPrefix = OldID + "_";
+    const std::string newPrefix = std::to_string(NewID) + "_";
+    std::string out;
+    out.reserve(Settings.size() + 16);
+    bool inSettings = false;
+    while (!Settings.empty()) {
+        const size_t end = Settings.find('\n');
+        const size_t length = end == std::string_view::npos ? Settings.size() : end + 1;
+        std::string line(Settings.substr(0, length));
+        Settings.remove_prefix(length);
+        // The content without its line break ("\n" or "\r\n").
+        size_t contentEnd = line.size();
+        if (contentEnd > 0 && line[contentEnd - 1] == '\n') --contentEnd;
+        if (contentEnd > 0 && line[contentEnd - 1] == '\r') --contentEnd;
+        const std::string trimmed = Trim(std::string_view(line).substr(0, contentEnd));
+        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+            const std::string section = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+            inSettings = SameText(section, "Settings");
+            if (section.starts_with(oldPrefix))
+                line.replace(line.find(oldPrefix, line.find('[')), oldPrefix.size(), newPrefix);
+        } else if (inSettings && !trimmed.starts_with(";")) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos && equals < contentEnd &&
+                SameText(Trim(std::string_view(line).substr(0, equals)), "InstanceID"))
+                line.replace(equals + 1, contentEnd - equals - 1, std::to_string(NewID));
+        }
+        out += line;
+    }
+    return out;
+}
+
+}  // namespace
+
 // The device's settings sections are named after its connection number ("5_Camera"), and
 // "InstanceID" in section "Settings" says which number that is. When it is an integer other than
-// ConnectionID, it becomes ConnectionID and every section named with the old number and "_"
-// takes the new number. The text is written back sorted as the in-memory ini file writes it.
-// Without settings, or with a missing or non-numeric InstanceID, nothing changes.
+// ConnectionID, the text is renumbered to ConnectionID (RenumberInstance). Without settings, or
+// with a missing or non-numeric InstanceID, nothing changes.
 void TDbDeviceConnection::SynchroniseInstance()
 {
     if (settings_.empty()) return;
@@ -63,17 +106,7 @@ void TDbDeviceConnection::SynchroniseInstance()
     const std::string instance = ini.ReadString("Settings", "InstanceID", "");
     int32_t number = 0;
     if (!TryStrToInt(instance, number) || number == connectionID_) return;
-
-    ini.WriteInteger("Settings", "InstanceID", connectionID_);
-    const std::string oldPrefix = instance + "_";
-    const std::string newPrefix = std::to_string(connectionID_) + "_";
-    TStringList sections;
-    ini.ReadSections(sections);
-    for (int i = 0; i < sections.Count(); ++i) {
-        const std::string& name = sections[i];
-        if (name.starts_with(oldPrefix)) ini.RenameSection(name, newPrefix + name.substr(oldPrefix.size()));
-    }
-    settings_ = ini.GetText();
+    settings_ = RenumberInstance(settings_, instance, connectionID_);
 }
 
 // ---- TDbDeviceCombination ----

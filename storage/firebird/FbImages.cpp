@@ -6,6 +6,8 @@
 //
 // Each statement names its patient and clinic where the caller gives them, so an image ID of
 // another patient or clinic reads nothing and changes nothing; a write that finds no row raises.
+// Images found through their patient's clinic or link join PATIENT as an inner join: with an
+// outer join the engine would read every image before it looks at the patient.
 #include <functional>
 #include <memory>
 
@@ -240,7 +242,7 @@ void TOb3FirebirdBaseConnection::FindImages2D(uint8_t ReadMask, int32_t ClinicID
         };
     }
     const std::string sql =
-        "Select %s,P.\"CLINICID\" from IMAGE as I  left join \"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" "
+        "Select %s,P.\"CLINICID\" from IMAGE as I  join \"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" "
         "where P.\"CLINICID\"=:ClinicID and not I.\"IMAGEDELETED\"" +
         condition + " order by I.\"CREATEDTIME\" DESC";
     TDbTransactionLevel level(*this, "FindImages2D");
@@ -283,8 +285,8 @@ void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Imag
     Query.SetBlobStream("Ext", ext);
 
     SetText(Query, "ToothCodes", Image.GetToothCodes());
-    SetText(Query, "Notes", Image.GetNotes());
-    SetText(Query, "Diagnose", Image.GetDiagnose());
+    SetTextBlob(Query, "Notes", Image.GetNotes());
+    SetTextBlob(Query, "Diagnose", Image.GetDiagnose());
     SetText(Query, "Doctor", Image.GetDoctor());
     SetText(Query, "ImageGuid", Image.GetImageGuid());
     SetText(Query, "SourceID", Image.GetSourceId());
@@ -615,7 +617,7 @@ int32_t TOb3FirebirdBaseConnection::ClinicImageCount(int32_t ClinicID)
 {
     return InLevel("ClinicImageCount", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL("Select COUNT(I.IMAGEID) as \"IMAGECOUNT\"  from \"IMAGE\" as I  left join \"PATIENT\" as P on "
+        query->SetSQL("Select COUNT(I.IMAGEID) as \"IMAGECOUNT\"  from \"IMAGE\" as I  join \"PATIENT\" as P on "
                       "P.\"PATIENTID\"=I.\"PATIENTID\"   where P.CLINICID=:ClinicID");
         query->SetInteger("ClinicID", ClinicID);
         query->Open();
@@ -632,7 +634,7 @@ void TOb3FirebirdBaseConnection::ClinicPocketIndexRangeCounts(int32_t ClinicID, 
     InLevel("ClinicPocketIndexRangeCounts", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL("select Count(I.\"IMAGEID\") as \"IMAGECOUNT\", Count(DISTINCT I.\"PATIENTID\") as "
-                      "\"PATIENTCOUNT\" from \"IMAGE\" as I  left join  \"PATIENT\" as P on "
+                      "\"PATIENTCOUNT\" from \"IMAGE\" as I  join  \"PATIENT\" as P on "
                       "P.\"PATIENTID\"=I.\"PATIENTID\" where P.\"CLINICID\"=:ClinicID and "
                       "I.\"POCKETINDEX\">=:FirstIndex and  I.\"POCKETINDEX\"<=:LastIndex");
         query->SetInteger("ClinicID", ClinicID);

@@ -42,7 +42,7 @@ void TOb3FirebirdBaseConnection::Replication_DeleteImages(int32_t ClinicID, cons
     if (ImageGuids.Count() == 0) return;
     InLevel("Replication_DeleteImages", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL("Select \"IMAGEID\",\"IMAGEGUID\" from \"IMAGE\" as i  left join \"PATIENT\" as p on "
+        query->SetSQL("Select \"IMAGEID\",\"IMAGEGUID\" from \"IMAGE\" as i  join \"PATIENT\" as p on "
                       "p.\"PATIENTID\"=i.\"PATIENTID\" where p.\"CLINICID\"=:ClinicID and "
                       "p.\"PATIENTLINK\"=:PatientLink  and not i.\"IMAGEDELETED\"");
         query->SetInteger("ClinicID", ClinicID);

@@ -17,10 +17,10 @@ namespace {
 // The scope parts as parameters: an empty part does not qualify the value and passes as null.
 void SetScopeParams(fb::TFbQuery& Query, const TSettingsScope& Scope)
 {
-    SetStoredTextOrNull(Query, "LocationID", Scope.LocationID);
-    SetStoredTextOrNull(Query, "ComputerName", Scope.ComputerName);
-    SetStoredTextOrNull(Query, "ClientName", Scope.ClientName);
-    SetStoredTextOrNull(Query, "UserName", Scope.UserName);
+    SetStoredTextOrNull(Query, "LocationID", FbStoredScopePart(Scope.LocationID));
+    SetStoredTextOrNull(Query, "ComputerName", FbStoredScopePart(Scope.ComputerName));
+    SetStoredTextOrNull(Query, "ClientName", FbStoredScopePart(Scope.ClientName));
+    SetStoredTextOrNull(Query, "UserName", FbStoredScopePart(Scope.UserName));
 }
 
 // The value column of an open procedure result; null (nothing stored) reads as empty.
@@ -221,7 +221,7 @@ void TOb3FirebirdBaseConnection::GetSettingsScopes(uint8_t LocationMode, const s
     std::unique_ptr<fb::TFbQuery> query = NewQuery();
     query->SetSQL("select * from \"SETTINGSSCOPE\"" + where);
     for (const TScopeCondition& condition : conditions)
-        if (condition.Binds()) query->SetString(condition.Param, condition.Value);
+        if (condition.Binds()) query->SetString(condition.Param, FbStoredScopePart(condition.Value));
     Scopes = OpenDataSet<TOb3DbFbSettingsScopes>(level, std::move(query), false);
 }
 

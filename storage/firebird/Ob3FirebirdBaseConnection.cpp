@@ -70,7 +70,7 @@ void BindClinic(fb::TFbQuery& Query, const TDbClinic& Clinic)
     SetText(Query, "LocalDbPath", data.LocalDbPath);
     SetText(Query, "LocalFDbPath", data.LocalFDbPath);
     Query.SetInteger("ClinicLocID", data.ClinicLocID);
-    SetText(Query, "TransportLog", data.TransportLog);
+    SetTextBlob(Query, "TransportLog", data.TransportLog);
 }
 
 // The statement of the patients' list columns; the condition on the clinic ends it.
@@ -341,9 +341,15 @@ void TOb3FirebirdBaseConnection::FindPatients(int32_t ClinicID, std::unique_ptr<
     }
     std::string sql = PatientListSql;
     if (count > 1) {
-        sql += " and \"PATIENTID\" in (";
-        for (int32_t i = 0; i < count; ++i) sql += (i ? ",:Id" : ":Id") + IntToStr(i);
-        sql += ")";
+        // The engine takes at most kInListLimit values in one "in" list: longer lists are split
+        // into several, joined by "or".
+        constexpr int32_t kInListLimit = 1500;
+        sql += " and (";
+        for (int32_t i = 0; i < count; ++i) {
+            if (i % kInListLimit == 0) sql += i ? ") or \"PATIENTID\" in (" : "\"PATIENTID\" in (";
+            sql += (i % kInListLimit ? ",:Id" : ":Id") + IntToStr(i);
+        }
+        sql += "))";
     }
     Patients = OpenPatients("FindPatients", sql, true, [&](fb::TFbQuery& Query) {
         Query.SetInteger("ClinicID", ClinicID);
@@ -443,8 +449,8 @@ void BindPatient(fb::TFbQuery& Query, TDbPatient& Patient, TFirebirdDbConnection
     SetText(Query, "Fax", data.Fax);
     SetText(Query, "Email", data.Email);
     SetText(Query, "Gender", data.Gender);
-    SetText(Query, "Notes", data.Notes);
-    SetText(Query, "Diagnose", data.Diagnose);
+    SetTextBlob(Query, "Notes", data.Notes);
+    SetTextBlob(Query, "Diagnose", data.Diagnose);
     SetText(Query, "OrderNumber", data.OrderNumber);
     SetDateTimeOrNull(Query, "DateOfBirth", data.BirthDate);
     SetDateTimeOrNull(Query, "CreatedTime", data.CreatedDate);
@@ -622,7 +628,8 @@ bool TOb3FirebirdBaseConnection::LocateImageByLink(int32_t ClinicID, const std::
     ImageID.clear();
     return InLevel("LocateImageByLink", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL("select P.\"PATIENTID\",I.\"IMAGEID\" from \"IMAGE\" as I left join \"PATIENT\" as P on "
+        // An inner join: the engine finds the patient by its link, then the image by its patient.
+        query->SetSQL("select P.\"PATIENTID\",I.\"IMAGEID\" from \"IMAGE\" as I join \"PATIENT\" as P on "
                       "P.\"PATIENTID\"=I.\"PATIENTID\" where P.\"CLINICID\"=:ClinicID and "
                       "P.\"PATIENTLINK\"=:PatientLink and I.\"VNUMBER\"=:VNumber");
         query->SetInteger("ClinicID", ClinicID);

@@ -2,6 +2,7 @@
 // in the program's forms.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -34,8 +35,18 @@ private:
 
 // A text kept as stored (UTF-8); an empty one passes as null.
 void SetStoredTextOrNull(fb::TFbQuery& Query, std::string_view Name, const std::string& Text);
-// A text of the program's code page, passed in UTF-8.
+// A text of the program's code page, passed in UTF-8. Bytes that are no characters of the code
+// page are refused (EObDbException), never stored changed.
 void SetText(fb::TFbQuery& Query, std::string_view Name, const std::string& Text);
+// The same for a text blob column: passed as a blob, so its length is not bounded by the
+// 32765 bytes of a text parameter.
+void SetTextBlob(fb::TFbQuery& Query, std::string_view Name, const std::string& Text);
+// Settings scope parts are kept in columns of kFbScopePartLength characters. A longer part is
+// stored, and looked up, as its first 16 characters, "~" and the eight hex digits of the checksum
+// of the whole part (BufferCrc32), so that long names which share their beginning stay apart and
+// every writer and reader of a scope means the same row. Shorter parts stay as they are.
+inline constexpr size_t kFbScopePartLength = 25;
+std::string FbStoredScopePart(const std::string& Part);
 // A date-time of 0 is stored as null.
 void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value);
 

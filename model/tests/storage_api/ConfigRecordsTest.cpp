@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/storage_api/ObMemIniFile.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
 
 namespace orbenta {
@@ -61,6 +62,45 @@ TEST(ConfigRecordsTest, InstanceSectionsFollowTheConnectionId)
     const std::string before = device.Settings();
     device.SetConnectionID(9);
     EXPECT_EQ(before, device.Settings());
+}
+
+TEST(ConfigRecordsTest, RenumberingChangesOnlyTheInstanceLines)
+{
+    // Empty values, comments, unsorted sections, blanks and both kinds of line break are the
+    // device's own text: only the InstanceID value and the section headers of number 5 change.
+    const std::string before =
+        "; written by the driver\r\n"
+        "[Settings]\r\n"
+        "Port=\r\n"
+        " InstanceID = 5\r\n"
+        "; InstanceID=5 (a comment, not a key)\r\n"
+        "[5_Sensor]\n"
+        "Gain=2\n"
+        "Empty=\n"
+        "[Common]\r\n"
+        "Ref=[5_Sensor]\r\n"
+        "[ 5_Camera ]\r\n"
+        "Mode=x";
+    const std::string after =
+        "; written by the driver\r\n"
+        "[Settings]\r\n"
+        "Port=\r\n"
+        " InstanceID =12\r\n"
+        "; InstanceID=5 (a comment, not a key)\r\n"
+        "[12_Sensor]\n"
+        "Gain=2\n"
+        "Empty=\n"
+        "[Common]\r\n"
+        "Ref=[5_Sensor]\r\n"
+        "[ 12_Camera ]\r\n"
+        "Mode=x";
+    TDbDeviceConnection device;
+    device.SetConnectionID(12);
+    device.SetSettings(before);
+    EXPECT_EQ(after, device.Settings());
+    // And back: the rename is its own inverse.
+    device.SetConnectionID(5);
+    EXPECT_EQ(StringReplace(before, " InstanceID = 5", " InstanceID =5"), device.Settings());
 }
 
 TEST(ConfigRecordsTest, InstanceSynchronisationLeavesOtherSettingsAsTheyAre)

@@ -122,6 +122,60 @@ TEST_F(FbSettingsTest, ComputerScopeKeepsOneValuePerComputer)
     EXPECT_EQ("left", Read("Layout", 2, 8));
 }
 
+// Linux host and user names outgrow the 25 characters of a scope part: they are shortened alike
+// wherever a scope is written or looked up, and names that share their beginning stay apart.
+TEST_F(FbSettingsTest, LongComputerAndUserNamesKeepTheirOwnValues)
+{
+    const std::string reception2 = "dental-workstation-reception-2";
+    const std::string reception3 = "dental-workstation-reception-3";
+    const std::string user = "annemarie.vandenberg-schmidt-dds1";  // 33 characters
+    const std::string umlautUser = "zahnärztin.müller-lüdenscheid";  // 29 characters, 32 bytes
+    ASSERT_EQ(33u, user.size());
+    const int32_t computerAndUser = 2 | 8;
+
+    fb->SetSettingsScope(Scope("", reception2, "", user));
+    settings->SetSetting("Layout", 2, "left", computerAndUser);
+    fb->SetSettingsScope(Scope("", reception3, "", user));
+    settings->SetSetting("Layout", 2, "right", computerAndUser);
+    EXPECT_EQ("right", Read("Layout", 2, computerAndUser));
+    fb->SetSettingsScope(Scope("", reception2, "", user));
+    EXPECT_EQ("left", Read("Layout", 2, computerAndUser));
+    fb->SetSettingsScope(Scope("", reception2, "", umlautUser));
+    EXPECT_EQ("", Read("Layout", 2, computerAndUser));
+    settings->SetSetting("Layout", 2, "umlaut", computerAndUser);
+    EXPECT_EQ("umlaut", Read("Layout", 2, computerAndUser));
+
+    // The scope operations take the same long names.
+    std::string value;
+    EXPECT_TRUE(settings->GetSettingOfScope("Layout", Scope("", reception3, "", user), value, 2));
+    EXPECT_EQ("right", value);
+    settings->SetSettingOfScope("Layout", Scope("", reception3, "", user), "right 2", 2);
+    fb->SetSettingsScope(Scope("", reception3, "", user));
+    EXPECT_EQ("right 2", Read("Layout", 2, computerAndUser));
+    IntfPtr<IObDbDataSet> dataset;
+    settings->GetSettingsScopes(0, "", 3, reception3, 3, user, 0, "", dataset);
+    EXPECT_EQ(1u, Rows<TDbSettingsScope>(std::move(dataset)).size());
+    settings->DeleteSettingOfScope("Layout", 2, Scope("", reception3, "", user));
+    EXPECT_EQ("", Read("Layout", 2, computerAndUser));
+
+    // Stored: at most 25 characters, the beginning of the name kept; short names unchanged.
+    fb->SetSettingsScope(Scope("", "PC1", "", "bob"));
+    settings->SetSetting("Layout", 2, "short", computerAndUser);
+    const std::vector<std::string> stored =
+        Sql("SELECT COMPUTERNAME, USERNAME, CHAR_LENGTH(COMPUTERNAME), CHAR_LENGTH(USERNAME) FROM SETTINGSSCOPE "
+            "ORDER BY SCOPEID;");
+    ASSERT_EQ(4u, stored.size());
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(stored[i]);
+        EXPECT_TRUE(stored[i].starts_with("dental-workstati~")) << "the computer";
+        EXPECT_NE(std::string::npos, stored[i].find(i == 2 ? "|zahnärztin.mülle~" : "|annemarie.vanden~")) << "the user";
+        EXPECT_TRUE(stored[i].ends_with("|25|25"));
+    }
+    EXPECT_NE(stored[0].substr(0, 25), stored[1].substr(0, 25)) << "reception 2 and 3 stay apart";
+    EXPECT_EQ("PC1|bob|3|3", stored[3]);
+    EXPECT_EQ(0, fb->TransactionDepth());
+}
+
 TEST_F(FbSettingsTest, MostSpecificMatchServesEveryoneUntilAMoreSpecificValueExists)
 {
     TDbSettingsGroup group{9, 16};

@@ -427,6 +427,22 @@ TEST_F(FbXrayDeviceSettingsTest, AssignmentsAreWrittenWithNullsForEmptyPartsAndR
     EXPECT_EQ(Sql("SELECT BUTTONSETID FROM MXASSIGNMENT;"), std::vector<std::string>{"4"});
 }
 
+TEST_F(FbXrayDeviceSettingsTest, ASecondAssignmentForEverybodyIsRefused)
+{
+    TDbAssignment everybody = Assignment(1, "", "", "", "");
+    mx->InsertAssignment(everybody);
+    TDbAssignment again = Assignment(2, "", "", "", "");
+    EXPECT_THROW(mx->InsertAssignment(again), Exception);
+    // Nor may another assignment become one for everybody.
+    TDbAssignment pc1 = Assignment(3, "", "PC1", "", "");
+    mx->InsertAssignment(pc1);
+    pc1.ComputerID.clear();
+    EXPECT_THROW(mx->UpdateAssignment(pc1), Exception);
+    EXPECT_EQ(0, fb->TransactionDepth());
+    EXPECT_EQ(Sql("SELECT BUTTONSETID, COMPUTERID FROM MXASSIGNMENT ORDER BY BUTTONSETID;"),
+              (std::vector<std::string>{"1|<null>", "3|PC1"}));
+}
+
 // ---- texts outside Latin-1 ----
 
 TEST_F(FbXrayDeviceSettingsTest, UnicodeNamesSurviveAndLatin1ColumnsRefuseWhatTheyCannotHold)

@@ -325,6 +325,34 @@ TEST_F(FirebirdClinicPatientTest, FindPatientsTakesTheFilterOver)
     EXPECT_EQ(0, fb->TransactionDepth());
 }
 
+TEST_F(FirebirdClinicPatientTest, FindPatientsTakesFiltersBeyondTheEnginesListLimit)
+{
+    AddClinic(1);
+    AddClinic(2);
+    Exec("insert into PATIENT (CLINICID, PATIENTLINK) select 1, 'p' || N from (select first 3101 "
+         "row_number() over () - 1 as N from RDB$TYPES A cross join RDB$TYPES B)");
+    AddPatient(2, "elsewhere");
+    // Every patient of clinic 1 but the first and the last, and the patient of clinic 2.
+    auto filter = std::make_unique<TPatientsSelectFilter>();
+    std::unique_ptr<fb::TFbDatabase> other = db.Connect();
+    other->StartTransaction();
+    fb::TFbQuery ids(*other);
+    ids.SetSQL("select PATIENTID, PATIENTLINK from PATIENT");
+    for (ids.Open(); !ids.Eof(); ids.Next())
+        if (ids.AsString(1) != "p0" && ids.AsString(1) != "p3100") filter->AddPatientID(ids.AsString(0));
+    ids.Close();
+    other->Commit();
+    ASSERT_EQ(3100, filter->GetCount());
+    IntfPtr<IObDbDataSet> rows;
+    fb->FindPatients(1, std::move(filter), rows);
+    std::vector<std::string> links = Links(std::move(rows));
+    EXPECT_EQ(3099u, links.size());
+    EXPECT_EQ(links.end(), std::find_if(links.begin(), links.end(), [](const std::string& link) {
+                  return link == "p0" || link == "p3100" || link == "elsewhere";
+              }));
+    EXPECT_EQ(0, fb->TransactionDepth());
+}
+
 TEST_F(FirebirdClinicPatientTest, TheStorageControllerWorksThroughTheBackend)
 {
     testing_support::TTempFolder files("fb-files");

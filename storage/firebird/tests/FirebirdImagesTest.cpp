@@ -449,24 +449,25 @@ TEST_F(FirebirdImagesTest, TheColumnListFollowsTheReadMask)
     EXPECT_NE(std::string::npos, full.find("I.\"ANNOTATIONS\",I.\"EXT\""));
 }
 
-TEST_F(FirebirdImagesTest, TwoAttachmentsInsertingAtOnceMeetALockThatAllowsARetry)
+TEST_F(FirebirdImagesTest, AnInsertWaitsOnlyForInsertsOfItsOwnPatient)
 {
     std::unique_ptr<TDbConnection> second = Create();
     second->SetConnected(true);
     auto& other = dynamic_cast<TOb3FirebirdBaseConnection&>(*second);
-    for (const char* patient : {"5", "6"}) {
-        // The first attachment's insert is held open in its transaction.
-        fb->StartTransaction("held");
-        auto held = NewImage();
-        Insert(*held);
-        auto image = NewImage(patient);
-        std::string id, guid;
-        int32_t number = 0;
-        EXPECT_THROW(other.InsertImage2D(*image, false, 0, id, guid, number), EObDbLockError) << patient;
-        fb->Commit();
-        other.InsertImage2D(*image, false, 0, id, guid, number);
-        EXPECT_EQ(std::string(patient) == "5" ? held->GetVNumber() + 1 : 1, number) << "the retry succeeds";
-    }
+    // The first attachment's insert for patient 5 is held open in its transaction.
+    fb->StartTransaction("held");
+    auto held = NewImage();
+    Insert(*held);
+    std::string id, guid;
+    int32_t number = 0;
+    auto ofOtherPatient = NewImage("6");
+    other.InsertImage2D(*ofOtherPatient, false, 0, id, guid, number);
+    EXPECT_EQ(1, number) << "another patient's numbering does not wait";
+    auto ofSamePatient = NewImage();
+    EXPECT_THROW(other.InsertImage2D(*ofSamePatient, false, 0, id, guid, number), EObDbLockError);
+    fb->Commit();
+    other.InsertImage2D(*ofSamePatient, false, 0, id, guid, number);
+    EXPECT_EQ(held->GetVNumber() + 1, number) << "the retry succeeds";
 }
 
 TEST_F(FirebirdImagesTest, ARestoredImageIsVisibleAgainWithItsNumber)
@@ -587,6 +588,96 @@ TEST_F(FirebirdImagesTest, PocketIndexRangesCountImagesAndTheirPatients)
     fb->ClinicPocketIndexRangeCounts(2, 0, 100, patients, images);
     EXPECT_EQ(0, patients);
     EXPECT_EQ(0, images);
+}
+
+// Statements that find images through their patient reach the images by index: this attachment
+// reads no IMAGE row in table order (the engine's own record counters tell).
+TEST_F(FirebirdImagesTest, ImagesAreFoundThroughTheirPatientByIndex)
+{
+    for (const char* patient : {"5", "5", "6", "6", "9"}) {
+        auto image = NewImage(patient, std::string(patient) == "9" ? 2 : 1);
+        image->SetPocketIndex(12);
+        Insert(*image);
+    }
+    const auto tableReads = [&] {
+        fb->StartTransaction("counters");
+        std::unique_ptr<fb::TFbQuery> query = fb->NewQuery();
+        query->SetSQL("select coalesce(sum(R.MON$RECORD_SEQ_READS), 0) from MON$TABLE_STATS T "
+                      "join MON$ATTACHMENTS A on A.MON$STAT_ID = T.MON$STAT_ID "
+                      "join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                      "where T.MON$STAT_GROUP = 1 and A.MON$ATTACHMENT_ID = current_connection and "
+                      "T.MON$TABLE_NAME = 'IMAGE'");
+        query->Open();
+        const int64_t reads = query->AsInteger(0);
+        query.reset();
+        fb->Commit();
+        return reads;
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } statements[] = {
+        {"LocateImageByLink",
+         [&] {
+             std::string patient, image;
+             EXPECT_TRUE(fb->LocateImageByLink(1, "L6", 2, patient, image));
+             EXPECT_EQ("6", patient);
+         }},
+        {"ClinicImageCount", [&] { EXPECT_EQ(4, fb->ClinicImageCount(1)); }},
+        {"ClinicPocketIndexRangeCounts",
+         [&] {
+             int32_t patients = 0, images = 0;
+             fb->ClinicPocketIndexRangeCounts(1, 10, 20, patients, images);
+             EXPECT_EQ(4, images);
+         }},
+        {"FindImages2D of a patient",
+         [&] {
+             TDbSelectFilters filters;
+             filters.Add(std::make_unique<TPatientSelectFilter>(1, "6"));
+             IntfPtr<IObDbDataSet> images;
+             fb->FindImages2D(rmBaseRecord, 1, &filters, images);
+             int found = 0;
+             for (; !images->Eof(); images->Next()) ++found;
+             EXPECT_EQ(2, found);
+         }},
+    };
+    for (const auto& statement : statements) {
+        SCOPED_TRACE(statement.Name);
+        const int64_t before = tableReads();
+        statement.Run();
+        EXPECT_EQ(before, tableReads());
+    }
+}
+
+TEST_F(FirebirdImagesTest, LongNotesAreStoredWholeAndIllFormedTextIsRefused)
+{
+    // Text blobs: far beyond the 32765 bytes of a text parameter.
+    const std::string notes = std::string(40000, 'n') + "ä end";
+    const std::string diagnosis = std::string(70000, 'd') + " ✓";
+    auto image = NewImage();
+    image->SetNotes(notes);
+    image->SetDiagnose(diagnosis);
+    Insert(*image);
+    auto read = Read(image->GetImageId(), rmFullRecord);
+    EXPECT_EQ(notes, read->GetNotes());
+    EXPECT_EQ(diagnosis, read->GetDiagnose());
+    EXPECT_EQ(std::to_string(notes.size()), Column(image->GetImageId(), "octet_length(NOTES)"));
+
+    // Bytes that are no UTF-8 are refused, in the blob columns and in the others; nothing changes.
+    for (auto set : {std::function<void(TDbImage2D&)>([](TDbImage2D& I) { I.SetNotes("M\xfcller \xff"); }),
+                     std::function<void(TDbImage2D&)>([](TDbImage2D& I) { I.SetDoctor("Dr. M\xfcller"); })}) {
+        auto changed = Read(image->GetImageId(), rmFullRecord);
+        set(*changed);
+        EXPECT_THROW(fb->UpdateImage2D(*changed, true, false, false), EObDbException);
+        auto rejected = NewImage();
+        set(*rejected);
+        std::string id, guid;
+        int32_t number = 0;
+        EXPECT_THROW(fb->InsertImage2D(*rejected, false, 0, id, guid, number), EObDbException);
+    }
+    EXPECT_EQ(notes, Read(image->GetImageId(), rmFullRecord)->GetNotes());
+    EXPECT_EQ(1, fb->PatientImageCount(1, "5"));
+    EXPECT_EQ(0, fb->TransactionDepth());
 }
 
 }  // namespace
