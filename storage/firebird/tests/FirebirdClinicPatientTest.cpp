@@ -153,8 +153,9 @@ TEST_F(FirebirdClinicPatientTest, PatientsRoundTripInUtf8)
     data.DentistID = 1;
     data.FirstName = "Ελένη";
     data.LastName = "Иванова";
-    data.Notes = "歯科 notes";
-    data.Diagnose = "caries";
+    // Text blobs, longer than a text parameter can be.
+    data.Notes = "歯科 notes" + std::string(40000, 'n');
+    data.Diagnose = "caries" + std::string(33000, 'c');
     data.Ssn = "123";
     data.SsnFlag = true;
     data.Street = "Straße";
