@@ -6,8 +6,9 @@
 //
 // Each statement names its patient and clinic where the caller gives them, so an image ID of
 // another patient or clinic reads nothing and changes nothing; a write that finds no row raises.
-// Images found through their patient's clinic or link join PATIENT as an inner join: with an
-// outer join the engine would read every image before it looks at the patient.
+// Images found through their patient's clinic or link are reached from the patient: the
+// statements join so that the engine finds the patients by index first and then their images
+// by the patient index (an outer join from IMAGE would make it read every image first).
 #include <functional>
 #include <memory>
 
@@ -612,13 +613,15 @@ void TOb3FirebirdBaseConnection::DeleteImagesBySavedDateRange(TDateTime FromDt, 
 }
 
 // ---- statistics: marked images included ----
+// Counted from the clinic's patients on: the outer join fixes that order, whatever the index
+// statistics say; a patient without matching images adds only nulls, which the counts skip.
 
 int32_t TOb3FirebirdBaseConnection::ClinicImageCount(int32_t ClinicID)
 {
     return InLevel("ClinicImageCount", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL("Select COUNT(I.IMAGEID) as \"IMAGECOUNT\"  from \"IMAGE\" as I  join \"PATIENT\" as P on "
-                      "P.\"PATIENTID\"=I.\"PATIENTID\"   where P.CLINICID=:ClinicID");
+        query->SetSQL("Select COUNT(I.IMAGEID) as \"IMAGECOUNT\"  from \"PATIENT\" as P  left join \"IMAGE\" as I on "
+                      "I.\"PATIENTID\"=P.\"PATIENTID\"   where P.CLINICID=:ClinicID");
         query->SetInteger("ClinicID", ClinicID);
         query->Open();
         return query->Eof() ? 0 : static_cast<int32_t>(query->AsInteger(0));
@@ -634,9 +637,9 @@ void TOb3FirebirdBaseConnection::ClinicPocketIndexRangeCounts(int32_t ClinicID, 
     InLevel("ClinicPocketIndexRangeCounts", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL("select Count(I.\"IMAGEID\") as \"IMAGECOUNT\", Count(DISTINCT I.\"PATIENTID\") as "
-                      "\"PATIENTCOUNT\" from \"IMAGE\" as I  join  \"PATIENT\" as P on "
-                      "P.\"PATIENTID\"=I.\"PATIENTID\" where P.\"CLINICID\"=:ClinicID and "
-                      "I.\"POCKETINDEX\">=:FirstIndex and  I.\"POCKETINDEX\"<=:LastIndex");
+                      "\"PATIENTCOUNT\" from \"PATIENT\" as P  left join  \"IMAGE\" as I on "
+                      "I.\"PATIENTID\"=P.\"PATIENTID\" and I.\"POCKETINDEX\">=:FirstIndex and  "
+                      "I.\"POCKETINDEX\"<=:LastIndex where P.\"CLINICID\"=:ClinicID");
         query->SetInteger("ClinicID", ClinicID);
         query->SetInteger("FirstIndex", FirstIndex);
         query->SetInteger("LastIndex", LastIndex);
