@@ -7,12 +7,17 @@
 
 #include <QGuiApplication>
 
+#include <sys/stat.h>
+
+#include <QImage>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/values/HvxMemoryIntf.h"
 #include "imaging/core/ImageData.h"
+#include "imaging/core/ImageWrappers.h"
 #include "imaging/formats/SmallFormats.h"
 #include "imaging/tests/ImageDataTestSupport.h"
 #include "platform/rtl/Streams.h"
@@ -22,6 +27,7 @@ namespace orbenta {
 namespace {
 
 using testing_support::MessageOf;
+using testing_support::TTempFolder;
 
 class TEmf {
 public:
@@ -41,6 +47,21 @@ public:
         Record(37, {1});                                      // EMR_SELECTOBJECT
         Record(37, {static_cast<int32_t>(0x80000008)});       // EMR_SELECTOBJECT: NULL_PEN
         Record(43, {left, top, right, bottom});               // EMR_RECTANGLE
+        return *this;
+    }
+    // EMR_EXTTEXTOUTW: the UTF-16 text at (x, y) in device pixels, in the default font.
+    TEmf& Text(int32_t x, int32_t y, const std::u16string& text)
+    {
+        constexpr int32_t fixedBytes = 76;  // up to the text: header, bounds, scales, EMRTEXT
+        const auto chars = static_cast<int32_t>(text.size());
+        const int32_t textWords = (2 * chars + 3) / 4;
+        std::vector<int32_t> fields = {0, 0, 0, 0, 1 /* GM_COMPATIBLE */, 0, 0, x, y, chars, fixedBytes,
+                                       0, 0, 0, 0, 0, fixedBytes + 4 * textWords};
+        std::vector<int32_t> words(static_cast<size_t>(textWords), 0);
+        std::memcpy(words.data(), text.data(), 2 * text.size());
+        fields.insert(fields.end(), words.begin(), words.end());
+        fields.insert(fields.end(), text.size(), 10);  // advance of each character
+        Record(84, fields);
         return *this;
     }
     // EMR_GDICOMMENT of count 32-bit words: real metafiles are rarely as short as these, and the
@@ -161,6 +182,69 @@ TEST_F(MetafileImageTest, InstalledAsTheImageDataMetafileLoader)
         EXPECT_EQ(ColourAt(buffer.get(), 25, 25), (std::vector<int>{0, 255, 0}));
     }
     ImageDataLoaders() = saved;
+}
+
+}  // namespace
+}  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// A metafile text that, copied into the converter's CDATA section unchanged, ends the section and
+// adds an <image> of the named file over the whole picture.
+std::u16string ImageInjection(const std::string& path)
+{
+    return Utf16("]]></text><image xlink:href=\"" + path +
+                 "\" x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" preserveAspectRatio=\"none\"/><text><![CDATA[");
+}
+
+int RedPixels(const IntfPtr<IHvxMemoryIpp>& buffer)
+{
+    int red = 0;
+    const auto size = buffer->GetDimensions();
+    for (int y = 0; y < size.Y; y += 2)
+        for (int x = 0; x < size.X; x += 2)
+            if (ColourAt(buffer.get(), x, y) == std::vector<int>{0, 0, 255}) ++red;
+    return red;
+}
+
+// An import of a metafile saved under a picture's name ("xray.bmp") reads it through the image
+// data's content detection, as here. Its texts are drawn as texts: they never make the renderer
+// read another file (a FIFO there would block it for good).
+TEST_F(MetafileImageTest, TextsNeverBringInOtherFiles)
+{
+    TTempFolder folder("metafile-text");
+    QImage secret(4, 4, QImage::Format_RGB888);
+    secret.fill(Qt::red);
+    const std::string secretPath = folder.PathOf("secret.png");
+    ASSERT_TRUE(secret.save(QString::fromStdString(secretPath), "PNG"));
+    const std::string fifoPath = folder.PathOf("fifo.png");
+    ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+
+    const TImageDataLoaders saved = ImageDataLoaders();
+    InstallMetafileImageDataLoader();
+    for (const std::string& target : {secretPath, fifoPath}) {
+        SCOPED_TRACE(target);
+        const std::string file =
+            folder.WriteFile("xray.bmp", TEmf(2540, 2540).Comment(64).Text(5, 50, ImageInjection(target)).Bytes());
+        TIppImage image;
+        image.LoadFromFile(file, 0, -1, false, false);
+        IntfPtr<IHvxMemoryIpp> buffer = image.GetIppBuffer();
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(RedPixels(buffer), 0);
+    }
+    ImageDataLoaders() = saved;
+}
+
+// "]]>" in a text is drawn like any other characters.
+TEST_F(MetafileImageTest, TextsHoldingTheEndOfACdataSectionAreDrawn)
+{
+    const std::string emf = TEmf(2540, 1270).Text(5, 20, Utf16("a]]>b ]]]>]]>")).Bytes();
+    IntfPtr<IHvxMemoryIpp> buffer = Render(emf, 100)->GetIppBuffer();
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->GetDimensions().X, 100);
 }
 
 }  // namespace
