@@ -70,7 +70,9 @@ TEST_F(SelfContainedSvgTest, KeepsWhatTheConverterWrites)
 
 TEST_F(SelfContainedSvgTest, RefusesEveryReferenceOutsideTheDocument)
 {
-    const std::string svgInPng = "data:image/png;base64," + Base64Of(QByteArray(Svg(R"(<image xlink:href="/x.png"/>)").c_str()));
+    // A picture that Qt reads as SVG, which would load its own files.
+    const std::string nestedSvg = Svg(R"(<image xlink:href="/x.png"/>)");
+    const std::string svgInPng = "data:image/png;base64," + Base64Of(QByteArray(nestedSvg.c_str()));
     const struct {
         const char* name;
         std::string body;
@@ -101,9 +103,8 @@ TEST_F(SelfContainedSvgTest, RefusesEveryReferenceOutsideTheDocument)
         EXPECT_EQ(MessageOf([&] { SelfContainedSvg(Svg(c.body)); }),
                   std::string("the SVG refers outside itself (") + c.where + ")");
     }
-    EXPECT_EQ(MessageOf([&] {
-                  SelfContainedSvg(R"(<!DOCTYPE svg [<!ENTITY e SYSTEM "file:///etc/hostname">]>)" + Svg("<text>&e;</text>"));
-              }),
+    const std::string entity = R"(<!DOCTYPE svg [<!ENTITY e SYSTEM "file:///etc/hostname">]>)";
+    EXPECT_EQ(MessageOf([&] { SelfContainedSvg(entity + Svg("<text>&e;</text>")); }),
               "the SVG refers outside itself (document type declaration)");
 }
 
