@@ -4,14 +4,14 @@
 #include "imaging/ui/MetafileImage.h"
 
 #include <gtest/gtest.h>
-
-#include <QGuiApplication>
-
 #include <sys/stat.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QXmlStreamReader>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "imaging/core/ImageWrappers.h"
 #include "imaging/formats/SmallFormats.h"
 #include "imaging/tests/ImageDataTestSupport.h"
+#include "imaging/ui/EmfToSvg.h"
 #include "platform/rtl/Streams.h"
 #include "platform/tests/TestSupport.h"
 
@@ -52,17 +53,13 @@ public:
     // EMR_EXTTEXTOUTW: the UTF-16 text at (x, y) in device pixels, in the default font.
     TEmf& Text(int32_t x, int32_t y, const std::u16string& text)
     {
-        constexpr int32_t fixedBytes = 76;  // up to the text: header, bounds, scales, EMRTEXT
-        const auto chars = static_cast<int32_t>(text.size());
-        const int32_t textWords = (2 * chars + 3) / 4;
-        std::vector<int32_t> fields = {0, 0, 0, 0, 1 /* GM_COMPATIBLE */, 0, 0, x, y, chars, fixedBytes,
-                                       0, 0, 0, 0, 0, fixedBytes + 4 * textWords};
-        std::vector<int32_t> words(static_cast<size_t>(textWords), 0);
-        std::memcpy(words.data(), text.data(), 2 * text.size());
-        fields.insert(fields.end(), words.begin(), words.end());
-        fields.insert(fields.end(), text.size(), 10);  // advance of each character
-        Record(84, fields);
-        return *this;
+        return TextRecord(84, x, y, std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size()),
+                          static_cast<int32_t>(text.size()));
+    }
+    // EMR_EXTTEXTOUTA: the same with 8-bit characters, followed by a zero byte.
+    TEmf& Text8(int32_t x, int32_t y, const std::string& text)
+    {
+        return TextRecord(83, x, y, text + '\0', static_cast<int32_t>(text.size()));
     }
     // EMR_GDICOMMENT of count 32-bit words: real metafiles are rarely as short as these, and the
     // format detection looks at 256 bytes.
@@ -87,6 +84,19 @@ public:
     }
 
 private:
+    TEmf& TextRecord(int32_t type, int32_t x, int32_t y, const std::string& bytes, int32_t chars)
+    {
+        constexpr int32_t fixedBytes = 76;  // up to the text: header, bounds, scales, EMRTEXT
+        const auto textWords = static_cast<int32_t>((bytes.size() + 3) / 4);
+        std::vector<int32_t> fields = {0, 0, 0, 0, 1 /* GM_COMPATIBLE */, 0, 0, x, y, chars, fixedBytes,
+                                       0, 0, 0, 0, 0, fixedBytes + 4 * textWords};
+        std::vector<int32_t> words(static_cast<size_t>(textWords), 0);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        fields.insert(fields.end(), words.begin(), words.end());
+        fields.insert(fields.end(), static_cast<size_t>(chars), 10);  // advance of each character
+        Record(type, fields);
+        return *this;
+    }
     static void Put(std::string& out, const std::vector<int32_t>& values)
     {
         for (int32_t v : values) out.append(reinterpret_cast<const char*>(&v), 4);
@@ -238,13 +248,26 @@ TEST_F(MetafileImageTest, TextsNeverBringInOtherFiles)
     ImageDataLoaders() = saved;
 }
 
-// "]]>" in a text is drawn like any other characters.
-TEST_F(MetafileImageTest, TextsHoldingTheEndOfACdataSectionAreDrawn)
+// The converter writes each text into a CDATA section: one holding "]]>" reads back as written,
+// in wide and in 8-bit texts, and the metafile is drawn.
+TEST_F(MetafileImageTest, TextsHoldingTheEndOfACdataSectionReadBackAsWritten)
 {
-    const std::string emf = TEmf(2540, 1270).Text(5, 20, Utf16("a]]>b ]]]>]]>")).Bytes();
-    IntfPtr<IHvxMemoryIpp> buffer = Render(emf, 100)->GetIppBuffer();
-    ASSERT_TRUE(buffer);
-    EXPECT_EQ(buffer->GetDimensions().X, 100);
+    const std::string text = "a]]>b ]]]>]]>";
+    for (const std::string& emf : {TEmf(2540, 1270).Text(5, 20, Utf16(text)).Bytes(),
+                                   TEmf(2540, 1270).Text8(5, 20, text).Bytes()}) {
+        const std::string svg = ConvertEmfToSvg(std::span(reinterpret_cast<const uint8_t*>(emf.data()), emf.size()),
+                                                100, 50);
+        QXmlStreamReader reader(QByteArray::fromStdString(svg));
+        std::vector<std::string> texts;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == QLatin1String("text"))
+                texts.push_back(reader.readElementText().toStdString());
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_EQ(texts, std::vector<std::string>{text});
+        EXPECT_EQ(Render(emf, 100)->GetIppBuffer()->GetDimensions().X, 100);
+    }
 }
 
 }  // namespace
