@@ -11,7 +11,6 @@
 #include "imaging/dib/DibFilterProcessor.h"
 #include "imaging/dib/PhotoDisplayData.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/PixelAllocGate.h"
 
 using namespace orbenta;
 
@@ -36,7 +35,6 @@ constexpr uint32_t kDisplayFlags = PhotoFlagInvert | PhotoFlagPseudoColor | Phot
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        SetPixelBufferLimit(int64_t{64} << 20);
         testing_support::ActivateEnglishGlobTexts();
         return true;
     }();

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as a DICOM file held in memory to the DICOM image loader (the reader, the
 // own native and RLE decoding, and the codec library's DicomDecode for JPEG and JPEG 2000 frames):
 // every input must end in an image or a refusal, never in a crash, a leak, a hang or an
-// allocation beyond the pixel limit.
+// allocation beyond the memory limit of the run.
 #include <dlfcn.h>
 
 #include <cstddef>
@@ -13,14 +13,12 @@
 #include "imaging/core/ImageData.h"
 #include "imaging/dicom/DicomImageLoader.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/PixelAllocGate.h"
 
 using namespace orbenta;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        SetPixelBufferLimit(int64_t{64} << 20);
         // The binding unloads the codec library at exit; kept mapped, the process-lifetime caches
         // of the libraries under it (OpenCV's) stay reachable and are not taken for leaks.
         LoadImgLib();

@@ -73,6 +73,13 @@ void ReadWith(uint8_t mode, const uint8_t* data, size_t size)
 
 }  // namespace
 
+// libgsf and glib are built without frame pointers: the fast unwinder stops inside glib, so a
+// leak's stack would never show the libgsf frame the run's leak suppressions name.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as a file to the built-in medical-file reader (header kinds, DICOM and
 // ACR-NEMA parsing, the 8-bit DIB): every input must end in a DIB or a refusal, never in a
-// crash, a leak, a hang or an allocation beyond the pixel limit. The bytes reach the reader as a
-// file through a memory file; its message boxes are answered silently.
+// crash, a leak, a hang or an allocation beyond the memory limit of the run. The bytes reach the
+// reader as a file through a memory file; its message boxes are answered silently.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,7 +10,6 @@
 #include "fuzz/FuzzInputFile.h"
 #include "imaging/dicom/ForeignImage.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/PixelAllocGate.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/MessageDialog.h"
 
@@ -19,7 +18,6 @@ using namespace orbenta;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        SetPixelBufferLimit(int64_t{64} << 20);
         SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
         return true;
     }();

@@ -7,18 +7,12 @@
 
 #include "app/images/ImageFileImport.h"
 #include "foundation/testing/CoreTestDouble.h"
-#include "platform/rtl/PixelAllocGate.h"
 #include "platform/win/GlobalMemory.h"
 
 using namespace orbenta;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        SetPixelBufferLimit(int64_t{64} << 20);
-        return true;
-    }();
-    (void)ready;
     TCoreTestDouble core;
     (void)ReadJpegExifOrientation(data, size);
     if (size == 0) return 0;

@@ -1,21 +1,22 @@
 // Feeds arbitrary bytes as a file to the import of image files from disk: the type by the file's
 // first bytes, or by a chosen extension, then the reader of that type (BMP, PNG, JPEG turned by
-// its Exif orientation, JPEG 2000, TIFF, DICOM), decoded to a DIB or kept as the file's bytes.
-// Every input must end in a block or a refusal, never in a crash, a leak or an allocation beyond
-// the pixel limit. Errors go to the return value only; message boxes are answered silently.
+// its Exif orientation, JPEG 2000, TIFF, DICOM), decoded to a DIB or kept as the file's bytes,
+// with the readers the program installs (a "bmp" is read by content through them). Every input
+// must end in a block or a refusal, never in a crash, a leak or an allocation beyond the memory
+// limit of the run. Errors go to the return value only; message boxes are answered silently.
 //
 // The first byte: bit 0 decodes; the rest (modulo 7) picks the type: by content, bmp, png, jpg,
 // jp2, tif, dcm.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "app/images/ImageFileImport.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "fuzz/FuzzInputFile.h"
-#include "imaging/dicom/DicomImageLoader.h"
+#include "fuzz/ProgramReaders.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/PixelAllocGate.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/MessageDialog.h"
 
@@ -24,9 +25,10 @@ using namespace orbenta;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        SetPixelBufferLimit(int64_t{64} << 20);
         SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
-        InstallDicomImageLoader();
+        // The helper programs the readers start skip the sanitizer's reports nobody reads.
+        setenv("ASAN_OPTIONS", "detect_leaks=0:symbolize=0:malloc_context_size=0", 1);
+        fuzzing::InstallProgramImageReaders();
         return true;
     }();
     (void)ready;

@@ -18,6 +18,8 @@ using namespace orbenta;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
+        // The bitmap is the frame the header declares, at the requested resolution, by design (a
+        // drawing, not pixels read from the file); a small limit keeps each render quick.
         SetPixelBufferLimit(int64_t{16} << 20);
         static int argc = 1;
         static char name[] = "fuzz_metafile";

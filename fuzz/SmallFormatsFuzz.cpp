@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the raw 16-bit and DSEMF loaders (the first byte chooses): every input
 // must end in an image or a refusal, never in a crash, a leak, a hang or an allocation beyond the
-// pixel limit. The metafile after a DSEMF header is read to the end by a stand-in renderer.
+// memory limit of the run. The metafile after a DSEMF header is read to the end by a stand-in
+// renderer.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,6 @@
 #include "imaging/core/ImageData.h"
 #include "imaging/formats/SmallFormats.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/PixelAllocGate.h"
 #include "platform/rtl/Streams.h"
 
 using namespace orbenta;
@@ -17,7 +17,6 @@ using namespace orbenta;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        SetPixelBufferLimit(int64_t{64} << 20);
         ImageDataLoaders().LoadEmfStream = [](TImageData&, TStream& stream, int32_t) {
             uint8_t chunk[4096];
             while (stream.Read(chunk, sizeof(chunk)) > 0) {

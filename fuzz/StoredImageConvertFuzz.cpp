@@ -2,7 +2,7 @@
 // runs (loading in the kind a caller wants, turning, rebuilding thumbnails): the stored kind's
 // decoder, the record's orientation and row-order flags, the display filters and the coding into
 // the target kind. Every input must end in new data or a refusal, never in a crash, a leak or an
-// allocation beyond the pixel limit.
+// allocation beyond the memory limit of the run.
 //
 // Byte 0: the stored kind (modulo 6: DIB, JPEG, DIB, zlib, JPEG 2000, JPEG 2000). Byte 1: bits 0-1
 // the target kind (DIB, JPEG, JPEG 2000, zlib), bit 2 applies the orientation, bit 3 the display
@@ -18,7 +18,6 @@
 #include "imaging/codecs/StoredImageCodes.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/PixelAllocGate.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/MessageDialog.h"
 
@@ -27,7 +26,6 @@ using namespace orbenta;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        SetPixelBufferLimit(int64_t{64} << 20);
         SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
         testing_support::ActivateEnglishGlobTexts();
         return true;

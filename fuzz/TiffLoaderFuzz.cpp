@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a TIFF file to both TIFF loaders (into an image data object, and into a
 // DIB): every input must end in an image or a refusal, never in a crash, a leak, a hang or an
-// allocation beyond the pixel limit. The bytes reach libtiff as a file through a memory file.
+// allocation beyond the memory limit of the run. The bytes reach libtiff as a file through a
+// memory file.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,16 +12,12 @@
 #include "imaging/tiff/TiffDib.h"
 #include "imaging/tiff/TiffImage.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/PixelAllocGate.h"
 #include "platform/win/GlobalMemory.h"
 
 using namespace orbenta;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A few megabytes of pixels are plenty for inputs of 64 KiB; larger claims must be refused.
-    static const bool limited = (SetPixelBufferLimit(int64_t{64} << 20), true);
-    (void)limited;
     const std::string& file = fuzzing::WriteInputFile(data, size);
     try {
         std::unique_ptr<TImageData> image = TImageData::Create(false);

@@ -19,7 +19,9 @@ done
 # A short fixed run of every libFuzzer target over its seed corpus (the full run only). New
 # inputs go to a scratch folder, so the committed corpus stays as it is.
 # Each entry: <target>:<corpus folder in fuzz/corpus>[:<runs>] (20000 runs unless given: a
-# target that starts a helper program per input, or a database, gets fewer).
+# target that starts a helper program per input, or a database, gets fewer). The HD Photo
+# decoding target replays its corpus only: libjxr itself does not survive damaged files (which is
+# why the program runs it in a helper), so new inputs find its own faults within seconds.
 fuzzers=(
   fuzz_dicom_image_loader:dicom_image
   fuzz_dicom_reader:dicom
@@ -28,6 +30,8 @@ fuzzers=(
   fuzz_foreign_image:foreign_image
   fuzz_image_values:image_values
   fuzz_metafile:metafile:300
+  fuzz_emf_to_svg:emf_to_svg
+  fuzz_hdphoto_decoder:hdphoto_decoder:0
   fuzz_persistent_values:persistent_values
   fuzz_program_settings:program_settings:3000
   fuzz_settings_readers:settings_readers
@@ -43,6 +47,12 @@ fuzzers=(
   fuzz_device_settings:device_settings
   fuzz_stored_image_convert:stored_image_convert:2000
 )
+# The targets keep the program's own pixel limit (gigabytes); the run's memory limits are what
+# fail a reader that allocates for a size its input only declares: one allocation beyond 256 MiB
+# (inputs are at most 64 KiB, and no format here legitimately grows that much from so little) or
+# a process beyond 1.5 GiB. Leaks inside libraries that are not ours to free are suppressed as in
+# the sanitizer preset's tests.
+fuzz_memory_limits=(-malloc_limit_mb=256 -rss_limit_mb=1536)
 run_fuzzers() {
   echo "== fuzz"
   cmake --preset fuzz
@@ -52,8 +62,9 @@ run_fuzzers() {
   for entry in "${fuzzers[@]}"; do
     IFS=: read -r target corpus runs <<<"${entry}"
     mkdir -p "${scratch}/${corpus}"
-    ./build/fuzz/fuzz/"${target}" -runs="${runs:-20000}" -max_len=65536 -artifact_prefix="${scratch}/" \
-      "${scratch}/${corpus}" "fuzz/corpus/${corpus}"
+    LSAN_OPTIONS="suppressions=${PWD}/cmake/lsan-suppressions.txt" \
+      ./build/fuzz/fuzz/"${target}" -runs="${runs:-20000}" -max_len=65536 "${fuzz_memory_limits[@]}" \
+      -artifact_prefix="${scratch}/" "${scratch}/${corpus}" "fuzz/corpus/${corpus}"
   done
   rm -rf "${scratch}"
 }

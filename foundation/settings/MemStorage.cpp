@@ -450,7 +450,9 @@ void TMemStorage::LoadFromXml(const std::string& Text)
                 throw Exception(Format("Expected an 'item' node, but encountered a '%s' node", DomNodeName(item)));
             }
             const std::string itemName = AttributeValue(item, "name");
-            if (itemName.empty()) continue;
+            // A section's lines are name=value, split at the first "=": a name holding "=" names
+            // no key the storage can keep (it would come back as another key with another value).
+            if (itemName.empty() || itemName.find('=') != std::string::npos) continue;
             const std::string value = ElementText(item);
             if (!value.empty()) WriteString(sectionName, itemName, value);
         }

@@ -3,24 +3,20 @@
 // libjxr trusts the files it reads: a damaged or hostile file makes it read and write out of
 // bounds, stop on an assertion or loop. It therefore runs here, in a process of its own with
 // limits on its address space and processor time, so that the worst a file can do is end this
-// process; the program waits for it with a timeout and kills it on an overrun.
+// process; the program waits for it with a timeout and kills it on an overrun. The work on the
+// request itself is AnswerDecoderRequest (HdPhotoDecoderService.h), which the fuzz target runs in
+// process.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
-#include <new>
 #include <span>
 #include <stdexcept>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "imaging/codecs/HdPhotoCodec.h"
-#include "imaging/codecs/HdPhotoDecoderProtocol.h"
+#include "imaging/codecs/HdPhotoDecoderService.h"
 #include "platform/rtl/PixelAllocGate.h"
 #include "platform/win/HelperLimits.h"
 
@@ -34,13 +30,6 @@ constexpr rlim_t kCpuSeconds = 20;
 constexpr uint64_t kBaseAddressSpace = uint64_t{384} << 20;
 
 enum ExitCode { Done = 0, BadArguments = 2, CannotReadInput = 3, CannotWriteReply = 4 };
-
-bool ParseNumber(const char* text, int64_t& value)
-{
-    const std::string_view s(text);
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return error == std::errc() && end == s.data() + s.size();
-}
 
 void LimitResources(uint64_t inputBytes, uint64_t outputBytes)
 {
@@ -80,32 +69,10 @@ bool WriteAll(const void* data, size_t size)
     return true;
 }
 
-struct TRequest {
-    bool decode = false;
-    int64_t rowStep = 0;
-    int64_t outputBytes = 0;
-    int64_t pixelLimit = 0;
-};
-
-bool ParseRequest(int argc, char** argv, TRequest& request)
-{
-    if (argc == 2 && std::strcmp(argv[1], DecoderCommandProps) == 0) return true;
-    request.decode = true;
-    return argc == 5 && std::strcmp(argv[1], DecoderCommandDecode) == 0 && ParseNumber(argv[2], request.rowStep) &&
-           ParseNumber(argv[3], request.outputBytes) && ParseNumber(argv[4], request.pixelLimit) &&
-           request.rowStep > 0 && request.rowStep <= INT32_MAX && request.outputBytes >= 0 && request.pixelLimit > 0;
-}
-
-void Fail(TDecoderReply& reply, std::string& message, TDecoderOutcome outcome, const std::string& text)
-{
-    reply.Outcome = outcome;
-    message = text.substr(0, DecoderMaxMessage);
-}
-
 int Run(int argc, char** argv)
 {
-    TRequest request;
-    if (!ParseRequest(argc, argv, request)) return BadArguments;
+    TDecoderRequest request;
+    if (!ParseDecoderRequest(argc, argv, request)) return BadArguments;
     std::vector<uint8_t> holder;
     std::span<const uint8_t> input;
     try {
@@ -113,39 +80,13 @@ int Run(int argc, char** argv)
     } catch (const std::exception&) {
         return CannotReadInput;
     }
-    LimitResources(input.size(), request.decode ? static_cast<uint64_t>(request.outputBytes) : 0);
-    if (request.decode) SetPixelBufferLimit(request.pixelLimit);
+    LimitResources(input.size(), request.Decode ? static_cast<uint64_t>(request.OutputBytes) : 0);
+    if (request.Decode) SetPixelBufferLimit(request.PixelLimit);
 
-    TDecoderReply reply{};
-    std::memcpy(reply.Magic, DecoderReplyMagic, sizeof(reply.Magic));
-    std::string message;
-    std::vector<uint8_t> rows;
-    const char* failedPrefix = request.decode ? "HdPhoto Decompress failed: " : "HdGetImageProps failed: ";
-    try {
-        CreateCodecFactory();
-        const TFileInfo info = request.decode ? DecodeRows(input.data(), input.size(), static_cast<int32_t>(request.rowStep),
-                                                           static_cast<size_t>(request.outputBytes), rows)
-                                              : ReadFileInfo(input.data(), input.size());
-        reply.Width = info.Width;
-        reply.Height = info.Height;
-        reply.PixelFormat = info.PixelFormat;
-        reply.ResolutionX = info.ResolutionX;
-        reply.ResolutionY = info.ResolutionY;
-        reply.OwnEncoder = info.OwnEncoder ? 1 : 0;
-    } catch (const EImageTooLarge& e) {
-        Fail(reply, message, DecoderTooLarge, e.Message);
-    } catch (const Exception& e) {
-        Fail(reply, message, DecoderPhotoError, e.Message);
-    } catch (const std::bad_alloc&) {
-        Fail(reply, message, DecoderPhotoError, failedPrefix + HdErrorText(E_OUTOFMEMORY));
-    } catch (...) {
-        Fail(reply, message, DecoderPhotoError, failedPrefix + HdErrorText(E_FAIL));
-    }
-    if (reply.Outcome != DecoderOk) rows.clear();
-    reply.MessageLength = static_cast<uint32_t>(message.size());
-    reply.PayloadLength = rows.size();
-    const bool written = WriteAll(&reply, sizeof(reply)) && WriteAll(message.data(), message.size()) &&
-                         WriteAll(rows.data(), rows.size());
+    const TDecoderOutput answer = AnswerDecoderRequest(request, input);
+    const bool written = WriteAll(&answer.Reply, sizeof(answer.Reply)) &&
+                         WriteAll(answer.Message.data(), answer.Message.size()) &&
+                         WriteAll(answer.Rows.data(), answer.Rows.size());
     return written ? Done : CannotWriteReply;
 }
 

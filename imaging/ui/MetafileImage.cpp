@@ -19,6 +19,7 @@
 #include "imaging/codecs/ResolutionConversions.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/core/ImageDataCore.h"
+#include "imaging/ui/SelfContainedSvg.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/PixelAllocGate.h"
@@ -79,7 +80,7 @@ std::string ConverterProgram()
 }
 
 // libemf2svg does not survive damaged metafiles: it runs in the helper program.
-QByteArray MetafileToSvg(const std::vector<uint8_t>& emf, int32_t width, int32_t height)
+std::string MetafileToSvg(const std::vector<uint8_t>& emf, int32_t width, int32_t height)
 {
     THelperRequest request;
     request.Program = ConverterProgram();
@@ -92,7 +93,19 @@ QByteArray MetafileToSvg(const std::vector<uint8_t>& emf, int32_t width, int32_t
         throw Exception(Format("LoadFromMetafileStream: the metafile converter %s cannot be started", request.Program));
     if (!result.ExitedWith(0) || result.Output.empty())
         throw Exception("LoadFromMetafileStream: the metafile cannot be converted");
-    return QByteArray(reinterpret_cast<const char*>(result.Output.data()), static_cast<qsizetype>(result.Output.size()));
+    return std::string(reinterpret_cast<const char*>(result.Output.data()), result.Output.size());
+}
+
+// The helper's SVG comes from an untrusted file: the renderer gets it only when it refers to
+// nothing outside itself, written anew from what was checked.
+QByteArray DrawableSvg(const std::string& svg)
+{
+    try {
+        const std::string checked = SelfContainedSvg(svg);
+        return QByteArray(checked.data(), static_cast<qsizetype>(checked.size()));
+    } catch (const Exception& e) {
+        throw Exception("LoadFromMetafileStream: the converted metafile cannot be drawn: " + e.Message);
+    }
 }
 
 }  // namespace
@@ -118,7 +131,7 @@ void LoadFromMetafileStream(TImageData& image, TStream& stream, int32_t dpi)
     const auto h = static_cast<int32_t>(height);
     CheckedPixelBufferSize(w, h, 4, "LoadFromMetafileStream");
 
-    QSvgRenderer renderer(MetafileToSvg(emf, w, h));
+    QSvgRenderer renderer(DrawableSvg(MetafileToSvg(emf, w, h)));
     if (!renderer.isValid()) throw Exception("LoadFromMetafileStream: the converted metafile cannot be drawn");
     // A DIB section's layout: blue, green, red, rows padded to 4 bytes (Qt's own row alignment).
     QImage bitmap(w, h, QImage::Format_BGR888);

@@ -3,20 +3,21 @@
 // libemf2svg (and libuemf under it) trust the records they read: a damaged or hostile metafile
 // makes them read out of bounds. The conversion therefore runs here, in a process of its own with
 // limits on its address space and processor time, so that the worst a file can do is end this
-// process; the program waits for it with a timeout and kills it on an overrun.
+// process; the program waits for it with a timeout and kills it on an overrun. The conversion
+// itself is ConvertEmfToSvg (EmfToSvg.h), which the fuzz target runs in process.
 //
 // Usage: ObEmfToSvg <width> <height>, the metafile on standard input; the SVG on standard output
 // and exit status 0, or no output and status 1 (not converted), 2 (bad arguments) or 3 (the input
 // cannot be read).
-#include <emf2svg.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "imaging/ui/EmfToSvg.h"
 #include "platform/win/HelperLimits.h"
 
 namespace {
@@ -27,18 +28,16 @@ constexpr rlim_t kCpuSeconds = 20;
 constexpr size_t kMaxInput = size_t{256} << 20;
 constexpr uint64_t kBaseAddressSpace = uint64_t{512} << 20;
 
-bool ParseSize(const char* text, double& value)
+bool ParseSize(const char* text, int32_t& value)
 {
     const std::string_view s(text);
-    int number = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), number);
-    value = number;
-    return error == std::errc() && end == s.data() + s.size() && number > 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return error == std::errc() && end == s.data() + s.size() && value > 0;
 }
 
-bool ReadInput(std::vector<char>& bytes)
+bool ReadInput(std::vector<uint8_t>& bytes)
 {
-    char chunk[65536];
+    uint8_t chunk[65536];
     for (;;) {
         const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
         if (got == 0) return true;
@@ -62,19 +61,13 @@ bool WriteAll(const char* data, size_t size)
 
 int main(int argc, char** argv)
 {
-    generatorOptions options{};
-    if (argc != 3 || !ParseSize(argv[1], options.imgWidth) || !ParseSize(argv[2], options.imgHeight)) return 2;
-    std::vector<char> emf;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (argc != 3 || !ParseSize(argv[1], width) || !ParseSize(argv[2], height)) return 2;
+    std::vector<uint8_t> emf;
     if (!ReadInput(emf)) return 3;
     orbenta::LimitHelperResources(kCpuSeconds, kBaseAddressSpace + 16 * uint64_t{emf.size()});
-    // No namespace prefix: the library leaks the prefix text it makes for one.
-    options.nameSpace = const_cast<char*>("");
-    options.emfplus = true;
-    options.svgDelimiter = true;
-    char* svg = nullptr;
-    size_t length = 0;
-    if (emf2svg(emf.data(), emf.size(), &svg, &length, &options) == 0 || svg == nullptr || length == 0) return 1;
-    const bool written = WriteAll(svg, length);
-    std::free(svg);
-    return written ? 0 : 1;
+    const std::string svg = orbenta::ConvertEmfToSvg(emf, width, height);
+    if (svg.empty()) return 1;
+    return WriteAll(svg.data(), svg.size()) ? 0 : 1;
 }

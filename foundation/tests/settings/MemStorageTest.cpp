@@ -562,6 +562,23 @@ TEST(MemStorageTest, LoadsXmlLeniently)
     EXPECT_THAT(Lines(*storage, "S"), ElementsAre("a=1", "cdata=<raw> & text"));
 }
 
+// An item whose name holds "=" cannot be a key of the storage's name=value lines: it is skipped
+// like an item without a name, so what loads writes itself back to the same text.
+TEST(MemStorageTest, XmlItemsNamedWithAnEqualsSignAreSkipped)
+{
+    for (const char* name : {"=", "a=b", "=a"}) {
+        SCOPED_TRACE(name);
+        auto storage = NewStorage();
+        storage->LoadFromXml(std::string("<SettingsStorage><Sections><Section name=\"S\"><Item name=\"") + name +
+                             "\">&gt;</Item><Item name=\"k\">v</Item></Section></Sections></SettingsStorage>");
+        EXPECT_THAT(Lines(*storage, "S"), ElementsAre("k=v"));
+        const std::string xml = XmlOf(*storage);
+        auto again = NewStorage();
+        again->LoadFromXml(xml);
+        EXPECT_EQ(xml, XmlOf(*again));
+    }
+}
+
 TEST(MemStorageTest, BlankXmlLeavesTheStorageAlone)
 {
     for (const std::string& text : {std::string(), std::string(" \r\n\t"), std::string("\0\x01", 2)}) {

@@ -4,17 +4,23 @@
 #include "imaging/ui/MetafileImage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QXmlStreamReader>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "foundation/values/HvxMemoryIntf.h"
 #include "imaging/core/ImageData.h"
+#include "imaging/core/ImageWrappers.h"
 #include "imaging/formats/SmallFormats.h"
 #include "imaging/tests/ImageDataTestSupport.h"
+#include "imaging/ui/EmfToSvg.h"
 #include "platform/rtl/Streams.h"
 #include "platform/tests/TestSupport.h"
 
@@ -22,6 +28,7 @@ namespace orbenta {
 namespace {
 
 using testing_support::MessageOf;
+using testing_support::TTempFolder;
 
 class TEmf {
 public:
@@ -42,6 +49,17 @@ public:
         Record(37, {static_cast<int32_t>(0x80000008)});       // EMR_SELECTOBJECT: NULL_PEN
         Record(43, {left, top, right, bottom});               // EMR_RECTANGLE
         return *this;
+    }
+    // EMR_EXTTEXTOUTW: the UTF-16 text at (x, y) in device pixels, in the default font.
+    TEmf& Text(int32_t x, int32_t y, const std::u16string& text)
+    {
+        return TextRecord(84, x, y, std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size()),
+                          static_cast<int32_t>(text.size()));
+    }
+    // EMR_EXTTEXTOUTA: the same with 8-bit characters, followed by a zero byte.
+    TEmf& Text8(int32_t x, int32_t y, const std::string& text)
+    {
+        return TextRecord(83, x, y, text + '\0', static_cast<int32_t>(text.size()));
     }
     // EMR_GDICOMMENT of count 32-bit words: real metafiles are rarely as short as these, and the
     // format detection looks at 256 bytes.
@@ -66,6 +84,19 @@ public:
     }
 
 private:
+    TEmf& TextRecord(int32_t type, int32_t x, int32_t y, const std::string& bytes, int32_t chars)
+    {
+        constexpr int32_t fixedBytes = 76;  // up to the text: header, bounds, scales, EMRTEXT
+        const auto textWords = static_cast<int32_t>((bytes.size() + 3) / 4);
+        std::vector<int32_t> fields = {0, 0, 0, 0, 1 /* GM_COMPATIBLE */, 0, 0, x, y, chars, fixedBytes,
+                                       0, 0, 0, 0, 0, fixedBytes + 4 * textWords};
+        std::vector<int32_t> words(static_cast<size_t>(textWords), 0);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        fields.insert(fields.end(), words.begin(), words.end());
+        fields.insert(fields.end(), static_cast<size_t>(chars), 10);  // advance of each character
+        Record(type, fields);
+        return *this;
+    }
     static void Put(std::string& out, const std::vector<int32_t>& values)
     {
         for (int32_t v : values) out.append(reinterpret_cast<const char*>(&v), 4);
@@ -161,6 +192,82 @@ TEST_F(MetafileImageTest, InstalledAsTheImageDataMetafileLoader)
         EXPECT_EQ(ColourAt(buffer.get(), 25, 25), (std::vector<int>{0, 255, 0}));
     }
     ImageDataLoaders() = saved;
+}
+
+}  // namespace
+}  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// A metafile text that, copied into the converter's CDATA section unchanged, ends the section and
+// adds an <image> of the named file over the whole picture.
+std::u16string ImageInjection(const std::string& path)
+{
+    return Utf16("]]></text><image xlink:href=\"" + path +
+                 "\" x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" preserveAspectRatio=\"none\"/><text><![CDATA[");
+}
+
+int RedPixels(const IntfPtr<IHvxMemoryIpp>& buffer)
+{
+    int red = 0;
+    const auto size = buffer->GetDimensions();
+    for (int y = 0; y < size.Y; y += 2)
+        for (int x = 0; x < size.X; x += 2)
+            if (ColourAt(buffer.get(), x, y) == std::vector<int>{0, 0, 255}) ++red;
+    return red;
+}
+
+// An import of a metafile saved under a picture's name ("xray.bmp") reads it through the image
+// data's content detection, as here. Its texts are drawn as texts: they never make the renderer
+// read another file (a FIFO there would block it for good).
+TEST_F(MetafileImageTest, TextsNeverBringInOtherFiles)
+{
+    TTempFolder folder("metafile-text");
+    QImage secret(4, 4, QImage::Format_RGB888);
+    secret.fill(Qt::red);
+    const std::string secretPath = folder.PathOf("secret.png");
+    ASSERT_TRUE(secret.save(QString::fromStdString(secretPath), "PNG"));
+    const std::string fifoPath = folder.PathOf("fifo.png");
+    ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+
+    const TImageDataLoaders saved = ImageDataLoaders();
+    InstallMetafileImageDataLoader();
+    for (const std::string& target : {secretPath, fifoPath}) {
+        SCOPED_TRACE(target);
+        const std::string file =
+            folder.WriteFile("xray.bmp", TEmf(2540, 2540).Comment(64).Text(5, 50, ImageInjection(target)).Bytes());
+        TIppImage image;
+        image.LoadFromFile(file, 0, -1, false, false);
+        IntfPtr<IHvxMemoryIpp> buffer = image.GetIppBuffer();
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(RedPixels(buffer), 0);
+    }
+    ImageDataLoaders() = saved;
+}
+
+// The converter writes each text into a CDATA section: one holding "]]>" reads back as written,
+// in wide and in 8-bit texts, and the metafile is drawn.
+TEST_F(MetafileImageTest, TextsHoldingTheEndOfACdataSectionReadBackAsWritten)
+{
+    const std::string text = "a]]>b ]]]>]]>";
+    for (const std::string& emf : {TEmf(2540, 1270).Text(5, 20, Utf16(text)).Bytes(),
+                                   TEmf(2540, 1270).Text8(5, 20, text).Bytes()}) {
+        const std::string svg = ConvertEmfToSvg(std::span(reinterpret_cast<const uint8_t*>(emf.data()), emf.size()),
+                                                100, 50);
+        QXmlStreamReader reader(QByteArray::fromStdString(svg));
+        std::vector<std::string> texts;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == QLatin1String("text"))
+                texts.push_back(reader.readElementText().toStdString());
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_EQ(texts, std::vector<std::string>{text});
+        EXPECT_EQ(Render(emf, 100)->GetIppBuffer()->GetDimensions().X, 100);
+    }
 }
 
 }  // namespace
