@@ -1,5 +1,6 @@
 #include "model/storage_api/ObDbController.h"
 
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbExceptions.h"
 #include "model/storage_api/DbImageRecordHooks.h"
+#include "model/storage_api/SelectFilters.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -45,11 +47,11 @@ void ClearOut(A& Arg)
 // The forwarding rule: out arguments are cleared; without the backend's interface the answer is
 // empty (false, 0, an empty text, no dataset) and a procedure does nothing.
 template <class T, class I, class R, class... P, class... A>
-R Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args)
+R ForwardTo(const IntfPtr<T>& Target, R (I::*Method)(P...), A&... Args)
 {
     (ClearOut<P>(Args), ...);
     if (!Target) return R();
-    return (static_cast<I&>(*Target).*Method)(std::forward<A>(Args)...);
+    return (static_cast<I&>(*Target).*Method)(Args...);
 }
 
 std::string MessageOf(const std::exception& Error)
@@ -100,6 +102,30 @@ void TUpdateImage2D::Execute()
     if (update_) update_->UpdateImage2D(image_, recordOnly_, touch_, recompute_);
 }
 
+TInsertImage2D::TInsertImage2D(TDbConnection& Connection, TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
+                               std::string& ImageID, std::string& ImageGuid, int32_t& VNumber)
+    : TDbMethodCall(Connection),
+      insert_(Connection.GetInterface<IO3DbInsertConnection>()),
+      image_(Image),
+      keepNumber_(KeepNumber),
+      flags_(Flags),
+      imageID_(ImageID),
+      imageGuid_(ImageGuid),
+      vNumber_(VNumber)
+{
+}
+
+std::string TInsertImage2D::GetDescription()
+{
+    const TDbImageKeys keys = DbImageRecordHooks().Keys(image_);
+    return Format("Insert image %d-%s", keys.ClinicID, UnpadIdKey(keys.PatientID));
+}
+
+void TInsertImage2D::Execute()
+{
+    if (insert_) insert_->InsertImage2D(image_, keepNumber_, flags_, imageID_, imageGuid_, vNumber_);
+}
+
 // ---- TObDbController: the connection ----
 
 TObDbController::TObDbController(TSettingsObjectDependencies* Dependencies)
@@ -146,6 +172,7 @@ void TObDbController::SetActive(bool Active)
     if (!Active) {
         if (LogStorage) LogStorage->ClearUserLog();
         ClearInterfaces();
+        lost_ = false;
     }
     if (connection_ && Active != IsConnected()) connection_->SetConnected(Active);
     if (!Active || open_) return;
@@ -153,9 +180,72 @@ void TObDbController::SetActive(bool Active)
         CacheInterfaces();
         InstallUserLog();
         open_ = true;
+        lost_ = false;
     } catch (...) {
         SetActive(false);
         throw;
+    }
+}
+
+void TObDbController::DropLostConnection(const std::exception& Error)
+{
+    LogDatabase("Database connection lost: " + MessageOf(Error), llInfo);
+    if (LogStorage) LogStorage->ClearUserLog();
+    open_ = false;
+    lost_ = true;
+    try {
+        connection_->SetConnected(false);
+    } catch (const std::exception& e) {
+        LogDatabase(std::string("Closing the lost connection failed: ") + e.what(), llInfo);
+    }
+}
+
+void TObDbController::Reconnect()
+{
+    LogDatabase("Reconnecting to the database", llInfo);
+    connection_->SetConnected(true);
+    CacheInterfaces();
+    try {
+        InstallUserLog();
+    } catch (const std::exception& e) {
+        DropLostConnection(e);
+        throw;
+    }
+    open_ = true;
+    lost_ = false;
+}
+
+template <class F>
+decltype(auto) TObDbController::Reconnecting(F&& Operation)
+{
+    bool reconnected = false;
+    for (;;) {
+        try {
+            if (lost_) {
+                reconnected = true;
+                Reconnect();
+            }
+            return Operation();
+        } catch (const EDbConnectionError& e) {
+            if (!lost_) DropLostConnection(e);
+            if (reconnected) throw;
+        }
+    }
+}
+
+template <class T, class I, class R, class... P, class... A>
+R TObDbController::Forward(IntfPtr<T> TObDbController::*Target, R (I::*Method)(P...), A&&... Args)
+{
+    return Reconnecting([&]() -> R { return ForwardTo(this->*Target, Method, Args...); });
+}
+
+template <class F>
+void TObDbController::LogCommittedWrite(F&& Write)
+{
+    try {
+        Write();
+    } catch (const std::exception& e) {
+        LogDatabase(std::string("Writing the user log failed: ") + MessageOf(e), llInfo);
     }
 }
 
@@ -265,30 +355,29 @@ bool TObDbController::GetInterface(const TGUID& IID, void** Intf)
 
 void TObDbController::ExecuteWithRetry(IDbMethodCall& Call)
 {
+    RunWithRetry(Call, true);
+}
+
+void TObDbController::RunWithRetry(IDbMethodCall& Call, bool AskUser)
+{
     int32_t lockErrors = 0;
-    bool reconnect = false;
     for (;;) {
         try {
-            if (reconnect) {
-                reconnect = false;
-                SetActive(true);
-            }
-            Call.Execute();
+            Reconnecting([&] { Call.Execute(); });
             return;
         } catch (const EDbConnectionError& e) {
-            SetActive(false);
-            if (!AskRetry(Call, e)) throw;
-            reconnect = true;
+            // Closed and marked lost by now: Yes reconnects in the next round.
+            if (!AskUser || !AskRetry(Call, e)) throw;
         } catch (const EObDbLockError& e) {
             if (++lockErrors <= 3) {
                 LogDatabase(Format("Lock error==>retry (%s)", e.Message), llInfo);
                 Wait(std::chrono::milliseconds(500));
                 continue;
             }
-            if (!AskRetry(Call, e)) throw;
+            if (!AskUser || !AskRetry(Call, e)) throw;
             lockErrors = 0;
         } catch (const EObDbException& e) {
-            if (!AskRetry(Call, e)) throw;
+            if (!AskUser || !AskRetry(Call, e)) throw;
         }
     }
 }
@@ -306,66 +395,66 @@ bool TObDbController::AskRetry(IDbMethodCall& Call, const std::exception& Error)
 
 // ---- IObDbProperties ----
 
-bool TObDbController::HasExtPatID() { return Forward(properties_, &IObDbProperties::HasExtPatID); }
-bool TObDbController::SupportsMultiClinics() { return Forward(properties_, &IObDbProperties::SupportsMultiClinics); }
-bool TObDbController::CanChangePatientID() { return Forward(properties_, &IObDbProperties::CanChangePatientID); }
-std::string TObDbController::GetFilesRoot() { return Forward(properties_, &IObDbProperties::GetFilesRoot); }
+bool TObDbController::HasExtPatID() { return ForwardTo(properties_, &IObDbProperties::HasExtPatID); }
+bool TObDbController::SupportsMultiClinics() { return ForwardTo(properties_, &IObDbProperties::SupportsMultiClinics); }
+bool TObDbController::CanChangePatientID() { return ForwardTo(properties_, &IObDbProperties::CanChangePatientID); }
+std::string TObDbController::GetFilesRoot() { return ForwardTo(properties_, &IObDbProperties::GetFilesRoot); }
 void TObDbController::SetFilesRoot(const std::string& Folder)
 {
-    Forward(properties_, &IObDbProperties::SetFilesRoot, Folder);
+    ForwardTo(properties_, &IObDbProperties::SetFilesRoot, Folder);
 }
-bool TObDbController::GetVetDB() { return Forward(properties_, &IObDbProperties::GetVetDB); }
-void TObDbController::SetVetDB(bool Value) { Forward(properties_, &IObDbProperties::SetVetDB, Value); }
-std::string TObDbController::GetDataVersion() { return Forward(properties_, &IObDbProperties::GetDataVersion); }
+bool TObDbController::GetVetDB() { return ForwardTo(properties_, &IObDbProperties::GetVetDB); }
+void TObDbController::SetVetDB(bool Value) { ForwardTo(properties_, &IObDbProperties::SetVetDB, Value); }
+std::string TObDbController::GetDataVersion() { return ForwardTo(properties_, &IObDbProperties::GetDataVersion); }
 void TObDbController::SetDataVersion(const std::string& Version)
 {
-    Forward(properties_, &IObDbProperties::SetDataVersion, Version);
+    ForwardTo(properties_, &IObDbProperties::SetDataVersion, Version);
 }
 
 // ---- IO3DbReadConnection ----
 
-std::string TObDbController::GetDbVersion() { return Forward(read_, &IO3DbReadConnection::GetDbVersion); }
-IntfPtr<IObDbDataSet> TObDbController::ClinicsLoad() { return Forward(read_, &IO3DbReadConnection::ClinicsLoad); }
+std::string TObDbController::GetDbVersion() { return Forward(&TObDbController::read_, &IO3DbReadConnection::GetDbVersion); }
+IntfPtr<IObDbDataSet> TObDbController::ClinicsLoad() { return Forward(&TObDbController::read_, &IO3DbReadConnection::ClinicsLoad); }
 void TObDbController::ClinicLoad(int32_t ClinicID, TDbClinic& Clinic)
 {
-    Forward(read_, &IO3DbReadConnection::ClinicLoad, ClinicID, Clinic);
+    Forward(&TObDbController::read_, &IO3DbReadConnection::ClinicLoad, ClinicID, Clinic);
 }
-int32_t TObDbController::GetClinicCount() { return Forward(read_, &IO3DbReadConnection::GetClinicCount); }
+int32_t TObDbController::GetClinicCount() { return Forward(&TObDbController::read_, &IO3DbReadConnection::GetClinicCount); }
 IntfPtr<IObDbDataSet> TObDbController::SelectPatientList(int32_t ClinicID)
 {
-    return Forward(read_, &IO3DbReadConnection::SelectPatientList, ClinicID);
+    return Forward(&TObDbController::read_, &IO3DbReadConnection::SelectPatientList, ClinicID);
 }
 bool TObDbController::SelectPatient(int32_t ClinicID, const std::string& PatientID, TDbPatient& Patient,
                                     bool ListFieldsOnly)
 {
-    return Forward(read_, &IO3DbReadConnection::SelectPatient, ClinicID, PatientID, Patient, ListFieldsOnly);
+    return Forward(&TObDbController::read_, &IO3DbReadConnection::SelectPatient, ClinicID, PatientID, Patient, ListFieldsOnly);
 }
 bool TObDbController::PatientExists(int32_t ClinicID, const std::string& PatientID)
 {
-    return Forward(read_, &IO3DbReadConnection::PatientExists, ClinicID, PatientID);
+    return Forward(&TObDbController::read_, &IO3DbReadConnection::PatientExists, ClinicID, PatientID);
 }
 bool TObDbController::ClinicExists(int32_t ClinicID)
 {
-    return Forward(read_, &IO3DbReadConnection::ClinicExists, ClinicID);
+    return Forward(&TObDbController::read_, &IO3DbReadConnection::ClinicExists, ClinicID);
 }
 bool TObDbController::ImageExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID)
 {
-    return Forward(read_, &IO3DbReadConnection::ImageExists, ClinicID, PatientID, ImageID);
+    return Forward(&TObDbController::read_, &IO3DbReadConnection::ImageExists, ClinicID, PatientID, ImageID);
 }
 bool TObDbController::ImageVersionExists(int32_t ClinicID, const std::string& PatientID, int32_t VNumber,
                                          std::string& ImageID)
 {
-    return Forward(read_, &IO3DbReadConnection::ImageVersionExists, ClinicID, PatientID, VNumber, ImageID);
+    return Forward(&TObDbController::read_, &IO3DbReadConnection::ImageVersionExists, ClinicID, PatientID, VNumber, ImageID);
 }
 IntfPtr<IObDbDataSet> TObDbController::SelectPatientImages2D(int32_t ClinicID, const std::string& PatientID,
                                                              uint8_t ReadMask)
 {
-    return Forward(read_, &IO3DbReadConnection::SelectPatientImages2D, ClinicID, PatientID, ReadMask);
+    return Forward(&TObDbController::read_, &IO3DbReadConnection::SelectPatientImages2D, ClinicID, PatientID, ReadMask);
 }
 void TObDbController::SelectImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
                                     TDbImage2D& Image, uint8_t ReadMask)
 {
-    Forward(read_, &IO3DbReadConnection::SelectImage2D, ClinicID, PatientID, ImageID, Image, ReadMask);
+    Forward(&TObDbController::read_, &IO3DbReadConnection::SelectImage2D, ClinicID, PatientID, ImageID, Image, ReadMask);
 }
 
 // ---- IO3DbReadAdvancedConnection ----
@@ -373,31 +462,31 @@ void TObDbController::SelectImage2D(int32_t ClinicID, const std::string& Patient
 bool TObDbController::PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID,
                                              const std::string& ImageGuid, std::string& ImageID)
 {
-    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageGuidExists, ClinicID, PatientID,
+    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageGuidExists, ClinicID, PatientID,
                    ImageGuid, ImageID);
 }
 int32_t TObDbController::ClinicPatientCount(int32_t ClinicID)
 {
-    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::ClinicPatientCount, ClinicID);
+    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::ClinicPatientCount, ClinicID);
 }
 int32_t TObDbController::PatientImageCount(int32_t ClinicID, const std::string& PatientID)
 {
-    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageCount, ClinicID, PatientID);
+    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageCount, ClinicID, PatientID);
 }
 bool TObDbController::LocateClinic(const std::string& ClinicName, const std::string& Description, TDbClinic& Clinic)
 {
-    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinic, ClinicName, Description, Clinic);
+    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinic, ClinicName, Description, Clinic);
 }
 bool TObDbController::LocateClinicByLocID(int32_t ClinicLocID, TDbClinic& Clinic)
 {
-    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinicByLocID, ClinicLocID, Clinic);
+    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinicByLocID, ClinicLocID, Clinic);
 }
 
 // ---- IO3DbSelectPatientListConnection ----
 
 IntfPtr<IObDbDataSet> TObDbController::SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending)
 {
-    return Forward(selectPatientList_, &IO3DbSelectPatientListConnection::SelectPatientListEx, ClinicID, SortBy,
+    return Forward(&TObDbController::selectPatientList_, &IO3DbSelectPatientListConnection::SelectPatientListEx, ClinicID, SortBy,
                    Ascending);
 }
 
@@ -406,12 +495,18 @@ IntfPtr<IObDbDataSet> TObDbController::SelectPatientListEx(int32_t ClinicID, int
 void TObDbController::FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
                                    IntfPtr<IObDbDataSet>& Images)
 {
-    Forward(findImages_, &IO3DbFindImages::FindImages2D, ReadMask, ClinicID, Filters, Images);
+    Forward(&TObDbController::findImages_, &IO3DbFindImages::FindImages2D, ReadMask, ClinicID, Filters, Images);
 }
 void TObDbController::FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
                                    IntfPtr<IObDbDataSet>& Patients)
 {
-    Forward(findImages_, &IO3DbFindImages::FindPatients, ClinicID, std::move(Filter), Patients);
+    Patients.reset();
+    if (!findImages_) return;
+    // The backend takes its filter over: each round gets a copy, so a lost round can be repeated.
+    Reconnecting([&] {
+        auto round = Filter ? std::make_unique<TPatientsSelectFilter>(*Filter) : nullptr;
+        findImages_->FindPatients(ClinicID, std::move(round), Patients);
+    });
 }
 
 // ---- IO3DbInsertConnection ----
@@ -421,7 +516,7 @@ void TObDbController::InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& Clini
     ClinicID = 0;
     if (!insert_) return;
     Clinic.PrepareForInsert(!NewID);
-    insert_->InsertClinic(Clinic, NewID, ClinicID);
+    Reconnecting([&] { insert_->InsertClinic(Clinic, NewID, ClinicID); });
 }
 
 void TObDbController::InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb)
@@ -432,9 +527,9 @@ void TObDbController::InsertPatient(TDbPatient& Patient, uint8_t Options, std::s
     // A backend with external patient IDs makes its own patient number.
     const bool requireID = (Options & ipoBackendSuppliesID) == 0 && properties_ && !properties_->HasExtPatID();
     Patient.PrepareForInsert(true, requireID);
-    insert_->InsertPatient(Patient, Options, PatientID, PhotoDb);
+    Reconnecting([&] { insert_->InsertPatient(Patient, Options, PatientID, PhotoDb); });
     const TPatientData& data = Patient.Data();
-    LogPatientAdded(data.DentistID, {PatientID, data.PatientSrcID});
+    LogCommittedWrite([&] { LogPatientAdded(data.DentistID, {PatientID, data.PatientSrcID}); });
 }
 
 void TObDbController::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
@@ -447,9 +542,11 @@ void TObDbController::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t 
     try {
         const TDbImageRecordHooks& hooks = DbImageRecordHooks();
         hooks.PrepareInsert(Image, (Flags & ifTouchPatient) != 0, (Flags & ifSetCreatedTime) != 0, true, true);
-        insert_->InsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
+        auto call = MakeIntf<TInsertImage2D>(*connection_, Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
+        RunWithRetry(*call, false);
         const TDbImageKeys keys = hooks.Keys(Image);
-        LogImageInsert(keys.ClinicID, {keys.PatientID, UnpadIdKey(keys.PatientID)}, {ImageID, VNumber});
+        LogCommittedWrite(
+            [&] { LogImageInsert(keys.ClinicID, {keys.PatientID, UnpadIdKey(keys.PatientID)}, {ImageID, VNumber}); });
     } catch (const std::exception& e) {
         TDbImageKeys keys;
         try {
@@ -468,7 +565,7 @@ void TObDbController::UpdateClinic(TDbClinic& Clinic)
 {
     if (!update_) return;
     Clinic.PrepareForUpdate();
-    update_->UpdateClinic(Clinic);
+    Reconnecting([&] { update_->UpdateClinic(Clinic); });
 }
 
 void TObDbController::UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch)
@@ -481,7 +578,7 @@ void TObDbController::UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touc
 
 void TObDbController::UpdatePatientChangedDate(int32_t ClinicID, const std::string& PatientID)
 {
-    Forward(update_, &IO3DbUpdateConnection::UpdatePatientChangedDate, ClinicID, PatientID);
+    Forward(&TObDbController::update_, &IO3DbUpdateConnection::UpdatePatientChangedDate, ClinicID, PatientID);
 }
 
 void TObDbController::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute)
@@ -503,12 +600,12 @@ void TObDbController::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Tou
 
 void TObDbController::UpdateClinicID(int32_t OrgClinicID, int32_t NewClinicID)
 {
-    Forward(advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateClinicID, OrgClinicID, NewClinicID);
+    Forward(&TObDbController::advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateClinicID, OrgClinicID, NewClinicID);
 }
 void TObDbController::UpdateImages2DFlagsBit(int32_t ClinicID, const std::string& PatientID, int32_t Mask,
                                              bool SetBits)
 {
-    Forward(advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateImages2DFlagsBit, ClinicID, PatientID, Mask,
+    Forward(&TObDbController::advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateImages2DFlagsBit, ClinicID, PatientID, Mask,
             SetBits);
 }
 
@@ -516,14 +613,14 @@ void TObDbController::UpdateImages2DFlagsBit(int32_t ClinicID, const std::string
 
 void TObDbController::DeleteClinic(int32_t ClinicID)
 {
-    Forward(delete_, &IO3DbDeleteConnection::DeleteClinic, ClinicID);
+    Forward(&TObDbController::delete_, &IO3DbDeleteConnection::DeleteClinic, ClinicID);
 }
 
 void TObDbController::DeletePatient(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink)
 {
     if (!delete_) return;
-    delete_->DeletePatient(ClinicID, PatientID, PatientLink);
-    LogPatientDeleted(ClinicID, {PatientID, PatientLink});
+    Reconnecting([&] { delete_->DeletePatient(ClinicID, PatientID, PatientLink); });
+    LogCommittedWrite([&] { LogPatientDeleted(ClinicID, {PatientID, PatientLink}); });
 }
 
 void TObDbController::DeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
@@ -531,7 +628,7 @@ void TObDbController::DeleteImage2D(int32_t ClinicID, const std::string& Patient
 {
     if (!delete_) return;
     try {
-        delete_->DeleteImage2D(ClinicID, PatientID, ImageID, Flags);
+        Reconnecting([&] { delete_->DeleteImage2D(ClinicID, PatientID, ImageID, Flags); });
     } catch (const std::exception& e) {
         LogDatabase(Format("Delete image %d-%s-%s failed: %s", ClinicID, UnpadIdKey(PatientID), IdKeyToStr(ImageID),
                            MessageOf(e)),
@@ -547,7 +644,7 @@ void TObDbController::MoveImageToPatient(int32_t OrgClinicID, const std::string&
                                          const std::string& NewPatientID, bool Touch, bool Recompute,
                                          std::string& NewImageID, int32_t& NewVNumber)
 {
-    Forward(moveImage_, &IO3DbMoveImageConnection::MoveImageToPatient, OrgClinicID, OrgPatientID, ImageID, VNumber,
+    Forward(&TObDbController::moveImage_, &IO3DbMoveImageConnection::MoveImageToPatient, OrgClinicID, OrgPatientID, ImageID, VNumber,
             NewClinicID, NewPatientID, Touch, Recompute, NewImageID, NewVNumber);
 }
 
@@ -555,21 +652,21 @@ void TObDbController::MoveImageToPatient(int32_t OrgClinicID, const std::string&
 
 void TObDbController::DeleteAllDeletedImages()
 {
-    Forward(deletedImages_, &IO3DbDeletedImages::DeleteAllDeletedImages);
+    Forward(&TObDbController::deletedImages_, &IO3DbDeletedImages::DeleteAllDeletedImages);
 }
 void TObDbController::DeleteOldDeletedImages(int32_t Days)
 {
-    Forward(deletedImages_, &IO3DbDeletedImages::DeleteOldDeletedImages, Days);
+    Forward(&TObDbController::deletedImages_, &IO3DbDeletedImages::DeleteOldDeletedImages, Days);
 }
 IntfPtr<IObDbDataSet> TObDbController::SelectDeletedPatientImages2D(int32_t ClinicID, const std::string& PatientID,
                                                                     uint8_t ReadMask)
 {
-    return Forward(deletedImages_, &IO3DbDeletedImages::SelectDeletedPatientImages2D, ClinicID, PatientID, ReadMask);
+    return Forward(&TObDbController::deletedImages_, &IO3DbDeletedImages::SelectDeletedPatientImages2D, ClinicID, PatientID, ReadMask);
 }
 void TObDbController::RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
                                           bool Touch, uint8_t Flags, std::string& NewImageID)
 {
-    Forward(deletedImages_, &IO3DbDeletedImages::RestoreDeletedImage, ClinicID, PatientID, ImageID, Touch, Flags,
+    Forward(&TObDbController::deletedImages_, &IO3DbDeletedImages::RestoreDeletedImage, ClinicID, PatientID, ImageID, Touch, Flags,
             NewImageID);
 }
 
@@ -577,11 +674,11 @@ void TObDbController::RestoreDeletedImage(int32_t ClinicID, const std::string& P
 
 int32_t TObDbController::GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt)
 {
-    return Forward(savedDate_, &IO3DbSavedDateConnection::GetCountOfImagesBySavedDateRange, FromDt, ToDt);
+    return Forward(&TObDbController::savedDate_, &IO3DbSavedDateConnection::GetCountOfImagesBySavedDateRange, FromDt, ToDt);
 }
 void TObDbController::DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt)
 {
-    Forward(savedDate_, &IO3DbSavedDateConnection::DeleteImagesBySavedDateRange, FromDt, ToDt);
+    Forward(&TObDbController::savedDate_, &IO3DbSavedDateConnection::DeleteImagesBySavedDateRange, FromDt, ToDt);
 }
 
 // ---- IO3DbUpdatePatientIdConnection ----
@@ -590,8 +687,8 @@ void TObDbController::UpdatePatientID(int32_t ClinicID, const std::string& OrgPa
                                       const std::string& NewPatientID)
 {
     if (!updatePatientId_) return;
-    updatePatientId_->UpdatePatientID(ClinicID, OrgPatientID, NewPatientID);
-    LogPatientIdChange(ClinicID, OrgPatientID, NewPatientID);
+    Reconnecting([&] { updatePatientId_->UpdatePatientID(ClinicID, OrgPatientID, NewPatientID); });
+    LogCommittedWrite([&] { LogPatientIdChange(ClinicID, OrgPatientID, NewPatientID); });
 }
 
 // ---- IO3DbUpdateExternalPatientIDConnection ----
@@ -599,7 +696,7 @@ void TObDbController::UpdatePatientID(int32_t ClinicID, const std::string& OrgPa
 void TObDbController::UpdateExternalPatientID(int32_t ClinicID, const std::string& PatientID,
                                               const std::string& PatientLink)
 {
-    Forward(updateExternalPatientId_, &IO3DbUpdateExternalPatientIDConnection::UpdateExternalPatientID, ClinicID,
+    Forward(&TObDbController::updateExternalPatientId_, &IO3DbUpdateExternalPatientIDConnection::UpdateExternalPatientID, ClinicID,
             PatientID, PatientLink);
 }
 
@@ -608,23 +705,23 @@ void TObDbController::UpdateExternalPatientID(int32_t ClinicID, const std::strin
 bool TObDbController::SelectPatientByLink(int32_t ClinicID, const std::string& PatientLink, TDbPatient& Patient,
                                           bool ListFieldsOnly)
 {
-    return Forward(patientLink_, &IO3DbPatientLinkConnection::SelectPatientByLink, ClinicID, PatientLink, Patient,
+    return Forward(&TObDbController::patientLink_, &IO3DbPatientLinkConnection::SelectPatientByLink, ClinicID, PatientLink, Patient,
                    ListFieldsOnly);
 }
 void TObDbController::SelectPatientsByLink(int32_t ClinicID, const std::string& PatientLink, bool ListFieldsOnly,
                                            IntfPtr<IObDbDataSet>& Patients)
 {
-    Forward(patientLink_, &IO3DbPatientLinkConnection::SelectPatientsByLink, ClinicID, PatientLink, ListFieldsOnly,
+    Forward(&TObDbController::patientLink_, &IO3DbPatientLinkConnection::SelectPatientsByLink, ClinicID, PatientLink, ListFieldsOnly,
             Patients);
 }
 bool TObDbController::GetPatientIDByLink(int32_t ClinicID, const std::string& PatientLink, std::string& PatientID)
 {
-    return Forward(patientLink_, &IO3DbPatientLinkConnection::GetPatientIDByLink, ClinicID, PatientLink, PatientID);
+    return Forward(&TObDbController::patientLink_, &IO3DbPatientLinkConnection::GetPatientIDByLink, ClinicID, PatientLink, PatientID);
 }
 bool TObDbController::LocateImageByLink(int32_t ClinicID, const std::string& PatientLink, int32_t VNumber,
                                         std::string& PatientID, std::string& ImageID)
 {
-    return Forward(patientLink_, &IO3DbPatientLinkConnection::LocateImageByLink, ClinicID, PatientLink, VNumber,
+    return Forward(&TObDbController::patientLink_, &IO3DbPatientLinkConnection::LocateImageByLink, ClinicID, PatientLink, VNumber,
                    PatientID, ImageID);
 }
 
@@ -632,261 +729,261 @@ bool TObDbController::LocateImageByLink(int32_t ClinicID, const std::string& Pat
 
 bool TObDbController::GetSetting(const std::string& Name, int32_t GroupID, std::string& Value, int32_t DefaultScopeMask)
 {
-    return Forward(settings_, &IO3DbSettingsConnection::GetSetting, Name, GroupID, Value, DefaultScopeMask);
+    return Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSetting, Name, GroupID, Value, DefaultScopeMask);
 }
 bool TObDbController::GetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, std::string& Value, int32_t GroupID)
 {
-    return Forward(settings_, &IO3DbSettingsConnection::GetSettingOfScope, Name, Scope, Value, GroupID);
+    return Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSettingOfScope, Name, Scope, Value, GroupID);
 }
 void TObDbController::SetSetting(const std::string& Name, int32_t GroupID, const std::string& Value, int32_t DefaultScopeMask)
 {
-    Forward(settings_, &IO3DbSettingsConnection::SetSetting, Name, GroupID, Value, DefaultScopeMask);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::SetSetting, Name, GroupID, Value, DefaultScopeMask);
 }
 void TObDbController::SetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, const std::string& Value, int32_t GroupID)
 {
-    Forward(settings_, &IO3DbSettingsConnection::SetSettingOfScope, Name, Scope, Value, GroupID);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::SetSettingOfScope, Name, Scope, Value, GroupID);
 }
 void TObDbController::DeleteSettingOfScope(const std::string& Name, int32_t GroupID, const TSettingsScope& Scope)
 {
-    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingOfScope, Name, GroupID, Scope);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::DeleteSettingOfScope, Name, GroupID, Scope);
 }
 bool TObDbController::GetGlobalSetting(const std::string& Name, std::string& Value)
 {
-    return Forward(settings_, &IO3DbSettingsConnection::GetGlobalSetting, Name, Value);
+    return Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetGlobalSetting, Name, Value);
 }
 void TObDbController::SetGlobalSetting(const std::string& Name, const std::string& Value)
 {
-    Forward(settings_, &IO3DbSettingsConnection::SetGlobalSetting, Name, Value);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::SetGlobalSetting, Name, Value);
 }
 void TObDbController::DeleteGlobalSetting(const std::string& Name)
 {
-    Forward(settings_, &IO3DbSettingsConnection::DeleteGlobalSetting, Name);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::DeleteGlobalSetting, Name);
 }
 void TObDbController::GetSettingInAllScopes(const std::string& Name, int32_t GroupID, IntfPtr<IObDbDataSet>& Values)
 {
-    Forward(settings_, &IO3DbSettingsConnection::GetSettingInAllScopes, Name, GroupID, Values);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSettingInAllScopes, Name, GroupID, Values);
 }
 void TObDbController::DeleteSettingInAllScopes(const std::string& Name, int32_t GroupID)
 {
-    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingInAllScopes, Name, GroupID);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::DeleteSettingInAllScopes, Name, GroupID);
 }
 void TObDbController::GetSettingsScopes(uint8_t LocationMode, const std::string& LocationID, uint8_t ComputerMode, const std::string& ComputerName, uint8_t UserMode, const std::string& UserName, uint8_t ClientMode, const std::string& ClientName, IntfPtr<IObDbDataSet>& Scopes)
 {
-    Forward(settings_, &IO3DbSettingsConnection::GetSettingsScopes, LocationMode, LocationID, ComputerMode, ComputerName, UserMode, UserName, ClientMode, ClientName, Scopes);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSettingsScopes, LocationMode, LocationID, ComputerMode, ComputerName, UserMode, UserName, ClientMode, ClientName, Scopes);
 }
 void TObDbController::GetAllSettings(IntfPtr<IObDbDataSet>& NameGroups)
 {
-    Forward(settings_, &IO3DbSettingsConnection::GetAllSettings, NameGroups);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetAllSettings, NameGroups);
 }
 void TObDbController::GetSettingsGroups(IntfPtr<IObDbDataSet>& Groups)
 {
-    Forward(settings_, &IO3DbSettingsConnection::GetSettingsGroups, Groups);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSettingsGroups, Groups);
 }
 bool TObDbController::LoadSettingsGroup(int32_t GroupID, TDbSettingsGroup& Group)
 {
-    return Forward(settings_, &IO3DbSettingsConnection::LoadSettingsGroup, GroupID, Group);
+    return Forward(&TObDbController::settings_, &IO3DbSettingsConnection::LoadSettingsGroup, GroupID, Group);
 }
 void TObDbController::SetSettingsGroup(TDbSettingsGroup& Group)
 {
-    Forward(settings_, &IO3DbSettingsConnection::SetSettingsGroup, Group);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::SetSettingsGroup, Group);
 }
 void TObDbController::DeleteSettingsGroup(int32_t GroupID)
 {
-    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingsGroup, GroupID);
+    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::DeleteSettingsGroup, GroupID);
 }
 
 // ---- IO3DbMxSettingsConnection ----
 
 void TObDbController::GetDeviceConnections(IntfPtr<IObDbDataSet>& Connections)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetDeviceConnections, Connections);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::GetDeviceConnections, Connections);
 }
 bool TObDbController::LoadDeviceConnection(int32_t ConnectionID, TDbDeviceConnection& Connection, uint8_t Parts)
 {
-    return Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceConnection, ConnectionID, Connection, Parts);
+    return Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceConnection, ConnectionID, Connection, Parts);
 }
 void TObDbController::InsertDeviceConnection(TDbDeviceConnection& Connection)
 {
     if (!mxSettings_) return;
     Connection.BeforeInsert();
-    mxSettings_->InsertDeviceConnection(Connection);
+    Reconnecting([&] { mxSettings_->InsertDeviceConnection(Connection); });
 }
 void TObDbController::DeleteDeviceConnection(int32_t ConnectionID)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceConnection, ConnectionID);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceConnection, ConnectionID);
 }
 void TObDbController::UpdateDeviceConnection(TDbDeviceConnection& Connection, uint8_t Parts)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceConnection, Connection, Parts);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceConnection, Connection, Parts);
 }
 void TObDbController::GetDeviceCombinations(IntfPtr<IObDbDataSet>& Combinations)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetDeviceCombinations, Combinations);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::GetDeviceCombinations, Combinations);
 }
 bool TObDbController::LoadDeviceCombination(int32_t CombinationID, TDbDeviceCombination& Combination, uint8_t Parts)
 {
-    return Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceCombination, CombinationID, Combination, Parts);
+    return Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceCombination, CombinationID, Combination, Parts);
 }
 void TObDbController::InsertDeviceCombination(TDbDeviceCombination& Combination)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::InsertDeviceCombination, Combination);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::InsertDeviceCombination, Combination);
 }
 void TObDbController::DeleteDeviceCombination(int32_t CombinationID)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceCombination, CombinationID);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceCombination, CombinationID);
 }
 void TObDbController::UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceCombination, Combination, Parts);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceCombination, Combination, Parts);
 }
 int32_t TObDbController::GetButtonSets(TDbButtonSets& ButtonSets)
 {
-    return Forward(mxSettings_, &IO3DbMxSettingsConnection::GetButtonSets, ButtonSets);
+    return Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::GetButtonSets, ButtonSets);
 }
 bool TObDbController::LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet)
 {
-    const bool found = Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadButtonSet, ButtonSetID, ButtonSet);
+    const bool found = Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::LoadButtonSet, ButtonSetID, ButtonSet);
     if (found) ButtonSet.ButtonSetID = ButtonSetID;
     return found;
 }
 void TObDbController::InsertButtonSet(TDbButtonSet& ButtonSet)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::InsertButtonSet, ButtonSet);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::InsertButtonSet, ButtonSet);
 }
 void TObDbController::UpdateButtonSet(TDbButtonSet& ButtonSet)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateButtonSet, ButtonSet);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::UpdateButtonSet, ButtonSet);
 }
 void TObDbController::DeleteButtonSet(int32_t ButtonSetID)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteButtonSet, ButtonSetID);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::DeleteButtonSet, ButtonSetID);
 }
 void TObDbController::GetAssignments(IntfPtr<IObDbDataSet>& Assignments)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetAssignments, Assignments);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::GetAssignments, Assignments);
 }
 void TObDbController::LoadAssignments(const std::string& LocationID, const std::string& ComputerID,
                                       const std::string& ClientID, const std::string& UserID,
                                       IntfPtr<IObDbDataSet>& Assignments)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadAssignments, LocationID, ComputerID, ClientID, UserID,
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::LoadAssignments, LocationID, ComputerID, ClientID, UserID,
             Assignments);
 }
 void TObDbController::InsertAssignment(TDbAssignment& Assignment)
 {
     if (!mxSettings_) return;
     Assignment.BeforeInsert();
-    mxSettings_->InsertAssignment(Assignment);
+    Reconnecting([&] { mxSettings_->InsertAssignment(Assignment); });
 }
 void TObDbController::UpdateAssignment(TDbAssignment& Assignment)
 {
     if (!mxSettings_) return;
     Assignment.BeforeUpdate();
-    mxSettings_->UpdateAssignment(Assignment);
+    Reconnecting([&] { mxSettings_->UpdateAssignment(Assignment); });
 }
 void TObDbController::DeleteAssignment(int32_t AssignmentID)
 {
-    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteAssignment, AssignmentID);
+    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::DeleteAssignment, AssignmentID);
 }
 
 // ---- IO3DbPrinterProfilesConnection ----
 
 void TObDbController::SelectPrinterProfiles(IntfPtr<IObDbDataSet>& Profiles)
 {
-    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::SelectPrinterProfiles, Profiles);
+    Forward(&TObDbController::printerProfiles_, &IO3DbPrinterProfilesConnection::SelectPrinterProfiles, Profiles);
 }
 void TObDbController::LoadPrinterProfile(int32_t ProfileID, bool WithItems, TDbPrinterProfile& Profile)
 {
-    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::LoadPrinterProfile, ProfileID, WithItems, Profile);
+    Forward(&TObDbController::printerProfiles_, &IO3DbPrinterProfilesConnection::LoadPrinterProfile, ProfileID, WithItems, Profile);
 }
 void TObDbController::InsertPrinterProfile(TDbPrinterProfile& Profile)
 {
     if (!printerProfiles_) return;
     Profile.BeforeInsert();
-    printerProfiles_->InsertPrinterProfile(Profile);
+    Reconnecting([&] { printerProfiles_->InsertPrinterProfile(Profile); });
 }
 void TObDbController::UpdatePrinterProfile(TDbPrinterProfile& Profile, bool WithItems)
 {
     if (!printerProfiles_) return;
     Profile.BeforeUpdate();
-    printerProfiles_->UpdatePrinterProfile(Profile, WithItems);
+    Reconnecting([&] { printerProfiles_->UpdatePrinterProfile(Profile, WithItems); });
 }
 void TObDbController::DeletePrinterProfile(int32_t ProfileID)
 {
-    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::DeletePrinterProfile, ProfileID);
+    Forward(&TObDbController::printerProfiles_, &IO3DbPrinterProfilesConnection::DeletePrinterProfile, ProfileID);
 }
 
 // ---- IO3DbWorkstationsConnection ----
 
 void TObDbController::SelectWorkstations(IntfPtr<IObDbDataSet>& Workstations)
 {
-    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstations, Workstations);
+    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SelectWorkstations, Workstations);
 }
 void TObDbController::SelectWorkstation(int32_t WorkstationID, TDbWorkstation& Workstation)
 {
-    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstation, WorkstationID, Workstation);
+    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SelectWorkstation, WorkstationID, Workstation);
 }
 void TObDbController::InsertWorkstation(TDbWorkstation& Workstation, int32_t& WorkstationID)
 {
     WorkstationID = 0;
     if (!workstations_) return;
     Workstation.BeforeInsert();
-    workstations_->InsertWorkstation(Workstation, WorkstationID);
+    Reconnecting([&] { workstations_->InsertWorkstation(Workstation, WorkstationID); });
 }
 void TObDbController::UpdateWorkstation(TDbWorkstation& Workstation)
 {
     if (!workstations_) return;
     Workstation.BeforeUpdate();
-    workstations_->UpdateWorkstation(Workstation);
+    Reconnecting([&] { workstations_->UpdateWorkstation(Workstation); });
 }
 void TObDbController::DeleteWorkstation(int32_t WorkstationID)
 {
-    Forward(workstations_, &IO3DbWorkstationsConnection::DeleteWorkstation, WorkstationID);
+    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::DeleteWorkstation, WorkstationID);
 }
 bool TObDbController::SelectWorkstationPatient(int32_t WorkstationID, TDbWorkstationPatient& Entry,
                                                TDateTime TimeStamp)
 {
-    return Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatient, WorkstationID, Entry,
+    return Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatient, WorkstationID, Entry,
                    TimeStamp);
 }
 void TObDbController::SetWorkstationPatient(const std::string& WorkstationName, int32_t ClinicID,
                                             const std::string& PatientID, const std::string& PatientDesc,
                                             int32_t MaxEntries)
 {
-    Forward(workstations_, &IO3DbWorkstationsConnection::SetWorkstationPatient, WorkstationName, ClinicID, PatientID,
+    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SetWorkstationPatient, WorkstationName, ClinicID, PatientID,
             PatientDesc, MaxEntries);
 }
 void TObDbController::SelectWorkstationPatients(int32_t WorkstationID, IntfPtr<IObDbDataSet>& Entries)
 {
-    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatients, WorkstationID, Entries);
+    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatients, WorkstationID, Entries);
 }
 
 // ---- IO3DbLogConnection ----
 
 void TObDbController::InsertLogMessage(TDbLogMessage& Message)
 {
-    Forward(log_, &IO3DbLogConnection::InsertLogMessage, Message);
+    Forward(&TObDbController::log_, &IO3DbLogConnection::InsertLogMessage, Message);
 }
 void TObDbController::SelectLogMessages(const TDbSelectFilters* Filters, int32_t MaxCount,
                                         IntfPtr<IObDbDataSet>& Messages)
 {
-    Forward(log_, &IO3DbLogConnection::SelectLogMessages, Filters, MaxCount, Messages);
+    Forward(&TObDbController::log_, &IO3DbLogConnection::SelectLogMessages, Filters, MaxCount, Messages);
 }
 void TObDbController::DeleteLogMessages(TDateTime StartTm, TDateTime EndTm)
 {
-    Forward(log_, &IO3DbLogConnection::DeleteLogMessages, StartTm, EndTm);
+    Forward(&TObDbController::log_, &IO3DbLogConnection::DeleteLogMessages, StartTm, EndTm);
 }
 
 // ---- IO3DbStatisticsConnection ----
 
 int32_t TObDbController::ClinicImageCount(int32_t ClinicID)
 {
-    return Forward(statistics_, &IO3DbStatisticsConnection::ClinicImageCount, ClinicID);
+    return Forward(&TObDbController::statistics_, &IO3DbStatisticsConnection::ClinicImageCount, ClinicID);
 }
 void TObDbController::ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex,
                                                    int32_t& PatientCount, int32_t& ImageCount)
 {
-    Forward(statistics_, &IO3DbStatisticsConnection::ClinicPocketIndexRangeCounts, ClinicID, FirstIndex, LastIndex,
+    Forward(&TObDbController::statistics_, &IO3DbStatisticsConnection::ClinicPocketIndexRangeCounts, ClinicID, FirstIndex, LastIndex,
             PatientCount, ImageCount);
 }
 
@@ -895,37 +992,37 @@ void TObDbController::ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t Fir
 void TObDbController::Replication_DeleteImages(int32_t ClinicID, const std::string& PatientKey,
                                                const TStringList& ImageGuids)
 {
-    Forward(replication_, &IO3DbReplicationConnection::Replication_DeleteImages, ClinicID, PatientKey, ImageGuids);
+    Forward(&TObDbController::replication_, &IO3DbReplicationConnection::Replication_DeleteImages, ClinicID, PatientKey, ImageGuids);
 }
 void TObDbController::Replication_GetPatientList(int32_t ClinicID, TReplicationV1PatientInfoSmallList& List)
 {
-    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientList, ClinicID, List);
+    Forward(&TObDbController::replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientList, ClinicID, List);
 }
 void TObDbController::Replication_GetPatientInfo(int32_t ClinicID, const std::string& PatientKey,
                                                  TReplicationV1PatientInfo& Info)
 {
-    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientInfo, ClinicID, PatientKey, Info);
+    Forward(&TObDbController::replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientInfo, ClinicID, PatientKey, Info);
 }
 void TObDbController::Replication_UpdatePatient(TDbPatient& Patient, bool Touch)
 {
-    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_UpdatePatient, Patient, Touch);
+    Forward(&TObDbController::replicationV1_, &IO3DbReplicationV1Connection::Replication_UpdatePatient, Patient, Touch);
 }
 void TObDbController::Replication_GetPatients(int32_t ClinicID, IntfPtr<IObDbDataSet>& Patients)
 {
-    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_GetPatients, ClinicID, Patients);
+    Forward(&TObDbController::replicationV2_, &IO3DbReplicationV2Connection::Replication_GetPatients, ClinicID, Patients);
 }
 void TObDbController::Replication_GetImages(int32_t ClinicID, IntfPtr<IObDbDataSet>& Images)
 {
-    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_GetImages, ClinicID, Images);
+    Forward(&TObDbController::replicationV2_, &IO3DbReplicationV2Connection::Replication_GetImages, ClinicID, Images);
 }
 void TObDbController::Replication_Reserved1(int32_t Arg1, int32_t Arg2, uint8_t Flag, std::string& Text, int32_t Arg5)
 {
-    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved1, Arg1, Arg2, Flag, Text, Arg5);
+    Forward(&TObDbController::replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved1, Arg1, Arg2, Flag, Text, Arg5);
 }
 void TObDbController::Replication_Reserved2(int32_t Arg1, int32_t Arg2, uint8_t Flag1, uint8_t Flag2,
                                             std::string& Text1, std::string& Text2)
 {
-    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved2, Arg1, Arg2, Flag1, Flag2, Text1,
+    Forward(&TObDbController::replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved2, Arg1, Arg2, Flag1, Flag2, Text1,
             Text2);
 }
 
@@ -933,34 +1030,34 @@ void TObDbController::Replication_Reserved2(int32_t Arg1, int32_t Arg2, uint8_t 
 
 void TObDbController::SelectAddressBook(IntfPtr<IObDbDataSet>& Entries)
 {
-    Forward(addressBook_, &IO3DbAddressBookConnection::SelectAddressBook, Entries);
+    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::SelectAddressBook, Entries);
 }
 void TObDbController::AddressBookReserved1(int32_t Arg1, int32_t Arg2)
 {
-    Forward(addressBook_, &IO3DbAddressBookConnection::AddressBookReserved1, Arg1, Arg2);
+    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::AddressBookReserved1, Arg1, Arg2);
 }
 int32_t TObDbController::AddressBookReserved2(int32_t Arg, int32_t& Value)
 {
-    return Forward(addressBook_, &IO3DbAddressBookConnection::AddressBookReserved2, Arg, Value);
+    return Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::AddressBookReserved2, Arg, Value);
 }
 void TObDbController::InsertAddressBookEntry(TEmailEntry& Entry)
 {
-    Forward(addressBook_, &IO3DbAddressBookConnection::InsertAddressBookEntry, Entry);
+    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::InsertAddressBookEntry, Entry);
 }
 void TObDbController::UpdateAddressBookEntry(TEmailEntry& Entry)
 {
-    Forward(addressBook_, &IO3DbAddressBookConnection::UpdateAddressBookEntry, Entry);
+    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::UpdateAddressBookEntry, Entry);
 }
 void TObDbController::DeleteAddressBookEntry(TEmailEntry& Entry)
 {
-    Forward(addressBook_, &IO3DbAddressBookConnection::DeleteAddressBookEntry, Entry);
+    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::DeleteAddressBookEntry, Entry);
 }
 
 // ---- IO3DbDebugConnection ----
 
 void TObDbController::SwapPatientNames(int32_t ClinicID)
 {
-    Forward(debug_, &IO3DbDebugConnection::SwapPatientNames, ClinicID);
+    Forward(&TObDbController::debug_, &IO3DbDebugConnection::SwapPatientNames, ClinicID);
 }
 
 }  // namespace orbenta
