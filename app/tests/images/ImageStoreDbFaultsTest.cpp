@@ -116,7 +116,7 @@ protected:
     std::unique_ptr<TRecordingHost> host;
 };
 
-TEST_F(ImageStoreOnServerTest, AServerRestartBetweenTwoImagesLosesNeitherAndStoresNoneTwice)
+TEST_F(ImageStoreOnServerTest, AServerRestartedBetweenTwoImagesLosesNeitherAndStoresNoneTwice)
 {
     TMessageBoxRecorder boxes(mrNo);
     ASSERT_TRUE(Store());
@@ -126,6 +126,14 @@ TEST_F(ImageStoreOnServerTest, AServerRestartBetweenTwoImagesLosesNeitherAndStor
     EXPECT_EQ(2, patient.Photos.Count());
     EXPECT_EQ(2, StoredImages());
     EXPECT_NE(patient.Photos.GetPhotoData(0)->ImageId, patient.Photos.GetPhotoData(1)->ImageId);
+
+    // Deleting (the backend's own heading on its failure) reconnects as well.
+    server->Restart();
+    EXPECT_EQ("<no exception>", testing_support::MessageOf([&] {
+        controller->DeleteImage2D(1, "5", patient.Photos.GetPhotoData(0)->ImageId, 0);
+    }));
+    EXPECT_EQ(1, StoredImages());
+    EXPECT_EQ(0u, boxes.Count());
 }
 
 TEST_F(ImageStoreOnServerTest, WhileTheServerIsDownTheQuestionWaitsAndYesStoresOnceItIsBack)
