@@ -234,9 +234,10 @@ decltype(auto) TObDbController::Reconnecting(F&& Operation)
 }
 
 template <class T, class I, class R, class... P, class... A>
-R TObDbController::Forward(IntfPtr<T> TObDbController::*Target, R (I::*Method)(P...), A&&... Args)
+R TObDbController::Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args)
 {
-    return Reconnecting([&]() -> R { return ForwardTo(this->*Target, Method, Args...); });
+    // Target is the cached member itself, so a round after a reconnect sees the new reference.
+    return Reconnecting([&]() -> R { return ForwardTo(Target, Method, Args...); });
 }
 
 template <class F>
@@ -413,48 +414,48 @@ void TObDbController::SetDataVersion(const std::string& Version)
 
 // ---- IO3DbReadConnection ----
 
-std::string TObDbController::GetDbVersion() { return Forward(&TObDbController::read_, &IO3DbReadConnection::GetDbVersion); }
-IntfPtr<IObDbDataSet> TObDbController::ClinicsLoad() { return Forward(&TObDbController::read_, &IO3DbReadConnection::ClinicsLoad); }
+std::string TObDbController::GetDbVersion() { return Forward(read_, &IO3DbReadConnection::GetDbVersion); }
+IntfPtr<IObDbDataSet> TObDbController::ClinicsLoad() { return Forward(read_, &IO3DbReadConnection::ClinicsLoad); }
 void TObDbController::ClinicLoad(int32_t ClinicID, TDbClinic& Clinic)
 {
-    Forward(&TObDbController::read_, &IO3DbReadConnection::ClinicLoad, ClinicID, Clinic);
+    Forward(read_, &IO3DbReadConnection::ClinicLoad, ClinicID, Clinic);
 }
-int32_t TObDbController::GetClinicCount() { return Forward(&TObDbController::read_, &IO3DbReadConnection::GetClinicCount); }
+int32_t TObDbController::GetClinicCount() { return Forward(read_, &IO3DbReadConnection::GetClinicCount); }
 IntfPtr<IObDbDataSet> TObDbController::SelectPatientList(int32_t ClinicID)
 {
-    return Forward(&TObDbController::read_, &IO3DbReadConnection::SelectPatientList, ClinicID);
+    return Forward(read_, &IO3DbReadConnection::SelectPatientList, ClinicID);
 }
 bool TObDbController::SelectPatient(int32_t ClinicID, const std::string& PatientID, TDbPatient& Patient,
                                     bool ListFieldsOnly)
 {
-    return Forward(&TObDbController::read_, &IO3DbReadConnection::SelectPatient, ClinicID, PatientID, Patient, ListFieldsOnly);
+    return Forward(read_, &IO3DbReadConnection::SelectPatient, ClinicID, PatientID, Patient, ListFieldsOnly);
 }
 bool TObDbController::PatientExists(int32_t ClinicID, const std::string& PatientID)
 {
-    return Forward(&TObDbController::read_, &IO3DbReadConnection::PatientExists, ClinicID, PatientID);
+    return Forward(read_, &IO3DbReadConnection::PatientExists, ClinicID, PatientID);
 }
 bool TObDbController::ClinicExists(int32_t ClinicID)
 {
-    return Forward(&TObDbController::read_, &IO3DbReadConnection::ClinicExists, ClinicID);
+    return Forward(read_, &IO3DbReadConnection::ClinicExists, ClinicID);
 }
 bool TObDbController::ImageExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID)
 {
-    return Forward(&TObDbController::read_, &IO3DbReadConnection::ImageExists, ClinicID, PatientID, ImageID);
+    return Forward(read_, &IO3DbReadConnection::ImageExists, ClinicID, PatientID, ImageID);
 }
 bool TObDbController::ImageVersionExists(int32_t ClinicID, const std::string& PatientID, int32_t VNumber,
                                          std::string& ImageID)
 {
-    return Forward(&TObDbController::read_, &IO3DbReadConnection::ImageVersionExists, ClinicID, PatientID, VNumber, ImageID);
+    return Forward(read_, &IO3DbReadConnection::ImageVersionExists, ClinicID, PatientID, VNumber, ImageID);
 }
 IntfPtr<IObDbDataSet> TObDbController::SelectPatientImages2D(int32_t ClinicID, const std::string& PatientID,
                                                              uint8_t ReadMask)
 {
-    return Forward(&TObDbController::read_, &IO3DbReadConnection::SelectPatientImages2D, ClinicID, PatientID, ReadMask);
+    return Forward(read_, &IO3DbReadConnection::SelectPatientImages2D, ClinicID, PatientID, ReadMask);
 }
 void TObDbController::SelectImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
                                     TDbImage2D& Image, uint8_t ReadMask)
 {
-    Forward(&TObDbController::read_, &IO3DbReadConnection::SelectImage2D, ClinicID, PatientID, ImageID, Image, ReadMask);
+    Forward(read_, &IO3DbReadConnection::SelectImage2D, ClinicID, PatientID, ImageID, Image, ReadMask);
 }
 
 // ---- IO3DbReadAdvancedConnection ----
@@ -462,31 +463,31 @@ void TObDbController::SelectImage2D(int32_t ClinicID, const std::string& Patient
 bool TObDbController::PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID,
                                              const std::string& ImageGuid, std::string& ImageID)
 {
-    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageGuidExists, ClinicID, PatientID,
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageGuidExists, ClinicID, PatientID,
                    ImageGuid, ImageID);
 }
 int32_t TObDbController::ClinicPatientCount(int32_t ClinicID)
 {
-    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::ClinicPatientCount, ClinicID);
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::ClinicPatientCount, ClinicID);
 }
 int32_t TObDbController::PatientImageCount(int32_t ClinicID, const std::string& PatientID)
 {
-    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageCount, ClinicID, PatientID);
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::PatientImageCount, ClinicID, PatientID);
 }
 bool TObDbController::LocateClinic(const std::string& ClinicName, const std::string& Description, TDbClinic& Clinic)
 {
-    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinic, ClinicName, Description, Clinic);
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinic, ClinicName, Description, Clinic);
 }
 bool TObDbController::LocateClinicByLocID(int32_t ClinicLocID, TDbClinic& Clinic)
 {
-    return Forward(&TObDbController::readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinicByLocID, ClinicLocID, Clinic);
+    return Forward(readAdvanced_, &IO3DbReadAdvancedConnection::LocateClinicByLocID, ClinicLocID, Clinic);
 }
 
 // ---- IO3DbSelectPatientListConnection ----
 
 IntfPtr<IObDbDataSet> TObDbController::SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending)
 {
-    return Forward(&TObDbController::selectPatientList_, &IO3DbSelectPatientListConnection::SelectPatientListEx, ClinicID, SortBy,
+    return Forward(selectPatientList_, &IO3DbSelectPatientListConnection::SelectPatientListEx, ClinicID, SortBy,
                    Ascending);
 }
 
@@ -495,7 +496,7 @@ IntfPtr<IObDbDataSet> TObDbController::SelectPatientListEx(int32_t ClinicID, int
 void TObDbController::FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
                                    IntfPtr<IObDbDataSet>& Images)
 {
-    Forward(&TObDbController::findImages_, &IO3DbFindImages::FindImages2D, ReadMask, ClinicID, Filters, Images);
+    Forward(findImages_, &IO3DbFindImages::FindImages2D, ReadMask, ClinicID, Filters, Images);
 }
 void TObDbController::FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
                                    IntfPtr<IObDbDataSet>& Patients)
@@ -578,7 +579,7 @@ void TObDbController::UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touc
 
 void TObDbController::UpdatePatientChangedDate(int32_t ClinicID, const std::string& PatientID)
 {
-    Forward(&TObDbController::update_, &IO3DbUpdateConnection::UpdatePatientChangedDate, ClinicID, PatientID);
+    Forward(update_, &IO3DbUpdateConnection::UpdatePatientChangedDate, ClinicID, PatientID);
 }
 
 void TObDbController::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute)
@@ -600,12 +601,12 @@ void TObDbController::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Tou
 
 void TObDbController::UpdateClinicID(int32_t OrgClinicID, int32_t NewClinicID)
 {
-    Forward(&TObDbController::advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateClinicID, OrgClinicID, NewClinicID);
+    Forward(advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateClinicID, OrgClinicID, NewClinicID);
 }
 void TObDbController::UpdateImages2DFlagsBit(int32_t ClinicID, const std::string& PatientID, int32_t Mask,
                                              bool SetBits)
 {
-    Forward(&TObDbController::advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateImages2DFlagsBit, ClinicID, PatientID, Mask,
+    Forward(advancedUpdate_, &IO3DbAdvancedUpdateConnection::UpdateImages2DFlagsBit, ClinicID, PatientID, Mask,
             SetBits);
 }
 
@@ -613,7 +614,7 @@ void TObDbController::UpdateImages2DFlagsBit(int32_t ClinicID, const std::string
 
 void TObDbController::DeleteClinic(int32_t ClinicID)
 {
-    Forward(&TObDbController::delete_, &IO3DbDeleteConnection::DeleteClinic, ClinicID);
+    Forward(delete_, &IO3DbDeleteConnection::DeleteClinic, ClinicID);
 }
 
 void TObDbController::DeletePatient(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink)
@@ -644,7 +645,7 @@ void TObDbController::MoveImageToPatient(int32_t OrgClinicID, const std::string&
                                          const std::string& NewPatientID, bool Touch, bool Recompute,
                                          std::string& NewImageID, int32_t& NewVNumber)
 {
-    Forward(&TObDbController::moveImage_, &IO3DbMoveImageConnection::MoveImageToPatient, OrgClinicID, OrgPatientID, ImageID, VNumber,
+    Forward(moveImage_, &IO3DbMoveImageConnection::MoveImageToPatient, OrgClinicID, OrgPatientID, ImageID, VNumber,
             NewClinicID, NewPatientID, Touch, Recompute, NewImageID, NewVNumber);
 }
 
@@ -652,21 +653,21 @@ void TObDbController::MoveImageToPatient(int32_t OrgClinicID, const std::string&
 
 void TObDbController::DeleteAllDeletedImages()
 {
-    Forward(&TObDbController::deletedImages_, &IO3DbDeletedImages::DeleteAllDeletedImages);
+    Forward(deletedImages_, &IO3DbDeletedImages::DeleteAllDeletedImages);
 }
 void TObDbController::DeleteOldDeletedImages(int32_t Days)
 {
-    Forward(&TObDbController::deletedImages_, &IO3DbDeletedImages::DeleteOldDeletedImages, Days);
+    Forward(deletedImages_, &IO3DbDeletedImages::DeleteOldDeletedImages, Days);
 }
 IntfPtr<IObDbDataSet> TObDbController::SelectDeletedPatientImages2D(int32_t ClinicID, const std::string& PatientID,
                                                                     uint8_t ReadMask)
 {
-    return Forward(&TObDbController::deletedImages_, &IO3DbDeletedImages::SelectDeletedPatientImages2D, ClinicID, PatientID, ReadMask);
+    return Forward(deletedImages_, &IO3DbDeletedImages::SelectDeletedPatientImages2D, ClinicID, PatientID, ReadMask);
 }
 void TObDbController::RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
                                           bool Touch, uint8_t Flags, std::string& NewImageID)
 {
-    Forward(&TObDbController::deletedImages_, &IO3DbDeletedImages::RestoreDeletedImage, ClinicID, PatientID, ImageID, Touch, Flags,
+    Forward(deletedImages_, &IO3DbDeletedImages::RestoreDeletedImage, ClinicID, PatientID, ImageID, Touch, Flags,
             NewImageID);
 }
 
@@ -674,11 +675,11 @@ void TObDbController::RestoreDeletedImage(int32_t ClinicID, const std::string& P
 
 int32_t TObDbController::GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt)
 {
-    return Forward(&TObDbController::savedDate_, &IO3DbSavedDateConnection::GetCountOfImagesBySavedDateRange, FromDt, ToDt);
+    return Forward(savedDate_, &IO3DbSavedDateConnection::GetCountOfImagesBySavedDateRange, FromDt, ToDt);
 }
 void TObDbController::DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt)
 {
-    Forward(&TObDbController::savedDate_, &IO3DbSavedDateConnection::DeleteImagesBySavedDateRange, FromDt, ToDt);
+    Forward(savedDate_, &IO3DbSavedDateConnection::DeleteImagesBySavedDateRange, FromDt, ToDt);
 }
 
 // ---- IO3DbUpdatePatientIdConnection ----
@@ -696,7 +697,7 @@ void TObDbController::UpdatePatientID(int32_t ClinicID, const std::string& OrgPa
 void TObDbController::UpdateExternalPatientID(int32_t ClinicID, const std::string& PatientID,
                                               const std::string& PatientLink)
 {
-    Forward(&TObDbController::updateExternalPatientId_, &IO3DbUpdateExternalPatientIDConnection::UpdateExternalPatientID, ClinicID,
+    Forward(updateExternalPatientId_, &IO3DbUpdateExternalPatientIDConnection::UpdateExternalPatientID, ClinicID,
             PatientID, PatientLink);
 }
 
@@ -705,23 +706,23 @@ void TObDbController::UpdateExternalPatientID(int32_t ClinicID, const std::strin
 bool TObDbController::SelectPatientByLink(int32_t ClinicID, const std::string& PatientLink, TDbPatient& Patient,
                                           bool ListFieldsOnly)
 {
-    return Forward(&TObDbController::patientLink_, &IO3DbPatientLinkConnection::SelectPatientByLink, ClinicID, PatientLink, Patient,
+    return Forward(patientLink_, &IO3DbPatientLinkConnection::SelectPatientByLink, ClinicID, PatientLink, Patient,
                    ListFieldsOnly);
 }
 void TObDbController::SelectPatientsByLink(int32_t ClinicID, const std::string& PatientLink, bool ListFieldsOnly,
                                            IntfPtr<IObDbDataSet>& Patients)
 {
-    Forward(&TObDbController::patientLink_, &IO3DbPatientLinkConnection::SelectPatientsByLink, ClinicID, PatientLink, ListFieldsOnly,
+    Forward(patientLink_, &IO3DbPatientLinkConnection::SelectPatientsByLink, ClinicID, PatientLink, ListFieldsOnly,
             Patients);
 }
 bool TObDbController::GetPatientIDByLink(int32_t ClinicID, const std::string& PatientLink, std::string& PatientID)
 {
-    return Forward(&TObDbController::patientLink_, &IO3DbPatientLinkConnection::GetPatientIDByLink, ClinicID, PatientLink, PatientID);
+    return Forward(patientLink_, &IO3DbPatientLinkConnection::GetPatientIDByLink, ClinicID, PatientLink, PatientID);
 }
 bool TObDbController::LocateImageByLink(int32_t ClinicID, const std::string& PatientLink, int32_t VNumber,
                                         std::string& PatientID, std::string& ImageID)
 {
-    return Forward(&TObDbController::patientLink_, &IO3DbPatientLinkConnection::LocateImageByLink, ClinicID, PatientLink, VNumber,
+    return Forward(patientLink_, &IO3DbPatientLinkConnection::LocateImageByLink, ClinicID, PatientLink, VNumber,
                    PatientID, ImageID);
 }
 
@@ -729,78 +730,78 @@ bool TObDbController::LocateImageByLink(int32_t ClinicID, const std::string& Pat
 
 bool TObDbController::GetSetting(const std::string& Name, int32_t GroupID, std::string& Value, int32_t DefaultScopeMask)
 {
-    return Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSetting, Name, GroupID, Value, DefaultScopeMask);
+    return Forward(settings_, &IO3DbSettingsConnection::GetSetting, Name, GroupID, Value, DefaultScopeMask);
 }
 bool TObDbController::GetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, std::string& Value, int32_t GroupID)
 {
-    return Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSettingOfScope, Name, Scope, Value, GroupID);
+    return Forward(settings_, &IO3DbSettingsConnection::GetSettingOfScope, Name, Scope, Value, GroupID);
 }
 void TObDbController::SetSetting(const std::string& Name, int32_t GroupID, const std::string& Value, int32_t DefaultScopeMask)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::SetSetting, Name, GroupID, Value, DefaultScopeMask);
+    Forward(settings_, &IO3DbSettingsConnection::SetSetting, Name, GroupID, Value, DefaultScopeMask);
 }
 void TObDbController::SetSettingOfScope(const std::string& Name, const TSettingsScope& Scope, const std::string& Value, int32_t GroupID)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::SetSettingOfScope, Name, Scope, Value, GroupID);
+    Forward(settings_, &IO3DbSettingsConnection::SetSettingOfScope, Name, Scope, Value, GroupID);
 }
 void TObDbController::DeleteSettingOfScope(const std::string& Name, int32_t GroupID, const TSettingsScope& Scope)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::DeleteSettingOfScope, Name, GroupID, Scope);
+    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingOfScope, Name, GroupID, Scope);
 }
 bool TObDbController::GetGlobalSetting(const std::string& Name, std::string& Value)
 {
-    return Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetGlobalSetting, Name, Value);
+    return Forward(settings_, &IO3DbSettingsConnection::GetGlobalSetting, Name, Value);
 }
 void TObDbController::SetGlobalSetting(const std::string& Name, const std::string& Value)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::SetGlobalSetting, Name, Value);
+    Forward(settings_, &IO3DbSettingsConnection::SetGlobalSetting, Name, Value);
 }
 void TObDbController::DeleteGlobalSetting(const std::string& Name)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::DeleteGlobalSetting, Name);
+    Forward(settings_, &IO3DbSettingsConnection::DeleteGlobalSetting, Name);
 }
 void TObDbController::GetSettingInAllScopes(const std::string& Name, int32_t GroupID, IntfPtr<IObDbDataSet>& Values)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSettingInAllScopes, Name, GroupID, Values);
+    Forward(settings_, &IO3DbSettingsConnection::GetSettingInAllScopes, Name, GroupID, Values);
 }
 void TObDbController::DeleteSettingInAllScopes(const std::string& Name, int32_t GroupID)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::DeleteSettingInAllScopes, Name, GroupID);
+    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingInAllScopes, Name, GroupID);
 }
 void TObDbController::GetSettingsScopes(uint8_t LocationMode, const std::string& LocationID, uint8_t ComputerMode, const std::string& ComputerName, uint8_t UserMode, const std::string& UserName, uint8_t ClientMode, const std::string& ClientName, IntfPtr<IObDbDataSet>& Scopes)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSettingsScopes, LocationMode, LocationID, ComputerMode, ComputerName, UserMode, UserName, ClientMode, ClientName, Scopes);
+    Forward(settings_, &IO3DbSettingsConnection::GetSettingsScopes, LocationMode, LocationID, ComputerMode, ComputerName, UserMode, UserName, ClientMode, ClientName, Scopes);
 }
 void TObDbController::GetAllSettings(IntfPtr<IObDbDataSet>& NameGroups)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetAllSettings, NameGroups);
+    Forward(settings_, &IO3DbSettingsConnection::GetAllSettings, NameGroups);
 }
 void TObDbController::GetSettingsGroups(IntfPtr<IObDbDataSet>& Groups)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::GetSettingsGroups, Groups);
+    Forward(settings_, &IO3DbSettingsConnection::GetSettingsGroups, Groups);
 }
 bool TObDbController::LoadSettingsGroup(int32_t GroupID, TDbSettingsGroup& Group)
 {
-    return Forward(&TObDbController::settings_, &IO3DbSettingsConnection::LoadSettingsGroup, GroupID, Group);
+    return Forward(settings_, &IO3DbSettingsConnection::LoadSettingsGroup, GroupID, Group);
 }
 void TObDbController::SetSettingsGroup(TDbSettingsGroup& Group)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::SetSettingsGroup, Group);
+    Forward(settings_, &IO3DbSettingsConnection::SetSettingsGroup, Group);
 }
 void TObDbController::DeleteSettingsGroup(int32_t GroupID)
 {
-    Forward(&TObDbController::settings_, &IO3DbSettingsConnection::DeleteSettingsGroup, GroupID);
+    Forward(settings_, &IO3DbSettingsConnection::DeleteSettingsGroup, GroupID);
 }
 
 // ---- IO3DbMxSettingsConnection ----
 
 void TObDbController::GetDeviceConnections(IntfPtr<IObDbDataSet>& Connections)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::GetDeviceConnections, Connections);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetDeviceConnections, Connections);
 }
 bool TObDbController::LoadDeviceConnection(int32_t ConnectionID, TDbDeviceConnection& Connection, uint8_t Parts)
 {
-    return Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceConnection, ConnectionID, Connection, Parts);
+    return Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceConnection, ConnectionID, Connection, Parts);
 }
 void TObDbController::InsertDeviceConnection(TDbDeviceConnection& Connection)
 {
@@ -810,63 +811,63 @@ void TObDbController::InsertDeviceConnection(TDbDeviceConnection& Connection)
 }
 void TObDbController::DeleteDeviceConnection(int32_t ConnectionID)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceConnection, ConnectionID);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceConnection, ConnectionID);
 }
 void TObDbController::UpdateDeviceConnection(TDbDeviceConnection& Connection, uint8_t Parts)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceConnection, Connection, Parts);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceConnection, Connection, Parts);
 }
 void TObDbController::GetDeviceCombinations(IntfPtr<IObDbDataSet>& Combinations)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::GetDeviceCombinations, Combinations);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetDeviceCombinations, Combinations);
 }
 bool TObDbController::LoadDeviceCombination(int32_t CombinationID, TDbDeviceCombination& Combination, uint8_t Parts)
 {
-    return Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceCombination, CombinationID, Combination, Parts);
+    return Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadDeviceCombination, CombinationID, Combination, Parts);
 }
 void TObDbController::InsertDeviceCombination(TDbDeviceCombination& Combination)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::InsertDeviceCombination, Combination);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::InsertDeviceCombination, Combination);
 }
 void TObDbController::DeleteDeviceCombination(int32_t CombinationID)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceCombination, CombinationID);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteDeviceCombination, CombinationID);
 }
 void TObDbController::UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceCombination, Combination, Parts);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateDeviceCombination, Combination, Parts);
 }
 int32_t TObDbController::GetButtonSets(TDbButtonSets& ButtonSets)
 {
-    return Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::GetButtonSets, ButtonSets);
+    return Forward(mxSettings_, &IO3DbMxSettingsConnection::GetButtonSets, ButtonSets);
 }
 bool TObDbController::LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet)
 {
-    const bool found = Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::LoadButtonSet, ButtonSetID, ButtonSet);
+    const bool found = Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadButtonSet, ButtonSetID, ButtonSet);
     if (found) ButtonSet.ButtonSetID = ButtonSetID;
     return found;
 }
 void TObDbController::InsertButtonSet(TDbButtonSet& ButtonSet)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::InsertButtonSet, ButtonSet);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::InsertButtonSet, ButtonSet);
 }
 void TObDbController::UpdateButtonSet(TDbButtonSet& ButtonSet)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::UpdateButtonSet, ButtonSet);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::UpdateButtonSet, ButtonSet);
 }
 void TObDbController::DeleteButtonSet(int32_t ButtonSetID)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::DeleteButtonSet, ButtonSetID);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteButtonSet, ButtonSetID);
 }
 void TObDbController::GetAssignments(IntfPtr<IObDbDataSet>& Assignments)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::GetAssignments, Assignments);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::GetAssignments, Assignments);
 }
 void TObDbController::LoadAssignments(const std::string& LocationID, const std::string& ComputerID,
                                       const std::string& ClientID, const std::string& UserID,
                                       IntfPtr<IObDbDataSet>& Assignments)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::LoadAssignments, LocationID, ComputerID, ClientID, UserID,
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::LoadAssignments, LocationID, ComputerID, ClientID, UserID,
             Assignments);
 }
 void TObDbController::InsertAssignment(TDbAssignment& Assignment)
@@ -883,18 +884,18 @@ void TObDbController::UpdateAssignment(TDbAssignment& Assignment)
 }
 void TObDbController::DeleteAssignment(int32_t AssignmentID)
 {
-    Forward(&TObDbController::mxSettings_, &IO3DbMxSettingsConnection::DeleteAssignment, AssignmentID);
+    Forward(mxSettings_, &IO3DbMxSettingsConnection::DeleteAssignment, AssignmentID);
 }
 
 // ---- IO3DbPrinterProfilesConnection ----
 
 void TObDbController::SelectPrinterProfiles(IntfPtr<IObDbDataSet>& Profiles)
 {
-    Forward(&TObDbController::printerProfiles_, &IO3DbPrinterProfilesConnection::SelectPrinterProfiles, Profiles);
+    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::SelectPrinterProfiles, Profiles);
 }
 void TObDbController::LoadPrinterProfile(int32_t ProfileID, bool WithItems, TDbPrinterProfile& Profile)
 {
-    Forward(&TObDbController::printerProfiles_, &IO3DbPrinterProfilesConnection::LoadPrinterProfile, ProfileID, WithItems, Profile);
+    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::LoadPrinterProfile, ProfileID, WithItems, Profile);
 }
 void TObDbController::InsertPrinterProfile(TDbPrinterProfile& Profile)
 {
@@ -910,18 +911,18 @@ void TObDbController::UpdatePrinterProfile(TDbPrinterProfile& Profile, bool With
 }
 void TObDbController::DeletePrinterProfile(int32_t ProfileID)
 {
-    Forward(&TObDbController::printerProfiles_, &IO3DbPrinterProfilesConnection::DeletePrinterProfile, ProfileID);
+    Forward(printerProfiles_, &IO3DbPrinterProfilesConnection::DeletePrinterProfile, ProfileID);
 }
 
 // ---- IO3DbWorkstationsConnection ----
 
 void TObDbController::SelectWorkstations(IntfPtr<IObDbDataSet>& Workstations)
 {
-    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SelectWorkstations, Workstations);
+    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstations, Workstations);
 }
 void TObDbController::SelectWorkstation(int32_t WorkstationID, TDbWorkstation& Workstation)
 {
-    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SelectWorkstation, WorkstationID, Workstation);
+    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstation, WorkstationID, Workstation);
 }
 void TObDbController::InsertWorkstation(TDbWorkstation& Workstation, int32_t& WorkstationID)
 {
@@ -938,52 +939,52 @@ void TObDbController::UpdateWorkstation(TDbWorkstation& Workstation)
 }
 void TObDbController::DeleteWorkstation(int32_t WorkstationID)
 {
-    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::DeleteWorkstation, WorkstationID);
+    Forward(workstations_, &IO3DbWorkstationsConnection::DeleteWorkstation, WorkstationID);
 }
 bool TObDbController::SelectWorkstationPatient(int32_t WorkstationID, TDbWorkstationPatient& Entry,
                                                TDateTime TimeStamp)
 {
-    return Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatient, WorkstationID, Entry,
+    return Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatient, WorkstationID, Entry,
                    TimeStamp);
 }
 void TObDbController::SetWorkstationPatient(const std::string& WorkstationName, int32_t ClinicID,
                                             const std::string& PatientID, const std::string& PatientDesc,
                                             int32_t MaxEntries)
 {
-    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SetWorkstationPatient, WorkstationName, ClinicID, PatientID,
+    Forward(workstations_, &IO3DbWorkstationsConnection::SetWorkstationPatient, WorkstationName, ClinicID, PatientID,
             PatientDesc, MaxEntries);
 }
 void TObDbController::SelectWorkstationPatients(int32_t WorkstationID, IntfPtr<IObDbDataSet>& Entries)
 {
-    Forward(&TObDbController::workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatients, WorkstationID, Entries);
+    Forward(workstations_, &IO3DbWorkstationsConnection::SelectWorkstationPatients, WorkstationID, Entries);
 }
 
 // ---- IO3DbLogConnection ----
 
 void TObDbController::InsertLogMessage(TDbLogMessage& Message)
 {
-    Forward(&TObDbController::log_, &IO3DbLogConnection::InsertLogMessage, Message);
+    Forward(log_, &IO3DbLogConnection::InsertLogMessage, Message);
 }
 void TObDbController::SelectLogMessages(const TDbSelectFilters* Filters, int32_t MaxCount,
                                         IntfPtr<IObDbDataSet>& Messages)
 {
-    Forward(&TObDbController::log_, &IO3DbLogConnection::SelectLogMessages, Filters, MaxCount, Messages);
+    Forward(log_, &IO3DbLogConnection::SelectLogMessages, Filters, MaxCount, Messages);
 }
 void TObDbController::DeleteLogMessages(TDateTime StartTm, TDateTime EndTm)
 {
-    Forward(&TObDbController::log_, &IO3DbLogConnection::DeleteLogMessages, StartTm, EndTm);
+    Forward(log_, &IO3DbLogConnection::DeleteLogMessages, StartTm, EndTm);
 }
 
 // ---- IO3DbStatisticsConnection ----
 
 int32_t TObDbController::ClinicImageCount(int32_t ClinicID)
 {
-    return Forward(&TObDbController::statistics_, &IO3DbStatisticsConnection::ClinicImageCount, ClinicID);
+    return Forward(statistics_, &IO3DbStatisticsConnection::ClinicImageCount, ClinicID);
 }
 void TObDbController::ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex,
                                                    int32_t& PatientCount, int32_t& ImageCount)
 {
-    Forward(&TObDbController::statistics_, &IO3DbStatisticsConnection::ClinicPocketIndexRangeCounts, ClinicID, FirstIndex, LastIndex,
+    Forward(statistics_, &IO3DbStatisticsConnection::ClinicPocketIndexRangeCounts, ClinicID, FirstIndex, LastIndex,
             PatientCount, ImageCount);
 }
 
@@ -992,37 +993,37 @@ void TObDbController::ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t Fir
 void TObDbController::Replication_DeleteImages(int32_t ClinicID, const std::string& PatientKey,
                                                const TStringList& ImageGuids)
 {
-    Forward(&TObDbController::replication_, &IO3DbReplicationConnection::Replication_DeleteImages, ClinicID, PatientKey, ImageGuids);
+    Forward(replication_, &IO3DbReplicationConnection::Replication_DeleteImages, ClinicID, PatientKey, ImageGuids);
 }
 void TObDbController::Replication_GetPatientList(int32_t ClinicID, TReplicationV1PatientInfoSmallList& List)
 {
-    Forward(&TObDbController::replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientList, ClinicID, List);
+    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientList, ClinicID, List);
 }
 void TObDbController::Replication_GetPatientInfo(int32_t ClinicID, const std::string& PatientKey,
                                                  TReplicationV1PatientInfo& Info)
 {
-    Forward(&TObDbController::replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientInfo, ClinicID, PatientKey, Info);
+    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_GetPatientInfo, ClinicID, PatientKey, Info);
 }
 void TObDbController::Replication_UpdatePatient(TDbPatient& Patient, bool Touch)
 {
-    Forward(&TObDbController::replicationV1_, &IO3DbReplicationV1Connection::Replication_UpdatePatient, Patient, Touch);
+    Forward(replicationV1_, &IO3DbReplicationV1Connection::Replication_UpdatePatient, Patient, Touch);
 }
 void TObDbController::Replication_GetPatients(int32_t ClinicID, IntfPtr<IObDbDataSet>& Patients)
 {
-    Forward(&TObDbController::replicationV2_, &IO3DbReplicationV2Connection::Replication_GetPatients, ClinicID, Patients);
+    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_GetPatients, ClinicID, Patients);
 }
 void TObDbController::Replication_GetImages(int32_t ClinicID, IntfPtr<IObDbDataSet>& Images)
 {
-    Forward(&TObDbController::replicationV2_, &IO3DbReplicationV2Connection::Replication_GetImages, ClinicID, Images);
+    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_GetImages, ClinicID, Images);
 }
 void TObDbController::Replication_Reserved1(int32_t Arg1, int32_t Arg2, uint8_t Flag, std::string& Text, int32_t Arg5)
 {
-    Forward(&TObDbController::replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved1, Arg1, Arg2, Flag, Text, Arg5);
+    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved1, Arg1, Arg2, Flag, Text, Arg5);
 }
 void TObDbController::Replication_Reserved2(int32_t Arg1, int32_t Arg2, uint8_t Flag1, uint8_t Flag2,
                                             std::string& Text1, std::string& Text2)
 {
-    Forward(&TObDbController::replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved2, Arg1, Arg2, Flag1, Flag2, Text1,
+    Forward(replicationV2_, &IO3DbReplicationV2Connection::Replication_Reserved2, Arg1, Arg2, Flag1, Flag2, Text1,
             Text2);
 }
 
@@ -1030,34 +1031,34 @@ void TObDbController::Replication_Reserved2(int32_t Arg1, int32_t Arg2, uint8_t 
 
 void TObDbController::SelectAddressBook(IntfPtr<IObDbDataSet>& Entries)
 {
-    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::SelectAddressBook, Entries);
+    Forward(addressBook_, &IO3DbAddressBookConnection::SelectAddressBook, Entries);
 }
 void TObDbController::AddressBookReserved1(int32_t Arg1, int32_t Arg2)
 {
-    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::AddressBookReserved1, Arg1, Arg2);
+    Forward(addressBook_, &IO3DbAddressBookConnection::AddressBookReserved1, Arg1, Arg2);
 }
 int32_t TObDbController::AddressBookReserved2(int32_t Arg, int32_t& Value)
 {
-    return Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::AddressBookReserved2, Arg, Value);
+    return Forward(addressBook_, &IO3DbAddressBookConnection::AddressBookReserved2, Arg, Value);
 }
 void TObDbController::InsertAddressBookEntry(TEmailEntry& Entry)
 {
-    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::InsertAddressBookEntry, Entry);
+    Forward(addressBook_, &IO3DbAddressBookConnection::InsertAddressBookEntry, Entry);
 }
 void TObDbController::UpdateAddressBookEntry(TEmailEntry& Entry)
 {
-    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::UpdateAddressBookEntry, Entry);
+    Forward(addressBook_, &IO3DbAddressBookConnection::UpdateAddressBookEntry, Entry);
 }
 void TObDbController::DeleteAddressBookEntry(TEmailEntry& Entry)
 {
-    Forward(&TObDbController::addressBook_, &IO3DbAddressBookConnection::DeleteAddressBookEntry, Entry);
+    Forward(addressBook_, &IO3DbAddressBookConnection::DeleteAddressBookEntry, Entry);
 }
 
 // ---- IO3DbDebugConnection ----
 
 void TObDbController::SwapPatientNames(int32_t ClinicID)
 {
-    Forward(&TObDbController::debug_, &IO3DbDebugConnection::SwapPatientNames, ClinicID);
+    Forward(debug_, &IO3DbDebugConnection::SwapPatientNames, ClinicID);
 }
 
 }  // namespace orbenta

@@ -367,9 +367,10 @@ private:
     // reconnects and runs it once more. A second loss passes the EDbConnectionError on.
     template <class F>
     decltype(auto) Reconnecting(F&& Operation);
-    // The forwarding rule over the cached interface Target, reconnecting as above.
+    // The forwarding rule over the cached interface Target (one of the members below),
+    // reconnecting as above.
     template <class T, class I, class R, class... P, class... A>
-    R Forward(IntfPtr<T> TObDbController::*Target, R (I::*Method)(P...), A&&... Args);
+    R Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args);
     // The retry loop; without AskUser every error that would ask passes on instead.
     void RunWithRetry(IDbMethodCall& Call, bool AskUser);
     // Logs the failure and asks "Failed to <description> ... Retry?"; true on Yes.
