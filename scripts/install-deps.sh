@@ -18,7 +18,7 @@ packages=(
   libjpeg-dev libturbojpeg0-dev libjpeg-turbo-progs libopenjp2-7-dev libopenjp2-tools libpng-dev
   libjxr-dev libjxr-tools libgdcm-dev libgdcm-tools
   zlib1g-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libtiff-dev libtiff-tools imagemagick
   libgsf-1-dev libexif-dev
   libssl-dev openssl libcurl4-openssl-dev tinyproxy
