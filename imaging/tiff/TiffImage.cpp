@@ -13,6 +13,7 @@
 #include "imaging/codecs/ResolutionConversions.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/core/ImageProcessor.h"
+#include "imaging/formats/ReaderImageBuffer.h"
 #include "imaging/tiff/TiffLib.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -157,6 +158,23 @@ void ConvertRow(const TSource& s, const uint8_t* in, uint8_t* out)
     }
 }
 
+// Whether TIFF rows of the kind are already rows of the buffer (colour only with red and blue
+// exchanged).
+bool HoldsBufferSamples(TRowKind kind) { return kind == TRowKind::Gray8 || kind == TRowKind::Gray16 || kind == TRowKind::Rgb; }
+
+void SwapRedBlue(uint8_t* row, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x, row += 3) std::swap(row[0], row[2]);
+}
+
+// Whether the orientation is turned upright by the mirror step alone (top-left), so that rows
+// can go to their upright place as they are read.
+bool ReadsUpright(uint16_t orientation)
+{
+    const TTiffOrientationSteps steps = TiffOrientationSteps(orientation);
+    return steps.Supported && steps.Rotate == 0 && !steps.MirrorX && steps.MirrorY;
+}
+
 TDPoint PixelSizeOf(const TTiffFile& file)
 {
     const TTiffResolution resolution = ReadTiffResolution(file);
@@ -211,26 +229,37 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
     const TSource source = ReadSource(file, FileName);
     const TDPoint pixelSize = PixelSizeOf(file);
 
-    // The new pixels are made apart from the image, which changes only when all went well.
+    // The new pixels are made apart from the image, which changes only when all went well. The
+    // strips must be there before anything is allocated for them.
+    const std::string stripFailure = Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName);
+    const std::string tileFailure = Format("TIFF: error reading tile.\r\n\r\n%s", FileName);
+    CheckTiffDataPresent(file, source.Layout, TIFFIsTiled(file.Handle()) ? tileFailure : stripFailure);
     const auto width = static_cast<int32_t>(source.Layout.Width);
     const auto height = static_cast<int32_t>(source.Layout.Height);
     CheckedPixelBufferSize(width, height, IppBitsPerPixel(source.PixelFormat) / 8, "TIFF reader");
-    IntfPtr<IHvxMemoryIpp> buffer = THvxMemoryIpp::CreateAllocatedWH(source.PixelFormat, width, height);
-    if (buffer->GetData() == nullptr) throw EOutOfMemory(Format("TIFF: no memory for %d x %d pixels", width, height));
-    std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(buffer.get());
-    processor->FillColor(source.PixelFormat == IppFormat16uC1 ? 65535 : 255);
+    IntfPtr<IHvxMemoryIpp> buffer = NewReaderImageBuffer(source.PixelFormat, width, height, "TIFF reader");
 
+    // Top-left rows (the usual order) go to their upright place at once, bottom row first.
+    const bool upright = ReadsUpright(source.Orientation);
     auto* base = static_cast<uint8_t*>(buffer->GetData());
-    const int32_t step = buffer->GetStep();
-    auto sink = [&](uint32_t row, const uint8_t* samples) { ConvertRow(source, samples, base + static_cast<int64_t>(row) * step); };
+    const int64_t step = buffer->GetStep();
+    auto rowAt = [&](uint32_t row) { return base + (upright ? height - 1 - int64_t{row} : int64_t{row}) * step; };
+    auto sink = [&](uint32_t row, const uint8_t* samples) { ConvertRow(source, samples, rowAt(row)); };
     if (source.Kind == TRowKind::YCbCr) {
-        ReadTiffRgbRows(file, source.Layout, source.Orientation, Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName), sink);
+        ReadTiffRgbRows(file, source.Layout, source.Orientation, stripFailure, sink);
+    } else if (HoldsBufferSamples(source.Kind) && TiffReadsByScanline(file)) {
+        // The file's samples are the buffer's: decoded straight into its rows.
+        const int64_t rowBytes = int64_t{width} * IppBytes(source.PixelFormat);
+        std::function<void(uint8_t*)> swap;
+        if (source.Kind == TRowKind::Rgb) swap = [width](uint8_t* row) { SwapRedBlue(row, width); };
+        ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, rowAt, swap);
     } else {
-        ReadTiffRows(file, source.Layout, Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName),
-                     Format("TIFF: error reading tile.\r\n\r\n%s", FileName), sink);
+        ReadTiffRows(file, source.Layout, stripFailure, tileFailure, sink);
     }
+    ClearRowPadding(*buffer);
+    std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(buffer.get());
     if (source.Invert) processor->Invert();
-    ApplyOrientation(*processor, source.Orientation);
+    if (!upright) ApplyOrientation(*processor, source.Orientation);
     if (ExpandPrecision && source.Layout.BitsPerSample > 8) {
         processor->ExpandFromBits(std::max(processor->DetectPrecision(), 8));
     }
