@@ -168,6 +168,9 @@ void LoadNativeFrame(int64_t present, bool isOB, const TDicomImageAttributes& a,
     auto* base = static_cast<uint8_t*>(buffer->GetData());
     const int64_t step = buffer->GetStep();
     const int64_t rowBytes = a.RowStep();
+    // The data is there: the padding is cleared now, while the rows' last cache lines are
+    // written anyway.
+    ClearRowPadding(*buffer);
     std::vector<uint8_t*> rows(static_cast<size_t>(a.Rows));
     for (int32_t r = 0; r < a.Rows; ++r) rows[static_cast<size_t>(r)] = base + (a.Rows - 1 - int64_t{r}) * step;
 
@@ -181,7 +184,6 @@ void LoadNativeFrame(int64_t present, bool isOB, const TDicomImageAttributes& a,
     if (a.TransferSyntax == DicomTransferSyntax::ExplicitBigEndian && format == IppFormat16uC1)
         for (uint8_t* row : rows) DicomSwapSampleBytes(row, rowBytes);
     DicomGetPhotometric(a, format, base, step);
-    ClearRowPadding(*buffer);
     out.Buffer = buffer;
     out.BlockSize = size;
 }

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -162,9 +166,43 @@ void ConvertRow(const TSource& s, const uint8_t* in, uint8_t* out)
 // exchanged).
 bool HoldsBufferSamples(TRowKind kind) { return kind == TRowKind::Gray8 || kind == TRowKind::Gray16 || kind == TRowKind::Rgb; }
 
-void SwapRedBlue(uint8_t* row, int32_t width)
+// Pixels of in with their first and third bytes exchanged into out (which may be in): blue,
+// green, red to red, green, blue and back. Where the processor has byte shuffles, five pixels go
+// in one step; the sixteenth byte it writes is the next step's first, written again there.
+void SwapRedBlueScalar(const uint8_t* in, uint8_t* out, int32_t from, int32_t width)
 {
-    for (int32_t x = 0; x < width; ++x, row += 3) std::swap(row[0], row[2]);
+    for (int32_t x = from; x < width; ++x) {
+        const uint8_t first = in[3 * x];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 2] = first;
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* in, uint8_t* out, int32_t width)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int32_t x = 0;
+    for (; x + 6 <= width; x += 5) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * int64_t{x}));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * int64_t{x}), _mm_shuffle_epi8(pixels, order));
+    }
+    SwapRedBlueScalar(in, out, x, width);
+}
+#endif
+
+uint8_t* SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t width)
+{
+#if defined(__x86_64__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) {
+        SwapRedBlueSsse3(in, out, width);
+        return out;
+    }
+#endif
+    SwapRedBlueScalar(in, out, 0, width);
+    return out;
 }
 
 // Whether the orientation is turned upright by the mirror step alone (top-left), so that rows
@@ -243,20 +281,26 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
     const bool upright = ReadsUpright(source.Orientation);
     auto* base = static_cast<uint8_t*>(buffer->GetData());
     const int64_t step = buffer->GetStep();
+    const int64_t rowBytes = int64_t{width} * IppBytes(source.PixelFormat);
     auto rowAt = [&](uint32_t row) { return base + (upright ? height - 1 - int64_t{row} : int64_t{row}) * step; };
-    auto sink = [&](uint32_t row, const uint8_t* samples) { ConvertRow(source, samples, rowAt(row)); };
+    // Each row's padding is cleared as the row comes in, while its last cache line is at hand.
+    auto finish = [&](uint8_t* row) {
+        if (source.Kind == TRowKind::Rgb) SwapRedBlue(row, row, width);
+        std::memset(row + rowBytes, 0, static_cast<size_t>(step - rowBytes));
+    };
+    auto sink = [&](uint32_t row, const uint8_t* samples) {
+        uint8_t* target = rowAt(row);
+        ConvertRow(source, samples, target);
+        std::memset(target + rowBytes, 0, static_cast<size_t>(step - rowBytes));
+    };
     if (source.Kind == TRowKind::YCbCr) {
         ReadTiffRgbRows(file, source.Layout, source.Orientation, stripFailure, sink);
     } else if (HoldsBufferSamples(source.Kind) && TiffReadsByScanline(file)) {
         // The file's samples are the buffer's: decoded straight into its rows.
-        const int64_t rowBytes = int64_t{width} * IppBytes(source.PixelFormat);
-        std::function<void(uint8_t*)> swap;
-        if (source.Kind == TRowKind::Rgb) swap = [width](uint8_t* row) { SwapRedBlue(row, width); };
-        ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, rowAt, swap);
+        ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, rowAt, finish);
     } else {
         ReadTiffRows(file, source.Layout, stripFailure, tileFailure, sink);
     }
-    ClearRowPadding(*buffer);
     std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(buffer.get());
     if (source.Invert) processor->Invert();
     if (!upright) ApplyOrientation(*processor, source.Orientation);
@@ -308,15 +352,20 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
             TIFFSetField(tiff, TIFFTAG_DATETIME, TiffDateTime(imageTime).c_str());
-            // The top row first: the last row in memory. Colour goes from blue-green-red to RGB.
-            std::vector<uint8_t> row(rowBytes);
-            const auto* base = static_cast<const uint8_t*>(buffer->GetData());
+            // The top row first: the last row in memory. Colour goes from blue-green-red to RGB,
+            // and the predictor changes the rows it is given: those rows go through a copy; the
+            // others are handed over as they are.
+            const bool copyRows = samples == 3 || (Compress && bits <= 8);
+            std::vector<uint8_t> row(copyRows ? rowBytes : 0);
+            auto* base = static_cast<uint8_t*>(buffer->GetData());
             for (int32_t y = 0; y < size.Y; ++y) {
-                std::memcpy(row.data(), base + static_cast<int64_t>(size.Y - 1 - y) * step, rowBytes);
+                uint8_t* source = base + static_cast<int64_t>(size.Y - 1 - y) * step;
                 if (samples == 3) {
-                    for (size_t i = 0; i + 2 < rowBytes; i += 3) std::swap(row[i], row[i + 2]);
+                    source = SwapRedBlue(source, row.data(), size.X);
+                } else if (copyRows) {
+                    source = static_cast<uint8_t*>(std::memcpy(row.data(), source, rowBytes));
                 }
-                if (TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) < 0) {
+                if (TIFFWriteScanline(tiff, source, static_cast<uint32_t>(y), 0) < 0) {
                     scanlineFailed = true;
                     return false;
                 }

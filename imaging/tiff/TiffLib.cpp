@@ -399,7 +399,7 @@ void ReadTiffScanlines(const TTiffFile& File, const TTiffLayout& Layout, uint64_
     for (uint32_t row = 0; row < Layout.Height; ++row) {
         uint8_t* target = Target(row);
         if (TIFFReadScanline(tiff, target, row, 0) != 1) throw Exception(Failure);
-        if (Decoded) Decoded(target);
+        Decoded(target);
     }
 }
 

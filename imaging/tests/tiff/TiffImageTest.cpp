@@ -160,6 +160,9 @@ TEST_F(TiffImageTest, KindsOfFilesMatchImageMagick)
     TTiffFixture colourLzw = rgba;
     colourLzw.SamplesPerPixel = 3;
     colourLzw.Compression = COMPRESSION_LZW;
+    TTiffFixture colourRows = colourLzw;  // rows of five-pixel steps and a remainder
+    colourRows.Width = 37;
+    colourRows.Compression = COMPRESSION_NONE;
     const Case cases[] = {
         {"palette with 8-bit values", palette(false, false), IppFormat8uC3},
         {"palette with 16-bit values", palette(true, false), IppFormat8uC3},
@@ -171,6 +174,7 @@ TEST_F(TiffImageTest, KindsOfFilesMatchImageMagick)
         {"tiles with a partial right edge", tiled, IppFormat8uC1},
         {"five strips, LZW", strips, IppFormat8uC1},
         {"RGB, LZW", colourLzw, IppFormat8uC3},
+        {"RGB of 37 pixels a row", colourRows, IppFormat8uC3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,7 +457,8 @@ TEST_F(TiffImageTest, WrittenFilesPassTheTiffTools)
         bool predictor;
     };
     for (const Case& c : {Case{IppFormat8uC1, true, "LZW", true}, Case{IppFormat8uC3, true, "LZW", true},
-                          Case{IppFormat16uC1, true, "LZW", false}, Case{IppFormat8uC1, false, "None", false}}) {
+                          Case{IppFormat16uC1, true, "LZW", false}, Case{IppFormat8uC1, false, "None", false},
+                          Case{IppFormat8uC3, false, "None", false}, Case{IppFormat16uC1, false, "None", false}}) {
         SCOPED_TRACE(::testing::Message() << c.format << (c.compress ? " compressed" : ""));
         std::unique_ptr<TImageData> image = TImageData::Create(false);
         image->GetCore().SetBuffer(
