@@ -352,12 +352,30 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
             TIFFSetField(tiff, TIFFTAG_DATETIME, TiffDateTime(imageTime).c_str());
-            // The top row first: the last row in memory. Colour goes from blue-green-red to RGB,
-            // and the predictor changes the rows it is given: those rows go through a copy; the
-            // others are handed over as they are.
-            const bool copyRows = samples == 3 || (Compress && bits <= 8);
-            std::vector<uint8_t> row(copyRows ? rowBytes : 0);
+            // The top row first: the last row in memory. Colour goes from blue-green-red to RGB.
             auto* base = static_cast<uint8_t*>(buffer->GetData());
+            if (!Compress) {
+                // Uncompressed, the strip is the rows in the file's order: made here once and
+                // handed to libtiff as it is, which spares its own copy.
+                const size_t stripBytes = rowBytes * static_cast<size_t>(size.Y);
+                const auto strip = std::make_unique_for_overwrite<uint8_t[]>(stripBytes);
+                for (int32_t y = 0; y < size.Y; ++y) {
+                    const uint8_t* source = base + static_cast<int64_t>(size.Y - 1 - y) * step;
+                    uint8_t* target = strip.get() + static_cast<size_t>(y) * rowBytes;
+                    if (samples == 3) {
+                        SwapRedBlue(source, target, size.X);
+                    } else {
+                        std::memcpy(target, source, rowBytes);
+                    }
+                }
+                scanlineFailed = TIFFWriteRawStrip(tiff, 0, strip.get(), static_cast<tmsize_t>(stripBytes)) !=
+                                 static_cast<tmsize_t>(stripBytes);
+                return !scanlineFailed;
+            }
+            // The predictor changes the rows it is given: those rows go through a copy; the others
+            // are handed over as they are.
+            const bool copyRows = samples == 3 || bits <= 8;
+            std::vector<uint8_t> row(copyRows ? rowBytes : 0);
             for (int32_t y = 0; y < size.Y; ++y) {
                 uint8_t* source = base + static_cast<int64_t>(size.Y - 1 - y) * step;
                 if (samples == 3) {
