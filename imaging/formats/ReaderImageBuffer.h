@@ -1,6 +1,7 @@
 // The image buffer a file reader fills row by row. Its pixels are left as the allocator gives
 // them (the reader writes every one), so that memory is committed as the reader's data arrives
-// rather than for the size a header declares; the row padding is cleared once all rows are in.
+// rather than for the size a header declares; the reader clears the row padding too, once its
+// data is known to be there.
 #pragma once
 
 #include <cstdint>
