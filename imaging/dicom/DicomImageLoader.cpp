@@ -168,18 +168,23 @@ void LoadNativeFrame(int64_t present, bool isOB, const TDicomImageAttributes& a,
     auto* base = static_cast<uint8_t*>(buffer->GetData());
     const int64_t step = buffer->GetStep();
     const int64_t rowBytes = a.RowStep();
-    // The data is there: the padding is cleared now, while the rows' last cache lines are
-    // written anyway.
-    ClearRowPadding(*buffer);
     std::vector<uint8_t*> rows(static_cast<size_t>(a.Rows));
     for (int32_t r = 0; r < a.Rows; ++r) rows[static_cast<size_t>(r)] = base + (a.Rows - 1 - int64_t{r}) * step;
 
+    // Rows go in bands small enough to stay in the cache, whose padding is cleared right after.
+    constexpr int32_t kBandRows = 128;
+    const int64_t padding = step - rowBytes;
     const auto whole = static_cast<int32_t>(std::min<int64_t>(a.Rows, present / rowBytes));
-    source(0, rows.data(), whole, rowBytes);
+    for (int32_t first = 0; first < whole; first += kBandRows) {
+        const int32_t count = std::min(kBandRows, whole - first);
+        source(first * rowBytes, &rows[static_cast<size_t>(first)], count, rowBytes);
+        for (int32_t r = first; r < first + count; ++r)
+            std::memset(rows[static_cast<size_t>(r)] + rowBytes, 0, static_cast<size_t>(padding));
+    }
     for (int32_t r = whole; r < a.Rows; ++r) {
         const int64_t part = r == whole ? present - whole * rowBytes : 0;
         if (part > 0) source(whole * rowBytes, &rows[static_cast<size_t>(r)], 1, part);
-        std::memset(rows[static_cast<size_t>(r)] + part, 0, static_cast<size_t>(rowBytes - part));
+        std::memset(rows[static_cast<size_t>(r)] + part, 0, static_cast<size_t>(step - part));
     }
     if (a.TransferSyntax == DicomTransferSyntax::ExplicitBigEndian && format == IppFormat16uC1)
         for (uint8_t* row : rows) DicomSwapSampleBytes(row, rowBytes);
