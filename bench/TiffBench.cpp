@@ -2,8 +2,8 @@
 // pictures: 16-bit gray and 8-bit RGB, uncompressed and LZW (one strip, as our writer makes them;
 // 16-bit LZW also in strips of 64 rows).
 //
-// Reading: our loaders against libtiff decoding every strip into one buffer (the decode step of
-// tiffcp). Writing: our writer against libtiff writing the same pixels with the same layout
+// Reading: our loaders against libtiff decoding every strip into one new buffer (the decode step
+// of tiffcp). Writing: our writer against libtiff writing the same pixels with the same layout
 // (one strip, LZW with the horizontal predictor for 8-bit samples), both through the same safe
 // file step, in a memory-backed folder where there is one. Before timing, each pair's output is
 // checked to be the same pixels. Counter: megapixels per second.
@@ -169,11 +169,11 @@ const std::string& BenchFile(int64_t index)
 }
 
 // libtiff decoding every strip of the file into one buffer, top row first.
-void LibtiffDecode(const std::string& file, std::vector<uint8_t>& pixels)
+void LibtiffDecode(const std::string& file, uint8_t* pixels)
 {
     TIFF* tiff = TIFFOpen(file.c_str(), "r");
     if (tiff == nullptr) throw std::runtime_error("libtiff cannot open " + file);
-    uint8_t* out = pixels.data();
+    uint8_t* out = pixels;
     for (uint32_t s = 0; s < TIFFNumberOfStrips(tiff); ++s) {
         const tmsize_t got = TIFFReadEncodedStrip(tiff, s, out, -1);
         if (got < 0) throw std::runtime_error("libtiff cannot decode " + file);
@@ -235,17 +235,18 @@ void BM_LoadTiffToDibReduced(benchmark::State& state)
     Count(state);
 }
 
-// The peer of the loaders.
+// The peer of the loaders. Like a loaded image, its pixels go to new memory each time.
 void BM_LibtiffDecodeStrips(benchmark::State& state)
 {
     const std::string& file = BenchFile(state.range(0));
     const bool rgb = KindOf(state.range(0)).Rgb;
     std::vector<uint8_t> pixels(FilePixels(rgb).size());
-    LibtiffDecode(file, pixels);
+    LibtiffDecode(file, pixels.data());
     if (pixels != FilePixels(rgb)) state.SkipWithError("libtiff gives other pixels");
     for (auto _ : state) {
-        LibtiffDecode(file, pixels);
-        benchmark::DoNotOptimize(pixels.data());
+        const auto fresh = std::make_unique_for_overwrite<uint8_t[]>(pixels.size());
+        LibtiffDecode(file, fresh.get());
+        benchmark::DoNotOptimize(fresh.get());
     }
     Count(state);
 }
@@ -254,7 +255,7 @@ void BM_LibtiffDecodeStrips(benchmark::State& state)
 bool FileHoldsPicture(const std::string& file, bool rgb)
 {
     std::vector<uint8_t> pixels(FilePixels(rgb).size());
-    LibtiffDecode(file, pixels);
+    LibtiffDecode(file, pixels.data());
     return pixels == FilePixels(rgb);
 }
 
