@@ -12,7 +12,7 @@ packages=(
   libicu-dev
   qt6-base-dev qt6-svg-dev
   libemf2svg-dev
-  dcmtk python3 python3-pydicom
+  dcmtk libdcmtk-dev python3 python3-pydicom python3-numpy python3-gdcm
   clang libclang-rt-dev
   libopencv-dev
   libjpeg-dev libturbojpeg0-dev libjpeg-turbo-progs libopenjp2-7-dev libopenjp2-tools libpng-dev
