@@ -280,24 +280,22 @@ HGLOBAL LoadImageFile(const std::string& FileName, const std::string& Extension,
     return data;
 }
 
+// Only the types LoadImageFile reads are offered: raw ".pic", ".xyz" and the ".pano", ".ceph" and
+// ".rvg" files have no reader yet.
 std::string ImportFileFilter()
 {
     return GetLangStr(1612) + "|*.*|" + GetLangStr(1613) +
-           "|*.bmp;*.jpg;*.jpeg;*.jif;*.tif;*.pic;*.dcm;*.dic;*.pano;*.ceph;*.rvg;*.png"
+           "|*.bmp;*.jpg;*.jpeg;*.jif;*.tif;*.dcm;*.dic;*.png"
            "|Windows Bitmap (*.bmp)|*.bmp"
            "|JPEG image (*.jpg,*.jpeg,*.jif)|*.jpg;*.jpeg;*.jif"
            "|TIFF image (*.tif,*.tiff)|*.tif;*.tiff"
            "|PNG image (*.png)|*.png"
-           "|Dicom file (*.dcm,*.dic,*.pano,*.ceph,*.rvg)|*.dcm;*.dic;*.pano;*.ceph;*.rvg"
-           "|Friacom image (*.pic)|*.pic"
-           "|XYZ image (*.xyz)|*.xyz";
+           "|Dicom file (*.dcm,*.dic)|*.dcm;*.dic";
 }
 
 int32_t ImportFilterIndexOfExtension(const std::string& Extension)
 {
     const std::string e = LowerCase(Extension);
-    if (e == "xyz") return 9;
-    if (e == "pic") return 8;
     if (e == "dcm" || e == "dic") return 7;
     if (e == "png") return 6;
     if (e == "tif" || e == "tiff") return 5;

@@ -168,6 +168,24 @@ int CopyLink(const std::string& source, const std::string& target)
     return ::symlink(link.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
+// Whether two names lead to one directory entry: the same file (not following a last link) under
+// the same name in the same folder. A folder has one entry; two hard links of a file are two.
+bool SameEntry(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    if (sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino) return false;
+    if (S_ISDIR(sa.st_mode)) return true;
+    const auto entry = [](const std::string& name) {
+        const std::filesystem::path path(name);
+        std::error_code error;
+        const std::filesystem::path folder =
+            std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", error);
+        return folder / path.filename();
+    };
+    return entry(a) == entry(b);
+}
+
 int MoveEntry(const std::string& source, const std::string& target)
 {
     if (::rename(source.c_str(), target.c_str()) == 0) return 0;
@@ -306,6 +324,8 @@ bool CopyFileRetry(const std::string& Source, const std::string& Target)
 
 bool MoveFileRetry(const std::string& Source, const std::string& Target)
 {
+    // Deleting the target first would delete the source.
+    if (SameEntry(Source, Target)) return true;
     if (EntryExists(Target)) ::unlink(Target.c_str());
     return RunWithRetry(FileOperation(
         Target, [=] { return MoveEntry(Source, Target); },

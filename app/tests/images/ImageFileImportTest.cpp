@@ -294,7 +294,7 @@ TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
         int32_t index;
     };
     const Case cases[] = {{std::nullopt, "", 3}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
-                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 9}, {"bmp", "pic", 8}};
+                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 1}, {"bmp", "pic", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         host->LastImportExt = c.last;
@@ -306,6 +306,42 @@ TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
     EXPECT_EQ("/start", host->DialogFolder);
     EXPECT_EQ(0u, host->DialogFilter.find("All file types|*.*|Known file types|*.bmp;"));
     EXPECT_EQ(0, patient.Photos.Count());
+}
+
+// The dialog offers only what a reader takes: a file of every offered pattern reaches its reader
+// (which may find it damaged) instead of being refused as an unsupported format.
+TEST_F(ImageFileImportTest, EveryOfferedFileTypeHasAReader)
+{
+    const std::string filter = ImportFileFilter();
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        const size_t bar = filter.find('|', start);
+        fields.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    ASSERT_EQ(0u, fields.size() % 2) << filter;
+    int offered = 0;
+    for (size_t i = 1; i < fields.size(); i += 2) {
+        for (size_t start = 0; start <= fields[i].size();) {
+            const size_t semicolon = std::min(fields[i].find(';', start), fields[i].size());
+            const std::string pattern = fields[i].substr(start, semicolon - start);
+            start = semicolon + 1;
+            if (pattern == "*.*") continue;
+            SCOPED_TRACE(pattern);
+            ASSERT_EQ(0u, pattern.rfind("*.", 0));
+            ++offered;
+            const std::string file = folder.WriteFile("damaged" + pattern.substr(1), std::string(300, 'x'));
+            TDateTime created = 0;
+            int32_t kind = 0;
+            try {
+                if (HGLOBAL data = LoadImageFile(file, "", 2, false, false, created, kind)) GlobalFree(data);
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string::npos, std::string(error.what()).find("Unsupported file Format")) << error.what();
+            }
+        }
+    }
+    EXPECT_EQ(17, offered) << filter;
 }
 
 }  // namespace
