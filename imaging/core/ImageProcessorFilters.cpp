@@ -4,6 +4,7 @@
 // read from one bordered copy (edges replicated) instead of testing edges.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -413,6 +414,91 @@ void LoGPlane(int32_t format, void* data, int32_t step, IppiSize size, const TLo
     });
 }
 
+// --- Gaussian blur ---------------------------------------------------------------------------------
+
+// The separable blur of a band of rows, a strip at a time: the column pass of a strip reads the
+// image's rows straight (or, at the image's top and bottom, a window with the edge rows repeated)
+// into a strip with h columns either side, which take the edge pixels, and the row pass writes
+// the strip into dest. Every pixel is computed as in a pass over the whole bordered image; the
+// temporaries stay a strip in size.
+class TBlurStrips {
+public:
+    TBlurStrips(int32_t format, const void* data, int32_t step, IppiSize size, const std::vector<Ipp32f>& taps, void* dest,
+                int32_t destStep)
+        : format_(format), data_(static_cast<const uint8_t*>(data)), step_(step), size_(size), taps_(taps),
+          dest_(static_cast<uint8_t*>(dest)), destStep_(destStep), k_(static_cast<int32_t>(taps.size())), h_(k_ / 2),
+          pixelBytes_(IppBytes(format))
+    {
+        window_ = NewRaster(format, size.width, kStripRows + 2 * h_);
+        columns_ = NewRaster(format, size.width + 2 * h_, kStripRows);
+    }
+
+    void Run(int32_t first, int32_t end)
+    {
+        for (int32_t y0 = first; y0 < end; y0 += kStripRows) Strip(y0, std::min(kStripRows, end - y0));
+    }
+
+private:
+    static constexpr int32_t kStripRows = 64;
+
+    void Strip(int32_t y0, int32_t rows)
+    {
+        const uint8_t* from = data_ + static_cast<ptrdiff_t>(y0) * step_;
+        int32_t fromStep = step_;
+        if (y0 - h_ < 0 || y0 + rows + h_ > size_.height) {
+            const int64_t rowBytes = int64_t(size_.width) * pixelBytes_;
+            for (int32_t r = 0; r < rows + 2 * h_; ++r) {
+                const int32_t y = std::clamp(y0 - h_ + r, 0, size_.height - 1);
+                std::memcpy(PixelsOf<uint8_t>(window_, 0, r), data_ + static_cast<ptrdiff_t>(y) * step_, static_cast<size_t>(rowBytes));
+            }
+            from = PixelsOf<uint8_t>(window_, 0, h_);
+            fromStep = window_->GetStep();
+        }
+        const IppiSize part{size_.width, rows};
+        const int32_t cs = columns_->GetStep();
+        uint8_t* columns = PixelsOf<uint8_t>(columns_, h_, 0);
+        uint8_t* to = dest_ + static_cast<ptrdiff_t>(y0) * destStep_;
+        const Ipp32f* taps = taps_.data();
+        switch (format_) {
+        case 1: CheckIppStatus(ippiFilterColumn32f_8u_C1R(from, fromStep, columns, cs, part, taps, k_, h_)); break;
+        case 2: CheckIppStatus(ippiFilterColumn32f_8u_C3R(from, fromStep, columns, cs, part, taps, k_, h_)); break;
+        default:
+            CheckIppStatus(ippiFilterColumn32f_16u_C1R(reinterpret_cast<const Ipp16u*>(from), fromStep, reinterpret_cast<Ipp16u*>(columns), cs,
+                                                       part, taps, k_, h_));
+            break;
+        }
+        for (int32_t r = 0; r < rows; ++r) {
+            uint8_t* row = PixelsOf<uint8_t>(columns_, 0, r);
+            const uint8_t* left = row + static_cast<ptrdiff_t>(h_) * pixelBytes_;
+            const uint8_t* right = row + static_cast<ptrdiff_t>(h_ + size_.width - 1) * pixelBytes_;
+            for (int32_t i = 0; i < h_; ++i) {
+                std::memcpy(row + static_cast<ptrdiff_t>(i) * pixelBytes_, left, static_cast<size_t>(pixelBytes_));
+                std::memcpy(row + static_cast<ptrdiff_t>(h_ + size_.width + i) * pixelBytes_, right, static_cast<size_t>(pixelBytes_));
+            }
+        }
+        switch (format_) {
+        case 1: CheckIppStatus(ippiFilterRow32f_8u_C1R(columns, cs, to, destStep_, part, taps, k_, h_)); break;
+        case 2: CheckIppStatus(ippiFilterRow32f_8u_C3R(columns, cs, to, destStep_, part, taps, k_, h_)); break;
+        default:
+            CheckIppStatus(ippiFilterRow32f_16u_C1R(reinterpret_cast<const Ipp16u*>(columns), cs, reinterpret_cast<Ipp16u*>(to), destStep_,
+                                                    part, taps, k_, h_));
+            break;
+        }
+    }
+
+    const int32_t format_;
+    const uint8_t* const data_;
+    const int32_t step_;
+    const IppiSize size_;
+    const std::vector<Ipp32f>& taps_;
+    uint8_t* const dest_;
+    const int32_t destStep_;
+    const int32_t k_;
+    const int32_t h_;
+    const int32_t pixelBytes_;
+    TRaster window_, columns_;
+};
+
 // --- homomorphic filter --------------------------------------------------------------------------
 
 struct TComplexRaster {
@@ -635,34 +721,19 @@ void TImageProcessor::BlurTo(void* dest, int32_t destStep, double sigma)
     std::vector<Ipp32f> taps;
     for (const double w : weights) taps.push_back(static_cast<Ipp32f>(w / sum));
     const IppiSize size{width_, height_};
-    // Columns first into a temporary raster, then rows into dest, each pass in row bands (every
-    // pixel is computed as in one pass over the whole image).
-    const int32_t bands = RowBandCount(height_, int64_t{8} * k * width_ * IppBytes(pixelFormat_));
-    auto band = [&](int32_t first, int32_t end) { return IppiSize{width_, end - first}; };
-    TRaster columns = NewRaster(pixelFormat_, width_, height_);
-    {
-        const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, k, k, h, h);
-        const int32_t bs = bordered->GetStep(), cs = columns->GetStep();
-        ForEachOfRowBands(height_, bands, [&](int32_t first, int32_t end) {
-            const IppiSize part = band(first, end);
-            switch (pixelFormat_) {
-            case 1: CheckIppStatus(ippiFilterColumn32f_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h + first), bs, PixelsOf<Ipp8u>(columns, 0, first), cs, part, taps.data(), k, h)); break;
-            case 2: CheckIppStatus(ippiFilterColumn32f_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h + first), bs, PixelsOf<Ipp8u>(columns, 0, first), cs, part, taps.data(), k, h)); break;
-            default: CheckIppStatus(ippiFilterColumn32f_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h + first), bs, PixelsOf<Ipp16u>(columns, 0, first), cs, part, taps.data(), k, h)); break;
-            }
-        });
+    // A destination that is the source itself blurs a copy: the strips read rows around them.
+    TRaster copy;
+    const void* source = data_;
+    int32_t sourceStep = step_;
+    if (dest == data_) {
+        copy = NewRaster(pixelFormat_, width_, height_);
+        CopyTo(copy->GetData(), copy->GetStep());
+        source = copy->GetData();
+        sourceStep = copy->GetStep();
     }
-    const TRaster bordered = Bordered(pixelFormat_, columns->GetData(), columns->GetStep(), size, k, k, h, h);
-    columns.reset();
-    const int32_t bs = bordered->GetStep();
+    const int32_t bands = RowBandCount(height_, int64_t{8} * k * width_ * IppBytes(pixelFormat_));
     ForEachOfRowBands(height_, bands, [&](int32_t first, int32_t end) {
-        const IppiSize part = band(first, end);
-        uint8_t* to = static_cast<uint8_t*>(dest) + static_cast<ptrdiff_t>(first) * destStep;
-        switch (pixelFormat_) {
-        case 1: CheckIppStatus(ippiFilterRow32f_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h + first), bs, to, destStep, part, taps.data(), k, h)); break;
-        case 2: CheckIppStatus(ippiFilterRow32f_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h + first), bs, to, destStep, part, taps.data(), k, h)); break;
-        default: CheckIppStatus(ippiFilterRow32f_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h + first), bs, reinterpret_cast<Ipp16u*>(to), destStep, part, taps.data(), k, h)); break;
-        }
+        TBlurStrips(pixelFormat_, source, sourceStep, size, taps, dest, destStep).Run(first, end);
     });
 }
 
