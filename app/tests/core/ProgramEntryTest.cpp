@@ -26,6 +26,7 @@
 #include "app/core/StorageServices.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/tests/ChildProcess.h"
+#include "foundation/tests/TestSupport.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
@@ -203,6 +204,18 @@ protected:
         return entry != nullptr ? std::string(entry->pw_name) : std::to_string(Uid);
     }
     static uid_t ProgramUid(uid_t SpareUid = 65534) { return ::geteuid() == 0 ? SpareUid : ::geteuid(); }
+    // Whether the program has ended (it is left for Wait) within Timeout.
+    static bool EndsWithin(const TChildProcess& Program, std::chrono::seconds Timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + Timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            std::ifstream stat("/proc/" + std::to_string(Program.Pid()) + "/stat");
+            std::string pid, name, state;
+            if (!(stat >> pid >> name >> state) || state == "Z") return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
 
     testing_support::TTempFolder temp{"single-instance"};
 };
@@ -361,6 +374,25 @@ TEST_F(SingleInstanceTest, AStartUpErrorShowsInABoxThatSigtermEnds)
     EXPECT_EQ(0, program->Wait());
     while (const std::optional<std::string> line = NextLine(*program, std::chrono::seconds(1))) lines.push_back(*line);
     EXPECT_FALSE(Has(lines, "Main window ready"));
+}
+
+// A box of the main window's start-up (here: the database cannot be opened) holds the window's
+// start; SIGTERM closes the box, then the window, and the program ends.
+TEST_F(SingleInstanceTest, SigtermEndsTheProgramWhileAnErrorBoxOfTheWindowsStartUpIsOpen)
+{
+    const std::string config = temp.PathOf("data") + "/Orbenta/Server/Config";
+    std::filesystem::create_directories(config);
+    testing_support::WriteWholeFile(config + "/StorageEngine.ini", "[Dbase]\r\nDentistDbType=Paradox\r\n");
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Unknown database type 'Paradox'", lines));
+    EXPECT_EQ(std::nullopt, NextLine(*program, std::chrono::milliseconds(1000)));  // the box waits
+    ::kill(program->Pid(), SIGTERM);
+    ASSERT_TRUE(EndsWithin(*program, std::chrono::seconds(20))) << "the process stayed";
+    EXPECT_EQ(0, program->Wait());
+    while (const std::optional<std::string> line = NextLine(*program, std::chrono::seconds(1))) lines.push_back(*line);
+    EXPECT_TRUE(Has(lines, "MainFormClose"));
 }
 
 // An instance that still starts already counts as live: a starting program that ends hanging
