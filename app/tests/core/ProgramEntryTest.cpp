@@ -150,7 +150,8 @@ protected:
         const std::filesystem::path defaults = std::filesystem::path(OB_ORBENTA_EXE).parent_path() / "Orbenta.ini";
         std::error_code ec;
         if (std::filesystem::exists(defaults))
-            std::filesystem::copy_file(defaults, work + "/Orbenta.ini", std::filesystem::copy_options::skip_existing, ec);
+            std::filesystem::copy_file(defaults, work + "/Orbenta.ini", std::filesystem::copy_options::skip_existing,
+                                       ec);
         // The embedded engine's lock files in a folder of this run, not in one another user made.
         setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
         std::vector<std::string> command{OB_ORBENTA_EXE};

@@ -229,7 +229,8 @@ TEST_F(ObWindowTest, TheStartUpHandsTheVersionAndTheSettingsToWhatShowsAndLogsTh
     EXPECT_TRUE(records.DisplayAgeInImageDate);
     EXPECT_EQ(1, records.ToothNumberingSystem);
     EXPECT_EQ(30, ProgramFormatSettings().TwoDigitYearCenturyWindow);
-    std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFull("P1", EncodeDate(2000, 1, 20), "Jan", "Berg", "v1", 1, nullptr);
+    const std::unique_ptr<TPhotoData> photo =
+        TPhotoData::CreateFull("P1", EncodeDate(2000, 1, 20), "Jan", "Berg", "v1", 1, nullptr);
     photo->CreatedTime = EncodeDate(2024, 3, 5);
     EXPECT_EQ("05.03.2024 (24-2)", photo->GetCreatedDateText());
 
@@ -238,7 +239,8 @@ TEST_F(ObWindowTest, TheStartUpHandsTheVersionAndTheSettingsToWhatShowsAndLogsTh
     dialog.setObjectName("PlacementTestDlg");
     dialog.resize(321, 234);
     ObSettingsMgr->SaveFormPlacement(&dialog);
-    EXPECT_FALSE(TMemIniFile(ObSettingsMgr->GetUserIniFileName()).ReadString("WindowPositions", "PlacementTestDlg", "").empty());
+    const TMemIniFile userIni(ObSettingsMgr->GetUserIniFileName());
+    EXPECT_FALSE(userIni.ReadString("WindowPositions", "PlacementTestDlg", "").empty());
     QWidget again;
     again.setObjectName("PlacementTestDlg");
     ObSettingsMgr->LoadFormPlacement(&again, 2, 2);
