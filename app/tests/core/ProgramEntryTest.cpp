@@ -154,11 +154,12 @@ protected:
                                        ec);
         // The embedded engine's lock files in a folder of this run, not in one another user made.
         setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+        const char* const folders[] = {"home", "data", "config", "common", "work", "run", "fblock"};
+        for (const char* folder : folders) std::filesystem::create_directories(temp.PathOf(folder));
         std::vector<std::string> command{OB_ORBENTA_EXE};
         if (::geteuid() == 0) {
             ::chmod(temp.Path().c_str(), 0755);
-            for (const char* folder : {"home", "data", "config", "common", "work", "run", "fblock"}) {
-                std::filesystem::create_directories(temp.PathOf(folder));
+            for (const char* folder : folders) {
                 for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.PathOf(folder)))
                     ::lchown(entry.path().c_str(), SpareUid, SpareUid);
                 ::lchown(temp.PathOf(folder).c_str(), SpareUid, SpareUid);
