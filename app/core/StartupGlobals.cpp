@@ -7,6 +7,7 @@
 
 #include "app/core/CoreStages.h"
 #include "app/core/ObAppCore.h"
+#include "app/core/ProgramVersion.h"
 #include "app/settings/ProgramSettingsLoader.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
@@ -18,6 +19,7 @@
 #include "foundation/system/GlobalData.h"
 #include "imaging/dib/DisplayDefaults.h"
 #include "model/records/PatientValues.h"
+#include "model/records/PhotoData.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
@@ -95,6 +97,7 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }
+    Gd->VersionText = VersionStringsOf(ProgramVersion())->GetVersionText();
     std::string lastImages = GdSettings->LastImageFilesSavedFolder;
     if (!lastImages.empty() && !std::filesystem::path(lastImages).is_absolute()) lastImages = workFolder + lastImages;
     ObSaveLastImage = std::make_unique<TObSaveLastImage>(
@@ -119,6 +122,18 @@ void ShareDisplayDefaults(const TGdGlobal& Settings)
                              TSuperFilterPreset{Settings.FilterSD3, Settings.FilterAm3, Settings.FilterThr3},
                              TSuperFilterPreset{Settings.FilterSD4, Settings.FilterAm4, Settings.FilterThr4}};
     GdDisplayDefaults = std::move(defaults);
+}
+
+void ShareProgramSettings(const TProgramSettings& Settings, const TGdGlobal& Shared)
+{
+    TPhotoDataSettings& records = PhotoDataSettings();
+    records.SmallThumbSize = Settings.SmallThumbSize;
+    records.LargeThumbSize = Settings.LargeThumbSize;
+    records.IOLargeThumbCompressMode = Shared.IOLargeThumbCompressMode;
+    records.IOLargeThumbCompressFact = Shared.IOLargeThumbCompressFact;
+    records.DisplayAgeInImageDate = Settings.DisplayAgeInImageDate;
+    records.ToothNumberingSystem = Settings.DefToothNumberMode;
+    SetProgramFormatSettings(Settings.FormatSettings);
 }
 
 TVddsLinkFactory SetVddsLinkFactory(TVddsLinkFactory Factory)

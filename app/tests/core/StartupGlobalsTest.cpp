@@ -9,6 +9,7 @@
 
 #include "app/core/CoreStages.h"
 #include "app/core/ObAppCore.h"
+#include "app/core/ProgramVersion.h"
 #include "app/core/StartupGlobals.h"
 #include "foundation/log/EventLog.h"
 #include "foundation/system/GlobalData.h"
@@ -144,6 +145,9 @@ TEST(StartupGlobalsTest, InitGlobalsMakesTheRunsGlobalsInTheProgramsFolderAndFre
     EXPECT_EQ(temp.PathOf("bin") + "/", Gd->WorkFolder);
     EXPECT_EQ(std::filesystem::path(temp.PathOf("bin")), std::filesystem::current_path());
     EXPECT_EQ(StageDbReady, core->GetStage());
+    // The version text that the version panel and the database log carry.
+    EXPECT_EQ(VersionStringsOf(ProgramVersion())->GetVersionText(), Gd->VersionText);
+    EXPECT_FALSE(Gd->VersionText.empty());
     ASSERT_NE(nullptr, ObSaveLastImage);
     EXPECT_EQ(temp.PathOf("bin/LastSavedImages") + "/", ObSaveLastImage->Folder());
     EXPECT_TRUE(DirectoryExists(temp.PathOf("bin/LastSavedImages")));
