@@ -10,9 +10,11 @@
 #include "imaging/tiff/TiffImage.h"
 #include "imaging/ui/MetafileImage.h"
 #include "links/vdds/VddsLink.h"
+#include "storage/firebird/client/FbMaster.h"
 
 int main(int argc, char** argv)
 {
+    orbenta::fb::UsePrivateLockFolder();  // sets the environment: before any thread starts
     orbenta::HoldTerminateSignal();
     // The readers of the formats beyond the image core's own (TIFF, DICOM, the small formats,
     // metafiles), which the image library's start-up installs.
