@@ -13,6 +13,9 @@
 //   open-settings <folder> <ini>
 //                               creates the program settings manager on <folder>/<ini> and
 //                               prints "opened" (a missing or read-only ini ends it with code 1)
+//   write-user-log <folder> <text>
+//                               appends a user-log record with <text> to "shared.log" in
+//                               <folder> and prints "written"
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/log/UserFileLog.h"
 #include "foundation/settings/LocalSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/LockFiles.h"
@@ -100,6 +104,16 @@ int OpenSettings(const std::string& folder, const std::string& ini)
     return 0;
 }
 
+int WriteUserLog(const std::string& folder, const std::string& text)
+{
+    TUserLogRecord record;
+    record.Kind = ulkAddPatient;
+    record.Text = text;
+    MakeIntf<TObUserFileLogBase>(folder, "shared.log", "")->WriteRecord(record);
+    Say("written");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +123,7 @@ int main(int argc, char** argv)
     if (command == "record-args" && argc >= 4) return RecordArgs(argc, argv);
     if (command == "read-local-values" && argc == 3) return ReadLocalValues(argv[2]);
     if (command == "open-settings" && argc == 4) return OpenSettings(argv[2], argv[3]);
+    if (command == "write-user-log" && argc == 4) return WriteUserLog(argv[2], argv[3]);
     if (command == "sleep") {
         WaitForInputEnd();
         return 0;
