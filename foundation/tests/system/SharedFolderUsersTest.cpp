@@ -23,6 +23,7 @@ using testing_support::TChildProcess;
 
 constexpr uid_t FirstUser = 61301;
 constexpr uid_t SecondUser = 61302;
+constexpr uid_t OutsideUser = 61303;
 constexpr gid_t PracticeGroup = 61300;
 
 class SharedFolderUsersTest : public ::testing::Test {
@@ -37,16 +38,17 @@ protected:
     }
     std::string Shared() const { return temp.PathOf("shared"); }
 
-    // The foundation's helper program as User, a member of the practice group.
-    std::unique_ptr<TChildProcess> RunAs(uid_t User, const std::vector<std::string>& Arguments)
+    // The foundation's helper program as User, a member of the practice group unless Outside.
+    std::unique_ptr<TChildProcess> RunAs(uid_t User, const std::vector<std::string>& Arguments, bool Outside = false)
     {
         const std::string data = temp.PathOf("data-" + std::to_string(User));
         std::filesystem::create_directories(data);
         EXPECT_EQ(0, ::chown(data.c_str(), User, User));
         std::vector<std::string> args = {"--reuid=" + std::to_string(User), "--regid=" + std::to_string(User),
-                                         "--groups=" + std::to_string(PracticeGroup), "--", "/usr/bin/env",
-                                         "ORBENTA_COMMON_DATA=" + Shared(), "XDG_DATA_HOME=" + data,
-                                         "HOME=" + data, testing_support::FoundationTestHelper()};
+                                         Outside ? "--clear-groups" : "--groups=" + std::to_string(PracticeGroup),
+                                         "--", "/usr/bin/env", "ORBENTA_COMMON_DATA=" + Shared(),
+                                         "XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + data, "HOME=" + data,
+                                         testing_support::FoundationTestHelper()};
         args.insert(args.end(), Arguments.begin(), Arguments.end());
         return std::make_unique<TChildProcess>("/usr/bin/setpriv", args);
     }
@@ -122,6 +124,30 @@ TEST_F(SharedFolderUsersTest, AnotherUsersLocalValuesAreReadWithoutWriteAccess)
     reader->CloseInput();
     const std::string result = reader->ReadLine().value_or("<none>");
     EXPECT_EQ(0u, result.find("bad=0 reads=")) << result;
+}
+
+// A password one user of the practice stored is enciphered with the practice's own keys, which
+// the machine-wide folder keeps for the group: another user of the practice reads it, a user
+// outside the group does not.
+TEST_F(SharedFolderUsersTest, AStoredPasswordIsReadableInThePracticeAndNotOutsideIt)
+{
+    const std::string written = Shared() + "/stored-password";
+    auto store = RunAs(FirstUser, {"store-secret", written, "pa55word"});
+    EXPECT_EQ("stored", store->ReadLine().value_or("<none>"));
+    EXPECT_EQ(0, store->Wait());
+    EXPECT_EQ("~", testing_support::ReadWholeFile(written).substr(0, 1)) << "enciphered with the practice's key";
+    EXPECT_EQ(0640u, ModeOf(Shared() + "/SettingKeys.ini"));
+    // Where everybody may read it: the key alone decides here.
+    const std::string stored = temp.PathOf("stored-password");
+    std::filesystem::copy_file(written, stored);
+    ASSERT_EQ(0, ::chmod(stored.c_str(), 0644));
+
+    auto colleague = RunAs(SecondUser, {"read-secret", stored});
+    EXPECT_EQ("secret=pa55word", colleague->ReadLine().value_or("<none>"));
+    auto outsider = RunAs(OutsideUser, {"read-secret", stored}, true);
+    const std::string seen = outsider->ReadLine().value_or("<none>");
+    EXPECT_EQ(0u, seen.find("secret=")) << seen;
+    EXPECT_EQ(std::string::npos, seen.find("pa55word"));
 }
 
 }  // namespace
