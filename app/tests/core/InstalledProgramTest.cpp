@@ -152,6 +152,10 @@ TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmpty
 
     const std::string home = Home(user);
     EXPECT_TRUE(fs::is_regular_file(home + "/config/Orbenta/Orbenta.ini"));
+    // The database engine's lock files lie in the user's private run-time folder (made in the
+    // temporary folder, as there is no XDG_RUNTIME_DIR), not in the machine's shared one.
+    const std::string engineLocks = root_->PathOf("tmp/Orbenta-" + std::to_string(user) + "/firebird");
+    EXPECT_TRUE(fs::is_directory(engineLocks) && !fs::is_empty(engineLocks)) << engineLocks;
     EXPECT_TRUE(fs::is_directory(home + "/data/Orbenta/Common/O3")) << "the single user's common folder";
     const std::string storageIni = home + "/data/Orbenta/Server/Config/StorageEngine.ini";
     ASSERT_TRUE(fs::is_regular_file(storageIni));
