@@ -44,9 +44,20 @@ void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder,
     if (fd < 0) return nullptr;
     dlerror();
     void* handle = dlopen(OpenFileName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) Error = LastDlError();
-    ::close(fd);
-    if (handle != nullptr) {
+    if (handle == nullptr) {
+        Error = LastDlError();
+        ::close(fd);
+        return nullptr;
+    }
+    // The loader knows a module by the name it was loaded with and hands that module out again
+    // for the same name: a module loaded as "/proc/self/fd/N" keeps its descriptor open for the
+    // rest of the process, so that N never names another file (a module may stay resident after
+    // dlclose). A module that was resident already goes by its earlier name.
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
+        OpenFileName(fd) != map->l_name)
+        ::close(fd);
+    {
         std::error_code ec;
         std::string path = std::filesystem::weakly_canonical(file, ec).string();
         if (ec || path.empty()) path = file.string();
