@@ -11,9 +11,11 @@
 #include "imaging/ui/MetafileImage.h"
 #include "links/vdds/VddsLink.h"
 #include "platform/win/MessageDialog.h"
+#include "storage/firebird/client/FbMaster.h"
 
 int main(int argc, char** argv)
 {
+    orbenta::fb::UsePrivateLockFolder();  // sets the environment: before any thread starts
     orbenta::HoldTerminateSignal();
     // From here on this process counts as a live instance, start-up errors show in boxes, and
     // SIGTERM ends the program in any state.
