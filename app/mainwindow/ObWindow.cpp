@@ -22,6 +22,7 @@
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CloseQuery.h"
+#include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowTexts.h"
@@ -40,8 +41,10 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/ui/FormPlacementUi.h"
+#include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/DbServiceConnections.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
@@ -138,6 +141,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
     sysTimer_->setInterval(100);
     connect(sysTimer_, &QTimer::timeout, this, [this] { OnSysTimer(); });
     EnableDatabaseCommands(false);
+    UpdateCommandStates(ckAll);
     resize(1024, 700);
     UpdateCaption();
     core_.SetWindow(this);
@@ -231,7 +235,44 @@ void TObWindow::OnRoleChanged()
         statusBar_->SetRoleText(roles->Configuration().Roles[roles->GetRole() % RoleCount].RoleName);
     else
         statusBar_->ClearRoleText();
+    UpdateCommandStates(ckRoles);
     toolBarPanel_->LayoutToolBars();
+}
+
+void TObWindow::UpdateCommandStates(uint8_t Kinds)
+{
+    TFactSources sources;
+    sources.Stage = core_.GetStage();
+    if (const TDentistData* clinic = core_.CurrentClinic()) sources.ClinicID = clinic->ClinicID;
+    sources.AccessAllowed = core_.IsAccessAllowed();
+    const TPatientData* patient = core_.CurrentPatient();
+    if (patient != nullptr) sources.PatientID = patient->PatientID;
+    // No image window of this version holds an image yet.
+    sources.ImageWindowActive = false;
+    sources.ViewMode = notebook_->currentIndex();
+    TCommandFacts facts;
+    EvaluateFacts(sources, facts);
+    facts.FullAccess = Gd && Gd->FullAccess;
+    facts.Allowed = [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 1); };
+    const TProgramSettings& settings = Settings();
+    facts.EnableRecentPatients = settings.EnableRecentPatients;
+    facts.EnableDeletePhotos = settings.EnableDeletePhotos;
+    facts.AutoImportEnabled = settings.AutoImportEnabled;
+    facts.PatReplicationClient = settings.PatReplicationClient;
+    facts.WaitingRoom = Gd != nullptr && settings.WaitingRoomInterface != 0;
+    TObDbController* controller = core_.GetDbController();
+    if (controller != nullptr && controller->IsConnected()) {
+        facts.IniFileSettingsApply = !controller->GetInterface<IO3DbSettingsConnection>();
+        facts.ReplicationBackend = controller->GetInterface<IO3DbReplicationConnection>() &&
+                                   controller->GetInterface<IO3DbReplicationV1Connection>() &&
+                                   controller->GetInterface<IO3DbReadAdvancedConnection>();
+    }
+    if (const QAction* profiles = findChild<QAction*>("ViewImageAreaProfilesItem"))
+        facts.ImageAreaProfilesChecked = profiles->isChecked();
+    facts.PrimaryDentition = patient != nullptr && patient->ShowChildStatus;
+    const TCommandStates states = orbenta::UpdateCommandStates(Kinds, facts);
+    for (const std::string& line : states.LogLines) LogGeneral(line, llInfo);
+    ApplyCommandStates(*this, states);
 }
 
 void TObWindow::DeferredStartUp()
@@ -262,6 +303,7 @@ void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
         break;
     case StageDbClosing:
         EnableDatabaseCommands(false);
+        UpdateCommandStates(ckAll);
         UpdateCaption();
         break;
     default:
@@ -298,6 +340,7 @@ void TObWindow::SetupAfterDatabaseOpen()
         AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
                       {TMsgDlgBtn::mbOK}, 0);
     }
+    UpdateCommandStates(ckAll);
     UpdateCaption();
     toolBarPanel_->LayoutToolBars();
 }
@@ -318,8 +361,6 @@ void TObWindow::ApplyOptions()
     check("ViewSoAnnotationsItem", settings.ViewSoAnnotations);
     check("ImportFilesAutomaticItem", settings.ImportFilesAutomatic);
     check("ImportFilesManualItem", !settings.ImportFilesAutomatic);
-    item("ReplicateBtn")->setVisible(settings.PatReplicationClient);
-    item("WaitingRoomItem")->setEnabled(settings.WaitingRoomInterface != 0 && core_.IsFunctionAllowed(4010, 1));
     // Role and security settings live in the database's settings; other backends have none.
     TObDbController* controller = core_.GetDbController();
     const bool dbSettings = controller != nullptr && controller->GetInterface<IO3DbSettingsConnection>();

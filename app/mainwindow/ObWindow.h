@@ -46,6 +46,10 @@ public:
     // The user's role changed: the role panel of the status bar and the tool-bar layout follow.
     void OnRoleChanged();
 
+    // Re-evaluates the enabled, visible and checked states of the commands for the change kinds
+    // (bits of TChangeKind) from the core's current facts and the user's role.
+    void UpdateCommandStates(uint8_t Kinds);
+
     // The core's stage change, with the stages from and to.
     void OnStageChanged(uint8_t OldStage, uint8_t NewStage);
 

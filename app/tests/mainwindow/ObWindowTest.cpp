@@ -126,7 +126,9 @@ TEST_F(ObWindowTest, StartsOnAnEmptyHomeShowsItsFrameAndClosesDownTheStages)
     EXPECT_EQ(window.get(), ObWindow());
     // Before the deferred start-up the database commands are off; Exit is not.
     EXPECT_FALSE(window->findChild<QAction*>("PrintBtn")->isEnabled());
+    EXPECT_FALSE(window->findChild<QAction*>("ViewMenu")->isEnabled());
     EXPECT_TRUE(window->findChild<QAction*>("ExitItem")->isEnabled());
+    EXPECT_TRUE(window->findChild<QAction*>("AboutItem")->isEnabled());
     EXPECT_FALSE(window->SysTimer()->isActive());
     window->show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady(); }, std::chrono::seconds(60)))
@@ -137,7 +139,11 @@ TEST_F(ObWindowTest, StartsOnAnEmptyHomeShowsItsFrameAndClosesDownTheStages)
 
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ("Orbenta", window->windowTitle());
-    EXPECT_TRUE(window->findChild<QAction*>("PrintBtn")->isEnabled());
+    // The database is open; a patient is not.
+    EXPECT_TRUE(window->findChild<QAction*>("ViewMenu")->isEnabled());
+    EXPECT_TRUE(window->findChild<QAction*>("StatisticsItem")->isEnabled());
+    EXPECT_FALSE(window->findChild<QAction*>("PrintBtn")->isEnabled());
+    EXPECT_FALSE(window->findChild<QAction*>("ClosePatientItem")->isEnabled());
     EXPECT_TRUE(window->SysTimer()->isActive());
     EXPECT_EQ(100, window->SysTimer()->interval());
     EXPECT_EQ(SystemUserName(), window->StatusBarManager().UserPanel()->text().toStdString());
@@ -360,6 +366,46 @@ TEST_F(ObWindowTest, CaptionAndRolePanelFollowTheCore)
     EXPECT_TRUE(role->text().isEmpty());
 }
 
+TEST_F(ObWindowTest, CommandStatesFollowTheOpenDatabaseThePatientAndTheRole)
+{
+    StartWindow();
+    auto enabled = [&](const char* Name) { return window->findChild<QAction*>(Name)->isEnabled(); };
+    EXPECT_TRUE(enabled("SvXraysBtn"));
+    EXPECT_FALSE(enabled("PatientMenu"));
+    EXPECT_FALSE(enabled("PrintBtn"));
+
+    // The patient flow installs the records and tells the window.
+    TDentistData clinic;
+    clinic.ClinicID = 2;
+    TPatientData patient;
+    patient.PatientID = "17";
+    core->SetCurrentRecords(&clinic, &patient);
+    window->UpdateCommandStates(2);
+    EXPECT_TRUE(enabled("PatientMenu"));
+    EXPECT_TRUE(enabled("PrintBtn"));
+    EXPECT_TRUE(enabled("ClosePatientItem"));
+    EXPECT_TRUE(HasLine("CanOpenPatients: true"));
+
+    // A role that may not see the X-ray page: the role change reaches the window.
+    TRoleMgr& roles = *core->GetRoleMgr();
+    roles.CreateLists();
+    roles.AddListener(core.get());
+    const uint16_t role = 1u << roles.GetDefaultRole();
+    for (int32_t function : {2512, 3027}) roles.Configuration().FunctionsEnabled[function].FuncEnabled &= ~role;
+    for (int32_t function : {2500, 2513}) roles.Configuration().FunctionsEnabled[function].FuncEnabled |= role;
+    roles.SetActive(true);
+    EXPECT_FALSE(enabled("SvXraysBtn"));
+    EXPECT_FALSE(enabled("SvXraysItem"));
+    EXPECT_TRUE(enabled("SvColorBtn"));
+    EXPECT_FALSE(enabled("PrintBtn"));
+    EXPECT_FALSE(enabled("MainPrintMenu"));
+    roles.SetActive(false);
+    EXPECT_TRUE(enabled("SvXraysBtn"));
+    EXPECT_TRUE(enabled("PrintBtn"));
+    roles.RemoveListener(core.get());
+    core->SetCurrentRecords(nullptr, nullptr);
+}
+
 TEST_F(ObWindowTest, LogLinesBeforeTheWindowAreQueuedAndFlushedInOrder)
 {
     const size_t earlier = core->PendingLines();  // the session stage's own lines
@@ -371,12 +417,16 @@ TEST_F(ObWindowTest, LogLinesBeforeTheWindowAreQueuedAndFlushedInOrder)
     EXPECT_EQ(earlier + 2, core->PendingLines());
 
     window = std::make_unique<TObWindow>(*core);
+    // The window's creation logs lines of its own (the command states), queued behind these.
+    const size_t queued = core->PendingLines();
+    ASSERT_GE(queued, earlier + 2);
     lines.clear();
     core->LogMessage("after", 4, false, 1);
-    ASSERT_EQ(earlier + 3, lines.size());
+    ASSERT_EQ(queued + 1, lines.size());
     using TLines = std::vector<std::pair<std::string, int32_t>>;
-    const TLines expected{{"first", 0}, {"broken", 0}, {"after", 4}};
-    EXPECT_EQ(expected, TLines(lines.end() - 3, lines.end()));
+    const TLines expected{{"first", 0}, {"broken", 0}};
+    EXPECT_EQ(expected, TLines(lines.begin() + earlier, lines.begin() + earlier + 2));
+    EXPECT_EQ(TLines::value_type("after", 4), lines.back());
     EXPECT_EQ(0u, core->PendingLines());
     core->LogMessage("careful", 1, false, 2);
     EXPECT_EQ("careful", boxes.back());

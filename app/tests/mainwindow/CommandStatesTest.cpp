@@ -1,0 +1,276 @@
+// The command states as a function of the facts and the role: which blocks a change kind runs, the
+// database, clinic, patient and image-window facts, refused role functions, and the application
+// to actions and controls by name.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/CoreStages.h"
+#include "app/mainwindow/CommandStates.h"
+#include "platform/ui/tests/QtTestApp.h"
+
+namespace orbenta {
+namespace {
+
+// The facts of a database open with a current clinic, as a role-free user sees them.
+TCommandFacts ClinicOpen()
+{
+    TCommandFacts facts;
+    facts.DatabaseOpen = facts.ClinicCurrent = facts.MayOpenPatients = facts.AccessAllowed = true;
+    return facts;
+}
+
+TCommandFacts PatientOpen()
+{
+    TCommandFacts facts = ClinicOpen();
+    facts.PatientOpen = true;
+    return facts;
+}
+
+std::function<bool(int32_t)> Refusing(std::set<int32_t> Refused)
+{
+    return [Refused](int32_t Function) { return !Refused.contains(Function); };
+}
+
+// A command's expected state; none: the run must not touch it.
+struct TExpected {
+    const char* Name;
+    std::optional<bool> Enabled;
+    std::optional<bool> Visible = std::nullopt;
+};
+
+struct TCase {
+    const char* What;
+    TChangeKinds Kinds;
+    TCommandFacts Facts;
+    std::vector<TExpected> Expected;
+};
+
+std::vector<TCase> Cases()
+{
+    TCommandFacts closed;
+    TCommandFacts dbOnly;
+    dbOnly.DatabaseOpen = true;
+    TCommandFacts statusPage = PatientOpen();
+    statusPage.StatusPage = true;
+    TCommandFacts greyImage = PatientOpen();
+    greyImage.ImageWindowActive = true;
+    greyImage.ActiveImageColour = false;
+    TCommandFacts colourImage = greyImage;
+    colourImage.ActiveImageColour = true;
+    TCommandFacts noXrays = PatientOpen();
+    noXrays.Allowed = Refusing({2512});
+    TCommandFacts noViews = PatientOpen();
+    noViews.Allowed = Refusing({2500});
+    TCommandFacts noAcquire = PatientOpen();
+    noAcquire.Allowed = Refusing({3001});
+    TCommandFacts noSettings = closed;
+    noSettings.Allowed = Refusing({6004, 5000});
+    TCommandFacts profiles = PatientOpen();
+    profiles.Allowed = Refusing({2511, 3027});
+    profiles.ImageAreaProfilesChecked = true;
+    TCommandFacts noAccess = ClinicOpen();
+    noAccess.MayOpenPatients = noAccess.AccessAllowed = false;
+    noAccess.PatientOpen = true;
+    TCommandFacts options = PatientOpen();
+    options.EnableRecentPatients = options.EnableDeletePhotos = options.AutoImportEnabled = true;
+    options.PatReplicationClient = options.WaitingRoom = options.IniFileSettingsApply = true;
+    TCommandFacts oldBackend = options;
+    oldBackend.ReplicationBackend = false;
+    oldBackend.IniFileSettingsApply = false;
+
+    return {
+        {"before the database opens only commands without it are on", ckAll, closed,
+         {{"ViewMenu", false}, {"ImageMenu", false}, {"DatabaseMenu", false}, {"CfgAppSettingsItem", false},
+          {"CfgDevSettingsItem", false}, {"IniFileSettingsItem", false}, {"PatientMenu", false},
+          {"PrintBtn", false}, {"SvCompareBtn", false}, {"AboutItem", true}, {"CfgDbSettingsItem", true},
+          {"MonitorTestItem", true}, {"LogWindowsMenu", false, true}, {"SelectPatItem", false, false},
+          {"ViewImageAreaProfilesItem", true}}},
+        {"an open database without a clinic opens no patient", ckAll, dbOnly,
+         {{"ViewMenu", true}, {"DatabaseMenu", true}, {"StatisticsItem", true}, {"SvXraysBtn", true},
+          {"SvXraysItem", true}, {"PatientMenu", false}, {"SelectPatItem", false, false},
+          {"LogWindowsMenu", false, true}, {"ClosePatientItem", false}}},
+        {"a clinic lets patients be opened", ckAll, ClinicOpen(),
+         {{"PatientMenu", true}, {"SelectPatItem", true, true}, {"DentistsItem", std::nullopt, true},
+          {"NewPatientItem", true}, {"FromDisketteItem", true}, {"SearchImagesBtn", true},
+          {"ClosePatientItem", false}, {"PrintBtn", false}, {"MainPrintMenu", false}, {"ToothWhitenerItem", false},
+          {"OpenRecentPatientMenu", std::nullopt, false}}},
+        {"an open patient on the compare page, no image window", ckAll, PatientOpen(),
+         {{"ClosePatientItem", true}, {"PrintBtn", true}, {"PrintProfBtn", true}, {"MainPrintMenu", true},
+          {"PaintBtn", true}, {"NewPhoto3Btn", true}, {"Acquire3Item", true}, {"RotateMirrorMenu", true},
+          {"EffectsMenu", true}, {"BwCloseAllItem", true}, {"ToothWhitenerItem", true}, {"SmileBtn", true},
+          {"ExportOriginalItem", false}, {"DuplicateItem", false}, {"BwCloseItem", false},
+          {"DeletePatientItem", false}, {"AutoImportBtn", false}, {"ReplicateBtn", std::nullopt, false}}},
+        {"a status page has no image of its own", ckAll, statusPage,
+         {{"RotateMirrorMenu", false}, {"EffectsMenu", false}, {"BwCloseAllItem", false},
+          {"ResetImgItem", false}, {"ToothWhitenerItem", false}, {"PrintBtn", true}, {"PhotoPropItem", true}}},
+        {"a grey image cannot be whitened", ckAll, greyImage,
+         {{"ToothWhitenerItem", false}, {"SmileBtn", false}, {"ExportOriginalItem", true}, {"CopyItem", true},
+          {"DuplicateItem", true}, {"BwCloseItem", true}, {"BwRotate90Item", true}}},
+        {"a colour image can", ckAll, colourImage, {{"ToothWhitenerItem", true}, {"SmileBtn", true}}},
+        {"a refused view leaves the others", ckAll, noXrays,
+         {{"SvXraysBtn", false}, {"SvXraysItem", false}, {"SvColorBtn", true}, {"SvCompareBtn", true},
+          {"StatusViewMenu", true}}},
+        {"a refused status-view menu takes every view button with it", ckAll, noViews,
+         {{"StatusViewMenu", false}, {"SvCompareBtn", false}, {"SvCompareItem", false}, {"SvColorBtn", false},
+          {"svNotificationsBtn", false}, {"SvCtViewItem", false}}},
+        {"without image rights nothing acquires or filters", ckAll, noAcquire,
+         {{"PaintBtn", false}, {"NewPhoto1Btn", false}, {"Acquire1Item", false}, {"VideoBtn", false},
+          {"ScannerBtn", false}, {"DocScanBtn", false}, {"FromDisketteItem", false}, {"EffectsMenu", false},
+          {"DuplicateItem", false}, {"PrintBtn", true}, {"ResetImgItem", false}}},
+        {"refused help and log functions hide their items", ckRoles, noSettings,
+         {{"AboutItem", false}, {"LogWindowsMenu", false, false}, {"WindowsExplorerItem", true, true},
+          {"FDbLbOpenExplorerHereItem", true, true}}},
+        {"image-area profiles and printing follow their own functions", ckAll, profiles,
+         {{"ViewImageAreaProfilesItem", false}, {"CompLeftTopIVPanel", std::nullopt, true},
+          {"CompLeftTopIVCb", true}, {"PrintBtn", false}, {"MainPrintMenu", false}, {"FlbPrintCurrentItem", false},
+          {"EmailBtn", true}}},
+        {"a patient open without the access grant cannot be moved", ckAll, noAccess,
+         {{"MoveToPatientItem", false}, {"MoveFromPatientItem", false}, {"ClosePatientItem", false},
+          {"RefreshPatItem", true}, {"PatientMenu", false}}},
+        {"the settings the rules read", ckAll, options,
+         {{"OpenRecentPatientMenu", std::nullopt, true}, {"DeletePatientItem", true}, {"AutoImportBtn", true},
+          {"AutoImportItem", true}, {"ReplicateBtn", std::nullopt, true}, {"WaitingRoomItem", true},
+          {"IniFileSettingsItem", true, true}}},
+        {"a backend without replication hides the button", ckAll, oldBackend,
+         {{"ReplicateBtn", std::nullopt, false}, {"IniFileSettingsItem", true, false}}},
+        {"an image change runs the image block and the zoom buttons only", ckImage, PatientOpen(),
+         {{"ZoomInBtn", true}, {"LoupeBtn", true}, {"RotateMirrorMenu", true}, {"PrintBtn", std::nullopt},
+          {"PatientMenu", std::nullopt}, {"ViewMenu", std::nullopt}, {"AboutItem", std::nullopt}}},
+        {"a clinic change runs the clinic, patient and image blocks", ckClinic, PatientOpen(),
+         {{"PatientMenu", true}, {"PrintBtn", true}, {"RotateMirrorMenu", true}, {"ViewMenu", std::nullopt},
+          {"DatabaseMenu", std::nullopt}, {"AboutItem", std::nullopt}, {"ZoomInBtn", std::nullopt}}},
+        {"a patient change runs the patient and image blocks", ckPatient, PatientOpen(),
+         {{"PrintBtn", true}, {"ResetImgItem", true}, {"PatientMenu", std::nullopt},
+          {"SvCompareBtn", std::nullopt}}},
+    };
+}
+
+TEST(CommandStatesTest, FactsAndRoleGiveTheStatesOfEveryBlockThatMeetsTheKinds)
+{
+    for (const TCase& c : Cases()) {
+        SCOPED_TRACE(c.What);
+        const TCommandStates states = UpdateCommandStates(c.Kinds, c.Facts);
+        for (const TExpected& expected : c.Expected) {
+            SCOPED_TRACE(expected.Name);
+            const TCommandState* state = states.Find(expected.Name);
+            if (!expected.Enabled && !expected.Visible) {
+                EXPECT_EQ(nullptr, state);
+                continue;
+            }
+            ASSERT_NE(nullptr, state);
+            if (expected.Enabled) {
+                EXPECT_EQ(expected.Enabled, state->Enabled);
+            }
+            if (expected.Visible) {
+                EXPECT_EQ(expected.Visible, state->Visible);
+            }
+        }
+    }
+}
+
+TEST(CommandStatesTest, CtChangesTouchNoCommandOfTheWindowAndOnlyClinicBlocksLog)
+{
+    EXPECT_TRUE(UpdateCommandStates(ckCt, PatientOpen()).States.empty());
+    EXPECT_TRUE(UpdateCommandStates(ckPatient, PatientOpen()).LogLines.empty());
+    TCommandFacts facts = ClinicOpen();
+    facts.MayOpenPatients = false;
+    facts.FullAccess = true;
+    EXPECT_EQ(std::vector<std::string>({"CanOpenPatients: false", "Full access: true"}),
+              UpdateCommandStates(ckClinic, facts).LogLines);
+}
+
+TEST(CommandStatesTest, TheDentitionItemsFollowTheOpenPatient)
+{
+    TCommandFacts facts = PatientOpen();
+    facts.PrimaryDentition = true;
+    TCommandStates states = UpdateCommandStates(ckPatient, facts);
+    EXPECT_EQ(true, states.Find("PatientDentitionPrimaryItem")->Checked);
+    EXPECT_EQ(false, states.Find("PatientDentitionPermanentItem")->Checked);
+    facts.PrimaryDentition = false;
+    states = UpdateCommandStates(ckPatient, facts);
+    EXPECT_EQ(false, states.Find("PatientDentitionPrimaryItem")->Checked);
+    EXPECT_EQ(true, states.Find("PatientDentitionPermanentItem")->Checked);
+    // No patient: the marks are left as they are.
+    EXPECT_EQ(nullptr, UpdateCommandStates(ckPatient, ClinicOpen()).Find("PatientDentitionPrimaryItem"));
+}
+
+TEST(CommandStatesTest, FactsComeFromStageClinicPatientAndViewMode)
+{
+    struct TFactCase {
+        const char* What;
+        TFactSources Sources;
+        bool D, C, P, Q, M;
+    };
+    const std::string id = "17";
+    const TFactCase cases[] = {
+        {"stage 7: no database", {StageDbAccepted, 1, true, id, false, 0}, false, false, false, false, false},
+        {"stage 8: open", {StageDbOpen, 1, true, id, false, 0}, true, true, true, true, false},
+        {"patient stage", {StagePatient, 1, true, id, false, 0}, true, true, true, true, false},
+        {"letting go of the database", {StageDbClosing, 1, true, id, false, 0}, false, false, false, false, false},
+        {"clinic 0 is none", {StageDbOpen, 0, true, id, false, 0}, true, false, false, false, false},
+        {"no clinic record", {StageDbOpen, std::nullopt, true, id, false, 0}, true, false, false, false, false},
+        {"empty patient ID", {StageDbOpen, 2, true, std::string(), false, 1}, true, true, true, false, true},
+        {"no access grant", {StageDbOpen, 2, false, id, false, 2}, true, true, false, true, true},
+        {"acquisition page", {StageDbOpen, 2, true, std::nullopt, false, 7}, true, true, true, false, true},
+        {"implant page", {StageDbOpen, 2, true, std::nullopt, false, 3}, true, true, true, false, false},
+    };
+    for (const TFactCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TCommandFacts facts;
+        EvaluateFacts(c.Sources, facts);
+        EXPECT_EQ(c.D, facts.DatabaseOpen);
+        EXPECT_EQ(c.C, facts.ClinicCurrent);
+        EXPECT_EQ(c.P, facts.MayOpenPatients);
+        EXPECT_EQ(c.Q, facts.PatientOpen);
+        EXPECT_EQ(c.M, facts.StatusPage);
+    }
+}
+
+TEST(CommandStatesTest, StatesReachActionsAndControlsByNameButNeverPopUpAMenu)
+{
+    orbenta::testing::TestApp();
+    QWidget root;
+    auto* print = new QAction(&root);
+    print->setObjectName("PrintBtn");
+    auto* profiles = new QWidget(&root);
+    profiles->setObjectName("CompLeftTopIVPanel");
+    profiles->hide();
+    auto* combo = new QWidget(&root);
+    combo->setObjectName("CompLeftTopIVCb");
+    auto* menu = new QMenu(&root);
+    menu->setObjectName("RotateMirrorMenu");
+    menu->menuAction()->setObjectName("RotateMirrorMenu");
+    auto* primary = new QAction(&root);
+    primary->setObjectName("PatientDentitionPrimaryItem");
+
+    TCommandFacts facts = ClinicOpen();
+    facts.ImageAreaProfilesChecked = true;
+    ApplyCommandStates(root, UpdateCommandStates(ckAll, facts));
+    EXPECT_FALSE(print->isEnabled());
+    EXPECT_FALSE(profiles->isHidden());
+    EXPECT_FALSE(combo->isEnabled());
+    EXPECT_FALSE(menu->menuAction()->isEnabled());
+    EXPECT_FALSE(menu->isVisible());
+
+    facts = PatientOpen();
+    facts.PrimaryDentition = true;
+    ApplyCommandStates(root, UpdateCommandStates(ckAll, facts));
+    EXPECT_TRUE(print->isEnabled());
+    EXPECT_TRUE(profiles->isHidden());
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(menu->menuAction()->isEnabled());
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(primary->isCheckable());
+    EXPECT_TRUE(primary->isChecked());
+}
+
+}  // namespace
+}  // namespace orbenta
