@@ -423,6 +423,7 @@ const TComponentText ComponentTexts[] = {
     {"SelectUserRoleItem", 1927, tmDots},
     {"SelectDefaultRoleItem", 1928, tmPlain},
     {"IniFileSettingsItem", 1590, tmDots},
+    {"LoupeBtn", 255, tmPlain},
     {"LoupeSmallItem", 2041, tmPlain},
     {"LoupeMediumItem", 2040, tmPlain},
     {"LoupeLargeItem", 2039, tmPlain},

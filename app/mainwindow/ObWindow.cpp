@@ -22,6 +22,7 @@
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CloseQuery.h"
+#include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
@@ -97,12 +98,14 @@ const char* const LayoutItems[] = {"ViewSingleItem",       "View2HorizontalItem"
                                    "View2x4VerticalItem",  "View3x3SplitItem",      "View4HorizontalItem",
                                    "View14HorizontalItem", "View4x4SplitItem",      "View4x3SplitItem"};
 
-// Hidden until a later step shows them: maintenance items, lists not kept by this version.
+// Hidden until a later step shows them: maintenance items, lists not kept by this version, the
+// buttons of pages this version does not have.
 const char* const HiddenAtStart[] = {"ReceivedItem",          "SvAcquisitionBtn",       "ReindexDatabaseItem",
                                      "DatabaseHealthCheckitem", "ResortPatientNamesItem", "FixImageLinkStatusItem",
                                      "FixObInfoDatabaseItem", "OpenRecentPatientMenu",  "SetImageStatusMenu",
                                      "EmbossFilterItem",      "StatisticsExItem",       "PatientStatusItem",
-                                     "SendNotesToAdminItem",  "SelectScopeParametersItem"};
+                                     "SendNotesToAdminItem",  "SelectScopeParametersItem", "SvVeruredevIzuBtn",
+                                     "svNotificationsBtn"};
 
 // The pages of the notebook in view-mode order, with their captions.
 const char* const PageCaptions[] = {"Compare",  "X-rays",       "Color status", "Implant",     "Cephs",        "Documents",
@@ -171,7 +174,12 @@ void TObWindow::CreateMenus()
         for (QAction* action : findChildren<QAction*>(name)) action->setVisible(false);
     findChild<QAction*>("EmbossFilterItem")->setEnabled(false);
     ApplyMainWindowTexts(*this);
+    ApplyCommandIcons(*this);
+    // No X-ray input form is configured before the acquisition settings are read.
+    UpdateXrayButtons(*this, {});
+    SetTextOnIcons(*this, false);
     connect(findChild<QAction*>("ExitItem"), &QAction::triggered, this, &QWidget::close);
+    connect(findChild<QAction*>("TextOnIconsItem"), &QAction::triggered, this, [this](bool On) { TextOnIconsClick(On); });
     for (const char* back : {"BackItem", "BackBtn"})
         connect(findChild<QAction*>(back), &QAction::triggered, this, [this] { BackItemClick(); });
 }
@@ -182,7 +190,6 @@ void TObWindow::CreateToolBars()
     for (const TToolBarDef& def : ToolBars) {
         auto* bar = new QToolBar(def.Name);
         bar->setObjectName(def.Name);
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
         for (const char* button : def.Buttons) bar->addAction(button)->setObjectName(button);
         toolBarPanel_->AddToolBar(bar);
     }
@@ -368,10 +375,21 @@ void TObWindow::ApplyOptions()
     for (const char* name : {"UserSecuritySettingsItem", "SelectUserRoleItem", "SelectDefaultRoleItem"})
         item(name)->setVisible(dbSettings);
     if (ObSettingsMgr == nullptr) return;
+    SetTextOnIcons(*this, ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "TextOnIcons", false));
     const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
     item("OpenVideoHelpItem")->setVisible(!computer->ReadString("VideoHelp", "RootPath", "").empty());
     const TMemIniFile userMain(ObSettingsMgr->GetUserMainIniFileName());
     item("ImportXDbItem")->setVisible(userMain.ReadBool("Settings", "ImportXdb", false));
+}
+
+void TObWindow::TextOnIconsClick(bool On)
+{
+    SetTextOnIcons(*this, On);
+    toolBarPanel_->LayoutToolBars();
+    if (ObSettingsMgr == nullptr) return;
+    const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+    user->WriteBool("Settings", "TextOnIcons", On);
+    user->UpdateFile();
 }
 
 void TObWindow::OnSysTimer()

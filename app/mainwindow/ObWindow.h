@@ -92,6 +92,8 @@ private:
     void SetupAfterDatabaseOpen();
     void EndHangingInstances();
     void ApplyOptions();
+    // Captions under the tool buttons' icons on or off, kept in the user's settings.
+    void TextOnIconsClick(bool On);
     void SetTopMost(bool TopMost);
     // The window's state as a placement state, and its bookkeeping after a size or state change.
     uint8_t PlacementKind() const;

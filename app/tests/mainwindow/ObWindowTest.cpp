@@ -12,12 +12,15 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "app/core/CoreStages.h"
 #include "app/core/ProgramVersion.h"
 #include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -38,6 +42,7 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/tests/TestSupport.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -295,6 +300,66 @@ TEST_F(ObWindowTest, MenusToolBarsAndTextsComeFromTheLanguageTables)
     for (const char* hidden : {"ReceivedItem", "SvAcquisitionBtn", "ReindexDatabaseItem", "PatientStatusItem"})
         EXPECT_FALSE(window->findChild<QAction*>(hidden)->isVisible()) << hidden;
     EXPECT_FALSE(window->findChild<QAction*>("EmbossFilterItem")->isEnabled());
+}
+
+// Whether Text, without its mnemonic, short-cut and trailing dots, is a language text or one
+// filled with the program's name or a number.
+bool IsLanguageText(QString Text)
+{
+    static const std::set<std::string> texts = [] {
+        std::set<std::string> all;
+        for (int32_t id = 1; id < 4000; ++id) {
+            std::string text = GetLangStr(id);
+            std::erase(text, '&');
+            if (text.empty()) continue;
+            all.insert(text);
+            if (std::count(text.begin(), text.end(), '%') == 1 && text.find("%s") != std::string::npos)
+                all.insert(Format(text, "Orbenta"));
+        }
+        return all;
+    }();
+    Text.remove('&');
+    Text = Text.section('\t', 0, 0);
+    if (Text.endsWith("...")) Text.chop(3);
+    if (texts.contains(Text.toStdString())) return true;
+    // "Zoom 1.25x" and the like.
+    return texts.contains(Text.section(' ', 0, -2).toStdString()) && Text.section(' ', -1).endsWith('x');
+}
+
+TEST_F(ObWindowTest, EveryButtonAndItemShowsALanguageTextAndEveryButtonAThemeIcon)
+{
+    UseSettingsManager("");
+    StartWindow();
+    const QRegularExpression internalName("^[A-Za-z0-9]+(Btn|Item|Menu|Popup|Sep)$");
+    int buttons = 0;
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (!action->isVisible() || action->isSeparator()) continue;
+            ++buttons;
+            SCOPED_TRACE(action->objectName().toStdString());
+            EXPECT_TRUE(IsLanguageText(action->text())) << action->text().toStdString();
+            EXPECT_FALSE(action->toolTip().contains(internalName)) << action->toolTip().toStdString();
+            EXPECT_FALSE(action->icon().isNull());
+            EXPECT_FALSE(CommandIconName(action->objectName().toUtf8().constData())[0] == 0);
+        }
+    }
+    EXPECT_GT(buttons, 20);
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible() || action->isSeparator()) continue;
+            SCOPED_TRACE(action->objectName().toStdString());
+            EXPECT_TRUE(IsLanguageText(action->text())) << action->text().toStdString();
+        }
+    for (QAction* action : window->menuBar()->actions()) EXPECT_TRUE(IsLanguageText(action->text()));
+
+    // Icons alone at first; the menu item puts the captions under them and keeps that.
+    auto* compare = qobject_cast<QToolButton*>(
+        window->findChild<QToolBar*>("ViewModeToolBar")->widgetForAction(window->findChild<QAction*>("SvCompareBtn")));
+    ASSERT_NE(nullptr, compare);
+    EXPECT_EQ(Qt::ToolButtonIconOnly, compare->toolButtonStyle());
+    window->findChild<QAction*>("TextOnIconsItem")->trigger();
+    EXPECT_EQ(Qt::ToolButtonTextUnderIcon, compare->toolButtonStyle());
+    EXPECT_TRUE(settings->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "TextOnIcons", false));
 }
 
 TEST_F(ObWindowTest, ToolBarsFlowIntoRowsAsTheWindowNarrows)
