@@ -1,0 +1,147 @@
+#include "app/mainwindow/PatientSyncFile.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/log/LogFile.h"
+#include "foundation/util/LogCategories.h"
+
+namespace orbenta {
+
+namespace {
+
+const char* const CommandPrefix = "%OBCMD%=";
+
+bool IsSafeValue(const std::string& Value)
+{
+    for (unsigned char c : Value)
+        if (c == '|' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+// Whether the line is one of the two patient commands ("newpat" with its values, "closepat").
+bool IsPatientCommand(const std::string& Line)
+{
+    if (!Line.starts_with(CommandPrefix)) return false;
+    const std::string command = Line.substr(std::char_traits<char>::length(CommandPrefix));
+    return command == "closepat" || command.starts_with("newpat|");
+}
+
+// Whether a process other than this one runs Executable.
+bool OtherInstanceRuns(const std::filesystem::path& Executable)
+{
+    std::error_code ec;
+    const std::string own = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid == own || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", linkError);
+        if (linkError) continue;
+        LogLink("Checking process \"" + exe.string() + "\"", llInfo);
+        if (exe == Executable) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> PatientSyncLine(const std::optional<TSyncPatient>& Patient)
+{
+    if (!Patient) return std::string(CommandPrefix) + "closepat";
+    for (const std::string* value : {&Patient->PatientID, &Patient->FirstName, &Patient->LastName})
+        if (!IsSafeValue(*value)) return std::nullopt;
+    return std::string(CommandPrefix) + "newpat|50~" + std::to_string(Patient->ClinicID) + "|100~" +
+           Patient->PatientID + "|101~" + Patient->FirstName + "|102~" + Patient->LastName;
+}
+
+bool WritePatientSyncFile(const std::string& FileName, const std::optional<TSyncPatient>& Patient, std::string& Error)
+{
+    const std::optional<std::string> line = PatientSyncLine(Patient);
+    if (!line) {
+        Error = "The patient's ID or name holds \"|\" or a control character and cannot be synchronized.";
+        return false;
+    }
+    std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
+    file << *line << "\r\n";
+    file.close();
+    if (!file) {
+        Error = "Error writing synchronization file:\r\n\r\n" + FileName;
+        return false;
+    }
+    return true;
+}
+
+bool StartSlaveInstance(const std::string& WorkingFolder, std::string& Error)
+{
+    std::error_code ec;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        Error = "Error starting the second instance:\r\n\r\n" + ec.message();
+        return false;
+    }
+    LogLink("Looking for exe \"" + executable.string() + "\"", llInfo);
+    if (OtherInstanceRuns(executable)) {
+        LogLink("Other app found, not starting it.", llInfo);
+        return true;
+    }
+    const QStringList arguments{"-dde", "-skipdbcheck"};
+    LogLink("Starting \"" + executable.string() + " -dde -skipdbcheck\"", llInfo);
+    const QString folder = QDir(QString::fromStdString(WorkingFolder)).exists() ? QString::fromStdString(WorkingFolder)
+                                                                                 : QDir::homePath();
+    if (!QProcess::startDetached(QString::fromStdString(executable.string()), arguments, folder)) {
+        Error = "Error starting " + executable.string() + " -dde -skipdbcheck";
+        return false;
+    }
+    return true;
+}
+
+TPatientSyncReader::TPatientSyncReader(TDispatch Dispatch, TReport Report)
+    : dispatch_(std::move(Dispatch)), report_(std::move(Report))
+{
+}
+
+bool TPatientSyncReader::Poll(const std::string& FileName)
+{
+    if (reading_) return false;
+    reading_ = true;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } reset{reading_};
+
+    struct stat info {};
+    if (FileName.empty() || ::stat(FileName.c_str(), &info) != 0) return true;
+    const bool changed = !lastHandled_ || lastHandled_->tv_sec != info.st_mtim.tv_sec ||
+                         lastHandled_->tv_nsec != info.st_mtim.tv_nsec;
+    if (!changed) return true;
+    lastHandled_ = info.st_mtim;
+    // A file any user may rewrite would let any user drive this workstation.
+    if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWOTH) != 0) {
+        LogLink("Synchronization file refused (not a regular file or writable by others): " + FileName, llInfo);
+        return true;
+    }
+    std::ifstream file(FileName, std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line)) {
+        // Reported once per change of the file, not at every poll.
+        report_("Error reading synchronization file:\r\n" + FileName);
+        return true;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    LogLink("Handling link data from synchronization file: " + FileName, llInfo);
+    if (!IsPatientCommand(line)) {
+        LogLink("Synchronization file holds no patient command; ignored.", llInfo);
+        return true;
+    }
+    dispatch_(line);
+    return true;
+}
+
+}  // namespace orbenta

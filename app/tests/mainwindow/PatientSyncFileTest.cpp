@@ -1,0 +1,113 @@
+// The synchronisation file: the written line and its refused values, and the slave's polls (one
+// dispatch per change, re-entry refused, only patient commands from a file others cannot write).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/PatientSyncFile.h"
+#include "foundation/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+TEST(PatientSyncFileTest, TheLineNamesThePatientAndRefusesValuesThatCouldEndOrAddACommand)
+{
+    EXPECT_EQ("%OBCMD%=closepat", PatientSyncLine(std::nullopt));
+    EXPECT_EQ("%OBCMD%=newpat|50~3|100~17|101~Jan|102~van der Berg",
+              PatientSyncLine(TSyncPatient{3, "17", "Jan", "van der Berg"}));
+    EXPECT_EQ("%OBCMD%=newpat|50~3|100~17|101~Zoë|102~O'Brien", PatientSyncLine(TSyncPatient{3, "17", "Zoë", "O'Brien"}));
+    const TSyncPatient refused[] = {
+        {3, "17", "Jan|100~99", "Berg"},
+        {3, "17", "Jan", "Berg\r\n%OBCMD%=closepat"},
+        {3, "17\n", "Jan", "Berg"},
+        {3, "17", std::string("Ja\0n", 4), "Berg"},
+        {3, "17", "Jan", "Berg\x7f"},
+    };
+    for (const TSyncPatient& patient : refused) {
+        SCOPED_TRACE(patient.PatientID + "/" + patient.FirstName + "/" + patient.LastName);
+        EXPECT_EQ(std::nullopt, PatientSyncLine(patient));
+    }
+}
+
+class PatientSyncReaderTest : public ::testing::Test {
+protected:
+    void Write(const std::string& Text, int Seconds)
+    {
+        testing_support::WriteWholeFile(path, Text);
+        const std::filesystem::file_time_type base = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(path, base + std::chrono::seconds(Seconds));
+    }
+
+    testing_support::TTempFolder temp{"sync-file"};
+    std::string path = temp.PathOf("syncfile.txt");
+    std::vector<std::string> lines;
+    std::vector<std::string> reports;
+    TPatientSyncReader reader{[this](const std::string& Line) { lines.push_back(Line); },
+                              [this](const std::string& Text) { reports.push_back(Text); }};
+};
+
+TEST_F(PatientSyncReaderTest, AChangedFileGivesOneDispatchAndAPollDuringItIsRefused)
+{
+    EXPECT_TRUE(reader.Poll(path));  // no file yet
+    EXPECT_TRUE(lines.empty());
+    std::string error;
+    ASSERT_TRUE(WritePatientSyncFile(path, TSyncPatient{3, "17", "Jan", "Berg"}, error)) << error;
+    EXPECT_TRUE(reader.Poll(path));
+    EXPECT_TRUE(reader.Poll(path));
+    ASSERT_EQ(std::vector<std::string>{"%OBCMD%=newpat|50~3|100~17|101~Jan|102~Berg"}, lines);
+
+    // The dispatch may run a modal loop whose timer polls again: that poll is refused.
+    bool inner = true;
+    reader = TPatientSyncReader{[&](const std::string& Line) {
+                                    lines.push_back(Line);
+                                    inner = reader.Poll(path);
+                                },
+                                [](const std::string&) {}};
+    Write("%OBCMD%=closepat\r\n", 5);
+    EXPECT_TRUE(reader.Poll(path));
+    EXPECT_FALSE(inner);
+    EXPECT_EQ("%OBCMD%=closepat", lines.back());
+    EXPECT_EQ(2u, lines.size());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PatientSyncReaderTest, OnlyPatientCommandsFromAFileOthersCannotWriteAreDispatched)
+{
+    Write("%OBCMD%=runapp|1~/bin/sh\r\n", 1);
+    reader.Poll(path);
+    Write("newpat|50~3\r\n", 2);
+    reader.Poll(path);
+    EXPECT_TRUE(lines.empty());
+
+    Write("%OBCMD%=closepat\r\n", 3);
+    ASSERT_EQ(0, chmod(path.c_str(), 0666));
+    reader.Poll(path);
+    EXPECT_TRUE(lines.empty());
+    Write("%OBCMD%=closepat\r\n", 4);
+    ASSERT_EQ(0, chmod(path.c_str(), 0644));
+    reader.Poll(path);
+    EXPECT_EQ(std::vector<std::string>{"%OBCMD%=closepat"}, lines);
+
+    // A folder in the file's place is no file to read.
+    const std::string folder = temp.PathOf("folder");
+    std::filesystem::create_directories(folder);
+    reader.Poll(folder);
+    EXPECT_EQ(1u, lines.size());
+}
+
+TEST(PatientSyncFileTest, AFileThatCannotBeWrittenIsReportedWithItsName)
+{
+    std::string error;
+    EXPECT_FALSE(WritePatientSyncFile("/nonexistent-folder/syncfile.txt", std::nullopt, error));
+    EXPECT_EQ("Error writing synchronization file:\r\n\r\n/nonexistent-folder/syncfile.txt", error);
+    EXPECT_FALSE(WritePatientSyncFile("/tmp/never-written.txt", TSyncPatient{1, "1", "A|B", "C"}, error));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.txt"));
+}
+
+}  // namespace
+}  // namespace orbenta
