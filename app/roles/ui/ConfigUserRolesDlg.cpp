@@ -163,8 +163,8 @@ void TConfigUserRolesForm::BuildGrid()
 
 void TConfigUserRolesForm::Save()
 {
-    // The password is handed over before the checks, as typed; a failed check keeps it held
-    // until the next save.
+    // The password is handed over before the checks (blanks around it dropped, as the unlock
+    // check drops them); a failed check keeps it held until the next save.
     if (passwordEdit_->text() != PasswordPlaceholder) roles_.SetUnlockPassword(passwordEdit_->text().toStdString());
     // Stored roles without an unlock password would lock everyone out of this dialog for good.
     if (roles_.GetPasswordMD5().empty())
