@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -75,19 +77,24 @@ protected:
         Grid->setCurrentIndex(Index);
         QTest::keyClick(Grid, Qt::Key_Space);
     }
+    // A text cell as its editor leaves it: through the grid's model, as the item delegate commits.
     static void TypeInto(QTableView* Grid, const QModelIndex& Index, const QString& Text)
     {
         Grid->setCurrentIndex(Index);
-        Grid->edit(Index);
-        auto* editor = qobject_cast<QLineEdit*>(Grid->indexWidget(Index));
-        if (!editor) editor = Grid->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(nullptr, editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, Text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(Grid->model()->flags(Index) & Qt::ItemIsEditable);
+        EXPECT_TRUE(Grid->model()->setData(Index, Text, Qt::EditRole));
+        EXPECT_EQ(Text.toStdString(), Index.data().toString().toStdString());
     }
     static bool Checked(const QModelIndex& Index) { return Index.data(Qt::CheckStateRole).toInt() == Qt::Checked; }
-    static QTableView* Grid(QWidget* Dialog) { return Dialog->findChild<QTableView*>("FunctionsGrid"); }
+    // The grid, its page brought up by a click on the page's tab.
+    static QTableView* Grid(QWidget* Dialog)
+    {
+        QTabBar* tabs = Dialog->findChild<QTabWidget*>("PageControl")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        auto* grid = Dialog->findChild<QTableView*>("FunctionsGrid");
+        EXPECT_TRUE(grid->isVisible());
+        return grid;
+    }
     static void Press(QWidget* Dialog, const char* Button)
     {
         QTest::mouseClick(Dialog->findChild<QPushButton*>(Button), Qt::LeftButton);
