@@ -174,6 +174,7 @@ class RealLengthDlg : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         orbenta::testing::TestApp();
+        if (GlobalLangManager->IsActive()) return;
         GlobalLangManager->SetLangId(9);
         GlobalLangManager->AddResourceSection("glob", HInstance());
         GlobalLangManager->SetActive(true);
