@@ -319,25 +319,27 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
         Canvas.fillRect(QRect(QPoint(Dest.right() + 1, Dest.top()), QPoint(View.right(), Dest.bottom())), Outside);
         Canvas.fillRect(QRect(QPoint(View.left(), Dest.bottom() + 1), QPoint(View.right(), View.bottom())), Outside);
         RebuildBuffers(Flags);
-        Canvas.drawImage(Dest.topLeft(), paintBm_, Dest);
+        Canvas.drawImage(Dest.topLeft(), PaintBuffer(), Dest);
     } catch (const std::exception& E) {
         LogImage(E.what(), llError);
     }
 }
 
 void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
-    if (restoreBm_.size() != size()) {
+    // The paint bitmap exists only while something draws over the image; otherwise the restore
+    // bitmap is shown as it is, sparing a client-sized copy per paint.
+    const bool Overlays = static_cast<bool>(OnDrawOverlays);
+    if (restoreBm_.size() != size() || Overlays != !paintBm_.isNull()) {
         LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
                  llTrace);
         restoreBm_ = QImage(size(), QImage::Format_RGB32);
         restoreBm_.fill(Qt::cyan);
-        paintBm_ = QImage(size(), QImage::Format_RGB32);
-        paintBm_.fill(Qt::cyan);
+        paintBm_ = Overlays ? QImage(size(), QImage::Format_RGB32) : QImage();
+        if (Overlays) paintBm_.fill(Qt::cyan);
         Flags |= RebuildAll;
     }
     const TRect Dest = calculator_.GetDestRect();
     const TRect Source = calculator_.GetSourceRect();
-    const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
     if ((Flags & (RebuildAll | RebuildResample)) && Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top &&
         imageWidth_ != 0 && imageHeight_ != 0) {
         LogImage(Format("Resampling image to viewport: xy=%d,%d  wh=%d,%d", Dest.Left, Dest.Top,
@@ -350,19 +352,19 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
                     Dest.Bottom - Dest.Top, Source.Left, imageHeight_ - Source.Top - SourceHeight,
                     Source.Right - Source.Left, SourceHeight, Settings().UseResampling);
     }
+    if (!Overlays) return;
+    const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
     const qsizetype RowBytes = qsizetype(DestQ.width()) * 4;
     for (int Y = DestQ.top(); Y <= DestQ.bottom(); ++Y) {
         std::memcpy(paintBm_.scanLine(Y) + DestQ.left() * 4, restoreBm_.constScanLine(Y) + DestQ.left() * 4,
                     size_t(RowBytes));
     }
-    if (OnDrawOverlays) {
-        try {
-            OnDrawOverlays(paintBm_, Flags);
-        } catch (const std::exception& E) {
-            LogImage(Format("Error drawing annotions of image %s: %s",
-                            photoData_ ? photoData_->GetDisplayId() : std::string("?"), E.what()),
-                     llError);
-        }
+    try {
+        OnDrawOverlays(paintBm_, Flags);
+    } catch (const std::exception& E) {
+        LogImage(Format("Error drawing annotions of image %s: %s",
+                        photoData_ ? photoData_->GetDisplayId() : std::string("?"), E.what()),
+                 llError);
     }
 }
 

@@ -394,3 +394,29 @@ TEST_F(ImageWindow, AnnotationCoordinatesCountUpwards) {
 
 }  // namespace
 }  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+TEST_F(ImageWindow, OverlaysDrawOverTheImageWithoutChangingIt) {
+    TO3BitmapWindow& W = MakeWindow(120, 100, 0);
+    W.SetDibHandle(SyntheticDib(40, 20), nullptr, false, true);
+    int Calls = 0;
+    W.OnDrawOverlays = [&](QImage& PaintBm, uint8_t) {
+        ++Calls;
+        PaintBm.setPixel(60, 50, qRgb(0, 255, 0));
+    };
+    QImage Shot = W.grab().toImage();
+    EXPECT_EQ(1, Calls);
+    EXPECT_EQ(qRgb(0, 255, 0), Shot.pixel(60, 50) | 0xFF000000);
+    EXPECT_EQ(SyntheticColour(20, 10), Shot.pixel(61, 50) | 0xFF000000);
+    W.OnDrawOverlays = [](QImage&, uint8_t) { throw std::runtime_error("broken overlay"); };
+    Shot = W.grab().toImage();  // logged, the image still shown
+    EXPECT_EQ(SyntheticColour(20, 10), Shot.pixel(60, 50) | 0xFF000000);
+    W.OnDrawOverlays = nullptr;
+    Shot = W.grab().toImage();
+    EXPECT_EQ(SyntheticColour(20, 10), Shot.pixel(60, 50) | 0xFF000000);
+}
+
+}  // namespace
+}  // namespace orbenta
