@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 
 #include "app/core/CoreStages.h"
@@ -29,6 +30,7 @@
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
+#include "app/roles/ui/RoleDialogs.h"
 #include "app/settings/ProgramSettingsLoader.h"
 #include "app/settings/SettingStores.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -170,6 +172,20 @@ void TObWindow::CreateMenus()
     connect(findChild<QAction*>("ExitItem"), &QAction::triggered, this, &QWidget::close);
     for (const char* back : {"BackItem", "BackBtn"})
         connect(findChild<QAction*>(back), &QAction::triggered, this, [this] { BackItemClick(); });
+    ConnectRoleCommands();
+}
+
+void TObWindow::ConnectRoleCommands()
+{
+    auto onRoleCommand = [this](const char* Item, int32_t FuncID, std::function<void(TRoleMgr&)> Run) {
+        connect(findChild<QAction*>(Item), &QAction::triggered, this, [this, FuncID, Run] {
+            TRoleMgr* roles = core_.GetRoleMgr();
+            if (roles != nullptr && roles->IsFunctionAllowed(FuncID, false)) Run(*roles);
+        });
+    };
+    onRoleCommand("UserSecuritySettingsItem", 4006, [this](TRoleMgr& Roles) { RunUserRolesDialog(Roles, this); });
+    onRoleCommand("SelectUserRoleItem", 4007, [this](TRoleMgr& Roles) { SelectRoleDialog(Roles, this); });
+    onRoleCommand("SelectDefaultRoleItem", 4013, [](TRoleMgr& Roles) { Roles.ResetToDefaultRole(false); });
 }
 
 void TObWindow::CreateToolBars()

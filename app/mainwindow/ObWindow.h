@@ -94,6 +94,8 @@ private:
     void NoteWindowSize();
 
     void CreateMenus();
+    // The tools-menu commands of the user roles, each gated by its role function.
+    void ConnectRoleCommands();
     void CreateToolBars();
     void CreatePages();
     // Commands that need the open database are off until it is open.

@@ -40,7 +40,10 @@ void CopyResolution(HGLOBAL Target, const TBitmapInfoHeader* Source)
 HGLOBAL ConvertFromDib(const TBitmapInfoHeader* Source, bool Gray, size_t& Size)
 {
     Size = 0;
-    if (Source == nullptr || Source->biWidth <= 0 || Source->biHeight == 0 || AbsHeight(Source) > INT32_MAX) {
+    // Only plain rows convert; and only they are known to fill the block, so the target's size
+    // (which a coded header may declare at any size) is checked against the source's bytes.
+    if (Source == nullptr || Source->biWidth <= 0 || Source->biHeight == 0 || AbsHeight(Source) > INT32_MAX ||
+        !DibHasPlainRows(Source)) {
         return nullptr;
     }
     const auto height = static_cast<int32_t>(AbsHeight(Source));

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -28,6 +30,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/roles/UserRoleMgr.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
@@ -358,6 +361,43 @@ TEST_F(ObWindowTest, CaptionAndRolePanelFollowTheCore)
     window->setEnabled(false);
     roles.SetActive(true);
     EXPECT_TRUE(role->text().isEmpty());
+}
+
+TEST_F(ObWindowTest, TheToolsMenuRoleCommandsAskTheRoleManagerFirst)
+{
+    UseSettingsManager("[Options]\r\n");
+    StartWindow();
+    TRoleMgr& roles = *core->GetRoleMgr();
+    // A stored role configuration, as the user-roles dialog leaves one, is in force from the
+    // stage that loads the roles: the default role, None.
+    roles.SetUnlockPassword("x");
+    roles.SaveConfig();
+    core->RequestStage(StageRolesAndLocation);
+    ASSERT_TRUE(roles.IsActive());
+    ASSERT_EQ(riNone, roles.GetRole());
+    auto trigger = [&](const char* Item) { window->findChild<QAction*>(Item)->trigger(); };
+
+    // Role None may not edit the roles: the refusal shows instead of the dialog.
+    trigger("UserSecuritySettingsItem");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ("Error code #6001: function Tools-Settings-Role is disabled by role None", boxes.back());
+
+    roles.SetRole(riAdmin, false);
+    auto* timer = new QTimer(window.get());
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != "SelectNewRoleForm") return;
+        timer->stop();
+        QTest::keyClick(dialog->findChild<QTableWidget*>("RoleGrid"), Qt::Key_Up);
+        QTest::keyClick(dialog->findChild<QTableWidget*>("RoleGrid"), Qt::Key_Return);
+    });
+    timer->start();
+    trigger("SelectUserRoleItem");
+    EXPECT_EQ(riPower, roles.GetRole());
+
+    trigger("SelectDefaultRoleItem");
+    EXPECT_EQ(riNone, roles.GetRole());
 }
 
 TEST_F(ObWindowTest, LogLinesBeforeTheWindowAreQueuedAndFlushedInOrder)

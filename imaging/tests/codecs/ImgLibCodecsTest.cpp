@@ -632,7 +632,9 @@ TEST_F(ImgLibCodecsTest, Jpeg2kCodingThreadsFollowTheAffinityMaskAndTheLimit)
         });
         const int before = threads();  // with the watcher
         ImgLibSetCodecThreadLimit(c.limit);
-        if (c.narrowMask) ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+        if (c.narrowMask) {
+            ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+        }
         const std::vector<uint8_t> jp2 = EncodeJ2k(source, 12, 100);
         const TRaster decoded = DecodeJ2k(jp2, 1, 12, 1);
         ASSERT_EQ(0, sched_setaffinity(0, sizeof(all), &all));
