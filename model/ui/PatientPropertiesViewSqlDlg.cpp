@@ -80,7 +80,6 @@ void TPatientPropertiesSqlForm::FormCreate()
 
     NotesPageControl = new QTabWidget(this);
     NotesPageControl->setObjectName("NotesPageControl");
-    // The veterinary registration page is kept hidden: its values are not shown in this view.
     RegistrationPage = new QWidget(NotesPageControl);
     RegistrationPage->setObjectName("RegistrationPage");
     patnotespage = new QWidget(NotesPageControl);
@@ -93,6 +92,14 @@ void TPatientPropertiesSqlForm::FormCreate()
     DiagnoseMemo = new QPlainTextEdit(patdiagnosepage);
     DiagnoseMemo->setObjectName("DiagnoseMemo");
     DiagnoseMemo->setReadOnly(true);
+    // The veterinary labels with their values, left empty in this view.
+    auto* registration = new QFormLayout(RegistrationPage);
+    for (const char* name : {"VetNhsbNumberLabel", "VetChipNumberLabel", "VetHdNumberLabel", "VetDoctorLabel",
+                             "VetGgwNumberLabel"}) {
+        auto* label = new QLabel(RegistrationPage);
+        label->setObjectName(name);
+        registration->addRow(label, new QLabel(RegistrationPage));
+    }
     (new QVBoxLayout(patnotespage))->addWidget(NotesMemo);
     (new QVBoxLayout(patdiagnosepage))->addWidget(DiagnoseMemo);
     NotesPageControl->addTab(RegistrationPage, Q(GetLangStr(1518)));
