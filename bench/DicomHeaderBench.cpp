@@ -1,21 +1,21 @@
-// Reading DICOM headers (up to Pixel Data) of 1,000 files, beside dcmtk's dcmdump on the same
-// files in the same run: once as one dcmdump process over all files, once spawning one per file.
+// Reading DICOM headers (up to Pixel Data) of 1,000 files held on disk, beside dcmtk reading the
+// same files in the same process with DcmFileFormat::loadFileUntilTag stopping before the pixel
+// data. Before timing, both readers are checked to find the same values (instance UID, rows,
+// photometric interpretation) in every file. Run on one processor (`taskset -c N`).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/dicom/DicomReader.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Streams.h"
-
-extern char** environ;
 
 namespace orbenta {
 namespace {
@@ -169,35 +169,67 @@ TFileSet& Files()
     return set;
 }
 
-// Runs a program with its output discarded; returns its exit code.
-int Spawn(const std::vector<std::string>& arguments)
+// What both readers must agree on.
+struct TValues {
+    std::string InstanceUid;
+    int Rows = 0;
+    std::string Photometric;
+    bool operator==(const TValues&) const = default;
+};
+
+std::unique_ptr<TDicomReader> OurRead(const std::string& path)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->LoadFromFile(path);
+    return std::make_unique<TDicomReader>(stream.release(), 0, true);
+}
+
+TValues OurValues(const std::string& path)
+{
+    const std::unique_ptr<TDicomReader> reader = OurRead(path);
+    const TDicomDataElements& elements = *reader->DataElements;
+    return {elements.GetUI(0x00080018), elements.GetUS(0x00280010), elements.GetCS(0x00280004)};
+}
+
+bool DcmtkRead(DcmFileFormat& format, const std::string& path)
+{
+    return format
+        .loadFileUntilTag(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect, DCM_PixelData)
+        .good();
+}
+
+TValues DcmtkValues(const std::string& path)
+{
+    DcmFileFormat format;
+    TValues values;
+    if (!DcmtkRead(format, path)) return values;
+    DcmDataset& data = *format.getDataset();
+    OFString uid, photometric;
+    Uint16 rows = 0;
+    data.findAndGetOFString(DCM_SOPInstanceUID, uid);
+    data.findAndGetUint16(DCM_Rows, rows);
+    data.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+    return {uid.c_str(), rows, photometric.c_str()};
+}
+
+// Whether both readers find the same values in every file.
+bool ReadersAgree()
+{
+    for (const std::string& path : Files().files)
+        if (!(OurValues(path) == DcmtkValues(path)) || OurValues(path).Rows != 64) return false;
+    return true;
 }
 
 void BM_ReadHeaders(benchmark::State& state)
 {
+    if (!ReadersAgree()) state.SkipWithError("the readers find other values");
     const auto& files = Files().files;
     int64_t elements = 0;
     for (auto _ : state) {
         for (const std::string& path : files) {
-            auto stream = std::make_unique<TMemoryStream>();
-            stream->LoadFromFile(path);
-            TDicomReader reader(stream.release(), 0, true);
-            elements += reader.DataElements->GetCount();
-            benchmark::DoNotOptimize(reader.DataElements->GetUS(0x00280010));
+            const std::unique_ptr<TDicomReader> reader = OurRead(path);
+            elements += reader->DataElements->GetCount();
+            benchmark::DoNotOptimize(reader->DataElements->GetUS(0x00280010));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
@@ -205,35 +237,24 @@ void BM_ReadHeaders(benchmark::State& state)
         static_cast<double>(elements) / static_cast<double>(state.iterations() * static_cast<int64_t>(files.size()));
 }
 
-void BM_DcmdumpOneProcess(benchmark::State& state)
+void BM_DcmtkReadHeaders(benchmark::State& state)
 {
-    std::vector<std::string> arguments = {"dcmdump", "-q"};
-    for (const std::string& path : Files().files) arguments.push_back(path);
+    if (!ReadersAgree()) state.SkipWithError("the readers find other values");
+    const auto& files = Files().files;
     for (auto _ : state) {
-        if (Spawn(arguments) != 0) {
-            state.SkipWithError("dcmdump failed or is not installed");
-            break;
+        for (const std::string& path : files) {
+            DcmFileFormat format;
+            if (!DcmtkRead(format, path)) state.SkipWithError("dcmtk cannot read a file");
+            Uint16 rows = 0;
+            format.getDataset()->findAndGetUint16(DCM_Rows, rows);
+            benchmark::DoNotOptimize(rows);
         }
     }
-    state.SetItemsProcessed(state.iterations() * kFiles);
-}
-
-void BM_DcmdumpPerFile(benchmark::State& state)
-{
-    for (auto _ : state) {
-        for (const std::string& path : Files().files) {
-            if (Spawn({"dcmdump", "-q", path}) != 0) {
-                state.SkipWithError("dcmdump failed or is not installed");
-                return;
-            }
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
 
 BENCHMARK(BM_ReadHeaders)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DcmdumpOneProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_DcmdumpPerFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DcmtkReadHeaders)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orbenta

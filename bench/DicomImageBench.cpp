@@ -1,11 +1,16 @@
-// Loading a 3000 x 1500 16-bit (12 bits stored) DICOM image compressed as JPEG lossless (process
-// 14, first-order prediction) and as lossless JPEG 2000: our DICOM image loader (reader plus the
-// codec library's DicomDecode) beside GDCM reading and decompressing the same file in the same
-// process, the work of `gdcmconv --raw` without its file output. The files are made once by GDCM.
-// The process runs on one processor, so both JPEG 2000 decoders use one thread. Counter:
-// megapixels per second, by wall time (decoders may hand work to threads of their own).
+// Loading a 3000 x 1500 16-bit (12 bits stored) DICOM image: uncompressed from a file, beside
+// dcmtk loading the same file with its pixel data (DcmFileFormat::loadFile, then the Pixel Data
+// value); and compressed as JPEG lossless (process 14, first-order prediction) and as lossless
+// JPEG 2000 from memory, beside GDCM reading and decompressing the same file in the same process
+// (the work of `gdcmconv --raw` without its file output). The files are made once by GDCM. Each
+// pair's pixels are checked to be equal before timing. Run the pairs on one processor
+// (`taskset -c N`): both JPEG 2000 decoders then use one thread. Counter: megapixels per second,
+// by wall time (decoders may hand work to threads of their own).
 #include <benchmark/benchmark.h>
-#include <sched.h>
+#include <unistd.h>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <gdcmImage.h>
 #include <gdcmImageChangeTransferSyntax.h>
@@ -14,6 +19,9 @@
 #include <gdcmTrace.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +31,7 @@
 #include "foundation/values/HvxMemoryIntf.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/dicom/DicomImageLoader.h"
+#include "platform/win/GlobalMemory.h"
 
 namespace orbenta {
 namespace {
@@ -37,12 +46,24 @@ uint16_t Sample(int x, int y)
     return static_cast<uint16_t>(value);
 }
 
+// The picture, top row first.
+const std::vector<uint16_t>& Samples()
+{
+    static const std::vector<uint16_t> samples = [] {
+        std::vector<uint16_t> s(static_cast<size_t>(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) s[static_cast<size_t>(y) * kWidth + x] = Sample(x, y);
+        return s;
+    }();
+    return samples;
+}
+
 // The image as a DICOM file in the given transfer syntax, written by GDCM.
 std::string MakeFile(const gdcm::TransferSyntax& syntax)
 {
-    std::vector<uint16_t> samples(static_cast<size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) samples[static_cast<size_t>(y) * kWidth + x] = Sample(x, y);
+    // GDCM notes that the 12-bit samples sit in 16-bit JPEG 2000 components.
+    gdcm::Trace::WarningOff();
+    const std::vector<uint16_t>& samples = Samples();
 
     gdcm::SmartPointer<gdcm::Image> image = new gdcm::Image;
     image->SetNumberOfDimensions(2);
@@ -78,53 +99,134 @@ const std::string& File(bool jpeg2000)
     return jpeg2000 ? j2k : lossless;
 }
 
-void OneProcessor()
+// The uncompressed file on disk (in a memory-backed folder where there is one), removed at exit.
+struct TNativeFile {
+    std::string Path;
+    TNativeFile()
+    {
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        Path = (base / ("orbenta-dicom-bench-" + std::to_string(getpid()) + ".dcm")).string();
+        const std::string bytes = MakeFile(gdcm::TransferSyntax::ExplicitVRLittleEndian);
+        std::ofstream(Path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TNativeFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(Path, ignored);
+    }
+};
+
+const std::string& NativeFile()
 {
-    static const bool pinned = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(0, &set);
-        // GDCM notes that the 12-bit samples sit in 16-bit JPEG 2000 components.
-        gdcm::Trace::WarningOff();
-        return sched_setaffinity(0, sizeof(set), &set) == 0;
-    }();
-    (void)pinned;
+    static const TNativeFile file;
+    return file.Path;
+}
+
+// Whether our image holds the picture (its buffer keeps the bottom row first).
+bool HoldsPicture(TImageData& image)
+{
+    IntfPtr<IHvxMemoryIpp> buffer = image.GetIppBuffer();
+    if (!buffer || buffer->GetPixelFormat() != IppFormat16uC1 || buffer->GetDimensions().X != kWidth ||
+        buffer->GetDimensions().Y != kHeight)
+        return false;
+    for (int y = 0; y < kHeight; ++y)
+        if (std::memcmp(static_cast<uint8_t*>(buffer->GetData()) + static_cast<size_t>(kHeight - 1 - y) * buffer->GetStep(),
+                        Samples().data() + static_cast<size_t>(y) * kWidth, kWidth * 2) != 0)
+            return false;
+    return true;
+}
+
+void Rate(benchmark::State& state)
+{
+    state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+
+void OursNative(benchmark::State& state)
+{
+    const std::string& file = NativeFile();
+    {
+        auto image = TImageData::Create(false);
+        LoadDicomFromFile(*image, file, false, false);
+        if (!HoldsPicture(*image)) state.SkipWithError("our loader gives other pixels");
+    }
+    for (auto _ : state) {
+        auto image = TImageData::Create(false);
+        LoadDicomFromFile(*image, file, false, false);
+        benchmark::DoNotOptimize(image->GetIppBuffer()->GetData());
+    }
+    Rate(state);
+}
+
+// dcmtk's load of a file with its pixel data: large values are read when first asked for.
+const Uint16* DcmtkLoad(DcmFileFormat& format, const std::string& file)
+{
+    const Uint16* pixels = nullptr;
+    if (format.loadFile(file.c_str()).bad() || format.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels).bad())
+        return nullptr;
+    return pixels;
+}
+
+void DcmtkNative(benchmark::State& state)
+{
+    const std::string& file = NativeFile();
+    {
+        DcmFileFormat format;
+        const Uint16* pixels = DcmtkLoad(format, file);
+        if (!pixels || std::memcmp(pixels, Samples().data(), Samples().size() * 2) != 0)
+            state.SkipWithError("dcmtk gives other pixels");
+    }
+    for (auto _ : state) {
+        DcmFileFormat format;
+        benchmark::DoNotOptimize(DcmtkLoad(format, file));
+    }
+    Rate(state);
 }
 
 void Ours(benchmark::State& state, bool jpeg2000)
 {
-    OneProcessor();
     InstallDicomImageLoader();
     const std::string& file = File(jpeg2000);
+    {
+        auto image = TImageData::Create(false);
+        LoadDicomFromBuf(*image, file.data(), static_cast<int64_t>(file.size()), false, false);
+        if (!HoldsPicture(*image)) state.SkipWithError("our loader gives other pixels");
+    }
     for (auto _ : state) {
         auto image = TImageData::Create(false);
         LoadDicomFromBuf(*image, file.data(), static_cast<int64_t>(file.size()), false, false);
-        if (image->GetIppBuffer()->GetDimensions().X != kWidth) state.SkipWithError("wrong image size");
         benchmark::DoNotOptimize(image->GetIppBuffer()->GetData());
     }
-    state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    Rate(state);
+}
+
+// GDCM reading and decompressing the file held in memory; false when it cannot.
+bool GdcmDecode(const std::string& file, std::vector<char>& pixels)
+{
+    std::istringstream in(file);
+    gdcm::ImageReader reader;
+    reader.SetStream(in);
+    if (!reader.Read()) return false;
+    const gdcm::Image& image = reader.GetImage();
+    return image.GetBufferLength() == pixels.size() && image.GetBuffer(pixels.data());
 }
 
 void Gdcm(benchmark::State& state, bool jpeg2000)
 {
-    OneProcessor();
     const std::string& file = File(jpeg2000);
     std::vector<char> pixels(static_cast<size_t>(kWidth) * kHeight * 2);
+    if (!GdcmDecode(file, pixels) || std::memcmp(pixels.data(), Samples().data(), pixels.size()) != 0)
+        state.SkipWithError("GDCM gives other pixels");
     for (auto _ : state) {
-        std::istringstream in(file);
-        gdcm::ImageReader reader;
-        reader.SetStream(in);
-        if (!reader.Read()) state.SkipWithError("GDCM cannot read the file");
-        const gdcm::Image& image = reader.GetImage();
-        if (image.GetBufferLength() != pixels.size() || !image.GetBuffer(pixels.data()))
-            state.SkipWithError("GDCM cannot decompress the file");
+        if (!GdcmDecode(file, pixels)) state.SkipWithError("GDCM cannot decode the file");
         benchmark::DoNotOptimize(pixels.data());
     }
-    state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    Rate(state);
 }
 
+BENCHMARK(OursNative)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DcmtkNative)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Ours, JpegLossless, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Gdcm, JpegLossless, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Ours, Jpeg2000Lossless, true)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,13 +12,13 @@ packages=(
   libicu-dev
   qt6-base-dev qt6-svg-dev
   libemf2svg-dev
-  dcmtk python3 python3-pydicom
+  dcmtk libdcmtk-dev python3 python3-pydicom python3-numpy python3-gdcm
   clang libclang-rt-dev
   libopencv-dev
   libjpeg-dev libturbojpeg0-dev libjpeg-turbo-progs libopenjp2-7-dev libopenjp2-tools libpng-dev
   libjxr-dev libjxr-tools libgdcm-dev libgdcm-tools
   zlib1g-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libtiff-dev libtiff-tools imagemagick
   libgsf-1-dev libexif-dev
   libssl-dev openssl libcurl4-openssl-dev tinyproxy

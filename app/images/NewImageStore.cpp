@@ -152,11 +152,9 @@ TStoredImageBlock CompressDibForStorage(HGLOBAL Dib, TCompressionSetting Compres
         result.Data = ZipDibHandle(Dib, DibSize, result.Size, ErrorMode);
         result.Kind = StoredFormatZip;
     } else if (Compression.Mode == CompressionJpeg) {
-        // The JPEG holds the rows mirrored top to bottom; bit 0x2000 tells the decoder.
-        DibFlipVertical(Dib);
+        // Our coder writes the DIB's picture as an upright JPEG file, as every reader expects it.
         result.Data = CompressDibToJpeg(Dib, Compression.Quality, result.Size, ErrorMode);
-        DibFlipVertical(Dib);
-        if (result.Data != nullptr) Flags |= ImageFlagJpegMirrored;
+        if (result.Data != nullptr) Flags |= ImageFlagJpegData;
         result.Kind = StoredFormatJpeg;
     } else if (Compression.Mode == CompressionJpeg2000) {
         result.Data = CompressDibToJpeg2000(Dib, Compression.Quality, result.Size, ErrorMode);
@@ -221,7 +219,7 @@ bool InsertNewPhoto(IImageStoreHost& Host, std::unique_ptr<TPhotoData>& Photo, H
     // A DIB that the decoder would turn is copied, so that the data stored stays as given.
     HGLOBAL dib = nullptr;
     size_t dibSize = 0;
-    const bool copy = ExpandedDibNeedsFlip(photo.Flags, Kind);
+    const bool copy = ExpandedDibNeedsFlip(photo.Flags);
     if (!GetExpandedDib(photo.Flags, Data, Size, dibSize, Kind, dib, copy, 1)) {
         // Never silently: an imported file would vanish without a word.
         const std::string text = SourceName.empty() ? "cannot decode image" : "cannot decode image " + SourceName;
@@ -329,12 +327,10 @@ bool InsertPhotoFromDib(IImageStoreHost& Host, HGLOBAL& Data, int32_t Kind, int3
             }
         }
         compression = {CompressionJpeg, 80};
-        // Our JPEG decoder hands out upright rows; bit 0x2000 marks JPEG data coded from mirrored
-        // rows (CompressDibForStorage), which a JPEG file is not.
-        photo->SetFlag(ImageFlagJpegMirrored, false);
+        photo->SetFlag(ImageFlagJpegData, true);
     } else if (Kind == StoredFormatJpeg2000) {
         compression = {CompressionJpeg2000, 80};
-        photo->SetFlag(ImageFlagJpegMirrored, false);
+        photo->SetFlag(ImageFlagJpegData, false);
     } else {
         TDibView locked(Data);
         const TBitmapInfoHeader* header = locked.Header();

@@ -36,9 +36,9 @@ struct TStoredImageBlock {
 
 // The block to store for a DIB: the DIB itself (kind 2) for no compression or JPEG at 100; zlib
 // (kind 3) for DIBs with a colour palette of 8 bits or with 1 to 255 palette entries, and for the
-// zlib setting; JPEG (kind 1, bit 0x2000 set in Flags) coded from the rows mirrored top to bottom;
-// JPEG 2000 (kind 4). No data for any other mode or when the coder fails (ErrorMode as for the
-// coders). Any new block is the caller's; the DIB is left as it was.
+// zlib setting; an upright JPEG file (kind 1, bit 0x2000 set in Flags); JPEG 2000 (kind 4). No
+// data for any other mode or when the coder fails (ErrorMode as for the coders). Any new block is
+// the caller's; the DIB is left as it was.
 TStoredImageBlock CompressDibForStorage(HGLOBAL Dib, TCompressionSetting Compression, size_t DibSize,
                                         uint32_t& Flags, int32_t ErrorMode = 0);
 

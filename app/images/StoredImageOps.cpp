@@ -43,19 +43,34 @@ namespace {
 void ErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
 // The lossless JPEG transform of an operation on the shown image (RotateMirrorDib's codes, whose
-// quarter turns 3 and 5 are the JPEG's 270 and 90). JPEG data coded from mirrored rows (the flags
-// say so) turns the other way: a quarter turn of the mirrored rows is the opposite quarter turn
-// of the shown image.
-int32_t JpegTransformOfOperation(int32_t Operation, bool MirroredRows)
+// quarter turns 3 and 5 are the JPEG's 270 and 90). A JPEG of an older row whose picture is stored
+// upside down (bit 3 clear) turns the other way: a quarter turn of the upside-down picture is the
+// opposite quarter turn of the shown image.
+int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown)
 {
     switch (Operation) {
     case 1: return 1;
     case 2: return 2;
-    case 3: return MirroredRows ? 5 : 7;
+    case 3: return UpsideDown ? 5 : 7;
     case 4: return 6;
-    case 5: return MirroredRows ? 7 : 5;
+    case 5: return UpsideDown ? 7 : 5;
     default: return 0;
     }
+}
+
+// The JPEG turned upright (losslessly when its edge blocks allow it, else decoded and coded
+// again); none when it cannot be read.
+HGLOBAL UprightJpegOf(HGLOBAL Jpeg, size_t& Size)
+{
+    HGLOBAL upright = nullptr;
+    if (JpegTransformHandle(Jpeg, upright, Size, 2, -1, 0) == 0) return upright;
+    size_t dibSize = 0;
+    HGLOBAL dib = DecodeImageHandleToDib(Jpeg, dibSize, 0);
+    if (dib == nullptr) return nullptr;
+    DibFlipVertical(dib);
+    upright = CompressDibToJpeg(dib, GetCompressionParamsForDibHandle(dib).Quality, Size, 0);
+    GlobalFree(dib);
+    return upright;
 }
 
 HGLOBAL CopyBlock(HGLOBAL Data, size_t Size)
@@ -87,15 +102,19 @@ struct TOwnedBlock {
     HGLOBAL Release() { return std::exchange(Handle, nullptr); }
 };
 
+// A DIB with a 12-byte core header has no resolution fields: it keeps its header as it is.
 void WriteDibResolution(const TPhotoData& Photo, HGLOBAL Dib)
 {
+    if (GlobalSize(Dib) < sizeof(TBitmapInfoHeader)) return;
     auto* header = static_cast<TBitmapInfoHeader*>(GlobalLock(Dib));
     if (header == nullptr) return;
-    const auto perMetre = [](double Micrometres) {
-        return Micrometres != 0 ? static_cast<int32_t>(std::nearbyint(1000000.0 / Micrometres)) : 0;
-    };
-    header->biXPelsPerMeter = perMetre(Photo.Display.XMuPerD);
-    header->biYPelsPerMeter = perMetre(Photo.Display.YMuPerD);
+    if (!DibIsCoreHeader(header)) {
+        const auto perMetre = [](double Micrometres) {
+            return Micrometres != 0 ? static_cast<int32_t>(std::nearbyint(1000000.0 / Micrometres)) : 0;
+        };
+        header->biXPelsPerMeter = perMetre(Photo.Display.XMuPerD);
+        header->biYPelsPerMeter = perMetre(Photo.Display.YMuPerD);
+    }
     GlobalUnlock(Dib);
 }
 
@@ -126,10 +145,9 @@ TStoredImageBlock EncodeDibAs(int32_t TargetKind, TPhotoData& Photo, HGLOBAL Dib
     const TCompressionSetting setting = GetCompressionParamsForDibHandle(Dib);
     switch (TargetKind) {
     case TargetJpeg:
-        DibFlipVertical(Dib);
+        // Our coder writes the DIB's picture as an upright JPEG file.
         result.Data = CompressDibToJpeg(Dib, setting.Quality, result.Size, 0);
-        DibFlipVertical(Dib);
-        Photo.SetFlag(ImageFlagJpegMirrored, true);
+        Photo.SetFlag(ImageFlagJpegData, true);
         result.Kind = StoredFormatJpeg;
         break;
     case TargetJpeg2000:
@@ -162,6 +180,9 @@ bool ConvertPhotoImageData(TPhotoData& Photo, HGLOBAL Data, size_t Size, bool Ap
         if (Orient) ApplyOrientationFlags(Photo.Flags, dib);
         return dib;
     };
+    // Data leaves the program upright, as it is shown: the stored block itself only when its
+    // picture is stored upright (an older row's upside-down picture is turned on the way out).
+    const bool upright = !ExpandedDibNeedsFlip(Photo.Flags);
     if (StoredKind == StoredFormatDib2 || StoredKind == StoredFormatDib) {
         TOwnedBlock copy(CopyDibHandleEx(Data, Result.Size));
         Result = EncodeDibAs(TargetKind, Photo, copy.Handle);
@@ -174,8 +195,11 @@ bool ConvertPhotoImageData(TPhotoData& Photo, HGLOBAL Data, size_t Size, bool Ap
         Result.Data = decode(ApplyOrientation);
         Result.Kind = StoredFormatDib2;
     } else if (TargetKind == TargetJpeg) {
-        if (StoredKind == StoredFormatJpeg) {
+        if (StoredKind == StoredFormatJpeg && upright) {
             Result = {CopyBlock(Data, Size), Size, StoredFormatJpeg};
+        } else if (StoredKind == StoredFormatJpeg) {
+            Result.Data = UprightJpegOf(Data, Result.Size);
+            Result.Kind = StoredFormatJpeg;
         } else if (TOwnedBlock dib(decode(ApplyOrientation)); dib.Handle) {
             // Our coder writes an upright JPEG of the upright DIB, so no flip goes around it.
             dib.Reset(NormalizeDibHandle(dib.Release()));
@@ -184,7 +208,7 @@ bool ConvertPhotoImageData(TPhotoData& Photo, HGLOBAL Data, size_t Size, bool Ap
             Result.Kind = StoredFormatJpeg;
         }
     } else if (TargetKind == TargetJpeg2000) {
-        if (StoredKind == StoredFormatJpeg2000) {
+        if (StoredKind == StoredFormatJpeg2000 && upright) {
             Result = {CopyBlock(Data, Size), Size, StoredFormatJpeg2000};
         } else if (TOwnedBlock dib(decode(false)); dib.Handle) {
             Result.Data = CompressDibToJpeg2000(dib.Handle, GetCompressionParamsForDibHandle(dib.Handle).Quality,
@@ -192,7 +216,7 @@ bool ConvertPhotoImageData(TPhotoData& Photo, HGLOBAL Data, size_t Size, bool Ap
             Result.Kind = StoredFormatJpeg2000;
         }
     } else if (TargetKind == TargetZip) {
-        if (StoredKind == StoredFormatZip) {
+        if (StoredKind == StoredFormatZip && upright) {
             Result = {CopyBlock(Data, Size), Size, StoredFormatZip};
         } else if (TOwnedBlock dib(decode(false)); dib.Handle) {
             Result.Data = ZipDibHandle(dib.Handle, 0, Result.Size, 0);
@@ -331,7 +355,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
             HGLOBAL turned = nullptr;
             size_t turnedSize = 0;
             if (JpegTransformHandle(Data, turned, turnedSize,
-                                    JpegTransformOfOperation(Operation, ExpandedDibNeedsFlip(Photo.Flags, kind)), -1, 0) != 0) {
+                                    JpegTransformOfOperation(Operation, ExpandedDibNeedsFlip(Photo.Flags)), -1, 0) != 0) {
                 ErrorBox("Error rotating JPEG image.");
                 result = false;
                 break;
@@ -345,7 +369,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
         if (display.Handle == nullptr) {
             ErrorBox("Error decompressing JPEG image.");
             result = false;
-        } else if (ExpandedDibNeedsFlip(Photo.Flags, kind)) {
+        } else if (ExpandedDibNeedsFlip(Photo.Flags)) {
             DibFlipVertical(display.Handle);
         }
         break;

@@ -33,6 +33,7 @@
 #include "app/settings/SettingStores.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/log/LogFile.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -123,6 +124,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
     setObjectName("ObWindow");
     // Every caption is a language text: the tables must be loaded before the first one.
     core_.RequestStage(StageLanguage);
+    // The dialogs of the run keep their placement in the user's ini through the settings manager.
+    InstallSettingsMgrFormPlacement();
     mainWindow = this;
     SetApplicationMainForm(this);
     CreateToolBars();
@@ -281,6 +284,7 @@ void TObWindow::SetupAfterDatabaseOpen()
             TGdGlobal& shared = GdGlobal ? *GdGlobal : unused;
             LoadProgramSettings(*GdSettings, shared, GdCommonSettings, environment);
             ShareDisplayDefaults(shared);
+            ShareProgramSettings(*GdSettings, shared);
         }
         EndHangingInstances();
     } catch (const std::exception& e) {
@@ -393,6 +397,13 @@ void TObWindow::PostWakeUp()
             activateWindow();
             notebook_->setCurrentIndex(std::clamp(Settings().StatusViewMode, 0, notebook_->count() - 1));
         },
+        Qt::QueuedConnection);
+}
+
+void TObWindow::PostCommandLine(const std::string& CommandLine)
+{
+    QMetaObject::invokeMethod(
+        this, [CommandLine] { LogGeneral("Command line of a second start: " + CommandLine, llInfo); },
         Qt::QueuedConnection);
 }
 
@@ -617,6 +628,8 @@ void TObWindow::FormClose()
     } catch (const std::exception& e) {
         LogGeneral(std::string("The window's settings could not be saved: ") + e.what(), llInfo);
     }
+    // Written while the log of the open database still takes it.
+    LogProgramClose();
     core_.StageDown(StageDbConfigured);
     closing_ = true;
 }

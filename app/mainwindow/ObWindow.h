@@ -61,6 +61,9 @@ public:
     void PostWakeUp();
     void PostSendToBack();
     void PostPatientImagesChanged(int32_t Changed);
+    // The command line a second start of the program handed over (each argument in double
+    // quotes); it is logged when the event loop runs again.
+    void PostCommandLine(const std::string& CommandLine);
     // The system timer's work, every 100 ms while the program runs.
     void OnSysTimer();
     // Reads the open patient again and posts PostPatientImagesChanged(1) when its change time moved.

@@ -145,16 +145,21 @@ int CopyBytes(int from, int to)
 // The copy itself: 0, or the errno of the step that failed.
 int CopyFileContent(const std::string& source, const std::string& target)
 {
-    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in place of the source is refused rather than waited on.
+    const int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) return errno;
     struct stat st {};
     int error = ::fstat(from, &st) == 0 ? 0 : errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error == 0) ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) & ~O_NONBLOCK);
     if (error == 0) TryWriteFileSafely(target, [from](int fd) { return CopyBytes(from, fd); }, error);
     ::close(from);
     if (error != 0) return error;
-    // The copy is writable by its owner whatever the source was ("archive" alone).
-    if (::chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return errno;
+    // The copy is writable by its owner whatever the source was ("archive" alone); in a folder a
+    // practice group shares, by the group too.
+    const mode_t shared = SharedFileMode(std::filesystem::path(target).parent_path().string());
+    const mode_t mode = shared != 0 ? shared : (st.st_mode & 07777) | S_IWUSR;
+    if (::chmod(target.c_str(), mode) != 0) return errno;
     const timespec times[2] = {st.st_atim, st.st_mtim};
     return ::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0 ? 0 : errno;
 }
@@ -166,6 +171,24 @@ int CopyLink(const std::string& source, const std::string& target)
     if (ec) return ec.value();
     ::unlink(target.c_str());
     return ::symlink(link.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+// Whether two names lead to one directory entry: the same file (not following a last link) under
+// the same name in the same folder. A folder has one entry; two hard links of a file are two.
+bool SameEntry(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    if (sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino) return false;
+    if (S_ISDIR(sa.st_mode)) return true;
+    const auto entry = [](const std::string& name) {
+        const std::filesystem::path path(name);
+        std::error_code error;
+        const std::filesystem::path folder =
+            std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", error);
+        return folder / path.filename();
+    };
+    return entry(a) == entry(b);
 }
 
 int MoveEntry(const std::string& source, const std::string& target)
@@ -306,6 +329,8 @@ bool CopyFileRetry(const std::string& Source, const std::string& Target)
 
 bool MoveFileRetry(const std::string& Source, const std::string& Target)
 {
+    // Deleting the target first would delete the source.
+    if (SameEntry(Source, Target)) return true;
     if (EntryExists(Target)) ::unlink(Target.c_str());
     return RunWithRetry(FileOperation(
         Target, [=] { return MoveEntry(Source, Target); },

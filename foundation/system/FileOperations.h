@@ -34,7 +34,8 @@ int MakePathWritable(const std::string& Path);
 // then writable by its owner. Question: "Error copying "%s" to "%s":%s %s".
 bool CopyFileRetry(const std::string& Source, const std::string& Target);
 // Deletes an existing Target first (once, without retrying), then moves Source there (copying and
-// deleting across file systems). Question: "Error moving "%s" to "%s":%s %s".
+// deleting across file systems). Question: "Error moving "%s" to "%s":%s %s". A file or folder
+// moved onto itself (the same entry, however its name is spelled) stays as it is: true.
 bool MoveFileRetry(const std::string& Source, const std::string& Target);
 // True at once when FileName does not exist. Question: the language text 5002 with the file name
 // ("Error deleting "%s"" without language tables), ":", two CR LF pairs, a blank, the system text.

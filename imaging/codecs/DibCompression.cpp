@@ -457,7 +457,7 @@ bool GetExpandedDib(uint32_t Flags, HGLOBAL Block, size_t Count, size_t& DibByte
     default: ReportErrorMsg("GetExpandedDib: Unexpected error: unknown image file Format!", ErrorMode); return false;
     }
     if (Dib == nullptr) return false;
-    if (ExpandedDibNeedsFlip(Flags, StoredFormat)) DibFlipVertical(Dib);
+    if (ExpandedDibNeedsFlip(Flags)) DibFlipVertical(Dib);
     return true;
 }
 

@@ -75,10 +75,10 @@ TCompressionSetting GetCompressionParamsForDibHandle(HGLOBAL Dib)
 {
     const TImageCompressionSettings& settings = ImageCompressionSettings();
     TCompressionSetting setting =
-        settings.Camera.Mode == CompressModeJpeg ? settings.Camera : TCompressionSetting{CompressModeJpeg, 85};
+        settings.Camera.Mode == CompressionJpeg ? settings.Camera : TCompressionSetting{CompressionJpeg, 85};
     const TLockedDib locked(Dib);
     if (locked && DibBitCount(locked.Dib()) <= 8 && DibHasGrayPalette(locked.Dib(), 0)) {
-        setting = settings.XRay.Mode == CompressModeJpeg ? settings.XRay : TCompressionSetting{CompressModeJpeg, 90};
+        setting = settings.XRay.Mode == CompressionJpeg ? settings.XRay : TCompressionSetting{CompressionJpeg, 90};
     }
     return setting;
 }
@@ -128,11 +128,6 @@ void ApplyOrientationFlags(uint32_t Flags, HGLOBAL& Dib)
     if (mirrorY) step(2);
 }
 
-bool ExpandedDibNeedsFlip(uint32_t Flags, int32_t StoredFormat)
-{
-    const bool jpegMirrored = StoredFormat == StoredFormatJpeg && (Flags & ImageFlagJpegMirrored) != 0;
-    const bool rowsReversed = (Flags & ImageFlagNormalRows) == 0;
-    return jpegMirrored != rowsReversed;
-}
+bool ExpandedDibNeedsFlip(uint32_t Flags) { return (Flags & ImageFlagNormalRows) == 0; }
 
 }  // namespace orbenta

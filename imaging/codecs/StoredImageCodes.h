@@ -23,7 +23,11 @@ inline constexpr int32_t StoredFormatZip = 3;  // zlib stream of a packed DIB
 inline constexpr int32_t StoredFormatJpeg2000 = 4;  // JPEG 2000 codestream or JP2 file
 inline constexpr int32_t StoredFormatJpeg2000b = 6;  // JPEG 2000 codestream or JP2 file
 
-// The kind of compression.
+// The kind of compression. One numbering serves both the compression codes of stored formats and
+// the modes of compression settings: the program ini's "...CompressMode" keys, the compression
+// pair that new images are stored with and the large thumbnails' mode all count 0 none, 1 JPEG,
+// 2 lossless zlib, 3 JPEG 2000 (so the documents' default mode 2 is zlib). Any other mode means
+// no compression.
 inline constexpr int32_t CompressionNone = 0;
 inline constexpr int32_t CompressionJpeg = 1;
 inline constexpr int32_t CompressionZip = 2;
@@ -36,11 +40,7 @@ std::string CompressionTypeName(int32_t Compression);
 
 // ---- compression settings ----------------------------------------------------------------------
 
-// Modes of a compression setting; any other mode means none.
-inline constexpr uint8_t CompressModeJpeg = 1;
-inline constexpr uint8_t CompressModeJpeg2000 = 2;
-inline constexpr uint8_t CompressModeZip = 3;
-
+// A compression setting: Mode counts as the Compression... codes above.
 struct TCompressionSetting {
     uint8_t Mode = 0;
     int32_t Quality = 0;
@@ -52,10 +52,10 @@ void MakeCompressionParams(uint8_t Mode, int32_t Quality, TCompressionSetting& S
 // The compression part of the program's image settings. The defaults are the preset that an
 // "XRImageCompressMode" of 9999 selects.
 struct TImageCompressionSettings {
-    TCompressionSetting XRay{CompressModeJpeg, 90};          // gray X-ray images
-    TCompressionSetting Camera{CompressModeJpeg, 80};        // colour camera images
-    TCompressionSetting LargeThumb{CompressModeJpeg, 75};    // large thumbnails
-    TCompressionSetting Document{CompressModeJpeg2000, 60};  // documents
+    TCompressionSetting XRay{CompressionJpeg, 90};       // gray X-ray images
+    TCompressionSetting Camera{CompressionJpeg, 80};     // colour camera images
+    TCompressionSetting LargeThumb{CompressionJpeg, 75};  // large thumbnails
+    TCompressionSetting Document{CompressionZip, 60};    // documents
     friend bool operator==(const TImageCompressionSettings&, const TImageCompressionSettings&) = default;
 };
 
@@ -80,10 +80,12 @@ TCompressionSetting GetCompressionParamsForDib(HGLOBAL Dib, bool Wanted);
 
 // ---- orientation bits of the image record's flags ------------------------------------------------
 
-// Bit 3: the stored rows are in the normal order; bit 13: the JPEG data was encoded from rows
-// mirrored top to bottom.
+// Bit 3: the stored rows are in the current order; when it is clear (rows of older versions) the
+// stored picture is upside down. Bit 13: the stored data is JPEG-coded. A JPEG block is an upright
+// JPEG file like any other (an independent decoder shows it as the program does), so bit 13 says
+// nothing about the orientation.
 inline constexpr uint32_t ImageFlagNormalRows = 0x8;
-inline constexpr uint32_t ImageFlagJpegMirrored = 0x2000;
+inline constexpr uint32_t ImageFlagJpegData = 0x2000;
 
 // Bits 14-16 := Rotation (0 none, 1 a quarter turn, 2 a half turn, 3 three quarters), bit 17 :=
 // MirrorX, bit 18 := MirrorY; the other bits stay.
@@ -93,8 +95,8 @@ void DecodeOrientationFlags(uint32_t Flags, int32_t& Rotation, bool& MirrorX, bo
 // mirror Y (code 2); each in place, the variable receiving each result.
 void ApplyOrientationFlags(uint32_t Flags, HGLOBAL& Dib);
 
-// Whether the DIB expanded from a stored block is mirrored top to bottom: when (a JPEG block with
-// bit 13 set) differs from (bit 3 clear).
-bool ExpandedDibNeedsFlip(uint32_t Flags, int32_t StoredFormat);
+// Whether the DIB expanded from a stored block of any kind is mirrored top to bottom: when bit 3
+// is clear.
+bool ExpandedDibNeedsFlip(uint32_t Flags);
 
 }  // namespace orbenta

@@ -18,6 +18,14 @@ namespace {
 
 int32_t AbsHeight(const TBitmapInfoHeader* Info) { return std::abs(Info->biHeight); }
 
+// Pixels stored as plain rows: coded ones (run lengths, JPEG, PNG, an unknown compression) are no
+// rows that could be moved, and the size their header states need not cover the rows.
+bool HasPlainRows(const TBitmapInfoHeader* Info)
+{
+    return Info->biCompression == BI_RGB ||
+           (Info->biCompression == BI_BITFIELDS && (Info->biBitCount == 16 || Info->biBitCount == 32));
+}
+
 // A new block is bottom-up; a top-down source keeps its row order in the result.
 void KeepRowOrder(HGLOBAL Block, const TBitmapInfoHeader* Source)
 {
@@ -174,6 +182,7 @@ HGLOBAL RotateLowDepth(HGLOBAL handle, int32_t code, bool inPlace)
         } else {
             MirrorInPlace(raster, code);
             const TLockedDib target(block);
+            if (target.Info() == nullptr) return nullptr;  // a copy that is no whole DIB
             iplConvertToDIBSep(gray.get(), target.Info(), static_cast<char*>(DibGetBits(target.Dib())), 0, 0);
         }
     }
@@ -367,7 +376,7 @@ HGLOBAL RotateMirrorDib(HGLOBAL Handle, int32_t Code, bool InPlace)
     int32_t bitCount = 0;
     {
         const TLockedDib locked(Handle);
-        if (locked.Info() == nullptr) return nullptr;
+        if (locked.Info() == nullptr || !HasPlainRows(locked.Info())) return nullptr;
         bitCount = locked.Info()->biBitCount;
     }
     const bool turn = Code == 3 || Code == 5;
@@ -382,6 +391,7 @@ HGLOBAL RotateMirrorDib(HGLOBAL Handle, int32_t Code, bool InPlace)
         {
             const TLockedDib target(block);
             const TBitmapInfoHeader* t = target.Info();
+            if (t == nullptr) return nullptr;  // a copy that is no whole DIB
             MirrorInPlace({DibGetBits(target.Dib()), static_cast<int32_t>(DibRowBytes(t)), t->biWidth, AbsHeight(t),
                            bitCount},
                           Code);
@@ -410,7 +420,7 @@ HGLOBAL DibRotateMirrorHandle(HGLOBAL Handle, int32_t Code, bool InPlace)
     int32_t bitCount = 0;
     {
         const TLockedDib locked(Handle);
-        if (locked.Info() == nullptr) return nullptr;
+        if (locked.Info() == nullptr || !HasPlainRows(locked.Info())) return nullptr;
         bitCount = locked.Info()->biBitCount;
     }
     const bool turn = Code == 3 || Code == 5;
@@ -421,8 +431,13 @@ HGLOBAL DibRotateMirrorHandle(HGLOBAL Handle, int32_t Code, bool InPlace)
     if (!turn) {
         HGLOBAL block = InPlace ? Handle : CopyDibHandle(Handle);
         if (block == nullptr) return nullptr;
-        const TLockedDib target(block);
-        OwnMirror(target.Dib(), Code);
+        TBlockGuard made{InPlace ? nullptr : block};
+        {
+            const TLockedDib target(block);
+            if (target.Dib() == nullptr) return nullptr;  // a copy that is no whole DIB
+            OwnMirror(target.Dib(), Code);
+        }
+        made.Release();
         return block;
     }
     TBlockGuard result{nullptr};

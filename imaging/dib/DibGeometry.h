@@ -45,7 +45,8 @@ HGLOBAL DibCopyRect(const void* Dib, const TRect& Rectangle);
 // Codes 1, 2 and 4 change the input (InPlace) or a copy of it that is returned, in place; 1-7-bit
 // DIBs are mirrored through 8-bit gray and mapped back onto their colour table. 8-, 16-, 24- and
 // 32-bit pixels move unchanged. Other codes change nothing (the input, or a copy). None for no or
-// an unusable block.
+// an unusable block, and for a DIB whose pixels are coded (any compression but plain rows or bit
+// fields), whose rows are none to move.
 HGLOBAL RotateMirrorDib(HGLOBAL Handle, int32_t Code, bool InPlace);
 
 // The same contract for 4-, 8- and 24-bit DIBs with loops of its own: colour table and bit count

@@ -330,7 +330,8 @@ HGLOBAL CopyDibToNewHandle(const void* Dib, size_t& Size)
     Size = 0;
     const int64_t total = DibTotalSizeEx(Dib);
     if (total <= 0) return nullptr;
-    HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(total));
+    // Not cleared first: every byte is copied.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(total));
     if (block == nullptr) return nullptr;
     std::memcpy(GlobalLock(block), Dib, static_cast<size_t>(total));
     GlobalUnlock(block);

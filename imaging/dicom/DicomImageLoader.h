@@ -9,12 +9,14 @@
 //
 // Every function raises on failure (the reader's errors, "Error loading DICOM image slice 0: not
 // enough data available", the RLE and codec errors); the image data is left as the failing step
-// left it. No locks: one image data object belongs to one thread at a time.
+// left it. Pixel data shorter than the frame is refused, except OB data that holds at least half
+// of it (the rest is zero); nothing is allocated for a frame before that check. No locks: one image data object belongs to one thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "foundation/values/HvxMemoryIntf.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/win/GlobalMemory.h"
 
@@ -24,10 +26,12 @@ class TImageData;
 class TDicomReader;
 
 // What the own decoder and DicomDecode deliver: a movable global block of Rows rows of RowStep
-// bytes, top row first (nullptr when nothing was decoded), and the values the loader keeps.
-// Pixel spacings in micrometres: row spacing (vertical) first.
+// bytes, top row first (nullptr when nothing was decoded), or, for native pixel data, the image
+// buffer the rows were read into (bottom row first, as the image data holds them), and the values
+// the loader keeps. Pixel spacings in micrometres: row spacing (vertical) first.
 struct TDicomDecodedImage {
     HGLOBAL Block = nullptr;
+    IntfPtr<IHvxMemoryIpp> Buffer;
     int64_t BlockSize = 0;
     int32_t Width = 0;
     int32_t Height = 0;
@@ -48,8 +52,10 @@ struct TDicomDecodedImage {
     ~TDicomDecodedImage();
 };
 
-// Reads the file (raises "LoadDicomFromFile: unable to read file: %s" when it cannot), loads it
-// with LoadDicomFromBuf and, when the image time is still 0, takes the file's date.
+// Loads the file as LoadDicomFromBuf loads its bytes (raises "LoadDicomFromFile: unable to read
+// file: %s" when it cannot be read) and, when the image time is still 0, takes the file's date.
+// Native pixel data is read from the file straight into the image's rows; only what goes to
+// DicomDecode is read whole into memory.
 void LoadDicomFromFile(TImageData& image, const std::string& fileName, bool expandPrecision, bool detectPrecision);
 // DicomLoadFromBuf; a nonzero result raises "LoadDicomFromBuf: error decompressing
 // image.\r\n\r\nError: %s" with the codec library's text for it.

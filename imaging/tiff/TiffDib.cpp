@@ -68,11 +68,13 @@ int64_t Dimension(const TTiffFile& file, uint32_t tag)
     return TIFFGetField(file.Handle(), tag, &value) == 1 ? value : -1;
 }
 
-// Samples of more than 8 bits, one 16-bit value each, rows as in the file.
+// Samples of more than 8 bits, one 16-bit value each, rows as in the file. The rows come in
+// order; the memory grows as they arrive.
 std::vector<uint16_t> WideSamples(const TTiffFile& file, const TTiffLayout& layout)
 {
-    std::vector<uint16_t> samples(static_cast<size_t>(layout.Width) * layout.Height);
+    std::vector<uint16_t> samples;
     ReadTiffRows(file, layout, "error reading image.", "error reading image.", [&](uint32_t row, const uint8_t* in) {
+        samples.resize((static_cast<size_t>(row) + 1) * layout.Width);
         uint16_t* out = samples.data() + static_cast<size_t>(row) * layout.Width;
         UnpackTiffSamples(in, layout.BitsPerSample, layout.Width,
                           [out](uint32_t x, uint32_t v) { out[x] = static_cast<uint16_t>(v); });
@@ -180,6 +182,11 @@ void Load(const std::string& fileName, const TLoadOptions& options, TLoaded& res
     try {
         CheckedPixelBufferSize(DibWidthBytes(int64_t{dibBits} * width), height, 1, "TIFF reader");
     } catch (const EImageTooLarge& e) {
+        throw TLoadFailure{e.Message};
+    }
+    try {
+        CheckTiffDataPresent(file, layout, "error reading image.");
+    } catch (const Exception& e) {
         throw TLoadFailure{e.Message};
     }
     size_t size = 0;

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include "imaging/codecs/ResolutionConversions.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/core/ImageProcessor.h"
+#include "imaging/formats/ReaderImageBuffer.h"
 #include "imaging/tiff/TiffLib.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -157,6 +162,57 @@ void ConvertRow(const TSource& s, const uint8_t* in, uint8_t* out)
     }
 }
 
+// Whether TIFF rows of the kind are already rows of the buffer (colour only with red and blue
+// exchanged).
+bool HoldsBufferSamples(TRowKind kind) { return kind == TRowKind::Gray8 || kind == TRowKind::Gray16 || kind == TRowKind::Rgb; }
+
+// Pixels of in with their first and third bytes exchanged into out (which may be in): blue,
+// green, red to red, green, blue and back. Where the processor has byte shuffles, five pixels go
+// in one step; the sixteenth byte it writes is the next step's first, written again there.
+void SwapRedBlueScalar(const uint8_t* in, uint8_t* out, int32_t from, int32_t width)
+{
+    for (int32_t x = from; x < width; ++x) {
+        const uint8_t first = in[3 * x];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 2] = first;
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* in, uint8_t* out, int32_t width)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int32_t x = 0;
+    for (; x + 6 <= width; x += 5) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * int64_t{x}));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * int64_t{x}), _mm_shuffle_epi8(pixels, order));
+    }
+    SwapRedBlueScalar(in, out, x, width);
+}
+#endif
+
+uint8_t* SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t width)
+{
+#if defined(__x86_64__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) {
+        SwapRedBlueSsse3(in, out, width);
+        return out;
+    }
+#endif
+    SwapRedBlueScalar(in, out, 0, width);
+    return out;
+}
+
+// Whether the orientation is turned upright by the mirror step alone (top-left), so that rows
+// can go to their upright place as they are read.
+bool ReadsUpright(uint16_t orientation)
+{
+    const TTiffOrientationSteps steps = TiffOrientationSteps(orientation);
+    return steps.Supported && steps.Rotate == 0 && !steps.MirrorX && steps.MirrorY;
+}
+
 TDPoint PixelSizeOf(const TTiffFile& file)
 {
     const TTiffResolution resolution = ReadTiffResolution(file);
@@ -211,26 +267,43 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
     const TSource source = ReadSource(file, FileName);
     const TDPoint pixelSize = PixelSizeOf(file);
 
-    // The new pixels are made apart from the image, which changes only when all went well.
+    // The new pixels are made apart from the image, which changes only when all went well. The
+    // strips must be there before anything is allocated for them.
+    const std::string stripFailure = Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName);
+    const std::string tileFailure = Format("TIFF: error reading tile.\r\n\r\n%s", FileName);
+    CheckTiffDataPresent(file, source.Layout, TIFFIsTiled(file.Handle()) ? tileFailure : stripFailure);
     const auto width = static_cast<int32_t>(source.Layout.Width);
     const auto height = static_cast<int32_t>(source.Layout.Height);
     CheckedPixelBufferSize(width, height, IppBitsPerPixel(source.PixelFormat) / 8, "TIFF reader");
-    IntfPtr<IHvxMemoryIpp> buffer = THvxMemoryIpp::CreateAllocatedWH(source.PixelFormat, width, height);
-    if (buffer->GetData() == nullptr) throw EOutOfMemory(Format("TIFF: no memory for %d x %d pixels", width, height));
-    std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(buffer.get());
-    processor->FillColor(source.PixelFormat == IppFormat16uC1 ? 65535 : 255);
+    IntfPtr<IHvxMemoryIpp> buffer = NewReaderImageBuffer(source.PixelFormat, width, height, "TIFF reader");
 
+    // Top-left rows (the usual order) go to their upright place at once, bottom row first.
+    const bool upright = ReadsUpright(source.Orientation);
     auto* base = static_cast<uint8_t*>(buffer->GetData());
-    const int32_t step = buffer->GetStep();
-    auto sink = [&](uint32_t row, const uint8_t* samples) { ConvertRow(source, samples, base + static_cast<int64_t>(row) * step); };
+    const int64_t step = buffer->GetStep();
+    const int64_t rowBytes = int64_t{width} * IppBytes(source.PixelFormat);
+    auto rowAt = [&](uint32_t row) { return base + (upright ? height - 1 - int64_t{row} : int64_t{row}) * step; };
+    // Each row's padding is cleared as the row comes in, while its last cache line is at hand.
+    auto finish = [&](uint8_t* row) {
+        if (source.Kind == TRowKind::Rgb) SwapRedBlue(row, row, width);
+        std::memset(row + rowBytes, 0, static_cast<size_t>(step - rowBytes));
+    };
+    auto sink = [&](uint32_t row, const uint8_t* samples) {
+        uint8_t* target = rowAt(row);
+        ConvertRow(source, samples, target);
+        std::memset(target + rowBytes, 0, static_cast<size_t>(step - rowBytes));
+    };
     if (source.Kind == TRowKind::YCbCr) {
-        ReadTiffRgbRows(file, source.Layout, source.Orientation, Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName), sink);
+        ReadTiffRgbRows(file, source.Layout, source.Orientation, stripFailure, sink);
+    } else if (HoldsBufferSamples(source.Kind) && TiffReadsByScanline(file)) {
+        // The file's samples are the buffer's: decoded straight into its rows.
+        ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, rowAt, finish);
     } else {
-        ReadTiffRows(file, source.Layout, Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName),
-                     Format("TIFF: error reading tile.\r\n\r\n%s", FileName), sink);
+        ReadTiffRows(file, source.Layout, stripFailure, tileFailure, sink);
     }
+    std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(buffer.get());
     if (source.Invert) processor->Invert();
-    ApplyOrientation(*processor, source.Orientation);
+    if (!upright) ApplyOrientation(*processor, source.Orientation);
     if (ExpandPrecision && source.Layout.BitsPerSample > 8) {
         processor->ExpandFromBits(std::max(processor->DetectPrecision(), 8));
     }
@@ -280,14 +353,37 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
             TIFFSetField(tiff, TIFFTAG_DATETIME, TiffDateTime(imageTime).c_str());
             // The top row first: the last row in memory. Colour goes from blue-green-red to RGB.
-            std::vector<uint8_t> row(rowBytes);
-            const auto* base = static_cast<const uint8_t*>(buffer->GetData());
-            for (int32_t y = 0; y < size.Y; ++y) {
-                std::memcpy(row.data(), base + static_cast<int64_t>(size.Y - 1 - y) * step, rowBytes);
-                if (samples == 3) {
-                    for (size_t i = 0; i + 2 < rowBytes; i += 3) std::swap(row[i], row[i + 2]);
+            auto* base = static_cast<uint8_t*>(buffer->GetData());
+            if (!Compress) {
+                // Uncompressed, the strip is the rows in the file's order: made here once and
+                // handed to libtiff as it is, which spares its own copy.
+                const size_t stripBytes = rowBytes * static_cast<size_t>(size.Y);
+                const auto strip = std::make_unique_for_overwrite<uint8_t[]>(stripBytes);
+                for (int32_t y = 0; y < size.Y; ++y) {
+                    const uint8_t* source = base + static_cast<int64_t>(size.Y - 1 - y) * step;
+                    uint8_t* target = strip.get() + static_cast<size_t>(y) * rowBytes;
+                    if (samples == 3) {
+                        SwapRedBlue(source, target, size.X);
+                    } else {
+                        std::memcpy(target, source, rowBytes);
+                    }
                 }
-                if (TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) < 0) {
+                scanlineFailed = TIFFWriteRawStrip(tiff, 0, strip.get(), static_cast<tmsize_t>(stripBytes)) !=
+                                 static_cast<tmsize_t>(stripBytes);
+                return !scanlineFailed;
+            }
+            // The predictor changes the rows it is given: those rows go through a copy; the others
+            // are handed over as they are.
+            const bool copyRows = samples == 3 || bits <= 8;
+            std::vector<uint8_t> row(copyRows ? rowBytes : 0);
+            for (int32_t y = 0; y < size.Y; ++y) {
+                uint8_t* source = base + static_cast<int64_t>(size.Y - 1 - y) * step;
+                if (samples == 3) {
+                    source = SwapRedBlue(source, row.data(), size.X);
+                } else if (copyRows) {
+                    source = static_cast<uint8_t*>(std::memcpy(row.data(), source, rowBytes));
+                }
+                if (TIFFWriteScanline(tiff, source, static_cast<uint32_t>(y), 0) < 0) {
                     scanlineFailed = true;
                     return false;
                 }

@@ -261,32 +261,61 @@ uint16_t TTiffFile::Defaulted16(uint32_t Tag, uint16_t Default) const
 
 namespace {
 
-std::vector<uint8_t> CheckedBuffer(uint64_t bytes, const char* what)
+// Left uncleared: the decoder writes what it decodes, and memory is committed only as it does.
+std::unique_ptr<uint8_t[]> CheckedBuffer(uint64_t bytes, const char* what)
 {
     if (bytes == 0 || bytes > static_cast<uint64_t>(INT64_MAX)) {
         throw EImageTooLarge(Format("%s: invalid buffer size", what));
     }
     CheckedPixelBufferSize(static_cast<int64_t>(bytes), 1, 1, what);
-    return std::vector<uint8_t>(static_cast<size_t>(bytes));
+    return std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
 }
 
-void ReadStrips(TIFF* tiff, const TTiffLayout& layout, uint64_t rowBytes, const std::string& failure,
-                const std::function<void(uint32_t, const uint8_t*)>& sink)
+// The most bytes one byte of data decodes into, 0 where the compression sets no bound. PackBits
+// repeats a byte 128 times for 2; LZW's strings grow by one byte per 9- to 12-bit code until the
+// table is full (about 1,400 to 1); Deflate codes a 258-byte copy in 2 bits at best; a JPEG
+// block of 64 samples takes at least 2 bits; a fax row takes at least 1 bit.
+uint64_t MaxTiffExpansion(uint16_t compression, uint64_t rowBytes)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW: return 2048;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_JPEG: return 1024;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return 8 * std::max<uint64_t>(rowBytes, 1);
+    default: return 0;
+    }
+}
+
+uint32_t RowsPerStrip(TIFF* tiff, const TTiffLayout& layout)
 {
     uint32_t rowsPerStrip = 0;
     if (TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) != 1 || rowsPerStrip == 0 ||
         rowsPerStrip > layout.Height) {
         rowsPerStrip = layout.Height;
     }
-    std::vector<uint8_t> strip = CheckedBuffer(TIFFStripSize64(tiff), "TIFF strip");
+    return rowsPerStrip;
+}
+
+void ReadStrips(TIFF* tiff, const TTiffLayout& layout, uint64_t rowBytes, const std::string& failure,
+                const std::function<void(uint32_t, const uint8_t*)>& sink)
+{
+    const uint32_t rowsPerStrip = RowsPerStrip(tiff, layout);
+    const uint64_t stripBytes = TIFFStripSize64(tiff);
+    const std::unique_ptr<uint8_t[]> strip = CheckedBuffer(stripBytes, "TIFF strip");
     const uint32_t strips = TIFFNumberOfStrips(tiff);
     uint32_t row = 0;
     for (uint32_t s = 0; row < layout.Height; ++s) {
         const uint32_t rows = std::min(rowsPerStrip, layout.Height - row);
         if (s >= strips) throw Exception(failure);
-        const tmsize_t got = TIFFReadEncodedStrip(tiff, s, strip.data(), static_cast<tmsize_t>(strip.size()));
+        const tmsize_t got = TIFFReadEncodedStrip(tiff, s, strip.get(), static_cast<tmsize_t>(stripBytes));
         if (got < 0 || static_cast<uint64_t>(got) < rows * rowBytes) throw Exception(failure);
-        for (uint32_t r = 0; r < rows; ++r) sink(row + r, strip.data() + r * rowBytes);
+        for (uint32_t r = 0; r < rows; ++r) sink(row + r, strip.get() + r * rowBytes);
         row += rows;
     }
 }
@@ -303,27 +332,76 @@ void ReadTiles(TIFF* tiff, const TTiffLayout& layout, uint64_t rowBytes, const s
     const uint64_t tileRowBytes = TIFFTileRowSize64(tiff);
     const uint64_t tileBytes = TIFFTileSize64(tiff);
     if (tileRowBytes == 0 || tileBytes < tileRowBytes * tileLength) throw Exception(failure);
-    std::vector<uint8_t> tile = CheckedBuffer(tileBytes, "TIFF tile");
+    const std::unique_ptr<uint8_t[]> tile = CheckedBuffer(tileBytes, "TIFF tile");
     const uint32_t bandRows = std::min(tileLength, layout.Height);
-    std::vector<uint8_t> band = CheckedBuffer(rowBytes * bandRows, "TIFF tile row");
+    const std::unique_ptr<uint8_t[]> band = CheckedBuffer(rowBytes * bandRows, "TIFF tile row");
     for (uint32_t y = 0; y < layout.Height; y += tileLength) {
         const uint32_t rows = std::min(tileLength, layout.Height - y);
         for (uint32_t x = 0; x < layout.Width; x += tileWidth) {
             const ttile_t index = TIFFComputeTile(tiff, x, y, 0, 0);
-            const tmsize_t got = TIFFReadEncodedTile(tiff, index, tile.data(), static_cast<tmsize_t>(tile.size()));
+            const tmsize_t got = TIFFReadEncodedTile(tiff, index, tile.get(), static_cast<tmsize_t>(tileBytes));
             if (got < 0 || static_cast<uint64_t>(got) < tileRowBytes * rows) throw Exception(failure);
             const uint64_t columns = std::min<uint64_t>(tileWidth, layout.Width - x);
             const uint64_t offset = x * bitsPerPixel / 8;
             const uint64_t bytes = std::min<uint64_t>((columns * bitsPerPixel + 7) / 8, rowBytes - offset);
             for (uint32_t r = 0; r < rows; ++r) {
-                std::memcpy(band.data() + r * rowBytes + offset, tile.data() + r * tileRowBytes, static_cast<size_t>(bytes));
+                std::memcpy(band.get() + r * rowBytes + offset, tile.get() + r * tileRowBytes, static_cast<size_t>(bytes));
             }
         }
-        for (uint32_t r = 0; r < rows; ++r) sink(y + r, band.data() + r * rowBytes);
+        for (uint32_t r = 0; r < rows; ++r) sink(y + r, band.get() + r * rowBytes);
     }
 }
 
 }  // namespace
+
+void CheckTiffDataPresent(const TTiffFile& File, const TTiffLayout& Layout, const std::string& Failure)
+{
+    TIFF* tiff = File.Handle();
+    const uint64_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
+    const uint64_t expansion = MaxTiffExpansion(File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE),
+                                                static_cast<uint64_t>(TIFFScanlineSize64(tiff)));
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const uint32_t rowsPerStrip = RowsPerStrip(tiff, Layout);
+    const uint32_t stripsPerPlane = (Layout.Height - 1) / rowsPerStrip + 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tiff, i);
+        const uint64_t present = offset < fileSize ? std::min(TIFFGetStrileByteCount(tiff, i), fileSize - offset) : 0;
+        const uint32_t first = i % stripsPerPlane * rowsPerStrip;
+        const uint64_t decoded = tiled ? static_cast<uint64_t>(TIFFTileSize64(tiff))
+                                       : static_cast<uint64_t>(
+                                             TIFFVStripSize64(tiff, std::min(rowsPerStrip, Layout.Height - first)));
+        const bool fillable = expansion == 0 ? present > 0 : present >= (decoded + expansion - 1) / expansion;
+        if (!fillable) throw Exception(Failure);
+    }
+}
+
+bool TiffReadsByScanline(const TTiffFile& File)
+{
+    if (TIFFIsTiled(File.Handle()) || File.Defaulted16(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG)
+        return false;
+    switch (File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE)) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS: return true;
+    default: return false;
+    }
+}
+
+void ReadTiffScanlines(const TTiffFile& File, const TTiffLayout& Layout, uint64_t RowBytes, const std::string& Failure,
+                       const std::function<uint8_t*(uint32_t Row)>& Target,
+                       const std::function<void(uint8_t* Row)>& Decoded)
+{
+    TIFF* tiff = File.Handle();
+    if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != RowBytes) throw Exception(Failure);
+    for (uint32_t row = 0; row < Layout.Height; ++row) {
+        uint8_t* target = Target(row);
+        if (TIFFReadScanline(tiff, target, row, 0) != 1) throw Exception(Failure);
+        Decoded(target);
+    }
+}
 
 void ReadTiffRows(const TTiffFile& File, const TTiffLayout& Layout, const std::string& StripFailure,
                   const std::string& TileFailure, const std::function<void(uint32_t Row, const uint8_t* Samples)>& Sink)
@@ -354,13 +432,13 @@ void ReadTiffRgbRows(const TTiffFile& File, const TTiffLayout& Layout, uint16_t 
     }
     // The file's own orientation as the one asked for: rows come in the file's order.
     image.req_orientation = Orientation >= 1 && Orientation <= 8 ? Orientation : ORIENTATION_TOPLEFT;
-    std::vector<uint32_t> raster(static_cast<size_t>(Layout.Width) * Layout.Height);
-    const int ok = TIFFRGBAImageGet(&image, raster.data(), Layout.Width, Layout.Height);
+    const auto raster = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(Layout.Width) * Layout.Height);
+    const int ok = TIFFRGBAImageGet(&image, raster.get(), Layout.Width, Layout.Height);
     TIFFRGBAImageEnd(&image);
     if (ok != 1) throw Exception(Failure);
     std::vector<uint8_t> row(static_cast<size_t>(Layout.Width) * 3);
     for (uint32_t y = 0; y < Layout.Height; ++y) {
-        const uint32_t* in = raster.data() + static_cast<size_t>(y) * Layout.Width;
+        const uint32_t* in = raster.get() + static_cast<size_t>(y) * Layout.Width;
         for (uint32_t x = 0; x < Layout.Width; ++x) {
             row[3 * x] = static_cast<uint8_t>(TIFFGetB(in[x]));
             row[3 * x + 1] = static_cast<uint8_t>(TIFFGetG(in[x]));

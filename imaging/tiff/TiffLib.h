@@ -104,6 +104,24 @@ struct TTiffLayout {
     uint16_t BitsPerSample = 1;
 };
 
+// Refuses the current directory with Exception(Failure), before anything is allocated for its
+// pixels, when its strips or tiles cannot hold the image it declares: uncompressed data must be in
+// the file whole; compressed data must be large enough to decode into its strip or tile at the
+// compression's highest ratio, and at least present where the compression sets no bound (such
+// data is decoded into memory that is committed only as the rows arrive).
+void CheckTiffDataPresent(const TTiffFile& File, const TTiffLayout& Layout, const std::string& Failure);
+
+// Whether ReadTiffScanlines can read the current directory: strips, contiguous samples, and a
+// compression that decodes row by row (none, LZW, Deflate, PackBits).
+bool TiffReadsByScanline(const TTiffFile& File);
+
+// Decodes the current directory row by row straight into Target(row) (top row of the file first),
+// which takes RowBytes bytes, and hands each decoded row to Decoded; raises Exception(Failure) when
+// a row does not decode or the file's rows are not RowBytes long.
+void ReadTiffScanlines(const TTiffFile& File, const TTiffLayout& Layout, uint64_t RowBytes, const std::string& Failure,
+                       const std::function<uint8_t*(uint32_t Row)>& Target,
+                       const std::function<void(uint8_t* Row)>& Decoded);
+
 // Decodes the current directory band by band (a strip, or a row of tiles) and hands every row of
 // packed samples (top row of the file first, RowBytes = TIFFScanlineSize bytes) to Sink. Every
 // size is checked in 64 bits against the pixel buffer limit before it is allocated. Raises

@@ -37,7 +37,7 @@ inline constexpr uint32_t PhotoFlagRowOrder = 0x8;  // stored rows in the curren
 inline constexpr uint32_t PhotoFlagIsLetter = 0x10;
 inline constexpr uint32_t PhotoFlagBatchPrint = 0x100;
 inline constexpr uint32_t PhotoFlagPrintWide = 0x200;
-inline constexpr uint32_t PhotoFlagJpegMirrored = 0x2000;  // JPEG coded from rows mirrored top to bottom
+inline constexpr uint32_t PhotoFlagJpegData = 0x2000;  // the stored data is JPEG-coded
 inline constexpr uint32_t PhotoFlagRotationMask = 0x1C000;  // 0 none, 1 = 90, 2 = 180, 3 = 270 degrees
 inline constexpr uint32_t PhotoFlagMirrorX = 0x20000;
 inline constexpr uint32_t PhotoFlagMirrorY = 0x40000;
@@ -183,8 +183,8 @@ class TPhotoDataBase : public TObject {};
 
 class TPhotoData : public TPhotoDataBase, public IPhotoData, public IPhotoDisplayData {
 public:
-    // Flags of a new record: the stored rows are in the current order (0x8) and a JPEG was coded
-    // from mirrored rows (0x2000).
+    // Flags of a new record: the stored rows are in the current order (0x8) and the stored data is
+    // JPEG-coded (0x2000).
     static constexpr uint32_t DefaultFlags = 0x2008;
 
     ~TPhotoData() override;

@@ -1,5 +1,6 @@
 #include "model/storage_api/ObDbController.h"
 
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbExceptions.h"
 #include "model/storage_api/DbImageRecordHooks.h"
+#include "model/storage_api/SelectFilters.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -45,11 +47,11 @@ void ClearOut(A& Arg)
 // The forwarding rule: out arguments are cleared; without the backend's interface the answer is
 // empty (false, 0, an empty text, no dataset) and a procedure does nothing.
 template <class T, class I, class R, class... P, class... A>
-R Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args)
+R ForwardTo(const IntfPtr<T>& Target, R (I::*Method)(P...), A&... Args)
 {
     (ClearOut<P>(Args), ...);
     if (!Target) return R();
-    return (static_cast<I&>(*Target).*Method)(std::forward<A>(Args)...);
+    return (static_cast<I&>(*Target).*Method)(Args...);
 }
 
 std::string MessageOf(const std::exception& Error)
@@ -100,6 +102,30 @@ void TUpdateImage2D::Execute()
     if (update_) update_->UpdateImage2D(image_, recordOnly_, touch_, recompute_);
 }
 
+TInsertImage2D::TInsertImage2D(TDbConnection& Connection, TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
+                               std::string& ImageID, std::string& ImageGuid, int32_t& VNumber)
+    : TDbMethodCall(Connection),
+      insert_(Connection.GetInterface<IO3DbInsertConnection>()),
+      image_(Image),
+      keepNumber_(KeepNumber),
+      flags_(Flags),
+      imageID_(ImageID),
+      imageGuid_(ImageGuid),
+      vNumber_(VNumber)
+{
+}
+
+std::string TInsertImage2D::GetDescription()
+{
+    const TDbImageKeys keys = DbImageRecordHooks().Keys(image_);
+    return Format("Insert image %d-%s", keys.ClinicID, UnpadIdKey(keys.PatientID));
+}
+
+void TInsertImage2D::Execute()
+{
+    if (insert_) insert_->InsertImage2D(image_, keepNumber_, flags_, imageID_, imageGuid_, vNumber_);
+}
+
 // ---- TObDbController: the connection ----
 
 TObDbController::TObDbController(TSettingsObjectDependencies* Dependencies)
@@ -146,6 +172,7 @@ void TObDbController::SetActive(bool Active)
     if (!Active) {
         if (LogStorage) LogStorage->ClearUserLog();
         ClearInterfaces();
+        lost_ = false;
     }
     if (connection_ && Active != IsConnected()) connection_->SetConnected(Active);
     if (!Active || open_) return;
@@ -153,9 +180,73 @@ void TObDbController::SetActive(bool Active)
         CacheInterfaces();
         InstallUserLog();
         open_ = true;
+        lost_ = false;
     } catch (...) {
         SetActive(false);
         throw;
+    }
+}
+
+void TObDbController::DropLostConnection(const std::exception& Error)
+{
+    LogDatabase("Database connection lost: " + MessageOf(Error), llInfo);
+    if (LogStorage) LogStorage->ClearUserLog();
+    open_ = false;
+    lost_ = true;
+    try {
+        connection_->SetConnected(false);
+    } catch (const std::exception& e) {
+        LogDatabase(std::string("Closing the lost connection failed: ") + e.what(), llInfo);
+    }
+}
+
+void TObDbController::Reconnect()
+{
+    LogDatabase("Reconnecting to the database", llInfo);
+    connection_->SetConnected(true);
+    CacheInterfaces();
+    try {
+        InstallUserLog();
+    } catch (const std::exception& e) {
+        DropLostConnection(e);
+        throw;
+    }
+    open_ = true;
+    lost_ = false;
+}
+
+template <class F>
+decltype(auto) TObDbController::Reconnecting(F&& Operation)
+{
+    bool reconnected = false;
+    for (;;) {
+        try {
+            if (lost_) {
+                reconnected = true;
+                Reconnect();
+            }
+            return Operation();
+        } catch (const EDbConnectionError& e) {
+            if (!lost_) DropLostConnection(e);
+            if (reconnected) throw;
+        }
+    }
+}
+
+template <class T, class I, class R, class... P, class... A>
+R TObDbController::Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args)
+{
+    // Target is the cached member itself, so a round after a reconnect sees the new reference.
+    return Reconnecting([&]() -> R { return ForwardTo(Target, Method, Args...); });
+}
+
+template <class F>
+void TObDbController::LogCommittedWrite(F&& Write)
+{
+    try {
+        Write();
+    } catch (const std::exception& e) {
+        LogDatabase(std::string("Writing the user log failed: ") + MessageOf(e), llInfo);
     }
 }
 
@@ -265,30 +356,29 @@ bool TObDbController::GetInterface(const TGUID& IID, void** Intf)
 
 void TObDbController::ExecuteWithRetry(IDbMethodCall& Call)
 {
+    RunWithRetry(Call, true);
+}
+
+void TObDbController::RunWithRetry(IDbMethodCall& Call, bool AskUser)
+{
     int32_t lockErrors = 0;
-    bool reconnect = false;
     for (;;) {
         try {
-            if (reconnect) {
-                reconnect = false;
-                SetActive(true);
-            }
-            Call.Execute();
+            Reconnecting([&] { Call.Execute(); });
             return;
         } catch (const EDbConnectionError& e) {
-            SetActive(false);
-            if (!AskRetry(Call, e)) throw;
-            reconnect = true;
+            // Closed and marked lost by now: Yes reconnects in the next round.
+            if (!AskUser || !AskRetry(Call, e)) throw;
         } catch (const EObDbLockError& e) {
             if (++lockErrors <= 3) {
                 LogDatabase(Format("Lock error==>retry (%s)", e.Message), llInfo);
                 Wait(std::chrono::milliseconds(500));
                 continue;
             }
-            if (!AskRetry(Call, e)) throw;
+            if (!AskUser || !AskRetry(Call, e)) throw;
             lockErrors = 0;
         } catch (const EObDbException& e) {
-            if (!AskRetry(Call, e)) throw;
+            if (!AskUser || !AskRetry(Call, e)) throw;
         }
     }
 }
@@ -306,20 +396,20 @@ bool TObDbController::AskRetry(IDbMethodCall& Call, const std::exception& Error)
 
 // ---- IObDbProperties ----
 
-bool TObDbController::HasExtPatID() { return Forward(properties_, &IObDbProperties::HasExtPatID); }
-bool TObDbController::SupportsMultiClinics() { return Forward(properties_, &IObDbProperties::SupportsMultiClinics); }
-bool TObDbController::CanChangePatientID() { return Forward(properties_, &IObDbProperties::CanChangePatientID); }
-std::string TObDbController::GetFilesRoot() { return Forward(properties_, &IObDbProperties::GetFilesRoot); }
+bool TObDbController::HasExtPatID() { return ForwardTo(properties_, &IObDbProperties::HasExtPatID); }
+bool TObDbController::SupportsMultiClinics() { return ForwardTo(properties_, &IObDbProperties::SupportsMultiClinics); }
+bool TObDbController::CanChangePatientID() { return ForwardTo(properties_, &IObDbProperties::CanChangePatientID); }
+std::string TObDbController::GetFilesRoot() { return ForwardTo(properties_, &IObDbProperties::GetFilesRoot); }
 void TObDbController::SetFilesRoot(const std::string& Folder)
 {
-    Forward(properties_, &IObDbProperties::SetFilesRoot, Folder);
+    ForwardTo(properties_, &IObDbProperties::SetFilesRoot, Folder);
 }
-bool TObDbController::GetVetDB() { return Forward(properties_, &IObDbProperties::GetVetDB); }
-void TObDbController::SetVetDB(bool Value) { Forward(properties_, &IObDbProperties::SetVetDB, Value); }
-std::string TObDbController::GetDataVersion() { return Forward(properties_, &IObDbProperties::GetDataVersion); }
+bool TObDbController::GetVetDB() { return ForwardTo(properties_, &IObDbProperties::GetVetDB); }
+void TObDbController::SetVetDB(bool Value) { ForwardTo(properties_, &IObDbProperties::SetVetDB, Value); }
+std::string TObDbController::GetDataVersion() { return ForwardTo(properties_, &IObDbProperties::GetDataVersion); }
 void TObDbController::SetDataVersion(const std::string& Version)
 {
-    Forward(properties_, &IObDbProperties::SetDataVersion, Version);
+    ForwardTo(properties_, &IObDbProperties::SetDataVersion, Version);
 }
 
 // ---- IO3DbReadConnection ----
@@ -411,7 +501,13 @@ void TObDbController::FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDb
 void TObDbController::FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
                                    IntfPtr<IObDbDataSet>& Patients)
 {
-    Forward(findImages_, &IO3DbFindImages::FindPatients, ClinicID, std::move(Filter), Patients);
+    Patients.reset();
+    if (!findImages_) return;
+    // The backend takes its filter over: each round gets a copy, so a lost round can be repeated.
+    Reconnecting([&] {
+        auto round = Filter ? std::make_unique<TPatientsSelectFilter>(*Filter) : nullptr;
+        findImages_->FindPatients(ClinicID, std::move(round), Patients);
+    });
 }
 
 // ---- IO3DbInsertConnection ----
@@ -421,7 +517,7 @@ void TObDbController::InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& Clini
     ClinicID = 0;
     if (!insert_) return;
     Clinic.PrepareForInsert(!NewID);
-    insert_->InsertClinic(Clinic, NewID, ClinicID);
+    Reconnecting([&] { insert_->InsertClinic(Clinic, NewID, ClinicID); });
 }
 
 void TObDbController::InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb)
@@ -432,9 +528,9 @@ void TObDbController::InsertPatient(TDbPatient& Patient, uint8_t Options, std::s
     // A backend with external patient IDs makes its own patient number.
     const bool requireID = (Options & ipoBackendSuppliesID) == 0 && properties_ && !properties_->HasExtPatID();
     Patient.PrepareForInsert(true, requireID);
-    insert_->InsertPatient(Patient, Options, PatientID, PhotoDb);
+    Reconnecting([&] { insert_->InsertPatient(Patient, Options, PatientID, PhotoDb); });
     const TPatientData& data = Patient.Data();
-    LogPatientAdded(data.DentistID, {PatientID, data.PatientSrcID});
+    LogCommittedWrite([&] { LogPatientAdded(data.DentistID, {PatientID, data.PatientSrcID}); });
 }
 
 void TObDbController::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
@@ -447,9 +543,11 @@ void TObDbController::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t 
     try {
         const TDbImageRecordHooks& hooks = DbImageRecordHooks();
         hooks.PrepareInsert(Image, (Flags & ifTouchPatient) != 0, (Flags & ifSetCreatedTime) != 0, true, true);
-        insert_->InsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
+        auto call = MakeIntf<TInsertImage2D>(*connection_, Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
+        RunWithRetry(*call, false);
         const TDbImageKeys keys = hooks.Keys(Image);
-        LogImageInsert(keys.ClinicID, {keys.PatientID, UnpadIdKey(keys.PatientID)}, {ImageID, VNumber});
+        LogCommittedWrite(
+            [&] { LogImageInsert(keys.ClinicID, {keys.PatientID, UnpadIdKey(keys.PatientID)}, {ImageID, VNumber}); });
     } catch (const std::exception& e) {
         TDbImageKeys keys;
         try {
@@ -468,7 +566,7 @@ void TObDbController::UpdateClinic(TDbClinic& Clinic)
 {
     if (!update_) return;
     Clinic.PrepareForUpdate();
-    update_->UpdateClinic(Clinic);
+    Reconnecting([&] { update_->UpdateClinic(Clinic); });
 }
 
 void TObDbController::UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch)
@@ -522,8 +620,8 @@ void TObDbController::DeleteClinic(int32_t ClinicID)
 void TObDbController::DeletePatient(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink)
 {
     if (!delete_) return;
-    delete_->DeletePatient(ClinicID, PatientID, PatientLink);
-    LogPatientDeleted(ClinicID, {PatientID, PatientLink});
+    Reconnecting([&] { delete_->DeletePatient(ClinicID, PatientID, PatientLink); });
+    LogCommittedWrite([&] { LogPatientDeleted(ClinicID, {PatientID, PatientLink}); });
 }
 
 void TObDbController::DeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
@@ -531,7 +629,7 @@ void TObDbController::DeleteImage2D(int32_t ClinicID, const std::string& Patient
 {
     if (!delete_) return;
     try {
-        delete_->DeleteImage2D(ClinicID, PatientID, ImageID, Flags);
+        Reconnecting([&] { delete_->DeleteImage2D(ClinicID, PatientID, ImageID, Flags); });
     } catch (const std::exception& e) {
         LogDatabase(Format("Delete image %d-%s-%s failed: %s", ClinicID, UnpadIdKey(PatientID), IdKeyToStr(ImageID),
                            MessageOf(e)),
@@ -590,8 +688,8 @@ void TObDbController::UpdatePatientID(int32_t ClinicID, const std::string& OrgPa
                                       const std::string& NewPatientID)
 {
     if (!updatePatientId_) return;
-    updatePatientId_->UpdatePatientID(ClinicID, OrgPatientID, NewPatientID);
-    LogPatientIdChange(ClinicID, OrgPatientID, NewPatientID);
+    Reconnecting([&] { updatePatientId_->UpdatePatientID(ClinicID, OrgPatientID, NewPatientID); });
+    LogCommittedWrite([&] { LogPatientIdChange(ClinicID, OrgPatientID, NewPatientID); });
 }
 
 // ---- IO3DbUpdateExternalPatientIDConnection ----
@@ -709,7 +807,7 @@ void TObDbController::InsertDeviceConnection(TDbDeviceConnection& Connection)
 {
     if (!mxSettings_) return;
     Connection.BeforeInsert();
-    mxSettings_->InsertDeviceConnection(Connection);
+    Reconnecting([&] { mxSettings_->InsertDeviceConnection(Connection); });
 }
 void TObDbController::DeleteDeviceConnection(int32_t ConnectionID)
 {
@@ -776,13 +874,13 @@ void TObDbController::InsertAssignment(TDbAssignment& Assignment)
 {
     if (!mxSettings_) return;
     Assignment.BeforeInsert();
-    mxSettings_->InsertAssignment(Assignment);
+    Reconnecting([&] { mxSettings_->InsertAssignment(Assignment); });
 }
 void TObDbController::UpdateAssignment(TDbAssignment& Assignment)
 {
     if (!mxSettings_) return;
     Assignment.BeforeUpdate();
-    mxSettings_->UpdateAssignment(Assignment);
+    Reconnecting([&] { mxSettings_->UpdateAssignment(Assignment); });
 }
 void TObDbController::DeleteAssignment(int32_t AssignmentID)
 {
@@ -803,13 +901,13 @@ void TObDbController::InsertPrinterProfile(TDbPrinterProfile& Profile)
 {
     if (!printerProfiles_) return;
     Profile.BeforeInsert();
-    printerProfiles_->InsertPrinterProfile(Profile);
+    Reconnecting([&] { printerProfiles_->InsertPrinterProfile(Profile); });
 }
 void TObDbController::UpdatePrinterProfile(TDbPrinterProfile& Profile, bool WithItems)
 {
     if (!printerProfiles_) return;
     Profile.BeforeUpdate();
-    printerProfiles_->UpdatePrinterProfile(Profile, WithItems);
+    Reconnecting([&] { printerProfiles_->UpdatePrinterProfile(Profile, WithItems); });
 }
 void TObDbController::DeletePrinterProfile(int32_t ProfileID)
 {
@@ -831,13 +929,13 @@ void TObDbController::InsertWorkstation(TDbWorkstation& Workstation, int32_t& Wo
     WorkstationID = 0;
     if (!workstations_) return;
     Workstation.BeforeInsert();
-    workstations_->InsertWorkstation(Workstation, WorkstationID);
+    Reconnecting([&] { workstations_->InsertWorkstation(Workstation, WorkstationID); });
 }
 void TObDbController::UpdateWorkstation(TDbWorkstation& Workstation)
 {
     if (!workstations_) return;
     Workstation.BeforeUpdate();
-    workstations_->UpdateWorkstation(Workstation);
+    Reconnecting([&] { workstations_->UpdateWorkstation(Workstation); });
 }
 void TObDbController::DeleteWorkstation(int32_t WorkstationID)
 {

@@ -81,6 +81,25 @@ private:
     bool recompute_;
 };
 
+class TInsertImage2D : public TDbMethodCall {
+public:
+    // The out arguments receive what the backend stored.
+    TInsertImage2D(TDbConnection& Connection, TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
+                   std::string& ImageID, std::string& ImageGuid, int32_t& VNumber);
+    // "Insert image <clinic>-<unpadded patient ID>".
+    std::string GetDescription() override;
+    void Execute() override;
+
+private:
+    IntfPtr<IO3DbInsertConnection> insert_;
+    TDbImage2D& image_;
+    bool keepNumber_;
+    uint8_t flags_;
+    std::string& imageID_;
+    std::string& imageGuid_;
+    int32_t& vNumber_;
+};
+
 class TObDbController : public TDbConnection, public TObDbStorageApi {
 public:
     // Only the inherited construction (the dependencies of the connection factory list).
@@ -102,9 +121,11 @@ public:
     // The file-name pattern of the file user log (empty: the default pattern).
     std::string LogFileNamePattern;
 
-    // Runs Call until it succeeds: a lost connection closes, asks and reconnects; a lock error is
-    // retried silently three times 500 ms apart, then the user is asked; any other storage error
-    // asks; other exceptions pass on unchanged. No in the question box raises the error again.
+    // Runs Call until it succeeds: a lost connection is reconnected and the call repeated once
+    // without a word; when the connection is lost again (or cannot be made), the controller closes
+    // and asks, and Yes reconnects. A lock error is retried silently three times 500 ms apart, then
+    // the user is asked; any other storage error asks; other exceptions pass on unchanged. No in the
+    // question box raises the error again.
     void ExecuteWithRetry(IDbMethodCall& Call);
 
     // ---- TDbConnection ----
@@ -177,8 +198,10 @@ public:
     // backend supplies the ID or has external patient IDs); then the user-log record of the new
     // patient.
     void InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb) override;
-    // The image's insert preparation first; then the user-log record of the new image. Any failure
-    // raises EDbImageException "Error inserting image. \r\n\r\n" + the failure's message.
+    // The image's insert preparation first; lock errors and a lost connection are retried as in
+    // ExecuteWithRetry but without asking (the caller asks its own question). Then the user-log
+    // record of the new image. Any failure raises EDbImageException "Error inserting image.
+    // \r\n\r\n" + the failure's message.
     void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
                        std::string& ImageGuid, int32_t& VNumber) override;
 
@@ -335,12 +358,32 @@ private:
     void CacheInterfaces();
     void ClearInterfaces();
     void InstallUserLog();
+    // The connection broke under an operation: the backend is closed and the user log removed,
+    // but the cached interfaces stay, so the next operation reconnects instead of answering empty.
+    void DropLostConnection(const std::exception& Error);
+    // Opens the lost connection again; raises (and stays lost) when that fails.
+    void Reconnect();
+    // Runs Operation, first reconnecting a lost connection; when the connection is lost under it,
+    // reconnects and runs it once more. A second loss passes the EDbConnectionError on.
+    template <class F>
+    decltype(auto) Reconnecting(F&& Operation);
+    // The forwarding rule over the cached interface Target (one of the members below),
+    // reconnecting as above.
+    template <class T, class I, class R, class... P, class... A>
+    R Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args);
+    // The retry loop; without AskUser every error that would ask passes on instead.
+    void RunWithRetry(IDbMethodCall& Call, bool AskUser);
     // Logs the failure and asks "Failed to <description> ... Retry?"; true on Yes.
     bool AskRetry(IDbMethodCall& Call, const std::exception& Error);
+    // Writes a user-log record of a write that has been committed: a failing log never turns the
+    // write into a failure (a caller would repeat it); it goes to the database log.
+    template <class F>
+    void LogCommittedWrite(F&& Write);
 
     std::unique_ptr<TDbConnection> connection_;
     IntfPtr<IObDbProperties> properties_;
     bool open_ = false;  // interfaces cached and user log installed
+    bool lost_ = false;  // closed because the connection broke, not by the program
 
     // The backend's interfaces while open, asked for in this order.
     IntfPtr<IO3DbReadConnection> read_;

@@ -24,6 +24,7 @@
 #include "storage/firebird/FbPatientContexts.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
+#include "storage/firebird/client/FbError.h"
 #include "storage/firebird/datasets/O3DbFbImages.h"
 #include "viewer/records/DbImage2D.h"
 
@@ -440,8 +441,8 @@ void TOb3FirebirdBaseConnection::DeleteImage2D(int32_t ClinicID, const std::stri
             if (query->RowsAffected() == 0) ImageNotFound(ImageID, PatientID, ClinicID);
             AfterDeleteImage2D(ClinicID, PatientID, ImageID, Flags, info.get());
         });
-    } catch (const std::exception& e) {
-        throw EObDbException(std::string("Exception in THvxDbO3Connection.DeleteImage2D: \r\n\r\n") + e.what());
+    } catch (const std::exception&) {
+        fb::RaiseWithHeading("Exception in THvxDbO3Connection.DeleteImage2D: \r\n\r\n");
     }
 }
 
@@ -513,8 +514,8 @@ void TOb3FirebirdBaseConnection::ChangeImages(const char* Operation, const std::
             Bind(*query);
             query->Execute();
         });
-    } catch (const std::exception& e) {
-        throw EObDbException(std::string("Exception in THvxDbO3Connection.") + Operation + ": \r\n\r\n" + e.what());
+    } catch (const std::exception&) {
+        fb::RaiseWithHeading(std::string("Exception in THvxDbO3Connection.") + Operation + ": \r\n\r\n");
     }
 }
 

@@ -233,9 +233,9 @@ void TDbImage2D::DecodeImageData(const TDbImageBlob& Blob, TObImageData& Image)
             Image.LoadFromGlobalHandle(Blob.Handle, size);
         }
         Image.GetCore().Decompress();
-        // Our decoders hand out the file's own rows; they are upright unless the flags say that
-        // the stored rows were mirrored (the same rule as for expanded DIBs).
-        if (ExpandedDibNeedsFlip(Blob.Flags, Blob.Format)) {
+        // Our decoders hand out the stored picture upright; the flags say when an older row
+        // stored it upside down (the same rule as for expanded DIBs).
+        if (ExpandedDibNeedsFlip(Blob.Flags)) {
             TImageProcessor::CreateForBuffer(Image.GetIppBuffer().get())->MirrorY();
         }
     } catch (...) {
@@ -314,7 +314,7 @@ void FillNewRowFlags(TPhotoData& photo)
 {
     if (photo.Flags != 0) return;
     photo.SetFlag(PhotoFlagRowOrder, true);
-    photo.SetFlag(PhotoFlagJpegMirrored, photo.ImageFormat == PhotoFormatJpeg);
+    photo.SetFlag(PhotoFlagJpegData, photo.ImageFormat == PhotoFormatJpeg);
     photo.SetFlag(PhotoFlagHasNotes, !photo.Notes.empty());
     photo.SetFlag(PhotoFlagIsLetter, LowerCase(photo.ToothCodes) == "doc");
 }

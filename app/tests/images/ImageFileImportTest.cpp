@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/images/NewImageStore.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
@@ -284,6 +288,31 @@ TEST_F(ImageFileImportTest, WithAllFileTypesTheContentDecidesAndUnknownContentIs
     EXPECT_EQ("Error loading image " + odd + "\r\n\r\nUnsupported file Format", boxes->Boxes()[0].Text);
 }
 
+// Import folders may be shared: what another user put in place of the chosen file is reported,
+// never followed, waited on or read without end, and nothing is stored.
+TEST_F(ImageFileImportTest, ALinkFifoOrDeviceChosenForImportIsRefused)
+{
+    const std::string tiff = Convert("p.tif", {"-depth", "8", "-type", "Grayscale"});
+    const std::string link = folder.PathOf("link.tif");
+    std::filesystem::create_symlink(tiff, link);
+    const std::string fifo = folder.PathOf("fifo.tif");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string zero = folder.PathOf("zero.jpg");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const auto& [path, filter] : {std::pair{link, 5}, std::pair{fifo, 5}, std::pair{fifo, 1}, std::pair{zero, 4},
+                                       std::pair{std::string("/dev/zero"), 4}}) {
+        SCOPED_TRACE(path + " " + std::to_string(filter));
+        const size_t before = boxes->Count();
+        host->FileChoice = TImportFileChoice{path, filter};
+        std::string start;
+        ImportXrayImageFile(*host, start, "");
+        EXPECT_EQ(0, patient.Photos.Count());
+        ASSERT_EQ(before + 1, boxes->Count());
+        const std::string text = boxes->Boxes().back().Text;
+        EXPECT_EQ(0u, text.find("Error loading image " + path + "\r\n\r\n")) << text;
+    }
+}
+
 TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
 {
     host->FileChoice.reset();
@@ -294,7 +323,7 @@ TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
         int32_t index;
     };
     const Case cases[] = {{std::nullopt, "", 3}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
-                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 9}, {"bmp", "pic", 8}};
+                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 1}, {"bmp", "pic", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         host->LastImportExt = c.last;
@@ -306,6 +335,42 @@ TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
     EXPECT_EQ("/start", host->DialogFolder);
     EXPECT_EQ(0u, host->DialogFilter.find("All file types|*.*|Known file types|*.bmp;"));
     EXPECT_EQ(0, patient.Photos.Count());
+}
+
+// The dialog offers only what a reader takes: a file of every offered pattern reaches its reader
+// (which may find it damaged) instead of being refused as an unsupported format.
+TEST_F(ImageFileImportTest, EveryOfferedFileTypeHasAReader)
+{
+    const std::string filter = ImportFileFilter();
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        const size_t bar = filter.find('|', start);
+        fields.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    ASSERT_EQ(0u, fields.size() % 2) << filter;
+    int offered = 0;
+    for (size_t i = 1; i < fields.size(); i += 2) {
+        for (size_t start = 0; start <= fields[i].size();) {
+            const size_t semicolon = std::min(fields[i].find(';', start), fields[i].size());
+            const std::string pattern = fields[i].substr(start, semicolon - start);
+            start = semicolon + 1;
+            if (pattern == "*.*") continue;
+            SCOPED_TRACE(pattern);
+            ASSERT_EQ(0u, pattern.rfind("*.", 0));
+            ++offered;
+            const std::string file = folder.WriteFile("damaged" + pattern.substr(1), std::string(300, 'x'));
+            TDateTime created = 0;
+            int32_t kind = 0;
+            try {
+                if (HGLOBAL data = LoadImageFile(file, "", 2, false, false, created, kind)) GlobalFree(data);
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string::npos, std::string(error.what()).find("Unsupported file Format")) << error.what();
+            }
+        }
+    }
+    EXPECT_EQ(17, offered) << filter;
 }
 
 }  // namespace

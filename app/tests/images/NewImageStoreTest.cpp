@@ -23,7 +23,7 @@ TEST(CompressDibForStorageTest, TheLayoutAndTheSettingChooseTheStoredKind)
         HGLOBAL (*make)();
         TCompressionSetting setting;
         int32_t kind;  // 0: no data
-        bool mirroredJpeg;
+        bool jpegData;  // bit 0x2000 set
     };
     const Case cases[] = {
         {"8-bit gray, JPEG 85", [] { return GrayDib(64, 48); }, {1, 85}, StoredFormatJpeg, true},
@@ -46,7 +46,7 @@ TEST(CompressDibForStorageTest, TheLayoutAndTheSettingChooseTheStoredKind)
         uint32_t flags = ImageFlagNormalRows;
         const TStoredImageBlock stored = CompressDibForStorage(dib, c.setting, GlobalSize(dib), flags, 1);
         EXPECT_EQ(c.kind, stored.Kind);
-        EXPECT_EQ(c.mirroredJpeg, (flags & ImageFlagJpegMirrored) != 0);
+        EXPECT_EQ(c.jpegData, (flags & ImageFlagJpegData) != 0);
         EXPECT_EQ(before, BlockBytes(dib)) << "the DIB is left as it was";
         if (c.kind == StoredFormatDib2) {
             EXPECT_EQ(dib, stored.Data) << "the DIB itself is stored";
@@ -173,7 +173,7 @@ TEST_F(InsertNewPhotoTest, AnXrayOfATooth16SendsItsQuadrantAndPositionTogether)
     EXPECT_FALSE(host->Called("SelectStatusView 1")) << "not asked to switch";
     EXPECT_FALSE(host->Called("SavePatientRecord")) << "not asked to update the patient";
     EXPECT_EQ(StoredFormatJpeg, ReadStored(record->ImageId)->Kind);
-    EXPECT_TRUE(record->GetFlag(ImageFlagJpegMirrored));
+    EXPECT_TRUE(record->GetFlag(ImageFlagJpegData));
 }
 
 TEST_F(InsertNewPhotoTest, SilentStoringShowsNothingButCountsAndKeepsAGivenGuid)

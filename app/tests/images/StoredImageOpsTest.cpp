@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -148,7 +149,7 @@ TEST_F(StoredImageOpsTest, EachKindTurnsAndKeepsItsKind)
     };
     // JPEG 2000 is coded again at the settings' quality; JPEG turns its coefficients losslessly,
     // but the decoder's rounding of turned blocks may differ by one level. "JPEG file" is stored
-    // as an imported file is: upright rows, bit 0x2000 clear.
+    // as an imported file is: as read, with bit 0x2000 set like every JPEG.
     const Case cases[] = {{"zlib", {CompressionZip, 0}, StoredFormatZip, 0, false},
                           {"bitmap", {CompressionNone, 0}, StoredFormatDib2, 0, false},
                           {"JPEG 2000", {CompressionJpeg2000, 100}, StoredFormatJpeg2000, 8, true},
@@ -174,6 +175,35 @@ TEST_F(StoredImageOpsTest, EachKindTurnsAndKeepsItsKind)
             EXPECT_LE(MaxDifference(DibPixels(expected), DibPixels(after->Dib)), c.tolerance);
             GlobalFree(expected);
         }
+    }
+}
+
+// A stored DIB with a 12-byte core header has no resolution fields: converted to a DIB it keeps
+// every byte, and nothing is written past a block as short as its header.
+TEST(StoredImageRulesTest, ACoreHeaderDibKeepsItsBytesWhenConverted)
+{
+    TCoreTestDouble core;
+    std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFor("1", "1", 1, nullptr);
+    photo->Flags = 0x18;
+    photo->Display.XMuPerD = 50;
+    photo->Display.YMuPerD = 50;
+    // 2 x 2 pixels of 8 bits: header, 256 three-byte colours, two rows of 4 bytes.
+    std::string coreDib(12 + 256 * 3 + 8, '\0');
+    const uint8_t header[12] = {12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 8, 0};
+    std::memcpy(coreDib.data(), header, sizeof(header));
+    for (size_t i = 12; i < coreDib.size(); ++i) coreDib[i] = char(i * 7);
+    // The smallest: a core header and nothing else, as a damaged row may hold.
+    const std::string bare("\x0c\x00\x00\x00\x00\x00\x00\xc0\x00\x07\xf4\xd9", 12);
+    for (const std::string& bytes : {coreDib, bare}) {
+        SCOPED_TRACE(bytes.size());
+        HGLOBAL block = BlockOf(bytes);
+        TStoredImageBlock result;
+        if (ConvertPhotoImageData(*photo, block, bytes.size(), false, false, TargetDib, StoredFormatDib2, result)) {
+            EXPECT_EQ(bytes, BlockBytes(result.Data, result.Size).substr(0, bytes.size()));
+            GlobalFree(result.Data);
+        }
+        EXPECT_EQ(bytes, BlockBytes(block));
+        GlobalFree(block);
     }
 }
 

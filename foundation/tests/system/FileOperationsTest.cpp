@@ -128,6 +128,23 @@ TEST(FileOperationsTest, DeletingAndMovingSingleEntries)
     EXPECT_EQ("b", ReadWholeFile(target));
     EXPECT_TRUE(answers.questions.empty());
 
+    // Onto itself, however the name is spelled: nothing changes, and that is a success. A second
+    // hard link of a file is another entry, which the move replaces.
+    const std::string self = folder.WriteFile("self.txt", "s");
+    EXPECT_TRUE(MoveFileRetry(self, self));
+    EXPECT_TRUE(MoveFileRetry(self, folder.PathOf("./self.txt")));
+    EXPECT_EQ("s", ReadWholeFile(self));
+    fs::create_directory(folder.PathOf("dir"));
+    folder.WriteFile("dir/inside", "i");
+    EXPECT_TRUE(MoveFileRetry(folder.PathOf("dir"), folder.PathOf("dir")));
+    EXPECT_TRUE(MoveFileRetry(folder.PathOf("dir"), folder.PathOf("dir/")));
+    EXPECT_EQ("i", ReadWholeFile(folder.PathOf("dir/inside")));
+    fs::create_hard_link(self, folder.PathOf("link.txt"));
+    EXPECT_TRUE(MoveFileRetry(folder.PathOf("link.txt"), self));
+    EXPECT_FALSE(fs::exists(folder.PathOf("link.txt")));
+    EXPECT_EQ("s", ReadWholeFile(self));
+    EXPECT_TRUE(answers.questions.empty());
+
     fs::create_directory(folder.PathOf("full"));
     folder.WriteFile("full/x", "x");
     EXPECT_FALSE(RemoveDirRetry(folder.PathOf("full")));

@@ -268,9 +268,9 @@ TEST(DibCompressionTest, GrayJpegContentIsMadeGrayWithoutRecompression)
 }
 
 // Store, then expand: for every stored kind and every combination of bits 3 and 13 the expanded
-// DIB is the source again. The storing side writes the rows the flags describe: bit 3 clear means
-// the block's picture is upside down, and a JPEG with bit 13 was encoded from mirrored rows; two
-// mirrorings cancel.
+// DIB is the source again. The storing side writes the picture as the flags describe it: bit 3
+// clear means the block's picture is upside down; bit 13 only says that the data is JPEG, whose
+// file is upright like any other.
 TEST(DibCompressionTest, StoreAndExpandKeepTheOrientation)
 {
     testing::TProgramVersionScope version;
@@ -286,9 +286,8 @@ TEST(DibCompressionTest, StoreAndExpandKeepTheOrientation)
                                               << std::hex << flags);
             TBlockPtr source = Picture(kind.bits);
             const bool legacyRows = (flags & 0x8) == 0;
-            const bool jpegMirrored = kind.code == 1 && (flags & 0x2000) != 0;
             TBlockPtr stored(CopyDibHandle(source.get()));
-            if (legacyRows != jpegMirrored) DibFlipVertical(stored.get());
+            if (legacyRows) DibFlipVertical(stored.get());
             size_t size = GlobalSize(stored.get());
             switch (kind.code) {
             case 1: stored.reset(CompressDibToJpeg(stored.get(), 97, size, ErrorModeRaise)); break;

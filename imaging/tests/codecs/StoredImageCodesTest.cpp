@@ -127,26 +127,35 @@ TEST(StoredImageCodesTest, ApplyOrientationFlagsTurnsThenMirrors)
     EXPECT_EQ(3, testing::DibHeaderOf(result.get()).biWidth);
 }
 
-// Every stored format code with the four combinations of bits 3 and 13.
-TEST(StoredImageCodesTest, FlipTruthTable)
+// Bit 3 alone decides, whatever else the flags hold: bit 13 only says that the data is JPEG.
+TEST(StoredImageCodesTest, OnlyAClearBit3FlipsTheExpandedDib)
 {
-    // Rows: codes 0-6; columns: flags 0, 8, 0x2000, 0x2008.
-    const bool expected[7][4] = {
-        {true, false, true, false},  // 0 DIB: bit 3 alone decides
-        {true, false, false, true},  // 1 JPEG: both clear or both set
-        {true, false, true, false},  // 2 DIB
-        {true, false, true, false},  // 3 Zip
-        {true, false, true, false},  // 4 JPEG 2000
-        {true, false, true, false},  // 5 (unknown; the rule alone)
-        {true, false, true, false},  // 6 JPEG 2000
-    };
-    const uint32_t flags[4] = {0, 0x8, 0x2000, 0x2008};
-    for (int32_t code = 0; code < 7; ++code) {
-        for (int f = 0; f < 4; ++f) {
-            EXPECT_EQ(expected[code][f], ExpandedDibNeedsFlip(flags[f] | 0xFFFF0000u, code)) << code << " " << flags[f];
-            EXPECT_EQ(expected[code][f], ExpandedDibNeedsFlip(flags[f], code)) << code << " " << flags[f];
-        }
+    for (const uint32_t others : {0u, 0x2000u, 0xFFFFFFF7u}) {
+        EXPECT_TRUE(ExpandedDibNeedsFlip(others & ~ImageFlagNormalRows)) << others;
+        EXPECT_FALSE(ExpandedDibNeedsFlip(others | ImageFlagNormalRows)) << others;
     }
+}
+
+// The settings count their modes as stored formats' compression codes do: the documents' default
+// mode 2 names zlib, the X-ray default mode 1 JPEG; the preset and the ini defaults agree.
+TEST(StoredImageCodesTest, DefaultSettingsUseTheCompressionNumbering)
+{
+    const TImageCompressionSettings preset;
+    EXPECT_EQ((TCompressionSetting{CompressionJpeg, 90}), preset.XRay);
+    EXPECT_EQ((TCompressionSetting{CompressionZip, 60}), preset.Document);
+    EXPECT_EQ("JPEG", CompressionTypeName(preset.XRay.Mode));
+    EXPECT_EQ("Zip", CompressionTypeName(preset.Document.Mode));
+    EXPECT_EQ(CompressionZip, StoredFormatToCompression(StoredFormatZip));
+    EXPECT_EQ(CompressionJpeg2000, StoredFormatToCompression(StoredFormatJpeg2000));
+
+    testing::TScratchDir dir;
+    const std::string file = dir.File("program.ini");
+    const std::string text = "[Images]\nXRImageCompressMode=1\n";
+    testing::WriteBytes(file, text.data(), text.size());
+    TMemIniFile ini(file);
+    const TImageCompressionSettings read = ReadImageCompressionSettings(ini);
+    EXPECT_EQ("Zip", CompressionTypeName(read.Document.Mode)) << "\"DocCompressMode\" defaults to 2";
+    EXPECT_EQ("JPEG", CompressionTypeName(read.XRay.Mode));
 }
 
 }  // namespace

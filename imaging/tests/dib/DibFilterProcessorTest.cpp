@@ -16,6 +16,7 @@
 #include "imaging/dib/PhotoDisplayData.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "imaging/tests/DibTestSupport.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/TestSupport.h"
 
@@ -328,6 +329,42 @@ TEST_F(DibFilterProcessorTest, RotationNormalisingAndTheTestFilter)
     processor.ApplyTestFilter();
     EXPECT_TRUE(processor.HasRtDib());
     EXPECT_NE(DibPixels(processor.OrgDib().Handle()), DibPixels(processor.RtDib().Handle()));
+}
+
+// A 24-bit DIB with an unknown compression value reaching the turn is refused with an error.
+TEST_F(DibFilterProcessorTest, ADibWithCodedPixelsIsNotTurned)
+{
+    TBlockPtr coded = MakeDib(3, 1, 24, [](int, int) { return 0xC8C8C8u; });
+    auto* header = static_cast<TBitmapInfoHeader*>(GlobalLock(coded.get()));
+    header->biCompression = 0x05040400u;
+    header->biSizeImage = 5;
+    GlobalUnlock(coded.get());
+    TObDibFilterProcessor processor;
+    processor.SetDib(CopyDibHandle(coded.get()), true);
+    for (int32_t code = 1; code <= 5; ++code) {
+        try {
+            processor.RotateMirror(code);
+            ADD_FAILURE() << "turned with code " << code;
+        } catch (const Exception& error) {
+            EXPECT_EQ("TObDibFilterProcessor.RotateMirror failed", error.Message);
+        }
+    }
+    // The way it first arrived: the record's sharpen filter and an unknown enhancement kind ran
+    // before the mirror step.
+    TPhotoRecordDouble record;
+    record.Flags = PhotoFlagSharpen;
+    record.Intensity = {0x2F, 0.1, 0.8, 0};
+    processor.SetDib(coded.release(), true);
+    bool refused = false;
+    try {
+        processor.ApplyImageSettings(record, {}, false, false);
+        processor.ApplyImageSettings(record, {}, true, false);
+        processor.EnsureNormalized();
+        processor.RotateMirror(1);
+    } catch (const Exception&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
 }
 
 TEST(DisplayDefaultsTest, ReadFromTheProgramIni)

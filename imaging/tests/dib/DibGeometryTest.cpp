@@ -190,6 +190,34 @@ TEST(DibGeometryTest, DeepPixelsMoveWholeOrAreRefused)
     EXPECT_EQ("Error: Can't rotate/mirror 16bpp images.", core.LogsAt(3)[0]);
 }
 
+// Pixels that are coded (an unknown compression value here) are no rows to move: refused, also
+// when the stated image size would make a copy shorter than the rows.
+TEST(DibGeometryTest, DibsWithCodedPixelsAreRefused)
+{
+    for (const uint32_t compression : {0x05040400u, 1u /* run lengths */}) {
+        SCOPED_TRACE(compression);
+        TBlockPtr coded = MakeDib(3, 1, 24, [](int x, int) { return 0x101010u * static_cast<uint32_t>(x); });
+        auto* header = static_cast<TBitmapInfoHeader*>(GlobalLock(coded.get()));
+        header->biCompression = compression;
+        header->biSizeImage = 5;
+        GlobalUnlock(coded.get());
+        const std::vector<uint32_t> before = DibPixels(coded.get());
+        for (int32_t code = 1; code <= 5; ++code) {
+            for (const bool inPlace : {false, true}) {
+                EXPECT_EQ(nullptr, RotateMirrorDib(coded.get(), code, inPlace)) << code;
+                EXPECT_EQ(nullptr, DibRotateMirrorHandle(coded.get(), code, inPlace)) << code;
+            }
+        }
+        EXPECT_EQ(before, DibPixels(coded.get())) << "left as it was";
+    }
+    // A plain DIB whose stated image size is short of its rows: its copy is no whole DIB.
+    TBlockPtr shortSize = MakeDib(3, 2, 24, [](int, int) { return 7; });
+    static_cast<TBitmapInfoHeader*>(GlobalLock(shortSize.get()))->biSizeImage = 5;
+    GlobalUnlock(shortSize.get());
+    EXPECT_EQ(nullptr, RotateMirrorDib(shortSize.get(), 2, false));
+    EXPECT_EQ(nullptr, DibRotateMirrorHandle(shortSize.get(), 2, false));
+}
+
 cv::Mat AsMat(HGLOBAL block)
 {
     const void* dib = GlobalLock(block);

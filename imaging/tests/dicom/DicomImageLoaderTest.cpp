@@ -14,6 +14,8 @@
 #include "imaging/tests/CodecTestSupport.h"
 #include "imaging/tests/DicomTestSupport.h"
 #include "imaging/tests/ImageDataTestSupport.h"
+#include "imaging/tests/PeakMemory.h"
+#include "platform/imglib/ImgLibCodecs.h"
 #include "platform/rtl/DateTime.h"
 
 namespace orbenta {
@@ -138,6 +140,80 @@ TEST(DicomImageLoader, ShortPixelData)
     TDicomBytes none = ImageHeader(2, 3, 1, 8, 8, "MONOCHROME2");
     EXPECT_EQ(LoadError(DicomFile(kExplicitLE, none.Bytes())),
               "Error loading DICOM image slice 0: the file holds no pixel data");
+}
+
+// A JPEG of a few pixels whose frame header claims rows x columns.
+std::string JpegClaiming(int rows, int columns)
+{
+    const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    HGLOBAL block = nullptr;
+    int count = 0;
+    if (JpegCompress(pixels, 4, IppiSize{4, 4}, 1, 8, 90, 0, 0, 0, &block, &count) != 0) return {};
+    std::string jpeg(static_cast<const char*>(GlobalLock(block)), static_cast<size_t>(count));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    const size_t sof = jpeg.find("\xFF\xC0");
+    if (sof == std::string::npos) return {};
+    jpeg[sof + 5] = static_cast<char>(rows >> 8);
+    jpeg[sof + 6] = static_cast<char>(rows & 0xFF);
+    jpeg[sof + 7] = static_cast<char>(columns >> 8);
+    jpeg[sof + 8] = static_cast<char>(columns & 0xFF);
+    return jpeg;
+}
+
+// A file of a few hundred bytes declaring a 30000 x 30000 frame is refused before anything is
+// allocated for the frame, read from memory or from the file: the peak memory stays far below
+// the frame's 900 MB to 1.8 GB.
+TEST(DicomImageLoader, FramesBeyondTheDataAreRefusedUnallocated)
+{
+    constexpr int kSide = 30000;
+    constexpr const char* kShort = "Error loading DICOM image slice 0: not enough data available";
+    auto encapsulated = [](TDicomBytes header, const std::string& frame, const char* syntax) {
+        std::string data = frame;
+        if (data.size() % 2) data += '\0';
+        TDicomBytes pixels;
+        pixels.Item(0).Item(static_cast<uint32_t>(data.size())).Raw(data).SequenceEnd();
+        header.Header(0x7FE00010, "OB", kUndefined).Raw(pixels.Bytes());
+        return DicomFile(syntax, header.Bytes());
+    };
+    TDicomBytes ob = ImageHeader(kSide, kSide, 1, 16, 12, "MONOCHROME2");
+    ob.Element(0x7FE00010, "OB", std::string(200, '\x11'));
+    std::string rle(64, '\0');
+    rle[0] = 1;
+    rle[4] = 64;
+    rle += std::string("\x81\x00", 2);
+    const struct {
+        const char* name;
+        std::string file;
+        std::string message;  // the start of the error
+    } cases[] = {
+        {"short OB data", DicomFile(kExplicitLE, ob.Bytes()), kShort},
+        {"RLE frame", encapsulated(ImageHeader(kSide, kSide, 1, 8, 8, "MONOCHROME2"), rle, "1.2.840.10008.1.2.5"), kShort},
+        {"uncompressed fragments", encapsulated(ImageHeader(kSide, kSide, 1, 8, 8, "MONOCHROME2"), "abcd", kExplicitLE),
+         kShort},
+        {"JPEG", encapsulated(ImageHeader(kSide, kSide, 1, 8, 8, "MONOCHROME2"), JpegClaiming(kSide, kSide), kJpegBaseline),
+         "LoadDicomFromBuf: error decompressing image."},
+    };
+    testing::TScratchDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size(), 1000u);
+        const std::string path = folder.File("crafted.dcm");
+        testing::WriteBytes(path, c.file.data(), c.file.size());
+        std::string fromMemory, fromFile;
+        const int64_t growth = testing::PeakMemoryGrowth([&] {
+            fromMemory = LoadError(c.file);
+            try {
+                auto image = TImageData::Create(false);
+                LoadDicomFromFile(*image, path, false, false);
+            } catch (const Exception& e) {
+                fromFile = e.Message;
+            }
+        });
+        EXPECT_EQ(fromMemory.rfind(c.message, 0), 0u) << fromMemory;
+        EXPECT_EQ(fromFile.rfind(c.message, 0), 0u) << fromFile;
+        EXPECT_LT(growth, int64_t{64} << 20);
+    }
 }
 
 // Pixel Spacing holds the row spacing (vertical) first: X takes the second value. Without it,

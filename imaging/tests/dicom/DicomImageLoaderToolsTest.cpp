@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -20,6 +21,7 @@
 #include "imaging/core/ImageData.h"
 #include "imaging/dicom/DicomImageLoader.h"
 #include "imaging/tests/CodecTestSupport.h"
+#include "imaging/tests/DicomTestSupport.h"
 #include "imaging/tests/ImageDataTestSupport.h"
 #include "platform/rtl/Format.h"
 
@@ -196,6 +198,12 @@ TEST_P(DicomLoaderNative, DecodesAsDcm2pnmRendersIt)
     const std::vector<int> ours = TopDownRgb(buffer.get());
     ASSERT_EQ(ours.size(), expected.Samples.size());
     for (size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(ours[i], expected.Samples[i], c.Tolerance) << "sample " << i;
+
+    // Read from the file, the rows go straight into the image: the same pixels.
+    auto fromFile = TImageData::Create(false);
+    LoadDicomFromFile(*fromFile, File(c.File), false, false);
+    EXPECT_EQ(TopDownRgb(fromFile->GetIppBuffer().get()), ours);
+    EXPECT_EQ(fromFile->GetCore().GetOrgPrecision(), c.BitsStored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,6 +313,40 @@ TEST_F(DicomLoaderTools, PixelSpacingAndImageTime)
     EXPECT_DOUBLE_EQ(image->GetCore().GetImageRes().X, 200.0);
     EXPECT_DOUBLE_EQ(image->GetCore().GetImageRes().Y, 100.0);
     EXPECT_DOUBLE_EQ(image->GetMeta().GetImageTime(), EncodeDate(2024, 2, 29) + EncodeTime(10, 30, 0, 0));
+}
+
+
+// One signed 12-bit picture stored native, as lossless JPEG and as a JPEG 2000 code stream of 16
+// signed bits: each loads as pydicom decodes it, moved up by 2^11 (the sign taken at Bits Stored),
+// so all three give the same pixels.
+TEST(DicomLoaderSigned, EveryTransferSyntaxTakesTheSignAtBitsStored)
+{
+    const std::vector<std::string> names = {"signed12_native.dcm", "signed12_jpeg_lossless.dcm",
+                                            "signed12_j2k_codestream16.dcm"};
+    std::string command = dicomtest::ShellQuote(OB_PYTHON3) + " " + dicomtest::ShellQuote(kScripts + "/pydicom_pixels.py");
+    for (const std::string& name : names) command += " " + dicomtest::ShellQuote(kScripts + "/" + name);
+    int code = 0;
+    const std::string output = dicomtest::RunCommand(command, &code);
+    ASSERT_EQ(code, 0) << "pydicom cannot decode the files (run scripts/install-deps.sh)\n" << output;
+    std::istringstream in(output);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        int rows = 0, columns = 0, bitsStored = 0;
+        in >> rows >> columns >> bitsStored;
+        ASSERT_GT(bitsStored, 0);
+        std::vector<int> expected(static_cast<size_t>(rows) * columns);
+        for (int& v : expected) {
+            in >> v;
+            v += 1 << (bitsStored - 1);
+        }
+        auto image = TImageData::Create(false);
+        LoadDicomFromFile(*image, kScripts + "/" + name, false, false);
+        IntfPtr<IHvxMemoryIpp> buffer = image->GetIppBuffer();
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(buffer->GetDimensions().X, columns);
+        EXPECT_EQ(image->GetCore().GetOrgPrecision(), bitsStored);
+        EXPECT_EQ(TopDownRgb(buffer.get()), expected);
+    }
 }
 
 }  // namespace

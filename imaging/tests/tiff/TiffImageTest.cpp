@@ -17,7 +17,9 @@
 #include "foundation/util/LogCategories.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/tests/ImageDataTestSupport.h"
+#include "imaging/tests/PeakMemory.h"
 #include "imaging/tests/TiffTestSupport.h"
+#include "imaging/tiff/TiffDib.h"
 #include "imaging/tiff/TiffLib.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -158,6 +160,9 @@ TEST_F(TiffImageTest, KindsOfFilesMatchImageMagick)
     TTiffFixture colourLzw = rgba;
     colourLzw.SamplesPerPixel = 3;
     colourLzw.Compression = COMPRESSION_LZW;
+    TTiffFixture colourRows = colourLzw;  // rows of five-pixel steps and a remainder
+    colourRows.Width = 37;
+    colourRows.Compression = COMPRESSION_NONE;
     const Case cases[] = {
         {"palette with 8-bit values", palette(false, false), IppFormat8uC3},
         {"palette with 16-bit values", palette(true, false), IppFormat8uC3},
@@ -169,6 +174,7 @@ TEST_F(TiffImageTest, KindsOfFilesMatchImageMagick)
         {"tiles with a partial right edge", tiled, IppFormat8uC1},
         {"five strips, LZW", strips, IppFormat8uC1},
         {"RGB, LZW", colourLzw, IppFormat8uC3},
+        {"RGB of 37 pixels a row", colourRows, IppFormat8uC3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,6 +231,81 @@ TEST_F(TiffImageTest, DamagedStripOrTileFailsTheLoad)
     bool logged = false;
     for (const auto& line : core.Logs()) logged = logged || (line.Category == lcImage && line.Text.rfind("TIFF: ", 0) == 0);
     EXPECT_TRUE(logged);
+}
+
+// A little-endian TIFF of one 8-bit gray strip holding the given bytes, whose header declares
+// width x height pixels.
+std::string ClaimingTiff(uint32_t width, uint32_t height, uint16_t compression, const std::string& strip)
+{
+    std::string bytes("II*\0\x08\0\0\0", 8);
+    auto put16 = [&](uint32_t v) { bytes += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    const struct {
+        uint16_t tag, type;
+        uint32_t value;
+    } entries[] = {{TIFFTAG_IMAGEWIDTH, TIFF_LONG, width},     {TIFFTAG_IMAGELENGTH, TIFF_LONG, height},
+                   {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8},      {TIFFTAG_COMPRESSION, TIFF_SHORT, compression},
+                   {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1},        {TIFFTAG_STRIPOFFSETS, TIFF_LONG, 8 + 2 + 9 * 12 + 4},
+                   {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1},    {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, height},
+                   {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, static_cast<uint32_t>(strip.size())}};
+    put16(9);
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(1);
+        put32(e.value);
+    }
+    put32(0);
+    return bytes + strip;
+}
+
+// A file of about 140 bytes declaring a 30000 x 30000 image is refused before the image is
+// allocated, by both loaders, whatever its compression: the peak memory stays far below 900 MB.
+TEST_F(TiffImageTest, ImagesBeyondTheStripsAreRefusedUnallocated)
+{
+    TCoreTestDouble core;  // libtiff's complaints
+    const std::string strip = "\x81\x00 sixteen bytes.";
+    for (const uint16_t compression :
+         {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_CCITTFAX4}) {
+        SCOPED_TRACE(compression);
+        const std::string file = dir_.File("crafted.tif");
+        const std::string bytes = ClaimingTiff(30000, 30000, compression, strip);
+        testing::WriteBytes(file, bytes.data(), bytes.size());
+        std::string failure;
+        bool dibFailed = false;
+        const int64_t growth = testing::PeakMemoryGrowth([&] {
+            failure = LoadFailure(file);
+            try {
+                size_t size = 0;
+                GlobalFree(LoadTiffToDibSimple(file, size, false, false, false, 1, TiffMessageRaise));
+            } catch (const Exception& e) {
+                dibFailed = e.Message.find("error reading image.") != std::string::npos;
+            }
+        });
+        EXPECT_EQ("TIFF: error reading encoded strip.\r\n\r\n" + file, failure);
+        EXPECT_TRUE(dibFailed);
+        EXPECT_LT(growth, int64_t{64} << 20);
+    }
+}
+
+// The bounds on the ratios leave room for the best real compression: a flat picture.
+TEST_F(TiffImageTest, FlatPicturesAtTheHighestRatiosLoad)
+{
+    for (const uint16_t compression : {COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_ADOBE_DEFLATE}) {
+        SCOPED_TRACE(compression);
+        TTiffFixture f;
+        f.Width = 4000;
+        f.Height = 1000;
+        f.Compression = compression;
+        f.Sample = [](uint32_t, uint32_t, uint32_t) { return 77; };
+        const std::string file = dir_.File("flat.tif");
+        testing::WriteTiffFixture(file, f);
+        std::unique_ptr<TImageData> image = Load(file);
+        EXPECT_EQ(77, Shown(*image, 3999, 999, 0));
+    }
 }
 
 TEST_F(TiffImageTest, RefusalsWithTheirMessages)
@@ -376,7 +457,8 @@ TEST_F(TiffImageTest, WrittenFilesPassTheTiffTools)
         bool predictor;
     };
     for (const Case& c : {Case{IppFormat8uC1, true, "LZW", true}, Case{IppFormat8uC3, true, "LZW", true},
-                          Case{IppFormat16uC1, true, "LZW", false}, Case{IppFormat8uC1, false, "None", false}}) {
+                          Case{IppFormat16uC1, true, "LZW", false}, Case{IppFormat8uC1, false, "None", false},
+                          Case{IppFormat8uC3, false, "None", false}, Case{IppFormat16uC1, false, "None", false}}) {
         SCOPED_TRACE(::testing::Message() << c.format << (c.compress ? " compressed" : ""));
         std::unique_ptr<TImageData> image = TImageData::Create(false);
         image->GetCore().SetBuffer(

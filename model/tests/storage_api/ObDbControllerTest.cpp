@@ -3,6 +3,7 @@
 // sink, and the retry loop of patient and image updates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbExceptions.h"
 #include "model/storage_api/ObDbController.h"
+#include "model/storage_api/SelectFilters.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 
 namespace orbenta {
@@ -432,8 +434,10 @@ TEST_F(ObDbControllerTest, RetryLoopOfPatientUpdates)
         {"after a Yes the count starts again",
          {LockError(), LockError(), LockError(), LockError(), LockError(), LockError(), LockError(), LockError()},
          mrYes, "", {500, 500, 500, 500, 500, 500}, 2, 9},
-        {"a lost connection asks and reconnects", {LostConnection()}, mrYes, "", {}, 1, 2},
-        {"a lost connection and No", {LostConnection()}, mrNo, "connection lost", {}, 1, 1},
+        {"a lost connection is reconnected and repeated without asking", {LostConnection()}, mrNo, "", {}, 0, 2},
+        {"lost again after the reconnect asks; Yes reconnects", {LostConnection(), LostConnection()}, mrYes, "", {},
+         1, 3},
+        {"lost again and No", {LostConnection(), LostConnection()}, mrNo, "connection lost", {}, 1, 2},
         {"another storage error asks",
          {[] { throw EDbRecordDoesNotExistError("patient gone"); }}, mrNo, "patient gone", {}, 1, 1},
         {"other errors pass unchanged", {[] { throw Exception("bad value"); }}, mrYes, "bad value", {}, 0, 1},
@@ -475,13 +479,14 @@ TEST_F(ObDbControllerTest, RetryLoopOfPatientUpdates)
 TEST_F(ObDbControllerTest, AReconnectOpensTheBackendAgain)
 {
     TTestDbBackend& backend = OpenBackend(P::Firebird);
-    TMessageBoxRecorder boxes(mrYes);
+    TMessageBoxRecorder boxes(mrNo);
     backend.DatabaseOps.clear();
     backend.Failures.push_back(LostConnection());
     TDbPatient patient;
     patient.Data().DentistID = 1;
     patient.Data().PatientID = "17";
     controller->UpdatePatient(patient, 0, true);
+    EXPECT_EQ(0u, boxes.Count());
     EXPECT_TRUE(controller->IsConnected());
     EXPECT_TRUE(LogStorage->IsDatabaseLog()) << "the user log is installed again";
     std::vector<std::string> ops;
@@ -508,6 +513,176 @@ TEST_F(ObDbControllerTest, AnImageUpdateThatGivesUpNamesTheImage)
     }
     ASSERT_EQ(1u, boxes.Count());
     EXPECT_NE(std::string::npos, boxes.Boxes()[0].Text.find("Failed to Update image 1-17-v5")) << boxes.Boxes()[0].Text;
+}
+
+// Calls with more than forwarding, beside the probes of the plain forwarders.
+std::vector<TProbe> WriteProbes()
+{
+    static TDbPatient patient;
+    static TDbImage2D image;
+    static TDbWorkstation workstation;
+    static TDbAssignment assignment;
+    patient.Data().DentistID = 1;
+    patient.Data().PatientID = "17";
+    image.ClinicID = 1;
+    image.PatientID = "17";
+    return {
+        {IO3DbInsertConnection::IID, "InsertPatient",
+         [](TObDbController& c) {
+             std::string id;
+             int32_t photoDb = 0;
+             c.InsertPatient(patient, 0, id, photoDb);
+         }},
+        {IO3DbInsertConnection::IID, "InsertImage2D",
+         [](TObDbController& c) {
+             std::string id, guid;
+             int32_t vnumber = 0;
+             c.InsertImage2D(image, false, 0, id, guid, vnumber);
+         }},
+        {IO3DbUpdateConnection::IID, "UpdatePatient", [](TObDbController& c) { c.UpdatePatient(patient, 0, false); }},
+        {IO3DbDeleteConnection::IID, "DeletePatient", [](TObDbController& c) { c.DeletePatient(1, "17", "L17"); }},
+        {IO3DbDeleteConnection::IID, "DeleteImage2D", [](TObDbController& c) { c.DeleteImage2D(1, "17", "5", 0); }},
+        {IO3DbFindImages::IID, "FindPatients",
+         [](TObDbController& c) {
+             IntfPtr<IObDbDataSet> rows;
+             auto filter = std::make_unique<TPatientsSelectFilter>();
+             filter->AddPatientID("17");
+             c.FindPatients(1, std::move(filter), rows);
+         }},
+        {IO3DbWorkstationsConnection::IID, "InsertWorkstation",
+         [](TObDbController& c) {
+             int32_t id = 0;
+             c.InsertWorkstation(workstation, id);
+         }},
+        {IO3DbMxSettingsConnection::IID, "UpdateAssignment",
+         [](TObDbController& c) { c.UpdateAssignment(assignment); }},
+    };
+}
+
+TEST_F(ObDbControllerTest, EveryOperationReconnectsALostConnectionAndRunsAgain)
+{
+    std::vector<TProbe> probes = Probes();
+    for (TProbe& probe : WriteProbes()) probes.push_back(std::move(probe));
+    TMessageBoxRecorder boxes(mrNo);
+    for (const TProbe& probe : probes) {
+        SCOPED_TRACE(probe.Name);
+        TTestDbBackend& backend = OpenBackend(P::Everything);
+        backend.DatabaseOps.clear();
+        backend.Failures.push_back(LostConnection());
+        EXPECT_EQ("<no exception>", MessageOf([&] { probe.Call(*controller); }));
+        const auto calls = std::count(backend.Calls.begin(), backend.Calls.end(), std::string(probe.Name));
+        EXPECT_EQ(2, calls) << "the lost call and the same call again";
+        std::vector<std::string> ops;
+        for (const std::string& op : backend.DatabaseOps)
+            if (op == "open" || op == "close") ops.push_back(op);
+        EXPECT_EQ((std::vector<std::string>{"close", "open"}), ops);
+        EXPECT_TRUE(controller->IsConnected());
+        EXPECT_TRUE(LogStorage->IsDatabaseLog()) << "the user log is installed again";
+        controller->SetConnected(false);
+    }
+    EXPECT_EQ(0u, boxes.Count());
+}
+
+TEST_F(ObDbControllerTest, AConnectionThatCannotBeMadeAgainIsTriedAtTheNextOperation)
+{
+    TTestDbBackend& backend = OpenBackend(P::Firebird);
+    backend.DatabaseOps.clear();
+    backend.Failures.push_back(LostConnection());
+    backend.OpenFailure = [] { throw EDbConnectionError("server unreachable"); };
+    EXPECT_EQ("server unreachable", MessageOf([&] { controller->ClinicExists(1); }));
+    EXPECT_FALSE(controller->IsConnected());
+    EXPECT_FALSE(LogStorage->IsDatabaseLog());
+    EXPECT_EQ("server unreachable", MessageOf([&] { controller->ClinicExists(1); }))
+        << "a lost connection is never answered with an empty result";
+
+    backend.OpenFailure = nullptr;
+    backend.Calls.clear();
+    EXPECT_TRUE(controller->ClinicExists(1));
+    EXPECT_EQ((std::vector<std::string>{"ClinicExists"}), backend.Calls);
+    EXPECT_TRUE(controller->IsConnected());
+
+    // Closed by the program, the controller answers empty and does not reconnect.
+    controller->SetConnected(false);
+    backend.Calls.clear();
+    EXPECT_FALSE(controller->ClinicExists(1));
+    EXPECT_TRUE(backend.Calls.empty());
+    EXPECT_FALSE(controller->IsConnected());
+}
+
+TEST_F(ObDbControllerTest, AFailingUserLogNeverFailsACommittedWrite)
+{
+    const std::function<void()> logFailure = [] { throw EObDbException("log table locked"); };
+    struct TCase {
+        const char* Name;
+        std::function<void(TObDbController&)> Write;
+    };
+    const TCase cases[] = {
+        {"InsertImage2D",
+         [](TObDbController& c) {
+             TDbImage2D image;
+             image.ClinicID = 1;
+             image.PatientID = "17";
+             std::string id, guid;
+             int32_t vnumber = 0;
+             c.InsertImage2D(image, false, 0, id, guid, vnumber);
+             EXPECT_EQ("InsertImage2D", id);
+             EXPECT_EQ(7, vnumber);
+         }},
+        {"InsertPatient",
+         [](TObDbController& c) {
+             TDbPatient patient;
+             patient.Data().DentistID = 1;
+             std::string id;
+             int32_t photoDb = 0;
+             c.InsertPatient(patient, ipoBackendSuppliesID, id, photoDb);
+             EXPECT_EQ("InsertPatient", id);
+         }},
+        {"DeletePatient", [](TObDbController& c) { c.DeletePatient(1, "17", "L17"); }},
+        {"UpdatePatientID", [](TObDbController& c) { c.UpdatePatientID(1, "17", "18"); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestDbBackend& backend = OpenBackend(P::Everything);
+        TMessageBoxRecorder boxes(mrYes);
+        TCoreTestDouble core;
+        backend.Failures = {[] {}, logFailure};
+        EXPECT_EQ("<no exception>", MessageOf([&] { c.Write(*controller); }));
+        EXPECT_EQ(1, std::count(backend.Calls.begin(), backend.Calls.end(), std::string(c.Name)))
+            << "written once";
+        EXPECT_EQ(0u, boxes.Count());
+        bool logged = false;
+        for (const auto& entry : core.Logs())
+            logged |= entry.Text == "Writing the user log failed: log table locked";
+        EXPECT_TRUE(logged);
+        controller->SetConnected(false);
+    }
+}
+
+TEST_F(ObDbControllerTest, LockErrorsOfAnImageInsertAreRetriedWithoutAsking)
+{
+    TTestDbBackend& backend = OpenBackend(P::Firebird);
+    TMessageBoxRecorder boxes(mrYes);
+    TDbImage2D image;
+    image.ClinicID = 1;
+    image.PatientID = "17";
+    std::string id, guid;
+    int32_t vnumber = 0;
+    backend.Failures = {LockError(), LockError(), LockError()};
+    controller->InsertImage2D(image, false, 0, id, guid, vnumber);
+    EXPECT_EQ("InsertImage2D", id);
+    EXPECT_EQ((std::vector<int64_t>{500, 500, 500}), waits);
+
+    // The fourth passes on; the caller asks its own question.
+    backend.Calls.clear();
+    backend.Failures = {LockError(), LockError(), LockError(), LockError()};
+    try {
+        controller->InsertImage2D(image, false, 0, id, guid, vnumber);
+        FAIL();
+    } catch (const EDbImageException& e) {
+        EXPECT_EQ("Error inserting image. \r\n\r\nrecord locked", e.Message);
+    }
+    EXPECT_EQ(4, std::count(backend.Calls.begin(), backend.Calls.end(), std::string("InsertImage2D")));
+    EXPECT_EQ(0u, boxes.Count());
 }
 
 TEST_F(ObDbControllerTest, DestructionClosesAndFreesTheBackend)

@@ -62,6 +62,23 @@ void CheckSize(const TDicomImageAttributes& a, IppiSize size, int channels)
                                        size.width, size.height, channels, a.Columns, a.Rows, a.SamplesPerPixel));
 }
 
+// Nothing is allocated for a frame that the coded data cannot fill: a header declaring far more
+// pixels than the file holds is damaged or crafted.
+void RequireFillable(const TDicomImageAttributes& a, int bitsAllocated, int64_t codedBytes, int64_t expansion)
+{
+    const int64_t pixelBytes = int64_t{a.SamplesPerPixel} * (bitsAllocated / 8);
+    const int64_t frameBytes = PixelBytes(a.Columns, a.Rows, pixelBytes, "DicomDecode");
+    if (codedBytes > frameBytes / expansion) return;
+    if (codedBytes * expansion < frameBytes)
+        Fail(kCodecCorruptData, Format("%d bytes of coded data cannot fill an image of %d x %d pixels", codedBytes,
+                                       a.Columns, a.Rows));
+}
+
+// The most bytes a byte of JPEG data decodes into: a DCT block of 64 samples needs at least a
+// DC and an end-of-block code (2 bits), a lossless sample at least 1 bit; 16-bit samples and
+// colour from subsampled chroma stay well within.
+constexpr int64_t kMaxJpegExpansion = 1024;
+
 void AllocateFrame(TFrame& frame, const TDicomImageAttributes& a, int bitsAllocated)
 {
     frame.Samples = a.SamplesPerPixel;
@@ -81,11 +98,54 @@ void DecodeJpeg(const std::string& data, const TDicomImageAttributes& a, TFrame&
     Check(JpegDecompressProps(data.data(), count, &size, &channels, &precision, &colour, &process, &arithmetic,
                               &reserved, &unit, &dx, &dy));
     CheckSize(a, size, channels);
+    RequireFillable(a, precision > 8 ? 16 : 8, count, kMaxJpegExpansion);
     AllocateFrame(frame, a, precision > 8 ? 16 : 8);
     frame.BitsStored = std::min(frame.BitsStored, precision);
     frame.SignedSamples = a.PixelRepresentation == 1;
     Check(JpegDecompress(data.data(), count, frame.Pixels.data(), frame.RowStep, size, channels, precision,
                          channels == 1 ? 1 : 3));
+}
+
+uint32_t ReadBe32(const std::string& data, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(data[at + i]);
+    return v;
+}
+
+// Where the code stream starts: at 0, or in the contiguous code stream box of a JP2 file; npos
+// when neither.
+size_t CodeStreamStart(const std::string& data)
+{
+    auto byte = [&data](size_t at) { return at < data.size() ? static_cast<uint8_t>(data[at]) : 0; };
+    if (byte(0) == 0xFF && byte(1) == 0x4F) return 0;
+    size_t at = 0;
+    while (at + 8 <= data.size()) {
+        uint64_t length = ReadBe32(data, at);
+        size_t header = 8;
+        if (length == 1) {
+            if (at + 16 > data.size()) break;
+            length = uint64_t{ReadBe32(data, at + 8)} << 32 | ReadBe32(data, at + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = data.size() - at;
+        }
+        if (data.compare(at + 4, 4, "jp2c") == 0) return at + header;
+        if (length < header || length > data.size() - at) break;
+        at += static_cast<size_t>(length);
+    }
+    return std::string::npos;
+}
+
+// Whether the first component is signed: bit 7 of its Ssiz in the SIZ segment, which follows
+// the start-of-codestream marker (two bytes each of SOC, SIZ, Lsiz, Rsiz, eight 32-bit sizes
+// and offsets, Csiz).
+bool FirstComponentSigned(const std::string& data)
+{
+    const size_t start = CodeStreamStart(data);
+    if (start == std::string::npos || start + 43 > data.size()) return false;
+    if (static_cast<uint8_t>(data[start + 2]) != 0xFF || static_cast<uint8_t>(data[start + 3]) != 0x51) return false;
+    return (static_cast<uint8_t>(data[start + 42]) & 0x80) != 0;
 }
 
 void DecodeJpeg2000(const std::string& data, const TDicomImageAttributes& a, TFrame& frame)
@@ -98,13 +158,31 @@ void DecodeJpeg2000(const std::string& data, const TDicomImageAttributes& a, TFr
     CheckSize(a, size, channels);
     AllocateFrame(frame, a, precision > 8 ? 16 : 8);
     frame.BitsStored = std::min(frame.BitsStored, precision);
-    // The JPEG 2000 decoder gives signed components in the unsigned range already.
     Check(Jpeg2kDecompress(data.data(), count, frame.Pixels.data(), frame.RowStep, size, channels, precision,
                            channels == 1 ? 1 : 3));
+    if (a.PixelRepresentation != 1 || channels != 1) return;
+    // The decoder moves signed components up by half the code stream's range, which may be wider
+    // than Bits Stored: back to two's complement, so that the sign is taken at Bits Stored as for
+    // every other transfer syntax.
+    if (FirstComponentSigned(data)) {
+        const uint32_t half = 1u << (precision - 1);
+        if (frame.BitsAllocated == 8) {
+            for (uint8_t& v : frame.Pixels) v = static_cast<uint8_t>(v - half);
+        } else {
+            for (size_t i = 0; i + 1 < frame.Pixels.size(); i += 2) {
+                uint16_t v = 0;
+                std::memcpy(&v, frame.Pixels.data() + i, 2);
+                v = static_cast<uint16_t>(v - half);
+                std::memcpy(frame.Pixels.data() + i, &v, 2);
+            }
+        }
+    }
+    frame.SignedSamples = true;
 }
 
 void DecodeRle(const std::string& data, const TDicomImageAttributes& a, TFrame& frame)
 {
+    RequireFillable(a, a.BytesPerSample() * 8, static_cast<int64_t>(data.size()), TDicomRLEData::MaxExpansion);
     AllocateFrame(frame, a, a.BytesPerSample() * 8);
     const TDicomRLEData rle(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size()));
     bool corrupt = false;
@@ -119,9 +197,9 @@ void DecodeRle(const std::string& data, const TDicomImageAttributes& a, TFrame& 
 
 void DecodeNative(const TDicomStreamVR& value, const TDicomImageAttributes& a, TFrame& frame)
 {
-    AllocateFrame(frame, a, a.BytesPerSample() * 8);
-    const int64_t size = static_cast<int64_t>(frame.Pixels.size());
+    const int64_t size = PixelBytes(a.Columns, a.Rows, int64_t{a.SamplesPerPixel} * a.BytesPerSample(), "DicomDecode");
     if (value.Length < size) Fail(kCodecCorruptData, "not enough pixel data for the image size");
+    AllocateFrame(frame, a, a.BytesPerSample() * 8);
     if (value.ReadBytes(frame.Pixels.data(), 0, size) != size) Fail(kCodecCorruptData, "the pixel data cannot be read");
     if (Is(a.TransferSyntax, DicomTransferSyntax::ExplicitBigEndian) && frame.BitsAllocated == 16)
         DicomSwapSampleBytes(frame.Pixels.data(), size);

@@ -15,9 +15,10 @@ namespace {
 
 constexpr std::array<intptr_t, 4> kLockCodes = {isc_lock_conflict, isc_deadlock, isc_update_conflict,
                                                 isc_lock_timeout};
-constexpr std::array<intptr_t, 10> kConnectionCodes = {
-    isc_network_error, isc_net_read_err, isc_net_write_err, isc_net_connect_err, isc_conn_lost,
-    isc_att_shutdown, isc_shutdown, isc_net_server_shutdown, isc_net_lookup_err, isc_net_connect_listen_err};
+constexpr std::array<intptr_t, 11> kConnectionCodes = {
+    isc_network_error, isc_net_read_err,       isc_net_write_err,   isc_net_connect_err,
+    isc_conn_lost,     isc_lost_db_connection, isc_att_shutdown,    isc_shutdown,
+    isc_net_server_shutdown, isc_net_lookup_err, isc_net_connect_listen_err};
 
 // The error codes of a status vector: (isc_arg_gds, code) pairs among the arguments.
 std::vector<intptr_t> ErrorCodes(const intptr_t* vector) {
@@ -57,6 +58,18 @@ void CheckStatus(Firebird::IStatus* status, const TFbErrorHook& hook, const std:
     if (AnyOf(codes, kConnectionCodes)) throw EDbConnectionError(message);
     if (AnyOf(codes, kLockCodes)) throw EObDbLockError(message);
     throw EFirebirdError(message, code);
+}
+
+void RaiseWithHeading(const std::string& heading) {
+    try {
+        throw;
+    } catch (const EDbConnectionError& e) {
+        throw EDbConnectionError(heading + e.what());
+    } catch (const EObDbLockError& e) {
+        throw EObDbLockError(heading + e.what());
+    } catch (const std::exception& e) {
+        throw EObDbException(heading + e.what());
+    }
 }
 
 }  // namespace orbenta::fb

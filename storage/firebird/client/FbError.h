@@ -29,6 +29,11 @@ using TFbErrorHook = std::function<void(intptr_t code)>;
 // given, is added to the message on a line of its own.
 void CheckStatus(Firebird::IStatus* status, const TFbErrorHook& hook, const std::string& context = {});
 
+// Within a catch block: raises the failure under way again with heading before its message. A
+// lost connection stays EDbConnectionError and a lock conflict EObDbLockError, so the storage
+// controller still reconnects or retries; any other failure becomes EObDbException.
+[[noreturn]] void RaiseWithHeading(const std::string& heading);
+
 // Whether the errors in status include the engine's error code.
 bool HasErrorCode(Firebird::IStatus* status, intptr_t code);
 
