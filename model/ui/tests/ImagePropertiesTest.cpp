@@ -26,6 +26,8 @@
 #include "model/ui/ImageExportFiles.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
 #include "model/ui/tests/DialogTestSupport.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "viewer/records/DbImage2D.h"
 
 namespace orbenta::dialogtest {
@@ -310,6 +312,24 @@ TEST_F(ImagePropertiesTest, TheRoleGateRefusesAndLogs)
     EXPECT_EQ(ulkRoleOverride, last.Kind);
     EXPECT_EQ("FN=3025\r\nRES=refused", last.Extra);
     EXPECT_EQ("Image properties of image " + imageID + " of patient " + patientID, last.Text);
+}
+
+TEST(ImagePropertiesControllerTest, DatesAreReadInTheProgramsFormAsWellAsTheFixedOne)
+{
+    const TFormatSettings before = ProgramFormatSettings();
+    TFormatSettings settings = DefaultFormatSettings();
+    settings.DateSeparator = '.';
+    settings.ShortDateFormat = "dd/mm/yyyy";
+    settings.LongTimeFormat = "hh:nn:ss";
+    SetProgramFormatSettings(settings);
+    const TDateTime time = EncodeDateTime(2024, 5, 6, 7, 8, 9, 0);
+    EXPECT_EQ("06.05.2024 07:08:09", TImagePropertiesController::DateTimeText(time));
+    EXPECT_DOUBLE_EQ(time, TImagePropertiesController::ParseDateTimeText("06.05.2024 07:08:09"));
+    EXPECT_DOUBLE_EQ(time, TImagePropertiesController::ParseDateTimeText("2024-05-06 07:08:09"));
+    EXPECT_DOUBLE_EQ(EncodeDate(2024, 5, 6), TImagePropertiesController::ParseDateTimeText("06.05.2024"));
+    for (const char* bad : {"", "31.02.2024", "06.05.2024 25:00:00", "6 May"})
+        EXPECT_THROW(TImagePropertiesController::ParseDateTimeText(bad), EConvertError) << bad;
+    SetProgramFormatSettings(before);
 }
 
 }  // namespace
