@@ -26,6 +26,8 @@ using TFunctionGate = std::function<bool(int32_t FuncID)>;
 // ("Tools-UsersOwnSettings").
 inline constexpr int32_t FuncClinicDatabase = 1002;
 inline constexpr int32_t FuncUsersOwnSettings = 4009;
+// Opening the image properties dialog, whose changes and export follow ("Image-Properties").
+inline constexpr int32_t FuncImageProperties = 3025;
 
 // Asks the gate for FuncID and writes a user-log record of the attempt when it is refused
 // (kind ROLEOVERRIDE; Text is what was attempted, Extra "FN=<id>" and "RES=refused"). True when

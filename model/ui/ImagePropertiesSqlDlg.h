@@ -30,9 +30,6 @@ class TDbConnection;
 class TDbImage2D;
 class THvxLangIntf;
 
-// The program function that gates the dialog ("Image-Properties").
-inline constexpr int32_t FuncImageProperties = 3025;
-
 // Turns the image record into the dialog's texts and takes edited texts back.
 class TImagePropertiesController {
 public:
