@@ -43,7 +43,10 @@ namespace {
 // The status box's items; item i stands for status 100 x i.
 constexpr int32_t StatusTexts[] = {1221, 1223, 1225, 1444, 1224, 1222, 1504};
 
-std::string KBText(int64_t Bytes) { return FormatFloat("###,##0KB", static_cast<double>(Bytes / 1024), LocaleNumberSeparators()); }
+std::string KBText(int64_t Bytes)
+{
+    return FormatFloat("###,##0KB", static_cast<double>(Bytes / 1024), LocaleNumberSeparators());
+}
 
 // A pattern of the runtime's date and time specifiers as Qt's, for reading a typed text.
 QString QtPattern(const std::string& Pattern, const TFormatSettings& Settings)
@@ -298,7 +301,8 @@ QWidget* TImagePropertiesForm::CreateGeneralPage()
     ImageStatusLabel = Label(page, "ImageStatusLabel", GetLangStr(1385));
     ImageStatusCb = Named(new QComboBox(page), "ImageStatusCb");
     for (size_t i = 0; i < std::size(StatusTexts); ++i)
-        ImageStatusCb->addItem(QIcon::fromTheme(i == 0 ? "dialog-question" : "emblem-default"), Q(GetLangStr(StatusTexts[i])));
+        ImageStatusCb->addItem(QIcon::fromTheme(i == 0 ? "dialog-question" : "emblem-default"),
+                               Q(GetLangStr(StatusTexts[i])));
     DoctorLabel = Label(page, "DoctorLabel", GetLangStrColon(1389));
     DoctorsCb = Named(new QComboBox(page), "DoctorsCb");
     DoctorsCb->setEditable(true);
@@ -323,7 +327,8 @@ QWidget* TImagePropertiesForm::CreateImagePage()
     };
     CreatedDateEdit = ReadOnlyEdit(page, "CreatedDateEdit");
     EditCreatedDateBtn = ToolButton(page, "EditCreatedDateBtn", "document-edit");
-    form->addRow(Label(page, "CreatedDateLabel", GetLangStrColon(147)), withButton(CreatedDateEdit, EditCreatedDateBtn));
+    form->addRow(Label(page, "CreatedDateLabel", GetLangStrColon(147)),
+                 withButton(CreatedDateEdit, EditCreatedDateBtn));
     SavedDateEdit = ReadOnlyEdit(page, "SavedDateEdit");
     form->addRow(Label(page, "SavedDateLabel", GetLangStrColon(1917)), SavedDateEdit);
     ChangedDateEdit = ReadOnlyEdit(page, "ChangedDateEdit");

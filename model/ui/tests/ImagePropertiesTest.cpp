@@ -267,7 +267,8 @@ TEST_F(ImagePropertiesTest, TheExportNamesItsFilesFromACheckedGuidInsideTheFolde
         EXPECT_NE(std::string::npos, Errors()[0].find("not a valid image GUID")) << Errors()[0];
     });
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"out", "outside.bmp"}), names) << "nothing written beside the folder";
     names.clear();
