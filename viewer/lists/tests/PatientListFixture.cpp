@@ -27,6 +27,20 @@ std::vector<std::string> PatientListTest::Column(const std::string& Select)
     return Sql(Select + ";");
 }
 
+std::vector<std::string> PatientListTest::FirstValues(const std::vector<std::string>& Selects)
+{
+    std::string union_;
+    for (size_t i = 0; i < Selects.size(); ++i)
+        union_ += (i ? " union all " : "") + std::string("select ") + std::to_string(i) + ", (" + Selects[i] +
+                  ") from RDB$DATABASE";
+    std::vector<std::string> values;
+    for (const std::string& row : Column(union_ + " order by 1")) {
+        const std::string value = row.substr(row.find('|') + 1);
+        values.push_back(value == "<null>" ? std::string() : value);
+    }
+    return values;
+}
+
 std::string PatientListTest::PlanOf(const std::string& Select)
 {
     connection->SetActive(false);

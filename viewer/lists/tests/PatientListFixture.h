@@ -21,6 +21,8 @@ protected:
 
     // One column of isql-fb's answer.
     std::vector<std::string> Column(const std::string& Select);
+    // The first value of each select (empty when it has none), from one isql-fb run.
+    std::vector<std::string> FirstValues(const std::vector<std::string>& Selects);
     // isql-fb's plans of selects (each ending with ";").
     std::string PlanOf(const std::string& Select);
 

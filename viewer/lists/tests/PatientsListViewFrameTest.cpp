@@ -81,8 +81,13 @@ private:
 
 TEST_F(PatientsListViewFrameTest, OpensWithOneWindowAndScrollingReadsOnlyTheWindowsItPasses)
 {
-    const std::vector<std::string> first = Column("select first 3 LAST_NAME from PATIENT where CLINICID=1 order by LAST_NAME");
-    const std::string last = Column("select first 1 LAST_NAME from PATIENT where CLINICID=1 order by LAST_NAME desc").front();
+    const std::vector<std::string> names = FirstValues({
+        "select first 1 skip 0 LAST_NAME from PATIENT where CLINICID=1 order by LAST_NAME",
+        "select first 1 skip 1 LAST_NAME from PATIENT where CLINICID=1 order by LAST_NAME",
+        "select first 1 skip 2 LAST_NAME from PATIENT where CLINICID=1 order by LAST_NAME",
+        "select first 1 LAST_NAME from PATIENT where CLINICID=1 order by LAST_NAME desc"});
+    const std::vector<std::string> first(names.begin(), names.begin() + 3);
+    const std::string& last = names.back();
     Frame().LoadPatients(kClinic, "", pcLastName);
     TPatientListModel& model = Frame().Model();
     EXPECT_EQ(1, model.WindowsRead());
@@ -158,10 +163,13 @@ TEST_F(PatientsListViewFrameTest, TypeToFindOnTheServerSortedListFindsTheNearest
         {pcChanged, "05/06/23", "select first 1 PATIENTID from PATIENT where CLINICID=1 and CHANGEDTIME>=date '2023-06-05' order by CHANGEDTIME"},
         {pcPatientID, "V25", "select first 1 PATIENTID from PATIENT where CLINICID=1 and rpad(PATIENTLINK,30)>='v25' order by rpad(PATIENTLINK,30)"},
     };
-    for (const Case& c : cases) {
+    std::vector<std::string> selects;
+    for (const Case& c : cases) selects.push_back(c.Expected);
+    const std::vector<std::string> answers = FirstValues(selects);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.Typed);
-        Frame().Clear();  // isql-fb needs the database to itself
-        const std::string expected = Column(c.Expected).front();
+        const std::string& expected = answers.at(i);
         Frame().LoadPatients(kClinic, "", c.SortKey);
         Type(c.Typed);
         EXPECT_EQ(c.Typed, Frame().SearchText());
@@ -198,9 +206,13 @@ TEST_F(PatientsListViewFrameTest, TypeToFindOnALocalListMatchesByTheSortColumn)
         {pcBirthDate, "01021960", "select first 1 PATIENTID from PATIENT where DATEOFBIRTH=date '1960-02-01'"},
         {pcStatus, "600", "select first 1 PATIENTID from PATIENT where STATUSINDEX=600 order by PATIENTID"},
     };
-    for (const Case& c : cases) {
+    std::vector<std::string> selects;
+    for (const Case& c : cases) selects.push_back(c.Expected);
+    const std::vector<std::string> answers = FirstValues(selects);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.Typed);
-        const std::vector<std::string> expected = Column(c.Expected);
+        const std::string& expected = answers.at(i);
         TPatientListModel model;
         model.Open(connection->GetInterface<IO3DbReadConnection>()->SelectPatientList(kClinic), true, false, 0);
         model.FetchUntil(kPatients);
@@ -208,7 +220,7 @@ TEST_F(PatientsListViewFrameTest, TypeToFindOnALocalListMatchesByTheSortColumn)
         const int row = model.Find(c.Typed);
         ASSERT_EQ(expected.empty(), row < 0);
         if (row >= 0) {
-            EXPECT_EQ(expected.front(), model.Info(row)->PatientID);
+            EXPECT_EQ(expected, model.Info(row)->PatientID);
         }
     }
     TPatientListModel model;
