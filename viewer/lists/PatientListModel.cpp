@@ -98,16 +98,6 @@ bool StrToDateLenient(const std::string& Text, TDateTime& Date)
     return true;
 }
 
-std::string PatientIdSearchKey(const std::string& Text)
-{
-    if (!Text.empty() && (Text[0] == 'v' || Text[0] == 'V')) {
-        std::string key = PadIdKey30(Text.substr(1));
-        if (!key.empty()) key[0] = 'v';
-        return key;
-    }
-    return PadIdKey30(Text);
-}
-
 TPatientListModel::TPatientListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
 void TPatientListModel::Open(IntfPtr<IObDbDataSet> Rows, bool HasExtPatID, bool ServerSorted, int32_t SortKey)

@@ -126,7 +126,4 @@ private:
     std::string searchCaption_;
 };
 
-// The padded key of a typed patient id: "v"/"V" + rest pads the rest and keeps "v" in front.
-std::string PatientIdSearchKey(const std::string& Text);
-
 }  // namespace orbenta

@@ -155,6 +155,19 @@ TPatientsListViewFrame::TPatientsListViewFrame(QWidget* Parent)
     }
 }
 
+TPatientsListViewFrame::~TPatientsListViewFrame()
+{
+    // The tree goes first, while the frame is whole: its dying scroll bar and selection must not
+    // reach a frame that is half destroyed.
+    tree_->removeEventFilter(this);
+    tree_->viewport()->removeEventFilter(this);
+    disconnect(tree_->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(tree_->selectionModel(), nullptr, this, nullptr);
+    disconnect(tree_->header(), nullptr, this, nullptr);
+    disconnect(tree_, nullptr, this, nullptr);
+    delete tree_;
+}
+
 void TPatientsListViewFrame::Connect(TDbConnection& Database, int32_t ColumnMask, bool StatusEditable)
 {
     Clear();

@@ -25,6 +25,7 @@ class TDbConnection;
 class TPatientsListViewFrame : public QWidget {
 public:
     explicit TPatientsListViewFrame(QWidget* Parent = nullptr);
+    ~TPatientsListViewFrame() override;
 
     // Shows the columns whose tags are in ColumnMask and takes the database's interfaces.
     void Connect(TDbConnection& Database, int32_t ColumnMask, bool StatusEditable);
