@@ -1,8 +1,8 @@
 // Encoding and decoding speed of the image codec library's coding entries on a 3000 x 2000
 // image, each beside the library it codes with, called directly in the same process on the same
 // pixels with the same settings: TurboJPEG for 8-bit JPEG, GDCM's 12-bit and 16-bit IJG builds
-// for 12-bit and lossless JPEG, libopenjp2 for JPEG 2000 (on as many threads as ours: the
-// processors the process may run on) and libpng for PNG. Counters: MP/s = megapixels per
+// for 12-bit and lossless JPEG, libopenjp2 for JPEG 2000 (on as many threads as ours:
+// ImgLibCodecThreadCount) and libpng for PNG. Counters: MP/s = megapixels per
 // second; bytes = size of the coded file (equal or nearly so on both sides of a pair).
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,6 @@
 
 #include "bench/IjgPeer.h"
 #include "platform/imglib/ImgLibCodecs.h"
-#include "platform/win/SystemInfo.h"
 
 namespace orbenta {
 namespace {
@@ -301,7 +300,7 @@ size_t OpenJpegEncode(const TImage& image)
     p.tcp_mct = 1;
     opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
     opj_setup_encoder(codec, &p, picture);
-    opj_codec_set_threads(codec, UsableProcessorCount());
+    opj_codec_set_threads(codec, ImgLibCodecThreadCount());
     TOpjWriter writer;
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
     opj_stream_set_user_data(stream, &writer, nullptr);
@@ -323,7 +322,7 @@ size_t OpenJpegDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>& ou
     opj_dparameters_t p;
     opj_set_default_decoder_parameters(&p);
     opj_setup_decoder(codec, &p);
-    opj_codec_set_threads(codec, UsableProcessorCount());
+    opj_codec_set_threads(codec, ImgLibCodecThreadCount());
     TOpjReader reader{&file};
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     opj_stream_set_user_data(stream, &reader, nullptr);

@@ -1,6 +1,9 @@
 // The costly enhancement filters of the image processor on a 3000 x 2000 16-bit image, each
-// beside the nearest OpenCV operation doing the same work, all on one thread (the viewer runs
-// the LoG sharpening on every image it shows).
+// beside the nearest OpenCV operation doing the same work (the viewer runs the LoG sharpening on
+// every image it shows). Smoothing, LoG and CLAHE run on one thread and on the row-band default
+// on both sides (BenchThreads.h); median and Wiener on one (the argument). The OpenCV side checks its result
+// against ours once its runs are done (equal, or for the smoothing within the one level that our
+// rounding between its two passes may cost).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/BenchThreads.h"
 #include "foundation/util/NumericHelpers.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/codecs/HvxImgLib.h"
@@ -70,48 +74,111 @@ void RunProcessor(benchmark::State& state, bool inPlace, F&& filter)
     }
 }
 
+// The processor's result of filter on the image, once, for the OpenCV side's check.
+template <class F>
+cv::Mat ProcessorResult(bool inPlace, F&& filter)
+{
+    IntfPtr<IHvxMemoryIpp> image = NewImage();
+    IntfPtr<IHvxMemoryIpp> dest = THvxMemoryIpp::CreateAllocatedWH(4, kWidth, kHeight);
+    TImageProcessor processor;
+    processor.AttachBuffer(image.get());
+    filter(processor, dest.get());
+    return View(inPlace ? image.get() : dest.get()).clone();
+}
+
+void CheckSame(benchmark::State& state, const cv::Mat& ours, const cv::Mat& theirs, double tolerance = 0)
+{
+    if (cv::norm(ours, theirs, cv::NORM_INF) > tolerance) state.SkipWithError("the results differ");
+}
+
+// --- Gaussian smoothing (sigma 2: 13 taps) ---------------------------------------------------------
+
+constexpr double kBlurSigma = 2.0;
+
+void Blur(TImageProcessor& p, IHvxMemoryIpp* dest) { p.BlurToImage(dest, kBlurSigma); }
+
+void BM_Blur_Processor(benchmark::State& state)
+{
+    const TThreadsForRun threads(state);
+    RunProcessor(state, false, &Blur);
+}
+
+void BM_Blur_OpenCv(benchmark::State& state)
+{
+    const TThreadsForRun threads(state);
+    const int k = GaussKernelSize(kBlurSigma);
+    cv::Mat result;
+    for (auto _ : state) {
+        cv::GaussianBlur(Radiograph(), result, cv::Size(k, k), kBlurSigma, kBlurSigma, cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(result.data);
+    }
+    CheckSame(state, ProcessorResult(false, &Blur), result, 1);
+}
+
 // --- LoG sharpening (sigma 2.4: 15 x 15) --------------------------------------------------------
 
 constexpr double kSigma = 2.4, kAmount = 3.0;
 
+void LoG(TImageProcessor& p, IHvxMemoryIpp*) { p.LoGFilterConv(kSigma, kAmount, 0); }
+
 void BM_LoG_Processor(benchmark::State& state)
 {
-    RunProcessor(state, true, [](TImageProcessor& p, IHvxMemoryIpp*) { p.LoGFilterConv(kSigma, kAmount, 0); });
+    const TThreadsForRun threads(state);
+    RunProcessor(state, true, &LoG);
 }
 
-// The same sharpening written with OpenCV: the k x k kernel over the float image, edges
-// replicated, subtracted from it and rounded back.
+// The same sharpening written with OpenCV in the same separable form as ours: with
+// g(t) = exp(-t^2 / (2 sigma^2)) and q(t) = t^2 / (2 sigma^2) g(t), the k x k kernel
+// c (1 - d) exp(-d) is c [g g - q g - g q] less its sum S at the centre, so the response is two
+// row passes and two column passes of k taps over the float image (edges replicated) and S times
+// the image; the result is the image less the response, rounded back.
 void BM_LoG_OpenCv(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     const int k = std::max(GaussKernelSize(kSigma), 11), h = k / 2;
     const double c = -10 * kAmount / (std::numbers::pi * std::pow(kSigma, 4));
-    cv::Mat kernel(k, k, CV_32F);
-    for (int dy = -h; dy <= h; ++dy) {
-        for (int dx = -h; dx <= h; ++dx) {
-            const double d = (dx * dx + dy * dy) / (2 * kSigma * kSigma);
-            kernel.at<float>(dy + h, dx + h) = static_cast<float>(c * (1 - d) * std::exp(-d));
-        }
+    cv::Mat cg(1, k, CV_32F), cq(1, k, CV_32F), plainG(k, 1, CV_32F), plainQ(k, 1, CV_32F);
+    double sumG = 0, sumQ = 0;
+    for (int t = -h; t <= h; ++t) {
+        const double d = t * t / (2 * kSigma * kSigma), g = std::exp(-d);
+        sumG += g;
+        sumQ += d * g;
+        cg.at<float>(t + h) = static_cast<float>(c * g);
+        cq.at<float>(t + h) = static_cast<float>(c * d * g);
+        plainG.at<float>(t + h) = static_cast<float>(g);
+        plainQ.at<float>(t + h) = static_cast<float>(d * g);
     }
-    kernel.at<float>(h, h) -= static_cast<float>(cv::sum(kernel)[0]);
-    cv::Mat values, response, result;
+    const auto centreSum = static_cast<float>(c * (sumG * sumG - 2 * sumQ * sumG));
+    const cv::Point anchor(-1, -1);
+    cv::Mat values, rowsG, rowsQ, response, separable, result;
     for (auto _ : state) {
         Radiograph().convertTo(values, CV_32F);
-        cv::filter2D(values, response, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-        cv::subtract(values, response, values);
+        cv::filter2D(values, rowsG, CV_32F, cg, anchor, 0, cv::BORDER_REPLICATE);
+        cv::filter2D(values, rowsQ, CV_32F, cq, anchor, 0, cv::BORDER_REPLICATE);
+        cv::filter2D(rowsG, response, CV_32F, plainQ, anchor, 0, cv::BORDER_REPLICATE);
+        cv::subtract(rowsG, rowsQ, rowsG);
+        cv::filter2D(rowsG, separable, CV_32F, plainG, anchor, 0, cv::BORDER_REPLICATE);
+        cv::subtract(separable, response, separable);
+        cv::multiply(values, centreSum, response);
+        cv::subtract(separable, response, separable);
+        cv::subtract(values, separable, values);
         values.convertTo(result, CV_16U);
         benchmark::DoNotOptimize(result.data);
     }
+    CheckSame(state, ProcessorResult(true, &LoG), result);
 }
 
 // --- 5 x 5 median ---------------------------------------------------------------------------------
 
 void BM_Median5_Processor(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     RunProcessor(state, true, [](TImageProcessor& p, IHvxMemoryIpp*) { p.MedianFilter(5); });
 }
 
 void BM_Median5_OpenCv(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     cv::Mat result;
     for (auto _ : state) {
         cv::medianBlur(Radiograph(), result, 5);
@@ -121,25 +188,31 @@ void BM_Median5_OpenCv(benchmark::State& state)
 
 // --- CLAHE, 8 x 8 regions, one bin per level --------------------------------------------------
 
+void Clahe(TImageProcessor& p, IHvxMemoryIpp* dest) { p.ClaheFilterTo(dest, 8, 65536, 2.0, 1.0, 0, 1, 0); }
+
 void BM_Clahe_Processor(benchmark::State& state)
 {
-    RunProcessor(state, false, [](TImageProcessor& p, IHvxMemoryIpp* dest) { p.ClaheFilterTo(dest, 8, 65536, 2.0, 1.0, 0, 1, 0); });
+    const TThreadsForRun threads(state);
+    RunProcessor(state, false, &Clahe);
 }
 
 void BM_Clahe_OpenCv(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     const cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(2.0, cv::Size(8, 8));
     cv::Mat result;
     for (auto _ : state) {
         clahe->apply(Radiograph(), result);
         benchmark::DoNotOptimize(result.data);
     }
+    CheckSame(state, ProcessorResult(false, &Clahe), result);
 }
 
 // --- Wiener, 5 x 5 --------------------------------------------------------------------------------
 
 void BM_Wiener5_Processor(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     RunProcessor(state, false,
                  [](TImageProcessor& p, IHvxMemoryIpp* dest) { p.WienerTo(dest->GetData(), dest->GetStep(), 0, 5); });
 }
@@ -148,6 +221,7 @@ void BM_Wiener5_Processor(benchmark::State& state)
 // per-pixel rule, noise estimated as the mean local variance.
 void BM_Wiener5_OpenCv(benchmark::State& state)
 {
+    const TThreadsForRun threads(state);
     cv::Mat values, mean, meanOfSquares, variance, gain, limited, result;
     for (auto _ : state) {
         Radiograph().convertTo(values, CV_32F);
@@ -167,23 +241,23 @@ void BM_Wiener5_OpenCv(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_LoG_Processor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoG_OpenCv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Median5_Processor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Median5_OpenCv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Clahe_Processor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Clahe_OpenCv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Wiener5_Processor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Wiener5_OpenCv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blur_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Blur_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_LoG_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_LoG_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Median5_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
+BENCHMARK(BM_Median5_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
+BENCHMARK(BM_Clahe_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Clahe_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Wiener5_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
+BENCHMARK(BM_Wiener5_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
 
 }  // namespace
 }  // namespace orbenta
 
 int main(int argc, char** argv)
 {
-    // Binding the library sets its thread count; both sides then run on one thread.
     orbenta::LoadImgLib();
-    cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,11 +6,11 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/BenchThreads.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageHistogram.h"
 #include "imaging/core/ImageProcessor.h"
 #include "imaging/core/ImgLut.h"
-#include "platform/rtl/ParallelRows.h"
 
 namespace orbenta {
 namespace {
@@ -109,27 +109,7 @@ BENCHMARK(BM_Histogram16_Processor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Histogram16_OpenCv)->Unit(benchmark::kMillisecond);
 
 // --- lookup tables: OpenCV applies tables to 8-bit images only --------------------------------
-// Each pair runs on the same number of threads on both sides (the argument): one, and the
-// row-band default (the usable processors, at most 8). Ours takes it as its row-band limit,
-// OpenCV as the size of its pool.
-
-// The thread count of a run, restored to both defaults afterwards.
-class TThreadsForRun {
-public:
-    explicit TThreadsForRun(const benchmark::State& state)
-    {
-        const auto threads = static_cast<int32_t>(state.range(0));
-        SetRowBandThreadLimit(threads);
-        cv::setNumThreads(threads);
-    }
-    ~TThreadsForRun()
-    {
-        SetRowBandThreadLimit(0);
-        cv::setNumThreads(-1);
-    }
-    TThreadsForRun(const TThreadsForRun&) = delete;
-    TThreadsForRun& operator=(const TThreadsForRun&) = delete;
-};
+// Each pair runs on the same number of threads on both sides (the argument, TThreadsForRun).
 
 void BM_Lut8_TImgLut(benchmark::State& state)
 {
@@ -157,6 +137,9 @@ void BM_Lut8_OpenCv(benchmark::State& state)
         cv::LUT(source, table, dest);
         benchmark::DoNotOptimize(dest.data);
     }
+    cv::Mat ours(kHeight, kWidth, CV_8UC1);
+    lut.Apply8u(source.data, static_cast<int32_t>(source.step), IppiSize{kWidth, kHeight}, static_cast<int32_t>(ours.step), ours.data);
+    if (cv::norm(ours, dest, cv::NORM_INF) != 0) state.SkipWithError("the tables' results differ");
 }
 
 void BM_Lut16_TImgLut(benchmark::State& state)
@@ -172,9 +155,9 @@ void BM_Lut16_TImgLut(benchmark::State& state)
         benchmark::DoNotOptimize(dest->GetData());
     }
 }
-BENCHMARK(BM_Lut8_TImgLut)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(RowBandThreadLimit());
-BENCHMARK(BM_Lut8_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(RowBandThreadLimit());
-BENCHMARK(BM_Lut16_TImgLut)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(RowBandThreadLimit());
+BENCHMARK(BM_Lut8_TImgLut)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Lut8_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Lut16_TImgLut)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
 }  // namespace
 }  // namespace orbenta

@@ -44,6 +44,7 @@ fuzzers=(
   fuzz_firebird_rows:firebird_rows:500
   fuzz_image_file_load:image_file_load:5000
   fuzz_role_config:role_config
+  fuzz_role_texts:role_texts
   fuzz_device_settings:device_settings
   fuzz_stored_image_convert:stored_image_convert:2000
 )

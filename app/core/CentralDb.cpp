@@ -27,6 +27,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -151,7 +152,11 @@ void LoadDbConfiguration(TCentralDbContext& Context)
 
     const std::string configFolder = IncludeTrailingPathDelimiter(serverFolder) + "Config";
     ForceFolder(configFolder);
-    IntfPtr<ISettingsStorage> storage = MakeIntf<TIniFileStorage>(configFolder + "/StorageEngine.ini", true, true);
+    // It holds the enciphered database password: never open to others, whatever the umask.
+    const std::string storageIni = configFolder + "/StorageEngine.ini";
+    if (const int error = PrepareSecretFile(storageIni); error != 0)
+        throw EFCreateError::ForFile(storageIni, SysErrorMessage(error));
+    IntfPtr<ISettingsStorage> storage = MakeIntf<TIniFileStorage>(storageIni, true, true);
 
     std::string dbType;
     if (oldParadox) {

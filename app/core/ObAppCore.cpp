@@ -166,6 +166,10 @@ TObAppCore::TObAppCore(TObAppCoreOptions Options) : options_(std::move(Options))
     ApplicationBaseCore = baseCore_.get();
 
     roleMgr_ = std::make_unique<TRoleMgr>();
+    // Captions and patient descriptions show names and ids as the user's role allows.
+    previousRoleCheck_ = SetRoleFunctionCheck([this](int32_t FunctionId, int32_t Value) {
+        return roleMgr_ && roleMgr_->IsFunctionAllowed(FunctionId, Value != 0);
+    });
 
     stages_.Climb = [this](uint8_t from) { return Climb(from); };
     stages_.Undo = [this](uint8_t from) { Undo(from); };
@@ -177,6 +181,7 @@ TObAppCore::~TObAppCore()
     // The notification is virtual: a subclass is gone by now, so the walk down reports nothing.
     stages_.Changed = nullptr;
     stages_.StageDown(StageDriverManager);
+    SetRoleFunctionCheck(std::move(previousRoleCheck_));
     roleMgr_->RemoveListener(this);
     roleMgr_.reset();
     controller_.reset();

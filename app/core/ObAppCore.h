@@ -26,6 +26,7 @@
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/LocalSettingsMgr.h"
 #include "foundation/system/SessionData.h"
+#include "foundation/util/RecordKeys.h"
 #include "model/records/AcquisitionValues.h"
 #include "model/records/PatientValues.h"
 #include "model/records/WindowPositions.h"
@@ -241,6 +242,9 @@ private:
     TApplicationBaseCore* previousBaseCore_ = nullptr;
     IntfPtr<IInterface> host_;
     std::unique_ptr<TRoleMgr> roleMgr_;
+    // The records' check of the user's rights to names and ids, which the core installs while it
+    // lives, and the one it replaced.
+    TRoleFunctionCheck previousRoleCheck_;
     TCoreStageMachine stages_;
 };
 

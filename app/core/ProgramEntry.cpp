@@ -1,7 +1,6 @@
 #include "app/core/ProgramEntry.h"
 
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -97,12 +96,13 @@ int RunProgram(int argc, char** argv, const TProgramRun& Run)
             core->StageDown(StageNothing);
             FreeGlobals();
             if (handedOver) return 0;
-            std::fprintf(stderr, "Orbenta: another instance holds the lock but does not answer.\n");
+            AppMessageDlg("Orbenta: another instance holds the lock but does not answer.", TMsgDlgType::mtError,
+                          {TMsgDlgBtn::mbOK}, 0);
             return 1;
         }
     }
 
-    const int exitCode = Run.Run(*core, argc, argv);
+    const int exitCode = Run.Run(*core, instance.get(), argc, argv);
     core->StageDown(StageNothing);
     instance.reset();
     FreeGlobals();

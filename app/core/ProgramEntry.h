@@ -11,6 +11,7 @@
 namespace orbenta {
 
 class TObAppCore;
+class TSingleInstance;
 
 // The hidden switch's token: it shows the import command for Xdb record files.
 inline constexpr const char* HiddenImportToken = "Hq4NmZ8wKe2PtX7bYd3R";
@@ -35,9 +36,11 @@ std::string LinkAtomName(int64_t InstanceNumber);
 // What the program runs on: its core (made before anything else; owned by the entry, so it must
 // not free itself by reference count) and the run between the start-up
 // and the shutdown (the main window, which opens the database); the run's result is the exit code.
+// Instance is the single instance this process holds (none when several may run); the run serves
+// the second starts that reach it.
 struct TProgramRun {
     std::function<std::unique_ptr<TObAppCore>()> MakeCore;
-    std::function<int(TObAppCore& Core, int argc, char** argv)> Run;
+    std::function<int(TObAppCore& Core, TSingleInstance* Instance, int argc, char** argv)> Run;
 };
 
 // The program: start-up, single instance, the run and the shutdown; the process's exit code.

@@ -12,6 +12,7 @@
 #include "foundation/system/LockFiles.h"
 #include "foundation/util/TextUtils.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SafeFileWrite.h"
 
 namespace orbenta {
 
@@ -54,13 +55,29 @@ std::string TObSaveLastImage::GetNewFileName(const std::string& Extension)
     return NextImageFileName(patient.ClinicId, patient.PatientId, Extension);
 }
 
+int TObSaveLastImage::CreateNewFile(const std::string& Extension, std::string& Name)
+{
+    const TLastImagePatient patient = current_ ? current_() : TLastImagePatient{};
+    return CreateNextImageFile(patient.ClinicId, patient.PatientId, Extension, Name);
+}
+
 std::string TObSaveLastImage::NextImageFileName(int32_t ClinicId, const std::string& PatientId,
                                                 const std::string& Extension)
 {
+    std::string name;
+    const int fd = CreateNextImageFile(ClinicId, PatientId, Extension, name);
+    if (fd >= 0) ::close(fd);
+    return name;
+}
+
+int TObSaveLastImage::CreateNextImageFile(int32_t ClinicId, const std::string& PatientId,
+                                          const std::string& Extension, std::string& Name)
+{
+    Name.clear();
     const std::string& folder = Folder();
     if (folder.empty()) {
         ShowWarningMsg("Unable to save last image.");
-        return {};
+        return -1;
     }
     // A shared folder may have been removed since the start; the images still have a place then.
     std::error_code ec;
@@ -76,27 +93,27 @@ std::string TObSaveLastImage::NextImageFileName(int32_t ClinicId, const std::str
         ShowWarningMsg(Format("Could not get lock for image history in folder '%s', because it is already locked by "
                               "user \"%s\"",
                               folder, owner));
-        return {};
+        return -1;
     }
     const std::string prefix = MakeFileNameSafe(Format("%d-%s-Img", ClinicId, PatientId));
-    std::string name;
+    int fd = -1;
     // The file is made here, under the lock: a name merely handed out could be taken by another
     // process before its image is written. A file made without the lock moves the number on.
     for (int64_t number = HighestImageNumber(folder, prefix) + 1;; ++number) {
-        name = folder + prefix + std::to_string(number) + Extension;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const std::string name = folder + prefix + std::to_string(number) + Extension;
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
-            ::close(fd);
+            ShareNewFileWithFolderGroup(fd, name);
+            Name = name;
             break;
         }
         if (errno != EEXIST) {
             ShowWarningMsg(Format("Unable to save last image: %s", name));
-            name.clear();
             break;
         }
     }
     ReleaseLockFile(lock);
-    return name;
+    return fd;
 }
 
 }  // namespace orbenta

@@ -27,6 +27,8 @@ public:
 
     // The next image file of the current clinic and patient.
     std::string GetNewFileName(const std::string& Extension) override;
+    // The same, open through the descriptor of its exclusive creation.
+    int CreateNewFile(const std::string& Extension, std::string& Name) override;
 
     // The next image file of the patient, "<folder>/<clinic>-<patient>-Img<N><Extension>" with N
     // one above the highest number of any file of that prefix, whatever its extension. The file
@@ -34,6 +36,10 @@ public:
     // that no other workstation or process gets the same name. Empty after a warning when there
     // is no folder, the lock cannot be had within 2 s, or the file cannot be created.
     std::string NextImageFileName(int32_t ClinicId, const std::string& PatientId, const std::string& Extension);
+    // The same, with the created file left open (write-only, close-on-exec): its descriptor, or
+    // -1 with Name empty.
+    int CreateNextImageFile(int32_t ClinicId, const std::string& PatientId, const std::string& Extension,
+                            std::string& Name);
 
 private:
     std::string lockOwner_;

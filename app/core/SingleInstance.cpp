@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "foundation/system/Processes.h"
+#include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
@@ -169,21 +170,7 @@ std::string MainWindowClassName(int64_t InstanceNumber)
     return InstanceNumber == 0 ? std::string("TObWindow") : "TObWindow" + std::to_string(InstanceNumber);
 }
 
-std::string InstanceRuntimeFolder()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime != nullptr && *runtime != 0
-                                   ? std::string(runtime) + "/Orbenta"
-                                   : std::filesystem::temp_directory_path().string() + "/Orbenta-" +
-                                         std::to_string(::geteuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw Exception(Format("Cannot create the folder %s: %s", folder, std::strerror(errno)));
-    struct stat st{};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0)
-        throw Exception("The folder " + folder + " is not a private folder of this user");
-    return folder;
-}
+std::string InstanceRuntimeFolder() { return PrivateRuntimeFolder(); }
 
 std::string InstanceObjectName(int64_t InstanceNumber, const std::string& ExeName)
 {

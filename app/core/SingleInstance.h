@@ -40,9 +40,9 @@ bool ReadHandOverMessage(const std::function<bool(void* Data, size_t Size)>& Rea
 // The main window's class name: "TObWindow", followed by the instance number when it is not 0.
 std::string MainWindowClassName(int64_t InstanceNumber);
 
-// The folder of the locks and sockets: "Orbenta" in $XDG_RUNTIME_DIR, or "Orbenta-<uid>" in the
-// temporary folder without one; created with mode 0700. Raises when it is a link, belongs to
-// another user or is open to others.
+// The folder of the locks and sockets: the user's private run-time folder (PrivateRuntimeFolder:
+// "Orbenta" in $XDG_RUNTIME_DIR, or a private "Orbenta-<uid>..." in the temporary folder without
+// one). Raises when it cannot be had.
 std::string InstanceRuntimeFolder();
 
 // The base name of an instance's lock and socket: the main window's class name, "-" and a hash

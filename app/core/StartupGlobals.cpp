@@ -7,21 +7,29 @@
 
 #include "app/core/CoreStages.h"
 #include "app/core/ObAppCore.h"
+#include "app/core/ProgramVersion.h"
 #include "app/settings/ProgramSettingsLoader.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/EventLog.h"
 #include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/LocalSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/settings/SettingKeys.h"
 #include "foundation/system/FileOperations.h"
 #include "foundation/system/GlobalData.h"
+#include "foundation/util/SystemFolders.h"
 #include "imaging/dib/DisplayDefaults.h"
 #include "model/records/PatientValues.h"
+#include "model/records/PhotoData.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/RtlMath.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -49,34 +57,40 @@ void MakeVddsLink()
     }
 }
 
-std::string CurrentFolder()
-{
-    std::error_code ec;
-    return IncludeTrailingPathDelimiter(std::filesystem::current_path(ec).string());
-}
-
 }  // namespace
 
-std::string ChooseWorkFolder(const std::string& ExeName, const std::string& CurrentFolder)
+std::string PrepareWorkFolder(const std::string& ExeName)
 {
+    const std::string folder = SystemFolderPath(TSystemFolder::UserConfig) + "/Orbenta/";
+    MakeFolders(folder);
     const std::string ini = ChangeFileExt(ExtractFileName(ExeName), ".ini");
-    const std::string current = IncludeTrailingPathDelimiter(CurrentFolder);
-    if (FileExists(current + ini)) return current;
-    return IncludeTrailingPathDelimiter(ExtractFilePath(ExeName));
+    if (!FileExists(folder + ini)) {
+        const std::string admin = SystemFolderPath(TSystemFolder::AdminConfig) + "/" + ini;
+        const std::string source =
+            FileExists(admin) ? admin : ProgramDataFolderOf(ExcludeTrailingPathDelimiter(ExtractFilePath(ExeName))) + "/" + ini;
+        if (FileExists(source)) CopyFileRetry(source, folder + ini);
+    }
+    return folder;
 }
 
 void InitGlobals(TObAppCore& Core, const std::string& ExeName)
 {
     const std::string exeFolder = IncludeTrailingPathDelimiter(ExtractFilePath(ExeName));
-    const std::string workFolder = ChooseWorkFolder(ExeName, CurrentFolder());
-    if (workFolder != CurrentFolder()) {
-        std::error_code ec;
-        std::filesystem::current_path(workFolder, ec);
-    }
+    const std::string workFolder = PrepareWorkFolder(ExeName);
+    std::error_code ec;
+    std::filesystem::current_path(workFolder, ec);
     CoreLogMessage("WorkPath: " + workFolder, 2, 1);
 
     settingsMgr = MakeOwned<TObSettingsMgr>(exeFolder, "", Core.GetSessionData(), workFolder);
     ObSettingsMgr = settingsMgr.get();
+    // New secrets are enciphered with this installation's own keys, shared by a practice's users
+    // through the machine-wide folder.
+    try {
+        LoadInstallationKeys(InstallationKeyFile(settingsMgr->LocalValues().LocalSettings()->CommonProductDir(),
+                                                 ExcludeTrailingPathDelimiter(workFolder)));
+    } catch (const Exception& e) {
+        CoreLogMessage("The setting keys of this installation cannot be loaded: " + e.Message, 0, 1);
+    }
     if (!Gd) Gd = std::make_unique<TGd>();
     // The common settings are read through the settings manager once the database is open.
     commonSettings = std::make_unique<TGdCommonSettings>();
@@ -95,8 +109,10 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }
+    Gd->VersionText = VersionStringsOf(ProgramVersion())->GetVersionText();
     std::string lastImages = GdSettings->LastImageFilesSavedFolder;
-    if (!lastImages.empty() && !std::filesystem::path(lastImages).is_absolute()) lastImages = workFolder + lastImages;
+    if (!lastImages.empty() && !std::filesystem::path(lastImages).is_absolute())
+        lastImages = SystemFolderPath(TSystemFolder::UserData) + "/Orbenta/" + lastImages;
     ObSaveLastImage = std::make_unique<TObSaveLastImage>(
         lastImages, GdSettings->LastImageFilesSavedDays, "", [&Core] {
             return TLastImagePatient{StrToIntDef(Core.GetCurrentDentist().GetDentistID(), 0),
@@ -121,10 +137,27 @@ void ShareDisplayDefaults(const TGdGlobal& Settings)
     GdDisplayDefaults = std::move(defaults);
 }
 
+void ShareProgramSettings(const TProgramSettings& Settings, const TGdGlobal& Shared)
+{
+    TPhotoDataSettings& records = PhotoDataSettings();
+    records.SmallThumbSize = Settings.SmallThumbSize;
+    records.LargeThumbSize = Settings.LargeThumbSize;
+    records.IOLargeThumbCompressMode = Shared.IOLargeThumbCompressMode;
+    records.IOLargeThumbCompressFact = Shared.IOLargeThumbCompressFact;
+    records.DisplayAgeInImageDate = Settings.DisplayAgeInImageDate;
+    records.ToothNumberingSystem = Settings.DefToothNumberMode;
+    SetProgramFormatSettings(Settings.FormatSettings);
+}
+
 TVddsLinkFactory SetVddsLinkFactory(TVddsLinkFactory Factory)
 {
     std::swap(Factory, vddsLinkFactory);
     return Factory;
+}
+
+void InstallVddsLink()
+{
+    SetVddsLinkFactory([](THvxLangImpl& LangManager) { return std::make_unique<TVddsLinkImpl>(LangManager); });
 }
 
 void FreeGlobals()
@@ -137,6 +170,7 @@ void FreeGlobals()
     GdCommonSettings = nullptr;
     commonSettings.reset();
     ObSettingsMgr = nullptr;
+    LoadSettingKeys(TMemIniFile(""));  // no ini: back to the built-in keys
     if (settingsMgr) settingsMgr->Close();
     settingsMgr.reset();
     Gd.reset();

@@ -1,13 +1,15 @@
 #include "app/images/ImageFileImport.h"
 
 #include <libexif/exif-data.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -34,6 +36,7 @@
 #include "model/records/PatientData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -54,31 +57,52 @@ std::string LowerExtension(const std::string& FileName)
     return LowerCase(extension);
 }
 
-// The whole file in a new zero-filled movable block; none after the report.
+// Far beyond any image a device or program makes; a bigger file is not one to import.
+constexpr int64_t MaxImportFileBytes = int64_t{1} << 30;
+
+// Reads all Count bytes of Fd into Buffer; false when the file ends early or reading fails.
+bool ReadAll(int Fd, char* Buffer, size_t Count)
+{
+    while (Count > 0) {
+        const ssize_t n = ::read(Fd, Buffer, Count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        Buffer += n;
+        Count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The whole file in a new zero-filled movable block; none after the report. Import folders may
+// be shared: a link, FIFO or device in place of a file, or an oversized one, is not read.
 HGLOBAL ReadFileToBlock(const std::string& FileName, size_t& Size, int32_t ErrorMode)
 {
     Size = 0;
-    std::ifstream file(FileName, std::ios::binary);
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(FileName, error);
-    if (!file || error) {
-        ReportLoadError(FileName, SysErrorMessage(error ? error.value() : errno), ErrorMode);
+    int error = 0;
+    const int fd = OpenRegularFileForReading(FileName, MaxImportFileBytes, error);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) error = errno;
+        ReportLoadError(FileName, SysErrorMessage(error), ErrorMode);
+        if (fd >= 0) ::close(fd);
         return nullptr;
     }
-    HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(bytes));
+    const auto bytes = static_cast<size_t>(st.st_size);
+    HGLOBAL block = GlobalAlloc(GHND, bytes);
     if (block == nullptr) {
+        ::close(fd);
         ReportLoadError(FileName, "Out of memory", ErrorMode);
         return nullptr;
     }
-    file.read(static_cast<char*>(GlobalLock(block)), static_cast<std::streamsize>(bytes));
-    const bool complete = static_cast<uint64_t>(file.gcount()) == bytes;
+    const bool complete = ReadAll(fd, static_cast<char*>(GlobalLock(block)), bytes);
     GlobalUnlock(block);
+    ::close(fd);
     if (!complete) {
         GlobalFree(block);
         ReportLoadError(FileName, "The file could not be read completely", ErrorMode);
         return nullptr;
     }
-    Size = static_cast<size_t>(bytes);
+    Size = bytes;
     return block;
 }
 
@@ -170,12 +194,22 @@ void ReportLoadError(const std::string& FileName, const std::string& Detail, int
 
 std::string DetectImageFileType(const std::string& FileName)
 {
-    std::ifstream file(FileName, std::ios::binary);
+    int error = 0;
+    const int fd = OpenRegularFileForReading(FileName, MaxImportFileBytes, error);
+    if (fd < 0) return {};
     std::array<unsigned char, 132> head{};
-    file.read(reinterpret_cast<char*>(head.data()), head.size());
-    std::error_code error;
-    const auto size = std::filesystem::file_size(FileName, error);
-    if (error) return {};
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    size_t got = 0;
+    while (known && got < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (!known) return {};
+    const auto size = static_cast<uint64_t>(st.st_size);
     const auto starts = [&](size_t Offset, std::string_view Bytes) {
         return size >= Offset + Bytes.size() && std::memcmp(head.data() + Offset, Bytes.data(), Bytes.size()) == 0;
     };
@@ -243,6 +277,15 @@ HGLOBAL LoadImageFile(const std::string& FileName, const std::string& Extension,
     Kind = StoredFormatDib2;
     CreatedTime = 0;
     const std::string extension = LowerCase(Extension.empty() ? LowerExtension(FileName) : Extension);
+    // The readers below open the file by its name: whatever another user put in its place in a
+    // shared import folder (a link, a FIFO that would block, a device) is refused first.
+    int error = 0;
+    const int checked = OpenRegularFileForReading(FileName, MaxImportFileBytes, error);
+    if (checked < 0) {
+        ReportLoadError(FileName, SysErrorMessage(error), ErrorMode);
+        return nullptr;
+    }
+    ::close(checked);
     HGLOBAL data = nullptr;
     if (extension == "bmp" || extension == "png") {
         try {

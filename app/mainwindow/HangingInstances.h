@@ -1,7 +1,8 @@
 // Ending an earlier instance of the program that hangs without a window (the computer setting
 // TerminateHangingOrbenta). Only a process that is certainly ours is touched: the same user, the
 // same login session and the same executable, and it is asked to end (SIGTERM) before it is
-// killed. A process that shows its main window is left alone.
+// killed. A process that holds its window marker (from the start of the process until its main
+// window has gone) is left alone: one that still starts is not hanging.
 #pragma once
 
 #include <sys/types.h>
@@ -21,8 +22,9 @@ std::vector<pid_t> FindSiblingProcesses(const std::string& Exe);
 // between is never signalled. True when it has ended.
 bool EndProcess(pid_t Pid, const std::string& Exe, std::chrono::milliseconds Grace);
 
-// Marks this process as showing its main window while the object lives (a lock that other
-// instances can test; released by the system when the process dies).
+// Marks this process as a live instance with its window, while the object lives (a lock that
+// other instances can test; released by the system when the process dies). The program makes it
+// first thing and lets go of it when its main window has gone.
 class TWindowPresence {
 public:
     TWindowPresence();

@@ -1,7 +1,10 @@
 #include "app/mainwindow/MainWindowRun.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -9,15 +12,23 @@
 
 #include <cstdio>
 
+#include "app/core/SingleInstance.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "foundation/system/GlobalData.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/MessageBoxProvider.h"
+#include "platform/win/MessageDialog.h"
 
 namespace orbenta {
 
 namespace {
+
+TProgramApplication* programApplication = nullptr;
+
+// How often a pending close looks again whether the boxes have gone.
+constexpr int CloseRetryMs = 10;
 
 // The log window's stand-in: messages and general lines go to standard output, line by line.
 void LogWindowLine(const std::string& Text, int32_t Kind)
@@ -27,43 +38,61 @@ void LogWindowLine(const std::string& Text, int32_t Kind)
     std::fflush(stdout);
 }
 
-int RunWindow(TObAppCore& Core, int argc, char** argv)
+sigset_t TerminateSet()
 {
-    QApplication app(argc, argv);
-    InstallQtMessageDialogProvider();
-    auto& core = dynamic_cast<TObAppCoreLinked&>(Core);
-    auto* window = new TObWindow(core);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-
-    // SIGTERM, held since the start, is read here and closes the window as the user would.
     sigset_t terminate;
     sigemptyset(&terminate);
     sigaddset(&terminate, SIGTERM);
-    const int terminateFd = signalfd(-1, &terminate, SFD_CLOEXEC | SFD_NONBLOCK);
-    std::unique_ptr<QSocketNotifier> terminateNotifier;
-    if (terminateFd >= 0) {
-        terminateNotifier = std::make_unique<QSocketNotifier>(terminateFd, QSocketNotifier::Read);
-        QObject::connect(terminateNotifier.get(), &QSocketNotifier::activated, [terminateFd] {
-            signalfd_siginfo info{};
-            while (read(terminateFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            }
-            // A request to end is not the user's close: tiny mode and the link question do not
-            // keep the program open.
-            if (Gd) Gd->ForcedClose = true;
-            if (TObWindow* w = ObWindow()) w->close();
-        });
+    return terminate;
+}
+
+// A second start's wake and command line reach the main window through the event loop.
+class TInstanceService {
+public:
+    explicit TInstanceService(TSingleInstance* Instance) : instance_(Instance)
+    {
+        if (instance_ == nullptr || instance_->Handle() < 0) return;
+        instance_->OnWake = [] {
+            if (TObWindow* window = ObWindow()) window->PostWakeUp();
+        };
+        instance_->OnCommandLine = [](const std::string& CommandLine) {
+            if (TObWindow* window = ObWindow()) window->PostCommandLine(CommandLine);
+        };
+        notifier_ = std::make_unique<QSocketNotifier>(instance_->Handle(), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { instance_->ProcessClients(); });
     }
+    ~TInstanceService()
+    {
+        notifier_.reset();
+        if (instance_ == nullptr) return;
+        instance_->OnWake = nullptr;
+        instance_->OnCommandLine = nullptr;
+    }
+    TInstanceService(const TInstanceService&) = delete;
+    TInstanceService& operator=(const TInstanceService&) = delete;
+
+private:
+    TSingleInstance* instance_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+int RunWindow(TObAppCore& Core, TSingleInstance* Instance, int /*argc*/, char** /*argv*/)
+{
+    TProgramApplication* application = TProgramApplication::Instance();
+    if (application == nullptr) throw Exception("The main window needs the program's application object");
+    if (application->TerminateRequested()) return 0;
+    auto& core = dynamic_cast<TObAppCoreLinked&>(Core);
+    auto* window = new TObWindow(core);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const TInstanceService service(Instance);
     window->show();
-    // Other instances see that this one shows its window and is not hanging.
-    const TWindowPresence presence;
-    const int result = QApplication::exec();
+    const int result = application->Exec();
     // A window still open (the loop was ended otherwise) is closed as the user would.
     if (TObWindow* w = ObWindow()) {
         w->close();
         delete ObWindow();
     }
-    terminateNotifier.reset();
-    if (terminateFd >= 0) close(terminateFd);
+    application->WindowGone();
     return result;
 }
 
@@ -71,10 +100,87 @@ int RunWindow(TObAppCore& Core, int argc, char** argv)
 
 void HoldTerminateSignal()
 {
-    sigset_t terminate;
-    sigemptyset(&terminate);
-    sigaddset(&terminate, SIGTERM);
+    const sigset_t terminate = TerminateSet();
     pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
+}
+
+TProgramApplication::TProgramApplication(int& argc, char** argv)
+    : presence_(std::make_unique<TWindowPresence>()), application_(std::make_unique<QApplication>(argc, argv))
+{
+    programApplication = this;
+    InstallQtMessageDialogProvider();
+    const TMessageDialogProvider boxes = SetMessageDialogProvider({});
+    SetMessageDialogProvider([this, boxes](const TMessageDlgRequest& Request) {
+        // Also in the terminal, for a start from there and for the record.
+        if (Request.DlgType == TMsgDlgType::mtError || Request.DlgType == TMsgDlgType::mtWarning) {
+            const std::string caption = Request.Caption.empty() ? MsgDlgTypeCaption(Request.DlgType) : Request.Caption;
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), Request.Text.c_str());
+            std::fflush(stderr);
+        }
+        // A program asked to end shows nothing more: the answer is the one Enter would give.
+        if (terminateRequested_) return Request.DefaultButton ? ModalResultOf(*Request.DefaultButton) : mrNone;
+        return boxes(Request);
+    });
+
+    const sigset_t terminate = TerminateSet();
+    terminateFd_ = signalfd(-1, &terminate, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (terminateFd_ < 0) return;
+    terminateNotifier_ = std::make_unique<QSocketNotifier>(terminateFd_, QSocketNotifier::Read);
+    QObject::connect(terminateNotifier_.get(), &QSocketNotifier::activated, [this] { ReadTerminateSignal(); });
+}
+
+TProgramApplication::~TProgramApplication()
+{
+    SetMessageDialogProvider({});
+    terminateNotifier_.reset();
+    if (terminateFd_ >= 0) close(terminateFd_);
+    application_.reset();
+    presence_.reset();
+    programApplication = nullptr;
+}
+
+TProgramApplication* TProgramApplication::Instance() { return programApplication; }
+
+int TProgramApplication::Exec()
+{
+    inMainLoop_ = true;
+    const int result = QApplication::exec();
+    inMainLoop_ = false;
+    return result;
+}
+
+void TProgramApplication::WindowGone() { presence_.reset(); }
+
+void TProgramApplication::ReadTerminateSignal()
+{
+    signalfd_siginfo info{};
+    while (read(terminateFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    }
+    terminateRequested_ = true;
+    // A request to end is not the user's close: tiny mode and the link question do not keep the
+    // program open.
+    if (Gd) Gd->ForcedClose = true;
+    CloseOnceNoBoxIsOpen();
+}
+
+void TProgramApplication::CloseOnceNoBoxIsOpen()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible()) dialog->reject();
+    }
+    QTimer::singleShot(CloseRetryMs, application_.get(), [this] {
+        // The window closes from the main loop itself, never from the loop of a box that the
+        // start-up (or anything else on the stack below it) still waits for.
+        if (!inMainLoop_ || QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr) {
+            CloseOnceNoBoxIsOpen();
+            return;
+        }
+        if (TObWindow* window = ObWindow())
+            window->close();
+        else
+            QApplication::quit();
+    });
 }
 
 TProgramRun MainWindowProgramRun()

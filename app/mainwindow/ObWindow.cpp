@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 
 #include "app/core/CoreStages.h"
@@ -29,10 +30,12 @@
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
+#include "app/roles/ui/RoleDialogs.h"
 #include "app/settings/ProgramSettingsLoader.h"
 #include "app/settings/SettingStores.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/log/LogFile.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -123,6 +126,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
     setObjectName("ObWindow");
     // Every caption is a language text: the tables must be loaded before the first one.
     core_.RequestStage(StageLanguage);
+    // The dialogs of the run keep their placement in the user's ini through the settings manager.
+    InstallSettingsMgrFormPlacement();
     mainWindow = this;
     SetApplicationMainForm(this);
     CreateToolBars();
@@ -167,6 +172,20 @@ void TObWindow::CreateMenus()
     connect(findChild<QAction*>("ExitItem"), &QAction::triggered, this, &QWidget::close);
     for (const char* back : {"BackItem", "BackBtn"})
         connect(findChild<QAction*>(back), &QAction::triggered, this, [this] { BackItemClick(); });
+    ConnectRoleCommands();
+}
+
+void TObWindow::ConnectRoleCommands()
+{
+    auto onRoleCommand = [this](const char* Item, int32_t FuncID, std::function<void(TRoleMgr&)> Run) {
+        connect(findChild<QAction*>(Item), &QAction::triggered, this, [this, FuncID, Run] {
+            TRoleMgr* roles = core_.GetRoleMgr();
+            if (roles != nullptr && roles->IsFunctionAllowed(FuncID, false)) Run(*roles);
+        });
+    };
+    onRoleCommand("UserSecuritySettingsItem", 4006, [this](TRoleMgr& Roles) { RunUserRolesDialog(Roles, this); });
+    onRoleCommand("SelectUserRoleItem", 4007, [this](TRoleMgr& Roles) { SelectRoleDialog(Roles, this); });
+    onRoleCommand("SelectDefaultRoleItem", 4013, [](TRoleMgr& Roles) { Roles.ResetToDefaultRole(false); });
 }
 
 void TObWindow::CreateToolBars()
@@ -281,6 +300,7 @@ void TObWindow::SetupAfterDatabaseOpen()
             TGdGlobal& shared = GdGlobal ? *GdGlobal : unused;
             LoadProgramSettings(*GdSettings, shared, GdCommonSettings, environment);
             ShareDisplayDefaults(shared);
+            ShareProgramSettings(*GdSettings, shared);
         }
         EndHangingInstances();
     } catch (const std::exception& e) {
@@ -393,6 +413,13 @@ void TObWindow::PostWakeUp()
             activateWindow();
             notebook_->setCurrentIndex(std::clamp(Settings().StatusViewMode, 0, notebook_->count() - 1));
         },
+        Qt::QueuedConnection);
+}
+
+void TObWindow::PostCommandLine(const std::string& CommandLine)
+{
+    QMetaObject::invokeMethod(
+        this, [CommandLine] { LogGeneral("Command line of a second start: " + CommandLine, llInfo); },
         Qt::QueuedConnection);
 }
 
@@ -617,6 +644,8 @@ void TObWindow::FormClose()
     } catch (const std::exception& e) {
         LogGeneral(std::string("The window's settings could not be saved: ") + e.what(), llInfo);
     }
+    // Written while the log of the open database still takes it.
+    LogProgramClose();
     core_.StageDown(StageDbConfigured);
     closing_ = true;
 }

@@ -61,6 +61,9 @@ public:
     void PostWakeUp();
     void PostSendToBack();
     void PostPatientImagesChanged(int32_t Changed);
+    // The command line a second start of the program handed over (each argument in double
+    // quotes); it is logged when the event loop runs again.
+    void PostCommandLine(const std::string& CommandLine);
     // The system timer's work, every 100 ms while the program runs.
     void OnSysTimer();
     // Reads the open patient again and posts PostPatientImagesChanged(1) when its change time moved.
@@ -91,6 +94,8 @@ private:
     void NoteWindowSize();
 
     void CreateMenus();
+    // The tools-menu commands of the user roles, each gated by its role function.
+    void ConnectRoleCommands();
     void CreateToolBars();
     void CreatePages();
     // Commands that need the open database are off until it is open.

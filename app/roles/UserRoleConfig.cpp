@@ -1,14 +1,19 @@
 #include "app/roles/UserRoleConfig.h"
 
+#include <cstring>
+
 #include "app/roles/UserRoleFunctionList.h"
 #include "foundation/settings/StrSerializer.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 namespace {
 
 constexpr const char* DefaultRoleNames[RoleCount] = {"None", "Anonymous", "Basic", "Power", "Admin"};
+// Power and Admin have none: a link that names a well-known default ID must not reach them.
+constexpr const char* DefaultExtRoleIDs[RoleCount] = {"ExtNone", "ExtAnonymous", "ExtBasic", "", ""};
 
 // The last millisecond of a day, as a fraction of it.
 constexpr double LastMillisecondOfDay = 86399999.0 / 86400000.0;
@@ -38,6 +43,34 @@ void WriteRecordList(IStrSerializerTo& Serializer, const char* ListName, const c
 }
 
 }  // namespace
+
+std::vector<std::string> SplitExtRoleIDs(const std::string& List, const char* Separators)
+{
+    std::vector<std::string> entries(1);
+    for (char c : List) {
+        if (std::strchr(Separators, c) != nullptr && c != '\0')
+            entries.emplace_back();
+        else
+            entries.back() += c;
+    }
+    for (std::string& entry : entries) entry = Trim(entry);
+    return entries;
+}
+
+bool TRoleSetting::MatchesExtRoleID(const std::string& Name) const
+{
+    const std::string wanted = AnsiUpperCase(Name);
+    for (const std::string& entry : SplitExtRoleIDs(ExtRoleIDList, ",;"))
+        if (!entry.empty() && AnsiUpperCase(entry) == wanted) return true;
+    return false;
+}
+
+const TRoleSetting* TRoleConfiguration::FindByExtRoleID(const std::string& Name) const
+{
+    for (const TRoleSetting& role : Roles)
+        if (role.MatchesExtRoleID(Name)) return &role;
+    return nullptr;
+}
 
 std::string RoleIdName(TRoleID Role)
 {
@@ -79,7 +112,7 @@ bool TFuncSettingsImageDelete::TestEnabledAt(const std::vector<TDateTime>& Args,
 void TRoleConfiguration::ResetDefaults(TRoleFunctionList& Functions)
 {
     for (int i = 0; i < RoleCount; ++i)
-        Roles[i] = {static_cast<TRoleID>(i), DefaultRoleNames[i], std::string("Ext") + DefaultRoleNames[i], i == riNone};
+        Roles[i] = {static_cast<TRoleID>(i), DefaultRoleNames[i], DefaultExtRoleIDs[i], i == riNone};
     FunctionsEnabled.clear();
     FunctionSettings.clear();
     for (const TRoleFunction& f : Functions.Items()) {

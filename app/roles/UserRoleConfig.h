@@ -28,7 +28,14 @@ struct TRoleSetting {
     // External role IDs, separated by "," or ";".
     std::string ExtRoleIDList;
     bool IsDefault = false;
+
+    // Whether an entry of ExtRoleIDList equals Name, letters of any case alike.
+    bool MatchesExtRoleID(const std::string& Name) const;
 };
+
+// The entries of a list separated by any of Separators, blanks around them removed; empty entries
+// are kept.
+std::vector<std::string> SplitExtRoleIDs(const std::string& List, const char* Separators);
 
 struct TFunctionEnabled {
     int32_t FuncID = 0;
@@ -66,6 +73,9 @@ public:
     // By FuncID.
     std::map<int32_t, TFunctionEnabled> FunctionsEnabled;
     std::map<int32_t, std::unique_ptr<TFuncSettingsBase>> FunctionSettings;
+
+    // The first role, by RoleID, that matches Name; none when no role does.
+    const TRoleSetting* FindByExtRoleID(const std::string& Name) const;
 
     // Five default roles, every function at its default roles and settings, then LinkFunctions.
     void ResetDefaults(TRoleFunctionList& Functions);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/roles/PasswordDigest.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -12,12 +13,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 namespace {
 
 constexpr const char* ConfigName = "UserRolesConfig";
 constexpr const char* ConfigSection = "UserRolesConfig";
+constexpr const char* HighestLinkRoleKey = "HighestLinkRole";
 
 std::unique_ptr<TCustomIniFile> OpenConfig()
 {
@@ -25,6 +28,13 @@ std::unique_ptr<TCustomIniFile> OpenConfig()
     std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni(ConfigName, GROUP_AD);
     if (!ini) throw Exception("The user-role configuration could not be opened");
     return ini;
+}
+
+// Out of range or unreadable: the default, riPower.
+TRoleID ReadHighestLinkRole(const TCustomIniFile& Ini)
+{
+    const int32_t value = Ini.ReadInteger(ConfigSection, HighestLinkRoleKey, riPower);
+    return value >= riNone && value < RoleCount ? static_cast<TRoleID>(value) : riPower;
 }
 
 }  // namespace
@@ -46,15 +56,18 @@ void TRoleMgr::CreateLists()
 
 void TRoleMgr::LoadConfig()
 {
+    bool stored = true;
     try {
         ResetConfiguration();
         std::unique_ptr<TCustomIniFile> ini = OpenConfig();
         passwordMD5_ = ini->ReadString(ConfigSection, "PasswordMD5", "");
-        const std::string stored = ini->ReadString(ConfigSection, "RoleSettings", "");
+        highestLinkRole_ = ReadHighestLinkRole(*ini);
+        const std::string settings = ini->ReadString(ConfigSection, "RoleSettings", "");
+        stored = !settings.empty();
         std::string text;
-        if (stored.empty()) {
-            ShowErrorMsg(FormatErrorCode(RoleErrorEmptyConfig, true) + " " + GetLangStr(1936));
-        } else if (!TryDecodeBase64(stored, text)) {
+        if (!stored) {
+            LogGeneral(FormatErrorCode(RoleErrorEmptyConfig, true) + " " + GetLangStr(1936), llInfo);
+        } else if (!TryDecodeBase64(settings, text)) {
             ShowErrorMsg("Base64: Incorrect string format");
         } else {
             try {
@@ -69,8 +82,8 @@ void TRoleMgr::LoadConfig()
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }
-    // The stored switch is not read: after loading, role checking is always on.
-    SetActive(true);
+    // The stored switch is not read: once a configuration exists, loading turns checking on.
+    SetActive(stored);
 }
 
 void TRoleMgr::SaveConfig()
@@ -81,6 +94,14 @@ void TRoleMgr::SaveConfig()
     ini->WriteString(ConfigSection, "RolesEnabled", active_ ? "1" : "0");
     ini->WriteString(ConfigSection, "PasswordMD5", passwordMD5_);
     ini->WriteString(ConfigSection, "RoleSettings", EncodeBase64(serializer.Text));
+    ini->WriteString(ConfigSection, HighestLinkRoleKey, std::to_string(highestLinkRole_));
+    ini->UpdateFile();
+}
+
+void TRoleMgr::StorePasswordDigest()
+{
+    std::unique_ptr<TCustomIniFile> ini = OpenConfig();
+    ini->WriteString(ConfigSection, "PasswordMD5", passwordMD5_);
     ini->UpdateFile();
 }
 
@@ -141,6 +162,78 @@ TRoleID TRoleMgr::GetDefaultRole() const
 }
 
 void TRoleMgr::ResetToDefaultRole(bool Force) { SetRole(GetDefaultRole(), Force); }
+
+void TRoleMgr::ShowLinkRoleError(const std::string& Name)
+{
+    if (Name.empty())
+        ShowErrorMsg(FormatErrorCode(RoleErrorBlankExtRoleID, true) +
+                     Format(" %s: %s", GetLangStr(1913), GetLangStr(1914)));
+    else
+        ShowErrorMsg(FormatErrorCode(RoleErrorUnknownExtRoleID, true) + " " + GetLangStr(1913) + ": " +
+                     Format(GetLangStr(1915), Name));
+}
+
+void TRoleMgr::SetRoleByExtRoleID(const std::string& Name)
+{
+    if (const TRoleSetting* role = configuration_.FindByExtRoleID(Name)) {
+        SetRole(role->RoleID, false);
+        return;
+    }
+    ResetToDefaultRole(false);
+    ShowLinkRoleError(Name);
+}
+
+void TRoleMgr::ApplyRoleLinkCommand(const std::string& Names, TLinkTrust Channel)
+{
+    if (Channel != TLinkTrust::Trusted) {
+        LogLink("Role field of a link from an untrusted channel ignored", llWarning);
+        return;
+    }
+    std::vector<std::string> entries = SplitExtRoleIDs(Names, ",;");
+    std::erase_if(entries, [](const std::string& entry) { return entry.empty(); });
+    // No entry at all is reported as a blank name.
+    if (entries.empty()) entries.emplace_back();
+    TRoleID wanted = riNone;
+    for (const std::string& name : entries) {
+        const TRoleSetting* role = configuration_.FindByExtRoleID(name);
+        if (!role) {
+            ResetToDefaultRole(false);
+            ShowLinkRoleError(name);
+            return;
+        }
+        wanted = std::max(wanted, role->RoleID);
+    }
+    if (wanted > highestLinkRole_) {
+        LogLink("A link asked for " + RoleIdName(wanted) + "; links may grant up to " + RoleIdName(highestLinkRole_),
+                llWarning);
+        wanted = highestLinkRole_;
+    }
+    SetRole(wanted, false);
+}
+
+bool TRoleMgr::UnlockWithPassword(const std::string& Entered)
+{
+    const std::string password = Trim(Entered);
+    const TPasswordMatch match =
+        password.empty() ? TPasswordMatch::NoMatch : MatchPasswordDigest(password, passwordMD5_);
+    if (match == TPasswordMatch::NoMatch) {
+        ShowErrorMsg(FormatErrorCode(RoleErrorInvalidPassword, true) + " " + GetLangStr(1934));
+        return false;
+    }
+    if (match == TPasswordMatch::LegacyMatch) {
+        SetUnlockPassword(password);
+        try {
+            StorePasswordDigest();
+        } catch (const std::exception& e) {
+            // The unlock itself stands; the old digest is replaced at the next chance.
+            LogGeneral(std::string("The unlock password digest could not be renewed: ") + e.what(), llWarning);
+        }
+    }
+    SetRole(riAdmin, false);
+    return true;
+}
+
+void TRoleMgr::SetUnlockPassword(const std::string& Password) { passwordMD5_ = MakePasswordDigest(Trim(Password)); }
 
 void TRoleMgr::SetActive(bool Active)
 {

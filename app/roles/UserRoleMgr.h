@@ -24,10 +24,13 @@ public:
 
     // Builds the function list and a default configuration, then selects the default role.
     void CreateLists();
-    // Reads the stored configuration ("UserRolesConfig" of settings group 9); an empty, unreadable
-    // or too new one is reported and the defaults stay. Role checking is on afterwards, always.
+    // Reads the stored configuration ("UserRolesConfig" of settings group 9); an unreadable or too
+    // new one is reported and the defaults stay, with role checking on. While none is stored at
+    // all (a new database), checking stays off and only the log says so: with role None and no
+    // unlock password a new installation could not be used.
     void LoadConfig();
-    // Writes RolesEnabled, PasswordMD5 and RoleSettings (base64 of the serializer text).
+    // Writes RolesEnabled, PasswordMD5 (the digest of PasswordDigest.h), RoleSettings (base64 of
+    // the serializer text) and HighestLinkRole.
     void SaveConfig();
 
     // True while role checking is off; otherwise whether the current role may use the function,
@@ -44,11 +47,30 @@ public:
     void SetRole(TRoleID Role, bool Force);
     // The first role marked as default (riNone when none is).
     void ResetToDefaultRole(bool Force);
+    // The first role whose external IDs hold Name (SetRole, not forced); otherwise the default
+    // role and error 7007 (unknown name) or 7008 (empty name).
+    void SetRoleByExtRoleID(const std::string& Name);
+    // The role field of a link command: one or more external IDs separated by "," or ";"; with
+    // several, every one must be known and the highest of their roles is chosen. A link may select
+    // a role only when it came through a channel the program trusts, and never one above
+    // GetHighestLinkRole(): such a role is lowered to that limit.
+    void ApplyRoleLinkCommand(const std::string& Names, TLinkTrust Channel);
+    TRoleID GetHighestLinkRole() const { return highestLinkRole_; }
+    void SetHighestLinkRole(TRoleID Role) { highestLinkRole_ = Role; }
+
+    // The role-unlock check: the entered text without surrounding blanks must be non-empty and
+    // match the stored digest. On success the role becomes riAdmin; an old MD5 digest is
+    // replaced by the current form and stored at once. On failure error 6000 is shown.
+    bool UnlockWithPassword(const std::string& Entered);
+    // Keeps the digest of Password (blanks around it removed, as the unlock check does); stored
+    // with the next SaveConfig.
+    void SetUnlockPassword(const std::string& Password);
     // A change selects the default role, forced, so that every listener refreshes.
     void SetActive(bool Active);
     bool IsActive() const { return active_; }
     TRoleID GetRole() const { return role_; }
     TRoleID GetDefaultRole() const;
+    // The stored digest of the unlock password (the key keeps its old name "PasswordMD5").
     const std::string& GetPasswordMD5() const { return passwordMD5_; }
     void SetPasswordMD5(const std::string& Text) { passwordMD5_ = Text; }
 
@@ -62,10 +84,13 @@ public:
 
 private:
     void ResetConfiguration();
+    void ShowLinkRoleError(const std::string& Name);
+    void StorePasswordDigest();
 
     bool active_ = false;
     std::string passwordMD5_;
     TRoleID role_ = riNone;
+    TRoleID highestLinkRole_ = riPower;
     std::vector<IRoleChangeListener*> listeners_;
     TRoleConfiguration configuration_;
     std::unique_ptr<TRoleFunctionList> functions_;

@@ -54,6 +54,7 @@ void ApplyFormatSettings(TProgramSettings& s, const TSettingsEnvironment& env)
     if (!s.ForceDateSeperator.empty()) s.FormatSettings.DateSeparator = s.ForceDateSeperator[0];
     if (!s.ForceTimeSeperator.empty()) s.FormatSettings.TimeSeparator = s.ForceTimeSeperator[0];
     if (!s.ForceDecimalSeperator.empty()) s.FormatSettings.DecimalSeparator = s.ForceDecimalSeperator[0];
+    s.FormatSettings.TwoDigitYearCenturyWindow = s.TwoDigitYearCenturyWindow;
 }
 
 // Earlier versions swapped save and freeze of the pedal with the video key CameraButtonIsSave;

@@ -9,6 +9,7 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -54,7 +55,11 @@ void WriteStorageEngineFile(const TStorageEngineConfig& Config)
     if (Config.ServerFolder.empty() || !DirectoryExists(Config.ServerFolder)) return;
     const std::string folder = EnsureConfigFolder(Config.ServerFolder);
     if (folder.empty()) return;
-    TMemIniFile ini(folder + "/StorageEngine.ini");
+    // It holds the enciphered database password: never open to others, whatever the umask.
+    const std::string fileName = folder + "/StorageEngine.ini";
+    if (const int error = PrepareSecretFile(fileName); error != 0)
+        throw EFCreateError::ForFile(fileName, SysErrorMessage(error));
+    TMemIniFile ini(fileName);
     ini.WriteString("Dbase", "DentistDbType", Config.BackendKey);
     ini.WriteString("Dbase", "DentistFDbAlias", Config.FilesFolder);
     ini.WriteString("ImplantSettings", "LastFilePath", Config.ImplantsFolder);

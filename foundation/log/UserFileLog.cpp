@@ -65,9 +65,12 @@ int AppendToLog(const std::string& path, const std::string& line)
 {
     bool created = true;
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
+    if (fd >= 0) {
+        // The other users of a practice group append their records to the same monthly file.
+        ShareNewFileWithFolderGroup(fd, path);
+    } else if (errno == EEXIST) {
         created = false;
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
     if (fd < 0) return errno;
     std::string text = line;
@@ -159,8 +162,7 @@ TObUserFileLogBase::TObUserFileLogBase(const std::string& LogFolder, const std::
 {
     if (LogFolder.empty()) throw EFileLog("No log folder set");
     const std::string folder = ExcludeTrailingPathDelimiter(LogFolder);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    MakeFolders(folder);  // group-shared below a group-shared folder
     if (!DirectoryExists(folder)) throw EFileLog("Unable to create logs folder: " + folder);
 
     const std::string pattern = Pattern.empty() ? DefaultLogFileNamePattern : Pattern;

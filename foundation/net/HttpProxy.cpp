@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "foundation/settings/GdCommonSettings.h"
@@ -21,14 +22,42 @@ std::string Environment(const char* Lower, const char* Upper)
     return {};
 }
 
-// "http://user:secret@host:3128/" -> "host:3128": the proxy's address alone; credentials in the
-// variable are never taken over (nor logged).
-std::string ProxyAddress(std::string Value)
+// One proxy URL's address alone ("host:port", "host" without a port), read by libcurl's URL
+// parser before anything of it is used, so that credentials never pass on (nor into a log), also
+// ones holding "/", which end the authority for a parser; empty for a text that is no URL.
+std::string AddressOfUrl(const std::string& Text)
 {
-    if (const size_t scheme = Value.find("://"); scheme != std::string::npos) Value.erase(0, scheme + 3);
-    if (const size_t path = Value.find('/'); path != std::string::npos) Value.erase(path);
-    if (const size_t at = Value.rfind('@'); at != std::string::npos) Value.erase(0, at + 1);
-    return Value;
+    std::string address;
+    CURLU* url = curl_url();
+    if (url == nullptr) return address;
+    if (curl_url_set(url, CURLUPART_URL, Text.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
+            address = host;
+            if (curl_url_get(url, CURLUPART_PORT, &port, 0) == CURLUE_OK && port != nullptr)
+                address += std::string(":") + port;
+        }
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(url);
+    return address;
+}
+
+// "http://user:secret@host:3128/" -> "host:3128" for each piece of a ";" list: the proxies'
+// addresses alone; credentials in the variable are never taken over (nor logged).
+std::string ProxyAddress(const std::string& Value)
+{
+    std::string list;
+    size_t start = 0;
+    while (start <= Value.size()) {
+        const size_t end = std::min(Value.find(';', start), Value.size());
+        const std::string address = AddressOfUrl(Trim(Value.substr(start, end - start)));
+        if (!address.empty()) list += (list.empty() ? "" : ";") + address;
+        start = end + 1;
+    }
+    return list;
 }
 
 std::string MessageOfCode(int32_t Code)

@@ -66,7 +66,7 @@ void TGdCommonSettings::Load()
     s.ProxyUserName = ini->ReadString(Section, "ProxyUserName", "");
     try {
         s.ProxyPassword =
-            DecryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), ini->ReadString(Section, "ProxyPassword", ""));
+            DecipherSecret(TSettingKeyKind::MailAndProxy, ini->ReadString(Section, "ProxyPassword", ""));
     } catch (const Exception& e) {
         CoreLogMessage(std::string("The stored proxy password cannot be read: ") + e.Message, 0, 1);
         s.ProxyPassword.clear();
@@ -84,7 +84,7 @@ void TGdCommonSettings::Save() const
     ini->WriteBool(Section, "ProxyBasicAuthentication", s.ProxyBasicAuthentication);
     ini->WriteString(Section, "ProxyUserName", s.ProxyUserName);
     ini->WriteString(Section, "ProxyPassword",
-                     EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), s.ProxyPassword));
+                     EncipherSecret(TSettingKeyKind::MailAndProxy, s.ProxyPassword));
     ini->UpdateFile();
 }
 

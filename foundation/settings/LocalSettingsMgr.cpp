@@ -25,22 +25,59 @@ namespace {
 
 constexpr const char* MakerFolder = "Halvernix";
 constexpr const char* ProductFolder = "Orbenta";
+// The common folder of a single user when the machine-wide one cannot be used.
+constexpr const char* PrivateCommonFolder = "Orbenta/Common";
 constexpr int SharingAttempts = 9;
 constexpr auto SharingPause = std::chrono::milliseconds(150);
+// Far beyond any list of settings; a bigger file is not one.
+constexpr int64_t MaxValuesFileBytes = int64_t{256} << 20;
 
 const char* ScopeWord(bool User) { return User ? "user" : "common"; }
 
-// Creates Folder with its parents; raises the activation error with the system's reason.
+std::string CreateFolderError(const std::string& Folder, bool User, int Error)
+{
+    return std::string("Error creating Orbenta ") + ScopeWord(User) + " settings directory\r\n\r\n" + Folder +
+           "\r\n\r\n" + std::strerror(Error);
+}
+
+// Creates Folder with its parents (group-shared below a group-shared folder); raises the
+// activation error with the system's reason.
 void EnsureSettingsFolder(const std::string& Folder, bool User)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(Folder, ec);
-    if (ec || !std::filesystem::is_directory(Folder)) {
-        const std::string reason = ec ? ec.message() : std::strerror(ENOTDIR);
-        throw Exception(std::string("Error creating Orbenta ") + ScopeWord(User) + " settings directory\r\n\r\n" +
-                        Folder + "\r\n\r\n" + reason);
-    }
+    if (const int error = MakeFolders(Folder); error != 0) throw Exception(CreateFolderError(Folder, User, error));
     LogDatabase(std::string(User ? "User" : "Common") + " settings directory: " + Folder, 1);
+}
+
+// Why the machine-wide settings folder cannot serve this user; empty when it can.
+std::string CommonFolderProblem(const std::string& Folder)
+{
+    if (const int error = MakeFolders(Folder); error != 0) return CreateFolderError(Folder, false, error);
+    std::string error;
+    if (!CheckFolderWritable(Folder, error)) return "Orbenta common settings directory is not writable: " + error;
+    return {};
+}
+
+// The whole .dat file; raises EFOpenError when it cannot be read as one.
+std::string ReadValuesFile(const std::string& Path)
+{
+    int error = 0;
+    const int fd = OpenRegularFileForReading(Path, MaxValuesFileBytes, error);
+    if (fd < 0) throw EFOpenError::ForFile(Path, SysErrorMessage(error));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || static_cast<int64_t>(bytes.size()) + n > MaxValuesFileBytes) {
+            error = n < 0 ? errno : EFBIG;
+            ::close(fd);
+            throw EFOpenError::ForFile(Path, SysErrorMessage(error));
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 }  // namespace
@@ -49,7 +86,8 @@ void EnsureSettingsFolder(const std::string& Folder, bool User)
 
 const std::string& TFileStreamExt::Prepare(const std::string& FileName, uint16_t Mode)
 {
-    if (Mode == 0) return FileName;
+    // Reading never needs write access, so another user's file can be read.
+    if ((Mode & 0x02) == 0) return FileName;
     // Open-or-create: make the file exist first, so that the stream below only opens.
     const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -86,13 +124,24 @@ void TLocalSettingsMgr::SetActive(bool Value)
         return;
     }
     const std::string subFolder = settingsName_.empty() ? "default" : settingsName_;
-    commonBase_ = SystemFolderPath(TSystemFolder::CommonData) + "/" + MakerFolder;
-    commonProduct_ = commonBase_ + "/" + ProductFolder;
+    commonBase_ = SystemFolderPath(TSystemFolder::CommonData);
+    commonProduct_ = commonBase_;
     commonDir_ = commonProduct_ + "/" + subFolder;
     userBase_ = SystemFolderPath(TSystemFolder::UserData) + "/" + MakerFolder;
     userProduct_ = userBase_ + "/" + ProductFolder;
     userDir_ = userProduct_ + "/" + subFolder;
 
+    // A single user trying the program has no machine-wide folder (or no right to it): the
+    // settings of "all users" then stay with this user, and the program goes on.
+    if (const std::string problem = CommonFolderProblem(commonDir_); !problem.empty()) {
+        commonBase_ = SystemFolderPath(TSystemFolder::UserData) + "/" + PrivateCommonFolder;
+        commonProduct_ = commonBase_;
+        const std::string fallback = commonProduct_ + "/" + subFolder;
+        CoreLogMessage("The machine-wide settings folder cannot be used (" + problem + "); the common settings of " +
+                           "this user are kept in " + fallback,
+                       0, 1);
+        commonDir_ = fallback;
+    }
     EnsureSettingsFolder(commonDir_, false);
     EnsureSettingsFolder(userDir_, true);
     std::string error;
@@ -195,7 +244,9 @@ void TLocalPersistentValuesMgr::LoadFile(const std::string& Name, bool User, Int
         try {
             Values = PvFactory().CreateValues("");
             if (!std::filesystem::exists(path)) return;
-            TFileStreamExt stream(path, 0x20);
+            // The common folder is shared: the file is read as one another user may have put in
+            // place (no links, FIFOs or devices, a bounded size), and only read.
+            TStringStream stream(ReadValuesFile(path));
             if (stream.Size() > 0) {
                 try {
                     Values->LoadFromFileStream(stream);

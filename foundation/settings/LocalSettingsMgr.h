@@ -2,14 +2,17 @@
 // as a whole ("common") and those of the user on it ("user"), one named list of persistent values
 // per ".dat" file in either folder.
 //
-// Folders: common = <common data>/Halvernix/Orbenta/<settings name>, where <common data> is
-// $ORBENTA_COMMON_DATA or /var/lib (TSystemFolder::CommonData); user =
-// ${XDG_DATA_HOME:-~/.local/share}/Halvernix/Orbenta/<settings name>; "default" for an empty
-// settings name.
+// Folders: common = <machine-wide folder>/<settings name>, the machine-wide folder being
+// $ORBENTA_COMMON_DATA or /var/lib/orbenta (TSystemFolder::CommonData), which every user of a
+// practice may write (group-shared, 2770); when it cannot be made or written, one line is logged
+// and ${XDG_DATA_HOME:-~/.local/share}/Orbenta/Common/<settings name> serves this user instead.
+// User = ${XDG_DATA_HOME:-~/.local/share}/Halvernix/Orbenta/<settings name>. "default" for an
+// empty settings name.
 //
-// Several processes may read and write the same files at once without locks: a file is replaced
-// whole (written to a temporary file beside it, flushed and renamed over it), so a reader sees the
-// old or the new list, never a part. Objects belong to one thread at a time.
+// Several processes, also of different users, may read and write the same files at once without
+// locks: a file is replaced whole (written to a temporary file beside it, flushed and renamed over
+// it), so a reader sees the old or the new list, never a part; files made in the group-shared
+// folder are 0660, and reading needs no write access. Objects belong to one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +32,7 @@ OB_DECLARE_EXCEPTION(EFSharingError, EFOpenError);
 OB_DECLARE_EXCEPTION(ELocalLockSettingsError, Exception);
 
 // A file stream opened by an access and sharing word. A Mode with bit 0x02 opens for reading and
-// writing and creates a missing file; any other nonzero Mode opens for reading and creates a
-// missing file too; Mode 0 opens an existing file for reading. Sharing bits have no meaning here:
+// writing and creates a missing file; any other Mode opens an existing file for reading only. Sharing bits have no meaning here:
 // files are never locked against other processes. Failures: EFSharingError "Cannot create file
 // "<name>". <reason>" when the system reports the file busy; otherwise with Mode 0 EFOpenError
 // "Cannot open file ...", else EFCreateError "Cannot create file ...".
@@ -51,7 +53,8 @@ public:
     const std::string& SettingsName() const { return settingsName_; }
 
     // true: builds the folders, creates them with their parents, logs them and checks that the
-    // common folder is writable; raises (staying inactive, folders filled) when that fails.
+    // common folder is writable (falling back to the user's own common folder, see above); raises
+    // (staying inactive, folders filled) when that fails.
     // false: empties the folders. Setting the current value again does nothing.
     void SetActive(bool Value);
     bool Active() const { return active_; }

@@ -59,11 +59,7 @@ std::string SafeName(const std::string& Name)
     return safe;
 }
 
-void EnsureFolder(const std::string& Folder)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(Folder, ec);
-}
+void EnsureFolder(const std::string& Folder) { MakeFolders(Folder); }
 
 // Makes Copy from Source when Copy is missing; existing copies are never overwritten.
 void CopyWhenMissing(const std::string& Source, const std::string& Copy)
@@ -225,11 +221,17 @@ std::string TObSettingsMgr::GroupFileName(const std::string& Folder, const std::
 }
 
 // A file of the shared Config folder (created when missing); an ini in memory without one.
+// The files that hold passwords (proxy, mail accounts) are open to nobody but their owner (or,
+// in a folder a practice group shares, the group), whatever the umask.
 std::unique_ptr<TCustomIniFile> TObSettingsMgr::ConfigIni(const std::string& FileName)
 {
     const std::string config = GetConfigFolder();
     if (config.empty()) return std::make_unique<THvxMemIniFile>();
     EnsureFolder(config);
+    if (FileName == "CommonSettings.ini" || FileName == "MailAccount.ini") {
+        if (const int error = PrepareSecretFile(config + FileName); error != 0)
+            throw EFCreateError::ForFile(config + FileName, SysErrorMessage(error));
+    }
     return std::make_unique<TIniFile>(config + FileName);
 }
 

@@ -1,11 +1,22 @@
 #include "foundation/settings/SettingKeys.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "foundation/base/HvxApp.h"
+#include "foundation/settings/SettingCrypt.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SafeFileWrite.h"
 
 namespace orbenta {
 
@@ -44,7 +55,85 @@ bool IsGuidKey(const std::string& Text)
     return true;
 }
 
+constexpr char InstallationMark = '~';
+constexpr const char* KeyFileName = "SettingKeys.ini";
+
+// The loaded installation key of Kind; empty without one.
+std::string InstallationKey(TSettingKeyKind Kind)
+{
+    std::lock_guard guard(KeysLock());
+    return Overrides()[static_cast<size_t>(Kind)];
+}
+
+// A new key in GUID form from the system's random source.
+std::string RandomGuidKey()
+{
+    uint8_t bytes[16];
+    for (size_t got = 0; got < sizeof bytes;) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw Exception("No random numbers for a new setting key");
+        got += static_cast<size_t>(n);
+    }
+    char text[39];
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
+                  bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+// Makes the key file whole or not at all: written beside it, then linked to its name, which
+// fails when another process made it first (that one's keys then count).
+void MakeKeyFile(const std::string& FileName)
+{
+    std::string content = "[SettingKeys]\r\n";
+    for (const TKeyEntry& entry : KeyTable) content += std::string(entry.IniName) + "=" + RandomGuidKey() + "\r\n";
+    const std::string folder = std::filesystem::path(FileName).parent_path().string();
+    const mode_t mode = IsGroupSharedFolder(folder) ? 0640 : 0600;
+    const std::string temp = FileName + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw EFCreateError::ForFile(temp, SysErrorMessage(errno));
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (error == 0) error = WriteAllBytes(fd, content.data(), content.size());
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    if (error == 0 && ::link(temp.c_str(), FileName.c_str()) != 0 && errno != EEXIST) error = errno;
+    ::unlink(temp.c_str());
+    if (error != 0) throw EFCreateError::ForFile(FileName, SysErrorMessage(error));
+}
+
 }  // namespace
+
+std::string EncipherSecret(TSettingKeyKind Kind, std::string_view Text)
+{
+    if (Text.empty()) return {};
+    const std::string key = InstallationKey(Kind);
+    if (key.empty()) return EncryptSettingString(KeyTable[static_cast<size_t>(Kind)].Default, Text);
+    return InstallationMark + EncryptSettingString(key, Text);
+}
+
+std::string DecipherSecret(TSettingKeyKind Kind, std::string_view Stored)
+{
+    if (!Stored.empty() && Stored.front() == InstallationMark) {
+        const std::string key = InstallationKey(Kind);
+        // Without the installation's key the secret cannot be read: it stays unknown (empty).
+        return key.empty() ? std::string() : DecryptSettingString(key, Stored.substr(1));
+    }
+    return DecryptSettingString(KeyTable[static_cast<size_t>(Kind)].Default, Stored);
+}
+
+std::string InstallationKeyFile(const std::string& CommonFolder, const std::string& UserConfigFolder)
+{
+    const std::string folder = IsGroupSharedFolder(CommonFolder) ? CommonFolder : UserConfigFolder;
+    return folder + "/" + KeyFileName;
+}
+
+void LoadInstallationKeys(const std::string& FileName)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(FileName, ec))) MakeKeyFile(FileName);
+    LoadSettingKeys(TMemIniFile(FileName));
+}
 
 std::string SettingKey(TSettingKeyKind Kind)
 {

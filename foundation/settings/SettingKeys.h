@@ -1,10 +1,16 @@
-// The keys of the setting-string cipher, one per kind of secret: one table with a default for
-// each kind, which an installation may override in section "SettingKeys" of its program ini
-// ("MailAndProxy={...}"). Every installation that shares a database or settings files must use
-// the same keys, or the secrets stored by one do not read back on another.
+// The keys of the setting-string cipher, one per kind of secret: one table with a built-in key for
+// each kind, and the installation's own keys, loaded at start from its key file (section
+// "SettingKeys", "MailAndProxy={...}"). Every installation that shares a database or settings
+// files must use the same keys, or the secrets stored by one do not read back on another: the
+// users of a practice share the key file of the machine-wide folder.
+//
+// Stored secrets: enciphered with the installation's key they carry the mark "~" before the
+// cipher text (a character Base64 never holds); without it they were enciphered with the built-in
+// key (earlier versions, or no installation key loaded) and still read.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orbenta {
 
@@ -17,6 +23,21 @@ enum class TSettingKeyKind {
 
 // The key text: the installation's override when one was loaded, else the default.
 std::string SettingKey(TSettingKeyKind Kind);
+
+// Enciphers a secret for storing: with the installation's key and the mark when one is loaded,
+// else with the built-in key. An empty text stays empty.
+std::string EncipherSecret(TSettingKeyKind Kind, std::string_view Text);
+// Reads a stored secret of either form (see above).
+std::string DecipherSecret(TSettingKeyKind Kind, std::string_view Stored);
+
+// The installation's key file: "SettingKeys.ini" in CommonFolder when that is the machine-wide
+// folder a practice group shares (group-readable, 0640), else in UserConfigFolder (0600).
+std::string InstallationKeyFile(const std::string& CommonFolder, const std::string& UserConfigFolder);
+
+// Loads the key file (LoadSettingKeys); a missing one is made first with new random keys,
+// readable as InstallationKeyFile says, and never through a link. Raises Exception when it can
+// neither be made nor read.
+void LoadInstallationKeys(const std::string& FileName);
 
 // Reads the overrides of section "SettingKeys" (one key name per kind). A value that is not a
 // 38-character key in GUID form ("{" 8-4-4-4-12 hexadecimal digits "}") is logged without its

@@ -145,16 +145,21 @@ int CopyBytes(int from, int to)
 // The copy itself: 0, or the errno of the step that failed.
 int CopyFileContent(const std::string& source, const std::string& target)
 {
-    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in place of the source is refused rather than waited on.
+    const int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) return errno;
     struct stat st {};
     int error = ::fstat(from, &st) == 0 ? 0 : errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error == 0) ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) & ~O_NONBLOCK);
     if (error == 0) TryWriteFileSafely(target, [from](int fd) { return CopyBytes(from, fd); }, error);
     ::close(from);
     if (error != 0) return error;
-    // The copy is writable by its owner whatever the source was ("archive" alone).
-    if (::chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return errno;
+    // The copy is writable by its owner whatever the source was ("archive" alone); in a folder a
+    // practice group shares, by the group too.
+    const mode_t shared = SharedFileMode(std::filesystem::path(target).parent_path().string());
+    const mode_t mode = shared != 0 ? shared : (st.st_mode & 07777) | S_IWUSR;
+    if (::chmod(target.c_str(), mode) != 0) return errno;
     const timespec times[2] = {st.st_atim, st.st_mtim};
     return ::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0 ? 0 : errno;
 }

@@ -41,8 +41,7 @@ std::string& LockFolderValue()
 
 bool CreateFolder(const std::string& folder)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    MakeFolders(folder);  // group-shared below a group-shared folder
     return DirectoryExists(folder);
 }
 
@@ -84,6 +83,22 @@ bool DeleteAndClose(int fd, const std::string& path)
     const bool deleted = !path.empty() && PathNamesFile(fd, path) && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return deleted;
+}
+
+// A lock file this user may not write (another user's, made before files in shared folders were
+// group-writable) can still be stale: when nobody holds a lock on it, it is deleted, so that the
+// next round makes it anew. False when it is held or cannot be looked at.
+bool RemoveIfStale(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool stale = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+    const bool removed = stale && PathNamesFile(fd, path) && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace
@@ -164,7 +179,14 @@ bool OpenLockFile(const std::string& Name, const std::string& Content, TFileLock
     for (int round = 0; round < kReplacedAttempts; ++round) {
         // Opened without truncating: the holder's text stays readable until this process holds
         // the lock itself.
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // Others of a practice group sharing the folder must be able to take it over later.
+            ShareNewFileWithFolderGroup(fd, path);
+        } else if (errno == EEXIST) {
+            fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == EACCES && RemoveIfStale(path)) continue;
+        }
         if (fd < 0) break;
         attempt = lockfile_detail::LockIfCurrent(fd, path);
         if (attempt != TLockAttempt::Replaced) break;

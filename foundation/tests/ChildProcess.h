@@ -26,8 +26,9 @@ inline std::string FoundationTestHelper()
 
 class TChildProcess {
 public:
-    // Starts Program with Arguments; Started() tells whether it runs.
-    TChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+    // Starts Program with Arguments; Started() tells whether it runs. With MergeErrors its
+    // standard error comes through the same pipe as its standard output.
+    TChildProcess(const std::string& program, const std::vector<std::string>& arguments, bool MergeErrors = false)
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0) return;
@@ -40,6 +41,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (MergeErrors) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -61,6 +64,14 @@ bool IsPrivateFolder(const std::string& path)
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+// Makes path (mode 0700) unless it exists: 0, or the errno of mkdir.
+int MakePrivateFolder(const std::string& path)
+{
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+constexpr int RuntimeFolderChoices = 10;
+
 std::string PrivateTempFolder()
 {
     const std::string folder = XdgFolder("XDG_CACHE_HOME", ".cache") + "/Orbenta/tmp";
@@ -92,10 +103,38 @@ std::string SystemFolderPath(TSystemFolder Folder)
     case TSystemFolder::UserData: return XdgFolder("XDG_DATA_HOME", ".local/share");
     case TSystemFolder::CommonData: {
         std::string folder = AbsoluteEnv("ORBENTA_COMMON_DATA");
-        return folder.empty() ? "/var/lib" : folder;
+        return folder.empty() ? "/var/lib/orbenta" : folder;
+    }
+    case TSystemFolder::AdminConfig: {
+        std::string folder = AbsoluteEnv("ORBENTA_ADMIN_CONFIG");
+        return folder.empty() ? "/etc/orbenta" : folder;
     }
     }
     return {};
+}
+
+std::string PrivateRuntimeFolder()
+{
+    const std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
+    if (!runtime.empty()) {
+        const std::string folder = runtime + "/Orbenta";
+        if (const int error = MakePrivateFolder(folder); error != 0)
+            throw Exception("Cannot create the folder " + folder + ": " + std::strerror(error));
+        if (!IsPrivateFolder(folder)) throw Exception("The folder " + folder + " is not a private folder of this user");
+        return folder;
+    }
+    std::error_code ec;
+    const std::string shared = ExcludeTrailingPathDelimiter(std::filesystem::temp_directory_path(ec).string());
+    const std::string base = (ec || shared.empty() ? std::string("/tmp") : shared) + "/Orbenta-" +
+                             std::to_string(geteuid());
+    for (int choice = 0; choice < RuntimeFolderChoices; ++choice) {
+        const std::string folder = choice == 0 ? base : base + "-" + std::to_string(choice);
+        if (const int error = MakePrivateFolder(folder); error != 0)
+            throw Exception("Cannot create the folder " + folder + ": " + std::strerror(error));
+        // Another user may have made the name first: that folder is never ours to use.
+        if (IsPrivateFolder(folder)) return folder;
+    }
+    throw Exception("No private run-time folder of this user can be made as " + base + "[-1...-9]");
 }
 
 std::optional<TSystemFolder> SystemFolderFromWindowsName(std::string_view Name)

@@ -19,14 +19,25 @@ enum class TSystemFolder {
     UserConfig,
     // Local application data (LOCALAPPDATA): ${XDG_DATA_HOME:-~/.local/share}.
     UserData,
-    // Application data of all users (PROGRAMDATA, ALLUSERSPROFILE): $ORBENTA_COMMON_DATA, else
-    // /var/lib.
+    // Application data of all users (PROGRAMDATA, ALLUSERSPROFILE): the machine-wide folder the
+    // users of a practice share, $ORBENTA_COMMON_DATA, else /var/lib/orbenta (made by the
+    // administrator with a group of its own, mode 2770; see the README).
     CommonData,
+    // The administrator's read-only configuration: $ORBENTA_ADMIN_CONFIG, else /etc/orbenta.
+    AdminConfig,
 };
 
 // The folder's path without a trailing delimiter. Relative XDG variables are ignored, as the
 // XDG rules ask.
 std::string SystemFolderPath(TSystemFolder Folder);
+
+// The user's private run-time folder of the program (locks, sockets, the database engine's lock
+// files): "Orbenta" in $XDG_RUNTIME_DIR, created with mode 0700 when missing. Without that
+// variable, "Orbenta-<uid>" in the shared temporary folder; as anyone may create names there, a
+// folder of that name that is not ours, is a link or is open to others is passed over and the
+// next of "Orbenta-<uid>-1" ... "-9" is used, so every process of the user finds the same one.
+// Raises Exception when no private folder can be had (or the one in $XDG_RUNTIME_DIR is not).
+std::string PrivateRuntimeFolder();
 
 // The folder a Windows environment variable names ("TEMP", "TMP", "USERPROFILE", "APPDATA",
 // "LOCALAPPDATA", "PROGRAMDATA", "ALLUSERSPROFILE"; any letter case); no value for other names.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/system/SessionData.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/SysUtils.h"
@@ -33,6 +34,9 @@ std::optional<std::string> LookUpVariable(const std::string& name)
         if (eq && SameText(std::string_view(*e, static_cast<size_t>(eq - *e)), name)) return std::string(eq + 1);
     }
     if (auto folder = SystemFolderFromWindowsName(name)) return SystemFolderPath(*folder);
+    // The two names that a Windows session always sets, from the system itself here.
+    if (SameText(name, "USERNAME")) return SystemUserName();
+    if (SameText(name, "COMPUTERNAME")) return SystemComputerName();
     return std::nullopt;
 }
 

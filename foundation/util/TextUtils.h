@@ -27,7 +27,8 @@ inline constexpr size_t ExpandEnvVarsMaxLength = 260;
 
 // Expands every %NAME% from the environment (a name that is not set stays as written). The
 // Windows folder variables TEMP, TMP, USERPROFILE, APPDATA, LOCALAPPDATA, PROGRAMDATA and
-// ALLUSERSPROFILE, when not set, expand to their folders here (SystemFolders.h). A result longer
+// ALLUSERSPROFILE, when not set, expand to their folders here (SystemFolders.h); USERNAME and
+// COMPUTERNAME to the login name and the host name (SessionData.h). A result longer
 // than ExpandEnvVarsMaxLength bytes is cut there, on a character boundary.
 std::string ExpandEnvVars(std::string_view Text);
 

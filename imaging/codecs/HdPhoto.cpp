@@ -73,6 +73,8 @@ TDecoderAnswer RunDecoder(const std::vector<std::string>& arguments, const void*
     request.Timeout = DecoderTimeout();
     THelperResult result = RunHelperProcess(request);
     if (result.End == THelperResult::TEnd::NotStarted) {
+        // A helper others could have changed is never run; the message says why.
+        if (result.Error == EPERM) throw EHdPhotoError(Format("%s: %s", prefix, result.Problem));
         if (result.Error == ENOENT || result.Error == EACCES || result.Error == ENOEXEC) {
             throw EHdPhotoError(Format("%s: HdPhoto not installed", prefix));
         }
@@ -186,7 +188,7 @@ std::string HdDecoderProgram()
         std::lock_guard guard(setup.lock);
         if (!setup.program.empty()) return setup.program;
     }
-    const std::string beside = ExecutableFolder() + "/" + DecoderProgramName;
+    const std::string beside = ProgramLibraryFolder() + "/" + DecoderProgramName;
 #ifdef OB_HDPHOTO_DECODER_BUILD_PATH
     // Programs of the build tree (tests, benchmarks, fuzz targets) find it where it was built.
     if (access(beside.c_str(), X_OK) != 0 && access(OB_HDPHOTO_DECODER_BUILD_PATH, X_OK) == 0) {

@@ -9,11 +9,12 @@
 // beyond what the codec is: callers use one operation at a time.
 //
 // Reading a file (HdGetImageProps, HdDecompress) runs the codec in the helper program
-// "ObHdPhotoDecoder", installed beside the program, because the codec does not survive damaged
+// "ObHdPhotoDecoder", installed in the program's library folder, because the codec does not survive damaged
 // data. The helper limits its own memory and processor time; the program waits for it at most a
 // timeout and kills it on an overrun. A file that brings the helper down (crash, hang, a reply
 // of the wrong shape) fails with "... failed: bad image"; a helper that is missing fails with
-// "...: HdPhoto not installed". Either way the caller's memory stays as it was. Encoding runs in
+// "...: HdPhoto not installed", one that others could have changed with "...: " and why it was
+// refused. Either way the caller's memory stays as it was. Encoding runs in
 // the program: its input is the program's own pixels.
 #pragma once
 
@@ -73,8 +74,8 @@ bool HdInitImagingFactory();
 // Releases it (unit end); later operations fail with "WIC not installed.".
 void HdDoneImagingFactory();
 
-// The decoder helper used: the one set for tests, else "ObHdPhotoDecoder" beside the running
-// executable (in the build tree also where it was built).
+// The decoder helper used: the one set for tests, else "ObHdPhotoDecoder" in the program's library
+// folder (ProgramLibraryFolder; test builds also look where it was built).
 std::string HdDecoderProgram();
 // Tests: another decoder program (empty: the default places) and another timeout (0: 45 s).
 void HdSetDecoderProgram(const std::string& Path);

@@ -12,6 +12,7 @@
 #include "imaging/codecs/JpegTransform.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ParallelRows.h"
 
 namespace orbenta {
 
@@ -77,6 +78,23 @@ void RequirePointers(std::initializer_list<const void*> pointers)
 }
 
 }  // namespace
+
+IntfPtr<IHvxMemoryIpp> NewWorkRaster(int32_t format, int32_t width, int32_t height)
+{
+    if (width < 1 || height < 1) return THvxMemoryIpp::CreateAllocatedWH(format, width, height);
+    IntfPtr<IHvxMemoryIpp> raster = THvxMemoryIpp::Create();
+    int32_t step = 0;
+    void* data = HvxIppMalloc(format, width, height, step);
+    if (data == nullptr) {
+        throw EOutOfMemory(Format("AllocMem: ippiMalloc out of memory (%d bytes)", int64_t(width) * height * IppBytes(format)));
+    }
+    raster->AttachRaw(data, format, TPoint{width, height}, step);
+    const int64_t rowBytes = int64_t(width) * IppBytes(format);
+    if (rowBytes < step) {
+        for (int32_t y = 0; y < height; ++y) std::memset(At<uint8_t>(data, step, y) + rowBytes, 0, static_cast<size_t>(step - rowBytes));
+    }
+    return raster;
+}
 
 int32_t NormalizeAngle(int32_t angle)
 {
@@ -507,16 +525,19 @@ void TImageProcessor::Convert16uTo8uShift(const Ipp16u* source, int32_t sourceSt
 {
     if (size.width <= 0 || size.height <= 0) return;
     const auto shift = static_cast<Ipp32u>(std::clamp(16 - n, 0, 16));
-    IppBuffer row;
-    row.data = ippMalloc(size.width * 2);
-    if (row.data == nullptr) throw EOutOfMemory(Format("Convert16uTo8uShift: ippMalloc out of memory (%d bytes)", size.width * 2));
-    const IppiSize line{size.width, 1};
-    for (int32_t y = 0; y < size.height; ++y) {
-        CheckIppStatus(ippiLShiftC_16u_C1R(At<Ipp16u>(source, sourceStep, y), sourceStep, shift, static_cast<Ipp16u*>(row.data),
-                                           size.width * 2, line));
-        CheckIppStatus(ippiReduceBits_16u8u_C1R(static_cast<Ipp16u*>(row.data), size.width * 2, At<Ipp8u>(dest, destStep, y),
-                                                destStep, line, 0, ippDitherNone, 256));
-    }
+    // Row by row through a shifted copy of the row, in row bands (each with its own row).
+    ForEachRowBand(size.height, int64_t{3} * size.width, [=](int32_t first, int32_t end) {
+        IppBuffer row;
+        row.data = ippMalloc(size.width * 2);
+        if (row.data == nullptr) throw EOutOfMemory(Format("Convert16uTo8uShift: ippMalloc out of memory (%d bytes)", size.width * 2));
+        const IppiSize line{size.width, 1};
+        for (int32_t y = first; y < end; ++y) {
+            CheckIppStatus(ippiLShiftC_16u_C1R(At<Ipp16u>(source, sourceStep, y), sourceStep, shift, static_cast<Ipp16u*>(row.data),
+                                               size.width * 2, line));
+            CheckIppStatus(ippiReduceBits_16u8u_C1R(static_cast<Ipp16u*>(row.data), size.width * 2, At<Ipp8u>(dest, destStep, y),
+                                                    destStep, line, 0, ippDitherNone, 256));
+        }
+    });
 }
 
 void TImageProcessor::Convert16uTo8uAuto(const Ipp16u* source, int32_t sourceStep, IppiSize size, int32_t destStep, Ipp8u* dest)

@@ -22,6 +22,11 @@ class TImageHistogram;
 // The remainder of angle / 360, moved into 0..359.
 int32_t NormalizeAngle(int32_t angle);
 
+// A raster for work that writes every one of its pixels: the pixels are left as the allocator
+// gives them (a clearing pass would double the cost of a cheap filter), only the row padding is
+// zeroed. Empty for a width or height below 1; raises EOutOfMemory when no memory is left.
+IntfPtr<IHvxMemoryIpp> NewWorkRaster(int32_t format, int32_t width, int32_t height);
+
 // The 3 x 3 emboss kernel (row by row): the base 1, 1, -1 / 1, 1, -1 / 1, -1, -1 with the outer
 // entries multiplied by strength and the centre 1, so that it always sums to 1.
 void EmbossKernel(int32_t strength, int32_t (&kernel)[9]);

@@ -4,6 +4,7 @@
 // read from one bordered copy (edges replicated) instead of testing edges.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "imaging/core/ImgLut.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/RtlMath.h"
 
 namespace orbenta {
@@ -25,9 +27,10 @@ namespace {
 
 using TRaster = IntfPtr<IHvxMemoryIpp>;  // a temporary raster
 
+// Every temporary raster is written whole before it is read.
 TRaster NewRaster(int32_t format, int32_t width, int32_t height)
 {
-    return THvxMemoryIpp::CreateAllocatedWH(format, width, height);
+    return NewWorkRaster(format, width, height);
 }
 
 template <class T>
@@ -252,16 +255,54 @@ void MultiplyBy(Ipp32f value, const TFloatPlane& plane)
     CheckIppStatus(ippiMulC_32f_C1IR(value, plane.data, plane.step, plane.size));
 }
 
-// LoG sharpening of one 8u C1 or 16u C1 plane in place, threshold in the plane's levels.
+// The rows of a plane as they were before it is filtered in place in row bands: a band reads h
+// rows beyond each of its edges, which the bands beside it overwrite, so those rows are kept
+// aside before any band starts.
+class TBandEdgeRows {
+public:
+    TBandEdgeRows(const void* data, int32_t step, IppiSize size, int32_t pixelBytes, int32_t bands, int32_t h)
+        : data_(static_cast<const uint8_t*>(data)), step_(step), rowBytes_(int64_t(size.width) * pixelBytes),
+          slot_(static_cast<size_t>(size.height), -1)
+    {
+        for (int32_t band = 1; band < bands; ++band) {
+            const int32_t edge = RowBandStart(size.height, bands, band);
+            for (int32_t y = std::max(edge - h, 0); y < std::min(edge + h, size.height); ++y) {
+                if (slot_[static_cast<size_t>(y)] >= 0) continue;
+                slot_[static_cast<size_t>(y)] = static_cast<int32_t>(kept_.size() / static_cast<size_t>(rowBytes_));
+                const uint8_t* row = data_ + static_cast<ptrdiff_t>(y) * step_;
+                kept_.insert(kept_.end(), row, row + rowBytes_);
+            }
+        }
+    }
+
+    // Row y as it was, for the band of rows first .. end - 1 (whose own rows are still the
+    // plane's until the band writes them).
+    const uint8_t* Row(int32_t y, int32_t first, int32_t end) const
+    {
+        if (y >= first && y < end) return data_ + static_cast<ptrdiff_t>(y) * step_;
+        return kept_.data() + static_cast<ptrdiff_t>(slot_[static_cast<size_t>(y)]) * rowBytes_;
+    }
+
+private:
+    const uint8_t* data_;
+    int32_t step_;
+    int64_t rowBytes_;
+    std::vector<int32_t> slot_;  // index of each kept row, -1 for the others
+    std::vector<uint8_t> kept_;
+};
+
+// LoG sharpening of a band of rows of one 8u C1 or 16u C1 plane in place, threshold in the
+// plane's levels.
 //
-// The image runs through a window of rows that slides down it a strip at a time: the window
+// The band runs through a window of rows that slides down it a strip at a time: the window
 // holds the strip's rows and h rows either side (edges repeated, as in a bordered copy of the
 // whole image), so the temporaries stay a few strips in size and in cache.
 class TLoGStrips {
 public:
-    TLoGStrips(int32_t format, void* data, int32_t step, IppiSize size, const TLoGKernel& kernel, double threshold)
+    TLoGStrips(int32_t format, void* data, int32_t step, IppiSize size, const TLoGKernel& kernel, double threshold,
+               const TBandEdgeRows& original)
         : format_(format), data_(static_cast<uint8_t*>(data)), step_(step), size_(size), kernel_(kernel), threshold_(threshold),
-          h_(kernel.size / 2), stripRows_(std::max(32, 2 * h_))
+          original_(original), h_(kernel.size / 2), stripRows_(std::max(32, 2 * h_))
     {
         window_ = NewRaster(IppFormat32fC1, size.width + 2 * h_, stripRows_ + 2 * h_);
         rowsG_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
@@ -272,32 +313,33 @@ public:
         if (threshold_ != 0) mask_ = NewRaster(IppFormat8uC1, size.width, stripRows_);
     }
 
-    void Run()
+    // Rows first .. end - 1.
+    void Run(int32_t first, int32_t end)
     {
         const TFloatPlane window = TFloatPlane::Of(window_);
-        for (int32_t y0 = 0; y0 < size_.height; y0 += stripRows_) {
-            const int32_t rows = std::min(stripRows_, size_.height - y0);
+        for (int32_t y0 = first; y0 < end; y0 += stripRows_) {
+            const int32_t rows = std::min(stripRows_, end - y0);
             // Window row r holds image row y0 - h + r. The previous strip's last 2h window rows
             // are this strip's first (they hold rows not yet written back).
-            int32_t first = 0;
-            if (y0 > 0) {
+            int32_t loaded = 0;
+            if (y0 > first) {
                 CopyPlane(window.Part(0, stripRows_, IppiSize{window.size.width, 2 * h_}), window.Top(2 * h_));
-                first = 2 * h_;
+                loaded = 2 * h_;
             }
-            for (int32_t r = first; r < rows + 2 * h_; ++r) LoadWindowRow(r, y0 - h_ + r);
+            for (int32_t r = loaded; r < rows + 2 * h_; ++r) LoadWindowRow(r, y0 - h_ + r, first, end);
             Filter(window.Top(rows + 2 * h_), y0, rows);
         }
     }
 
 private:
     // Image row y (clamped to the image) as floats into window row r, its ends repeated h times.
-    void LoadWindowRow(int32_t r, int32_t y)
+    void LoadWindowRow(int32_t r, int32_t y, int32_t first, int32_t end)
     {
         y = std::clamp(y, 0, size_.height - 1);
         const TFloatPlane window = TFloatPlane::Of(window_);
         Ipp32f* row = window.Row(r);
         const IppiSize line{size_.width, 1};
-        const uint8_t* source = data_ + static_cast<ptrdiff_t>(y) * step_;
+        const uint8_t* source = original_.Row(y, first, end);
         if (format_ == 1) CheckIppStatus(ippiConvert_8u32f_C1R(source, step_, row + h_, window.step, line));
         else CheckIppStatus(ippiConvert_16u32f_C1R(reinterpret_cast<const Ipp16u*>(source), step_, row + h_, window.step, line));
         std::fill(row, row + h_, row[h_]);
@@ -354,15 +396,108 @@ private:
     const IppiSize size_;
     const TLoGKernel& kernel_;
     const double threshold_;
+    const TBandEdgeRows& original_;
     const int32_t h_;
     const int32_t stripRows_;
     TRaster window_, rowsG_, rowsQ_, response_, separable_, sharpened_, mask_;
 };
 
+// A plane is sharpened in row bands on a few threads (ForEachOfRowBands); every pixel is computed
+// as in one pass over the whole plane.
 void LoGPlane(int32_t format, void* data, int32_t step, IppiSize size, const TLoGKernel& kernel, double threshold)
 {
-    TLoGStrips(format, data, step, size, kernel, threshold).Run();
+    // A row takes several float passes of the kernel's length.
+    const int32_t bands = RowBandCount(size.height, int64_t{4} * kernel.size * size.width);
+    const TBandEdgeRows original(data, step, size, IppBytes(format), bands, kernel.size / 2);
+    ForEachOfRowBands(size.height, bands, [&](int32_t first, int32_t end) {
+        TLoGStrips(format, data, step, size, kernel, threshold, original).Run(first, end);
+    });
 }
+
+// --- Gaussian blur ---------------------------------------------------------------------------------
+
+// The separable blur of a band of rows, a strip at a time: the column pass of a strip reads the
+// image's rows straight (or, at the image's top and bottom, a window with the edge rows repeated)
+// into a strip with h columns either side, which take the edge pixels, and the row pass writes
+// the strip into dest. Every pixel is computed as in a pass over the whole bordered image; the
+// temporaries stay a strip in size.
+class TBlurStrips {
+public:
+    TBlurStrips(int32_t format, const void* data, int32_t step, IppiSize size, const std::vector<Ipp32f>& taps, void* dest,
+                int32_t destStep)
+        : format_(format), data_(static_cast<const uint8_t*>(data)), step_(step), size_(size), taps_(taps),
+          dest_(static_cast<uint8_t*>(dest)), destStep_(destStep), k_(static_cast<int32_t>(taps.size())), h_(k_ / 2),
+          pixelBytes_(IppBytes(format))
+    {
+        window_ = NewRaster(format, size.width, kStripRows + 2 * h_);
+        columns_ = NewRaster(format, size.width + 2 * h_, kStripRows);
+    }
+
+    void Run(int32_t first, int32_t end)
+    {
+        for (int32_t y0 = first; y0 < end; y0 += kStripRows) Strip(y0, std::min(kStripRows, end - y0));
+    }
+
+private:
+    static constexpr int32_t kStripRows = 64;
+
+    void Strip(int32_t y0, int32_t rows)
+    {
+        const uint8_t* from = data_ + static_cast<ptrdiff_t>(y0) * step_;
+        int32_t fromStep = step_;
+        if (y0 - h_ < 0 || y0 + rows + h_ > size_.height) {
+            const int64_t rowBytes = int64_t(size_.width) * pixelBytes_;
+            for (int32_t r = 0; r < rows + 2 * h_; ++r) {
+                const int32_t y = std::clamp(y0 - h_ + r, 0, size_.height - 1);
+                std::memcpy(PixelsOf<uint8_t>(window_, 0, r), data_ + static_cast<ptrdiff_t>(y) * step_, static_cast<size_t>(rowBytes));
+            }
+            from = PixelsOf<uint8_t>(window_, 0, h_);
+            fromStep = window_->GetStep();
+        }
+        const IppiSize part{size_.width, rows};
+        const int32_t cs = columns_->GetStep();
+        uint8_t* columns = PixelsOf<uint8_t>(columns_, h_, 0);
+        uint8_t* to = dest_ + static_cast<ptrdiff_t>(y0) * destStep_;
+        const Ipp32f* taps = taps_.data();
+        switch (format_) {
+        case 1: CheckIppStatus(ippiFilterColumn32f_8u_C1R(from, fromStep, columns, cs, part, taps, k_, h_)); break;
+        case 2: CheckIppStatus(ippiFilterColumn32f_8u_C3R(from, fromStep, columns, cs, part, taps, k_, h_)); break;
+        default:
+            CheckIppStatus(ippiFilterColumn32f_16u_C1R(reinterpret_cast<const Ipp16u*>(from), fromStep, reinterpret_cast<Ipp16u*>(columns), cs,
+                                                       part, taps, k_, h_));
+            break;
+        }
+        for (int32_t r = 0; r < rows; ++r) {
+            uint8_t* row = PixelsOf<uint8_t>(columns_, 0, r);
+            const uint8_t* left = row + static_cast<ptrdiff_t>(h_) * pixelBytes_;
+            const uint8_t* right = row + static_cast<ptrdiff_t>(h_ + size_.width - 1) * pixelBytes_;
+            for (int32_t i = 0; i < h_; ++i) {
+                std::memcpy(row + static_cast<ptrdiff_t>(i) * pixelBytes_, left, static_cast<size_t>(pixelBytes_));
+                std::memcpy(row + static_cast<ptrdiff_t>(h_ + size_.width + i) * pixelBytes_, right, static_cast<size_t>(pixelBytes_));
+            }
+        }
+        switch (format_) {
+        case 1: CheckIppStatus(ippiFilterRow32f_8u_C1R(columns, cs, to, destStep_, part, taps, k_, h_)); break;
+        case 2: CheckIppStatus(ippiFilterRow32f_8u_C3R(columns, cs, to, destStep_, part, taps, k_, h_)); break;
+        default:
+            CheckIppStatus(ippiFilterRow32f_16u_C1R(reinterpret_cast<const Ipp16u*>(columns), cs, reinterpret_cast<Ipp16u*>(to), destStep_,
+                                                    part, taps, k_, h_));
+            break;
+        }
+    }
+
+    const int32_t format_;
+    const uint8_t* const data_;
+    const int32_t step_;
+    const IppiSize size_;
+    const std::vector<Ipp32f>& taps_;
+    uint8_t* const dest_;
+    const int32_t destStep_;
+    const int32_t k_;
+    const int32_t h_;
+    const int32_t pixelBytes_;
+    TRaster window_, columns_;
+};
 
 // --- homomorphic filter --------------------------------------------------------------------------
 
@@ -586,25 +721,20 @@ void TImageProcessor::BlurTo(void* dest, int32_t destStep, double sigma)
     std::vector<Ipp32f> taps;
     for (const double w : weights) taps.push_back(static_cast<Ipp32f>(w / sum));
     const IppiSize size{width_, height_};
-    // Columns first into a temporary raster, then rows into dest.
-    TRaster columns = NewRaster(pixelFormat_, width_, height_);
-    {
-        const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, k, k, h, h);
-        const int32_t bs = bordered->GetStep(), cs = columns->GetStep();
-        switch (pixelFormat_) {
-        case 1: CheckIppStatus(ippiFilterColumn32f_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, PixelsOf<Ipp8u>(columns), cs, size, taps.data(), k, h)); break;
-        case 2: CheckIppStatus(ippiFilterColumn32f_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, PixelsOf<Ipp8u>(columns), cs, size, taps.data(), k, h)); break;
-        default: CheckIppStatus(ippiFilterColumn32f_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, PixelsOf<Ipp16u>(columns), cs, size, taps.data(), k, h)); break;
-        }
+    // A destination that is the source itself blurs a copy: the strips read rows around them.
+    TRaster copy;
+    const void* source = data_;
+    int32_t sourceStep = step_;
+    if (dest == data_) {
+        copy = NewRaster(pixelFormat_, width_, height_);
+        CopyTo(copy->GetData(), copy->GetStep());
+        source = copy->GetData();
+        sourceStep = copy->GetStep();
     }
-    const TRaster bordered = Bordered(pixelFormat_, columns->GetData(), columns->GetStep(), size, k, k, h, h);
-    columns.reset();
-    const int32_t bs = bordered->GetStep();
-    switch (pixelFormat_) {
-    case 1: CheckIppStatus(ippiFilterRow32f_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size, taps.data(), k, h)); break;
-    case 2: CheckIppStatus(ippiFilterRow32f_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size, taps.data(), k, h)); break;
-    default: CheckIppStatus(ippiFilterRow32f_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, static_cast<Ipp16u*>(dest), destStep, size, taps.data(), k, h)); break;
-    }
+    const int32_t bands = RowBandCount(height_, int64_t{8} * k * width_ * IppBytes(pixelFormat_));
+    ForEachOfRowBands(height_, bands, [&](int32_t first, int32_t end) {
+        TBlurStrips(pixelFormat_, source, sourceStep, size, taps, dest, destStep).Run(first, end);
+    });
 }
 
 void TImageProcessor::BlurToImage(IHvxMemoryIpp* dest, double sigma)
@@ -719,29 +849,37 @@ void TImageProcessor::ClaheFilterTo(IHvxMemoryIpp* dest, int32_t regions, int32_
     RequireSameImage(dest, "ClaheFilter");
     const IppiSize size{width_, height_};
     // The library wants whole regions: the last columns and rows are repeated up to a multiple.
+    // Without any to repeat it equalises a copy in dest itself (unless dest is the source, which
+    // the blend reads).
     const int64_t paddedWidth = (int64_t(width_) + regions - 1) / regions * regions;
     const int64_t paddedHeight = (int64_t(height_) + regions - 1) / regions * regions;
-    const TRaster padded = Bordered(pixelFormat_, data_, step_, size, static_cast<int32_t>(paddedWidth - width_),
-                                   static_cast<int32_t>(paddedHeight - height_), 0, 0);
-    const int32_t ps = padded->GetStep();
+    TRaster padded;
+    if (paddedWidth == width_ && paddedHeight == height_ && dest->GetData() != data_) {
+        CopyTo(dest->GetData(), dest->GetStep());
+    } else {
+        padded = Bordered(pixelFormat_, data_, step_, size, static_cast<int32_t>(paddedWidth - width_),
+                          static_cast<int32_t>(paddedHeight - height_), 0, 0);
+    }
+    void* const equalised = padded ? padded->GetData() : dest->GetData();
+    const int32_t es = padded ? padded->GetStep() : dest->GetStep();
     const int32_t result =
         pixelFormat_ == 1
-            ? Clahe8u(PixelsOf<Ipp8u>(padded), static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), ps, 0, 255, regions,
-                      regions, bins, clipLimit)
-            : Clahe16u(PixelsOf<Ipp16u>(padded), static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), ps, 0, 65535,
-                       regions, regions, bins, clipLimit);
+            ? Clahe8u(static_cast<Ipp8u*>(equalised), static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), es, 0, 255,
+                      regions, regions, bins, clipLimit)
+            : Clahe16u(static_cast<Ipp16u*>(equalised), static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), es, 0,
+                       65535, regions, regions, bins, clipLimit);
     if (result != 0) throw Exception(Format("ClaheFilter: error %d", result));
     if (pixelFormat_ == 1) {
         TImgLut lut(pixelFormat_, TImgLut::Mode8);
         lut.BuildWindowRel(0, 1, gamma, 0.5);
-        TRaster mapped = NewRaster(pixelFormat_, width_, height_);
-        lut.Apply8u(PixelsOf<Ipp8u>(padded), ps, size, mapped->GetStep(), PixelsOf<Ipp8u>(mapped));
-        BlendByStrength(pixelFormat_, mapped->GetData(), mapped->GetStep(), data_, step_, dest->GetData(), dest->GetStep(), size, strength);
+        lut.Apply8u(static_cast<Ipp8u*>(equalised), es, size, es, static_cast<Ipp8u*>(equalised));
+        BlendByStrength(pixelFormat_, equalised, es, data_, step_, dest->GetData(), dest->GetStep(), size, strength);
         return;
     }
-    BlendByStrength(pixelFormat_, padded->GetData(), ps, data_, step_, dest->GetData(), dest->GetStep(), size, strength);
+    BlendByStrength(pixelFormat_, equalised, es, data_, step_, dest->GetData(), dest->GetStep(), size, strength);
     TImgLut lut(pixelFormat_, TImgLut::Mode16);
     lut.BuildWindowRel(windowBottom, windowTop, gamma, 0.5);
+    if (lut.IsIdentity()) return;
     auto* pixels = static_cast<Ipp16u*>(dest->GetData());
     lut.Apply16u(pixels, dest->GetStep(), size, dest->GetStep(), pixels);
 }

@@ -54,6 +54,40 @@ double Gain(double contrast, double t)
     return t < 0.5 ? std::pow(2 * t, e) / 2 : 1 - std::pow(2 - 2 * t, e) / 2;
 }
 
+// dst[x] = table[src[x]] along one row. Eight pixels at a time go in and out as one 64-bit word:
+// the bytes are read before any is written, so no store forces the source to be read again
+// (byte stores may alias anything, as far as the compiler knows).
+void LookUpRow8u(const Ipp8u* table, const Ipp8u* src, Ipp8u* dst, int32_t width)
+{
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint64_t in;
+        std::memcpy(&in, src + x, 8);
+        uint64_t out = 0;
+        for (int i = 0; i < 8; ++i) out |= uint64_t{table[(in >> (8 * i)) & 0xFF]} << (8 * i);
+        std::memcpy(dst + x, &out, 8);
+    }
+    for (; x < width; ++x) dst[x] = table[src[x]];
+}
+
+// The same for 16-bit samples through a table of 65536 two-byte entries, four pixels a word.
+void LookUpRow16u(const uint8_t* entries, const Ipp16u* src, Ipp16u* dst, int32_t width)
+{
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        uint64_t in;
+        std::memcpy(&in, src + x, 8);
+        uint64_t out = 0;
+        for (int i = 0; i < 4; ++i) {
+            uint16_t entry;
+            std::memcpy(&entry, entries + 2 * ((in >> (16 * i)) & 0xFFFF), 2);
+            out |= uint64_t{entry} << (16 * i);
+        }
+        std::memcpy(dst + x, &out, 8);
+    }
+    for (; x < width; ++x) std::memcpy(&dst[x], entries + 2 * static_cast<size_t>(src[x]), 2);
+}
+
 }  // namespace
 
 TImgLut::TImgLut(int32_t pixelFormat, uint8_t mode) : mode_(mode)
@@ -77,6 +111,15 @@ int32_t TImgLut::Entry(int32_t p) const
         return v;
     }
     return table_[static_cast<size_t>(p) * entryBytes_];
+}
+
+bool TImgLut::IsIdentity() const
+{
+    if (outputLevels_ < inputLevels_) return false;
+    for (int32_t p = 0; p < inputLevels_; ++p) {
+        if (Entry(p) != p) return false;
+    }
+    return true;
 }
 
 void TImgLut::SetCurvePoints(bool enable, std::span<const uint32_t> counts, int32_t low, int32_t high)
@@ -171,14 +214,10 @@ void TImgLut::Apply8u(const Ipp8u* src, int32_t srcStep, IppiSize size, int32_t 
         }
         return;
     }
-    // The table is held in a local: through the member, every store into the destination (which
-    // might alias it, as far as the compiler knows) would reload the pointer.
     const Ipp8u* const table = table_.data();
     ForEachRowBand(size.height, size.width, [=](int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) {
-            const Ipp8u* s = src + static_cast<ptrdiff_t>(y) * srcStep;
-            Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstStep;
-            for (int32_t x = 0; x < size.width; ++x) d[x] = table[s[x]];
+            LookUpRow8u(table, src + static_cast<ptrdiff_t>(y) * srcStep, dst + static_cast<ptrdiff_t>(y) * dstStep, size.width);
         }
     });
 }
@@ -197,11 +236,11 @@ void TImgLut::Apply16u(const Ipp16u* src, int32_t srcStep, IppiSize size, int32_
         }
         return;
     }
-    const uint8_t* const entries = table_.data();  // a local for the same reason as in Apply8u
+    const uint8_t* const entries = table_.data();
     ForEachRowBand(size.height, int64_t{2} * size.width, [=](int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) {
             const auto [s, d] = row(y);
-            for (int32_t x = 0; x < size.width; ++x) std::memcpy(&d[x], entries + 2 * static_cast<size_t>(s[x]), 2);
+            LookUpRow16u(entries, s, d, size.width);
         }
     });
 }

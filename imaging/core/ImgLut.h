@@ -37,6 +37,8 @@ public:
     int32_t Entry(int32_t p) const;
     // The raw table: InputLevelCount entries of 1, 3 or 2 bytes.
     const std::vector<uint8_t>& Table() const { return table_; }
+    // Whether every entry holds its own position (applying the table changes nothing).
+    bool IsIdentity() const;
 
     bool GammaOn() const { return gammaOn_; }
     double GammaFactor() const { return gammaFactor_; }

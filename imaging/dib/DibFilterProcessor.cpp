@@ -167,9 +167,10 @@ void TObDibFilterProcessor::SuperFilter(double Sigma, double Amount, int32_t Thr
     CheckAllocated();
     LogStep("Processing SuperFilter");
     const TStatusText status(" " + GetLangStrDots(kSuperFilterText));
-    const IntfPtr<IObDibLock> source = LockAllocated(GetSourceCopy());
-    const IntfPtr<IObDibLock> dest = LockAllocated(GetResult());
-    DibLoGFilter(source->Dib(), dest->Dib(), Sigma, Amount, Threshold);
+    // The current image is the source; the result holds the same pixels (a copy of OrgDib when
+    // it was empty), so it is sharpened in place without a copy of its own.
+    const IntfPtr<IObDibLock> dib = LockAllocated(GetResult());
+    DibLoGFilter(dib->Dib(), dib->Dib(), Sigma, Amount, Threshold);
 }
 
 void TObDibFilterProcessor::SmoothingFilter()
@@ -203,9 +204,8 @@ void TObDibFilterProcessor::SharpenFilter()
 {
     CheckAllocated();
     LogStep("Processing SharpenFilter");
-    const IntfPtr<IObDibLock> source = LockAllocated(GetSourceCopy());
-    const IntfPtr<IObDibLock> dest = LockAllocated(GetResult());
-    DibSharpen(source->Dib(), dest->Dib());
+    const IntfPtr<IObDibLock> dib = LockAllocated(GetResult());  // in place, as SuperFilter
+    DibSharpen(dib->Dib(), dib->Dib());
 }
 
 void TObDibFilterProcessor::RequireGray(const char* Operation)

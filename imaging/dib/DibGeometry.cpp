@@ -18,14 +18,6 @@ namespace {
 
 int32_t AbsHeight(const TBitmapInfoHeader* Info) { return std::abs(Info->biHeight); }
 
-// Pixels stored as plain rows: coded ones (run lengths, JPEG, PNG, an unknown compression) are no
-// rows that could be moved, and the size their header states need not cover the rows.
-bool HasPlainRows(const TBitmapInfoHeader* Info)
-{
-    return Info->biCompression == BI_RGB ||
-           (Info->biCompression == BI_BITFIELDS && (Info->biBitCount == 16 || Info->biBitCount == 32));
-}
-
 // A new block is bottom-up; a top-down source keeps its row order in the result.
 void KeepRowOrder(HGLOBAL Block, const TBitmapInfoHeader* Source)
 {
@@ -376,7 +368,7 @@ HGLOBAL RotateMirrorDib(HGLOBAL Handle, int32_t Code, bool InPlace)
     int32_t bitCount = 0;
     {
         const TLockedDib locked(Handle);
-        if (locked.Info() == nullptr || !HasPlainRows(locked.Info())) return nullptr;
+        if (locked.Info() == nullptr || !DibHasPlainRows(locked.Info())) return nullptr;
         bitCount = locked.Info()->biBitCount;
     }
     const bool turn = Code == 3 || Code == 5;
@@ -420,7 +412,7 @@ HGLOBAL DibRotateMirrorHandle(HGLOBAL Handle, int32_t Code, bool InPlace)
     int32_t bitCount = 0;
     {
         const TLockedDib locked(Handle);
-        if (locked.Info() == nullptr || !HasPlainRows(locked.Info())) return nullptr;
+        if (locked.Info() == nullptr || !DibHasPlainRows(locked.Info())) return nullptr;
         bitCount = locked.Info()->biBitCount;
     }
     const bool turn = Code == 3 || Code == 5;

@@ -168,6 +168,16 @@ bool DibFitsIn(const void* Dib, int64_t Size)
     return rowBytes == 0 || AbsHeight(Dib) <= (Size - headerAndPalette) / rowBytes;
 }
 
+bool DibHasPlainRows(const TBitmapInfoHeader* Info)
+{
+    switch (Info->biBitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return false;
+    }
+    return Info->biCompression == BI_RGB ||
+           (Info->biCompression == BI_BITFIELDS && (Info->biBitCount == 16 || Info->biBitCount == 32));
+}
+
 bool DibHasGrayPalette(const void* Dib, int32_t Tolerance)
 {
     const int32_t n = DibNumColors(Dib);

@@ -69,6 +69,10 @@ int64_t DibImageSize(const void* Dib);
 // the DIB describes; computed so that no header value can overflow it. A header size that is
 // neither a core header's nor at least an info header's fits nowhere. Size is at least 4.
 bool DibFitsIn(const void* Dib, int64_t Size);
+// Whether the pixels are plain rows of a bit count rows can have (1, 4, 8, 16, 24 or 32; bit
+// fields at 16 and 32): coded pixels (run lengths, JPEG, PNG, an unknown compression) are no rows
+// to move or convert, and their header's size need not cover the rows it declares.
+bool DibHasPlainRows(const TBitmapInfoHeader* Info);
 // False without a colour table; true when in every entry red, green and blue differ pairwise by
 // at most Tolerance.
 bool DibHasGrayPalette(const void* Dib, int32_t Tolerance);

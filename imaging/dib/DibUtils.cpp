@@ -40,7 +40,10 @@ void CopyResolution(HGLOBAL Target, const TBitmapInfoHeader* Source)
 HGLOBAL ConvertFromDib(const TBitmapInfoHeader* Source, bool Gray, size_t& Size)
 {
     Size = 0;
-    if (Source == nullptr || Source->biWidth <= 0 || Source->biHeight == 0 || AbsHeight(Source) > INT32_MAX) {
+    // Only plain rows convert; and only they are known to fill the block, so the target's size
+    // (which a coded header may declare at any size) is checked against the source's bytes.
+    if (Source == nullptr || Source->biWidth <= 0 || Source->biHeight == 0 || AbsHeight(Source) > INT32_MAX ||
+        !DibHasPlainRows(Source)) {
         return nullptr;
     }
     const auto height = static_cast<int32_t>(AbsHeight(Source));
@@ -330,7 +333,8 @@ HGLOBAL CopyDibToNewHandle(const void* Dib, size_t& Size)
     Size = 0;
     const int64_t total = DibTotalSizeEx(Dib);
     if (total <= 0) return nullptr;
-    HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(total));
+    // Not cleared first: every byte is copied.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(total));
     if (block == nullptr) return nullptr;
     std::memcpy(GlobalLock(block), Dib, static_cast<size_t>(total));
     GlobalUnlock(block);

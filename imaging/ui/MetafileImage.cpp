@@ -70,7 +70,7 @@ constexpr size_t kSvgPerEmfByte = 64;
 
 std::string ConverterProgram()
 {
-    const std::string beside = ExecutableFolder() + "/" + kConverterName;
+    const std::string beside = ProgramLibraryFolder() + "/" + kConverterName;
 #ifdef OB_EMF_CONVERTER_BUILD_PATH
     // Programs of the build tree (tests, fuzz targets) find it where it was built.
     if (access(beside.c_str(), X_OK) != 0 && access(OB_EMF_CONVERTER_BUILD_PATH, X_OK) == 0)
@@ -90,7 +90,7 @@ std::string MetafileToSvg(const std::vector<uint8_t>& emf, int32_t width, int32_
     request.Timeout = kConverterTimeout;
     THelperResult result = RunHelperProcess(request);
     if (result.End == THelperResult::TEnd::NotStarted)
-        throw Exception(Format("LoadFromMetafileStream: the metafile converter %s cannot be started", request.Program));
+        throw Exception("LoadFromMetafileStream: " + result.Problem);
     if (!result.ExitedWith(0) || result.Output.empty())
         throw Exception("LoadFromMetafileStream: the metafile cannot be converted");
     return std::string(reinterpret_cast<const char*>(result.Output.data()), result.Output.size());

@@ -1,5 +1,5 @@
 // Enhanced metafiles (EMF) rendered into image data. The metafile is converted to SVG by
-// libemf2svg in the helper program "ObEmfToSvg" (installed beside the program; the library does
+// libemf2svg in the helper program "ObEmfToSvg" (in the program's library folder; the library does
 // not survive damaged files, so it runs with limits, a timeout and a kill on overrun); the SVG,
 // untrusted as the file it comes from, is refused when it refers to anything outside itself
 // (SelfContainedSvg.h), else drawn by Qt's SVG renderer onto a white 24-bit bitmap of the
@@ -22,7 +22,8 @@ class TStream;
 // is the metafile's frame (its physical size) at that resolution, and the core's pixel size is
 // 25400 / dpi micrometres in both directions. Raises "LoadFromMetafileStream: ..." for a stream
 // that is not an enhanced metafile, has no size, or cannot be converted (also when the converter
-// crashes or overruns, or its SVG refers outside itself), and when the converter cannot be started.
+// crashes or overruns, or its SVG refers outside itself), and when the converter cannot be started
+// or is refused (a file or folder others could have changed), with the reason.
 void LoadFromMetafileStream(TImageData& image, TStream& stream, int32_t dpi);
 
 // Installs LoadFromMetafileStream as the image data's metafile loader (LoadEmfStream), which the

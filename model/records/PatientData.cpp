@@ -162,7 +162,8 @@ std::string TPatientData::GetDescription(bool ShowId, bool ShowSsn, bool ShowNam
     append(ShowSsn && IsRoleFunctionAllowed(RightShowSsn), Ssn, " -");
     append(ShowName && IsRoleFunctionAllowed(RightShowName), PatientFullName(FirstName, LastName), " -");
     append(ShowOrderNumber, OrderNumber, " -");
-    append(ShowBirthDate && IsRoleFunctionAllowed(RightShowBirthDate), FormatDateTime("ddddd", BirthDate), " -");
+    append(ShowBirthDate && IsRoleFunctionAllowed(RightShowBirthDate),
+           FormatDateTime("ddddd", BirthDate, ProgramFormatSettings()), " -");
     return text;
 }
 

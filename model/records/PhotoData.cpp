@@ -345,7 +345,7 @@ std::string TPhotoData::GetDisplayId() const
 
 std::string TPhotoData::GetCreatedDateText() const
 {
-    std::string text = FormatDateTime("ddddd", CreatedTime);
+    std::string text = FormatDateTime("ddddd", CreatedTime, ProgramFormatSettings());
     if (!PhotoDataSettings().DisplayAgeInImageDate || BirthDate == 0) return text;
     uint16_t createdYear = 0, createdMonth = 0, createdDay = 0, birthYear = 0, birthMonth = 0, birthDay = 0;
     DecodeDate(CreatedTime, createdYear, createdMonth, createdDay);

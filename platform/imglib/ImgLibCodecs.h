@@ -86,4 +86,10 @@ int PngDecompress(const void* data, int byteCount, void* dst, int dstStep, IppiS
 
 }  // extern "C"
 
+// The most threads one coding entry may use (JPEG 2000 codes on several): the processors the
+// calling thread may run on, and no more than the limit a caller set. The program's binding sets
+// it through ippSetNumThreads; threads below 1 lift the limit (the default). Process-wide.
+void ImgLibSetCodecThreadLimit(int threads);
+int ImgLibCodecThreadCount();
+
 }  // namespace orbenta

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -90,6 +91,34 @@ const TFormatSettings& DefaultFormatSettings()
 {
     static const TFormatSettings settings;
     return settings;
+}
+
+namespace {
+
+std::mutex& ProgramFormatMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+TFormatSettings& ProgramFormat()
+{
+    static TFormatSettings settings;
+    return settings;
+}
+
+}  // namespace
+
+TFormatSettings ProgramFormatSettings()
+{
+    std::lock_guard lock(ProgramFormatMutex());
+    return ProgramFormat();
+}
+
+void SetProgramFormatSettings(const TFormatSettings& Settings)
+{
+    std::lock_guard lock(ProgramFormatMutex());
+    ProgramFormat() = Settings;
 }
 
 bool IsLeapYear(uint16_t year)

@@ -43,10 +43,19 @@ struct TFormatSettings {
     std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                             "Thursday", "Friday", "Saturday"};
+    // A two-digit year typed by the user lies in the 100 years starting this many years before
+    // the current year.
+    int TwoDigitYearCenturyWindow = 50;
 };
 
 // The fixed settings every text helper uses unless given others.
 const TFormatSettings& DefaultFormatSettings();
+
+// The forms of the dates, times and numbers the program shows to the user: the fixed ones until
+// the program sets its own from its settings. Texts stored in files, databases and logs never use
+// them.
+TFormatSettings ProgramFormatSettings();
+void SetProgramFormatSettings(const TFormatSettings& Settings);
 
 // Year 1..9999, month 1..12, day within the month. Raise EConvertError
 // "Invalid argument to date encode" / "Invalid argument to time encode" on a bad argument.

@@ -98,15 +98,21 @@ bool ParseFloat(std::string_view text, double& result)
 
 // ---- reading whole files ----
 
-// False when the file does not exist; raises EFOpenError when it exists but cannot be read.
+// Far beyond any settings file; a bigger one is not one.
+constexpr int64_t MaxIniFileBytes = int64_t{64} << 20;
+
+// False when the file does not exist; raises EFOpenError when it exists but cannot be read. Ini
+// files may lie in folders others can write: a link, FIFO, device or oversized file in place of
+// one is refused (OpenRegularFileForReading).
 bool ReadWholeFile(const std::string& fileName, std::string& content)
 {
     content.clear();
     if (fileName.empty()) return false;
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    int openError = 0;
+    int fd = OpenRegularFileForReading(fileName, MaxIniFileBytes, openError);
     if (fd < 0) {
-        if (errno == ENOENT) return false;
-        throw EFOpenError::ForFile(fileName, SysErrorMessage(errno));
+        if (openError == ENOENT) return false;
+        throw EFOpenError::ForFile(fileName, SysErrorMessage(openError));
     }
     char buffer[16384];
     for (;;) {
@@ -119,6 +125,10 @@ bool ReadWholeFile(const std::string& fileName, std::string& content)
             throw EFOpenError::ForFile(fileName, SysErrorMessage(error));
         }
         content.append(buffer, static_cast<size_t>(n));
+        if (static_cast<int64_t>(content.size()) > MaxIniFileBytes) {
+            ::close(fd);
+            throw EFOpenError::ForFile(fileName, SysErrorMessage(EFBIG));
+        }
     }
     ::close(fd);
     return true;

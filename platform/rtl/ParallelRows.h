@@ -1,12 +1,14 @@
 // Splitting row-by-row pixel work across a few threads.
 //
 // ForEachRowBand cuts rows 0 .. rows-1 into consecutive bands and runs `work` on each band, the
-// first on the calling thread and the others on threads of their own, and returns when every
-// band is done. Images smaller than about a quarter of a megabyte per extra thread stay on the
-// calling thread, because starting a thread costs more than it saves there. The number of
-// threads is at most the thread limit and the processors the process may run on. Each row is
-// handled by exactly one band, so work whose rows are independent gives the same result however
-// the rows are split. `work` must not throw.
+// first on the calling thread and the others on helper threads, and returns when every band is
+// done. The helpers are started when first needed and live as long as the process, so a call
+// starts no thread. Images smaller than about a quarter of a megabyte per extra thread stay on the
+// calling thread, because handing a band over costs more than it saves there. Each row is handled
+// by exactly one band, so work whose rows are independent gives the same result however the rows
+// are split. Bands that a band splits again run one after the other on its thread. When `work`
+// raises, the other bands still finish and the exception of the first band that raised is raised
+// again.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,12 @@ void ForEachRowBand(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work)
 
 // How many bands ForEachRowBand makes for such an image.
 int32_t RowBandCount(int32_t rows, int64_t bytesPerRow);
+
+// ForEachRowBand with the number of bands given (at least 1, at most rows), for work that must
+// know the split before it starts: band i covers rows RowBandStart(rows, bands, i) up to the
+// next band's start.
+void ForEachOfRowBands(int32_t rows, int32_t bands, const TRowBandWork& work);
+int32_t RowBandStart(int32_t rows, int32_t bands, int32_t band);
 
 // The most threads one call may use, the calling thread included: by default the usable
 // processors, at most 8. Values below 1 restore the default. Process-wide.

@@ -75,7 +75,92 @@ void RaiseCreateError(const std::string& fileName, int error)
     throw EFCreateError::ForFile(fileName, SysErrorMessage(error));
 }
 
+std::string FolderOf(const std::string& fileName)
+{
+    const std::string folder = std::filesystem::path(fileName).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
 }  // namespace
+
+bool IsGroupSharedFolder(const std::string& Folder)
+{
+    struct stat st {};
+    return ::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID) != 0 &&
+           (st.st_mode & S_IWGRP) != 0;
+}
+
+mode_t SharedFileMode(const std::string& Folder) { return IsGroupSharedFolder(Folder) ? 0660 : 0; }
+
+int MakeFolders(const std::string& Folder)
+{
+    if (Folder.empty()) return ENOENT;
+    for (size_t i = 1; i <= Folder.size(); ++i) {
+        if (i != Folder.size() && Folder[i] != '/') continue;
+        const std::string part = Folder.substr(0, i);
+        if (::mkdir(part.c_str(), 0777) == 0) {
+            if (IsGroupSharedFolder(FolderOf(part)) && ::chmod(part.c_str(), 02770) != 0) return errno;
+            continue;
+        }
+        if (errno != EEXIST) return errno;
+        struct stat st {};
+        if (::stat(part.c_str(), &st) != 0) return errno;
+        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    }
+    return 0;
+}
+
+int ShareNewFileWithFolderGroup(int Fd, const std::string& FileName)
+{
+    const mode_t mode = SharedFileMode(FolderOf(FileName));
+    if (mode == 0) return 0;
+    return ::fchmod(Fd, mode) == 0 ? 0 : errno;
+}
+
+int PrepareSecretFile(const std::string& FileName)
+{
+    const mode_t allowed = IsGroupSharedFolder(FolderOf(FileName)) ? 0660 : 0600;
+    int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const int error = ::fchmod(fd, allowed) == 0 ? 0 : errno;
+        ::close(fd);
+        return error;
+    }
+    if (errno != EEXIST) return errno;
+    fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
+    if (error == 0 && (st.st_mode & ~allowed & 0777) != 0 && ::fchmod(fd, st.st_mode & allowed & 0777) != 0)
+        error = errno;
+    ::close(fd);
+    return error;
+}
+
+int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes, int& Error)
+{
+    Error = 0;
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Error = errno;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        Error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        Error = EINVAL;
+    } else if (st.st_size > MaxBytes) {
+        Error = EFBIG;
+    } else {
+        // Reads of a regular file never wait; the flag only kept the open from blocking.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
 
 int WriteAllBytes(int Fd, const void* Data, size_t Count)
 {
@@ -102,15 +187,11 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
         return false;
     }
     fs::path target(FileName);
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
     if (target.parent_path().empty()) target = fs::path(".") / target;
 
+    // The name itself, not what a link there names: a link's mode says nothing about the file.
     struct stat old {};
-    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    const bool hadOld = ::lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
     if (hadOld && S_ISDIR(old.st_mode)) {
         Error = EISDIR;
         return false;
@@ -140,7 +221,9 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
         Error = error;
         return false;
     };
-    if (hadOld) {
+    if (!hadOld) {
+        if (const int error = ShareNewFileWithFolderGroup(fd, target.string()); error != 0) return fail(error);
+    } else {
         if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
         // Only possible for a privileged process; others keep their own ownership.
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())

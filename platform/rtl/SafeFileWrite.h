@@ -1,12 +1,20 @@
 // Writing a whole file so that nothing is lost on a failure: the new content goes to a temporary
 // file beside the target, is flushed to disk and renamed over the target only when complete.
 // Readers and a crash see the old file or the new one, never a part; a failure leaves the old file
-// as it was and no temporary file. A symbolic link is followed, so the file it names is replaced.
-// A replaced file keeps its permissions (and, for a privileged process, its owner); a new file
-// gets the permissions the umask leaves.
+// as it was and no temporary file. The name itself is replaced: a symbolic link in its place is
+// replaced by the new file, never followed (in a folder others may write, a link could name any
+// file of ours). A replaced file keeps its permissions (and, for a privileged process, its
+// owner); a new file gets the permissions the umask leaves, or 0660 in a folder shared by its
+// group (see SharedFileMode).
+//
+// Also here: how files in folders other users may write are opened for reading, and the modes
+// of new files in folders a practice group shares.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +22,35 @@
 namespace orbenta {
 
 class TStream;
+
+// True for a folder the users of a practice share: writable by its group and setgid, so that the
+// files made in it take the folder's group.
+bool IsGroupSharedFolder(const std::string& Folder);
+
+// The mode for a new file in Folder: 0660 in a group-shared folder (the others of the group may
+// read, update and replace it, the rest of the machine nothing), else 0 (leave it to the umask).
+mode_t SharedFileMode(const std::string& Folder);
+
+// Creates Folder with its missing parents; a folder made inside a group-shared folder is made
+// group-shared too (2770), so the whole tree stays open to the group. 0, or the errno of the
+// step that failed (ENOTDIR when a file stands in the way).
+int MakeFolders(const std::string& Folder);
+
+// Gives a file just created by this process at FileName the mode its folder asks for
+// (SharedFileMode); nothing in other folders. 0, or the errno of fchmod.
+int ShareNewFileWithFolderGroup(int Fd, const std::string& FileName);
+
+// Makes sure a file that will hold a secret is open to nobody but its owner (0600) or, in a
+// group-shared folder, to its group (0660), whatever the umask: creates it empty with that mode
+// when missing (never through a link) and takes away the access of others from an existing one.
+// Later safe writes keep that mode. 0, or the errno of the failed step.
+int PrepareSecretFile(const std::string& FileName);
+
+// Opens a file that another user may have put in place for reading: a symbolic link is refused
+// (ELOOP), a FIFO or device neither blocks nor is read (EINVAL: only regular files), and a file
+// over MaxBytes is refused (EFBIG). The descriptor (close-on-exec), or -1 with Error set (ENOENT
+// for a missing file).
+int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes, int& Error);
 
 // Fills the new file through its open descriptor: 0, or the errno of the step that failed.
 using TFileFiller = std::function<int(int Fd)>;

@@ -124,6 +124,43 @@ TEST(HelperProcessTest, RunsFromSeveralThreadsAtOnce)
     EXPECT_EQ(20, good.load());
 }
 
+// Someone who may change a helper or its folder could run their code as the user: such a helper
+// is refused with the reason, and exactly the file checked is what runs.
+TEST(HelperProcessTest, AHelperOthersCouldChangeIsRefused)
+{
+    namespace fs = std::filesystem;
+    testing_support::TTempFolder folder("trusted");
+    const std::string helper = folder.PathOf("helper");
+    fs::copy_file(OB_HELPER_CHILD, helper);
+    const auto run = [&] { return RunHelperProcess(THelperRequest{helper, {"exit", "5"}, {}, 100, 10s}); };
+    ASSERT_EQ(0, ::chmod(folder.Path().c_str(), 0755));
+    EXPECT_TRUE(run().ExitedWith(5));
+
+    struct Case {
+        mode_t file, dir;
+        const char* reason;
+    };
+    for (const Case& c : {Case{0757, 0755, "is refused: it can be written by others than root and its owner"},
+                          Case{0775, 0755, "is refused: it can be written by others than root and its owner"},
+                          Case{0755, 0777, "is refused: its folder"}, Case{0755, 01777, "is refused: its folder"}}) {
+        SCOPED_TRACE(c.reason);
+        ASSERT_EQ(0, ::chmod(helper.c_str(), c.file));
+        ASSERT_EQ(0, ::chmod(folder.Path().c_str(), c.dir));
+        const THelperResult r = run();
+        EXPECT_EQ(TEnd::NotStarted, r.End);
+        EXPECT_EQ(EPERM, r.Error);
+        EXPECT_NE(std::string::npos, r.Problem.find("the helper program " + helper + " " + c.reason)) << r.Problem;
+    }
+    if (::geteuid() == 0) {
+        // A helper of another user is theirs to change.
+        ASSERT_EQ(0, ::chmod(helper.c_str(), 0755));
+        ASSERT_EQ(0, ::chmod(folder.Path().c_str(), 0755));
+        ASSERT_EQ(0, ::chown(helper.c_str(), 65534, 65534));
+        EXPECT_EQ(EPERM, run().Error);
+    }
+    ::chmod(folder.Path().c_str(), 0700);
+}
+
 TEST(HelperProcessTest, ExecutableFolderIsTheTestsFolder)
 {
     EXPECT_EQ(std::filesystem::canonical("/proc/self/exe").parent_path().string(), ExecutableFolder());

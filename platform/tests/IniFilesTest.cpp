@@ -317,14 +317,35 @@ TEST_F(IniFilesTest, FileIsReplacedAtomically)
     EXPECT_TRUE(Strays().empty());
 }
 
-TEST_F(IniFilesTest, SymbolicLinkIsFollowed)
+// Ini files may lie in folders other users can write: what they put in place of one is neither
+// followed, waited on nor read without end, and a write replaces the name, never a link's target.
+TEST_F(IniFilesTest, ALinkFifoOrDeviceInPlaceOfTheFileIsRefusedAndNeverWrittenThrough)
 {
-    const fs::path target = dir_ / "real.ini";
+    const fs::path target = dir_ / "victim.ini";
     WriteBytes(target, "[S]\r\nk=old\r\n");
+    const fs::path fifo = dir_ / "fifo.ini";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const fs::path zero = dir_ / "zero.ini";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path huge = dir_ / "huge.ini";
+    WriteBytes(huge, "");
+    fs::resize_file(huge, (std::uintmax_t{64} << 20) + 1);  // sparse: costs nothing
     fs::create_symlink(target, file_);
-    TIniFile(file_.string()).WriteString("S", "k", "new");
-    EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(ReadWholeFile(target), "[S]\r\nk=new\r\n");
+    for (const fs::path& path : {file_, fifo, zero, fs::path("/dev/zero"), huge}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_THROW(TIniFile(path.string()).ReadString("S", "k", ""), EFOpenError);
+        EXPECT_THROW(TMemIniFile{path.string()}, EFOpenError);
+        EXPECT_THROW(TIniFile(path.string()).WriteString("S", "k", "new"), EFOpenError);
+    }
+    // A link made after the file was read is replaced, not written through.
+    fs::remove(file_);
+    TMemIniFile ini(file_.string());
+    ini.WriteString("S", "k", "new");
+    fs::create_symlink(target, file_);
+    ini.UpdateFile();
+    EXPECT_FALSE(fs::is_symlink(file_));
+    EXPECT_EQ(ReadWholeFile(file_), "[S]\r\nk=new\r\n");
+    EXPECT_EQ(ReadWholeFile(target), "[S]\r\nk=old\r\n");
 }
 
 TEST_F(IniFilesTest, FailedWriteLeavesTheOldFile)

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,6 +75,72 @@ TEST(ParallelRowsTest, BandsCoverEveryRowOnce)
     SetRowBandThreadLimit(0);
     EXPECT_EQ(std::min(UsableProcessorCount(), 8), RowBandThreadLimit());
     ForEachRowBand(0, 100, [](int32_t, int32_t) { ADD_FAILURE() << "no rows, no work"; });
+}
+
+// The helpers live on: a second call runs its bands on the threads of the first (a thread per
+// band and call would cost a thread start each time). Kernel thread ids are not reused soon.
+TEST(ParallelRowsTest, CallsShareLastingHelperThreads)
+{
+    SetRowBandThreadLimit(4);
+    const int32_t bands = RowBandCount(4000, 4000);
+    auto helperIds = [&] {
+        std::mutex lock;
+        std::set<pid_t> ids;
+        ForEachRowBand(4000, 4000, [&](int32_t first, int32_t) {
+            if (first == 0) return;  // the calling thread's band
+            const std::lock_guard guard(lock);
+            ids.insert(gettid());
+        });
+        return ids;
+    };
+    const std::set<pid_t> first = helperIds();
+    const std::set<pid_t> second = helperIds();
+    SetRowBandThreadLimit(0);
+    EXPECT_EQ(static_cast<size_t>(bands - 1), first.size());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(0u, first.count(gettid()));
+}
+
+// The bands of a given count start where RowBandStart says; a band on a helper that splits its
+// rows again runs them itself (no helper waits for another); an exception of a band is raised again once
+// every band is done, the first band's in band order.
+TEST(ParallelRowsTest, GivenBandsNestedCallsAndExceptions)
+{
+    SetRowBandThreadLimit(8);
+    std::vector<std::atomic<int>> seen(1000);
+    std::mutex lock;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    ForEachOfRowBands(1000, 3, [&](int32_t first, int32_t end) {
+        {
+            const std::lock_guard guard(lock);
+            ranges.emplace_back(first, end);
+        }
+        const auto outer = std::this_thread::get_id();
+        ForEachRowBand(end - first, 1 << 20, [&](int32_t a, int32_t b) {
+            if (first > 0) EXPECT_TRUE(outer == std::this_thread::get_id());  // bands on helpers
+            for (int32_t y = first + a; y < first + b; ++y) ++seen[static_cast<size_t>(y)];
+        });
+    });
+    for (const auto& s : seen) ASSERT_EQ(1, s.load());
+    std::sort(ranges.begin(), ranges.end());
+    ASSERT_EQ(3u, ranges.size());
+    for (int32_t band = 0; band < 3; ++band) {
+        EXPECT_EQ(RowBandStart(1000, 3, band), ranges[static_cast<size_t>(band)].first);
+        EXPECT_EQ(RowBandStart(1000, 3, band + 1), ranges[static_cast<size_t>(band)].second);
+    }
+
+    std::atomic<int> done{0};
+    try {
+        ForEachOfRowBands(1000, 4, [&](int32_t first, int32_t) {
+            ++done;
+            if (first > 0) throw std::runtime_error("band from " + std::to_string(first));
+        });
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("band from 250", e.what());
+    }
+    EXPECT_EQ(4, done.load());
+    SetRowBandThreadLimit(0);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ TModalResult ShowBox(const TMessageDlgRequest& request)
     const std::string caption = request.Caption.empty() ? MsgDlgTypeCaption(request.DlgType) : request.Caption;
     QMessageBox box(IconOf(request.DlgType), QString::fromStdString(caption),
                     QString::fromStdString(request.Text), QMessageBox::NoButton, QApplication::activeWindow());
+    // Texts carry names from the database and shared files: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> buttons;
     for (TMsgDlgBtn b : kAllButtons) {
         if (!request.Buttons.Contains(b)) continue;

@@ -2,8 +2,14 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
+
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -15,40 +21,60 @@ std::string LastDlError()
     return text != nullptr ? text : "unknown error";
 }
 
-}  // namespace
+// The loader knows a module loaded through its open file by /proc/self/fd/N only: the real
+// paths, by handle.
+struct TLoadedPaths {
+    std::mutex lock;
+    std::map<void*, std::string> paths;
+};
 
-std::vector<std::filesystem::path> ProgramLibraryFolders()
+TLoadedPaths& LoadedPaths()
 {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || exe.empty()) return {};
-    return {exe.parent_path(), (exe.parent_path() / ".." / "lib").lexically_normal()};
+    static TLoadedPaths loaded;
+    return loaded;
 }
+
+}  // namespace
 
 void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder, std::string& Error)
 {
-    std::vector<std::string> candidates;
-    if (!Folder.empty()) {
-        candidates.push_back((std::filesystem::path(Folder) / FileName).string());
-    } else {
-        for (const auto& dir : ProgramLibraryFolders()) {
-            const auto file = dir / FileName;
-            std::error_code error;
-            if (std::filesystem::exists(file, error)) candidates.push_back(file.string());
-        }
-        candidates.push_back(FileName);
-    }
-    Error.clear();
-    for (const std::string& file : candidates) {
-        dlerror();
-        if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    const std::filesystem::path file =
+        std::filesystem::path(Folder.empty() ? ProgramLibraryFolder() : Folder) / FileName;
+    const int fd = OpenTrustedProgramFile(file.string(), "library", Error);
+    if (fd < 0) return nullptr;
+    dlerror();
+    void* handle = dlopen(OpenFileName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
         Error = LastDlError();
+        ::close(fd);
+        return nullptr;
     }
-    return nullptr;
+    // The loader knows a module by the name it was loaded with and hands that module out again
+    // for the same name: a module loaded as "/proc/self/fd/N" keeps its descriptor open for the
+    // rest of the process, so that N never names another file (a module may stay resident after
+    // dlclose). A module that was resident already goes by its earlier name.
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
+        OpenFileName(fd) != map->l_name)
+        ::close(fd);
+    {
+        std::error_code ec;
+        std::string path = std::filesystem::weakly_canonical(file, ec).string();
+        if (ec || path.empty()) path = file.string();
+        TLoadedPaths& loaded = LoadedPaths();
+        std::lock_guard guard(loaded.lock);
+        loaded.paths[handle] = path;
+    }
+    return handle;
 }
 
 std::string LoadedModulePath(void* Handle)
 {
+    {
+        TLoadedPaths& loaded = LoadedPaths();
+        std::lock_guard guard(loaded.lock);
+        if (const auto it = loaded.paths.find(Handle); it != loaded.paths.end()) return it->second;
+    }
     link_map* map = nullptr;
     if (dlinfo(Handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) return {};
     std::error_code error;

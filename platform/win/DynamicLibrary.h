@@ -1,20 +1,16 @@
-// Loading the program's own shared libraries by file name, as the original loaded its DLLs: first
-// in the program's library folders (the executable's folder, then "../lib" beside it), then
-// through the system's search.
+// Loading the program's own shared libraries by file name, as the original loaded its DLLs: only
+// from the program's library folder (ProgramLibraryFolder: lib/orbenta of an installation, the
+// executable's folder in a build tree), never through the system's search, PATH or the current
+// folder, and only a file that nobody but root or this user can change (OpenTrustedProgramFile).
 #pragma once
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace orbenta {
 
-// The executable's folder and "../lib" beside it; empty when the executable is unknown.
-std::vector<std::filesystem::path> ProgramLibraryFolders();
-
-// dlopen (RTLD_NOW | RTLD_LOCAL) of FileName: only in Folder when one is given, else in the
-// program's library folders that hold the file and then by the bare name. The handle, or nullptr
-// with the last loader message in Error.
+// dlopen (RTLD_NOW | RTLD_LOCAL) of Folder/FileName, or of the program's library folder when
+// Folder is empty, through the checked open file. The handle, or nullptr with the reason in Error
+// (a refused file: why; a file that does not load: the loader's message).
 void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder, std::string& Error);
 
 // The full path of a loaded module; empty when it cannot be told.

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <utility>
+
+#include "platform/win/ProgramFiles.h"
 
 extern char** environ;
 
@@ -136,15 +139,19 @@ struct TSpawnSetup {
     TSpawnSetup& operator=(const TSpawnSetup&) = delete;
 };
 
-// Starts the helper with input on 0, outputWrite on 1 and /dev/null on 2; 0 or an errno.
-int Spawn(const THelperRequest& request, int input, int outputWrite, pid_t& pid)
+// Starts the helper (the checked file open as program, run through /proc/self/fd/N) with input
+// on 0, outputWrite on 1 and /dev/null on 2; 0 or an errno.
+int Spawn(const THelperRequest& request, int program, int input, int outputWrite, pid_t& pid)
 {
     TSpawnSetup setup;
     int rc = posix_spawn_file_actions_adddup2(&setup.actions, input, STDIN_FILENO);
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, outputWrite, STDOUT_FILENO);
     if (rc == 0) rc = posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // Descriptors the program opened without close-on-exec stay out of the helper too.
-    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    // Descriptors the program opened without close-on-exec stay out of the helper too; only the
+    // program's own file stays until the exec, which closes it (close-on-exec).
+    for (int fd = STDERR_FILENO + 1; rc == 0 && fd < program; ++fd)
+        rc = posix_spawn_file_actions_addclose(&setup.actions, fd);
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, program + 1);
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -157,7 +164,8 @@ int Spawn(const THelperRequest& request, int input, int outputWrite, pid_t& pid)
     argv.push_back(const_cast<char*>(request.Program.c_str()));
     for (const std::string& a : request.Arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    return posix_spawn(&pid, request.Program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const std::string openProgram = OpenFileName(program);
+    return posix_spawn(&pid, openProgram.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
 }
 
 enum class TReadEnd { EndOfOutput, TimedOut, TooMuch };
@@ -204,6 +212,16 @@ THelperResult RunHelperProcess(const THelperRequest& request)
     THelperResult result;
     const Clock::time_point deadline = Clock::now() + request.Timeout;
 
+    TFd program(OpenTrustedProgramFile(request.Program, "helper program", result.Problem));
+    if (!program.Valid()) {
+        result.Error = errno;
+        return result;
+    }
+    if (!program.LiftAboveStandard()) {
+        result.Error = errno;
+        result.Problem = "the helper program " + request.Program + " cannot be started";
+        return result;
+    }
     TFd input = InputFile(request.Input);
     int pipeFds[2];
     if (!input.Valid() || !input.LiftAboveStandard() || pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -219,11 +237,13 @@ THelperResult RunHelperProcess(const THelperRequest& request)
     fcntl(outputRead.Get(), F_SETPIPE_SZ, 1 << 20);
 
     pid_t pid = 0;
-    const int rc = Spawn(request, input.Get(), outputWrite.Get(), pid);
+    const int rc = Spawn(request, program.Get(), input.Get(), outputWrite.Get(), pid);
     if (rc != 0) {
         result.Error = rc;
+        result.Problem = "the helper program " + request.Program + " cannot be started: " + std::strerror(rc);
         return result;
     }
+    program.Close();
     TChild child(pid);
     outputWrite.Close();
     input.Close();
@@ -244,13 +264,6 @@ THelperResult RunHelperProcess(const THelperRequest& request)
         result.ExitCode = WEXITSTATUS(status);
     }
     return result;
-}
-
-std::string ExecutableFolder()
-{
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
 }
 
 }  // namespace orbenta

@@ -7,8 +7,12 @@
 // defaults. The caller waits at most the timeout for the whole run and takes at most MaxOutput
 // bytes: a helper that overruns either is killed (SIGKILL) and reaped, as is one whose run ends
 // through an exception on the caller's side. RunHelperProcess never leaves a child behind.
-// Thread-safe: each call has its own child and descriptors.
+// The helper must be a file that nobody but root or this user can change, in a folder likewise
+// (OpenTrustedProgramFile); exactly the file checked is run. Thread-safe: each call has its own
+// child and descriptors.
 #pragma once
+
+#include "platform/win/ProgramFiles.h"
 
 #include <chrono>
 #include <cstddef>
@@ -39,14 +43,13 @@ struct THelperResult {
     int ExitCode = -1;
     int Signal = 0;
     int Error = 0;
+    // Why it was not started, for a message; set with NotStarted.
+    std::string Problem;
     std::vector<uint8_t> Output;  // what it wrote (complete only when it exited)
 
     bool ExitedWith(int code) const { return End == TEnd::Exited && ExitCode == code; }
 };
 
 THelperResult RunHelperProcess(const THelperRequest& request);
-
-// The folder of the running executable (where a program's helpers are installed).
-std::string ExecutableFolder();
 
 }  // namespace orbenta

@@ -10,12 +10,12 @@ namespace orbenta {
 
 std::string EncryptStoredDbPassword(const std::string& Password)
 {
-    return EncryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), Password);
+    return EncipherSecret(TSettingKeyKind::DatabasePassword, Password);
 }
 
 std::string DecryptStoredDbPassword(const std::string& Stored)
 {
-    return DecryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), Stored);
+    return DecipherSecret(TSettingKeyKind::DatabasePassword, Stored);
 }
 
 void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& Storage)

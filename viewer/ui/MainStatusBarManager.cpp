@@ -61,6 +61,8 @@ QLabel* TMainStatusBarManager::AddTextPanel(const char* Name, int Width, bool Au
 {
     auto* panel = new QLabel(bar_);
     panel->setObjectName(Name);
+    // Role names, user names and hints come from the database and the system: never markup.
+    panel->setTextFormat(Qt::PlainText);
     panel->setProperty("obStatusPanel", true);
     SetPanelWidth(panel, Width, AutoSize);
     bar_->addWidget(panel, Stretch);

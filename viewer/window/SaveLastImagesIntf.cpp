@@ -1,6 +1,8 @@
 #include "viewer/window/SaveLastImagesIntf.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <limits>
 
 #include "foundation/base/HvxApp.h"
+#include "foundation/system/SystemQueries.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/util/GlobalMem.h"
 #include "imaging/codecs/DibCompression.h"
@@ -16,6 +19,7 @@
 #include "imaging/tiff/TiffDib.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/RtlMath.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -23,6 +27,33 @@ namespace orbenta {
 namespace {
 
 constexpr const char* TwoLineBreaks = "\r\n\r\n";
+
+// The whole file From, with its modification time, through the descriptor To; a failure shows
+// "Unable to save last image:" with Name and the reason.
+bool CopyIntoFile(const std::string& From, int To, const std::string& Name)
+{
+    const int from = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = from < 0 ? errno : 0;
+    struct stat st {};
+    if (error == 0 && ::fstat(from, &st) != 0) error = errno;
+    char buffer[65536];
+    while (error == 0) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        error = WriteAllBytes(To, buffer, static_cast<size_t>(n));
+    }
+    if (from >= 0) ::close(from);
+    if (error == 0) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(To, times) != 0) error = errno;
+    }
+    if (error != 0) ShowErrorMsg("Unable to save last image: " + Name + TwoLineBreaks + SysErrorMessage(error));
+    return error == 0;
+}
 
 }  // namespace
 
@@ -71,11 +102,29 @@ void TSaveLastImage::DeleteOldFiles()
     }
 }
 
+int TSaveLastImage::CreateNewFile(const std::string& Extension, std::string& Name)
+{
+    Name = GetNewFileName(Extension);
+    if (Name.empty()) return -1;
+    return ::open(Name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
 void TSaveLastImage::Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write)
 {
-    const std::string name = GetNewFileName(Extension);
-    if (name.empty()) return;
-    if (!Write(name)) std::remove(name.c_str());
+    std::string name;
+    const int fd = CreateNewFile(Extension, name);
+    if (fd < 0) return;
+    bool kept = false;
+    std::string temp;
+    try {
+        temp = GetTempFileNameInTemp();
+        kept = Write(temp) && CopyIntoFile(temp, fd, name);
+    } catch (const Exception& e) {
+        ShowErrorMsg("Unable to save last image: " + name + TwoLineBreaks + e.Message);
+    }
+    if (!temp.empty()) ::unlink(temp.c_str());
+    ::close(fd);
+    if (!kept) ::unlink(name.c_str());
 }
 
 void TSaveLastImage::SaveImage(HGLOBAL Dib, TDateTime Time)

@@ -30,6 +30,11 @@ public:
     // The full path of a new file in the folder with Extension (".tif", ".dcm"...), created empty
     // so that nobody else takes it; empty when no name can be made, and then nothing is kept.
     virtual std::string GetNewFileName(const std::string& Extension) = 0;
+    // The same file open for writing: its descriptor (close-on-exec) with its path in Name, or -1.
+    // The folder may be shared with other users, so a kept image is written only through the
+    // descriptor of the file's exclusive creation: a link put in place of the name cannot lead
+    // it to another file. The default opens what GetNewFileName made, never through a link.
+    virtual int CreateNewFile(const std::string& Extension, std::string& Name);
 
     // A DIB as a TIFF file whose file date is Time.
     void SaveImage(HGLOBAL Dib, TDateTime Time);
@@ -53,8 +58,9 @@ private:
     // Deletes the files of the folder whose date is more than the keep days ago; each failure
     // shows "Unable to Delete old image:" with the file and the system's reason, and the rest go on.
     void DeleteOldFiles();
-    // A new name with Extension, written by Write; a name whose writing failed is removed again,
-    // so that no empty or partial copy stays.
+    // A new file with Extension: Write writes the image to the private temporary file it is
+    // given, whose bytes and date then go through the new file's descriptor (CreateNewFile). A
+    // new file whose writing failed is removed again, so that no empty or partial copy stays.
     void Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write);
 
     std::string folder_;

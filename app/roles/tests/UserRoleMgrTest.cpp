@@ -2,10 +2,12 @@
 // changes told to the listeners, and the configuration stored for all workstations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/roles/PasswordDigest.h"
 #include "app/roles/UserRoleMgr.h"
 #include "foundation/settings/StrSerializer.h"
 #include "foundation/testing/CoreTestDouble.h"
@@ -200,10 +202,13 @@ TEST_F(UserRoleMgrTest, TheConfigurationIsStoredForAllWorkstationsAndReadBack)
     EXPECT_EQ("0", StoredKey("RolesEnabled"));
     EXPECT_EQ("0CC175B9C0F1B6A831C399E269772661", StoredKey("PasswordMD5"));
     const std::string text = SavedText();
+    // The roles as stored; Power and Admin ship without external IDs.
     EXPECT_EQ(0u, text.find("RoleConfiguration~(Version~105|RoleSettings~[RoleSetting~(RoleName~\"None\"|"
-                            "ExtRoleIDList~\"ExtNone\"|IsDefault~0)|"));
-    EXPECT_NE(std::string::npos, text.find("RoleName~\"Assistant \"\"A\"\"\"|ExtRoleIDList~\"ExtBasic\"|IsDefault~1"));
-    EXPECT_NE(std::string::npos, text.find("FunctionEnabled~(FuncID~1000|FuncEnabled~$001C)"));
+                            "ExtRoleIDList~\"ExtNone\"|IsDefault~0)|RoleSetting~(RoleName~\"Anonymous\"|"
+                            "ExtRoleIDList~\"ExtAnonymous\"|IsDefault~0)|RoleSetting~(RoleName~\"Assistant \"\"A\"\"\"|"
+                            "ExtRoleIDList~\"ExtBasic\"|IsDefault~1)|RoleSetting~(RoleName~\"Power\"|"
+                            "ExtRoleIDList~\"\"|IsDefault~0)|RoleSetting~(RoleName~\"Admin\"|ExtRoleIDList~\"\"|"
+                            "IsDefault~0)]|FunctionsEnabled~[FunctionEnabled~(FuncID~1000|FuncEnabled~$001C)|"));
     const std::string end = "|FunctionSettings~[FunctionSetting~(FuncID~3000|FuncSettingsImageDelete~(DaysAllowed~30))])";
     EXPECT_EQ(end, text.substr(text.size() - end.size()));
 
@@ -240,7 +245,6 @@ TEST_F(UserRoleMgrTest, AStoredConfigurationThatCannotBeUsedLeavesTheDefaults)
         std::string Message;
     };
     const std::vector<TCase> cases = {
-        {"empty", "", "Error code #7003: User security configuration in database is empty. Setting defaults."},
         {"too new", replaced("Version~105", "Version~106"),
          "Error code #7009: RoleConfiguration: data is too new version: 1.06. Setting defaults"},
         {"unknown function", replaced("FuncID~1000|", "FuncID~42|"),
@@ -270,6 +274,135 @@ TEST_F(UserRoleMgrTest, AStoredConfigurationThatCannotBeUsedLeavesTheDefaults)
     EXPECT_EQ(0x1F, other.Configuration().FunctionsEnabled.at(4013).FuncEnabled);
     EXPECT_EQ(0x1F, other.Configuration().FunctionsEnabled.at(1000).FuncEnabled);
     EXPECT_TRUE(other.IsFunctionAllowed(4013, true));
+}
+
+TEST_F(UserRoleMgrTest, WithNoStoredConfigurationCheckingStaysOffUntilOneIsSaved)
+{
+    // A new database: nothing stored. Every function stays usable and no box appears.
+    roles.LoadConfig();
+    EXPECT_FALSE(roles.IsActive());
+    EXPECT_TRUE(roles.IsFunctionAllowed(1000, false));
+    EXPECT_TRUE(core.LogsAt(2).empty());
+    EXPECT_TRUE(core.LogsAt(3).empty());
+    const std::vector<std::string> lines = core.LogsAt(1);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                     "Error code #7003: User security configuration in database is empty. Setting defaults."));
+
+    roles.SaveConfig();
+    TRoleMgr next;
+    next.CreateLists();
+    next.LoadConfig();
+    EXPECT_TRUE(next.IsActive());
+    EXPECT_FALSE(next.IsFunctionAllowed(1000, true));
+}
+
+TEST_F(UserRoleMgrTest, ALinkSelectsTheRoleOfItsExternalIDs)
+{
+    roles.Configuration().Roles[riPower].ExtRoleIDList = "ExtPower, Dentist";
+    roles.Configuration().Roles[riAdmin].ExtRoleIDList = "ExtAdmin";
+    roles.Configuration().Roles[riAnonymous].IsDefault = true;
+    roles.Configuration().Roles[riNone].IsDefault = false;
+    struct TCase {
+        const char* Names;
+        TRoleID Role;
+        std::string Error;  // the last error shown, empty for none
+    };
+    const std::vector<TCase> cases = {
+        {"ExtBasic;extpower", riPower, ""},
+        {" dentist ", riPower, ""},
+        {"ExtNone,;ExtBasic", riBasic, ""},  // empty entries are dropped
+        {"ExtBasic,Nurse", riAnonymous, "Error code #7007: Link/Role error: ExtRoleID [Nurse] is undefined"},
+        {"Nurse", riAnonymous, "Error code #7007: Link/Role error: ExtRoleID [Nurse] is undefined"},
+        {"", riAnonymous, "Error code #7008: Link/Role error: ExtRoleID is blank"},
+        {" ; , ", riAnonymous, "Error code #7008: Link/Role error: ExtRoleID is blank"},
+        // Links grant at most Power, however high the IDs they name.
+        {"ExtAdmin", riPower, ""},
+        {"ExtBasic;ExtAdmin", riPower, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Names);
+        roles.SetRole(riNone, false);
+        const size_t before = core.LogsAt(3).size();
+        roles.ApplyRoleLinkCommand(c.Names, TLinkTrust::Trusted);
+        EXPECT_EQ(c.Role, roles.GetRole());
+        const std::vector<std::string> errors = core.LogsAt(3);
+        EXPECT_EQ(c.Error, errors.size() > before ? errors.back() : std::string());
+    }
+
+    // The limit is the configuration's and is stored with it.
+    roles.SetHighestLinkRole(riAdmin);
+    roles.ApplyRoleLinkCommand("ExtAdmin", TLinkTrust::Trusted);
+    EXPECT_EQ(riAdmin, roles.GetRole());
+    roles.SetHighestLinkRole(riBasic);
+    roles.SaveConfig();
+    TRoleMgr other;
+    other.CreateLists();
+    other.LoadConfig();
+    EXPECT_EQ(riBasic, other.GetHighestLinkRole());
+    other.ApplyRoleLinkCommand("ExtPower", TLinkTrust::Trusted);
+    EXPECT_EQ(riBasic, other.GetRole());
+
+    // A link from a channel the program does not trust changes nothing.
+    roles.SetRole(riAnonymous, false);
+    roles.ApplyRoleLinkCommand("ExtBasic", TLinkTrust::Untrusted);
+    EXPECT_EQ(riAnonymous, roles.GetRole());
+}
+
+TEST_F(UserRoleMgrTest, TheUnlockPasswordIsKeptAsASaltedDigest)
+{
+    roles.SetActive(true);
+    roles.SetUnlockPassword(" open sesame ");
+    const std::string digest = roles.GetPasswordMD5();
+    EXPECT_EQ(0u, digest.find("pbkdf2-sha256$300000$"));
+    EXPECT_EQ(std::string::npos, digest.find("sesame"));
+    roles.SetUnlockPassword("open sesame");
+    EXPECT_NE(digest, roles.GetPasswordMD5());  // a fresh salt every time
+
+    EXPECT_FALSE(roles.UnlockWithPassword("open sesam"));
+    EXPECT_FALSE(roles.UnlockWithPassword("   "));
+    EXPECT_EQ(riNone, roles.GetRole());
+    EXPECT_EQ((std::vector<std::string>{"Error code #6000: Invalid password", "Error code #6000: Invalid password"}),
+              core.LogsAt(3));
+    EXPECT_TRUE(roles.UnlockWithPassword("  open sesame\t"));
+    EXPECT_EQ(riAdmin, roles.GetRole());
+    for (const auto& call : core.Logs()) EXPECT_EQ(std::string::npos, call.Text.find("sesame")) << call.Text;
+
+    // An empty stored digest (nothing set yet) unlocks nothing.
+    roles.SetPasswordMD5("");
+    EXPECT_FALSE(roles.UnlockWithPassword("open sesame"));
+}
+
+TEST_F(UserRoleMgrTest, AnOldMd5DigestUnlocksOnceAndIsReplaced)
+{
+    // MD5 of "a", as older versions stored it; the case of the digits does not matter.
+    roles.SetPasswordMD5("0cc175b9c0f1b6a831c399e269772661");
+    roles.SaveConfig();
+    TRoleMgr other;
+    other.CreateLists();
+    other.LoadConfig();
+    EXPECT_FALSE(other.UnlockWithPassword("b"));
+    EXPECT_EQ("0cc175b9c0f1b6a831c399e269772661", StoredKey("PasswordMD5"));
+    EXPECT_TRUE(other.UnlockWithPassword("a"));
+    EXPECT_EQ(riAdmin, other.GetRole());
+    const std::string renewed = StoredKey("PasswordMD5");
+    EXPECT_EQ(0u, renewed.find("pbkdf2-sha256$"));
+    EXPECT_EQ(renewed, other.GetPasswordMD5());
+    EXPECT_TRUE(other.UnlockWithPassword("a"));
+    EXPECT_FALSE(other.UnlockWithPassword("b"));
+}
+
+TEST(PasswordDigestTest, StoredTextsOfNeitherFormNeverMatch)
+{
+    const std::string good = MakePasswordDigest("x", 1000);
+    EXPECT_EQ(TPasswordMatch::Match, MatchPasswordDigest("x", good));
+    const std::string tail = good.substr(good.find('$', good.find('$') + 1));
+    const std::vector<std::string> unusable = {std::string(), std::string("0CC175B9C0F1B6A831C399E26977266"), std::string("0CC175B9C0F1B6A831C399E26977266G"),
+          "pbkdf2-sha1$1000" + tail, "pbkdf2-sha256$0" + tail, "pbkdf2-sha256$-5" + tail,
+          "pbkdf2-sha256$999999999999" + tail, "pbkdf2-sha256$1000$$", "pbkdf2-sha256$1000$*$*",
+          good + "$", std::string("x")};
+    for (const std::string& stored : unusable) {
+        EXPECT_EQ(TPasswordMatch::NoMatch, MatchPasswordDigest("x", stored)) << stored;
+    }
 }
 
 }  // namespace

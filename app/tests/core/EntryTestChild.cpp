@@ -5,8 +5,11 @@
 // handed over to <file> and ends.
 // "second <args...>": reads the switches as the program does and, when an instance of that number
 // runs, hands the arguments over and ends with 0; ends with 3 when it became the instance itself.
+// "endhanging <exe>": ends the instances of <exe> that hang, as a starting program does with
+// TerminateHangingOrbenta, and prints how many it ended.
 #include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "app/core/ProgramEntry.h"
 #include "app/core/SaveLastImage.h"
 #include "app/core/SingleInstance.h"
+#include "app/mainwindow/HangingInstances.h"
 
 using namespace orbenta;
 
@@ -50,6 +54,10 @@ int main(int argc, char** argv)
         TSingleInstance instance(switches.InstanceNumber);
         if (instance.BecomeFirst()) return 3;
         return instance.HandOver(HandOverCommandLine(args)) ? 0 : 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "endhanging") == 0) {
+        std::printf("%zu\n", TerminateHangingInstances(argv[2], std::chrono::seconds(2)).size());
+        return 0;
     }
     return 5;
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/core/ObAppCore.h"
+#include "app/core/StartupGlobals.h"
 #include "app/core/StorageServices.h"
+#include "app/roles/UserRoleMgr.h"
 #include "model/records/ObPersistentValuesClass.h"
 #include "foundation/system/GlobalData.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
@@ -124,6 +126,73 @@ TEST_F(FirstStartTest, TheStoredDataVersionDecidesWhetherTheRealDatabaseOpens)
         if (!controller.IsConnected()) controller.SetConnected(true);
         EXPECT_EQ(c.After, controller.GetDataVersion());
     }
+}
+
+// A new database has no role configuration: the program must stay usable (no role may be
+// required, no box at every start) until an administrator stores one; from then on the roles hold.
+// Started as the program starts, with its globals and settings manager.
+class FirstStartRolesTest : public FirstStartTest {
+protected:
+    void TearDown() override
+    {
+        FreeGlobals();
+        std::filesystem::current_path(before);
+        FirstStartTest::TearDown();
+    }
+    std::unique_ptr<TRecordingCore> StartProgram()
+    {
+        FreeGlobals();
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+        // The program ini ships beside the program.
+        std::filesystem::create_directories(temp.PathOf("bin"));
+        if (!FileExists(temp.PathOf("bin/" + program + ".ini"))) temp.WriteFile("bin/" + program + ".ini", "[Options]\r\n");
+        TObAppCoreOptions options;
+        options.Wait = [](int32_t) {};
+        auto core = MakeOwned<TRecordingCore>(options);
+        core->SetSettingsProfile("O3");
+        core->RequestStage(StageSession);
+        InitGlobals(*core, temp.PathOf("bin/" + program));
+        // The stage above the open database loads the roles (and the location).
+        core->RequestStage(StageRolesAndLocation);
+        return core;
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+};
+
+TEST_F(FirstStartRolesTest, RoleCheckingStaysOffUntilARoleConfigurationIsStored)
+{
+    auto core = StartProgram();
+    ASSERT_EQ(StageRolesAndLocation, core->GetStage()) << (core->Messages.empty() ? "" : core->Messages[0]);
+    TRoleMgr* roles = core->GetRoleMgr();
+    EXPECT_FALSE(roles->IsActive());
+    EXPECT_TRUE(core->IsFunctionAllowed(1000, 0));  // Clinic-Open, which role None may not use
+    EXPECT_TRUE(core->Messages.empty()) << core->Messages[0];
+
+    // What the user-roles dialog does when the administrator presses OK.
+    roles->SetUnlockPassword("letmein");
+    roles->SaveConfig();
+    EXPECT_FALSE(roles->IsActive());  // the running session goes on as it was
+
+    core->StageDown(StageNothing);
+    core.reset();
+    core = StartProgram();
+    ASSERT_EQ(StageRolesAndLocation, core->GetStage());
+    roles = core->GetRoleMgr();
+
+    EXPECT_TRUE(roles->IsActive());
+    EXPECT_EQ(riNone, roles->GetRole());
+    EXPECT_FALSE(roles->IsFunctionAllowed(1000, true));
+    EXPECT_TRUE(core->Messages.empty()) << core->Messages[0];
+    EXPECT_TRUE(roles->UnlockWithPassword("letmein"));
+    EXPECT_TRUE(roles->IsFunctionAllowed(1000, true));
+    core->StageDown(StageDbReady);
+
+    // The configuration is the database's, for every workstation, and holds no password in clear.
+    const std::string database = DefaultDatabaseFile(Server());
+    EXPECT_EQ(std::vector<std::string>{"UserRolesConfig"},
+              fbtest::IsqlRows(database, "SELECT SETTINGSNAME FROM SETTING WHERE SETTINGSGROUPID = 9;"));
+    EXPECT_EQ(std::vector<std::string>{"0"},
+              fbtest::IsqlRows(database, "SELECT COUNT(*) FROM SETTING WHERE SETTINGSVALUE CONTAINING 'letmein';"));
 }
 
 }  // namespace

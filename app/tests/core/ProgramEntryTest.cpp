@@ -2,17 +2,20 @@
 // started on an empty home.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,7 +24,9 @@
 #include "app/core/ProgramEntry.h"
 #include "app/core/SingleInstance.h"
 #include "app/core/StorageServices.h"
+#include "foundation/system/SessionData.h"
 #include "foundation/tests/ChildProcess.h"
+#include "foundation/tests/TestSupport.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
@@ -134,6 +139,86 @@ protected:
         setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    // The real program on an empty home (UseEmptyHome) as a user who is not root: as SpareUid
+    // when the tests run as root, which then owns the home's folders. It starts in a work folder
+    // that holds a copy of the default program ini; its error output comes with its output.
+    std::unique_ptr<TChildProcess> StartProgram(const std::vector<std::string>& Args, uid_t SpareUid = 65534)
+    {
+        UseEmptyHome();
+        const std::string work = temp.PathOf("work");
+        std::filesystem::create_directories(work);
+        const std::filesystem::path defaults = std::filesystem::path(OB_ORBENTA_EXE).parent_path() / "Orbenta.ini";
+        std::error_code ec;
+        if (std::filesystem::exists(defaults))
+            std::filesystem::copy_file(defaults, work + "/Orbenta.ini", std::filesystem::copy_options::skip_existing,
+                                       ec);
+        // The embedded engine's lock files in a folder of this run, not in one another user made.
+        setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+        const char* const folders[] = {"home", "data", "config", "common", "work", "run", "fblock"};
+        for (const char* folder : folders) std::filesystem::create_directories(temp.PathOf(folder));
+        std::vector<std::string> command{OB_ORBENTA_EXE};
+        if (::geteuid() == 0) {
+            ::chmod(temp.Path().c_str(), 0755);
+            for (const char* folder : folders) {
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.PathOf(folder)))
+                    ::lchown(entry.path().c_str(), SpareUid, SpareUid);
+                ::lchown(temp.PathOf(folder).c_str(), SpareUid, SpareUid);
+            }
+            const std::string id = std::to_string(SpareUid);
+            command = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", OB_ORBENTA_EXE};
+        }
+        command.insert(command.end(), Args.begin(), Args.end());
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(work);
+        auto program = std::make_unique<TChildProcess>(command.front(),
+                                                       std::vector<std::string>(command.begin() + 1, command.end()),
+                                                       true);
+        std::filesystem::current_path(before);
+        return program;
+    }
+    // The program's next line of output, leaving out the toolkit's notes about its display.
+    static std::optional<std::string> NextLine(TChildProcess& Program, std::chrono::milliseconds Timeout)
+    {
+        for (;;) {
+            std::optional<std::string> line = Program.ReadLine(Timeout);
+            if (!line || line->find("propagateSizeHints") == std::string::npos) return line;
+        }
+    }
+    // Reads lines into Lines until one holds Text; false when the program ends or stalls first.
+    static bool ReadUntil(TChildProcess& Program, const std::string& Text, std::vector<std::string>& Lines,
+                          std::chrono::seconds Timeout = std::chrono::seconds(60))
+    {
+        for (;;) {
+            const std::optional<std::string> line = NextLine(Program, Timeout);
+            if (!line) return false;
+            Lines.push_back(*line);
+            if (line->find(Text) != std::string::npos) return true;
+        }
+    }
+    static bool Has(const std::vector<std::string>& Lines, const std::string& Line)
+    {
+        return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+    }
+    // The login name the program sees for a user.
+    static std::string LoginNameOf(uid_t Uid)
+    {
+        const passwd* entry = ::getpwuid(Uid);
+        return entry != nullptr ? std::string(entry->pw_name) : std::to_string(Uid);
+    }
+    static uid_t ProgramUid(uid_t SpareUid = 65534) { return ::geteuid() == 0 ? SpareUid : ::geteuid(); }
+    // Whether the program has ended (it is left for Wait) within Timeout.
+    static bool EndsWithin(const TChildProcess& Program, std::chrono::seconds Timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + Timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            std::ifstream stat("/proc/" + std::to_string(Program.Pid()) + "/stat");
+            std::string pid, name, state;
+            if (!(stat >> pid >> name >> state) || state == "Z") return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
+
     testing_support::TTempFolder temp{"single-instance"};
 };
 
@@ -243,13 +328,97 @@ TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsO
               TMemIniFile(server + "/Config/StorageEngine.ini").ReadString("Dbase", "DentistDbType", ""));
 }
 
+// The box with the reason stays until it is answered, or until the program is asked to end.
 TEST_F(SingleInstanceTest, AStartThatCannotMakeItsRuntimeFolderEndsWithAnErrorNotAnAbort)
 {
     setenv("XDG_RUNTIME_DIR", temp.PathOf("missing").c_str(), 1);
-    UseEmptyHome();
-    TChildProcess program(OB_ORBENTA_EXE, {});
-    ASSERT_TRUE(program.Started());
-    EXPECT_EQ(1, program.Wait());
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Cannot create the folder", lines));
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(1, program->Wait());
+}
+
+// The first instance serves its channel from its event loop: the second start wakes it, hands
+// over its command line and ends at once with 0.
+TEST_F(SingleInstanceTest, ASecondStartOfTheProgramWakesTheFirstAndHandsItsCommandLineOver)
+{
+    const std::unique_ptr<TChildProcess> first = StartProgram({});
+    ASSERT_TRUE(first->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*first, "Main window ready", lines)) << (lines.empty() ? "" : lines.back());
+    // The default workplace name "%USERNAME%@%COMPUTERNAME%" names the login and the host.
+    EXPECT_TRUE(Has(lines, "Workplace name: " + LoginNameOf(ProgramUid()) + "@" + SystemComputerName()));
+
+    const std::unique_ptr<TChildProcess> second = StartProgram({"x", "y z"});
+    EXPECT_EQ(0, second->Wait());
+    ASSERT_TRUE(ReadUntil(*first, "Command line of a second start: ", lines, std::chrono::seconds(10)));
+    EXPECT_EQ("Command line of a second start: \"x\" \"y z\"", lines.back());
+    EXPECT_TRUE(Has(lines, "wm_wakeup received"));
+
+    ::kill(first->Pid(), SIGTERM);
+    EXPECT_EQ(0, first->Wait());
+}
+
+// An error box of the start-up holds the start until it is answered; SIGTERM closes it and ends
+// the program, which then never shows its main window.
+TEST_F(SingleInstanceTest, AStartUpErrorShowsInABoxThatSigtermEnds)
+{
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-pid:x"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Invalid command line option: -pid:x", lines));
+    // The box waits: nothing more happens, the program runs on.
+    EXPECT_EQ(std::nullopt, NextLine(*program, std::chrono::milliseconds(1500)));
+    EXPECT_EQ(0, ::kill(program->Pid(), 0));
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+    while (const std::optional<std::string> line = NextLine(*program, std::chrono::seconds(1))) lines.push_back(*line);
+    EXPECT_FALSE(Has(lines, "Main window ready"));
+}
+
+// A box of the main window's start-up (here: the database cannot be opened) holds the window's
+// start; SIGTERM closes the box, then the window, and the program ends.
+TEST_F(SingleInstanceTest, SigtermEndsTheProgramWhileAnErrorBoxOfTheWindowsStartUpIsOpen)
+{
+    const std::string config = temp.PathOf("data") + "/Orbenta/Server/Config";
+    std::filesystem::create_directories(config);
+    testing_support::WriteWholeFile(config + "/StorageEngine.ini", "[Dbase]\r\nDentistDbType=Paradox\r\n");
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Unknown database type 'Paradox'", lines));
+    EXPECT_EQ(std::nullopt, NextLine(*program, std::chrono::milliseconds(1000)));  // the box waits
+    ::kill(program->Pid(), SIGTERM);
+    ASSERT_TRUE(EndsWithin(*program, std::chrono::seconds(20))) << "the process stayed";
+    EXPECT_EQ(0, program->Wait());
+    while (const std::optional<std::string> line = NextLine(*program, std::chrono::seconds(1))) lines.push_back(*line);
+    EXPECT_TRUE(Has(lines, "MainFormClose"));
+}
+
+// An instance that still starts already counts as live: a starting program that ends hanging
+// instances (TerminateHangingOrbenta) leaves it alone.
+TEST_F(SingleInstanceTest, AnInstanceThatStillStartsIsNotTakenForHanging)
+{
+    // A user of its own, so that no other test's instance counts as a sibling here.
+    constexpr uid_t spareUid = 65533;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, spareUid);
+    ASSERT_TRUE(program->Started());
+    // Its first line: the start-up has only just begun. It is held there while it is looked at.
+    ASSERT_TRUE(program->ReadLine(std::chrono::seconds(30)));
+    ASSERT_EQ(0, ::kill(program->Pid(), SIGSTOP));
+    std::vector<std::string> command{OB_ENTRY_TEST_CHILD, "endhanging", OB_ORBENTA_EXE};
+    if (::geteuid() == 0) {
+        const std::string id = std::to_string(spareUid);
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    }
+    TChildProcess ender(command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
+    EXPECT_EQ(std::optional<std::string>("0"), ender.ReadLine(std::chrono::seconds(30)));
+    EXPECT_EQ(0, ender.Wait());
+    int status = 0;
+    EXPECT_EQ(0, ::waitpid(program->Pid(), &status, WNOHANG)) << "the starting instance was ended";
+    ::kill(program->Pid(), SIGCONT);
 }
 
 }  // namespace

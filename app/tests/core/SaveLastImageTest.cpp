@@ -60,6 +60,36 @@ TEST_F(SaveLastImageTest, KeptImagesAreNamedAfterTheOpenClinicAndPatient)
     expectKept({"3-Q 7-Img1.dcm"});
 }
 
+// The folder may be shared: another user who swaps a link in for a name just made must not get
+// the image written into the file the link names (a database file, say).
+TEST_F(SaveLastImageTest, AnImageIsWrittenThroughTheCreatedFileNeverThroughALinkSwappedIn)
+{
+    class TSwappingKeeper : public TObSaveLastImage {
+    public:
+        TSwappingKeeper(const std::string& Folder, std::string Victim)
+            : TObSaveLastImage(Folder, 30, "me@here", [] { return TLastImagePatient{12, "P001"}; }),
+              victim_(std::move(Victim))
+        {
+        }
+        int CreateNewFile(const std::string& Extension, std::string& Name) override
+        {
+            const int fd = TObSaveLastImage::CreateNewFile(Extension, Name);
+            std::filesystem::rename(Name, Name + ".moved");
+            std::filesystem::create_symlink(victim_, Name);
+            return fd;
+        }
+
+    private:
+        std::string victim_;
+    };
+    const std::string victim = temp.WriteFile("ORBENTA.FDB", "database");
+    const std::string scan = temp.WriteFile("scan.dcm", std::string(128, '\0') + "DICM" + std::string(600, 'd'));
+    TSwappingKeeper keeper(Folder(), victim);
+    keeper.CopyImageFile(scan);
+    EXPECT_EQ("database", testing_support::ReadWholeFile(victim));
+    EXPECT_EQ(testing_support::ReadWholeFile(scan), testing_support::ReadWholeFile(Folder() + "/12-P001-Img1.dcm.moved"));
+}
+
 TEST_F(SaveLastImageTest, NoFolderOrALockHeldElsewhereGivesNoName)
 {
     EXPECT_EQ("", TObSaveLastImage("", 30, "me").NextImageFileName(1, "P", ".tif"));

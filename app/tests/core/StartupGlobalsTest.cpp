@@ -1,4 +1,4 @@
-// The work folder rule and the fitting and date helpers of the start-up globals.
+// The work folder and the fitting and date helpers of the start-up globals.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 
 #include "app/core/CoreStages.h"
 #include "app/core/ObAppCore.h"
+#include "app/core/ProgramVersion.h"
 #include "app/core/StartupGlobals.h"
 #include "foundation/log/EventLog.h"
 #include "foundation/system/GlobalData.h"
@@ -16,20 +17,47 @@
 #include "foundation/testing/EnglishTexts.h"
 #include "imaging/dib/DisplayDefaults.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "foundation/tests/TestSupport.h"
 #include "platform/tests/TestSupport.h"
 
 namespace orbenta {
 namespace {
 
-TEST(StartupGlobalsTest, AFolderWithItsOwnProgramIniIsTheWorkFolder)
+// The user's program ini is made once in the user's configuration folder, from the
+// administrator's ini when there is one, else from the installation's default; the installation
+// itself is only read.
+TEST(StartupGlobalsTest, TheWorkFolderIsTheUsersConfigurationFolderWithACopiedProgramIni)
 {
     testing_support::TTempFolder temp{"work-folder"};
-    const std::string exe = temp.PathOf("bin/Orbenta");
-    std::filesystem::create_directories(temp.PathOf("own"));
-    temp.WriteFile("own/Orbenta.ini", "");
-    EXPECT_EQ(temp.PathOf("own") + "/", ChooseWorkFolder(exe, temp.PathOf("own")));
-    EXPECT_EQ(temp.PathOf("bin") + "/", ChooseWorkFolder(exe, temp.PathOf("elsewhere")));
+    testing_support::TScopedEnv config("XDG_CONFIG_HOME", temp.PathOf("config"));
+    testing_support::TScopedEnv admin("ORBENTA_ADMIN_CONFIG", temp.PathOf("etc"));
+    std::filesystem::create_directories(temp.PathOf("prefix/bin"));
+    std::filesystem::create_directories(temp.PathOf("prefix/share/orbenta"));
+    temp.WriteFile("prefix/share/orbenta/Orbenta.ini", "[Options]\r\nFrom=default\r\n");
+    const std::string exe = temp.PathOf("prefix/bin/Orbenta");
+    const std::string ini = temp.PathOf("config/Orbenta/Orbenta.ini");
+
+    EXPECT_EQ(temp.PathOf("config/Orbenta") + "/", PrepareWorkFolder(exe));
+    EXPECT_EQ("default", TMemIniFile(ini).ReadString("Options", "From", ""));
+    // Made once: the user's own changes stay, whatever the installation or administrator ship.
+    temp.WriteFile("config/Orbenta/Orbenta.ini", "[Options]\r\nFrom=user\r\n");
+    std::filesystem::create_directories(temp.PathOf("etc"));
+    temp.WriteFile("etc/Orbenta.ini", "[Options]\r\nFrom=admin\r\n");
+    PrepareWorkFolder(exe);
+    EXPECT_EQ("user", TMemIniFile(ini).ReadString("Options", "From", ""));
+    std::filesystem::remove(ini);
+    PrepareWorkFolder(exe);
+    EXPECT_EQ("admin", TMemIniFile(ini).ReadString("Options", "From", ""));
+
+    // A build tree keeps the default beside the program.
+    std::filesystem::remove(ini);
+    std::filesystem::remove(temp.PathOf("etc/Orbenta.ini"));
+    std::filesystem::create_directories(temp.PathOf("build"));
+    temp.WriteFile("build/Orbenta.ini", "[Options]\r\nFrom=build\r\n");
+    PrepareWorkFolder(temp.PathOf("build/Orbenta"));
+    EXPECT_EQ("build", TMemIniFile(ini).ReadString("Options", "From", ""));
 }
 
 TEST(StartupGlobalsTest, FitAspectRectCentresWithHalvesToEven)
@@ -116,7 +144,7 @@ private:
     int& scans_;
 };
 
-TEST(StartupGlobalsTest, InitGlobalsMakesTheRunsGlobalsInTheProgramsFolderAndFreeGlobalsEndsThem)
+TEST(StartupGlobalsTest, InitGlobalsMakesTheRunsGlobalsInTheUsersFoldersAndFreeGlobalsEndsThem)
 {
     testing_support::TTempFolder temp{"globals"};
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ORBENTA_COMMON_DATA"})
@@ -140,13 +168,19 @@ TEST(StartupGlobalsTest, InitGlobalsMakesTheRunsGlobalsInTheProgramsFolderAndFre
     core->RequestStage(StageSession);
     InitGlobals(*core, temp.PathOf("bin/" + program));
 
-    // Started from a folder without its own program ini: the program's folder is the work folder.
-    EXPECT_EQ(temp.PathOf("bin") + "/", Gd->WorkFolder);
-    EXPECT_EQ(std::filesystem::path(temp.PathOf("bin")), std::filesystem::current_path());
+    // The user's configuration folder is the work folder, with the program ini copied from the
+    // default beside the program; the kept images go below the user's data folder.
+    const std::string work = temp.PathOf("XDG_CONFIG_HOME/Orbenta");
+    EXPECT_EQ(work + "/", Gd->WorkFolder);
+    EXPECT_EQ(std::filesystem::path(work), std::filesystem::current_path());
+    EXPECT_TRUE(FileExists(work + "/" + program + ".ini"));
     EXPECT_EQ(StageDbReady, core->GetStage());
+    // The version text that the version panel and the database log carry.
+    EXPECT_EQ(VersionStringsOf(ProgramVersion())->GetVersionText(), Gd->VersionText);
+    EXPECT_FALSE(Gd->VersionText.empty());
     ASSERT_NE(nullptr, ObSaveLastImage);
-    EXPECT_EQ(temp.PathOf("bin/LastSavedImages") + "/", ObSaveLastImage->Folder());
-    EXPECT_TRUE(DirectoryExists(temp.PathOf("bin/LastSavedImages")));
+    EXPECT_EQ(temp.PathOf("XDG_DATA_HOME/Orbenta/LastSavedImages") + "/", ObSaveLastImage->Folder());
+    EXPECT_TRUE(DirectoryExists(temp.PathOf("XDG_DATA_HOME/Orbenta/LastSavedImages")));
     ASSERT_NE(nullptr, VddsLink);
     EXPECT_EQ(1, scans);
     EXPECT_NE(nullptr, dynamic_cast<TObEventLog*>(LogStorage->EventLog()));

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/images/NewImageStore.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
@@ -282,6 +286,31 @@ TEST_F(ImageFileImportTest, WithAllFileTypesTheContentDecidesAndUnknownContentIs
     EXPECT_EQ(1, patient.Photos.Count());
     ASSERT_EQ(1u, boxes->Count());
     EXPECT_EQ("Error loading image " + odd + "\r\n\r\nUnsupported file Format", boxes->Boxes()[0].Text);
+}
+
+// Import folders may be shared: what another user put in place of the chosen file is reported,
+// never followed, waited on or read without end, and nothing is stored.
+TEST_F(ImageFileImportTest, ALinkFifoOrDeviceChosenForImportIsRefused)
+{
+    const std::string tiff = Convert("p.tif", {"-depth", "8", "-type", "Grayscale"});
+    const std::string link = folder.PathOf("link.tif");
+    std::filesystem::create_symlink(tiff, link);
+    const std::string fifo = folder.PathOf("fifo.tif");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string zero = folder.PathOf("zero.jpg");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const auto& [path, filter] : {std::pair{link, 5}, std::pair{fifo, 5}, std::pair{fifo, 1}, std::pair{zero, 4},
+                                       std::pair{std::string("/dev/zero"), 4}}) {
+        SCOPED_TRACE(path + " " + std::to_string(filter));
+        const size_t before = boxes->Count();
+        host->FileChoice = TImportFileChoice{path, filter};
+        std::string start;
+        ImportXrayImageFile(*host, start, "");
+        EXPECT_EQ(0, patient.Photos.Count());
+        ASSERT_EQ(before + 1, boxes->Count());
+        const std::string text = boxes->Boxes().back().Text;
+        EXPECT_EQ(0u, text.find("Error loading image " + path + "\r\n\r\n")) << text;
+    }
 }
 
 TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)

@@ -11,10 +11,13 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,13 +25,17 @@
 #include <vector>
 
 #include "app/core/CoreStages.h"
+#include "app/core/ProgramVersion.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/roles/UserRoleMgr.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
+#include "model/records/PhotoData.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/log/EventLog.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
@@ -56,7 +63,6 @@ protected:
         setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
         setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
         Gd = std::make_unique<TGd>();
-        Gd->VersionText = "9.8.7.6";
         GdSettings = std::make_unique<TProgramSettings>();
         previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
             boxes.push_back(Request.Text);
@@ -137,7 +143,6 @@ TEST_F(ObWindowTest, StartsOnAnEmptyHomeShowsItsFrameAndClosesDownTheStages)
     EXPECT_TRUE(window->findChild<QAction*>("PrintBtn")->isEnabled());
     EXPECT_TRUE(window->SysTimer()->isActive());
     EXPECT_EQ(100, window->SysTimer()->interval());
-    EXPECT_EQ("9.8.7.6", window->StatusBarManager().VersionPanel()->text().toStdString());
     EXPECT_EQ(SystemUserName(), window->StatusBarManager().UserPanel()->text().toStdString());
     // The hint of the connection ends with it.
     EXPECT_TRUE(window->StatusBarManager().StatusPanel()->text().isEmpty());
@@ -156,6 +161,104 @@ TEST_F(ObWindowTest, StartsOnAnEmptyHomeShowsItsFrameAndClosesDownTheStages)
     EXPECT_EQ(nullptr, ObWindow());
     EXPECT_EQ(StageLocalSettings, core->GetStage());
     EXPECT_EQ(nullptr, core->Window());
+}
+
+class TRecordingEventSink : public TEventLogSink {
+public:
+    explicit TRecordingEventSink(std::vector<std::string>& Events) : events_(Events) {}
+    void Open(const std::string&) override {}
+    bool Report(int, const std::string& Text) override
+    {
+        events_.push_back(Text);
+        return true;
+    }
+    void Close() override {}
+
+private:
+    std::vector<std::string>& events_;
+};
+
+// The program's own start-up (InitGlobals) and the window's: the version text reaches the
+// version panel and the database log; the program settings reach the image records and the
+// shown dates when they are loaded; dialogs keep their placement; closing logs the program's end.
+TEST_F(ObWindowTest, TheStartUpHandsTheVersionAndTheSettingsToWhatShowsAndLogsThem)
+{
+    // A program folder of its own whose program ini is named after the running program.
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    std::filesystem::create_directories(temp.PathOf("bin"));
+    testing_support::WriteWholeFile(temp.PathOf("bin/" + program + ".ini"), "[Options]\r\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    Gd.reset();
+    GdSettings.reset();
+    InitGlobals(*core, temp.PathOf("bin/" + program));
+    const std::string version = VersionStringsOf(ProgramVersion())->GetVersionText();
+    ASSERT_FALSE(version.empty());
+    std::vector<std::string> events;
+    LogStorage->SetEventLog(MakeIntf<TObEventLog>(std::make_unique<TRecordingEventSink>(events)));
+
+    StartWindow();
+    EXPECT_EQ(version, window->StatusBarManager().VersionPanel()->text().toStdString());
+    // The database log took the version with the program's start.
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const std::string& Event) {
+        return Event.starts_with("Event 1001 (category 1): " + version + " | ");
+    })) << (events.empty() ? "no events" : events.front());
+
+    // Settings as the settings dialogs store them, then loaded again as after such a dialog.
+    {
+        const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        computer->WriteInteger("Images", "SmallThumbSize", 100);
+        computer->WriteInteger("Images", "LargeThumbSize", 200);
+        computer->WriteInteger("Options", "DefToothNumberMode", 1);
+        computer->WriteString("Options", "ForceDateFormat", "dd/mm/yyyy");
+        computer->WriteString("Options", "ForceDateSeperator", ".");
+        computer->WriteInteger("Options", "TwoDigitYearCenturyWindow", 30);
+        computer->UpdateFile();
+        const std::unique_ptr<TCustomIniFile> shared = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFGLOBAL);
+        shared->WriteInteger("Images", "IOLargeThumbCompressMode", 2);
+        shared->WriteInteger("Images", "IOLargeThumbCompressFact", 60);
+        shared->UpdateFile();
+        const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+        user->WriteBool("Settings", "DisplayAgeInImageDate", true);
+        user->UpdateFile();
+    }
+    core->StageDown(StageDbAccepted);
+    core->RequestStage(StageDbOpen);
+    ASSERT_EQ(StageDbOpen, core->GetStage());
+    const TPhotoDataSettings& records = PhotoDataSettings();
+    EXPECT_EQ(100, records.SmallThumbSize);
+    EXPECT_EQ(200, records.LargeThumbSize);
+    EXPECT_EQ(2, records.IOLargeThumbCompressMode);
+    EXPECT_EQ(60, records.IOLargeThumbCompressFact);
+    EXPECT_TRUE(records.DisplayAgeInImageDate);
+    EXPECT_EQ(1, records.ToothNumberingSystem);
+    EXPECT_EQ(30, ProgramFormatSettings().TwoDigitYearCenturyWindow);
+    const std::unique_ptr<TPhotoData> photo =
+        TPhotoData::CreateFull("P1", EncodeDate(2000, 1, 20), "Jan", "Berg", "v1", 1, nullptr);
+    photo->CreatedTime = EncodeDate(2024, 3, 5);
+    EXPECT_EQ("05.03.2024 (24-2)", photo->GetCreatedDateText());
+
+    // A dialog's placement goes to the user's ini and comes back.
+    QWidget dialog;
+    dialog.setObjectName("PlacementTestDlg");
+    dialog.resize(321, 234);
+    ObSettingsMgr->SaveFormPlacement(&dialog);
+    const TMemIniFile userIni(ObSettingsMgr->GetUserIniFileName());
+    EXPECT_FALSE(userIni.ReadString("WindowPositions", "PlacementTestDlg", "").empty());
+    QWidget again;
+    again.setObjectName("PlacementTestDlg");
+    ObSettingsMgr->LoadFormPlacement(&again, 2, 2);
+    EXPECT_EQ(QSize(321, 234), again.size());
+
+    events.clear();
+    window->close();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const std::string& Event) { return Event.starts_with("Event 1002 (category 1)"); }));
+    window.reset();
+    core->StageDown(StageNothing);
+    FreeGlobals();
+    PhotoDataSettings() = TPhotoDataSettings{};
+    SetProgramFormatSettings(DefaultFormatSettings());
+    std::filesystem::current_path(before);
 }
 
 TEST_F(ObWindowTest, MenusToolBarsAndTextsComeFromTheLanguageTables)
@@ -231,6 +334,16 @@ TEST_F(ObWindowTest, CaptionAndRolePanelFollowTheCore)
     core->SetCurrentRecords(&clinic, nullptr);
     window->UpdateCaption();
     EXPECT_EQ("Orbenta - Room 3 - South", window->windowTitle().toStdString());
+    // The core lets the records show a patient's id and name as far as the user's role allows:
+    // without roles in force, both.
+    TPatientData patient;
+    patient.PatientID = "17";
+    patient.PatientSrcID = "P-17";
+    patient.FirstName = "Jan";
+    patient.LastName = "Berg, van der";
+    core->SetCurrentRecords(&clinic, &patient);
+    window->UpdateCaption();
+    EXPECT_EQ("Orbenta - Room 3 - South - P-17: Jan van der Berg", window->windowTitle().toStdString());
     core->SetCurrentRecords(nullptr, nullptr);
 
     QLabel* role = window->StatusBarManager().RolePanel();
@@ -248,6 +361,43 @@ TEST_F(ObWindowTest, CaptionAndRolePanelFollowTheCore)
     window->setEnabled(false);
     roles.SetActive(true);
     EXPECT_TRUE(role->text().isEmpty());
+}
+
+TEST_F(ObWindowTest, TheToolsMenuRoleCommandsAskTheRoleManagerFirst)
+{
+    UseSettingsManager("[Options]\r\n");
+    StartWindow();
+    TRoleMgr& roles = *core->GetRoleMgr();
+    // A stored role configuration, as the user-roles dialog leaves one, is in force from the
+    // stage that loads the roles: the default role, None.
+    roles.SetUnlockPassword("x");
+    roles.SaveConfig();
+    core->RequestStage(StageRolesAndLocation);
+    ASSERT_TRUE(roles.IsActive());
+    ASSERT_EQ(riNone, roles.GetRole());
+    auto trigger = [&](const char* Item) { window->findChild<QAction*>(Item)->trigger(); };
+
+    // Role None may not edit the roles: the refusal shows instead of the dialog.
+    trigger("UserSecuritySettingsItem");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ("Error code #6001: function Tools-Settings-Role is disabled by role None", boxes.back());
+
+    roles.SetRole(riAdmin, false);
+    auto* timer = new QTimer(window.get());
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != "SelectNewRoleForm") return;
+        timer->stop();
+        QTest::keyClick(dialog->findChild<QTableWidget*>("RoleGrid"), Qt::Key_Up);
+        QTest::keyClick(dialog->findChild<QTableWidget*>("RoleGrid"), Qt::Key_Return);
+    });
+    timer->start();
+    trigger("SelectUserRoleItem");
+    EXPECT_EQ(riPower, roles.GetRole());
+
+    trigger("SelectDefaultRoleItem");
+    EXPECT_EQ(riNone, roles.GetRole());
 }
 
 TEST_F(ObWindowTest, LogLinesBeforeTheWindowAreQueuedAndFlushedInOrder)

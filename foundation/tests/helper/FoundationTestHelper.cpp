@@ -13,16 +13,27 @@
 //   open-settings <folder> <ini>
 //                               creates the program settings manager on <folder>/<ini> and
 //                               prints "opened" (a missing or read-only ini ends it with code 1)
+//   write-user-log <folder> <text>
+//                               appends a user-log record with <text> to "shared.log" in
+//                               <folder> and prints "written"
+//   store-secret <file> <text>  loads the installation's setting keys as the program does (key
+//                               file in the machine-wide folder when it is group-shared and
+//                               usable, else in $XDG_CONFIG_HOME), writes <text> enciphered as a
+//                               database password to <file> and prints "stored"
+//   read-secret <file>          the same keys; prints "secret=" and the deciphered <file>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "foundation/log/UserFileLog.h"
 #include "foundation/settings/LocalSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/settings/SettingKeys.h"
 #include "foundation/system/LockFiles.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
 
@@ -100,6 +111,41 @@ int OpenSettings(const std::string& folder, const std::string& ini)
     return 0;
 }
 
+int WriteUserLog(const std::string& folder, const std::string& text)
+{
+    TUserLogRecord record;
+    record.Kind = ulkAddPatient;
+    record.Text = text;
+    MakeIntf<TObUserFileLogBase>(folder, "shared.log", "")->WriteRecord(record);
+    Say("written");
+    return 0;
+}
+
+void LoadKeysAsTheProgram()
+{
+    TLocalSettingsMgr settings("O3");
+    settings.SetActive(true);
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    LoadInstallationKeys(InstallationKeyFile(settings.CommonProductDir(), config != nullptr ? config : "."));
+}
+
+int StoreSecret(const std::string& file, const std::string& text)
+{
+    LoadKeysAsTheProgram();
+    std::ofstream(file, std::ios::binary) << EncipherSecret(TSettingKeyKind::DatabasePassword, text);
+    Say("stored");
+    return 0;
+}
+
+int ReadSecret(const std::string& file)
+{
+    LoadKeysAsTheProgram();
+    std::ifstream in(file, std::ios::binary);
+    const std::string stored{std::istreambuf_iterator<char>(in), {}};
+    Say("secret=" + DecipherSecret(TSettingKeyKind::DatabasePassword, stored));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +155,9 @@ int main(int argc, char** argv)
     if (command == "record-args" && argc >= 4) return RecordArgs(argc, argv);
     if (command == "read-local-values" && argc == 3) return ReadLocalValues(argv[2]);
     if (command == "open-settings" && argc == 4) return OpenSettings(argv[2], argv[3]);
+    if (command == "write-user-log" && argc == 4) return WriteUserLog(argv[2], argv[3]);
+    if (command == "store-secret" && argc == 4) return StoreSecret(argv[2], argv[3]);
+    if (command == "read-secret" && argc == 3) return ReadSecret(argv[2]);
     if (command == "sleep") {
         WaitForInputEnd();
         return 0;

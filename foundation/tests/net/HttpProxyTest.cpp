@@ -56,8 +56,13 @@ TEST(DetectProxySettings, TakesTheEnvironmentForTheUrlsScheme)
         {"http_proxy", "a:80;b:81", "http://x/", 0, "a", 80, "Reading proxy settings completed"},
         {"http_proxy", "hostonly", "http://x/", 12166, "", 0,
          "Error reading auto configuration script No valid proxy settings found: hostonly"},
-        {"http_proxy", "host:port", "http://x/", 12166, "host", 0,
-         "Error reading auto configuration script No valid port: port"},
+        // What is no URL is not taken, and nothing of it is shown: it may hold a password.
+        {"http_proxy", "host:port", "http://x/", 12166, "", 0,
+         "Error reading auto configuration script No proxy settings found: "},
+        {"http_proxy", "http://user:pa/55@proxy.local:3128", "http://x/", 12166, "", 0,
+         "Error reading auto configuration script No proxy settings found: "},
+        {"http_proxy", "http://user:pa%2F55@proxy.local:3128", "http://x/", 0, "proxy.local", 3128,
+         "Reading proxy settings completed"},
         {"http_proxy", "", "http://x/", 12166, "", 0, "Error reading auto configuration script No proxy settings found: "},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -42,7 +44,7 @@ TEST_F(LocalSettingsTest, ActivationMakesAndLogsBothFolders)
     EXPECT_EQ(folders.UserDir(), settings.GetUserDir());
     EXPECT_TRUE(fs::is_directory(folders.CommonDir()));
     EXPECT_TRUE(fs::is_directory(folders.UserDir()));
-    EXPECT_EQ(folders.Path("common/Halvernix/Orbenta"), settings.CommonProductDir());
+    EXPECT_EQ(folders.Path("common"), settings.CommonProductDir());
     // Only the activation's two lines, and no test file left behind in the common folder.
     bool commonLogged = false, userLogged = false;
     for (const auto& call : core.Logs()) {
@@ -84,20 +86,82 @@ TEST_F(LocalSettingsTest, EveryOperationNeedsTheActiveState)
     }
 }
 
-TEST(LocalSettings, AFolderThatCannotBeMadeFailsTheActivation)
+// A single user without the machine-wide folder (none, and none can be made) keeps the common
+// settings in a folder of their own; the start never stops for it.
+TEST(LocalSettings, WithoutAUsableMachineWideFolderTheCommonSettingsStayWithTheUser)
 {
     testing_support::TSettingsFolders folders;
     TCoreTestDouble core;
-    // A file where the maker folder should be.
-    fs::create_directories(folders.Path("common"));
-    testing_support::WriteWholeFile(folders.Path("common/Halvernix"), "x");
+    testing_support::WriteWholeFile(folders.Path("common"), "x");  // a file where the folder should be
     TLocalSettingsMgr settings("O3");
+    settings.SetActive(true);
+    EXPECT_EQ(folders.Path("data/Orbenta/Common/O3"), settings.GetCommonDir());
+    EXPECT_TRUE(fs::is_directory(settings.GetCommonDir()));
+    int fallbackLines = 0;
+    for (const auto& call : core.Logs())
+        fallbackLines += call.Text.find("The machine-wide settings folder cannot be used") == 0 &&
+                         call.Text.find(folders.CommonDir()) != std::string::npos;
+    EXPECT_EQ(1, fallbackLines);
+
+    // A user folder that cannot be made still fails the activation.
+    settings.SetActive(false);
+    fs::remove_all(folders.Path("data"));
+    testing_support::WriteWholeFile(folders.Path("data"), "x");
     const std::string message = MessageOf([&] { settings.SetActive(true); });
-    EXPECT_EQ(0u, message.find("Error creating Orbenta common settings directory\r\n\r\n" + folders.CommonDir() +
-                               "\r\n\r\n"))
-        << message;
+    EXPECT_EQ(0u, message.find("Error creating Orbenta ")) << message;
     EXPECT_FALSE(settings.Active());
-    EXPECT_EQ(folders.CommonDir(), settings.CommonProductDir() + "/O3");
+}
+
+// The machine-wide folder of a practice (group-shared, setgid): what the program makes in it
+// stays open to the group, so another user of the practice can read, update and replace it.
+TEST(LocalSettings, WhatIsMadeInAGroupSharedFolderStaysOpenToTheGroup)
+{
+    testing_support::TSettingsFolders folders;
+    TCoreTestDouble core;
+    fs::create_directories(folders.Path("common"));
+    ASSERT_EQ(0, ::chmod(folders.Path("common").c_str(), 02770));
+    TLocalSettingsMgr settings("O3");
+    settings.SetActive(true);
+    TLocalPersistentValuesMgr values(&settings, false);
+    ASSERT_EQ(folders.CommonDir(), settings.GetCommonDir());
+    EXPECT_EQ(02770u, static_cast<unsigned>(fs::status(folders.CommonDir()).permissions()) & 07777u);
+    const mode_t previous = ::umask(022);
+    values.SaveCommon("Print", ListWith("common").get());
+    values.SaveUser("Print", ListWith("user").get());
+    ::umask(previous);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(values.GetFileName("Print", false).c_str(), &st));
+    EXPECT_EQ(0660u, st.st_mode & 07777);
+    ASSERT_EQ(0, ::stat(values.GetFileName("Print", true).c_str(), &st));
+    EXPECT_EQ(0644u, st.st_mode & 07777);  // the user's own folder: the umask decides
+}
+
+// The common folder is shared: what another user puts in place of a list is not followed,
+// waited on or read without end; it loads as an error, and the start goes on.
+TEST_F(LocalSettingsTest, ALinkFifoOrDeviceInPlaceOfAListIsNotRead)
+{
+    values.SaveUser("Victim", ListWith("private").get());
+    const std::string common = values.GetFileName("Taken", false);
+    for (const std::string& target : {values.GetFileName("Victim", true), std::string("/dev/zero"), std::string()}) {
+        SCOPED_TRACE(target);
+        fs::remove(common);
+        if (target.empty()) {
+            ASSERT_EQ(0, ::mkfifo(common.c_str(), 0600));
+        } else {
+            fs::create_symlink(target, common);
+        }
+        IntfPtr<IPersistentValues> loaded;
+        const std::string message = MessageOf([&] { values.LoadCommon("Taken", loaded); });
+        EXPECT_EQ(0u, message.find("Error loading Orbenta local common settings '" + common + "'")) << message;
+    }
+    // Saving replaces the name, never the file a link names.
+    fs::remove(common);
+    fs::create_symlink(values.GetFileName("Victim", true), common);
+    values.SaveCommon("Taken", ListWith("common").get());
+    EXPECT_FALSE(fs::is_symlink(common));
+    IntfPtr<IPersistentValues> loaded;
+    values.LoadUser("Victim", loaded);
+    EXPECT_EQ("private", loaded->GetString("Text", ""));
 }
 
 TEST_F(LocalSettingsTest, FileNamesAreMadeSafe)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "foundation/settings/LocalSettingsMgr.h"
@@ -196,6 +198,32 @@ TEST_F(SettingsMgrTest, SharedGroupMakesItsConfigFolder)
     mgr->OpenDbIni("obini", GROUP_OBINI_DEFGLOBAL)->WriteString("Images", "AutoHistVersion", "2");
     const TMemIniFile shared(folders.Path("new-server/Config/CommonSettings.ini"));
     EXPECT_EQ("2", shared.ReadString("Images", "AutoHistVersion", ""));
+}
+
+// The common settings hold the proxy password, the mail accounts theirs: whatever the umask,
+// nobody but the owner reads them (in a folder a practice group shares, the group too).
+TEST_F(SettingsMgrTest, TheConfigFilesWithPasswordsAreOpenToTheOwnerAlone)
+{
+    auto mgr = Create();
+    const mode_t previous = ::umask(0);
+    for (const char* server : {"private-server", "practice-server"}) {
+        SCOPED_TRACE(server);
+        const bool shared = std::string(server) == "practice-server";
+        fs::create_directories(folders.Path(server));
+        if (shared) ::chmod(folders.Path(server).c_str(), 02770);
+        mgr->SetDataFolder(folders.Path(server));
+        mgr->OpenDbIni("commoncfg", GROUP_COMMONSETTINGS)->WriteString("Options", "ProxyPassword", "~x");
+        mgr->OpenDbIni("mail", GROUP_CENTRALMAILSETTINGS)->WriteString("Mail", "Password", "~y");
+        mgr->OpenDbIni("book", GROUP_GLOBALADDRESSBOOK)->WriteString("Book", "Entry", "z");
+        for (const auto& [file, mode] : {std::pair{"CommonSettings.ini", shared ? 0660u : 0600u},
+                                         std::pair{"MailAccount.ini", shared ? 0660u : 0600u},
+                                         std::pair{"AddressBook.ini", shared ? 0660u : 0666u}}) {
+            struct stat st {};
+            ASSERT_EQ(0, ::stat((folders.Path(server) + "/Config/" + file).c_str(), &st)) << file;
+            EXPECT_EQ(mode, st.st_mode & 0777) << file;
+        }
+    }
+    ::umask(previous);
 }
 
 TEST_F(SettingsMgrTest, GroupsWithoutDataFolderLiveInMemory)

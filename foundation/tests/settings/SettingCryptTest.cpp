@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "foundation/settings/SettingKeys.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/tests/TestSupport.h"
@@ -135,6 +139,57 @@ TEST(SettingKeys, DefaultsAndOverrides)
     ini.EraseSection("SettingKeys");
     LoadSettingKeys(ini);
     EXPECT_EQ(KeyA, SettingKey(TSettingKeyKind::MailAndProxy));
+}
+
+}  // namespace
+}  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+// A new installation makes its own random keys once and enciphers new secrets with them; what the
+// built-in key enciphered still reads. Another installation (another key file) cannot read them.
+TEST(SettingKeys, AnInstallationMakesItsOwnKeyFileAndStillReadsTheBuiltInForm)
+{
+    testing_support::TTempFolder temp("keys");
+    const std::string oldForm = EncipherSecret(TSettingKeyKind::DatabasePassword, "old secret");
+    EXPECT_EQ(EncryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), "old secret"), oldForm);
+
+    const std::string file = InstallationKeyFile(temp.PathOf("common"), temp.Path().string());
+    EXPECT_EQ(temp.PathOf("SettingKeys.ini"), file);
+    const mode_t previous = ::umask(0);
+    LoadInstallationKeys(file);
+    ::umask(previous);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    const std::string key = SettingKey(TSettingKeyKind::DatabasePassword);
+    EXPECT_NE(KeyA, key);
+    EXPECT_NE(SettingKey(TSettingKeyKind::MailAndProxy), key);
+    const std::string stored = EncipherSecret(TSettingKeyKind::DatabasePassword, "new secret");
+    EXPECT_EQ('~', stored.front());
+    EXPECT_EQ(std::string::npos, stored.find(EncryptSettingString(KeyA, "new secret")));
+    EXPECT_EQ("new secret", DecipherSecret(TSettingKeyKind::DatabasePassword, stored));
+    EXPECT_EQ("old secret", DecipherSecret(TSettingKeyKind::DatabasePassword, oldForm));
+    EXPECT_EQ("", EncipherSecret(TSettingKeyKind::DatabasePassword, ""));
+
+    // The same file gives the same keys on the next start.
+    LoadInstallationKeys(file);
+    EXPECT_EQ(key, SettingKey(TSettingKeyKind::DatabasePassword));
+
+    // In a folder a practice group shares, the group may read the keys (0640).
+    std::filesystem::create_directories(temp.PathOf("common"));
+    ASSERT_EQ(0, ::chmod(temp.PathOf("common").c_str(), 02770));
+    const std::string shared = InstallationKeyFile(temp.PathOf("common"), temp.Path().string());
+    EXPECT_EQ(temp.PathOf("common/SettingKeys.ini"), shared);
+    LoadInstallationKeys(shared);
+    ASSERT_EQ(0, ::stat(shared.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_NE("new secret", DecipherSecret(TSettingKeyKind::DatabasePassword, stored)) << "another installation";
+
+    THvxMemIniFile none;
+    LoadSettingKeys(none);
+    EXPECT_EQ("", DecipherSecret(TSettingKeyKind::DatabasePassword, stored)) << "no installation key loaded";
 }
 
 }  // namespace

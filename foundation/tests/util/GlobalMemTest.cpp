@@ -188,9 +188,10 @@ TEST_F(GlobalMemTest, FailedSaveReportsAndKeepsTheOldFile)
     FreeGlobalMem(h);
 }
 
-// Replacing an image keeps what the folder's users were allowed to do with it, and a link keeps
-// pointing at the image it names.
-TEST_F(GlobalMemTest, SaveKeepsPermissionsAndFollowsALink)
+// Replacing an image keeps what the folder's users were allowed to do with it; a link in place of
+// the name is replaced, never written through (in a folder others may write it could name any
+// file of the user's).
+TEST_F(GlobalMemTest, SaveKeepsPermissionsAndReplacesALinkNotItsTarget)
 {
     TCoreTestDouble core;
     const std::string image = (folder_ / "image.jpg").string();
@@ -200,12 +201,17 @@ TEST_F(GlobalMemTest, SaveKeepsPermissionsAndFollowsALink)
     std::filesystem::create_symlink(image, link);
     HGLOBAL h = BlockOf("new");
 
-    ASSERT_TRUE(SaveGlobalMemToFile(link, h, 0, 0));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ASSERT_TRUE(SaveGlobalMemToFile(image, h, 0, 0));
     EXPECT_EQ("new", ReadWholeFile(image));
     struct stat st {};
     ASSERT_EQ(0, ::stat(image.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
+    HGLOBAL other = BlockOf("other");
+    ASSERT_TRUE(SaveGlobalMemToFile(link, other, 0, 0));
+    FreeGlobalMem(other);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ("other", ReadWholeFile(link));
+    EXPECT_EQ("new", ReadWholeFile(image));
     EXPECT_EQ(2u, std::distance(std::filesystem::directory_iterator(folder_), {}));
     EXPECT_TRUE(core.Logs().empty());
     FreeGlobalMem(h);

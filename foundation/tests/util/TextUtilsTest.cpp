@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "foundation/system/SessionData.h"
 #include "foundation/util/SystemFolders.h"
 
 namespace orbenta {
@@ -88,6 +89,20 @@ TEST(TextUtilsTest, ExpandEnvVars)
     EXPECT_EQ("x" + umlauts.substr(0, 258), cut);
     unsetenv("OB_TEST_LONG");
     unsetenv("OB_TEST_VAR");
+}
+
+// The workplace name "%USERNAME%@%COMPUTERNAME%" names the login and the host where the session
+// does not set these two; a value set in the environment still wins.
+TEST(TextUtilsTest, UserAndComputerNameStandIns)
+{
+    for (const char* name : {"USERNAME", "username", "COMPUTERNAME", "computername"}) unsetenv(name);
+    const std::string workplace = ExpandEnvVars("%USERNAME%@%COMPUTERNAME%");
+    EXPECT_EQ(SystemUserName() + "@" + SystemComputerName(), workplace);
+    EXPECT_EQ(std::string::npos, workplace.find('%'));
+    EXPECT_EQ(SystemUserName(), ExpandEnvVars("%username%"));
+    setenv("USERNAME", "front-desk", 1);
+    EXPECT_EQ("front-desk", ExpandEnvVars("%USERNAME%"));
+    unsetenv("USERNAME");
 }
 
 TEST(TextUtilsTest, ZeroTerminatedBuffers)

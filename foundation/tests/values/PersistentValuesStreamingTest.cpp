@@ -525,7 +525,8 @@ TEST_F(PersistentValuesFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"values.dat"});
 }
 
-TEST_F(PersistentValuesFile, SaveFollowsASymbolicLink)
+// A link in place of the name is replaced, never written through.
+TEST_F(PersistentValuesFile, SaveReplacesASymbolicLinkNotItsTarget)
 {
     const std::string target = PathOf("real.dat");
     const std::string link = PathOf("link.dat");
@@ -534,8 +535,9 @@ TEST_F(PersistentValuesFile, SaveFollowsASymbolicLink)
     IntfPtr<IPersistentValues> list = NewList();
     list->AddInteger("A", 5);
     list->SaveToFile(link);
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFileBytes(target), kWorkedExample);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFileBytes(link), kWorkedExample);
+    EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(PersistentValuesFile, SaveIntoAMissingFolderRaisesTheCreateError)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "imaging/core/ImageData.h"
 #include "imaging/tests/CodecTestSupport.h"
+#include "platform/tests/TestSupport.h"
 
 namespace orbenta {
 namespace {
@@ -380,6 +382,27 @@ TEST(HdPhotoTest, AMissingHelperMeansTheCodecIsNotInstalled)
               ErrorOf([&] { HdDecompress(file.data(), file.size(), 8, out.size(), out.data()); }));
     // Encoding does not need the helper.
     EXPECT_EQ(file, Compress(source, true, 1.0));
+}
+
+// A decoder that others could change could run their code as the user: it is refused, the image
+// fails with why, and the program goes on with the next one.
+TEST(HdPhotoTest, ADecoderOthersCouldChangeIsRefusedAndTheImageFailsWithWhy)
+{
+    const TBuffer source = MakeBuffer(8, 8, 0);
+    const std::vector<uint8_t> file = Compress(source, true, 1.0);
+    testing_support::TTempFolder folder("open-decoder");
+    const std::string decoder = folder.PathOf("ObHdPhotoDecoder");
+    std::filesystem::copy_file(HdDecoderProgram(), decoder);
+    ASSERT_EQ(0, ::chmod(folder.Path().c_str(), 0777));
+    {
+        TDecoderScope scope(decoder, "");
+        std::unique_ptr<TImageData> image = TImageData::Create(false);
+        EXPECT_EQ("HdGetImageProps: the helper program " + decoder + " is refused: its folder " +
+                      folder.Path().string() + " can be written by others than root and its owner",
+                  ErrorOf([&] { image->LoadFromMemory(file.data(), static_cast<int64_t>(file.size())); }));
+    }
+    ::chmod(folder.Path().c_str(), 0700);
+    EXPECT_TRUE(Rows(source) == Rows(Decompress(file)));
 }
 
 TEST(HdPhotoTest, ErrorTexts)

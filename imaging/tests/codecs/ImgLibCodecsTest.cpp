@@ -21,6 +21,7 @@
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/imglib/ImgLibGlobalMemory.h"
 #include "platform/rtl/PixelAllocGate.h"
+#include "platform/win/SystemInfo.h"
 
 namespace orbenta {
 namespace {
@@ -590,10 +591,11 @@ TEST_F(ImgLibCodecsTest, Jpeg2kLossyAndAlpha)
 // sYCC 4:2:0 files of the reference encoder, with even and odd origins, decode as
 // opj_decompress decodes them (the first column and row of an odd origin have no chroma of their
 // own; we take the nearest one).
-// The coders start as many threads as the processors the process may run on: narrowed to one
-// processor, the codec adds at most one worker while it codes (the machine's count would add one
-// per processor). The threads are counted by a watcher while the image is coded.
-TEST_F(ImgLibCodecsTest, Jpeg2kCodingThreadsFollowTheAffinityMask)
+// The coders start as many threads as the processors the calling thread may run on, within the
+// limit a caller set: narrowed to one processor, or limited to one thread, the codec adds at most
+// one worker while it codes (the machine's count would add one per processor). The threads are
+// counted by a watcher while the image is coded.
+TEST_F(ImgLibCodecsTest, Jpeg2kCodingThreadsFollowTheAffinityMaskAndTheLimit)
 {
     cpu_set_t all;
     CPU_ZERO(&all);
@@ -611,25 +613,41 @@ TEST_F(ImgLibCodecsTest, Jpeg2kCodingThreadsFollowTheAffinityMask)
         return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task", ec),
                                               std::filesystem::directory_iterator()));
     };
-    std::atomic<bool> done{false};
-    std::atomic<int> most{0};
-    std::thread watcher([&] {
-        while (!done.load()) {
-            most.store(std::max(most.load(), threads()));
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    const int before = threads();  // with the watcher
     TRaster source(1024, 768, 1, 2);
     source.Fill(testing::SyntheticSamples(1024, 768, 1, 4095, 3));
-    ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
-    const std::vector<uint8_t> jp2 = EncodeJ2k(source, 12, 100);
-    const TRaster decoded = DecodeJ2k(jp2, 1, 12, 1);
-    ASSERT_EQ(0, sched_setaffinity(0, sizeof(all), &all));
-    done.store(true);
-    watcher.join();
-    EXPECT_TRUE(decoded.Samples() == source.Samples());
-    EXPECT_LE(most.load(), before + 1);
+    struct Case {
+        const char* name;
+        bool narrowMask;
+        int limit;
+    };
+    for (const Case& c : {Case{"one processor", true, 0}, Case{"limit of one thread", false, 1}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> done{false};
+        std::atomic<int> most{0};
+        std::thread watcher([&] {
+            while (!done.load()) {
+                most.store(std::max(most.load(), threads()));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        const int before = threads();  // with the watcher
+        ImgLibSetCodecThreadLimit(c.limit);
+        if (c.narrowMask) {
+            ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+        }
+        const std::vector<uint8_t> jp2 = EncodeJ2k(source, 12, 100);
+        const TRaster decoded = DecodeJ2k(jp2, 1, 12, 1);
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(all), &all));
+        ImgLibSetCodecThreadLimit(0);
+        done.store(true);
+        watcher.join();
+        EXPECT_TRUE(decoded.Samples() == source.Samples());
+        EXPECT_LE(most.load(), before + 1);
+    }
+    ImgLibSetCodecThreadLimit(3);
+    EXPECT_EQ(std::min(3, UsableProcessorCount()), ImgLibCodecThreadCount());
+    ImgLibSetCodecThreadLimit(0);
+    EXPECT_EQ(UsableProcessorCount(), ImgLibCodecThreadCount());
 }
 
 TEST_F(ImgLibCodecsTest, Jpeg2kReferenceSyccFiles)

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageHistogram.h"
 #include "imaging/tests/ProcessorTestSupport.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/tests/TestSupport.h"
 
 namespace orbenta {
@@ -542,25 +544,30 @@ TEST(ImageProcessorFiltersTest, WienerSmoothsNoiseAndKeepsFlatAreas)
 TEST(ImageProcessorFiltersTest, ClahePadsToWholeRegionsAndMatchesOpenCv)
 {
     // 100 x 50 with 8 regions: the last columns and rows are repeated up to 104 x 56, which
-    // OpenCV's CLAHE then equalises in 8 x 8 tiles of 13 x 7; one bin per level, strength 1 and
-    // an identity table leave the equalised pixels as they are.
+    // OpenCV's CLAHE then equalises in 8 x 8 tiles of 13 x 7; 96 x 48 needs no padding. One bin
+    // per level, strength 1 and an identity table leave the equalised pixels as they are.
     struct Case {
         int32_t format;
         int32_t bins;
         double clip;
+        int32_t width;
+        int32_t height;
     };
-    for (const Case& c : {Case{1, 256, 2.0}, Case{1, 256, 40.0}, Case{4, 65536, 2.0}}) {
-        SCOPED_TRACE(::testing::Message() << "format " << c.format << ", clip " << c.clip);
-        const Buffer image = Structured(c.format, 100, 50);
+    for (const Case& c : {Case{1, 256, 2.0, 100, 50}, Case{1, 256, 40.0, 100, 50}, Case{4, 65536, 2.0, 100, 50},
+                          Case{1, 256, 2.0, 96, 48}, Case{4, 65536, 2.0, 96, 48}}) {
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << ", clip " << c.clip << ", " << c.width << " x " << c.height);
+        const Buffer image = Structured(c.format, c.width, c.height);
+        const cv::Mat original = Clone(image);
         cv::Mat padded;
-        cv::copyMakeBorder(Clone(image), padded, 0, 6, 0, 4, cv::BORDER_REPLICATE);
+        cv::copyMakeBorder(original, padded, 0, (8 - c.height % 8) % 8, 0, (8 - c.width % 8) % 8, cv::BORDER_REPLICATE);
         cv::Mat expected;
         cv::createCLAHE(c.clip, cv::Size(8, 8))->apply(padded, expected);
         TImageProcessor processor;
         processor.AttachBuffer(image.get());
-        Buffer dest = NewBuffer(c.format, 100, 50);
+        Buffer dest = NewBuffer(c.format, c.width, c.height);
         processor.ClaheFilterTo(dest.get(), 8, c.bins, c.clip, 1.0, 0, 1, 0);  // the same numbers: no tolerance
-        EXPECT_EQ(Difference(View(dest.get()), expected(cv::Rect(0, 0, 100, 50))), 0);
+        EXPECT_EQ(Difference(View(dest.get()), expected(cv::Rect(0, 0, c.width, c.height))), 0);
+        EXPECT_EQ(Difference(View(image.get()), original), 0);  // the source stays as it was
     }
 }
 
@@ -626,6 +633,50 @@ TEST(ImageProcessorFiltersTest, HomomorphicSpectrumAndHighPass)
 }
 
 // --- formats -----------------------------------------------------------------------------------
+
+// LoG sharpening and blur run in row bands, the equalisation's regions and rows on OpenCV's
+// threads: every pixel comes out as on one thread, also where a band is shorter than the
+// kernel's reach (20 rows in up to 8 bands) and its edge rows are overwritten by its neighbours.
+TEST(ImageProcessorFiltersTest, BandedFiltersGiveTheSameResultOnAnyNumberOfThreads)
+{
+    struct Case {
+        const char* name;
+        int32_t format;
+        std::function<void(TImageProcessor&, IHvxMemoryIpp*)> filter;
+    };
+    const Case cases[] = {
+        {"LoG 8u", 1, [](TImageProcessor& p, IHvxMemoryIpp*) { p.LoGFilterConv(2.4, 3.0, 0); }},
+        {"LoG 16u threshold", 4, [](TImageProcessor& p, IHvxMemoryIpp*) { p.LoGFilterConv(1.0, 0.2, 5); }},
+        {"LoG 8u C3", 2, [](TImageProcessor& p, IHvxMemoryIpp*) { p.LoGFilterConv(2.4, 3.0, 0); }},
+        {"blur 8u", 1, [](TImageProcessor& p, IHvxMemoryIpp* d) { p.BlurToImage(d, 2.0); }},
+        {"blur 8u C3", 2, [](TImageProcessor& p, IHvxMemoryIpp* d) { p.BlurToImage(d, 1.3); }},
+        {"blur 16u", 4, [](TImageProcessor& p, IHvxMemoryIpp* d) { p.BlurToImage(d, 2.0); }},
+        {"CLAHE 16u", 4, [](TImageProcessor& p, IHvxMemoryIpp* d) { p.ClaheFilterTo(d, 4, 65536, 2.0, 0.7, 0.1, 0.9, 0.3); }},
+        {"CLAHE 8u", 1, [](TImageProcessor& p, IHvxMemoryIpp* d) { p.ClaheFilterTo(d, 4, 256, 2.0, 1.0, 0, 1, -0.2); }},
+    };
+    for (const int32_t height : {20, 67}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << height << " rows");
+            const Buffer source = Structured(c.format, 1200, height);
+            auto run = [&](int32_t threads) {
+                SetRowBandThreadLimit(threads);
+                cv::setNumThreads(threads);
+                Buffer image = FromMat(c.format, Clone(source));
+                Buffer dest = NewBuffer(c.format, 1200, height);
+                TImageProcessor processor;
+                processor.AttachBuffer(image.get());
+                c.filter(processor, dest.get());
+                return std::pair{Clone(image), Clone(dest)};
+            };
+            const auto one = run(1);
+            const auto many = run(8);
+            SetRowBandThreadLimit(0);
+            cv::setNumThreads(-1);
+            EXPECT_EQ(Difference(one.first, many.first), 0);
+            EXPECT_EQ(Difference(one.second, many.second), 0);
+        }
+    }
+}
 
 TEST(ImageProcessorFiltersTest, UnsupportedFormatsRaiseAndChangeNothing)
 {

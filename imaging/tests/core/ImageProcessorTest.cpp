@@ -660,5 +660,25 @@ TEST(ImageProcessorTest, HdPhotoProcessorOnlyReportsTurns)
     EXPECT_EQ(reported, 270);
 }
 
+// A work raster has the format, size and aligned step of any buffer; its pixels are left as the
+// allocator gives them, but the bytes past each row's pixels are zero, as in a new buffer.
+TEST(ImageProcessorTest, WorkRastersClearTheirRowPadding)
+{
+    for (const int32_t format : {IppFormat8uC1, IppFormat8uC3, IppFormat16uC1, IppFormat32fC1}) {
+        SCOPED_TRACE(format);
+        const Buffer raster = NewWorkRaster(format, 37, 5);
+        ASSERT_EQ((TPoint{37, 5}), raster->GetDimensions());
+        EXPECT_EQ(format, raster->GetPixelFormat());
+        const int32_t rowBytes = 37 * IppBytes(format);
+        ASSERT_GT(raster->GetStep(), rowBytes);
+        EXPECT_EQ(0, raster->GetStep() % HvxIppStepAlignment);
+        for (int32_t y = 0; y < 5; ++y) {
+            const auto* row = static_cast<const uint8_t*>(raster->GetData()) + static_cast<ptrdiff_t>(y) * raster->GetStep();
+            for (int32_t i = rowBytes; i < raster->GetStep(); ++i) ASSERT_EQ(0, row[i]) << "row " << y << ", byte " << i;
+        }
+    }
+    EXPECT_EQ(nullptr, NewWorkRaster(IppFormat8uC1, 0, 5)->GetData());
+}
+
 }  // namespace
 }  // namespace orbenta

@@ -10,6 +10,7 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "imaging/tests/DibTestSupport.h"
+#include "imaging/tests/PeakMemory.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
@@ -93,6 +94,43 @@ TEST(DibUtilsTest, IplHeaderOverDibPixels)
 }
 
 // Each normal form: what stays, what becomes 8-bit gray and what becomes 24-bit colour.
+// A header whose pixels are no plain rows (no bit count, run lengths, an unknown compression)
+// may declare any height: the block does not have to hold it, so nothing of that size is made.
+TEST(DibUtilsTest, NormalizeDibRefusesCodedPixelsWithoutAllocatingTheDeclaredImage)
+{
+    struct Case {
+        const char* name;
+        uint16_t bitCount;
+        uint32_t compression;
+    };
+    for (const Case& c : {Case{"no bit count", 0, BI_RGB}, Case{"run lengths", 8, BI_RLE8},
+                          Case{"unknown compression", 24, 9}, Case{"bit fields at 8 bits", 8, BI_BITFIELDS}}) {
+        SCOPED_TRACE(c.name);
+        TBlockPtr block(GlobalAlloc(GHND, 130));
+        ASSERT_TRUE(block);
+        {
+            auto* info = static_cast<TBitmapInfoHeader*>(GlobalLock(block.get()));
+            info->biSize = 40;
+            info->biWidth = 7;
+            info->biHeight = 67108869;
+            info->biPlanes = 1;
+            info->biBitCount = c.bitCount;
+            info->biCompression = c.compression;
+            info->biSizeImage = 20;
+            info->biClrUsed = c.bitCount <= 8 && c.bitCount > 0 ? 16 : 0;
+            GlobalUnlock(block.get());
+        }
+        size_t size = 1;
+        HGLOBAL normal = nullptr;
+        const int64_t growth = testing::PeakMemoryGrowth([&] { normal = NormalizeDib(block.get(), size); });
+        EXPECT_EQ(nullptr, normal);
+        EXPECT_EQ(0u, size);
+        if (growth >= 0) {
+            EXPECT_LT(growth, int64_t{64} << 20);
+        }
+    }
+}
+
 TEST(DibUtilsTest, NormalizeDibGivesTheViewersTwoForms)
 {
     TBlockPtr colour24 = MakeDib(3, 2, 24, [](int x, int row) { return 0x102030u * (x + 1) + row; });

@@ -86,6 +86,14 @@ IppStatus AlphaCompC(const T* a, int aStep, T alphaA, const T* b, int bStep, T a
     case ippAlphaPlus: ka = wa; kb = wb; break;
     default: return ippStsBadArgErr;
     }
+    if ((ka == 1 && kb == 0) || (ka == 0 && kb == 1)) {
+        // One image whole, the other not at all: the result is that image's samples.
+        const T* from = ka == 1 ? a : b;
+        const int fromStep = ka == 1 ? aStep : bStep;
+        if (from == dst && fromStep == dstStep) return ippStsNoErr;
+        ViewType(from, fromStep, size, CV_MAKETYPE(kDepth<T>, Cn)).copyTo(View<T, Cn>(dst, dstStep, size));
+        return ippStsNoErr;
+    }
     for (int y = 0; y < size.height; ++y) {
         const T* ra = Row<T>(a, aStep, y);
         const T* rb = Row<T>(b, bStep, y);

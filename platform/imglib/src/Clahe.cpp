@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
+
 #include "platform/imglib/src/ImgLibCommon.h"
 
 namespace orbenta {
@@ -61,35 +63,28 @@ std::vector<Neighbours> NeighboursAlong(int length, int regionSize, int regions)
     return result;
 }
 
-template <class T>
-int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, int regionsX, int regionsY, int bins, double clip)
+// The regions' mappings and the blend of every pixel, in place; binOf(sample) is the sample's bin.
+// The rows of regions and then the rows of pixels are shared out among OpenCV's threads (each
+// value is computed as on one thread).
+template <class T, class BinOf>
+void Equalise(T* pixels, int step, int width, int height, int regionsX, int regionsY, int bins, double clip, int minimum,
+              int maximum, BinOf binOf)
 {
-    if (pixels == nullptr || width < 1 || height < 1 || step < width * static_cast<int>(sizeof(T))) return kClaheBadArgument;
-    if (regionsX < 1 || regionsY < 1 || width % regionsX != 0 || height % regionsY != 0) return kClaheBadArgument;
-    if (minimum < 0 || maximum <= minimum || maximum > static_cast<int>(std::numeric_limits<T>::max())) return kClaheBadArgument;
-    if (bins < 2 || bins > 65536 || !(clip >= 0)) return kClaheBadArgument;
-    try {
-        const int regionWidth = width / regionsX;
-        const int regionHeight = height / regionsY;
-        const uint64_t regionPixels = static_cast<uint64_t>(regionWidth) * regionHeight;
-        // The bin of every sample value; values outside the range count at its ends.
-        std::vector<int32_t> binOf(static_cast<size_t>(std::numeric_limits<T>::max()) + 1);
-        const int64_t range = static_cast<int64_t>(maximum) - minimum + 1;
-        for (size_t v = 0; v < binOf.size(); ++v) {
-            const int64_t clamped = std::clamp<int64_t>(static_cast<int64_t>(v), minimum, maximum);
-            binOf[v] = static_cast<int32_t>((clamped - minimum) * bins / range);
-        }
-        // One mapping (bin -> output level) per region, regions in row order.
-        std::vector<T> maps(static_cast<size_t>(regionsX) * regionsY * bins);
+    const int regionWidth = width / regionsX;
+    const int regionHeight = height / regionsY;
+    const uint64_t regionPixels = static_cast<uint64_t>(regionWidth) * regionHeight;
+    // One mapping (bin -> output level) per region, regions in row order.
+    std::vector<T> maps(static_cast<size_t>(regionsX) * regionsY * bins);
+    const uint64_t limit = clip > 0 ? std::max<uint64_t>(1, static_cast<uint64_t>(clip * regionPixels / bins)) : 0;
+    const float scale = static_cast<float>(maximum - minimum) / static_cast<float>(regionPixels);
+    cv::parallel_for_(cv::Range(0, regionsY), [&](const cv::Range& regionRows) {
         std::vector<uint32_t> histogram(static_cast<size_t>(bins));
-        const uint64_t limit = clip > 0 ? std::max<uint64_t>(1, static_cast<uint64_t>(clip * regionPixels / bins)) : 0;
-        const float scale = static_cast<float>(maximum - minimum) / static_cast<float>(regionPixels);
-        for (int ry = 0; ry < regionsY; ++ry) {
+        for (int ry = regionRows.start; ry < regionRows.end; ++ry) {
             for (int rx = 0; rx < regionsX; ++rx) {
                 std::fill(histogram.begin(), histogram.end(), 0);
                 for (int y = ry * regionHeight; y < (ry + 1) * regionHeight; ++y) {
                     const T* row = Row<T>(pixels, step, y);
-                    for (int x = rx * regionWidth; x < (rx + 1) * regionWidth; ++x) ++histogram[binOf[row[x]]];
+                    for (int x = rx * regionWidth; x < (rx + 1) * regionWidth; ++x) ++histogram[binOf(row[x])];
                 }
                 if (limit > 0) ClipHistogram(histogram, limit);
                 T* map = maps.data() + (static_cast<size_t>(ry) * regionsX + rx) * bins;
@@ -100,9 +95,11 @@ int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, 
                 }
             }
         }
-        const std::vector<Neighbours> columns = NeighboursAlong(width, regionWidth, regionsX);
-        const std::vector<Neighbours> rows = NeighboursAlong(height, regionHeight, regionsY);
-        for (int y = 0; y < height; ++y) {
+    });
+    const std::vector<Neighbours> columns = NeighboursAlong(width, regionWidth, regionsX);
+    const std::vector<Neighbours> rows = NeighboursAlong(height, regionHeight, regionsY);
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& pixelRows) {
+        for (int y = pixelRows.start; y < pixelRows.end; ++y) {
             const Neighbours& r = rows[y];
             const T* upper = maps.data() + static_cast<size_t>(r.first) * regionsX * bins;
             const T* lower = maps.data() + static_cast<size_t>(r.second) * regionsX * bins;
@@ -110,7 +107,7 @@ int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, 
             T* row = Row<T>(pixels, step, y);
             for (int x = 0; x < width; ++x) {
                 const Neighbours& c = columns[x];
-                const size_t b = static_cast<size_t>(binOf[row[x]]);
+                const size_t b = static_cast<size_t>(binOf(row[x]));
                 const size_t left = static_cast<size_t>(c.first) * bins + b;
                 const size_t right = static_cast<size_t>(c.second) * bins + b;
                 const float wx = c.weight;
@@ -118,6 +115,33 @@ int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, 
                                     (lower[left] * (1.0f - wx) + lower[right] * wx) * wy;
                 row[x] = cv::saturate_cast<T>(value);
             }
+        }
+    });
+}
+
+template <class T>
+int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, int regionsX, int regionsY, int bins, double clip)
+{
+    if (pixels == nullptr || width < 1 || height < 1 || step < width * static_cast<int>(sizeof(T))) return kClaheBadArgument;
+    if (regionsX < 1 || regionsY < 1 || width % regionsX != 0 || height % regionsY != 0) return kClaheBadArgument;
+    if (minimum < 0 || maximum <= minimum || maximum > static_cast<int>(std::numeric_limits<T>::max())) return kClaheBadArgument;
+    if (bins < 2 || bins > 65536 || !(clip >= 0)) return kClaheBadArgument;
+    try {
+        // The bin of every sample value; values outside the range count at its ends.
+        std::vector<int32_t> binOf(static_cast<size_t>(std::numeric_limits<T>::max()) + 1);
+        const int64_t range = static_cast<int64_t>(maximum) - minimum + 1;
+        for (size_t v = 0; v < binOf.size(); ++v) {
+            const int64_t clamped = std::clamp<int64_t>(static_cast<int64_t>(v), minimum, maximum);
+            binOf[v] = static_cast<int32_t>((clamped - minimum) * bins / range);
+        }
+        // One bin per level over the whole range: the sample is its bin (no table lookup).
+        const bool direct = minimum == 0 && maximum == static_cast<int>(std::numeric_limits<T>::max()) && range == bins;
+        if (direct) {
+            Equalise(pixels, step, width, height, regionsX, regionsY, bins, clip, minimum, maximum,
+                     [](T v) { return static_cast<size_t>(v); });
+        } else {
+            Equalise(pixels, step, width, height, regionsX, regionsY, bins, clip, minimum, maximum,
+                     [&binOf](T v) { return static_cast<size_t>(binOf[v]); });
         }
         return 0;
     } catch (...) {

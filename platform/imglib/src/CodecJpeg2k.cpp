@@ -13,7 +13,6 @@
 
 #include "platform/imglib/src/CodecSupport.h"
 #include "platform/rtl/Format.h"
-#include "platform/win/SystemInfo.h"
 
 namespace orbenta {
 
@@ -275,8 +274,9 @@ void Open(Decoder& dec, MemoryReader& reader, bool full)
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(dec.codec.get(), &parameters)) CodecFailed(kCodecError, "failed to setup the decoder", dec.errors);
     // Threads are set between the set-up and the header, or not at all. As many as the processors
-    // the process may run on (opj_get_num_cpus counts the machine's, ignoring the affinity mask).
-    if (full) opj_codec_set_threads(dec.codec.get(), UsableProcessorCount());
+    // the thread may run on (opj_get_num_cpus counts the machine's, ignoring the affinity mask),
+    // within the caller's limit.
+    if (full) opj_codec_set_threads(dec.codec.get(), ImgLibCodecThreadCount());
     StreamPtr stream = InputStream(reader);
     opj_image_t* image = nullptr;
     const bool header = opj_read_header(stream.get(), dec.codec.get(), &image);
@@ -491,7 +491,7 @@ OB_IMGLIB_API int Jpeg2kCompress(const void* src, int srcStep, IppiSize size, in
         if (!codec) Fail(kCodecError, "cannot create the JPEG 2000 encoder");
         InstallHandlers(codec.get(), errors);
         if (!opj_setup_encoder(codec.get(), &p, image.get())) CodecFailed(kCodecError, "failed to setup the encoder", errors);
-        opj_codec_set_threads(codec.get(), UsableProcessorCount());
+        opj_codec_set_threads(codec.get(), ImgLibCodecThreadCount());
         MemoryWriter writer;
         StreamPtr stream(opj_stream_create(StreamBuffer, OPJ_FALSE));
         if (!stream) Fail(kCodecTooLarge, "cannot create the JPEG 2000 stream");

@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/PixelAllocGate.h"
+#include "platform/win/SystemInfo.h"
 #include "platform/imglib/src/CodecStatus.h"
 
 namespace orbenta {
@@ -19,6 +20,7 @@ namespace {
 std::atomic<const TImgLibGlobalMemory*> g_hostMemory{nullptr};
 TImgLibGlobalMemory g_hostCopy{};
 std::atomic<TImgLibLogFn> g_hostLog{nullptr};
+std::atomic<int> g_codecThreadLimit{0};  // 0: none
 
 // The last failure of the calling thread. Plain storage: a thread-local object with a destructor
 // would keep the library from being unloaded while the thread lives.
@@ -142,6 +144,15 @@ OB_IMGLIB_API int ImgLibSetLog(TImgLibLogFn log)
 {
     g_hostLog.store(log);
     return 0;
+}
+
+void ImgLibSetCodecThreadLimit(int threads) { g_codecThreadLimit.store(std::max(threads, 0)); }
+
+int ImgLibCodecThreadCount()
+{
+    const int usable = UsableProcessorCount();
+    const int limit = g_codecThreadLimit.load();
+    return limit > 0 ? std::min(limit, usable) : usable;
 }
 
 OB_IMGLIB_API const char* JpegGetErrorStr(int status)

@@ -1,6 +1,7 @@
 // Depth conversions, bit reduction and palette lookups.
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "platform/imglib/src/ImgLibCommon.h"
 
@@ -27,6 +28,21 @@ double RoundBy(double v, IppRoundMode mode)
     }
 }
 
+// Float samples to nearest unsigned integers, halves to even, saturated: the sample is clamped to
+// the target's range first, where adding and taking away 2^52 leaves the integer that nearbyint
+// gives (both round by the current mode), without a call per sample.
+template <class D>
+void RoundRowToUnsigned(const float* s, D* d, int count)
+{
+    constexpr double top = std::numeric_limits<D>::max();
+    constexpr double shifter = 4503599627370496.0;  // 2^52
+    for (int i = 0; i < count; ++i) {
+        double v = s[i];
+        v = v > 0 ? (v < top ? v : top) : (v == v ? 0.0 : v);  // NaN stays NaN, as with nearbyint
+        d[i] = static_cast<D>((v + shifter) - shifter);
+    }
+}
+
 // Sample-wise conversion; integer targets saturate, float sources are rounded by mode.
 template <class S, class D, int Cn>
 IppStatus Convert(const S* src, int srcStep, D* dst, int dstStep, IppiSize size, IppRoundMode mode = ippRndNear)
@@ -34,6 +50,12 @@ IppStatus Convert(const S* src, int srcStep, D* dst, int dstStep, IppiSize size,
     if (IppStatus s = CheckRaster(src, srcStep, size, Cn * sizeof(S))) return s;
     if (IppStatus s = CheckRaster(dst, dstStep, size, Cn * sizeof(D))) return s;
     if (mode != ippRndZero && mode != ippRndNear && mode != ippRndFinancial) return ippStsBadArgErr;
+    if constexpr (std::is_same_v<S, float> && std::is_unsigned_v<D>) {
+        if (mode == ippRndNear) {
+            for (int y = 0; y < size.height; ++y) RoundRowToUnsigned(Row<S>(src, srcStep, y), Row<D>(dst, dstStep, y), size.width * Cn);
+            return ippStsNoErr;
+        }
+    }
     for (int y = 0; y < size.height; ++y) {
         const S* s = Row<S>(src, srcStep, y);
         D* d = Row<D>(dst, dstStep, y);
@@ -109,6 +131,19 @@ OB_IMGLIB_API IppStatus ippiReduceBits_16u8u_C1R(const Ipp16u* src, int srcStep,
     if (levels < 2 || levels > 256 || noise < 0 || noise > 100) return ippStsBadArgErr;
     if (dither != ippDitherNone || noise != 0) return ippStsNotSupportedModeErr;
     const int64_t steps = levels - 1;
+    if (levels == 256) {
+        // Every level its own: the nearest of 256, v div 65535 with v = s x 255 + 32767 < 2^24,
+        // which is (v + v / 65536 + 1) / 65536 there: shifts and adds that run on vectors.
+        for (int y = 0; y < size.height; ++y) {
+            const Ipp16u* s = Row<Ipp16u>(src, srcStep, y);
+            Ipp8u* d = Row<Ipp8u>(dst, dstStep, y);
+            for (int x = 0; x < size.width; ++x) {
+                const uint32_t v = uint32_t{s[x]} * 255u + 32767u;
+                d[x] = static_cast<Ipp8u>((v + (v >> 16) + 1u) >> 16);
+            }
+        }
+        return ippStsNoErr;
+    }
     for (int y = 0; y < size.height; ++y) {
         const Ipp16u* s = Row<Ipp16u>(src, srcStep, y);
         Ipp8u* d = Row<Ipp8u>(dst, dstStep, y);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/imglib/ImgLibCodecs.h"
 #include "platform/imglib/src/ImgLibCommon.h"
 
 namespace orbenta {
@@ -87,6 +88,7 @@ OB_IMGLIB_API IppStatus ippSetNumThreads(int numThreads)
     if (numThreads < 1) return ippStsSizeErr;
     return Guard([&] {
         g_threadCount.store(numThreads);
+        ImgLibSetCodecThreadLimit(numThreads);
         // The primitives' own pool gets no more workers than the machine has threads.
         const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         cv::setNumThreads(std::min(numThreads, hardware));

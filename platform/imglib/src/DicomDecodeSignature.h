@@ -9,6 +9,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +32,13 @@ inline bool DicomDecodeIsV7()
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&DicomDecodeIsV7), &info) == 0 || info.dli_fname == nullptr) return false;
     std::string path = info.dli_fname;
+    // A program loads the library through its checked open file ("/proc/self/fd/N", kept open
+    // while the library is loaded): the library's own path is the file behind it.
+    if (path.starts_with("/proc/self/fd/")) {
+        char target[4096];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (length > 0) path.assign(target, static_cast<size_t>(length));
+    }
     std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return path.find("V7") != std::string::npos;
 }

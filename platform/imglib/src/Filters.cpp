@@ -2,9 +2,15 @@
 // region (the caller provides the border pixels) and write only the region: for a mask of
 // width w with anchor a, destination x is computed from source x - a .. x - a + w - 1, and
 // general kernels are applied as a convolution (coefficients in inverse order).
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define OB_FMA_FILTERS 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -319,6 +325,84 @@ IppStatus MedianColor(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, Ip
     });
 }
 
+// --- one-dimensional kernels on 8 and 16-bit samples ----------------------------------------------
+// OpenCV's filter2D, on processors with AVX2 and FMA, sums each output sample as
+// s = fma(k[j], x[j], s) over the kernel's taps in order (the kernel turned by half a turn,
+// starting from s = 0) and rounds s to the nearest integer, halves to even (0 for NaN and for
+// sums at or above 2^31, as its conversion gives), saturated. The same sums over whole rows at a
+// time run here eight samples a vector: the same numbers, several times faster. Other processors
+// keep filter2D.
+
+#ifdef OB_FMA_FILTERS
+bool HaveFma()
+{
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return have;
+}
+
+template <class T>
+__attribute__((target("avx2,fma"))) T RoundedSample(float s)
+{
+    if (!(s >= 0) || s >= 2147483648.0f) return 0;  // NaN and negatives too: nothing above 0
+    const long r = std::lrintf(s);
+    return static_cast<T>(std::min<long>(r, std::numeric_limits<T>::max()));
+}
+
+template <class T>
+__attribute__((target("avx2,fma"))) __m256 LoadSamples(const T* p)
+{
+    if constexpr (sizeof(T) == 1) return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    else return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+
+template <class T>
+__attribute__((target("avx2,fma"))) void StoreSamples(__m256 s, T* p)
+{
+    const __m256 top = _mm256_set1_ps(static_cast<float>(std::numeric_limits<T>::max()));
+    const __m256 tooLarge = _mm256_cmp_ps(s, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+    __m256 clamped = _mm256_min_ps(_mm256_max_ps(s, _mm256_setzero_ps()), top);  // NaN becomes 0
+    clamped = _mm256_andnot_ps(tooLarge, clamped);
+    const __m256i whole = _mm256_cvtps_epi32(clamped);  // to nearest, halves to even
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+    if constexpr (sizeof(T) == 1) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+    else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), words);
+}
+
+// dst[i] = sum over j of k[j] x taps[j][i] for count samples, taps[j] the j-th input row (or the
+// row shifted by j pixels).
+template <class T>
+__attribute__((target("avx2,fma"))) void SumTaps(const T* const* taps, const float* k, int length, T* dst, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256 s = _mm256_setzero_ps();
+        for (int j = 0; j < length; ++j) s = _mm256_fmadd_ps(_mm256_set1_ps(k[j]), LoadSamples(taps[j] + i), s);
+        StoreSamples(s, dst + i);
+    }
+    for (; i < count; ++i) {
+        float s = 0;
+        for (int j = 0; j < length; ++j) s = std::fma(k[j], static_cast<float>(taps[j][i]), s);
+        dst[i] = RoundedSample<T>(s);
+    }
+}
+
+template <class T, int Cn, bool Vertical>
+void FmaFilter1D(const Neighbourhood& n, IppiSize size, const Ipp32f* kernel, int length, T* dst, int dstStep)
+{
+    // The kernel as filter2D takes it: turned by half a turn.
+    std::vector<float> k(kernel, kernel + length);
+    std::reverse(k.begin(), k.end());
+    std::vector<const T*> taps(static_cast<size_t>(length));
+    for (int y = 0; y < size.height; ++y) {
+        for (int j = 0; j < length; ++j) {
+            taps[static_cast<size_t>(j)] = Vertical ? n.area.ptr<T>(y + j) : n.area.ptr<T>(y) + static_cast<size_t>(j) * Cn;
+        }
+        SumTaps<T>(taps.data(), k.data(), length, Row<T>(dst, dstStep, y), size.width * Cn);
+    }
+}
+
+#endif
+
 // One-dimensional kernel along columns (Vertical) or rows.
 template <class T, int Cn, bool Vertical>
 IppStatus Filter1D(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp32f* kernel, int length, int anchor)
@@ -327,6 +411,26 @@ IppStatus Filter1D(const T* src, int srcStep, T* dst, int dstStep, IppiSize size
     if (length <= 0) return ippStsMaskSizeErr;
     const IppiSize mask = Vertical ? IppiSize{1, length} : IppiSize{length, 1};
     const IppiPoint at = Vertical ? IppiPoint{0, anchor} : IppiPoint{anchor, 0};
+#ifdef OB_FMA_FILTERS
+    if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+        if (HaveFma() && dst != nullptr) {
+            Neighbourhood n;
+            if (IppStatus s = Around<T, Cn>(src, srcStep, size, mask, at, n)) return s;
+            if (IppStatus s = CheckRaster(dst, dstStep, size, Cn * sizeof(T))) return s;
+            // The rows are written as they are summed: the destination must not overlap the source.
+            const auto* first = reinterpret_cast<const uint8_t*>(n.area.data);
+            const auto* last = first + static_cast<size_t>(n.area.rows - 1) * n.area.step + n.area.cols * Cn * sizeof(T);
+            const auto* to = reinterpret_cast<const uint8_t*>(dst);
+            const auto* toLast = to + static_cast<ptrdiff_t>(size.height - 1) * dstStep + size.width * Cn * sizeof(T);
+            if (toLast <= first || to >= last) {
+                return Guard([&] {
+                    FmaFilter1D<T, Cn, Vertical>(n, size, kernel, length, dst, dstStep);
+                    return ippStsNoErr;
+                });
+            }
+        }
+    }
+#endif
     return FloatFilter<T, Cn>(src, srcStep, dst, dstStep, size, kernel, mask, at);
 }
 

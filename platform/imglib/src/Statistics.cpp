@@ -14,6 +14,16 @@ template <class T, int Cn>
 IppStatus MinMax(const T* src, int step, IppiSize size, T* min, T* max)
 {
     if (IppStatus s = CheckRaster(src, step, size, Cn * sizeof(T))) return s;
+    if constexpr (Cn == 1) {
+        // OpenCV's search runs on the processor's vectors.
+        return Guard([&] {
+            double low = 0, high = 0;
+            cv::minMaxIdx(View<T, 1>(src, step, size), &low, &high);
+            if (min != nullptr) *min = static_cast<T>(low);
+            if (max != nullptr) *max = static_cast<T>(high);
+            return ippStsNoErr;
+        });
+    }
     T lo[Cn], hi[Cn];
     for (int c = 0; c < Cn; ++c) lo[c] = hi[c] = src[c];
     for (int y = 0; y < size.height; ++y) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -127,6 +128,22 @@ TEST_F(MessageBoxTest, ShowsTheRequestAndAnswersTheClickedButton)
     EXPECT_EQ("Confirm", caption.toStdString());
     EXPECT_EQ(QMessageBox::Question, icon);
     EXPECT_EQ(QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel), standard);
+}
+
+// A file or role name that holds markup shows as it is written, as wide as its characters.
+TEST_F(MessageBoxTest, TextsWithMarkupShowLiterally)
+{
+    int textWidth = 0, literalWidth = 0;
+    AnswerNextBox([&](QMessageBox& box) {
+        auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(nullptr, label);
+        textWidth = label->sizeHint().width();
+        literalWidth = label->fontMetrics().horizontalAdvance(label->text());
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(mrOk, MessageDlg("Locked by <b>anna</b>", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0));
+    EXPECT_EQ(1, shown);
+    EXPECT_GE(textWidth, literalWidth);
 }
 
 TEST_F(MessageBoxTest, IconsAndCaptionsFollowTheType)

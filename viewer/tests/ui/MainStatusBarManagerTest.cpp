@@ -85,5 +85,21 @@ TEST_F(MainStatusBarManagerTest, TextPanels)
     EXPECT_TRUE(bar.StatusPanel()->text().isEmpty());
 }
 
+// Role and user names come from the database and the system: a name with markup shows as typed,
+// as wide as its characters, not as the bold word the markup would make of it.
+TEST_F(MainStatusBarManagerTest, NamesWithMarkupShowLiterally)
+{
+    bar.ShowRolePanel(true);
+    bar.SetRoleText("<b>Admin</b>");
+    bar.SetUserText("<i>anna</i>");
+    bar.SetStatusText("<h1>big</h1>");
+    for (QLabel* panel : {bar.RolePanel(), bar.UserPanel(), bar.StatusPanel()}) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        EXPECT_GE(panel->sizeHint().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+        EXPECT_LE(panel->sizeHint().height(), panel->fontMetrics().height() * 3 / 2);
+    }
+    EXPECT_EQ("Role <b>Admin</b>", bar.RolePanel()->text());
+}
+
 }  // namespace
 }  // namespace orbenta

@@ -1,0 +1,200 @@
+// The program as an installation gives it (cmake --install into a temporary prefix), started
+// offscreen by users who are not root on empty homes: it runs, writes only into the users'
+// folders (the installation stays as it was) and ends on SIGTERM. Two users of a practice share
+// the machine-wide folder; a user outside the practice group still starts, on a folder of their
+// own.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/tests/ChildProcess.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TChildProcess;
+
+// Users and the practice group the test acts as when it runs as root (ids nobody else uses).
+constexpr uid_t FirstUser = 61201;
+constexpr uid_t SecondUser = 61202;
+constexpr uid_t OutsideUser = 61203;
+constexpr uid_t SingleUser = 61204;
+constexpr gid_t PracticeGroup = 61200;
+
+struct TEntry {
+    fs::perms Perms;
+    uintmax_t Size;
+    fs::file_time_type Time;
+    bool operator==(const TEntry&) const = default;
+};
+
+// Every file and folder below Folder with its mode, size and time.
+std::map<std::string, TEntry> Listing(const fs::path& Folder)
+{
+    std::map<std::string, TEntry> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(Folder)) {
+        const fs::file_status st = fs::symlink_status(e.path());
+        entries[e.path().string()] = {st.permissions(), e.is_regular_file() ? e.file_size() : 0,
+                                      fs::last_write_time(e.path())};
+    }
+    return entries;
+}
+
+mode_t ModeOf(const std::string& Path)
+{
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+gid_t GroupOf(const std::string& Path)
+{
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 ? st.st_gid : static_cast<gid_t>(-1);
+}
+
+class InstalledProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root_ = std::make_unique<testing_support::TTempFolder>("installed");
+        // The users must pass through to their homes and the installation.
+        fs::permissions(root_->Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                           fs::perms::group_read | fs::perms::others_read);
+        TChildProcess install(OB_CMAKE_COMMAND, {"--install", OB_BUILD_TREE, "--prefix", Prefix()});
+        while (install.ReadLine(std::chrono::seconds(120))) {
+        }
+        installed_ = install.Wait() == 0;
+    }
+    static void TearDownTestSuite() { root_.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(installed_) << "cmake --install failed"; }
+
+    static std::string Prefix() { return root_->PathOf("prefix"); }
+    static bool AsRoot() { return ::geteuid() == 0; }
+
+    // A user's empty home with its own XDG folders below it.
+    std::string Home(uid_t User) const { return root_->PathOf("home-" + std::to_string(User)); }
+
+    // Starts the installed program as User (as this process's user when not root) on an empty
+    // home, without XDG_RUNTIME_DIR, on the machine-wide folder Common.
+    std::unique_ptr<TChildProcess> Start(uid_t User, bool InPractice, const std::string& Common)
+    {
+        const std::string home = Home(User);
+        fs::create_directories(home);
+        const std::string tmp = root_->PathOf("tmp");
+        fs::create_directories(tmp);
+        fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+        std::vector<std::string> args;
+        std::string program = "/usr/bin/env";
+        if (AsRoot()) {
+            EXPECT_EQ(0, ::chown(home.c_str(), User, User));
+            ::chmod(home.c_str(), 0700);
+            program = "/usr/bin/setpriv";
+            args = {"--reuid=" + std::to_string(User), "--regid=" + std::to_string(User),
+                    InPractice ? "--groups=" + std::to_string(PracticeGroup) : "--clear-groups", "--", "/usr/bin/env"};
+        }
+        for (const std::string& a :
+             {std::string("-u"), std::string("XDG_RUNTIME_DIR"), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+              "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "TMPDIR=" + tmp,
+              "ORBENTA_COMMON_DATA=" + Common, "ORBENTA_ADMIN_CONFIG=" + root_->PathOf("etc"),
+              std::string("QT_QPA_PLATFORM=offscreen"), Prefix() + "/bin/Orbenta"})
+            args.push_back(a);
+        auto program_ = std::make_unique<TChildProcess>(program, args);
+        EXPECT_TRUE(program_->Started());
+        return program_;
+    }
+
+    static bool ReachesMainWindow(TChildProcess& Program)
+    {
+        for (;;) {
+            const std::optional<std::string> line = Program.ReadLine(std::chrono::seconds(60));
+            if (!line) return false;
+            if (*line == "Main window ready") return true;
+        }
+    }
+
+    static inline std::unique_ptr<testing_support::TTempFolder> root_;
+    static inline bool installed_ = false;
+};
+
+TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAndData)
+{
+    for (const char* file : {"bin/Orbenta", "lib/orbenta/ObHdPhotoDecoder", "lib/orbenta/ObEmfToSvg",
+                             "lib/orbenta/libHvxImgLibV2.so", "lib/orbenta/libAdaptHistEqualize.so",
+                             "share/orbenta/Orbenta.ini", "share/applications/orbenta.desktop",
+                             "share/icons/hicolor/scalable/apps/orbenta.svg"})
+        EXPECT_TRUE(fs::is_regular_file(Prefix() + "/" + file)) << file;
+    EXPECT_FALSE(fs::exists(Prefix() + "/bin/Orbenta.ini"));
+}
+
+TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmptyHome)
+{
+    const auto before = Listing(Prefix());
+    const uid_t user = AsRoot() ? SingleUser : ::geteuid();
+    const std::string common = root_->PathOf("no-common-folder/orbenta");  // none can be made
+    auto program = Start(user, false, common);
+    ASSERT_TRUE(ReachesMainWindow(*program)) << "the program ended or stalled before its main window was ready";
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+
+    const std::string home = Home(user);
+    EXPECT_TRUE(fs::is_regular_file(home + "/config/Orbenta/Orbenta.ini"));
+    // The database engine's lock files lie in the user's private run-time folder (made in the
+    // temporary folder, as there is no XDG_RUNTIME_DIR), not in the machine's shared one.
+    const std::string engineLocks = root_->PathOf("tmp/Orbenta-" + std::to_string(user) + "/firebird");
+    EXPECT_TRUE(fs::is_directory(engineLocks) && !fs::is_empty(engineLocks)) << engineLocks;
+    EXPECT_TRUE(fs::is_directory(home + "/data/Orbenta/Common/O3")) << "the single user's common folder";
+    const std::string storageIni = home + "/data/Orbenta/Server/Config/StorageEngine.ini";
+    ASSERT_TRUE(fs::is_regular_file(storageIni));
+    EXPECT_EQ(0600u, ModeOf(storageIni)) << "it holds the database password";
+    EXPECT_EQ(before, Listing(Prefix())) << "the installation was written to";
+}
+
+TEST_F(InstalledProgramTest, TwoUsersOfAPracticeShareTheMachineWideFolderAtOnce)
+{
+    if (!AsRoot()) GTEST_SKIP() << "acting as several users needs root";
+    const auto before = Listing(Prefix());
+    // As the administrator makes it: a group of its own, group-writable and setgid.
+    const std::string common = root_->PathOf("var-lib-orbenta");
+    fs::create_directories(common);
+    ASSERT_EQ(0, ::chown(common.c_str(), 0, PracticeGroup));
+    ASSERT_EQ(0, ::chmod(common.c_str(), 02770));
+
+    auto first = Start(FirstUser, true, common);
+    auto second = Start(SecondUser, true, common);
+    auto outside = Start(OutsideUser, false, common);
+    EXPECT_TRUE(ReachesMainWindow(*first));
+    EXPECT_TRUE(ReachesMainWindow(*second));
+    EXPECT_TRUE(ReachesMainWindow(*outside)) << "a user outside the practice still starts";
+    for (auto* program : {first.get(), second.get(), outside.get()}) {
+        ::kill(program->Pid(), SIGTERM);
+        EXPECT_EQ(0, program->Wait());
+    }
+
+    const std::string settings = common + "/O3";
+    EXPECT_EQ(02770u, ModeOf(settings));
+    EXPECT_EQ(PracticeGroup, GroupOf(settings));
+    const std::string ini = settings + "/Orbenta.ini";
+    ASSERT_TRUE(fs::is_regular_file(ini));
+    EXPECT_EQ(0660u, ModeOf(ini)) << "the other users of the practice update it too";
+    EXPECT_EQ(PracticeGroup, GroupOf(ini));
+    EXPECT_TRUE(fs::is_directory(Home(OutsideUser) + "/data/Orbenta/Common/O3"));
+    EXPECT_FALSE(fs::exists(Home(FirstUser) + "/data/Orbenta/Common"));
+    EXPECT_EQ(before, Listing(Prefix())) << "the installation was written to";
+}
+
+}  // namespace
+}  // namespace orbenta
