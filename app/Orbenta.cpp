@@ -4,12 +4,12 @@
 
 #include "app/core/ProgramEntry.h"
 #include "app/core/StorageServices.h"
+#include "app/core/StartupGlobals.h"
 #include "app/mainwindow/MainWindowRun.h"
 #include "imaging/dicom/DicomImageLoader.h"
 #include "imaging/formats/SmallFormats.h"
 #include "imaging/tiff/TiffImage.h"
 #include "imaging/ui/MetafileImage.h"
-#include "links/vdds/VddsLink.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/client/FbMaster.h"
 

@@ -30,7 +30,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "storage/firebird/Ob3FirebirdConnection.h"
 #include "storage/firebird/client/FbQuery.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 namespace orbenta {
 namespace {

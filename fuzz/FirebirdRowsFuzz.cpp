@@ -35,7 +35,7 @@
 #include "storage/firebird/Ob3FirebirdConnection.h"
 #include "storage/firebird/client/FbDatabase.h"
 #include "storage/firebird/client/FbQuery.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 using namespace orbenta;
 

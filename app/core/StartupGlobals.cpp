@@ -155,6 +155,11 @@ TVddsLinkFactory SetVddsLinkFactory(TVddsLinkFactory Factory)
     return Factory;
 }
 
+void InstallVddsLink()
+{
+    SetVddsLinkFactory([](THvxLangImpl& LangManager) { return std::make_unique<TVddsLinkImpl>(LangManager); });
+}
+
 void FreeGlobals()
 {
     VddsLink.reset();

@@ -15,7 +15,7 @@
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/rtl/Format.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 namespace orbenta {
 namespace {

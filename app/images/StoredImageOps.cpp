@@ -35,7 +35,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 namespace orbenta {
 namespace {

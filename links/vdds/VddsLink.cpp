@@ -28,9 +28,4 @@ void TVddsLinkImpl::ScanPvsModules()
     }
 }
 
-void InstallVddsLink()
-{
-    SetVddsLinkFactory([](THvxLangImpl& LangManager) { return std::make_unique<TVddsLinkImpl>(LangManager); });
-}
-
 }  // namespace orbenta

@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "app/core/StartupGlobals.h"
 #include "links/vdds/VddsController.h"
 
 namespace orbenta {
 
 class THvxLangImpl;
+
+// What the program's start-up needs of the link.
+class IVddsLink {
+public:
+    virtual ~IVddsLink() = default;
+    // Learns which practice programs import images directly; never raises.
+    virtual void ScanPvsModules() = 0;
+};
 
 // A practice program's module that imports images directly.
 struct TVddsDirectImportModuleInfo {
@@ -40,8 +47,5 @@ private:
     std::vector<TVddsDirectImportModuleInfo> modules_;
     TVddsController controller_;
 };
-
-// Lets the start-up globals make the program's VDDS-media link.
-void InstallVddsLink();
 
 }  // namespace orbenta

@@ -1,7 +1,7 @@
 // The property record of one image (unit PhotoData): identities, times, tooth position, texts,
 // display settings (pixel size, zoom, contrast window, filters), sort key and thumbnails. It
 // carries no pixels of the image. The storage backends fill it, the patient's image list holds it,
-// the database image record (viewer/records/DbImage2D.h) wraps one and the viewer shows it.
+// the database image record (model/records/DbImage2D.h) wraps one and the viewer shows it.
 //
 // It lives in the data model, not the viewer, because the patient's image list (below the viewer)
 // owns these records; everything here is free of widgets.

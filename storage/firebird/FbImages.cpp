@@ -26,7 +26,7 @@
 #include "storage/firebird/Ob3FirebirdUtils.h"
 #include "storage/firebird/client/FbError.h"
 #include "storage/firebird/datasets/O3DbFbImages.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 namespace orbenta {
 

@@ -24,7 +24,7 @@
 #include "model/storage_api/ObDbController.h"
 #include "platform/tests/TestSupport.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 namespace orbenta::imagetest {
 

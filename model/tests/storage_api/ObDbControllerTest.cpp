@@ -294,7 +294,8 @@ TEST_F(ObDbControllerTest, ABackendWithExternalPatientIDsMakesItsOwnPatientID)
 TEST_F(ObDbControllerTest, ImageWritesPrepareTheRecordAndNameItOnFailure)
 {
     TTestDbBackend& backend = OpenBackend(P::Firebird);
-    TDbImage2D image;
+    TDbImage2D image(nullptr);
+    image.SetClinicId(0);
     std::string id, guid;
     int32_t vnumber = 0;
     try {
@@ -303,18 +304,18 @@ TEST_F(ObDbControllerTest, ImageWritesPrepareTheRecordAndNameItOnFailure)
     } catch (const EDbImageException& e) {
         EXPECT_EQ("Error inserting image. \r\n\r\nDentist ID cannot be 0", e.Message);
     }
-    image.ClinicID = 2;
-    image.PatientID = "17";
-    image.ImageID = "v         5";
+    image.SetClinicId(2);
+    image.SetPatientId("17");
+    image.SetImageId("v         5");
     controller->InsertImage2D(image, false, ifTouchPatient | ifSetCreatedTime, id, guid, vnumber);
     controller->InsertImage2D(image, true, ifRecomputeStatus, id, guid, vnumber);
-    EXPECT_EQ((std::vector<std::string>{"insert 1111", "insert 0011"}), image.Preparations);
+    EXPECT_EQ((std::vector<std::string>{"insert 1111", "insert 0011"}), Preparations(image));
     EXPECT_EQ("InsertImage2D", id);
     EXPECT_EQ("GUID", guid);
     EXPECT_EQ(7, vnumber);
 
     controller->UpdateImage2D(image, false, true, false);
-    EXPECT_EQ("update 10", image.Preparations.back());
+    EXPECT_EQ("update 10", Preparations(image).back());
 
     backend.Failures.push_back([] { throw Exception("disk full"); });
     try {
@@ -353,9 +354,9 @@ TEST_F(ObDbControllerTest, UserLogRecordsOfPatientsAndImages)
     int32_t number = 0;
     controller->InsertPatient(patient, 0, id, number);
     controller->DeletePatient(3, "P9", "LINK9");
-    TDbImage2D image;
-    image.ClinicID = 3;
-    image.PatientID = "P1";
+    TDbImage2D image(nullptr);
+    image.SetClinicId(3);
+    image.SetPatientId("P1");
     std::string guid;
     controller->InsertImage2D(image, false, 0, id, guid, number);
     controller->UpdatePatientID(3, "P1", "P2");
@@ -500,10 +501,10 @@ TEST_F(ObDbControllerTest, AnImageUpdateThatGivesUpNamesTheImage)
     TTestDbBackend& backend = OpenBackend(P::Firebird);
     TMessageBoxRecorder boxes(mrNo);
     for (int i = 0; i < 4; ++i) backend.Failures.push_back(LockError());
-    TDbImage2D image;
-    image.ClinicID = 1;
-    image.PatientID = "17";
-    image.ImageID = "v         5";
+    TDbImage2D image(nullptr);
+    image.SetClinicId(1);
+    image.SetPatientId("17");
+    image.SetImageId("v         5");
     try {
         controller->UpdateImage2D(image, true, false, false);
         FAIL();
@@ -519,13 +520,13 @@ TEST_F(ObDbControllerTest, AnImageUpdateThatGivesUpNamesTheImage)
 std::vector<TProbe> WriteProbes()
 {
     static TDbPatient patient;
-    static TDbImage2D image;
+    static TDbImage2D image(nullptr);
     static TDbWorkstation workstation;
     static TDbAssignment assignment;
     patient.Data().DentistID = 1;
     patient.Data().PatientID = "17";
-    image.ClinicID = 1;
-    image.PatientID = "17";
+    image.SetClinicId(1);
+    image.SetPatientId("17");
     return {
         {IO3DbInsertConnection::IID, "InsertPatient",
          [](TObDbController& c) {
@@ -619,9 +620,9 @@ TEST_F(ObDbControllerTest, AFailingUserLogNeverFailsACommittedWrite)
     const TCase cases[] = {
         {"InsertImage2D",
          [](TObDbController& c) {
-             TDbImage2D image;
-             image.ClinicID = 1;
-             image.PatientID = "17";
+             TDbImage2D image(nullptr);
+             image.SetClinicId(1);
+             image.SetPatientId("17");
              std::string id, guid;
              int32_t vnumber = 0;
              c.InsertImage2D(image, false, 0, id, guid, vnumber);
@@ -662,9 +663,9 @@ TEST_F(ObDbControllerTest, LockErrorsOfAnImageInsertAreRetriedWithoutAsking)
 {
     TTestDbBackend& backend = OpenBackend(P::Firebird);
     TMessageBoxRecorder boxes(mrYes);
-    TDbImage2D image;
-    image.ClinicID = 1;
-    image.PatientID = "17";
+    TDbImage2D image(nullptr);
+    image.SetClinicId(1);
+    image.SetPatientId("17");
     std::string id, guid;
     int32_t vnumber = 0;
     backend.Failures = {LockError(), LockError(), LockError()};

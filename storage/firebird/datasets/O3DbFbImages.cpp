@@ -8,7 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "storage/firebird/FbPatientContexts.h"
 #include "storage/firebird/FirebirdDbConnection.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 namespace orbenta {
 

@@ -14,7 +14,7 @@
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 namespace orbenta::fbtest {
 namespace {

@@ -8,7 +8,7 @@
 #include "storage/firebird/FbPatientContexts.h"
 #include "storage/firebird/datasets/O3DbFbImages.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 namespace orbenta::fbtest {
 namespace {

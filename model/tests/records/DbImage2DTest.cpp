@@ -1,4 +1,4 @@
-#include "viewer/records/DbImage2D.h"
+#include "model/records/DbImage2D.h"
 
 #include <gtest/gtest.h>
 

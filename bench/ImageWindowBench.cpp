@@ -1,0 +1,199 @@
+// The image window on a 3000 x 2000 16-bit X-ray shown in a 1600 x 1000 window (the image fitted
+// by height into 1500 x 1000). A window/level change up to the repainted frame: the record's
+// levels mapped again (the filtered pixels kept) and the window painted into a frame; beside it
+// OpenCV doing the same steps (the 2:1 area resize of the grey levels, then the level table, as
+// the window resamples the DIB's indices and maps them through its colour table; the frame in
+// 32-bit) and checking that its frame's pixels equal the window's. Opening an image: the stored
+// JPEG decoded, shown and first painted, beside decoding it alone. Every pair runs on one thread
+// and on the row-band default (BenchThreads.h).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <memory>
+#include <string>
+
+#include "bench/BenchThreads.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/testing/EnglishTexts.h"
+#include "foundation/values/HvxMemory.h"
+#include "imaging/codecs/DibCompression.h"
+#include "imaging/core/ImageDataCore.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/dib/IntensityPalette.h"
+#include "model/records/PhotoData.h"
+#include "platform/win/GlobalMemory.h"
+#include "viewer/window/O3BitWnd.h"
+
+namespace orbenta {
+namespace {
+
+constexpr int kWidth = 3000, kHeight = 2000;
+constexpr int kWindowWidth = 1600, kWindowHeight = 1000;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_image_window";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        testing_support::ActivateEnglishGlobTexts();
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A radiograph-like 16-bit image: noise over a gradient with a bright disc, 12 significant bits.
+TImageDataCore& Radiograph() {
+    static const std::unique_ptr<TImageDataCore> core = [] {
+        cv::Mat values(kHeight, kWidth, CV_32F);
+        cv::RNG(7).fill(values, cv::RNG::NORMAL, 0, 1500);
+        for (int y = 0; y < kHeight; ++y) values.row(y) += 12000 + 10 * y;
+        cv::circle(values, cv::Point(1500, 1000), 600, cv::Scalar(50000), -1);
+        std::unique_ptr<TImageDataCore> made = TImageDataCore::Create();
+        IntfPtr<IHvxMemoryIpp> buffer = made->GetIppBuffer();
+        buffer->AllocateWH(IppFormat16uC1, kWidth, kHeight);
+        cv::Mat view(kHeight, kWidth, CV_16UC1, buffer->GetData(), static_cast<size_t>(buffer->GetStep()));
+        values.convertTo(view, CV_16U);
+        made->SetPrecision(16);
+        return made;
+    }();
+    return *core;
+}
+
+HGLOBAL DisplayDib() {
+    size_t size = 0;
+    return Radiograph().ConvertToDib(size, false);
+}
+
+// The level settings of iteration I: two windows in turn, so every change is a real one.
+void SetLevels(TPhotoData& Record, int64_t I) {
+    Record.Display.Shadow = I % 2 ? 0.1 : 0.15;
+    Record.Display.Highlight = I % 2 ? 0.9 : 0.8;
+}
+
+struct TShownImage {
+    TShownImage() : Record(TPhotoData::CreateEmpty(GlobalLangManager.get())), Window(nullptr) {
+        Window.Options = 0;
+        Window.resize(kWindowWidth, kWindowHeight);
+        Window.DoResize();
+    }
+    std::unique_ptr<TPhotoData> Record;
+    TO3BitmapWindow Window;
+    QImage Frame{kWindowWidth, kWindowHeight, QImage::Format_RGB32};
+};
+
+void BM_WindowLevel_Repaint(benchmark::State& state) {
+    App();
+    const TThreadsForRun threads(state);
+    TShownImage shown;
+    shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
+    int64_t i = 0;
+    for (auto _ : state) {
+        SetLevels(*shown.Record, i++);
+        shown.Window.UpdateEnhancement({}, true, false, true);
+        shown.Window.render(&shown.Frame);
+        benchmark::DoNotOptimize(shown.Frame.constBits());
+    }
+}
+BENCHMARK(BM_WindowLevel_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+
+void BM_WindowLevel_OpenCv(benchmark::State& state) {
+    App();
+    const TThreadsForRun threads(state);
+    HGLOBAL dib = DisplayDib();
+    void* locked = GlobalLock(dib);
+    // DIB rows run bottom-up: the picture is the stored rows flipped, which OpenCV reads as they
+    // lie and the frame gets upright.
+    const cv::Mat stored(kHeight, kWidth, CV_8UC1, DibGetBits(locked), static_cast<size_t>(DibRowBytes(locked)));
+    auto record = TPhotoData::CreateEmpty(nullptr);
+    cv::Mat lut(1, 256, CV_8UC1), mapped, small, upright;
+    cv::Mat frame(kWindowHeight, kWindowWidth, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    cv::Mat dest = frame(cv::Rect(50, 0, 1500, 1000));
+    TRGBQuad table[256];
+    int64_t i = 0;
+    for (auto _ : state) {
+        SetLevels(*record, i++);
+        for (int v = 0; v < 256; ++v) table[v] = {uint8_t(v), uint8_t(v), uint8_t(v), 0};
+        ApplyIntensityToPalette({}, table, 256, record->GetIntensity());
+        for (int v = 0; v < 256; ++v) lut.at<uint8_t>(v) = table[v].rgbRed;
+        cv::resize(stored, small, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
+        cv::LUT(small, lut, mapped);
+        cv::flip(mapped, upright, 0);
+        cv::cvtColor(upright, dest, cv::COLOR_GRAY2BGRA);
+        benchmark::DoNotOptimize(frame.data);
+    }
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    // The window's frame of the same last levels.
+    TShownImage shown;
+    shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
+    SetLevels(*shown.Record, i - 1);
+    shown.Window.UpdateEnhancement({}, true, false, true);
+    shown.Window.render(&shown.Frame);
+    const cv::Mat ours(kWindowHeight, kWindowWidth, CV_8UC4, shown.Frame.bits(),
+                       static_cast<size_t>(shown.Frame.bytesPerLine()));
+    const double difference = cv::norm(ours, frame, cv::NORM_INF);
+    state.counters["MaxPixelDifference"] = difference;
+    if (difference != 0) {
+        cv::Mat delta;
+        cv::absdiff(ours, frame, delta);
+        const std::string where = std::to_string(cv::countNonZero(delta.reshape(1))) + " bytes differ, at most by " +
+                                  std::to_string(difference);
+        state.SkipWithError(("the frames differ: " + where).c_str());
+    }
+}
+BENCHMARK(BM_WindowLevel_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+
+// The stored form of the image: JPEG as the archive keeps grey radiographs.
+struct TStoredJpeg {
+    TStoredJpeg() {
+        HGLOBAL dib = DisplayDib();
+        Block = CompressDibToJpeg(dib, 90, Size, 0);
+        GlobalFree(dib);
+    }
+    ~TStoredJpeg() { GlobalFree(Block); }
+    HGLOBAL Block = nullptr;
+    size_t Size = 0;
+};
+
+HGLOBAL Decode(const TStoredJpeg& Stored) {
+    HGLOBAL dib = nullptr;
+    size_t count = 0;
+    GetExpandedDib(TPhotoData::DefaultFlags, Stored.Block, Stored.Size, count, PhotoFormatJpeg, dib, false, 0);
+    return dib;
+}
+
+void BM_OpenImage_DecodeShowPaint(benchmark::State& state) {
+    App();
+    const TThreadsForRun threads(state);
+    const TStoredJpeg stored;
+    TShownImage shown;
+    for (auto _ : state) {
+        shown.Window.SetDibHandle(Decode(stored), shown.Record.get(), true, true);
+        shown.Window.render(&shown.Frame);
+        benchmark::DoNotOptimize(shown.Frame.constBits());
+    }
+}
+BENCHMARK(BM_OpenImage_DecodeShowPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+
+void BM_OpenImage_DecodeAlone(benchmark::State& state) {
+    App();
+    const TThreadsForRun threads(state);
+    const TStoredJpeg stored;
+    for (auto _ : state) {
+        HGLOBAL dib = Decode(stored);
+        benchmark::DoNotOptimize(dib);
+        GlobalFree(dib);
+    }
+}
+BENCHMARK(BM_OpenImage_DecodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+
+}  // namespace
+}  // namespace orbenta
+
+BENCHMARK_MAIN();

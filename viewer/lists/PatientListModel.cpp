@@ -1,0 +1,359 @@
+#include "viewer/lists/PatientListModel.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/lang/HvxLang.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/PatientData.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr int32_t kTags[] = {pcStatus, pcPatientID, pcFirstName, pcLastName, pcBirthDate, pcChanged, pcSourceID, pcPhotoDb};
+constexpr int32_t kCaptionIds[] = {1216, 161, 516, 517, 250, 170, 638, 144};
+
+QString Q(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
+
+QDate ToQDate(TDateTime Date)
+{
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(Date)));
+}
+
+QString ShortDate(TDateTime Date)
+{
+    return Date == 0 ? QString() : QLocale().toString(ToQDate(Date), QLocale::ShortFormat);
+}
+
+bool StartsWithNoCase(const std::string& Text, const std::string& Prefix)
+{
+    return Q(Text).startsWith(Q(Prefix), Qt::CaseInsensitive);
+}
+
+int CompareNoCase(const std::string& A, const std::string& B)
+{
+    return QString::localeAwareCompare(Q(A).toCaseFolded(), Q(B).toCaseFolded());
+}
+
+}  // namespace
+
+int32_t PatientColumnTag(int Column)
+{
+    return Column >= 0 && Column < 8 ? kTags[Column] : 0;
+}
+
+int PatientColumnOfTag(int32_t Tag)
+{
+    for (int column = 0; column < 8; ++column)
+        if (kTags[column] == Tag) return column;
+    return -1;
+}
+
+void TPatientInfo::Fill(const TDbPatient& Patient)
+{
+    TPatientData& data = Patient.Data();
+    StatusIndex = data.GetStatusIndex();
+    PatientID = data.GetPatientID();
+    PatientLink = data.PatientSrcID;
+    PatientLinkPadded = PadIdKey30(PatientLink);
+    SrcIDPadded = PadIdKey30(data.GetSrcPatientID());
+    FirstName = data.GetFirstName();
+    LastName = data.GetLastName();
+    BirthDate = data.GetBirthDate();
+    ChangedDate = data.GetChangedDate();
+    PhotoDb = data.GetPhotoDb();
+}
+
+bool StrToDateLenient(const std::string& Text, TDateTime& Date)
+{
+    const QString text = Q(Text).trimmed();
+    QDate date;
+    static const QRegularExpression dmy(R"(^(\d{1,2})[./-](\d{1,2})[./-](\d{2}|\d{4})$)");
+    static const QRegularExpression iso(R"(^(\d{4})-(\d{1,2})-(\d{1,2})$)");
+    static const QRegularExpression packed(R"(^(\d{2})(\d{2})(\d{4})$)");
+    if (const auto m = iso.match(text); m.hasMatch()) {
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (const auto d = dmy.match(text); d.hasMatch()) {
+        int year = d.captured(3).toInt();
+        if (d.captured(3).size() == 2) {
+            // Two-digit years: this century unless that lies in the future.
+            const int century = QDate::currentDate().year() / 100 * 100;
+            year += century;
+            if (year > QDate::currentDate().year()) year -= 100;
+        }
+        date = QDate(year, d.captured(2).toInt(), d.captured(1).toInt());
+    } else if (const auto p = packed.match(text); p.hasMatch()) {
+        date = QDate(p.captured(3).toInt(), p.captured(2).toInt(), p.captured(1).toInt());
+    }
+    if (!date.isValid()) return false;
+    Date = static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(date));
+    return true;
+}
+
+TPatientListModel::TPatientListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
+
+void TPatientListModel::Open(IntfPtr<IObDbDataSet> Rows, bool HasExtPatID, bool ServerSorted, int32_t SortKey)
+{
+    beginResetModel();
+    rows_ = std::move(Rows);
+    infos_.clear();
+    error_.clear();
+    windowsRead_ = 0;
+    hasExtPatID_ = HasExtPatID;
+    serverSorted_ = ServerSorted;
+    somePhotoDb_ = false;
+    sortKey_ = SortKey;
+    searchCaption_.clear();
+    if (rows_ && rows_->Eof()) rows_ = nullptr;
+    endResetModel();
+}
+
+void TPatientListModel::Clear()
+{
+    Open(nullptr, hasExtPatID_, false, 0);
+}
+
+bool TPatientListModel::FetchWindow()
+{
+    if (!rows_) return false;
+    std::vector<TPatientInfo> window;
+    window.reserve(kWindowRows);
+    std::string error;
+    ++windowsRead_;
+    try {
+        TDbPatient patient;
+        while (static_cast<int>(window.size()) < kWindowRows && !rows_->Eof()) {
+            rows_->ReadCurrent(patient);
+            window.emplace_back().Fill(patient);
+            rows_->Next();
+        }
+    } catch (const std::exception& e) {
+        error = GetLangStr(945) + ": " + e.what();
+    }
+    const bool ended = !error.empty() || rows_->Eof();
+    if (ended) rows_ = nullptr;  // frees the query and its transaction
+    const int first = static_cast<int>(infos_.size());
+    const int added = static_cast<int>(window.size()) + (error.empty() ? 0 : 1);
+    if (added == 0) return true;
+    beginInsertRows({}, first, first + added - 1);
+    for (TPatientInfo& info : window) {
+        somePhotoDb_ = somePhotoDb_ || info.PhotoDb > 0;
+        infos_.push_back(std::move(info));
+    }
+    error_ = error;
+    endInsertRows();
+    return true;
+}
+
+bool TPatientListModel::FetchUntil(int Row)
+{
+    while (Row >= LoadedRows() && FetchWindow()) {
+    }
+    return Row < LoadedRows();
+}
+
+const TPatientInfo* TPatientListModel::Info(int Row) const
+{
+    return Row >= 0 && Row < LoadedRows() ? &infos_[static_cast<size_t>(Row)] : nullptr;
+}
+
+int TPatientListModel::RowOfPatient(const std::string& PatientID) const
+{
+    for (int row = 0; row < LoadedRows(); ++row)
+        if (infos_[static_cast<size_t>(row)].PatientID == PatientID) return row;
+    return -1;
+}
+
+bool TPatientListModel::ServerKey(const std::string& Text, TPatientInfo& Key) const
+{
+    Key.StatusIndex = Q(Text).toInt();
+    Key.FirstName = Key.LastName = Text;
+    Key.SrcIDPadded = PadIdKey30(Text);
+    // The server orders the link as stored text; a typed "V" means the key's "v".
+    Key.PatientLink = !Text.empty() && Text[0] == 'V' ? "v" + Text.substr(1) : Text;
+    switch (sortKey_) {
+    case pcBirthDate: return StrToDateLenient(Text, Key.BirthDate);
+    case pcChanged: return StrToDateLenient(Text, Key.ChangedDate);
+    default: return true;
+    }
+}
+
+bool TPatientListModel::NotBelow(const TPatientInfo& Info, const TPatientInfo& Key) const
+{
+    // The server's order: binary text, dates and numbers ascending, nulls (0, "") first.
+    switch (sortKey_) {
+    case pcFirstName: return Info.FirstName >= Key.FirstName;
+    case pcLastName: return Info.LastName >= Key.LastName;
+    case pcBirthDate: return Info.BirthDate >= Key.BirthDate;
+    case pcChanged: return Info.ChangedDate >= Key.ChangedDate;
+    case pcSourceID: return UnpadIdKey(Info.SrcIDPadded) >= UnpadIdKey(Key.SrcIDPadded);
+    case pcStatus: return Info.StatusIndex >= Key.StatusIndex;
+    case pcPatientID: return Info.PatientLink >= Key.PatientLink;
+    default: return true;
+    }
+}
+
+int TPatientListModel::Nearest(const TPatientInfo& Key, const std::string& PatientID)
+{
+    for (int row = 0;; ++row) {
+        if (!FetchUntil(row)) return -1;
+        const TPatientInfo& info = infos_[static_cast<size_t>(row)];
+        if (!NotBelow(info, Key)) continue;
+        if (PatientID.empty() || info.PatientID == PatientID) return row;
+        // Rows of an equal key follow one another; past them the patient is not there.
+        if (NotBelow(Key, info) == false) return -1;
+    }
+}
+
+int TPatientListModel::Locate(const std::string& PatientID, const TPatientInfo* Stored)
+{
+    if (const int row = RowOfPatient(PatientID); row >= 0 || !serverSorted_ || !Stored) return row;
+    return Nearest(*Stored, PatientID);
+}
+
+bool TPatientListModel::Matches(const TPatientInfo& Info, const std::string& Text) const
+{
+    TDateTime date = 0;
+    switch (sortKey_) {
+    case pcFirstName:
+    case pcLastName: return StartsWithNoCase(Info.FirstName, Text) || StartsWithNoCase(Info.LastName, Text);
+    case pcBirthDate:
+        return StrToDateLenient(Text, date) && Info.BirthDate != 0 && std::floor(Info.BirthDate) == std::floor(date);
+    case pcChanged:
+        return StrToDateLenient(Text, date) && Info.ChangedDate != 0 &&
+               std::floor(Info.ChangedDate) == std::floor(date);
+    case pcPhotoDb: return Info.PhotoDb == Q(Text).toInt();
+    case pcStatus: return Info.StatusIndex == Q(Text).toInt();
+    case pcPatientID: return StartsWithNoCase(Info.PatientLink, Text);
+    default: return false;
+    }
+}
+
+int TPatientListModel::Find(const std::string& Text)
+{
+    if (!serverSorted_) {
+        for (int row = 0; row < LoadedRows(); ++row)
+            if (Matches(infos_[static_cast<size_t>(row)], Text)) return row;
+        return -1;
+    }
+    TPatientInfo key;
+    if (!ServerKey(Text, key)) return -1;
+    return Nearest(key, {});
+}
+
+void TPatientListModel::SetSearchCaption(const std::string& Text)
+{
+    searchCaption_ = Text;
+    if (const int column = PatientColumnOfTag(sortKey_); column >= 0) emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void TPatientListModel::SortLocal(int32_t Tag)
+{
+    sortKey_ = Tag;
+    searchCaption_.clear();
+    emit headerDataChanged(Qt::Horizontal, 0, 7);
+    if (serverSorted_) return;
+    const auto less = [Tag](const TPatientInfo& A, const TPatientInfo& B) {
+        switch (Tag) {
+        case pcStatus: return A.StatusIndex < B.StatusIndex;
+        case pcPhotoDb: return A.PhotoDb < B.PhotoDb;
+        case pcPatientID: return CompareNoCase(A.PatientLinkPadded, B.PatientLinkPadded) < 0;
+        case pcFirstName: return CompareNoCase(A.FirstName, B.FirstName) < 0;
+        case pcLastName: return CompareNoCase(A.LastName, B.LastName) < 0;
+        case pcSourceID: return CompareNoCase(A.SrcIDPadded, B.SrcIDPadded) < 0;
+        case pcBirthDate: return A.BirthDate < B.BirthDate;
+        case pcChanged: return A.ChangedDate < B.ChangedDate;
+        default: return false;
+        }
+    };
+    emit layoutAboutToBeChanged();
+    std::stable_sort(infos_.begin(), infos_.end(), less);
+    emit layoutChanged();
+}
+
+int TPatientListModel::Append(const TDbPatient& Patient)
+{
+    const int row = LoadedRows();
+    beginInsertRows({}, row, row);
+    infos_.emplace_back().Fill(Patient);
+    somePhotoDb_ = somePhotoDb_ || infos_.back().PhotoDb > 0;
+    endInsertRows();
+    return row;
+}
+
+void TPatientListModel::RemovePatientRow(int Row)
+{
+    if (!Info(Row)) return;
+    beginRemoveRows({}, Row, Row);
+    infos_.erase(infos_.begin() + Row);
+    endRemoveRows();
+}
+
+void TPatientListModel::SetStatus(int Row, int32_t StatusIndex)
+{
+    if (!Info(Row)) return;
+    infos_[static_cast<size_t>(Row)].StatusIndex = StatusIndex;
+    emit dataChanged(index(Row, 0), index(Row, columnCount() - 1));
+}
+
+int TPatientListModel::rowCount(const QModelIndex& Parent) const
+{
+    return Parent.isValid() ? 0 : LoadedRows() + (error_.empty() ? 0 : 1);
+}
+
+int TPatientListModel::columnCount(const QModelIndex& Parent) const
+{
+    return Parent.isValid() ? 0 : 8;
+}
+
+QString TPatientListModel::CellText(const TPatientInfo& Info, int Column) const
+{
+    switch (Column) {
+    case 1:
+        if (!hasExtPatID_) return Q(UnpadIdKey(Info.PatientID));
+        return Info.PatientLink.empty() ? "<" + Q(UnpadIdKey(Info.PatientID)) + ">" : Q(Info.PatientLink);
+    case 2: return Q(Info.FirstName);
+    case 3: return Q(Info.LastName);
+    case 4: return ShortDate(Info.BirthDate);
+    case 5: return ShortDate(Info.ChangedDate);
+    case 6: return Q(UnpadIdKey(Info.SrcIDPadded));
+    case 7: return QString::number(Info.PhotoDb);
+    default: return {};
+    }
+}
+
+QVariant TPatientListModel::data(const QModelIndex& Index, int Role) const
+{
+    if (!Index.isValid()) return {};
+    if (IsErrorRow(Index.row())) return Role == Qt::DisplayRole && Index.column() > 0 ? QVariant(Q(error_)) : QVariant();
+    const TPatientInfo* info = Info(Index.row());
+    if (!info) return {};
+    if (Role == Qt::DisplayRole) return CellText(*info, Index.column());
+    if (Role == Qt::UserRole) return info->StatusIndex;
+    return {};
+}
+
+QVariant TPatientListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation != Qt::Horizontal || Section < 0 || Section >= 8) return {};
+    const bool sortColumn = kTags[Section] == sortKey_;
+    if (Role == Qt::DisplayRole)
+        return sortColumn && !searchCaption_.empty() ? Q(searchCaption_) : Q(GetLangStr(kCaptionIds[Section]));
+    if (Role == Qt::FontRole && sortColumn) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (Role == Qt::UserRole) return kTags[Section];
+    return {};
+}
+
+}  // namespace orbenta
