@@ -288,7 +288,9 @@ uint64_t MaxTiffExpansion(uint16_t compression, uint64_t rowBytes)
     case COMPRESSION_CCITTRLEW:
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4: return 8 * std::max<uint64_t>(rowBytes, 1);
-    default: return 0;
+    // The other codecs libtiff has: a bound above every ratio listed here, so a few bytes cannot
+    // claim a frame of any size.
+    default: return 4096;
     }
 }
 
@@ -357,9 +359,11 @@ void ReadTiles(TIFF* tiff, const TTiffLayout& layout, uint64_t rowBytes, const s
 void CheckTiffDataPresent(const TTiffFile& File, const TTiffLayout& Layout, const std::string& Failure)
 {
     TIFF* tiff = File.Handle();
+    const uint16_t compression = File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    // A compression libtiff cannot decode fails anyway: before the image is allocated.
+    if (TIFFIsCODECConfigured(compression) == 0) throw Exception(Failure);
     const uint64_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
-    const uint64_t expansion = MaxTiffExpansion(File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE),
-                                                static_cast<uint64_t>(TIFFScanlineSize64(tiff)));
+    const uint64_t expansion = MaxTiffExpansion(compression, static_cast<uint64_t>(TIFFScanlineSize64(tiff)));
     const bool tiled = TIFFIsTiled(tiff) != 0;
     const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     const uint32_t rowsPerStrip = RowsPerStrip(tiff, Layout);
@@ -371,7 +375,7 @@ void CheckTiffDataPresent(const TTiffFile& File, const TTiffLayout& Layout, cons
         const uint64_t decoded = tiled ? static_cast<uint64_t>(TIFFTileSize64(tiff))
                                        : static_cast<uint64_t>(
                                              TIFFVStripSize64(tiff, std::min(rowsPerStrip, Layout.Height - first)));
-        const bool fillable = expansion == 0 ? present > 0 : present >= (decoded + expansion - 1) / expansion;
+        const bool fillable = present >= (decoded + expansion - 1) / expansion;
         if (!fillable) throw Exception(Failure);
     }
 }
