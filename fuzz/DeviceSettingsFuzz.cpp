@@ -7,6 +7,7 @@
 //
 // The first four bytes are the connection number (little-endian) that the row gives the device
 // before its settings; the device then takes the next number, as a renumbered connection does.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,9 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         device.SetConnectionID(static_cast<int32_t>(number));
         device.SetSettings(std::string(text));
         device.SetConnectionID(static_cast<int32_t>(number + 1));
-        // Settings it renumbered are written by the ini file, so they read back the same too.
+        // Renumbering edits the text line by line (section headers and instance IDs only), so it
+        // keeps every line: as many line breaks as before.
         const std::string& renumbered = device.Settings();
-        if (renumbered != text && !ReadsBack(renumbered)) __builtin_trap();
+        if (std::count(renumbered.begin(), renumbered.end(), '\n') != std::count(text.begin(), text.end(), '\n')) {
+            __builtin_trap();
+        }
     } catch (const Exception&) {
     }
     return 0;
