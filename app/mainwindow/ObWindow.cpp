@@ -31,6 +31,7 @@
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CloseQuery.h"
 #include "app/mainwindow/CompareArea.h"
+#include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/HangingInstances.h"
@@ -294,8 +295,16 @@ void TObWindow::CreateComparePage(QWidget* Page)
 
 void TObWindow::ConnectFlowCommands()
 {
+    // A storage failure inside a command ends the command with its message, never the program.
     auto on = [this](const char* Name, std::function<void()> Run) {
-        for (QAction* action : findChildren<QAction*>(Name)) connect(action, &QAction::triggered, this, Run);
+        for (QAction* action : findChildren<QAction*>(Name))
+            connect(action, &QAction::triggered, this, [Run] {
+                try {
+                    Run();
+                } catch (const std::exception& e) {
+                    ShowAppErrorBox(e.what());
+                }
+            });
     };
     on("ClosePatientItem", [this] { ClosePatient(false); });
     on("ImportItem", [this] {
@@ -325,7 +334,11 @@ void TObWindow::ConnectFlowCommands()
     stations->setCheckable(true);
     connect(stations, &QAction::triggered, this, [this](bool Down) {
         UpdateWorkstationButton(Down);
-        if (Down) LoadWorkstations();
+        try {
+            if (Down) LoadWorkstations();
+        } catch (const std::exception& e) {
+            ShowAppErrorBox(e.what());
+        }
     });
 }
 

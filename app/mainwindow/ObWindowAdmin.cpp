@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "app/admin/RecentPatients.h"
+#include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/settings/ProgramSettings.h"
@@ -44,6 +45,20 @@ bool StartProgramDetached(const std::string& Program)
     return QProcess::startDetached(QString::fromStdString(Program), {});
 }
 
+// A click whose storage call fails shows the failure, as the program's error handling does, and
+// the program goes on.
+template <class F>
+auto Guarded(F Run)
+{
+    return [Run] {
+        try {
+            Run();
+        } catch (const std::exception& e) {
+            ShowAppErrorBox(e.what());
+        }
+    };
+}
+
 }  // namespace
 
 // ---- recent patients ----
@@ -64,7 +79,7 @@ void TObWindow::RefreshRecentPatientsMenu()
         auto* item = new QAction(QString::fromStdString(RecentPatientMenuCaption(format, date, numbered.Entry)), menu);
         item->setData(numbered.Number);
         const int32_t number = numbered.Number;
-        connect(item, &QAction::triggered, this, [this, number] { OpenRecentPatient(number); });
+        connect(item, &QAction::triggered, this, Guarded([this, number] { OpenRecentPatient(number); }));
         menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().front(), item);
     }
 }
@@ -120,7 +135,7 @@ void TObWindow::LoadWorkstations()
         button->setFixedHeight(22);
         workstationPanel_->layout()->addWidget(button);
         const auto index = static_cast<int32_t>(i);
-        connect(button, &QToolButton::clicked, this, [this, index] { WorkStationSelectBtnClick(index); });
+        connect(button, &QToolButton::clicked, this, Guarded([this, index] { WorkStationSelectBtnClick(index); }));
     }
 }
 
@@ -148,7 +163,7 @@ void TObWindow::FillWorkstationPatientsMenu(int32_t Index)
          WorkstationPatients(Controller(), Settings().WorkstationEnabled, workstation)) {
         QAction* item = wsPopup_->addAction(QString::fromStdString(entry.Caption));
         const TWsRecordDef record = entry.Record;
-        connect(item, &QAction::triggered, this, [this, record] { OpenWorkstationPatient(record); });
+        connect(item, &QAction::triggered, this, Guarded([this, record] { OpenWorkstationPatient(record); }));
     }
 }
 

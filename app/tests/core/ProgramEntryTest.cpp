@@ -129,7 +129,18 @@ protected:
     {
         ::mkdir(temp.PathOf("run").c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", temp.PathOf("run").c_str(), 1);
+        if (const char* lock = std::getenv("FIREBIRD_LOCK")) previousLock = lock;
     }
+    // The engine's lock folder of this test goes with its temporary folder: later tests of the
+    // same process must not be sent there.
+    void TearDown() override
+    {
+        if (previousLock)
+            setenv("FIREBIRD_LOCK", previousLock->c_str(), 1);
+        else
+            unsetenv("FIREBIRD_LOCK");
+    }
+    std::optional<std::string> previousLock;
     static std::string ReadAll(const std::string& Path)
     {
         std::ifstream in(Path, std::ios::binary);
