@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
+#include "foundation/util/LogCategories.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
@@ -23,7 +25,15 @@ void LoadRemoteSupportList(const std::string& FileName, TRemoteSupportList& List
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(FileName, ec)) return;
-    const TMemIniFile ini(FileName);
+    // A file that cannot be read (no right to it, a link) adds no provider; the program goes on.
+    std::unique_ptr<TMemIniFile> file;
+    try {
+        file = std::make_unique<TMemIniFile>(FileName);
+    } catch (const std::exception& e) {
+        LogGeneral("The remote-support file " + FileName + " cannot be read: " + e.what(), llInfo);
+        return;
+    }
+    const TMemIniFile& ini = *file;
     // Counts are the file's word: never more entries than the file has sections.
     TStringList sections;
     ini.ReadSections(sections);

@@ -57,6 +57,16 @@ TEST(RemoteSupportTest, AMissingFileAddsNothingAndHugeCountsStopAtTheFilesSectio
     EXPECT_LE(list[0].Tools.size(), 2u);
 }
 
+TEST(RemoteSupportTest, AFileThatCannotBeReadAddsNoProviderAndRaisesNothing)
+{
+    testing_support::TTempFolder temp("remote-support");
+    const std::string target = temp.WriteFile("real.ini", "[Settings]\nRemoteSupportNum=1\n[RemoteSupport 1]\nProviderName=x\n");
+    fs::create_symlink(target, temp.PathOf("RemoteSupport.ini"));
+    TRemoteSupportList list;
+    EXPECT_NO_THROW(LoadRemoteSupportList(temp.PathOf("RemoteSupport.ini"), list));
+    EXPECT_TRUE(list.empty());
+}
+
 TEST(RemoteSupportTest, TheFileComesFromTheAdministratorsFolderNeverFromTheWorkingFolder)
 {
     testing_support::TTempFolder temp("remote-support");
