@@ -300,6 +300,41 @@ TEST_F(PatientFlowsTest, ARoleWithoutFunction2000CannotOpenPatients)
     EXPECT_EQ("Orbenta - Error: Error code #6001: OpenPatient: not allowed by Role", boxes[0]);
 }
 
+// A backend that keys patients by their padded ID, not by link (as SQL Server and Paradox do),
+// answering for patient K12 only.
+class TPaddedKeysBackend : public TTestDbBackend {
+public:
+    using TTestDbBackend::TTestDbBackend;
+    bool SelectPatient(int32_t, const std::string& PatientID, TDbPatient& Patient, bool) override
+    {
+        Asked.push_back(PatientID);
+        if (PatientID != PadIdKey30("K12")) return false;
+        Patient.Data().PatientID = PatientID;
+        return true;
+    }
+    std::vector<std::string> Asked;
+};
+
+TEST_F(PatientFlowsTest, ALinkedIdIsPaddedOnDatabasesThatDoNotKeyByLinkAndShownUnpadded)
+{
+    StartWindow();
+    auto owned = MakeOwned<TPaddedKeysBackend>(Dependencies(), TTestDbProfile::SqlServer);
+    TPaddedKeysBackend& backend = *owned;
+    TObDbController& controller = *window->Controller();
+    controller.SetActive(false);
+    controller.CheckDbProperties(std::move(owned));
+    controller.SetActive(true);
+    boxes.clear();
+    EXPECT_TRUE(window->LoadPatient("K12", true, true, false));
+    EXPECT_EQ(PadIdKey30("K12"), window->CurrentPatient().PatientID);
+    EXPECT_FALSE(window->LoadPatient("K13", true, true, false));
+    // An ID as the database keeps it is looked up as it stands.
+    EXPECT_FALSE(window->LoadPatient("K12", false, false, false));
+    EXPECT_EQ((std::vector<std::string>{PadIdKey30("K12"), PadIdKey30("K13"), "K12"}), backend.Asked);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Orbenta - Error: Unexpected error: unable find patient in database (K13)", boxes[0]);
+}
+
 TEST_F(PatientFlowsTest, TheCompareLayoutComesBackAndAnOutOfRangeWindowBecomesTheFirst)
 {
     StartWindow();
