@@ -101,6 +101,8 @@ std::string TPatientsListViewFrame::StatusAbbreviation(int32_t StatusIndex)
     return look.BoxText ? GetLangStr(look.BoxText) : std::string();
 }
 
+std::string TPatientsListViewFrame::StatusText(int32_t StatusIndex) { return GetLangStr(LookOf(StatusIndex).MenuText); }
+
 TPatientsListViewFrame::TPatientsListViewFrame(QWidget* Parent)
     : QWidget(Parent), tree_(new QTreeView(this)), countPanel_(new QLabel), photoDbPanel_(new QLabel),
       statusMenu_(new QMenu(this)), countTimer_(new QTimer(this))

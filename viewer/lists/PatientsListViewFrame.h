@@ -51,6 +51,8 @@ public:
     static const std::vector<int32_t>& StatusValues();
     static QColor StatusColor(int32_t StatusIndex);
     static std::string StatusAbbreviation(int32_t StatusIndex);
+    // The name of a status value, as the pop-up menu shows it.
+    static std::string StatusText(int32_t StatusIndex);
 
     // Events to the owner: a double click on a row, a key stroke on a row that type-to-find does
     // not take, every change of the focused row.
