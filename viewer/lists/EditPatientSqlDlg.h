@@ -24,10 +24,11 @@ namespace orbenta {
 class TDbConnection;
 class TDbPatient;
 
-// The program settings the dialog follows.
+// The program settings the patient dialogs follow; the caller fills them from the program's.
 struct TPatientFormSettings {
     bool Perform11Test = false;        // Settings / Perform11Test
     bool AutoCreatePatientID = true;   // Settings / AutoCreatePatientID
+    bool EnableDeletePhotos = true;    // Settings / EnableDeletePhotos
     int32_t StartupSplitMode = 6;      // Options / StartupSplitMode
     int32_t DefDentition = 1;          // Options / DefDentition
 };

@@ -35,6 +35,8 @@ public:
     const TPatientInfo* AddPatient(const TDbPatient& Patient);
     void DeleteFocused();
     void RefreshFocused();
+    // The focused row shows the patient's values anew (after it was edited).
+    void RefillFocused(const TDbPatient& Patient);
     const TPatientInfo* GetFocusedInfo() const;
     void SetSortKey(int32_t Key);
 
