@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,7 +15,6 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/util/NumberTexts.h"
-#include "platform/rtl/Format.h"
 
 namespace orbenta {
 

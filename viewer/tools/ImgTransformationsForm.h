@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -49,7 +50,7 @@ public:
     void Detach();
     // The bound image's current settings become its saved state and are stored.
     void ApplyToImage();
-    TO3BitmapWindow* BoundWindow() const { return window_; }
+    TO3BitmapWindow* BoundWindow() const { return window_.data(); }
 
     QGroupBox* TransformationGrp = nullptr;
     QButtonGroup* TransformationButtons = nullptr;
@@ -88,7 +89,8 @@ private:
     IImageToolHost& host_;
     TProgramSettings& settings_;
     const TSharedImageSettings& shared_;
-    TO3BitmapWindow* window_ = nullptr;
+    // Cleared when the window goes away unannounced.
+    QPointer<TO3BitmapWindow> window_;
     TPhotoDisplayRecord saved_;
     std::vector<int32_t> histogram_;
     std::vector<double> distribution_;

@@ -156,6 +156,18 @@ TEST_F(ImgTransformations, BindingAnotherImageRestoresTheFirst) {
     delete Form.data();
 }
 
+TEST_F(ImgTransformations, AWindowThatGoesAwayUnannouncedIsForgotten) {
+    QPointer<TImgTransformationsForm> Form = new TImgTransformationsForm(Host, Settings, Shared);
+    Form->show();
+    Form->InitData(Window.get(), true);
+    Window.reset();
+    Form->GammaSb->setValue(10);
+    QTest::mouseClick(Form->CancelBtn, Qt::LeftButton);
+    EXPECT_TRUE(Host.Saves.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Form.isNull());
+}
+
 // --- the clip-level settings ------------------------------------------------------------------
 
 TEST_F(EnhancementDialogs, ClipLevelsAreStoredInPercentAsFractions) {
