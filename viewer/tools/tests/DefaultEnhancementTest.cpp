@@ -16,7 +16,7 @@
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
 #include "viewer/tools/DefImgCfgDlg.h"
-#include "viewer/tools/tests/ToolsTestSupport.h"
+#include "viewer/tools/tests/EnhanceTestSupport.h"
 
 namespace orbenta {
 namespace {

@@ -21,7 +21,7 @@
 #include "viewer/tools/O3ImgHistG.h"
 #include "viewer/tools/SetContrastDlg.h"
 #include "viewer/tools/StFilterCfgForm.h"
-#include "viewer/tools/tests/ToolsTestSupport.h"
+#include "viewer/tools/tests/EnhanceTestSupport.h"
 
 namespace orbenta {
 namespace {

@@ -9,7 +9,7 @@
 #include "model/annotations/AnnotLines.h"
 #include "viewer/tools/O3ImgHistG.h"
 #include "viewer/tools/O3LnHistGr.h"
-#include "viewer/tools/tests/ToolsTestSupport.h"
+#include "viewer/tools/tests/EnhanceTestSupport.h"
 
 namespace orbenta {
 namespace {
