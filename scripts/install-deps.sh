@@ -23,6 +23,7 @@ packages=(
   libtiff-dev libtiff-tools imagemagick
   libgsf-1-dev libexif-dev
   libssl-dev openssl libcurl4-openssl-dev tinyproxy
+  libldap-dev slapd
 )
 
 missing=()
