@@ -21,7 +21,8 @@ namespace {
 
 class WhatsThisMenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::UseEnglishTexts(); }
+    // The menu is made with the fixture: the application must exist before.
+    static void SetUpTestSuite() { testing::UseEnglishTexts(); }
     THTMLHelpViewer help{HelpFileFor(OB_HELP_PAGES, "us")};
     TCompModule module{help};
 };
@@ -77,15 +78,20 @@ TEST_F(WhatsThisMenuTest, EditCommandsActOnTheField)
 {
     QLineEdit edit("Anna Meier");
     edit.setSelection(4, 6);
-    module.PopupFor(&edit);
-    module.DeleteItem->trigger();
+    // Each command as a user gives it: the menu opened again on the field first.
+    const auto give = [&](QAction* Item) {
+        module.PopupFor(&edit);
+        ASSERT_TRUE(Item->isEnabled()) << Item->text().toStdString();
+        Item->trigger();
+    };
+    give(module.DeleteItem);
     EXPECT_EQ("Anna", edit.text());
-    module.SelectAllItem->trigger();
+    give(module.SelectAllItem);
     EXPECT_EQ("Anna", edit.selectedText());
-    module.CutItem->trigger();
+    give(module.CutItem);
     EXPECT_EQ("", edit.text());
     EXPECT_EQ("Anna", QApplication::clipboard()->text());
-    module.PasteItem->trigger();
+    give(module.PasteItem);
     EXPECT_EQ("Anna", edit.text());
 }
 
