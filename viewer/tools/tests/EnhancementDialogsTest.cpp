@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -122,6 +123,26 @@ TEST_F(ImgTransformations, AutoFindWithWhiteAtTheLastBinMovesTheWhiteBar) {
     Form->close();
     EXPECT_EQ(Initial, Stored()) << "the close box puts the image back";
     EXPECT_TRUE(Host.Saves.empty());
+}
+
+TEST_F(ImgTransformations, TheConfiguredWhiteClipReachesTheNextSearch) {
+    QPointer<TImgTransformationsForm> Form = new TImgTransformationsForm(Host, Settings, Shared);
+    Form->show();
+    Form->InitData(Window.get(), true);
+    QTest::mouseClick(Form->IgnoreBlackWhiteCk, Qt::LeftButton);
+    QTimer::singleShot(0, [] {
+        auto* Config = dynamic_cast<TConfigOptContrastCfgForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, Config);
+        Config->WhiteEdit->setText("50");
+        QTest::mouseClick(Config->OkBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(Form->ConfigureBtn, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(0.5, Settings.DefAutoHistWhite);
+    // A clip of 8 (half of 16): the smoothed counts 8 at bins 255 and 254 are clipped, 9 at 253 is
+    // not.
+    QTest::mouseClick(Form->AutoFindLinearBtn, Qt::LeftButton);
+    EXPECT_EQ(253 * 1000 / 256, Form->WhiteSb->value());
+    delete Form.data();
 }
 
 TEST_F(ImgTransformations, AnImageWithoutTransformationIsOfferedLinearAndKeptUntilAControlMoves) {
@@ -270,6 +291,11 @@ TEST_F(SetContrast, OkSavesWhatTheBarsSet) {
 using StFilter = EnhancementDialogs;
 
 TEST_F(StFilter, MissingDefaultsGiveThirtyFiveThirtyAndSixty) {
+    const TPhotoDataSettings Before = PhotoDataSettings();
+    struct TRestore {
+        TPhotoDataSettings Kept;
+        ~TRestore() { PhotoDataSettings() = Kept; }
+    } Restore{Before};
     PhotoDataSettings().StFilterThreshold = 1;
     PhotoDataSettings().StFilterArea = 2;
     PhotoDataSettings().StFilterEffect = 3;
