@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/settings/ProgramSettings.h"
+#include "foundation/testing/CoreTestDouble.h"
 
 namespace orbenta {
 namespace {
@@ -72,6 +74,29 @@ TEST(AutoContrast, PeakWindowSkipsOnTheShareOfTheDarkBand) {
         EXPECT_EQ(-1, R.WhiteMarker);
         EXPECT_EQ(C.H, H) << "skipped searches leave the histogram alone";
     }
+}
+
+TEST(AutoContrast, ThePeakWindowReportsToTheGeneralLog) {
+    TCoreTestDouble Core;
+    THist Outside(256, 0);
+    Outside[200] = 10;
+    AutoFindLinearContrast(Outside, 10, PeakWindow());
+    THist Spiky = Triangle();
+    Spiky[60] = 5000;
+    AutoFindLinearContrast(Spiky, 5000, PeakWindow());
+    std::vector<std::string> Lines;
+    for (const TCoreTestDouble::TLogCall& Call : Core.Logs()) {
+        EXPECT_EQ(2, Call.Category) << Call.Text;
+        EXPECT_EQ(1, Call.Level) << Call.Text;
+        Lines.push_back(Call.Text);
+    }
+    auto Has = [&Lines](const std::string& Start) {
+        return std::any_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Start, 0) == 0; });
+    };
+    EXPECT_TRUE(Has("AutoHist: Pct=0"));
+    EXPECT_TRUE(Has("Skipping autohist because Pct=0"));
+    EXPECT_TRUE(Has("Single spike artifact on pos 60 removed."));
+    EXPECT_TRUE(Has("Dent/Glace area = "));
 }
 
 TEST(AutoContrast, NoHistogramGivesTheFullRangeAndNothingElse) {
