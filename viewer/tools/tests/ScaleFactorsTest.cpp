@@ -63,7 +63,9 @@ TEST_F(ScaleFactors, EditorShowsNumbersInTheLocaleAndOkWithoutChangesLeavesTheFi
         names = Column(*form.scalefactorsvl, 0);
         values = Column(*form.scalefactorsvl, 1);
         EXPECT_FALSE(form.Modified());
-        form.OKBtn->click();
+        // Enter in the table is OK.
+        form.scalefactorsvl->setFocus();
+        QTest::keyClick(form.scalefactorsvl, Qt::Key_Return);
     });
     EXPECT_TRUE(EditScaleFactors(nullptr));
     EXPECT_EQ("Edit scale factors", title);
