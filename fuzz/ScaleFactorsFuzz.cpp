@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -21,13 +22,26 @@ using namespace orbenta;
 
 namespace {
 
-const std::string& InputFileName()
-{
-    static const std::string name = [] {
+// The input's file, in a folder of its own that goes when the run ends.
+class TInputFile {
+public:
+    TInputFile()
+    {
         char folder[] = "/tmp/ob-fuzz-scale-XXXXXX";
         if (!mkdtemp(folder)) std::abort();
-        return std::string(folder) + "/ScaleFactors.ini";
-    }();
+        folder_ = folder;
+    }
+    ~TInputFile() { std::filesystem::remove_all(folder_); }
+    std::string Name() const { return (folder_ / "ScaleFactors.ini").string(); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+const std::string& InputFileName()
+{
+    static const TInputFile file;
+    static const std::string name = file.Name();
     return name;
 }
 

@@ -1,6 +1,7 @@
 #include "viewer/status/O3ToothStatus.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -105,6 +106,21 @@ void LayoutDentition(TToothList& List, int TeethPerQuadrant, double ScaleY, doub
         tooth->Height = BitewingHeight;
     }
 }
+
+// Holds an input event's modifiers for the time of its handling.
+class TScopedModifiers {
+public:
+    TScopedModifiers(std::optional<Qt::KeyboardModifiers>& Slot, Qt::KeyboardModifiers Modifiers) : slot_(Slot)
+    {
+        slot_ = Modifiers;
+    }
+    ~TScopedModifiers() { slot_.reset(); }
+    TScopedModifiers(const TScopedModifiers&) = delete;
+    TScopedModifiers& operator=(const TScopedModifiers&) = delete;
+
+private:
+    std::optional<Qt::KeyboardModifiers>& slot_;
+};
 
 }  // namespace
 
@@ -255,7 +271,8 @@ void TO3ToothStatus::LayoutTeeth()
 
 void TO3ToothStatus::ClearSelection()
 {
-    if (dragging_ || modifiers_.testFlag(Qt::ShiftModifier)) return;
+    const Qt::KeyboardModifiers modifiers = eventModifiers_.value_or(QGuiApplication::keyboardModifiers());
+    if (dragging_ || modifiers.testFlag(Qt::ShiftModifier)) return;
     for (int i = 0; i < active_->Count(); ++i) active_->Items(i)->Selected = false;
     for (int i = 0; i < otherTypes_.Count(); ++i)
         if (otherTypes_.Items(i)->Visible) otherTypes_.Items(i)->Selected = false;
@@ -374,7 +391,7 @@ void TO3ToothStatus::resizeEvent(QResizeEvent* Event)
 
 void TO3ToothStatus::mousePressEvent(QMouseEvent* Event)
 {
-    modifiers_ = Event->modifiers();
+    const TScopedModifiers modifiers(eventModifiers_, Event->modifiers());
     const QPoint p = Event->position().toPoint();
     if (Event->button() == Qt::LeftButton) {
         if (HitAny(p.x(), p.y(), true)) {
@@ -403,7 +420,7 @@ void TO3ToothStatus::mousePressEvent(QMouseEvent* Event)
 
 void TO3ToothStatus::mouseMoveEvent(QMouseEvent* Event)
 {
-    modifiers_ = Event->modifiers();
+    const TScopedModifiers modifiers(eventModifiers_, Event->modifiers());
     if (!dragging_) return;
     const QPoint p = Event->position().toPoint();
     HitAny(p.x(), p.y(), true);
@@ -411,7 +428,7 @@ void TO3ToothStatus::mouseMoveEvent(QMouseEvent* Event)
 
 void TO3ToothStatus::mouseReleaseEvent(QMouseEvent* Event)
 {
-    modifiers_ = Event->modifiers();
+    const TScopedModifiers modifiers(eventModifiers_, Event->modifiers());
     if (Event->button() != Qt::LeftButton || !dragging_) return;
     dragging_ = false;
     if (!onChange_) return;
@@ -426,7 +443,7 @@ void TO3ToothStatus::mouseReleaseEvent(QMouseEvent* Event)
 
 void TO3ToothStatus::keyPressEvent(QKeyEvent* Event)
 {
-    modifiers_ = Event->modifiers();
+    const TScopedModifiers modifiers(eventModifiers_, Event->modifiers());
     switch (Event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

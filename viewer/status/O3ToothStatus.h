@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,8 @@ private:
     TTooth* anchor_ = nullptr;
     bool dragging_ = false;
     bool showOtherTypes_ = true;
-    Qt::KeyboardModifiers modifiers_;
+    // The modifiers of the input event being handled; none outside one.
+    std::optional<Qt::KeyboardModifiers> eventModifiers_;
     QMenu* popupMenu_ = nullptr;
     std::function<void()> onChange_;
     std::function<void()> onDentitionChange_;
