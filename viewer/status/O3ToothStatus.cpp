@@ -271,7 +271,7 @@ void TO3ToothStatus::LayoutTeeth()
 
 void TO3ToothStatus::ClearSelection()
 {
-    const Qt::KeyboardModifiers modifiers = eventModifiers_.value_or(QGuiApplication::keyboardModifiers());
+    const Qt::KeyboardModifiers modifiers = eventModifiers_.value_or(QGuiApplication::queryKeyboardModifiers());
     if (dragging_ || modifiers.testFlag(Qt::ShiftModifier)) return;
     for (int i = 0; i < active_->Count(); ++i) active_->Items(i)->Selected = false;
     for (int i = 0; i < otherTypes_.Count(); ++i)

@@ -142,7 +142,7 @@ private:
     TTooth* anchor_ = nullptr;
     bool dragging_ = false;
     bool showOtherTypes_ = true;
-    // The modifiers of the input event being handled; none outside one.
+    // The modifiers of the input event being handled; none outside one (the keyboard is asked).
     std::optional<Qt::KeyboardModifiers> eventModifiers_;
     QMenu* popupMenu_ = nullptr;
     std::function<void()> onChange_;

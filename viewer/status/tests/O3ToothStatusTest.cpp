@@ -288,6 +288,13 @@ TEST_F(ToothChart, ClickSelectsOneShiftAddsDraggingAddsEachTooth)
 
     QTest::mouseClick(Chart.get(), Qt::LeftButton, Qt::ShiftModifier, AtTooth(10));
     EXPECT_EQ((std::vector<int>{3, 10}), Selected());
+    // Once Shift is let go, the owner's clearing clears.
+    QTest::keyRelease(Chart.get(), Qt::Key_Shift);
+    Chart->ClearSelection();
+    EXPECT_EQ(std::vector<int>{}, Selected());
+    QTest::mouseClick(Chart.get(), Qt::LeftButton, Qt::ShiftModifier, AtTooth(3));
+    QTest::mouseClick(Chart.get(), Qt::LeftButton, Qt::ShiftModifier, AtTooth(10));
+    EXPECT_EQ((std::vector<int>{3, 10}), Selected());
     QTest::mouseClick(Chart.get(), Qt::LeftButton, {}, AtTooth(12));
     EXPECT_EQ(std::vector<int>{12}, Selected());
 
