@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <clocale>
+
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
@@ -97,6 +99,52 @@ TEST_F(ScaleFactors, EditorSavesEveryRowWithAPointAndKeepsTheLastChoices)
     EXPECT_EQ("0.95", Read("ScaleFactors", "Ceph 2"));
     EXPECT_EQ("<none>", Read("ScaleFactors", "Old"));
     EXPECT_EQ("Pan", Read("LastScales", "LastPanScale"));
+}
+
+// Switches the process's number format to German (decimal comma) for its lifetime.
+class TGermanNumbers {
+public:
+    TGermanNumbers()
+    {
+        const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+        saved_ = previous ? previous : "C";
+        active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+    ~TGermanNumbers() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+    bool Active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
+
+TEST_F(ScaleFactors, EditorShowsAndReadsTheLocalesCommaAndSavesAPoint)
+{
+    TGermanNumbers german;
+    if (!german.Active()) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    WriteFactors("[ScaleFactors]\r\nPan=1,25\r\nCeph=1.1\r\n");
+    TRecordedMessages messages;
+    std::vector<std::string> values;
+    OnNextModal([&](QDialog& Dlg) {
+        auto& form = dynamic_cast<TEditScaleFactorsForm&>(Dlg);
+        values = Column(*form.scalefactorsvl, 1);
+        // A point is no decimal separator here.
+        form.scalefactorsvl->item(1, 1)->setText("1.08");
+        form.OKBtn->click();
+        form.scalefactorsvl->item(1, 1)->setText("1,08");
+        form.OKBtn->click();
+    });
+    EXPECT_TRUE(EditScaleFactors(nullptr));
+    EXPECT_EQ((std::vector<std::string>{"1,25", "1,1"}), values);
+    EXPECT_EQ(std::vector<std::string>{"Invalid value entered!"}, messages.Texts);
+    EXPECT_EQ("1.25", Read("ScaleFactors", "Pan"));
+    EXPECT_EQ("1.08", Read("ScaleFactors", "Ceph"));
+
+    // The choice reads the shown comma as well.
+    OnNextModal([](QDialog& Dlg) { Dlg.accept(); });
+    double factor = 0;
+    EXPECT_TRUE(SelectScaleFactor(nullptr, "Pan", factor));
+    EXPECT_DOUBLE_EQ(1.25, factor);
 }
 
 TEST_F(ScaleFactors, EditorRefusesRowsThatCannotBeStoredAndPointsAtThem)
