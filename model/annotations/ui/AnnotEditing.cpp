@@ -466,6 +466,8 @@ void AnnotPrepare(TAnnotItem& Item, const TAnnotEditContext& Context)
         implant->UpdateAxis();
         implant->UpdateBounds();
     } else if (auto* implantAngle = dynamic_cast<TAiImplantAngle*>(&Item)) {
+        // Its distances follow the calibration the image has now.
+        implantAngle->UpdateGeometry();
         ClampImplantAngleBounds(*implantAngle, Context);
     }
 }

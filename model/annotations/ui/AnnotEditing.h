@@ -24,7 +24,7 @@ struct TAnnotEditContext {
 };
 
 // Recomputes what depends on the window (the dot's pin, the coloured dot's ring, a text's
-// frame, an implant's axis, a line sequence's lengths).
+// frame, an implant's axis, an implant angle's distances, a line sequence's lengths).
 void AnnotPrepare(TAnnotItem& Item, const TAnnotEditContext& Context);
 // Whether P grabs the item; remembers the part a drag of it moves.
 bool AnnotHitTest(TAnnotItem& Item, const TPoint& P, const TAnnotEditContext& Context);
