@@ -4,7 +4,8 @@
 // the list as the stored form expects it.
 //
 // Hit priority: the first item in list order wins, so an older item lies "above" a newer one for
-// the mouse although it is painted below it. Main thread only; the editor does not own the list.
+// the mouse although it is painted below it. Main thread only; the editor does not own the list,
+// which others may change between events (the editor then forgets items no longer in it).
 #pragma once
 
 #include <cstdint>
@@ -118,6 +119,8 @@ public:
 
 private:
     TAnnotEditContext Context(bool Ctrl, bool Alt, bool Shift) const;
+    // Forgets the hot and selected items when others took them out of the list meanwhile.
+    void ForgetRemovedItems();
     bool SelectAt(const TPoint& P, const TAnnotEditContext& Context);
     void BeginDrag(const TPoint& P);
     void AddAnnotItem(const TPoint& P, bool Ctrl, const TAnnotEditContext& Context);

@@ -281,7 +281,9 @@ TEST_P(ToleranceTest, AProbeGrabsTheItemWithinItsTolerance)
     list.AddItem(std::move(item));
     AnnotPrepare(ref, Context());
     EXPECT_EQ(c.Hit, AnnotHitTest(ref, c.Probe, Context()));
-    if (c.Hit && c.Part >= 0) EXPECT_EQ(c.Part, DragPartOf(ref));
+    if (c.Hit && c.Part >= 0) {
+        EXPECT_EQ(c.Part, DragPartOf(ref));
+    }
 }
 
 auto MakeLine = [](TAnnotations* o) { return std::make_unique<TAiLine>(o, 100, 100, 200, 100); };
@@ -549,6 +551,18 @@ TEST_F(EditorTest, TheRulerFollowsTheMouseAndCtrlOrShiftChangeIt)
     EXPECT_EQ(0, saves) << "the ruler is not part of the record";
     editor.RemoveRuler();
     EXPECT_EQ(nullptr, editor.Ruler());
+}
+
+TEST_F(EditorTest, ItemsTakenOutOfTheListMeanwhileAreForgotten)
+{
+    list.AddItem(std::make_unique<TAiLine>(&list, 100, 100, 200, 100));
+    editor.MousePress(W({150, 100}));
+    list.ClearItems();  // the record was reloaded while the button was held
+    EXPECT_FALSE(editor.MouseMove(W({150, 120}), true));
+    EXPECT_EQ(nullptr, editor.Selected());
+    EXPECT_FALSE(editor.Dragging());
+    editor.MouseRelease();
+    EXPECT_EQ(0, saves);
 }
 
 TEST_F(EditorTest, BlinkingLightsOnlyTheDots)
