@@ -15,9 +15,9 @@ class TAnnotViewport;
 
 struct TAnnotEditContext {
     const TAnnotViewport* View = nullptr;  // none: sizes that depend on the zoom stay as they are
-    bool Alt = false;    // grabbing any part of a file, sequence or angle moves all of it
-    bool Ctrl = false;   // the ruler: change the length
-    bool Shift = false;  // the ruler: change the angle
+    bool Alt = false;                      // grabbing any part of a file, sequence or angle moves all of it
+    bool Ctrl = false;                     // the ruler: change the length
+    bool Shift = false;                    // the ruler: change the angle
     bool HideTomoRulers = false;
     std::string TextFont = "MS Sans Serif";  // the font text items are measured in
     int32_t TextSize = 12;

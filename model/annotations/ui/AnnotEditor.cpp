@@ -235,7 +235,8 @@ std::unique_ptr<TAnnotItem> TAnnotEditor::NewItem(const TPoint& P)
     switch (drawItem_) {
     case DrawItemLine: return std::make_unique<TAiLine>(owner, x, y, x, y);
     case DrawItemEndoFile:
-        return std::make_unique<TAiEndoFile>(owner, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {x, y, x, y})));
+        return std::make_unique<TAiEndoFile>(owner,
+                                             std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {x, y, x, y})));
     case DrawItemLineSeq: {
         auto sequence = std::make_unique<TAiLineSeq>(owner, x, y);
         sequence->AddPoint(P);

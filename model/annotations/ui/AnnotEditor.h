@@ -26,20 +26,20 @@ class TAnnotViewport;
 
 // The kinds of annotation a press creates (the window's draw item).
 enum : uint8_t {
-    DrawItemSelect = 0,         // select and move existing items
-    DrawItemDelete = 1,         // delete the item under the cursor (Ctrl: all items)
+    DrawItemSelect = 0,  // select and move existing items
+    DrawItemDelete = 1,  // delete the item under the cursor (Ctrl: all items)
     DrawItemLine = 2,
     DrawItemEndoFile = 3,
-    DrawItemLineSeq = 4,        // a new line sequence; the draw item becomes 5
-    DrawItemLineSeqPoint = 5,   // adds a point to the current line sequence
+    DrawItemLineSeq = 4,       // a new line sequence; the draw item becomes 5
+    DrawItemLineSeqPoint = 5,  // adds a point to the current line sequence
     DrawItemAngle = 6,
     DrawItemText = 7,
     DrawItemDot = 8,
     DrawItemCDot = 9,
-    DrawItemRuler = 11,         // the temporary ruler (CreateRuler)
+    DrawItemRuler = 11,  // the temporary ruler (CreateRuler)
     DrawItemLineDens = 12,
     DrawItemImplantAngle = 13,
-    DrawItemPick = 14,          // hands the point to the tool box
+    DrawItemPick = 14,  // hands the point to the tool box
     DrawItemSelection = 15,
     DrawItemTomoLine = 16,
     DrawItemImplant = 22,

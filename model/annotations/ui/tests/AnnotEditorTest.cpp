@@ -413,7 +413,8 @@ TEST_F(EditorTest, DraggingAColouredDotMovesItsCentreWithTheGrabOffset)
 
 TEST_F(EditorTest, AnEndodonticFileSliderDraggedBeyondTheEndMeasuresANegativeRemainder)
 {
-    list.AddItem(std::make_unique<TAiEndoFile>(&list, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {100, 100, 350, 100}))));
+    list.AddItem(std::make_unique<TAiEndoFile>(
+        &list, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {100, 100, 350, 100}))));
     auto& file = Only<TAiEndoFile>(list);
     file.AfterLoad();
     const TPoint slider{(file.SliderA.X + file.SliderB.X) / 2, (file.SliderA.Y + file.SliderB.Y) / 2};
@@ -426,7 +427,8 @@ TEST_F(EditorTest, AnEndodonticFileSliderDraggedBeyondTheEndMeasuresANegativeRem
 
 TEST_F(EditorTest, AltMovesTheWholeFile)
 {
-    list.AddItem(std::make_unique<TAiEndoFile>(&list, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {100, 100, 300, 100}))));
+    list.AddItem(std::make_unique<TAiEndoFile>(
+        &list, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {100, 100, 300, 100}))));
     auto& file = Only<TAiEndoFile>(list);
     file.AfterLoad();
     Drag({{300, 100}, {300, 150}}, false, true);

@@ -266,8 +266,8 @@ TEST_F(PainterTest, VisibilityFollowsTheViewSettingsAndTheToolBox)
     const struct {
         bool Measurements, Markers, ToolBox, LineShown, DotShown;
     } cases[] = {
-        {true, false, false, true, true},  {false, true, false, false, true}, {false, false, false, false, false},
-        {false, false, true, true, true},  {false, true, true, true, true},
+        {true, false, false, true, true}, {false, true, false, false, true}, {false, false, false, false, false},
+        {false, false, true, true, true}, {false, true, true, true, true},
     };
     for (const auto& c : cases) {
         options.ViewMeasurements = c.Measurements;
