@@ -548,6 +548,14 @@ void AnnotSetPosition(TAnnotItem& Item, const TPoint& Target, const TPoint& Offs
     }
 }
 
+void AnnotSetCaption(TAnnotItem& Item, const std::string& Caption, const TAnnotEditContext& Context)
+{
+    auto* text = dynamic_cast<TAiText*>(&Item);
+    if (!text) return;
+    text->Text = Caption;
+    UpdateTextBounds(*text, Context);
+}
+
 void AnnotStraightenFile(TAnnotItem& Item)
 {
     auto* file = dynamic_cast<TAiEndoFile*>(&Item);

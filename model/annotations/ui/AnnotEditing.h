@@ -32,6 +32,8 @@ bool AnnotHitTest(TAnnotItem& Item, const TPoint& P, const TAnnotEditContext& Co
 TPoint AnnotDragOffset(TAnnotItem& Item, const TPoint& P);
 // Moves the grabbed part: Target = mouse point + Offset.
 void AnnotSetPosition(TAnnotItem& Item, const TPoint& Target, const TPoint& Offset, const TAnnotEditContext& Context);
+// A text item's new caption, its frame measured again.
+void AnnotSetCaption(TAnnotItem& Item, const std::string& Caption, const TAnnotEditContext& Context);
 // Lays a file's curve straight from its first to its last control point (a file being drawn).
 void AnnotStraightenFile(TAnnotItem& Item);
 // Finishes a drag (the endodontic file's slider settles).

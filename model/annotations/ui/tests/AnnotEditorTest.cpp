@@ -342,6 +342,20 @@ TEST_F(EditorTest, AColouredDotsHitSquareShrinksWithTheZoom)
     EXPECT_EQ((TRect{95, 95, 105, 105}), dot.Bounds) << "10 window pixels are 5 image pixels";
 }
 
+TEST_F(EditorTest, ATextsFrameFollowsItsCaptionAndAnEmptyOneKeepsABlanksFrame)
+{
+    TAiText text(&list, 100, 100, "?");
+    AnnotSetCaption(text, "A much longer caption", Context());
+    const int32_t longWidth = text.Bounds.Right - text.Bounds.Left;
+    AnnotSetCaption(text, "", Context());
+    const int32_t emptyWidth = text.Bounds.Right - text.Bounds.Left;
+    EXPECT_GT(longWidth, 3 * emptyWidth);
+    EXPECT_GT(emptyWidth, 3) << "one blank and the frame";
+    EXPECT_EQ(100, text.Bounds.Left);
+    EXPECT_EQ(102, text.Bounds.Bottom) << "the anchor stays";
+    EXPECT_LT(text.Bounds.Top, text.Bounds.Bottom);
+}
+
 TEST_F(EditorTest, HiddenTomographyLinesCannotBeGrabbed)
 {
     TAiPctTomoLine line(&list, 100, 100, 200, 100);
