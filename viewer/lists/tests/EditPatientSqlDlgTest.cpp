@@ -214,11 +214,12 @@ TEST_F(EditPatientTest, EditShowsAndWritesEveryField)
     EXPECT_EQ("L-17", stored->Data().PatientSrcID);
     EXPECT_EQ("    S9", stored->Data().SrcPatientID) << "kept while the ID did not change";
 
-    // Cancel writes nothing.
+    // Escape in the notes cancels, and cancelling writes nothing.
     TEditPatientSqlForm cancelled(nullptr, *controller, TPatientFormSettings());
     WhenModal("EditPatientSqlForm", [&](QWidget&) {
         cancelled.CityEdit->setText("Gouda");
-        cancelled.CancelBtn->click();
+        cancelled.NotesMemo->setFocus();
+        QTest::keyClick(cancelled.NotesMemo, Qt::Key_Escape);
     });
     EXPECT_FALSE(cancelled.EditPatient(clinic, patientId, idChanged));
     EXPECT_EQ("Zeist", Stored(id)->Data().City);

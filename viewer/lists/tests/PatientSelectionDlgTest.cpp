@@ -307,7 +307,8 @@ TEST_F(PatientSelectionTest, DeleteIsGatedBySettingAndRole)
         EXPECT_EQ(0u, boxes.Count());
         EXPECT_TRUE(controller->PatientExists(main, ada));
     }
-    // Allowed, the Delete key deletes as the button does.
+    // Allowed, the Delete key deletes as the button does. The key comes with the text a keyboard
+    // gives it (the control character 127), which must not count as typed for finding.
     roles.SetRole(riAdmin, true);
     TPatientListSqlForm form(nullptr, *controller, TPatientFormSettings());
     int32_t clinic = main;
@@ -315,7 +316,8 @@ TEST_F(PatientSelectionTest, DeleteIsGatedBySettingAndRole)
     TMessageBoxRecorder boxes(mrYes);
     Run(form, clinic, patient, [&](TPatientListSqlForm& f) {
         f.Frame->Tree()->setFocus();
-        QTest::keyClick(f.Frame->Tree(), Qt::Key_Delete);
+        QTest::sendKeyEvent(QTest::Click, f.Frame->Tree(), Qt::Key_Delete, QString(QChar(0x7F)), Qt::NoModifier);
+        EXPECT_EQ("", f.Frame->SearchText());
     });
     EXPECT_EQ(1u, boxes.Count());
     EXPECT_FALSE(controller->PatientExists(main, ada));
