@@ -392,6 +392,16 @@ bool HitImplantAngle(TAiImplantAngle& Item, const TPoint& P, const TAnnotEditCon
     return false;
 }
 
+// The bounds kept inside the image the window shows.
+void ClampImplantAngleBounds(TAiImplantAngle& Item, const TAnnotEditContext& Context)
+{
+    Item.UpdateBounds();
+    if (Context.View) {
+        Item.Bounds.Right = std::min(Item.Bounds.Right, Context.View->ImageWidth());
+        Item.Bounds.Bottom = std::min(Item.Bounds.Bottom, Context.View->ImageHeight());
+    }
+}
+
 void MoveImplantAngle(TAiImplantAngle& Item, const TPoint& T, const TAnnotEditContext& Context)
 {
     TPoint& hit = *ImplantAnglePoint(Item, Item.HitIndex);
@@ -412,12 +422,7 @@ void MoveImplantAngle(TAiImplantAngle& Item, const TPoint& T, const TAnnotEditCo
     default: break;
     }
     Item.UpdateGeometry();
-    Item.UpdateBounds();
-    // Kept inside the image the window shows.
-    if (Context.View) {
-        Item.Bounds.Right = std::min(Item.Bounds.Right, Context.View->ImageWidth());
-        Item.Bounds.Bottom = std::min(Item.Bounds.Bottom, Context.View->ImageHeight());
-    }
+    ClampImplantAngleBounds(Item, Context);
 }
 
 // ---- implant ----
@@ -460,6 +465,10 @@ void AnnotPrepare(TAnnotItem& Item, const TAnnotEditContext& Context)
     } else if (auto* implant = dynamic_cast<TAiImplant*>(&Item)) {
         implant->UpdateAxis();
         implant->UpdateBounds();
+    } else if (auto* implantAngle = dynamic_cast<TAiImplantAngle*>(&Item)) {
+        // Its distances follow the calibration the image has now.
+        implantAngle->UpdateGeometry();
+        ClampImplantAngleBounds(*implantAngle, Context);
     }
 }
 
@@ -536,6 +545,15 @@ void AnnotSetPosition(TAnnotItem& Item, const TPoint& Target, const TPoint& Offs
         const int32_t w = Item.Bounds.Right - Item.Bounds.Left, h = Item.Bounds.Bottom - Item.Bounds.Top;
         Item.Bounds = {Target.X, Target.Y, Target.X + w, Target.Y + h};
     }
+}
+
+void AnnotStraightenFile(TAnnotItem& Item)
+{
+    auto* file = dynamic_cast<TAiEndoFile*>(&Item);
+    if (!file) return;
+    file->Curve->Straighten();
+    file->Curve->Recalc();
+    PlaceEndoMarkers(*file);
 }
 
 void AnnotEndDrag(TAnnotItem& Item)

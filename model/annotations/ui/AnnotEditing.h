@@ -24,7 +24,7 @@ struct TAnnotEditContext {
 };
 
 // Recomputes what depends on the window (the dot's pin, the coloured dot's ring, a text's
-// frame, an implant's axis, a line sequence's lengths).
+// frame, an implant's axis, an implant angle's distances, a line sequence's lengths).
 void AnnotPrepare(TAnnotItem& Item, const TAnnotEditContext& Context);
 // Whether P grabs the item; remembers the part a drag of it moves.
 bool AnnotHitTest(TAnnotItem& Item, const TPoint& P, const TAnnotEditContext& Context);
@@ -32,6 +32,8 @@ bool AnnotHitTest(TAnnotItem& Item, const TPoint& P, const TAnnotEditContext& Co
 TPoint AnnotDragOffset(TAnnotItem& Item, const TPoint& P);
 // Moves the grabbed part: Target = mouse point + Offset.
 void AnnotSetPosition(TAnnotItem& Item, const TPoint& Target, const TPoint& Offset, const TAnnotEditContext& Context);
+// Lays a file's curve straight from its first to its last control point (a file being drawn).
+void AnnotStraightenFile(TAnnotItem& Item);
 // Finishes a drag (the endodontic file's slider settles).
 void AnnotEndDrag(TAnnotItem& Item);
 

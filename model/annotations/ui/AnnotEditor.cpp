@@ -125,9 +125,9 @@ bool TAnnotEditor::MouseMove(const TPoint& Window, bool ButtonHeld, bool Ctrl, b
     const TAnnotEditContext context = Context(Ctrl, Alt, Shift);
     if (dragging_ && hot_) {
         if (!hot_->Locked) {
-            // A new file is drawn out as a straight line.
-            if (auto* file = dynamic_cast<TAiEndoFile*>(hot_); file && created_) file->Curve->Straighten();
             AnnotSetPosition(*hot_, Add(p, dragOffset_), dragOffset_, context);
+            // A new file is drawn out as a straight line to the mouse.
+            if (created_) AnnotStraightenFile(*hot_);
             Repaint();
         }
         if ((drawItem_ == DrawItemSelect || drawItem_ == DrawItemLineSeqPoint) && selected_ && OnShowItem)
@@ -232,7 +232,12 @@ std::unique_ptr<TAnnotItem> TAnnotEditor::NewItem(const TPoint& P)
     case DrawItemImplantAngle: return std::make_unique<TAiImplantAngle>(owner, x, y);
     case DrawItemSelection: return std::make_unique<TAiSelection>(owner, x, y, x, y);
     case DrawItemTomoLine: return std::make_unique<TAiPctTomoLine>(owner, x, y, x, y);
-    case DrawItemImplant: return std::make_unique<TAiImplant>(owner, x, y, std::make_unique<TImplantItem>(1), 0);
+    case DrawItemImplant: {
+        // A parametric implant's outline follows from its dimensions, as when it is read back.
+        auto implant = std::make_unique<TImplantItem>(1);
+        implant->BuildDefaultSegments();
+        return std::make_unique<TAiImplant>(owner, x, y, std::move(implant), 0);
+    }
     case DrawItemRectangle: return styled(std::make_unique<TAiRectangle>(owner, x, y, x, y));
     case DrawItemEllipse: return styled(std::make_unique<TAiEllipse>(owner, x, y, x, y));
     case DrawItemArrow: return styled(std::make_unique<TAiArrow>(owner, x, y, x, y));

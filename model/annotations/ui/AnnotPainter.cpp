@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/util/LogCategories.h"
 #include "foundation/util/NumberTexts.h"
 #include "model/annotations/AnnotAngles.h"
 #include "model/annotations/AnnotImplant.h"
@@ -19,6 +20,7 @@
 #include "model/annotations/AnnotShapes.h"
 #include "model/annotations/ui/AnnotEditing.h"
 #include "model/annotations/ui/AnnotViewport.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
 
 namespace orbenta {
@@ -180,6 +182,11 @@ QRectF ShapeOutline(TItemCanvas& c, const TAiShapeItem& Item, TPoint Corners[4])
 
 void PaintShape(TItemCanvas& c, TAiShapeItem& Item, bool Ellipse, bool Selection)
 {
+    if (Ellipse) {
+        TRect r{Item.P1.X, Item.P1.Y, Item.P2.X, Item.P2.Y};
+        NormalizeRect(r);
+        LogImage(Format("Paint ellipse: %d,%d,%d,%d", r.Left, r.Top, r.Right, r.Bottom), llInfo);
+    }
     TPoint corners[4];
     const QRectF outline = ShapeOutline(c, Item, corners);
     if (Selection) {
