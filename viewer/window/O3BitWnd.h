@@ -247,7 +247,8 @@ private:
     void ContrastDrag(int32_t X, int32_t Y);
     void GammaDrag(int32_t X, int32_t Y);
     bool CheckRole(int32_t Function) const;
-    bool InCaptionStrip(int32_t Y) const { return Y >= 0 && Y <= captionHeight_; }
+    // Without a caption there is no strip.
+    bool InCaptionStrip(int32_t Y) const { return captionHeight_ > 0 && Y >= 0 && Y <= captionHeight_; }
     TO3ImageArea* OwnerArea() const;
     void StartWindowDrag();
     void DragOleImage();
