@@ -13,12 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/lang/HvxLang.h"
 #include "foundation/util/FileUtils.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/PixelAllocGate.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SafeFileWrite.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/Dib.h"
 
 namespace orbenta {
@@ -349,6 +353,13 @@ void PairOrDefault(double& X, double& Y, double DefaultX, double DefaultY, doubl
     }
 }
 
+double EditToFloat(const std::string& EditText) {
+    std::string Text = Trim(EditText);
+    if (Text.empty()) return 0;
+    std::replace(Text.begin(), Text.end(), ',', '.');
+    return StrToFloat(Text);
+}
+
 int32_t SexCodeFromText(const std::string& Text) {
     std::string Upper = Text;
     for (char& C : Upper) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
@@ -358,6 +369,51 @@ int32_t SexCodeFromText(const std::string& Text) {
     if (Upper == "F") return 4;
     if (Upper == "FS") return 5;
     return 0;
+}
+
+std::string SexCodeCaption(int32_t Code) {
+    switch (Code) {
+        case 1: return GetLangStr(1509);
+        case 2: return GetLangStr(1512);
+        case 3: return GetLangStr(1513);
+        case 4: return GetLangStr(1510);
+        case 5: return GetLangStr(1511);
+        default: return "";
+    }
+}
+
+std::string NumberedLangText(int32_t Number, int32_t Offset) {
+    return std::to_string(Number) + "," + GetLangStr(3000 - Offset);
+}
+
+namespace {
+constexpr int32_t SettingsListMax = 10;
+const char* const CustColorsSection = "CustColors";
+}  // namespace
+
+void SaveListToSettings(const std::string& Prefix, const std::string& Section, const TStringList& List,
+                        TCustomIniFile& Settings) {
+    Settings.EraseSection(Section);
+    for (int I = 0; I < List.Count(); ++I) Settings.WriteString(Section, Prefix + std::to_string(I + 1), List[I]);
+}
+
+void LoadListFromSettings(const std::string& Prefix, const std::string& Section, TStringList& List,
+                          const TCustomIniFile& Settings) {
+    List.Clear();
+    for (int32_t I = 1; I <= SettingsListMax; ++I) {
+        const std::string Value = Settings.ReadString(Section, Prefix + std::to_string(I), "");
+        if (!Value.empty()) List.Add(Value);
+    }
+}
+
+void StoreCustColors(const TStringList& DialogColours, TCustomIniFile& Settings) {
+    for (int I = 0; I < DialogColours.Count(); ++I) {
+        Settings.WriteString(CustColorsSection, std::string("Color") + char('A' + I), DialogColours.ValueFromIndex(I));
+    }
+}
+
+void LoadCustColors(TStringList& DialogColours, const TCustomIniFile& Settings) {
+    Settings.ReadSectionValues(CustColorsSection, DialogColours);
 }
 
 }  // namespace orbenta

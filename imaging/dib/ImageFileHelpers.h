@@ -12,6 +12,9 @@
 
 namespace orbenta {
 
+class TCustomIniFile;
+class TStringList;
+
 // The file type word of a bitmap file ("BM").
 inline constexpr uint16_t BitmapFileType = 19778;
 
@@ -58,8 +61,31 @@ void BrightnessContrastToWindow(double& Low, double& High, double Brightness, do
 // X and Y as given, unless either is below 1e-15: then both defaults.
 void PairOrDefault(double& X, double& Y, double DefaultX, double DefaultY, double ValueX, double ValueY);
 
+// An edit's text as a number with "," or "." as decimal separator; 0 for an empty text. Raises
+// EConvertError for a text that is no number.
+double EditToFloat(const std::string& EditText);
+
 // The sex code of an animal patient's text: "UN" 1, "M" 2, "MS" 3, "F" 4, "FS" 5 (any case),
 // anything else 0.
 int32_t SexCodeFromText(const std::string& Text);
+// The language text of a sex code (1509 unknown, 1512 male, 1513 male castrated, 1510 female,
+// 1511 female sterilized); empty for other codes.
+std::string SexCodeCaption(int32_t Code);
+
+// Number + "," + the language text 3000 - Offset; NumberedLangText1 takes the number as offset.
+std::string NumberedLangText(int32_t Number, int32_t Offset);
+inline std::string NumberedLangText1(int32_t Number) { return NumberedLangText(Number, Number); }
+
+// A list kept in a settings section under the keys Prefix + 1, Prefix + 2, ...: saving erases the
+// section first; loading takes the non-empty values of the first ten keys, in order.
+void SaveListToSettings(const std::string& Prefix, const std::string& Section, const TStringList& List,
+                        TCustomIniFile& Settings);
+void LoadListFromSettings(const std::string& Prefix, const std::string& Section, TStringList& List,
+                          const TCustomIniFile& Settings);
+
+// The colour dialog's custom colours ("ColorA=<value>" lines) kept in section "CustColors": entry
+// n is written under "Color" + chr(65 + n); loading reads the whole section back as such lines.
+void StoreCustColors(const TStringList& DialogColours, TCustomIniFile& Settings);
+void LoadCustColors(TStringList& DialogColours, const TCustomIniFile& Settings);
 
 }  // namespace orbenta

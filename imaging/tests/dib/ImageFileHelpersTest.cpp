@@ -13,6 +13,9 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tests/DibTestSupport.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
 
 namespace orbenta {
 namespace {
@@ -358,6 +361,44 @@ TEST(ToneHelpers, WindowPairAndSexCodes) {
                          Sex{"", 0}, Sex{"FSX", 0}}) {
         EXPECT_EQ(SexCodeFromText(S.Text), S.Code) << S.Text;
     }
+}
+
+TEST(FormValues, EditNumbersListsAndColoursInSettings) {
+    struct Number {
+        const char* Text;
+        double Value;
+    };
+    for (const Number& N : {Number{"1,5", 1.5}, Number{" 2.25 ", 2.25}, Number{"", 0}, Number{"-3", -3}}) {
+        EXPECT_DOUBLE_EQ(EditToFloat(N.Text), N.Value) << N.Text;
+    }
+    EXPECT_THROW(EditToFloat("1,2,3"), EConvertError);
+    EXPECT_THROW(EditToFloat("abc"), EConvertError);
+
+    TMemIniFile Settings("");
+    Settings.WriteString("Recent", "Stale", "x");
+    TStringList List;
+    for (int I = 1; I <= 11; ++I) List.Add("item" + std::to_string(I));
+    SaveListToSettings("File", "Recent", List, Settings);
+    EXPECT_EQ(Settings.ReadString("Recent", "Stale", "gone"), "gone") << "the section is erased first";
+    EXPECT_EQ(Settings.ReadString("Recent", "File11", ""), "item11");
+    Settings.WriteString("Recent", "File2", "");
+    TStringList Back;
+    Back.Add("old");
+    LoadListFromSettings("File", "Recent", Back, Settings);
+    ASSERT_EQ(Back.Count(), 9) << "ten keys at most, empty values left out";
+    EXPECT_EQ(Back[0], "item1");
+    EXPECT_EQ(Back[1], "item3");
+    EXPECT_EQ(Back[8], "item10");
+
+    TStringList Colours;
+    Colours.Add("ColorA=FFFFFF");
+    Colours.Add("ColorB=00FF00");
+    StoreCustColors(Colours, Settings);
+    EXPECT_EQ(Settings.ReadString("CustColors", "ColorB", ""), "00FF00");
+    TStringList Dialog;
+    LoadCustColors(Dialog, Settings);
+    ASSERT_EQ(Dialog.Count(), 2);
+    EXPECT_EQ(Dialog[1], "ColorB=00FF00");
 }
 
 }  // namespace
