@@ -225,6 +225,33 @@ TEST_F(WindowMouse, AnnotationsAreDrawnCreatedAndDeletedWithTheMouse) {
     EXPECT_EQ(List.GetCount(), 0);
 }
 
+TEST_F(WindowMouse, EachDrawItemMakesItsKindOfAnnotation) {
+    struct Case {
+        uint8_t DrawItem;
+        int32_t Kind;
+    };
+    for (const Case& C : {Case{DrawItemLine, AnnotKindLine}, Case{DrawItemEndoFile, AnnotKindEndoFile},
+                          Case{DrawItemAngle, AnnotKindAngle}, Case{DrawItemText, AnnotKindText},
+                          Case{DrawItemDot, AnnotKindDot}, Case{DrawItemCDot, AnnotKindCDot},
+                          Case{DrawItemLineDens, AnnotKindLineDens}, Case{DrawItemTomoLine, AnnotKindTomoLine},
+                          Case{DrawItemRectangle, AnnotKindRectangle}, Case{DrawItemEllipse, AnnotKindEllipse},
+                          Case{DrawItemArrow, AnnotKindArrow}}) {
+        SCOPED_TRACE(int(C.DrawItem));
+        Show(Flat());
+        Window->SetCursorMode(TCursorMode::inMeasure, true);
+        Window->SetDrawItem(C.DrawItem);
+        Drag(Qt::NoModifier, {60, 60}, {140, 100});
+        ASSERT_EQ(Record->Annotations->GetCount(), 1);
+        EXPECT_EQ(Record->Annotations->Item(0).GetKind(), C.Kind);
+    }
+    // Outside the measuring mode a press makes nothing.
+    Show(Flat());
+    Window->SetDrawItem(DrawItemLine);
+    QTest::mousePress(Window.get(), Qt::LeftButton, Qt::NoModifier, {60, 60});
+    QTest::mouseRelease(Window.get(), Qt::LeftButton, Qt::NoModifier, {60, 60});
+    EXPECT_EQ(Record->Annotations->GetCount(), 0);
+}
+
 TEST_F(WindowMouse, TheRulerFollowsTheMouseUntilRemoved) {
     Host.Settings.AnnotPaint.ViewMeasurements = true;
     Show(Flat());

@@ -255,6 +255,42 @@ TEST_F(ImageArea, ThePhotoListsEntryOpensWhereItIsDropped) {
     EXPECT_EQ(AreaHost.Calls.back(), "SavePatientRecord list");
 }
 
+TEST_F(ImageArea, TheCompareButtonDragsATemporaryRuler) {
+    Compare->SetViewLayout(2, nullptr);
+    Show(0, "A");
+    Compare->SelectWindow(&W(0), false);
+    WindowHost.Settings.RulerLength = 20;
+    AreaHost.NextSource = TAreaDragSource::CompareButton;
+    QMimeData Data;
+    // Over an empty window: refused, and that window is current now.
+    QDragEnterEvent Empty(QPoint(50, 50), Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&W(1), &Empty);
+    EXPECT_FALSE(Empty.isAccepted());
+    EXPECT_EQ(Compare->RulerWindow(), nullptr);
+    // Over the image: a ruler of the set length at the point, not stored with the image.
+    QDragEnterEvent Over(QPoint(50, 50), Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&W(0), &Over);
+    EXPECT_TRUE(Over.isAccepted());
+    ASSERT_EQ(Compare->RulerWindow(), &W(0));
+    EXPECT_EQ(W(0).CursorMode(), TCursorMode::inMoveRuler);
+    ASSERT_TRUE(W(0).HasRuler());
+    EXPECT_EQ(W(0).PhotoData()->Annotations->GetCount(), 0);
+    // Dropping the button does nothing more.
+    QDropEvent Dropped(QPointF(60, 60), Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&W(0), &Dropped);
+    EXPECT_TRUE(AreaHost.Calls.empty() || AreaHost.Calls.back().rfind("OpenPhoto", 0) == 0);
+    // Another view than the compare view refuses the ruler.
+    struct THost : testing::TAreaTestHost {
+        int32_t StatusViewMode() override { return 1; }
+        TAreaDragSource DragSourceOf(const QMimeData&) override { return TAreaDragSource::CompareButton; }
+    } Other;
+    ImageAreaHost = &Other;
+    QDragEnterEvent Elsewhere(QPoint(50, 50), Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&W(0), &Elsewhere);
+    EXPECT_FALSE(Elsewhere.isAccepted());
+    ImageAreaHost = &AreaHost;
+}
+
 TEST_F(ImageArea, AMaximisedWindowKeepsCoveringTheArea) {
     Compare->SetViewLayout(6, nullptr);
     W(3).SetZooming();
