@@ -206,6 +206,9 @@ public:
     bool HasRuler() const;
     // The editor of the record's annotations; none without a record or with annotations off.
     TAnnotEditor* AnnotEditor() const { return editor_.get(); }
+    // The hint shown over a comment dot in InArrow (its name, a blank line, its text); empty when
+    // none is shown.
+    const std::string& HintText() const { return hint_; }
     // The file of the last drag-out, removed by the next one and at the end of the program.
     const std::string& LastDragOutFile() const { return dragOutFile_; }
     // Writes the shown image as the drag-out file and returns its path; raises "Cannot handle OLE
@@ -254,6 +257,7 @@ private:
     void DragOleImage();
     void ZoomTimerTimer();
     void SaveImageChanges();
+    void ShowCommentHint(int32_t X, int32_t Y);
     void RebindAnnotations();
     void PaintAnnotations(QImage& PaintBm);
     void RegisterWindow();
@@ -306,7 +310,8 @@ private:
     TPhotoDisplayRecord savedDisplay_;
     QTimer* zoomTimer_ = nullptr;
     std::string dragOutFile_;
-    QRect enhanceFrame_;  // the enhance preview's square, outlined while the button is held
+    QRect enhanceFrame_;
+    std::string hint_;  // the enhance preview's square, outlined while the button is held
     uint64_t serial_ = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
 #include "model/annotations/AnnotItem.h"
+#include "model/annotations/AnnotMarks.h"
 #include "model/annotations/ui/AnnotEditor.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/Format.h"
@@ -295,7 +298,9 @@ void TO3BitmapWindow::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
     const bool ShiftKey = (Shift & Qt::ShiftModifier) != 0;
     if (Buttons == Qt::NoButton) {
         if (!photoData_) return;
-        if (cursorMode_ == TCursorMode::InContrast) {
+        if (cursorMode_ == TCursorMode::InArrow) {
+            ShowCommentHint(X, Y);
+        } else if (cursorMode_ == TCursorMode::InContrast) {
             setCursor(InCaptionStrip(Y) ? Qt::ArrowCursor : CursorOfMode(TCursorMode::InContrast));
         } else if (editor_ && (cursorMode_ == TCursorMode::inMeasure || cursorMode_ == TCursorMode::inMoveRuler) &&
                    (drawItem_ == DrawItemSelect || drawItem_ == DrawItemDelete || drawItem_ == DrawItemRuler)) {
@@ -329,6 +334,24 @@ void TO3BitmapWindow::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
             LastPoint = {X, Y};
             break;
     }
+}
+
+void TO3BitmapWindow::ShowCommentHint(int32_t X, int32_t Y) {
+    constexpr int32_t HintReach = 6;
+    if (!editor_ || Settings().AnnotPaint.ToolBoxOpen) return;
+    const TPoint P = ScreenToAnnot({X, Y});
+    TAnnotations& List = editor_->List();
+    for (int32_t I = 0; I < List.GetCount(); ++I) {
+        auto* Dot = dynamic_cast<TAiCDot*>(&List.Item(I));
+        if (!Dot || std::abs(Dot->Centre.X - P.X) > HintReach || std::abs(Dot->Centre.Y - P.Y) > HintReach) continue;
+        hint_ = Dot->Text.empty() ? Dot->DotText : Dot->Text + "\n\n" + Dot->DotText;
+        // The texts come from the record: shown as plain text.
+        QToolTip::showText(mapToGlobal(QPoint(X, Y + 2)),
+                           Qt::convertFromPlainText(QString::fromStdString(hint_), Qt::WhiteSpaceNormal), this);
+        return;
+    }
+    if (!hint_.empty()) QToolTip::hideText();
+    hint_.clear();
 }
 
 void TO3BitmapWindow::HandleMouseMove(int32_t X, int32_t Y) {

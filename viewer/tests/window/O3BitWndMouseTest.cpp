@@ -12,6 +12,7 @@
 #include "imaging/tiff/TiffImage.h"
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/AnnotLines.h"
+#include "model/annotations/AnnotMarks.h"
 #include "model/annotations/AnnotShapes.h"
 #include "model/annotations/ui/AnnotEditor.h"
 #include "platform/rtl/Exceptions.h"
@@ -250,6 +251,26 @@ TEST_F(WindowMouse, EachDrawItemMakesItsKindOfAnnotation) {
     QTest::mousePress(Window.get(), Qt::LeftButton, Qt::NoModifier, {60, 60});
     QTest::mouseRelease(Window.get(), Qt::LeftButton, Qt::NoModifier, {60, 60});
     EXPECT_EQ(Record->Annotations->GetCount(), 0);
+}
+
+TEST_F(WindowMouse, CommentDotsShowTheirTextsAsAHint) {
+    Show(Flat());
+    auto Dot = std::make_unique<TAiCDot>(Record->Annotations.get(), "<b>caries</b>", 0, TPoint{50, 40});
+    Dot->Text = "Tooth 36";
+    Record->Annotations->AddItem(std::move(Dot));
+    Window->SetPhotoData(Record.get());
+    struct Case {
+        TPoint Annot;
+        std::string Hint;
+    };
+    for (const Case& C : {Case{{56, 34}, "Tooth 36\n\n<b>caries</b>"}, Case{{57, 40}, ""}, Case{{50, 47}, ""},
+                          Case{{44, 46}, "Tooth 36\n\n<b>caries</b>"}}) {
+        const TPoint At = Window->AnnotToScreen(C.Annot);
+        QMouseEvent Move(QEvent::MouseMove, QPointF(At.X, At.Y), Window->mapToGlobal(QPointF(At.X, At.Y)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &Move);
+        EXPECT_EQ(Window->HintText(), C.Hint) << C.Annot.X << "," << C.Annot.Y;
+    }
 }
 
 TEST_F(WindowMouse, TheRulerFollowsTheMouseUntilRemoved) {
