@@ -304,6 +304,7 @@ private:
     bool tempContrast_ = false;
     bool gammaDrag_ = false;
     bool dragPending_ = false;  // a press that starts a window drag once the mouse moves
+    bool clickPending_ = false;  // a left press not turned into a drag yet
     Qt::MouseButton downButton_ = Qt::NoButton;
     Qt::KeyboardModifiers shiftState_;
     TPoint dragStart_;

@@ -141,6 +141,7 @@ void TO3BitmapWindow::SetDrawItem(uint8_t Item, bool SetCursor) {
 
 void TO3BitmapWindow::mousePressEvent(QMouseEvent* Event) {
     const QPoint P = Event->position().toPoint();
+    clickPending_ = Event->button() == Qt::LeftButton;
     MouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
 }
 
@@ -151,7 +152,8 @@ void TO3BitmapWindow::mouseMoveEvent(QMouseEvent* Event) {
 
 void TO3BitmapWindow::mouseReleaseEvent(QMouseEvent* Event) {
     const QPoint P = Event->position().toPoint();
-    const bool Clicked = Event->button() == Qt::LeftButton && dragPending_;
+    const bool Clicked = Event->button() == Qt::LeftButton && clickPending_;
+    clickPending_ = false;
     MouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
     if (Clicked && OnClick) OnClick(*this);
 }
@@ -577,6 +579,7 @@ bool TO3BitmapWindow::HasRuler() const { return editor_ && editor_->Ruler(); }
 // ---- drags ------------------------------------------------------------------------------------
 
 void TO3BitmapWindow::StartWindowDrag() {
+    clickPending_ = false;
     auto* Drag = new QDrag(this);
     Drag->setMimeData(CreateDragData());
     Drag->exec(Qt::MoveAction | Qt::CopyAction);

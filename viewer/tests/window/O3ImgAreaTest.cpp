@@ -4,6 +4,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -157,6 +158,21 @@ TEST_F(ImageArea, TheCompareLayoutIsMirroredInTheSmallAreas) {
     Compare->SetViewLayout(3, nullptr);
     EXPECT_EQ(Compare->Windows().size(), 2u);
     EXPECT_EQ(IoMini->Windows().size(), 2u);
+}
+
+TEST_F(ImageArea, AClickInASmallAreaGoesToTheMainWindow) {
+    struct THost : testing::TAreaTestHost {
+        std::vector<TO3BitmapWindow*> Clicked;
+        void MiniImgAreaClick(TO3BitmapWindow& Window) override { Clicked.push_back(&Window); }
+    } Host;
+    ImageAreaHost = &Host;
+    Compare->SetViewLayout(2, nullptr);
+    TO3BitmapWindow* Mini = XrMini->Windows()[1];
+    QTest::mouseClick(Mini, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseClick(&W(1), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));  // the compare area's own
+    QTest::mouseClick(Mini, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(Host.Clicked, std::vector<TO3BitmapWindow*>{Mini});
+    ImageAreaHost = &AreaHost;
 }
 
 TEST_F(ImageArea, GoingFromFourWindowsToOneKeepsTheCurrentImage) {
