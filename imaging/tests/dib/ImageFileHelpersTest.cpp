@@ -237,11 +237,16 @@ TEST(BitmapFileSave, WritesFilesAnIndependentReaderTakes) {
         ASSERT_GE(Bytes.size(), 14u);
         TBitmapFileHeader Header;
         std::memcpy(&Header, Bytes.data(), sizeof(Header));
-        EXPECT_EQ(Header.bfType, BitmapFileType);
-        EXPECT_EQ(Header.bfSize, C.FileSize);
+        // The header is packed: its fields are read by value.
+        const uint16_t Type = Header.bfType;
+        const uint32_t FileSize = Header.bfSize;
+        const uint32_t Reserved = Header.bfReserved1 | Header.bfReserved2;
+        const uint32_t PixelOffset = Header.bfOffBits;
+        EXPECT_EQ(Type, BitmapFileType);
+        EXPECT_EQ(FileSize, C.FileSize);
         EXPECT_EQ(Bytes.size(), C.FileSize);
-        EXPECT_EQ(Header.bfReserved1 | Header.bfReserved2, 0);
-        EXPECT_EQ(Header.bfOffBits, C.PixelOffset);
+        EXPECT_EQ(Reserved, 0u);
+        EXPECT_EQ(PixelOffset, C.PixelOffset);
         EXPECT_EQ(Identify(File), C.Identified);
     }
 }
