@@ -139,41 +139,55 @@ void TO3BitmapWindow::SetDrawItem(uint8_t Item, bool SetCursor) {
 
 // ---- Qt's events ----------------------------------------------------------------------------------
 
+// No exception may leave an event handler: the toolkit cannot pass it on. It is shown instead.
+template <typename F>
+static void Guarded(F&& Handler) {
+    try {
+        Handler();
+    } catch (const std::exception& E) {
+        ShowErrorMsg(E.what());
+    }
+}
+
 void TO3BitmapWindow::mousePressEvent(QMouseEvent* Event) {
     const QPoint P = Event->position().toPoint();
     clickPending_ = Event->button() == Qt::LeftButton;
-    MouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
+    Guarded([&] { MouseDown(Event->button(), Event->modifiers(), P.x(), P.y()); });
 }
 
 void TO3BitmapWindow::mouseMoveEvent(QMouseEvent* Event) {
     const QPoint P = Event->position().toPoint();
-    MouseMove(Event->buttons(), Event->modifiers(), P.x(), P.y());
+    Guarded([&] { MouseMove(Event->buttons(), Event->modifiers(), P.x(), P.y()); });
 }
 
 void TO3BitmapWindow::mouseReleaseEvent(QMouseEvent* Event) {
     const QPoint P = Event->position().toPoint();
     const bool Clicked = Event->button() == Qt::LeftButton && clickPending_;
     clickPending_ = false;
-    MouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
-    if (Clicked && OnClick) OnClick(*this);
+    Guarded([&] {
+        MouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
+        if (Clicked && OnClick) OnClick(*this);
+    });
 }
 
 void TO3BitmapWindow::mouseDoubleClickEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton) DblClick();
+    if (Event->button() == Qt::LeftButton) Guarded([this] { DblClick(); });
 }
 
 void TO3BitmapWindow::dragEnterEvent(QDragEnterEvent* Event) { dragMoveEvent(Event); }
 
 void TO3BitmapWindow::dragMoveEvent(QDragMoveEvent* Event) {
-    const bool Accept = OnDragOver && Event->mimeData() &&
-                        OnDragOver(*this, *Event->mimeData(), Event->position().toPoint());
+    bool Accept = false;
+    Guarded([&] {
+        Accept = OnDragOver && Event->mimeData() && OnDragOver(*this, *Event->mimeData(), Event->position().toPoint());
+    });
     Event->setAccepted(Accept);
     if (Accept) Event->acceptProposedAction();
 }
 
 void TO3BitmapWindow::dropEvent(QDropEvent* Event) {
     if (!OnDragDrop || !Event->mimeData()) return;
-    OnDragDrop(*this, *Event->mimeData(), Event->position().toPoint(), Event->modifiers());
+    Guarded([&] { OnDragDrop(*this, *Event->mimeData(), Event->position().toPoint(), Event->modifiers()); });
     Event->acceptProposedAction();
 }
 
