@@ -23,6 +23,8 @@ packages=(
   libtiff-dev libtiff-tools imagemagick
   libgsf-1-dev libexif-dev
   libssl-dev openssl libcurl4-openssl-dev tinyproxy
+  libldap-dev slapd
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

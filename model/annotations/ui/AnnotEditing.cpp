@@ -29,12 +29,12 @@ bool NearSegment(const TPoint& P, const TPoint& A, const TPoint& B, int32_t Tole
 {
     return PointNearSegment(P.X, P.Y, A.X, A.Y, B.X, B.Y, Tolerance);
 }
-bool NearF(const TPoint& P, double X, double Y, double Tolerance)
-{
-    return std::hypot(P.X - X, P.Y - Y) <= Tolerance;
-}
+bool NearF(const TPoint& P, double X, double Y, double Tolerance) { return std::hypot(P.X - X, P.Y - Y) <= Tolerance; }
 // Left and Top included, Right and Bottom excluded.
-bool Inside(const TRect& R, const TPoint& P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; }
+bool Inside(const TRect& R, const TPoint& P)
+{
+    return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
+}
 
 const TAnnotSettings& SettingsOf(const TAnnotItem& Item)
 {
@@ -512,7 +512,8 @@ TPoint AnnotDragOffset(TAnnotItem& Item, const TPoint& P)
     } else if (auto* angle = dynamic_cast<TAiAngle*>(&Item)) {
         reference = angle->Points[size_t(angle->DragPart == 0 ? 0 : std::clamp(angle->DragIndex, 0, 2))];
     } else if (auto* implantAngle = dynamic_cast<TAiImplantAngle*>(&Item)) {
-        reference = implantAngle->DragPart == 2 ? implantAngle->A : *ImplantAnglePoint(*implantAngle, implantAngle->HitIndex);
+        reference =
+            implantAngle->DragPart == 2 ? implantAngle->A : *ImplantAnglePoint(*implantAngle, implantAngle->HitIndex);
     }
     return Sub(reference, P);
 }
@@ -545,6 +546,14 @@ void AnnotSetPosition(TAnnotItem& Item, const TPoint& Target, const TPoint& Offs
         const int32_t w = Item.Bounds.Right - Item.Bounds.Left, h = Item.Bounds.Bottom - Item.Bounds.Top;
         Item.Bounds = {Target.X, Target.Y, Target.X + w, Target.Y + h};
     }
+}
+
+void AnnotSetCaption(TAnnotItem& Item, const std::string& Caption, const TAnnotEditContext& Context)
+{
+    auto* text = dynamic_cast<TAiText*>(&Item);
+    if (!text) return;
+    text->Text = Caption;
+    UpdateTextBounds(*text, Context);
 }
 
 void AnnotStraightenFile(TAnnotItem& Item)

@@ -15,9 +15,9 @@ class TAnnotViewport;
 
 struct TAnnotEditContext {
     const TAnnotViewport* View = nullptr;  // none: sizes that depend on the zoom stay as they are
-    bool Alt = false;    // grabbing any part of a file, sequence or angle moves all of it
-    bool Ctrl = false;   // the ruler: change the length
-    bool Shift = false;  // the ruler: change the angle
+    bool Alt = false;                      // grabbing any part of a file, sequence or angle moves all of it
+    bool Ctrl = false;                     // the ruler: change the length
+    bool Shift = false;                    // the ruler: change the angle
     bool HideTomoRulers = false;
     std::string TextFont = "MS Sans Serif";  // the font text items are measured in
     int32_t TextSize = 12;
@@ -32,6 +32,8 @@ bool AnnotHitTest(TAnnotItem& Item, const TPoint& P, const TAnnotEditContext& Co
 TPoint AnnotDragOffset(TAnnotItem& Item, const TPoint& P);
 // Moves the grabbed part: Target = mouse point + Offset.
 void AnnotSetPosition(TAnnotItem& Item, const TPoint& Target, const TPoint& Offset, const TAnnotEditContext& Context);
+// A text item's new caption, its frame measured again.
+void AnnotSetCaption(TAnnotItem& Item, const std::string& Caption, const TAnnotEditContext& Context);
 // Lays a file's curve straight from its first to its last control point (a file being drawn).
 void AnnotStraightenFile(TAnnotItem& Item);
 // Finishes a drag (the endodontic file's slider settles).

@@ -35,6 +35,17 @@ TAnnotEditContext TAnnotEditor::Context(bool Ctrl, bool Alt, bool Shift) const
     return context;
 }
 
+void TAnnotEditor::ForgetRemovedItems()
+{
+    const auto removed = [this](const TAnnotItem* item) {
+        return item && item != ruler_.get() && list_.IndexOf(item) < 0;
+    };
+    if (removed(hot_) || removed(selected_)) {
+        hot_ = selected_ = nullptr;
+        dragging_ = false;
+    }
+}
+
 void TAnnotEditor::Repaint() const
 {
     if (OnRepaint) OnRepaint();
@@ -88,6 +99,7 @@ void TAnnotEditor::EndDrag(bool SaveRecord)
 
 void TAnnotEditor::MousePress(const TPoint& Window, bool Ctrl, bool Alt, bool Shift)
 {
+    ForgetRemovedItems();
     const TPoint p = view_.ScreenToAnnot(Window);
     const TAnnotEditContext context = Context(Ctrl, Alt, Shift);
     lastDown_ = p;
@@ -121,6 +133,7 @@ void TAnnotEditor::MousePress(const TPoint& Window, bool Ctrl, bool Alt, bool Sh
 
 bool TAnnotEditor::MouseMove(const TPoint& Window, bool ButtonHeld, bool Ctrl, bool Alt, bool Shift)
 {
+    ForgetRemovedItems();
     const TPoint p = view_.ScreenToAnnot(Window);
     const TAnnotEditContext context = Context(Ctrl, Alt, Shift);
     if (dragging_ && hot_) {
@@ -161,22 +174,26 @@ bool TAnnotEditor::MouseMove(const TPoint& Window, bool ButtonHeld, bool Ctrl, b
 
 void TAnnotEditor::MouseRelease()
 {
+    ForgetRemovedItems();
     EndDrag(drawItem_ != DrawItemDelete);
     created_ = false;
 }
 
 void TAnnotEditor::DoubleClick()
 {
+    ForgetRemovedItems();
     if (SelectAt(lastDown_, Context(false, false, false))) dragging_ = false;
 }
 
 void TAnnotEditor::FinishLineSequence()
 {
+    ForgetRemovedItems();
     if (drawItem_ == DrawItemLineSeqPoint) ChangeDrawItem(DrawItemSelect);
 }
 
 bool TAnnotEditor::DeleteHotItem()
 {
+    ForgetRemovedItems();
     if (!hot_ || hot_->Locked || hot_ == ruler_.get()) return false;
     TAnnotItem* item = hot_;
     hot_ = selected_ = nullptr;
@@ -218,7 +235,8 @@ std::unique_ptr<TAnnotItem> TAnnotEditor::NewItem(const TPoint& P)
     switch (drawItem_) {
     case DrawItemLine: return std::make_unique<TAiLine>(owner, x, y, x, y);
     case DrawItemEndoFile:
-        return std::make_unique<TAiEndoFile>(owner, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {x, y, x, y})));
+        return std::make_unique<TAiEndoFile>(owner,
+                                             std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {x, y, x, y})));
     case DrawItemLineSeq: {
         auto sequence = std::make_unique<TAiLineSeq>(owner, x, y);
         sequence->AddPoint(P);

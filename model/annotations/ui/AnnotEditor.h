@@ -4,7 +4,8 @@
 // the list as the stored form expects it.
 //
 // Hit priority: the first item in list order wins, so an older item lies "above" a newer one for
-// the mouse although it is painted below it. Main thread only; the editor does not own the list.
+// the mouse although it is painted below it. Main thread only; the editor does not own the list,
+// which others may change between events (the editor then forgets items no longer in it).
 #pragma once
 
 #include <cstdint>
@@ -25,20 +26,20 @@ class TAnnotViewport;
 
 // The kinds of annotation a press creates (the window's draw item).
 enum : uint8_t {
-    DrawItemSelect = 0,         // select and move existing items
-    DrawItemDelete = 1,         // delete the item under the cursor (Ctrl: all items)
+    DrawItemSelect = 0,  // select and move existing items
+    DrawItemDelete = 1,  // delete the item under the cursor (Ctrl: all items)
     DrawItemLine = 2,
     DrawItemEndoFile = 3,
-    DrawItemLineSeq = 4,        // a new line sequence; the draw item becomes 5
-    DrawItemLineSeqPoint = 5,   // adds a point to the current line sequence
+    DrawItemLineSeq = 4,       // a new line sequence; the draw item becomes 5
+    DrawItemLineSeqPoint = 5,  // adds a point to the current line sequence
     DrawItemAngle = 6,
     DrawItemText = 7,
     DrawItemDot = 8,
     DrawItemCDot = 9,
-    DrawItemRuler = 11,         // the temporary ruler (CreateRuler)
+    DrawItemRuler = 11,  // the temporary ruler (CreateRuler)
     DrawItemLineDens = 12,
     DrawItemImplantAngle = 13,
-    DrawItemPick = 14,          // hands the point to the tool box
+    DrawItemPick = 14,  // hands the point to the tool box
     DrawItemSelection = 15,
     DrawItemTomoLine = 16,
     DrawItemImplant = 22,
@@ -118,6 +119,8 @@ public:
 
 private:
     TAnnotEditContext Context(bool Ctrl, bool Alt, bool Shift) const;
+    // Forgets the hot and selected items when others took them out of the list meanwhile.
+    void ForgetRemovedItems();
     bool SelectAt(const TPoint& P, const TAnnotEditContext& Context);
     void BeginDrag(const TPoint& P);
     void AddAnnotItem(const TPoint& P, bool Ctrl, const TAnnotEditContext& Context);

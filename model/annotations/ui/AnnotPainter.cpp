@@ -69,7 +69,10 @@ public:
     // An end point: a circle over x-2..x+2, y-2..y+2.
     void EndCircle(const TPoint& P) { canvas.drawEllipse(At(P), 2.0, 2.0); }
     // A square over x-Half..x+Half.
-    void Square(const TPoint& P, int32_t Half) { canvas.drawRect(QRectF(At(P.X - Half, P.Y - Half), QSizeF(2 * Half, 2 * Half))); }
+    void Square(const TPoint& P, int32_t Half)
+    {
+        canvas.drawRect(QRectF(At(P.X - Half, P.Y - Half), QSizeF(2 * Half, 2 * Half)));
+    }
     // Text with its top-left corner at (X, Y) on the brush colour; black or white for contrast.
     QSize Label(const std::string& Text, int32_t X, int32_t Y, bool CentreX, bool CentreY)
     {
@@ -99,7 +102,8 @@ void PaintDot(TItemCanvas& c, TAiDot& Item)
     const int32_t x = bottom.X, yb = bottom.Y, yt = top.Y;
     const int32_t n = std::max(Item.PinSize, 6);
     c.canvas.setPen(QPen(Qt::black));
-    const QPointF body[] = {At(x + n / 2 - n / 3, yt + n / 2), At(x + n / 3 + n / 2, yt + n / 2), At(x + n / 2, yb - 1)};
+    const QPointF body[] = {At(x + n / 2 - n / 3, yt + n / 2), At(x + n / 3 + n / 2, yt + n / 2),
+                            At(x + n / 2, yb - 1)};
     c.canvas.drawPolygon(body, 3);
     c.canvas.drawEllipse(QRectF(At(x, yt), QSizeF(n, n)));
 }
@@ -151,7 +155,8 @@ void PaintLineDens(TItemCanvas& c, TAiLineDens& Item)
 {
     const TPoint p1 = c.Screen(Item.P1), p2 = c.Screen(Item.P2);
     PaintLineBody(c, p1, p2);
-    c.Label(std::string(" ") + Item.NextLabelChar() + " ", p1.X + (p2.X - p1.X) / 5, p1.Y + (p2.Y - p1.Y) / 5, true, true);
+    c.Label(std::string(" ") + Item.NextLabelChar() + " ", p1.X + (p2.X - p1.X) / 5, p1.Y + (p2.Y - p1.Y) / 5, true,
+            true);
 }
 
 void PaintArrow(TItemCanvas& c, TAiArrow& Item)
@@ -222,7 +227,8 @@ void PaintRuler(TItemCanvas& c, TAiRuler& Item)
         const double py = a.Y + double(Round(h * (b.Y - a.Y) / Item.LengthMm));
         const double o = h % 10 == 0 ? 6 : h % 5 == 0 ? 4 : 2;
         const double nx = o * (b.Y - a.Y) / l, ny = o * (b.X - a.X) / l;
-        c.canvas.drawLine(At(double(Round(px - nx)), double(Round(py + ny))), At(double(Round(px + nx)), double(Round(py - ny))));
+        c.canvas.drawLine(At(double(Round(px - nx)), double(Round(py + ny))),
+                          At(double(Round(px + nx)), double(Round(py - ny))));
     }
 }
 
@@ -254,7 +260,8 @@ void PaintLineSeq(TItemCanvas& c, TAiLineSeq& Item)
     if (Item.FileEndIndex >= 0 && end > 0 && size_t(end) + 1 < p.size()) {
         const double s = SettingsOf(Item).SliderLen;
         const TPoint& q = p[size_t(end)];
-        TDPoint d{double(p[size_t(end) + 1].X - p[size_t(end) - 1].X), double(p[size_t(end) + 1].Y - p[size_t(end) - 1].Y)};
+        TDPoint d{double(p[size_t(end) + 1].X - p[size_t(end) - 1].X),
+                  double(p[size_t(end) + 1].Y - p[size_t(end) - 1].Y)};
         const double w = DVectorLength(d);
         if (w < 1e-15)
             c.Line({q.X - int32_t(s), q.Y}, {q.X + int32_t(s), q.Y});
@@ -355,7 +362,8 @@ void PaintTomoLine(TItemCanvas& c, TAiPctTomoLine& Item)
 {
     const TAnnotSettings& settings = SettingsOf(Item);
     const double t = 4.0 * settings.SliderLen;
-    const QColor c70(int(Round(c.color.red() * 0.7)), int(Round(c.color.green() * 0.7)), int(Round(c.color.blue() * 0.7)));
+    const QColor c70(int(Round(c.color.red() * 0.7)), int(Round(c.color.green() * 0.7)),
+                     int(Round(c.color.blue() * 0.7)));
     const TPoint p1 = c.Screen(Item.P1), p2 = c.Screen(Item.P2);
     PaintLineBody(c, p1, p2);
     const bool rightToLeft = p2.X < p1.X;

@@ -16,9 +16,9 @@ class TAnnotViewport;
 
 // What the program settings and the tool box say about drawing.
 struct TAnnotPaintOptions {
-    uint32_t NonSelectedColor = 0x008000;  // 0x00BBGGRR, [Annotations] "Non-selected Color"
-    uint32_t SelectedColor = 0xFF00FF;     // "Selected Color" (state 1)
-    uint32_t ActiveColor = 0x0000FF;       // "Active Color" (state 2)
+    uint32_t NonSelectedColor = 0x008000;    // 0x00BBGGRR, [Annotations] "Non-selected Color"
+    uint32_t SelectedColor = 0xFF00FF;       // "Selected Color" (state 1)
+    uint32_t ActiveColor = 0x0000FF;         // "Active Color" (state 2)
     std::string TextFont = "MS Sans Serif";  // [Annotations] TextFont / TextSize (text items)
     int32_t TextSize = 12;
     bool ViewMeasurements = false;  // [Options] ViewMeasurements

@@ -41,7 +41,7 @@ public:
 
     int32_t Width;
     int32_t Height;
-    double Zoom;    // window pixels per image pixel, > 0
+    double Zoom;     // window pixels per image pixel, > 0
     TDPoint Origin;  // window point of the image's top-left corner
 };
 

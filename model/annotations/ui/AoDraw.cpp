@@ -66,7 +66,8 @@ bool SecondPass(TAoHandle& H, const TAoDrawContext& Context, const TPoint& Mouse
     const TPoint linked = Screen(Context, H.Link->Point);
     if (H.HandleKind == pv::AoHandleCorner) {
         // Not reordered: a linked point right of or below the own one gives no inside.
-        if (Mouse.X >= linked.X && Mouse.X < own.X && Mouse.Y >= linked.Y && Mouse.Y < own.Y) return H.HitPart = 4, true;
+        if (Mouse.X >= linked.X && Mouse.X < own.X && Mouse.Y >= linked.Y && Mouse.Y < own.Y)
+            return H.HitPart = 4, true;
         return false;
     }
     if (H.HandleKind == pv::AoHandleLineEnd) {
@@ -92,7 +93,8 @@ void SyncHandles(TAoBase& Object)
 {
     for (int32_t i = 0; i < Object.Handles.Count(); ++i) {
         TAoHandle* h = Object.Handles.GetHandle(i);
-        if (h->PointIndex >= 0 && size_t(h->PointIndex) < Object.Points.size()) h->Point = Object.Points[size_t(h->PointIndex)];
+        if (h->PointIndex >= 0 && size_t(h->PointIndex) < Object.Points.size())
+            h->Point = Object.Points[size_t(h->PointIndex)];
     }
 }
 
@@ -161,7 +163,8 @@ void DrawFilled(QPainter& Canvas, const pv::TAoFilled& Object, const std::vector
         Ellipse ? Canvas.drawEllipse(r) : Canvas.drawRect(r);
     }
     Canvas.setRenderHint(QPainter::TextAntialiasing, true);
-    const TAoFontAndBrush font = AoCreateFontAndBrush(Object.TextColor, Object.FontStyles, Object.FontSize, Object.FontName);
+    const TAoFontAndBrush font =
+        AoCreateFontAndBrush(Object.TextColor, Object.FontStyles, Object.FontSize, Object.FontName);
     Canvas.setFont(font.Font);
     Canvas.setPen(font.Brush.color());
     const int flags = Ellipse ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignTop);
@@ -262,10 +265,12 @@ void AoDraw(TAoBase& Object, const TAoDrawContext& Context, QPainter& Canvas, in
         if (const auto* text = dynamic_cast<const pv::TAoText*>(&Object); text && !p.empty()) {
             Canvas.setRenderHint(QPainter::Antialiasing, false);
             Canvas.setRenderHint(QPainter::TextAntialiasing, true);
-            const TAoFontAndBrush font = AoCreateFontAndBrush(text->TextColor, text->FontStyles, text->FontSize, text->FontName);
+            const TAoFontAndBrush font =
+                AoCreateFontAndBrush(text->TextColor, text->FontStyles, text->FontSize, text->FontName);
             Canvas.setFont(font.Font);
             Canvas.setPen(font.Brush.color());
-            Canvas.drawText(QRectF(p[0].X, p[0].Y, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text->Text));
+            Canvas.drawText(QRectF(p[0].X, p[0].Y, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop,
+                            QString::fromStdString(text->Text));
         }
         break;
     case pv::AoKindIndicator:

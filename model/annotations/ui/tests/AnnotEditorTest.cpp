@@ -281,7 +281,9 @@ TEST_P(ToleranceTest, AProbeGrabsTheItemWithinItsTolerance)
     list.AddItem(std::move(item));
     AnnotPrepare(ref, Context());
     EXPECT_EQ(c.Hit, AnnotHitTest(ref, c.Probe, Context()));
-    if (c.Hit && c.Part >= 0) EXPECT_EQ(c.Part, DragPartOf(ref));
+    if (c.Hit && c.Part >= 0) {
+        EXPECT_EQ(c.Part, DragPartOf(ref));
+    }
 }
 
 auto MakeLine = [](TAnnotations* o) { return std::make_unique<TAiLine>(o, 100, 100, 200, 100); };
@@ -338,6 +340,20 @@ TEST_F(EditorTest, AColouredDotsHitSquareShrinksWithTheZoom)
     context.View = &zoomed;
     AnnotPrepare(dot, context);
     EXPECT_EQ((TRect{95, 95, 105, 105}), dot.Bounds) << "10 window pixels are 5 image pixels";
+}
+
+TEST_F(EditorTest, ATextsFrameFollowsItsCaptionAndAnEmptyOneKeepsABlanksFrame)
+{
+    TAiText text(&list, 100, 100, "?");
+    AnnotSetCaption(text, "A much longer caption", Context());
+    const int32_t longWidth = text.Bounds.Right - text.Bounds.Left;
+    AnnotSetCaption(text, "", Context());
+    const int32_t emptyWidth = text.Bounds.Right - text.Bounds.Left;
+    EXPECT_GT(longWidth, 3 * emptyWidth);
+    EXPECT_GT(emptyWidth, 3) << "one blank and the frame";
+    EXPECT_EQ(100, text.Bounds.Left);
+    EXPECT_EQ(102, text.Bounds.Bottom) << "the anchor stays";
+    EXPECT_LT(text.Bounds.Top, text.Bounds.Bottom);
 }
 
 TEST_F(EditorTest, HiddenTomographyLinesCannotBeGrabbed)
@@ -411,7 +427,8 @@ TEST_F(EditorTest, DraggingAColouredDotMovesItsCentreWithTheGrabOffset)
 
 TEST_F(EditorTest, AnEndodonticFileSliderDraggedBeyondTheEndMeasuresANegativeRemainder)
 {
-    list.AddItem(std::make_unique<TAiEndoFile>(&list, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {100, 100, 350, 100}))));
+    list.AddItem(std::make_unique<TAiEndoFile>(
+        &list, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {100, 100, 350, 100}))));
     auto& file = Only<TAiEndoFile>(list);
     file.AfterLoad();
     const TPoint slider{(file.SliderA.X + file.SliderB.X) / 2, (file.SliderA.Y + file.SliderB.Y) / 2};
@@ -424,7 +441,8 @@ TEST_F(EditorTest, AnEndodonticFileSliderDraggedBeyondTheEndMeasuresANegativeRem
 
 TEST_F(EditorTest, AltMovesTheWholeFile)
 {
-    list.AddItem(std::make_unique<TAiEndoFile>(&list, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {100, 100, 300, 100}))));
+    list.AddItem(std::make_unique<TAiEndoFile>(
+        &list, std::make_unique<TBezCurve>(TBezCurve::CreateInRect(3, {100, 100, 300, 100}))));
     auto& file = Only<TAiEndoFile>(list);
     file.AfterLoad();
     Drag({{300, 100}, {300, 150}}, false, true);
@@ -549,6 +567,18 @@ TEST_F(EditorTest, TheRulerFollowsTheMouseAndCtrlOrShiftChangeIt)
     EXPECT_EQ(0, saves) << "the ruler is not part of the record";
     editor.RemoveRuler();
     EXPECT_EQ(nullptr, editor.Ruler());
+}
+
+TEST_F(EditorTest, ItemsTakenOutOfTheListMeanwhileAreForgotten)
+{
+    list.AddItem(std::make_unique<TAiLine>(&list, 100, 100, 200, 100));
+    editor.MousePress(W({150, 100}));
+    list.ClearItems();  // the record was reloaded while the button was held
+    EXPECT_FALSE(editor.MouseMove(W({150, 120}), true));
+    EXPECT_EQ(nullptr, editor.Selected());
+    EXPECT_FALSE(editor.Dragging());
+    editor.MouseRelease();
+    EXPECT_EQ(0, saves);
 }
 
 TEST_F(EditorTest, BlinkingLightsOnlyTheDots)

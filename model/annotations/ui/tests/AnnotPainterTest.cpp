@@ -15,6 +15,8 @@
 #include "model/annotations/AnnotShapes.h"
 #include "model/annotations/ui/AnnotPainter.h"
 #include "model/annotations/ui/tests/AnnotTestSupport.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "foundation/util/LogCategories.h"
 
 namespace orbenta::annot_test {
 namespace {
@@ -139,6 +141,20 @@ TEST_F(PainterTest, AnEllipseTouchesItsRectangleOnlyAtTheSides)
     EXPECT_TRUE(PixelIs(image, 150, 150, Green));
     EXPECT_TRUE(Blank(image, 101, 151)) << "the corner of its rectangle";
     EXPECT_TRUE(Blank(image, 150, 175));
+}
+
+TEST_F(PainterTest, AnEllipseLogsEachPaint)
+{
+    TCoreTestDouble core;
+    Add<TAiEllipse>(200, 150, 100, 100);
+    Paint();
+    Paint();
+    std::vector<std::string> lines;
+    for (const auto& call : core.Logs()) {
+        if (call.Category == lcImage) lines.push_back(call.Text);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Paint ellipse: 100,100,200,150", "Paint ellipse: 100,100,200,150"}), lines)
+        << "the normalised rectangle, once per paint";
 }
 
 TEST_F(PainterTest, AnOwnColourStaysInEveryStateWhileNoColourFollowsTheState)
@@ -266,8 +282,8 @@ TEST_F(PainterTest, VisibilityFollowsTheViewSettingsAndTheToolBox)
     const struct {
         bool Measurements, Markers, ToolBox, LineShown, DotShown;
     } cases[] = {
-        {true, false, false, true, true},  {false, true, false, false, true}, {false, false, false, false, false},
-        {false, false, true, true, true},  {false, true, true, true, true},
+        {true, false, false, true, true}, {false, true, false, false, true}, {false, false, false, false, false},
+        {false, false, true, true, true}, {false, true, true, true, true},
     };
     for (const auto& c : cases) {
         options.ViewMeasurements = c.Measurements;

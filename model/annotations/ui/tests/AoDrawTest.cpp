@@ -27,7 +27,8 @@ TEST(AoXformTest, AStepMirrorsShiftsAndScalesInOrderAndBack)
 
 TEST(AoXformTest, ListsRunTheirStepRangesAndRoundHalvesToEven)
 {
-    const TAoXformList list = {{AoXformShift, 0, 0, 1, 1, 1}, {AoXformScale, 0, 0, 0, 0, 0.5}, {AoXformShift, 0, 0, 100, 0, 1}};
+    const TAoXformList list = {
+        {AoXformShift, 0, 0, 1, 1, 1}, {AoXformScale, 0, 0, 0, 0, 0.5}, {AoXformShift, 0, 0, 100, 0, 1}};
     EXPECT_EQ(3, AoXformListCount(list));
     EXPECT_EQ((TPoint{102, 2}), AoXformImageToScreen(list, {4, 3})) << "2.5 rounds to 2, 102.5 to 102";
     EXPECT_EQ((TPoint{104, 2}), AoXformImageToScreen(list, {6, 4})) << "103.5 rounds to 104, 2.5 to 2";
@@ -95,9 +96,9 @@ TEST_F(AoObjectTest, RectangleHandlesAreFoundByCornerThenInside)
         int Part;
         int Handle;
     } cases[] = {
-        {{30, 20}, true, 0, 0},  {{33, 23}, true, 0, 0},  {{26, 16}, false, -1, -1}, {{110, 80}, true, 1, 1},
-        {{108, 20}, true, 2, 1}, {{30, 81}, true, 3, 1},  {{70, 50}, true, 4, 1},    {{110, 50}, false, -1, -1},
-        {{29, 50}, false, -1, -1},
+        {{30, 20}, true, 0, 0},  {{33, 23}, true, 0, 0},     {{26, 16}, false, -1, -1},
+        {{110, 80}, true, 1, 1}, {{108, 20}, true, 2, 1},    {{30, 81}, true, 3, 1},
+        {{70, 50}, true, 4, 1},  {{110, 50}, false, -1, -1}, {{29, 50}, false, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Mouse.X << "," << c.Mouse.Y);
