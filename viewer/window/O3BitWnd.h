@@ -228,6 +228,8 @@ public:
     std::function<void(TO3BitmapWindow& Window)> OnRequestClose;
     // A click (press and release) in the window.
     std::function<void(TO3BitmapWindow& Window)> OnClick;
+    // The right button asks for the window's popup menu at the window point (not while it zooms).
+    std::function<void(TO3BitmapWindow& Window, const QPoint& Point)> OnContextPopup;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -240,6 +242,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
     class TViewport;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -172,6 +173,12 @@ void TO3BitmapWindow::mouseReleaseEvent(QMouseEvent* Event) {
 
 void TO3BitmapWindow::mouseDoubleClickEvent(QMouseEvent* Event) {
     if (Event->button() == Qt::LeftButton) Guarded([this] { DblClick(); });
+}
+
+void TO3BitmapWindow::contextMenuEvent(QContextMenuEvent* Event) {
+    // The right button zooms out in the zoom-in mode: no menu then.
+    if (cursorMode_ == TCursorMode::InZoomP || !OnContextPopup) return;
+    Guarded([&] { OnContextPopup(*this, Event->pos()); });
 }
 
 void TO3BitmapWindow::dragEnterEvent(QDragEnterEvent* Event) { dragMoveEvent(Event); }

@@ -115,6 +115,9 @@ TO3BitmapWindow* TO3ImageArea::CreateWindow(int32_t Number) {
         Window->OnRequestClose = [](TO3BitmapWindow& W) {
             if (ImageAreaHost) ImageAreaHost->RequestClose(W);
         };
+        Window->OnContextPopup = [](TO3BitmapWindow& W, const QPoint& Point) {
+            if (ImageAreaHost) ImageAreaHost->WindowPopup(W, Point);
+        };
     } else {
         Window->OnClick = [](TO3BitmapWindow& W) {
             if (ImageAreaHost) ImageAreaHost->MiniImgAreaClick(W);

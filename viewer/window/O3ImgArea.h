@@ -60,6 +60,8 @@ struct IImageAreaHost {
     // A subtraction result dropped with Ctrl: stored as a new image of the patient.
     virtual void DuplicateItem(TO3BitmapWindow& /*Result*/) {}
     virtual void RequestClose(TO3BitmapWindow& /*Window*/) {}
+    // The popup menu of a compare-area window at the window point.
+    virtual void WindowPopup(TO3BitmapWindow& /*Window*/, const QPoint& /*Point*/) {}
     virtual void MiniImgAreaClick(TO3BitmapWindow& /*Window*/) {}
     virtual void MiniImgAreaEndDrag(TO3BitmapWindow& /*Window*/) {}
 };

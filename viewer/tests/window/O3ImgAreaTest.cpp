@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
@@ -173,6 +174,39 @@ TEST_F(ImageArea, AClickInASmallAreaGoesToTheMainWindow) {
     QTest::mouseClick(Mini, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(Host.Clicked, std::vector<TO3BitmapWindow*>{Mini});
     ImageAreaHost = &AreaHost;
+}
+
+TEST_F(ImageArea, TheRightButtonOpensThePopupMenuExceptWhileZoomingIn) {
+    struct THost : testing::TAreaTestHost {
+        std::vector<TO3BitmapWindow*> Popups;
+        void WindowPopup(TO3BitmapWindow& Window, const QPoint&) override { Popups.push_back(&Window); }
+    } Host;
+    ImageAreaHost = &Host;
+    Compare->SetViewLayout(2, nullptr);
+    for (const TCursorMode Mode : {TCursorMode::InArrow, TCursorMode::InZoomP}) {
+        W(1).SetCursorMode(Mode, true);
+        QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(10, 10), W(1).mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(&W(1), &Event);
+    }
+    EXPECT_EQ(Host.Popups, std::vector<TO3BitmapWindow*>{&W(1)});
+    ImageAreaHost = &AreaHost;
+}
+
+TEST_F(ImageArea, TheKeypadScrollsADocument) {
+    Compare->SetViewLayout(1, nullptr);
+    TPhotoData& Letter = AreaHost.Add("L", [] { return GrayImage(100, 1000, [](int, int Y) { return uint8_t(Y / 4); }); });
+    Letter.Flags |= PhotoFlagIsLetter;
+    AreaHost.SelectPhotoInList(&Letter);
+    AreaHost.OpenPhoto(W(0));
+    Compare->SelectWindow(&W(0), false);
+    const TRect Top = W(0).GetVisibleImageRect();
+    Compare->HandleKey(Qt::Key_Minus, false);
+    EXPECT_EQ(W(0).GetVisibleImageRect(), Top) << "only the keypad's minus";
+    Compare->HandleKey(Qt::Key_Minus, true);
+    const TRect Down = W(0).GetVisibleImageRect();
+    EXPECT_LT(Down.Top, Top.Top) << "a page further down (annotation rows count upwards)";
+    Compare->HandleKey(Qt::Key_Plus, true);
+    EXPECT_EQ(W(0).GetVisibleImageRect(), Top);
 }
 
 TEST_F(ImageArea, GoingFromFourWindowsToOneKeepsTheCurrentImage) {
