@@ -169,6 +169,7 @@ void TO3BitmapWindow::SetPhotoData(TPhotoData* Record) {
 void TO3BitmapWindow::RebindAnnotations() {
     editor_.reset();
     if (!photoData_ || !photoData_->Annotations || AnnotationsOff) return;
+    SyncAnnotationMeasure();
     editor_ = std::make_unique<TAnnotEditor>(*photoData_->Annotations, *viewport_);
     editor_->PaintOptions = Settings().AnnotPaint;
     editor_->SetDrawItem(drawItem_);
@@ -187,8 +188,16 @@ void TO3BitmapWindow::SaveImageChanges() {
     if (ImageWindowHost && photoData_ && !photoData_->ImageId.empty()) ImageWindowHost->SaveImageChanges(*this);
 }
 
+void TO3BitmapWindow::SyncAnnotationMeasure() {
+    if (!photoData_ || !photoData_->Annotations) return;
+    // Lengths are in the image's own units: a calibration changes the record, not the list.
+    photoData_->Annotations->Calibration = {photoData_->GetPixelSizeX(), photoData_->GetPixelSizeY()};
+    photoData_->Annotations->Settings = Settings().AnnotMeasure;
+}
+
 void TO3BitmapWindow::PaintAnnotations(QImage& PaintBm) {
     if (!editor_) return;
+    SyncAnnotationMeasure();
     editor_->PaintOptions = Settings().AnnotPaint;
     QPainter Canvas(&PaintBm);
     Canvas.setClipRect(ToQRect(calculator_.GetDestRect()));

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "foundation/util/Geometry.h"
+#include "model/annotations/AnnotItem.h"
 #include "model/annotations/ui/AnnotPainter.h"
 #include "model/records/PhotoData.h"
 #include "platform/win/GlobalMemory.h"
@@ -68,6 +69,7 @@ struct TImageWindowSettings {
     double RulerAngle = 0;                // Settings / RulerAngle (degrees)
     std::string OleDragDropExt = "jpg";   // Settings / OleDragDropExt
     TAnnotPaintOptions AnnotPaint;        // Annotations and Options sections
+    TAnnotSettings AnnotMeasure;          // Images and Settings sections: what the items measure with
 };
 
 // What the main window offers its image windows; installed by the main window for its lifetime.
@@ -262,6 +264,8 @@ private:
     void SaveImageChanges();
     void ShowCommentHint(int32_t X, int32_t Y);
     void RebindAnnotations();
+    // The image's pixel size and the program's measuring settings into its annotation list.
+    void SyncAnnotationMeasure();
     void PaintAnnotations(QImage& PaintBm);
     void RegisterWindow();
     void UnregisterWindow();

@@ -272,6 +272,7 @@ void TO3BitmapWindow::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Sh
                     LogDatabase(Format("Deleting all %d annotations", editor_->List().GetCount()), llInfo);
                 }
             }
+            SyncAnnotationMeasure();
             editor_->MousePress({X, Y}, (Shift & Qt::ControlModifier) != 0, (Shift & Qt::AltModifier) != 0,
                                 (Shift & Qt::ShiftModifier) != 0);
             break;

@@ -226,6 +226,26 @@ TEST_F(WindowMouse, AnnotationsAreDrawnCreatedAndDeletedWithTheMouse) {
     EXPECT_EQ(List.GetCount(), 0);
 }
 
+TEST_F(WindowMouse, LinesMeasureWithTheImagesPixelSize) {
+    Show(Flat());
+    Record->SetPixelSizeX(100);
+    Record->SetPixelSizeY(100);
+    Window->SetPhotoData(Record.get());
+    Window->SetCursorMode(TCursorMode::inMeasure, true);
+    Window->SetDrawItem(DrawItemLine);
+    // 100 window pixels at scale 2: 50 image pixels of 100 micrometres.
+    Drag(Qt::NoModifier, {20, 20}, {120, 20});
+    ASSERT_EQ(Record->Annotations->GetCount(), 1);
+    auto* Line = dynamic_cast<TAiLine*>(&Record->Annotations->Item(0));
+    ASSERT_NE(Line, nullptr);
+    EXPECT_NEAR(Line->GetCalibratedLength(), 5.0, 1e-9);
+    // A new calibration of the image reaches the list with the next paint.
+    Record->SetPixelSizeX(50);
+    Record->SetPixelSizeY(50);
+    Window->grab();
+    EXPECT_NEAR(Line->GetCalibratedLength(), 2.5, 1e-9);
+}
+
 TEST_F(WindowMouse, EachDrawItemMakesItsKindOfAnnotation) {
     struct Case {
         uint8_t DrawItem;
