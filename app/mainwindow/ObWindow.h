@@ -151,11 +151,8 @@ public:
     IImageStoreHost& ImageHost() { return *imageHost_; }
 
     // ---- command line ----
-    // Runs the arguments in order: "-link:<parameter file>" (any case, "/" for "-") runs the file's
-    // link command; other arguments are not handled yet and are logged. False when the last link
-    // command failed or the list is empty.
-    bool ProcessCommandLine(const std::vector<std::string>& Arguments);
-    // ProcessCommandLine on the program's own parameters; whether there were any.
+    // The command-line processor on the program's own parameters; whether there were any. Of its
+    // switches the window serves "link:<parameter file>", whose link command it runs.
     bool ProcessProgramParameters();
     // The link commands the window runs itself: openpat and closepat; 0 done, 1 not.
     int32_t ExecuteLinkText(const std::string& Text);

@@ -1,9 +1,12 @@
-// The program's parameters and a second start's command line: the link switch with its parameter
-// file. The link commands the window runs itself are those that open and close a patient.
+// The program's parameters and a second start's command line as the main window serves them: the
+// link switch with its parameter file. The link commands the window runs itself are those that
+// open and close a patient.
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "app/mainwindow/CommandLineMessages.h"
 #include "app/mainwindow/ObWindow.h"
+#include "foundation/base/AppMessageDlg.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "links/command/LinkCommand.h"
@@ -12,28 +15,42 @@
 
 namespace orbenta {
 
-bool TObWindow::ProcessCommandLine(const std::vector<std::string>& Arguments)
-{
-    bool result = !Arguments.empty();
-    for (const std::string& argument : Arguments) {
-        if (argument.empty() || (argument.front() != '-' && argument.front() != '/')) {
-            LogGeneral("Command-line argument not handled: \"" + argument + "\"", llInfo);
-            continue;
-        }
-        const std::string lower = LowerCase(argument.substr(1));
-        if (!lower.starts_with("link:")) continue;
-        // The file name is taken as written, not lower-cased: Linux names differ by case.
-        const std::string file = argument.substr(6, 256);
-        const std::optional<std::string> text = LinkParamFileToCommand(file);
-        if (!text) {
-            result = false;
-            continue;
-        }
-        LogLink("Command line linkinfo found", llInfo);
-        result = ExecuteLinkText(*text) == 0;
+namespace {
+
+class TWindowCommandLineHost : public ICommandLineHost {
+public:
+    explicit TWindowCommandLineHost(TObWindow& Window) : window_(Window) {}
+
+    bool IsPatientOpen() const override { return window_.IsPatientOpen(); }
+    void ShowError(const std::string& Text) override
+    {
+        AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
-    return result;
-}
+    // The file's link command runs; true when the file held one.
+    bool HandleCommandLineLinkInfo(const std::string& Text) override
+    {
+        const std::optional<std::string> command = LinkParamFileToCommand(Text);
+        if (!command) return false;
+        LogLink("Command line linkinfo found", llInfo);
+        window_.ExecuteLinkText(*command);
+        return true;
+    }
+    // The acquisition, VDDS, transport and import parts are not in this version.
+    void RunNntImport(const std::string&) override { NotHere("nntimport"); }
+    bool HasVddsLink() const override { return false; }
+    void HandleVddsParameter(const std::string&) override {}
+    void ImportTransportPackage(const std::string& FileName) override { NotHere(FileName); }
+    bool IsImportableImageFile(const std::string&) const override { return false; }
+    bool IsImportFormShowing() const override { return false; }
+    void RunImportForm(const std::string&, const std::string&) override {}
+
+private:
+    static void NotHere(const std::string& What) { LogGeneral("Command line: not handled by this version: " + What, llInfo); }
+
+    TObWindow& window_;
+};
+
+}  // namespace
 
 bool TObWindow::ProcessProgramParameters()
 {
@@ -42,7 +59,8 @@ bool TObWindow::ProcessProgramParameters()
     std::vector<std::string> parameters;
     for (const QString& argument : arguments) parameters.push_back(argument.toStdString());
     if (parameters.empty()) return false;
-    ProcessCommandLine(parameters);
+    TWindowCommandLineHost host(*this);
+    orbenta::ProcessCommandLine(parameters, host);
     return true;
 }
 
