@@ -60,12 +60,12 @@ void SetWorkstationPatient(TDbConnection* Storage, bool Enabled, const std::stri
 TWsOpenDecision DecideWorkstationPatient(TDbConnection* Storage, bool Enabled, const std::optional<TWsRecordDef>& Record)
 {
     if (!Enabled) return {};
-    if (!Record) return {TWsOpenAction::ClosePatient};
+    if (!Record) return {TWsOpenAction::ClosePatient, 0, {}};
     const IntfPtr<IO3DbWorkstationsConnection> stations = Workstations(Storage);
     if (!stations) return {};
     TDbWorkstationPatient entry;
     if (!stations->SelectWorkstationPatient(Record->WorkstationID, entry, Record->TimeStamp)) return {};
-    if (entry.CurDentistID == 0) return {TWsOpenAction::ClosePatient};
+    if (entry.CurDentistID == 0) return {TWsOpenAction::ClosePatient, 0, {}};
     return {TWsOpenAction::OpenPatient, entry.CurDentistID, entry.CurPatientID};
 }
 
