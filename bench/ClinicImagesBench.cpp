@@ -4,7 +4,7 @@
 //   columns;
 // - scrolling a page at a time through the newest rows, until each page's thumbnails are shown:
 //   the counters tell how many thumbnails were read against how many rows came into view.
-// The database is made once and kept in the user's cache folder (about 1 GB; delete
+// The database is made once and kept in the user's cache folder (about 230 MB; delete
 // "orbenta-bench" there to make it again).
 #include <benchmark/benchmark.h>
 
