@@ -57,14 +57,20 @@ protected:
         for (int row = 0; row < frame->ShownCount(); ++row) ids.insert(UnpadIdKey(frame->ShownItem(row)->ImageID));
         return ids;
     }
-    std::set<std::string> IsqlIds(const std::string& Condition)
+    // The ids of the clinic's images that meet each condition, from one isql-fb run.
+    std::vector<std::set<std::string>> IsqlIds(const std::vector<std::string>& Conditions)
     {
-        std::set<std::string> ids;
-        for (const std::string& row :
-             Sql("select I.IMAGEID from IMAGE I join PATIENT P on P.PATIENTID = I.PATIENTID where P.CLINICID = 1"
-                 " and not I.IMAGEDELETED " +
-                 Condition + ";"))
-            ids.insert(row.substr(row.find(' ') + 1));
+        std::string select;
+        for (size_t k = 0; k < Conditions.size(); ++k)
+            select += (k ? " union all " : "") + std::string("select ") + std::to_string(k) +
+                      ", I.IMAGEID from IMAGE I join PATIENT P on P.PATIENTID = I.PATIENTID where P.CLINICID = 1"
+                      " and not I.IMAGEDELETED " +
+                      Conditions[k];
+        std::vector<std::set<std::string>> ids(Conditions.size());
+        for (const std::string& row : Sql(select + ";")) {
+            const size_t bar = row.find('|');
+            ids[std::stoul(row.substr(0, bar))].insert(row.substr(bar + 1));
+        }
         return ids;
     }
 
@@ -77,7 +83,7 @@ TEST_F(ClinicImagesListViewTest, ADayShowsItsImagesFromMidnightOnAndNoneOfTheNex
     Show(5);
     // Image 2 was created at 2024-06-30 00:00:00, image 6 at 2024-06-29 00:00:00.
     Load(EncodeDate(2024, 6, 29), EncodeDate(2024, 6, 30));
-    EXPECT_EQ(IsqlIds("and I.CREATEDTIME >= '2024-06-29 00:00:00' and I.CREATEDTIME < '2024-06-30 00:00:00'"),
+    EXPECT_EQ(IsqlIds({"and I.CREATEDTIME >= '2024-06-29 00:00:00' and I.CREATEDTIME < '2024-06-30 00:00:00'"})[0],
               ShownIds());
     EXPECT_EQ((std::set<std::string>{"1003", "1004", "1005", "1006"}), ShownIds());
     EXPECT_TRUE(frame->LastLoadComplete());
@@ -95,7 +101,6 @@ TEST_F(ClinicImagesListViewTest, FilteringByCategoryAndTextMatchesTheDatabase)
     MakeImages(200);
     Show(3);
     Load(0, 0);
-    EXPECT_EQ(IsqlIds(""), ShownIds());
     const struct {
         const char* Name;
         TImageListFilter Filter;
@@ -112,12 +117,15 @@ TEST_F(ClinicImagesListViewTest, FilteringByCategoryAndTextMatchesTheDatabase)
          "and I.NOTES containing '5' and I.POCKETINDEX between 10000 and 19999 and I.CREATEDTIME >= '2024-06-01'"
          " and I.CREATEDTIME < '2024-06-20'"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        frame->FilterLoaded(c.Filter);
-        const std::set<std::string> expected = IsqlIds(c.Condition);
-        EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(expected, ShownIds());
+    std::vector<std::string> conditions{""};
+    for (const auto& c : cases) conditions.push_back(c.Condition);
+    const std::vector<std::set<std::string>> expected = IsqlIds(conditions);
+    EXPECT_EQ(expected[0], ShownIds());
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].Name);
+        frame->FilterLoaded(cases[k].Filter);
+        EXPECT_FALSE(expected[k + 1].empty());
+        EXPECT_EQ(expected[k + 1], ShownIds());
     }
 }
 

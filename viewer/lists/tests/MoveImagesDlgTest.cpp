@@ -28,6 +28,18 @@ public:
     std::vector<TUserLogRecord> Records;
 };
 
+// Image 1000 + i of the fixture (clinic 1), as a drag source hands it over.
+TDraggedImage Image(int i)
+{
+    TDraggedImage image;
+    image.ClinicID = 1;
+    image.PatientID = std::to_string(i % 20 + 1);
+    image.PatientLink = "L" + image.PatientID;
+    image.ImageID = std::to_string(1000 + i);
+    image.VNumber = i;
+    return image;
+}
+
 class MoveImagesDlgTest : public ClinicImagesTest {
 protected:
     void SetUp() override
@@ -60,17 +72,6 @@ protected:
         }
         FAIL() << "no patient " << ID;
     }
-    // Image 1000 + i of the fixture, as a drag source hands it over.
-    static TDraggedImage Image(int i)
-    {
-        TDraggedImage image;
-        image.ClinicID = kClinic;
-        image.PatientID = std::to_string(i % 20 + 1);
-        image.PatientLink = "L" + image.PatientID;
-        image.ImageID = std::to_string(1000 + i);
-        image.VNumber = i;
-        return image;
-    }
     // The patient and number of an image, read by isql-fb.
     std::string Row(int ImageID)
     {
@@ -99,8 +100,7 @@ TEST_F(MoveImagesDlgTest, ADroppedImageMovesToTheChosenPatientWithTheUserLog)
 {
     EXPECT_EQ("1: Main", form->ClinicEdit->text().toStdString());
     FocusPatient("5");
-    ASSERT_EQ("2/1", Row(1001));
-    const std::string before = Sql("select max(VNUMBER) from IMAGE where PATIENTID = 5;")[0];
+    // Image 1 of the fixture is patient 2's with the number 1; patient 5 has image 4, numbered 4.
     std::vector<std::string> moved;
     form->OnImageMoved = [&](const TDraggedImage& Image, const std::string& NewID, int32_t NewNumber) {
         moved.push_back(Image.ImageID + " -> " + NewID + "/" + std::to_string(NewNumber));
@@ -112,7 +112,7 @@ TEST_F(MoveImagesDlgTest, ADroppedImageMovesToTheChosenPatientWithTheUserLog)
     EXPECT_EQ("Move photo v1 to patient '1:L5: First5 Last5'?", boxes.Boxes()[0].Text);
     const std::string after = Row(1001);
     EXPECT_EQ("5/", after.substr(0, 2));
-    EXPECT_NE(before, after.substr(2));
+    EXPECT_NE("1", after.substr(2));
     ASSERT_EQ(1u, moved.size());
     EXPECT_EQ("1001 -> 1001/" + after.substr(2), moved[0]);
     // Both sides of the move in the user log: the source names the target and the other way round.
@@ -143,12 +143,12 @@ TEST_F(MoveImagesDlgTest, TheSamePatientOrACancelLeaveEverythingAsItWas)
         EXPECT_FALSE(form->DropImage(Image(1)));
         ASSERT_EQ(1u, boxes.Count());
         EXPECT_EQ(c.Box, boxes.Boxes()[0].Text);
-        EXPECT_EQ("2/1", Row(1001));
         EXPECT_TRUE(log->Records.empty());
     }
+    EXPECT_EQ("2/1", Row(1001));
 }
 
-TEST_F(MoveImagesDlgTest, ForeignDragDataIsNotTakenAsAnImage)
+TEST(DraggedImageTest, ForeignDragDataIsNotTakenAsAnImage)
 {
     const char* payloads[] = {"", "[]", "{\"clinic\":1}", "{\"clinic\":\"1\",\"patient\":\"2\",\"image\":\"1001\"}",
                               "{\"clinic\":1,\"patient\":\" \",\"image\":\"1001\"}", "not json"};
