@@ -26,14 +26,13 @@
 #include "model/records/DbImage2D.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbConnection.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 
 namespace orbenta {
 
 namespace {
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 // The row selected last, in any list of this process, and its clinic.
 struct TRememberedSelection {
@@ -460,7 +459,8 @@ void TClinicImagesListViewFrame::ProcessQueue()
     if (destroying_ || busy_) return;
     {
         auto cursor = AutoCursor(crAppStart);
-        RunLoadPass();
+        // Called from the event loop: a storage error is shown, not thrown on.
+        RunStep([this] { RunLoadPass(); });
     }
     tree_->viewport()->update();
     if (unload_ && unload_->Finished) {
@@ -505,8 +505,17 @@ void TClinicImagesListViewFrame::RunLoadPass()
         waiting.push_back(item);
         if (!patientFilter->Contains(id)) patientFilter->AddPatientID(id);
     }
-    if (!waiting.empty()) LoadPatients(waiting, std::move(patientFilter));
-    if (!kept.empty()) LoadThumbnails(kept);
+    try {
+        if (!waiting.empty()) LoadPatients(waiting, std::move(patientFilter));
+        if (!kept.empty()) LoadThumbnails(kept);
+    } catch (...) {
+        // The rows of a failed pass show no picture rather than asking the database again with
+        // every paint; a new search reads them again.
+        TLoadQueueLock lock(queue_);
+        for (TSearchItem* item : kept)
+            if (item->State == lsTaken) item->State = lsLoaded;
+        throw;
+    }
 }
 
 void TClinicImagesListViewFrame::LoadPatients(const std::vector<TSearchItem*>& Waiting,
@@ -545,8 +554,8 @@ void TClinicImagesListViewFrame::LoadThumbnails(const std::vector<TSearchItem*>&
     TDbSelectFilters filters;
     filters.Add(std::make_unique<TCreatedDateTimeFilter>(earliest, latest + 1.0 / (24 * 60)));
     IntfPtr<IObDbDataSet> rows;
-    try {
-        find_->FindImages2D(rmBaseRecord | rmSmallThumbnail, clinicId_, &filters, rows);
+    find_->FindImages2D(rmBaseRecord | rmSmallThumbnail, clinicId_, &filters, rows);
+    {
         LogDatabase(Format("Start loading image records between %s and %s", FormatDateTime("c", earliest),
                            FormatDateTime("c", latest)),
                     llTrace);
@@ -573,11 +582,6 @@ void TClinicImagesListViewFrame::LoadThumbnails(const std::vector<TSearchItem*>&
             byKey.erase(found);
         }
         LogDatabase(Format("Done loading %d image records", count), llTrace);
-    } catch (...) {
-        // Rows not reached go back to be queued by a later paint.
-        TLoadQueueLock lock(queue_);
-        for (auto& [key, item] : byKey) item->State = lsNotLoaded;
-        throw;
     }
     // Rows gone from the database meanwhile show no picture rather than waiting for ever.
     TLoadQueueLock lock(queue_);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "foundation/lang/HvxLang.h"
@@ -104,6 +105,8 @@ TFindImagesForm::TFindImagesForm(QWidget* Parent, TDbConnection& Database) : QDi
     ImageList->setMinimumSize(760, 420);
     main->addWidget(ImageList, 1);
     ImageList->OnLoaded = [this] { ListLoaded(); };
+    // The list takes Space and Enter for itself otherwise.
+    ImageList->Tree()->installEventFilter(this);
     ImageList->OnDblClick = [this] { OpenSelected(); };
 
     for (QRadioButton* button : RangeRbs)
@@ -300,6 +303,13 @@ void TFindImagesForm::closeEvent(QCloseEvent* Event)
 
 bool TFindImagesForm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == ImageList->Tree() && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F5) {
+            keyPressEvent(static_cast<QKeyEvent*>(Event));
+            return true;
+        }
+    }
     if (Event->type() == QEvent::MouseButtonRelease) {
         if (Watched == DayLabel) {
             ChooseDay();

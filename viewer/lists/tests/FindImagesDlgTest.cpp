@@ -149,7 +149,7 @@ TEST_F(FindImagesDlgTest, SpaceOpensTheSelectedImageAndKeepsTheDialog)
     Run(dialog, kClinic, [&] {
         QTest::keyClick(&dialog, Qt::Key_Space);  // nothing selected
         dialog.ImageList->Tree()->setCurrentIndex(dialog.ImageList->Tree()->model()->index(0, 0));
-        QTest::keyClick(&dialog, Qt::Key_Space);
+        QTest::keyClick(dialog.ImageList->Tree(), Qt::Key_Space);  // where the focus is then
         EXPECT_TRUE(dialog.isVisible());
     });
     ASSERT_EQ(1u, opened.size());
