@@ -161,6 +161,12 @@ TClinicImagesListViewFrame::~TClinicImagesListViewFrame()
 {
     destroying_ = true;
     StopPasses();
+    // The list's children die after this object: their last signals must not reach it.
+    disconnect(tree_->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(tree_->selectionModel(), nullptr, this, nullptr);
+    disconnect(tree_, nullptr, this, nullptr);
+    tree_->viewport()->removeEventFilter(this);
+    abortLabel_->removeEventFilter(this);
     model_->Reset([this] { shown_.clear(); });
     items_.clear();
     patients_.clear();
