@@ -48,6 +48,7 @@ fuzzers=(
   fuzz_device_settings:device_settings
   fuzz_stored_image_convert:stored_image_convert:2000
   fuzz_scale_factors:scale_factors:5000
+  fuzz_implant_file:implant_file
 )
 # The targets keep the program's own pixel limit (gigabytes); the run's memory limits are what
 # fail a reader that allocates for a size its input only declares: one allocation beyond 256 MiB
