@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     input.WriteBuffer(data, int64_t(size));
     input.SetPosition(0);
     try {
-        if (!ReadImplantFile(input, implant) || !implant.ImplantItem) return 0;
+        if (ReadImplantFile(input, implant) != TImplantFileRead::Read || !implant.ImplantItem) return 0;
     } catch (const Exception&) {
         return 0;
     }
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteImplantFile(again, implant);
     again.SetPosition(0);
     TAiImplant second(&list, 100, 100, std::make_unique<TImplantItem>(1), 0);
-    if (!ReadImplantFile(again, second)) __builtin_trap();
+    if (ReadImplantFile(again, second) != TImplantFileRead::Read) __builtin_trap();
     if (!Same(read, ImplantParamsOf(second))) __builtin_trap();
     if (second.ImplantItem->GetSegmentCount() != implant.ImplantItem->GetSegmentCount()) __builtin_trap();
     return 0;

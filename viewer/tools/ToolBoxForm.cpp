@@ -1442,8 +1442,10 @@ bool TToolBoxForm::LoadImplantFile(const std::string& FileName)
     bool read = false;
     try {
         TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-        read = ReadImplantFile(file, *implant);
-        if (!read) AppMessageDlg(GetLangStr(1570) + "\r\n\r\n" + FileName, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        const TImplantFileRead result = ReadImplantFile(file, *implant);
+        read = result == TImplantFileRead::Read;
+        if (result == TImplantFileRead::NotImplant)
+            AppMessageDlg(GetLangStr(1570) + "\r\n\r\n" + FileName, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     } catch (const Exception& e) {
         ShowErrorMsg(e.Message);
     }

@@ -332,16 +332,16 @@ void WriteImplantFile(TStream& Stream, TAiImplant& Implant)
     writer.WriteImplantObject(Implant, *Implant.ImplantItem);
 }
 
-bool ReadImplantFile(TStream& Stream, TAiImplant& Implant)
+TImplantFileRead ReadImplantFile(TStream& Stream, TAiImplant& Implant)
 {
     TObFldObjects reader(Stream, nullptr, true);
     TFieldHeader header;
     reader.ReadFieldHeader(header);
-    if (header.Id != 446) return false;
-    reader.ReadImplantObject(Implant);
+    if (header.Id != 446) return TImplantFileRead::NotImplant;
+    const bool read = reader.ReadImplantObject(Implant);
     Implant.UpdateAxis();
     Implant.UpdateBounds();
-    return true;
+    return read ? TImplantFileRead::Read : TImplantFileRead::Refused;
 }
 
 }  // namespace orbenta

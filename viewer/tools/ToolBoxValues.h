@@ -129,8 +129,9 @@ void ApplyImplantParams(const TImplantParams& Params, TAiImplant& Implant, bool 
 
 // The implant file: one implant record (field 446).
 void WriteImplantFile(TStream& Stream, TAiImplant& Implant);
-// True when the first field is 446 and was read into the annotation (a failure of the record's
-// reader is reported by it); false, leaving the annotation unchanged, for any other first field.
-bool ReadImplantFile(TStream& Stream, TAiImplant& Implant);
+// What reading an implant file did: another first field than 446 (the annotation unchanged), a
+// record its reader refused (reported by the reader), or the implant read into the annotation.
+enum class TImplantFileRead { NotImplant, Refused, Read };
+TImplantFileRead ReadImplantFile(TStream& Stream, TAiImplant& Implant);
 
 }  // namespace orbenta

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QPointer>
 
@@ -543,6 +547,65 @@ TEST_F(ToolBoxPages, BindingAWindowSelectsItsFirstAnnotationWithTheMoveTool)
     EXPECT_EQ(1, List().GetCount());
     EXPECT_EQ(nullptr, window.selected);
     EXPECT_EQ(nullptr, form->CurrentItem());
+}
+
+TEST_F(ToolBoxPages, CopyPutsTheCutOnTheClipboardAndExportHandsItOver)
+{
+    Select(std::make_unique<TAiSelection>(&List(), 10, 20, 70, 60));
+    Click(form->CopySelectionBtn);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(nullptr, data);
+    const QImage copied = QImage::fromData(data->data("image/bmp"), "BMP");
+    EXPECT_EQ(QSize(60, 40), copied.size());
+    // The cut's bottom row is the image's row 20 counted from the bottom.
+    const QColor expected = ReferencePixel(window.dib, 10, 300 - 1 - 20);
+    EXPECT_EQ(expected, copied.pixelColor(0, 39));
+
+    Click(form->ExportSelectionBtn);
+    EXPECT_GT(host.exportedSize, 60u * 40u);
+
+    // Without a selection the clipboard is left empty.
+    form->ShowItem(nullptr, true);
+    Click(form->CopySelectionBtn);
+    const QMimeData* after = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!after || !after->hasFormat("image/bmp"));
+}
+
+TEST_F(ToolBoxPages, MultiTextAsksUntilCancelAndPlacesEachTextLower)
+{
+    // 400 x 300: the first text at 400 - 80 - 1, 300 - 30 - 1, each next one 15 lower. The
+    // answers in order; an empty one is not taken, none cancels.
+    std::vector<const char*> answers = {"first", "", "second", nullptr};
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!input || input->property("answered").toBool() || answers.empty()) return;
+        input->setProperty("answered", true);
+        EXPECT_EQ("Multi-Text", input->windowTitle().toStdString());
+        const char* text = answers.front();
+        answers.erase(answers.begin());
+        if (text) {
+            input->setTextValue(text);
+            input->accept();
+        } else {
+            input->reject();
+        }
+    });
+    timer.start();
+    QTest::mouseDClick(Tool("DrawTextBtn"), Qt::LeftButton);
+    ASSERT_EQ(2, List().GetCount());
+    const auto& first = dynamic_cast<TAiText&>(List().Item(0));
+    const auto& second = dynamic_cast<TAiText&>(List().Item(1));
+    EXPECT_EQ("first", first.Text);
+    EXPECT_EQ("second", second.Text);
+    EXPECT_EQ(319, first.Bounds.Left);
+    EXPECT_EQ(269 + 2, first.Bounds.Bottom);
+    EXPECT_EQ(319, second.Bounds.Left);
+    EXPECT_EQ(254 + 2, second.Bounds.Bottom);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(Tool("MoveItemBtn")->isChecked());
+    EXPECT_EQ(0, window.drawItem);
 }
 
 TEST_F(ToolBoxPages, EscapeClosesTheFormAndTellsTheMainWindow)
