@@ -166,8 +166,10 @@ TToolBoxForm::~TToolBoxForm()
 {
     if (ObSettingsMgr) ObSettingsMgr->SaveFormPlacement(this);
     if (ToolBox == this) ToolBox = nullptr;
+    host_.ToolBoxClosed();
     if (IToolBoxWindow* window = Window()) ReleaseWindow(*window);
     else if (bound_) ReleaseWindow(*bound_);
+    host_.InvalidateImageWindows(nullptr);
 }
 
 void TToolBoxForm::BuildTools()
@@ -180,6 +182,8 @@ void TToolBoxForm::BuildTools()
         button->setIcon(QIcon::fromTheme(def.Icon));
         button->setText(ShortHint(def.HintId));
         button->setToolTip(ShortHint(def.HintId));
+        const std::string hint = GetLangStr(def.HintId);
+        if (hint.find('|') != std::string::npos) button->setStatusTip(Q(hint.substr(hint.find('|') + 1)));
         button->setCheckable(true);
         ToolBtns[i] = button;
         tools->addWidget(button, int(i) / 6, int(i) % 6);
@@ -625,12 +629,22 @@ void TToolBoxForm::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
     SetWindow(Window());
+    host_.InvalidateImageWindows(bound_);
+}
+
+void TToolBoxForm::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    if (IToolBoxWindow* window = Window()) {
+        window->EnterMeasureMode();
+        host_.ToolBoxActivated();
+    }
 }
 
 void TToolBoxForm::closeEvent(QCloseEvent* Event)
 {
     if (ToolBox == this) ToolBox = nullptr;
-    host_.ToolBoxClosed();
     QWidget::closeEvent(Event);
 }
 
@@ -638,6 +652,13 @@ void TToolBoxForm::keyPressEvent(QKeyEvent* Event)
 {
     if (Event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    if (Event->key() == Qt::Key_F1) {
+        if (PageIndex() == PageImplantsFixed)
+            host_.ShowHelp(92, {});
+        else
+            host_.ShowHelp(0, "AnnotateImage");
         return;
     }
     QWidget::keyPressEvent(Event);

@@ -67,7 +67,15 @@ struct IToolBoxHost {
     virtual TToolBoxGlobals& Globals() = 0;
     // One step of the active window's contrast window: Contrast or brightness, up or down.
     virtual void StepWindowLevel(bool Contrast, bool Up) = 0;
-    // The tool box closes: its button is released and the windows' cursor is the arrow again.
+    // The tool box became the active window: its button goes down and the active image window
+    // measures.
+    virtual void ToolBoxActivated() = 0;
+    // The image windows that show annotations are painted again (all of them, or all but one).
+    virtual void InvalidateImageWindows(IToolBoxWindow* Except) = 0;
+    // Help on a context number, or on a keyword when the number is 0.
+    virtual void ShowHelp(int32_t Context, const std::string& Keyword) = 0;
+    // The tool box is gone: its button is released, the active window's cursor is the arrow
+    // again and the filter check marks are refreshed.
     virtual void ToolBoxClosed() = 0;
 };
 

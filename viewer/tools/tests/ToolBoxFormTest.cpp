@@ -608,14 +608,50 @@ TEST_F(ToolBoxPages, MultiTextAsksUntilCancelAndPlacesEachTextLower)
     EXPECT_EQ(0, window.drawItem);
 }
 
+TEST_F(ToolBoxPages, RoleFunctionsEnableTheSelectionButtonsAndTheContrastArrows)
+{
+    struct TCase {
+        int32_t Refused;
+        const char* Disabled[2];
+    };
+    const TCase cases[] = {{3001, {"CropSelectionBtn", nullptr}},
+                           {4001, {"CompressSelectionCk", nullptr}},
+                           {3015, {"CopySelectionBtn", nullptr}},
+                           {3006, {"ExportSelectionBtn", nullptr}},
+                           {3021, {"AdjustCUd", "AdjustBUd"}}};
+    const char* controls[] = {"CropSelectionBtn", "CompressSelectionCk", "CopySelectionBtn", "ExportSelectionBtn",
+                              "AdjustCUd", "AdjustBUd"};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Refused);
+        host.refused = {c.Refused};
+        TToolBoxForm refused(host);
+        for (const char* name : controls) {
+            const bool off = (c.Disabled[0] && std::string(name) == c.Disabled[0]) ||
+                             (c.Disabled[1] && std::string(name) == c.Disabled[1]);
+            EXPECT_EQ(!off, refused.findChild<QWidget*>(name)->isEnabled()) << name;
+        }
+    }
+}
+
+TEST_F(ToolBoxPages, HelpIsOnTheImplantContextOnThePageOfFixedImplantsElseOnTheKeyword)
+{
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    Click(Tool("DrawImplantFixedBtn"));
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{0, "AnnotateImage"}, {92, ""}}), host.help);
+}
+
 TEST_F(ToolBoxPages, EscapeClosesTheFormAndTellsTheMainWindow)
 {
     auto* shown = new TToolBoxForm(host);
     EXPECT_EQ(shown, ToolBox);
     QPointer<TToolBoxForm> guard(shown);
     shown->show();
+    // Showing paints the other annotated windows again, closing all of them.
+    EXPECT_EQ(&window, host.invalidatedExcept.back());
     QTest::keyClick(shown, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(nullptr, host.invalidatedExcept.back());
     EXPECT_TRUE(host.closed);
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(nullptr, ToolBox);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/testing/SettingsMgrTestDouble.h"
@@ -91,9 +95,12 @@ public:
         return true;
     }
     void ExportSelectionToFile(HGLOBAL Dib) override { exportedSize = GlobalSize(Dib); }
-    bool IsFunctionAllowed(int32_t) override { return true; }
+    bool IsFunctionAllowed(int32_t Function) override { return !refused.count(Function); }
     TToolBoxGlobals& Globals() override { return globals; }
     void StepWindowLevel(bool, bool) override {}
+    void ToolBoxActivated() override { activated = true; }
+    void InvalidateImageWindows(IToolBoxWindow* Except) override { invalidatedExcept.push_back(Except); }
+    void ShowHelp(int32_t Context, const std::string& Keyword) override { help.emplace_back(Context, Keyword); }
     void ToolBoxClosed() override { closed = true; }
 
     IToolBoxWindow* active = nullptr;
@@ -107,6 +114,10 @@ public:
     size_t exportedSize = 0;
     TToolBoxGlobals globals;
     bool closed = false;
+    bool activated = false;
+    std::set<int32_t> refused;
+    std::vector<IToolBoxWindow*> invalidatedExcept;
+    std::vector<std::pair<int32_t, std::string>> help;
 };
 
 // A tool box over one image window with a 400 x 300 8-bit image measured at 50 micrometres,
