@@ -1347,6 +1347,8 @@ void TToolBoxForm::ApplyImplantEditors(bool Rebuild)
 {
     auto* implant = dynamic_cast<TAiImplant*>(EditedItem());
     if (!implant || updating_) return;
+    // The editors describe a parametric implant; a free one keeps the outline it was given.
+    if (implant->ImplantItem && implant->ImplantItem->Mode == 0) return;
     try {
         ApplyImplantParams(ReadImplantEditors(), *implant, Rebuild);
     } catch (const Exception& e) {

@@ -266,6 +266,33 @@ TEST_F(ImplantPage, AnImplantFileRoundTripsAndStartsWithField446)
     EXPECT_GT(other.ImplantItem->GetSegmentCount(), 0);
 }
 
+TEST_F(ImplantPage, AFreeImplantFileKeepsItsOutline)
+{
+    auto make = [this] {
+        auto implant = std::make_unique<TAiImplant>(&List(), 200, 150, std::make_unique<TImplantItem>(0), 0);
+        TAiImplant& item = *implant;
+        List().AddItem(std::move(implant));
+        window.SelectItem(&item);
+        form->ShowItem(&item, true);
+        return &item;
+    };
+    TAiImplant& free = *make();
+    free.ImplantItem->Name = "10 x 6";
+    auto segment = free.ImplantItem->NewSegment();
+    segment->Points = {{-2, -5}, {2, -5}, {1.5, 5}, {-1.5, 5}};
+    free.ImplantItem->AddSegment(std::move(segment));
+    const std::string file = temp.PathOf("free.imp");
+    ASSERT_TRUE(form->SaveImplantFile(file));
+
+    TAiImplant& loaded = *make();
+    ASSERT_TRUE(form->LoadImplantFile(file));
+    EXPECT_EQ(12, form->PageIndex());
+    ASSERT_EQ(0, loaded.ImplantItem->Mode);
+    ASSERT_EQ(1, loaded.ImplantItem->GetSegmentCount());
+    EXPECT_EQ((std::vector<TImpPoint>{{-2, -5}, {2, -5}, {1.5, 5}, {-1.5, 5}}), loaded.ImplantItem->Segment(0).Points);
+    EXPECT_EQ("10 x 6", loaded.ImplantItem->Name);
+}
+
 TEST_F(ImplantPage, AFileOfAnotherFieldIsRefusedAndTheImplantStays)
 {
     TAiImplant& implant = NewImplant();
