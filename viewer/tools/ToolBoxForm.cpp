@@ -45,6 +45,7 @@
 #include "model/annotations/AnnotLines.h"
 #include "model/annotations/AnnotMarks.h"
 #include "model/annotations/AnnotShapes.h"
+#include "model/annotations/ui/AnnotEditing.h"
 #include "model/records/PhotoData.h"
 #include "model/ui/ImgCalDlg.h"
 #include "model/ui/ObFileDialog.h"
@@ -852,7 +853,7 @@ void TToolBoxForm::ItemNameEditChange()
     if (!item) return;
     SaveBtn->setEnabled(true);
     if (dynamic_cast<TAiText*>(item)) {
-        item->Text = S(ItemNameEdit->text());
+        AnnotSetCaption(*item, S(ItemNameEdit->text()), TAnnotEditContext{});
         RebuildWindow();
     }
     if (auto* dot = dynamic_cast<TAiCDot*>(item)) dot->DotText = S(CDotMemo->toPlainText());
@@ -1231,6 +1232,7 @@ void TToolBoxForm::DrawTextBtnDblClick()
         if (!ok) break;
         if (text.isEmpty()) continue;
         auto item = std::make_unique<TAiText>(list, x, y, S(text));
+        AnnotSetCaption(*item, S(text), TAnnotEditContext{});
         TAnnotItem* added = item.get();
         list->AddItem(std::move(item));
         window->SelectItem(added);

@@ -525,6 +525,15 @@ TEST_F(ToolBoxPages, NameAndLockAreSavedWithTheSaveButton)
     EXPECT_TRUE(line.Locked);
     EXPECT_EQ(2, host.saves);
 
+    // A text's name is its caption: it changes at once, its frame measured again.
+    auto& text = Select(std::make_unique<TAiText>(&List(), 20, 20, "ab"));
+    const int32_t right = text.Bounds.Right;
+    QTest::keyClicks(form->ItemNameEdit, "cdefgh");
+    EXPECT_EQ("abcdefgh", text.Text);
+    EXPECT_GT(text.Bounds.Right, right);
+    window.SelectItem(&line);
+    form->ShowItem(&line, true);
+
     // Not the window's selection any more: the tool box changes nothing.
     window.SelectItem(nullptr);
     QTest::keyClicks(form->ItemNameEdit, "X");
