@@ -65,6 +65,7 @@ fuzzers=(
   fuzz_bitmap_file:bitmap_file
   fuzz_scale_factors:scale_factors:5000
   fuzz_dragged_image:dragged_image
+  fuzz_implant_file:implant_file
 )
 # The targets keep the program's own pixel limit (gigabytes); the run's memory limits are what
 # fail a reader that allocates for a size its input only declares: one allocation beyond 256 MiB
