@@ -143,15 +143,19 @@ void TO3BitmapWindow::UpdateEnhancement(std::span<const double> Levels, bool /*F
                                         bool LutOnly) {
     LogImage(Format("TO3BitmapWindow.UpdateEnhancement: %s", objectName().toStdString()), llTrace);
     if (photoData_ && HasImage()) {
+        bool ColoursOnly = false;
         try {
-            processor_->ApplyImageSettings(*photoData_, Levels, LutOnly, false);
+            ColoursOnly = processor_->ApplyImageSettings(*photoData_, Levels, LutOnly, false);
         } catch (const std::exception& E) {
             LogImage(Format("Exception in TO3BitmapWindow.UpdateEnhancement.ApplyPhotoTrans with image %s: %s",
                             photoData_->GetDisplayId(), E.what()),
                      llError);
         }
-        // Qt paints in true colour: no palette to realise, the image is just drawn again.
-        InvalidateImage(true);
+        // Qt paints in true colour: no palette to realise, the image is just drawn again. When
+        // only the colour table changed, the restore bitmap's values still hold and are shown
+        // through the new table without resampling.
+        if (ColoursOnly) RebuildPaintBuffer(RebuildAnnotations);
+        else InvalidateImage(true);
     } else {
         update();
     }
@@ -326,18 +330,31 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
 }
 
 void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
-    // The paint bitmap exists only while something draws over the image; otherwise the restore
-    // bitmap is shown as it is, sparing a client-sized copy per paint.
+    // Gray images keep their resampled values in an 8-bit restore bitmap under the shown DIB's
+    // colour table, so that a new grey-level mapping only maps them again; the paint bitmap holds
+    // the colours. True-colour images are resampled into a 32-bit restore bitmap, and the paint
+    // bitmap exists only while something draws over the image (otherwise the restore bitmap is
+    // shown as it is, sparing a client-sized copy per paint).
+    const HGLOBAL Shown = processor_->GetCurrentDib().Handle();
+    const QList<QRgb> Colours = DibShownColourTable(Shown);
+    const QImage::Format RestoreFormat = Colours.isEmpty() ? QImage::Format_RGB32 : QImage::Format_Indexed8;
     const bool Overlays = static_cast<bool>(OnDrawOverlays);
-    if (restoreBm_.size() != size() || Overlays != !paintBm_.isNull()) {
+    const bool Composed = Overlays || RestoreFormat == QImage::Format_Indexed8;
+    if (restoreBm_.size() != size() || restoreBm_.format() != RestoreFormat || Composed != !paintBm_.isNull()) {
         LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
                  llTrace);
-        restoreBm_ = QImage(size(), QImage::Format_RGB32);
-        restoreBm_.fill(Qt::cyan);
-        paintBm_ = Overlays ? QImage(size(), QImage::Format_RGB32) : QImage();
-        if (Overlays) paintBm_.fill(Qt::cyan);
+        restoreBm_ = QImage(size(), RestoreFormat);
+        if (RestoreFormat == QImage::Format_Indexed8) {
+            restoreBm_.setColorTable(Colours);
+            restoreBm_.fill(0);
+        } else {
+            restoreBm_.fill(Qt::cyan);
+        }
+        paintBm_ = Composed ? QImage(size(), QImage::Format_RGB32) : QImage();
+        if (Composed) paintBm_.fill(Qt::cyan);
         Flags |= RebuildAll;
     }
+    if (RestoreFormat == QImage::Format_Indexed8) restoreBm_.setColorTable(Colours);
     const TRect Dest = calculator_.GetDestRect();
     const TRect Source = calculator_.GetSourceRect();
     if ((Flags & (RebuildAll | RebuildResample)) && Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top &&
@@ -345,20 +362,30 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
         LogImage(Format("Resampling image to viewport: xy=%d,%d  wh=%d,%d", Dest.Left, Dest.Top,
                         Dest.Right - Dest.Left, Dest.Bottom - Dest.Top),
                  llTrace);
-        QPainter Restore(&restoreBm_);
         const int32_t SourceHeight = Source.Bottom - Source.Top;
         // DIB rows run bottom-up.
-        DrawDibToDc(Restore, processor_->GetCurrentDib().Handle(), Dest.Left, Dest.Top, Dest.Right - Dest.Left,
-                    Dest.Bottom - Dest.Top, Source.Left, imageHeight_ - Source.Top - SourceHeight,
-                    Source.Right - Source.Left, SourceHeight, Settings().UseResampling);
+        const int32_t SourceY = imageHeight_ - Source.Top - SourceHeight;
+        if (RestoreFormat == QImage::Format_Indexed8) {
+            ResampleDibValues(Shown, restoreBm_, ToQRect(Dest), Source.Left, SourceY, Source.Right - Source.Left,
+                              SourceHeight, Settings().UseResampling);
+        } else {
+            QPainter Restore(&restoreBm_);
+            DrawDibToDc(Restore, Shown, Dest.Left, Dest.Top, Dest.Right - Dest.Left, Dest.Bottom - Dest.Top,
+                        Source.Left, SourceY, Source.Right - Source.Left, SourceHeight, Settings().UseResampling);
+        }
+    }
+    if (!Composed) return;
+    const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
+    if (RestoreFormat == QImage::Format_Indexed8) {
+        MapIndexedToRgb32(restoreBm_, DestQ, paintBm_, DestQ.topLeft());
+    } else {
+        const qsizetype RowBytes = qsizetype(DestQ.width()) * 4;
+        for (int Y = DestQ.top(); Y <= DestQ.bottom(); ++Y) {
+            std::memcpy(paintBm_.scanLine(Y) + DestQ.left() * 4, restoreBm_.constScanLine(Y) + DestQ.left() * 4,
+                        size_t(RowBytes));
+        }
     }
     if (!Overlays) return;
-    const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
-    const qsizetype RowBytes = qsizetype(DestQ.width()) * 4;
-    for (int Y = DestQ.top(); Y <= DestQ.bottom(); ++Y) {
-        std::memcpy(paintBm_.scanLine(Y) + DestQ.left() * 4, restoreBm_.constScanLine(Y) + DestQ.left() * 4,
-                    size_t(RowBytes));
-    }
     try {
         OnDrawOverlays(paintBm_, Flags);
     } catch (const std::exception& E) {
