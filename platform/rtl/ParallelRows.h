@@ -1,14 +1,15 @@
 // Splitting row-by-row pixel work across a few threads.
 //
-// ForEachRowBand cuts rows 0 .. rows-1 into consecutive bands and runs `work` on each band, the
-// first on the calling thread and the others on helper threads, and returns when every band is
-// done. The helpers are started when first needed and live as long as the process, so a call
-// starts no thread. Images smaller than about a quarter of a megabyte per extra thread stay on the
-// calling thread, because handing a band over costs more than it saves there. Each row is handled
-// by exactly one band, so work whose rows are independent gives the same result however the rows
-// are split. Bands that a band splits again run one after the other on its thread. When `work`
-// raises, the other bands still finish and the exception of the first band that raised is raised
-// again.
+// ForEachRowBand cuts rows 0 .. rows-1 into consecutive bands and runs `work` on each band, on the
+// calling thread and on helper threads, and returns when every band is done. Each thread takes
+// the next band not yet taken, so a helper that starts late leaves its band to the others (the
+// calling thread may run several bands; bands must not wait for one another). The helpers are
+// started when first needed and live as long as the process, so a call starts no thread. Images
+// smaller than about a quarter of a megabyte per extra thread stay on the calling thread, because
+// handing a band over costs more than it saves there. Each row is handled by exactly one band, so
+// work whose rows are independent gives the same result however the rows are split. Bands that a
+// band splits again run one after the other on its thread. When `work` raises, the other bands
+// still finish and the exception of the first band that raised is raised again.
 #pragma once
 
 #include <cstdint>
