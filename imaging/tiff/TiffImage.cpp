@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/FileUtils.h"
@@ -283,10 +284,19 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
     const int64_t step = buffer->GetStep();
     const int64_t rowBytes = int64_t{width} * IppBytes(source.PixelFormat);
     auto rowAt = [&](uint32_t row) { return base + (upright ? height - 1 - int64_t{row} : int64_t{row}) * step; };
-    // Each row's padding is cleared as the row comes in, while its last cache line is at hand.
+    // Colour rows are decoded into a row that stays in the cache and reach the image once, with red
+    // and blue exchanged on the way. Each row's padding is cleared as the row comes in, while its
+    // last cache line is at hand.
+    const bool swapped = source.Kind == TRowKind::Rgb;
+    std::vector<uint8_t> decodedRow(swapped ? static_cast<size_t>(rowBytes) : 0);
+    uint8_t* imageRow = nullptr;
+    auto decodeTarget = [&](uint32_t row) {
+        imageRow = rowAt(row);
+        return swapped ? decodedRow.data() : imageRow;
+    };
     auto finish = [&](uint8_t* row) {
-        if (source.Kind == TRowKind::Rgb) SwapRedBlue(row, row, width);
-        std::memset(row + rowBytes, 0, static_cast<size_t>(step - rowBytes));
+        if (swapped) SwapRedBlue(row, imageRow, width);
+        std::memset(imageRow + rowBytes, 0, static_cast<size_t>(step - rowBytes));
     };
     auto sink = [&](uint32_t row, const uint8_t* samples) {
         uint8_t* target = rowAt(row);
@@ -297,7 +307,7 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
         ReadTiffRgbRows(file, source.Layout, source.Orientation, stripFailure, sink);
     } else if (HoldsBufferSamples(source.Kind) && TiffReadsByScanline(file)) {
         // The file's samples are the buffer's: decoded straight into its rows.
-        ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, rowAt, finish);
+        ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, decodeTarget, finish);
     } else {
         ReadTiffRows(file, source.Layout, stripFailure, tileFailure, sink);
     }
