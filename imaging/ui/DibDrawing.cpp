@@ -159,11 +159,18 @@ void MapIndexedToRgb32(const QImage& Source, const QRect& Part, QImage& Target, 
     const uchar* in = Source.constBits() + region.top() * inStep + region.left();
     uchar* out = Target.bits() + (region.top() + shift.y()) * outStep + int64_t{region.left() + shift.x()} * 4;
     const int width = region.width();
-    ForEachRowBand(region.height(), int64_t{width} * 5, [&](int32_t first, int32_t end) {
+    ForEachRowBandShared(region.height(), int64_t{width} * 5, [&](int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) {
             const uchar* values = in + y * inStep;
             auto* colours = reinterpret_cast<QRgb*>(out + y * outStep);
-            for (int x = 0; x < width; ++x) colours[x] = table[values[x]];
+            int x = 0;
+            // Eight values read at once: fewer loads than bytes one by one.
+            for (; x + 8 <= width; x += 8) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, values + x, sizeof(eight));
+                for (int i = 0; i < 8; ++i, eight >>= 8) colours[x + i] = table[eight & 0xFF];
+            }
+            for (; x < width; ++x) colours[x] = table[values[x]];
         }
     });
 }

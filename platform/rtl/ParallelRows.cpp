@@ -173,14 +173,24 @@ void ForEachRowBand(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work)
     ForEachOfRowBands(rows, RowBandCount(rows, bytesPerRow), work);
 }
 
+void ForEachRowBandShared(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work)
+{
+    if (rows <= 0) return;
+    constexpr int32_t kBandsPerThread = 4;
+    const int32_t threads = RowBandCount(rows, bytesPerRow);
+    ForEachOfRowBands(rows, threads > 1 ? std::min(rows, kBandsPerThread * threads) : 1, work);
+}
+
 void ForEachOfRowBands(int32_t rows, int32_t bands, const TRowBandWork& work)
 {
     if (rows <= 0) return;
     bands = std::clamp(bands, 1, rows);
     const auto call = std::make_shared<TBandCall>(work, rows, bands);
     if (!t_inBand) {
+        // More bands than threads are shared out as the threads come free.
+        const int32_t threads = std::min({bands, RowBandThreadLimit(), UsableProcessorCount()});
         THelperPool& pool = THelperPool::Instance();
-        for (int32_t helper = 0; helper < bands - 1; ++helper) {
+        for (int32_t helper = 0; helper < threads - 1; ++helper) {
             // No thread to be had: the bands are left to the threads there are.
             if (THelper* thread = pool.At(helper); thread != nullptr) thread->Post(call);
         }

@@ -22,12 +22,18 @@ using TRowBandWork = std::function<void(int32_t firstRow, int32_t endRow)>;
 // bytesPerRow: the bytes one row touches (sets how much work a row is).
 void ForEachRowBand(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work);
 
+// ForEachRowBand for work whose rows cost alike and whose bands are cheap to start (a table
+// look-up, a copy): the rows are cut into a few bands per thread, shared out as the threads come
+// free, so that a thread the system runs late holds up the call less.
+void ForEachRowBandShared(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work);
+
 // How many bands ForEachRowBand makes for such an image.
 int32_t RowBandCount(int32_t rows, int64_t bytesPerRow);
 
 // ForEachRowBand with the number of bands given (at least 1, at most rows), for work that must
 // know the split before it starts: band i covers rows RowBandStart(rows, bands, i) up to the
-// next band's start.
+// next band's start. More bands than RowBandThreadLimit() allows threads are shared out among
+// that many threads as they come free.
 void ForEachOfRowBands(int32_t rows, int32_t bands, const TRowBandWork& work);
 int32_t RowBandStart(int32_t rows, int32_t bands, int32_t band);
 

@@ -152,5 +152,43 @@ TEST(ParallelRowsTest, GivenBandsNestedCallsAndExceptions)
     SetRowBandThreadLimit(0);
 }
 
+// More bands than threads: every row once, on no more threads than the limit allows; the shared
+// split makes at least as many bands as the plain one and uses no more threads.
+TEST(ParallelRowsTest, MoreBandsThanThreadsStayWithinTheLimit)
+{
+    for (int32_t limit : {1, 2, 3, 8}) {
+        SCOPED_TRACE(::testing::Message() << "limit " << limit);
+        SetRowBandThreadLimit(limit);
+        for (const bool shared : {false, true}) {
+            std::vector<std::atomic<int>> seen(3001);
+            std::mutex lock;
+            std::set<std::thread::id> threads;
+            int bands = 0;
+            auto work = [&](int32_t first, int32_t end) {
+                for (int32_t y = first; y < end; ++y) ++seen[static_cast<size_t>(y)];
+                const std::lock_guard guard(lock);
+                threads.insert(std::this_thread::get_id());
+                ++bands;
+            };
+            if (shared) {
+                ForEachRowBandShared(3001, 4000, work);
+            } else {
+                ForEachOfRowBands(3001, 16, work);
+            }
+            for (const auto& s : seen) ASSERT_EQ(1, s.load());
+            const int32_t plain = RowBandCount(3001, 4000);
+            EXPECT_GE(static_cast<size_t>(std::min(limit, UsableProcessorCount())), threads.size());
+            if (shared) {
+                EXPECT_GE(bands, plain);
+                EXPECT_GE(static_cast<size_t>(plain), threads.size());
+            } else {
+                EXPECT_EQ(16, bands);
+            }
+        }
+    }
+    SetRowBandThreadLimit(0);
+    ForEachRowBandShared(0, 100, [](int32_t, int32_t) { ADD_FAILURE() << "no rows, no work"; });
+}
+
 }  // namespace
 }  // namespace orbenta
