@@ -98,7 +98,15 @@ void Equalise(T* pixels, int step, int width, int height, int regionsX, int regi
             }
         }
     });
+    // Per column, where its two regions' mappings start and the weight of the second.
     const std::vector<Neighbours> columns = NeighboursAlong(width, regionWidth, regionsX);
+    std::vector<size_t> leftStart(static_cast<size_t>(width)), rightStart(static_cast<size_t>(width));
+    std::vector<float> columnWeight(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        leftStart[x] = static_cast<size_t>(columns[x].first) * bins;
+        rightStart[x] = static_cast<size_t>(columns[x].second) * bins;
+        columnWeight[x] = columns[x].weight;
+    }
     const std::vector<Neighbours> rows = NeighboursAlong(height, regionHeight, regionsY);
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& pixelRows) {
         for (int y = pixelRows.start; y < pixelRows.end; ++y) {
@@ -108,11 +116,10 @@ void Equalise(T* pixels, int step, int width, int height, int regionsX, int regi
             const float wy = r.weight;
             T* row = Row<T>(pixels, step, y);
             for (int x = 0; x < width; ++x) {
-                const Neighbours& c = columns[x];
                 const size_t b = static_cast<size_t>(binOf(row[x]));
-                const size_t left = static_cast<size_t>(c.first) * bins + b;
-                const size_t right = static_cast<size_t>(c.second) * bins + b;
-                const float wx = c.weight;
+                const size_t left = leftStart[x] + b;
+                const size_t right = rightStart[x] + b;
+                const float wx = columnWeight[x];
                 const float value = (upper[left] * (1.0f - wx) + upper[right] * wx) * (1.0f - wy) +
                                     (lower[left] * (1.0f - wx) + lower[right] * wx) * wy;
                 row[x] = cv::saturate_cast<T>(value);
