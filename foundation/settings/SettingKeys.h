@@ -19,6 +19,7 @@ class TCustomIniFile;
 enum class TSettingKeyKind {
     MailAndProxy,      // passwords of the proxy and of the e-mail accounts
     DatabasePassword,  // the password of a database server connection
+    DirectoryPlugins,  // the configuration texts of the directory plug-ins (their credentials)
 };
 
 // The key text: the installation's override when one was loaded, else the default.

@@ -1,0 +1,162 @@
+#include "app/help/HtmlHelpViewer.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QWhatsThis>
+
+namespace orbenta {
+
+namespace {
+
+const QString DefaultTopic = "index.html";
+const QString IndexPage = "keywords.html";
+
+// A page name from the map: a plain file name of the help folder, nothing that climbs out of it.
+bool IsPlainPageName(const QString& Page)
+{
+    return !Page.isEmpty() && !Page.contains('/') && !Page.contains('\\') && Page != "." && Page != "..";
+}
+
+}  // namespace
+
+std::string HelpFileFor(const std::string& HelpRoot, const std::string& LangCode)
+{
+    for (const QString& lang : {QString::fromStdString(LangCode).toLower(), QString("us")}) {
+        const QString folder = QDir(QString::fromStdString(HelpRoot)).filePath("Orbenta_" + lang);
+        if (QFileInfo(folder + "/" + DefaultTopic).isFile()) return folder.toStdString();
+    }
+    return {};
+}
+
+THTMLHelpViewer::THTMLHelpViewer(std::string HelpFile) : helpFile_(std::move(HelpFile)) {}
+
+THTMLHelpViewer::~THTMLHelpViewer() { SoftShutDown(); }
+
+std::vector<std::string> THTMLHelpViewer::GetHelpStrings(const std::string& Keyword) const
+{
+    return {GetViewerName() + ": " + Keyword};
+}
+
+void THTMLHelpViewer::Initialize()
+{
+    if (initialized_) return;
+    contexts_.clear();
+    keywords_.clear();
+    QSettings map(QDir(QString::fromStdString(helpFile_)).filePath("contexts.ini"), QSettings::IniFormat);
+    map.beginGroup("Contexts");
+    for (const QString& key : map.childKeys()) {
+        bool number = false;
+        const int32_t context = key.toInt(&number);
+        const QString page = map.value(key).toString();
+        if (number && IsPlainPageName(page)) contexts_[context] = page;
+    }
+    map.endGroup();
+    map.beginGroup("Keywords");
+    for (const QString& key : map.childKeys()) {
+        const QString page = map.value(key).toString();
+        if (IsPlainPageName(page)) keywords_[key.toLower()] = page;
+    }
+    map.endGroup();
+    initialized_ = true;
+}
+
+QTextBrowser* THTMLHelpViewer::Browser()
+{
+    if (!browser_) {
+        browser_ = new QTextBrowser;
+        browser_->setAttribute(Qt::WA_DeleteOnClose);
+        browser_->setObjectName("HelpWindow");
+        browser_->setOpenExternalLinks(true);
+        browser_->setSearchPaths({QString::fromStdString(helpFile_)});
+        browser_->resize(720, 560);
+        QObject::connect(browser_, &QTextBrowser::sourceChanged, browser_, [b = browser_.data()] {
+            b->setWindowTitle(b->documentTitle());
+        });
+    }
+    return browser_;
+}
+
+void THTMLHelpViewer::Display(const QString& Page)
+{
+    QTextBrowser* browser = Browser();
+    browser->setSource(QUrl::fromLocalFile(QDir(QString::fromStdString(helpFile_)).filePath(Page)));
+    browser->show();
+    browser->raise();
+    browser->activateWindow();
+}
+
+QString THTMLHelpViewer::PageOfContext(int32_t Context) const
+{
+    const auto found = contexts_.find(Context);
+    return found == contexts_.end() ? QString() : found->second;
+}
+
+void THTMLHelpViewer::ShowTableOfContents()
+{
+    Initialize();
+    Display(DefaultTopic);
+}
+
+void THTMLHelpViewer::ShowKeyword(const std::string& Keyword)
+{
+    Initialize();
+    Display(DefaultTopic);
+    const auto found = keywords_.find(QString::fromStdString(Keyword).toLower());
+    Display(found == keywords_.end() ? IndexPage : found->second);
+}
+
+void THTMLHelpViewer::ShowContext(int32_t Context)
+{
+    Initialize();
+    Display(DefaultTopic);
+    const QString page = PageOfContext(Context);
+    if (!page.isEmpty()) Display(page);
+}
+
+void THTMLHelpViewer::ShowTopic(const std::string& Topic)
+{
+    Initialize();
+    const QString page = QString::fromStdString(Topic) + ".html";
+    if (IsPlainPageName(page)) Display(page);
+}
+
+void THTMLHelpViewer::ShowContextPopup(int32_t Context)
+{
+    if (Context == 0) return;
+    Initialize();
+    const QString page = PageOfContext(Context);
+    if (page.isEmpty()) return;
+    QFile file(QDir(QString::fromStdString(helpFile_)).filePath(page));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(file.readAll()));
+    // The pop-up shows the page's text as plain text: no links or pictures in a tool tip.
+    QWhatsThis::showText(QCursor::pos(), document.toPlainText().toHtmlEscaped().replace('\n', "<br>"));
+}
+
+void THTMLHelpViewer::SoftShutDown()
+{
+    if (browser_) browser_->close();
+    QWhatsThis::hideText();
+}
+
+void THTMLHelpViewer::ShutDown()
+{
+    SoftShutDown();
+    initialized_ = false;
+}
+
+QWidget* THTMLHelpViewer::HelpWindow() const { return browser_; }
+
+QString THTMLHelpViewer::CurrentPage() const
+{
+    return browser_ ? QFileInfo(browser_->source().toLocalFile()).fileName() : QString();
+}
+
+}  // namespace orbenta

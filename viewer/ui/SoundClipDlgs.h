@@ -1,0 +1,64 @@
+// The two small sound clip dialogs: record a clip, play the clip back. The clip is the file
+// "a.wav" of the user's cache folder (SoundClipFile). Without an audio device the dialogs say so
+// in their status line and their buttons stay off. GUI thread only.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class QAudioInput;
+class QAudioOutput;
+class QLabel;
+class QMediaCaptureSession;
+class QMediaPlayer;
+class QMediaRecorder;
+class QPushButton;
+
+namespace orbenta {
+
+QString SoundClipFile();
+
+// The buttons of a media player control, in its order.
+struct TMediaButtons {
+    QPushButton* PlayBtn;
+    QPushButton* PauseBtn;
+    QPushButton* StopBtn;
+    QPushButton* BackBtn;
+    QPushButton* RecordBtn;  // nullptr where the dialog has none
+};
+
+class Tsndcliprec : public QDialog {
+public:
+    explicit Tsndcliprec(QWidget* Parent = nullptr);
+    ~Tsndcliprec() override;
+
+    TMediaButtons Player{};
+    QLabel* StatusLabel;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+private:
+    void UpdateButtons();
+    std::unique_ptr<QMediaCaptureSession> session_;
+    QAudioInput* input_ = nullptr;
+    QMediaRecorder* recorder_ = nullptr;
+};
+
+class Tsndclipplay : public QDialog {
+public:
+    explicit Tsndclipplay(QWidget* Parent = nullptr);
+    ~Tsndclipplay() override;
+
+    TMediaButtons Player{};
+    QLabel* StatusCaption;
+    QLabel* StatusLabel;
+    QLabel* DeviceLabel;
+    QPushButton* CloseBtn;
+    QMediaPlayer* MediaPlayer;
+
+private:
+    QAudioOutput* output_ = nullptr;
+};
+
+}  // namespace orbenta
