@@ -55,6 +55,27 @@ QFont CaptionFont(const QFont& Base) {
 
 QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
+// Fills an 8- or 32-bit image with Value (an index or a colour) outside Inside, which the caller
+// is about to write whole: a client-sized fill of what is overwritten at once would cost a pass.
+void FillAround(QImage& Image, const QRect& Inside, uint32_t Value) {
+    const QRect Kept = Inside & Image.rect();
+    const bool Wide = Image.depth() == 32;
+    auto Fill = [&](uchar* Row, int From, int To) {
+        if (From >= To) return;
+        if (Wide) std::fill(reinterpret_cast<uint32_t*>(Row) + From, reinterpret_cast<uint32_t*>(Row) + To, Value);
+        else std::memset(Row + From, int(Value & 0xFF), size_t(To - From));
+    };
+    for (int Y = 0; Y < Image.height(); ++Y) {
+        uchar* Row = Image.scanLine(Y);
+        if (Kept.isEmpty() || Y < Kept.top() || Y > Kept.bottom()) {
+            Fill(Row, 0, Image.width());
+        } else {
+            Fill(Row, 0, Kept.left());
+            Fill(Row, Kept.right() + 1, Image.width());
+        }
+    }
+}
+
 // The full-screen form asks its owner before it closes (Escape or the window's close).
 class TFullScreenForm : public QDialog {
 public:
@@ -410,25 +431,29 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
     const QImage::Format RestoreFormat = Colours.isEmpty() ? QImage::Format_RGB32 : QImage::Format_Indexed8;
     const bool Overlays = static_cast<bool>(OnDrawOverlays) || editor_;
     const bool Composed = Overlays || RestoreFormat == QImage::Format_Indexed8;
+    const TRect Dest = calculator_.GetDestRect();
+    const TRect Source = calculator_.GetSourceRect();
+    const bool Resamplable = Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top && imageWidth_ != 0 &&
+                             imageHeight_ != 0;
     if (restoreBm_.size() != size() || restoreBm_.format() != RestoreFormat || Composed != !paintBm_.isNull()) {
         LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
                  llTrace);
+        // The destination rectangle of the gray bitmaps is written below at once; the rest is
+        // filled.
+        const QRect Written = Resamplable ? ToQRect(Dest) : QRect();
         restoreBm_ = QImage(size(), RestoreFormat);
         if (RestoreFormat == QImage::Format_Indexed8) {
             restoreBm_.setColorTable(Colours);
-            restoreBm_.fill(0);
+            FillAround(restoreBm_, Written, 0);
         } else {
             restoreBm_.fill(Qt::cyan);
         }
         paintBm_ = Composed ? QImage(size(), QImage::Format_RGB32) : QImage();
-        if (Composed) paintBm_.fill(Qt::cyan);
+        if (Composed) FillAround(paintBm_, Written, QColor(Qt::cyan).rgb());
         Flags |= RebuildAll;
     }
     if (RestoreFormat == QImage::Format_Indexed8) restoreBm_.setColorTable(Colours);
-    const TRect Dest = calculator_.GetDestRect();
-    const TRect Source = calculator_.GetSourceRect();
-    if ((Flags & (RebuildAll | RebuildResample)) && Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top &&
-        imageWidth_ != 0 && imageHeight_ != 0) {
+    if ((Flags & (RebuildAll | RebuildResample)) && Resamplable) {
         LogImage(Format("Resampling image to viewport: xy=%d,%d  wh=%d,%d", Dest.Left, Dest.Top,
                         Dest.Right - Dest.Left, Dest.Bottom - Dest.Top),
                  llTrace);
@@ -436,8 +461,10 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
         // DIB rows run bottom-up.
         const int32_t SourceY = imageHeight_ - Source.Top - SourceHeight;
         if (RestoreFormat == QImage::Format_Indexed8) {
-            ResampleDibValues(Shown, restoreBm_, ToQRect(Dest), Source.Left, SourceY, Source.Right - Source.Left,
-                              SourceHeight, Settings().UseResampling);
+            if (!ResampleDibValues(Shown, restoreBm_, ToQRect(Dest), Source.Left, SourceY,
+                                   Source.Right - Source.Left, SourceHeight, Settings().UseResampling)) {
+                FillAround(restoreBm_, QRect(), 0);
+            }
         } else {
             QPainter Restore(&restoreBm_);
             DrawDibToDc(Restore, Shown, Dest.Left, Dest.Top, Dest.Right - Dest.Left, Dest.Bottom - Dest.Top,

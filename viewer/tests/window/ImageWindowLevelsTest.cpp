@@ -129,15 +129,19 @@ TEST_F(ImageWindowLevels, ALevelChangeShowsWhatAFreshWindowShows) {
 
 TEST_F(ImageWindowLevels, AnInvertedGrayImageShowsItsLevelsTurnedOver) {
     Host.Settings.UseResampling = false;
+    Host.Settings.OutsideColor = QColor(0, 0, 80);
     auto Shown = Record(PhotoFlagInvert, 0, 1);
-    auto W = Window(64, 48);  // the 32 x 24 image at twice its size
+    auto W = Window(80, 48);  // the 32 x 24 image at twice its size, centred: columns 8 to 71
     W->SetDibHandle(LevelsDib(32, 24, false), Shown.get(), true, true);
-    const QImage Shot = Frame(*W);
-    for (int Y = 0; Y < 48; ++Y) {
-        for (int X = 0; X < 64; ++X) {
-            const int Row = 24 - 1 - Y / 2;  // stored rows run bottom-up
-            const int Level = 255 - (X / 2 * 7 + Row * 13) % 256;
-            ASSERT_EQ(qRgb(Level, Level, Level), Shot.pixel(X, Y)) << X << "," << Y;
+    for (int Shot = 0; Shot < 2; ++Shot) {  // as first painted, and painted again
+        const QImage Frame = this->Frame(*W);
+        for (int Y = 0; Y < 48; ++Y) {
+            for (int X = 0; X < 80; ++X) {
+                const int Row = 24 - 1 - Y / 2;  // stored rows run bottom-up
+                const int Level = 255 - ((X - 8) / 2 * 7 + Row * 13) % 256;
+                const QRgb Expected = X < 8 || X >= 72 ? qRgb(0, 0, 80) : qRgb(Level, Level, Level);
+                ASSERT_EQ(Expected, Frame.pixel(X, Y)) << X << "," << Y;
+            }
         }
     }
 }
