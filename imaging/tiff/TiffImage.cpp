@@ -369,7 +369,7 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
                 // rows at a time in a buffer that stays in the cache, each band appended to the
                 // strip as it is (libtiff adds raw data to the end of the strip), which spares
                 // libtiff's own copy and a strip-sized buffer.
-                constexpr size_t kBandBytes = size_t{256} << 10;
+                constexpr size_t kBandBytes = size_t{1} << 20;
                 const auto bandRows = static_cast<int32_t>(std::clamp<size_t>(kBandBytes / std::max<size_t>(rowBytes, 1), 1,
                                                                               static_cast<size_t>(size.Y)));
                 const auto band = std::make_unique_for_overwrite<uint8_t[]>(rowBytes * static_cast<size_t>(bandRows));

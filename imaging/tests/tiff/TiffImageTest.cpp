@@ -461,8 +461,8 @@ TEST_F(TiffImageTest, WrittenFilesPassTheTiffTools)
     for (const Case& c : {Case{IppFormat8uC1, true, "LZW", true}, Case{IppFormat8uC3, true, "LZW", true},
                           Case{IppFormat16uC1, true, "LZW", false}, Case{IppFormat8uC1, false, "None", false},
                           Case{IppFormat8uC3, false, "None", false}, Case{IppFormat16uC1, false, "None", false},
-                          Case{IppFormat8uC3, false, "None", false, 1001, 300},
-                          Case{IppFormat16uC1, false, "None", false, 2001, 100}}) {
+                          Case{IppFormat8uC3, false, "None", false, 1001, 700},
+                          Case{IppFormat16uC1, false, "None", false, 2001, 300}}) {
         SCOPED_TRACE(::testing::Message() << c.format << (c.compress ? " compressed " : " ") << c.width);
         std::unique_ptr<TImageData> image = TImageData::Create(false);
         image->GetCore().SetBuffer(
