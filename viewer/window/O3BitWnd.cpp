@@ -55,6 +55,27 @@ QFont CaptionFont(const QFont& Base) {
 
 QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
+// Fills an 8- or 32-bit image with Value (an index or a colour) outside Inside, which the caller
+// is about to write whole: a client-sized fill of what is overwritten at once would cost a pass.
+void FillAround(QImage& Image, const QRect& Inside, uint32_t Value) {
+    const QRect Kept = Inside & Image.rect();
+    const bool Wide = Image.depth() == 32;
+    auto Fill = [&](uchar* Row, int From, int To) {
+        if (From >= To) return;
+        if (Wide) std::fill(reinterpret_cast<uint32_t*>(Row) + From, reinterpret_cast<uint32_t*>(Row) + To, Value);
+        else std::memset(Row + From, int(Value & 0xFF), size_t(To - From));
+    };
+    for (int Y = 0; Y < Image.height(); ++Y) {
+        uchar* Row = Image.scanLine(Y);
+        if (Kept.isEmpty() || Y < Kept.top() || Y > Kept.bottom()) {
+            Fill(Row, 0, Image.width());
+        } else {
+            Fill(Row, 0, Kept.left());
+            Fill(Row, Kept.right() + 1, Image.width());
+        }
+    }
+}
+
 // The full-screen form asks its owner before it closes (Escape or the window's close).
 class TFullScreenForm : public QDialog {
 public:
@@ -208,15 +229,19 @@ void TO3BitmapWindow::UpdateEnhancement(std::span<const double> Levels, bool /*F
                                         bool LutOnly) {
     LogImage(Format("TO3BitmapWindow.UpdateEnhancement: %s", objectName().toStdString()), llTrace);
     if (photoData_ && HasImage()) {
+        bool ColoursOnly = false;
         try {
-            processor_->ApplyImageSettings(*photoData_, Levels, LutOnly, false);
+            ColoursOnly = processor_->ApplyImageSettings(*photoData_, Levels, LutOnly, false);
         } catch (const std::exception& E) {
             LogImage(Format("Exception in TO3BitmapWindow.UpdateEnhancement.ApplyPhotoTrans with image %s: %s",
                             photoData_->GetDisplayId(), E.what()),
                      llError);
         }
-        // Qt paints in true colour: no palette to realise, the image is just drawn again.
-        InvalidateImage(true);
+        // Qt paints in true colour: no palette to realise, the image is just drawn again. When
+        // only the colour table changed, the restore bitmap's values still hold and are shown
+        // through the new table without resampling.
+        if (ColoursOnly) RebuildPaintBuffer(RebuildAnnotations);
+        else InvalidateImage(true);
     } else {
         update();
     }
@@ -396,39 +421,68 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
 }
 
 void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
-    // The paint bitmap exists only while something draws over the image; otherwise the restore
-    // bitmap is shown as it is, sparing a client-sized copy per paint.
+    // Gray images keep their resampled values in an 8-bit restore bitmap under the shown DIB's
+    // colour table, so that a new grey-level mapping only maps them again; the paint bitmap holds
+    // the colours. True-colour images are resampled into a 32-bit restore bitmap, and the paint
+    // bitmap exists only while something draws over the image (otherwise the restore bitmap is
+    // shown as it is, sparing a client-sized copy per paint).
+    const HGLOBAL Shown = processor_->GetCurrentDib().Handle();
+    const QList<QRgb> Colours = DibShownColourTable(Shown);
+    const QImage::Format RestoreFormat = Colours.isEmpty() ? QImage::Format_RGB32 : QImage::Format_Indexed8;
     const bool Overlays = static_cast<bool>(OnDrawOverlays) || editor_;
-    if (restoreBm_.size() != size() || Overlays != !paintBm_.isNull()) {
-        LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
-                 llTrace);
-        restoreBm_ = QImage(size(), QImage::Format_RGB32);
-        restoreBm_.fill(Qt::cyan);
-        paintBm_ = Overlays ? QImage(size(), QImage::Format_RGB32) : QImage();
-        if (Overlays) paintBm_.fill(Qt::cyan);
-        Flags |= RebuildAll;
-    }
+    const bool Composed = Overlays || RestoreFormat == QImage::Format_Indexed8;
     const TRect Dest = calculator_.GetDestRect();
     const TRect Source = calculator_.GetSourceRect();
-    if ((Flags & (RebuildAll | RebuildResample)) && Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top &&
-        imageWidth_ != 0 && imageHeight_ != 0) {
+    const bool Resamplable = Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top && imageWidth_ != 0 &&
+                             imageHeight_ != 0;
+    if (restoreBm_.size() != size() || restoreBm_.format() != RestoreFormat || Composed != !paintBm_.isNull()) {
+        LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
+                 llTrace);
+        // The destination rectangle of the gray bitmaps is written below at once; the rest is
+        // filled.
+        const QRect Written = Resamplable ? ToQRect(Dest) : QRect();
+        restoreBm_ = QImage(size(), RestoreFormat);
+        if (RestoreFormat == QImage::Format_Indexed8) {
+            restoreBm_.setColorTable(Colours);
+            FillAround(restoreBm_, Written, 0);
+        } else {
+            restoreBm_.fill(Qt::cyan);
+        }
+        paintBm_ = Composed ? QImage(size(), QImage::Format_RGB32) : QImage();
+        if (Composed) FillAround(paintBm_, Written, QColor(Qt::cyan).rgb());
+        Flags |= RebuildAll;
+    }
+    if (RestoreFormat == QImage::Format_Indexed8) restoreBm_.setColorTable(Colours);
+    if ((Flags & (RebuildAll | RebuildResample)) && Resamplable) {
         LogImage(Format("Resampling image to viewport: xy=%d,%d  wh=%d,%d", Dest.Left, Dest.Top,
                         Dest.Right - Dest.Left, Dest.Bottom - Dest.Top),
                  llTrace);
-        QPainter Restore(&restoreBm_);
         const int32_t SourceHeight = Source.Bottom - Source.Top;
         // DIB rows run bottom-up.
-        DrawDibToDc(Restore, processor_->GetCurrentDib().Handle(), Dest.Left, Dest.Top, Dest.Right - Dest.Left,
-                    Dest.Bottom - Dest.Top, Source.Left, imageHeight_ - Source.Top - SourceHeight,
-                    Source.Right - Source.Left, SourceHeight, Settings().UseResampling);
+        const int32_t SourceY = imageHeight_ - Source.Top - SourceHeight;
+        if (RestoreFormat == QImage::Format_Indexed8) {
+            if (!ResampleDibValues(Shown, restoreBm_, ToQRect(Dest), Source.Left, SourceY,
+                                   Source.Right - Source.Left, SourceHeight, Settings().UseResampling)) {
+                FillAround(restoreBm_, QRect(), 0);
+            }
+        } else {
+            QPainter Restore(&restoreBm_);
+            DrawDibToDc(Restore, Shown, Dest.Left, Dest.Top, Dest.Right - Dest.Left, Dest.Bottom - Dest.Top,
+                        Source.Left, SourceY, Source.Right - Source.Left, SourceHeight, Settings().UseResampling);
+        }
+    }
+    if (!Composed) return;
+    const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
+    if (RestoreFormat == QImage::Format_Indexed8) {
+        MapIndexedToRgb32(restoreBm_, DestQ, paintBm_, DestQ.topLeft());
+    } else {
+        const qsizetype RowBytes = qsizetype(DestQ.width()) * 4;
+        for (int Y = DestQ.top(); Y <= DestQ.bottom(); ++Y) {
+            std::memcpy(paintBm_.scanLine(Y) + DestQ.left() * 4, restoreBm_.constScanLine(Y) + DestQ.left() * 4,
+                        size_t(RowBytes));
+        }
     }
     if (!Overlays) return;
-    const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
-    const qsizetype RowBytes = qsizetype(DestQ.width()) * 4;
-    for (int Y = DestQ.top(); Y <= DestQ.bottom(); ++Y) {
-        std::memcpy(paintBm_.scanLine(Y) + DestQ.left() * 4, restoreBm_.constScanLine(Y) + DestQ.left() * 4,
-                    size_t(RowBytes));
-    }
     try {
         PaintAnnotations(paintBm_);
         if (OnDrawOverlays) OnDrawOverlays(paintBm_, Flags);

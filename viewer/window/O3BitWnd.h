@@ -175,7 +175,8 @@ public:
     uint8_t Options = 0x37;
     bool AnnotationsOff = false;
     int32_t CaptionHeight() const { return captionHeight_; }
-    // What the window shows: the paint bitmap while overlays draw, else the restore bitmap.
+    // What the window shows: the paint bitmap when there is one (gray images, or overlays
+    // drawing), else the restore bitmap.
     const QImage& PaintBuffer() const { return paintBm_.isNull() ? restoreBm_ : paintBm_; }
     QScrollBar* HorzScrollBar() const { return horzBar_; }
     QScrollBar* VertScrollBar() const { return vertBar_; }
