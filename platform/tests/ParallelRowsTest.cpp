@@ -126,7 +126,9 @@ TEST(ParallelRowsTest, GivenBandsNestedCallsAndExceptions)
         }
         const auto outer = std::this_thread::get_id();
         ForEachRowBand(end - first, 1 << 20, [&](int32_t a, int32_t b) {
-            if (first > 0) EXPECT_TRUE(outer == std::this_thread::get_id());  // bands on helpers
+            if (first > 0) {
+                EXPECT_TRUE(outer == std::this_thread::get_id());  // bands on helpers
+            }
             for (int32_t y = first + a; y < first + b; ++y) ++seen[static_cast<size_t>(y)];
         });
     });
