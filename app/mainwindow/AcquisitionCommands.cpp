@@ -10,8 +10,11 @@ TAcquisitionCommands::~TAcquisitionCommands() = default;
 bool TAcquisitionCommands::StartScan(int32_t Usage, int32_t Index, TDateTime AcquisitionTime) {
     const std::vector<TScannerDefinition> Definitions = host_.ScannerDefinitions(Usage);
     if (Index < 0 || static_cast<size_t>(Index) >= Definitions.size()) return false;
-    if (!scanManager_) scanManager_ = host_.CreateScanManager();
-    if (!scanManager_) return false;
+    if (!scanManager_) {
+        scanManager_ = host_.CreateScanManager();
+        if (!scanManager_) return false;
+        host_.BindScanImages(*scanManager_);
+    }
     scanManager_->Scan(Definitions[static_cast<size_t>(Index)], AcquisitionTime);
     return true;
 }
@@ -54,6 +57,11 @@ TScanMenuState TAcquisitionCommands::ImageMenuScanItems() const {
     State.ScanMenuVisible = Count > 1;
     State.ScanMenuEnabled = Count > 1 && Open;
     return State;
+}
+
+void TAcquisitionCommands::Acquire4ItemClick() {
+    host_.OpenXrayInputForm(3);
+    if (scanManager_) host_.BindScanImages(*scanManager_);
 }
 
 void TAcquisitionCommands::VideoItemClick() {

@@ -44,8 +44,11 @@ public:
     virtual bool IsFunctionAllowed(int32_t FuncId) = 0;
     // The date dialog with the prompt; false on cancel.
     virtual bool InputDateTime(const std::string& Caption, TDateTime& Value) = 0;
-    // Creates the scan manager (first use) and binds its image event to the window.
+    // Creates the scan manager (first use); BindScanImages then binds its image event to the window.
     virtual std::unique_ptr<IScanManager> CreateScanManager() = 0;
+    virtual void BindScanImages(IScanManager& Manager) = 0;
+    // The X-ray input form with an input-form configuration (0 to 3).
+    virtual void OpenXrayInputForm(int32_t Configuration) = 0;
     virtual bool VideoUseTwain() const = 0;
     virtual void OpenVideoForm() = 0;
     // Writes DocScanAskDate (computer) or ImportFilesAutomatic (workplace).
@@ -96,6 +99,9 @@ public:
     bool ScannerBtnClick(bool HasDropDownMenu);
 
     TScanMenuState ImageMenuScanItems() const;
+    // Acquire4Item and NewPhoto4Btn: the X-ray input form with configuration 3; the form may have
+    // taken the scan manager's images, so they are bound to the window again.
+    void Acquire4ItemClick();
     // VideoItem and VideoBtn.
     void VideoItemClick();
     // DocAskDateCk changed (not while options are being applied).

@@ -40,6 +40,8 @@ public:
     int VideoForms = 0;
     std::vector<std::string> Writes;
     int ImportApplied = 0;
+    std::vector<IScanManager*> Bound;
+    std::vector<int32_t> XrayForms;
 
     bool PatientOpen() const override { return Open; }
     std::vector<TScannerDefinition> ScannerDefinitions(int32_t Usage) const override {
@@ -61,6 +63,8 @@ public:
         ++ManagersCreated;
         return std::make_unique<TFakeScanner>(Scans);
     }
+    void BindScanImages(IScanManager& Manager) override { Bound.push_back(&Manager); }
+    void OpenXrayInputForm(int32_t Configuration) override { XrayForms.push_back(Configuration); }
     bool VideoUseTwain() const override { return UseTwain; }
     void OpenVideoForm() override { ++VideoForms; }
     void WriteDocScanAskDate(bool Value) override { Writes.push_back(std::string("DocScanAskDate=") + (Value ? "1" : "0")); }
@@ -132,14 +136,20 @@ TEST_F(AcquisitionCommandsTest, EachCommandScansWithTheDefinitionAtItsIndexAndUs
     }
 }
 
-TEST_F(AcquisitionCommandsTest, ScanManagerIsCreatedOnFirstUseOnly) {
+TEST_F(AcquisitionCommandsTest, ScanManagerIsCreatedOnFirstUseAndBoundAgainAfterTheXrayForm) {
     TAcquisitionCommands Commands(host_);
+    Commands.Acquire4ItemClick();  // no manager yet: nothing to bind
+    EXPECT_TRUE(host_.Bound.empty());
     EXPECT_FALSE(Commands.ScanMenuItemClick(7));
     EXPECT_EQ(0, host_.ManagersCreated);
     EXPECT_TRUE(Commands.ScanItemClick());
     EXPECT_TRUE(Commands.DocScanItemClick(1, false));
     EXPECT_EQ(1, host_.ManagersCreated);
     EXPECT_EQ(2u, host_.Scans.size());
+    EXPECT_EQ(std::vector<IScanManager*>{Commands.ScanManager()}, host_.Bound);
+    Commands.Acquire4ItemClick();
+    EXPECT_EQ((std::vector<int32_t>{3, 3}), host_.XrayForms);
+    EXPECT_EQ((std::vector<IScanManager*>{Commands.ScanManager(), Commands.ScanManager()}), host_.Bound);
 }
 
 TEST_F(AcquisitionCommandsTest, DatedDocumentScanNeedsItsRoleFunctionAndADate) {
