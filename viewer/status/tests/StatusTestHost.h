@@ -19,6 +19,7 @@ public:
     std::set<int32_t> DeniedFunctions;
     int32_t Mode = 1;
     bool MaskChanges = false;
+    int32_t NumberingSystem = 0;  // FDI
     std::vector<std::string> Calls;
     // The record store's side of SaveImageChanges; none only writes the line.
     std::function<bool(TPhotoData&)> SaveChanges;
@@ -40,7 +41,7 @@ public:
         Log("SetStatusViewMode " + std::to_string(Value));
     }
     int32_t MainWindowWidth() override { return 1000; }
-    int32_t ToothNumberingSystem() override { return 0; }
+    int32_t ToothNumberingSystem() override { return NumberingSystem; }
 
     void ShowModePage(int32_t Page, bool CheckMenu, bool PressButton) override
     {
