@@ -1,5 +1,7 @@
 #include "viewer/status/StatusView.h"
 
+#include <QFontMetrics>
+
 #include <stdexcept>
 
 #include "foundation/util/LogCategories.h"
@@ -248,6 +250,22 @@ void TStatusView::UpdateSplitStatusViews(bool BottomOnly, int32_t TopYear, int32
 {
     if (!BottomOnly) ShowStatusYear(TStatPanelId::XrSplitTop, TopYear);
     ShowStatusYear(TStatPanelId::XrSplitBottom, BottomYear);
+}
+
+TXrStatusSizes TStatusView::LayoutXrStatusViews(QSize Notebook, int TimeRangePanelHeight, QSize MainWindow)
+{
+    const int textHeight = QFontMetrics(Panel(TStatPanelId::XrNew).font()).height();
+    const TXrStatusSizes sizes = XrStatusSizes(Notebook, TimeRangePanelHeight, MainWindow, textHeight);
+    for (TStatPanelId id : {TStatPanelId::XrOcclL, TStatPanelId::XrOther, TStatPanelId::XrNew})
+        Panel(id).setFixedWidth(sizes.SingleBoxWidth);
+    return sizes;
+}
+
+TIoStatusSizes TStatusView::LayoutIoStatusViews(QSize Notebook)
+{
+    const TIoStatusSizes sizes = IoStatusSizes(Notebook);
+    Panel(TStatPanelId::IoNew).setFixedWidth(sizes.NewBoxWidth);
+    return sizes;
 }
 
 void TStatusView::ShowPhotoInStatusView(TPhotoData& Photo)

@@ -85,6 +85,13 @@ public:
     void UpdateSplitStatusViews(bool BottomOnly, int32_t TopYear, int32_t BottomYear);
     void ShowStatusYear(TStatPanelId Panel, int32_t Year);
 
+    // Sizes the status pages to the main window (after every resize and mode switch): on the
+    // X-ray page (mode 1) the single-box panels get their width; on the colour page (mode 2) the
+    // new-image panel. Returns the sizes of the main window's own panels of that page; nothing
+    // for other modes.
+    TXrStatusSizes LayoutXrStatusViews(QSize Notebook, int TimeRangePanelHeight, QSize MainWindow);
+    TIoStatusSizes LayoutIoStatusViews(QSize Notebook);
+
     // Adds a newly stored image to the page of the current mode and shows it in its box.
     void ShowPhotoInStatusView(TPhotoData& Photo);
     // Removes the image from every box of the normal X-ray and the colour panels.

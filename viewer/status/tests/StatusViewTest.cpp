@@ -27,7 +27,7 @@ using P = TStatPanelId;
 using testing::TStatusTestHost;
 
 // A packed DIB of 8 x 6 pixels with Bits per pixel; palettes are a grey ramp or, without Grey, red.
-HGLOBAL MakeDib(uint16_t Bits, bool Grey)
+HGLOBAL MakeDib(uint16_t Bits, bool Grey, uint8_t Fill = 0)
 {
     const int colours = Bits <= 8 ? 1 << Bits : 0;
     const size_t stride = ((8 * Bits + 31) / 32) * 4;
@@ -49,6 +49,7 @@ HGLOBAL MakeDib(uint16_t Bits, bool Grey)
         entry[1] = Grey ? level : 0;
         entry[2] = level;
     }
+    std::memset(bytes + sizeof info + 4 * size_t(colours), Fill, stride * 6);
     GlobalUnlock(block);
     return block;
 }
@@ -410,6 +411,56 @@ TEST_F(StatusViewTest, TheStripShowsItsCellsOnlyForImages)
     EXPECT_EQ(0xC0C0C0u, pixel(empty, 0));
     StatViewSettings().SimpleMode = true;
     EXPECT_NE(0xB3AFCCu, pixel(box, 0)) << "the simple mode draws no strip";
+}
+
+TEST_F(StatusViewTest, TheBoxShowsItsImageAndLoadsColourThumbnailsOnce)
+{
+    StatViewSettings().OutsideColor = Qt::green;
+    StatViewSettings().UseResampling = false;
+    TPhotoData& colour = AddImage("1", 10101, EncodeDate(2024, 3, 4));
+    colour.SetThumbnail(MakeDib(8, false, 255), 0);  // red through its palette
+    view.RefreshIoStatusViews();
+    host.Calls.clear();
+    TO3StatViewPanel& panel = view.Panel(P::IoMain);
+    panel.resize(406, 400);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    TO3StatViewBox& box = BoxNamed(P::IoMain, "ioupper2");
+    const QImage first = box.grab().toImage();
+    box.grab();
+    EXPECT_EQ((std::vector<std::string>{"LoadLargeThumbnail 1"}), host.Calls) << "tried once per filling";
+    const int middle = box.ImageTop() + box.ImageHeight() / 2;
+    EXPECT_EQ(qRgb(255, 0, 0), first.pixel(box.width() / 2, middle) | 0xFF000000);
+    EXPECT_EQ(qRgb(0, 255, 0), first.pixel(box.width() / 2, box.ImageTop() + 1) | 0xFF000000)
+        << "the image area around the thumbnail has the outside colour";
+}
+
+TEST_F(StatusViewTest, TheLayoutSizesTheSingleBoxPanels)
+{
+    const TXrStatusSizes xray = view.LayoutXrStatusViews({1000, 700}, 30, {1200, 800});
+    EXPECT_EQ(200, xray.BottomPanelHeight);
+    for (P panel : {P::XrOcclL, P::XrOther, P::XrNew}) EXPECT_EQ(xray.SingleBoxWidth, view.Panel(panel).width());
+    EXPECT_EQ(4 * xray.SingleBoxWidth, xray.ExtraPanelWidth);
+    EXPECT_EQ(108, view.LayoutIoStatusViews({800, 300}).NewBoxWidth);
+    EXPECT_EQ(108, view.Panel(P::IoNew).width());
+}
+
+TEST_F(StatusViewTest, HintsNameTheCellUnderThePointer)
+{
+    TO3StatViewBox& box = MolarBox();
+    const struct {
+        int Cell;
+        int32_t Text;
+    } cells[] = {{0, 374}, {1, 375}, {2, 376}, {3, 377}, {4, 378}, {5, 380}};
+    for (const auto& c : cells) {
+        QTest::mouseMove(&box, StripPoint(box, c.Cell));
+        const std::string text = GetLangStr(c.Text);
+        EXPECT_EQ(text.substr(text.find('|') + 1), host.StatusText) << c.Cell;
+        EXPECT_EQ(text.substr(0, text.find('|')), box.GetBoxHint(StripPoint(box, c.Cell)).first);
+    }
+    QTest::mouseMove(&box, QPoint(box.width() / 2, box.height() / 2));
+    EXPECT_EQ("Click and drag to move to another folder", host.StatusText);
+    EXPECT_TRUE(BoxNamed(P::XrMain, "xrbwl1").GetBoxHint({5, 5}).first.empty()) << "an empty box has no hint";
 }
 
 }  // namespace
