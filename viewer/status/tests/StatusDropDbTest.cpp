@@ -223,5 +223,23 @@ TEST_F(StatusDropDbTest, AnItemOfAnotherBoxsListMovesThatBoxsShownImage)
     EXPECT_EQ(1, target.Count());
 }
 
+TEST_F(StatusDropDbTest, AnImageWindowsImageIsFiledWhereItIsDropped)
+{
+    TO3StatViewBox& target = BoxNamed(P::XrMain, "xruppercl2");
+    QMimeData window;
+    Drop(target, window);
+    EXPECT_EQ(0, target.Count()) << "a window without an image hands over nothing";
+
+    for (int32_t i = 0; i < patient.Photos.Count(); ++i)
+        if (patient.Photos.GetPhotoData(i)->ImageId == older) host.WindowPhoto = patient.Photos.GetPhotoData(i);
+    ASSERT_NE(nullptr, host.WindowPhoto);
+    Drop(target, window);
+    EXPECT_EQ((std::pair<int32_t, std::string>{452, "23 24"}), Stored(older));
+    host.Calls.clear();
+    Drop(target, window);
+    EXPECT_EQ(1, target.Count()) << "the box lists an image once";
+    EXPECT_TRUE(host.Calls.empty());
+}
+
 }  // namespace
 }  // namespace orbenta::fbtest
