@@ -10,7 +10,6 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QToolTip>
 

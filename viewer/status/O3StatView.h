@@ -27,7 +27,6 @@ namespace orbenta {
 
 class IStatusViewHost;
 class TObDibFilterProcessor;
-class TO3PhotoListBox;
 class TO3StatViewBox;
 class TPhotoData;
 

@@ -1,6 +1,5 @@
 #include "viewer/status/StatPopupList.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 

@@ -21,7 +21,7 @@
 namespace orbenta {
 
 class IStatusViewHost;
-class ITimeRangeList;
+struct ITimeRangeList;
 class TPhotoData;
 
 // The role function a mode needs besides the general 2500 ("View-StatusView"); 0 for none.
