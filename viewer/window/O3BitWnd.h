@@ -36,6 +36,7 @@ class TO3BitmapWindow;
 class TAnnotEditor;
 class TAnnotItem;
 class TO3ImageArea;
+class TLoupeMgr;
 
 // What a left press does in the window (declaration order is the stored value 0 to 11).
 enum class TCursorMode : uint8_t {
@@ -70,6 +71,8 @@ struct TImageWindowSettings {
     std::string OleDragDropExt = "jpg";   // Settings / OleDragDropExt
     TAnnotPaintOptions AnnotPaint;        // Annotations and Options sections
     TAnnotSettings AnnotMeasure;          // Images and Settings sections: what the items measure with
+    int32_t LoupeZoomIndex = 2;           // Loupe / ZoomIndex: 1.25, 1.5, 2, 3, 4
+    int32_t LoupeSizeIndex = 1;           // Loupe / SizeIndex: large, medium, small
 };
 
 // What the main window offers its image windows; installed by the main window for its lifetime.
@@ -182,6 +185,15 @@ public:
     TPoint LastPoint;
     // Draws analysis overlays onto the paint bitmap (after the image and the annotations).
     std::function<void(QImage& PaintBm, uint8_t Flags)> OnDrawOverlays;
+
+    // The program settings in use (the host's, or the defaults without one).
+    const TImageWindowSettings& WindowSettings() const { return Settings(); }
+    // The loupe: none before the first use of the loupe mode and in the main window's small areas.
+    TLoupeMgr* Loupe() const { return loupe_.get(); }
+    // Prepares the loupe again in the loupe mode (after the loupe settings changed).
+    void RefreshLoupe();
+    // A press that the window handles is held.
+    bool MouseIsDown() const { return mouseDown_; }
 
     // ---- interaction ----
     TCursorMode CursorMode() const { return cursorMode_; }
@@ -301,6 +313,10 @@ private:
     QWidget* fullScreenForm_ = nullptr;
     uint8_t pendingFlags_ = 0;
 
+    void PrepareLoupe();
+    void HideLoupe();
+
+    std::unique_ptr<TLoupeMgr> loupe_;
     std::unique_ptr<TViewport> viewport_;
     std::unique_ptr<TAnnotEditor> editor_;
     TCursorMode cursorMode_ = TCursorMode::InArrow;

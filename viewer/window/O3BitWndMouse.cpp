@@ -33,6 +33,7 @@
 #include "platform/rtl/Format.h"
 #include "viewer/window/DragOutFile.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/LoupeMgr.h"
 #include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
@@ -123,7 +124,9 @@ bool TO3BitmapWindow::CheckRole(int32_t Function) const {
 void TO3BitmapWindow::SetCursorMode(TCursorMode Mode, bool SetCursor) {
     LogImage(Format("TO3BitmapWindow.SetCursorMode(%s): %s", objectName().toStdString(), CursorModeName(Mode)),
              llTrace);
+    HideLoupe();
     cursorMode_ = Mode;
+    if (Mode == TCursorMode::InLoupe) PrepareLoupe();
     if (SetCursor && Mode != TCursorMode::inMoveRuler && Mode != TCursorMode::InNothing) {
         setCursor(Mode == TCursorMode::inMeasure ? (drawItem_ == 0   ? Qt::ArrowCursor
                                                     : drawItem_ == 1 ? Qt::ForbiddenCursor
@@ -257,6 +260,7 @@ void TO3BitmapWindow::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Sh
             break;
         case TCursorMode::InLoupe:
             setCursor(Qt::BlankCursor);
+            if (loupe_) loupe_->MouseDown(X, Y);
             break;
         case TCursorMode::InDrag:
             break;
@@ -354,6 +358,10 @@ void TO3BitmapWindow::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
         case TCursorMode::InEnhance:
             AutoContrastAt(X, Y, true);
             break;
+        case TCursorMode::InLoupe:
+            LastPoint = {X, Y};
+            if (loupe_) loupe_->MouseMove(X, Y);
+            break;
         default:
             LastPoint = {X, Y};
             break;
@@ -417,7 +425,8 @@ void TO3BitmapWindow::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers /*Sh
             LastPoint = {X, Y};
             break;
         case TCursorMode::InLoupe:
-            SetCursorMode(TCursorMode::InLoupe, true);
+            if (loupe_) loupe_->MouseUp();
+            setCursor(CursorOfMode(TCursorMode::InLoupe));
             break;
         case TCursorMode::inMeasure:
             if (editor_) editor_->MouseRelease();
