@@ -1,6 +1,7 @@
 #include "viewer/window/O3BitWnd.h"
 
 #include "viewer/window/O3ImgArea.h"
+#include "viewer/window/AnalysisOverlays.h"
 #include "viewer/window/LoupeMgr.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ TO3BitmapWindow::TO3BitmapWindow(QWidget* Owner)
     setAcceptDrops(true);
     setMouseTracking(true);
     RegisterWindow();
+    CreateAnalysisDisplays();
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* Bar : {horzBar_, vertBar_}) {
@@ -167,6 +169,8 @@ void TO3BitmapWindow::SetPhotoData(TPhotoData* Record) {
         LogImage(Format("annotations '%s' ==> view '%s'", Trim(Record->ImageId), objectName().toStdString()), llTrace);
     }
     RebindAnnotations();
+    ClearInferenceDisplay();
+    ClearSoAnnotations();
 }
 
 void TO3BitmapWindow::RebindAnnotations() {
@@ -431,7 +435,8 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
 void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
     // The paint bitmap exists only while something draws over the image; otherwise the restore
     // bitmap is shown as it is, sparing a client-sized copy per paint.
-    const bool Overlays = static_cast<bool>(OnDrawOverlays) || editor_ || (loupe_ && loupe_->IsActive());
+    const bool Overlays =
+        static_cast<bool>(OnDrawOverlays) || editor_ || (loupe_ && loupe_->IsActive()) || HasAnalysisDisplays();
     if (restoreBm_.size() != size() || Overlays != !paintBm_.isNull()) {
         LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
                  llTrace);
@@ -464,6 +469,7 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
     }
     try {
         PaintAnnotations(paintBm_);
+        PaintAnalysisOverlays(paintBm_);
         if (OnDrawOverlays) OnDrawOverlays(paintBm_, Flags);
         if (loupe_ && loupe_->IsShown()) loupe_->Draw(paintBm_);
     } catch (const std::exception& E) {

@@ -33,6 +33,7 @@
 #include "platform/rtl/Format.h"
 #include "viewer/window/DragOutFile.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/AnalysisOverlays.h"
 #include "viewer/window/LoupeMgr.h"
 #include "viewer/window/O3ImgArea.h"
 
@@ -320,7 +321,11 @@ void TO3BitmapWindow::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
         StartWindowDrag();
         return;
     }
-    if (cursorMode_ == TCursorMode::InSecondOpinion) return;
+    if (cursorMode_ == TCursorMode::InSecondOpinion) {
+        if (TSecondOpinionDisplayManager* Manager = TSecondOpinionDisplayManager::GetInstance())
+            Manager->MouseMove(*this, X, Y, Shift);
+        return;
+    }
     const bool Ctrl = (Shift & Qt::ControlModifier) != 0;
     const bool Alt = (Shift & Qt::AltModifier) != 0;
     const bool ShiftKey = (Shift & Qt::ShiftModifier) != 0;
@@ -328,6 +333,7 @@ void TO3BitmapWindow::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
         if (!photoData_) return;
         if (cursorMode_ == TCursorMode::InArrow) {
             ShowCommentHint(X, Y);
+            TRovuduzeInferenceDisplayManager::GetInstance()->MouseMove(*this, X, Y, Shift);
         } else if (cursorMode_ == TCursorMode::InContrast) {
             setCursor(InCaptionStrip(Y) ? Qt::ArrowCursor : CursorOfMode(TCursorMode::InContrast));
         } else if (editor_ && (cursorMode_ == TCursorMode::inMeasure || cursorMode_ == TCursorMode::inMoveRuler) &&
