@@ -332,6 +332,7 @@ private:
 TToothWhitenerForm::TToothWhitenerForm(QWidget* Parent, QSize PreviewSize)
     : QDialog(Parent), previewSize_(PreviewSize) {
     setObjectName("ToothWhitenerForm");
+    LoadWhitenerSettings();
     setWindowTitle(QString::fromStdString(GetLangStr(480)));
     const TWhitenerSettings& S = WhitenerSettings();
     brushIndex_ = std::clamp(S.BrushSize, 0, 5);
