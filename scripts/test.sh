@@ -47,6 +47,7 @@ fuzzers=(
   fuzz_role_texts:role_texts
   fuzz_device_settings:device_settings
   fuzz_stored_image_convert:stored_image_convert:2000
+  fuzz_admin_lists:admin_lists
   fuzz_bitmap_file:bitmap_file
   fuzz_scale_factors:scale_factors:5000
 )
