@@ -14,8 +14,11 @@
 
 #include "app/images/NewImageStore.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
+#include "foundation/testing/SettingsMgrTestDouble.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/records/SecondOpinionData.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/tests/ToolRunner.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "viewer/tools/tests/ToolsTestSupport.h"
 
@@ -226,6 +229,51 @@ TEST_F(WhitenerForm, SaveNewHandsBackThePreviewAsShownWhitened) {
     EXPECT_EQ(DibPixel(Result, 5, 60), qRgb(192, 192, 192)) << "the silver margin";
     EXPECT_EQ(DibPixel(Result, 50, 40), Whitened);
     GlobalFree(Result);
+}
+
+// The program ini lives in a folder of the test's.
+class TProgramIniSettings : public TSettingsMgrTestDouble {
+public:
+    explicit TProgramIniSettings(std::string File) : file_(std::move(File)) {}
+    std::string GetMainIniFileName() override { return file_; }
+
+private:
+    std::string file_;
+};
+
+TEST_F(WhitenerForm, TheFormReadsItsSectionAndSavesWhatTheButtonsAndClosingStore) {
+    testing_support::TTempFolder Folder("whitener");
+    const std::string Ini =
+        Folder.WriteFile("program.ini", "[Whitener]\nDefHueLevel=10\nGlareFilter=0\nBrushSize=4\nDefEffect=40\n");
+    TProgramIniSettings Settings(Ini);
+    ObSettingsMgr = &Settings;
+    {
+        TToothWhitenerForm Form(nullptr, {160, 120});
+        Form.SourceDib = Source;
+        Form.show();
+        EXPECT_EQ(Form.huelevsb->value(), 10);
+        EXPECT_EQ(Form.huetolsb->value(), 63) << "a missing key keeps the value in use";
+        EXPECT_FALSE(Form.glarefilterck->isChecked());
+        EXPECT_EQ(Form.effecttb->value(), 40);
+        EXPECT_EQ(Form.BrushRadius(), 4);
+        Form.regionautonextck->setChecked(false);
+        Select(Form, {20, 20}, {140, 100});
+        Form.advregionctrlsck->setChecked(true);
+        Form.huetolsb->setValue(20);
+        QTest::mouseClick(Form.saveregionctrlsdefbtn, Qt::LeftButton);
+        Form.ellipticselck->setChecked(false);
+    }
+    ObSettingsMgr = nullptr;
+    // Python's own ini parser reads what was written.
+    std::string Lines;
+    for (auto [Key, Value] : std::vector<std::pair<const char*, const char*>>{
+             {"DefHueLevel", "10"}, {"DefHueTolerance", "20"}, {"GlareFilter", "0"}, {"DefIntensityLevel", "190"},
+             {"EllipticSelection", "0"}, {"SelectionAutoNext", "0"}, {"BrushSize", "4"}, {"DefEffect", "40"}})
+        Lines += Ini + "\tWhitener\t" + Key + "\ttext\t" + Value + "\n";
+    const std::string Expectations = Folder.WriteFile("expectations.tsv", Lines);
+    const auto Result = testing_support::RunToolCapture({OB_PYTHON3, OB_CHECK_INI_SCRIPT, Expectations});
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Output;
+    EXPECT_EQ(WhitenerSettings().DefHueTolerance, 20) << "the value in use";
 }
 
 class StoreWhitened : public imagetest::ImageStoreTest {};
