@@ -132,7 +132,8 @@ QImage BuildPreview(HGLOBAL Dib, QSize Preview) {
     void* Bits = DibGetBits(Locked.Dib());
     const int32_t BitCount = DibBitCount(Locked.Dib());
     const bool Gray = DibNumColors(Locked.Dib()) > 0;
-    if ((Gray && BitCount != 8) || (!Gray && BitCount != 24)) throw Exception("Tooth whitener: image format not supported");
+    if ((Gray && BitCount != 8) || (!Gray && BitCount != 24))
+        throw Exception("Tooth whitener: image format not supported");
     const TDibSize Size = DibGetSize(Locked.Dib());
     const QSize Scaled = PreviewScaledSize({Size.Width, Size.Height}, Preview);
     QImage Result(Preview, QImage::Format_RGB888);
@@ -273,7 +274,8 @@ HGLOBAL ImageToDib24(const QImage& Rgb) {
     return Handle;
 }
 
-bool StoreWhitenedImage(IImageStoreHost& Host, const TPhotoData& Source, HGLOBAL& Dib, double SourcePixelsPerResultPixel) {
+bool StoreWhitenedImage(IImageStoreHost& Host, const TPhotoData& Source, HGLOBAL& Dib,
+                        double SourcePixelsPerResultPixel) {
     TPatientData* Patient = Host.CurrentPatient();
     std::optional<TCompressionSetting> Compression;
     if (Patient && Dib) {
@@ -440,8 +442,8 @@ TToothWhitenerForm::TToothWhitenerForm(QWidget* Parent, QSize PreviewSize)
     connect(savenewbtn, &QPushButton::clicked, this, [this] { savenewbtnClick(); });
     connect(closebtn, &QPushButton::clicked, this, [this] { reject(); });
     connect(notebook, &QStackedWidget::currentChanged, this, [this] { notebookPageChanged(); });
-    for (QScrollBar* Bar : {huelevsb, huetolsb, intensitylevsb, intensitytolsb, smoothingfactorsb, regioncolorsb,
-                            regionintensitysb})
+    for (QScrollBar* Bar :
+         {huelevsb, huetolsb, intensitylevsb, intensitytolsb, smoothingfactorsb, regioncolorsb, regionintensitysb})
         connect(Bar, &QScrollBar::valueChanged, this, [this] { huelevsbChange(); });
     connect(glarefilterck, &QCheckBox::toggled, this, [this] { huelevsbChange(); });
     connect(effecttb, &QSlider::valueChanged, this, [this] { effecttbChange(); });
@@ -665,8 +667,8 @@ void TToothWhitenerForm::ShowWhitening() {
     if (mask_.isNull() || !showsmilebtn->isChecked()) {
         preview_ = pristine_;
     } else {
-        preview_ = WhitenRegion(pristine_, mask_, selection_, effecttb->value(), whiteningvsb->value(),
-                                whiteningssb->value());
+        preview_ =
+            WhitenRegion(pristine_, mask_, selection_, effecttb->value(), whiteningvsb->value(), whiteningssb->value());
     }
     ShowPreview();
 }

@@ -87,7 +87,8 @@ HGLOBAL ImageToDib24(const QImage& Rgb);
 // (notes, teeth, pocket, status) created now, with its display settings neutral (the DIB already
 // shows them), no annotations or analysis of its own and the pixel size scaled to the result.
 // On success the data belongs to the store (Dib becomes none); on failure it is freed.
-bool StoreWhitenedImage(IImageStoreHost& Host, const TPhotoData& Source, HGLOBAL& Dib, double SourcePixelsPerResultPixel);
+bool StoreWhitenedImage(IImageStoreHost& Host, const TPhotoData& Source, HGLOBAL& Dib,
+                        double SourcePixelsPerResultPixel);
 
 // ---- the form ----
 

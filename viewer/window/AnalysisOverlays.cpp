@@ -82,7 +82,8 @@ TSoAnnotationDisplayProperties& GetSoAnnotationDisplayProperties() {
 
 QColor ContrastTextColor(const QColor& Colour) {
     auto Linear = [](double C) { return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4); };
-    const double L = 0.2126 * Linear(Colour.redF()) + 0.7152 * Linear(Colour.greenF()) + 0.0722 * Linear(Colour.blueF());
+    const double L =
+        0.2126 * Linear(Colour.redF()) + 0.7152 * Linear(Colour.greenF()) + 0.0722 * Linear(Colour.blueF());
     QColor Text = std::lround(L) == 0 ? QColor(Qt::white) : QColor(Qt::black);
     Text.setAlpha(Colour.alpha());
     return Text;
@@ -171,13 +172,14 @@ void TO3BitmapWindow::BindInferenceDisplay(bool Force) {
 void TO3BitmapWindow::LoadSecondOpinionDisplay(bool Force) {
     if (!soDisplay_ || (!Force && soDisplay_->Loaded())) return;
     const TSecondOpinionData* Data = photoData_ ? photoData_->SecondOpinion.get() : nullptr;
-    const bool Result = Data && Data->State == TSecondOpinionDataState::sodastImageAnalysisCached &&
-                        !Data->ImgResponseBson.empty();
+    const bool Result =
+        Data && Data->State == TSecondOpinionDataState::sodastImageAnalysisCached && !Data->ImgResponseBson.empty();
     soDisplay_->Load(GetCalculator(), Result ? Data : nullptr);
 }
 
 void TO3BitmapWindow::SecondOpinionDisplayChanged() {
-    if (TSecondOpinionDisplayManager* Manager = TSecondOpinionDisplayManager::GetInstance()) Manager->DisplayChanged(*this);
+    if (TSecondOpinionDisplayManager* Manager = TSecondOpinionDisplayManager::GetInstance())
+        Manager->DisplayChanged(*this);
 }
 
 void TO3BitmapWindow::PaintAnalysisOverlays(QImage& PaintBm) {

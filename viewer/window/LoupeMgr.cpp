@@ -40,8 +40,7 @@ int32_t LoupeSide(int32_t ClientWidth, int32_t ClientHeight, int32_t SizeIndex) 
     return Side % 2 == 0 ? Side + 1 : Side;
 }
 
-TLoupeMgr::TLoupeMgr(TO3BitmapWindow& Window)
-    : window_(Window), padded_(TIppImage::CreateWH(1, 1, 1)) {}
+TLoupeMgr::TLoupeMgr(TO3BitmapWindow& Window) : window_(Window), padded_(TIppImage::CreateWH(1, 1, 1)) {}
 
 TLoupeMgr::~TLoupeMgr() = default;
 
@@ -147,7 +146,8 @@ bool TLoupeMgr::Move(int32_t X, int32_t Y) {
 
 QImage TLoupeMgr::LoupeImage() const {
     if (bits_.empty()) return {};
-    QImage Bottom(bits_.data(), side_, side_, rowSize_, pixelFormat_ == 1 ? QImage::Format_Indexed8 : QImage::Format_BGR888);
+    QImage Bottom(bits_.data(), side_, side_, rowSize_,
+                  pixelFormat_ == 1 ? QImage::Format_Indexed8 : QImage::Format_BGR888);
     if (pixelFormat_ == 1) Bottom.setColorTable(colourTable_);
     return Bottom.mirrored(false, true);
 }

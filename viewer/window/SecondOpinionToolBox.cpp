@@ -67,7 +67,8 @@ TSecondOpinionToolBoxForm::TSecondOpinionToolBoxForm(QWidget* Parent) : QWidget(
     PathologyTxt = Label("PathologyTxt");
     NonPathologyTxt = Label("NonPathologyTxt");
     static const char* KindNames[9] = {"CalculusTxt", "CariesTxt", "NotableMarginTxt", "PeripiacalRadiolucencyTxt",
-                                       "BridgeTxt", "CrownTxt", "FillingTxt", "ImplantTxt", "RootCanalTxt"};
+                                       "BridgeTxt",   "CrownTxt",  "FillingTxt",       "ImplantTxt",
+                                       "RootCanalTxt"};
     for (int I = 0; I < 9; ++I) {
         KindTxt[I] = Label(KindNames[I]);
         KindTxt[I]->setMinimumWidth(28);
@@ -111,7 +112,8 @@ TSecondOpinionToolBoxForm::TSecondOpinionToolBoxForm(QWidget* Parent) : QWidget(
     Grid->addWidget(MeasurementsCk, Row++, 0);
     Grid->addWidget(ToothPartsCk, Row++, 0);
     Grid->addWidget(DetectionLevelGroup, Row++, 0, 1, 2);
-    for (auto [L, V] : {std::pair{ImageLabel, ImageValueLabel}, {SoDataStatusLabel, SoDataStatusValueLabel},
+    for (auto [L, V] : {std::pair{ImageLabel, ImageValueLabel},
+                        {SoDataStatusLabel, SoDataStatusValueLabel},
                         {SoWorkstationLabel, SoWorkstationValueLabel}}) {
         Grid->addWidget(L, Row, 0);
         Grid->addWidget(V, Row++, 1);
@@ -119,18 +121,30 @@ TSecondOpinionToolBoxForm::TSecondOpinionToolBoxForm(QWidget* Parent) : QWidget(
     Grid->addWidget(AnalyzeBtn, Row, 0);
     Grid->addWidget(UpdateCacheBtn, Row, 1);
 
-    connect(PathologyCk, &QCheckBox::clicked, this, [this] { SetGroupShown(PathologyCk, 2); ApplyIfChanged(); });
-    connect(NonPathologyCk, &QCheckBox::clicked, this, [this] { SetGroupShown(NonPathologyCk, 3); ApplyIfChanged(); });
-    connect(MeasurementsCk, &QCheckBox::clicked, this, [this] { SetGroupShown(MeasurementsCk, 4); ApplyIfChanged(); });
+    connect(PathologyCk, &QCheckBox::clicked, this, [this] {
+        SetGroupShown(PathologyCk, 2);
+        ApplyIfChanged();
+    });
+    connect(NonPathologyCk, &QCheckBox::clicked, this, [this] {
+        SetGroupShown(NonPathologyCk, 3);
+        ApplyIfChanged();
+    });
+    connect(MeasurementsCk, &QCheckBox::clicked, this, [this] {
+        SetGroupShown(MeasurementsCk, 4);
+        ApplyIfChanged();
+    });
     connect(ToothPartsCk, &QCheckBox::clicked, this, [this] {
         GetSoAnnotationDisplayProperties().SetShowToothParts(ToothPartsCk->isChecked());
         ApplyIfChanged();
     });
-    QCheckBox* Kinds[9] = {CalculusCk, CariesCk, NotableMarginCk, PeripiacalRadiolucencyCk, BridgeCk,
-                           CrownCk, FillingCk, ImplantCk, RootCanalCk};
+    QCheckBox* Kinds[9] = {CalculusCk, CariesCk,  NotableMarginCk, PeripiacalRadiolucencyCk, BridgeCk, CrownCk,
+                           FillingCk,  ImplantCk, RootCanalCk};
     for (int I = 0; I < 9; ++I) {
         QCheckBox* Box = Kinds[I];
-        connect(Box, &QCheckBox::clicked, this, [this, Box, I] { SetKindShown(Box, 3 + I); ApplyIfChanged(); });
+        connect(Box, &QCheckBox::clicked, this, [this, Box, I] {
+            SetKindShown(Box, 3 + I);
+            ApplyIfChanged();
+        });
     }
     connect(AnalyzeBtn, &QPushButton::clicked, this, [this] { AnalyzeBtnClick(); });
     connect(UpdateCacheBtn, &QPushButton::clicked, this, [this] { UpdateCacheBtnClick(); });
@@ -213,25 +227,25 @@ void TSecondOpinionToolBoxForm::UpdateView() {
 
 void TSecondOpinionToolBoxForm::RefreshChecks() {
     const TSoAnnotationDisplayProperties& P = GetSoAnnotationDisplayProperties();
-    const QCheckBox* All[13] = {PathologyCk, NonPathologyCk, MeasurementsCk, ToothPartsCk, CalculusCk,
-                                CariesCk,    NotableMarginCk, PeripiacalRadiolucencyCk, BridgeCk, CrownCk,
-                                FillingCk,   ImplantCk,       RootCanalCk};
+    const QCheckBox* All[13] = {PathologyCk, NonPathologyCk, MeasurementsCk,  ToothPartsCk,
+                                CalculusCk,  CariesCk,       NotableMarginCk, PeripiacalRadiolucencyCk,
+                                BridgeCk,    CrownCk,        FillingCk,       ImplantCk,
+                                RootCanalCk};
     for (const QCheckBox* Box : All) const_cast<QCheckBox*>(Box)->setEnabled(true);
     DetectionLevelGroup->setEnabled(true);
     PathologyCk->setChecked(P.VisibleGroups() & (1 << 2));
     NonPathologyCk->setChecked(P.VisibleGroups() & (1 << 3));
     MeasurementsCk->setChecked(P.VisibleGroups() & (1 << 4));
     ToothPartsCk->setChecked(P.ShowToothParts());
-    QCheckBox* Kinds[9] = {CalculusCk, CariesCk, NotableMarginCk, PeripiacalRadiolucencyCk, BridgeCk,
-                           CrownCk, FillingCk, ImplantCk, RootCanalCk};
+    QCheckBox* Kinds[9] = {CalculusCk, CariesCk,  NotableMarginCk, PeripiacalRadiolucencyCk, BridgeCk, CrownCk,
+                           FillingCk,  ImplantCk, RootCanalCk};
     for (int I = 0; I < 9; ++I) Kinds[I]->setChecked(P.VisibleKinds() & (1 << (3 + I)));
     const int Level = P.DetectionLevel();
     DetectionLevelItems[Level == 1 ? 0 : Level == 2 ? 1 : Level == 4 ? 3 : 2]->setChecked(true);
 }
 
 void TSecondOpinionToolBoxForm::UpdateCounters() {
-    const TSoCounters* Counters =
-        window_ && window_->PhotoData() && display_ ? &display_->Counters() : nullptr;
+    const TSoCounters* Counters = window_ && window_->PhotoData() && display_ ? &display_->Counters() : nullptr;
     for (int I = 0; I < 4; ++I) {
         const int Count = Counters ? Counters->LevelCount[I + 1] : 0;
         DetectionLevelItems[I]->setText(Count > 0 ? QString("%1 (%2)").arg(Lang(LevelTexts[I])).arg(Count)

@@ -145,7 +145,9 @@ protected:
         Windows.push_back(std::move(Window));
         return *Windows.back();
     }
-    static TSquareSoDisplay& So(TO3BitmapWindow& W) { return static_cast<TSquareSoDisplay&>(*W.SecondOpinionDisplay()); }
+    static TSquareSoDisplay& So(TO3BitmapWindow& W) {
+        return static_cast<TSquareSoDisplay&>(*W.SecondOpinionDisplay());
+    }
     static TSquareInferenceDisplay& Inference(TO3BitmapWindow& W) {
         return static_cast<TSquareInferenceDisplay&>(*W.RovuduzeInferenceDisplay());
     }
@@ -173,17 +175,20 @@ TEST_F(Overlays, WhenEachAnalysisIsDrawn) {
     const std::vector<Case> Cases = {
         {"both switched on", S::sodastImageAnalysisCached, Both, 3, true, false, 1, true, true},
         {"switches off", S::sodastImageAnalysisCached, Both, 0, true, false, 1, false, false},
-        {"the tool box open draws the cloud findings", S::sodastImageAnalysisCached, Both, 0, true, true, 1, true, false},
+        {"the tool box open draws the cloud findings", S::sodastImageAnalysisCached, Both, 0, true, true, 1, true,
+         false},
         {"no cloud result yet", S::sodastQueued, Both, 3, true, false, 1, false, true},
         {"no inference result", S::sodastImageAnalysisCached, Both, 3, true, false, 0, true, false},
         {"window options off", S::sodastImageAnalysisCached, 0, 3, true, false, 1, false, false},
-        {"before the main window made the cloud manager", S::sodastImageAnalysisCached, Both, 3, false, true, 1, false, true},
+        {"before the main window made the cloud manager", S::sodastImageAnalysisCached, Both, 3, false, true, 1, false,
+         true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         Host.Settings.AnalysisAnnotationFlags = C.Switches;
         InferenceState = C.InferenceState;
-        TSecondOpinionDisplayManager::SetInstance(C.Manager ? std::make_unique<TSecondOpinionDisplayManager>() : nullptr);
+        TSecondOpinionDisplayManager::SetInstance(C.Manager ? std::make_unique<TSecondOpinionDisplayManager>()
+                                                            : nullptr);
         if (C.ToolBoxOpen) ToolBox = std::make_unique<TSecondOpinionToolBoxForm>();
         TO3BitmapWindow& W = Show(C.State);
         W.Options = C.Options;
@@ -359,12 +364,13 @@ TEST_F(Overlays, ToolBoxButtonsFollowTheQueueAndTheState) {
         bool Active, Queued, Analysable;
         bool Visible, Analyse, Cache;
     };
-    for (const Case& C : std::vector<Case>{{"queued", S::sodastQueued, true, true, true, true, false, false},
-                                           {"taken from the queue", S::sodastQueued, true, false, true, true, true, false},
-                                           {"working", S::sodastImageAnalyzed, true, false, true, true, false, true},
-                                           {"failed", S::sodastImageAnalysisCacheError, true, false, true, true, true, true},
-                                           {"not an 8-bit thumbnail", S::sodastNone, true, false, false, true, false, false},
-                                           {"link inactive", S::sodastImageAnalysisCached, false, false, true, false, false, true}}) {
+    for (const Case& C :
+         std::vector<Case>{{"queued", S::sodastQueued, true, true, true, true, false, false},
+                           {"taken from the queue", S::sodastQueued, true, false, true, true, true, false},
+                           {"working", S::sodastImageAnalyzed, true, false, true, true, false, true},
+                           {"failed", S::sodastImageAnalysisCacheError, true, false, true, true, true, true},
+                           {"not an 8-bit thumbnail", S::sodastNone, true, false, false, true, false, false},
+                           {"link inactive", S::sodastImageAnalysisCached, false, false, true, false, false, true}}) {
         SCOPED_TRACE(C.Name);
         Record.SecondOpinion->State = C.State;
         Queue.Active = C.Active;
@@ -388,15 +394,15 @@ TEST_F(Overlays, UpdateCacheRebuildsThroughTheInstalledBuilder) {
     T.OnCacheUpdated = [&](TSecondOpinionToolBoxForm&) { ++Saved; };
     T.SetWindow(&W);
 
-    SetSoResponseCacheBuilder([](const std::string& Json, int32_t) { return std::vector<uint8_t>(Json.begin(), Json.end()); });
+    SetSoResponseCacheBuilder(
+        [](const std::string& Json, int32_t) { return std::vector<uint8_t>(Json.begin(), Json.end()); });
     QTest::mouseClick(T.UpdateCacheBtn, Qt::LeftButton);
     EXPECT_EQ(Record.SecondOpinion->State, S::sodastImageAnalysisCached);
     EXPECT_EQ(Record.SecondOpinion->ImgResponseBson.size(), 12u);
     EXPECT_EQ(Saved, 1);
 
-    SetSoResponseCacheBuilder([](const std::string&, int32_t) -> std::vector<uint8_t> {
-        throw std::runtime_error("reply has no teeth");
-    });
+    SetSoResponseCacheBuilder(
+        [](const std::string&, int32_t) -> std::vector<uint8_t> { throw std::runtime_error("reply has no teeth"); });
     QTest::mouseClick(T.UpdateCacheBtn, Qt::LeftButton);
     EXPECT_EQ(Record.SecondOpinion->State, S::sodastImageAnalysisCacheError);
     EXPECT_EQ(T.SoDataStatusValueLabel->text(), "AI");

@@ -107,8 +107,10 @@ TEST_F(Loupe, ThePressShowsTheResamplersOutputForTheRegionUnderTheCursor) {
         std::function<HGLOBAL()> Image;
     };
     const std::vector<Case> Cases = {
-        {"gray, medium, 2x", 1, 2, [] { return GrayImage(400, 300, [](int X, int Y) { return uint8_t((X * 3 + Y * 7) % 256); }); }},
-        {"gray, large, 1.25x", 0, 0, [] { return GrayImage(400, 300, [](int X, int Y) { return uint8_t((X ^ Y) & 0xFF); }); }},
+        {"gray, medium, 2x", 1, 2,
+         [] { return GrayImage(400, 300, [](int X, int Y) { return uint8_t((X * 3 + Y * 7) % 256); }); }},
+        {"gray, large, 1.25x", 0, 0,
+         [] { return GrayImage(400, 300, [](int X, int Y) { return uint8_t((X ^ Y) & 0xFF); }); }},
         {"colour, small, 4x", 2, 4,
          [] { return ColourImage(400, 300, [](int X, int Y) { return qRgb(X % 256, Y % 256, (X + 2 * Y) % 256); }); }},
     };

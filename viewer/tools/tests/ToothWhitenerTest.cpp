@@ -67,8 +67,10 @@ TEST(WhitenerRules, HueWindowWrapsAroundTheCircle) {
         {66, 63, {3, 66, 129}, {2, 130, 255}},
     };
     for (const Case& C : Cases) {
-        for (int Hue : C.In) EXPECT_TRUE(HueInWindow(Hue, C.Level, C.Tolerance)) << C.Level << "±" << C.Tolerance << " " << Hue;
-        for (int Hue : C.Out) EXPECT_FALSE(HueInWindow(Hue, C.Level, C.Tolerance)) << C.Level << "±" << C.Tolerance << " " << Hue;
+        for (int Hue : C.In)
+            EXPECT_TRUE(HueInWindow(Hue, C.Level, C.Tolerance)) << C.Level << "±" << C.Tolerance << " " << Hue;
+        for (int Hue : C.Out)
+            EXPECT_FALSE(HueInWindow(Hue, C.Level, C.Tolerance)) << C.Level << "±" << C.Tolerance << " " << Hue;
     }
 }
 
@@ -87,7 +89,8 @@ TEST(WhitenerRules, GlareJoinsWhateverItsHueAndTheSaturationWindowIsTheIntensity
                                            {60, 14, false, false},
                                            {140, 60, true, false}}) {
         S.GlareFilter = C.Glare;
-        EXPECT_EQ(PixelInRegion(C.Hue, C.Saturation, S), C.In) << int(C.Hue) << "/" << int(C.Saturation) << " glare " << C.Glare;
+        EXPECT_EQ(PixelInRegion(C.Hue, C.Saturation, S), C.In)
+            << int(C.Hue) << "/" << int(C.Saturation) << " glare " << C.Glare;
     }
 }
 
@@ -96,12 +99,12 @@ TEST(WhitenerRules, WhiteningFormula) {
         int Effect, Value, Saturation;
         uint8_t S, V, ExpectS, ExpectV;
     };
-    for (const Case& C : std::vector<Case>{
-             {0, 34, 77, 200, 100, 200, 100},     // no effect
-             {100, 34, 77, 200, 150, 60, 170},    // +13.3 % value, saturation to 30.2 %
-             {100, 34, 77, 100, 230, 0, 255},     // S' 30, V' 261: pure white
-             {100, 34, 77, 150, 240, 45, 255},    // value limited, not white (S' 45)
-             {50, 255, 255, 80, 200, 80, 255}}) {  // saturation effect 255 keeps saturation
+    for (const Case& C :
+         std::vector<Case>{{0, 34, 77, 200, 100, 200, 100},      // no effect
+                           {100, 34, 77, 200, 150, 60, 170},     // +13.3 % value, saturation to 30.2 %
+                           {100, 34, 77, 100, 230, 0, 255},      // S' 30, V' 261: pure white
+                           {100, 34, 77, 150, 240, 45, 255},     // value limited, not white (S' 45)
+                           {50, 255, 255, 80, 200, 80, 255}}) {  // saturation effect 255 keeps saturation
         uint8_t S = C.S, V = C.V;
         WhitenPixel(S, V, C.Effect, C.Value, C.Saturation);
         EXPECT_EQ(S, C.ExpectS) << C.Effect << " " << int(C.S) << "/" << int(C.V);
@@ -157,13 +160,13 @@ TEST_F(WhitenerForm, TheDragFindsTheToothAndGlarePixelsInsideTheSelection) {
         QPoint P;
         bool In;
     };
-    for (const Probe& C : std::vector<Probe>{{{20, 20}, true},    // tooth, the selection's corner
-                                            {{79, 60}, true},
-                                            {{80, 60}, false},    // gum
-                                            {{105, 55}, true},    // glare on the gum
-                                            {{139, 99}, false},
-                                            {{10, 60}, false},    // tooth outside the selection
-                                            {{20, 100}, false}}) {
+    for (const Probe& C : std::vector<Probe>{{{20, 20}, true},  // tooth, the selection's corner
+                                             {{79, 60}, true},
+                                             {{80, 60}, false},  // gum
+                                             {{105, 55}, true},  // glare on the gum
+                                             {{139, 99}, false},
+                                             {{10, 60}, false},  // tooth outside the selection
+                                             {{20, 100}, false}}) {
         EXPECT_EQ(qGray(Mask.pixel(C.P)) == 255, C.In) << C.P.x() << "," << C.P.y();
     }
     EXPECT_TRUE(Form.nextbtn->isEnabled());
@@ -266,9 +269,14 @@ TEST_F(WhitenerForm, TheFormReadsItsSectionAndSavesWhatTheButtonsAndClosingStore
     ObSettingsMgr = nullptr;
     // Python's own ini parser reads what was written.
     std::string Lines;
-    for (auto [Key, Value] : std::vector<std::pair<const char*, const char*>>{
-             {"DefHueLevel", "10"}, {"DefHueTolerance", "20"}, {"GlareFilter", "0"}, {"DefIntensityLevel", "190"},
-             {"EllipticSelection", "0"}, {"SelectionAutoNext", "0"}, {"BrushSize", "4"}, {"DefEffect", "40"}})
+    for (auto [Key, Value] : std::vector<std::pair<const char*, const char*>>{{"DefHueLevel", "10"},
+                                                                              {"DefHueTolerance", "20"},
+                                                                              {"GlareFilter", "0"},
+                                                                              {"DefIntensityLevel", "190"},
+                                                                              {"EllipticSelection", "0"},
+                                                                              {"SelectionAutoNext", "0"},
+                                                                              {"BrushSize", "4"},
+                                                                              {"DefEffect", "40"}})
         Lines += Ini + "\tWhitener\t" + Key + "\ttext\t" + Value + "\n";
     const std::string Expectations = Folder.WriteFile("expectations.tsv", Lines);
     const auto Result = testing_support::RunToolCapture({OB_PYTHON3, OB_CHECK_INI_SCRIPT, Expectations});
