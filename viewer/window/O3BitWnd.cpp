@@ -1,6 +1,8 @@
 #include "viewer/window/O3BitWnd.h"
 
 #include "viewer/window/O3ImgArea.h"
+#include "viewer/window/AnalysisOverlays.h"
+#include "viewer/window/LoupeMgr.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -110,6 +112,7 @@ TO3BitmapWindow::TO3BitmapWindow(QWidget* Owner)
     setAcceptDrops(true);
     setMouseTracking(true);
     RegisterWindow();
+    CreateAnalysisDisplays();
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* Bar : {horzBar_, vertBar_}) {
@@ -137,6 +140,7 @@ bool TO3BitmapWindow::IsActive() const { return !ImageWindowHost || ImageWindowH
 void TO3BitmapWindow::SetDibHandle(HGLOBAL Handle, TPhotoData* Record, bool LutOnly, bool Foreground) {
     if (fullScreenForm_) fullScreenForm_->close();
     ResetZooming();
+    HideLoupe();
     processor_->SetName(Record ? Format("O3BitmapWindow(%s)", Record->GetDisplayId()) : "O3BitmapWindow");
     processor_->SetDib(Handle, true);
     LogImage("Releasing RestoreBm and PaintBm", llTrace);
@@ -161,6 +165,7 @@ void TO3BitmapWindow::SetDibHandle(HGLOBAL Handle, TPhotoData* Record, bool LutO
         calculator_.Reset();
     }
     UpdateEnhancement({}, Foreground, true, LutOnly);
+    if (cursorMode_ == TCursorMode::InLoupe) PrepareLoupe();
     scrolled_ = false;
     UpdateScrollbars();
     pendingFlags_ |= RebuildAll;
@@ -185,6 +190,8 @@ void TO3BitmapWindow::SetPhotoData(TPhotoData* Record) {
         LogImage(Format("annotations '%s' ==> view '%s'", Trim(Record->ImageId), objectName().toStdString()), llTrace);
     }
     RebindAnnotations();
+    ClearInferenceDisplay();
+    ClearSoAnnotations();
 }
 
 void TO3BitmapWindow::RebindAnnotations() {
@@ -261,6 +268,26 @@ void TO3BitmapWindow::DoResize() {
     LogImage(Format("DrawRect set to %d,%d,%d,%d", Draw.Left, Draw.Top, Draw.Right, Draw.Bottom), llTrace);
     calculator_.SetClientRect(Draw);
     UpdateScrollbars();
+    if (loupe_ && loupe_->IsActive()) PrepareLoupe();
+}
+
+void TO3BitmapWindow::PrepareLoupe() {
+    if (!ImageWindowHost || !HasImage() || ImageWindowHost->IsSmallAreaWindow(*this)) return;
+    if (!loupe_) loupe_ = std::make_unique<TLoupeMgr>(*this);
+    try {
+        loupe_->Prepare();
+    } catch (const std::exception& E) {
+        LogImage(Format("Loupe of %s: %s", objectName().toStdString(), E.what()), llError);
+        loupe_->Hide();
+    }
+}
+
+void TO3BitmapWindow::HideLoupe() {
+    if (loupe_) loupe_->Hide();
+}
+
+void TO3BitmapWindow::RefreshLoupe() {
+    if (cursorMode_ == TCursorMode::InLoupe) PrepareLoupe();
 }
 
 void TO3BitmapWindow::UpdateScrollbars() {
@@ -302,7 +329,11 @@ void TO3BitmapWindow::ScrollBarScroll(QScrollBar* Bar, int32_t Position) {
     }
 }
 
-void TO3BitmapWindow::InvalidateImage(bool /*RefreshLoupe*/) { RebuildPaintBuffer(RebuildAll); }
+void TO3BitmapWindow::InvalidateImage(bool RefreshLoupe) {
+    // The loupe magnifies the shown image: a new filter result or view needs a new copy.
+    if (RefreshLoupe && loupe_ && loupe_->IsActive()) PrepareLoupe();
+    RebuildPaintBuffer(RebuildAll);
+}
 
 void TO3BitmapWindow::RebuildPaintBuffer(uint8_t Flags) {
     pendingFlags_ |= Flags;
@@ -410,6 +441,12 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
         Canvas.fillRect(QRect(QPoint(View.left(), Dest.bottom() + 1), QPoint(View.right(), View.bottom())), Outside);
         RebuildBuffers(Flags);
         Canvas.drawImage(Dest.topLeft(), PaintBuffer(), Dest);
+        if (loupe_ && loupe_->IsShown()) {
+            // Near the image's edge the loupe reaches over the bands around it.
+            const TRect L = loupe_->ScreenRect();
+            const QRect Frame = QRect(L.Left - 1, L.Top - 1, L.Right - L.Left + 2, L.Bottom - L.Top + 2).intersected(View);
+            Canvas.drawImage(Frame.topLeft(), PaintBuffer(), Frame);
+        }
         if (!enhanceFrame_.isNull()) {
             Canvas.setPen(QColor(255, 0, 255));
             Canvas.setBrush(Qt::NoBrush);
@@ -429,7 +466,8 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
     const HGLOBAL Shown = processor_->GetCurrentDib().Handle();
     const QList<QRgb> Colours = DibShownColourTable(Shown);
     const QImage::Format RestoreFormat = Colours.isEmpty() ? QImage::Format_RGB32 : QImage::Format_Indexed8;
-    const bool Overlays = static_cast<bool>(OnDrawOverlays) || editor_;
+    const bool Overlays =
+        static_cast<bool>(OnDrawOverlays) || editor_ || (loupe_ && loupe_->IsActive()) || HasAnalysisDisplays();
     const bool Composed = Overlays || RestoreFormat == QImage::Format_Indexed8;
     const TRect Dest = calculator_.GetDestRect();
     const TRect Source = calculator_.GetSourceRect();
@@ -485,7 +523,9 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
     if (!Overlays) return;
     try {
         PaintAnnotations(paintBm_);
+        PaintAnalysisOverlays(paintBm_);
         if (OnDrawOverlays) OnDrawOverlays(paintBm_, Flags);
+        if (loupe_ && loupe_->IsShown()) loupe_->Draw(paintBm_);
     } catch (const std::exception& E) {
         LogImage(Format("Error drawing annotions of image %s: %s",
                         photoData_ ? photoData_->GetDisplayId() : std::string("?"), E.what()),
