@@ -10,6 +10,10 @@
 #include <QUrl>
 #include <QWhatsThis>
 
+#include "foundation/lang/HvxLang.h"
+#include "foundation/lang/HvxLangIntf.h"
+#include "platform/win/ProgramFiles.h"
+
 namespace orbenta {
 
 namespace {
@@ -25,9 +29,9 @@ bool IsPlainPageName(const QString& Page)
 
 }  // namespace
 
-std::string HelpFileFor(const std::string& HelpRoot, const std::string& LangCode)
+std::string HelpFileFor(const std::string& HelpRoot, const std::string& LangAbbrev)
 {
-    for (const QString& lang : {QString::fromStdString(LangCode).toLower(), QString("us")}) {
+    for (const QString& lang : {QString::fromStdString(LangAbbrev).toLower(), QString("enu")}) {
         const QString folder = QDir(QString::fromStdString(HelpRoot)).filePath("Orbenta_" + lang);
         if (QFileInfo(folder + "/" + DefaultTopic).isFile()) return folder.toStdString();
     }
@@ -157,6 +161,35 @@ QWidget* THTMLHelpViewer::HelpWindow() const { return browser_; }
 QString THTMLHelpViewer::CurrentPage() const
 {
     return browser_ ? QFileInfo(browser_->source().toLocalFile()).fileName() : QString();
+}
+
+namespace {
+
+// Finds the help pages at the first request, in the language the program's texts then have.
+class TProgramHelp : public IHelpViewer {
+public:
+    void ShowKeyword(const std::string& Keyword) override { Viewer().ShowKeyword(Keyword); }
+    void ShowContext(int32_t Context) override { Viewer().ShowContext(Context); }
+
+private:
+    THTMLHelpViewer& Viewer()
+    {
+        if (!viewer_) {
+            const LANGID lang = GlobalLangManager ? LangIdOfLocale(GlobalLangManager->GetLocaleId()) : 0x0009;
+            viewer_ = std::make_unique<THTMLHelpViewer>(
+                HelpFileFor(ProgramDataFolder() + "/help", LangAbbrevName(lang)));
+        }
+        return *viewer_;
+    }
+    std::unique_ptr<THTMLHelpViewer> viewer_;
+};
+
+}  // namespace
+
+IHelpViewer& ProgramHelp()
+{
+    static TProgramHelp help;
+    return help;
 }
 
 }  // namespace orbenta

@@ -20,9 +20,14 @@ class QWidget;
 
 namespace orbenta {
 
-// The help folder of a language: <HelpRoot>/Orbenta_<lang>, or the one of "us" when the language
-// has none. Empty when neither exists.
-std::string HelpFileFor(const std::string& HelpRoot, const std::string& LangCode);
+// The help folder of a language: <HelpRoot>/Orbenta_<lang> (<lang> the language's three-letter
+// abbreviation, "enu", "deu"...), or the English one when the language has none. Empty when
+// neither exists.
+std::string HelpFileFor(const std::string& HelpRoot, const std::string& LangAbbrev);
+
+// The program's help: the pages of the installation's help folder in the language of the
+// program's texts, found at the first request (the language is chosen during the start-up).
+IHelpViewer& ProgramHelp();
 
 class THTMLHelpViewer : public IHelpViewer {
 public:

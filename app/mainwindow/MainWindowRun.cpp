@@ -13,12 +13,15 @@
 #include <cstdio>
 
 #include "app/core/SingleInstance.h"
+#include "app/help/HtmlHelpViewer.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/roles/directory/AdPluginManager.h"
 #include "foundation/system/GlobalData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/MessageBoxProvider.h"
+#include "platform/win/ProgramFiles.h"
 #include "platform/win/MessageDialog.h"
 
 namespace orbenta {
@@ -185,7 +188,17 @@ void TProgramApplication::CloseOnceNoBoxIsOpen()
 
 TProgramRun MainWindowProgramRun()
 {
-    return {[] { return MakeOwned<TObAppCoreLinked>(TObAppCoreOptions{}, LogWindowLine); }, RunWindow};
+    return {[]() -> std::unique_ptr<TObAppCore> {
+                // Directory plug-ins lie in the program's library folder; help pages in its data folder.
+                static TAdPlugInManager directoryPlugins(nullptr, ProgramLibraryFolder(), nullptr);
+                TObAppCoreOptions options;
+                options.Help = &ProgramHelp();
+                options.DirectoryPlugins = &directoryPlugins;
+                auto core = MakeOwned<TObAppCoreLinked>(options, LogWindowLine);
+                directoryPlugins.SetSessionData(core->GetSessionData());
+                return core;
+            },
+            RunWindow};
 }
 
 }  // namespace orbenta

@@ -24,6 +24,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "app/help/AboutBox.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/admin/RemoteSupport.h"
@@ -307,6 +308,10 @@ void TObWindow::ConnectFlowCommands()
             });
     };
     on("ClosePatientItem", [this] { ClosePatient(false); });
+    on("AboutItem", [this] {
+        TAboutBox box(*core_.GetVersionStrings(), this);
+        box.exec();
+    });
     on("ImportItem", [this] {
         if (IsPatientOpen() && core_.IsFunctionAllowed(3007, 0)) ImportXrayImageFile(*imageHost_, importFolder_, "");
     });

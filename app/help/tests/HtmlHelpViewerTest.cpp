@@ -25,8 +25,8 @@ QString PageBefore(const THTMLHelpViewer& Viewer)
 TEST(HtmlHelpViewerTest, TheProgramsPagesAnswerTheirContextsAndKeywords)
 {
     testing::UseEnglishTexts();
-    const std::string file = HelpFileFor(OB_HELP_PAGES, "deu");  // no German pages: the English ones
-    ASSERT_EQ(std::string(OB_HELP_PAGES) + "/Orbenta_us", file);
+    const std::string file = HelpFileFor(OB_HELP_PAGES, "DEU");  // no German pages: the English ones
+    ASSERT_EQ(std::string(OB_HELP_PAGES) + "/Orbenta_enu", file);
     THTMLHelpViewer help(file);
     struct Case {
         int32_t context;
@@ -58,7 +58,7 @@ TEST(HtmlHelpViewerTest, ReadsItsMapOnceUntilShutDown)
 {
     testing::UseEnglishTexts();
     QTemporaryDir root;
-    const QString folder = root.path() + "/Orbenta_us";
+    const QString folder = root.path() + "/Orbenta_enu";
     QDir().mkpath(folder);
     for (const char* page : {"index.html", "keywords.html", "a.html", "b.html"}) {
         QFile f(folder + "/" + page);
@@ -71,7 +71,7 @@ TEST(HtmlHelpViewerTest, ReadsItsMapOnceUntilShutDown)
         map.write(QByteArray("[Contexts]\n7=") + Page + "\n");
     };
     writeMap("a.html");
-    THTMLHelpViewer help(HelpFileFor(root.path().toStdString(), "us"));
+    THTMLHelpViewer help(HelpFileFor(root.path().toStdString(), "enu"));
     EXPECT_FALSE(help.Initialized());
     help.ShowContext(7);
     EXPECT_TRUE(help.Initialized());
@@ -89,7 +89,7 @@ TEST(HtmlHelpViewerTest, MapEntriesOutsideTheHelpFolderAreIgnored)
 {
     testing::UseEnglishTexts();
     QTemporaryDir root;
-    const QString folder = root.path() + "/Orbenta_us";
+    const QString folder = root.path() + "/Orbenta_enu";
     QDir().mkpath(folder);
     QFile(folder + "/index.html").open(QIODevice::WriteOnly);
     QFile map(folder + "/contexts.ini");
@@ -111,13 +111,13 @@ TEST(HtmlHelpViewerTest, HelpStringsAndKeywords)
     EXPECT_EQ(std::vector<std::string>{": Contrast"}, help.GetHelpStrings("Contrast"));
     EXPECT_EQ(1, help.UnderstandsKeyword("anything"));
     EXPECT_EQ("", help.GetViewerName());
-    EXPECT_EQ("", HelpFileFor("/nonexistent", "us"));
+    EXPECT_EQ("", HelpFileFor("/nonexistent", "enu"));
 }
 
 TEST(HtmlHelpViewerTest, ContextPopupShowsThePagesTextOnly)
 {
     testing::UseEnglishTexts();
-    THTMLHelpViewer help(HelpFileFor(OB_HELP_PAGES, "us"));
+    THTMLHelpViewer help(HelpFileFor(OB_HELP_PAGES, "ENU"));
     help.ShowContextPopup(0);
     EXPECT_FALSE(help.Initialized());
     help.ShowContextPopup(92);

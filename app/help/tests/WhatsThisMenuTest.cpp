@@ -23,7 +23,7 @@ class WhatsThisMenuTest : public ::testing::Test {
 protected:
     // The menu is made with the fixture: the application must exist before.
     static void SetUpTestSuite() { testing::UseEnglishTexts(); }
-    THTMLHelpViewer help{HelpFileFor(OB_HELP_PAGES, "us")};
+    THTMLHelpViewer help{HelpFileFor(OB_HELP_PAGES, "ENU")};
     TCompModule module{help};
 };
 

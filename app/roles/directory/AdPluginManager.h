@@ -39,6 +39,8 @@ public:
     void Unload();
     void UnloadPlugin() override { Unload(); }
     int32_t PluginNumber() const { return number_; }
+    // The session the plug-ins are shown (the core's, once it exists).
+    void SetSessionData(ISessionData* Session) { session_ = Session; }
 
     // Raises "?No plugin is selected" without a plug-in.
     int32_t Configure(void* OwnerWindow, std::string& Config);

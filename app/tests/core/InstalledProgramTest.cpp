@@ -135,7 +135,9 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
     for (const char* file : {"bin/Orbenta", "lib/orbenta/ObHdPhotoDecoder", "lib/orbenta/ObEmfToSvg",
                              "lib/orbenta/libHvxImgLibV2.so", "lib/orbenta/libAdaptHistEqualize.so",
                              "share/orbenta/Orbenta.ini", "share/applications/orbenta.desktop",
-                             "share/icons/hicolor/scalable/apps/orbenta.svg"})
+                             "share/icons/hicolor/scalable/apps/orbenta.svg",
+                             "share/orbenta/help/Orbenta_enu/index.html",
+                             "share/orbenta/help/Orbenta_enu/contexts.ini"})
         EXPECT_TRUE(fs::is_regular_file(Prefix() + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(Prefix() + "/bin/Orbenta.ini"));
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -27,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/help/AboutBox.h"
 #include "app/core/CoreStages.h"
 #include "app/core/ProgramVersion.h"
 #include "app/core/StartupGlobals.h"
@@ -197,6 +199,28 @@ private:
 // The program's own start-up (InitGlobals) and the window's: the version text reaches the
 // version panel and the database log; the program settings reach the image records and the
 // shown dates when they are loaded; dialogs keep their placement; closing logs the program's end.
+TEST_F(ObWindowTest, TheAboutItemShowsTheVersionInTheAboutBox)
+{
+    StartWindow();
+    QString title, version;
+    // Looks for the box once it shows; a box never found ends the test's wait all the same.
+    std::function<void(int)> look = [&](int Tries) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = dynamic_cast<TAboutBox*>(widget);
+            if (box == nullptr || !box->isVisible()) continue;
+            title = box->windowTitle();
+            version = box->Frame->ProdVersionLabel->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        if (Tries > 0) QTimer::singleShot(20, [&look, Tries] { look(Tries - 1); });
+    };
+    QTimer::singleShot(0, [&look] { look(250); });
+    window->findChild<QAction*>("AboutItem")->trigger();
+    EXPECT_EQ("About Orbenta", title);
+    EXPECT_EQ(QString::fromStdString(core->GetVersionStrings()->GetVersionBuildText()), version);
+}
+
 TEST_F(ObWindowTest, TheStartUpHandsTheVersionAndTheSettingsToWhatShowsAndLogsThem)
 {
     // A program folder of its own whose program ini is named after the running program.
