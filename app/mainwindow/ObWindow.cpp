@@ -171,6 +171,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     UpdateCaption();
     BuildRemoteSupportMenu(RemoteSupportFile());
     core_.SetWindow(this);
+    qApp->installEventFilter(this);
     // The rest of the start-up runs once the event loop runs, so the window shows first.
     QMetaObject::invokeMethod(this, [this] { DeferredStartUp(); }, Qt::QueuedConnection);
 }
@@ -178,6 +179,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
 TObWindow::~TObWindow()
 {
     LogGeneral("MainFormDestroy", llInfo);
+    qApp->removeEventFilter(this);
     layoutBusy_ = true;
     mainWindow = nullptr;
     SetApplicationMainForm(nullptr);

@@ -18,6 +18,7 @@
 #include "model/records/PatientData.h"
 #include "platform/rtl/DateTime.h"
 
+class QKeyEvent;
 class QMenu;
 class QStackedWidget;
 class QTimer;
@@ -202,7 +203,12 @@ public:
     // Replaceable so that a test sees what would start.
     std::function<bool(const std::string& Program)> StartRemoteProgram;
 
+    // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
+    int32_t MouseWheelMode() const;
+
 protected:
+    // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
@@ -240,6 +246,10 @@ private:
     // The Sf buttons of the page: level 1 to 4 of the first pressed, 0 for none.
     void SuperFilterButtonClick(const char* Page);
     void SaveActiveImage(TO3BitmapWindow& Window);
+    // The key map; true when the key goes no further.
+    bool PreviewKey(const QKeyEvent& Event);
+    bool ThumbnailListKey(const QKeyEvent& Event);
+    void SideButton(Qt::MouseButton Button);
     void FillWorkstationPatientsMenu(int32_t Index);
     void SetCurrentClinicRecord(std::unique_ptr<TDentistData> Clinic);
     // The patient caption the user's rights allow.

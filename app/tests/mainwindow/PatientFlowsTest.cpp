@@ -641,5 +641,93 @@ TEST_F(ImageCommandsFlowTest, ADuplicateIsANewImageOneSecondYoungerWithTheSameSe
     EXPECT_EQ("1000|2", rows[0]);
 }
 
+
+TEST_F(ImageCommandsFlowTest, KeysOfTheThumbnailListReachTheImageCommandsAndEditFieldsKeepTheirs)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    Import(temp.PathOf("g.jpg"));
+    ASSERT_EQ(2, window->PhotoList()->Count());
+    ASSERT_NE(nullptr, shown.PhotoData());
+    TPhotoData& active = *shown.PhotoData();
+    TPhotoData* other = window->PhotoList()->GetItem(0) == &active ? window->PhotoList()->GetItem(1) : window->PhotoList()->GetItem(0);
+    window->activateWindow();
+    TO3PhotoListBox* list = window->PhotoList();
+    list->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == list; }, std::chrono::seconds(5)));
+    ASSERT_EQ(&shown, window->GetActiveImageWindow());
+
+    // Ctrl with the right arrow: more contrast on the active image.
+    active.Display.Shadow = 0.2;
+    active.Display.Highlight = 0.8;
+    QTest::keyClick(list, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(0.24, active.Display.Shadow, 1e-9);
+    EXPECT_NEAR(0.76, active.Display.Highlight, 1e-9);
+    QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_NEAR(0.16, active.Display.Shadow, 1e-9);
+
+    // "p" marks the active image, "P" every image, and "P" again clears them all.
+    const uint32_t mark = 0x100;
+    active.Flags &= ~mark;
+    other->Flags &= ~mark;
+    QTest::keyClick(list, 'p');
+    EXPECT_EQ(mark, active.Flags & mark);
+    EXPECT_EQ(0u, other->Flags & mark);
+    QTest::keyClick(list, 'p');
+    QTest::keyClick(list, 'P');
+    EXPECT_EQ(mark, active.Flags & mark);
+    EXPECT_EQ(mark, other->Flags & mark);
+    QTest::keyClick(list, 'P');
+    EXPECT_EQ(0u, active.Flags & mark);
+    EXPECT_EQ(0u, other->Flags & mark);
+
+    // In an edit field the letters and Ctrl keys keep their ordinary meaning; in a read-only one
+    // the Ctrl keys stop at the window.
+    auto* edit = new QLineEdit(window->centralWidget());
+    edit->show();
+    edit->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == edit; }, std::chrono::seconds(5)));
+    QTest::keyClicks(edit, "zx");
+    EXPECT_EQ("zx", edit->text().toStdString());
+    EXPECT_FALSE(shown.IsMaximised());
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ("zx", edit->selectedText().toStdString());
+    edit->deselect();
+    edit->setReadOnly(true);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ("", edit->selectedText().toStdString());
+    // Read-only, the letters are the window's again: Z enlarges the active image window.
+    QTest::keyClick(edit, Qt::Key_Z, Qt::NoModifier);
+    EXPECT_TRUE(shown.IsMaximised());
+    QTest::keyClick(edit, Qt::Key_Z, Qt::NoModifier);
+    EXPECT_FALSE(shown.IsMaximised());
+}
+
+TEST_F(ImageCommandsFlowTest, SideButtonsSwitchTheWheelModeAndTheWheelPicksTheWindowUnderThePointer)
+{
+    OpenImportedImage();
+    TO3PhotoListBox* list = window->PhotoList();
+    EXPECT_EQ(1, window->MouseWheelMode());
+    const struct {
+        Qt::MouseButton Button;
+        int32_t Mode;
+    } presses[] = {{Qt::BackButton, 2}, {Qt::BackButton, 1}, {Qt::ForwardButton, 3}, {Qt::BackButton, 2},
+                   {Qt::ForwardButton, 3}, {Qt::ForwardButton, 1}};
+    for (const auto& press : presses) {
+        QTest::mouseClick(list->viewport(), press.Button, {}, QPoint(5, 5));
+        EXPECT_EQ(press.Mode, window->MouseWheelMode()) << int(press.Button);
+    }
+
+    Item("View2HorizontalItem")->trigger();
+    ASSERT_EQ(2u, window->CompareArea()->Windows().size());
+    window->SelectCompareWindow(0);
+    TO3BitmapWindow* second = window->CompareArea()->Windows()[1];
+    const QPoint centre = second->rect().center();
+    QWheelEvent wheel(centre, second->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(second, &wheel);
+    EXPECT_EQ(second, window->CompareArea()->CurrentWindow());
+}
+
 }  // namespace
 }  // namespace orbenta
