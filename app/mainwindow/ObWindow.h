@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,8 @@ class TO3ImageArea;
 class TO3PhotoListBox;
 class TObDbController;
 class TObWindowViewerHost;
+class TImgTransformationsForm;
+struct TProgramSettings;
 class TPhotoData;
 class TToolBarFlowPanel;
 
@@ -245,6 +248,10 @@ private:
     void ConnectImageCommands();
     // The Sf buttons of the page: level 1 to 4 of the first pressed, 0 for none.
     void SuperFilterButtonClick(const char* Page);
+    void SetImageStatus(int32_t Status);
+    // Toggles an annotation display switch, writes it to the user's settings and repaints.
+    void ToggleAnnotationSwitch(const char* Item, bool TProgramSettings::*Setting);
+    void HistogramItemClick();
     void SaveActiveImage(TO3BitmapWindow& Window);
     // The key map; true when the key goes no further.
     bool PreviewKey(const QKeyEvent& Event);
@@ -283,6 +290,8 @@ private:
     TO3ImageArea* compareArea_ = nullptr;
     // What the image area, its windows and the enhancement dialogs ask of the window.
     std::unique_ptr<TObWindowViewerHost> viewerHost_;
+    // The image transformations window while it is open (it deletes itself on close).
+    QPointer<TImgTransformationsForm> transformations_;
     std::unique_ptr<IImageStoreHost> imageHost_;
     // Where the image import dialog starts.
     std::string importFolder_;

@@ -2,8 +2,10 @@
 // display filters, print marks, copying and duplicating, full view and full screen, resetting the
 // enhancement. Each change of the displayed enhancement is stored with the image record at once.
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QStackedWidget>
 
 #include <exception>
@@ -17,6 +19,15 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowViewerHost.h"
+#include "app/core/StartupGlobals.h"
+#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "platform/rtl/IniFiles.h"
+#include "viewer/tools/ImgTransformationsForm.h"
+#include "viewer/tools/SetContrastDlg.h"
+#include "viewer/tools/StFilterCfgForm.h"
 #include "foundation/util/LogCategories.h"
 #include "imaging/codecs/StoredImageCodes.h"
 #include "imaging/dib/DibHelpers.h"
@@ -153,6 +164,16 @@ void TObWindow::UpdateFilterChecks()
             action->setCheckable(true);
             action->setChecked((flags & bit) != 0);
         }
+    // The status items show the active image's status (undefined for a value none of them carries).
+    const int32_t status = window != nullptr ? window->PhotoData()->ImageStatus : 0;
+    QAction* undefined = findChild<QAction*>("ImgStatUndefinedItem");
+    bool statusShown = false;
+    for (QAction* action : findChildren<QAction*>(QRegularExpression("^ImgStat.*Item$")))
+        if (action->isCheckable() && action->data().toInt() == status && action != undefined) {
+            action->setChecked(true);
+            statusShown = true;
+        }
+    if (!statusShown && undefined != nullptr) undefined->setChecked(true);
     const bool superOn = (flags & FilterBits::SuperFilter) != 0;
     const int32_t level = superOn ? static_cast<int32_t>((flags & FilterBits::SuperFilterLevel) >> 20) + 1 : 0;
     for (int32_t n = 1; n <= 4; ++n)
@@ -232,6 +253,44 @@ void TObWindow::SuperFilterButtonClick(const char* Page)
                         SuperFilterBitsOf(level), false);
 }
 
+void TObWindow::SetImageStatus(int32_t Status)
+{
+    TO3BitmapWindow* window = GetActiveImageWindow();
+    if (window == nullptr) return;
+    window->PhotoData()->ImageStatus = Status;
+    UpdateThumbImage(*window);
+    window->UpdateInfoCaption(true);
+    SaveActiveImage(*window);
+}
+
+void TObWindow::ToggleAnnotationSwitch(const char* Item, bool TProgramSettings::*Setting)
+{
+    if (!GdSettings) return;
+    const bool on = !((*GdSettings).*Setting);
+    (*GdSettings).*Setting = on;
+    for (QAction* action : findChildren<QAction*>(Item)) action->setChecked(on);
+    if (ObSettingsMgr != nullptr) {
+        const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+        user->WriteBool("Options", std::string(Item).substr(0, std::string(Item).size() - 4), on);
+        user->UpdateFile();
+    }
+    viewerHost_->LoadSettings();
+    InvalidateImageWindows();
+}
+
+void TObWindow::HistogramItemClick()
+{
+    TO3BitmapWindow* window = GetActiveImageWindow();
+    if (window == nullptr || !core_.IsFunctionAllowed(3023, 1) || !GdSettings || !GdGlobal) return;
+    if (transformations_) {
+        transformations_->close();
+        return;
+    }
+    transformations_ = new TImgTransformationsForm(*viewerHost_, *GdSettings, *GdGlobal, this);
+    transformations_->InitData(window, true);
+    transformations_->show();
+}
+
 void TObWindow::ConnectImageCommands()
 {
     auto on = [this](const char* Name, std::function<void()> Run) {
@@ -307,10 +366,36 @@ void TObWindow::ConnectImageCommands()
         });
     for (const char* name : {"CompResetContrastBtn", "ImpResetContrastBtn", "CephResetContrastBtn", "ResetImgItem"})
         on(name, [this] { ResetEnhancement(1, 1, 1, 1); });
-    on("BwResetContrastItem", [this] { ResetEnhancement(1, 0, 1, 0); });
-    on("BwResetZoomItem", [this] {
-        if (TO3BitmapWindow* window = GetActiveImageWindow()) window->ResetZoom();
-    });
+    for (const char* name : {"HistogramItem", "BwHistogramItem"}) on(name, [this] { HistogramItemClick(); });
+    for (const char* name : {"SetContrastItem", "TbSetContrastItem"})
+        on(name, [this] {
+            TO3BitmapWindow* window = GetActiveImageWindow();
+            if (window == nullptr) return;
+            TSetContrastDlg dialog(*viewerHost_, this);
+            dialog.SetWindow(window);
+            dialog.exec();
+        });
+    for (const char* name : {"SoftTissueFilterItem", "BwSoftTissueFilterItem"})
+        on(name, [this] {
+            TStFilterCfgForm dialog(*viewerHost_, this);
+            dialog.exec();
+        });
+    // The image status items carry their status value; the checked one follows the image.
+    const std::pair<const char*, int32_t> statuses[] = {
+        {"ImgStatUndefinedItem", 0},   {"ImgStatTreatedItem", 100}, {"ImgStatDiagnosedItem", 200},
+        {"ImgStatUntreatedItem", 300}, {"ImgStatUndiagnosedItem", 400}, {"ImgStatAttentionItem", 500},
+        {"ImgStatCasusItem", 600}};
+    auto* statusGroup = new QActionGroup(this);
+    for (const auto& [name, status] : statuses)
+        for (QAction* action : findChildren<QAction*>(name)) {
+            action->setCheckable(true);
+            action->setData(status);
+            statusGroup->addAction(action);
+            connect(action, &QAction::triggered, this, [this, status] { SetImageStatus(status); });
+        }
+    on("ViewMeasurementsItem", [this] { ToggleAnnotationSwitch("ViewMeasurementsItem", &TProgramSettings::ViewMeasurements); });
+    on("ViewMarkersItem", [this] { ToggleAnnotationSwitch("ViewMarkersItem", &TProgramSettings::ViewMarkers); });
+    on("BlinkMarkersItem", [this] { ToggleAnnotationSwitch("BlinkMarkersItem", &TProgramSettings::BlinkMarkers); });
 }
 
 }  // namespace orbenta

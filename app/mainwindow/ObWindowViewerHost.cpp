@@ -67,7 +67,11 @@ void TObWindowViewerHost::LoadSettings()
 
 bool TObWindowViewerHost::SelectPhotoInList(TPhotoData* Record) { return window_.SelectPhotoInList(Record, true) >= 0; }
 
-void TObWindowViewerHost::RefreshImageCommands() { window_.UpdateCommandStates(ckImage); }
+void TObWindowViewerHost::RefreshImageCommands()
+{
+    window_.UpdateCommandStates(ckImage);
+    window_.UpdateFilterChecks();
+}
 
 TPhotoData* TObWindowViewerHost::SelectedListPhoto()
 {

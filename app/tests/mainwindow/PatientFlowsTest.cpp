@@ -729,5 +729,48 @@ TEST_F(ImageCommandsFlowTest, SideButtonsSwitchTheWheelModeAndTheWheelPicksTheWi
     EXPECT_EQ(second, window->CompareArea()->CurrentWindow());
 }
 
+
+TEST_F(ImageCommandsFlowTest, TheImageStatusIsStoredAndTheHistogramKeyOpensAndClosesItsWindow)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    TPhotoData& photo = *shown.PhotoData();
+    const int32_t number = photo.VNumber;
+    Item("ImgStatAttentionItem")->trigger();
+    EXPECT_EQ(500, photo.ImageStatus);
+    EXPECT_TRUE(Item("ImgStatAttentionItem")->isChecked());
+
+    // H opens the transformations window on the active image; again it closes.
+    window->activateWindow();
+    window->PhotoList()->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == window->PhotoList(); }, std::chrono::seconds(5)));
+    QTest::keyClick(window->PhotoList(), Qt::Key_H);
+    auto* histogram = window->findChild<QDialog*>("ImgTransformationsForm");
+    ASSERT_NE(nullptr, histogram);
+    EXPECT_TRUE(histogram->isVisible());
+    QTest::keyClick(window->PhotoList(), Qt::Key_H);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window->findChild<QDialog*>("ImgTransformationsForm") == nullptr; },
+                                   std::chrono::seconds(5)));
+
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(500, stored->ImageStatus);
+    // A status none of the items carries shows the undefined item checked.
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    window->GetActiveImageWindow()->PhotoData()->ImageStatus = 450;
+    window->UpdateFilterChecks();
+    EXPECT_TRUE(Item("ImgStatUndefinedItem")->isChecked());
+    EXPECT_FALSE(Item("ImgStatAttentionItem")->isChecked());
+}
+
+TEST_F(ImageCommandsFlowTest, TheAnnotationSwitchesAreWrittenToTheUsersSettings)
+{
+    StartWindow();
+    const bool before = GdSettings->ViewMeasurements;
+    Item("ViewMeasurementsItem")->trigger();
+    EXPECT_EQ(!before, GdSettings->ViewMeasurements);
+    EXPECT_EQ(!before, Item("ViewMeasurementsItem")->isChecked());
+    EXPECT_EQ(!before, ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Options", "ViewMeasurements", before));
+}
+
 }  // namespace
 }  // namespace orbenta
