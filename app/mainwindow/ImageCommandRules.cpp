@@ -64,6 +64,4 @@ std::optional<TCursorMode> CursorModeOfCommand(int32_t Command)
     }
 }
 
-bool CommandClosesToolBoxes(int32_t Command) { return Command == 0 || Command == 14205; }
-
 }  // namespace orbenta

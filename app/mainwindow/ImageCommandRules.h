@@ -53,7 +53,5 @@ uint32_t ResetFilterFlags(uint32_t Flags, int32_t FilterMode, int32_t SmoothMode
 
 // The cursor mode of a cursor command; none for a command that is not one.
 std::optional<TCursorMode> CursorModeOfCommand(int32_t Command);
-// Commands that close the measurement and cloud-analysis tool boxes first.
-bool CommandClosesToolBoxes(int32_t Command);
 
 }  // namespace orbenta

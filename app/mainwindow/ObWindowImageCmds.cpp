@@ -85,7 +85,7 @@ void TObWindow::StepWindowLevel(int32_t ContrastSteps, int32_t BrightnessSteps)
     TO3BitmapWindow* window = GetActiveImageWindow();
     if (!IsPatientOpen() || window == nullptr) return;
     TPhotoData& photo = *window->PhotoData();
-    const TImageWindowSettings& settings = ImageWindowHost->WindowSettings();
+    const TImageWindowSettings& settings = viewerHost_->WindowSettings();
     const TWindowLevel level = orbenta::StepWindowLevel({photo.Display.Shadow, photo.Display.Highlight}, ContrastSteps,
                                                         BrightnessSteps, settings.ContrastFactor,
                                                         settings.BrightnessFactor);

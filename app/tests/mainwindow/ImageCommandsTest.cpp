@@ -94,9 +94,6 @@ TEST(ImageCommandRules, CursorCommands)
         {-22, TCursorMode::InDrag},       {-3, TCursorMode::InEnhance}};
     for (const auto& [command, mode] : table) EXPECT_EQ(mode, CursorModeOfCommand(command)) << command;
     for (int32_t other : {1, 14202, 14204, -1, 14210}) EXPECT_FALSE(CursorModeOfCommand(other)) << other;
-    EXPECT_TRUE(CommandClosesToolBoxes(0));
-    EXPECT_TRUE(CommandClosesToolBoxes(14205));
-    EXPECT_FALSE(CommandClosesToolBoxes(14200));
 }
 
 }  // namespace
