@@ -772,5 +772,29 @@ TEST_F(ImageCommandsFlowTest, TheAnnotationSwitchesAreWrittenToTheUsersSettings)
     EXPECT_EQ(!before, ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Options", "ViewMeasurements", before));
 }
 
+
+TEST_F(ImageCommandsFlowTest, ResettingTheImageClearsFiltersAndLevelsAndKeepsTheMarks)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    TPhotoData& photo = *shown.PhotoData();
+    const int32_t number = photo.VNumber;
+    photo.Flags |= 0x1 | 0x2 | 0x40 | 0x180000 | 0x400000 | 0x100;
+    photo.Display = {photo.Display.XMuPerD, photo.Display.YMuPerD, photo.Display.ZoomFactor, 1, 0.3, 0.6, 0.2, 1.5};
+    shown.SetCursorMode(TCursorMode::InZoomP, true);
+    Item("ResetImgItem")->trigger();
+    EXPECT_EQ(TCursorMode::InArrow, shown.CursorMode());
+
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    // Every filter and smoothing go; the super-filter level bits and the print mark stay.
+    EXPECT_EQ(0u, stored->Flags & (0x1u | 0x2u | 0x40u | 0x80000u | 0x400000u));
+    EXPECT_EQ(0x100u, stored->Flags & 0x100u);
+    EXPECT_EQ(0, stored->Display.EnhanceType);
+    EXPECT_EQ(0.0, stored->Display.Shadow);
+    EXPECT_EQ(1.0, stored->Display.Highlight);
+    EXPECT_EQ(0.0, stored->Display.ParmC);
+    EXPECT_EQ(0.0, stored->Display.Gamma);
+}
+
 }  // namespace
 }  // namespace orbenta
