@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,7 +30,6 @@
 #include "app/images/ImageFileImport.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CloseQuery.h"
-#include "app/mainwindow/CompareArea.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
@@ -40,6 +38,7 @@
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowImageHost.h"
+#include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
@@ -62,7 +61,10 @@
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 #include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
@@ -155,7 +157,9 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     CreateToolBars();
     CreateMenus();
     CreatePages();
+    viewerHost_ = std::make_unique<TObWindowViewerHost>(*this, core_);
     ConnectFlowCommands();
+    ConnectImageCommands();
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
     sysTimer_ = new QTimer(this);
@@ -168,6 +172,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     UpdateCaption();
     BuildRemoteSupportMenu(RemoteSupportFile());
     core_.SetWindow(this);
+    qApp->installEventFilter(this);
     // The rest of the start-up runs once the event loop runs, so the window shows first.
     QMetaObject::invokeMethod(this, [this] { DeferredStartUp(); }, Qt::QueuedConnection);
 }
@@ -175,13 +180,15 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
 TObWindow::~TObWindow()
 {
     LogGeneral("MainFormDestroy", llInfo);
+    qApp->removeEventFilter(this);
     layoutBusy_ = true;
     mainWindow = nullptr;
     SetApplicationMainForm(nullptr);
     sysTimer_->stop();
     core_.SetWindow(nullptr);
     core_.StageDown(StageLocalSettings);
-    // The images' windows go before the records they show.
+    // The images' windows go before the records they show, and ask the window nothing on the way.
+    viewerHost_.reset();
     delete centralWidget();
     if (core_.CurrentPatient() == &curPatient_) core_.SetCurrentRecords(nullptr, nullptr);
     SetCurrentPatientRecord(nullptr);
@@ -282,11 +289,11 @@ void TObWindow::CreateComparePage(QWidget* Page)
     auto* row = new QHBoxLayout(Page);
     row->setContentsMargins(0, 0, 0, 0);
     auto* splitter = new QSplitter(Page);
-    photoList_ = new QListWidget(splitter);
+    photoList_ = new TO3PhotoListBox(splitter);
     photoList_->setObjectName("CompPhotoListBox");
-    photoList_->setIconSize(QSize(96, 96));
-    compareArea_ = new TCompareArea(splitter);
-    compareArea_->SetLayout(1);
+    compareArea_ = new TO3ImageArea(splitter, TImageAreaKind::Compare);
+    compareArea_->setObjectName("CompImgArea");
+    compareArea_->SetViewLayout(1, nullptr);
     splitter->addWidget(photoList_);
     splitter->addWidget(compareArea_);
     splitter->setStretchFactor(1, 1);
@@ -323,18 +330,19 @@ void TObWindow::ConnectFlowCommands()
         });
     for (const char* name : {"DeleteItem", "DeleteBtn"})
         on(name, [this] {
-            QListWidgetItem* item = photoList_->currentItem();
-            if (item != nullptr) ConfirmDeletePhoto(static_cast<TPhotoData*>(item->data(Qt::UserRole).value<void*>()));
+            if (TPhotoData* photo = photoList_->CurrentPhoto()) ConfirmDeletePhoto(photo);
         });
     for (const char* name : LayoutItems)
         on(name, [this, name] {
-            compareArea_->SetLayout(findChild<QAction*>(name)->data().toInt());
+            compareArea_->SetViewLayout(findChild<QAction*>(name)->data().toInt(), nullptr);
             UpdateCommandStates(ckImage);
         });
-    connect(photoList_, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* Item) { OpenPhoto(photoList_->row(Item), false, false, false); });
-    connect(photoList_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* Item) { OpenPhoto(photoList_->row(Item), false, false, false); });
+    auto openClicked = [this](const QModelIndex& Index) {
+        OpenPhoto(Index.row(), false, false, false);
+        SavePatientRecord(false);
+    };
+    connect(photoList_, &QAbstractItemView::clicked, this, openClicked);
+    connect(photoList_, &QAbstractItemView::activated, this, openClicked);
     QAction* stations = findChild<QAction*>("ShowWsToolBarBtn");
     stations->setCheckable(true);
     connect(stations, &QAction::triggered, this, [this](bool Down) {
@@ -509,6 +517,7 @@ void TObWindow::ApplyOptions()
         item(Name)->setCheckable(true);
         item(Name)->setChecked(Checked);
     };
+    viewerHost_->LoadSettings();
     check("SimpleStatusModeItem", settings.StatSimpleMode);
     check("ViewMeasurementsItem", settings.ViewMeasurements);
     check("ViewMarkersItem", settings.ViewMarkers);

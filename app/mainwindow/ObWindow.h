@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,7 @@
 #include "model/records/PatientData.h"
 #include "platform/rtl/DateTime.h"
 
-class QListWidget;
+class QKeyEvent;
 class QMenu;
 class QStackedWidget;
 class QTimer;
@@ -28,10 +29,15 @@ class QWidget;
 namespace orbenta {
 
 class IImageStoreHost;
-class TCompareArea;
 class TMainStatusBarManager;
 class TObAppCoreLinked;
+class TO3BitmapWindow;
+class TO3ImageArea;
+class TO3PhotoListBox;
 class TObDbController;
+class TObWindowViewerHost;
+class TImgTransformationsForm;
+struct TProgramSettings;
 class TPhotoData;
 class TToolBarFlowPanel;
 
@@ -123,7 +129,7 @@ public:
     void RemovePhotoItem(const std::string& ImageId);
     // Fills the list box with the patient's images whose pocket index lies in MinPocket..MaxPocket
     // (MinPocket -1: all) and selects ItemIndex (the last item when beyond).
-    void ReloadPhotoList(QListWidget* ListBox, int32_t MinPocket, int32_t ItemIndex, int32_t MaxPocket);
+    void ReloadPhotoList(TO3PhotoListBox* ListBox, int32_t MinPocket, int32_t ItemIndex, int32_t MaxPocket);
     bool OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, bool NoDisplay);
     void OpenPreviousPhoto();
     void OpenNextPhoto();
@@ -146,8 +152,32 @@ public:
 
     // The open storage; none before the database is open.
     TObDbController* Controller() const;
-    QListWidget* PhotoList() const { return photoList_; }
-    TCompareArea* CompareArea() const { return compareArea_; }
+    TO3PhotoListBox* PhotoList() const { return photoList_; }
+    TO3ImageArea* CompareArea() const { return compareArea_; }
+    // The compare area's current window as an index (-1: none), and making window Index current.
+    int32_t CompareWindowIndex() const;
+    void SelectCompareWindow(int32_t Index);
+
+    // ---- image commands (ObWindowImageCmds.cpp) ----
+    // The compare area's current window when it shows a record (with or without its image).
+    TO3BitmapWindow* GetActiveImageWindow() const;
+    // Cursor commands: 0 arrow, 14200 zoom in, 14201 zoom out, 14203 contrast, 14205 subtract,
+    // 14209 loupe, -22 drag, -3 enhance; others do nothing.
+    void SetCursorMode(int32_t Command);
+    // Contrast steps widen (+) or narrow (-) the contrast window, brightness steps move it.
+    void StepWindowLevel(int32_t ContrastSteps, int32_t BrightnessSteps);
+    void AddContrast(double Delta);
+    void SetImageFilterFlags(bool MedianMode, bool SetMode, uint32_t ClearMask, uint32_t Bits, bool FullRefresh);
+    void ToggleImageMarks(uint32_t Bits, bool AllImages);
+    void UpdateThumbImage(TO3BitmapWindow& Window);
+    void UpdateFilterChecks();
+    void InvalidateImageWindows();
+    // Stores a copy of the active image as a new image of the patient, one second younger.
+    bool DuplicateActiveImage();
+    void CopyActiveImage();
+    // ResetZoom, ResetLevels 1: reset; FilterMode 1 clears the filters, 2 sets sharpen;
+    // SmoothMode 1 clears, 2 sets smoothing.
+    void ResetEnhancement(int32_t ResetZoom, int32_t FilterMode, int32_t ResetLevels, int32_t SmoothMode);
     IImageStoreHost& ImageHost() { return *imageHost_; }
 
     // ---- command line ----
@@ -176,7 +206,12 @@ public:
     // Replaceable so that a test sees what would start.
     std::function<bool(const std::string& Program)> StartRemoteProgram;
 
+    // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
+    int32_t MouseWheelMode() const;
+
 protected:
+    // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
@@ -210,6 +245,18 @@ private:
     void FormClose();
     void CreateComparePage(QWidget* Page);
     void ConnectFlowCommands();
+    void ConnectImageCommands();
+    // The Sf buttons of the page: level 1 to 4 of the first pressed, 0 for none.
+    void SuperFilterButtonClick(const char* Page);
+    void SetImageStatus(int32_t Status);
+    // Toggles an annotation display switch, writes it to the user's settings and repaints.
+    void ToggleAnnotationSwitch(const char* Item, bool TProgramSettings::*Setting);
+    void HistogramItemClick();
+    void SaveActiveImage(TO3BitmapWindow& Window);
+    // The key map; true when the key goes no further.
+    bool PreviewKey(const QKeyEvent& Event);
+    bool ThumbnailListKey(const QKeyEvent& Event);
+    void SideButton(Qt::MouseButton Button);
     void FillWorkstationPatientsMenu(int32_t Index);
     void SetCurrentClinicRecord(std::unique_ptr<TDentistData> Clinic);
     // The patient caption the user's rights allow.
@@ -238,9 +285,13 @@ private:
     TPatientData curPatient_;
     std::string filesFolder_;
     // The photo list whose images the window shows, and the compare page's list and image area.
-    QListWidget* activePhotoList_ = nullptr;
-    QListWidget* photoList_ = nullptr;
-    TCompareArea* compareArea_ = nullptr;
+    TO3PhotoListBox* activePhotoList_ = nullptr;
+    TO3PhotoListBox* photoList_ = nullptr;
+    TO3ImageArea* compareArea_ = nullptr;
+    // What the image area, its windows and the enhancement dialogs ask of the window.
+    std::unique_ptr<TObWindowViewerHost> viewerHost_;
+    // The image transformations window while it is open (it deletes itself on close).
+    QPointer<TImgTransformationsForm> transformations_;
     std::unique_ptr<IImageStoreHost> imageHost_;
     // Where the image import dialog starts.
     std::string importFolder_;

@@ -2,7 +2,6 @@
 // patient, the patient's listed images and the image shown, and the writing back of changes.
 #include <QApplication>
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QStackedWidget>
 
 #include <chrono>
@@ -14,7 +13,6 @@
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
 #include "app/images/StoredImageOps.h"
-#include "app/mainwindow/CompareArea.h"
 #include "app/mainwindow/CompareLayout.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/MainMessageBoxes.h"
@@ -32,7 +30,6 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
-#include "imaging/ui/DibDrawing.h"
 #include "model/records/DbImage2D.h"
 #include "model/records/PhotoData.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -42,7 +39,9 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
 
@@ -69,11 +68,6 @@ public:
     THourglass(const THourglass&) = delete;
     THourglass& operator=(const THourglass&) = delete;
 };
-
-TPhotoData* PhotoOfItem(const QListWidgetItem* Item)
-{
-    return Item == nullptr ? nullptr : static_cast<TPhotoData*>(Item->data(Qt::UserRole).value<void*>());
-}
 
 TLogPatient LogPatientOf(const TPatientData& Patient) { return {Patient.PatientID, Patient.PatientSrcID}; }
 
@@ -235,7 +229,7 @@ bool TObWindow::LoadPatient(const std::string& PatientId, bool ByLinkedId, bool 
     if (found && RestoreLayout) {
         // A view that was never laid out has no layout yet: one window then.
         const uint8_t layout = curPatient_.GetLastView().SplitType;
-        compareArea_->SetLayout(layout != 0 ? layout : 1);
+        compareArea_->SetViewLayout(layout != 0 ? layout : 1, nullptr);
     }
     if (found) update();
     return found;
@@ -303,8 +297,8 @@ bool TObWindow::ClosePatient(bool EndFullAccess)
 void TObWindow::ClearCurrentPatient(bool Refresh)
 {
     LogGeneral("Clearing CurPatientData", llInfo);
-    if (compareArea_ != nullptr) compareArea_->CloseAll();
-    if (photoList_ != nullptr) photoList_->clear();
+    if (compareArea_ != nullptr) compareArea_->ClearAllWindows(false);
+    if (photoList_ != nullptr) photoList_->Clear();
     curPatient_.Photos.Clear();
     curPatient_.Clear();
     curPatient_.PatientID.clear();
@@ -415,11 +409,11 @@ bool TObWindow::SavePatientRecord(bool ShowErrors)
 void TObWindow::StoreCompareLayout()
 {
     std::vector<int32_t> shown;
-    for (int32_t i = 0; i < compareArea_->WindowCount(); ++i) {
-        const TPhotoData* photo = compareArea_->Window(i)->PhotoData();
+    for (const TO3BitmapWindow* window : compareArea_->Windows()) {
+        const TPhotoData* photo = window->PhotoData();
         shown.push_back(photo != nullptr ? photo->VNumber : -1);
     }
-    const TImgViewRecord record = orbenta::StoreCompareLayout(compareArea_->Layout(), compareArea_->CurrentIndex(), shown);
+    const TImgViewRecord record = orbenta::StoreCompareLayout(compareArea_->ViewLayout(), CompareWindowIndex(), shown);
     curPatient_.LastView = record;
 }
 
@@ -427,7 +421,7 @@ void TObWindow::RestoreCompareView()
 {
     if (notebook_->currentIndex() >= 3 || curPatient_.ViewLoaded) return;
     const TImgViewRecord saved = curPatient_.GetLastView();
-    for (int32_t slot = 0; slot < compareArea_->WindowCount() && slot < ImgViewPaneCount; ++slot) {
+    for (int32_t slot = 0; slot < static_cast<int32_t>(compareArea_->Windows().size()) && slot < ImgViewPaneCount; ++slot) {
         const std::string& key = saved.ImageIds[static_cast<size_t>(slot)];
         if (key.empty()) continue;
         const int32_t vnumber = IdKeyToInt(key);
@@ -436,7 +430,7 @@ void TObWindow::RestoreCompareView()
             if (photo->VNumber != vnumber) continue;
             const int32_t item = SelectPhotoInList(photo, true);
             if (item < 0) break;
-            compareArea_->SetCurrentIndex(slot);
+            SelectCompareWindow(slot);
             OpenPhoto(item, false, false, false);
             break;
         }
@@ -444,7 +438,7 @@ void TObWindow::RestoreCompareView()
     TImgViewRecord restored = saved;
     restored.SelectedIndex = RestoredCurrentWindow(saved);
     curPatient_.LastView = restored;
-    compareArea_->SetCurrentIndex(restored.SelectedIndex);
+    SelectCompareWindow(restored.SelectedIndex);
     if (const TPhotoData* photo = ActiveImagePhoto()) SelectPhotoInList(photo, true);
     curPatient_.ViewLoaded = true;
 }
@@ -454,7 +448,7 @@ bool TObWindow::RefreshPatientView(bool ApplyLayout, bool UpdateCommands)
     const THourglass hourglass;
     if (ApplyLayout) {
         const uint8_t layout = curPatient_.GetLastView().SplitType;
-        compareArea_->SetLayout(layout != 0 ? layout : 1);
+        compareArea_->SetViewLayout(layout != 0 ? layout : 1, nullptr);
         compareArea_->update();
     }
     RestoreCompareView();
@@ -516,7 +510,7 @@ bool TObWindow::LoadThumbnails()
     for (int32_t i = curPatient_.Photos.Count() - 1; i >= 0; --i) {
         TPhotoData* photo = curPatient_.Photos.GetPhotoData(i);
         if (listed.count(photo->ImageId) != 0) continue;
-        compareArea_->CloseImage(photo);
+        compareArea_->CloseWindowOfPhoto(photo);
         curPatient_.Photos.Delete(i);
     }
     ReloadPhotoList(photoList_, -1, 0, 0);
@@ -554,7 +548,7 @@ bool TObWindow::LoadNewThumbnails()
     statusBar_->SetStatusText("");
     if (added == nullptr) return false;
     LogDatabase("New PhotoInfo, updating...", llInfo);
-    ReloadPhotoList(photoList_, -1, photoList_->currentRow(), 0);
+    ReloadPhotoList(photoList_, -1, photoList_->ItemIndex(), 0);
     return true;
 }
 
@@ -564,15 +558,15 @@ void TObWindow::RemovePhotoItem(const std::string& ImageId)
     for (int32_t i = curPatient_.Photos.Count() - 1; i >= 0; --i) {
         TPhotoData* photo = curPatient_.Photos.GetPhotoData(i);
         if (photo->ImageId != ImageId) continue;
-        compareArea_->CloseImage(photo);
-        for (int row = photoList_->count() - 1; row >= 0; --row)
-            if (PhotoOfItem(photoList_->item(row)) == photo) delete photoList_->takeItem(row);
+        compareArea_->CloseWindowOfPhoto(photo);
+        for (int row = photoList_->Count() - 1; row >= 0; --row)
+            if (photoList_->GetItem(row) == photo) photoList_->RemoveItem(row);
         curPatient_.Photos.Delete(i);
         return;
     }
 }
 
-void TObWindow::ReloadPhotoList(QListWidget* ListBox, int32_t MinPocket, int32_t ItemIndex, int32_t MaxPocket)
+void TObWindow::ReloadPhotoList(TO3PhotoListBox* ListBox, int32_t MinPocket, int32_t ItemIndex, int32_t MaxPocket)
 {
     const THourglass hourglass;
     activePhotoList_ = ListBox;
@@ -582,35 +576,39 @@ void TObWindow::ReloadPhotoList(QListWidget* ListBox, int32_t MinPocket, int32_t
         MaxPocket = 2147483647;
     }
     ListBox->setUpdatesEnabled(false);
-    ListBox->clear();
-    // Newest first, as every list of images shows them.
-    std::vector<TPhotoData*> photos;
-    for (int32_t i = 0; i < curPatient_.Photos.Count(); ++i) photos.push_back(curPatient_.Photos.GetPhotoData(i));
-    std::stable_sort(photos.begin(), photos.end(), [](const TPhotoData* A, const TPhotoData* B) {
-        return TPhotoData::ComparePhotoDataByTime(*A, *B) < 0;
-    });
-    for (TPhotoData* photo : photos) {
-        if (photo->PocketIndex < MinPocket || photo->PocketIndex > MaxPocket) continue;
-        auto* item = new QListWidgetItem(QString::fromStdString(photo->GetDisplayId() + "  " + photo->GetCreatedDateText()));
-        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(photo)));
-        const QImage thumbnail = DibHandleToBitmap(photo->Thumbnail);
-        if (!thumbnail.isNull()) item->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
-        ListBox->addItem(item);
+    ListBox->Clear();
+    // The sorted list keeps the newest first, as every list of images shows them.
+    for (int32_t i = 0; i < curPatient_.Photos.Count(); ++i) {
+        TPhotoData* photo = curPatient_.Photos.GetPhotoData(i);
+        if (photo->PocketIndex >= MinPocket && photo->PocketIndex <= MaxPocket) ListBox->AddItem(photo);
     }
     ListBox->setUpdatesEnabled(true);
-    if (ListBox->count() > 0) ListBox->setCurrentRow(std::min(ItemIndex, ListBox->count() - 1));
+    if (ListBox->Count() > 0) ListBox->SetItemIndex(std::min(ItemIndex, ListBox->Count() - 1));
     LogGeneral("PhotolistLB Clear Done.", llInfo);
     ListBox->update();
 }
 
 int32_t TObWindow::SelectPhotoInList(const TPhotoData* Photo, bool Select)
 {
-    for (int row = 0; row < photoList_->count(); ++row) {
-        if (PhotoOfItem(photoList_->item(row)) != Photo) continue;
-        if (Select) photoList_->setCurrentRow(row);
-        return row;
-    }
-    return -1;
+    int row = -1;
+    if (!photoList_->Find(Photo, row)) return -1;
+    if (Select) photoList_->SetItemIndex(row);
+    return row;
+}
+
+int32_t TObWindow::CompareWindowIndex() const
+{
+    const std::vector<TO3BitmapWindow*>& windows = compareArea_->Windows();
+    const auto found = std::find(windows.begin(), windows.end(), compareArea_->CurrentWindow());
+    return found == windows.end() ? -1 : static_cast<int32_t>(found - windows.begin());
+}
+
+void TObWindow::SelectCompareWindow(int32_t Index)
+{
+    const std::vector<TO3BitmapWindow*>& windows = compareArea_->Windows();
+    if (windows.empty()) return;
+    const bool inRange = Index >= 0 && Index < static_cast<int32_t>(windows.size());
+    compareArea_->SelectWindow(windows[inRange ? static_cast<size_t>(Index) : 0], false);
 }
 
 TPhotoData* TObWindow::ActiveImagePhoto() const
@@ -637,22 +635,22 @@ bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, 
     LogDatabase("Open Photo " + std::to_string(Index) + ".", llInfo);
     const THourglass hourglass;
     TPhotoData* photo = nullptr;
-    QListWidget* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
-    if (Index >= 0 && list->count() > 0) {
-        Index = std::min(Index, list->count() - 1);
-        if (SelectItem && list->currentRow() != Index) list->setCurrentRow(Index);
-        photo = PhotoOfItem(list->item(Index));
+    TO3PhotoListBox* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
+    if (Index >= 0 && list->Count() > 0) {
+        Index = std::min(Index, list->Count() - 1);
+        if (SelectItem && list->ItemIndex() != Index) list->SetItemIndex(Index);
+        photo = list->GetItem(Index);
     }
     if (photo == nullptr) {
         ShowAppErrorBox("Unexpected error: Selected PhotoID is empty.");
         return false;
     }
     if (ReplaceInWindow) {
-        const int32_t current = compareArea_->CurrentIndex();
-        compareArea_->CloseImage(photo);
-        compareArea_->SetCurrentIndex(current);
-    } else if (const int32_t shown = compareArea_->IndexOfPhoto(photo); shown >= 0 || compareArea_->CurrentIndex() < 0) {
-        if (shown >= 0) compareArea_->SetCurrentIndex(shown);
+        const int32_t current = CompareWindowIndex();
+        compareArea_->CloseWindowOfPhoto(photo);
+        SelectCompareWindow(current);
+    } else if (TO3BitmapWindow* shown = compareArea_->FindWindowOfPhoto(photo)) {
+        compareArea_->SelectWindow(shown, true);
     }
     const TO3BitmapWindow* current = compareArea_->CurrentWindow();
     if (current != nullptr && current->PhotoData() == photo && current->GetOrgDibHandle() != nullptr) return true;
@@ -669,23 +667,23 @@ bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, 
 
 void TObWindow::OpenPreviousPhoto()
 {
-    QListWidget* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
-    if (list->currentRow() > 0) OpenPhoto(list->currentRow() - 1, true, false, false);
+    TO3PhotoListBox* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
+    if (list->ItemIndex() > 0) OpenPhoto(list->ItemIndex() - 1, true, false, false);
 }
 
 void TObWindow::OpenNextPhoto()
 {
-    QListWidget* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
-    if (list->currentRow() >= 0 && list->currentRow() < list->count() - 1) OpenPhoto(list->currentRow() + 1, true, false, false);
+    TO3PhotoListBox* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
+    if (list->ItemIndex() >= 0 && list->ItemIndex() < list->Count() - 1) OpenPhoto(list->ItemIndex() + 1, true, false, false);
 }
 
 void TObWindow::CloseShownImages(bool All)
 {
     if (compareArea_ == nullptr) return;
     if (All)
-        compareArea_->CloseAll();
-    else if (TO3BitmapWindow* window = compareArea_->CurrentWindow())
-        window->CloseDib();
+        compareArea_->ClearAllWindows(false);
+    else
+        compareArea_->CloseWindow(compareArea_->CurrentWindow(), true);
     UpdateCommandStates(ckImage);
 }
 
@@ -715,7 +713,7 @@ bool TObWindow::OpenClinicPatientPhoto(int32_t ClinicId, const std::string& Pati
         if (photo->VNumber != ImageKey) continue;
         const int32_t item = SelectPhotoInList(photo, true);
         if (item < 0) break;
-        if (SelectFirst) compareArea_->SetLayout(1);
+        if (SelectFirst) compareArea_->SetViewLayout(1, nullptr);
         return OpenPhoto(item, false, false, false);
     }
     ShowAppErrorBoxActive("Unexpected error: Photo not found: " + CompareImageKey(ImageKey));

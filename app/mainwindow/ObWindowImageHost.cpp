@@ -1,11 +1,8 @@
 #include "app/mainwindow/ObWindowImageHost.h"
 
-#include <QListWidget>
-
 #include <filesystem>
 
 #include "app/core/StartupGlobals.h"
-#include "app/mainwindow/CompareArea.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObWindow.h"
@@ -21,7 +18,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
 
@@ -101,13 +100,13 @@ public:
         window_.ReloadPhotoList(window_.PhotoList(), -1, 0, 0);
         if (Select) window_.SelectPhotoInList(&Photo, true);
     }
-    void RefreshThumbnailList() override { window_.PhotoList()->update(); }
+    void RefreshThumbnailList() override { window_.PhotoList()->RefreshAll(); }
     // Documents, panoramic and cephalometric images show on the compare page like the others.
     void ShowDibInWindow(TImageWindowKind, HGLOBAL Dib, TPhotoData& Photo) override { ShowInImageArea(Dib, Photo); }
     void ShowInImageArea(HGLOBAL Dib, TPhotoData& Photo) override
     {
-        TCompareArea& area = *window_.CompareArea();
-        if (const int32_t shown = area.IndexOfPhoto(&Photo); shown >= 0) area.SetCurrentIndex(shown);
+        TO3ImageArea& area = *window_.CompareArea();
+        if (TO3BitmapWindow* shown = area.FindWindowOfPhoto(&Photo)) area.SelectWindow(shown, true);
         if (TO3BitmapWindow* window = area.CurrentWindow())
             window->SetDibHandle(Dib, &Photo, false, true);
         else
@@ -123,19 +122,19 @@ public:
     TPhotoData* ActiveImagePhoto() override { return window_.ActiveImagePhoto(); }
     void ShowTransformedImage(HGLOBAL Dib, TPhotoData& Photo) override
     {
-        window_.ReloadPhotoList(window_.PhotoList(), -1, window_.PhotoList()->currentRow(), 0);
+        window_.ReloadPhotoList(window_.PhotoList(), -1, window_.PhotoList()->ItemIndex(), 0);
         window_.SelectPhotoInList(&Photo, true);
         ShowInImageArea(Dib, Photo);
     }
     void CloseImageInViewers(const std::string& ImageID) override
     {
         // The record itself stays the patient list's, which lets it go.
-        QListWidget* list = window_.PhotoList();
-        for (int row = list->count() - 1; row >= 0; --row) {
-            const auto* photo = static_cast<const TPhotoData*>(list->item(row)->data(Qt::UserRole).value<void*>());
+        TO3PhotoListBox* list = window_.PhotoList();
+        for (int row = list->Count() - 1; row >= 0; --row) {
+            const TPhotoData* photo = list->GetItem(row);
             if (photo == nullptr || photo->ImageId != ImageID) continue;
-            window_.CompareArea()->CloseImage(photo);
-            delete list->takeItem(row);
+            window_.CompareArea()->CloseWindowOfPhoto(photo);
+            list->RemoveItem(row);
         }
     }
     void ReloadThumbnails() override

@@ -7,8 +7,8 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -21,7 +21,6 @@
 #include "app/admin/RecentPatients.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
-#include "app/mainwindow/CompareArea.h"
 #include "app/mainwindow/CompareLayout.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
@@ -46,7 +45,11 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/tests/FbTestSupport.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
+#include "model/annotations/AnnotItem.h"
+#include "model/annotations/ui/AnnotEditor.h"
 
 namespace orbenta {
 namespace {
@@ -124,7 +127,7 @@ protected:
     // Chooses the file in the import command's file dialog, as the user types its name.
     void Import(const std::string& Path)
     {
-        const int before = window->PhotoList()->count();
+        const int before = window->PhotoList()->Count();
         QTimer::singleShot(0, [Path] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(nullptr, dialog);
@@ -132,7 +135,7 @@ protected:
             static_cast<QDialog*>(dialog)->accept();
         });
         Item("ImportItem")->trigger();
-        EXPECT_EQ(before + 1, window->PhotoList()->count()) << Path << (boxes.empty() ? "" : ": " + boxes.back());
+        EXPECT_EQ(before + 1, window->PhotoList()->Count()) << Path << (boxes.empty() ? "" : ": " + boxes.back());
     }
     std::string MakeFile(const std::string& Name, const std::vector<std::string>& Tool)
     {
@@ -142,7 +145,7 @@ protected:
     }
     TPhotoData* Photo(int32_t Row) const
     {
-        return static_cast<TPhotoData*>(window->PhotoList()->item(Row)->data(Qt::UserRole).value<void*>());
+        return window->PhotoList()->GetItem(Row);
     }
     // The width and height of the image the current window shows.
     std::pair<int32_t, int32_t> ShownSize() const
@@ -198,11 +201,11 @@ TEST_F(PatientFlowsTest, AddImportTurnDeleteCloseAndReopenFromTheRecentPatients)
     const std::string bmp24 = MakeFile("p24.bmp", {"convert", pgm, "-type", "TrueColor", "BMP3:" + temp.PathOf("p24.bmp")});
     const std::string dicom = MakeFile("p.dcm", {"img2dcm", "-i", "BMP", bmp24, temp.PathOf("p.dcm")});
     for (const std::string& file : {jpeg, dicom, tiff}) Import(file);
-    ASSERT_EQ(3, window->PhotoList()->count());
-    for (int row = 0; row < 3; ++row) EXPECT_FALSE(window->PhotoList()->item(row)->icon().isNull()) << "thumbnail " << row;
+    ASSERT_EQ(3, window->PhotoList()->Count());
+    for (int row = 0; row < 3; ++row) EXPECT_NE(nullptr, Photo(row)->Thumbnail) << "thumbnail " << row;
 
     // Turn the image shown from the list's first row.
-    window->PhotoList()->setCurrentRow(0);
+    window->PhotoList()->SetItemIndex(0);
     ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
     TPhotoData* turned = Photo(0);
     const int32_t turnedNumber = turned->VNumber;
@@ -213,17 +216,17 @@ TEST_F(PatientFlowsTest, AddImportTurnDeleteCloseAndReopenFromTheRecentPatients)
 
     // Delete the second row's image, confirming the question.
     const int32_t deletedNumber = Photo(1)->VNumber;
-    window->PhotoList()->setCurrentRow(1);
+    window->PhotoList()->SetItemIndex(1);
     answer = mrYes;
     Item("DeleteItem")->trigger();
     answer = mrOk;
-    EXPECT_EQ(2, window->PhotoList()->count());
+    EXPECT_EQ(2, window->PhotoList()->Count());
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(": Delete image v" + std::to_string(deletedNumber) + "?", boxes.back());
 
     Item("ClosePatientItem")->trigger();
     EXPECT_FALSE(window->IsPatientOpen());
-    EXPECT_EQ(0, window->PhotoList()->count());
+    EXPECT_EQ(0, window->PhotoList()->Count());
 
     // The newest recent patient stands first in the menu.
     QMenu* recent = window->findChild<QMenu*>("OpenRecentPatientMenu");
@@ -231,7 +234,7 @@ TEST_F(PatientFlowsTest, AddImportTurnDeleteCloseAndReopenFromTheRecentPatients)
     recent->actions().front()->trigger();
     ASSERT_TRUE(window->IsPatientOpen());
     EXPECT_EQ(patientId, window->CurrentPatient().PatientID);
-    ASSERT_EQ(2, window->PhotoList()->count());
+    ASSERT_EQ(2, window->PhotoList()->Count());
     std::vector<int32_t> numbers;
     for (int row = 0; row < 2; ++row) {
         numbers.push_back(Photo(row)->VNumber);
@@ -344,16 +347,16 @@ TEST_F(PatientFlowsTest, TheCompareLayoutComesBackAndAnOutOfRangeWindowBecomesTh
     testing_support::RunToolCapture({"convert", "-size", "32x20", "gradient:", jpeg});
     Import(jpeg);
     Import(jpeg);
-    ASSERT_EQ(2, window->PhotoList()->count());
+    ASSERT_EQ(2, window->PhotoList()->Count());
     // Two windows side by side, each showing one image, the second current.
     Item("View2HorizontalItem")->trigger();
-    ASSERT_EQ(2, window->CompareArea()->WindowCount());
-    window->CompareArea()->SetCurrentIndex(0);
+    ASSERT_EQ(2, static_cast<int>(window->CompareArea()->Windows().size()));
+    window->SelectCompareWindow(0);
     ASSERT_TRUE(window->OpenPhoto(0, true, true, false));
-    window->CompareArea()->SetCurrentIndex(1);
+    window->SelectCompareWindow(1);
     ASSERT_TRUE(window->OpenPhoto(1, true, true, false));
-    const int32_t left = window->CompareArea()->Window(0)->PhotoData()->VNumber;
-    const int32_t right = window->CompareArea()->Window(1)->PhotoData()->VNumber;
+    const int32_t left = window->CompareArea()->Windows()[0]->PhotoData()->VNumber;
+    const int32_t right = window->CompareArea()->Windows()[1]->PhotoData()->VNumber;
     ASSERT_TRUE(window->SavePatientRecord(true));
     TImgViewRecord stored = window->CurrentPatient().LastView;
     EXPECT_EQ(2, stored.SplitType);
@@ -372,12 +375,12 @@ TEST_F(PatientFlowsTest, TheCompareLayoutComesBackAndAnOutOfRangeWindowBecomesTh
     const std::string id = window->CurrentPatient().PatientID;
     ASSERT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
     ASSERT_TRUE(window->OpenPatient(id, false, true, true, true, true, true));
-    EXPECT_EQ(2, window->CompareArea()->Layout());
-    EXPECT_EQ(0, window->CompareArea()->CurrentIndex());
-    ASSERT_NE(nullptr, window->CompareArea()->Window(0)->PhotoData());
-    ASSERT_NE(nullptr, window->CompareArea()->Window(1)->PhotoData());
-    EXPECT_EQ(left, window->CompareArea()->Window(0)->PhotoData()->VNumber);
-    EXPECT_EQ(right, window->CompareArea()->Window(1)->PhotoData()->VNumber);
+    EXPECT_EQ(2, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(0, window->CompareWindowIndex());
+    ASSERT_NE(nullptr, window->CompareArea()->Windows()[0]->PhotoData());
+    ASSERT_NE(nullptr, window->CompareArea()->Windows()[1]->PhotoData());
+    EXPECT_EQ(left, window->CompareArea()->Windows()[0]->PhotoData()->VNumber);
+    EXPECT_EQ(right, window->CompareArea()->Windows()[1]->PhotoData()->VNumber);
     EXPECT_EQ(0, window->CurrentPatient().LastView.SelectedIndex);
 }
 
@@ -503,6 +506,294 @@ TEST_F(PatientFlowsTest, RemoteSupportEntriesStartTheirProgramsWithoutAShell)
     // The texts reach the program starter whole, as one program name each: nothing is split or
     // handed to a shell.
     EXPECT_EQ((std::vector<std::string>{"/opt/desk; rm -rf ~", "/opt/view $(id)"}), started);
+}
+
+
+// The image commands on the image the compare area shows, each read back from the database after
+// the patient was opened again.
+class ImageCommandsFlowTest : public PatientFlowsTest {
+protected:
+    // A patient with one imported gray image, shown in the compare area's current window.
+    TO3BitmapWindow& OpenImportedImage()
+    {
+        StartWindow();
+        auto anna = NewPatient("K12", "Anna", "Berg");
+        EXPECT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+        const std::string jpeg = temp.PathOf("g.jpg");
+        testing_support::RunToolCapture({"convert", "-size", "200x120", "gradient:", jpeg});
+        Import(jpeg);
+        EXPECT_TRUE(window->OpenPhoto(0, true, false, false));
+        TO3BitmapWindow* shown = window->GetActiveImageWindow();
+        EXPECT_NE(nullptr, shown);
+        return *shown;
+    }
+    // The open patient's record of VNumber after the patient was closed and opened again.
+    TPhotoData* Reopened(int32_t VNumber)
+    {
+        const std::string id = window->CurrentPatient().PatientID;
+        EXPECT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
+        EXPECT_TRUE(window->OpenPatient(id, false, true, true, true, true, true));
+        for (int32_t i = 0; i < window->CurrentPatient().Photos.Count(); ++i)
+            if (window->CurrentPatient().Photos.GetPhotoData(i)->VNumber == VNumber)
+                return window->CurrentPatient().Photos.GetPhotoData(i);
+        return nullptr;
+    }
+};
+
+TEST_F(ImageCommandsFlowTest, ALineDrawnWithTheMouseIsStoredWithTheImage)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    const int32_t number = shown.PhotoData()->VNumber;
+    window->resize(1000, 700);
+    ProcessEventsUntil([&] { return shown.width() > 300; }, std::chrono::seconds(5));
+    // The measuring tool's line, as the tool box chooses it.
+    shown.SetCursorMode(TCursorMode::inMeasure, true);
+    shown.SetDrawItem(DrawItemLine);
+    const QRect image = [&] {
+        const TRect r = shown.GetDestRect();
+        return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+    }();
+    ASSERT_GT(image.width(), 60);
+    const QPoint from = image.topLeft() + QPoint(10, 10);
+    const QPoint to = image.center() + QPoint(20, 10);
+    QTest::mousePress(&shown, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 5; ++step) {
+        QMouseEvent move(QEvent::MouseMove, from + (to - from) * step / 5, shown.mapToGlobal(from + (to - from) * step / 5),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shown, &move);
+    }
+    QTest::mouseRelease(&shown, Qt::LeftButton, {}, to);
+    ASSERT_EQ(1, shown.PhotoData()->GetAnnotations()->GetCount());
+
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    ASSERT_NE(nullptr, stored->GetAnnotations());
+    ASSERT_EQ(1, stored->GetAnnotations()->GetCount());
+    EXPECT_EQ(AnnotKindLine, stored->GetAnnotations()->GetItem(0)->GetKind());
+}
+
+TEST_F(ImageCommandsFlowTest, ContrastStepsAndFiltersAreStoredWithTheImage)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    TPhotoData& photo = *shown.PhotoData();
+    const int32_t number = photo.VNumber;
+    const uint32_t before = photo.Flags;
+    // The default contrastfactor and brightnessfactor, 0.08.
+    photo.Display.Shadow = 0.2;
+    photo.Display.Highlight = 0.8;
+    window->StepWindowLevel(-1, 0);
+    EXPECT_NEAR(0.24, photo.Display.Shadow, 1e-9);
+    EXPECT_NEAR(0.76, photo.Display.Highlight, 1e-9);
+    // Brightness moves the window; gamma goes up by the delta.
+    window->StepWindowLevel(0, 1);
+    window->AddContrast(0.5);
+    Item("NegativeItem")->trigger();
+    Item("SharpenBtn")->trigger();
+    EXPECT_TRUE(Item("NegativeItem")->isChecked());
+    EXPECT_TRUE(Item("SharpenItem")->isChecked());
+    // Smoothen takes sharpen away.
+    Item("SmoothenItem")->trigger();
+    EXPECT_FALSE(Item("SharpenBtn")->isChecked());
+    EXPECT_TRUE(Item("SmoothenBtn")->isChecked());
+    const uint32_t expected = ((before ^ 0x1u) & ~0x380020u) | 0x40u;
+    EXPECT_EQ(expected, photo.Flags);
+
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_NEAR(0.24 + 0.08, stored->Display.Shadow, 1e-6);
+    EXPECT_NEAR(0.76 + 0.08, stored->Display.Highlight, 1e-6);
+    EXPECT_NEAR(0.5, stored->Display.Gamma, 1e-6);
+    EXPECT_EQ(1, stored->Display.EnhanceType);
+    EXPECT_EQ(expected, stored->Flags);
+}
+
+TEST_F(ImageCommandsFlowTest, ADuplicateIsANewImageOneSecondYoungerWithTheSameSettings)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    TPhotoData& original = *shown.PhotoData();
+    original.Flags |= 0x100 | 0x1;
+    original.Display.Gamma = 1.5;
+    window->SaveImageChanges(original);
+    const int32_t number = original.VNumber;
+    const TDateTime created = original.CreatedTime;
+    Item("DuplicateItem")->trigger();
+    ASSERT_EQ(2, window->PhotoList()->Count()) << (boxes.empty() ? "" : boxes.back());
+
+    const std::string patient = UnpadIdKey(window->CurrentPatient().PatientID);
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    TPhotoData* copy = nullptr;
+    for (int32_t i = 0; i < window->CurrentPatient().Photos.Count(); ++i)
+        if (window->CurrentPatient().Photos.GetPhotoData(i)->VNumber != number) copy = window->CurrentPatient().Photos.GetPhotoData(i);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(stored->ImageId, copy->ImageId);
+    EXPECT_NEAR(created + 1.0 / 86400, copy->CreatedTime, 0.1 / 86400);
+    EXPECT_EQ(stored->Flags & 0x301u, copy->Flags & 0x301u);
+    EXPECT_NEAR(1.5, copy->Display.Gamma, 1e-6);
+    // The newest first: the copy heads the list.
+    EXPECT_EQ(copy, window->PhotoList()->GetItem(0));
+
+    // isql-fb: two rows, one second apart.
+    const std::vector<std::string> rows =
+        Rows("select cast(datediff(millisecond from min(CREATEDTIME) to max(CREATEDTIME)) as integer), count(*) from IMAGE where PATIENTID = " +
+             patient + ";");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("1000|2", rows[0]);
+}
+
+
+TEST_F(ImageCommandsFlowTest, KeysOfTheThumbnailListReachTheImageCommandsAndEditFieldsKeepTheirs)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    Import(temp.PathOf("g.jpg"));
+    ASSERT_EQ(2, window->PhotoList()->Count());
+    ASSERT_NE(nullptr, shown.PhotoData());
+    TPhotoData& active = *shown.PhotoData();
+    TPhotoData* other = window->PhotoList()->GetItem(0) == &active ? window->PhotoList()->GetItem(1) : window->PhotoList()->GetItem(0);
+    window->activateWindow();
+    TO3PhotoListBox* list = window->PhotoList();
+    list->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == list; }, std::chrono::seconds(5)));
+    ASSERT_EQ(&shown, window->GetActiveImageWindow());
+
+    // Ctrl with the right arrow: more contrast on the active image.
+    active.Display.Shadow = 0.2;
+    active.Display.Highlight = 0.8;
+    QTest::keyClick(list, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(0.24, active.Display.Shadow, 1e-9);
+    EXPECT_NEAR(0.76, active.Display.Highlight, 1e-9);
+    QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_NEAR(0.16, active.Display.Shadow, 1e-9);
+
+    // "p" marks the active image, "P" every image, and "P" again clears them all.
+    const uint32_t mark = 0x100;
+    active.Flags &= ~mark;
+    other->Flags &= ~mark;
+    QTest::keyClick(list, 'p');
+    EXPECT_EQ(mark, active.Flags & mark);
+    EXPECT_EQ(0u, other->Flags & mark);
+    QTest::keyClick(list, 'p');
+    QTest::keyClick(list, 'P');
+    EXPECT_EQ(mark, active.Flags & mark);
+    EXPECT_EQ(mark, other->Flags & mark);
+    QTest::keyClick(list, 'P');
+    EXPECT_EQ(0u, active.Flags & mark);
+    EXPECT_EQ(0u, other->Flags & mark);
+
+    // In an edit field the letters and Ctrl keys keep their ordinary meaning; in a read-only one
+    // the Ctrl keys stop at the window.
+    auto* edit = new QLineEdit(window->centralWidget());
+    edit->show();
+    edit->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == edit; }, std::chrono::seconds(5)));
+    QTest::keyClicks(edit, "zx");
+    EXPECT_EQ("zx", edit->text().toStdString());
+    EXPECT_FALSE(shown.IsMaximised());
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ("zx", edit->selectedText().toStdString());
+    edit->deselect();
+    edit->setReadOnly(true);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ("", edit->selectedText().toStdString());
+    // Read-only, the letters are the window's again: Z enlarges the active image window.
+    QTest::keyClick(edit, Qt::Key_Z, Qt::NoModifier);
+    EXPECT_TRUE(shown.IsMaximised());
+    QTest::keyClick(edit, Qt::Key_Z, Qt::NoModifier);
+    EXPECT_FALSE(shown.IsMaximised());
+}
+
+TEST_F(ImageCommandsFlowTest, SideButtonsSwitchTheWheelModeAndTheWheelPicksTheWindowUnderThePointer)
+{
+    OpenImportedImage();
+    TO3PhotoListBox* list = window->PhotoList();
+    EXPECT_EQ(1, window->MouseWheelMode());
+    const struct {
+        Qt::MouseButton Button;
+        int32_t Mode;
+    } presses[] = {{Qt::BackButton, 2}, {Qt::BackButton, 1}, {Qt::ForwardButton, 3}, {Qt::BackButton, 2},
+                   {Qt::ForwardButton, 3}, {Qt::ForwardButton, 1}};
+    for (const auto& press : presses) {
+        QTest::mouseClick(list->viewport(), press.Button, {}, QPoint(5, 5));
+        EXPECT_EQ(press.Mode, window->MouseWheelMode()) << int(press.Button);
+    }
+
+    Item("View2HorizontalItem")->trigger();
+    ASSERT_EQ(2u, window->CompareArea()->Windows().size());
+    window->SelectCompareWindow(0);
+    TO3BitmapWindow* second = window->CompareArea()->Windows()[1];
+    const QPoint centre = second->rect().center();
+    QWheelEvent wheel(centre, second->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(second, &wheel);
+    EXPECT_EQ(second, window->CompareArea()->CurrentWindow());
+}
+
+
+TEST_F(ImageCommandsFlowTest, TheImageStatusIsStoredAndTheHistogramKeyOpensAndClosesItsWindow)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    TPhotoData& photo = *shown.PhotoData();
+    const int32_t number = photo.VNumber;
+    Item("ImgStatAttentionItem")->trigger();
+    EXPECT_EQ(500, photo.ImageStatus);
+    EXPECT_TRUE(Item("ImgStatAttentionItem")->isChecked());
+
+    // H opens the transformations window on the active image; again it closes.
+    window->activateWindow();
+    window->PhotoList()->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == window->PhotoList(); }, std::chrono::seconds(5)));
+    QTest::keyClick(window->PhotoList(), Qt::Key_H);
+    auto* histogram = window->findChild<QDialog*>("ImgTransformationsForm");
+    ASSERT_NE(nullptr, histogram);
+    EXPECT_TRUE(histogram->isVisible());
+    QTest::keyClick(window->PhotoList(), Qt::Key_H);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window->findChild<QDialog*>("ImgTransformationsForm") == nullptr; },
+                                   std::chrono::seconds(5)));
+
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(500, stored->ImageStatus);
+    // A status none of the items carries shows the undefined item checked.
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    window->GetActiveImageWindow()->PhotoData()->ImageStatus = 450;
+    window->UpdateFilterChecks();
+    EXPECT_TRUE(Item("ImgStatUndefinedItem")->isChecked());
+    EXPECT_FALSE(Item("ImgStatAttentionItem")->isChecked());
+}
+
+TEST_F(ImageCommandsFlowTest, TheAnnotationSwitchesAreWrittenToTheUsersSettings)
+{
+    StartWindow();
+    const bool before = GdSettings->ViewMeasurements;
+    Item("ViewMeasurementsItem")->trigger();
+    EXPECT_EQ(!before, GdSettings->ViewMeasurements);
+    EXPECT_EQ(!before, Item("ViewMeasurementsItem")->isChecked());
+    EXPECT_EQ(!before, ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Options", "ViewMeasurements", before));
+}
+
+
+TEST_F(ImageCommandsFlowTest, ResettingTheImageClearsFiltersAndLevelsAndKeepsTheMarks)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    TPhotoData& photo = *shown.PhotoData();
+    const int32_t number = photo.VNumber;
+    photo.Flags |= 0x1 | 0x2 | 0x40 | 0x180000 | 0x400000 | 0x100;
+    photo.Display = {photo.Display.XMuPerD, photo.Display.YMuPerD, photo.Display.ZoomFactor, 1, 0.3, 0.6, 0.2, 1.5};
+    shown.SetCursorMode(TCursorMode::InZoomP, true);
+    Item("ResetImgItem")->trigger();
+    EXPECT_EQ(TCursorMode::InArrow, shown.CursorMode());
+
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    // Every filter and smoothing go; the super-filter level bits and the print mark stay.
+    EXPECT_EQ(0u, stored->Flags & (0x1u | 0x2u | 0x40u | 0x80000u | 0x400000u));
+    EXPECT_EQ(0x100u, stored->Flags & 0x100u);
+    EXPECT_EQ(0, stored->Display.EnhanceType);
+    EXPECT_EQ(0.0, stored->Display.Shadow);
+    EXPECT_EQ(1.0, stored->Display.Highlight);
+    EXPECT_EQ(0.0, stored->Display.ParmC);
+    EXPECT_EQ(0.0, stored->Display.Gamma);
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "app/mainwindow/ObWindowViewerHost.h"
+
+#include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/settings/ProgramSettings.h"
+#include "model/annotations/ui/AnnotPainter.h"
+#include "model/records/PhotoData.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta {
+
+TObWindowViewerHost::TObWindowViewerHost(TObWindow& Window, TObAppCoreLinked& Core) : window_(Window), core_(Core)
+{
+    LoadSettings();
+    ImageAreaHost = this;
+    ImageWindowHost = this;
+}
+
+TObWindowViewerHost::~TObWindowViewerHost()
+{
+    if (ImageAreaHost == this) ImageAreaHost = nullptr;
+    if (ImageWindowHost == this) ImageWindowHost = nullptr;
+}
+
+void TObWindowViewerHost::LoadSettings()
+{
+    static const TProgramSettings defaults;
+    const TProgramSettings& s = GdSettings ? *GdSettings : defaults;
+    TImageWindowSettings w;
+    w.OutsideColor = AnnotColorToQColor(static_cast<uint32_t>(s.OutsideColor));
+    w.UseResampling = s.BWUseResampling;
+    w.CaptionPhotoId = s.ImgCaptionPhotoID;
+    w.CaptionCreatedDate = s.ImgCaptionCDate;
+    w.CaptionNotes = s.ImgCaptionPhNotes;
+    w.ContrastFactor = s.contrastfactor;
+    w.BrightnessFactor = s.brightnessfactor;
+    w.DefAutoContrast = s.defautocontrast;
+    w.BlinkMarkers = s.BlinkMarkers;
+    w.OleDragDropExt = s.OleDragDropExt;
+    w.AnnotPaint.NonSelectedColor = static_cast<uint32_t>(s.NonSelectedColor);
+    w.AnnotPaint.SelectedColor = static_cast<uint32_t>(s.SelectedColor);
+    w.AnnotPaint.ActiveColor = static_cast<uint32_t>(s.ActiveColor);
+    w.AnnotPaint.TextFont = s.TextFont;
+    w.AnnotPaint.TextSize = s.TextSize;
+    w.AnnotPaint.ViewMeasurements = s.ViewMeasurements;
+    w.AnnotPaint.ViewMarkers = s.ViewMarkers;
+    w.AnnotMeasure.LineMinDist = s.linemindist;
+    w.AnnotMeasure.EndoMinDist = s.endomindist;
+    w.AnnotMeasure.SliderMinDist = s.slidermindist;
+    w.AnnotMeasure.SliderLen = s.sliderlen;
+    w.AnnotMeasure.DefaultXMuPD = s.DefaultXMuPD;
+    w.AnnotMeasure.DefaultYMuPD = s.DefaultYMuPD;
+    w.AnnotMeasure.TomoScaleFactor = s.TomoScaleFactor;
+    settings_ = w;
+
+    TPhotoListSettings& list = PhotoListSettings();
+    list.BackgroundColor = w.OutsideColor;
+    list.UseResampling = s.BWUseResampling;
+    list.CaptionPhotoId = s.ThumbCaptionPhotoID;
+    list.CaptionCreatedDate = s.ThumbCaptionCDate;
+    list.CaptionToothPos = s.ThumbCaptionToothPos;
+    list.CaptionNotes = s.ThumbCaptionPhNotes;
+    if (window_.PhotoList() != nullptr) window_.PhotoList()->RefreshAll();
+}
+
+bool TObWindowViewerHost::SelectPhotoInList(TPhotoData* Record) { return window_.SelectPhotoInList(Record, true) >= 0; }
+
+void TObWindowViewerHost::RefreshImageCommands()
+{
+    window_.UpdateCommandStates(ckImage);
+    window_.UpdateFilterChecks();
+}
+
+TPhotoData* TObWindowViewerHost::SelectedListPhoto()
+{
+    return window_.PhotoList() != nullptr ? window_.PhotoList()->CurrentPhoto() : nullptr;
+}
+
+void TObWindowViewerHost::OpenPhoto(TO3BitmapWindow& Target)
+{
+    window_.CompareArea()->SelectWindow(&Target, false);
+    window_.OpenPhoto(window_.PhotoList()->ItemIndex(), false, true, false);
+}
+
+void TObWindowViewerHost::SavePatientRecord(bool) { window_.SavePatientRecord(false); }
+
+void TObWindowViewerHost::RequestClose(TO3BitmapWindow& Window)
+{
+    window_.CompareArea()->SelectWindow(&Window, false);
+    window_.CloseCurrentImage();
+}
+
+bool TObWindowViewerHost::IsCurrentWindow(const TO3BitmapWindow& Window)
+{
+    return window_.CompareArea() != nullptr && window_.CompareArea()->CurrentWindow() == &Window;
+}
+
+bool TObWindowViewerHost::CheckRoleFunction(int32_t Function) { return core_.IsFunctionAllowed(Function, 0); }
+
+void TObWindowViewerHost::RefreshThumbnail(TO3BitmapWindow& Window) { window_.UpdateThumbImage(Window); }
+
+void TObWindowViewerHost::SaveImageChanges(TO3BitmapWindow& Window)
+{
+    if (Window.PhotoData() != nullptr) window_.SaveImageChanges(*Window.PhotoData());
+}
+
+TO3BitmapWindow* TObWindowViewerHost::GetActiveImageWindow() { return window_.GetActiveImageWindow(); }
+
+void TObWindowViewerHost::UpdateThumbImage(TO3BitmapWindow& Window) { window_.UpdateThumbImage(Window); }
+
+void TObWindowViewerHost::UpdateFilterChecks() { window_.UpdateFilterChecks(); }
+
+void TObWindowViewerHost::RepaintMainWindow() { window_.InvalidateImageWindows(); }
+
+}  // namespace orbenta
