@@ -1,43 +1,51 @@
 // Feeds arbitrary bytes to the single-instance listener as a peer of the same user sends them:
 // messages (kind byte, 32-bit length, body) read until the peer ends; a command line's body is
-// split into arguments and its switches read, as a second start's command line is. Every input
-// must end without a crash, a leak or a hang. What a hand-over sends of arguments it can carry
-// (no double quote, no zero, not empty) must split back into the same arguments.
+// decoded into its arguments, their switches read and the arguments run through the main window's
+// command-line processor, as a second start's command line is; any body is also tried as copied
+// link data. Every input must end without a crash, a leak or a hang. A body that decodes must
+// encode back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/ProgramEntry.h"
 #include "app/core/SingleInstance.h"
+#include "app/mainwindow/CommandLineMessages.h"
 #include "foundation/base/AppMessageDlg.h"
-#include "foundation/util/CommandLine.h"
-#include "platform/rtl/StringList.h"
 
 using namespace orbenta;
 
 namespace {
 
-std::vector<std::string> Split(const std::string& Line)
-{
-    TStringList list;
-    ParseCommandLine(Line, list);
-    std::vector<std::string> args;
-    for (int i = 0; i < list.Count(); ++i) args.push_back(list[i]);
-    return args;
-}
+// A window that has a patient open and every link; it does nothing.
+class TQuietHost : public ICommandLineHost {
+public:
+    bool IsPatientOpen() const override { return true; }
+    void ShowError(const std::string&) override {}
+    bool HandleCommandLineLinkInfo(const std::string& Text) override { return Text.size() <= MaxCommandLineLinkText * 4; }
+    void RunNntImport(const std::string&) override {}
+    bool HasVddsLink() const override { return true; }
+    void HandleVddsParameter(const std::string&) override {}
+    void ImportTransportPackage(const std::string&) override {}
+    bool IsImportableImageFile(const std::string&) const override { return true; }
+    bool IsImportFormShowing() const override { return false; }
+    void RunImportForm(const std::string&, const std::string&) override {}
+};
 
 void TakeCommandLine(const std::string& Body)
 {
-    const std::vector<std::string> args = Split(Body);
+    const std::optional<std::string> linkText = CopyDataLinkText(CopyDataLinkKind, Body.data(), Body.size());
+    if (linkText && linkText->size() > Body.size()) __builtin_trap();
+    std::vector<std::string> args;
+    if (!DecodeHandOverArguments(Body, args)) return;
+    if (EncodeHandOverArguments(args) != Body) __builtin_trap();
     TEntrySwitches switches;
     ParseEntrySwitches(args, switches);
-
-    std::vector<std::string> carried;
-    for (const std::string& arg : args)
-        if (!arg.empty() && arg.find_first_of(std::string("\"\0", 2)) == std::string::npos) carried.push_back(arg);
-    if (!carried.empty() && Split(HandOverCommandLine(carried)) != carried) __builtin_trap();
+    TQuietHost host;
+    ProcessCommandLine(args, host);
 }
 
 }  // namespace

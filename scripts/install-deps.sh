@@ -11,6 +11,7 @@ packages=(
   libxml2-utils
   libicu-dev
   qt6-base-dev qt6-svg-dev
+  dbus-daemon libglib2.0-bin
   adwaita-icon-theme
   libemf2svg-dev
   dcmtk libdcmtk-dev python3 python3-pydicom python3-numpy python3-gdcm

@@ -47,6 +47,8 @@ fuzzers=(
   fuzz_role_texts:role_texts
   fuzz_device_settings:device_settings
   fuzz_stored_image_convert:stored_image_convert:2000
+  fuzz_bitmap_file:bitmap_file
+  fuzz_scale_factors:scale_factors:5000
 )
 # The targets keep the program's own pixel limit (gigabytes); the run's memory limits are what
 # fail a reader that allocates for a size its input only declares: one allocation beyond 256 MiB

@@ -91,7 +91,7 @@ int RunProgram(int argc, char** argv, const TProgramRun& Run)
     if (!(GdSettings && GdSettings->MultiInstance)) {
         instance = std::make_unique<TSingleInstance>(switches.InstanceNumber, exeName);
         if (!instance->BecomeFirst()) {
-            const bool handedOver = instance->HandOver(HandOverCommandLine(args));
+            const bool handedOver = instance->HandOver(args);
             instance.reset();
             core->StageDown(StageNothing);
             FreeGlobals();

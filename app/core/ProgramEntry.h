@@ -26,8 +26,8 @@ struct TEntrySwitches {
 // the earlier number. Other arguments are left alone.
 void ParseEntrySwitches(const std::vector<std::string>& Args, TEntrySwitches& Switches);
 
-// The command line handed to a running instance: every argument in double quotes, separated by
-// single blanks; empty without arguments.
+// A command line as the log shows it: every argument in double quotes, separated by single
+// blanks; empty without arguments.
 std::string HandOverCommandLine(const std::vector<std::string>& Args);
 
 // The link-ready flag's name: "OBReadyForLink", followed by the instance number when not 0.

@@ -154,6 +154,57 @@ int ConnectToInstance(const std::string& SocketPath, const std::string& ExeName,
 
 }  // namespace
 
+namespace {
+
+void AppendUint32(std::string& Out, uint32_t Value)
+{
+    for (int shift = 0; shift < 32; shift += 8) Out += static_cast<char>((Value >> shift) & 0xFF);
+}
+
+// Reads a 32-bit little-endian number at Pos; false when fewer than 4 bytes are left.
+bool TakeUint32(std::string_view Body, size_t& Pos, uint32_t& Value)
+{
+    if (Body.size() - Pos < 4) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(Body.data() + Pos);
+    Value = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    Pos += 4;
+    return true;
+}
+
+}  // namespace
+
+std::string EncodeHandOverArguments(const std::vector<std::string>& Arguments)
+{
+    std::string body;
+    AppendUint32(body, static_cast<uint32_t>(Arguments.size()));
+    for (const std::string& argument : Arguments) {
+        AppendUint32(body, static_cast<uint32_t>(argument.size()));
+        body += argument;
+    }
+    return body;
+}
+
+bool DecodeHandOverArguments(std::string_view Body, std::vector<std::string>& Arguments)
+{
+    Arguments.clear();
+    size_t pos = 0;
+    uint32_t count = 0;
+    if (!TakeUint32(Body, pos, count)) return false;
+    // Every argument takes at least its 4-byte length: a count beyond that is a lie.
+    if (count > (Body.size() - pos) / 4) return false;
+    std::vector<std::string> arguments;
+    arguments.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t size = 0;
+        if (!TakeUint32(Body, pos, size) || size > Body.size() - pos) return false;
+        arguments.emplace_back(Body.substr(pos, size));
+        pos += size;
+    }
+    if (pos != Body.size()) return false;
+    Arguments = std::move(arguments);
+    return true;
+}
+
 bool ReadHandOverMessage(const std::function<bool(void* Data, size_t Size)>& Read, THandOverMessage& Message)
 {
     uint8_t header[5];
@@ -211,13 +262,14 @@ bool TSingleInstance::BecomeFirst()
     return true;
 }
 
-bool TSingleInstance::HandOver(const std::string& CommandLine)
+bool TSingleInstance::HandOver(const std::vector<std::string>& Arguments)
 {
     TFd fd(ConnectToInstance(SocketPath(), exeName_, ConnectAttempts));
     if (fd.Get() < 0) return false;
     uint8_t answer = 0;
     if (!Exchange(fd.Get(), THandOverKind::Wake, {}, answer)) return false;
-    return CommandLine.empty() || Exchange(fd.Get(), THandOverKind::CommandLine, CommandLine, answer);
+    if (Arguments.empty()) return true;
+    return Exchange(fd.Get(), THandOverKind::CommandLine, EncodeHandOverArguments(Arguments), answer) && answer == 1;
 }
 
 void TSingleInstance::ProcessClients()
@@ -249,9 +301,12 @@ void TSingleInstance::Serve(int Client)
             case THandOverKind::Wake:
                 if (OnWake) OnWake();
                 break;
-            case THandOverKind::CommandLine:
-                if (OnCommandLine) OnCommandLine(message.Body);
+            case THandOverKind::CommandLine: {
+                std::vector<std::string> arguments;
+                answer = DecodeHandOverArguments(message.Body, arguments) ? 1 : 0;
+                if (answer == 1 && OnCommandLine) OnCommandLine(arguments);
                 break;
+            }
             case THandOverKind::LinkReadyQuery:
                 answer = linkReady_ ? 1 : 0;
                 break;

@@ -7,12 +7,16 @@
 // the same user running the same executable, asks it to come to the front, hands over its command
 // line and ends. The listener serves only clients of its own user. Messages are a kind byte, a
 // 32-bit little-endian length and that many bytes; the listener answers each with one byte.
+// A command line travels as its argument vector (EncodeHandOverArguments), never as one quoted
+// text: an argument that holds double quotes or blanks arrives as it was given.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/system/LockFiles.h"
 
@@ -20,7 +24,7 @@ namespace orbenta {
 
 enum class THandOverKind : uint8_t {
     Wake = 1,            // bring the instance to the front; answered when done
-    CommandLine = 2,     // the second start's quoted command line
+    CommandLine = 2,     // the second start's arguments (EncodeHandOverArguments); answered 0 when malformed
     LinkReadyQuery = 3,  // answered with 1 while the instance is ready for link commands
 };
 
@@ -36,6 +40,13 @@ struct THandOverMessage {
 // Reads one message through Read, which fills exactly the bytes asked or fails. False when the
 // peer ends or stalls mid-message or announces a body over MaxHandOverBytes (nothing more is read).
 bool ReadHandOverMessage(const std::function<bool(void* Data, size_t Size)>& Read, THandOverMessage& Message);
+
+// A command line's body: the 32-bit little-endian count of arguments, then each argument as its
+// 32-bit little-endian length and its bytes.
+std::string EncodeHandOverArguments(const std::vector<std::string>& Arguments);
+// The arguments of such a body. False, with Arguments left empty, when a count or length claims
+// more bytes than the body holds or bytes are left over.
+bool DecodeHandOverArguments(std::string_view Body, std::vector<std::string>& Arguments);
 
 // The main window's class name: "TObWindow", followed by the instance number when it is not 0.
 std::string MainWindowClassName(int64_t InstanceNumber);
@@ -60,9 +71,10 @@ public:
     // True when this process is now the instance (lock held, socket listening); false when
     // another process holds it. Raises when neither can be established.
     bool BecomeFirst();
-    // The second start's part: wakes the instance and, when CommandLine is not empty, hands it
-    // over. False when no instance of the same user and executable answered.
-    bool HandOver(const std::string& CommandLine);
+    // The second start's part: wakes the instance and, when there are arguments, hands them
+    // over. False when no instance of the same user and executable answered or it refused them
+    // (a command line beyond MaxHandOverBytes is refused whole, never cut).
+    bool HandOver(const std::vector<std::string>& Arguments);
 
     // The listening socket, for the caller's poll; -1 before BecomeFirst.
     int Handle() const { return listener_; }
@@ -70,7 +82,7 @@ public:
     void ProcessClients();
 
     std::function<void()> OnWake;
-    std::function<void(const std::string& CommandLine)> OnCommandLine;
+    std::function<void(const std::vector<std::string>& Arguments)> OnCommandLine;
 
     // The link-ready flag that other programs query (LinkReadyQuery).
     void SetLinkReady(bool Ready) { linkReady_ = Ready; }

@@ -55,8 +55,8 @@ public:
         instance_->OnWake = [] {
             if (TObWindow* window = ObWindow()) window->PostWakeUp();
         };
-        instance_->OnCommandLine = [](const std::string& CommandLine) {
-            if (TObWindow* window = ObWindow()) window->PostCommandLine(CommandLine);
+        instance_->OnCommandLine = [](const std::vector<std::string>& Arguments) {
+            if (TObWindow* window = ObWindow()) window->PostCommandLine(HandOverCommandLine(Arguments));
         };
         notifier_ = std::make_unique<QSocketNotifier>(instance_->Handle(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { instance_->ProcessClients(); });

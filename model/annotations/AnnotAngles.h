@@ -79,7 +79,7 @@ public:
     double Dist1 = 0, PerpDist = 0, Dist2 = 0;
     TPoint R1, F;
     TPoint Mark1, Mark2, Mark3;
-    TPoint HitPoint, HitPoint2;
+    int32_t HitIndex = 0, HitIndex2 = 1;  // the point or the two points of the line hit: 0 A .. 3 D
     uint8_t DragPart = 0;
 };
 

@@ -102,6 +102,14 @@ int32_t TAnnotations::IndexOf(const TAnnotItem* Item) const
     return -1;
 }
 
+bool TAnnotations::DeleteItem(const TAnnotItem* Item)
+{
+    const int32_t index = IndexOf(Item);
+    if (index < 0) return false;
+    items_.erase(items_.begin() + index);
+    return true;
+}
+
 void TAnnotations::ResetItemStates()
 {
     for (const auto& item : items_) item->State = 0;

@@ -174,6 +174,8 @@ public:
     // Raises EListError for an index outside 0..GetCount()-1.
     TAnnotItem& Item(int32_t Index) const;
     int32_t IndexOf(const TAnnotItem* Item) const;
+    // Removes and frees the item; false when it is not in the list.
+    bool DeleteItem(const TAnnotItem* Item);
     // State 0 for every item.
     void ResetItemStates();
 

@@ -297,6 +297,15 @@ void TPatientListModel::RemovePatientRow(int Row)
     endRemoveRows();
 }
 
+void TPatientListModel::RefillRow(int Row, const TDbPatient& Patient)
+{
+    if (!Info(Row)) return;
+    infos_[static_cast<size_t>(Row)] = TPatientInfo();
+    infos_[static_cast<size_t>(Row)].Fill(Patient);
+    somePhotoDb_ = somePhotoDb_ || infos_[static_cast<size_t>(Row)].PhotoDb > 0;
+    emit dataChanged(index(Row, 0), index(Row, columnCount() - 1));
+}
+
 void TPatientListModel::SetStatus(int Row, int32_t StatusIndex)
 {
     if (!Info(Row)) return;

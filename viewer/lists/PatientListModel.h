@@ -92,6 +92,8 @@ public:
     void SortLocal(int32_t Tag);
     int Append(const TDbPatient& Patient);
     void RemovePatientRow(int Row);
+    // The row shows the patient's values anew.
+    void RefillRow(int Row, const TDbPatient& Patient);
     void SetStatus(int Row, int32_t StatusIndex);
 
     int rowCount(const QModelIndex& Parent = {}) const override;

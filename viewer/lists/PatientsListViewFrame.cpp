@@ -101,6 +101,8 @@ std::string TPatientsListViewFrame::StatusAbbreviation(int32_t StatusIndex)
     return look.BoxText ? GetLangStr(look.BoxText) : std::string();
 }
 
+std::string TPatientsListViewFrame::StatusText(int32_t StatusIndex) { return GetLangStr(LookOf(StatusIndex).MenuText); }
+
 TPatientsListViewFrame::TPatientsListViewFrame(QWidget* Parent)
     : QWidget(Parent), tree_(new QTreeView(this)), countPanel_(new QLabel), photoDbPanel_(new QLabel),
       statusMenu_(new QMenu(this)), countTimer_(new QTimer(this))
@@ -298,6 +300,13 @@ void TPatientsListViewFrame::RefreshFocused()
     tree_->viewport()->update();
 }
 
+void TPatientsListViewFrame::RefillFocused(const TDbPatient& Patient)
+{
+    const int row = tree_->currentIndex().row();
+    model_.RefillRow(row, Patient);
+    if (const TPatientInfo* info = model_.Info(row)) focusedPatientId_ = info->PatientID;
+}
+
 const TPatientInfo* TPatientsListViewFrame::GetFocusedInfo() const
 {
     const QModelIndex current = tree_->currentIndex();
@@ -364,7 +373,7 @@ bool TPatientsListViewFrame::HandleKey(QKeyEvent& Key)
         q.chop(1);
         text = q.toStdString();
     } else if (const QString typed = Key.text(); !typed.isEmpty() && typed.at(0).unicode() > 31 &&
-                                                  !(Key.modifiers() & Qt::ControlModifier)) {
+                                                  typed.at(0).unicode() != 127 && !(Key.modifiers() & Qt::ControlModifier)) {
         if (typed == " " && text.empty()) {
             if (const QModelIndex current = tree_->currentIndex(); current.isValid())
                 if (OnListKey) OnListKey(clinicId_, Key.modifiers(), Key.key(), current.row());

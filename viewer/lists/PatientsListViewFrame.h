@@ -35,6 +35,8 @@ public:
     const TPatientInfo* AddPatient(const TDbPatient& Patient);
     void DeleteFocused();
     void RefreshFocused();
+    // The focused row shows the patient's values anew (after it was edited).
+    void RefillFocused(const TDbPatient& Patient);
     const TPatientInfo* GetFocusedInfo() const;
     void SetSortKey(int32_t Key);
 
@@ -51,6 +53,8 @@ public:
     static const std::vector<int32_t>& StatusValues();
     static QColor StatusColor(int32_t StatusIndex);
     static std::string StatusAbbreviation(int32_t StatusIndex);
+    // The name of a status value, as the pop-up menu shows it.
+    static std::string StatusText(int32_t StatusIndex);
 
     // Events to the owner: a double click on a row, a key stroke on a row that type-to-find does
     // not take, every change of the focused row.

@@ -1,5 +1,7 @@
 #include "viewer/window/O3BitWnd.h"
 
+#include "viewer/window/O3ImgArea.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -22,6 +24,9 @@
 #include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/PhotoDisplayData.h"
 #include "imaging/ui/DibDrawing.h"
+#include "model/annotations/AnnotItem.h"
+#include "model/annotations/ui/AnnotEditor.h"
+#include "model/annotations/ui/AnnotViewport.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
@@ -63,9 +68,27 @@ public:
 
 }  // namespace
 
+// The annotations' view of the window: its own conversions between client and annotation points.
+class TO3BitmapWindow::TViewport : public TAnnotViewport {
+public:
+    explicit TViewport(const TO3BitmapWindow& Window) : window_(Window) {}
+    TPoint ScreenToAnnot(const TPoint& P) const override { return window_.ScreenToAnnot(P); }
+    TDPoint AnnotToScreenF(const TDPoint& P) const override { return window_.AnnotToScreenF(P); }
+    TPoint ScreenSizeToAnnot(const TPoint& Size) const override { return window_.ScreenDeltaToImage(Size); }
+    int32_t ImageWidth() const override { return window_.imageWidth_; }
+    int32_t ImageHeight() const override { return window_.imageHeight_; }
+
+private:
+    const TO3BitmapWindow& window_;
+};
+
 TO3BitmapWindow::TO3BitmapWindow(QWidget* Owner)
-    : QWidget(Owner), processor_(std::make_unique<TObDibFilterProcessor>()) {
+    : QWidget(Owner), processor_(std::make_unique<TObDibFilterProcessor>()),
+      viewport_(std::make_unique<TViewport>(*this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    RegisterWindow();
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* Bar : {horzBar_, vertBar_}) {
@@ -77,7 +100,10 @@ TO3BitmapWindow::TO3BitmapWindow(QWidget* Owner)
     }
 }
 
-TO3BitmapWindow::~TO3BitmapWindow() = default;
+TO3BitmapWindow::~TO3BitmapWindow() {
+    UnregisterWindow();
+    editor_.reset();
+}
 
 bool TO3BitmapWindow::HasImage() const { return processor_->HasOrgDib(); }
 
@@ -137,6 +163,45 @@ void TO3BitmapWindow::SetPhotoData(TPhotoData* Record) {
     if (Record && !AnnotationsOff) {
         LogImage(Format("annotations '%s' ==> view '%s'", Trim(Record->ImageId), objectName().toStdString()), llTrace);
     }
+    RebindAnnotations();
+}
+
+void TO3BitmapWindow::RebindAnnotations() {
+    editor_.reset();
+    if (!photoData_ || !photoData_->Annotations || AnnotationsOff) return;
+    SyncAnnotationMeasure();
+    editor_ = std::make_unique<TAnnotEditor>(*photoData_->Annotations, *viewport_);
+    editor_->PaintOptions = Settings().AnnotPaint;
+    editor_->SetDrawItem(drawItem_);
+    editor_->OnRepaint = [this] { RebuildPaintBuffer(RebuildAnnotations); };
+    editor_->OnSave = [this] { SaveImageChanges(); };
+    editor_->OnShowItem = [this](TAnnotItem& Item, bool IsNew) {
+        if (ImageWindowHost) ImageWindowHost->ShowAnnotItem(*this, Item, IsNew);
+    };
+    editor_->OnPick = [this](const TPoint& P) {
+        if (ImageWindowHost) ImageWindowHost->ToolBoxPick(*this, P);
+    };
+    editor_->OnDrawItemChanged = [this](uint8_t Item) { SetDrawItem(Item); };
+}
+
+void TO3BitmapWindow::SaveImageChanges() {
+    if (ImageWindowHost && photoData_ && !photoData_->ImageId.empty()) ImageWindowHost->SaveImageChanges(*this);
+}
+
+void TO3BitmapWindow::SyncAnnotationMeasure() {
+    if (!photoData_ || !photoData_->Annotations) return;
+    // Lengths are in the image's own units: a calibration changes the record, not the list.
+    photoData_->Annotations->Calibration = {photoData_->GetPixelSizeX(), photoData_->GetPixelSizeY()};
+    photoData_->Annotations->Settings = Settings().AnnotMeasure;
+}
+
+void TO3BitmapWindow::PaintAnnotations(QImage& PaintBm) {
+    if (!editor_) return;
+    SyncAnnotationMeasure();
+    editor_->PaintOptions = Settings().AnnotPaint;
+    QPainter Canvas(&PaintBm);
+    Canvas.setClipRect(ToQRect(calculator_.GetDestRect()));
+    editor_->Paint(Canvas);
 }
 
 void TO3BitmapWindow::UpdateEnhancement(std::span<const double> Levels, bool /*Foreground*/, bool /*RefreshDialog*/,
@@ -320,6 +385,11 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
         Canvas.fillRect(QRect(QPoint(View.left(), Dest.bottom() + 1), QPoint(View.right(), View.bottom())), Outside);
         RebuildBuffers(Flags);
         Canvas.drawImage(Dest.topLeft(), PaintBuffer(), Dest);
+        if (!enhanceFrame_.isNull()) {
+            Canvas.setPen(QColor(255, 0, 255));
+            Canvas.setBrush(Qt::NoBrush);
+            Canvas.drawRect(enhanceFrame_);
+        }
     } catch (const std::exception& E) {
         LogImage(E.what(), llError);
     }
@@ -328,7 +398,7 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
 void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
     // The paint bitmap exists only while something draws over the image; otherwise the restore
     // bitmap is shown as it is, sparing a client-sized copy per paint.
-    const bool Overlays = static_cast<bool>(OnDrawOverlays);
+    const bool Overlays = static_cast<bool>(OnDrawOverlays) || editor_;
     if (restoreBm_.size() != size() || Overlays != !paintBm_.isNull()) {
         LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
                  llTrace);
@@ -360,7 +430,8 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
                     size_t(RowBytes));
     }
     try {
-        OnDrawOverlays(paintBm_, Flags);
+        PaintAnnotations(paintBm_);
+        if (OnDrawOverlays) OnDrawOverlays(paintBm_, Flags);
     } catch (const std::exception& E) {
         LogImage(Format("Error drawing annotions of image %s: %s",
                         photoData_ ? photoData_->GetDisplayId() : std::string("?"), E.what()),
@@ -488,12 +559,14 @@ void TO3BitmapWindow::SetZooming() {
     raise();
     if (parentWidget()) setGeometry(0, 0, parentWidget()->width(), parentWidget()->height());
     maximised_ = true;
+    if (TO3ImageArea* Area = OwnerArea()) Area->WindowMaximised(*this, true);
 }
 
 void TO3BitmapWindow::ResetZooming() {
     if (!maximised_) return;
     setGeometry(savedBounds_);
     maximised_ = false;
+    if (TO3ImageArea* Area = OwnerArea()) Area->WindowMaximised(*this, false);
 }
 
 void TO3BitmapWindow::ShowFullScreen() {

@@ -18,16 +18,41 @@
 #include <string>
 
 #include "foundation/util/Geometry.h"
+#include "model/annotations/AnnotItem.h"
+#include "model/annotations/ui/AnnotPainter.h"
+#include "model/records/PhotoData.h"
 #include "platform/win/GlobalMemory.h"
 #include "viewer/window/ImageViewCalculator.h"
 
+class QMimeData;
 class QScrollBar;
+class QTimer;
 
 namespace orbenta {
 
 class TObDibFilterProcessor;
 class TPhotoData;
 class TO3BitmapWindow;
+class TAnnotEditor;
+class TAnnotItem;
+class TO3ImageArea;
+
+// What a left press does in the window (declaration order is the stored value 0 to 11).
+enum class TCursorMode : uint8_t {
+    InArrow,          // pan when zoomed; Shift contrast, Ctrl gamma; drag icon drags the image out
+    InContrast,       // contrast drag (Ctrl: gamma drag)
+    InZoomP,          // zoom in while held (Alt or right button: out)
+    InZoomM,          // zoom out while held
+    InLoupe,          // loupe while held
+    InDrag,           // pan
+    inMeasure,        // annotation editing by draw item
+    InEnhance,        // enhance preview at the cursor while held
+    InSubtract,       // drags the window as a subtraction source
+    inMoveRuler,      // moving the temporary ruler
+    InNothing,        // nothing
+    InSecondOpinion,  // hover over cloud-analysis findings only
+};
+const char* CursorModeName(TCursorMode Mode);
 
 // The program settings the window reads, with their defaults.
 struct TImageWindowSettings {
@@ -38,6 +63,13 @@ struct TImageWindowSettings {
     bool CaptionNotes = true;             // Settings / ImgCaptionPhNotes
     double ContrastFactor = 0.08;         // Images / contrastfactor
     double BrightnessFactor = 0.08;       // Images / brightnessfactor
+    int32_t DefAutoContrast = 80;         // Images / defautocontrast
+    bool BlinkMarkers = true;             // Options / BlinkMarkers
+    double RulerLength = 15;              // annotation settings: Settings / RulerLength (mm)
+    double RulerAngle = 0;                // Settings / RulerAngle (degrees)
+    std::string OleDragDropExt = "jpg";   // Settings / OleDragDropExt
+    TAnnotPaintOptions AnnotPaint;        // Annotations and Options sections
+    TAnnotSettings AnnotMeasure;          // Images and Settings sections: what the items measure with
 };
 
 // What the main window offers its image windows; installed by the main window for its lifetime.
@@ -58,6 +90,11 @@ struct IImageWindowHost {
     virtual void RefreshThumbnail(TO3BitmapWindow& Window) = 0;
     // The display settings changed with the wheel are saved for a stored image.
     virtual void SaveImageChanges(TO3BitmapWindow& Window) = 0;
+    // An image dragged out as a file goes to the user log.
+    virtual void LogOleDrag(const TPhotoData& /*Record*/) {}
+    // The tool box shows an annotation (IsNew for one just created) or takes a picked point.
+    virtual void ShowAnnotItem(TO3BitmapWindow& /*Window*/, TAnnotItem& /*Item*/, bool /*IsNew*/) {}
+    virtual void ToolBoxPick(TO3BitmapWindow& /*Window*/, const TPoint& /*AnnotPoint*/) {}
 };
 extern IImageWindowHost* ImageWindowHost;
 
@@ -139,19 +176,100 @@ public:
     bool AnnotationsOff = false;
     int32_t CaptionHeight() const { return captionHeight_; }
     // What the window shows: the paint bitmap while overlays draw, else the restore bitmap.
-    const QImage& PaintBuffer() const { return OnDrawOverlays ? paintBm_ : restoreBm_; }
+    const QImage& PaintBuffer() const { return paintBm_.isNull() ? restoreBm_ : paintBm_; }
     QScrollBar* HorzScrollBar() const { return horzBar_; }
     QScrollBar* VertScrollBar() const { return vertBar_; }
     TPoint LastPoint;
-    // Draws annotations and overlays onto the paint bitmap (steps after the resampled image).
+    // Draws analysis overlays onto the paint bitmap (after the image and the annotations).
     std::function<void(QImage& PaintBm, uint8_t Flags)> OnDrawOverlays;
+
+    // ---- interaction ----
+    TCursorMode CursorMode() const { return cursorMode_; }
+    // Stores the mode; with SetCursor the window's cursor follows it at once.
+    void SetCursorMode(TCursorMode Mode, bool SetCursor);
+    void ResetStates() { SetCursorMode(TCursorMode::InArrow, true); }
+    // The kind of annotation a press in inMeasure creates (model/annotations/ui/AnnotEditor.h).
+    uint8_t DrawItem() const { return drawItem_; }
+    void SetDrawItem(uint8_t Item, bool SetCursor = true);
+    // A mouse move without buttons or modifiers (the image area moves the ruler with it).
+    void HandleMouseMove(int32_t X, int32_t Y);
+    // The contrast window of the image around the most frequent level in a small square at the
+    // client point; with Frame the square is outlined on the window.
+    void AutoContrastAt(int32_t X, int32_t Y, bool Frame);
+    // Shows Source's image minus this one's (plus 128), Source centred at the client point; the
+    // unfiltered image stays. False, showing nothing new, unless both are 8-bit images of one size.
+    bool SubtractImage(TO3BitmapWindow& Source, int32_t X, int32_t Y);
+    // Dots and coloured dots highlighted (On) or normal.
+    void BlinkAnnotations(bool On);
+    // The temporary ruler at the client point (length in mm, angle in degrees), moved by the
+    // following mouse moves; RemoveRuler takes it away.
+    void CreateRuler(int32_t X, int32_t Y, double Length, double Angle);
+    void RemoveRuler();
+    bool HasRuler() const;
+    // The editor of the record's annotations; none without a record or with annotations off.
+    TAnnotEditor* AnnotEditor() const { return editor_.get(); }
+    // The hint shown over a comment dot in InArrow (its name, a blank line, its text); empty when
+    // none is shown.
+    const std::string& HintText() const { return hint_; }
+    // The file of the last drag-out, removed by the next one and at the end of the program.
+    const std::string& LastDragOutFile() const { return dragOutFile_; }
+    // Writes the shown image as the drag-out file and returns its path; raises "Cannot handle OLE
+    // drop file extension '%s'" for a format setting it does not know.
+    std::string WriteDragOutFile();
+
+    // What a drag of this window carries; the window of a drag's data (none when the data comes
+    // from elsewhere or its window is gone).
+    QMimeData* CreateDragData() const;
+    static TO3BitmapWindow* WindowOfDragData(const QMimeData* Data);
+    // Drops on the window: the owner decides (the image area). Accept tells whether it takes it.
+    std::function<bool(TO3BitmapWindow& Target, const QMimeData& Data, const QPoint& Point)> OnDragOver;
+    std::function<void(TO3BitmapWindow& Target, const QMimeData& Data, const QPoint& Point,
+                       Qt::KeyboardModifiers Modifiers)>
+        OnDragDrop;
+    // A double click on the caption's drag icon.
+    std::function<void(TO3BitmapWindow& Window)> OnRequestClose;
+    // A click (press and release) in the window.
+    std::function<void(TO3BitmapWindow& Window)> OnClick;
+    // The right button asks for the window's popup menu at the window point (not while it zooms).
+    std::function<void(TO3BitmapWindow& Window, const QPoint& Point)> OnContextPopup;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void wheelEvent(QWheelEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
+    class TViewport;
+    void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+    void MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+    void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+    void DblClick();
+    void ContrastDrag(int32_t X, int32_t Y);
+    void GammaDrag(int32_t X, int32_t Y);
+    bool CheckRole(int32_t Function) const;
+    // Without a caption there is no strip.
+    bool InCaptionStrip(int32_t Y) const { return captionHeight_ > 0 && Y >= 0 && Y <= captionHeight_; }
+    TO3ImageArea* OwnerArea() const;
+    void StartWindowDrag();
+    void DragOleImage();
+    void ZoomTimerTimer();
+    void SaveImageChanges();
+    void ShowCommentHint(int32_t X, int32_t Y);
+    void RebindAnnotations();
+    // The image's pixel size and the program's measuring settings into its annotation list.
+    void SyncAnnotationMeasure();
+    void PaintAnnotations(QImage& PaintBm);
+    void RegisterWindow();
+    void UnregisterWindow();
+
     bool HasImage() const;
     bool IsActive() const;
     const TImageWindowSettings& Settings() const;
@@ -182,6 +300,27 @@ private:
     TO3BitmapWindow* fullScreenWindow_ = nullptr;
     QWidget* fullScreenForm_ = nullptr;
     uint8_t pendingFlags_ = 0;
+
+    std::unique_ptr<TViewport> viewport_;
+    std::unique_ptr<TAnnotEditor> editor_;
+    TCursorMode cursorMode_ = TCursorMode::InArrow;
+    uint8_t drawItem_ = 0;
+    bool mouseDown_ = false;
+    bool rightDown_ = false;
+    bool ignoreMouse_ = false;
+    bool tempContrast_ = false;
+    bool gammaDrag_ = false;
+    bool dragPending_ = false;  // a press that starts a window drag once the mouse moves
+    bool clickPending_ = false;  // a left press not turned into a drag yet
+    Qt::MouseButton downButton_ = Qt::NoButton;
+    Qt::KeyboardModifiers shiftState_;
+    TPoint dragStart_;
+    TPhotoDisplayRecord savedDisplay_;
+    QTimer* zoomTimer_ = nullptr;
+    std::string dragOutFile_;
+    QRect enhanceFrame_;
+    std::string hint_;  // the enhance preview's square, outlined while the button is held
+    uint64_t serial_ = 0;
 };
 
 }  // namespace orbenta

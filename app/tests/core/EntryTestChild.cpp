@@ -1,8 +1,8 @@
 // A process for the tests of the program entry. "lastimage <folder> <count>": takes <count> image
 // names of clinic 12, patient P001 from the last-image keeper and prints them.
 // The single-instance modes: "first <number> <file>": becomes the instance, prints
-// "ready", serves clients until one has woken it, writes the number of wakes and the command line
-// handed over to <file> and ends.
+// "ready", serves clients until one has woken it, writes the number of wakes and the arguments
+// handed over (each as its length, ":" and its bytes, on a line of its own) to <file> and ends.
 // "second <args...>": reads the switches as the program does and, when an instance of that number
 // runs, hands the arguments over and ends with 0; ends with 3 when it became the instance itself.
 // "endhanging <exe>": ends the instances of <exe> that hang, as a starting program does with
@@ -31,7 +31,9 @@ int main(int argc, char** argv)
         int wakes = 0;
         std::string line;
         instance.OnWake = [&] { ++wakes; };
-        instance.OnCommandLine = [&](const std::string& Line) { line += Line; };
+        instance.OnCommandLine = [&](const std::vector<std::string>& Arguments) {
+            for (const std::string& argument : Arguments) line += std::to_string(argument.size()) + ":" + argument + "\n";
+        };
         std::printf("ready\n");
         std::fflush(stdout);
         while (wakes == 0) {
@@ -53,7 +55,7 @@ int main(int argc, char** argv)
         ParseEntrySwitches(args, switches);
         TSingleInstance instance(switches.InstanceNumber);
         if (instance.BecomeFirst()) return 3;
-        return instance.HandOver(HandOverCommandLine(args)) ? 0 : 1;
+        return instance.HandOver(args) ? 0 : 1;
     }
     if (argc >= 3 && std::strcmp(argv[1], "endhanging") == 0) {
         std::printf("%zu\n", TerminateHangingInstances(argv[2], std::chrono::seconds(2)).size());

@@ -232,11 +232,49 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverItsWholeCommandLineAndEnds)
     TChildProcess other(OB_ENTRY_TEST_CHILD, {"second", "-pid:3"});
     EXPECT_EQ(3, other.Wait());
 
+    // Beyond what a quoted one-line hand-over could carry: quotes and blanks inside one argument
+    // (which would split into further switches there) and a command line far over 255 characters.
     const std::string longArg(400, 'L');
-    TChildProcess second(OB_ENTRY_TEST_CHILD, {"second", "x", "y z", longArg});
+    const std::vector<std::string> args{"x", "y z", "say \"hi\" -link:evil /nntimport", "\"\"", longArg};
+    std::vector<std::string> secondArgs{"second"};
+    secondArgs.insert(secondArgs.end(), args.begin(), args.end());
+    TChildProcess second(OB_ENTRY_TEST_CHILD, secondArgs);
     EXPECT_EQ(0, second.Wait());
     EXPECT_EQ(0, first.Wait());
-    EXPECT_EQ("1\n\"x\" \"y z\" \"" + longArg + "\"", ReadAll(received));
+    std::string expected = "1\n";
+    for (const std::string& arg : args) expected += std::to_string(arg.size()) + ":" + arg + "\n";
+    EXPECT_EQ(expected, ReadAll(received));
+}
+
+// The argument vector as it travels: what is encoded decodes to the same arguments; a body whose
+// count or lengths claim more than it holds, or that holds more, is refused whole.
+TEST(ProgramEntryTest, HandedOverArgumentsDecodeExactlyOrNotAtAll)
+{
+    const std::vector<std::vector<std::string>> vectors = {
+        {}, {""}, {"a", "", "b c"}, {std::string("zero\0inside", 11), "\"quoted\""}, {std::string(70000, 'q')}};
+    for (const auto& arguments : vectors) {
+        std::vector<std::string> decoded{"stale"};
+        EXPECT_TRUE(DecodeHandOverArguments(EncodeHandOverArguments(arguments), decoded));
+        EXPECT_EQ(arguments, decoded);
+    }
+    const std::string one = EncodeHandOverArguments({"abc"});
+    struct Case {
+        std::string body;
+        const char* why;
+    };
+    const Case bad[] = {
+        {"", "no count"},
+        {one.substr(0, 3), "short count"},
+        {one.substr(0, one.size() - 1), "argument cut short"},
+        {one + "x", "bytes left over"},
+        {std::string("\xff\xff\xff\x7f", 4), "count beyond the body"},
+        {std::string("\x01\0\0\0\xff\xff\xff\xff", 8), "length beyond the body"},
+    };
+    for (const Case& c : bad) {
+        std::vector<std::string> decoded{"stale"};
+        EXPECT_FALSE(DecodeHandOverArguments(c.body, decoded)) << c.why;
+        EXPECT_TRUE(decoded.empty()) << c.why;
+    }
 }
 
 TEST_F(SingleInstanceTest, ASecondStartWithoutArgumentsOnlyWakesTheInstance)
@@ -351,10 +389,12 @@ TEST_F(SingleInstanceTest, ASecondStartOfTheProgramWakesTheFirstAndHandsItsComma
     // The default workplace name "%USERNAME%@%COMPUTERNAME%" names the login and the host.
     EXPECT_TRUE(Has(lines, "Workplace name: " + LoginNameOf(ProgramUid()) + "@" + SystemComputerName()));
 
-    const std::unique_ptr<TChildProcess> second = StartProgram({"x", "y z"});
+    // Far beyond 255 characters, with quotes and blanks inside one argument: it arrives whole.
+    const std::string quoted = "say \"hi\" -link:a " + std::string(300, 'q');
+    const std::unique_ptr<TChildProcess> second = StartProgram({"x", "y z", quoted});
     EXPECT_EQ(0, second->Wait());
     ASSERT_TRUE(ReadUntil(*first, "Command line of a second start: ", lines, std::chrono::seconds(10)));
-    EXPECT_EQ("Command line of a second start: \"x\" \"y z\"", lines.back());
+    EXPECT_EQ("Command line of a second start: \"x\" \"y z\" \"" + quoted + "\"", lines.back());
     EXPECT_TRUE(Has(lines, "wm_wakeup received"));
 
     ::kill(first->Pid(), SIGTERM);

@@ -1,0 +1,24 @@
+// The image status mark: a box in the colour of an image's status (treated, diagnosed, untreated,
+// undiagnosed, attention, casus), optionally with its abbreviation. Thumbnail lists and the status
+// view draw it. GUI thread only.
+#pragma once
+
+#include <QColor>
+
+#include <cstdint>
+#include <string>
+
+class QPainter;
+class QRect;
+
+namespace orbenta {
+
+// The colour of an image status (100 to 600); Background for any other value.
+QColor ImageStatusColor(int32_t Status, const QColor& Background);
+// The language's abbreviation of an image status; empty for any other value.
+std::string ImageStatusAbbreviation(int32_t Status);
+
+// Fills Rect in the status colour and, WithText, writes the abbreviation in black at its top left.
+void DrawPositionLabel(QPainter& Canvas, const QRect& Rect, int32_t Status, bool WithText, const QColor& Background);
+
+}  // namespace orbenta
