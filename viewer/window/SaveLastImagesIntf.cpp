@@ -143,11 +143,11 @@ int TSaveLastImage::CreateNewFile(const std::string& Extension, std::string& Nam
     return ::open(Name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-void TSaveLastImage::Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write)
+bool TSaveLastImage::Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write)
 {
     std::string name;
     const int fd = CreateNewFile(Extension, name);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     bool kept = false;
     std::string temp;
     try {
@@ -159,6 +159,7 @@ void TSaveLastImage::Keep(const std::string& Extension, const std::function<bool
     if (!temp.empty()) ::unlink(temp.c_str());
     ::close(fd);
     if (!kept) ::unlink(name.c_str());
+    return kept;
 }
 
 void TSaveLastImage::SaveImage(HGLOBAL Dib, TDateTime Time)
@@ -223,9 +224,11 @@ void TSaveLastImage::SaveRawTiff(const void* Pixels, int32_t Width, TDateTime Ti
     });
 }
 
-void TSaveLastImage::CopyImageFile(const std::string& FileName)
+void TSaveLastImage::CopyImageFile(const std::string& FileName) { KeepFileCopy(FileName); }
+
+bool TSaveLastImage::KeepFileCopy(const std::string& FileName)
 {
-    Keep(ExtractFileExt(FileName), [&](const std::string& Name) {
+    return Keep(ExtractFileExt(FileName), [&](const std::string& Name) {
         std::error_code ec;
         std::filesystem::copy_file(FileName, Name, std::filesystem::copy_options::overwrite_existing, ec);
         if (!ec) return true;

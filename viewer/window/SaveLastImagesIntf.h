@@ -67,6 +67,8 @@ public:
                      int32_t Height) override;
     // A copy of the file, with its own extension.
     void CopyImageFile(const std::string& FileName) override;
+    // The same; whether the copy was written (a source may go only once its copy is kept).
+    bool KeepFileCopy(const std::string& FileName);
     // Kind LastImageKindFile: the bytes as they are, named by the format they hold; LastImageKindDib:
     // SaveImage; LastImageKindJpeg2000: decoded, then SaveImage. Other kinds keep nothing.
     void SaveImageOfKind(HGLOBAL Block, int32_t Kind, TDateTime Time);
@@ -81,7 +83,8 @@ private:
     // A new file with Extension: Write writes the image to the private temporary file it is
     // given, whose bytes and date then go through the new file's descriptor (CreateNewFile). A
     // new file whose writing failed is removed again, so that no empty or partial copy stays.
-    void Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write);
+    // Whether the new file was written.
+    bool Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write);
 
     std::string folder_;
     int32_t keepDays_;

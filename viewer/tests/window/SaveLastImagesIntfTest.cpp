@@ -254,6 +254,19 @@ TEST_F(SaveLastImagesIntfTest, AJpeg2000StreamIsKeptAsItsDecodedImage)
     GlobalUnlock(back.get());
 }
 
+// Whoever deletes a source once its copy is kept must learn when no copy was written.
+TEST_F(SaveLastImagesIntfTest, KeepingAFileCopyTellsWhetherItWasWritten)
+{
+    const std::string source = temp.WriteFile("scan.png", "\x89PNG\r\n\x1a\n-bytes");
+    TNumberingKeeper keeper(Folder(), 30);
+    EXPECT_TRUE(keeper.KeepFileCopy(source));
+    EXPECT_EQ("\x89PNG\r\n\x1a\n-bytes", testing_support::ReadWholeFile(Folder() + "kept1.png"));
+    EXPECT_FALSE(keeper.KeepFileCopy(temp.PathOf("gone.png")));
+    EXPECT_FALSE(FileExists(Folder() + "kept2.png")) << "no empty copy stays";
+    keeper.NoNames = true;
+    EXPECT_FALSE(keeper.KeepFileCopy(source));
+}
+
 TEST_F(SaveLastImagesIntfTest, WithoutANameNothingIsKeptAndNothingShown)
 {
     TNumberingKeeper keeper(Folder(), 30);
