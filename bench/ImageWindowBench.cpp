@@ -1,11 +1,13 @@
 // The image window on a 3000 x 2000 16-bit X-ray shown in a 1600 x 1000 window (the image fitted
 // by height into 1500 x 1000). A window/level change up to the repainted frame: the record's
 // levels mapped again (the filtered pixels kept) and the window painted into a frame; beside it
-// OpenCV doing the same steps (the 2:1 area resize of the grey levels, then the level table, as
-// the window resamples the DIB's indices and maps them through its colour table; the frame in
-// 32-bit) and checking that its frame's pixels equal the window's. Opening an image: the stored
-// JPEG decoded, shown and first painted, beside decoding it alone. Every pair runs on one thread
-// and on the row-band default (BenchThreads.h).
+// OpenCV producing the same frame from the same DIB (the 2:1 area resize of the grey levels, then
+// the level table, the frame in 32-bit) and checking that its frame's pixels equal the window's.
+// The window keeps the resampled values of a gray image, so a level change only maps them again;
+// a full repaint (the window resampling too, as after a resize or an expose) is timed beside the
+// same OpenCV frame as well. Opening an image: the stored JPEG decoded, shown and first painted,
+// beside decoding it alone. Every pair runs on one thread and on the row-band default
+// (BenchThreads.h).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -101,6 +103,21 @@ void BM_WindowLevel_Repaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowLevel_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+
+void BM_FullRepaint_Window(benchmark::State& state) {
+    App();
+    const TThreadsForRun threads(state);
+    TShownImage shown;
+    shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
+    SetLevels(*shown.Record, 0);
+    shown.Window.UpdateEnhancement({}, true, false, true);
+    for (auto _ : state) {
+        shown.Window.InvalidateImage(true);
+        shown.Window.render(&shown.Frame);
+        benchmark::DoNotOptimize(shown.Frame.constBits());
+    }
+}
+BENCHMARK(BM_FullRepaint_Window)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
 void BM_WindowLevel_OpenCv(benchmark::State& state) {
     App();

@@ -26,6 +26,7 @@ packages=(
   libssl-dev openssl libcurl4-openssl-dev tinyproxy
   libldap-dev slapd
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  qt6-serialport-dev libevdev-dev
 )
 
 missing=()

@@ -16,6 +16,20 @@ for preset in "${presets[@]}"; do
   QT_QPA_PLATFORM=offscreen ctest --preset "${preset}"
 done
 
+# The clinic-wide image list frees thumbnails on a thread of its own while the list paints them:
+# its test program also runs under ThreadSanitizer (only this one, to keep the run short). Qt and
+# Firebird are not built with the sanitizer: memory calls made inside them are left alone, as their
+# own atomics are invisible to it, and the deadlock detector is off because the Firebird engine
+# holds more locks at once than it can track.
+run_tsan() {
+  echo "== tsan"
+  cmake --preset tsan
+  cmake --build --preset tsan --target viewer_clinic_tests
+  TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
+    ./build/tsan/viewer/lists/viewer_clinic_tests
+}
+[ $# -gt 0 ] || run_tsan
+
 # A short fixed run of every libFuzzer target over its seed corpus (the full run only). New
 # inputs go to a scratch folder, so the committed corpus stays as it is.
 # Each entry: <target>:<corpus folder in fuzz/corpus>[:<runs>] (20000 runs unless given: a
@@ -41,14 +55,18 @@ fuzzers=(
   fuzz_image_data_load:image_data:2000
   fuzz_image_file_import:image_file_import:3000
   fuzz_hand_over:hand_over
+  fuzz_foot_pedal:foot_pedal
   fuzz_firebird_rows:firebird_rows:500
   fuzz_image_file_load:image_file_load:5000
   fuzz_role_config:role_config
   fuzz_role_texts:role_texts
   fuzz_device_settings:device_settings
   fuzz_stored_image_convert:stored_image_convert:2000
+  fuzz_admin_lists:admin_lists
   fuzz_bitmap_file:bitmap_file
   fuzz_scale_factors:scale_factors:5000
+  fuzz_dragged_image:dragged_image
+  fuzz_implant_file:implant_file
 )
 # The targets keep the program's own pixel limit (gigabytes); the run's memory limits are what
 # fail a reader that allocates for a size its input only declares: one allocation beyond 256 MiB

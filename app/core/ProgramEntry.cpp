@@ -82,10 +82,7 @@ int RunProgram(int argc, char** argv, const TProgramRun& Run)
     TEntrySwitches switches;
     ParseEntrySwitches(args, switches);
 
-    if (Gd) {
-        Gd->LivePhotoDataCount = 0;
-        Gd->ImportCommand = switches.ImportCommand;
-    }
+    if (Gd) Gd->ImportCommand = switches.ImportCommand;
 
     std::unique_ptr<TSingleInstance> instance;
     if (!(GdSettings && GdSettings->MultiInstance)) {

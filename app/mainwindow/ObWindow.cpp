@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -22,13 +26,19 @@
 
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
+#include "app/admin/RemoteSupport.h"
+#include "app/images/ImageFileImport.h"
+#include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CloseQuery.h"
+#include "app/mainwindow/CompareArea.h"
+#include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
@@ -52,6 +62,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
 
@@ -127,9 +138,13 @@ bool NeedsNoDatabase(const QString& Name) { return Name == "ExitItem"; }
 
 TObWindow* ObWindow() { return mainWindow; }
 
-TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
+TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::make_unique<TDentistData>())
 {
     setObjectName("ObWindow");
+    // The window's clinic and patient are the run's current records.
+    core_.SetCurrentRecords(curDentist_.get(), &curPatient_);
+    SetCurrentPatientRecord(&curPatient_);
+    imageHost_ = MakeObWindowImageHost(*this);
     // Every caption is a language text: the tables must be loaded before the first one.
     core_.RequestStage(StageLanguage);
     // The dialogs of the run keep their placement in the user's ini through the settings manager.
@@ -139,6 +154,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
     CreateToolBars();
     CreateMenus();
     CreatePages();
+    ConnectFlowCommands();
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
     sysTimer_ = new QTimer(this);
@@ -149,6 +165,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core)
     UpdateCommandStates(ckAll);
     resize(1024, 700);
     UpdateCaption();
+    BuildRemoteSupportMenu(RemoteSupportFile());
     core_.SetWindow(this);
     // The rest of the start-up runs once the event loop runs, so the window shows first.
     QMetaObject::invokeMethod(this, [this] { DeferredStartUp(); }, Qt::QueuedConnection);
@@ -163,6 +180,10 @@ TObWindow::~TObWindow()
     sysTimer_->stop();
     core_.SetWindow(nullptr);
     core_.StageDown(StageLocalSettings);
+    // The images' windows go before the records they show.
+    delete centralWidget();
+    if (core_.CurrentPatient() == &curPatient_) core_.SetCurrentRecords(nullptr, nullptr);
+    SetCurrentPatientRecord(nullptr);
     statusBar_.reset();
 }
 
@@ -182,6 +203,11 @@ void TObWindow::CreateMenus()
     SetTextOnIcons(*this, false);
     connect(findChild<QAction*>("ExitItem"), &QAction::triggered, this, &QWidget::close);
     connect(findChild<QAction*>("TextOnIconsItem"), &QAction::triggered, this, [this](bool On) { TextOnIconsClick(On); });
+    // The remote-support providers stand before this separator.
+    QAction* remoteSupportSep = new QAction(findChild<QMenu*>("HelpMenu"));
+    remoteSupportSep->setSeparator(true);
+    remoteSupportSep->setObjectName("RemoteSupportSep");
+    findChild<QMenu*>("HelpMenu")->insertAction(findChild<QAction*>("AboutItem"), remoteSupportSep);
     for (const char* back : {"BackItem", "BackBtn"})
         connect(findChild<QAction*>(back), &QAction::triggered, this, [this] { BackItemClick(); });
     ConnectRoleCommands();
@@ -216,6 +242,13 @@ void TObWindow::CreatePages()
     notebook_ = new QStackedWidget(this);
     notebook_->setObjectName("MainNotebook");
     for (const char* caption : PageCaptions) {
+        if (notebook_->count() == 0) {
+            auto* page = new QWidget(notebook_);
+            page->setObjectName(QString(caption));
+            CreateComparePage(page);
+            notebook_->addWidget(page);
+            continue;
+        }
         // Pages are filled by their own views; until then each says what it will hold.
         auto* page = new QLabel(QString("%1: this view is not part of this version yet.").arg(caption), notebook_);
         page->setAlignment(Qt::AlignCenter);
@@ -228,8 +261,85 @@ void TObWindow::CreatePages()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(toolBarPanel_);
+    workstationPanel_ = new QWidget(client);
+    workstationPanel_->setObjectName("WorkstationPanel");
+    auto* stations = new QHBoxLayout(workstationPanel_);
+    stations->setContentsMargins(0, 0, 0, 0);
+    stations->setSpacing(0);
+    stations->addStretch();
+    workstationPanel_->hide();
+    wsPopup_ = new QMenu(this);
+    wsPopup_->setObjectName("MainWsPopup");
+    column->addWidget(workstationPanel_);
     column->addWidget(notebook_, 1);
     setCentralWidget(client);
+}
+
+// The compare page: the patient's thumbnails beside the compare image area.
+void TObWindow::CreateComparePage(QWidget* Page)
+{
+    auto* row = new QHBoxLayout(Page);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Page);
+    photoList_ = new QListWidget(splitter);
+    photoList_->setObjectName("CompPhotoListBox");
+    photoList_->setIconSize(QSize(96, 96));
+    compareArea_ = new TCompareArea(splitter);
+    compareArea_->SetLayout(1);
+    splitter->addWidget(photoList_);
+    splitter->addWidget(compareArea_);
+    splitter->setStretchFactor(1, 1);
+    row->addWidget(splitter);
+    activePhotoList_ = photoList_;
+}
+
+void TObWindow::ConnectFlowCommands()
+{
+    // A storage failure inside a command ends the command with its message, never the program.
+    auto on = [this](const char* Name, std::function<void()> Run) {
+        for (QAction* action : findChildren<QAction*>(Name))
+            connect(action, &QAction::triggered, this, [Run] {
+                try {
+                    Run();
+                } catch (const std::exception& e) {
+                    ShowAppErrorBox(e.what());
+                }
+            });
+    };
+    on("ClosePatientItem", [this] { ClosePatient(false); });
+    on("ImportItem", [this] {
+        if (IsPatientOpen() && core_.IsFunctionAllowed(3007, 0)) ImportXrayImageFile(*imageHost_, importFolder_, "");
+    });
+    const std::pair<const char*, int32_t> turns[] = {{"Rotate90Item", 3}, {"Rotate180Item", 4}, {"Rotate270Item", 5},
+                                                     {"MirrorXItem", 1},  {"MirrorYItem", 2}};
+    for (const auto& [name, operation] : turns)
+        on(name, [this, operation] {
+            if (ActiveImagePhoto() != nullptr) RotateActiveImage(*imageHost_, operation);
+        });
+    for (const char* name : {"DeleteItem", "DeleteBtn"})
+        on(name, [this] {
+            QListWidgetItem* item = photoList_->currentItem();
+            if (item != nullptr) ConfirmDeletePhoto(static_cast<TPhotoData*>(item->data(Qt::UserRole).value<void*>()));
+        });
+    for (const char* name : LayoutItems)
+        on(name, [this, name] {
+            compareArea_->SetLayout(findChild<QAction*>(name)->data().toInt());
+            UpdateCommandStates(ckImage);
+        });
+    connect(photoList_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* Item) { OpenPhoto(photoList_->row(Item), false, false, false); });
+    connect(photoList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* Item) { OpenPhoto(photoList_->row(Item), false, false, false); });
+    QAction* stations = findChild<QAction*>("ShowWsToolBarBtn");
+    stations->setCheckable(true);
+    connect(stations, &QAction::triggered, this, [this](bool Down) {
+        UpdateWorkstationButton(Down);
+        try {
+            if (Down) LoadWorkstations();
+        } catch (const std::exception& e) {
+            ShowAppErrorBox(e.what());
+        }
+    });
 }
 
 void TObWindow::EnableDatabaseCommands(bool Enabled)
@@ -251,6 +361,8 @@ void TObWindow::UpdateCaption()
 
 void TObWindow::OnRoleChanged()
 {
+    // Another role may not see this patient.
+    if (ready_) ClosePatient(false);
     TRoleMgr* roles = core_.GetRoleMgr();
     const bool show = isEnabled() && roles != nullptr && roles->IsActive();
     statusBar_->ShowRolePanel(show);
@@ -270,8 +382,7 @@ void TObWindow::UpdateCommandStates(uint8_t Kinds)
     sources.AccessAllowed = core_.IsAccessAllowed();
     const TPatientData* patient = core_.CurrentPatient();
     if (patient != nullptr) sources.PatientID = patient->PatientID;
-    // No image window of this version holds an image yet.
-    sources.ImageWindowActive = false;
+    sources.ImageWindowActive = ActiveImagePhoto() != nullptr;
     sources.ViewMode = notebook_->currentIndex();
     TCommandFacts facts;
     EvaluateFacts(sources, facts);
@@ -366,6 +477,22 @@ void TObWindow::SetupAfterDatabaseOpen()
     UpdateCommandStates(ckAll);
     UpdateCaption();
     toolBarPanel_->LayoutToolBars();
+    RefreshRecentPatientsMenu();
+    UpdateWorkstationButton(false);
+    LoadWorkstations();
+    // The clinic choice may ask for a new clinic in a dialog: it runs once the deferred start-up
+    // has made the window ready, and the program's own parameters follow it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (closing_) return;
+            SelectStartupClinic(false);
+            if (!parametersProcessed_) {
+                parametersProcessed_ = true;
+                ProcessProgramParameters();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // The menu items and buttons that follow the settings of the open database.

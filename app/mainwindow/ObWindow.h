@@ -7,18 +7,32 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/admin/RemoteSupport.h"
+#include "app/admin/WorkstationRecords.h"
 #include "app/mainwindow/PatientCheckClock.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/DateTime.h"
 
+class QListWidget;
+class QMenu;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
+class QWidget;
 
 namespace orbenta {
 
+class IImageStoreHost;
+class TCompareArea;
 class TMainStatusBarManager;
 class TObAppCoreLinked;
+class TObDbController;
+class TPhotoData;
 class TToolBarFlowPanel;
 
 // The one main window of the run, or nullptr before it is created and while it is destroyed.
@@ -76,6 +90,92 @@ public:
     // in linked mode then asks first.
     void SetLinkActive(bool Active) { linkActive_ = Active; }
 
+    // ---- clinic, patient and image flows (ObWindowFlows.cpp) ----
+    // The current clinic and patient, the core's current records; the patient record lives as long
+    // as the window, the clinic record is replaced when another clinic becomes current. A patient is open exactly while the patient record has a patient ID.
+    TDentistData& CurrentClinic() { return *curDentist_; }
+    TPatientData& CurrentPatient() { return curPatient_; }
+    bool IsPatientOpen() const { return !curPatient_.PatientID.empty(); }
+    // The files folder of the current clinic, else that of the storage configuration.
+    const std::string& CurrentFilesFolder() const { return filesFolder_; }
+
+    // ClinicId 0: DentistID of section Dbase of the computer's program ini (default 1).
+    bool GotoDentist(int32_t ClinicId, bool Force, bool RefreshClinicButtons, bool RestoreView, bool OpenNoPatient);
+    // Requests the stage of the user roles and location, then goes to the start clinic; asks for a
+    // new clinic when the database has none.
+    bool SelectStartupClinic(bool ForceFlag);
+    bool LoadPatient(const std::string& PatientId, bool ByLinkedId, bool ShowErrors, bool RestoreLayout);
+    // Closes the current patient and opens PatientId; an empty ID only closes.
+    bool OpenPatient(const std::string& PatientId, bool ByLinkedId, bool CheckStatusMenu, bool RecordWorkstation,
+                     bool FocusStatusView, bool ShowErrors, bool RestoreView);
+    // Never refuses.
+    bool ClosePatient(bool EndFullAccess);
+    // Inserts the patient the caller built (its PatientSrcID is the linked ID).
+    bool AddPatient(TPatientData& Data, bool OpenAfterwards, bool AllowEmptyId, bool Quiet, TDateTime CreatedTime);
+    bool SavePatientRecord(bool ShowErrors);
+    // Copies the compare area's layout into the patient record.
+    void StoreCompareLayout();
+    void RestoreCompareView();
+    bool RefreshPatientView(bool ApplyLayout, bool UpdateCommands);
+    // Keep the patient's image list in step with the database.
+    bool LoadThumbnails();
+    bool LoadNewThumbnails();
+    void RemovePhotoItem(const std::string& ImageId);
+    // Fills the list box with the patient's images whose pocket index lies in MinPocket..MaxPocket
+    // (MinPocket -1: all) and selects ItemIndex (the last item when beyond).
+    void ReloadPhotoList(QListWidget* ListBox, int32_t MinPocket, int32_t ItemIndex, int32_t MaxPocket);
+    bool OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, bool NoDisplay);
+    void OpenPreviousPhoto();
+    void OpenNextPhoto();
+    void CloseShownImages(bool All);
+    void CloseCurrentImage();
+    // ImageKey: the image's version number.
+    bool OpenClinicPatientPhoto(int32_t ClinicId, const std::string& PatientId, bool SelectFirst, int32_t ImageKey);
+    // Writes the changed properties of one image record.
+    bool SaveImageChanges(TPhotoData& Photo);
+    // Empties the patient record and every view of its images.
+    void ClearCurrentPatient(bool Refresh);
+    // Role check, confirmation and deletion of one image of the open patient.
+    void ConfirmDeletePhoto(TPhotoData* Photo);
+    // The item of the record in the photo list; -1 when it is not listed.
+    int32_t SelectPhotoInList(const TPhotoData* Photo, bool Select);
+    // Loads the record's image again and shows it in the current window of the compare area.
+    void ReloadActiveImage(TPhotoData& Photo);
+    // The record of the compare area's current window; none without one.
+    TPhotoData* ActiveImagePhoto() const;
+
+    // The open storage; none before the database is open.
+    TObDbController* Controller() const;
+    QListWidget* PhotoList() const { return photoList_; }
+    TCompareArea* CompareArea() const { return compareArea_; }
+    IImageStoreHost& ImageHost() { return *imageHost_; }
+
+    // ---- command line ----
+    // The command-line processor on the program's own parameters; whether there were any. Of its
+    // switches the window serves "link:<parameter file>", whose link command it runs.
+    bool ProcessProgramParameters();
+    // The link commands the window runs itself: openpat and closepat; 0 done, 1 not.
+    int32_t ExecuteLinkText(const std::string& Text);
+
+    // ---- recent patients, workstations, remote support ----
+    void RefreshRecentPatientsMenu();
+    void AddRecentPatient();
+    void OpenRecentPatient(int32_t Number);
+    void UpdateWorkstationButton(bool Down);
+    void LoadWorkstations();
+    // The click of the workstation button at Index of the panel.
+    void WorkStationSelectBtnClick(int32_t Index);
+    void SetWorkstationPatient(int32_t ClinicId, const std::string& PatientId, const std::string& Description);
+    void OpenWorkstationPatient(const std::optional<TWsRecordDef>& Record);
+    QWidget* WorkstationPanel() const { return workstationPanel_; }
+    QMenu* WorkstationPopup() const { return wsPopup_; }
+    // Adds the providers of the remote-support file to the help menu.
+    void BuildRemoteSupportMenu(const std::string& FileName);
+    const TRemoteSupportList& RemoteSupportList() const { return remoteSupport_; }
+    // Starts a remote-support program with an argument vector of its own, never through a shell.
+    // Replaceable so that a test sees what would start.
+    std::function<bool(const std::string& Program)> StartRemoteProgram;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -108,6 +208,12 @@ private:
     void EnableDatabaseCommands(bool Enabled);
     void DeferredStartUp();
     void FormClose();
+    void CreateComparePage(QWidget* Page);
+    void ConnectFlowCommands();
+    void FillWorkstationPatientsMenu(int32_t Index);
+    void SetCurrentClinicRecord(std::unique_ptr<TDentistData> Clinic);
+    // The patient caption the user's rights allow.
+    std::string PatientCaptionByRights(const TPatientData& Patient) const;
 
     TObAppCoreLinked& core_;
     std::unique_ptr<TMainStatusBarManager> statusBar_;
@@ -127,6 +233,21 @@ private:
     double checkedPatientChange_ = 0;
     // StartupLinkedMode as read at the first show; written back at close when the setting changed.
     bool startupLinkedMode_ = false;
+
+    std::unique_ptr<TDentistData> curDentist_;
+    TPatientData curPatient_;
+    std::string filesFolder_;
+    // The photo list whose images the window shows, and the compare page's list and image area.
+    QListWidget* activePhotoList_ = nullptr;
+    QListWidget* photoList_ = nullptr;
+    TCompareArea* compareArea_ = nullptr;
+    std::unique_ptr<IImageStoreHost> imageHost_;
+    // Where the image import dialog starts.
+    std::string importFolder_;
+    QWidget* workstationPanel_ = nullptr;
+    QMenu* wsPopup_ = nullptr;
+    TRemoteSupportList remoteSupport_;
+    bool parametersProcessed_ = false;
 };
 
 }  // namespace orbenta

@@ -42,8 +42,6 @@ public:
     std::string ExecutableFolder;  // with a trailing delimiter
     std::string WorkFolder;        // with a trailing delimiter; holds the program ini
     std::string UntitledText;      // the language's "untitled", at most 80 bytes
-    // Image property records alive; raised and lowered by their constructor and destructor.
-    int32_t LivePhotoDataCount = 0;
     // Set from the command line: started as replication server; the import command shown.
     bool ReplicationServerStart = false;
     bool ImportCommand = false;

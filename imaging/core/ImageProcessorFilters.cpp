@@ -855,7 +855,14 @@ void TImageProcessor::ClaheFilterTo(IHvxMemoryIpp* dest, int32_t regions, int32_
     const int64_t paddedHeight = (int64_t(height_) + regions - 1) / regions * regions;
     TRaster padded;
     if (paddedWidth == width_ && paddedHeight == height_ && dest->GetData() != data_) {
-        CopyTo(dest->GetData(), dest->GetStep());
+        // In row bands: the rest of the filter runs on several threads, a plain copy would not.
+        const auto* from = static_cast<const uint8_t*>(data_);
+        auto* to = static_cast<uint8_t*>(dest->GetData());
+        const int64_t fromStep = step_, toStep = dest->GetStep();
+        const auto rowBytes = static_cast<size_t>(width_) * static_cast<size_t>(IppBytes(pixelFormat_));
+        ForEachRowBand(height_, static_cast<int64_t>(rowBytes) * 2, [=](int32_t first, int32_t end) {
+            for (int64_t y = first; y < end; ++y) std::memcpy(to + y * toStep, from + y * fromStep, rowBytes);
+        });
     } else {
         padded = Bordered(pixelFormat_, data_, step_, size, static_cast<int32_t>(paddedWidth - width_),
                           static_cast<int32_t>(paddedHeight - height_), 0, 0);

@@ -215,7 +215,7 @@ void TImgLut::Apply8u(const Ipp8u* src, int32_t srcStep, IppiSize size, int32_t 
         return;
     }
     const Ipp8u* const table = table_.data();
-    ForEachRowBand(size.height, size.width, [=](int32_t first, int32_t end) {
+    ForEachRowBandShared(size.height, size.width, [=](int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) {
             LookUpRow8u(table, src + static_cast<ptrdiff_t>(y) * srcStep, dst + static_cast<ptrdiff_t>(y) * dstStep, size.width);
         }
@@ -237,7 +237,7 @@ void TImgLut::Apply16u(const Ipp16u* src, int32_t srcStep, IppiSize size, int32_
         return;
     }
     const uint8_t* const entries = table_.data();
-    ForEachRowBand(size.height, int64_t{2} * size.width, [=](int32_t first, int32_t end) {
+    ForEachRowBandShared(size.height, int64_t{2} * size.width, [=](int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) {
             const auto [s, d] = row(y);
             LookUpRow16u(entries, s, d, size.width);

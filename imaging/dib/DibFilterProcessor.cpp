@@ -232,7 +232,7 @@ void TObDibFilterProcessor::ApplyPseudoColorFilter()
     PseudoColorPalette(static_cast<TRGBQuad*>(DibGetPalette(dib->Dib())), dib->ColorCount());
 }
 
-void TObDibFilterProcessor::ApplyImageSettings(const IPhotoDisplayData& ImageRecord, std::span<const double> Curve,
+bool TObDibFilterProcessor::ApplyImageSettings(const IPhotoDisplayData& ImageRecord, std::span<const double> Curve,
                                                bool KeepResult, bool ForceKeep)
 {
     CheckAllocated();
@@ -296,6 +296,8 @@ void TObDibFilterProcessor::ApplyImageSettings(const IPhotoDisplayData& ImageRec
         }
     }
     tempDib_->Clear();
+    // Colour pixels are mapped themselves; gray ones only through their colour table.
+    return reuse && gray;
 }
 
 }  // namespace orbenta

@@ -82,8 +82,9 @@ public:
     // Rebuilds RtDib from OrgDib with the record's display filters, then maps the intensities
     // (window, curve, gamma, inversion, pseudo colour). With KeepResult, a normal gray image (or any
     // image with ForceKeep) keeps its filtered pixels and only gets its colour table mapped again.
-    // Curve: the viewer's levels table (one value 0..1 per level), or empty.
-    void ApplyImageSettings(const IPhotoDisplayData& ImageRecord, std::span<const double> Curve, bool KeepResult,
+    // Curve: the viewer's levels table (one value 0..1 per level), or empty. True when the
+    // current DIB kept its pixels and only its colour table was mapped again.
+    bool ApplyImageSettings(const IPhotoDisplayData& ImageRecord, std::span<const double> Curve, bool KeepResult,
                             bool ForceKeep);
 
 private:

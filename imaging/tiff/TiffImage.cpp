@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/FileUtils.h"
@@ -283,10 +284,19 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
     const int64_t step = buffer->GetStep();
     const int64_t rowBytes = int64_t{width} * IppBytes(source.PixelFormat);
     auto rowAt = [&](uint32_t row) { return base + (upright ? height - 1 - int64_t{row} : int64_t{row}) * step; };
-    // Each row's padding is cleared as the row comes in, while its last cache line is at hand.
+    // Colour rows are decoded into a row that stays in the cache and reach the image once, with red
+    // and blue exchanged on the way. Each row's padding is cleared as the row comes in, while its
+    // last cache line is at hand.
+    const bool swapped = source.Kind == TRowKind::Rgb;
+    std::vector<uint8_t> decodedRow(swapped ? static_cast<size_t>(rowBytes) : 0);
+    uint8_t* imageRow = nullptr;
+    auto decodeTarget = [&](uint32_t row) {
+        imageRow = rowAt(row);
+        return swapped ? decodedRow.data() : imageRow;
+    };
     auto finish = [&](uint8_t* row) {
-        if (source.Kind == TRowKind::Rgb) SwapRedBlue(row, row, width);
-        std::memset(row + rowBytes, 0, static_cast<size_t>(step - rowBytes));
+        if (swapped) SwapRedBlue(row, imageRow, width);
+        std::memset(imageRow + rowBytes, 0, static_cast<size_t>(step - rowBytes));
     };
     auto sink = [&](uint32_t row, const uint8_t* samples) {
         uint8_t* target = rowAt(row);
@@ -297,7 +307,7 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
         ReadTiffRgbRows(file, source.Layout, source.Orientation, stripFailure, sink);
     } else if (HoldsBufferSamples(source.Kind) && TiffReadsByScanline(file)) {
         // The file's samples are the buffer's: decoded straight into its rows.
-        ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, rowAt, finish);
+        ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, decodeTarget, finish);
     } else {
         ReadTiffRows(file, source.Layout, stripFailure, tileFailure, sink);
     }
@@ -355,22 +365,32 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
             // The top row first: the last row in memory. Colour goes from blue-green-red to RGB.
             auto* base = static_cast<uint8_t*>(buffer->GetData());
             if (!Compress) {
-                // Uncompressed, the strip is the rows in the file's order: made here once and
-                // handed to libtiff as it is, which spares its own copy.
-                const size_t stripBytes = rowBytes * static_cast<size_t>(size.Y);
-                const auto strip = std::make_unique_for_overwrite<uint8_t[]>(stripBytes);
-                for (int32_t y = 0; y < size.Y; ++y) {
-                    const uint8_t* source = base + static_cast<int64_t>(size.Y - 1 - y) * step;
-                    uint8_t* target = strip.get() + static_cast<size_t>(y) * rowBytes;
-                    if (samples == 3) {
-                        SwapRedBlue(source, target, size.X);
-                    } else {
-                        std::memcpy(target, source, rowBytes);
+                // Uncompressed, the strip is the rows in the file's order: made here a band of
+                // rows at a time in a buffer that stays in the cache, each band appended to the
+                // strip as it is (libtiff adds raw data to the end of the strip), which spares
+                // libtiff's own copy and a strip-sized buffer.
+                constexpr size_t kBandBytes = size_t{1} << 20;
+                const auto bandRows = static_cast<int32_t>(std::clamp<size_t>(kBandBytes / std::max<size_t>(rowBytes, 1), 1,
+                                                                              static_cast<size_t>(size.Y)));
+                const auto band = std::make_unique_for_overwrite<uint8_t[]>(rowBytes * static_cast<size_t>(bandRows));
+                for (int32_t first = 0; first < size.Y; first += bandRows) {
+                    const int32_t rows = std::min(bandRows, size.Y - first);
+                    for (int32_t r = 0; r < rows; ++r) {
+                        const uint8_t* source = base + static_cast<int64_t>(size.Y - 1 - first - r) * step;
+                        uint8_t* target = band.get() + static_cast<size_t>(r) * rowBytes;
+                        if (samples == 3) {
+                            SwapRedBlue(source, target, size.X);
+                        } else {
+                            std::memcpy(target, source, rowBytes);
+                        }
+                    }
+                    const auto bytes = static_cast<tmsize_t>(rowBytes * static_cast<size_t>(rows));
+                    if (TIFFWriteRawStrip(tiff, 0, band.get(), bytes) != bytes) {
+                        scanlineFailed = true;
+                        return false;
                     }
                 }
-                scanlineFailed = TIFFWriteRawStrip(tiff, 0, strip.get(), static_cast<tmsize_t>(stripBytes)) !=
-                                 static_cast<tmsize_t>(stripBytes);
-                return !scanlineFailed;
+                return true;
             }
             // The predictor changes the rows it is given: those rows go through a copy; the others
             // are handed over as they are.

@@ -3,14 +3,17 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "foundation/base/HvxApp.h"
 #include "imaging/codecs/HvxImgLib.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/PixelAllocGate.h"
 
 namespace orbenta {
@@ -46,7 +49,131 @@ TIplImagePtr SourceImage(TBitmapInfoHeader* info)
     return image;
 }
 
+bool InsideDib(const TBitmapInfoHeader* info, int32_t SourceX, int32_t SourceY, int32_t SourceWidth,
+               int32_t SourceHeight)
+{
+    const TDibSize size = DibGetSize(info);
+    return SourceX >= 0 && SourceY >= 0 && int64_t{SourceX} + SourceWidth <= size.Width &&
+           int64_t{SourceY} + SourceHeight <= size.Height;
+}
+
+// Scales the source's region (SourceX, SourceY, SourceWidth, SourceHeight; stored rows) into the
+// DestWidth x DestHeight pixels at Dest (Step bytes from row to row), upright: the stored rows run
+// bottom-up, the destination's top-down, so the rows are turned over after the resize.
+bool ResizeUpright(IplImage& Source, uint8_t* Dest, int64_t Step, int32_t DestWidth, int32_t DestHeight,
+                   int32_t SourceX, int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight, bool Smooth)
+{
+    TBitmapInfoHeader destHeader;
+    DibInitHeader(destHeader, DestWidth, DestHeight, 0, Source.nChannels == 1 ? 8 : 24);
+    TIplImagePtr dest = DibIplHeader(Dest, &destHeader);
+    if (!dest || Step < dest->widthStep || Step > INT32_MAX) return false;
+    dest->widthStep = static_cast<int32_t>(Step);
+    dest->imageSize = static_cast<int32_t>(std::min<int64_t>(Step * DestHeight, INT32_MAX));
+    Source.roi = iplCreateROI(0, SourceX, SourceY, SourceWidth, SourceHeight);
+    const int32_t interpolation =
+        !Smooth ? IPL_INTER_NN
+                : (DestWidth < SourceWidth && DestHeight < SourceHeight ? IPL_INTER_SUPER : IPL_INTER_CUBIC);
+    iplResizeIpp(&Source, dest.get(), DestWidth, SourceWidth, DestHeight, SourceHeight, interpolation);
+    const auto rowBytes = static_cast<size_t>(DestWidth) * static_cast<size_t>(Source.nChannels);
+    std::vector<uint8_t> held(rowBytes);
+    for (int32_t top = 0, bottom = DestHeight - 1; top < bottom; ++top, --bottom) {
+        uint8_t* upper = Dest + top * Step;
+        uint8_t* lower = Dest + bottom * Step;
+        std::memcpy(held.data(), upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, held.data(), rowBytes);
+    }
+    return true;
+}
+
+// The table MapIndexedToRgb32 maps through: every index has an opaque colour.
+std::array<QRgb, 256> OpaqueTable(const QList<QRgb>& Colours)
+{
+    std::array<QRgb, 256> table;
+    table.fill(qRgb(0, 0, 0));
+    const auto count = std::min<qsizetype>(Colours.size(), 256);
+    for (qsizetype i = 0; i < count; ++i) table[static_cast<size_t>(i)] = Colours[i] | 0xFF000000u;
+    return table;
+}
+
+// Draws an 8-bit indexed image at Origin through its colour table, a band of rows at a time, so
+// that only a band's worth of 32-bit pixels is held.
+void DrawIndexed(QPainter& Dc, const QPoint& Origin, const QImage& Values)
+{
+    constexpr int kBandBytes = 1 << 20;
+    const int bandRows = std::clamp(kBandBytes / std::max(Values.width() * 4, 1), 1, Values.height());
+    QImage band(Values.width(), bandRows, QImage::Format_RGB32);
+    if (band.isNull()) return;
+    for (int top = 0; top < Values.height(); top += bandRows) {
+        const int rows = std::min(bandRows, Values.height() - top);
+        const QRect part(0, top, Values.width(), rows);
+        MapIndexedToRgb32(Values, part, band, QPoint(0, 0));
+        Dc.drawImage(QPoint(Origin.x(), Origin.y() + top), band, QRect(0, 0, Values.width(), rows));
+    }
+}
+
 }  // namespace
+
+QList<QRgb> DibShownColourTable(HGLOBAL Handle)
+{
+    const TLockedDib locked(Handle);
+    const TBitmapInfoHeader* info = locked.Info();
+    if (info == nullptr || info->biBitCount > 8) return {};
+    return info->biBitCount == 8 ? ColourTableOf(info) : GrayRamp();
+}
+
+bool ResampleDibValues(HGLOBAL Handle, QImage& Target, const QRect& Dest, int32_t SourceX, int32_t SourceY,
+                       int32_t SourceWidth, int32_t SourceHeight, bool Smooth)
+{
+    if (Target.format() != QImage::Format_Indexed8 || Dest.isEmpty() || !Target.rect().contains(Dest) ||
+        SourceWidth <= 0 || SourceHeight <= 0) {
+        return false;
+    }
+    const TLockedDib locked(Handle);
+    TBitmapInfoHeader* info = locked.Info();
+    if (info == nullptr || info->biBitCount > 8 || !InsideDib(info, SourceX, SourceY, SourceWidth, SourceHeight)) {
+        return false;
+    }
+    TIplImagePtr source = SourceImage(info);
+    if (!source) return false;
+    uint8_t* topLeft = Target.bits() + static_cast<int64_t>(Dest.top()) * Target.bytesPerLine() + Dest.left();
+    return ResizeUpright(*source, topLeft, Target.bytesPerLine(), Dest.width(), Dest.height(), SourceX, SourceY,
+                         SourceWidth, SourceHeight, Smooth);
+}
+
+void MapIndexedToRgb32(const QImage& Source, const QRect& Part, QImage& Target, const QPoint& At)
+{
+    const QImage::Format format = Target.format();
+    if (Source.format() != QImage::Format_Indexed8 ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied)) {
+        return;
+    }
+    // The part that lies in Source and, moved to At, in Target.
+    const QPoint shift = At - Part.topLeft();
+    const QRect region = Part & Source.rect() & Target.rect().translated(-shift);
+    if (region.isEmpty()) return;
+    const std::array<QRgb, 256> table = OpaqueTable(Source.colorTable());
+    // Pointers taken here: bits() may detach, which no band may do.
+    const int64_t inStep = Source.bytesPerLine(), outStep = Target.bytesPerLine();
+    const uchar* in = Source.constBits() + region.top() * inStep + region.left();
+    uchar* out = Target.bits() + (region.top() + shift.y()) * outStep + int64_t{region.left() + shift.x()} * 4;
+    const int width = region.width();
+    ForEachRowBandShared(region.height(), int64_t{width} * 5, [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const uchar* values = in + y * inStep;
+            auto* colours = reinterpret_cast<QRgb*>(out + y * outStep);
+            int x = 0;
+            // Eight values read at once: fewer loads than bytes one by one.
+            for (; x + 8 <= width; x += 8) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, values + x, sizeof(eight));
+                for (int i = 0; i < 8; ++i, eight >>= 8) colours[x + i] = table[eight & 0xFF];
+            }
+            for (; x < width; ++x) colours[x] = table[values[x]];
+        }
+    });
+}
 
 int32_t DrawDibToDc(QPainter& Dc, HGLOBAL Handle, int32_t DestX, int32_t DestY, int32_t DestWidth,
                     int32_t DestHeight, int32_t SourceX, int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight,
@@ -55,32 +182,24 @@ int32_t DrawDibToDc(QPainter& Dc, HGLOBAL Handle, int32_t DestX, int32_t DestY, 
     if (DestWidth <= 0 || DestHeight <= 0 || SourceWidth <= 0 || SourceHeight <= 0) return 0;
     const TLockedDib locked(Handle);
     TBitmapInfoHeader* info = locked.Info();
-    if (info == nullptr) return 0;
-    const TDibSize size = DibGetSize(info);
-    if (SourceX < 0 || SourceY < 0 || int64_t{SourceX} + SourceWidth > size.Width ||
-        int64_t{SourceY} + SourceHeight > size.Height) {
-        return 0;
-    }
+    if (info == nullptr || !InsideDib(info, SourceX, SourceY, SourceWidth, SourceHeight)) return 0;
     TIplImagePtr source = SourceImage(info);
     if (!source) return 0;
     const bool gray = source->nChannels == 1;
     CheckedPixelBufferSize(DestWidth, DestHeight, gray ? 1 : 3, "DrawDibToDc");
     QImage section(DestWidth, DestHeight, gray ? QImage::Format_Indexed8 : QImage::Format_BGR888);
     if (section.isNull()) return 0;
-    if (gray) section.setColorTable(info->biBitCount == 8 ? ColourTableOf(info) : GrayRamp());
-
-    // The section's rows are 4-byte aligned like a DIB's; the resize writes them bottom row first
-    // and the image is turned upright before it is drawn.
-    TBitmapInfoHeader sectionHeader;
-    DibInitHeader(sectionHeader, DestWidth, DestHeight, 0, gray ? 8 : 24);
-    TIplImagePtr dest = DibIplHeader(section.bits(), &sectionHeader);
-    if (!dest || dest->widthStep != section.bytesPerLine()) return 0;
-    source->roi = iplCreateROI(0, SourceX, SourceY, SourceWidth, SourceHeight);
-    const int32_t interpolation =
-        !Smooth ? IPL_INTER_NN
-                : (DestWidth < SourceWidth && DestHeight < SourceHeight ? IPL_INTER_SUPER : IPL_INTER_CUBIC);
-    iplResizeIpp(source.get(), dest.get(), DestWidth, SourceWidth, DestHeight, SourceHeight, interpolation);
-    Dc.drawImage(QPoint(DestX, DestY), std::move(section).mirrored(false, true));
+    if (!ResizeUpright(*source, section.bits(), section.bytesPerLine(), DestWidth, DestHeight, SourceX, SourceY,
+                       SourceWidth, SourceHeight, Smooth)) {
+        return 0;
+    }
+    if (!gray) {
+        Dc.drawImage(QPoint(DestX, DestY), section);
+        return 0;
+    }
+    section.setColorTable(info->biBitCount == 8 ? ColourTableOf(info) : GrayRamp());
+    // Mapped here: the toolkit draws indexed images through a conversion pixel by pixel.
+    DrawIndexed(Dc, QPoint(DestX, DestY), section);
     return 0;
 }
 

@@ -27,6 +27,26 @@ int32_t DrawDibToDc(QPainter& Dc, HGLOBAL Handle, int32_t DestX, int32_t DestY, 
                     int32_t DestHeight, int32_t SourceX, int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight,
                     bool Smooth);
 
+// The colours DrawDibToDc shows a DIB of up to 8 bits in: the DIB's own colour table for 8 bits
+// (filled up to 256 entries with black), the gray ramp for 1 to 7 bits, whose values are drawn
+// through 8-bit gray. Empty for deeper DIBs and unusable blocks.
+QList<QRgb> DibShownColourTable(HGLOBAL Handle);
+
+// Resamples the DIB's region as DrawDibToDc does, but keeps values instead of colours: Target, an
+// 8-bit indexed image, receives in its rectangle Dest the values of a DIB of up to 8 bits (the
+// indices of an 8-bit DIB, the gray levels of a 1- to 7-bit one) upright, to be shown through
+// DibShownColourTable. Its colour table and the pixels outside Dest stay. False, with nothing
+// written, where DrawDibToDc would draw nothing, for deeper DIBs, for another Target format and
+// when Dest does not lie inside Target.
+bool ResampleDibValues(HGLOBAL Handle, QImage& Target, const QRect& Dest, int32_t SourceX, int32_t SourceY,
+                       int32_t SourceWidth, int32_t SourceHeight, bool Smooth);
+
+// Writes the pixels of Source, an 8-bit indexed image, in its rectangle Part mapped through its
+// colour table into Target (32-bit RGB, ARGB or premultiplied ARGB; opaque colours) with Part's
+// top-left corner at At; indices past the table give black. Only what lies in both images is
+// written; large parts are split into row bands on several threads.
+void MapIndexedToRgb32(const QImage& Source, const QRect& Part, QImage& Target, const QPoint& At);
+
 // A new image of the DIB's size: 8-bit indexed with the colour table for DIBs of 1 to 8 bits,
 // 24-bit colour for deeper ones. A null image for no or an unusable block.
 QImage DibHandleToBitmap(HGLOBAL Handle);

@@ -1,5 +1,7 @@
 #include "model/records/PhotoData.h"
 
+#include <atomic>
+
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/RecordKeys.h"
@@ -91,13 +93,21 @@ TPhotoDataSettings& PhotoDataSettings()
 
 // --- construction and copying -------------------------------------------------------------------
 
+namespace {
+std::atomic<int32_t> liveRecords{0};
+}  // namespace
+
+int32_t TPhotoData::LiveCount() { return liveRecords.load(); }
+
 TPhotoData::TPhotoData()
     : Annotations(std::make_unique<TAnnotations>()), SecondOpinion(std::make_unique<TSecondOpinionData>())
 {
+    ++liveRecords;
 }
 
 TPhotoData::~TPhotoData()
 {
+    --liveRecords;
     FreeBlock(Thumbnail);
     FreeBlock(LargeThumbnail);
 }

@@ -189,6 +189,8 @@ public:
 
     ~TPhotoData() override;
     TPhotoData(const TPhotoData&) = delete;
+    // The records alive in this process (0 at start); records may be made and freed on any thread.
+    static int32_t LiveCount();
     TPhotoData& operator=(const TPhotoData&) = delete;
 
     // A record for the patient and image with the defaults (the soft-tissue values from

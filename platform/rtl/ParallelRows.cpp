@@ -27,37 +27,44 @@ std::atomic<int32_t>& ThreadLimitSetting()
     return limit;
 }
 
-// True on the helpers: bands that a band splits again run on its own thread, so that no helper
-// ever waits for another.
-thread_local bool t_onHelper = false;
+// True while a thread runs a band: bands that a band splits again run on its own thread, so that
+// no band ever waits for a thread that is busy with a band of the same call.
+thread_local bool t_inBand = false;
 
-// One call's bands handed to helpers: the caller waits until they are all done; the first
-// exception of each band is kept for it.
+// The bands of one call, taken one at a time by the calling thread and the helpers it asked in,
+// whichever comes first: a helper that the system runs late leaves its band to the others instead
+// of holding up the call. Shared with the helpers, so that one arriving after the last band is
+// done finds the call exhausted and leaves it; the work itself is only touched for a band taken
+// before that.
 class TBandCall {
 public:
-    TBandCall(const TRowBandWork& work, int32_t bands) : work_(work), failures_(static_cast<size_t>(bands)), left_(bands - 1) {}
+    TBandCall(const TRowBandWork& work, int32_t rows, int32_t bands)
+        : work_(work), rows_(rows), bands_(bands), failures_(static_cast<size_t>(bands))
+    {
+    }
 
-    // Band `band` (rows first .. end - 1); on a helper the caller is told when it is done.
-    void Run(int32_t band, int32_t first, int32_t end) noexcept
+    // Runs bands until none is left to take.
+    void TakeBands() noexcept
     {
-        try {
-            work_(first, end);
-        } catch (...) {
-            failures_[static_cast<size_t>(band)] = std::current_exception();
+        const bool outer = t_inBand;
+        t_inBand = true;
+        for (int32_t band = next_.fetch_add(1); band < bands_; band = next_.fetch_add(1)) {
+            try {
+                work_(RowBandStart(rows_, bands_, band), RowBandStart(rows_, bands_, band + 1));
+            } catch (...) {
+                failures_[static_cast<size_t>(band)] = std::current_exception();
+            }
+            const std::lock_guard guard(lock_);
+            if (++done_ == bands_) finished_.notify_all();
         }
+        t_inBand = outer;
     }
-    void RunHanded(int32_t band, int32_t first, int32_t end) noexcept
-    {
-        Run(band, first, end);
-        const std::lock_guard guard(lock_);
-        if (--left_ == 0) done_.notify_one();
-    }
-    // Waits for the handed bands, then raises the first band's exception, if any.
+    // Waits until every band is done, then raises the first band's exception, if any.
     void Finish()
     {
         {
             std::unique_lock guard(lock_);
-            done_.wait(guard, [this] { return left_ == 0; });
+            finished_.wait(guard, [this] { return done_ == bands_; });
         }
         for (const std::exception_ptr& failure : failures_) {
             if (failure) std::rethrow_exception(failure);
@@ -66,30 +73,25 @@ public:
 
 private:
     const TRowBandWork& work_;
+    const int32_t rows_;
+    const int32_t bands_;
     std::vector<std::exception_ptr> failures_;
+    std::atomic<int32_t> next_{0};
     std::mutex lock_;
-    std::condition_variable done_;
-    int32_t left_;
+    std::condition_variable finished_;
+    int32_t done_ = 0;  // under lock_
 };
 
-struct TBandTask {
-    TBandCall* call;
-    int32_t band;
-    int32_t first;
-    int32_t end;
-};
-
-// One helper thread with its own queue: band i of a call always goes to helper i - 1, so the
-// bands of one call run on distinct threads.
+// One helper thread with its own queue of calls to take bands of.
 class THelper {
 public:
     THelper() : thread_([this] { Run(); }) { thread_.detach(); }
 
-    void Post(const TBandTask& task)
+    void Post(std::shared_ptr<TBandCall> call)
     {
         {
             const std::lock_guard guard(lock_);
-            tasks_.push_back(task);
+            calls_.push_back(std::move(call));
         }
         wake_.notify_one();
     }
@@ -97,22 +99,21 @@ public:
 private:
     void Run()
     {
-        t_onHelper = true;
         for (;;) {
-            TBandTask task;
+            std::shared_ptr<TBandCall> call;
             {
                 std::unique_lock guard(lock_);
-                wake_.wait(guard, [this] { return !tasks_.empty(); });
-                task = tasks_.front();
-                tasks_.pop_front();
+                wake_.wait(guard, [this] { return !calls_.empty(); });
+                call = std::move(calls_.front());
+                calls_.pop_front();
             }
-            task.call->RunHanded(task.band, task.first, task.end);
+            call->TakeBands();
         }
     }
 
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<TBandTask> tasks_;
+    std::deque<std::shared_ptr<TBandCall>> calls_;
     std::thread thread_;  // detached: the helpers live as long as the process
 };
 
@@ -172,27 +173,30 @@ void ForEachRowBand(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work)
     ForEachOfRowBands(rows, RowBandCount(rows, bytesPerRow), work);
 }
 
+void ForEachRowBandShared(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work)
+{
+    if (rows <= 0) return;
+    constexpr int32_t kBandsPerThread = 4;
+    const int32_t threads = RowBandCount(rows, bytesPerRow);
+    ForEachOfRowBands(rows, threads > 1 ? std::min(rows, kBandsPerThread * threads) : 1, work);
+}
+
 void ForEachOfRowBands(int32_t rows, int32_t bands, const TRowBandWork& work)
 {
     if (rows <= 0) return;
     bands = std::clamp(bands, 1, rows);
-    TBandCall call(work, bands);
-    if (!t_onHelper) {
+    const auto call = std::make_shared<TBandCall>(work, rows, bands);
+    if (!t_inBand) {
+        // More bands than threads are shared out as the threads come free.
+        const int32_t threads = std::min({bands, RowBandThreadLimit(), UsableProcessorCount()});
         THelperPool& pool = THelperPool::Instance();
-        for (int32_t band = 1; band < bands; ++band) {
-            THelper* helper = pool.At(band - 1);
-            const TBandTask task{&call, band, RowBandStart(rows, bands, band), RowBandStart(rows, bands, band + 1)};
-            // No thread to be had: the band runs here.
-            if (helper != nullptr) helper->Post(task);
-            else call.RunHanded(task.band, task.first, task.end);
-        }
-    } else {
-        for (int32_t band = 1; band < bands; ++band) {
-            call.RunHanded(band, RowBandStart(rows, bands, band), RowBandStart(rows, bands, band + 1));
+        for (int32_t helper = 0; helper < threads - 1; ++helper) {
+            // No thread to be had: the bands are left to the threads there are.
+            if (THelper* thread = pool.At(helper); thread != nullptr) thread->Post(call);
         }
     }
-    call.Run(0, 0, RowBandStart(rows, bands, 1));
-    call.Finish();
+    call->TakeBands();
+    call->Finish();
 }
 
 }  // namespace orbenta

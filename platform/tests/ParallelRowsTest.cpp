@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -66,7 +67,8 @@ TEST(ParallelRowsTest, BandsCoverEveryRowOnce)
         for (const auto& s : seen) ASSERT_EQ(1, s.load());
         const int32_t expected = RowBandCount(c.rows, c.bytesPerRow);
         EXPECT_EQ(expected, bands);
-        EXPECT_EQ(static_cast<size_t>(expected), threads.size());
+        // A thread takes the next free band: a helper that starts late leaves its band to others.
+        EXPECT_GE(static_cast<size_t>(expected), threads.size());
         EXPECT_LE(expected, std::min(c.limit, UsableProcessorCount()));
         if (static_cast<int64_t>(c.rows) * c.bytesPerRow < (int64_t{512} << 10)) {
             EXPECT_EQ(1, expected);
@@ -77,28 +79,35 @@ TEST(ParallelRowsTest, BandsCoverEveryRowOnce)
     ForEachRowBand(0, 100, [](int32_t, int32_t) { ADD_FAILURE() << "no rows, no work"; });
 }
 
-// The helpers live on: a second call runs its bands on the threads of the first (a thread per
-// band and call would cost a thread start each time). Kernel thread ids are not reused soon.
+// The helpers live on: the calls of a run use the same few threads (a thread per band and call
+// would cost a thread start each time). Kernel thread ids are not reused soon. A helper that
+// comes late leaves its band to the others, so the work waits until a band was seen on a helper.
 TEST(ParallelRowsTest, CallsShareLastingHelperThreads)
 {
     SetRowBandThreadLimit(4);
     const int32_t bands = RowBandCount(4000, 4000);
-    auto helperIds = [&] {
-        std::mutex lock;
-        std::set<pid_t> ids;
-        ForEachRowBand(4000, 4000, [&](int32_t first, int32_t) {
-            if (first == 0) return;  // the calling thread's band
+    ASSERT_GT(bands, 1) << "needs a machine with at least two usable processors";
+    std::mutex lock;
+    std::set<pid_t> helpers;
+    const pid_t caller = gettid();
+    for (int call = 0; call < 20; ++call) {
+        std::atomic<bool> helped{false};
+        ForEachRowBand(4000, 4000, [&](int32_t, int32_t) {
+            if (gettid() == caller) {
+                // Hold the calling thread until a helper took a band, so every call has one.
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!helped.load() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+                return;
+            }
+            helped = true;
             const std::lock_guard guard(lock);
-            ids.insert(gettid());
+            helpers.insert(gettid());
         });
-        return ids;
-    };
-    const std::set<pid_t> first = helperIds();
-    const std::set<pid_t> second = helperIds();
+    }
     SetRowBandThreadLimit(0);
-    EXPECT_EQ(static_cast<size_t>(bands - 1), first.size());
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(0u, first.count(gettid()));
+    EXPECT_FALSE(helpers.empty());
+    EXPECT_GE(static_cast<size_t>(bands - 1), helpers.size());
+    EXPECT_EQ(0u, helpers.count(caller));
 }
 
 // The bands of a given count start where RowBandStart says; a band on a helper that splits its
@@ -117,7 +126,9 @@ TEST(ParallelRowsTest, GivenBandsNestedCallsAndExceptions)
         }
         const auto outer = std::this_thread::get_id();
         ForEachRowBand(end - first, 1 << 20, [&](int32_t a, int32_t b) {
-            if (first > 0) EXPECT_TRUE(outer == std::this_thread::get_id());  // bands on helpers
+            if (first > 0) {
+                EXPECT_TRUE(outer == std::this_thread::get_id());  // bands on helpers
+            }
             for (int32_t y = first + a; y < first + b; ++y) ++seen[static_cast<size_t>(y)];
         });
     });
@@ -141,6 +152,44 @@ TEST(ParallelRowsTest, GivenBandsNestedCallsAndExceptions)
     }
     EXPECT_EQ(4, done.load());
     SetRowBandThreadLimit(0);
+}
+
+// More bands than threads: every row once, on no more threads than the limit allows; the shared
+// split makes at least as many bands as the plain one and uses no more threads.
+TEST(ParallelRowsTest, MoreBandsThanThreadsStayWithinTheLimit)
+{
+    for (int32_t limit : {1, 2, 3, 8}) {
+        SCOPED_TRACE(::testing::Message() << "limit " << limit);
+        SetRowBandThreadLimit(limit);
+        for (const bool shared : {false, true}) {
+            std::vector<std::atomic<int>> seen(3001);
+            std::mutex lock;
+            std::set<std::thread::id> threads;
+            int bands = 0;
+            auto work = [&](int32_t first, int32_t end) {
+                for (int32_t y = first; y < end; ++y) ++seen[static_cast<size_t>(y)];
+                const std::lock_guard guard(lock);
+                threads.insert(std::this_thread::get_id());
+                ++bands;
+            };
+            if (shared) {
+                ForEachRowBandShared(3001, 4000, work);
+            } else {
+                ForEachOfRowBands(3001, 16, work);
+            }
+            for (const auto& s : seen) ASSERT_EQ(1, s.load());
+            const int32_t plain = RowBandCount(3001, 4000);
+            EXPECT_GE(static_cast<size_t>(std::min(limit, UsableProcessorCount())), threads.size());
+            if (shared) {
+                EXPECT_GE(bands, plain);
+                EXPECT_GE(static_cast<size_t>(plain), threads.size());
+            } else {
+                EXPECT_EQ(16, bands);
+            }
+        }
+    }
+    SetRowBandThreadLimit(0);
+    ForEachRowBandShared(0, 100, [](int32_t, int32_t) { ADD_FAILURE() << "no rows, no work"; });
 }
 
 }  // namespace

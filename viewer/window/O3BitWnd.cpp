@@ -1,6 +1,8 @@
 #include "viewer/window/O3BitWnd.h"
 
 #include "viewer/window/O3ImgArea.h"
+#include "viewer/window/AnalysisOverlays.h"
+#include "viewer/window/LoupeMgr.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -55,6 +57,27 @@ QFont CaptionFont(const QFont& Base) {
 
 QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
+// Fills an 8- or 32-bit image with Value (an index or a colour) outside Inside, which the caller
+// is about to write whole: a client-sized fill of what is overwritten at once would cost a pass.
+void FillAround(QImage& Image, const QRect& Inside, uint32_t Value) {
+    const QRect Kept = Inside & Image.rect();
+    const bool Wide = Image.depth() == 32;
+    auto Fill = [&](uchar* Row, int From, int To) {
+        if (From >= To) return;
+        if (Wide) std::fill(reinterpret_cast<uint32_t*>(Row) + From, reinterpret_cast<uint32_t*>(Row) + To, Value);
+        else std::memset(Row + From, int(Value & 0xFF), size_t(To - From));
+    };
+    for (int Y = 0; Y < Image.height(); ++Y) {
+        uchar* Row = Image.scanLine(Y);
+        if (Kept.isEmpty() || Y < Kept.top() || Y > Kept.bottom()) {
+            Fill(Row, 0, Image.width());
+        } else {
+            Fill(Row, 0, Kept.left());
+            Fill(Row, Kept.right() + 1, Image.width());
+        }
+    }
+}
+
 // The full-screen form asks its owner before it closes (Escape or the window's close).
 class TFullScreenForm : public QDialog {
 public:
@@ -89,6 +112,7 @@ TO3BitmapWindow::TO3BitmapWindow(QWidget* Owner)
     setAcceptDrops(true);
     setMouseTracking(true);
     RegisterWindow();
+    CreateAnalysisDisplays();
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* Bar : {horzBar_, vertBar_}) {
@@ -116,6 +140,7 @@ bool TO3BitmapWindow::IsActive() const { return !ImageWindowHost || ImageWindowH
 void TO3BitmapWindow::SetDibHandle(HGLOBAL Handle, TPhotoData* Record, bool LutOnly, bool Foreground) {
     if (fullScreenForm_) fullScreenForm_->close();
     ResetZooming();
+    HideLoupe();
     processor_->SetName(Record ? Format("O3BitmapWindow(%s)", Record->GetDisplayId()) : "O3BitmapWindow");
     processor_->SetDib(Handle, true);
     LogImage("Releasing RestoreBm and PaintBm", llTrace);
@@ -140,6 +165,7 @@ void TO3BitmapWindow::SetDibHandle(HGLOBAL Handle, TPhotoData* Record, bool LutO
         calculator_.Reset();
     }
     UpdateEnhancement({}, Foreground, true, LutOnly);
+    if (cursorMode_ == TCursorMode::InLoupe) PrepareLoupe();
     scrolled_ = false;
     UpdateScrollbars();
     pendingFlags_ |= RebuildAll;
@@ -164,6 +190,8 @@ void TO3BitmapWindow::SetPhotoData(TPhotoData* Record) {
         LogImage(Format("annotations '%s' ==> view '%s'", Trim(Record->ImageId), objectName().toStdString()), llTrace);
     }
     RebindAnnotations();
+    ClearInferenceDisplay();
+    ClearSoAnnotations();
 }
 
 void TO3BitmapWindow::RebindAnnotations() {
@@ -208,15 +236,19 @@ void TO3BitmapWindow::UpdateEnhancement(std::span<const double> Levels, bool /*F
                                         bool LutOnly) {
     LogImage(Format("TO3BitmapWindow.UpdateEnhancement: %s", objectName().toStdString()), llTrace);
     if (photoData_ && HasImage()) {
+        bool ColoursOnly = false;
         try {
-            processor_->ApplyImageSettings(*photoData_, Levels, LutOnly, false);
+            ColoursOnly = processor_->ApplyImageSettings(*photoData_, Levels, LutOnly, false);
         } catch (const std::exception& E) {
             LogImage(Format("Exception in TO3BitmapWindow.UpdateEnhancement.ApplyPhotoTrans with image %s: %s",
                             photoData_->GetDisplayId(), E.what()),
                      llError);
         }
-        // Qt paints in true colour: no palette to realise, the image is just drawn again.
-        InvalidateImage(true);
+        // Qt paints in true colour: no palette to realise, the image is just drawn again. When
+        // only the colour table changed, the restore bitmap's values still hold and are shown
+        // through the new table without resampling.
+        if (ColoursOnly) RebuildPaintBuffer(RebuildAnnotations);
+        else InvalidateImage(true);
     } else {
         update();
     }
@@ -236,6 +268,26 @@ void TO3BitmapWindow::DoResize() {
     LogImage(Format("DrawRect set to %d,%d,%d,%d", Draw.Left, Draw.Top, Draw.Right, Draw.Bottom), llTrace);
     calculator_.SetClientRect(Draw);
     UpdateScrollbars();
+    if (loupe_ && loupe_->IsActive()) PrepareLoupe();
+}
+
+void TO3BitmapWindow::PrepareLoupe() {
+    if (!ImageWindowHost || !HasImage() || ImageWindowHost->IsSmallAreaWindow(*this)) return;
+    if (!loupe_) loupe_ = std::make_unique<TLoupeMgr>(*this);
+    try {
+        loupe_->Prepare();
+    } catch (const std::exception& E) {
+        LogImage(Format("Loupe of %s: %s", objectName().toStdString(), E.what()), llError);
+        loupe_->Hide();
+    }
+}
+
+void TO3BitmapWindow::HideLoupe() {
+    if (loupe_) loupe_->Hide();
+}
+
+void TO3BitmapWindow::RefreshLoupe() {
+    if (cursorMode_ == TCursorMode::InLoupe) PrepareLoupe();
 }
 
 void TO3BitmapWindow::UpdateScrollbars() {
@@ -277,7 +329,11 @@ void TO3BitmapWindow::ScrollBarScroll(QScrollBar* Bar, int32_t Position) {
     }
 }
 
-void TO3BitmapWindow::InvalidateImage(bool /*RefreshLoupe*/) { RebuildPaintBuffer(RebuildAll); }
+void TO3BitmapWindow::InvalidateImage(bool RefreshLoupe) {
+    // The loupe magnifies the shown image: a new filter result or view needs a new copy.
+    if (RefreshLoupe && loupe_ && loupe_->IsActive()) PrepareLoupe();
+    RebuildPaintBuffer(RebuildAll);
+}
 
 void TO3BitmapWindow::RebuildPaintBuffer(uint8_t Flags) {
     pendingFlags_ |= Flags;
@@ -385,6 +441,12 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
         Canvas.fillRect(QRect(QPoint(View.left(), Dest.bottom() + 1), QPoint(View.right(), View.bottom())), Outside);
         RebuildBuffers(Flags);
         Canvas.drawImage(Dest.topLeft(), PaintBuffer(), Dest);
+        if (loupe_ && loupe_->IsShown()) {
+            // Near the image's edge the loupe reaches over the bands around it.
+            const TRect L = loupe_->ScreenRect();
+            const QRect Frame = QRect(L.Left - 1, L.Top - 1, L.Right - L.Left + 2, L.Bottom - L.Top + 2).intersected(View);
+            Canvas.drawImage(Frame.topLeft(), PaintBuffer(), Frame);
+        }
         if (!enhanceFrame_.isNull()) {
             Canvas.setPen(QColor(255, 0, 255));
             Canvas.setBrush(Qt::NoBrush);
@@ -396,42 +458,74 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
 }
 
 void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
-    // The paint bitmap exists only while something draws over the image; otherwise the restore
-    // bitmap is shown as it is, sparing a client-sized copy per paint.
-    const bool Overlays = static_cast<bool>(OnDrawOverlays) || editor_;
-    if (restoreBm_.size() != size() || Overlays != !paintBm_.isNull()) {
-        LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
-                 llTrace);
-        restoreBm_ = QImage(size(), QImage::Format_RGB32);
-        restoreBm_.fill(Qt::cyan);
-        paintBm_ = Overlays ? QImage(size(), QImage::Format_RGB32) : QImage();
-        if (Overlays) paintBm_.fill(Qt::cyan);
-        Flags |= RebuildAll;
-    }
+    // Gray images keep their resampled values in an 8-bit restore bitmap under the shown DIB's
+    // colour table, so that a new grey-level mapping only maps them again; the paint bitmap holds
+    // the colours. True-colour images are resampled into a 32-bit restore bitmap, and the paint
+    // bitmap exists only while something draws over the image (otherwise the restore bitmap is
+    // shown as it is, sparing a client-sized copy per paint).
+    const HGLOBAL Shown = processor_->GetCurrentDib().Handle();
+    const QList<QRgb> Colours = DibShownColourTable(Shown);
+    const QImage::Format RestoreFormat = Colours.isEmpty() ? QImage::Format_RGB32 : QImage::Format_Indexed8;
+    const bool Overlays =
+        static_cast<bool>(OnDrawOverlays) || editor_ || (loupe_ && loupe_->IsActive()) || HasAnalysisDisplays();
+    const bool Composed = Overlays || RestoreFormat == QImage::Format_Indexed8;
     const TRect Dest = calculator_.GetDestRect();
     const TRect Source = calculator_.GetSourceRect();
-    if ((Flags & (RebuildAll | RebuildResample)) && Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top &&
-        imageWidth_ != 0 && imageHeight_ != 0) {
+    const bool Resamplable = Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top && imageWidth_ != 0 &&
+                             imageHeight_ != 0;
+    if (restoreBm_.size() != size() || restoreBm_.format() != RestoreFormat || Composed != !paintBm_.isNull()) {
+        LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
+                 llTrace);
+        // The destination rectangle of the gray bitmaps is written below at once; the rest is
+        // filled.
+        const QRect Written = Resamplable ? ToQRect(Dest) : QRect();
+        restoreBm_ = QImage(size(), RestoreFormat);
+        if (RestoreFormat == QImage::Format_Indexed8) {
+            restoreBm_.setColorTable(Colours);
+            FillAround(restoreBm_, Written, 0);
+        } else {
+            restoreBm_.fill(Qt::cyan);
+        }
+        paintBm_ = Composed ? QImage(size(), QImage::Format_RGB32) : QImage();
+        if (Composed) FillAround(paintBm_, Written, QColor(Qt::cyan).rgb());
+        Flags |= RebuildAll;
+    }
+    if (RestoreFormat == QImage::Format_Indexed8) restoreBm_.setColorTable(Colours);
+    if ((Flags & (RebuildAll | RebuildResample)) && Resamplable) {
         LogImage(Format("Resampling image to viewport: xy=%d,%d  wh=%d,%d", Dest.Left, Dest.Top,
                         Dest.Right - Dest.Left, Dest.Bottom - Dest.Top),
                  llTrace);
-        QPainter Restore(&restoreBm_);
         const int32_t SourceHeight = Source.Bottom - Source.Top;
         // DIB rows run bottom-up.
-        DrawDibToDc(Restore, processor_->GetCurrentDib().Handle(), Dest.Left, Dest.Top, Dest.Right - Dest.Left,
-                    Dest.Bottom - Dest.Top, Source.Left, imageHeight_ - Source.Top - SourceHeight,
-                    Source.Right - Source.Left, SourceHeight, Settings().UseResampling);
+        const int32_t SourceY = imageHeight_ - Source.Top - SourceHeight;
+        if (RestoreFormat == QImage::Format_Indexed8) {
+            if (!ResampleDibValues(Shown, restoreBm_, ToQRect(Dest), Source.Left, SourceY,
+                                   Source.Right - Source.Left, SourceHeight, Settings().UseResampling)) {
+                FillAround(restoreBm_, QRect(), 0);
+            }
+        } else {
+            QPainter Restore(&restoreBm_);
+            DrawDibToDc(Restore, Shown, Dest.Left, Dest.Top, Dest.Right - Dest.Left, Dest.Bottom - Dest.Top,
+                        Source.Left, SourceY, Source.Right - Source.Left, SourceHeight, Settings().UseResampling);
+        }
+    }
+    if (!Composed) return;
+    const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
+    if (RestoreFormat == QImage::Format_Indexed8) {
+        MapIndexedToRgb32(restoreBm_, DestQ, paintBm_, DestQ.topLeft());
+    } else {
+        const qsizetype RowBytes = qsizetype(DestQ.width()) * 4;
+        for (int Y = DestQ.top(); Y <= DestQ.bottom(); ++Y) {
+            std::memcpy(paintBm_.scanLine(Y) + DestQ.left() * 4, restoreBm_.constScanLine(Y) + DestQ.left() * 4,
+                        size_t(RowBytes));
+        }
     }
     if (!Overlays) return;
-    const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
-    const qsizetype RowBytes = qsizetype(DestQ.width()) * 4;
-    for (int Y = DestQ.top(); Y <= DestQ.bottom(); ++Y) {
-        std::memcpy(paintBm_.scanLine(Y) + DestQ.left() * 4, restoreBm_.constScanLine(Y) + DestQ.left() * 4,
-                    size_t(RowBytes));
-    }
     try {
         PaintAnnotations(paintBm_);
+        PaintAnalysisOverlays(paintBm_);
         if (OnDrawOverlays) OnDrawOverlays(paintBm_, Flags);
+        if (loupe_ && loupe_->IsShown()) loupe_->Draw(paintBm_);
     } catch (const std::exception& E) {
         LogImage(Format("Error drawing annotions of image %s: %s",
                         photoData_ ? photoData_->GetDisplayId() : std::string("?"), E.what()),

@@ -36,6 +36,10 @@ class TO3BitmapWindow;
 class TAnnotEditor;
 class TAnnotItem;
 class TO3ImageArea;
+class TLoupeMgr;
+class TAnalysisFinding;
+class TSoAnnotationsDisplay;
+class TRovuduzeInferenceDisplay;
 
 // What a left press does in the window (declaration order is the stored value 0 to 11).
 enum class TCursorMode : uint8_t {
@@ -70,6 +74,9 @@ struct TImageWindowSettings {
     std::string OleDragDropExt = "jpg";   // Settings / OleDragDropExt
     TAnnotPaintOptions AnnotPaint;        // Annotations and Options sections
     TAnnotSettings AnnotMeasure;          // Images and Settings sections: what the items measure with
+    int32_t LoupeZoomIndex = 2;           // Loupe / ZoomIndex: 1.25, 1.5, 2, 3, 4
+    int32_t LoupeSizeIndex = 1;           // Loupe / SizeIndex: large, medium, small
+    uint8_t AnalysisAnnotationFlags = 0;  // the main window's switches: 1 inference, 2 cloud findings
 };
 
 // What the main window offers its image windows; installed by the main window for its lifetime.
@@ -95,6 +102,8 @@ struct IImageWindowHost {
     // The tool box shows an annotation (IsNew for one just created) or takes a picked point.
     virtual void ShowAnnotItem(TO3BitmapWindow& /*Window*/, TAnnotItem& /*Item*/, bool /*IsNew*/) {}
     virtual void ToolBoxPick(TO3BitmapWindow& /*Window*/, const TPoint& /*AnnotPoint*/) {}
+    // The open patient's source ID (the practice program's key), empty without one.
+    virtual std::string CurrentPatientSrcID() { return {}; }
 };
 extern IImageWindowHost* ImageWindowHost;
 
@@ -175,13 +184,38 @@ public:
     uint8_t Options = 0x37;
     bool AnnotationsOff = false;
     int32_t CaptionHeight() const { return captionHeight_; }
-    // What the window shows: the paint bitmap while overlays draw, else the restore bitmap.
+    // What the window shows: the paint bitmap when there is one (gray images, or overlays
+    // drawing), else the restore bitmap.
     const QImage& PaintBuffer() const { return paintBm_.isNull() ? restoreBm_ : paintBm_; }
     QScrollBar* HorzScrollBar() const { return horzBar_; }
     QScrollBar* VertScrollBar() const { return vertBar_; }
     TPoint LastPoint;
     // Draws analysis overlays onto the paint bitmap (after the image and the annotations).
     std::function<void(QImage& PaintBm, uint8_t Flags)> OnDrawOverlays;
+
+    // The program settings in use (the host's, or the defaults without one).
+    const TImageWindowSettings& WindowSettings() const { return Settings(); }
+    // The loupe: none before the first use of the loupe mode and in the main window's small areas.
+    TLoupeMgr* Loupe() const { return loupe_.get(); }
+    // Prepares the loupe again in the loupe mode (after the loupe settings changed).
+    void RefreshLoupe();
+    // A press that the window handles is held.
+    bool MouseIsDown() const { return mouseDown_; }
+
+    // ---- analysis overlays (painters made by the installed factory; none without it) ----
+    TSoAnnotationsDisplay* SecondOpinionDisplay() const { return soDisplay_.get(); }
+    TRovuduzeInferenceDisplay* RovuduzeInferenceDisplay() const { return inferenceDisplay_.get(); }
+    // The findings under the mouse.
+    const TAnalysisFinding* SecondOpinionHitAnnotation = nullptr;
+    const TAnalysisFinding* RovuduzeInferenceHitAnnotation = nullptr;
+    void ClearInferenceDisplay();
+    void ClearSoAnnotations();
+    // Binds the record's inference result when forced or not yet bound.
+    void BindInferenceDisplay(bool Force);
+    // Loads the record's cloud-analysis findings (state 6 with a result) when forced or not yet loaded.
+    void LoadSecondOpinionDisplay(bool Force);
+    // The cloud-analysis painter changed: the tool box bound to this window refreshes.
+    void SecondOpinionDisplayChanged();
 
     // ---- interaction ----
     TCursorMode CursorMode() const { return cursorMode_; }
@@ -301,6 +335,16 @@ private:
     QWidget* fullScreenForm_ = nullptr;
     uint8_t pendingFlags_ = 0;
 
+    void PrepareLoupe();
+    void HideLoupe();
+    void CreateAnalysisDisplays();
+    bool HasAnalysisDisplays() const { return soDisplay_ || inferenceDisplay_; }
+    void PaintAnalysisOverlays(QImage& PaintBm);
+
+    std::unique_ptr<TSoAnnotationsDisplay> soDisplay_;
+    std::unique_ptr<TRovuduzeInferenceDisplay> inferenceDisplay_;
+
+    std::unique_ptr<TLoupeMgr> loupe_;
     std::unique_ptr<TViewport> viewport_;
     std::unique_ptr<TAnnotEditor> editor_;
     TCursorMode cursorMode_ = TCursorMode::InArrow;

@@ -33,6 +33,8 @@
 #include "platform/rtl/Format.h"
 #include "viewer/window/DragOutFile.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/AnalysisOverlays.h"
+#include "viewer/window/LoupeMgr.h"
 #include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
@@ -123,7 +125,9 @@ bool TO3BitmapWindow::CheckRole(int32_t Function) const {
 void TO3BitmapWindow::SetCursorMode(TCursorMode Mode, bool SetCursor) {
     LogImage(Format("TO3BitmapWindow.SetCursorMode(%s): %s", objectName().toStdString(), CursorModeName(Mode)),
              llTrace);
+    HideLoupe();
     cursorMode_ = Mode;
+    if (Mode == TCursorMode::InLoupe) PrepareLoupe();
     if (SetCursor && Mode != TCursorMode::inMoveRuler && Mode != TCursorMode::InNothing) {
         setCursor(Mode == TCursorMode::inMeasure ? (drawItem_ == 0   ? Qt::ArrowCursor
                                                     : drawItem_ == 1 ? Qt::ForbiddenCursor
@@ -257,6 +261,7 @@ void TO3BitmapWindow::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Sh
             break;
         case TCursorMode::InLoupe:
             setCursor(Qt::BlankCursor);
+            if (loupe_) loupe_->MouseDown(X, Y);
             break;
         case TCursorMode::InDrag:
             break;
@@ -316,7 +321,11 @@ void TO3BitmapWindow::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
         StartWindowDrag();
         return;
     }
-    if (cursorMode_ == TCursorMode::InSecondOpinion) return;
+    if (cursorMode_ == TCursorMode::InSecondOpinion) {
+        if (TSecondOpinionDisplayManager* Manager = TSecondOpinionDisplayManager::GetInstance())
+            Manager->MouseMove(*this, X, Y, Shift);
+        return;
+    }
     const bool Ctrl = (Shift & Qt::ControlModifier) != 0;
     const bool Alt = (Shift & Qt::AltModifier) != 0;
     const bool ShiftKey = (Shift & Qt::ShiftModifier) != 0;
@@ -324,6 +333,7 @@ void TO3BitmapWindow::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
         if (!photoData_) return;
         if (cursorMode_ == TCursorMode::InArrow) {
             ShowCommentHint(X, Y);
+            TRovuduzeInferenceDisplayManager::GetInstance()->MouseMove(*this, X, Y, Shift);
         } else if (cursorMode_ == TCursorMode::InContrast) {
             setCursor(InCaptionStrip(Y) ? Qt::ArrowCursor : CursorOfMode(TCursorMode::InContrast));
         } else if (editor_ && (cursorMode_ == TCursorMode::inMeasure || cursorMode_ == TCursorMode::inMoveRuler) &&
@@ -353,6 +363,10 @@ void TO3BitmapWindow::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
             break;
         case TCursorMode::InEnhance:
             AutoContrastAt(X, Y, true);
+            break;
+        case TCursorMode::InLoupe:
+            LastPoint = {X, Y};
+            if (loupe_) loupe_->MouseMove(X, Y);
             break;
         default:
             LastPoint = {X, Y};
@@ -417,7 +431,8 @@ void TO3BitmapWindow::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers /*Sh
             LastPoint = {X, Y};
             break;
         case TCursorMode::InLoupe:
-            SetCursorMode(TCursorMode::InLoupe, true);
+            if (loupe_) loupe_->MouseUp();
+            setCursor(CursorOfMode(TCursorMode::InLoupe));
             break;
         case TCursorMode::inMeasure:
             if (editor_) editor_->MouseRelease();

@@ -24,6 +24,13 @@
 #include "app/core/ProgramEntry.h"
 #include "app/core/SingleInstance.h"
 #include "app/core/StorageServices.h"
+#include "app/images/NewImageStore.h"
+#include "app/tests/images/ImageStoreTestSupport.h"
+#include "foundation/settings/MemStorage.h"
+#include "model/fields/PocketIndex.h"
+#include "model/fields/ToothUtils.h"
+#include "model/storage_api/DbImageRecordHooks.h"
+#include "storage/firebird/tests/FbTestSupport.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
@@ -122,7 +129,18 @@ protected:
     {
         ::mkdir(temp.PathOf("run").c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", temp.PathOf("run").c_str(), 1);
+        if (const char* lock = std::getenv("FIREBIRD_LOCK")) previousLock = lock;
     }
+    // The engine's lock folder of this test goes with its temporary folder: later tests of the
+    // same process must not be sent there.
+    void TearDown() override
+    {
+        if (previousLock)
+            setenv("FIREBIRD_LOCK", previousLock->c_str(), 1);
+        else
+            unsetenv("FIREBIRD_LOCK");
+    }
+    std::optional<std::string> previousLock;
     static std::string ReadAll(const std::string& Path)
     {
         std::ifstream in(Path, std::ios::binary);
@@ -459,6 +477,84 @@ TEST_F(SingleInstanceTest, AnInstanceThatStillStartsIsNotTakenForHanging)
     int status = 0;
     EXPECT_EQ(0, ::waitpid(program->Pid(), &status, WNOHANG)) << "the starting instance was ended";
     ::kill(program->Pid(), SIGCONT);
+}
+
+
+// A user's first start on an empty home: the program makes its database and asks for the clinic;
+// it ends on SIGTERM while it asks. With a patient and images in that database, a practice
+// program's link file on the command line opens the patient, whose thumbnails the window loads.
+TEST_F(SingleInstanceTest, ALinkFileOnTheCommandLineOpensThePatientWithItsThumbnails)
+{
+    {
+        const std::unique_ptr<TChildProcess> first = StartProgram({});
+        ASSERT_TRUE(first->Started());
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadUntil(*first, "Main window ready", lines)) << (lines.empty() ? "" : lines.back());
+        // The clinic dialog waits for the user: no clinic is gone to.
+        while (const std::optional<std::string> line = NextLine(*first, std::chrono::milliseconds(1500)))
+            lines.push_back(*line);
+        for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("GotoDentist")) << line;
+        ::kill(first->Pid(), SIGTERM);
+        EXPECT_EQ(0, first->Wait());
+    }
+    const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
+    ASSERT_TRUE(FileExists(database));
+
+    // The practice's data: a clinic, patient K12 and two images, stored as the program stores them.
+    // This process's engine keeps its lock files apart from the program's.
+    std::filesystem::create_directories(temp.PathOf("fblock-seed"));
+    setenv("FIREBIRD_LOCK", temp.PathOf("fblock-seed").c_str(), 1);
+    EXPECT_EQ("", fbtest::IsqlExecute(database, "insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main');"
+                                                "insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, FIRST_NAME, "
+                                                "LAST_NAME) values (5, 1, 'K12', 'Anna', 'Berg');"));
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        CreateToothUtilsGlb(*GlobalLangManager);
+        InstallStorageServices();
+        TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(factories, dbbFirebird);
+        TMemStorage configuration;
+        configuration.WriteString("FirebirdDb", "DbFilename", database);
+        configuration.WriteString("FirebirdDb", "User", "SYSDBA");
+        TObDbController controller(&factories.Dependencies());
+        controller.Wait = [](std::chrono::milliseconds) {};
+        controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
+        controller.SetFilesRoot(temp.PathOf("data"));
+        controller.SetActive(true);
+        TPatientData patient;
+        patient.DentistID = 1;
+        patient.PatientID = "5";
+        patient.PatientSrcID = "K12";
+        imagetest::TRecordingHost host(controller, patient);
+        for (int i = 0; i < 2; ++i) {
+            HGLOBAL dib = imagetest::GrayDib(40 + i * 8, 30);
+            ASSERT_TRUE(InsertPhotoFromDib(host, dib, StoredFormatDib2, PocketIndexNotComputed, 0, "", ""));
+        }
+        patient.Photos.Clear();
+        controller.SetActive(false);
+        FreeToothUtilsGlb();
+        SetDbBackendClasses(dbbFirebird, {});
+        GlobalLangManager->SetActive(false);
+    }
+    if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
+    setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+
+    const std::string link = temp.WriteFile("work/patinfo.txt", "XX=openpat\r\nPN=K12\r\nPI=v1\r\n");
+    if (::geteuid() == 0) ::chown(link.c_str(), 65534, 65534);
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + link});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    // The general log shows the patient's images as the window lists them.
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << [&] {
+        std::string all;
+        for (const std::string& line : lines) all += line + "\n";
+        return all;
+    }();
+    EXPECT_TRUE(Has(lines, "Main window ready"));
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1."));
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2."));
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
 }
 
 }  // namespace

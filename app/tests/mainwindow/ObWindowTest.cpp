@@ -35,6 +35,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/roles/UserRoleMgr.h"
+#include "app/tests/mainwindow/ClinicDialogAnswer.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
@@ -63,6 +64,7 @@ protected:
     {
         StorageTest::SetUp();
         orbenta::testing::TestApp();
+        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
         setenv("HOME", temp.PathOf("home").c_str(), 1);
         setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
@@ -83,6 +85,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        clinicAnswer.reset();
         if (core) core->StageDown(StageNothing);
         core.reset();
         ObSettingsMgr = nullptr;
@@ -119,6 +122,8 @@ protected:
     }
 
     testing_support::TTempFolder temp{"main-window"};
+    // A new database has no clinic: the first start asks for one.
+    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
     TMessageDialogProvider previousDialogs;
     TModalResult answer = mrOk;
     std::vector<std::string> boxes;
@@ -141,7 +146,7 @@ TEST_F(ObWindowTest, StartsOnAnEmptyHomeShowsItsFrameAndClosesDownTheStages)
     window->show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady(); }, std::chrono::seconds(60)))
         << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(StageDbOpen, core->GetStage());
     EXPECT_TRUE(HasLine("Main window ready"));
 
@@ -664,8 +669,9 @@ TEST_F(ObWindowTest, TheReturnCommandOfATinyCloseMayCloseTheProgramAfterwards)
 
 TEST_F(ObWindowTest, WindowMessagesRunWhenTheEventLoopRunsAgain)
 {
-    window = std::make_unique<TObWindow>(*core);
-    window->show();
+    // The start-up reads the user roles, as the program does, through its settings manager.
+    UseSettingsManager("");
+    StartWindow();
     window->MainNotebook()->setCurrentIndex(2);
     GdSettings->StatusViewMode = 1;
     GdSettings->StartMaximized = false;

@@ -230,6 +230,8 @@ TEST_F(DibFilterProcessorTest, ColourImagesMapTheirPixelsAndRefusePaletteSteps)
     TPhotoRecordDouble record;
     record.Flags = PhotoFlagInvert | PhotoFlagPseudoColor;
     record.Intensity = {1, 0, 0.5, 0};
+    // Kept or not, colour pixels are mapped themselves: never only a colour table.
+    EXPECT_FALSE(processor.ApplyImageSettings(record, {}, true, true));
     processor.ApplyImageSettings(record, {}, false, false);
     const std::vector<uint32_t> before = DibPixels(image.get());
     const std::vector<uint32_t> after = DibPixels(processor.RtDib().Handle());
@@ -250,7 +252,7 @@ TEST_F(DibFilterProcessorTest, KeepingTheResultRefreshesOnlyTheColourTable)
     processor.SetDib(GrayImage().release(), true);
     TPhotoRecordDouble record;
     record.Flags = PhotoFlagMedian | PhotoFlagInvert;
-    processor.ApplyImageSettings(record, {}, false, false);
+    EXPECT_FALSE(processor.ApplyImageSettings(record, {}, false, false));
     const std::vector<uint32_t> filtered = DibPixels(processor.RtDib().Handle());
     EXPECT_NE(DibPixels(processor.OrgDib().Handle()), filtered);
     EXPECT_EQ(255, TableOf(processor.RtDib().Handle())[0].rgbBlue);
@@ -258,7 +260,7 @@ TEST_F(DibFilterProcessorTest, KeepingTheResultRefreshesOnlyTheColourTable)
     // The median is still asked for, but the filtered pixels stay; the table is mapped from the
     // original gray table again (not inverted twice).
     record.Intensity = {1, 0, 1, 1.0};
-    processor.ApplyImageSettings(record, {}, true, false);
+    EXPECT_TRUE(processor.ApplyImageSettings(record, {}, true, false));
     EXPECT_EQ(filtered, DibPixels(processor.RtDib().Handle()));
     EXPECT_EQ(1, MedianRuns());
     std::vector<TRGBQuad> expected = TableOf(processor.OrgDib().Handle());
@@ -267,7 +269,7 @@ TEST_F(DibFilterProcessorTest, KeepingTheResultRefreshesOnlyTheColourTable)
     for (int i : {0, 64, 255}) EXPECT_EQ(255 - expected[i].rgbRed, table[i].rgbRed) << i;
 
     // Without KeepResult the filters run again.
-    processor.ApplyImageSettings(record, {}, false, false);
+    EXPECT_FALSE(processor.ApplyImageSettings(record, {}, false, false));
     EXPECT_EQ(2, MedianRuns());
 }
 

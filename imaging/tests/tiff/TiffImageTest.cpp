@@ -455,14 +455,18 @@ TEST_F(TiffImageTest, WrittenFilesPassTheTiffTools)
         bool compress;
         const char* compression;
         bool predictor;
+        int width = 13, height = 7;
     };
+    // The large uncompressed ones reach the file in several bands of rows, the last one short.
     for (const Case& c : {Case{IppFormat8uC1, true, "LZW", true}, Case{IppFormat8uC3, true, "LZW", true},
                           Case{IppFormat16uC1, true, "LZW", false}, Case{IppFormat8uC1, false, "None", false},
-                          Case{IppFormat8uC3, false, "None", false}, Case{IppFormat16uC1, false, "None", false}}) {
-        SCOPED_TRACE(::testing::Message() << c.format << (c.compress ? " compressed" : ""));
+                          Case{IppFormat8uC3, false, "None", false}, Case{IppFormat16uC1, false, "None", false},
+                          Case{IppFormat8uC3, false, "None", false, 1001, 700},
+                          Case{IppFormat16uC1, false, "None", false, 2001, 300}}) {
+        SCOPED_TRACE(::testing::Message() << c.format << (c.compress ? " compressed " : " ") << c.width);
         std::unique_ptr<TImageData> image = TImageData::Create(false);
         image->GetCore().SetBuffer(
-            testing::MakeBuffer(c.format, 13, 7, [&](int x, int row, int ch) {
+            testing::MakeBuffer(c.format, c.width, c.height, [&](int x, int row, int ch) {
                 return c.format == IppFormat16uC1 ? x * 4000 + row * 7 : (x * 19 + row * 31 + ch * 50) % 256;
             }).get());
         image->GetCore().SetImageRes(100, 50);
@@ -476,7 +480,7 @@ TEST_F(TiffImageTest, WrittenFilesPassTheTiffTools)
         EXPECT_NE(std::string::npos, info.find("Resolution: 254, 508 pixels/inch")) << info;
         EXPECT_NE(std::string::npos, info.find("DateTime: 2024:05:06 07:08:09")) << info;
         EXPECT_NE(std::string::npos, info.find("Orientation: row 0 top, col 0 lhs")) << info;
-        EXPECT_NE(std::string::npos, info.find("Rows/Strip: 7")) << info;
+        EXPECT_NE(std::string::npos, info.find("Rows/Strip: " + std::to_string(c.height))) << info;
         const std::string dump = testing::TiffTool("tiffdump", file);
         EXPECT_NE(std::string::npos, dump.find("DateTime (306) ASCII (2) 20<2024:05:06 07:08:09\\0>")) << dump;
 

@@ -4,10 +4,12 @@
 
 #include <QPainter>
 
+#include <string>
 #include <vector>
 
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/tests/DibTestSupport.h"
+#include "platform/rtl/ParallelRows.h"
 
 namespace orbenta {
 namespace {
@@ -144,6 +146,122 @@ TEST(DibDrawingTest, BitmapConversionsBothWays)
     EXPECT_EQ("BitmapToDib: unsupported pixel format", core.LogsAt(3)[0]);
     EXPECT_EQ(nullptr, BitmapToDib(QImage(), size));
     EXPECT_TRUE(DibHandleToBitmap(nullptr).isNull());
+}
+
+// Large images are mapped in bands; the bands run through a colour table that is redone for
+// them. A tall indexed destination shows every pixel as the DIB's table says.
+TEST(DibDrawingTest, TallGrayDestinationsShowEveryRow)
+{
+    std::vector<TRGBQuad> table;
+    for (int i = 0; i < 256; ++i) table.push_back({static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2), static_cast<uint8_t>(i), 0});
+    TBlockPtr dib = MakeDib(301, 410, 8, [](int x, int row) { return static_cast<uint32_t>(x * 3 + row * 5) % 256; },
+                            table);
+    QImage canvas = Canvas(602, 820);
+    {
+        QPainter painter(&canvas);
+        DrawDibToDc(painter, dib.get(), 0, 0, 602, 820, 0, 0, 301, 410, false);
+    }
+    for (int y = 0; y < 820; ++y)
+        for (int x = 0; x < 602; ++x) ASSERT_EQ(Shown(dib.get(), x / 2, y / 2), canvas.pixel(x, y)) << x << "," << y;
+}
+
+// The values land upright in the destination rectangle of a larger 8-bit image, whose other
+// pixels and colour table stay; what DrawDibToDc would not draw writes nothing.
+TEST(DibDrawingTest, ResampledValuesLandUprightInTheRectangle)
+{
+    auto target = [] {
+        QImage image(13, 9, QImage::Format_Indexed8);  // odd width: rows padded
+        image.setColorTable({qRgb(1, 2, 3), qRgb(4, 5, 6)});
+        image.fill(1);
+        return image;
+    };
+    TBlockPtr eight = MakeDib(5, 3, 8, [](int x, int row) { return static_cast<uint32_t>(10 * row + x); });
+    QImage values = target();
+    // Stored rows 0..1 (the picture's two lower rows), columns 1..3, twice their size at (4, 2).
+    ASSERT_TRUE(ResampleDibValues(eight.get(), values, QRect(4, 2, 6, 4), 1, 0, 3, 2, false));
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            const bool inside = x >= 4 && x < 10 && y >= 2 && y < 6;
+            const int want = inside ? 10 * (1 - (y - 2) / 2) + 1 + (x - 4) / 2 : 1;
+            ASSERT_EQ(want, values.pixelIndex(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(2, values.colorCount());
+
+    // A 4-bit DIB gives its gray levels; a one-row DIB stays one row.
+    TBlockPtr four = MakeDib(4, 1, 4, [](int x, int) { return static_cast<uint32_t>(x * 5); });
+    values = target();
+    ASSERT_TRUE(ResampleDibValues(four.get(), values, QRect(0, 0, 4, 1), 0, 0, 4, 1, true));
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(x * 5 * 17, values.pixelIndex(x, 0));
+    EXPECT_EQ(1, values.pixelIndex(0, 1));
+    const QList<QRgb> ramp = DibShownColourTable(four.get());
+    ASSERT_EQ(256, ramp.size());
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(qRgb(i, i, i), ramp[i]);
+
+    TBlockPtr colour = MakeDib(5, 3, 24, [](int, int) { return 0x808080u; });
+    QImage rgb(13, 9, QImage::Format_RGB32);
+    struct Case {
+        const char* what;
+        HGLOBAL dib;
+        QImage* image;
+        QRect dest;
+        int sx, sy, sw, sh;
+    };
+    QImage untouched = target();
+    for (const Case& c : {Case{"colour DIB", colour.get(), &untouched, QRect(0, 0, 5, 3), 0, 0, 5, 3},
+                          Case{"32-bit target", eight.get(), &rgb, QRect(0, 0, 5, 3), 0, 0, 5, 3},
+                          Case{"rectangle past the target", eight.get(), &untouched, QRect(10, 0, 5, 3), 0, 0, 5, 3},
+                          Case{"region past the DIB", eight.get(), &untouched, QRect(0, 0, 5, 3), 1, 0, 5, 3},
+                          Case{"empty region", eight.get(), &untouched, QRect(0, 0, 5, 3), 0, 0, 0, 3},
+                          Case{"no DIB", nullptr, &untouched, QRect(0, 0, 5, 3), 0, 0, 5, 3}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ResampleDibValues(c.dib, *c.image, c.dest, c.sx, c.sy, c.sw, c.sh, true));
+    }
+    EXPECT_EQ(target(), untouched);
+    EXPECT_TRUE(DibShownColourTable(colour.get()).isEmpty());
+}
+
+// Indexed pixels mapped into a 32-bit image: the same colours however many threads share the
+// rows, only the part that lies in both images written, indices past the table black.
+TEST(DibDrawingTest, IndexedPixelsMapThroughTheirTableOnAnyThreadCount)
+{
+    QImage source(1001, 603, QImage::Format_Indexed8);
+    QList<QRgb> colours;
+    for (int i = 0; i < 200; ++i) colours.append(qRgba(i, 255 - i, i / 3, 7));  // alpha ignored
+    source.setColorTable(colours);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) source.scanLine(y)[x] = static_cast<uchar>((x + 3 * y) % 256);
+    auto expected = [&](int x, int y) {
+        const int index = source.pixelIndex(x, y);
+        return index < 200 ? colours[index] | 0xFF000000u : qRgb(0, 0, 0);
+    };
+    struct Case {
+        const char* what;
+        QRect part;
+        QPoint at;
+        QSize target;
+    };
+    for (const Case& c : {Case{"whole, same place", source.rect(), QPoint(0, 0), QSize(1001, 603)},
+                          Case{"odd part moved", QRect(3, 5, 777, 401), QPoint(11, 1), QSize(901, 500)},
+                          Case{"one row", QRect(0, 17, 1001, 1), QPoint(0, 0), QSize(1001, 1)},
+                          Case{"part past both", QRect(900, 500, 300, 300), QPoint(50, 60), QSize(120, 100)}}) {
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+            SetRowBandThreadLimit(threads);
+            QImage target(c.target, QImage::Format_RGB32);
+            target.fill(qRgb(9, 9, 9));
+            MapIndexedToRgb32(source, c.part, target, c.at);
+            SetRowBandThreadLimit(0);
+            for (int y = 0; y < target.height(); ++y) {
+                for (int x = 0; x < target.width(); ++x) {
+                    const QPoint from = QPoint(x, y) - c.at + c.part.topLeft();
+                    const bool mapped = c.part.contains(from) && source.rect().contains(from);
+                    ASSERT_EQ(mapped ? expected(from.x(), from.y()) : qRgb(9, 9, 9), target.pixel(x, y))
+                        << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

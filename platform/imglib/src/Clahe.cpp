@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
@@ -73,8 +74,9 @@ void Equalise(T* pixels, int step, int width, int height, int regionsX, int regi
     const int regionWidth = width / regionsX;
     const int regionHeight = height / regionsY;
     const uint64_t regionPixels = static_cast<uint64_t>(regionWidth) * regionHeight;
-    // One mapping (bin -> output level) per region, regions in row order.
-    std::vector<T> maps(static_cast<size_t>(regionsX) * regionsY * bins);
+    // One mapping (bin -> output level) per region, regions in row order; every entry is written
+    // below, so the memory is not cleared first (the threads first touch their own regions).
+    const std::unique_ptr<T[]> maps = std::make_unique_for_overwrite<T[]>(static_cast<size_t>(regionsX) * regionsY * bins);
     const uint64_t limit = clip > 0 ? std::max<uint64_t>(1, static_cast<uint64_t>(clip * regionPixels / bins)) : 0;
     const float scale = static_cast<float>(maximum - minimum) / static_cast<float>(regionPixels);
     cv::parallel_for_(cv::Range(0, regionsY), [&](const cv::Range& regionRows) {
@@ -87,7 +89,7 @@ void Equalise(T* pixels, int step, int width, int height, int regionsX, int regi
                     for (int x = rx * regionWidth; x < (rx + 1) * regionWidth; ++x) ++histogram[binOf(row[x])];
                 }
                 if (limit > 0) ClipHistogram(histogram, limit);
-                T* map = maps.data() + (static_cast<size_t>(ry) * regionsX + rx) * bins;
+                T* map = maps.get() + (static_cast<size_t>(ry) * regionsX + rx) * bins;
                 uint64_t sum = 0;
                 for (int b = 0; b < bins; ++b) {
                     sum += histogram[b];
@@ -96,21 +98,28 @@ void Equalise(T* pixels, int step, int width, int height, int regionsX, int regi
             }
         }
     });
+    // Per column, where its two regions' mappings start and the weight of the second.
     const std::vector<Neighbours> columns = NeighboursAlong(width, regionWidth, regionsX);
+    std::vector<size_t> leftStart(static_cast<size_t>(width)), rightStart(static_cast<size_t>(width));
+    std::vector<float> columnWeight(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        leftStart[x] = static_cast<size_t>(columns[x].first) * bins;
+        rightStart[x] = static_cast<size_t>(columns[x].second) * bins;
+        columnWeight[x] = columns[x].weight;
+    }
     const std::vector<Neighbours> rows = NeighboursAlong(height, regionHeight, regionsY);
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& pixelRows) {
         for (int y = pixelRows.start; y < pixelRows.end; ++y) {
             const Neighbours& r = rows[y];
-            const T* upper = maps.data() + static_cast<size_t>(r.first) * regionsX * bins;
-            const T* lower = maps.data() + static_cast<size_t>(r.second) * regionsX * bins;
+            const T* upper = maps.get() + static_cast<size_t>(r.first) * regionsX * bins;
+            const T* lower = maps.get() + static_cast<size_t>(r.second) * regionsX * bins;
             const float wy = r.weight;
             T* row = Row<T>(pixels, step, y);
             for (int x = 0; x < width; ++x) {
-                const Neighbours& c = columns[x];
                 const size_t b = static_cast<size_t>(binOf(row[x]));
-                const size_t left = static_cast<size_t>(c.first) * bins + b;
-                const size_t right = static_cast<size_t>(c.second) * bins + b;
-                const float wx = c.weight;
+                const size_t left = leftStart[x] + b;
+                const size_t right = rightStart[x] + b;
+                const float wx = columnWeight[x];
                 const float value = (upper[left] * (1.0f - wx) + upper[right] * wx) * (1.0f - wy) +
                                     (lower[left] * (1.0f - wx) + lower[right] * wx) * wy;
                 row[x] = cv::saturate_cast<T>(value);

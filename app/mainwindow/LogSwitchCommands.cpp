@@ -1,0 +1,65 @@
+#include "app/mainwindow/LogSwitchCommands.h"
+
+#include "foundation/system/GlobalData.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr std::array<TLogItem, 7> Items{TLogItem::Gfx, TLogItem::Link, TLogItem::Xray, TLogItem::Video,
+                                       TLogItem::Db,  TLogItem::Util, TLogItem::Replication};
+
+std::array<bool, 7> Checks() {
+    std::array<bool, 7> Result{};
+    for (size_t i = 0; i < Items.size(); ++i) Result[i] = LogSwitchOf(Items[i]);
+    return Result;
+}
+
+}  // namespace
+
+std::string LogItemKey(TLogItem Item) {
+    switch (Item) {
+    case TLogItem::Gfx: return "LogGfx";
+    case TLogItem::Link: return "LogLink";
+    case TLogItem::Xray: return "LogXray";
+    case TLogItem::Video: return "LogVideo";
+    case TLogItem::Db: return "LogDB";
+    case TLogItem::Util: return "LogUtil";
+    case TLogItem::Replication: return "LogRep";
+    }
+    return {};
+}
+
+bool& LogSwitchOf(TLogItem Item) {
+    if (!Gd) throw Exception("The global data record is not set up");
+    switch (Item) {
+    case TLogItem::Gfx: return Gd->LogGfx;
+    case TLogItem::Link: return Gd->LogLink;
+    case TLogItem::Xray: return Gd->LogXray;
+    case TLogItem::Video: return Gd->LogVideo;
+    case TLogItem::Db: return Gd->LogDB;
+    case TLogItem::Util: return Gd->LogUtil;
+    case TLogItem::Replication: break;
+    }
+    return Gd->LogRep;
+}
+
+void TLogSwitchCommands::LogItemClick(TLogItem Item, bool Checked) {
+    LogSwitchOf(Item) = Checked;
+    host_.WriteLogSwitch(LogItemKey(Item), Checked);
+    UpdateLogWindow();
+}
+
+void TLogSwitchCommands::LogWindowChanged() { host_.SetLogMenuChecks(Checks()); }
+
+void TLogSwitchCommands::UpdateLogWindow() {
+    const std::array<bool, 7> On = Checks();
+    host_.SetLogMenuChecks(On);
+    bool Any = false;
+    for (const bool Switch : On) Any = Any || Switch;
+    if (Any) host_.ShowLogWindow();
+    else host_.FreeLogWindow();
+}
+
+}  // namespace orbenta

@@ -1,0 +1,169 @@
+#include "app/mainwindow/ObWindowImageHost.h"
+
+#include <QListWidget>
+
+#include <filesystem>
+
+#include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CompareArea.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/settings/ProgramSettings.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/util/LogCategories.h"
+#include "model/records/PhotoData.h"
+#include "model/storage_api/ObDbController.h"
+#include "model/ui/ObFileDialog.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
+#include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/window/O3BitWnd.h"
+
+namespace orbenta {
+
+namespace {
+
+class TObWindowImageHost : public IImageStoreHost {
+public:
+    explicit TObWindowImageHost(TObWindow& Window) : window_(Window) {}
+
+    TDbConnection& Storage() override
+    {
+        TObDbController* controller = window_.Controller();
+        if (controller == nullptr) throw Exception("The database is not open");
+        return *controller;
+    }
+    int32_t CurrentClinicID() override { return window_.CurrentClinic().ClinicID; }
+    TPatientData* CurrentPatient() override { return window_.IsPatientOpen() ? &window_.CurrentPatient() : nullptr; }
+    const TProgramSettings& Settings() override
+    {
+        static const TProgramSettings defaults;
+        return GdSettings ? *GdSettings : defaults;
+    }
+    const TSharedImageSettings& ImageSettings() override
+    {
+        static const TSharedImageSettings defaults;
+        return GdGlobal ? *GdGlobal : defaults;
+    }
+    // No sound output exists yet: a file that is not there is still reported.
+    void PlaySoundFile(const std::string& FileName) override
+    {
+        std::error_code ec;
+        if (FileName.empty() || std::filesystem::is_regular_file(FileName, ec)) return;
+        AppMessageDlg(GetLangStr(424) + ":\r\n" + FileName, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+    std::optional<TImportFileChoice> SelectOpenFile(const std::string& Title, const std::string& Filter,
+                                                    int32_t FilterIndex, const std::string& RootFolder,
+                                                    const std::string& InitialFolder) override
+    {
+        const std::unique_ptr<TObFileDialog> dialog = TObFileDialog::Create(false);
+        dialog->SetTitle(Title);
+        dialog->SetFilter(Filter);
+        dialog->SetFilterIndex(FilterIndex);
+        dialog->SetRootFolder(RootFolder);
+        dialog->SetInitialDir(InitialFolder);
+        dialog->Options = static_cast<uint8_t>(TObFileDialogOption::FileMustExist);
+        if (!dialog->Execute(nullptr)) return std::nullopt;
+        return TImportFileChoice{dialog->GetFileName(), dialog->GetFilterIndex()};
+    }
+    void RepaintMainWindow() override { window_.update(); }
+    std::string ReadFoldersSetting(const std::string& Section, const std::string& Name,
+                                   const std::string& Default) override
+    {
+        if (ObSettingsMgr == nullptr) return Default;
+        return ObSettingsMgr->OpenDbIni("folders", GROUP_FOLDERSETTINGS)->ReadString(Section, Name, Default);
+    }
+    void WriteFoldersSetting(const std::string& Section, const std::string& Name, const std::string& Value) override
+    {
+        if (ObSettingsMgr == nullptr) return;
+        const std::unique_ptr<TCustomIniFile> folders = ObSettingsMgr->OpenDbIni("folders", GROUP_FOLDERSETTINGS);
+        folders->WriteString(Section, Name, Value);
+        folders->UpdateFile();
+    }
+    std::string ConfiguredRootFolder(const std::string& Name) override { return ReadFoldersSetting("RootFolders", Name, ""); }
+    void ClearStatusText() override { window_.StatusBarManager().SetStatusText(""); }
+
+    // The compare page is this version's one view of images.
+    bool IsStatusViewShown() override { return false; }
+    int32_t StatusViewPage() override { return 0; }
+    void SelectStatusView(int32_t) override {}
+    void ShowPhotoInStatusView(TPhotoData&) override {}
+    void RefreshStatusView() override {}
+    void UpdateStatusViewButtons(bool) override {}
+    void SetToothChartMask(const std::string&) override {}
+
+    void AddToThumbnailList(TPhotoData& Photo, bool Select) override
+    {
+        window_.ReloadPhotoList(window_.PhotoList(), -1, 0, 0);
+        if (Select) window_.SelectPhotoInList(&Photo, true);
+    }
+    void RefreshThumbnailList() override { window_.PhotoList()->update(); }
+    // Documents, panoramic and cephalometric images show on the compare page like the others.
+    void ShowDibInWindow(TImageWindowKind, HGLOBAL Dib, TPhotoData& Photo) override { ShowInImageArea(Dib, Photo); }
+    void ShowInImageArea(HGLOBAL Dib, TPhotoData& Photo) override
+    {
+        TCompareArea& area = *window_.CompareArea();
+        if (const int32_t shown = area.IndexOfPhoto(&Photo); shown >= 0) area.SetCurrentIndex(shown);
+        if (TO3BitmapWindow* window = area.CurrentWindow())
+            window->SetDibHandle(Dib, &Photo, false, true);
+        else
+            GlobalFree(Dib);
+    }
+    void SavePatientRecord() override
+    {
+        window_.CurrentPatient().ChangedDate = Now();
+        window_.SavePatientRecord(true);
+    }
+    void RefreshImageCommands() override { window_.UpdateCommandStates(ckImage); }
+    void RefreshPatientButtons() override { window_.UpdateCommandStates(ckPatient); }
+    TPhotoData* ActiveImagePhoto() override { return window_.ActiveImagePhoto(); }
+    void ShowTransformedImage(HGLOBAL Dib, TPhotoData& Photo) override
+    {
+        window_.ReloadPhotoList(window_.PhotoList(), -1, window_.PhotoList()->currentRow(), 0);
+        window_.SelectPhotoInList(&Photo, true);
+        ShowInImageArea(Dib, Photo);
+    }
+    void CloseImageInViewers(const std::string& ImageID) override
+    {
+        // The record itself stays the patient list's, which lets it go.
+        QListWidget* list = window_.PhotoList();
+        for (int row = list->count() - 1; row >= 0; --row) {
+            const auto* photo = static_cast<const TPhotoData*>(list->item(row)->data(Qt::UserRole).value<void*>());
+            if (photo == nullptr || photo->ImageId != ImageID) continue;
+            window_.CompareArea()->CloseImage(photo);
+            delete list->takeItem(row);
+        }
+    }
+    void ReloadThumbnails() override
+    {
+        window_.CloseShownImages(true);
+        window_.CurrentPatient().Photos.Clear();
+        window_.LoadThumbnails();
+    }
+    bool ClosePatient() override { return window_.ClosePatient(false); }
+    void SavePatientRecordAllFlags() override { SavePatientRecord(); }
+    std::string WorkstationName() override { return Settings().WorkstationName; }
+    // Dragging out of the window is not offered yet.
+    void StartFileDrag(const std::string&) override {}
+    // No practice program or cloud service is linked yet.
+    void SendAdminNotification(const std::string& Message) override { LogLink("Sending request to Admin: " + Message, llInfo); }
+    void QueueForCloudAnalysis(const TPhotoData&, const std::string&) override {}
+    void SaveCloudAnalysisData(const TPhotoData&) override {}
+    void RemoveCloudWorkOfPatient(const std::string&) override {}
+
+private:
+    TObWindow& window_;
+};
+
+}  // namespace
+
+std::unique_ptr<IImageStoreHost> MakeObWindowImageHost(TObWindow& Window)
+{
+    return std::make_unique<TObWindowImageHost>(Window);
+}
+
+}  // namespace orbenta

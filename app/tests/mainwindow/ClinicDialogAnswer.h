@@ -1,0 +1,36 @@
+// A user at the first start of the program: the database has no clinic yet, so the program asks
+// for one in the clinic dialog; this answers it with a name and Save, as the user would.
+#pragma once
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <string>
+
+namespace orbenta::testing {
+
+class TClinicDialogAnswer {
+public:
+    explicit TClinicDialogAnswer(std::string Name = "Main practice") : name_(std::move(Name))
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || modal->objectName() != "EditClinicSqlForm") return;
+            modal->findChild<QLineEdit*>("ClinicNameEdit")->setText(QString::fromStdString(name_));
+            ++Answered;
+            modal->findChild<QPushButton*>("SaveBtn")->click();
+        });
+        timer_.start();
+    }
+
+    int Answered = 0;
+
+private:
+    std::string name_;
+    QTimer timer_;
+};
+
+}  // namespace orbenta::testing

@@ -1,0 +1,509 @@
+// The main window's clinic, patient and image flows on the real embedded database, driven as a user
+// drives them: the first start asks for the clinic, a patient is added and opened, image files are
+// imported through the import command's file dialog, turned and deleted from the menus, the
+// patient is closed and opened again from the recent patients. isql-fb reads what was stored.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/admin/RecentPatients.h"
+#include "app/core/CoreStages.h"
+#include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CompareArea.h"
+#include "app/mainwindow/CompareLayout.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/util/RecordKeys.h"
+#include "foundation/tests/TestSupport.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/dicom/DicomImageLoader.h"
+#include "imaging/tiff/TiffImage.h"
+#include "model/records/PhotoData.h"
+#include "model/storage_api/ConfigRecords.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/DbServiceConnections.h"
+#include "model/storage_api/ObDbController.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/ToolRunner.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/MessageDialog.h"
+#include "storage/firebird/tests/FbTestSupport.h"
+#include "viewer/window/O3BitWnd.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+namespace fs = std::filesystem;
+
+class PatientFlowsTest : public testing_support::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        orbenta::testing::TestApp();
+        // The readers the program installs at start-up.
+        InstallTiffImageDataLoaders();
+        InstallDicomImageLoader();
+        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
+        setenv("HOME", temp.PathOf("home").c_str(), 1);
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        Gd = std::make_unique<TGd>();
+        GdSettings = std::make_unique<TProgramSettings>();
+        GdGlobal = std::make_unique<TGdGlobal>();
+        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
+            boxes.push_back(Request.Caption + ": " + Request.Text);
+            return answer;
+        });
+        TObAppCoreOptions options;
+        options.Wait = [](int32_t) {};
+        core = MakeOwned<TObAppCoreLinked>(options);
+        core->SetSettingsProfile("O3");
+        core->RequestStage(StageSession);
+        const std::string work = temp.PathOf("work");
+        fs::create_directories(work);
+        testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
+        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
+        ObSettingsMgr = settings.get();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        clinicAnswer.reset();
+        if (core) core->StageDown(StageNothing);
+        core.reset();
+        ObSettingsMgr = nullptr;
+        settings.reset();
+        SetMessageDialogProvider(previousDialogs);
+        GdGlobal.reset();
+        GdSettings.reset();
+        Gd.reset();
+        SetDbBackendClasses(dbbFirebird, {});
+        StorageTest::TearDown();
+    }
+
+    // The window started as the program starts it; the first start's clinic is chosen.
+    void StartWindow()
+    {
+        window = std::make_unique<TObWindow>(*core);
+        window->show();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
+                                       std::chrono::seconds(60)))
+            << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
+    }
+    std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
+    // isql-fb's rows once the program let go of the database (the embedded engine gives the file to
+    // one process at a time).
+    std::vector<std::string> Rows(const std::string& Select)
+    {
+        window.reset();
+        core->StageDown(StageDbConfigured);
+        return fbtest::IsqlRows(DatabaseFile(), Select);
+    }
+    QAction* Item(const char* Name) const { return window->findChild<QAction*>(Name); }
+    // Chooses the file in the import command's file dialog, as the user types its name.
+    void Import(const std::string& Path)
+    {
+        const int before = window->PhotoList()->count();
+        QTimer::singleShot(0, [Path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Item("ImportItem")->trigger();
+        EXPECT_EQ(before + 1, window->PhotoList()->count()) << Path << (boxes.empty() ? "" : ": " + boxes.back());
+    }
+    std::string MakeFile(const std::string& Name, const std::vector<std::string>& Tool)
+    {
+        const auto result = testing_support::RunToolCapture(Tool);
+        EXPECT_EQ(0, result.ExitCode) << result.Output;
+        return temp.PathOf(Name);
+    }
+    TPhotoData* Photo(int32_t Row) const
+    {
+        return static_cast<TPhotoData*>(window->PhotoList()->item(Row)->data(Qt::UserRole).value<void*>());
+    }
+    // The width and height of the image the current window shows.
+    std::pair<int32_t, int32_t> ShownSize() const
+    {
+        TO3BitmapWindow* shown = window->CompareArea()->CurrentWindow();
+        if (shown == nullptr || shown->GetOrgDibHandle() == nullptr) return {0, 0};
+        const void* dib = GlobalLock(shown->GetOrgDibHandle());
+        const std::pair<int32_t, int32_t> size{DibWidth(dib), DibHeight(dib)};
+        GlobalUnlock(shown->GetOrgDibHandle());
+        return size;
+    }
+    static std::unique_ptr<TPatientData> NewPatient(const std::string& LinkId, const std::string& First,
+                                                    const std::string& Last)
+    {
+        auto data = std::make_unique<TPatientData>();
+        data->PatientSrcID = LinkId;
+        data->FirstName = First;
+        data->LastName = Last;
+        return data;
+    }
+
+    testing_support::TTempFolder temp{"patient-flows"};
+    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
+    TMessageDialogProvider previousDialogs;
+    TModalResult answer = mrOk;
+    std::vector<std::string> boxes;
+    std::unique_ptr<TObSettingsMgr> settings;
+    std::unique_ptr<TObAppCoreLinked> core;
+    std::unique_ptr<TObWindow> window;
+};
+
+TEST_F(PatientFlowsTest, AddImportTurnDeleteCloseAndReopenFromTheRecentPatients)
+{
+    StartWindow();
+    EXPECT_EQ(1, clinicAnswer->Answered);
+    EXPECT_EQ("Main practice", window->CurrentClinic().ClinicName);
+
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0)) << (boxes.empty() ? "" : boxes.front());
+    ASSERT_TRUE(window->IsPatientOpen());
+    EXPECT_EQ("K12", window->CurrentPatient().PatientSrcID);
+    const std::string patientId = window->CurrentPatient().PatientID;
+
+    // Three files of three formats, made by independent tools.
+    const std::string pgm = temp.WriteFile("p.pgm", [] {
+        std::string image = "P5\n40 24\n255\n";
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 40; ++x) image += static_cast<char>((x * 5 + y * 3) & 0xFF);
+        return image;
+    }());
+    const std::string jpeg = MakeFile("p.jpg", {"convert", pgm, temp.PathOf("p.jpg")});
+    const std::string tiff = MakeFile("p.tif", {"convert", pgm, "-depth", "8", temp.PathOf("p.tif")});
+    const std::string bmp24 = MakeFile("p24.bmp", {"convert", pgm, "-type", "TrueColor", "BMP3:" + temp.PathOf("p24.bmp")});
+    const std::string dicom = MakeFile("p.dcm", {"img2dcm", "-i", "BMP", bmp24, temp.PathOf("p.dcm")});
+    for (const std::string& file : {jpeg, dicom, tiff}) Import(file);
+    ASSERT_EQ(3, window->PhotoList()->count());
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(window->PhotoList()->item(row)->icon().isNull()) << "thumbnail " << row;
+
+    // Turn the image shown from the list's first row.
+    window->PhotoList()->setCurrentRow(0);
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    TPhotoData* turned = Photo(0);
+    const int32_t turnedNumber = turned->VNumber;
+    const auto before = ShownSize();
+    ASSERT_EQ(std::make_pair(40, 24), before);
+    Item("Rotate90Item")->trigger();
+    EXPECT_EQ(std::make_pair(24, 40), ShownSize());
+
+    // Delete the second row's image, confirming the question.
+    const int32_t deletedNumber = Photo(1)->VNumber;
+    window->PhotoList()->setCurrentRow(1);
+    answer = mrYes;
+    Item("DeleteItem")->trigger();
+    answer = mrOk;
+    EXPECT_EQ(2, window->PhotoList()->count());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(": Delete image v" + std::to_string(deletedNumber) + "?", boxes.back());
+
+    Item("ClosePatientItem")->trigger();
+    EXPECT_FALSE(window->IsPatientOpen());
+    EXPECT_EQ(0, window->PhotoList()->count());
+
+    // The newest recent patient stands first in the menu.
+    QMenu* recent = window->findChild<QMenu*>("OpenRecentPatientMenu");
+    ASSERT_FALSE(recent->actions().isEmpty());
+    recent->actions().front()->trigger();
+    ASSERT_TRUE(window->IsPatientOpen());
+    EXPECT_EQ(patientId, window->CurrentPatient().PatientID);
+    ASSERT_EQ(2, window->PhotoList()->count());
+    std::vector<int32_t> numbers;
+    for (int row = 0; row < 2; ++row) {
+        numbers.push_back(Photo(row)->VNumber);
+        if (Photo(row)->VNumber != turnedNumber) continue;
+        ASSERT_TRUE(window->OpenPhoto(row, true, true, false));
+        EXPECT_EQ(std::make_pair(24, 40), ShownSize());
+    }
+    EXPECT_NE(numbers.end(), std::find(numbers.begin(), numbers.end(), turnedNumber));
+    EXPECT_EQ(numbers.end(), std::find(numbers.begin(), numbers.end(), deletedNumber));
+
+    // isql-fb: three rows of the patient, the deleted one only marked deleted.
+    const std::vector<std::string> rows =
+        Rows("select VNUMBER, coalesce(IMAGEDELETED, false) from IMAGE where PATIENTID = " + UnpadIdKey(patientId) +
+             " order by VNUMBER;");
+    ASSERT_EQ(3u, rows.size());
+    for (const std::string& row : rows) {
+        const bool deleted = row.starts_with(std::to_string(deletedNumber) + "|");
+        EXPECT_EQ(deleted, row.ends_with("|TRUE") || row.ends_with("|<true>") || row.ends_with("|true")) << row;
+    }
+}
+
+TEST_F(PatientFlowsTest, AddingAnIdInUseShowsBothPatientsAndKeepsTheOpenOne)
+{
+    StartWindow();
+    auto first = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*first, true, false, false, 0));
+    const std::string openId = window->CurrentPatient().PatientID;
+    boxes.clear();
+    auto again = NewPatient("K12", "Jan", "de Vries");
+    EXPECT_FALSE(window->AddPatient(*again, true, false, false, 0));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Unable to add patient \"K12: Jan de Vries\"\r\nbecause the patient id "
+                                               "is already used for this patient:\r\n\"K12: Anna Berg\""))
+        << boxes[0];
+    EXPECT_EQ(0u, boxes[0].find("Orbenta - Error: ")) << boxes[0];
+    EXPECT_EQ(openId, window->CurrentPatient().PatientID);
+
+    // Quiet: no box, and still refused.
+    boxes.clear();
+    EXPECT_FALSE(window->AddPatient(*again, true, false, true, 0));
+    EXPECT_TRUE(boxes.empty());
+    // Names and ID are required.
+    auto nameless = NewPatient("K13", "", "");
+    EXPECT_FALSE(window->AddPatient(*nameless, true, false, false, 0));
+    auto idless = NewPatient("", "Piet", "Jansen");
+    EXPECT_FALSE(window->AddPatient(*idless, true, false, false, 0));
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("First and last Name cannot both be empty"));
+    EXPECT_NE(std::string::npos, boxes[1].find("Patient ID cannot be empty"));
+}
+
+TEST_F(PatientFlowsTest, ARoleWithoutFunction2000CannotOpenPatients)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, false, false, false, 0));
+    const std::string id = anna->PatientID;
+    // A role configuration that refuses opening patients to the current role.
+    TRoleMgr& roles = *core->GetRoleMgr();
+    roles.SetActive(true);
+    roles.Configuration().FunctionsEnabled[2000].FuncEnabled &= static_cast<uint16_t>(~(1u << roles.GetRole()));
+    boxes.clear();
+    EXPECT_FALSE(window->OpenPatient(id, false, true, true, true, true, true));
+    EXPECT_FALSE(window->IsPatientOpen());
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Orbenta - Error: Error code #6001: OpenPatient: not allowed by Role", boxes[0]);
+}
+
+// A backend that keys patients by their padded ID, not by link (as SQL Server and Paradox do),
+// answering for patient K12 only.
+class TPaddedKeysBackend : public TTestDbBackend {
+public:
+    using TTestDbBackend::TTestDbBackend;
+    bool SelectPatient(int32_t, const std::string& PatientID, TDbPatient& Patient, bool) override
+    {
+        Asked.push_back(PatientID);
+        if (PatientID != PadIdKey30("K12")) return false;
+        Patient.Data().PatientID = PatientID;
+        return true;
+    }
+    std::vector<std::string> Asked;
+};
+
+TEST_F(PatientFlowsTest, ALinkedIdIsPaddedOnDatabasesThatDoNotKeyByLinkAndShownUnpadded)
+{
+    StartWindow();
+    auto owned = MakeOwned<TPaddedKeysBackend>(Dependencies(), TTestDbProfile::SqlServer);
+    TPaddedKeysBackend& backend = *owned;
+    TObDbController& controller = *window->Controller();
+    controller.SetActive(false);
+    controller.CheckDbProperties(std::move(owned));
+    controller.SetActive(true);
+    boxes.clear();
+    EXPECT_TRUE(window->LoadPatient("K12", true, true, false));
+    EXPECT_EQ(PadIdKey30("K12"), window->CurrentPatient().PatientID);
+    EXPECT_FALSE(window->LoadPatient("K13", true, true, false));
+    // An ID as the database keeps it is looked up as it stands.
+    EXPECT_FALSE(window->LoadPatient("K12", false, false, false));
+    EXPECT_EQ((std::vector<std::string>{PadIdKey30("K12"), PadIdKey30("K13"), "K12"}), backend.Asked);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Orbenta - Error: Unexpected error: unable find patient in database (K13)", boxes[0]);
+}
+
+TEST_F(PatientFlowsTest, TheCompareLayoutComesBackAndAnOutOfRangeWindowBecomesTheFirst)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    const std::string jpeg = temp.PathOf("p.jpg");
+    testing_support::RunToolCapture({"convert", "-size", "32x20", "gradient:", jpeg});
+    Import(jpeg);
+    Import(jpeg);
+    ASSERT_EQ(2, window->PhotoList()->count());
+    // Two windows side by side, each showing one image, the second current.
+    Item("View2HorizontalItem")->trigger();
+    ASSERT_EQ(2, window->CompareArea()->WindowCount());
+    window->CompareArea()->SetCurrentIndex(0);
+    ASSERT_TRUE(window->OpenPhoto(0, true, true, false));
+    window->CompareArea()->SetCurrentIndex(1);
+    ASSERT_TRUE(window->OpenPhoto(1, true, true, false));
+    const int32_t left = window->CompareArea()->Window(0)->PhotoData()->VNumber;
+    const int32_t right = window->CompareArea()->Window(1)->PhotoData()->VNumber;
+    ASSERT_TRUE(window->SavePatientRecord(true));
+    TImgViewRecord stored = window->CurrentPatient().LastView;
+    EXPECT_EQ(2, stored.SplitType);
+    EXPECT_EQ(1, stored.SelectedIndex);
+    EXPECT_EQ(CompareImageKey(left), stored.ImageIds[0]);
+    EXPECT_EQ(CompareImageKey(right), stored.ImageIds[1]);
+
+    // The stored record round-trips through the database; an index beyond the layout's windows
+    // restores with the first window current.
+    window->CurrentPatient().LastView.SelectedIndex = 9;
+    {
+        TDbPatient patient;
+        patient.SetData(&window->CurrentPatient(), false);
+        window->Controller()->GetInterface<IO3DbUpdateConnection>()->UpdatePatient(patient, 1, true);
+    }
+    const std::string id = window->CurrentPatient().PatientID;
+    ASSERT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
+    ASSERT_TRUE(window->OpenPatient(id, false, true, true, true, true, true));
+    EXPECT_EQ(2, window->CompareArea()->Layout());
+    EXPECT_EQ(0, window->CompareArea()->CurrentIndex());
+    ASSERT_NE(nullptr, window->CompareArea()->Window(0)->PhotoData());
+    ASSERT_NE(nullptr, window->CompareArea()->Window(1)->PhotoData());
+    EXPECT_EQ(left, window->CompareArea()->Window(0)->PhotoData()->VNumber);
+    EXPECT_EQ(right, window->CompareArea()->Window(1)->PhotoData()->VNumber);
+    EXPECT_EQ(0, window->CurrentPatient().LastView.SelectedIndex);
+}
+
+TEST_F(PatientFlowsTest, RecentPatientsWithCommasAndQuotesReopenTheirOwnPatient)
+{
+    StartWindow();
+    // The first patient's caption and the second's both hold commas and quote marks; opening the
+    // older entry must give the older patient back.
+    auto first = NewPatient("A,1", "Anna \"Ann\"", "Berg, van der");
+    ASSERT_TRUE(window->AddPatient(*first, true, false, false, 0));
+    const std::string firstId = window->CurrentPatient().PatientID;
+    auto second = NewPatient("\"B\",2", "Bob", "Smith, Jr");
+    ASSERT_TRUE(window->AddPatient(*second, true, false, false, 0));
+    QMenu* recent = window->findChild<QMenu*>("OpenRecentPatientMenu");
+    ASSERT_EQ(2, recent->actions().size());
+    EXPECT_EQ(2, recent->actions()[0]->data().toInt());
+    EXPECT_EQ(1, recent->actions()[1]->data().toInt());
+    EXPECT_NE(std::string::npos, recent->actions()[1]->text().toStdString().find("Anna \"Ann\" van der Berg"))
+        << recent->actions()[1]->text().toStdString();
+    recent->actions()[1]->trigger();
+    EXPECT_EQ(firstId, window->CurrentPatient().PatientID);
+    EXPECT_EQ("A,1", window->CurrentPatient().PatientSrcID);
+}
+
+TEST_F(PatientFlowsTest, MaxSavesKeepsTheLastPatientsAndTheMenuListsThemNewestFirst)
+{
+    StartWindow();
+    {
+        const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("recentpatients", GROUP_RECENTPATIENTS);
+        ini->WriteInteger(RecentPatientsSection, "MaxSaves", 3);
+        ini->UpdateFile();
+    }
+    std::vector<std::string> ids;
+    for (int p = 1; p <= 5; ++p) {
+        auto patient = NewPatient("P" + std::to_string(p), "First" + std::to_string(p), "Last");
+        ASSERT_TRUE(window->AddPatient(*patient, true, false, false, 0));
+        ids.push_back(window->CurrentPatient().PatientID);
+    }
+    QMenu* recent = window->findChild<QMenu*>("OpenRecentPatientMenu");
+    ASSERT_EQ(3, recent->actions().size());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(3 - i, recent->actions()[i]->data().toInt());
+    const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("recentpatients", GROUP_RECENTPATIENTS);
+    const auto entries = ReadRecentPatients(*ini);
+    ASSERT_EQ(3u, entries.size());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ids[static_cast<size_t>(i + 2)], entries[static_cast<size_t>(i)].Entry.PatientID);
+}
+
+TEST_F(PatientFlowsTest, WorkstationsRecordOpenedPatientsAndTheirButtonsOpenThemAgain)
+{
+    GdSettings->WorkstationEnabled = true;
+    StartWindow();
+    // The settings of the open database were read at start-up; this workstation has a name now.
+    GdSettings->WorkstationEnabled = true;
+    GdSettings->WorkstationFileName = "Front desk";
+    {
+        TDbWorkstation station;
+        station.WorkstationName = "Front desk";
+        int32_t id = 0;
+        window->Controller()->GetInterface<IO3DbWorkstationsConnection>()->InsertWorkstation(station, id);
+    }
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    const std::string annaId = window->CurrentPatient().PatientID;
+    ASSERT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
+
+    window->UpdateWorkstationButton(true);
+    window->LoadWorkstations();
+    EXPECT_TRUE(window->WorkstationPanel()->isVisibleTo(window.get()));
+    const auto buttons = window->WorkstationPanel()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(2, buttons.size());
+    EXPECT_EQ("(None)", buttons[0]->text().toStdString());
+    EXPECT_EQ("Front desk", buttons[1]->text().toStdString());
+    // Reloading never shows a workstation twice.
+    window->LoadWorkstations();
+    EXPECT_EQ(2, window->WorkstationPanel()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size());
+
+    window->WorkStationSelectBtnClick(1);
+    ASSERT_EQ(1, window->WorkstationPopup()->actions().size());
+    window->WorkstationPopup()->hide();
+    window->WorkstationPopup()->actions()[0]->trigger();
+    ASSERT_TRUE(window->IsPatientOpen());
+    EXPECT_EQ(annaId, window->CurrentPatient().PatientID);
+    // Opened from a workstation's list: no new entry for this one.
+    window->WorkStationSelectBtnClick(1);
+    EXPECT_EQ(1, window->WorkstationPopup()->actions().size());
+    window->WorkstationPopup()->hide();
+
+    // The first button stands for no workstation: it closes the patient.
+    window->WorkStationSelectBtnClick(0);
+    EXPECT_FALSE(window->IsPatientOpen());
+}
+
+TEST_F(PatientFlowsTest, RemoteSupportEntriesStartTheirProgramsWithoutAShell)
+{
+    const std::string admin = temp.PathOf("etc");
+    fs::create_directories(admin);
+    testing_support::WriteWholeFile(admin + "/RemoteSupport.ini",
+                                    "[Settings]\nRemoteSupportNum=2\n"
+                                    "[RemoteSupport 1]\nProviderName=Help desk\nProviderExe=/opt/desk; rm -rf ~\n"
+                                    "[RemoteSupport 2]\nProviderName=Tools only\nEmailLink=help@example.org\nRemoteToolNum=1\n"
+                                    "[RemoteTool 2-1]\nToolName=Viewer\nToolExe=/opt/view $(id)\n");
+    setenv("ORBENTA_ADMIN_CONFIG", admin.c_str(), 1);
+    window = std::make_unique<TObWindow>(*core);
+    unsetenv("ORBENTA_ADMIN_CONFIG");
+    std::vector<std::string> started;
+    window->StartRemoteProgram = [&](const std::string& Program) {
+        started.push_back(Program);
+        return true;
+    };
+    QMenu* help = window->findChild<QMenu*>("HelpMenu");
+    const QList<QAction*> items = help->actions();
+    const int separator = static_cast<int>(items.indexOf(window->findChild<QAction*>("RemoteSupportSep")));
+    ASSERT_GE(separator, 2);
+    EXPECT_EQ("Help desk", items[separator - 2]->text().toStdString());
+    EXPECT_EQ("Tools only", items[separator - 1]->text().toStdString());
+    items[separator - 2]->trigger();
+    items[separator - 1]->trigger();  // no program of its own
+    ASSERT_NE(nullptr, items[separator - 1]->menu());
+    const QList<QAction*> sub = items[separator - 1]->menu()->actions();
+    ASSERT_EQ(2, sub.size());
+    EXPECT_EQ("Send e-mail...", sub[0]->text().toStdString());
+    sub[1]->trigger();
+    // The texts reach the program starter whole, as one program name each: nothing is split or
+    // handed to a shell.
+    EXPECT_EQ((std::vector<std::string>{"/opt/desk; rm -rf ~", "/opt/view $(id)"}), started);
+}
+
+}  // namespace
+}  // namespace orbenta
