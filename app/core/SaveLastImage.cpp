@@ -1,18 +1,19 @@
 #include "app/core/SaveLastImage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <regex>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/system/LockFiles.h"
 #include "foundation/util/TextUtils.h"
 #include "platform/rtl/Format.h"
-#include "platform/rtl/SafeFileWrite.h"
 
 namespace orbenta {
 
@@ -43,9 +44,15 @@ int64_t HighestImageNumber(const std::string& Folder, const std::string& Prefix)
 
 }  // namespace
 
+bool IsKeptImageFileName(const std::string& FileName)
+{
+    static const std::regex pattern(R"(-?[0-9]+-.*-Img[1-9][0-9]*(\.[A-Za-z0-9]{1,8})?)");
+    return std::regex_match(FileName, pattern);
+}
+
 TObSaveLastImage::TObSaveLastImage(const std::string& Folder, int32_t Days, std::string LockOwner,
                                    std::function<TLastImagePatient()> Current)
-    : TSaveLastImage(Folder, Days), lockOwner_(std::move(LockOwner)), current_(std::move(Current))
+    : TSaveLastImage(Folder, Days, IsKeptImageFileName), lockOwner_(std::move(LockOwner)), current_(std::move(Current))
 {
 }
 
@@ -101,9 +108,16 @@ int TObSaveLastImage::CreateNextImageFile(int32_t ClinicId, const std::string& P
     // process before its image is written. A file made without the lock moves the number on.
     for (int64_t number = HighestImageNumber(folder, prefix) + 1;; ++number) {
         const std::string name = folder + prefix + std::to_string(number) + Extension;
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
         if (fd >= 0) {
-            ShareNewFileWithFolderGroup(fd, name);
+            // Kept images are patients' images: readable by the folder's group, by nobody else.
+            if (::fchmod(fd, 0640) != 0) {
+                ::close(fd);
+                ::unlink(name.c_str());
+                fd = -1;
+                ShowWarningMsg(Format("Unable to save last image: %s", name));
+                break;
+            }
             Name = name;
             break;
         }

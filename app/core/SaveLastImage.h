@@ -16,6 +16,10 @@ struct TLastImagePatient {
     std::string PatientId;
 };
 
+// Whether FileName (without folder) is one NextImageFileName makes: "<clinic>-<patient>-Img<N>",
+// N above 0, with or without an extension of letters and digits. Only these are ever purged.
+bool IsKeptImageFileName(const std::string& FileName);
+
 class TObSaveLastImage : public TSaveLastImage {
 public:
     // Folder: where the images go (none: nothing is kept); copies older than Days are deleted.
@@ -32,7 +36,7 @@ public:
 
     // The next image file of the patient, "<folder>/<clinic>-<patient>-Img<N><Extension>" with N
     // one above the highest number of any file of that prefix, whatever its extension. The file
-    // is created (empty, exclusively) while the folder's lock "SaveLastImage.lck" is held, so
+    // is created (empty, exclusively, mode 0640 whatever the umask) while the folder's lock "SaveLastImage.lck" is held, so
     // that no other workstation or process gets the same name. Empty after a warning when there
     // is no folder, the lock cannot be had within 2 s, or the file cannot be created.
     std::string NextImageFileName(int32_t ClinicId, const std::string& PatientId, const std::string& Extension);

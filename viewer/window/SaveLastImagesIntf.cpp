@@ -1,13 +1,17 @@
 #include "viewer/window/SaveLastImagesIntf.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/SystemQueries.h"
@@ -74,8 +78,35 @@ std::string ImageFileExtensionOf(const void* Bytes, int64_t Count)
     return ".tif";
 }
 
-TSaveLastImage::TSaveLastImage(const std::string& Folder, int32_t KeepDays) : keepDays_(KeepDays)
+bool IsRefusedKeeperFolder(const std::string& Folder)
 {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(Folder, ec), ec);
+    if (ec || folder.empty()) return true;
+    std::vector<fs::path> refused = {"/"};
+    if (const char* home = std::getenv("HOME"); home && *home) refused.push_back(home);
+    if (const struct passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir) refused.push_back(user->pw_dir);
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (!ec && !program.empty()) {
+        refused.push_back(program);
+        refused.push_back(program.parent_path());
+    }
+    for (const fs::path& path : refused) {
+        std::error_code error;
+        const fs::path canonical = fs::weakly_canonical(path, error);
+        if (!error && canonical == folder) return true;
+    }
+    return false;
+}
+
+TSaveLastImage::TSaveLastImage(const std::string& Folder, int32_t KeepDays, TKeptFileTest IsKeptFile)
+    : keepDays_(KeepDays), isKeptFile_(std::move(IsKeptFile))
+{
+    if (!Folder.empty() && IsRefusedKeeperFolder(Folder)) {
+        ShowErrorMsg(Folder + " is no folder of its own for kept images");
+        return;
+    }
     // No folder is not the file system's root: "" would become "/" with a delimiter.
     std::error_code ec;
     if (!Folder.empty()) std::filesystem::create_directories(Folder, ec);
@@ -91,7 +122,10 @@ void TSaveLastImage::DeleteOldFiles()
 {
     const TDateTime oldest = Now() - keepDays_;
     std::error_code ec;
+    if (!isKeptFile_) return;
+    // Only the folder's own files, never below it, and only those this keeper named.
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        if (!isKeptFile_(entry.path().filename().string())) continue;
         const std::string name = entry.path().string();
         struct stat st {};
         if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -109,11 +143,11 @@ int TSaveLastImage::CreateNewFile(const std::string& Extension, std::string& Nam
     return ::open(Name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-void TSaveLastImage::Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write)
+bool TSaveLastImage::Keep(const std::string& Extension, const std::function<bool(const std::string& Name)>& Write)
 {
     std::string name;
     const int fd = CreateNewFile(Extension, name);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     bool kept = false;
     std::string temp;
     try {
@@ -125,6 +159,7 @@ void TSaveLastImage::Keep(const std::string& Extension, const std::function<bool
     if (!temp.empty()) ::unlink(temp.c_str());
     ::close(fd);
     if (!kept) ::unlink(name.c_str());
+    return kept;
 }
 
 void TSaveLastImage::SaveImage(HGLOBAL Dib, TDateTime Time)
@@ -144,6 +179,37 @@ void TSaveLastImage::SaveImageWithPixelSize(HGLOBAL Dib, double PixelSize, TDate
     SaveImage(Dib, Time);
 }
 
+namespace {
+
+// The caller's DIB bytes in a block of this program, or none for too few bytes.
+HGLOBAL DibBlockOf(const void* Dib, size_t DibSize)
+{
+    if (Dib == nullptr || DibSize < sizeof(TBitmapInfoHeader)) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, DibSize);
+    if (!block) return nullptr;
+    std::memcpy(GlobalLock(block), Dib, DibSize);
+    GlobalUnlock(block);
+    return block;
+}
+
+}  // namespace
+
+void TSaveLastImage::SaveImage(const void* Dib, size_t DibSize, TDateTime Time)
+{
+    if (HGLOBAL block = DibBlockOf(Dib, DibSize)) {
+        SaveImage(block, Time);
+        GlobalFree(block);
+    }
+}
+
+void TSaveLastImage::SaveImageWithPixelSize(const void* Dib, size_t DibSize, double PixelSize, TDateTime Time)
+{
+    if (HGLOBAL block = DibBlockOf(Dib, DibSize)) {
+        SaveImageWithPixelSize(block, PixelSize, Time);
+        GlobalFree(block);
+    }
+}
+
 void TSaveLastImage::SaveRaw16(const void* Pixels, int32_t Width, TDateTime Time, double PixelSize, int32_t Height)
 {
     SaveRawTiff(Pixels, Width, Time, PixelSize, Width * 2, Height);
@@ -158,9 +224,11 @@ void TSaveLastImage::SaveRawTiff(const void* Pixels, int32_t Width, TDateTime Ti
     });
 }
 
-void TSaveLastImage::CopyImageFile(const std::string& FileName)
+void TSaveLastImage::CopyImageFile(const std::string& FileName) { KeepFileCopy(FileName); }
+
+bool TSaveLastImage::KeepFileCopy(const std::string& FileName)
 {
-    Keep(ExtractFileExt(FileName), [&](const std::string& Name) {
+    return Keep(ExtractFileExt(FileName), [&](const std::string& Name) {
         std::error_code ec;
         std::filesystem::copy_file(FileName, Name, std::filesystem::copy_options::overwrite_existing, ec);
         if (!ec) return true;

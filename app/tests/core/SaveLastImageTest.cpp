@@ -2,6 +2,9 @@
 // exclusively under the folder's lock, never the same for two processes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -10,6 +13,7 @@
 
 #include "app/core/SaveLastImage.h"
 #include "foundation/system/LockFiles.h"
+#include "foundation/util/FileUtils.h"
 #include "foundation/tests/ChildProcess.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
@@ -58,6 +62,47 @@ TEST_F(SaveLastImageTest, KeptImagesAreNamedAfterTheOpenClinicAndPatient)
     std::filesystem::remove_all(Folder());  // removed while the program runs: made again
     keeper.CopyImageFile(scan);
     expectKept({"3-Q 7-Img1.dcm"});
+}
+
+// Kept images are patients' images: group-readable at most, whatever the umask asks.
+TEST_F(SaveLastImageTest, KeptFilesAreMode0640WhateverTheUmask)
+{
+    TObSaveLastImage keeper(Folder(), 30, "me@here", [] { return TLastImagePatient{12, "P001"}; });
+    const std::string scan = temp.WriteFile("scan.dcm", std::string(128, '\0') + "DICM" + std::string(600, 'd'));
+    for (const mode_t mask : {mode_t(0), mode_t(077), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        const mode_t old = ::umask(mask);
+        keeper.CopyImageFile(scan);
+        ::umask(old);
+    }
+    for (const char* name : {"12-P001-Img1.dcm", "12-P001-Img2.dcm", "12-P001-Img3.dcm"}) {
+        struct stat st {};
+        ASSERT_EQ(0, ::stat((Folder() + "/" + name).c_str(), &st)) << name;
+        EXPECT_EQ(0640u, st.st_mode & 07777) << name;
+    }
+}
+
+// The folder may hold other files (a user's own, another program's): the purge at start takes
+// only old files named as kept images, and never goes below the folder.
+TEST_F(SaveLastImageTest, ThePurgeTakesOnlyOldKeptImages)
+{
+    struct TCase {
+        const char* Name;
+        bool Stays;
+    };
+    const TCase cases[] = {
+        {"12-P001-Img3.tif", false}, {"-1--Img1.dcm", false},      {"3-Q 7-Img12", false},
+        {"report.pdf", true},        {"12-P001-Img0.tif", true},   {"12-P001-Img2.tif.bak", true},
+        {"Img4.tif", true},          {"SaveLastImage.lck", true},  {"sub/12-P001-Img5.tif", true},
+    };
+    std::filesystem::create_directories(Folder() + "/sub");
+    for (const TCase& c : cases) {
+        const std::string name = temp.WriteFile(std::string("last/") + c.Name, "old");
+        const timespec old[2] = {DateTimeToFileTime(Now() - 40), DateTimeToFileTime(Now() - 40)};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), old, 0));
+    }
+    TObSaveLastImage keeper(Folder(), 30, "me@here");
+    for (const TCase& c : cases) EXPECT_EQ(c.Stays, FileExists(Folder() + "/" + c.Name)) << c.Name;
 }
 
 // The folder may be shared: another user who swaps a link in for a name just made must not get

@@ -30,9 +30,13 @@ namespace {
 using testing::TBlockPtr;
 
 // Numbers its files in the order asked: "kept<N><extension>"; with NoNames it makes none.
+// Only "kept..." files are its own.
 class TNumberingKeeper : public TSaveLastImage {
 public:
-    using TSaveLastImage::TSaveLastImage;
+    TNumberingKeeper(const std::string& Folder, int32_t KeepDays)
+        : TSaveLastImage(Folder, KeepDays, [](const std::string& Name) { return Name.rfind("kept", 0) == 0; })
+    {
+    }
     std::string GetNewFileName(const std::string& Extension) override
     {
         ++Asked;
@@ -109,7 +113,7 @@ TEST_F(SaveLastImagesIntfTest, TheFolderIsMadeWithItsParentsOrKeepingIsOff)
     }
 }
 
-TEST_F(SaveLastImagesIntfTest, CopiesOlderThanTheKeepDaysGoAtStart)
+TEST_F(SaveLastImagesIntfTest, OnlyItsOwnCopiesOlderThanTheKeepDaysGoAtStart)
 {
     std::filesystem::create_directories(Folder() + "sub");
     struct TCase {
@@ -118,19 +122,45 @@ TEST_F(SaveLastImagesIntfTest, CopiesOlderThanTheKeepDaysGoAtStart)
         bool Stays;
     };
     const std::vector<TCase> cases = {
-        {"31days.tif", 31, false}, {"29days.tif", 29, true}, {"noext", 40, false},
-        {"SaveLastImage.lck", 100, false}, {"new.dcm", 0, true}, {"future.tif", -2, true},
+        {"kept1.tif", 31, false}, {"kept2.tif", 29, true},   {"kept3", 40, false},
+        {"kept4.dcm", 0, true},   {"kept5.tif", -2, true},   {"notes.txt", 40, true},
+        {"SaveLastImage.lck", 100, true}, {"sub/kept6.tif", 100, true},
     };
     for (const TCase& c : cases) {
         temp.WriteFile("kept/" + c.Name, "x");
         SetFileDate(Folder() + c.Name, Now() - c.AgeDays);
     }
-    SetFileDate(Folder() + "sub", Now() - 100);  // folders are not copies
+    SetFileDate(Folder() + "sub", Now() - 100);  // folders are not copies, and never entered
 
     TNumberingKeeper keeper(Folder(), 30);
     for (const TCase& c : cases) EXPECT_EQ(c.Stays, FileExists(Folder() + c.Name)) << c.Name;
     EXPECT_TRUE(DirectoryExists(Folder() + "sub"));
     EXPECT_EQ(0u, boxes.Count());
+}
+
+TEST_F(SaveLastImagesIntfTest, TheRootTheHomeAndTheProgramFolderAreRefused)
+{
+    const std::string home = temp.PathOf("home");
+    std::filesystem::create_directories(home);
+    temp.WriteFile("home/kept1.tif", "x");
+    SetFileDate(home + "/kept1.tif", Now() - 100);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    const std::vector<std::string> refused = {"/", home, home + "/", home + "/../home", program};
+    for (const std::string& folder : refused) {
+        SCOPED_TRACE(folder);
+        const size_t before = boxes.Count();
+        TNumberingKeeper keeper(folder, 30);
+        EXPECT_EQ("", keeper.Folder());
+        ASSERT_EQ(before + 1, boxes.Count());
+        EXPECT_EQ(folder + " is no folder of its own for kept images", boxes.Boxes()[before].Text);
+    }
+    EXPECT_TRUE(FileExists(home + "/kept1.tif")) << "nothing purged in a refused folder";
+    EXPECT_EQ(home + "/images/", TNumberingKeeper(home + "/images", 30).Folder()) << "a folder below home is fine";
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+    else ::unsetenv("HOME");
 }
 
 TEST_F(SaveLastImagesIntfTest, ADibBecomesATiffWithItsTimeAndPixelSize)
@@ -222,6 +252,19 @@ TEST_F(SaveLastImagesIntfTest, AJpeg2000StreamIsKeptAsItsDecodedImage)
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(8, DibWidth(GlobalLock(back.get())));
     GlobalUnlock(back.get());
+}
+
+// Whoever deletes a source once its copy is kept must learn when no copy was written.
+TEST_F(SaveLastImagesIntfTest, KeepingAFileCopyTellsWhetherItWasWritten)
+{
+    const std::string source = temp.WriteFile("scan.png", "\x89PNG\r\n\x1a\n-bytes");
+    TNumberingKeeper keeper(Folder(), 30);
+    EXPECT_TRUE(keeper.KeepFileCopy(source));
+    EXPECT_EQ("\x89PNG\r\n\x1a\n-bytes", testing_support::ReadWholeFile(Folder() + "kept1.png"));
+    EXPECT_FALSE(keeper.KeepFileCopy(temp.PathOf("gone.png")));
+    EXPECT_FALSE(FileExists(Folder() + "kept2.png")) << "no empty copy stays";
+    keeper.NoNames = true;
+    EXPECT_FALSE(keeper.KeepFileCopy(source));
 }
 
 TEST_F(SaveLastImagesIntfTest, WithoutANameNothingIsKeptAndNothingShown)
