@@ -31,6 +31,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/MessageDialog.h"
 #include "viewer/status/ToothSelDlg.h"
 #include "viewer/status/ToothSelectHost.h"
 
@@ -333,6 +334,25 @@ TEST_F(ToothSelectTest, AHugeStoredCountReadsOnlyTheKeysThere)
     select.LoadFromSettings();
     EXPECT_EQ(select.List(TSelToothListId::TL).Count(), 1);
     EXPECT_EQ(select.List(TSelToothListId::BWL).Count(), 0);
+}
+
+TEST_F(ToothSelectTest, ADamagedSectionIsReportedOnceWhenShown)
+{
+    Store({{"LRcount", "1"}, {"BWcount", "0"}, {"ToothTL1", R"("1" "11" 00C0C0C0 00008000)"},
+           {"ToothTR1", R"("1" "21" silver 00008000)"}});
+    std::vector<std::string> shown;
+    const TMessageDialogProvider previous = SetMessageDialogProvider([&shown](const TMessageDlgRequest& Request) {
+        shown.push_back(Request.Text);
+        return mrOk;
+    });
+    Show();
+    select.resize(400, 200);
+    select.repaint();
+    QTest::qWait(20);
+    SetMessageDialogProvider(previous);
+    EXPECT_EQ(shown, (std::vector<std::string>{"'$silver' is not a valid integer value"}));
+    EXPECT_EQ(select.List(TSelToothListId::TL).Count(), 1);
+    EXPECT_EQ(Item(TSelToothListId::TL, 0).Width, 198);  // laid out again: 400 wide, one item per row
 }
 
 // ---- showing, hitting and the menus ----------------------------------------------------------
