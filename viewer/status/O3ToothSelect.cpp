@@ -380,7 +380,6 @@ QMenu& TO3ToothSelect::NewMenu(TSelTooth& Tooth)
     if (menu_) menu_->deleteLater();
     menu_ = new QMenu(this);
     menu_->setObjectName("ToothSelectMenu");
-    menu_->setAttribute(Qt::WA_DeleteOnClose, false);
     menuItem_ = &Tooth;
     return *menu_;
 }
