@@ -398,27 +398,35 @@ TEST_F(PatientsListViewFrameTest, TheStatusBoxPaintsTheStatusColour)
 
 TEST_F(PatientsListViewFrameTest, TheSortAndFindColumnsAreIndexWalks)
 {
-    // One isql-fb run for all plans; each plan is one line, in the order of the selects.
-    const std::vector<std::pair<std::string, std::string>> orders{
-        {"FIRST_NAME", "I_PATIENT_FIRSTNAME"}, {"LAST_NAME", "I_PATIENT_LASTNAME"},
-        {"DATEOFBIRTH", "I_PATIENT_BIRTHDATE"}, {"CHANGEDTIME", "I_PATIENT_CHANGED"},
-        {"SRCPATIENTID", "I_PATIENT_SRCID"}, {"STATUSINDEX", "I_PATIENT_STATUS"},
-        {"rpad(PATIENTLINK,30)", "I_PATIENT_LINKSORT"}};
+    // One isql-fb run for all plans; each plan is one line, in the order of the selects. Each
+    // order is read whole and from a key on, the key cast as the list's keyed select casts it.
+    struct Order {
+        std::string OrderBy, Index, Key;
+    };
+    const std::vector<Order> orders{
+        {"FIRST_NAME", "I_PATIENT_FIRSTNAME", "cast('Mu' as varchar(100))"},
+        {"LAST_NAME", "I_PATIENT_LASTNAME", "cast('Mu' as varchar(100))"},
+        {"DATEOFBIRTH", "I_PATIENT_BIRTHDATE", "cast('1980-04-03' as date)"},
+        {"CHANGEDTIME", "I_PATIENT_CHANGED", "cast('2023-06-05' as timestamp)"},
+        {"SRCPATIENTID", "I_PATIENT_SRCID", "cast('s1' as varchar(100))"},
+        {"STATUSINDEX", "I_PATIENT_STATUS", "cast('400' as integer)"},
+        {"rpad(PATIENTLINK,30)", "I_PATIENT_LINKSORT", "cast('v25' as varchar(100))"}};
     std::string selects;
-    for (const auto& [orderBy, index] : orders)
-        selects += "select PATIENTID from PATIENT where CLINICID=1 order by " + orderBy + ";\n";
-    selects += "select first 1 PATIENTID from PATIENT where CLINICID=1 and LAST_NAME>='Mu' order by LAST_NAME;\n";
+    for (const Order& order : orders) {
+        selects += "select PATIENTID from PATIENT where CLINICID=1 order by " + order.OrderBy + ";\n";
+        selects += "select PATIENTID from PATIENT where CLINICID=1 and " + order.OrderBy + " >= " + order.Key +
+                   " order by " + order.OrderBy + ";\n";
+    }
     std::vector<std::string> plans;
     std::istringstream lines(PlanOf(selects));
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("PLAN", 0) == 0) plans.push_back(line);
-    ASSERT_EQ(orders.size() + 1, plans.size());
-    for (size_t i = 0; i < orders.size(); ++i) {
+    ASSERT_EQ(2 * orders.size(), plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
         SCOPED_TRACE(plans[i]);
         // A navigational walk of the sort index, never a sort of the clinic's rows.
-        EXPECT_EQ(0u, plans[i].find("PLAN (PATIENT ORDER " + orders[i].second));
+        EXPECT_EQ(0u, plans[i].find("PLAN (PATIENT ORDER " + orders[i / 2].Index));
     }
-    EXPECT_EQ(0u, plans.back().find("PLAN (PATIENT ORDER I_PATIENT_LASTNAME")) << plans.back();
 }
 
 }  // namespace
