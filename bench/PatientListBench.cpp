@@ -2,7 +2,9 @@
 // the same rows read through our client layer directly on the same database:
 // - the first page: the list opened sorted by last name and its first window of 200 rows read,
 //   beside the one select of those 200 rows;
-// - a type-to-find step on the last name, beside the one indexed select of the nearest row;
+// - a type-to-find step on the last name sorted by the server (the list reopened at the key), beside
+//   the one indexed select of the window from the nearest row on; and the same step on the list
+//   sorted here, for comparison;
 // - scrolling to the end: every window read once, beside reading every row with one select.
 #include <benchmark/benchmark.h>
 
@@ -77,6 +79,14 @@ public:
     {
         return connection_->GetInterface<IO3DbSelectPatientListConnection>()->SelectPatientListEx(1, psLastName, true);
     }
+    TPatientListModel::TKeyedSelect ByLastNameFrom()
+    {
+        return [select = connection_->GetInterface<IO3DbSelectPatientListConnection>()](const TPatientListKey& Key,
+                                                                                       bool Below) {
+            return select->SelectPatientListFrom(1, psLastName, Key, Below);
+        };
+    }
+    IntfPtr<IObDbDataSet> Unsorted() { return connection_->GetInterface<IO3DbReadConnection>()->SelectPatientList(1); }
 
 private:
     std::unique_ptr<TObDbConnectionFactoryList> factories_;
@@ -84,12 +94,13 @@ private:
 };
 
 // Rows of a select through the client layer, each row's columns read as the dataset reads them.
-int ReadRows(fb::TFbDatabase& Db, const std::string& Sql, int Limit)
+int ReadRows(fb::TFbDatabase& Db, const std::string& Sql, int Limit, const std::string& Key = {})
 {
     Db.StartTransaction();
     fb::TFbQuery q(Db);
     q.SetSQL(Sql);
     q.SetInteger("ClinicID", 1);
+    if (!Key.empty()) q.SetString("Key", Key);
     q.Open();
     int rows = 0;
     for (; !q.Eof() && rows < Limit; q.Next(), ++rows)
@@ -129,19 +140,29 @@ void BM_ClientFirstPage(benchmark::State& State)
 void BM_ListFindStep(benchmark::State& State)
 {
     TBackend backend;
-    for (auto _ : State) {
-        TPatientListModel model;
-        model.Open(backend.ByLastName(), true, true, pcLastName);
-        benchmark::DoNotOptimize(model.Find("Last05"));
-    }
+    TPatientListModel model;
+    model.Open(backend.ByLastName(), true, true, pcLastName, backend.ByLastNameFrom());
+    for (auto _ : State) benchmark::DoNotOptimize(model.Find("Last05"));
 }
 
 void BM_ClientFindStep(benchmark::State& State)
 {
     auto db = Attach();
     for (auto _ : State)
-        benchmark::DoNotOptimize(ReadRows(
-            *db, std::string(kListSql) + " and \"LAST_NAME\">='Last05' order by \"LAST_NAME\" rows 1", 1));
+        benchmark::DoNotOptimize(ReadRows(*db,
+                                          std::string(kListSql) + " and \"LAST_NAME\">=cast(:Key as varchar(100))"
+                                                                  " order by \"LAST_NAME\"",
+                                          TPatientListModel::kWindowRows, "Last05"));
+}
+
+void BM_ListFindStepLocalSort(benchmark::State& State)
+{
+    TBackend backend;
+    TPatientListModel model;
+    model.Open(backend.Unsorted(), true, false, pcLastName);
+    model.FetchUntil(kPatients);
+    model.SortLocal(pcLastName);
+    for (auto _ : State) benchmark::DoNotOptimize(model.Find("Last05"));
 }
 
 void BM_ListScrollToEnd(benchmark::State& State)
@@ -166,6 +187,7 @@ BENCHMARK(BM_ListFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListFindStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientFindStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListFindStepLocalSort)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListScrollToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ClientReadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -59,6 +59,14 @@ inline constexpr int32_t psPhotoDb = 64;
 inline constexpr int32_t psStatusIndex = 128;
 inline constexpr int32_t psPatientLink = 256;
 
+// A value of a patient list's sort column: Text for the names, the link and the source id, Date
+// for the birth and change dates, Number for the patient id and the status.
+struct TPatientListKey {
+    std::string Text;
+    TDateTime Date = 0;
+    int32_t Number = 0;
+};
+
 // The properties every backend answers; required of every backend.
 struct IObDbProperties : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{53D9E5A4-323E-4C40-A937-CA4C51752634}");
@@ -130,6 +138,11 @@ struct IO3DbSelectPatientListConnection : virtual IInterface {
     // The clinic's patients with the list columns, ordered by the one column SortBy names (ps...);
     // any other value adds no ordering.
     virtual IntfPtr<IObDbDataSet> SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending) = 0;
+    // The ascending list of SelectPatientListEx split at Key, found through the sort column's
+    // index: the patients whose sort value is not below Key in the list's order, or with Below
+    // the ones before them (no value included) nearest first. None for a SortBy without order.
+    virtual IntfPtr<IObDbDataSet> SelectPatientListFrom(int32_t ClinicID, int32_t SortBy, const TPatientListKey& Key,
+                                                        bool Below) = 0;
 };
 
 struct IO3DbFindImages : virtual IInterface {

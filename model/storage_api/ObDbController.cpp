@@ -491,6 +491,13 @@ IntfPtr<IObDbDataSet> TObDbController::SelectPatientListEx(int32_t ClinicID, int
                    Ascending);
 }
 
+IntfPtr<IObDbDataSet> TObDbController::SelectPatientListFrom(int32_t ClinicID, int32_t SortBy,
+                                                             const TPatientListKey& Key, bool Below)
+{
+    return Forward(selectPatientList_, &IO3DbSelectPatientListConnection::SelectPatientListFrom, ClinicID, SortBy,
+                   Key, Below);
+}
+
 // ---- IO3DbFindImages ----
 
 void TObDbController::FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,

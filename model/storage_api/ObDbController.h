@@ -184,6 +184,8 @@ public:
 
     // ---- IO3DbSelectPatientListConnection ----
     IntfPtr<IObDbDataSet> SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending) override;
+    IntfPtr<IObDbDataSet> SelectPatientListFrom(int32_t ClinicID, int32_t SortBy, const TPatientListKey& Key,
+                                                bool Below) override;
 
     // ---- IO3DbFindImages ----
     void FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,

@@ -323,6 +323,54 @@ IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::SelectPatientListEx(int32_t Cl
                         [&](fb::TFbQuery& Query) { Query.SetInteger("ClinicID", ClinicID); });
 }
 
+namespace {
+
+// The key's parameter as the sort column compares with it. Text keys are cast to a width above
+// every text column's, so a long typed text compares instead of failing as too long.
+std::string SortKeyParam(int32_t SortBy)
+{
+    switch (SortBy) {
+    case psBirthDate: return "cast(:SortKey as date)";
+    case psChangedTime: return "cast(:SortKey as timestamp)";
+    case psPatientID:
+    case psStatusIndex: return "cast(:SortKey as integer)";
+    default: return "cast(:SortKey as varchar(100))";
+    }
+}
+
+// The first characters of a text key: longer keys order like these against the stored values.
+std::string CutKeyText(const std::string& Text)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < Text.size(); ++i)
+        if ((static_cast<unsigned char>(Text[i]) & 0xC0) != 0x80 && ++characters > 100) return Text.substr(0, i);
+    return Text;
+}
+
+}  // namespace
+
+IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::SelectPatientListFrom(int32_t ClinicID, int32_t SortBy,
+                                                                        const TPatientListKey& Key, bool Below)
+{
+    const std::string column = PatientSortColumn(SortBy);
+    if (column.empty()) return nullptr;
+    // Nulls come first in the ascending list, so they lie below every key.
+    const std::string sql = std::string(PatientListSql) +
+                            (Below ? " and (" + column + " < " + SortKeyParam(SortBy) + " or " + column +
+                                         " is null) ORDER BY " + column + " DESC"
+                                   : " and " + column + " >= " + SortKeyParam(SortBy) + " ORDER BY " + column + " ASC");
+    return OpenPatients("SelectPatientListFrom", sql, true, [&](fb::TFbQuery& Query) {
+        Query.SetInteger("ClinicID", ClinicID);
+        switch (SortBy) {
+        case psBirthDate: Query.SetDate("SortKey", Key.Date); break;
+        case psChangedTime: Query.SetDateTime("SortKey", Key.Date); break;
+        case psPatientID:
+        case psStatusIndex: Query.SetInteger("SortKey", Key.Number); break;
+        default: SetText(Query, "SortKey", CutKeyText(Key.Text));
+        }
+    });
+}
+
 void TOb3FirebirdBaseConnection::FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
                                               IntfPtr<IObDbDataSet>& Patients)
 {

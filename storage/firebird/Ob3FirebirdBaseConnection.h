@@ -230,6 +230,8 @@ public:
 
     // ---- IO3DbSelectPatientListConnection ----
     IntfPtr<IObDbDataSet> SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending) override;
+    IntfPtr<IObDbDataSet> SelectPatientListFrom(int32_t ClinicID, int32_t SortBy, const TPatientListKey& Key,
+                                                bool Below) override;
 
     // ---- IO3DbFindImages ----
     // Only the first kind the filters hold of image, patient (its clinic unused) and creation

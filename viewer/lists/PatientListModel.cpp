@@ -100,10 +100,14 @@ bool StrToDateLenient(const std::string& Text, TDateTime& Date)
 
 TPatientListModel::TPatientListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
-void TPatientListModel::Open(IntfPtr<IObDbDataSet> Rows, bool HasExtPatID, bool ServerSorted, int32_t SortKey)
+void TPatientListModel::Open(IntfPtr<IObDbDataSet> Rows, bool HasExtPatID, bool ServerSorted, int32_t SortKey,
+                             TKeyedSelect KeyedSelect)
 {
     beginResetModel();
     rows_ = std::move(Rows);
+    keyedSelect_ = std::move(KeyedSelect);
+    head_ = nullptr;
+    headPending_ = false;
     infos_.clear();
     error_.clear();
     windowsRead_ = 0;
@@ -121,25 +125,34 @@ void TPatientListModel::Clear()
     Open(nullptr, hasExtPatID_, false, 0);
 }
 
+void TPatientListModel::ReadWindow(IObDbDataSet& Rows, std::vector<TPatientInfo>& Window, std::string& Error)
+{
+    Window.reserve(kWindowRows);
+    ++windowsRead_;
+    try {
+        TDbPatient patient;
+        while (static_cast<int>(Window.size()) < kWindowRows && !Rows.Eof()) {
+            Rows.ReadCurrent(patient);
+            Window.emplace_back().Fill(patient);
+            Rows.Next();
+        }
+    } catch (const std::exception& e) {
+        Error = GetLangStr(945) + ": " + e.what();
+    }
+}
+
 bool TPatientListModel::FetchWindow()
 {
     if (!rows_) return false;
     std::vector<TPatientInfo> window;
-    window.reserve(kWindowRows);
     std::string error;
-    ++windowsRead_;
-    try {
-        TDbPatient patient;
-        while (static_cast<int>(window.size()) < kWindowRows && !rows_->Eof()) {
-            rows_->ReadCurrent(patient);
-            window.emplace_back().Fill(patient);
-            rows_->Next();
-        }
-    } catch (const std::exception& e) {
-        error = GetLangStr(945) + ": " + e.what();
-    }
+    ReadWindow(*rows_, window, error);
     const bool ended = !error.empty() || rows_->Eof();
     if (ended) rows_ = nullptr;  // frees the query and its transaction
+    if (!error.empty()) {  // the error row ends the list
+        head_ = nullptr;
+        headPending_ = false;
+    }
     const int first = static_cast<int>(infos_.size());
     const int added = static_cast<int>(window.size()) + (error.empty() ? 0 : 1);
     if (added == 0) return true;
@@ -151,6 +164,34 @@ bool TPatientListModel::FetchWindow()
     error_ = error;
     endInsertRows();
     return true;
+}
+
+int TPatientListModel::FetchWindowBefore()
+{
+    if (headPending_) {
+        headPending_ = false;
+        head_ = keyedSelect_(ListKey(headKey_), true);
+    }
+    if (!head_) return 0;
+    std::vector<TPatientInfo> window;
+    std::string error;
+    ReadWindow(*head_, window, error);
+    if (!error.empty() || head_->Eof()) head_ = nullptr;
+    if (!error.empty() && error_.empty()) {
+        // The error row stands at the end of the list; nothing more is read.
+        rows_ = nullptr;
+        const int last = rowCount();
+        beginInsertRows({}, last, last);
+        error_ = error;
+        endInsertRows();
+    }
+    const int added = static_cast<int>(window.size());
+    if (added == 0) return 0;
+    beginInsertRows({}, 0, added - 1);
+    for (TPatientInfo& info : window) somePhotoDb_ = somePhotoDb_ || info.PhotoDb > 0;
+    infos_.insert(infos_.begin(), std::make_move_iterator(window.rbegin()), std::make_move_iterator(window.rend()));
+    endInsertRows();
+    return added;
 }
 
 bool TPatientListModel::FetchUntil(int Row)
@@ -201,8 +242,48 @@ bool TPatientListModel::NotBelow(const TPatientInfo& Info, const TPatientInfo& K
     }
 }
 
+TPatientListKey TPatientListModel::ListKey(const TPatientInfo& Key) const
+{
+    switch (sortKey_) {
+    case pcFirstName: return {Key.FirstName};
+    case pcLastName: return {Key.LastName};
+    case pcBirthDate: return {{}, Key.BirthDate};
+    case pcChanged: return {{}, Key.ChangedDate};
+    case pcSourceID: return {UnpadIdKey(Key.SrcIDPadded)};
+    case pcStatus: return {{}, 0, Key.StatusIndex};
+    case pcPatientID: return {Key.PatientLink};
+    default: return {};
+    }
+}
+
+TPatientListModel::TReopen TPatientListModel::ReopenAt(const TPatientInfo& Key)
+{
+    if (!keyedSelect_) return TReopen::NoOrder;
+    IntfPtr<IObDbDataSet> from = keyedSelect_(ListKey(Key), false);
+    if (!from) return TReopen::NoOrder;
+    if (from->Eof()) return TReopen::NoRow;
+    beginResetModel();
+    rows_ = std::move(from);
+    head_ = nullptr;
+    headPending_ = true;
+    headKey_ = Key;
+    infos_.clear();
+    error_.clear();
+    endResetModel();
+    FetchWindow();
+    return TReopen::Done;
+}
+
 int TPatientListModel::Nearest(const TPatientInfo& Key, const std::string& PatientID)
 {
+    // The server finds the key through its index; the list then starts there.
+    switch (ReopenAt(Key)) {
+    case TReopen::NoRow: return -1;
+    case TReopen::Done:
+        if (PatientID.empty()) return 0;
+        break;
+    case TReopen::NoOrder: break;  // walking the windows from the start
+    }
     for (int row = 0;; ++row) {
         if (!FetchUntil(row)) return -1;
         const TPatientInfo& info = infos_[static_cast<size_t>(row)];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/storage_api/DbRecordConnections.h"
 #include "model/storage_api/ObDbDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Interface.h"
@@ -58,14 +59,21 @@ public:
 
     explicit TPatientListModel(QObject* Parent = nullptr);
 
+    // The server's list split at a key of the sort column (SelectPatientListFrom).
+    using TKeyedSelect = std::function<IntfPtr<IObDbDataSet>(const TPatientListKey& Key, bool Below)>;
+
     // Starts over with a dataset (none: an empty list). ServerSorted: the rows arrive ordered by
     // the sort key ascending, so finding a row may read further windows instead of scanning.
-    void Open(IntfPtr<IObDbDataSet> Rows, bool HasExtPatID, bool ServerSorted, int32_t SortKey);
+    // With KeyedSelect a find on such a list reopens it at the key instead.
+    void Open(IntfPtr<IObDbDataSet> Rows, bool HasExtPatID, bool ServerSorted, int32_t SortKey,
+              TKeyedSelect KeyedSelect = {});
     void Clear();
 
-    // The number of windows read from the dataset since Open.
+    // The number of windows read from the datasets since Open.
     int WindowsRead() const { return windowsRead_; }
     bool AtEnd() const { return !rows_; }
+    // No rows before the first one read are left to read (a list reopened at a key has some).
+    bool AtStart() const { return !headPending_ && !head_; }
     // Reads windows until Row is loaded or the dataset ends; false when it ended before.
     bool FetchUntil(int Row);
 
@@ -79,13 +87,13 @@ public:
     void SetSearchCaption(const std::string& Text);
 
     // The row of the first patient that the typed text finds by the sort key, -1 for none.
-    // A server-sorted list finds the first row not below the key (reading windows up to it);
-    // a local list the first loaded row that matches.
+    // A server-sorted list finds the first row not below the key (reopened there, or without a
+    // keyed select reading windows up to it); a local list the first loaded row that matches.
     int Find(const std::string& Text);
     // The row of a patient id among the loaded rows, -1 for none.
     int RowOfPatient(const std::string& PatientID) const;
     // The row of a patient: among the loaded rows, else, in a server-sorted list, by the
-    // patient's stored values, reading the windows up to it; -1 for none.
+    // patient's stored values, as a find does; -1 for none.
     int Locate(const std::string& PatientID, const TPatientInfo* Stored);
 
     // Sorts the loaded rows by a column's tag ascending (a list sorted by the server is not).
@@ -105,6 +113,8 @@ public:
     bool canFetchMore(const QModelIndex&) const override { return false; }
     // Reads the next window; false when the dataset had ended.
     bool FetchWindow();
+    // Reads the window before the first row read; the number of rows it put in front.
+    int FetchWindowBefore();
 
 private:
     QString CellText(const TPatientInfo& Info, int Column) const;
@@ -115,9 +125,21 @@ private:
     // The first row not below Key (with PatientID: that patient among the rows of Key's value),
     // reading windows up to it; -1 for none.
     int Nearest(const TPatientInfo& Key, const std::string& PatientID);
+    enum class TReopen { Done, NoRow, NoOrder };
+    // Reopens the list at Key: the rows from the first one not below it, those before it read when
+    // asked for. Without such a row, or without a keyed select for the sort, the list stays.
+    TReopen ReopenAt(const TPatientInfo& Key);
+    TPatientListKey ListKey(const TPatientInfo& Key) const;
+    // Reads up to a window of Rows into Window; a read error into error_, ending every dataset.
+    void ReadWindow(IObDbDataSet& Rows, std::vector<TPatientInfo>& Window, std::string& Error);
     bool Matches(const TPatientInfo& Info, const std::string& Text) const;
 
     IntfPtr<IObDbDataSet> rows_;
+    TKeyedSelect keyedSelect_;
+    // The rows before the first one read, nearest first; opened as the view first asks for them.
+    IntfPtr<IObDbDataSet> head_;
+    bool headPending_ = false;
+    TPatientInfo headKey_;
     std::vector<TPatientInfo> infos_;
     std::string error_;
     int windowsRead_ = 0;

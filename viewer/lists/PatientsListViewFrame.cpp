@@ -134,6 +134,10 @@ TPatientsListViewFrame::TPatientsListViewFrame(QWidget* Parent)
 
     // The next window is read when the view reaches the last row read.
     connect(tree_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FetchAtEnd(); });
+    // A list reopened at a found row reads the rows before it as the user scrolls up to them
+    // (after the scroll bar took its new value).
+    connect(tree_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { FetchAtStart(); }, Qt::QueuedConnection); });
     connect(tree_->header(), &QHeaderView::sectionClicked, this,
             [this](int Column) { SetSortKey(PatientColumnTag(Column)); });
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -209,13 +213,17 @@ void TPatientsListViewFrame::LoadPatients(int32_t ClinicID, const std::string& P
     const int32_t key = SortKey == 0 ? pcPatientID : SortKey;
     IntfPtr<IObDbDataSet> rows;
     bool serverSorted = false;
+    TPatientListModel::TKeyedSelect keyed;
     if (selectList_) {
         rows = selectList_->SelectPatientListEx(ClinicID, key, true);
         serverSorted = true;
+        keyed = [select = selectList_, ClinicID, key](const TPatientListKey& Key, bool Below) {
+            return select->SelectPatientListFrom(ClinicID, key, Key, Below);
+        };
     } else if (read_) {
         rows = read_->SelectPatientList(ClinicID);
     }
-    model_.Open(rows, hasExtPatID_, serverSorted, key);
+    model_.Open(rows, hasExtPatID_, serverSorted, key, std::move(keyed));
     UpdateSortColumnLook(oldKey);
     tree_->show();
     if (!rows) return;
@@ -250,6 +258,16 @@ void TPatientsListViewFrame::FetchAtEnd()
         model_.FetchWindow();
         tree_->doItemsLayout();  // the scroll range follows the new rows now
     }
+}
+
+void TPatientsListViewFrame::FetchAtStart()
+{
+    QScrollBar* bar = tree_->verticalScrollBar();
+    if (!tree_->isVisible() || model_.AtStart() || bar->value() != bar->minimum()) return;
+    const int top = tree_->indexAt(QPoint(0, 0)).row();
+    const int added = model_.FetchWindowBefore();
+    tree_->doItemsLayout();
+    if (added > 0 && top >= 0) tree_->scrollTo(model_.index(top + added, 1), QAbstractItemView::PositionAtTop);
 }
 
 void TPatientsListViewFrame::Reload(int32_t SortKey)
@@ -364,6 +382,14 @@ bool TPatientsListViewFrame::HandleKey(QKeyEvent& Key)
         const int next = column + (Key.key() == Qt::Key_Left ? -1 : 1);
         if (column >= 0 && next >= 0 && next < 8 && !tree_->isColumnHidden(next)) SetSortKey(PatientColumnTag(next));
         return true;
+    }
+    if (!model_.AtStart()) {
+        // Moving up from the first row read, or home, first reads the rows before it.
+        const bool up = Key.key() == Qt::Key_Up || Key.key() == Qt::Key_PageUp;
+        if (Key.key() == Qt::Key_Home)
+            while (!model_.AtStart()) model_.FetchWindowBefore();
+        else if (up && tree_->currentIndex().row() <= 0)
+            model_.FetchWindowBefore();
     }
     std::string text = searchText_;
     if (Key.key() == Qt::Key_Backspace) {

@@ -69,6 +69,9 @@ private:
     void Reload(int32_t SortKey);
     // Reads windows while the view stands at the last row read.
     void FetchAtEnd();
+    // Reads the window before the first row read while the view stands at the top, keeping the
+    // rows in view where they are.
+    void FetchAtStart();
     void FocusRow(int Row, bool KeepSearch);
     bool HandleKey(class QKeyEvent& Key);
     void SetSearchText(const std::string& Text);

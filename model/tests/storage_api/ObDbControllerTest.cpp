@@ -80,6 +80,8 @@ std::vector<TProbe> Probes()
         {IO3DbReadAdvancedConnection::IID, "ClinicPatientCount", [](TObDbController& c) { c.ClinicPatientCount(1); }},
         {IO3DbSelectPatientListConnection::IID, "SelectPatientListEx",
          [](TObDbController& c) { c.SelectPatientListEx(1, psLastName, true); }},
+        {IO3DbSelectPatientListConnection::IID, "SelectPatientListFrom",
+         [](TObDbController& c) { c.SelectPatientListFrom(1, psLastName, {"M"}, false); }},
         {IO3DbFindImages::IID, "FindImages2D",
          [](TObDbController& c) {
              IntfPtr<IObDbDataSet> images;

@@ -121,6 +121,10 @@ public:
 
     // ---- IO3DbSelectPatientListConnection ----
     IntfPtr<IObDbDataSet> SelectPatientListEx(int32_t, int32_t, bool) override { return Rows("SelectPatientListEx"); }
+    IntfPtr<IObDbDataSet> SelectPatientListFrom(int32_t, int32_t, const TPatientListKey&, bool) override
+    {
+        return Rows("SelectPatientListFrom");
+    }
 
     // ---- IO3DbFindImages ----
     void FindImages2D(uint8_t, int32_t, const TDbSelectFilters*, IntfPtr<IObDbDataSet>& Images) override

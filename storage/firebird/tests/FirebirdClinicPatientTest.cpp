@@ -266,6 +266,66 @@ TEST_F(FirebirdClinicPatientTest, PatientListsSortByTheChosenColumn)
     EXPECT_TRUE(Links(fb->SelectPatientListEx(2, psPatientLink, true)).empty());
 }
 
+// The list split at a key: the rows from the key on in the list's order, and the rows before it
+// nearest first, for a text, a date, a time, a number and the padded link.
+TEST_F(FirebirdClinicPatientTest, PatientListsSplitAtAKeyOfTheSortColumn)
+{
+    AddClinic(1);
+    AddClinic(2);
+    struct Row {
+        const char* Link;
+        const char* LastName;
+        TDateTime Birth;
+        TDateTime Changed;
+        int32_t Status;
+    };
+    // Dates: 40000 is 2009-07-06; Changed carries times of day.
+    const std::vector<Row> rows{{"v9", "Berg", 40002, 40000.75, 500},  {"a", "", 0, 0, 300},
+                                {"v10", "Ähre", 40000, 40001.25, 400}, {"c", "berg", 40001, 40000.25, 600},
+                                {"b", "Bergmann", 39999, 40002.5, 300}};
+    for (const Row& row : rows) {
+        TDbPatient patient;
+        patient.Data().DentistID = 1;
+        patient.Data().PatientSrcID = row.Link;
+        patient.Data().LastName = row.LastName;
+        patient.Data().BirthDate = row.Birth;
+        patient.Data().ChangedDate = row.Changed;
+        patient.Data().StatusIndex = row.Status;
+        std::string id;
+        int32_t photoDb = 0;
+        fb->InsertPatient(patient, 0, id, photoDb);
+    }
+    AddPatient(2, "z", "Berg");
+    struct Case {
+        int32_t SortBy;
+        TPatientListKey Key;
+        std::vector<std::string> From, Below;
+    };
+    const std::vector<Case> cases{
+        {psLastName, {"Berg"}, {"v9", "b", "c", "v10"}, {"a"}},  // no name lies below every key
+        {psLastName, {"Bergm"}, {"b", "c", "v10"}, {"v9", "a"}},
+        {psLastName, {"b"}, {"c", "v10"}, {"b", "v9", "a"}},     // case: upper before lower
+        {psLastName, {"Ä"}, {"v10"}, {"c", "b", "v9", "a"}},     // UTF-8 order: umlauts last
+        {psLastName, {"ö"}, {}, {"v10", "c", "b", "v9", "a"}},   // beyond the end
+        {psLastName, {std::string(300, 'B')}, {"v9", "b", "c", "v10"}, {"a"}},  // longer than the column
+        {psBirthDate, {{}, 40001}, {"c", "v9"}, {"v10", "b", "a"}},
+        {psChangedTime, {{}, 40001}, {"v10", "b"}, {"v9", "c", "a"}},  // the day's start
+        {psStatusIndex, {{}, 0, 400}, {"v10", "v9", "c"}, {"b", "a"}},
+        {psPatientLink, {"v1"}, {"v10", "v9"}, {"c", "b", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.SortBy) + " " + c.Key.Text.substr(0, 10));
+        std::vector<std::string> from = Links(fb->SelectPatientListFrom(1, c.SortBy, c.Key, false));
+        std::vector<std::string> below = Links(fb->SelectPatientListFrom(1, c.SortBy, c.Key, true));
+        // The two rows of status 300 come in either order.
+        if (c.SortBy == psStatusIndex && below == std::vector<std::string>{"a", "b"}) std::swap(below[0], below[1]);
+        EXPECT_EQ(c.From, from);
+        EXPECT_EQ(c.Below, below);
+    }
+    EXPECT_EQ(nullptr, fb->SelectPatientListFrom(1, psPhotoDb, {"x"}, false)) << "no order, no split";
+    EXPECT_EQ(0, fb->TransactionDepth());
+}
+
 // A filter that tells when it is freed.
 class TWatchedFilter : public TPatientsSelectFilter {
 public:

@@ -182,6 +182,107 @@ TEST_F(PatientsListViewFrameTest, TypeToFindOnTheServerSortedListFindsTheNearest
     }
 }
 
+// A find on a server-sorted list asks the database for the first row not below the key and
+// reopens the list there: the same row as isql-fb's keyed select and as walking the list's
+// windows from its start, without reading the rows before it.
+TEST_F(PatientsListViewFrameTest, TypeToFindOnAServerSortJumpsToTheRowTheDatabaseOrdersFirst)
+{
+    // Names around "M" with umlauts and cases, and a patient without a name (first in the order).
+    int id = 5001;
+    for (const char* name : {"Müller", "Mueller", "müller", "MÜLLER", "Ärger", "Zoë", "Mz"}) {
+        Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, LAST_NAME) values (" + std::to_string(id) +
+             ", 1, 'w" + std::to_string(id) + "', '" + name + "')");
+        ++id;
+    }
+    Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (5100, 1, 'w5100')");
+    const std::vector<std::string> keys{
+        "A",          // before every name: the first named row
+        "Last02999",  // an existing name
+        "Last01234x", // between two rows
+        "Ä",          // the last row (UTF-8 orders "Ä" after every ASCII letter)
+        "Mu", "mü", "MÜ", "Mz", "Zo",  // cases and umlauts, as the column's collation orders them
+        "Last0100" + std::string(120, 'x'),  // longer than the column
+        "ÿ",  // beyond the end: nothing is found
+    };
+    std::vector<std::string> selects;
+    for (const std::string& key : keys)
+        selects.push_back("select first 1 LAST_NAME from PATIENT where CLINICID=1 and LAST_NAME>='" + key +
+                          "' order by LAST_NAME");
+    const std::vector<std::string> expected = FirstValues(selects);
+    auto select = connection->GetInterface<IO3DbSelectPatientListConnection>();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string& key = keys[i];
+        SCOPED_TRACE(key);
+        Frame().LoadPatients(kClinic, "", pcLastName);
+        const std::string before = Focused();
+        TPatientListModel& model = Frame().Model();
+        const int found = model.Find(key);
+        if (expected[i].empty()) {
+            EXPECT_EQ(-1, found);
+            EXPECT_EQ(before, Focused()) << "the list stays as it was";
+            EXPECT_EQ(1, model.WindowsRead());
+            continue;
+        }
+        ASSERT_EQ(0, found) << "the list starts at the found row";
+        EXPECT_EQ(expected[i], model.Info(0)->LastName);
+        EXPECT_EQ(2, model.WindowsRead()) << "the first window and the one at the key, none between";
+        EXPECT_FALSE(model.AtStart());
+
+        // The same row as walking the windows of the whole list.
+        TPatientListModel walking;
+        walking.Open(select->SelectPatientListEx(kClinic, pcLastName, true), true, true, pcLastName);
+        const int walked = walking.Find(key);
+        ASSERT_GE(walked, 0);
+        EXPECT_EQ(walking.Info(walked)->PatientID, model.Info(0)->PatientID);
+
+        // The rows before read backwards give the whole list in its order.
+        while (!model.AtStart()) model.FetchWindowBefore();
+        model.FetchUntil(INT32_MAX);
+        ASSERT_EQ(walking.Info(walked)->PatientID, model.Info(walked)->PatientID);
+        walking.FetchUntil(INT32_MAX);
+        ASSERT_EQ(walking.LoadedRows(), model.LoadedRows());
+        for (int row = 0; row < model.LoadedRows(); ++row)
+            ASSERT_EQ(walking.Info(row)->LastName, model.Info(row)->LastName) << row;
+    }
+}
+
+// Typing in the frame: the list jumps to the found row; scrolling up from it reads the rows
+// before while the found row stays where it stood in the view.
+TEST_F(PatientsListViewFrameTest, ScrollingUpFromAFoundRowReadsTheRowsBeforeIt)
+{
+    const std::vector<std::string> names = FirstValues(
+        {"select first 1 LAST_NAME from PATIENT where CLINICID=1 and LAST_NAME>='Last02' order by LAST_NAME",
+         "select first 1 LAST_NAME from PATIENT where CLINICID=1 and LAST_NAME<'Last02' order by LAST_NAME desc",
+         "select first 1 LAST_NAME from PATIENT where CLINICID=1 order by LAST_NAME"});
+    Frame().LoadPatients(kClinic, "", pcLastName);
+    Type("Last02");
+    TPatientListModel& model = Frame().Model();
+    ASSERT_NE(nullptr, Frame().GetFocusedInfo());
+    EXPECT_EQ(names[0], Frame().GetFocusedInfo()->LastName);
+    EXPECT_EQ(0, Frame().Tree()->currentIndex().row());
+    EXPECT_EQ("Last02", Frame().SearchText());
+
+    QScrollBar* bar = Frame().Tree()->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(TPatientListModel::kWindowRows, Frame().Tree()->currentIndex().row()) << "a window was put before";
+    EXPECT_EQ(names[1], model.Info(TPatientListModel::kWindowRows - 1)->LastName);
+    EXPECT_EQ(names[0], Frame().GetFocusedInfo()->LastName) << "the focus stays on the found patient";
+    EXPECT_EQ(Frame().Tree()->currentIndex().row(), Frame().Tree()->indexAt(QPoint(0, 0)).row())
+        << "the found row stays at the top of the view";
+
+    // Up from the first row read reads the next window before it.
+    Frame().Tree()->setCurrentIndex(model.index(0, 1));
+    const std::string firstRead = model.Info(0)->LastName;
+    QTest::keyClick(Frame().Tree(), Qt::Key_Up);
+    EXPECT_EQ(TPatientListModel::kWindowRows - 1, Frame().Tree()->currentIndex().row())
+        << "on the last row of the window read before";
+    EXPECT_EQ(firstRead, model.Info(TPatientListModel::kWindowRows)->LastName);
+    QTest::keyClick(Frame().Tree(), Qt::Key_Home);
+    EXPECT_TRUE(model.AtStart());
+    EXPECT_EQ(names[2], Cell(0, 3));
+}
+
 TEST_F(PatientsListViewFrameTest, ATextThatIsNoDateFindsNothingAndMovingClearsTheSearch)
 {
     Frame().LoadPatients(kClinic, "", pcBirthDate);
@@ -239,7 +340,8 @@ TEST_F(PatientsListViewFrameTest, HeaderClicksAndArrowKeysChangeTheSortColumnAnd
                       QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
     EXPECT_EQ(pcFirstName, Frame().SortKey());
     EXPECT_EQ("42", Focused()) << "the focused patient is selected again after the reload";
-    EXPECT_EQ(firstName, Cell(0, 2));
+    QTest::keyClick(Frame().Tree(), Qt::Key_Home);
+    EXPECT_EQ(firstName, Cell(0, 2)) << "the rows before the patient are read on the way up";
 
     QTest::keyClick(Frame().Tree(), Qt::Key_Right);
     EXPECT_EQ(pcLastName, Frame().SortKey());
@@ -296,27 +398,35 @@ TEST_F(PatientsListViewFrameTest, TheStatusBoxPaintsTheStatusColour)
 
 TEST_F(PatientsListViewFrameTest, TheSortAndFindColumnsAreIndexWalks)
 {
-    // One isql-fb run for all plans; each plan is one line, in the order of the selects.
-    const std::vector<std::pair<std::string, std::string>> orders{
-        {"FIRST_NAME", "I_PATIENT_FIRSTNAME"}, {"LAST_NAME", "I_PATIENT_LASTNAME"},
-        {"DATEOFBIRTH", "I_PATIENT_BIRTHDATE"}, {"CHANGEDTIME", "I_PATIENT_CHANGED"},
-        {"SRCPATIENTID", "I_PATIENT_SRCID"}, {"STATUSINDEX", "I_PATIENT_STATUS"},
-        {"rpad(PATIENTLINK,30)", "I_PATIENT_LINKSORT"}};
+    // One isql-fb run for all plans; each plan is one line, in the order of the selects. Each
+    // order is read whole and from a key on, the key cast as the list's keyed select casts it.
+    struct Order {
+        std::string OrderBy, Index, Key;
+    };
+    const std::vector<Order> orders{
+        {"FIRST_NAME", "I_PATIENT_FIRSTNAME", "cast('Mu' as varchar(100))"},
+        {"LAST_NAME", "I_PATIENT_LASTNAME", "cast('Mu' as varchar(100))"},
+        {"DATEOFBIRTH", "I_PATIENT_BIRTHDATE", "cast('1980-04-03' as date)"},
+        {"CHANGEDTIME", "I_PATIENT_CHANGED", "cast('2023-06-05' as timestamp)"},
+        {"SRCPATIENTID", "I_PATIENT_SRCID", "cast('s1' as varchar(100))"},
+        {"STATUSINDEX", "I_PATIENT_STATUS", "cast('400' as integer)"},
+        {"rpad(PATIENTLINK,30)", "I_PATIENT_LINKSORT", "cast('v25' as varchar(100))"}};
     std::string selects;
-    for (const auto& [orderBy, index] : orders)
-        selects += "select PATIENTID from PATIENT where CLINICID=1 order by " + orderBy + ";\n";
-    selects += "select first 1 PATIENTID from PATIENT where CLINICID=1 and LAST_NAME>='Mu' order by LAST_NAME;\n";
+    for (const Order& order : orders) {
+        selects += "select PATIENTID from PATIENT where CLINICID=1 order by " + order.OrderBy + ";\n";
+        selects += "select PATIENTID from PATIENT where CLINICID=1 and " + order.OrderBy + " >= " + order.Key +
+                   " order by " + order.OrderBy + ";\n";
+    }
     std::vector<std::string> plans;
     std::istringstream lines(PlanOf(selects));
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("PLAN", 0) == 0) plans.push_back(line);
-    ASSERT_EQ(orders.size() + 1, plans.size());
-    for (size_t i = 0; i < orders.size(); ++i) {
+    ASSERT_EQ(2 * orders.size(), plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
         SCOPED_TRACE(plans[i]);
         // A navigational walk of the sort index, never a sort of the clinic's rows.
-        EXPECT_EQ(0u, plans[i].find("PLAN (PATIENT ORDER " + orders[i].second));
+        EXPECT_EQ(0u, plans[i].find("PLAN (PATIENT ORDER " + orders[i / 2].Index));
     }
-    EXPECT_EQ(0u, plans.back().find("PLAN (PATIENT ORDER I_PATIENT_LASTNAME")) << plans.back();
 }
 
 }  // namespace
