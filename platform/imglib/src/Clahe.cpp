@@ -67,8 +67,8 @@ std::vector<Neighbours> NeighboursAlong(int length, int regionSize, int regions)
 
 // The regions' mappings of src and the blend of every pixel into dst (which is src or does not
 // overlap it); binOf(sample) is the sample's bin.
-// The rows of regions and then the rows of pixels are shared out among OpenCV's threads (each
-// value is computed as on one thread).
+// The regions and then the rows of pixels are shared out among OpenCV's threads (each value is
+// computed as on one thread); single regions keep the threads evenly busy on a loaded machine.
 template <class T, class BinOf>
 void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int height, int regionsX, int regionsY, int bins,
               double clip, int minimum, int maximum, BinOf binOf)
@@ -85,26 +85,28 @@ void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int hei
     // otherwise alias them, and they would be loaded again for every sample.
     T* const mapData = maps.get();
     const float base = static_cast<float>(minimum);
-    cv::parallel_for_(cv::Range(0, regionsY), [=](const cv::Range& regionRows) {
-        std::vector<uint32_t> histogram(static_cast<size_t>(bins));
+    cv::parallel_for_(cv::Range(0, regionsX * regionsY), [=](const cv::Range& regions) {
+        // Each thread keeps its counts between calls: a fresh buffer of this size would come from
+        // the system, and be faulted in, for every region.
+        thread_local std::vector<uint32_t> histogram;
+        histogram.resize(static_cast<size_t>(bins));
         uint32_t* const counts = histogram.data();
-        for (int ry = regionRows.start; ry < regionRows.end; ++ry) {
-            for (int rx = 0; rx < regionsX; ++rx) {
-                std::fill(histogram.begin(), histogram.end(), 0);
-                const int left = rx * regionWidth, right = left + regionWidth;
-                for (int y = ry * regionHeight; y < (ry + 1) * regionHeight; ++y) {
-                    const T* row = Row<T>(src, srcStep, y);
-                    for (int x = left; x < right; ++x) ++counts[binOf(row[x])];
-                }
-                const uint32_t share = limit > 0 ? ClipHistogram(histogram, limit) : 0;
-                T* map = mapData + (static_cast<size_t>(ry) * regionsX + rx) * bins;
-                // The running sum never exceeds the region's pixels; as a signed number it
-                // converts to float in one instruction.
-                int64_t sum = 0;
-                for (int b = 0; b < bins; ++b) {
-                    sum += static_cast<int64_t>(counts[b]) + share;
-                    map[b] = cv::saturate_cast<T>(base + static_cast<float>(sum) * scale);
-                }
+        for (int region = regions.start; region < regions.end; ++region) {
+            const int ry = region / regionsX, rx = region % regionsX;
+            std::fill(histogram.begin(), histogram.end(), 0);
+            const int left = rx * regionWidth, right = left + regionWidth;
+            for (int y = ry * regionHeight; y < (ry + 1) * regionHeight; ++y) {
+                const T* row = Row<T>(src, srcStep, y);
+                for (int x = left; x < right; ++x) ++counts[binOf(row[x])];
+            }
+            const uint32_t share = limit > 0 ? ClipHistogram(histogram, limit) : 0;
+            T* map = mapData + static_cast<size_t>(region) * bins;
+            // The running sum never exceeds the region's pixels; as a signed number it
+            // converts to float in one instruction.
+            int64_t sum = 0;
+            for (int b = 0; b < bins; ++b) {
+                sum += static_cast<int64_t>(counts[b]) + share;
+                map[b] = cv::saturate_cast<T>(base + static_cast<float>(sum) * scale);
             }
         }
     });
