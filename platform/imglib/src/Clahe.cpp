@@ -68,7 +68,7 @@ std::vector<Neighbours> NeighboursAlong(int length, int regionSize, int regions)
 // The regions' mappings of src and the blend of every pixel into dst (which is src or does not
 // overlap it); binOf(sample) is the sample's bin.
 // The regions and then the rows of pixels are shared out among OpenCV's threads (each value is
-// computed as on one thread); single regions keep the threads evenly busy on a loaded machine.
+// computed as on one thread).
 template <class T, class BinOf>
 void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int height, int regionsX, int regionsY, int bins,
               double clip, int minimum, int maximum, BinOf binOf)
@@ -85,11 +85,12 @@ void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int hei
     // otherwise alias them, and they would be loaded again for every sample.
     T* const mapData = maps.get();
     const float base = static_cast<float>(minimum);
-    cv::parallel_for_(cv::Range(0, regionsX * regionsY), [=](const cv::Range& regions) {
-        // Each thread keeps its counts between calls: a fresh buffer of this size would come from
-        // the system, and be faulted in, for every region.
-        thread_local std::vector<uint32_t> histogram;
-        histogram.resize(static_cast<size_t>(bins));
+    // A few regions per part, a few parts per thread: the parts keep the threads evenly busy on a
+    // loaded machine, and each part's counts are allocated once for its regions.
+    const int regionCount = regionsX * regionsY;
+    const double parts = std::min(regionCount, 4 * std::max(1, cv::getNumThreads()));
+    cv::parallel_for_(cv::Range(0, regionCount), [=](const cv::Range& regions) {
+        std::vector<uint32_t> histogram(static_cast<size_t>(bins));
         uint32_t* const counts = histogram.data();
         for (int region = regions.start; region < regions.end; ++region) {
             const int ry = region / regionsX, rx = region % regionsX;
@@ -109,7 +110,7 @@ void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int hei
                 map[b] = cv::saturate_cast<T>(base + static_cast<float>(sum) * scale);
             }
         }
-    });
+    }, parts);
     // Per column, where its two regions' mappings start and the weight of the second.
     const std::vector<Neighbours> columns = NeighboursAlong(width, regionWidth, regionsX);
     std::vector<size_t> leftStart(static_cast<size_t>(width)), rightStart(static_cast<size_t>(width));
