@@ -849,32 +849,25 @@ void TImageProcessor::ClaheFilterTo(IHvxMemoryIpp* dest, int32_t regions, int32_
     RequireSameImage(dest, "ClaheFilter");
     const IppiSize size{width_, height_};
     // The library wants whole regions: the last columns and rows are repeated up to a multiple.
-    // Without any to repeat it equalises a copy in dest itself (unless dest is the source, which
-    // the blend reads).
+    // Without any to repeat it equalises the source straight into dest (unless dest is the
+    // source, which the blend reads); otherwise a padded copy in place.
     const int64_t paddedWidth = (int64_t(width_) + regions - 1) / regions * regions;
     const int64_t paddedHeight = (int64_t(height_) + regions - 1) / regions * regions;
     TRaster padded;
-    if (paddedWidth == width_ && paddedHeight == height_ && dest->GetData() != data_) {
-        // In row bands: the rest of the filter runs on several threads, a plain copy would not.
-        const auto* from = static_cast<const uint8_t*>(data_);
-        auto* to = static_cast<uint8_t*>(dest->GetData());
-        const int64_t fromStep = step_, toStep = dest->GetStep();
-        const auto rowBytes = static_cast<size_t>(width_) * static_cast<size_t>(IppBytes(pixelFormat_));
-        ForEachRowBand(height_, static_cast<int64_t>(rowBytes) * 2, [=](int32_t first, int32_t end) {
-            for (int64_t y = first; y < end; ++y) std::memcpy(to + y * toStep, from + y * fromStep, rowBytes);
-        });
-    } else {
+    if (paddedWidth != width_ || paddedHeight != height_ || dest->GetData() == data_) {
         padded = Bordered(pixelFormat_, data_, step_, size, static_cast<int32_t>(paddedWidth - width_),
                           static_cast<int32_t>(paddedHeight - height_), 0, 0);
     }
+    const void* const from = padded ? padded->GetData() : data_;
+    const int32_t fromStep = padded ? padded->GetStep() : step_;
     void* const equalised = padded ? padded->GetData() : dest->GetData();
     const int32_t es = padded ? padded->GetStep() : dest->GetStep();
+    const auto w = static_cast<int>(paddedWidth), h = static_cast<int>(paddedHeight);
     const int32_t result =
-        pixelFormat_ == 1
-            ? Clahe8u(static_cast<Ipp8u*>(equalised), static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), es, 0, 255,
-                      regions, regions, bins, clipLimit)
-            : Clahe16u(static_cast<Ipp16u*>(equalised), static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), es, 0,
-                       65535, regions, regions, bins, clipLimit);
+        pixelFormat_ == 1 ? Clahe8u(static_cast<const Ipp8u*>(from), fromStep, static_cast<Ipp8u*>(equalised), es, w, h, 0, 255,
+                                    regions, regions, bins, clipLimit)
+                          : Clahe16u(static_cast<const Ipp16u*>(from), fromStep, static_cast<Ipp16u*>(equalised), es, w, h, 0,
+                                     65535, regions, regions, bins, clipLimit);
     if (result != 0) throw Exception(Format("ClaheFilter: error %d", result));
     if (pixelFormat_ == 1) {
         TImgLut lut(pixelFormat_, TImgLut::Mode8);

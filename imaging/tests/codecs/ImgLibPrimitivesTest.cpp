@@ -287,18 +287,38 @@ TEST(ImgLibPrimitivesTest, ClaheStretchesLowContrast)
     }
     double lo = 0, hi = 0;
     cv::Mat equalised = image.clone();
-    ASSERT_EQ(Clahe8u(equalised.data, 96, 64, Step(equalised), 0, 255, 8, 8, 256, 4.0), 0);
+    ASSERT_EQ(Clahe8u(equalised.data, Step(equalised), equalised.data, Step(equalised), 96, 64, 0, 255, 8, 8, 256, 4.0), 0);
     cv::minMaxLoc(equalised, &lo, &hi);
     EXPECT_GT(hi - lo, 60);
     // Brighter input stays brighter within a region.
     EXPECT_LT(equalised.at<uint8_t>(4, 0), equalised.at<uint8_t>(4, 15));
-    EXPECT_NE(Clahe8u(equalised.data, 90, 64, Step(equalised), 0, 255, 8, 8, 256, 4.0), 0);  // 90 is no multiple of 8
+    EXPECT_NE(Clahe8u(equalised.data, Step(equalised), equalised.data, Step(equalised), 90, 64, 0, 255, 8, 8, 256, 4.0), 0);  // 90 is no multiple of 8
 
     cv::Mat deep;
     image.convertTo(deep, CV_16U, 100);
-    ASSERT_EQ(Clahe16u(Ptr<Ipp16u>(deep), 96, 64, Step(deep), 0, 65535, 4, 4, 1024, 100.0), 0);  // no clipping
+    ASSERT_EQ(Clahe16u(Ptr<Ipp16u>(deep), Step(deep), Ptr<Ipp16u>(deep), Step(deep), 96, 64, 0, 65535, 4, 4, 1024, 100.0), 0);  // no clipping
     cv::minMaxLoc(deep, &lo, &hi);
     EXPECT_GT(hi - lo, 20000);
+}
+
+TEST(ImgLibPrimitivesTest, ClaheIntoAnotherRasterEqualsInPlace)
+{
+    // The source inside a wider matrix and the destination with a step of its own: the rows must
+    // be found by each raster's step, and the source must stay as it was.
+    cv::Mat wide = RandomMat(48, 80, CV_16UC1, 4000);
+    cv::Mat source = wide(cv::Rect(8, 0, 64, 48));
+    const cv::Mat before = source.clone();
+    cv::Mat inPlace = source.clone();
+    ASSERT_EQ(Clahe16u(Ptr<Ipp16u>(inPlace), Step(inPlace), Ptr<Ipp16u>(inPlace), Step(inPlace), 64, 48, 0, 65535, 4, 4,
+                       65536, 2.0),
+              0);
+    cv::Mat destWide(48, 72, CV_16UC1, cv::Scalar(7));
+    cv::Mat dest = destWide(cv::Rect(0, 0, 64, 48));
+    ASSERT_EQ(Clahe16u(Ptr<Ipp16u>(source), Step(source), Ptr<Ipp16u>(dest), Step(dest), 64, 48, 0, 65535, 4, 4, 65536, 2.0),
+              0);
+    EXPECT_EQ(cv::norm(dest, inPlace, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(source, before, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::countNonZero(destWide(cv::Rect(64, 0, 8, 48)) != 7), 0);  // nothing past the row's end
 }
 
 // An IPL header over a matrix's pixels (bottom-left origin, as over a DIB).

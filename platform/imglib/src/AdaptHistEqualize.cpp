@@ -11,8 +11,8 @@
 
 namespace orbenta {
 
-OB_IMGLIB_API int Clahe8u(Ipp8u* pixels, int width, int height, int step, int minimum, int maximum, int regionsX,
-                          int regionsY, int bins, double clipLimit);
+OB_IMGLIB_API int Clahe8u(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, int width, int height, int minimum,
+                          int maximum, int regionsX, int regionsY, int bins, double clipLimit);
 
 // Equalises Width x Height pixels (rows Step bytes apart) over RegionsX x RegionsY regions. Sizes
 // that are no multiple of the region counts are equalised through a copy whose last columns and
@@ -34,7 +34,8 @@ OB_IMGLIB_API void AdaptHistEqualize(Ipp8u* pixels, int width, int height, int s
         const double regionPixels = static_cast<double>(paddedWidth / regionsX) * (paddedHeight / regionsY);
         const double share = std::ceil(regionPixels / 256);
         const double limit = share + std::clamp(clip, 0.0, 1.0) * (regionPixels - share);
-        if (Clahe8u(padded.data, paddedWidth, paddedHeight, static_cast<int>(padded.step), 0, 255, regionsX, regionsY,
+        const int paddedStep = static_cast<int>(padded.step);
+        if (Clahe8u(padded.data, paddedStep, padded.data, paddedStep, paddedWidth, paddedHeight, 0, 255, regionsX, regionsY,
                     256, limit * 256 / regionPixels) != 0) {
             return;
         }

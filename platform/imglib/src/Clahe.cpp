@@ -24,23 +24,24 @@ namespace {
 
 constexpr int kClaheBadArgument = -1;
 
-// Clips the histogram at `limit` and spreads the clipped counts evenly over all bins.
-void ClipHistogram(std::vector<uint32_t>& histogram, uint64_t limit)
+// Clips the histogram at `limit` and spreads the clipped counts evenly over all bins: the
+// remainder here, one count at a time over the whole range; the even share, which every bin
+// gets, is returned for the caller to add as it sums the bins.
+uint32_t ClipHistogram(std::vector<uint32_t>& histogram, uint64_t limit)
 {
+    // No count exceeds the largest count, so a larger limit clips nothing.
+    const auto cap = static_cast<uint32_t>(std::min<uint64_t>(limit, std::numeric_limits<uint32_t>::max()));
     uint64_t excess = 0;
     for (uint32_t& count : histogram) {
-        if (count > limit) {
-            excess += count - limit;
-            count = static_cast<uint32_t>(limit);
-        }
+        const uint32_t kept = std::min(count, cap);
+        excess += count - kept;
+        count = kept;
     }
     const size_t bins = histogram.size();
-    const uint64_t each = excess / bins;
     uint64_t rest = excess % bins;
-    for (uint32_t& count : histogram) count += static_cast<uint32_t>(each);
-    // The remainder goes one count at a time, spread over the whole range.
     const size_t stride = rest > 0 ? std::max<size_t>(1, bins / rest) : 1;
     for (size_t i = 0; rest > 0 && i < bins; i += stride, --rest) ++histogram[i];
+    return static_cast<uint32_t>(excess / bins);
 }
 
 // The two regions whose centres enclose a position along one axis, and the weight of the second.
@@ -64,12 +65,13 @@ std::vector<Neighbours> NeighboursAlong(int length, int regionSize, int regions)
     return result;
 }
 
-// The regions' mappings and the blend of every pixel, in place; binOf(sample) is the sample's bin.
-// The rows of regions and then the rows of pixels are shared out among OpenCV's threads (each
-// value is computed as on one thread).
+// The regions' mappings of src and the blend of every pixel into dst (which is src or does not
+// overlap it); binOf(sample) is the sample's bin.
+// The regions and then the rows of pixels are shared out among OpenCV's threads (each value is
+// computed as on one thread).
 template <class T, class BinOf>
-void Equalise(T* pixels, int step, int width, int height, int regionsX, int regionsY, int bins, double clip, int minimum,
-              int maximum, BinOf binOf)
+void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int height, int regionsX, int regionsY, int bins,
+              double clip, int minimum, int maximum, BinOf binOf)
 {
     const int regionWidth = width / regionsX;
     const int regionHeight = height / regionsY;
@@ -79,25 +81,36 @@ void Equalise(T* pixels, int step, int width, int height, int regionsX, int regi
     const std::unique_ptr<T[]> maps = std::make_unique_for_overwrite<T[]>(static_cast<size_t>(regionsX) * regionsY * bins);
     const uint64_t limit = clip > 0 ? std::max<uint64_t>(1, static_cast<uint64_t>(clip * regionPixels / bins)) : 0;
     const float scale = static_cast<float>(maximum - minimum) / static_cast<float>(regionPixels);
-    cv::parallel_for_(cv::Range(0, regionsY), [&](const cv::Range& regionRows) {
+    // The lambda takes its numbers by value: the counts and mapping entries it stores could
+    // otherwise alias them, and they would be loaded again for every sample.
+    T* const mapData = maps.get();
+    const float base = static_cast<float>(minimum);
+    // A few regions per part, a few parts per thread: the parts keep the threads evenly busy on a
+    // loaded machine, and each part's counts are allocated once for its regions.
+    const int regionCount = regionsX * regionsY;
+    const double parts = std::min(regionCount, 4 * std::max(1, cv::getNumThreads()));
+    cv::parallel_for_(cv::Range(0, regionCount), [=](const cv::Range& regions) {
         std::vector<uint32_t> histogram(static_cast<size_t>(bins));
-        for (int ry = regionRows.start; ry < regionRows.end; ++ry) {
-            for (int rx = 0; rx < regionsX; ++rx) {
-                std::fill(histogram.begin(), histogram.end(), 0);
-                for (int y = ry * regionHeight; y < (ry + 1) * regionHeight; ++y) {
-                    const T* row = Row<T>(pixels, step, y);
-                    for (int x = rx * regionWidth; x < (rx + 1) * regionWidth; ++x) ++histogram[binOf(row[x])];
-                }
-                if (limit > 0) ClipHistogram(histogram, limit);
-                T* map = maps.get() + (static_cast<size_t>(ry) * regionsX + rx) * bins;
-                uint64_t sum = 0;
-                for (int b = 0; b < bins; ++b) {
-                    sum += histogram[b];
-                    map[b] = cv::saturate_cast<T>(static_cast<float>(minimum) + static_cast<float>(sum) * scale);
-                }
+        uint32_t* const counts = histogram.data();
+        for (int region = regions.start; region < regions.end; ++region) {
+            const int ry = region / regionsX, rx = region % regionsX;
+            std::fill(histogram.begin(), histogram.end(), 0);
+            const int left = rx * regionWidth, right = left + regionWidth;
+            for (int y = ry * regionHeight; y < (ry + 1) * regionHeight; ++y) {
+                const T* row = Row<T>(src, srcStep, y);
+                for (int x = left; x < right; ++x) ++counts[binOf(row[x])];
+            }
+            const uint32_t share = limit > 0 ? ClipHistogram(histogram, limit) : 0;
+            T* map = mapData + static_cast<size_t>(region) * bins;
+            // The running sum never exceeds the region's pixels; as a signed number it
+            // converts to float in one instruction.
+            int64_t sum = 0;
+            for (int b = 0; b < bins; ++b) {
+                sum += static_cast<int64_t>(counts[b]) + share;
+                map[b] = cv::saturate_cast<T>(base + static_cast<float>(sum) * scale);
             }
         }
-    });
+    }, parts);
     // Per column, where its two regions' mappings start and the weight of the second.
     const std::vector<Neighbours> columns = NeighboursAlong(width, regionWidth, regionsX);
     std::vector<size_t> leftStart(static_cast<size_t>(width)), rightStart(static_cast<size_t>(width));
@@ -108,30 +121,38 @@ void Equalise(T* pixels, int step, int width, int height, int regionsX, int regi
         columnWeight[x] = columns[x].weight;
     }
     const std::vector<Neighbours> rows = NeighboursAlong(height, regionHeight, regionsY);
-    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& pixelRows) {
+    const size_t* const leftAt = leftStart.data();
+    const size_t* const rightAt = rightStart.data();
+    const float* const weightAt = columnWeight.data();
+    const Neighbours* const rowsAt = rows.data();
+    cv::parallel_for_(cv::Range(0, height), [=](const cv::Range& pixelRows) {
         for (int y = pixelRows.start; y < pixelRows.end; ++y) {
-            const Neighbours& r = rows[y];
-            const T* upper = maps.get() + static_cast<size_t>(r.first) * regionsX * bins;
-            const T* lower = maps.get() + static_cast<size_t>(r.second) * regionsX * bins;
+            const Neighbours& r = rowsAt[y];
+            const T* upper = mapData + static_cast<size_t>(r.first) * regionsX * bins;
+            const T* lower = mapData + static_cast<size_t>(r.second) * regionsX * bins;
             const float wy = r.weight;
-            T* row = Row<T>(pixels, step, y);
+            const T* from = Row<T>(src, srcStep, y);
+            T* to = Row<T>(dst, dstStep, y);
             for (int x = 0; x < width; ++x) {
-                const size_t b = static_cast<size_t>(binOf(row[x]));
-                const size_t left = leftStart[x] + b;
-                const size_t right = rightStart[x] + b;
-                const float wx = columnWeight[x];
+                const size_t b = static_cast<size_t>(binOf(from[x]));
+                const size_t left = leftAt[x] + b;
+                const size_t right = rightAt[x] + b;
+                const float wx = weightAt[x];
                 const float value = (upper[left] * (1.0f - wx) + upper[right] * wx) * (1.0f - wy) +
                                     (lower[left] * (1.0f - wx) + lower[right] * wx) * wy;
-                row[x] = cv::saturate_cast<T>(value);
+                to[x] = cv::saturate_cast<T>(value);
             }
         }
     });
 }
 
 template <class T>
-int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, int regionsX, int regionsY, int bins, double clip)
+int Clahe(const T* src, int srcStep, T* dst, int dstStep, int width, int height, int minimum, int maximum, int regionsX,
+          int regionsY, int bins, double clip)
 {
-    if (pixels == nullptr || width < 1 || height < 1 || step < width * static_cast<int>(sizeof(T))) return kClaheBadArgument;
+    const int rowBytes = width * static_cast<int>(sizeof(T));
+    if (src == nullptr || dst == nullptr || width < 1 || height < 1 || srcStep < rowBytes || dstStep < rowBytes)
+        return kClaheBadArgument;
     if (regionsX < 1 || regionsY < 1 || width % regionsX != 0 || height % regionsY != 0) return kClaheBadArgument;
     if (minimum < 0 || maximum <= minimum || maximum > static_cast<int>(std::numeric_limits<T>::max())) return kClaheBadArgument;
     if (bins < 2 || bins > 65536 || !(clip >= 0)) return kClaheBadArgument;
@@ -146,11 +167,12 @@ int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, 
         // One bin per level over the whole range: the sample is its bin (no table lookup).
         const bool direct = minimum == 0 && maximum == static_cast<int>(std::numeric_limits<T>::max()) && range == bins;
         if (direct) {
-            Equalise(pixels, step, width, height, regionsX, regionsY, bins, clip, minimum, maximum,
+            Equalise(src, srcStep, dst, dstStep, width, height, regionsX, regionsY, bins, clip, minimum, maximum,
                      [](T v) { return static_cast<size_t>(v); });
         } else {
-            Equalise(pixels, step, width, height, regionsX, regionsY, bins, clip, minimum, maximum,
-                     [&binOf](T v) { return static_cast<size_t>(binOf[v]); });
+            const int32_t* const binAt = binOf.data();
+            Equalise(src, srcStep, dst, dstStep, width, height, regionsX, regionsY, bins, clip, minimum, maximum,
+                     [binAt](T v) { return static_cast<size_t>(binAt[v]); });
         }
         return 0;
     } catch (...) {
@@ -160,17 +182,18 @@ int Clahe(T* pixels, int width, int height, int step, int minimum, int maximum, 
 
 }  // namespace
 
-// Equalises pixels in place; 0 on success. width and height must be multiples of the region counts.
-OB_IMGLIB_API int Clahe8u(Ipp8u* pixels, int width, int height, int step, int minimum, int maximum, int regionsX, int regionsY,
-                          int bins, double clipLimit)
+// Equalises src into dst, which is src itself (same step) or does not overlap it; 0 on success.
+// width and height must be multiples of the region counts.
+OB_IMGLIB_API int Clahe8u(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, int width, int height, int minimum,
+                          int maximum, int regionsX, int regionsY, int bins, double clipLimit)
 {
-    return Clahe(pixels, width, height, step, minimum, maximum, regionsX, regionsY, bins, clipLimit);
+    return Clahe(src, srcStep, dst, dstStep, width, height, minimum, maximum, regionsX, regionsY, bins, clipLimit);
 }
 
-OB_IMGLIB_API int Clahe16u(Ipp16u* pixels, int width, int height, int step, int minimum, int maximum, int regionsX,
-                           int regionsY, int bins, double clipLimit)
+OB_IMGLIB_API int Clahe16u(const Ipp16u* src, int srcStep, Ipp16u* dst, int dstStep, int width, int height, int minimum,
+                           int maximum, int regionsX, int regionsY, int bins, double clipLimit)
 {
-    return Clahe(pixels, width, height, step, minimum, maximum, regionsX, regionsY, bins, clipLimit);
+    return Clahe(src, srcStep, dst, dstStep, width, height, minimum, maximum, regionsX, regionsY, bins, clipLimit);
 }
 
 }  // namespace orbenta
