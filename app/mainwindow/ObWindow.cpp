@@ -324,8 +324,8 @@ void TObWindow::ConnectFlowCommands()
     });
     const std::pair<const char*, int32_t> turns[] = {{"Rotate90Item", 3}, {"Rotate180Item", 4}, {"Rotate270Item", 5},
                                                      {"MirrorXItem", 1},  {"MirrorYItem", 2}};
-    for (const auto& [name, operation] : turns)
-        on(name, [this, operation] {
+    for (const auto& turn : turns)
+        on(turn.first, [this, operation = turn.second] {
             if (ActiveImagePhoto() != nullptr) RotateActiveImage(*imageHost_, operation);
         });
     for (const char* name : {"DeleteItem", "DeleteBtn"})

@@ -338,7 +338,8 @@ void TObWindow::ConnectImageCommands()
     const std::pair<const char*, uint32_t> toggles[] = {{"NegativeBtn", FilterBits::Negative},
                                                         {"NegativeItem", FilterBits::Negative},
                                                         {"PseudoColorItem", FilterBits::PseudoColours}};
-    for (const auto& [name, bit] : toggles) on(name, [this, bit] { SetImageFilterFlags(false, false, 0, bit, true); });
+    for (const auto& toggle : toggles)
+        on(toggle.first, [this, bit = toggle.second] { SetImageFilterFlags(false, false, 0, bit, true); });
     for (const char* name : {"SharpenBtn", "SharpenItem"})
         on(name, [this] { SetImageFilterFlags(false, false, 0x380040, FilterBits::Sharpen, false); });
     for (const char* name : {"SmoothenBtn", "SmoothenItem"})
@@ -391,7 +392,7 @@ void TObWindow::ConnectImageCommands()
             action->setCheckable(true);
             action->setData(status);
             statusGroup->addAction(action);
-            connect(action, &QAction::triggered, this, [this, status] { SetImageStatus(status); });
+            connect(action, &QAction::triggered, this, [this, value = status] { SetImageStatus(value); });
         }
     on("ViewMeasurementsItem", [this] { ToggleAnnotationSwitch("ViewMeasurementsItem", &TProgramSettings::ViewMeasurements); });
     on("ViewMarkersItem", [this] { ToggleAnnotationSwitch("ViewMarkersItem", &TProgramSettings::ViewMarkers); });

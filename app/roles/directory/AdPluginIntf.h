@@ -14,7 +14,7 @@
 
 namespace orbenta {
 
-class ISessionData;
+struct ISessionData;
 
 inline constexpr int32_t ObAdPluginVersion = 1;
 
