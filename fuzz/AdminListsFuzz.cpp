@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/FuzzInputFile.h"
 #include "app/admin/RecentPatients.h"
 #include "app/admin/RemoteSupport.h"
 #include <cstdlib>
@@ -20,30 +21,13 @@
 
 using namespace orbenta;
 
-namespace {
-
-// The input as a regular file of its own (the readers refuse links), rewritten for each input.
-const std::string& WriteInputFile(const uint8_t* data, size_t size)
-{
-    static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ob-fuzz-admin-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern + "/input.txt";
-    }();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
-    return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 4) {
     case 0:
-        if (const auto command = LinkParamFileToCommand(WriteInputFile(data + 1, size - 1)))
+        if (const auto command = LinkParamFileToCommand(fuzzing::WriteNamedInputFile("input.txt", data + 1, size - 1)))
             if (!ParseLinkText(*command)) __builtin_trap();
         break;
     case 1:
@@ -64,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     default: {
         TRemoteSupportList list;
-        LoadRemoteSupportList(WriteInputFile(data + 1, size - 1), list);
+        LoadRemoteSupportList(fuzzing::WriteNamedInputFile("input.txt", data + 1, size - 1), list);
         break;
     }
     }

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace orbenta::fuzzing {
@@ -32,6 +35,27 @@ inline const std::string& WriteInputFile(const uint8_t* data, size_t size)
         if (n <= 0) break;
         written += static_cast<size_t>(n);
     }
+    return path;
+}
+
+// For readers that want a regular file of a given name (they refuse links or look for the name):
+// Name in a private folder of the run, removed when the run ends; each input replaces it.
+inline const std::string& WriteNamedInputFile(const char* Name, const uint8_t* data, size_t size)
+{
+    struct TFolder {
+        std::filesystem::path Path;
+        TFolder()
+        {
+            std::string pattern = (std::filesystem::temp_directory_path() / "ob-fuzz-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+            Path = pattern;
+        }
+        ~TFolder() { std::filesystem::remove_all(Path); }
+    };
+    static const TFolder folder;
+    static const std::string path = (folder.Path / Name).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/FuzzInputFile.h"
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -19,33 +20,6 @@
 #include "viewer/tools/ScaleFactors.h"
 
 using namespace orbenta;
-
-namespace {
-
-// The input's file, in a folder of its own that goes when the run ends.
-class TInputFile {
-public:
-    TInputFile()
-    {
-        char folder[] = "/tmp/ob-fuzz-scale-XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
-        folder_ = folder;
-    }
-    ~TInputFile() { std::filesystem::remove_all(folder_); }
-    std::string Name() const { return (folder_ / "ScaleFactors.ini").string(); }
-
-private:
-    std::filesystem::path folder_;
-};
-
-const std::string& InputFileName()
-{
-    static const TInputFile file;
-    static const std::string name = file.Name();
-    return name;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -55,9 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)quiet;
-    std::ofstream(InputFileName(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    const TMemIniFile ini(InputFileName());
+    const TMemIniFile ini(fuzzing::WriteNamedInputFile("ScaleFactors.ini", data, size));
     for (const TScaleFactorEntry& entry : ReadScaleFactors(ini)) {
         if (!std::isfinite(entry.Factor)) continue;
         double again = 0;

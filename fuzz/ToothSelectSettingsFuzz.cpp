@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/FuzzInputFile.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
@@ -35,28 +36,6 @@ public:
     void SavePatientRecord(bool) override {}
 };
 
-// The input's file, in a folder of its own that goes when the run ends.
-class TInputFile {
-public:
-    TInputFile()
-    {
-        char folder[] = "/tmp/ob-fuzz-toothsel-XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
-        folder_ = folder;
-    }
-    ~TInputFile() { std::filesystem::remove_all(folder_); }
-    std::string Name() const { return (folder_ / "obcontrols.ini").string(); }
-
-private:
-    std::filesystem::path folder_;
-};
-
-const std::string& InputFileName()
-{
-    static const TInputFile file;
-    static const std::string name = file.Name();
-    return name;
-}
 
 TO3ToothSelect& Selector()
 {
@@ -99,9 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     CheckValue(text);
 
-    std::ofstream(InputFileName(), std::ios::binary | std::ios::trunc)
-        .write(text.data(), static_cast<std::streamsize>(text.size()));
-    const TMemIniFile ini(InputFileName());
+    const TMemIniFile ini(fuzzing::WriteNamedInputFile("obcontrols.ini", data, size));
     TO3ToothSelect& selector = Selector();
     try {
         selector.LoadFromIni(ini);

@@ -1,6 +1,5 @@
 #include "viewer/lists/ClinicListViewFrame.h"
 
-#include <QCollator>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTreeWidget>
@@ -10,32 +9,9 @@
 #include "model/records/DentistData.h"
 #include "model/storage_api/DbConnection.h"
 #include "platform/rtl/Exceptions.h"
+#include "viewer/lists/ClinicTreeItem.h"
 
 namespace orbenta {
-
-namespace {
-
-const QColor kSortColumnColor(0xE6, 0xF0, 0xF0);
-constexpr int kIdRole = Qt::UserRole;
-
-// Names compare by the locale without regard to case, ids as numbers.
-class TClinicItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& Other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (column == 1) return data(0, kIdRole).toInt() < Other.data(0, kIdRole).toInt();
-        static const QCollator collator = [] {
-            QCollator c;
-            c.setCaseSensitivity(Qt::CaseInsensitive);
-            return c;
-        }();
-        return collator.compare(text(0), Other.text(0)) < 0;
-    }
-};
-
-}  // namespace
 
 TClinicListView::TClinicListView(QWidget* Parent) : QWidget(Parent)
 {
@@ -86,7 +62,7 @@ void TClinicListView::Load(int32_t ClinicID)
     tree_->sortItems(tree_->sortColumn(), tree_->header()->sortIndicatorOrder());
     for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = tree_->topLevelItem(i);
-        if (item->data(0, kIdRole).toInt() == ClinicID) {
+        if (item->data(0, ClinicIdRole).toInt() == ClinicID) {
             tree_->setCurrentItem(item);
             tree_->scrollToItem(item);
             break;
@@ -100,16 +76,16 @@ std::optional<TClinicListView::TClinicRow> TClinicListView::GetSelectedClinic() 
 {
     const QTreeWidgetItem* item = tree_->currentItem();
     if (item == nullptr) return std::nullopt;
-    return TClinicRow{item->text(0).toStdString(), item->data(0, kIdRole).toInt()};
+    return TClinicRow{item->text(0).toStdString(), item->data(0, ClinicIdRole).toInt()};
 }
 
 void TClinicListView::AddClinic(const std::string& Name, int32_t ID, bool Select)
 {
     tree_->setSortingEnabled(false);
-    auto* item = new TClinicItem(tree_);
+    auto* item = new TClinicTreeItem(tree_);
     item->setText(0, QString::fromStdString(Name).left(50));
     item->setText(1, QString::number(ID));
-    item->setData(0, kIdRole, ID);
+    item->setData(0, ClinicIdRole, ID);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     if (Select) tree_->setCurrentItem(item);
     TintSortColumn();
@@ -144,7 +120,7 @@ void TClinicListView::TintSortColumn()
     const int sorted = tree_->sortColumn();
     for (int i = 0; i < tree_->topLevelItemCount(); ++i)
         for (int column = 0; column < 2; ++column)
-            tree_->topLevelItem(i)->setBackground(column, column == sorted ? QBrush(kSortColumnColor) : QBrush());
+            tree_->topLevelItem(i)->setBackground(column, column == sorted ? QBrush(ClinicSortColumnColor) : QBrush());
 }
 
 bool TClinicListView::eventFilter(QObject* Watched, QEvent* Event)

@@ -1,6 +1,5 @@
 #include "viewer/lists/SelDentSmallSql.h"
 
-#include <QCollator>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -12,32 +11,14 @@
 #include "model/storage_api/DbConnection.h"
 #include "model/ui/DialogSupport.h"
 #include "platform/rtl/Exceptions.h"
+#include "viewer/lists/ClinicTreeItem.h"
 #include "viewer/lists/DentEditSmallSqlDlg.h"
 
 namespace orbenta {
 
 namespace {
 
-constexpr int IdRole = Qt::UserRole;
 constexpr int NameLimit = 50;
-const QColor kSortColumnColor(0xE6, 0xF0, 0xF0);
-
-// Names compare as the user's language orders them, ignoring letter case; IDs as numbers.
-class TClinicItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& Other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (column == 1) return data(0, IdRole).toInt() < Other.data(0, IdRole).toInt();
-        static const QCollator collator = [] {
-            QCollator c;
-            c.setCaseSensitivity(Qt::CaseInsensitive);
-            return c;
-        }();
-        return collator.compare(text(0), Other.text(0)) < 0;
-    }
-};
 
 }  // namespace
 
@@ -81,10 +62,10 @@ TSelDentSmallSqlDlg::~TSelDentSmallSqlDlg() { StoreFormPlacement(this); }
 
 void TSelDentSmallSqlDlg::AddRow(const std::string& Name, int32_t ClinicID)
 {
-    auto* item = new TClinicItem;
+    auto* item = new TClinicTreeItem;
     item->setText(0, Q(Name).left(NameLimit));
     item->setText(1, QString::number(ClinicID));
-    item->setData(0, IdRole, ClinicID);
+    item->setData(0, ClinicIdRole, ClinicID);
     ClinicList->addTopLevelItem(item);
 }
 
@@ -107,7 +88,7 @@ bool TSelDentSmallSqlDlg::SelectClinic(int32_t& ClinicID)
 int32_t TSelDentSmallSqlDlg::FocusedId() const
 {
     const QTreeWidgetItem* item = ClinicList->currentItem();
-    return item ? item->data(0, IdRole).toInt() : 0;
+    return item ? item->data(0, ClinicIdRole).toInt() : 0;
 }
 
 void TSelDentSmallSqlDlg::OkBtnClick()
@@ -131,7 +112,7 @@ void TSelDentSmallSqlDlg::NewBtnClick()
 void TSelDentSmallSqlDlg::Focus(int32_t ClinicID)
 {
     for (int i = 0; i < ClinicList->topLevelItemCount(); ++i)
-        if (ClinicList->topLevelItem(i)->data(0, IdRole).toInt() == ClinicID)
+        if (ClinicList->topLevelItem(i)->data(0, ClinicIdRole).toInt() == ClinicID)
             ClinicList->setCurrentItem(ClinicList->topLevelItem(i));
 }
 
@@ -148,7 +129,7 @@ void TSelDentSmallSqlDlg::Sort()
     const QBrush list = ClinicList->palette().brush(QPalette::Base);
     for (int i = 0; i < ClinicList->topLevelItemCount(); ++i)
         for (int column = 0; column < 2; ++column)
-            ClinicList->topLevelItem(i)->setBackground(column, column == ClinicList->sortColumn() ? QBrush(kSortColumnColor) : list);
+            ClinicList->topLevelItem(i)->setBackground(column, column == ClinicList->sortColumn() ? QBrush(ClinicSortColumnColor) : list);
 }
 
 }  // namespace orbenta

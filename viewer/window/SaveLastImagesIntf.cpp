@@ -25,6 +25,7 @@
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -87,8 +88,8 @@ bool IsRefusedKeeperFolder(const std::string& Folder)
     std::vector<fs::path> refused = {"/"};
     if (const char* home = std::getenv("HOME"); home && *home) refused.push_back(home);
     if (const struct passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir) refused.push_back(user->pw_dir);
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    if (!ec && !program.empty()) {
+    const fs::path program = ExecutableFolder();
+    if (!program.empty()) {
         refused.push_back(program);
         refused.push_back(program.parent_path());
     }
