@@ -283,6 +283,17 @@ void TObWindow::CreatePages()
     setCentralWidget(client);
 }
 
+void TObWindow::ReplacePage(int32_t ViewMode, QWidget* Page)
+{
+    QWidget* old = notebook_->widget(ViewMode);
+    const bool current = notebook_->currentIndex() == ViewMode;
+    Page->setObjectName(old->objectName());
+    notebook_->insertWidget(ViewMode, Page);
+    notebook_->removeWidget(old);
+    delete old;
+    if (current) notebook_->setCurrentIndex(ViewMode);
+}
+
 // The compare page: the patient's thumbnails beside the compare image area.
 void TObWindow::CreateComparePage(QWidget* Page)
 {

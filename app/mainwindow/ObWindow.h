@@ -53,6 +53,10 @@ public:
 
     TMainStatusBarManager& StatusBarManager() { return *statusBar_; }
     QStackedWidget* MainNotebook() const { return notebook_; }
+    // Puts Page in place of the notebook page of the view mode (0 compare, 1 X-rays, 2 colour
+    // status, 3 implant, 4 cephs, 5 documents, 6 file database, 7 -, 8 CT, 9 acquisition,
+    // 10 notifications); the page takes the mode's object name. The page it replaces is deleted.
+    void ReplacePage(int32_t ViewMode, QWidget* Page);
     QTimer* SysTimer() const { return sysTimer_; }
     // True after the deferred start-up opened the database and started the system timer.
     bool IsReady() const { return ready_; }
