@@ -931,5 +931,50 @@ TEST_F(ObWindowTest, AWakeUpSwitchesTheModeOnlyWhenItDiffersAndOneMonitorIsNotSw
     for (const auto& line : lines) EXPECT_FALSE(line.first.starts_with("Moving to monitor")) << line.first;
 }
 
+// Two monitors side by side: the offscreen platform shows them when the process's application
+// object is made with this layout, so the test needs a process of its own (as ctest runs it).
+class TwoMonitorWindowTest : public ObWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance() != nullptr) {
+            skipped = true;
+            GTEST_SKIP() << "needs a process of its own";
+        }
+        const std::string layout = temp.WriteFile(
+            "screens.json",
+            R"({"screens": [{"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96},
+                            {"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96}]})");
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + layout).c_str(), 1);
+        ObWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!skipped) ObWindowTest::TearDown();
+    }
+    bool skipped = false;
+};
+
+// "Switch monitor" maximises the window on the next monitor, round to the first again.
+TEST_F(TwoMonitorWindowTest, SwitchingMonitorMaximisesTheWindowOnTheNextOneInTurn)
+{
+    ASSERT_EQ(2, QGuiApplication::screens().size());
+    StartWindow();
+    window->showNormal();
+    window->move(100, 100);
+    ASSERT_EQ(QGuiApplication::screens()[0], window->screen());
+    struct TCase {
+        int Screen;
+        const char* Line;
+    };
+    for (const TCase& c : {TCase{1, "Moving to monitor (2): 800, 0, 1024, 768"}, TCase{0, "Moving to monitor (1): 0, 0, 800, 600"}}) {
+        SCOPED_TRACE(c.Line);
+        window->findChild<QAction*>("SwitchMonitorItem")->trigger();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return window->screen() == QGuiApplication::screens()[c.Screen]; }));
+        EXPECT_TRUE(window->isMaximized());
+        EXPECT_TRUE(HasLine(c.Line));
+    }
+}
+
 }  // namespace
 }  // namespace orbenta
