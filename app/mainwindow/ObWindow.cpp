@@ -42,6 +42,7 @@
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
+#include "app/mainwindow/WindowModes.h"
 #include "app/mainwindow/WindowSwitches.h"
 #include "app/roles/ui/RoleDialogs.h"
 #include "app/settings/ProgramSettingsLoader.h"
