@@ -5,7 +5,8 @@
 // (the work of `gdcmconv --raw` without its file output). The files are made once by GDCM. Each
 // pair's pixels are checked to be equal before timing. Run the pairs on one processor
 // (`taskset -c N`): both JPEG 2000 decoders then use one thread. Counter: megapixels per second,
-// by wall time (decoders may hand work to threads of their own).
+// by wall time (decoders may hand work to threads of their own). NativeInTurns times the native
+// pair load by load in turns, for a ratio that a busy machine disturbs less.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include <gdcmImageWriter.h>
 #include <gdcmTrace.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -184,6 +187,35 @@ void DcmtkNative(benchmark::State& state)
     Rate(state);
 }
 
+// The native pair in turns: each iteration loads the file once with each (the order alternating),
+// so that both loads meet the same moment of a shared machine; the counter OursOverDcmtk is the
+// median of the iterations' time ratios.
+void NativeInTurns(benchmark::State& state)
+{
+    const std::string& file = NativeFile();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double seconds[2] = {};
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = (turn + static_cast<int>(ratios.size())) % 2;
+            const auto start = std::chrono::steady_clock::now();
+            if (side == 0) {
+                auto image = TImageData::Create(false);
+                LoadDicomFromFile(*image, file, false, false);
+                benchmark::DoNotOptimize(image->GetIppBuffer()->GetData());
+            } else {
+                DcmFileFormat format;
+                benchmark::DoNotOptimize(DcmtkLoad(format, file));
+            }
+            seconds[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        ratios.push_back(seconds[0] / seconds[1]);
+    }
+    if (ratios.empty()) return;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["OursOverDcmtk"] = ratios[ratios.size() / 2];
+}
+
 void Ours(benchmark::State& state, bool jpeg2000)
 {
     InstallDicomImageLoader();
@@ -227,6 +259,7 @@ void Gdcm(benchmark::State& state, bool jpeg2000)
 
 BENCHMARK(OursNative)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DcmtkNative)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NativeInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Ours, JpegLossless, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Gdcm, JpegLossless, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Ours, Jpeg2000Lossless, true)->Unit(benchmark::kMillisecond)->UseRealTime();
