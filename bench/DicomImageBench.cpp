@@ -19,8 +19,6 @@
 #include <gdcmImageWriter.h>
 #include <gdcmTrace.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/InTurns.h"
 #include "foundation/values/HvxMemoryIntf.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/dicom/DicomImageLoader.h"
@@ -187,33 +186,21 @@ void DcmtkNative(benchmark::State& state)
     Rate(state);
 }
 
-// The native pair in turns: each iteration loads the file once with each (the order alternating),
-// so that both loads meet the same moment of a shared machine; the counter OursOverDcmtk is the
-// median of the iterations' time ratios.
+// The native pair in turns (InTurns.h): the counter OursOverDcmtk.
 void NativeInTurns(benchmark::State& state)
 {
     const std::string& file = NativeFile();
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        double seconds[2] = {};
-        for (int turn = 0; turn < 2; ++turn) {
-            const int side = (turn + static_cast<int>(ratios.size())) % 2;
-            const auto start = std::chrono::steady_clock::now();
-            if (side == 0) {
-                auto image = TImageData::Create(false);
-                LoadDicomFromFile(*image, file, false, false);
-                benchmark::DoNotOptimize(image->GetIppBuffer()->GetData());
-            } else {
-                DcmFileFormat format;
-                benchmark::DoNotOptimize(DcmtkLoad(format, file));
-            }
-            seconds[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        ratios.push_back(seconds[0] / seconds[1]);
-    }
-    if (ratios.empty()) return;
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    state.counters["OursOverDcmtk"] = ratios[ratios.size() / 2];
+    RunInTurns(
+        state, "OursOverDcmtk",
+        [&] {
+            auto image = TImageData::Create(false);
+            LoadDicomFromFile(*image, file, false, false);
+            benchmark::DoNotOptimize(image->GetIppBuffer()->GetData());
+        },
+        [&] {
+            DcmFileFormat format;
+            benchmark::DoNotOptimize(DcmtkLoad(format, file));
+        });
 }
 
 void Ours(benchmark::State& state, bool jpeg2000)

@@ -19,13 +19,11 @@
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "bench/BenchThreads.h"
+#include "bench/InTurns.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/values/HvxMemory.h"
@@ -243,36 +241,24 @@ void BM_OpenImage_DecodeAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenImage_DecodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
-// The open pair in turns: each iteration decodes alone and opens (decode, show, first paint) once
-// each, the order alternating, so that both meet the same moment of a shared machine; the counter
-// OpenOverDecode is the median of the iterations' time ratios.
+// The open pair in turns (InTurns.h): the counter OpenOverDecode.
 void BM_OpenImage_InTurns(benchmark::State& state) {
     App();
     const TThreadsForRun threads(state);
     const TStoredJpeg stored;
     TShownImage shown;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        double seconds[2] = {};
-        for (int turn = 0; turn < 2; ++turn) {
-            const int side = (turn + static_cast<int>(ratios.size())) % 2;
-            const auto start = std::chrono::steady_clock::now();
-            if (side == 0) {
-                shown.Window.SetDibHandle(Decode(stored), shown.Record.get(), true, true);
-                shown.Window.render(&shown.Frame);
-                benchmark::DoNotOptimize(shown.Frame.constBits());
-            } else {
-                HGLOBAL dib = Decode(stored);
-                benchmark::DoNotOptimize(dib);
-                GlobalFree(dib);
-            }
-            seconds[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        ratios.push_back(seconds[0] / seconds[1]);
-    }
-    if (ratios.empty()) return;
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    state.counters["OpenOverDecode"] = ratios[ratios.size() / 2];
+    RunInTurns(
+        state, "OpenOverDecode",
+        [&] {
+            shown.Window.SetDibHandle(Decode(stored), shown.Record.get(), true, true);
+            shown.Window.render(&shown.Frame);
+            benchmark::DoNotOptimize(shown.Frame.constBits());
+        },
+        [&] {
+            HGLOBAL dib = Decode(stored);
+            benchmark::DoNotOptimize(dib);
+            GlobalFree(dib);
+        });
 }
 BENCHMARK(BM_OpenImage_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
