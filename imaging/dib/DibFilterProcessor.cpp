@@ -149,7 +149,9 @@ TObDib& TObDibFilterProcessor::GetSourceCopy()
 void TObDibFilterProcessor::StartFilter(bool Reuse)
 {
     if (Reuse) {
-        if (tableOnly_) {
+        if (tableOnly_ && !orgDib_->Allocated()) {
+            tableOnly_ = false;  // OrgDib was taken away by its caller
+        } else if (tableOnly_) {
             // Only held for a normal gray OrgDib: its own table is the identity ramp.
             const IntfPtr<IObDibLock> org = LockAllocated(*orgDib_);
             std::memcpy(table_.data(), DibGetPalette(org->Dib()), sizeof(table_));

@@ -50,7 +50,7 @@ public:
     void ClearAll();
     void ClearTemp();
     bool HasOrgDib() const { return orgDib_->Allocated(); }
-    bool HasRtDib() const { return rtDib_->Allocated() || tableOnly_; }
+    bool HasRtDib() const { return rtDib_->Allocated() || (tableOnly_ && orgDib_->Allocated()); }
     // RtDib when there is a result, else OrgDib.
     TObDib& GetCurrentDib();
     // The DIB whose pixels are shown (RtDib when allocated, else OrgDib), never a new copy; shown

@@ -328,7 +328,12 @@ TEST_F(DibFilterProcessorTest, ATableIsHeldOnlyWhileThePixelsAreOrgDibs)
     processor.SetDib(CopyDibHandle(image.get()), true);
     processor.ApplyImageSettings(record, {}, true, false);
     TBlockPtr taken(processor.OrgDib().ReleaseHandle());
+    EXPECT_FALSE(processor.HasRtDib());
     EXPECT_FALSE(processor.GetCurrentDib().Allocated());
+    processor.SetDib(CopyDibHandle(image.get()), true);
+    processor.ApplyImageSettings(record, {}, true, false);
+    taken.reset(processor.OrgDib().ReleaseHandle());
+    processor.StartFilter(true);
     EXPECT_FALSE(processor.HasRtDib());
 }
 
