@@ -561,13 +561,14 @@ TEST(ImageProcessorFiltersTest, ClahePadsToWholeRegionsAndMatchesOpenCv)
     for (const int threads : {1, -1}) {
         for (const Case& c : {Case{1, 256, 2.0, 100, 50}, Case{1, 256, 40.0, 100, 50}, Case{4, 65536, 2.0, 100, 50},
                               Case{1, 256, 2.0, 96, 48}, Case{4, 65536, 2.0, 96, 48}}) {
-            SCOPED_TRACE(::testing::Message() << "format " << c.format << ", clip " << c.clip << ", " << c.width << " x "
-                                              << c.height << ", threads " << threads);
+            SCOPED_TRACE(::testing::Message() << "format " << c.format << ", clip " << c.clip << ", " << c.width
+                                              << " x " << c.height << ", threads " << threads);
             const TThreads limit(threads);
             const Buffer image = Structured(c.format, c.width, c.height);
             const cv::Mat original = Clone(image);
             cv::Mat padded;
-            cv::copyMakeBorder(original, padded, 0, (8 - c.height % 8) % 8, 0, (8 - c.width % 8) % 8, cv::BORDER_REPLICATE);
+            cv::copyMakeBorder(original, padded, 0, (8 - c.height % 8) % 8, 0, (8 - c.width % 8) % 8,
+                               cv::BORDER_REPLICATE);
             cv::Mat expected;
             cv::createCLAHE(c.clip, cv::Size(8, 8))->apply(padded, expected);
             TImageProcessor processor;

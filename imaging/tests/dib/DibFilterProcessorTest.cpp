@@ -234,8 +234,10 @@ TEST_F(DibFilterProcessorTest, GrayLevelsOverUnfilteredPixelsHoldOnlyATable)
     const auto mappedTable = [&](uint32_t flags, const TIntensityRecord& intensity) {
         std::array<TRGBQuad, 256> table = identity;
         ApplyIntensityToPalette({}, table.data(), 256, intensity);
-        if (flags & PhotoFlagInvert)
-            for (TRGBQuad& e : table) e = {uint8_t(255 - e.rgbBlue), uint8_t(255 - e.rgbGreen), uint8_t(255 - e.rgbRed), 0};
+        if (flags & PhotoFlagInvert) {
+            for (TRGBQuad& e : table)
+                e = {uint8_t(255 - e.rgbBlue), uint8_t(255 - e.rgbGreen), uint8_t(255 - e.rgbRed), e.rgbReserved};
+        }
         if (flags & PhotoFlagPseudoColor) PseudoColorPalette(table.data(), 256);
         return std::vector<TRGBQuad>(table.begin(), table.end());
     };
@@ -254,7 +256,8 @@ TEST_F(DibFilterProcessorTest, GrayLevelsOverUnfilteredPixelsHoldOnlyATable)
     const Case cases[] = {
         {"window", {{0, {1, 0.2, 0.7, 0}, false}}},
         {"window kept, then another", {{0, {1, 0.2, 0.7, 0}, true}, {0, {1, 0.1, 0.6, 0.5}, true}}},
-        {"inverted twice over is inverted once", {{PhotoFlagInvert, {1, 0, 1, 0}, false}, {PhotoFlagInvert, {1, 0.3, 1, 0}, true}}},
+        {"inverted twice over is inverted once",
+         {{PhotoFlagInvert, {1, 0, 1, 0}, false}, {PhotoFlagInvert, {1, 0.3, 1, 0}, true}}},
         {"pseudo colour after a window", {{0, {1, 0.2, 0.7, 0}, true}, {PhotoFlagPseudoColor, {1, 0.2, 0.7, 0}, true}}},
         {"back to the identity, kept", {{0, {1, 0.2, 0.7, 0}, true}, {0, {1, 0, 1, 0}, true}}},
     };
