@@ -231,7 +231,8 @@ std::string InstanceObjectName(int64_t InstanceNumber, const std::string& ExeNam
 }
 
 TSingleInstance::TSingleInstance(int64_t InstanceNumber, std::string ExeName)
-    : exeName_(ExeName.empty() ? RunningExeName() : std::move(ExeName)),
+    : number_(InstanceNumber),
+      exeName_(ExeName.empty() ? RunningExeName() : std::move(ExeName)),
       base_(InstanceRuntimeFolder() + "/" + InstanceObjectName(InstanceNumber, exeName_))
 {
     InitLockFileRec(lock_);

@@ -89,10 +89,12 @@ public:
     bool IsLinkReady() const { return linkReady_; }
 
     std::string SocketPath() const { return base_ + ".sock"; }
+    int64_t InstanceNumber() const { return number_; }
 
 private:
     void Serve(int Client);
 
+    int64_t number_;
     std::string exeName_;
     std::string base_;
     TFileLockHandle lock_;

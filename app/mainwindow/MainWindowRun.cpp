@@ -59,7 +59,7 @@ public:
             if (TObWindow* window = ObWindow()) window->PostWakeUp();
         };
         instance_->OnCommandLine = [](const std::vector<std::string>& Arguments) {
-            if (TObWindow* window = ObWindow()) window->PostCommandLine(HandOverCommandLine(Arguments));
+            if (TObWindow* window = ObWindow()) window->PostCommandLine(Arguments);
         };
         notifier_ = std::make_unique<QSocketNotifier>(instance_->Handle(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { instance_->ProcessClients(); });
@@ -87,6 +87,11 @@ int RunWindow(TObAppCore& Core, TSingleInstance* Instance, int /*argc*/, char** 
     auto& core = dynamic_cast<TObAppCoreLinked&>(Core);
     auto* window = new TObWindow(core);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // With several instances allowed none holds the channel; the bus name then goes to the first.
+    window->SetInstance(Instance != nullptr ? Instance->InstanceNumber() : 0, [Instance](bool Ready) {
+        if (Instance != nullptr) Instance->SetLinkReady(Ready);
+    });
+    window->StartAutomation();
     const TInstanceService service(Instance);
     window->show();
     const int result = application->Exec();

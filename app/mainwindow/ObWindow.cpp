@@ -38,8 +38,10 @@
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowImageHost.h"
+#include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/mainwindow/WindowModes.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
 #include "app/roles/ui/RoleDialogs.h"
@@ -173,6 +175,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     BuildRemoteSupportMenu(RemoteSupportFile());
     core_.SetWindow(this);
     qApp->installEventFilter(this);
+    messages_ = std::make_unique<TObWindowMessages>(*this);
     // The rest of the start-up runs once the event loop runs, so the window shows first.
     QMetaObject::invokeMethod(this, [this] { DeferredStartUp(); }, Qt::QueuedConnection);
 }
@@ -218,6 +221,7 @@ void TObWindow::CreateMenus()
     findChild<QMenu*>("HelpMenu")->insertAction(findChild<QAction*>("AboutItem"), remoteSupportSep);
     for (const char* back : {"BackItem", "BackBtn"})
         connect(findChild<QAction*>(back), &QAction::triggered, this, [this] { BackItemClick(); });
+    connect(findChild<QAction*>("SwitchMonitorItem"), &QAction::triggered, this, [this] { SwitchMonitorItemClick(); });
     ConnectRoleCommands();
 }
 
@@ -436,14 +440,7 @@ void TObWindow::UpdateCommandStates(uint8_t Kinds)
 void TObWindow::DeferredStartUp()
 {
     if (closing_) return;
-    core_.RequestStage(StageDbOpen);
-    if (core_.GetStage() < StageDbOpen) {
-        LogGeneral("The database could not be opened; the window stays without database commands.", llInfo);
-        return;
-    }
-    sysTimer_->start();
-    ready_ = true;
-    LogGeneral("Main window ready", llInfo);
+    messages_->DeferredStartUp();
 }
 
 void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
@@ -511,10 +508,7 @@ void TObWindow::SetupAfterDatabaseOpen()
         [this] {
             if (closing_) return;
             SelectStartupClinic(false);
-            if (!parametersProcessed_) {
-                parametersProcessed_ = true;
-                ProcessProgramParameters();
-            }
+            messages_->RunDueProgramParameters();
         },
         Qt::QueuedConnection);
 }
@@ -615,22 +609,9 @@ void TObWindow::PostWakeUp()
         this,
         [this] {
             LogGeneral("wm_wakeup received", llInfo);
-            if (Gd && Gd->WindowMode != 0) SetWindowMode(0, true);
-            if (windowState() & Qt::WindowMinimized)
-                setWindowState((windowState() & ~Qt::WindowMinimized) |
-                               (Settings().StartMaximized ? Qt::WindowMaximized : Qt::WindowNoState));
             show();
-            raise();
-            activateWindow();
-            notebook_->setCurrentIndex(std::clamp(Settings().StatusViewMode, 0, notebook_->count() - 1));
+            WakeUp(NormalWindowMode, Settings().StatusViewMode, true, false);
         },
-        Qt::QueuedConnection);
-}
-
-void TObWindow::PostCommandLine(const std::string& CommandLine)
-{
-    QMetaObject::invokeMethod(
-        this, [CommandLine] { LogGeneral("Command line of a second start: " + CommandLine, llInfo); },
         Qt::QueuedConnection);
 }
 
@@ -715,15 +696,12 @@ void TObWindow::PlaceOnStartMonitor()
 {
     TWindowPlacement& p = Gd->WindowPlacements[0];
     const TProgramSettings& settings = Settings();
-    int monitor = settings.StartupMonitor - 1;
-    uint8_t state = PlacementMinimized;
-    if (!Gd->LinkedMode)
-        state = UnlinkedStartState(p.State, settings.StartMaximized);
-    else if (settings.StartupMonitor < 1)
-        monitor = MonitorIndexOf(screen());
+    const TStartPlacement start = StartPlacement(Gd->LinkedMode, settings.StartupMonitor, p.State,
+                                                 settings.StartMaximized, MonitorIndexOf(screen()));
+    const uint8_t state = start.State;
     layoutBusy_ = true;
-    SetFormBoundsOnMonitor(p.Left, p.Top, p.Width, p.Height, static_cast<TWindowState>(state), this, nullptr, monitor,
-                           faCenter, faCenter);
+    SetFormBoundsOnMonitor(p.Left, p.Top, p.Width, p.Height, static_cast<TWindowState>(state), this, nullptr,
+                           start.MonitorIndex, faCenter, faCenter);
     layoutBusy_ = false;
     p.PreviousState = state == PlacementMinimized ? p.State : state;
     p.State = state;
@@ -745,11 +723,16 @@ void TObWindow::NoteWindowSize()
 void TObWindow::moveEvent(QMoveEvent* Event)
 {
     QMainWindow::moveEvent(Event);
-    if (!Gd || layoutBusy_ || !placementLoaded_ || closing_ || !isVisible() || !isActiveWindow()) return;
-    if (PlacementKind() != PlacementNormal) return;
-    TWindowPlacement& p = Gd->WindowPlacements[Gd->WindowMode & 1];
-    p.Left = x();
-    p.Top = y();
+    if (!Gd) return;
+    TMoveFacts facts;
+    facts.LayoutBusy = layoutBusy_;
+    facts.PlacementLoaded = placementLoaded_;
+    // A minimised window's position is its icon's, no more the user's than a maximised one's.
+    facts.Maximized = PlacementKind() != PlacementNormal;
+    facts.Visible = isVisible();
+    facts.Active = isActiveWindow();
+    facts.Closing = closing_;
+    NoteWindowMoved(Gd->WindowPlacements[Gd->WindowMode & 1], x(), y(), facts);
 }
 
 void TObWindow::resizeEvent(QResizeEvent* Event)
@@ -762,7 +745,11 @@ void TObWindow::resizeEvent(QResizeEvent* Event)
 void TObWindow::changeEvent(QEvent* Event)
 {
     QMainWindow::changeEvent(Event);
-    if (Event->type() == QEvent::WindowStateChange) NoteWindowSize();
+    if (Event->type() != QEvent::WindowStateChange) return;
+    if (PlacementKind() != PlacementMinimized)
+        NoteWindowSize();
+    else if (Gd && !layoutBusy_)
+        NoteWindowMinimized(Gd->WindowPlacements[Gd->WindowMode & 1]);
 }
 
 void TObWindow::SetTopMost(bool TopMost)
@@ -784,6 +771,9 @@ void TObWindow::SetWindowMode(int32_t Mode, bool ApplyPlacement)
     menuBar()->setVisible(normal);
     toolBarPanel_->setVisible(normal);
     statusBar()->setVisible(normal);
+    // Tiny mode shows the image views alone.
+    photoList_->setVisible(normal);
+    workstationPanel_->setVisible(normal && findChild<QAction*>("ShowWsToolBarBtn")->isChecked());
     if (ApplyPlacement) {
         const TWindowPlacement& p = Gd->WindowPlacements[Gd->WindowMode];
         SetFormBoundsOnMonitor(p.Left, p.Top, p.Width, p.Height, static_cast<TWindowState>(p.State), this, nullptr, -1,
@@ -791,24 +781,12 @@ void TObWindow::SetWindowMode(int32_t Mode, bool ApplyPlacement)
     }
     layoutBusy_ = false;
     SetTopMost(!normal);
-    if (normal)
-        setMinimumSize(380, 380);
-    else
-        setMinimumSize(140, 120);
+    const TModeMinimumSize minimum = ModeMinimumSize(Gd->WindowMode);
+    setMinimumSize(minimum.Width, minimum.Height);
     LogGeneral("Tiny mode Done.", llInfo);
 }
 
-void TObWindow::BackItemClick()
-{
-    switch (Settings().BackButtonBehaviour) {
-    case TBackButtonBehaviour::bbbCloseApplication: close(); break;
-    case TBackButtonBehaviour::bbbMinimize: showMinimized(); break;
-    case TBackButtonBehaviour::bbbSendToBack:
-        LogLink("Going to Back", llInfo);
-        lower();
-        break;
-    }
-}
+void TObWindow::BackItemClick() { messages_->BackItemClick(); }
 
 void TObWindow::closeEvent(QCloseEvent* Event)
 {

@@ -35,6 +35,7 @@ class TO3BitmapWindow;
 class TO3ImageArea;
 class TO3PhotoListBox;
 class TObDbController;
+class TObWindowMessages;
 class TObWindowViewerHost;
 class TImgTransformationsForm;
 struct TProgramSettings;
@@ -89,9 +90,6 @@ public:
     void PostWakeUp();
     void PostSendToBack();
     void PostPatientImagesChanged(int32_t Changed);
-    // The command line a second start of the program handed over (each argument in double
-    // quotes); it is logged when the event loop runs again.
-    void PostCommandLine(const std::string& CommandLine);
     // The system timer's work, every 100 ms while the program runs.
     void OnSysTimer();
     // Reads the open patient again and posts PostPatientImagesChanged(1) when its change time moved.
@@ -213,6 +211,21 @@ public:
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     int32_t MouseWheelMode() const;
 
+    // ---- messages from other programs, automation, window modes (ObWindowMessages.*) ----
+    // The arguments a second start of the program handed over: run (ProcessCommandLine) once the
+    // event loop runs again and the deferred start-up has made the window ready for links.
+    void PostCommandLine(std::vector<std::string> Arguments);
+    // The instance the window serves (see TObWindowMessages::SetInstance), and its automation
+    // object on the session bus.
+    void SetInstance(int64_t InstanceNumber, std::function<void(bool Ready)> LinkReadyChanged);
+    void StartAutomation();
+    // True from the deferred start-up on: link texts and automation commands are accepted.
+    bool IsReadyForLink() const;
+    // Brings the window forward in Mode (0 normal, 1 tiny) and ViewMode.
+    void WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor);
+    // "Switch monitor": maximised on the next monitor; nothing with one monitor.
+    void SwitchMonitorItemClick();
+
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -302,7 +315,8 @@ private:
     QWidget* workstationPanel_ = nullptr;
     QMenu* wsPopup_ = nullptr;
     TRemoteSupportList remoteSupport_;
-    bool parametersProcessed_ = false;
+    friend class TObWindowMessages;
+    std::unique_ptr<TObWindowMessages> messages_;
 };
 
 }  // namespace orbenta

@@ -1,11 +1,11 @@
-// The program's parameters and a second start's command line as the main window serves them: the
-// link switch with its parameter file. The link commands the window runs itself are those that
-// open and close a patient.
+// The program's own parameters, and the link commands the window runs itself: those that open
+// and close a patient.
 #include <QCoreApplication>
 #include <QStringList>
 
 #include "app/mainwindow/CommandLineMessages.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowMessages.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
@@ -15,43 +15,6 @@
 
 namespace orbenta {
 
-namespace {
-
-class TWindowCommandLineHost : public ICommandLineHost {
-public:
-    explicit TWindowCommandLineHost(TObWindow& Window) : window_(Window) {}
-
-    bool IsPatientOpen() const override { return window_.IsPatientOpen(); }
-    void ShowError(const std::string& Text) override
-    {
-        AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-    }
-    // The file's link command runs; true when the file held one.
-    bool HandleCommandLineLinkInfo(const std::string& Text) override
-    {
-        const std::optional<std::string> command = LinkParamFileToCommand(Text);
-        if (!command) return false;
-        LogLink("Command line linkinfo found", llInfo);
-        window_.ExecuteLinkText(*command);
-        return true;
-    }
-    // The acquisition, VDDS, transport and import parts are not in this version.
-    void RunNntImport(const std::string&) override { NotHere("nntimport"); }
-    bool HasVddsLink() const override { return false; }
-    void HandleVddsParameter(const std::string&) override {}
-    void ImportTransportPackage(const std::string& FileName) override { NotHere(FileName); }
-    bool IsImportableImageFile(const std::string&) const override { return false; }
-    bool IsImportFormShowing() const override { return false; }
-    void RunImportForm(const std::string&, const std::string&) override {}
-
-private:
-    static void NotHere(const std::string& What) { LogGeneral("Command line: not handled by this version: " + What, llInfo); }
-
-    TObWindow& window_;
-};
-
-}  // namespace
-
 bool TObWindow::ProcessProgramParameters()
 {
     QStringList arguments = QCoreApplication::arguments();
@@ -59,8 +22,7 @@ bool TObWindow::ProcessProgramParameters()
     std::vector<std::string> parameters;
     for (const QString& argument : arguments) parameters.push_back(argument.toStdString());
     if (parameters.empty()) return false;
-    TWindowCommandLineHost host(*this);
-    orbenta::ProcessCommandLine(parameters, host);
+    orbenta::ProcessCommandLine(parameters, *messages_);
     return true;
 }
 

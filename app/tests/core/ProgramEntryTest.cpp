@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,7 +161,9 @@ protected:
     // The real program on an empty home (UseEmptyHome) as a user who is not root: as SpareUid
     // when the tests run as root, which then owns the home's folders. It starts in a work folder
     // that holds a copy of the default program ini; its error output comes with its output.
-    std::unique_ptr<TChildProcess> StartProgram(const std::vector<std::string>& Args, uid_t SpareUid = 65534)
+    // Wrapper (a program and its arguments) runs the program, as the same user.
+    std::unique_ptr<TChildProcess> StartProgram(const std::vector<std::string>& Args, uid_t SpareUid = 65534,
+                                                const std::vector<std::string>& Wrapper = {})
     {
         UseEmptyHome();
         const std::string work = temp.PathOf("work");
@@ -174,7 +177,8 @@ protected:
         setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
         const char* const folders[] = {"home", "data", "config", "common", "work", "run", "fblock"};
         for (const char* folder : folders) std::filesystem::create_directories(temp.PathOf(folder));
-        std::vector<std::string> command{OB_ORBENTA_EXE};
+        std::vector<std::string> command = Wrapper;
+        command.push_back(OB_ORBENTA_EXE);
         if (::geteuid() == 0) {
             ::chmod(temp.Path().c_str(), 0755);
             for (const char* folder : folders) {
@@ -182,8 +186,8 @@ protected:
                     ::lchown(entry.path().c_str(), SpareUid, SpareUid);
                 ::lchown(temp.PathOf(folder).c_str(), SpareUid, SpareUid);
             }
-            const std::string id = std::to_string(SpareUid);
-            command = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", OB_ORBENTA_EXE};
+            const std::vector<std::string> user = AsUser(SpareUid);
+            command.insert(command.begin(), user.begin(), user.end());
         }
         command.insert(command.end(), Args.begin(), Args.end());
         const std::filesystem::path before = std::filesystem::current_path();
@@ -224,6 +228,12 @@ protected:
         return entry != nullptr ? std::string(entry->pw_name) : std::to_string(Uid);
     }
     static uid_t ProgramUid(uid_t SpareUid = 65534) { return ::geteuid() == 0 ? SpareUid : ::geteuid(); }
+    // The command's start that runs a program as the user, when the tests run as root.
+    static std::vector<std::string> AsUser(uid_t Uid)
+    {
+        const std::string id = std::to_string(Uid);
+        return {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+    }
     // Whether the program has ended (it is left for Wait) within Timeout.
     static bool EndsWithin(const TChildProcess& Program, std::chrono::seconds Timeout)
     {
@@ -411,8 +421,8 @@ TEST_F(SingleInstanceTest, ASecondStartOfTheProgramWakesTheFirstAndHandsItsComma
     const std::string quoted = "say \"hi\" -link:a " + std::string(300, 'q');
     const std::unique_ptr<TChildProcess> second = StartProgram({"x", "y z", quoted});
     EXPECT_EQ(0, second->Wait());
-    ASSERT_TRUE(ReadUntil(*first, "Command line of a second start: ", lines, std::chrono::seconds(10)));
-    EXPECT_EQ("Command line of a second start: \"x\" \"y z\" \"" + quoted + "\"", lines.back());
+    ASSERT_TRUE(ReadUntil(*first, "wm_checksetimport received: ", lines, std::chrono::seconds(10)));
+    EXPECT_EQ("wm_checksetimport received: \"\"x\" \"y z\" \"" + quoted + "\"\"", lines.back());
     EXPECT_TRUE(Has(lines, "wm_wakeup received"));
 
     ::kill(first->Pid(), SIGTERM);
@@ -480,80 +490,199 @@ TEST_F(SingleInstanceTest, AnInstanceThatStillStartsIsNotTakenForHanging)
 }
 
 
-// A user's first start on an empty home: the program makes its database and asks for the clinic;
-// it ends on SIGTERM while it asks. With a patient and images in that database, a practice
-// program's link file on the command line opens the patient, whose thumbnails the window loads.
-TEST_F(SingleInstanceTest, ALinkFileOnTheCommandLineOpensThePatientWithItsThumbnails)
-{
+// A practice's data for the program's own user: a first start on an empty home makes the
+// database (and waits in its clinic dialog, where it is ended); then a clinic and patients K12
+// with two images and K13 with one are stored as the program stores them.
+class StartedProgramTest : public SingleInstanceTest {
+protected:
+    void SeedPractice()
     {
-        const std::unique_ptr<TChildProcess> first = StartProgram({});
-        ASSERT_TRUE(first->Started());
-        std::vector<std::string> lines;
-        ASSERT_TRUE(ReadUntil(*first, "Main window ready", lines)) << (lines.empty() ? "" : lines.back());
-        // The clinic dialog waits for the user: no clinic is gone to.
-        while (const std::optional<std::string> line = NextLine(*first, std::chrono::milliseconds(1500)))
-            lines.push_back(*line);
-        for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("GotoDentist")) << line;
-        ::kill(first->Pid(), SIGTERM);
-        EXPECT_EQ(0, first->Wait());
-    }
-    const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
-    ASSERT_TRUE(FileExists(database));
-
-    // The practice's data: a clinic, patient K12 and two images, stored as the program stores them.
-    // This process's engine keeps its lock files apart from the program's.
-    std::filesystem::create_directories(temp.PathOf("fblock-seed"));
-    setenv("FIREBIRD_LOCK", temp.PathOf("fblock-seed").c_str(), 1);
-    EXPECT_EQ("", fbtest::IsqlExecute(database, "insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main');"
-                                                "insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, FIRST_NAME, "
-                                                "LAST_NAME) values (5, 1, 'K12', 'Anna', 'Berg');"));
-    {
-        testing_support::ActivateEnglishGlobTexts();
-        CreateToothUtilsGlb(*GlobalLangManager);
-        InstallStorageServices();
-        TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
-        RegisterDbConnectionFactories(factories, dbbFirebird);
-        TMemStorage configuration;
-        configuration.WriteString("FirebirdDb", "DbFilename", database);
-        configuration.WriteString("FirebirdDb", "User", "SYSDBA");
-        TObDbController controller(&factories.Dependencies());
-        controller.Wait = [](std::chrono::milliseconds) {};
-        controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
-        controller.SetFilesRoot(temp.PathOf("data"));
-        controller.SetActive(true);
-        TPatientData patient;
-        patient.DentistID = 1;
-        patient.PatientID = "5";
-        patient.PatientSrcID = "K12";
-        imagetest::TRecordingHost host(controller, patient);
-        for (int i = 0; i < 2; ++i) {
-            HGLOBAL dib = imagetest::GrayDib(40 + i * 8, 30);
-            ASSERT_TRUE(InsertPhotoFromDib(host, dib, StoredFormatDib2, PocketIndexNotComputed, 0, "", ""));
+        {
+            const std::unique_ptr<TChildProcess> first = StartProgram({});
+            ASSERT_TRUE(first->Started());
+            std::vector<std::string> lines;
+            ASSERT_TRUE(ReadUntil(*first, "Main window ready", lines)) << (lines.empty() ? "" : lines.back());
+            // The clinic dialog waits for the user: no clinic is gone to.
+            while (const std::optional<std::string> line = NextLine(*first, std::chrono::milliseconds(1500)))
+                lines.push_back(*line);
+            for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("GotoDentist")) << line;
+            ::kill(first->Pid(), SIGTERM);
+            EXPECT_EQ(0, first->Wait());
         }
-        patient.Photos.Clear();
-        controller.SetActive(false);
-        FreeToothUtilsGlb();
-        SetDbBackendClasses(dbbFirebird, {});
-        GlobalLangManager->SetActive(false);
-    }
-    if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
-    setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+        const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
+        ASSERT_TRUE(FileExists(database));
 
-    const std::string link = temp.WriteFile("work/patinfo.txt", "XX=openpat\r\nPN=K12\r\nPI=v1\r\n");
-    if (::geteuid() == 0) ::chown(link.c_str(), 65534, 65534);
-    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + link});
+        // This process's engine keeps its lock files apart from the program's, in a folder for
+        // the whole run: the engine reads it once.
+        static const testing_support::TTempFolder seedLocks{"fblock-seed"};
+        setenv("FIREBIRD_LOCK", seedLocks.Path().c_str(), 1);
+        EXPECT_EQ("", fbtest::IsqlExecute(database, "insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main');"
+                                                    "insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, FIRST_NAME, "
+                                                    "LAST_NAME) values (5, 1, 'K12', 'Anna', 'Berg');"
+                                                    "insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, FIRST_NAME, "
+                                                    "LAST_NAME) values (6, 1, 'K13', 'Bo', 'Dahl');"));
+        {
+            testing_support::ActivateEnglishGlobTexts();
+            CreateToothUtilsGlb(*GlobalLangManager);
+            InstallStorageServices();
+            TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
+            RegisterDbConnectionFactories(factories, dbbFirebird);
+            TMemStorage configuration;
+            configuration.WriteString("FirebirdDb", "DbFilename", database);
+            configuration.WriteString("FirebirdDb", "User", "SYSDBA");
+            TObDbController controller(&factories.Dependencies());
+            controller.Wait = [](std::chrono::milliseconds) {};
+            controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
+            controller.SetFilesRoot(temp.PathOf("data"));
+            controller.SetActive(true);
+            const std::pair<const char*, int> images[] = {{"5", 2}, {"6", 1}};
+            for (const auto& [id, count] : images) {
+                TPatientData patient;
+                patient.DentistID = 1;
+                patient.PatientID = id;
+                patient.PatientSrcID = std::string(id) == "5" ? "K12" : "K13";
+                imagetest::TRecordingHost host(controller, patient);
+                for (int i = 0; i < count; ++i) {
+                    HGLOBAL dib = imagetest::GrayDib(40 + i * 8, 30);
+                    ASSERT_TRUE(InsertPhotoFromDib(host, dib, StoredFormatDib2, PocketIndexNotComputed, 0, "", ""));
+                }
+                patient.Photos.Clear();
+            }
+            controller.SetActive(false);
+            FreeToothUtilsGlb();
+            SetDbBackendClasses(dbbFirebird, {});
+            GlobalLangManager->SetActive(false);
+        }
+        if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
+        setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+    }
+    // A practice program's link file for the patient, readable by the program's user.
+    std::string LinkFile(const std::string& Name, const std::string& PatientLink, const std::string& Image)
+    {
+        const std::string file = temp.WriteFile("work/" + Name, "XX=openpat\r\nPN=" + PatientLink + "\r\nPI=" + Image + "\r\n");
+        if (::geteuid() == 0) ::chown(file.c_str(), 65534, 65534);
+        return file;
+    }
+    static std::string Joined(const std::vector<std::string>& Lines)
+    {
+        std::string all;
+        for (const std::string& line : Lines) all += line + "\n";
+        return all;
+    }
+};
+
+// A practice program's link file on the command line opens the patient, whose thumbnails the
+// window loads; a second start with another link file hands it to the running program, which
+// opens that patient, and ends.
+TEST_F(StartedProgramTest, LinkFilesOfTheCommandLineAndOfASecondStartOpenTheirPatients)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + LinkFile("patinfo.txt", "K12", "v1")});
     ASSERT_TRUE(program->Started());
     std::vector<std::string> lines;
     // The general log shows the patient's images as the window lists them.
-    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << [&] {
-        std::string all;
-        for (const std::string& line : lines) all += line + "\n";
-        return all;
-    }();
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << Joined(lines);
     EXPECT_TRUE(Has(lines, "Main window ready"));
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1."));
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2."));
+
+    lines.clear();
+    const std::string second = LinkFile("patient K13.txt", "K13", "v1");
+    const std::unique_ptr<TChildProcess> other = StartProgram({"-LINK:" + second});
+    EXPECT_EQ(0, other->Wait());
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "wm_checksetimport received: \"\"-LINK:" + second + "\"\"")) << Joined(lines);
+    // K12's two images leave the list; K13's one comes.
+    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "Deleting PhotoLB-item")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1.")) << Joined(lines);
+    EXPECT_FALSE(Has(lines, "Adding PhotoData to DbPhotoItems v2.")) << Joined(lines);
     ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// The process running the program under a wrapper started as Wrapper (its child); 0 when none.
+pid_t ProgramUnder(pid_t Wrapper)
+{
+    const std::filesystem::path exe = std::filesystem::canonical(OB_ORBENTA_EXE);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        if (!(stat >> pid >> comm >> state >> parent) || parent != Wrapper) continue;
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec) == exe) return std::stoi(name);
+    }
+    return 0;
+}
+
+// The session bus address a process was given.
+std::string BusAddressOf(pid_t Pid)
+{
+    std::ifstream environ("/proc/" + std::to_string(Pid) + "/environ", std::ios::binary);
+    const std::string key = "DBUS_SESSION_BUS_ADDRESS=";
+    for (std::string entry; std::getline(environ, entry, '\0');)
+        if (entry.starts_with(key)) return entry.substr(key.size());
+    return {};
+}
+
+// The interface element of an introspection text, without comments and with blanks between
+// elements left out, for comparing what the bus shows with the checked-in file.
+std::string InterfaceElement(const std::string& Xml)
+{
+    const std::string text = std::regex_replace(Xml, std::regex("<!--[\\s\\S]*?-->"), "");
+    const size_t begin = text.find("<interface name=\"org.orbenta.Iob3server\"");
+    const size_t end = text.find("</interface>", begin);
+    if (begin == std::string::npos || end == std::string::npos) return {};
+    std::string element = text.substr(begin, end + 12 - begin);
+    element = std::regex_replace(element, std::regex(">\\s+<"), "><");
+    return std::regex_replace(element, std::regex("\\s+"), " ");
+}
+
+// The program on the session bus that dbus-run-session starts for it, judged by the bus's own
+// tool: gdbus, a client as a practice program is one, sees the checked-in interface, its
+// AdminCommand opens the patient it names, and when it leaves the bus the program ends.
+TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThatEndsWhenItLeaves)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string address = BusAddressOf(ProgramUnder(program->Pid()));
+    ASSERT_FALSE(address.empty());
+
+    // gdbus as the program's user on its bus: its output and exit code.
+    const auto gdbus = [&](const std::vector<std::string>& Args) {
+        std::vector<std::string> command = ::geteuid() == 0 ? AsUser(ProgramUid()) : std::vector<std::string>{};
+        command.push_back("/usr/bin/gdbus");
+        command.insert(command.end(), Args.begin(), Args.end());
+        command.insert(command.end(), {"--session", "--dest", "org.orbenta.Orbenta", "--object-path", "/ob3server"});
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        TChildProcess client(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        std::string output;
+        while (const std::optional<std::string> line = client.ReadLine(std::chrono::seconds(20))) output += *line + "\n";
+        return std::make_pair(output, client.Wait());
+    };
+    const auto [xml, introspected] = gdbus({"introspect", "--xml"});
+    ASSERT_EQ(0, introspected) << xml;
+    const std::string checkedIn = ReadAll(OB_OB3SERVER_XML);
+    ASSERT_FALSE(InterfaceElement(checkedIn).empty());
+    EXPECT_EQ(InterfaceElement(checkedIn), InterfaceElement(xml));
+    // Introspecting attaches no client: the program runs on.
+    EXPECT_EQ(0, ::kill(program->Pid(), 0));
+
+    const auto [reply, called] =
+        gdbus({"call", "--method", "org.orbenta.Iob3server.AdminCommand", "%OBCMD%=openpat|100~K12|200~v2"});
+    EXPECT_EQ(0, called) << reply;
+    EXPECT_EQ("('', 0)\n", reply);
+    ASSERT_TRUE(ReadUntil(*program, "MainFormClose", lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1."));
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2."));
     EXPECT_EQ(0, program->Wait());
 }
 

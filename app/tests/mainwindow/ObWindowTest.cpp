@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QMoveEvent>
+#include <QWindow>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -36,6 +40,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/mainwindow/WindowPlacement.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
 #include "model/records/DentistData.h"
@@ -53,7 +58,9 @@
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
 namespace {
@@ -80,7 +87,10 @@ protected:
         TObAppCoreOptions options;
         options.Wait = [](int32_t) {};
         core = MakeOwned<TObAppCoreLinked>(
-            options, [this](const std::string& Text, int32_t Kind) { lines.emplace_back(Text, Kind); });
+            options, [this](const std::string& Text, int32_t Kind) {
+                lines.emplace_back(Text, Kind);
+                if (onLine) onLine(Text);
+            });
         core->SetSettingsProfile("O3");
         core->RequestStage(StageSession);
     }
@@ -131,6 +141,8 @@ protected:
     std::vector<std::string> boxes;
     std::unique_ptr<TObSettingsMgr> settings;
     std::vector<std::pair<std::string, int32_t>> lines;
+    // Runs at each line the core logs.
+    std::function<void(const std::string&)> onLine;
     std::unique_ptr<TObAppCoreLinked> core;
     std::unique_ptr<TObWindow> window;
 };
@@ -749,6 +761,219 @@ TEST_F(ObWindowTest, TheSystemTimerChecksTheOpenPatientAtTheSetInterval)
     for (int tick = 0; tick < 6; ++tick) window->OnSysTimer();
     EXPECT_EQ(2, checks());
     core->SetCurrentRecords(nullptr, nullptr);
+}
+
+// The placement of the current mode follows the user's own moves, sizes and minimising; moves
+// of a maximised window or of one that is not active are not the user's.
+TEST_F(ObWindowTest, ThePlacementKeepsOnlyTheUsersOwnMovesSizesAndMinimising)
+{
+    UseSettingsManager("[Settings]\nStartMaximized=0\n[Window]\nLeft=10\nTop=20\nWidth=650\nHeight=450\nState=0\n");
+    StartWindow();
+    // As the window manager activates a window the user clicks.
+    const auto activate = [](QWidget& Window) {
+        return ProcessEventsUntil([&] {
+            if (!Window.isActiveWindow()) Window.windowHandle()->requestActivate();
+            return Window.isActiveWindow();
+        });
+    };
+    ASSERT_TRUE(activate(*window));
+    const TWindowPlacement& normal = Gd->WindowPlacements[0];
+
+    window->move(30, 40);
+    EXPECT_EQ(30, normal.Left);
+    EXPECT_EQ(40, normal.Top);
+
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(activate(other));
+    window->move(50, 60);
+    EXPECT_EQ(30, normal.Left);
+    other.close();
+    ASSERT_TRUE(activate(*window));
+
+    window->showMaximized();
+    EXPECT_EQ(PlacementMaximized, normal.State);
+    // A move the system reports for the maximised window (to its maximised position).
+    QMoveEvent moved(window->pos(), QPoint(30, 40));
+    QApplication::sendEvent(window.get(), &moved);
+    EXPECT_EQ(30, normal.Left);
+    EXPECT_EQ(40, normal.Top);
+    window->showNormal();
+    window->resize(600, 400);
+    EXPECT_EQ(600, normal.Width);
+    EXPECT_EQ(400, normal.Height);
+
+    // Minimised: the state before is kept beside it, and the size is the one before.
+    window->showMinimized();
+    EXPECT_EQ(PlacementMinimized, normal.State);
+    EXPECT_EQ(PlacementNormal, normal.PreviousState);
+    EXPECT_EQ(600, normal.Width);
+
+}
+
+// Tiny mode shows the image views alone and stays on top; each mode has its minimum size.
+TEST_F(ObWindowTest, TinyModeShowsTheImageViewsAloneOnTopWithItsOwnMinimumSize)
+{
+    GdSettings->WorkstationEnabled = true;
+    StartWindow();
+    window->findChild<QAction*>("ShowWsToolBarBtn")->trigger();
+    ASSERT_TRUE(window->WorkstationPanel()->isVisible());
+    struct TCase {
+        int32_t Mode;
+        QSize Minimum;
+    };
+    for (const TCase& c : {TCase{1, {140, 120}}, TCase{0, {380, 380}}}) {
+        SCOPED_TRACE(c.Mode);
+        const bool normal = c.Mode == 0;
+        window->SetWindowMode(c.Mode, true);
+        EXPECT_EQ(c.Mode, Gd->WindowMode);
+        EXPECT_EQ(c.Minimum, window->minimumSize());
+        EXPECT_EQ(!normal, bool(window->windowFlags() & Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->CompareArea()->isVisible());
+        for (QWidget* part : {static_cast<QWidget*>(window->menuBar()), static_cast<QWidget*>(window->statusBar()),
+                              static_cast<QWidget*>(window->PhotoList()), window->WorkstationPanel()})
+            EXPECT_EQ(normal, part->isVisible()) << part->objectName().toStdString();
+    }
+}
+
+// The Return command by its setting: the patient is closed (logging out a full access) first
+// unless the setting keeps it; then the window is minimised, sent back, or closed.
+TEST_F(ObWindowTest, TheReturnCommandFollowsItsSettingOnTheWindow)
+{
+    struct TCase {
+        TBackButtonBehaviour Behaviour;
+        bool CloseAlsoPatient;
+        bool Minimized;
+        bool SentBack;
+        bool FullAccessAfter;
+    };
+    const TCase cases[] = {
+        {TBackButtonBehaviour::bbbMinimize, true, true, false, false},
+        {TBackButtonBehaviour::bbbSendToBack, false, false, true, true},
+        {TBackButtonBehaviour::bbbSendToBack, true, false, true, false},
+    };
+    StartWindow();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(BackButtonBehaviourName(c.Behaviour) + (c.CloseAlsoPatient ? " closing the patient" : ""));
+        window->showNormal();
+        lines.clear();
+        Gd->FullAccess = true;
+        GdSettings->BackButtonBehaviour = c.Behaviour;
+        GdSettings->CloseBtnAlsoClosePatient = c.CloseAlsoPatient;
+        window->findChild<QAction*>("BackBtn")->trigger();
+        EXPECT_EQ(c.Minimized, window->isMinimized());
+        EXPECT_EQ(c.SentBack, HasLine("Going to Back"));
+        EXPECT_EQ(c.FullAccessAfter, Gd->FullAccess);
+        EXPECT_FALSE(window->IsClosing());
+    }
+    GdSettings->BackButtonBehaviour = TBackButtonBehaviour::bbbCloseApplication;
+    window->findChild<QAction*>("BackItem")->trigger();
+    EXPECT_TRUE(window->IsClosing());
+}
+
+// A second start's command line that comes while the deferred start-up still runs (in an event
+// loop of the start-up) waits until the window is ready for links; afterwards one runs as soon
+// as the event loop runs again.
+TEST_F(ObWindowTest, ASecondStartsCommandLineWaitsUntilTheWindowIsReadyForLinks)
+{
+    const std::string early = "wm_checksetimport received: \"\"-link:early.txt\"\"";
+    bool posted = false;
+    onLine = [&](const std::string& Text) {
+        if (Text != "Loading recent patients" || posted) return;
+        posted = true;
+        EXPECT_FALSE(window->IsReadyForLink());
+        window->PostCommandLine({"-link:early.txt"});
+        QApplication::processEvents();
+        EXPECT_FALSE(HasLine(early));
+    };
+    UseSettingsManager("");
+    StartWindow();
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(window->IsReadyForLink());
+    const auto at = [&](const std::string& Text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const auto& Line) { return Line.first == Text; });
+    };
+    ASSERT_NE(lines.end(), at(early));
+    EXPECT_LT(at("Link-Atom OBReadyForLink created"), at(early));
+
+    const std::string late = "wm_checksetimport received: \"\"-link:late.txt\" \"two words\"\"";
+    window->PostCommandLine({"-link:late.txt", "two words"});
+    EXPECT_FALSE(HasLine(late));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return HasLine(late); }));
+}
+
+// A wake-up into tiny mode shows view mode 0 whatever is asked; into the mode already current it
+// does not switch again; "Switch monitor" does nothing on the one monitor there is.
+TEST_F(ObWindowTest, AWakeUpSwitchesTheModeOnlyWhenItDiffersAndOneMonitorIsNotSwitched)
+{
+    StartWindow();
+    window->MainNotebook()->setCurrentIndex(3);
+    lines.clear();
+    window->WakeUp(1, 4, true, false);
+    EXPECT_EQ(1, Gd->WindowMode);
+    EXPECT_EQ(0, window->MainNotebook()->currentIndex());
+    EXPECT_TRUE(HasLine("Tiny mode Done."));
+    lines.clear();
+    window->WakeUp(1, 4, true, false);
+    EXPECT_FALSE(HasLine("Tiny mode Done."));
+    window->WakeUp(0, 2, true, false);
+    EXPECT_EQ(0, Gd->WindowMode);
+    EXPECT_EQ(2, window->MainNotebook()->currentIndex());
+
+    ASSERT_EQ(1, QGuiApplication::screens().size());
+    window->showNormal();
+    const QRect before = window->geometry();
+    lines.clear();
+    window->findChild<QAction*>("SwitchMonitorItem")->trigger();
+    EXPECT_EQ(before, window->geometry());
+    EXPECT_FALSE(window->isMaximized());
+    for (const auto& line : lines) EXPECT_FALSE(line.first.starts_with("Moving to monitor")) << line.first;
+}
+
+// Two monitors side by side: the offscreen platform shows them when the process's application
+// object is made with this layout, so the test needs a process of its own (as ctest runs it).
+class TwoMonitorWindowTest : public ObWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance() != nullptr) {
+            skipped = true;
+            GTEST_SKIP() << "needs a process of its own";
+        }
+        const std::string layout = temp.WriteFile(
+            "screens.json",
+            R"({"screens": [{"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96},
+                            {"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96}]})");
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + layout).c_str(), 1);
+        ObWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!skipped) ObWindowTest::TearDown();
+    }
+    bool skipped = false;
+};
+
+// "Switch monitor" maximises the window on the next monitor, round to the first again.
+TEST_F(TwoMonitorWindowTest, SwitchingMonitorMaximisesTheWindowOnTheNextOneInTurn)
+{
+    ASSERT_EQ(2, QGuiApplication::screens().size());
+    StartWindow();
+    window->showNormal();
+    window->move(100, 100);
+    ASSERT_EQ(QGuiApplication::screens()[0], window->screen());
+    struct TCase {
+        int Screen;
+        const char* Line;
+    };
+    for (const TCase& c : {TCase{1, "Moving to monitor (2): 800, 0, 1024, 768"}, TCase{0, "Moving to monitor (1): 0, 0, 800, 600"}}) {
+        SCOPED_TRACE(c.Line);
+        window->findChild<QAction*>("SwitchMonitorItem")->trigger();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return window->screen() == QGuiApplication::screens()[c.Screen]; }));
+        EXPECT_TRUE(window->isMaximized());
+        EXPECT_TRUE(HasLine(c.Line));
+    }
 }
 
 }  // namespace

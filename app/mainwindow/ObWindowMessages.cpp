@@ -1,0 +1,346 @@
+#include "app/mainwindow/ObWindowMessages.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/core/CoreStages.h"
+#include "app/core/ProgramEntry.h"
+#include "app/core/StartupGlobals.h"
+#include "app/help/AboutBox.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/settings/SettingStores.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/ui/FormPlacementUi.h"
+#include "foundation/util/LogCategories.h"
+#include "links/command/LinkCommand.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+// The program settings, or their defaults before the start-up globals exist.
+const TProgramSettings& Settings()
+{
+    static const TProgramSettings defaults;
+    return GdSettings ? *GdSettings : defaults;
+}
+
+// Whether a session bus can be reached without starting one: its address is given, or the
+// user's run-time folder holds the bus socket that the session manager starts.
+bool HasSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    return !runtime.isEmpty() && std::filesystem::exists((runtime + "/bus").toStdString(), ec);
+}
+
+void NotInThisVersion(const std::string& What)
+{
+    LogGeneral("Command line: not handled by this version: " + What, llInfo);
+}
+
+}  // namespace
+
+// What the automation object asks of the window. Its client leaving ends the program, as a
+// client's terminate request does: no question is asked of a user who did not ask to close.
+class TObWindowMessages::TAutomationHost : public IOb3ServerHost {
+public:
+    explicit TAutomationHost(TObWindowMessages& Messages) : messages_(Messages), window_(Messages.window_) {}
+
+    bool IsLinkedMode() const override { return Gd && Gd->LinkedMode; }
+    void SetLinkedMode() override
+    {
+        if (Gd) Gd->LinkedMode = true;
+    }
+    bool IsReadyForLink() const override { return messages_.IsReadyForLink(); }
+    bool ForwardLinkCmdToClipboard() const override { return Settings().ForwardLinkCmdToClipboard; }
+    int32_t ExecuteLinkCommand(const std::string& Cmd, std::string& ResultText) override
+    {
+        ResultText.clear();
+        return window_.ExecuteLinkText(Cmd);
+    }
+    void PutLinkTextOnClipboard(const std::string& Text) override
+    {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(Text));
+    }
+    void ClosePatient(bool EndFullAccess) override { window_.ClosePatient(EndFullAccess); }
+    // Other programs' windows cannot be looked at here: without a given window none is known, and
+    // the show command is the maximised default.
+    void RestorePreviousTask(uint64_t Window) override
+    {
+        messages_.previousTask_ = orbenta::RestorePreviousTask(
+            Window, [] { return uint64_t{0}; }, [](uint64_t) { return std::optional<int32_t>(); });
+    }
+    void PostTerminateRequest() override { window_.PostTerminateRequest(); }
+    void SetAdminLinkCfgFile(const std::string& FileName) override
+    {
+        if (!GdSettings) return;
+        GdSettings->AdminLinkCfgFile = FileName;
+        if (ObSettingsMgr == nullptr) return;
+        try {
+            TSettingStores stores(*ObSettingsMgr);
+            for (const auto& key : ProgramSettingKeys())
+                if (std::string_view(key.Key) == "AdminLinkCfgFile") WriteSettingKey(key, *GdSettings, stores);
+            stores.Commit();
+        } catch (const std::exception& e) {
+            LogLink(std::string("The admin link configuration could not be stored: ") + e.what(), llWarning);
+        }
+    }
+    // Called from the bus's own handler: the window closes once that has returned.
+    void CloseMainWindow() override
+    {
+        TObWindow* window = &window_;
+        QMetaObject::invokeMethod(
+            window,
+            [window] {
+                if (window->IsClosing()) return;
+                if (Gd) Gd->ForcedClose = true;
+                window->close();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    TObWindowMessages& messages_;
+    TObWindow& window_;
+};
+
+TObWindowMessages::TObWindowMessages(TObWindow& Window)
+    : window_(Window),
+      // The clipboard link of practice programs is not in this version: the window runs the
+      // link commands it knows itself.
+      inbox_([&Window](const std::string& Text) { Window.ExecuteLinkText(Text); }),
+      automationHost_(std::make_unique<TAutomationHost>(*this))
+{
+}
+
+TObWindowMessages::~TObWindowMessages()
+{
+    server_.reset();
+    if (inbox_.IsReady() && linkReadyChanged_) linkReadyChanged_(false);
+}
+
+void TObWindowMessages::SetInstance(int64_t InstanceNumber, std::function<void(bool Ready)> LinkReadyChanged)
+{
+    instanceNumber_ = InstanceNumber;
+    linkReadyChanged_ = std::move(LinkReadyChanged);
+}
+
+void TObWindowMessages::StartAutomation()
+{
+    // Without a bus the program does not start one: connecting would launch a bus of its own.
+    if (!HasSessionBus()) {
+        LogLink("Automation server not started: no session bus", llInfo);
+        return;
+    }
+    StartAutomation(QDBusConnection::sessionBus());
+}
+
+void TObWindowMessages::StartAutomation(const QDBusConnection& Bus)
+{
+    server_ = std::make_unique<TOb3Server>(*automationHost_);
+    if (!server_->Register(Bus, instanceNumber_)) server_.reset();
+}
+
+void TObWindowMessages::DeferredStartUp()
+{
+    RunDeferredStartUp(*this, inbox_);
+    // The splash showed while the database opened; what follows may ask the user.
+    if (splash_) splash_->close();
+    std::vector<std::vector<std::string>> waiting = std::move(pendingCommandLines_);
+    pendingCommandLines_.clear();
+    for (const auto& arguments : waiting) CommandLineMessage(arguments, *this);
+    window_.ready_ = Stage() >= StageDbOpen;
+    if (window_.ready_) {
+        LogGeneral("Main window ready", llInfo);
+        return;
+    }
+    LogGeneral("The database could not be opened; the window stays without database commands.", llInfo);
+    // No start clinic will be chosen.
+    RunDueProgramParameters();
+}
+
+void TObWindowMessages::RunDueProgramParameters()
+{
+    if (!parametersDue_) return;
+    parametersDue_ = false;
+    window_.ProcessProgramParameters();
+}
+
+void TObWindowMessages::CommandLineArrived(std::vector<std::string> Arguments)
+{
+    if (IsReadyForLink())
+        CommandLineMessage(Arguments, *this);
+    else
+        pendingCommandLines_.push_back(std::move(Arguments));
+}
+
+void TObWindowMessages::BackItemClick()
+{
+    orbenta::BackItemClick(Settings().BackButtonBehaviour, Settings().CloseBtnAlsoClosePatient,
+                           GdCommonSettings && GdCommonSettings->eam, *this);
+}
+
+void TObWindowMessages::WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor)
+{
+    if (!Gd) return;
+    orbenta::WakeUp(*this, Gd->WindowPlacements, Mode, ViewMode, Show, CenterCursor, Settings().StartMaximized);
+}
+
+bool TObWindowMessages::IsPatientOpen() const { return window_.IsPatientOpen(); }
+
+void TObWindowMessages::ShowError(const std::string& Text)
+{
+    AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
+
+// The file's link command runs; true when the file held one.
+bool TObWindowMessages::HandleCommandLineLinkInfo(const std::string& Text)
+{
+    const std::optional<std::string> command = LinkParamFileToCommand(Text);
+    if (!command) return false;
+    LogLink("Command line linkinfo found", llInfo);
+    window_.ExecuteLinkText(*command);
+    return true;
+}
+
+// The acquisition and transport parts are not in this version.
+void TObWindowMessages::RunNntImport(const std::string&) { NotInThisVersion("nntimport"); }
+void TObWindowMessages::ImportTransportPackage(const std::string& FileName) { NotInThisVersion(FileName); }
+
+void TObWindowMessages::Repaint() { window_.update(); }
+
+void TObWindowMessages::SuspendToolBarLayout() { window_.toolBarPanel_->setUpdatesEnabled(false); }
+
+void TObWindowMessages::ResumeToolBarLayout()
+{
+    window_.toolBarPanel_->setUpdatesEnabled(true);
+    window_.toolBarPanel_->LayoutToolBars();
+}
+
+void TObWindowMessages::RequestStage(uint8_t Stage) { window_.core_.RequestStage(Stage); }
+
+uint8_t TObWindowMessages::Stage() const { return window_.core_.GetStage(); }
+
+// The database commands stay off, as the window was made.
+void TObWindowMessages::SetDentDbButtons() { window_.UpdateCommandStates(ckAll); }
+
+bool TObWindowMessages::IsMinimized() const { return window_.isMinimized(); }
+
+bool TObWindowMessages::HasProgramParameters() const { return QCoreApplication::arguments().size() > 1; }
+
+void TObWindowMessages::ShowAboutBoxSplash()
+{
+    const std::unique_ptr<TObVersionStrings> version = window_.core_.GetVersionStrings();
+    if (!version) return;
+    auto* box = new TAboutBox(*version, &window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->NonModal = true;
+    box->show();
+    splash_ = box;
+}
+
+void TObWindowMessages::EnableSysTimer() { window_.sysTimer_->start(); }
+
+void TObWindowMessages::SetLinkReady()
+{
+    LogGeneral("Link-Atom " + LinkAtomName(instanceNumber_) + " created", llInfo);
+    if (linkReadyChanged_) linkReadyChanged_(true);
+}
+
+bool TObWindowMessages::IsLinkedMode() const { return Gd && Gd->LinkedMode; }
+
+bool TObWindowMessages::AutoOpenPatientList() const { return Settings().AutoOpenPatientList; }
+
+bool TObWindowMessages::IsSelectPatItemEnabled() const
+{
+    const QAction* item = window_.findChild<QAction*>("SelectPatItem");
+    return item != nullptr && item->isEnabled();
+}
+
+void TObWindowMessages::PostSelectPatient()
+{
+    TObWindow* window = &window_;
+    QMetaObject::invokeMethod(
+        window,
+        [window] {
+            if (QAction* item = window->findChild<QAction*>("SelectPatItem")) item->trigger();
+        },
+        Qt::QueuedConnection);
+}
+
+// The start clinic is chosen after the start-up; the parameters follow it (RunDueProgramParameters).
+void TObWindowMessages::ProcessProgramParameters() { parametersDue_ = true; }
+
+void TObWindowMessages::CloseMainWindow() { window_.close(); }
+
+void TObWindowMessages::ClosePatient(bool EndFullAccess) { window_.ClosePatient(EndFullAccess); }
+
+void TObWindowMessages::Minimize() { window_.showMinimized(); }
+
+void TObWindowMessages::SendToBack() { window_.lower(); }
+
+QWidget* TObWindowMessages::MainWindow() { return &window_; }
+
+int32_t TObWindowMessages::WindowMode() const { return Gd ? Gd->WindowMode : NormalWindowMode; }
+
+void TObWindowMessages::SetWindowMode(int32_t Mode, bool ApplyPlacement) { window_.SetWindowMode(Mode, ApplyPlacement); }
+
+int32_t TObWindowMessages::ViewMode() const { return window_.notebook_->currentIndex(); }
+
+void TObWindowMessages::SelectStatusView(int32_t ViewMode)
+{
+    window_.notebook_->setCurrentIndex(std::clamp(ViewMode, 0, window_.notebook_->count() - 1));
+}
+
+
+void TObWindow::PostCommandLine(std::vector<std::string> Arguments)
+{
+    QMetaObject::invokeMethod(
+        this, [this, Arguments = std::move(Arguments)] { messages_->CommandLineArrived(Arguments); },
+        Qt::QueuedConnection);
+}
+
+void TObWindow::SetInstance(int64_t InstanceNumber, std::function<void(bool Ready)> LinkReadyChanged)
+{
+    messages_->SetInstance(InstanceNumber, std::move(LinkReadyChanged));
+}
+
+void TObWindow::StartAutomation() { messages_->StartAutomation(); }
+
+bool TObWindow::IsReadyForLink() const { return messages_->IsReadyForLink(); }
+
+void TObWindow::WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor)
+{
+    messages_->WakeUp(Mode, ViewMode, Show, CenterCursor);
+}
+
+// The bookkeeping of moves and sizes goes on: the normal placement follows the window there.
+void TObWindow::SwitchMonitorItemClick()
+{
+    const std::optional<TMonitorMove> move = NextMonitorMove(CurrentMonitorLayout(), MonitorIndexOf(screen()));
+    if (!move) return;
+    const TRect& bounds = move->Bounds;
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    setGeometry(bounds.Left, bounds.Top, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    LogGeneral(MonitorMoveLogLine(*move), llInfo);
+}
+
+}  // namespace orbenta

@@ -1,0 +1,118 @@
+// What reaches the main window from outside and from its own start-up, as the window serves it: a
+// second start's command line, link texts, the deferred start-up, the automation object on the
+// session bus, the Return command and the wake-up. The rules are in CommandLineMessages.h,
+// WindowModes.h and app/automation; this class applies them to the window. Main thread only.
+#pragma once
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/automation/Ob3Server.h"
+#include "app/mainwindow/CommandLineMessages.h"
+#include "app/mainwindow/WindowModes.h"
+
+class QDBusConnection;
+
+namespace orbenta {
+
+class TAboutBox;
+class TObWindow;
+
+class TObWindowMessages : public ICommandLineHost,
+                          public IDeferredStartUpHost,
+                          public IBackItemHost,
+                          public IWakeUpHost {
+public:
+    explicit TObWindowMessages(TObWindow& Window);
+    ~TObWindowMessages() override;
+
+    // The instance this window serves: its number names the link-ready flag and the bus name;
+    // LinkReadyChanged tells the single-instance channel, which answers other programs' queries.
+    void SetInstance(int64_t InstanceNumber, std::function<void(bool Ready)> LinkReadyChanged);
+    // Registers the automation object on the session bus when there is one; without one the
+    // program goes on without automation (logged once).
+    void StartAutomation();
+    // The same on a given bus.
+    void StartAutomation(const QDBusConnection& Bus);
+    TOb3Server* AutomationServer() const { return server_.get(); }
+
+    void DeferredStartUp();
+    // The program's own parameters, once the start clinic is chosen; nothing when the start-up
+    // left them to the patient list.
+    void RunDueProgramParameters();
+    // A second start's arguments: run at once when the window is ready for links, else kept
+    // until the deferred start-up has made it ready.
+    void CommandLineArrived(std::vector<std::string> Arguments);
+    bool IsReadyForLink() const { return inbox_.IsReady(); }
+
+    void BackItemClick();
+    void WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor);
+
+    // ICommandLineHost
+    bool IsPatientOpen() const override;
+    void ShowError(const std::string& Text) override;
+    bool HandleCommandLineLinkInfo(const std::string& Text) override;
+    void RunNntImport(const std::string& Location) override;
+    bool HasVddsLink() const override { return false; }
+    void HandleVddsParameter(const std::string&) override {}
+    void ImportTransportPackage(const std::string& FileName) override;
+    bool IsImportableImageFile(const std::string&) const override { return false; }
+    bool IsImportFormShowing() const override { return false; }
+    void RunImportForm(const std::string&, const std::string&) override {}
+
+    // IDeferredStartUpHost
+    void Repaint() override;
+    void SuspendToolBarLayout() override;
+    void ResumeToolBarLayout() override;
+    void RequestStage(uint8_t Stage) override;
+    uint8_t Stage() const override;
+    void SetDentDbButtons() override;
+    bool IsMinimized() const override;
+    bool HasProgramParameters() const override;
+    void ShowAboutBoxSplash() override;
+    void BindPedalSignal() override {}
+    void StartDdeServer() override {}
+    void EnableSysTimer() override;
+    void SetLinkReady() override;
+    bool IsLinkedMode() const override;
+    bool AutoOpenPatientList() const override;
+    bool IsSelectPatItemEnabled() const override;
+    void PostSelectPatient() override;
+    void ProcessProgramParameters() override;
+
+    // IBackItemHost
+    void CloseMainWindow() override;
+    void ClosePatient(bool EndFullAccess) override;
+    void Minimize() override;
+    void SendToBack() override;
+
+    // IWakeUpHost
+    QWidget* MainWindow() override;
+    int32_t WindowMode() const override;
+    void SetWindowMode(int32_t Mode, bool ApplyPlacement) override;
+    int32_t ViewMode() const override;
+    void SelectStatusView(int32_t ViewMode) override;
+    std::vector<QWidget*> FormsToFront() override { return {}; }
+
+private:
+    class TAutomationHost;
+
+    TObWindow& window_;
+    TLinkTextInbox inbox_;
+    std::unique_ptr<TAutomationHost> automationHost_;
+    std::unique_ptr<TOb3Server> server_;
+    int64_t instanceNumber_ = 0;
+    std::function<void(bool)> linkReadyChanged_;
+    // The start-up's own parameters are due once the start clinic is chosen.
+    bool parametersDue_ = false;
+    std::vector<std::vector<std::string>> pendingCommandLines_;
+    TPreviousTask previousTask_;
+    QPointer<TAboutBox> splash_;
+};
+
+}  // namespace orbenta
