@@ -305,9 +305,7 @@ void TObWindow::CreateComparePage(QWidget* Page)
     compareArea_ = new TO3ImageArea(splitter, TImageAreaKind::Compare);
     compareArea_->setObjectName("CompImgArea");
     compareArea_->SetViewLayout(1, nullptr);
-    splitter->addWidget(photoList_);
-    splitter->addWidget(compareArea_);
-    splitter->setStretchFactor(1, 1);
+    AddComparePageControls(*splitter);
     row->addWidget(splitter);
     activePhotoList_ = photoList_;
 }
@@ -536,6 +534,7 @@ void TObWindow::ApplyOptions()
     check("ViewSoAnnotationsItem", settings.ViewSoAnnotations);
     check("ImportFilesAutomaticItem", settings.ImportFilesAutomatic);
     check("ImportFilesManualItem", !settings.ImportFilesAutomatic);
+    check("AiAnnotationsItem", settings.ViewSoAnnotations && settings.ViewBoiAnnotations);
     // Role and security settings live in the database's settings; other backends have none.
     TObDbController* controller = core_.GetDbController();
     const bool dbSettings = controller != nullptr && controller->GetInterface<IO3DbSettingsConnection>();
