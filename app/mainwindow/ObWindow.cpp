@@ -33,6 +33,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/GlobalHotKey.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowTexts.h"
@@ -535,6 +536,7 @@ void TObWindow::ApplyOptions()
     check("ImportFilesAutomaticItem", settings.ImportFilesAutomatic);
     check("ImportFilesManualItem", !settings.ImportFilesAutomatic);
     check("AiAnnotationsItem", settings.ViewSoAnnotations && settings.ViewBoiAnnotations);
+    ApplyGlobalHotKey();
     // Role and security settings live in the database's settings; other backends have none.
     TObDbController* controller = core_.GetDbController();
     const bool dbSettings = controller != nullptr && controller->GetInterface<IO3DbSettingsConnection>();

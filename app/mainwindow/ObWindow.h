@@ -39,6 +39,7 @@ class TO3PhotoListBox;
 class TObDbController;
 class TObWindowViewerHost;
 class TImgTransformationsForm;
+class TGlobalHotKey;
 struct TProgramSettings;
 class TPhotoData;
 class TToolBarFlowPanel;
@@ -186,7 +187,7 @@ public:
     void ResetEnhancement(int32_t ResetZoom, int32_t FilterMode, int32_t ResetLevels, int32_t SmoothMode);
     IImageStoreHost& ImageHost() { return *imageHost_; }
 
-    // ---- compare page: saved views, enhancement buttons, pop-up menus (ObWindowCompare.cpp) ----
+    // ---- compare page: saved views, enhancement buttons, pop-up menus (ObWindowCompare.cpp), hot key (ObWindowHotKey.cpp) ----
     // The combo box of the saved views: an empty entry, then the open patient's views by name.
     QComboBox* SavedViewsBox() const { return savedViewsCb_; }
     void FillSavedViewsBox();
@@ -206,6 +207,9 @@ public:
     // The pop-up menus of the thumbnail list and of a compare-area window at a window point.
     void ShowPhotoListPopup(const QPoint& GlobalPos);
     void ShowImageWindowPopup(TO3BitmapWindow& Window, const QPoint& Point);
+    // The system-wide hot key of the waiting room from the program settings; off without an X server.
+    void ApplyGlobalHotKey();
+    TGlobalHotKey* GlobalHotKey() const { return hotKey_.get(); }
 
     // ---- command line ----
     // The command-line processor on the program's own parameters; whether there were any. Of its
@@ -342,6 +346,7 @@ private:
     QComboBox* savedViewsCb_ = nullptr;
     // Set while a saved view is applied: the layout change keeps the combo text.
     bool savedViewLock_ = false;
+    std::unique_ptr<TGlobalHotKey> hotKey_;
 };
 
 }  // namespace orbenta

@@ -30,7 +30,9 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "app/tests/mainwindow/XServerSupport.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/GlobalHotKey.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
@@ -1073,6 +1075,38 @@ TEST_F(ComparePageTest, TheThumbnailListShowsCreationTimesAndItsPopupMarksTheIma
     stored = Reopened(number);
     ASSERT_NE(nullptr, stored);
     EXPECT_EQ(0x200u, stored->Flags & 0x300u);
+}
+
+TEST_F(ComparePageTest, TheWaitingRoomHotKeyRunsItsCommandFromAnywhereOnTheXServer)
+{
+    orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const char* previous = std::getenv("DISPLAY");
+    const std::string restore = previous != nullptr ? previous : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    StartWindow();
+    // What the waiting-room settings set.
+    GdSettings->WaitingRoomInterface = 1;
+    GdSettings->WaitingRoomGHEnabled = true;
+    GdSettings->WaitingRoomGHotKey = "Ctrl+Shift+F9";
+    window->UpdateCommandStates(ckAll);
+    window->ApplyGlobalHotKey();
+    if (restore.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", restore.c_str(), 1);
+    ASSERT_NE(nullptr, window->GlobalHotKey());
+    EXPECT_TRUE(window->GlobalHotKey()->IsActive());
+    int runs = 0;
+    QObject::connect(Item("WaitingRoomItem"), &QAction::triggered, [&] { ++runs; });
+    orbenta::testing::Keyboard keyboard(server.Display());
+    keyboard.Press({orbenta::testing::ControlL, orbenta::testing::ShiftL, 0xffc6});
+    EXPECT_TRUE(ProcessEventsUntil([&] { return runs == 1; }, std::chrono::seconds(10)));
+
+    // Switched off, the key is let go.
+    GdSettings->WaitingRoomGHEnabled = false;
+    window->ApplyGlobalHotKey();
+    EXPECT_EQ(nullptr, window->GlobalHotKey());
 }
 
 }  // namespace
