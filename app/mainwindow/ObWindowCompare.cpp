@@ -2,6 +2,7 @@
 // buttons above the thumbnail list, the pop-up menus of the thumbnail list and of the image
 // windows with their hints, and the switches of the analysis overlays.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -306,7 +307,7 @@ void TObWindow::FillSavedViewsBox()
 void TObWindow::DrawSavedViewChanged(bool Changed)
 {
     if (savedViewsCb_ == nullptr) return;
-    QPalette palette = savedViewsCb_->style()->standardPalette();
+    QPalette palette = QApplication::palette(savedViewsCb_);
     if (Changed) {
         palette.setColor(QPalette::Base, QColor(182, 222, 224));
         palette.setColor(QPalette::Button, QColor(182, 222, 224));
