@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QRegularExpression>
 #include <QToolTip>
@@ -1075,6 +1076,21 @@ TEST_F(ComparePageTest, TheThumbnailListShowsCreationTimesAndItsPopupMarksTheIma
     stored = Reopened(number);
     ASSERT_NE(nullptr, stored);
     EXPECT_EQ(0x200u, stored->Flags & 0x300u);
+
+    // The context menu of an image window is the window pop-up; its reset item resets the levels.
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    TO3BitmapWindow* image = window->GetActiveImageWindow();
+    ASSERT_NE(nullptr, image);
+    image->PhotoData()->Display.Shadow = 0.4;
+    const QPoint inside = image->rect().center();
+    QContextMenuEvent context(QContextMenuEvent::Mouse, inside, image->mapToGlobal(inside));
+    QApplication::sendEvent(image, &context);
+    auto* imageMenu = window->findChild<QMenu*>("BwPopupMenu");
+    ASSERT_NE(nullptr, imageMenu);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return imageMenu->isVisible(); }, std::chrono::seconds(5)));
+    Item("BwResetContrastItem")->trigger();
+    imageMenu->hide();
+    EXPECT_EQ(0.0, image->PhotoData()->Display.Shadow);
 }
 
 TEST_F(ComparePageTest, TheWaitingRoomHotKeyRunsItsCommandFromAnywhereOnTheXServer)
