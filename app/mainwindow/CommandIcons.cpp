@@ -88,6 +88,10 @@ const TCommandIcon CommandIcons[] = {
     {"SharpenBtn", "edit-select-all"},
     {"SharpenItem", "edit-select-all"},
     {"NegativeBtn", "preferences-desktop-wallpaper"},
+    // The compare page's level buttons.
+    {"CompResetContrastBtn", "document-revert"},
+    {"CompHeContrastBtn", "format-justify-center"},
+    {"CompHsContrastBtn", "zoom-fit-best"},
     {"NegativeItem", "preferences-desktop-wallpaper"},
     {"LoupeBtn", "system-search"},
     {"Rotate90Item", "object-rotate-right"},

@@ -33,6 +33,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/GlobalHotKey.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowTexts.h"
@@ -309,9 +310,7 @@ void TObWindow::CreateComparePage(QWidget* Page)
     compareArea_ = new TO3ImageArea(splitter, TImageAreaKind::Compare);
     compareArea_->setObjectName("CompImgArea");
     compareArea_->SetViewLayout(1, nullptr);
-    splitter->addWidget(photoList_);
-    splitter->addWidget(compareArea_);
-    splitter->setStretchFactor(1, 1);
+    AddComparePageControls(*splitter);
     row->addWidget(splitter);
     activePhotoList_ = photoList_;
 }
@@ -530,6 +529,8 @@ void TObWindow::ApplyOptions()
     check("ViewSoAnnotationsItem", settings.ViewSoAnnotations);
     check("ImportFilesAutomaticItem", settings.ImportFilesAutomatic);
     check("ImportFilesManualItem", !settings.ImportFilesAutomatic);
+    check("AiAnnotationsItem", settings.ViewSoAnnotations && settings.ViewBoiAnnotations);
+    ApplyGlobalHotKey();
     // Role and security settings live in the database's settings; other backends have none.
     TObDbController* controller = core_.GetDbController();
     const bool dbSettings = controller != nullptr && controller->GetInterface<IO3DbSettingsConnection>();

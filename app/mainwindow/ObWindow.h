@@ -19,8 +19,10 @@
 #include "model/records/PatientData.h"
 #include "platform/rtl/DateTime.h"
 
+class QComboBox;
 class QKeyEvent;
 class QMenu;
+class QSplitter;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
@@ -38,6 +40,7 @@ class TObDbController;
 class TObWindowMessages;
 class TObWindowViewerHost;
 class TImgTransformationsForm;
+class TGlobalHotKey;
 struct TProgramSettings;
 class TPhotoData;
 class TToolBarFlowPanel;
@@ -182,6 +185,30 @@ public:
     void ResetEnhancement(int32_t ResetZoom, int32_t FilterMode, int32_t ResetLevels, int32_t SmoothMode);
     IImageStoreHost& ImageHost() { return *imageHost_; }
 
+    // ---- compare page: saved views, enhancement buttons, pop-up menus (ObWindowCompare.cpp), hot key (ObWindowHotKey.cpp) ----
+    // The combo box of the saved views: an empty entry, then the open patient's views by name.
+    QComboBox* SavedViewsBox() const { return savedViewsCb_; }
+    void FillSavedViewsBox();
+    // The typed name becomes a new saved view of the current layout, the current one.
+    void AddSavedView();
+    // Shows the current saved view (or the patient's own last view without one).
+    void ApplySavedView();
+    // An image opened or closed on the compare page: a current saved view shows as changed.
+    void MarkSavedViewChanged();
+    // The area's layout changed: the combo text goes, unless a saved view is being applied.
+    void ClearCompareCaption();
+    // Histogram equalisation and stretch of the active image; the colour banding (8) and
+    // differencing (9) enhancement types.
+    void EqualiseActiveImage();
+    void StretchActiveImage();
+    void SetColourEnhancement(int32_t EnhanceType);
+    // The pop-up menus of the thumbnail list and of a compare-area window at a window point.
+    void ShowPhotoListPopup(const QPoint& GlobalPos);
+    void ShowImageWindowPopup(TO3BitmapWindow& Window, const QPoint& Point);
+    // The system-wide hot key of the waiting room from the program settings; off without an X server.
+    void ApplyGlobalHotKey();
+    TGlobalHotKey* GlobalHotKey() const { return hotKey_.get(); }
+
     // ---- command line ----
     // The command-line processor on the program's own parameters; whether there were any. Of its
     // switches the window serves "link:<parameter file>", whose link command it runs.
@@ -270,6 +297,18 @@ private:
     void ToggleAnnotationSwitch(const char* Item, bool TProgramSettings::*Setting);
     void HistogramItemClick();
     void SaveActiveImage(TO3BitmapWindow& Window);
+    // compare page (ObWindowCompare*.cpp)
+    void AddComparePageControls(QSplitter& Splitter);
+    void ConnectCompareCommands();
+    void CreateComparePopupMenus();
+    void SavedViewEnter();
+    void SaveSavedViewClick();
+    void DeleteSavedViewClick();
+    void SavedViewSelected(int Index);
+    void DrawSavedViewChanged(bool Changed);
+    void ToggleAnalysisOverlays(uint8_t Bits);
+    // Key, mouse and hint events of the saved-view box and the thumbnail list; true when handled.
+    bool CompareControlEvent(QObject* Watched, QEvent* Event);
     // The key map; true when the key goes no further.
     bool PreviewKey(const QKeyEvent& Event);
     bool ThumbnailListKey(const QKeyEvent& Event);
@@ -317,6 +356,11 @@ private:
     TRemoteSupportList remoteSupport_;
     friend class TObWindowMessages;
     std::unique_ptr<TObWindowMessages> messages_;
+    // compare page
+    QComboBox* savedViewsCb_ = nullptr;
+    // Set while a saved view is applied: the layout change keeps the combo text.
+    bool savedViewLock_ = false;
+    std::unique_ptr<TGlobalHotKey> hotKey_;
 };
 
 }  // namespace orbenta

@@ -256,6 +256,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
     if (result && IsPatientOpen()) {
         if (Settings().OnOff) imageHost_->PlaySoundFile(Settings().OpenPatientSound);
         LoadThumbnails();
+        FillSavedViewsBox();
         if (RecordWorkstation)
             SetWorkstationPatient(curDentist_->ClinicID, curPatient_.PatientID, PatientCaptionByRights(curPatient_));
     }
@@ -307,6 +308,10 @@ void TObWindow::ClearCurrentPatient(bool Refresh)
     curPatient_.XrTimeRanges.Clear();
     curPatient_.IoTimeRanges.Clear();
     curPatient_.ViewLoaded = false;
+    // The record's clearing keeps the saved views: the next patient must not find them.
+    curPatient_.SavedViews.Clear();
+    curPatient_.LastViewIx = -1;
+    FillSavedViewsBox();
     if (Refresh) UpdateCommandStates(ckPatient | ckImage);
     UpdateCaption();
 }
@@ -657,6 +662,7 @@ bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, 
     if (!NoDisplay) {
         try {
             ReloadActiveImage(*photo);
+            MarkSavedViewChanged();
         } catch (const std::exception& e) {
             CloseShownImages(false);
             ShowAppErrorBox(std::string("Error displaying image: ") + e.what());
@@ -684,6 +690,7 @@ void TObWindow::CloseShownImages(bool All)
         compareArea_->ClearAllWindows(false);
     else
         compareArea_->CloseWindow(compareArea_->CurrentWindow(), true);
+    MarkSavedViewChanged();
     UpdateCommandStates(ckImage);
 }
 

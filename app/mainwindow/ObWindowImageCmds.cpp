@@ -397,6 +397,7 @@ void TObWindow::ConnectImageCommands()
     on("ViewMeasurementsItem", [this] { ToggleAnnotationSwitch("ViewMeasurementsItem", &TProgramSettings::ViewMeasurements); });
     on("ViewMarkersItem", [this] { ToggleAnnotationSwitch("ViewMarkersItem", &TProgramSettings::ViewMarkers); });
     on("BlinkMarkersItem", [this] { ToggleAnnotationSwitch("BlinkMarkersItem", &TProgramSettings::BlinkMarkers); });
+    ConnectCompareCommands();
 }
 
 }  // namespace orbenta

@@ -69,6 +69,7 @@ bool TObWindow::eventFilter(QObject* Watched, QEvent* Event)
     const auto* widget = qobject_cast<QWidget*>(Watched);
     if (widget == nullptr || widget->window() != this || viewerHost_ == nullptr) return QMainWindow::eventFilter(Watched, Event);
     try {
+        if (CompareControlEvent(Watched, Event)) return true;
         switch (Event->type()) {
         case QEvent::KeyPress: {
             const auto& key = static_cast<const QKeyEvent&>(*Event);

@@ -8,6 +8,7 @@
 #include "model/annotations/ui/AnnotPainter.h"
 #include "model/records/PhotoData.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/window/AnalysisOverlays.h"
 
 namespace orbenta {
 
@@ -53,6 +54,8 @@ void TObWindowViewerHost::LoadSettings()
     w.AnnotMeasure.DefaultXMuPD = s.DefaultXMuPD;
     w.AnnotMeasure.DefaultYMuPD = s.DefaultYMuPD;
     w.AnnotMeasure.TomoScaleFactor = s.TomoScaleFactor;
+    w.AnalysisAnnotationFlags = static_cast<uint8_t>((s.ViewBoiAnnotations ? ShowInferenceFindings : 0) |
+                                                     (s.ViewSoAnnotations ? ShowCloudFindings : 0));
     settings_ = w;
 
     TPhotoListSettings& list = PhotoListSettings();
@@ -90,6 +93,13 @@ void TObWindowViewerHost::RequestClose(TO3BitmapWindow& Window)
 {
     window_.CompareArea()->SelectWindow(&Window, false);
     window_.CloseCurrentImage();
+}
+
+void TObWindowViewerHost::CloseImageToolForms() { window_.ClearCompareCaption(); }
+
+void TObWindowViewerHost::WindowPopup(TO3BitmapWindow& Window, const QPoint& Point)
+{
+    window_.ShowImageWindowPopup(Window, Point);
 }
 
 bool TObWindowViewerHost::IsCurrentWindow(const TO3BitmapWindow& Window)

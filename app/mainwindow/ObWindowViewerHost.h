@@ -35,6 +35,8 @@ public:
     void OpenPhoto(TO3BitmapWindow& Target) override;
     void SavePatientRecord(bool StatusView) override;
     void RequestClose(TO3BitmapWindow& Window) override;
+    void CloseImageToolForms() override;
+    void WindowPopup(TO3BitmapWindow& Window, const QPoint& Point) override;
 
     // IImageWindowHost
     const TImageWindowSettings& WindowSettings() override { return settings_; }

@@ -18,6 +18,12 @@ TSavedImgView& TSavedImgViews::Item(int32_t Index) const
     return *views_[static_cast<size_t>(Index)];
 }
 
+void TSavedImgViews::Delete(int32_t Index)
+{
+    Item(Index);
+    views_.erase(views_.begin() + Index);
+}
+
 int32_t TSavedImgViews::IndexOfName(const std::string& Name) const
 {
     const std::string wanted = AnsiLowerCase(Trim(Name));

@@ -76,6 +76,8 @@ public:
 
     // Raises EListError for an index outside 0..Count-1.
     TSavedImgView& Item(int32_t Index) const;
+    // Removes the view at Index; raises EListError for an index outside 0..Count-1.
+    void Delete(int32_t Index);
     // The first view whose name, lower-cased, equals Name lower-cased and trimmed; -1 when none.
     // The stored names are compared as they are.
     int32_t IndexOfName(const std::string& Name) const;

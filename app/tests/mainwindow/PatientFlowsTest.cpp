@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QRegularExpression>
+#include <QToolTip>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +31,9 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "app/tests/mainwindow/XServerSupport.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/GlobalHotKey.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
@@ -40,6 +48,7 @@
 #include "model/storage_api/DbServiceConnections.h"
 #include "model/storage_api/ObDbController.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/ToolRunner.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -794,6 +803,326 @@ TEST_F(ImageCommandsFlowTest, ResettingTheImageClearsFiltersAndLevelsAndKeepsThe
     EXPECT_EQ(1.0, stored->Display.Highlight);
     EXPECT_EQ(0.0, stored->Display.ParmC);
     EXPECT_EQ(0.0, stored->Display.Gamma);
+}
+
+// ---- the compare page: saved views, enhancement buttons, overlays, pop-up menus ----
+
+class ComparePageTest : public ImageCommandsFlowTest {
+protected:
+    QComboBox& Views() const { return *window->SavedViewsBox(); }
+    QStringList Entries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < Views().count(); ++i) entries << Views().itemText(i);
+        return entries;
+    }
+    // Types the name into the box as the user does, then presses Enter in it.
+    void EnterName(const QString& Name)
+    {
+        Views().lineEdit()->selectAll();
+        QTest::keyClicks(Views().lineEdit(), Name);
+        QTest::keyClick(Views().lineEdit(), Qt::Key_Return);
+    }
+    void TypeName(const QString& Name)
+    {
+        Views().lineEdit()->selectAll();
+        QTest::keyClicks(Views().lineEdit(), Name);
+    }
+    void Choose(int Entry)
+    {
+        Views().setCurrentIndex(Entry);
+        emit Views().activated(Entry);
+    }
+    int32_t Shown(int Window) const
+    {
+        const TPhotoData* photo = window->CompareArea()->Windows()[size_t(Window)]->PhotoData();
+        return photo != nullptr ? photo->VNumber : -1;
+    }
+    bool DrawnChanged() const { return Views().palette().color(QPalette::Base) == QColor(182, 222, 224); }
+};
+
+TEST_F(ComparePageTest, SavedViewsAreStoredWithThePatientAndShowTheirImagesAgain)
+{
+    OpenImportedImage();
+    Import(temp.PathOf("g.jpg"));
+    ASSERT_EQ(2, window->PhotoList()->Count());
+    // Two windows side by side, each showing one image.
+    Item("View2HorizontalItem")->trigger();
+    window->SelectCompareWindow(0);
+    ASSERT_TRUE(window->OpenPhoto(0, true, true, false));
+    window->SelectCompareWindow(1);
+    ASSERT_TRUE(window->OpenPhoto(1, true, true, false));
+    const int32_t left = Shown(0);
+    const int32_t right = Shown(1);
+    ASSERT_NE(left, right);
+
+    EnterName("Both");
+    EXPECT_EQ((QStringList{"", "Both"}), Entries());
+    EXPECT_EQ(0, window->CurrentPatient().LastViewIx);
+    // Another layout is no longer the saved view: its name goes from the box.
+    Item("ViewSingleItem")->trigger();
+    EXPECT_EQ("", Views().currentText());
+    window->SelectCompareWindow(0);
+    ASSERT_TRUE(window->OpenPhoto(1, true, true, false));
+    TypeName("Single");
+    Item("CompLeftTopSaveIVBtn")->trigger();
+    EXPECT_EQ((QStringList{"", "Both", "Single"}), Entries());
+
+    // Choosing a view shows its layout and images.
+    Choose(1);
+    EXPECT_EQ(2, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(left, Shown(0));
+    EXPECT_EQ(right, Shown(1));
+    EXPECT_EQ("Both", Views().currentText());
+    EXPECT_FALSE(DrawnChanged());
+    // Another image in one of its windows: the view shows as changed.
+    window->SelectCompareWindow(1);
+    ASSERT_TRUE(window->OpenPhoto(window->PhotoList()->GetItem(0)->VNumber == left ? 0 : 1, true, true, false));
+    EXPECT_TRUE(DrawnChanged());
+    Choose(1);
+    EXPECT_FALSE(DrawnChanged());
+    EXPECT_EQ(right, Shown(1));
+
+    // Saving under a name of another letter case overwrites that view.
+    Item("ViewSingleItem")->trigger();
+    TypeName("SINGLE");
+    Item("CompLeftTopSaveIVBtn")->trigger();
+    EXPECT_EQ((QStringList{"", "Both", "Single"}), Entries());
+    EXPECT_EQ(1, window->CurrentPatient().SavedViews.Item(1).View.SplitType);
+
+    // The views come back with the patient.
+    const std::string id = window->CurrentPatient().PatientID;
+    ASSERT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
+    EXPECT_EQ((QStringList{""}), Entries());
+    ASSERT_TRUE(window->OpenPatient(id, false, true, true, true, true, true));
+    EXPECT_EQ((QStringList{"", "Both", "Single"}), Entries());
+    Choose(1);
+    EXPECT_EQ(2, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(left, Shown(0));
+    EXPECT_EQ(right, Shown(1));
+
+    // Deleting goes by name without regard to case; deleting the last empties the box.
+    TypeName("single");
+    Item("CompLeftTopDelIVBtn")->trigger();
+    EXPECT_EQ((QStringList{"", "Both"}), Entries());
+    TypeName("Nothing");
+    Item("CompLeftTopDelIVBtn")->trigger();
+    EXPECT_EQ((QStringList{"", "Both"}), Entries());
+    TypeName("BOTH");
+    Item("CompLeftTopDelIVBtn")->trigger();
+    EXPECT_EQ((QStringList{""}), Entries());
+    EXPECT_EQ("", Views().currentText());
+    EXPECT_EQ(-1, window->CurrentPatient().LastViewIx);
+    ASSERT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
+    ASSERT_TRUE(window->OpenPatient(id, false, true, true, true, true, true));
+    EXPECT_EQ(0, window->CurrentPatient().SavedViews.Count());
+}
+
+TEST_F(ComparePageTest, EqualiseStretchAndColourBandingAreStoredWithTheImage)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    // Gray images whose levels end at a known top: the stretch's white point.
+    struct Case {
+        int Top;
+    } const cases[] = {{200}, {120}, {250}};
+    for (const Case& c : cases) {
+        const std::string png = temp.PathOf("top" + std::to_string(c.Top) + ".png");
+        testing_support::RunToolCapture({"convert", "-size", "64x256", "gradient:black-rgb(" + std::to_string(c.Top) + "," +
+                                                                            std::to_string(c.Top) + "," + std::to_string(c.Top) + ")",
+                                         "-colorspace", "Gray", "-depth", "8", png});
+        Import(png);
+        ASSERT_TRUE(window->OpenPhoto(0, true, true, false));
+        TO3BitmapWindow* shown = window->GetActiveImageWindow();
+        ASSERT_NE(nullptr, shown);
+        TPhotoData& photo = *shown->PhotoData();
+        const int32_t number = photo.VNumber;
+
+        Item("CompHsContrastBtn")->trigger();
+        // The levels are 1/256 steps less the brightness offset (0.03); the gamma is the setting's.
+        EXPECT_EQ(1, photo.Display.EnhanceType) << c.Top;
+        EXPECT_NEAR(-0.03, photo.Display.Shadow, 1e-9) << c.Top;
+        EXPECT_NEAR(c.Top / 256.0 - 0.03, photo.Display.Highlight, 3.0 / 256) << c.Top;
+        EXPECT_NEAR(-0.5, photo.Display.Gamma, 1e-9) << c.Top;
+        const double highlight = photo.Display.Highlight;
+        TPhotoData* stored = Reopened(number);
+        ASSERT_NE(nullptr, stored);
+        EXPECT_EQ(1, stored->Display.EnhanceType);
+        EXPECT_NEAR(highlight, stored->Display.Highlight, 1e-6);
+
+        ASSERT_TRUE(window->OpenPhoto(0, true, true, false));
+        TPhotoData& again = *window->GetActiveImageWindow()->PhotoData();
+        again.Display.ParmC = 0.4;
+        Item("CompHeContrastBtn")->trigger();
+        EXPECT_EQ(2, again.Display.EnhanceType);
+        stored = Reopened(number);
+        ASSERT_NE(nullptr, stored);
+        EXPECT_EQ(2, stored->Display.EnhanceType);
+        EXPECT_EQ(0.0, stored->Display.Shadow);
+        EXPECT_EQ(1.0, stored->Display.Highlight);
+        EXPECT_EQ(0.0, stored->Display.ParmC);
+        EXPECT_EQ(0.0, stored->Display.Gamma);
+    }
+
+    // Colour banding keeps C and gamma and starts the interactive contrast; differencing does not.
+    ASSERT_TRUE(window->OpenPhoto(0, true, true, false));
+    TO3BitmapWindow* shown = window->GetActiveImageWindow();
+    TPhotoData& photo = *shown->PhotoData();
+    const int32_t number = photo.VNumber;
+    photo.Display.ParmC = 0.25;
+    photo.Display.Gamma = 0.75;
+    photo.Display.Shadow = 0.3;
+    Item("BwColorDifferencingItem")->trigger();
+    EXPECT_EQ(9, photo.Display.EnhanceType);
+    EXPECT_EQ(TCursorMode::InArrow, shown->CursorMode());
+    Item("BwColorBandingItem")->trigger();
+    EXPECT_EQ(TCursorMode::InContrast, shown->CursorMode());
+    EXPECT_TRUE(Item("AdjustContrastBtn")->isChecked());
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(8, stored->Display.EnhanceType);
+    EXPECT_EQ(0.0, stored->Display.Shadow);
+    EXPECT_EQ(1.0, stored->Display.Highlight);
+    EXPECT_NEAR(0.25, stored->Display.ParmC, 1e-6);
+    EXPECT_NEAR(0.75, stored->Display.Gamma, 1e-6);
+}
+
+TEST_F(ComparePageTest, ThePageFilterButtonsSetTheImagesFilterBits)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    TPhotoData& photo = *shown.PhotoData();
+    const int32_t number = photo.VNumber;
+    photo.Flags |= 0x20 | 0x40;
+    Item("CompSf2Btn")->trigger();  // "B"
+    EXPECT_EQ(0x180000u, photo.Flags & 0x3800E0u);
+    EXPECT_TRUE(Item("CompSf2Btn")->isChecked());
+    Item("CompSf2Btn")->trigger();  // released: no super filter
+    EXPECT_EQ(0u, photo.Flags & 0x380000u);
+    Item("CompMfBtn")->trigger();
+    Item("CompEmbBtn")->trigger();
+    EXPECT_TRUE(Item("CompMfBtn")->isChecked());
+    EXPECT_TRUE(Item("CompEmbBtn")->isChecked());
+    const uint32_t flags = photo.Flags;
+    EXPECT_EQ(0xC00000u, flags & 0xC00000u);
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(flags, stored->Flags);
+    // The page's buttons and the saved-view controls show language texts, never their names.
+    for (QAction* action : window->findChildren<QAction*>(QRegularExpression("^Comp.*Btn$")))
+        EXPECT_NE(action->objectName(), action->text()) << action->objectName().toStdString();
+}
+
+TEST_F(ComparePageTest, TheOverlaySwitchesAreCheckedWrittenAndReachTheImageWindows)
+{
+    StartWindow();
+    GdSettings->ViewSoAnnotations = true;
+    GdSettings->ViewBoiAnnotations = false;
+    const auto user = [] { return ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER); };
+    const auto flags = [&] { return window->CompareArea()->Windows().front()->WindowSettings().AnalysisAnnotationFlags; };
+    struct Step {
+        const char* Item;
+        bool Inference;
+        bool Cloud;
+        bool AiChecked;
+    } const steps[] = {
+        {"AiAnnotationsItem", true, true, true},       // not both on: both go on
+        {"ViewSoAnnotationsItem", true, false, false},  // the cloud findings alone
+        {"ViewSoAnnotationsItem", true, true, true},
+        {"AiAnnotationsItem", false, false, false},    // both on: both go off
+    };
+    for (const Step& step : steps) {
+        Item(step.Item)->trigger();
+        EXPECT_EQ(step.Inference, GdSettings->ViewBoiAnnotations) << step.Item;
+        EXPECT_EQ(step.Cloud, GdSettings->ViewSoAnnotations) << step.Item;
+        EXPECT_EQ(step.Cloud, Item("ViewSoAnnotationsItem")->isChecked()) << step.Item;
+        EXPECT_EQ(step.AiChecked, Item("AiAnnotationsItem")->isChecked()) << step.Item;
+        EXPECT_EQ(step.Cloud, user()->ReadBool("Options", "ViewSoAnnotations", !step.Cloud)) << step.Item;
+        EXPECT_EQ((step.Inference ? 1 : 0) | (step.Cloud ? 2 : 0), flags()) << step.Item;
+    }
+    EXPECT_FALSE(user()->ReadBool("Options", "ViewBoiAnnotations", true));
+}
+
+TEST_F(ComparePageTest, TheThumbnailListShowsCreationTimesAndItsPopupMarksTheImage)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    TPhotoData& photo = *shown.PhotoData();
+    TO3PhotoListBox* list = window->PhotoList();
+    window->resize(1000, 700);
+    const QRect item = list->visualRect(list->model()->index(0, 0));
+    ASSERT_TRUE(item.isValid());
+    QHelpEvent help(QEvent::ToolTip, item.center(), list->viewport()->mapToGlobal(item.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ("Image created time: " + FormatDateTime("c", photo.CreatedTime), QToolTip::text().toStdString());
+
+    // The right button on a thumbnail opens it and pops up the list's menu.
+    window->CloseShownImages(true);
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, item.center());
+    auto* menu = window->findChild<QMenu*>("PhotoLbPopupMenu");
+    ASSERT_NE(nullptr, menu);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return menu->isVisible(); }, std::chrono::seconds(5)));
+    ASSERT_NE(nullptr, window->GetActiveImageWindow());
+    EXPECT_EQ(&photo, window->GetActiveImageWindow()->PhotoData());
+    EXPECT_FALSE(Item("FlbBatchPrintItem")->isChecked());
+    Item("FlbBatchPrintItem")->trigger();
+    Item("FlbPrintWideItem")->trigger();
+    menu->hide();
+    EXPECT_EQ(0x300u, photo.Flags & 0x300u);
+    const int32_t number = photo.VNumber;
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(0x300u, stored->Flags & 0x300u);
+    Item("FlbSetAllOffItem")->trigger();
+    stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(0x200u, stored->Flags & 0x300u);
+
+    // The context menu of an image window is the window pop-up; its reset item resets the levels.
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    TO3BitmapWindow* image = window->GetActiveImageWindow();
+    ASSERT_NE(nullptr, image);
+    image->PhotoData()->Display.Shadow = 0.4;
+    const QPoint inside = image->rect().center();
+    QContextMenuEvent context(QContextMenuEvent::Mouse, inside, image->mapToGlobal(inside));
+    QApplication::sendEvent(image, &context);
+    auto* imageMenu = window->findChild<QMenu*>("BwPopupMenu");
+    ASSERT_NE(nullptr, imageMenu);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return imageMenu->isVisible(); }, std::chrono::seconds(5)));
+    Item("BwResetContrastItem")->trigger();
+    imageMenu->hide();
+    EXPECT_EQ(0.0, image->PhotoData()->Display.Shadow);
+}
+
+TEST_F(ComparePageTest, TheWaitingRoomHotKeyRunsItsCommandFromAnywhereOnTheXServer)
+{
+    orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const char* previous = std::getenv("DISPLAY");
+    const std::string restore = previous != nullptr ? previous : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    StartWindow();
+    // What the waiting-room settings set.
+    GdSettings->WaitingRoomInterface = 1;
+    GdSettings->WaitingRoomGHEnabled = true;
+    GdSettings->WaitingRoomGHotKey = "Ctrl+Shift+F9";
+    window->UpdateCommandStates(ckAll);
+    window->ApplyGlobalHotKey();
+    if (restore.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", restore.c_str(), 1);
+    ASSERT_NE(nullptr, window->GlobalHotKey());
+    EXPECT_TRUE(window->GlobalHotKey()->IsActive());
+    int runs = 0;
+    QObject::connect(Item("WaitingRoomItem"), &QAction::triggered, [&] { ++runs; });
+    orbenta::testing::Keyboard keyboard(server.Display());
+    keyboard.Press({orbenta::testing::ControlL, orbenta::testing::ShiftL, 0xffc6});
+    EXPECT_TRUE(ProcessEventsUntil([&] { return runs == 1; }, std::chrono::seconds(10)));
+
+    // Switched off, the key is let go.
+    GdSettings->WaitingRoomGHEnabled = false;
+    window->ApplyGlobalHotKey();
+    EXPECT_EQ(nullptr, window->GlobalHotKey());
 }
 
 }  // namespace

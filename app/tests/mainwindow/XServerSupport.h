@@ -1,0 +1,84 @@
+// A virtual X server of a test's own (Xvfb) and a keyboard that presses keys on it through the
+// server's test extension.
+#pragma once
+
+#include <QProcess>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace orbenta::testing {
+
+inline constexpr uint32_t ControlL = 0xffe3;
+inline constexpr uint32_t ShiftL = 0xffe1;
+
+// A virtual X server for the test; stopped at the end.
+class XServer {
+public:
+    XServer()
+    {
+        // The server picks a free display and names it on its standard output.
+        process_.start(OB_XVFB, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+        if (!process_.waitForStarted(5000)) return;
+        QByteArray answer;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!answer.contains('\n') && std::chrono::steady_clock::now() < until && process_.state() == QProcess::Running)
+            if (process_.waitForReadyRead(200)) answer += process_.readAllStandardOutput();
+        if (!answer.contains('\n')) return;
+        display_ = ":" + answer.trimmed().toStdString();
+    }
+    ~XServer()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    QProcess process_;
+    std::string display_;
+};
+
+// Presses keys on the server as a keyboard would.
+class Keyboard {
+public:
+    explicit Keyboard(const std::string& Display)
+        : connection_(xcb_connect(Display.c_str(), nullptr)), symbols_(xcb_key_symbols_alloc(connection_))
+    {
+    }
+    ~Keyboard()
+    {
+        xcb_key_symbols_free(symbols_);
+        xcb_disconnect(connection_);
+    }
+    // Holds the keys down in order, then lets them go in reverse.
+    void Press(std::initializer_list<uint32_t> KeySyms)
+    {
+        std::vector<xcb_keycode_t> codes;
+        for (const uint32_t sym : KeySyms) {
+            xcb_keycode_t* found = xcb_key_symbols_get_keycode(symbols_, sym);
+            codes.push_back(found != nullptr ? found[0] : 0);
+            std::free(found);
+        }
+        for (const xcb_keycode_t code : codes)
+            xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+            xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        Sync();
+    }
+
+private:
+    void Sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    xcb_connection_t* connection_;
+    xcb_key_symbols_t* symbols_;
+};
+
+}  // namespace orbenta::testing
