@@ -39,6 +39,7 @@ class TObWindowViewerHost;
 class TImgTransformationsForm;
 struct TProgramSettings;
 class TPhotoData;
+class TStatusPages;
 class TToolBarFlowPanel;
 
 // The one main window of the run, or nullptr before it is created and while it is destroyed.
@@ -213,6 +214,12 @@ public:
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     int32_t MouseWheelMode() const;
 
+    // ---- status-view pages, time ranges and the file-database page (StatusPages.cpp) ----
+    // None while the window is built.
+    TStatusPages* StatusPages() const { return statusPages_.get(); }
+    // The delete command on the file-database page: the selected file and its ".vtx" companion.
+    bool DeleteSelectedMediaFile();
+
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -303,6 +310,8 @@ private:
     QMenu* wsPopup_ = nullptr;
     TRemoteSupportList remoteSupport_;
     bool parametersProcessed_ = false;
+    // Destroyed first: its pages list the patient's records.
+    std::unique_ptr<TStatusPages> statusPages_;
 };
 
 }  // namespace orbenta
