@@ -104,7 +104,7 @@ std::vector<std::string> DroppedLocalFiles(const QMimeData& Data)
     for (const QUrl& url : Data.urls()) {
         if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
-        if (!path.isEmpty()) files.push_back(path.toStdString());
+        if (path.startsWith('/')) files.push_back(path.toStdString());
     }
     return files;
 }

@@ -41,7 +41,7 @@ public:
     virtual std::optional<std::string> ChooseImportFile(const std::string& Title) = 0;
 };
 
-// The local files a drop carries (file URLs only; other URLs are left out).
+// The local files a drop carries, as absolute paths (file URLs only; other URLs are left out).
 std::vector<std::string> DroppedLocalFiles(const QMimeData& Data);
 
 // Which drops the main window takes: files from the desktop's file manager on the file-database
