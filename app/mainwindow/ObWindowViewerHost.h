@@ -35,6 +35,8 @@ public:
     void OpenPhoto(TO3BitmapWindow& Target) override;
     void SavePatientRecord(bool StatusView) override;
     void RequestClose(TO3BitmapWindow& Window) override;
+    void MiniImgAreaClick(TO3BitmapWindow& Window) override;
+    void MiniImgAreaEndDrag(TO3BitmapWindow& Window) override;
 
     // IImageWindowHost
     const TImageWindowSettings& WindowSettings() override { return settings_; }

@@ -151,6 +151,9 @@ TStatusPages::TStatusPages(TObWindow& Window, TObAppCoreLinked& Core) : window_(
     PlaceToothSelector();
     statusView_->BuildXrStatusViews();
     statusView_->BuildIoStatusViews();
+    // The small areas follow the compare area's layout and selection.
+    window_.CompareArea()->SetMiniAreas(xrMiniArea_, ioMiniArea_);
+    for (TO3ImageArea* mini : {xrMiniArea_, ioMiniArea_}) mini->SetViewLayout(window_.CompareArea()->ViewLayout(), nullptr);
     ConnectModeCommands();
     AcceptDropsOnModeButtons();
     window_.MainNotebook()->installEventFilter(this);
@@ -161,7 +164,7 @@ TStatusPages::TStatusPages(TObWindow& Window, TObAppCoreLinked& Core) : window_(
     window_.installEventFilter(this);
     UpdateTimeRangeTabs(TTimeRangeKind::Xray);
     UpdateTimeRangeTabs(TTimeRangeKind::IntraOral);
-    SetSimpleStatusMode(StatViewSettings().SimpleMode);
+    ApplySimpleStatusMode(StatViewSettings().SimpleMode);
     ApplyDropAcceptance();
 }
 
@@ -235,6 +238,9 @@ void TStatusPages::CreateXrayPage()
     xrBottomPanel_->setObjectName("XrBottomPanel");
     auto* bottomRow = new QHBoxLayout(xrBottomPanel_);
     bottomRow->setContentsMargins(0, 0, 0, 0);
+    xrMiniArea_ = new TO3ImageArea(xrBottomPanel_, TImageAreaKind::XrMini);
+    xrMiniArea_->setObjectName("XrMiniImgArea");
+    bottomRow->addWidget(xrMiniArea_);
     bottomRow->addStretch(1);
     auto* extra = new QWidget(xrBottomPanel_);
     extra->setObjectName("XrExtraPanel");
@@ -302,6 +308,9 @@ void TStatusPages::CreateColourPage()
     ioBottomPanel_->setObjectName("IoBottomPanel");
     auto* bottomRow = new QHBoxLayout(ioBottomPanel_);
     bottomRow->setContentsMargins(0, 0, 0, 0);
+    ioMiniArea_ = new TO3ImageArea(ioBottomPanel_, TImageAreaKind::IoMini);
+    ioMiniArea_->setObjectName("IoMiniImgArea");
+    bottomRow->addWidget(ioMiniArea_);
     bottomRow->addStretch(1);
     bottomRow->addWidget(&statusView_->Panel(TStatPanelId::IoNew));
     column->addWidget(ioBottomPanel_);
@@ -337,6 +346,9 @@ void TStatusPages::ConnectModeCommands()
     }
     if (QAction* simple = window_.findChild<QAction*>("SimpleStatusModeItem")) {
         simple->setCheckable(true);
+        // The settings check the item when they are loaded: the panels follow every check, the
+        // user's settings only the user's choice.
+        connect(simple, &QAction::toggled, this, [this](bool On) { ApplySimpleStatusMode(On); });
         connect(simple, &QAction::triggered, this, [this](bool On) { SetSimpleStatusMode(On); });
     }
 }
@@ -367,6 +379,12 @@ bool TStatusPages::ChooseMode(int32_t Mode, bool Focus)
     return chosen;
 }
 
+void TStatusPages::ShowComparePage()
+{
+    statusView_->SelectStatusView(0, true, true, true, true, true);
+    window_.UpdateCommandStates(ckImage | ckPatient);
+}
+
 void TStatusPages::SetStatusViewMode(int32_t Mode)
 {
     mode_ = Mode;
@@ -392,14 +410,18 @@ void TStatusPages::ShowModePage(int32_t Mode, bool CheckMenu, bool PressButton)
 
 void TStatusPages::SetSimpleStatusMode(bool On)
 {
+    if (QAction* item = window_.findChild<QAction*>("SimpleStatusModeItem")) item->setChecked(On);
+    ApplySimpleStatusMode(On);
+    if (ObSettingsMgr == nullptr) return;
+    const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+    user->WriteBool("Options", "StatSimpleMode", On);
+    user->UpdateFile();
+}
+
+void TStatusPages::ApplySimpleStatusMode(bool On)
+{
     Settings().StatSimpleMode = On;
     StatViewSettings().SimpleMode = On;
-    if (QAction* item = window_.findChild<QAction*>("SimpleStatusModeItem")) item->setChecked(On);
-    if (ObSettingsMgr != nullptr && Settings().SettingsLoaded) {
-        const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
-        user->WriteBool("Options", "StatSimpleMode", On);
-        user->UpdateFile();
-    }
     using P = TStatPanelId;
     for (P id : {P::XrMain, P::IoMain, P::XrSplitTop, P::XrSplitBottom}) {
         TO3StatViewPanel& panel = statusView_->Panel(id);
@@ -419,10 +441,12 @@ void TStatusPages::LayoutPages()
         const TXrStatusSizes sizes =
             statusView_->LayoutXrStatusViews(notebook->size(), xrTimeRangePanel_->height(), window_.size());
         xrBottomPanel_->setFixedHeight(std::max(sizes.BottomPanelHeight, 0));
+        xrMiniArea_->setFixedWidth(std::max(sizes.BottomPanelHeight, 0));
         statusView_->Panel(TStatPanelId::XrOcclU).setFixedWidth(sizes.SingleBoxWidth);
     } else if (page == 2) {
         const TIoStatusSizes sizes = statusView_->LayoutIoStatusViews(notebook->size());
         ioBottomPanel_->setFixedHeight(sizes.BottomPanelHeight);
+        ioMiniArea_->setFixedWidth(sizes.NewBoxWidth);
     }
 }
 

@@ -31,6 +31,7 @@ namespace orbenta {
 
 class TObAppCoreLinked;
 class TObWindow;
+class TO3ImageArea;
 class TO3ToothSelect;
 class TStatusView;
 struct ITimeRangeList;
@@ -63,6 +64,8 @@ public:
     // The mode of an item or button: the check and the last chosen mode follow; false when the
     // role refuses the mode.
     bool ChooseMode(int32_t Mode, bool Focus);
+    // Back to the compare page (from a small image area of a status page).
+    void ShowComparePage();
 
     // The patient's images were loaded again (or the patient closed): every page follows.
     void PatientImagesLoaded();
@@ -80,7 +83,10 @@ public:
 
     // The normal or split X-ray status.
     void SetXrNormalStatusView(bool Normal);
+    // The simple status mode: the user's choice is kept in the user's settings; the panels turn
+    // navy (on) or to the button face (off).
     void SetSimpleStatusMode(bool On);
+    void ApplySimpleStatusMode(bool On);
 
     // Gives the image the class (0, 10000, 20000, 21000, 22000); with AskCodes the user may enter
     // new tooth codes instead. Nothing when the image is already of the class.
@@ -175,6 +181,8 @@ private:
     QWidget* xrBottomPanel_ = nullptr;
     QWidget* xrTimeRangePanel_ = nullptr;
     QWidget* ioBottomPanel_ = nullptr;
+    TO3ImageArea* xrMiniArea_ = nullptr;
+    TO3ImageArea* ioMiniArea_ = nullptr;
     QSpinBox* splitTopYear_ = nullptr;
     QSpinBox* splitBottomYear_ = nullptr;
     QCheckBox* splitSynchronize_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,7 +34,10 @@
 #include "app/mainwindow/StatusPages.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "platform/rtl/IniFiles.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/tests/TestSupport.h"
 #include "foundation/util/RecordKeys.h"
@@ -231,9 +235,14 @@ TEST_F(StatusPagesTest, TheOpenPatientsImagesStandInTheirBoxesOnTheStatusPages)
     EXPECT_EQ(std::vector<int32_t>{10100}, BoxPockets(P::IoMain, 0));  // "ioupper1"
     EXPECT_EQ(std::vector<int32_t>{10302}, BoxPockets(P::IoMain, 3));  // "ioupper4"
 
-    // The tooth selector of the compare page colours the teeth the images name.
-    Trigger("SvCompareItem");
+    // A click on an empty window of the page's small image area leads to the compare page.
+    auto* mini = window->findChild<QWidget*>("IoMiniImgAreaBw1");
+    ASSERT_NE(nullptr, mini);
+    QTest::mouseClick(mini, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(0, window->MainNotebook()->currentIndex());
+    EXPECT_TRUE(window->findChild<QAction*>("SvCompareItem")->isChecked());
+
+    // The tooth selector of the compare page colours the teeth the images name.
     TO3ToothSelect& teeth = Pages().ToothSelect();
     EXPECT_TRUE(window->MainNotebook()->widget(0)->isAncestorOf(&teeth));
     int matched = 0;
@@ -352,6 +361,23 @@ TEST_F(StatusPagesTest, TheSplitStatusShowsTwoYearsAndTheTopYearDrawsTheBottomOn
     EXPECT_EQ(2022, yearOfBox(TStatPanelId::XrSplitBottom));
     top->stepDown();
     EXPECT_EQ(2021, bottom->value());
+}
+
+TEST_F(StatusPagesTest, TheSimpleStatusModeIsKeptInTheUsersSettingsAndColoursThePanels)
+{
+    StartWithPatient();
+    auto backgroundOf = [&](TStatPanelId Id) { return Panel(Id).palette().color(QPalette::Window); };
+    auto stored = [] { return ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadString("Options", "StatSimpleMode", "-"); };
+    Trigger("SimpleStatusModeItem");
+    EXPECT_TRUE(window->findChild<QAction*>("SimpleStatusModeItem")->isChecked());
+    EXPECT_TRUE(StatViewSettings().SimpleMode);
+    EXPECT_EQ("1", stored());
+    for (TStatPanelId id : {TStatPanelId::XrMain, TStatPanelId::IoMain, TStatPanelId::XrSplitBottom})
+        EXPECT_EQ(QColor(0, 0, 128), backgroundOf(id));
+    Trigger("SimpleStatusModeItem");
+    EXPECT_FALSE(StatViewSettings().SimpleMode);
+    EXPECT_EQ("0", stored());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Button), backgroundOf(TStatPanelId::IoMain));
 }
 
 TEST_F(StatusPagesTest, AnImageDroppedOnAModeButtonTakesTheButtonsClass)
