@@ -157,7 +157,9 @@ TStatusPages::TStatusPages(TObWindow& Window, TObAppCoreLinked& Core) : window_(
     ConnectModeCommands();
     AcceptDropsOnModeButtons();
     window_.MainNotebook()->installEventFilter(this);
-    connect(window_.MainNotebook(), &QStackedWidget::currentChanged, this, [this] {
+    connect(window_.MainNotebook(), &QStackedWidget::currentChanged, this, [this](int Page) {
+        // Whoever turned the page, the mode is the page shown.
+        SetStatusViewMode(Page);
         ApplyDropAcceptance();
         LayoutPages();
     });
@@ -832,8 +834,18 @@ void TStatusPages::ShowStatusText(const std::string& Text) { window_.StatusBarMa
 bool TStatusPages::OpenListedPhoto(int32_t VNumber)
 {
     TO3PhotoListBox* list = window_.PhotoList();
-    for (int row = 0; row < list->Count(); ++row)
-        if (list->GetItem(row)->VNumber == VNumber) return window_.OpenPhoto(row, false, false, false);
+    for (int row = 0; row < list->Count(); ++row) {
+        if (list->GetItem(row)->VNumber != VNumber) continue;
+        // Images opened one after the other fill the empty windows in turn.
+        const std::vector<TO3BitmapWindow*>& windows = window_.CompareArea()->Windows();
+        const TO3BitmapWindow* current = window_.CompareArea()->CurrentWindow();
+        if (current != nullptr && current->PhotoData() != nullptr) {
+            const auto empty = std::find_if(windows.begin(), windows.end(),
+                                            [](const TO3BitmapWindow* Window) { return Window->PhotoData() == nullptr; });
+            if (empty != windows.end()) window_.SelectCompareWindow(static_cast<int32_t>(empty - windows.begin()));
+        }
+        return window_.OpenPhoto(row, false, false, false);
+    }
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,8 @@
 #include "viewer/status/O3StatView.h"
 #include "viewer/status/O3ToothSelect.h"
 #include "viewer/status/StatusView.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
 namespace {
@@ -258,6 +262,32 @@ TEST_F(StatusPagesTest, TheOpenPatientsImagesStandInTheirBoxesOnTheStatusPages)
     EXPECT_TRUE(BoxPockets(P::XrMain, 2).empty());
     EXPECT_TRUE(BoxPockets(P::IoMain, 0).empty());
     EXPECT_EQ(std::vector<std::string>{"---"}, TabTexts("XrTimeRangeTabSet"));
+}
+
+TEST_F(StatusPagesTest, AllImagesOfAToothFillTheCompareWindowsNewestFirstUpToTheirNumber)
+{
+    StartWithPatient();
+    for (int day = 1; day <= 10; ++day) StoreImage(448, EncodeDate(2024, 1, day) + 0.5);
+    Reopen();
+    TO3ToothSelect& teeth = Pages().ToothSelect();
+    const TSelTooth* tooth = nullptr;
+    for (int list = 0; list < SelToothListCount && tooth == nullptr; ++list)
+        for (int i = 0; i < teeth.List(TSelToothListId(list)).Count(); ++i)
+            if (teeth.List(TSelToothListId(list)).Items(i).Images.size() == 10) tooth = &teeth.List(TSelToothListId(list)).Items(i);
+    ASSERT_NE(nullptr, tooth);
+    teeth.OpenAllImages(*tooth);
+    const std::vector<TO3BitmapWindow*>& windows = window->CompareArea()->Windows();
+    ASSERT_FALSE(windows.empty());
+    std::set<int32_t> shown;
+    TDateTime previous = 1e9;
+    for (const TO3BitmapWindow* shownWindow : windows) {
+        if (shownWindow->PhotoData() == nullptr) continue;
+        shown.insert(shownWindow->PhotoData()->VNumber);
+        EXPECT_LT(shownWindow->PhotoData()->CreatedTime, previous);
+        previous = shownWindow->PhotoData()->CreatedTime;
+    }
+    EXPECT_EQ(9u, windows.size());
+    EXPECT_EQ(9u, shown.size());
 }
 
 TEST_F(StatusPagesTest, TimeRangesAreAddedDeletedAndEditedWithTheirYearsAndStoredWithThePatient)
@@ -496,6 +526,15 @@ TEST_F(StatusPagesTest, TheFilePageListsNotesAndDeletesAFileWithItsCompanion)
     };
     window->findChild<QAction*>("FDbLbOpenExplorerHereItem")->trigger();
     EXPECT_EQ((std::vector<std::string>{"xdg-open", folder}), started);
+
+    // A right click below the last entry clears the selection: only the folder item stays on.
+    page.SelectItem(clip);
+    page.PreparePopup(QPoint(4, 5000));
+    EXPECT_EQ(nullptr, page.SelectedItem());
+    std::vector<std::string> enabled;
+    for (QAction* item : page.Popup()->actions())
+        if (item->isEnabled() && !item->isSeparator()) enabled.push_back(item->objectName().toStdString());
+    EXPECT_EQ(std::vector<std::string>{"FDbLbOpenExplorerHereItem"}, enabled);
 
     page.SelectItem(clip);
     answer = mrCancel;
