@@ -14,6 +14,7 @@
 #include "foundation/util/TextUtils.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
 #include "foundation/values/PersistentValues.h"
+#include "model/fields/ToothUtils.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/Format.h"
@@ -315,6 +316,8 @@ bool TObAppCore::LoadLanguage()
         GlobalLangManager->SetActive(true);
         if (!GlobalLangManager->IsActive()) throw Exception("Error loading languages");
         InstallStandardDialogTexts();
+        // The tooth tables take their localised names from the texts just loaded.
+        CreateToothUtilsGlb(*GlobalLangManager);
         return true;
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());

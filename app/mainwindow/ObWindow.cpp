@@ -41,6 +41,7 @@
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
+#include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowModes.h"
 #include "app/mainwindow/WindowPlacement.h"
@@ -165,6 +166,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     ConnectImageCommands();
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
+    statusPages_ = std::make_unique<TStatusPages>(*this, core_);
     sysTimer_ = new QTimer(this);
     sysTimer_->setObjectName("SysTimer");
     sysTimer_->setInterval(100);

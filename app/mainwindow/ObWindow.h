@@ -43,6 +43,7 @@ class TImgTransformationsForm;
 class TGlobalHotKey;
 struct TProgramSettings;
 class TPhotoData;
+class TStatusPages;
 class TToolBarFlowPanel;
 
 // The one main window of the run, or nullptr before it is created and while it is destroyed.
@@ -252,6 +253,11 @@ public:
     void WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor);
     // "Switch monitor": maximised on the next monitor; nothing with one monitor.
     void SwitchMonitorItemClick();
+    // ---- status-view pages, time ranges and the file-database page (StatusPages.cpp) ----
+    // None while the window is built.
+    TStatusPages* StatusPages() const { return statusPages_.get(); }
+    // The delete command on the file-database page: the selected file and its ".vtx" companion.
+    bool DeleteSelectedMediaFile();
 
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
@@ -361,6 +367,8 @@ private:
     // Set while a saved view is applied: the layout change keeps the combo text.
     bool savedViewLock_ = false;
     std::unique_ptr<TGlobalHotKey> hotKey_;
+    // Destroyed first: its pages list the patient's records.
+    std::unique_ptr<TStatusPages> statusPages_;
 };
 
 }  // namespace orbenta

@@ -18,6 +18,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/StatusPages.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
@@ -300,6 +301,7 @@ void TObWindow::ClearCurrentPatient(bool Refresh)
     LogGeneral("Clearing CurPatientData", llInfo);
     if (compareArea_ != nullptr) compareArea_->ClearAllWindows(false);
     if (photoList_ != nullptr) photoList_->Clear();
+    if (statusPages_) statusPages_->ForgetImages();
     curPatient_.Photos.Clear();
     curPatient_.Clear();
     curPatient_.PatientID.clear();
@@ -522,6 +524,7 @@ bool TObWindow::LoadThumbnails()
     statusBar_->SetStatusText("");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     LogDatabase(Format("Time to load thumbs: %s", Format("%.3f s", seconds)), llInfo);
+    if (statusPages_) statusPages_->PatientImagesLoaded();
     return result;
 }
 
@@ -566,6 +569,7 @@ void TObWindow::RemovePhotoItem(const std::string& ImageId)
         compareArea_->CloseWindowOfPhoto(photo);
         for (int row = photoList_->Count() - 1; row >= 0; --row)
             if (photoList_->GetItem(row) == photo) photoList_->RemoveItem(row);
+        if (statusPages_) statusPages_->ForgetImage(ImageId);
         curPatient_.Photos.Delete(i);
         return;
     }

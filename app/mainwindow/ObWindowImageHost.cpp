@@ -6,6 +6,9 @@
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/StatusPages.h"
+#include "viewer/status/O3ToothSelect.h"
+#include "viewer/status/StatusView.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -86,14 +89,32 @@ public:
     std::string ConfiguredRootFolder(const std::string& Name) override { return ReadFoldersSetting("RootFolders", Name, ""); }
     void ClearStatusText() override { window_.StatusBarManager().SetStatusText(""); }
 
-    // The compare page is this version's one view of images.
-    bool IsStatusViewShown() override { return false; }
-    int32_t StatusViewPage() override { return 0; }
-    void SelectStatusView(int32_t) override {}
-    void ShowPhotoInStatusView(TPhotoData&) override {}
-    void RefreshStatusView() override {}
-    void UpdateStatusViewButtons(bool) override {}
-    void SetToothChartMask(const std::string&) override {}
+    bool IsStatusViewShown() override { return StatusViewPage() != 0; }
+    int32_t StatusViewPage() override
+    {
+        const int32_t mode = window_.StatusPages() ? window_.StatusPages()->StatusViewMode() : 0;
+        return mode >= 1 && mode <= 5 ? mode : 0;
+    }
+    void SelectStatusView(int32_t Page) override
+    {
+        if (window_.StatusPages()) window_.StatusPages()->StatusView().SelectStatusView(Page, true, true, true, false, false);
+    }
+    void ShowPhotoInStatusView(TPhotoData& Photo) override
+    {
+        if (window_.StatusPages()) window_.StatusPages()->StatusView().ShowPhotoInStatusView(Photo);
+    }
+    void RefreshStatusView() override
+    {
+        if (window_.StatusPages()) window_.StatusPages()->PatientImagesLoaded();
+    }
+    void UpdateStatusViewButtons(bool Store) override
+    {
+        if (window_.StatusPages()) window_.StatusPages()->UpdateStatusViewButtons(Store);
+    }
+    void SetToothChartMask(const std::string&) override
+    {
+        if (window_.StatusPages()) window_.StatusPages()->ToothSelect().RefreshTeeth();
+    }
 
     void AddToThumbnailList(TPhotoData& Photo, bool Select) override
     {
@@ -129,6 +150,7 @@ public:
     void CloseImageInViewers(const std::string& ImageID) override
     {
         // The record itself stays the patient list's, which lets it go.
+        if (window_.StatusPages()) window_.StatusPages()->ForgetImage(ImageID);
         TO3PhotoListBox* list = window_.PhotoList();
         for (int row = list->Count() - 1; row >= 0; --row) {
             const TPhotoData* photo = list->GetItem(row);
@@ -140,6 +162,7 @@ public:
     void ReloadThumbnails() override
     {
         window_.CloseShownImages(true);
+        if (window_.StatusPages()) window_.StatusPages()->ForgetImages();
         window_.CurrentPatient().Photos.Clear();
         window_.LoadThumbnails();
     }

@@ -4,6 +4,7 @@
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/StatusPages.h"
 #include "app/settings/ProgramSettings.h"
 #include "model/annotations/ui/AnnotPainter.h"
 #include "model/records/PhotoData.h"
@@ -88,6 +89,18 @@ void TObWindowViewerHost::OpenPhoto(TO3BitmapWindow& Target)
 }
 
 void TObWindowViewerHost::SavePatientRecord(bool) { window_.SavePatientRecord(false); }
+
+// A small area of a status page: an empty window or a drag that ended nowhere leads to the
+// compare page.
+void TObWindowViewerHost::MiniImgAreaClick(TO3BitmapWindow& Window)
+{
+    if (Window.PhotoData() == nullptr && window_.StatusPages()) window_.StatusPages()->ShowComparePage();
+}
+
+void TObWindowViewerHost::MiniImgAreaEndDrag(TO3BitmapWindow&)
+{
+    if (window_.StatusPages()) window_.StatusPages()->ShowComparePage();
+}
 
 void TObWindowViewerHost::RequestClose(TO3BitmapWindow& Window)
 {

@@ -37,6 +37,8 @@ public:
     void RequestClose(TO3BitmapWindow& Window) override;
     void CloseImageToolForms() override;
     void WindowPopup(TO3BitmapWindow& Window, const QPoint& Point) override;
+    void MiniImgAreaClick(TO3BitmapWindow& Window) override;
+    void MiniImgAreaEndDrag(TO3BitmapWindow& Window) override;
 
     // IImageWindowHost
     const TImageWindowSettings& WindowSettings() override { return settings_; }

@@ -1,0 +1,74 @@
+// The patient's file database: the plain files (sound and video clips, documents, anything the
+// user keeps with the patient) in the patient's folder beside the image database, each with its
+// notes in a companion text file of the same name and the extension ".vtx".
+//
+// The folder may be shared with other users of the practice: companion files are read without
+// following links and size-capped, files are copied in without ever replacing one, and every name
+// that comes from outside must be a plain file name (no folder part, not "." or "..").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+
+namespace orbenta {
+
+// One file of the folder.
+struct TFileDbItem {
+    std::string Name;                // the file name
+    std::vector<std::string> Notes;  // the lines of its companion file
+    std::string Path;                // the full path
+    TDateTime DateTime = 0;          // last write, local time; 0 when unknown
+    int64_t Size = 0;
+    int32_t Kind = 0;                // 1 ".wav", 2 ".mov", 3 ".avi", 0 any other
+};
+
+// The most a companion file may hold; a bigger one is not read.
+inline constexpr int64_t MaxNotesFileBytes = 256 * 1024;
+
+// The folder of a patient: DataFolder/<clinic>/<patient folder name>; empty when the data folder
+// or the name is empty or the name is not a plain file name.
+std::string PatientFolderOf(const std::string& DataFolder, int32_t ClinicId, const std::string& PatientFolderName);
+
+// A name without a folder part that names a file in the folder: not empty, no '/', not "." or "..".
+bool IsPlainFileName(std::string_view Name);
+
+// 1 ".wav", 2 ".mov", 3 ".avi", else 0 (extension in any case).
+int32_t MediaFileKind(std::string_view Name);
+
+// The path with its extension replaced by ".vtx" (added when it has none).
+std::string CompanionFileOf(const std::string& Path);
+
+// The lines of a companion file's text (CR LF, LF or CR breaks; no line for a final break).
+std::vector<std::string> ParseNotesText(std::string_view Text);
+
+// The notes of the file at Path; empty without a companion file. Raises EFOpenError when the
+// companion exists but cannot be read (a link, not a regular file, over MaxNotesFileBytes).
+std::vector<std::string> ReadItemNotes(const std::string& Path);
+
+// Writes the item's notes to its companion file, whole or not at all (raises EFCreateError).
+void WriteItemNotes(const TFileDbItem& Item);
+
+// The files of Folder, newest first (equal times keep the later listed first); companion files,
+// folders, hidden files, links and other non-regular entries are left out. A missing folder gives
+// none. A companion that cannot be read leaves that item without notes and its message in
+// NotesErrors.
+std::vector<TFileDbItem> ListPatientMediaFiles(const std::string& Folder, std::vector<std::string>& NotesErrors);
+
+enum class TCopyResult { Copied, TargetExists, Failed };
+
+// Copies the file Source into Folder under its own name (Folder is made with its parents first).
+// An existing target is never replaced: TargetExists and nothing written. Failed with ErrorText
+// when the source is not a readable regular file or the copy fails (a partial target is removed).
+// Target is the path written or refused.
+TCopyResult CopyFileToFolder(const std::string& Source, const std::string& Folder, std::string& Target,
+                             std::string& ErrorText);
+
+// Deletes Folder/Name and its companion file. Refuses (false with ErrorText, nothing deleted) a
+// name that is not a plain file name; a missing companion is no failure.
+bool DeleteMediaFile(const std::string& Folder, const std::string& Name, std::string& ErrorText);
+
+}  // namespace orbenta

@@ -1,0 +1,560 @@
+// The status-view pages, the time ranges and the file-database page of the real main window on the
+// real embedded database, driven through their buttons, menu items and drops as a user drives
+// them. isql-fb reads what was stored.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/CoreStages.h"
+#include "app/core/StartupGlobals.h"
+#include "app/images/NewImageStore.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/StatusPages.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "platform/rtl/IniFiles.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/tests/TestSupport.h"
+#include "foundation/util/RecordKeys.h"
+#include "imaging/dib/DibHelpers.h"
+#include "model/fields/PocketIndex.h"
+#include "model/records/PhotoData.h"
+#include "model/records/TimeRangeList.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/tests/ToolRunner.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/MessageDialog.h"
+#include "storage/firebird/tests/FbTestSupport.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/status/O3StatView.h"
+#include "viewer/status/O3ToothSelect.h"
+#include "viewer/status/StatusView.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+namespace fs = std::filesystem;
+
+int32_t YearOf(TDateTime Value)
+{
+    uint16_t year = 0, month = 0, day = 0;
+    DecodeDate(Value, year, month, day);
+    return year;
+}
+
+class StatusPagesTest : public testing_support::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        orbenta::testing::TestApp();
+        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
+        setenv("HOME", temp.PathOf("home").c_str(), 1);
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        Gd = std::make_unique<TGd>();
+        GdSettings = std::make_unique<TProgramSettings>();
+        GdGlobal = std::make_unique<TGdGlobal>();
+        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
+            boxes.push_back(Request.Text);
+            return answer;
+        });
+        TObAppCoreOptions options;
+        options.Wait = [](int32_t) {};
+        core = MakeOwned<TObAppCoreLinked>(options);
+        core->SetSettingsProfile("O3");
+        core->RequestStage(StageSession);
+        const std::string work = temp.PathOf("work");
+        fs::create_directories(work);
+        testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
+        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
+        ObSettingsMgr = settings.get();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        clinicAnswer.reset();
+        if (core) core->StageDown(StageNothing);
+        core.reset();
+        ObSettingsMgr = nullptr;
+        settings.reset();
+        SetMessageDialogProvider(previousDialogs);
+        GdGlobal.reset();
+        GdSettings.reset();
+        Gd.reset();
+        SetDbBackendClasses(dbbFirebird, {});
+        StorageTest::TearDown();
+    }
+
+    // The window started as the program starts it, with patient Anna Berg open.
+    void StartWithPatient()
+    {
+        window = std::make_unique<TObWindow>(*core);
+        window->show();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
+                                       std::chrono::seconds(60)))
+            << (boxes.empty() ? "" : boxes.front());
+        TPatientData anna;
+        anna.PatientSrcID = "K12";
+        anna.FirstName = "Anna";
+        anna.LastName = "Berg";
+        ASSERT_TRUE(window->AddPatient(anna, true, false, false, 0)) << (boxes.empty() ? "" : boxes.front());
+        patientId = window->CurrentPatient().PatientID;
+    }
+    // Stores a small grey image of the open patient as the program stores new images.
+    void StoreImage(int32_t PocketIndex, TDateTime Created) { StoreImage(PocketIndex, Created, PocketIndexToPosition(PocketIndex)); }
+    void StoreImage(int32_t PocketIndex, TDateTime Created, const std::string& ToothCodes)
+    {
+        size_t size = 0;
+        HGLOBAL dib = DibCreateGrayHandle(128, 96, 8, size);
+        ASSERT_TRUE(InsertPhotoFromDib(window->ImageHost(), dib, 2, PocketIndex, Created, ToothCodes, ""))
+            << (boxes.empty() ? "" : boxes.back());
+    }
+    // Closes the patient and opens it again from the database.
+    void Reopen()
+    {
+        window->ClosePatient(false);
+        ASSERT_TRUE(window->OpenPatient(patientId, false, true, true, true, true, true));
+    }
+    TStatusPages& Pages() { return *window->StatusPages(); }
+    TO3StatViewPanel& Panel(TStatPanelId Id) { return Pages().StatusView().Panel(Id); }
+    // The pocket indexes of the images a box lists.
+    std::vector<int32_t> BoxPockets(TStatPanelId Id, int Box)
+    {
+        std::vector<int32_t> pockets;
+        for (const TPhotoData* photo : Panel(Id).Box(Box).Photos()) pockets.push_back(photo->PocketIndex);
+        return pockets;
+    }
+    void Trigger(const char* Name) { window->findChild<QAction*>(Name)->trigger(); }
+    void Click(const char* Name) { window->findChild<QToolButton*>(Name)->click(); }
+    QTabBar* Tabs(const char* Name) { return window->findChild<QTabBar*>(Name); }
+    std::vector<std::string> TabTexts(const char* Name)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < Tabs(Name)->count(); ++i) texts.push_back(Tabs(Name)->tabText(i).toStdString());
+        return texts;
+    }
+    // The tool button of a tool-bar command.
+    QWidget* ButtonWidget(const char* Name)
+    {
+        QAction* action = window->findChild<QAction*>(Name);
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            if (QWidget* widget = bar->widgetForAction(action)) return widget;
+        return nullptr;
+    }
+    // Drags the data onto the widget and drops it there, as the desktop delivers a drag; whether
+    // the widget took the drop.
+    static bool DropOn(QWidget* Target, QMimeData& Data)
+    {
+        const QPointF centre(Target->width() / 2.0, Target->height() / 2.0);
+        QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(centre, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &drop);
+        return drop.isAccepted();
+    }
+    std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
+    std::vector<std::string> Rows(const std::string& Select)
+    {
+        window.reset();
+        core->StageDown(StageDbConfigured);
+        return fbtest::IsqlRows(DatabaseFile(), Select);
+    }
+    // Every role function allowed to the default role but the ones given; the role manager on.
+    void ActivateRoleWithout(std::initializer_list<int32_t> Refused)
+    {
+        TRoleMgr& roles = *core->GetRoleMgr();
+        const uint16_t role = 1u << roles.GetDefaultRole();
+        for (auto& [function, enabled] : roles.Configuration().FunctionsEnabled) enabled.FuncEnabled |= role;
+        for (int32_t function : Refused) roles.Configuration().FunctionsEnabled[function].FuncEnabled &= ~role;
+        roles.SetActive(true);
+    }
+
+    testing_support::TTempFolder temp{"status-pages"};
+    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
+    TMessageDialogProvider previousDialogs;
+    TModalResult answer = mrOk;
+    std::vector<std::string> boxes;
+    std::unique_ptr<TObSettingsMgr> settings;
+    std::unique_ptr<TObAppCoreLinked> core;
+    std::unique_ptr<TObWindow> window;
+    std::string patientId;
+};
+
+TEST_F(StatusPagesTest, TheOpenPatientsImagesStandInTheirBoxesOnTheStatusPages)
+{
+    StartWithPatient();
+    const TDateTime day = EncodeDate(2025, 3, 4) + 0.5;
+    for (int32_t pocket : {448, 302, 100, 2, 2010, 10100, 10302, 21000}) StoreImage(pocket, day);
+    Reopen();
+
+    Trigger("SvXraysItem");
+    EXPECT_EQ(1, window->MainNotebook()->currentIndex());
+    EXPECT_TRUE(window->findChild<QAction*>("SvXraysItem")->isChecked());
+    using P = TStatPanelId;
+    EXPECT_EQ(std::vector<int32_t>{448}, BoxPockets(P::XrMain, 2));    // "xruppercr2"
+    EXPECT_EQ(std::vector<int32_t>{302}, BoxPockets(P::XrMain, 0));    // "xrupperr2"
+    EXPECT_EQ(std::vector<int32_t>{100}, BoxPockets(P::XrMain, 9));    // "xrbwr1"
+    EXPECT_EQ(std::vector<int32_t>{2}, BoxPockets(P::XrOther, 0));
+    EXPECT_EQ(std::vector<int32_t>{2010}, BoxPockets(P::XrOcclU, 0));
+    EXPECT_TRUE(BoxPockets(P::XrNew, 0).empty());
+    // The panels belong to the page the user sees.
+    EXPECT_TRUE(window->MainNotebook()->currentWidget()->isAncestorOf(&Panel(P::XrMain)));
+
+    Trigger("SvColorBtn");
+    EXPECT_EQ(2, window->MainNotebook()->currentIndex());
+    EXPECT_EQ(std::vector<int32_t>{10100}, BoxPockets(P::IoMain, 0));  // "ioupper1"
+    EXPECT_EQ(std::vector<int32_t>{10302}, BoxPockets(P::IoMain, 3));  // "ioupper4"
+
+    // A click on an empty window of the page's small image area leads to the compare page.
+    auto* mini = window->findChild<QWidget*>("IoMiniImgAreaBw1");
+    ASSERT_NE(nullptr, mini);
+    QTest::mouseClick(mini, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(0, window->MainNotebook()->currentIndex());
+    EXPECT_TRUE(window->findChild<QAction*>("SvCompareItem")->isChecked());
+
+    // The tooth selector of the compare page colours the teeth the images name.
+    TO3ToothSelect& teeth = Pages().ToothSelect();
+    EXPECT_TRUE(window->MainNotebook()->widget(0)->isAncestorOf(&teeth));
+    int matched = 0;
+    for (int list = 0; list < SelToothListCount; ++list)
+        for (int i = 0; i < teeth.List(TSelToothListId(list)).Count(); ++i)
+            matched += !teeth.List(TSelToothListId(list)).Items(i).Images.empty();
+    EXPECT_GT(matched, 0);
+    ASSERT_NE(nullptr, teeth.Pan());
+    EXPECT_EQ(1u, teeth.Pan()->Images.size());
+
+    // Closing the patient empties every box.
+    Trigger("ClosePatientItem");
+    EXPECT_TRUE(BoxPockets(P::XrMain, 2).empty());
+    EXPECT_TRUE(BoxPockets(P::IoMain, 0).empty());
+    EXPECT_EQ(std::vector<std::string>{"---"}, TabTexts("XrTimeRangeTabSet"));
+}
+
+TEST_F(StatusPagesTest, AllImagesOfAToothFillTheCompareWindowsNewestFirstUpToTheirNumber)
+{
+    StartWithPatient();
+    for (int day = 1; day <= 10; ++day) StoreImage(448, EncodeDate(2024, 1, day) + 0.5);
+    Reopen();
+    TO3ToothSelect& teeth = Pages().ToothSelect();
+    const TSelTooth* tooth = nullptr;
+    for (int list = 0; list < SelToothListCount && tooth == nullptr; ++list)
+        for (int i = 0; i < teeth.List(TSelToothListId(list)).Count(); ++i)
+            if (teeth.List(TSelToothListId(list)).Items(i).Images.size() == 10) tooth = &teeth.List(TSelToothListId(list)).Items(i);
+    ASSERT_NE(nullptr, tooth);
+    teeth.OpenAllImages(*tooth);
+    const std::vector<TO3BitmapWindow*>& windows = window->CompareArea()->Windows();
+    ASSERT_FALSE(windows.empty());
+    std::set<int32_t> shown;
+    TDateTime previous = 1e9;
+    for (const TO3BitmapWindow* shownWindow : windows) {
+        if (shownWindow->PhotoData() == nullptr) continue;
+        shown.insert(shownWindow->PhotoData()->VNumber);
+        EXPECT_LT(shownWindow->PhotoData()->CreatedTime, previous);
+        previous = shownWindow->PhotoData()->CreatedTime;
+    }
+    EXPECT_EQ(9u, windows.size());
+    EXPECT_EQ(9u, shown.size());
+}
+
+TEST_F(StatusPagesTest, TimeRangesAreAddedDeletedAndEditedWithTheirYearsAndStoredWithThePatient)
+{
+    StartWithPatient();
+    const int32_t thisYear = YearOf(Now());
+    StoreImage(448, EncodeDate(thisYear, 2, 1) + 0.4);
+    StoreImage(300, EncodeDate(thisYear - 1, 6, 1) + 0.4);
+    StoreImage(10100, EncodeDate(thisYear - 1, 6, 1) + 0.4);
+    Reopen();
+    Trigger("SvXraysItem");
+    const std::string year = std::to_string(thisYear);
+    const std::string yearBefore = std::to_string(thisYear - 1);
+
+    // The first range is this year, the next the year before the last one's end.
+    Click("XrTimeRangeAddBtn");
+    Click("XrTimeRangeAddBtn");
+    std::vector<std::string> tabs = TabTexts("XrTimeRangeTabSet");
+    ASSERT_EQ(3u, tabs.size());
+    EXPECT_EQ(year + "  ", tabs[1]);
+    EXPECT_EQ(yearBefore + "  ", tabs[2]);
+    EXPECT_EQ(2, Tabs("XrTimeRangeTabSet")->currentIndex());
+    EXPECT_EQ(2, window->CurrentPatient().XrTimeRanges.GetCurRangeIx());
+    // The year before shows only its image; all images when the first tab is chosen.
+    EXPECT_TRUE(BoxPockets(TStatPanelId::XrMain, 2).empty());
+    EXPECT_EQ(std::vector<int32_t>{300}, BoxPockets(TStatPanelId::XrMain, 1));
+    Tabs("XrTimeRangeTabSet")->setCurrentIndex(0);
+    EXPECT_EQ(std::vector<int32_t>{448}, BoxPockets(TStatPanelId::XrMain, 2));
+    // The colour list is a list of its own.
+    EXPECT_EQ(0, window->CurrentPatient().IoTimeRanges.Count());
+
+    // With all images chosen, deleting asks nothing and deletes nothing.
+    boxes.clear();
+    Click("XrTimeRangeDelBtn");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(2, window->CurrentPatient().XrTimeRanges.Count());
+    // Cancel keeps the range; OK deletes it and the range before it becomes current.
+    Tabs("XrTimeRangeTabSet")->setCurrentIndex(2);
+    answer = mrCancel;
+    Click("XrTimeRangeDelBtn");
+    EXPECT_EQ(2, window->CurrentPatient().XrTimeRanges.Count());
+    answer = mrOk;
+    Click("XrTimeRangeDelBtn");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ("Are you sure?", boxes.back());
+    EXPECT_EQ((std::vector<std::string>{tabs[0], year + "  "}), TabTexts("XrTimeRangeTabSet"));
+    EXPECT_EQ(1, Tabs("XrTimeRangeTabSet")->currentIndex());
+
+    // Editing the range through its dialog.
+    QTimer::singleShot(0, [] {
+        auto* form = QApplication::activeModalWidget();
+        ASSERT_NE(nullptr, form);
+        form->findChild<QDateEdit*>("FromDateTimePicker")->setDate(QDate(2020, 5, 6));
+        form->findChild<QDateEdit*>("ToDateTimePicker")->setDate(QDate(2020, 7, 8));
+        qobject_cast<QDialog*>(form)->accept();
+    });
+    Click("XrTimeRangeEditBtn");
+    TTimeRangeItem& edited = window->CurrentPatient().XrTimeRanges.Item(0);
+    EXPECT_EQ(EncodeDate(2020, 5, 6), std::floor(edited.RangeBegin));
+    EXPECT_EQ(EncodeDate(2020, 7, 8), std::floor(edited.RangeEnd));
+    EXPECT_NE(year + "  ", TabTexts("XrTimeRangeTabSet")[1]);
+    EXPECT_TRUE(BoxPockets(TStatPanelId::XrMain, 2).empty());
+
+    // The ranges are stored with the patient record.
+    Reopen();
+    ASSERT_EQ(1, window->CurrentPatient().XrTimeRanges.Count());
+    EXPECT_EQ(EncodeDate(2020, 5, 6), std::floor(window->CurrentPatient().XrTimeRanges.Item(0).RangeBegin));
+    EXPECT_EQ(1, window->CurrentPatient().XrTimeRanges.GetCurRangeIx());
+}
+
+TEST_F(StatusPagesTest, TheSplitStatusShowsTwoYearsAndTheTopYearDrawsTheBottomOneAlong)
+{
+    StartWithPatient();
+    StoreImage(448, EncodeDate(2021, 2, 1) + 0.4);
+    StoreImage(448, EncodeDate(2022, 2, 1) + 0.4);
+    StoreImage(0, EncodeDate(2022, 3, 1) + 0.4);  // a new image: never on a split panel
+    Reopen();
+    Trigger("SvXraysItem");
+    Click("XrSplitStatusBtn");
+    auto* top = window->findChild<QSpinBox*>("XrSplitTopTimeUd");
+    auto* bottom = window->findChild<QSpinBox*>("XrSplitBottomTimeUd");
+    EXPECT_EQ(YearOf(Now()), top->value());
+    EXPECT_EQ(YearOf(Now()) - 1, bottom->value());
+    top->setValue(2022);
+    bottom->setValue(2021);
+    auto yearOfBox = [&](TStatPanelId Id) {
+        const std::vector<TPhotoData*>& photos = Panel(Id).Box(2).Photos();
+        return photos.size() == 1 ? YearOf(photos[0]->CreatedTime) : -static_cast<int>(photos.size());
+    };
+    EXPECT_EQ(2022, yearOfBox(TStatPanelId::XrSplitTop));
+    EXPECT_EQ(2021, yearOfBox(TStatPanelId::XrSplitBottom));
+    for (int box = 0; box < Panel(TStatPanelId::XrSplitTop).BoxCount(); ++box)
+        if (box != 2) {
+            EXPECT_EQ(0, Panel(TStatPanelId::XrSplitTop).Box(box).Count()) << box;
+        }
+
+    window->findChild<QCheckBox*>("XrSplitTopSynchronizeCk")->setChecked(true);
+    top->stepUp();
+    EXPECT_EQ(2023, top->value());
+    EXPECT_EQ(2022, bottom->value());
+    EXPECT_EQ(2022, yearOfBox(TStatPanelId::XrSplitBottom));
+    top->stepDown();
+    EXPECT_EQ(2021, bottom->value());
+}
+
+TEST_F(StatusPagesTest, TheSimpleStatusModeIsKeptInTheUsersSettingsAndColoursThePanels)
+{
+    StartWithPatient();
+    auto backgroundOf = [&](TStatPanelId Id) { return Panel(Id).palette().color(QPalette::Window); };
+    auto stored = [] { return ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadString("Options", "StatSimpleMode", "-"); };
+    Trigger("SimpleStatusModeItem");
+    EXPECT_TRUE(window->findChild<QAction*>("SimpleStatusModeItem")->isChecked());
+    EXPECT_TRUE(StatViewSettings().SimpleMode);
+    EXPECT_EQ("1", stored());
+    for (TStatPanelId id : {TStatPanelId::XrMain, TStatPanelId::IoMain, TStatPanelId::XrSplitBottom})
+        EXPECT_EQ(QColor(0, 0, 128), backgroundOf(id));
+    Trigger("SimpleStatusModeItem");
+    EXPECT_FALSE(StatViewSettings().SimpleMode);
+    EXPECT_EQ("0", stored());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Button), backgroundOf(TStatPanelId::IoMain));
+}
+
+TEST_F(StatusPagesTest, AnImageDroppedOnAModeButtonTakesTheButtonsClass)
+{
+    StartWithPatient();
+    // Codes the user typed, not the position text of the pocket: a re-classifying would rewrite them.
+    for (int32_t pocket : {448, 10100, 21000, 20000}) StoreImage(pocket, EncodeDate(2025, 1, 2) + 0.5, "11");
+    Reopen();
+    struct TCase {
+        int32_t From;
+        const char* Button;
+        bool Taken;
+        int32_t Class;
+    };
+    const TCase cases[] = {
+        {448, "SvXraysBtn", true, 0},          // its own class: nothing changes
+        {10100, "SvXraysBtn", true, 0},        {21000, "SvCephBtn", true, 22000},
+        {20000, "SvColorBtn", true, 10000},    {448, "SvCompareBtn", false, 0},
+        {448, "SvFileDatabaseBtn", false, 0},  {448, "SvImplantBtn", true, 21000},
+    };
+    std::map<int32_t, int32_t> stored;  // vnumber -> pocket index
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Button) + " " + std::to_string(c.From));
+        TPhotoData* photo = nullptr;
+        for (int32_t i = 0; i < window->CurrentPatient().Photos.Count(); ++i)
+            if (window->CurrentPatient().Photos.GetPhotoData(i)->PocketIndex == c.From)
+                photo = window->CurrentPatient().Photos.GetPhotoData(i);
+        ASSERT_NE(nullptr, photo);
+        const std::string codes = photo->ToothCodes;
+        TPhotoDragData drag(*photo, *window->PhotoList());
+        EXPECT_EQ(c.Taken, DropOn(ButtonWidget(c.Button), drag));
+        if (!c.Taken || PocketIndexClass(c.From) == c.Class) {
+            EXPECT_EQ(c.From, photo->PocketIndex);
+            EXPECT_EQ(codes, photo->ToothCodes);
+        } else {
+            EXPECT_EQ(c.Class, PocketIndexClass(photo->PocketIndex));
+        }
+        stored[photo->VNumber] = photo->PocketIndex;
+    }
+    // isql-fb: the database holds the new classes.
+    for (const std::string& row :
+         Rows("select VNUMBER, POCKETINDEX from IMAGE where PATIENTID = " + UnpadIdKey(patientId) + ";")) {
+        const auto bar = row.find('|');
+        const int32_t vnumber = std::stoi(row.substr(0, bar));
+        if (stored.count(vnumber)) {
+            EXPECT_EQ(std::to_string(stored[vnumber]), row.substr(bar + 1)) << row;
+        }
+    }
+}
+
+TEST_F(StatusPagesTest, TheWindowTakesDesktopFilesOnTheFilePageAndTheCtPageOnlyWithTheRoleFunction)
+{
+    StartWithPatient();
+    const std::string folder = Pages().PatientFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(folder.ends_with("/1/" + window->CurrentPatient().GetPatientIDText())) << folder;
+    struct TCase {
+        const char* ModeItem;
+        bool RoleAllows;
+        bool Accepted;
+        bool Copied;
+    };
+    const TCase cases[] = {
+        {"SvFileDatabaseBtn", true, true, true}, {"SvCtViewBtn", true, true, true},
+        {"SvCompareBtn", true, false, false},    {"SvXraysBtn", true, false, false},
+        {"SvFileDatabaseBtn", false, true, false},
+    };
+    int number = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.ModeItem) + (c.RoleAllows ? "" : " without 3029"));
+        if (!c.RoleAllows) {
+            ActivateRoleWithout({3029});
+            ASSERT_TRUE(window->OpenPatient(patientId, false, true, true, true, true, true));
+        }
+        Trigger(c.ModeItem);
+        const std::string name = "clip " + std::to_string(++number) + ".wav";
+        const std::string source = temp.WriteFile(name, "RIFF" + std::string(40, char(number)));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(source)), QUrl("https://example.org/x.wav")});
+        EXPECT_EQ(c.Accepted, DropOn(window.get(), data));
+        EXPECT_EQ(c.Copied, fs::exists(folder + "/" + name));
+        if (c.Copied) {
+            EXPECT_EQ(testing_support::ReadWholeFile(source), testing_support::ReadWholeFile(folder + "/" + name));
+        }
+    }
+    // Without a patient the window takes no files.
+    window->ClosePatient(false);
+    Trigger("SvFileDatabaseBtn");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(temp.WriteFile("late.txt", "x")))});
+    EXPECT_FALSE(DropOn(window.get(), data));
+}
+
+TEST_F(StatusPagesTest, TheFilePageListsNotesAndDeletesAFileWithItsCompanion)
+{
+    StartWithPatient();
+    const std::string folder = Pages().PatientFolder();
+    fs::create_directories(folder);
+    testing_support::WriteWholeFile(folder + "/clip.wav", "RIFF");
+    testing_support::WriteWholeFile(folder + "/clip.vtx", "first line\r\nsecond line\r\n");
+    testing_support::WriteWholeFile(folder + "/letter.txt", "text");
+    Reopen();
+    Trigger("SvFileDatabaseBtn");
+    TFileDatabasePage& page = Pages().FilePage();
+    ASSERT_EQ(2u, page.Items().size());
+    int clip = page.Items()[0].Name == "clip.wav" ? 0 : 1;
+    EXPECT_EQ((std::vector<std::string>{"first line", "second line"}), page.Items()[clip].Notes);
+    EXPECT_EQ(1, page.Items()[clip].Kind);
+
+    // Opening the folder starts the desktop's opener with the folder as its one argument.
+    std::vector<std::string> started;
+    Pages().Starter = [&](const std::string& Program, const std::vector<std::string>& Arguments) {
+        started.push_back(Program);
+        started.insert(started.end(), Arguments.begin(), Arguments.end());
+        return true;
+    };
+    window->findChild<QAction*>("FDbLbOpenExplorerHereItem")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"xdg-open", folder}), started);
+
+    // A right click below the last entry clears the selection: only the folder item stays on.
+    page.SelectItem(clip);
+    page.PreparePopup(QPoint(4, 5000));
+    EXPECT_EQ(nullptr, page.SelectedItem());
+    std::vector<std::string> enabled;
+    for (QAction* item : page.Popup()->actions())
+        if (item->isEnabled() && !item->isSeparator()) enabled.push_back(item->objectName().toStdString());
+    EXPECT_EQ(std::vector<std::string>{"FDbLbOpenExplorerHereItem"}, enabled);
+
+    page.SelectItem(clip);
+    answer = mrCancel;
+    EXPECT_FALSE(window->DeleteSelectedMediaFile());
+    EXPECT_TRUE(fs::exists(folder + "/clip.wav"));
+    answer = mrOk;
+    boxes.clear();
+    EXPECT_TRUE(window->DeleteSelectedMediaFile());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ("Delete 'clip.wav'?", boxes.front());
+    EXPECT_FALSE(fs::exists(folder + "/clip.wav"));
+    EXPECT_FALSE(fs::exists(folder + "/clip.vtx"));
+    EXPECT_TRUE(fs::exists(folder + "/letter.txt"));
+    ASSERT_EQ(1u, page.Items().size());
+    EXPECT_EQ("letter.txt", page.Items()[0].Name);
+    // Nothing selected: nothing deleted, nothing asked.
+    boxes.clear();
+    EXPECT_FALSE(window->DeleteSelectedMediaFile());
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace orbenta
