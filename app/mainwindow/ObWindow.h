@@ -36,6 +36,8 @@ class TO3ImageArea;
 class TO3PhotoListBox;
 class TObDbController;
 class TObWindowViewerHost;
+class TObWindowDragDrop;
+class TObWindowTools;
 class TImgTransformationsForm;
 struct TProgramSettings;
 class TPhotoData;
@@ -213,6 +215,12 @@ public:
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     int32_t MouseWheelMode() const;
 
+    // ---- drag and drop, image tool windows (ObWindowDragDrop.cpp, ObWindowTools.cpp) ----
+    // None while the window is built and taken down.
+    TObWindowDragDrop* DragDrop() const { return dragDrop_.get(); }
+    TObWindowTools* Tools() const { return tools_.get(); }
+    TObWindowViewerHost& ViewerHost() { return *viewerHost_; }
+
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -303,6 +311,9 @@ private:
     QMenu* wsPopup_ = nullptr;
     TRemoteSupportList remoteSupport_;
     bool parametersProcessed_ = false;
+    // Drops on the window and drags out of it; the tool boxes, the loupe menu and the whitener.
+    std::unique_ptr<TObWindowDragDrop> dragDrop_;
+    std::unique_ptr<TObWindowTools> tools_;
 };
 
 }  // namespace orbenta
