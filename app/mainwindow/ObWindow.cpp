@@ -535,6 +535,7 @@ void TObWindow::ApplyOptions()
         item(Name)->setChecked(Checked);
     };
     viewerHost_->LoadSettings();
+    if (tools_) tools_->CheckLoupeItems();
     check("SimpleStatusModeItem", settings.StatSimpleMode);
     check("ViewMeasurementsItem", settings.ViewMeasurements);
     check("ViewMarkersItem", settings.ViewMarkers);

@@ -5,10 +5,13 @@
 // their lists and the delete command; the tool box opened from its item edits the active
 // window's annotation; the loupe items choose the active window's loupe and are kept.
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -19,6 +22,7 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "imaging/ui/DibDrawing.h"
 #include "viewer/tools/ToolBoxForm.h"
+#include "viewer/tools/ToothWhitener.h"
 #include "viewer/window/LoupeMgr.h"
 #include "viewer/window/SecondOpinionToolBox.h"
 
@@ -72,8 +76,9 @@ public:
 
 class DragDropFlowTest : public PatientFlowsTest {
 protected:
-    // A patient of its own, open, with one imported gray image shown in the current window.
-    TO3BitmapWindow& OpenPatientWithImage()
+    // A patient of its own, open, with one imported image shown in the current window: a gray
+    // gradient unless Colour is given.
+    TO3BitmapWindow& OpenPatientWithImage(const std::string& Colour = {})
     {
         StartWindow();
         // Roles are on from the start, everything allowed: a role switch later would close the
@@ -84,7 +89,10 @@ protected:
             enabled.FuncEnabled = static_cast<uint16_t>(enabled.FuncEnabled | (1u << roles.GetRole()));
         auto anna = NewPatient("K12", "Anna", "Berg");
         EXPECT_TRUE(window->AddPatient(*anna, true, false, false, 0));
-        Import(MakeFile("g.jpg", {"convert", "-size", "200x120", "gradient:", temp.PathOf("g.jpg")}));
+        if (Colour.empty())
+            Import(MakeFile("g.jpg", {"convert", "-size", "200x120", "gradient:", temp.PathOf("g.jpg")}));
+        else
+            Import(MakeFile("c.png", {"convert", "-size", "160x120", "xc:" + Colour, temp.PathOf("c.png")}));
         EXPECT_TRUE(window->OpenPhoto(0, true, false, false));
         window->resize(1000, 700);
         TO3BitmapWindow* shown = window->GetActiveImageWindow();
@@ -345,6 +353,66 @@ TEST_F(DragDropFlowTest, TheLoupeItemTogglesTheLoupeAndItsMenuChoosesZoomAndSize
 
     Item("LoupeBtn")->trigger();
     EXPECT_EQ(TCursorMode::InArrow, shown.CursorMode());
+
+    // The next start checks the kept choice.
+    window.reset();
+    StartWindow();
+    EXPECT_TRUE(Item("LoupeZoom4Item")->isChecked());
+    EXPECT_TRUE(Item("LoupeSmallItem")->isChecked());
+    EXPECT_FALSE(Item("LoupeZoom2Item")->isChecked());
+}
+
+TEST_F(DragDropFlowTest, TheToothWhitenerStoresItsResultAsANewImageAndNothingWhenLeft)
+{
+    OpenPatientWithImage("rgb(230,200,150)");  // a tooth's colour
+    QAction* whitener = Item("ToothWhitenerItem");
+    ASSERT_TRUE(whitener->isEnabled());
+    auto form = [] { return dynamic_cast<TToothWhitenerForm*>(QApplication::activeModalWidget()); };
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = form() != nullptr;
+        if (shown) form()->reject();
+    });
+    whitener->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(1, window->PhotoList()->Count());
+
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        TToothWhitenerForm* f = form();
+        if (f == nullptr) return;
+        f->ellipticselck->setChecked(false);
+        // The selection around the whole picture finds the tooth.
+        const QPoint from(2, 2);
+        const QPoint to(f->regionimg->width() - 3, f->regionimg->height() - 3);
+        QTest::mousePress(f->regionimg, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(f->regionimg, to);
+        QTest::mouseRelease(f->regionimg, Qt::LeftButton, Qt::NoModifier, to);
+        if (f->notebook->currentIndex() == 0) QTest::mouseClick(f->nextbtn, Qt::LeftButton);
+        QTest::mouseClick(f->nextbtn, Qt::LeftButton);
+        f->effecttb->setValue(100);
+        saved = f->savenewbtn->isEnabled();
+        if (saved)
+            QTest::mouseClick(f->savenewbtn, Qt::LeftButton);
+        else
+            f->reject();
+    });
+    whitener->trigger();
+    ASSERT_TRUE(saved);
+    // The compare area went to two by two; the whitened image is a new one of the patient.
+    EXPECT_EQ(6, window->CompareArea()->ViewLayout());
+    ASSERT_EQ(2, window->PhotoList()->Count()) << (boxes.empty() ? "" : boxes.back());
+    const std::vector<TPhotoData*> images = ReopenedImages();
+    ASSERT_EQ(2u, images.size());
+    int whiter = 0;
+    for (int32_t row = 0; row < 2; ++row) {
+        ASSERT_TRUE(window->OpenPhoto(row, true, false, false));
+        const QImage image = DibHandleToBitmap(window->CompareArea()->CurrentWindow()->GetOrgDibHandle());
+        ASSERT_FALSE(image.isNull());
+        const QColor centre(image.pixel(image.width() / 2, image.height() / 2));
+        if (centre.hsvSaturation() < QColor(qRgb(230, 200, 150)).hsvSaturation() / 2) ++whiter;
+    }
+    EXPECT_EQ(1, whiter);
 }
 
 // ---- the readers of what is dropped and dragged out --------------------------------------------
