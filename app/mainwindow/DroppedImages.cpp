@@ -3,6 +3,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cstdint>
+#include <cstring>
+
 #include "imaging/ui/DibDrawing.h"
 
 namespace orbenta {
@@ -20,6 +23,27 @@ bool IsFileOfThisComputer(const QUrl& Url)
     return host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
 }
 
+// Whether every chunk of the PNG lies within its bytes, up to its end chunk. The decoder takes a
+// block of the size a chunk declares before it reads the chunk, so a few bytes could otherwise
+// ask for gigabytes.
+bool PngChunksFit(const QByteArray& Png)
+{
+    static const char Signature[] = "\x89PNG\r\n\x1a\n";
+    if (!Png.startsWith(QByteArrayView(Signature, 8))) return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(Png.constData());
+    const int64_t size = Png.size();
+    int64_t at = 8;
+    while (size - at >= 12) {
+        const int64_t length = (int64_t(bytes[at]) << 24) | (int64_t(bytes[at + 1]) << 16) |
+                               (int64_t(bytes[at + 2]) << 8) | int64_t(bytes[at + 3]);
+        if (length > size - at - 12) return false;
+        const bool end = std::memcmp(bytes + at + 4, "IEND", 4) == 0;
+        at += 12 + length;
+        if (end) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool OffersDroppedImages(const QMimeData& Data)
@@ -30,8 +54,14 @@ bool OffersDroppedImages(const QMimeData& Data)
 TDroppedImages ReadDroppedImages(const QMimeData& Data)
 {
     TDroppedImages result;
-    if (Data.hasFormat(PngType)) result.Bitmap = QImage::fromData(Data.data(PngType), "PNG");
-    if (result.Bitmap.isNull() && Data.hasImage()) result.Bitmap = qvariant_cast<QImage>(Data.imageData());
+    // PNG data is read here, checked first; the window system's own conversion would decode it
+    // unchecked, so it is asked only for drops without PNG data.
+    if (Data.hasFormat(PngType)) {
+        const QByteArray png = Data.data(PngType);
+        if (PngChunksFit(png)) result.Bitmap = QImage::fromData(png, "PNG");
+    } else if (Data.hasImage()) {
+        result.Bitmap = qvariant_cast<QImage>(Data.imageData());
+    }
     if (Data.hasFormat(UriListType))
         for (const QUrl& url : Data.urls()) {
             if (!IsFileOfThisComputer(url)) continue;

@@ -23,7 +23,8 @@ struct TDroppedImages {
     bool Empty() const { return Bitmap.isNull() && Files.empty(); }
 };
 
-// Reads the drop's "image/png" data (else the window system's image) and its "text/uri-list".
+// Reads the drop's "image/png" data (else the window system's image) and its "text/uri-list". PNG
+// data whose chunks do not all lie within it, up to its end chunk, gives no bitmap.
 TDroppedImages ReadDroppedImages(const QMimeData& Data);
 
 // Whether a drop offers a bitmap or file URLs at all, without reading them (for the drag over,

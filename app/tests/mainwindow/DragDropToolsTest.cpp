@@ -442,9 +442,17 @@ TEST(DroppedImagesTest, ThePngDataComesFirstThenTheWindowSystemsImage)
     QMimeData converted;
     converted.setImageData(QImage(7, 5, QImage::Format_RGB32));
     EXPECT_EQ(QSize(7, 5), ReadDroppedImages(converted).Bitmap.size());
-    QMimeData broken;
-    broken.setData("image/png", "not a png");
-    EXPECT_TRUE(ReadDroppedImages(broken).Empty());
+    // Data that is no PNG, or whose chunks do not lie within it: no bitmap, and nothing is
+    // allocated for what a chunk only declares.
+    const QByteArray good = TwoColourPng();
+    QByteArray huge = good;
+    huge.replace(33, 4, QByteArray("\x66\x66\x66\x26", 4));  // the chunk after the header claims 1.7 GB
+    const QByteArray cases[] = {"not a png", good.left(good.size() - 12), huge, good.left(8)};
+    for (const QByteArray& bytes : cases) {
+        QMimeData broken;
+        broken.setData("image/png", bytes);
+        EXPECT_TRUE(ReadDroppedImages(broken).Empty()) << bytes.size();
+    }
 }
 
 TEST(DroppedImagesTest, AColourTableOfColoursBecomesTrueColour)
