@@ -2,14 +2,63 @@
 // drives them: the first start asks for the clinic, a patient is added and opened, image files are
 // imported through the import command's file dialog, turned and deleted from the menus, the
 // patient is closed and opened again from the recent patients. isql-fb reads what was stored.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/admin/RecentPatients.h"
+#include "app/core/CoreStages.h"
+#include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CompareLayout.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/util/RecordKeys.h"
+#include "foundation/tests/TestSupport.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/dicom/DicomImageLoader.h"
+#include "imaging/tiff/TiffImage.h"
+#include "model/records/PhotoData.h"
+#include "model/storage_api/ConfigRecords.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/DbServiceConnections.h"
+#include "model/storage_api/ObDbController.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/ToolRunner.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/MessageDialog.h"
+#include "storage/firebird/tests/FbTestSupport.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
+#include "model/annotations/AnnotItem.h"
+#include "model/annotations/ui/AnnotEditor.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 
 namespace orbenta {
 namespace {
 
-using window_flow_test::PatientFlowsTest;
 using orbenta::testing::ProcessEventsUntil;
 namespace fs = std::filesystem;
+
+using window_flow_test::PatientFlowsTest;
 
 TEST_F(PatientFlowsTest, AddImportTurnDeleteCloseAndReopenFromTheRecentPatients)
 {
