@@ -676,7 +676,7 @@ QMimeData* CreateImageDragOutData(const QImage& Bitmap, const std::string& File)
 void TO3BitmapWindow::DragOleImage() {
     try {
         const std::string File = WriteDragOutFile();
-        const QImage Bitmap = DragOutBitmap(processor_->GetCurrentDib().Handle(), Settings().OleDragSizeLimit);
+        const QImage Bitmap = DragOutBitmap(GetDisplayedDib(), Settings().OleDragSizeLimit);
         QMimeData* Data = CreateImageDragOutData(Bitmap, File);
         if (ImageWindowHost)
             ImageWindowHost->RunImageDragOut(*this, Data);
