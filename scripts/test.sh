@@ -66,6 +66,7 @@ fuzzers=(
   fuzz_bitmap_file:bitmap_file
   fuzz_scale_factors:scale_factors:5000
   fuzz_dragged_image:dragged_image
+  fuzz_dropped_images:dropped_images
   fuzz_implant_file:implant_file
   fuzz_tooth_select_settings:tooth_select_settings
   fuzz_hotkey_shortcut:hotkey_shortcut

@@ -38,8 +38,10 @@
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowMessages.h"
+#include "app/mainwindow/ObWindowTools.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -164,6 +166,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     viewerHost_ = std::make_unique<TObWindowViewerHost>(*this, core_);
     ConnectFlowCommands();
     ConnectImageCommands();
+    dragDrop_ = std::make_unique<TObWindowDragDrop>(*this, core_);
+    tools_ = std::make_unique<TObWindowTools>(*this, core_);
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
     statusPages_ = std::make_unique<TStatusPages>(*this, core_);
@@ -193,6 +197,8 @@ TObWindow::~TObWindow()
     sysTimer_->stop();
     core_.SetWindow(nullptr);
     core_.StageDown(StageLocalSettings);
+    tools_.reset();
+    dragDrop_.reset();
     // The images' windows go before the records they show, and ask the window nothing on the way.
     viewerHost_.reset();
     delete centralWidget();
@@ -524,6 +530,7 @@ void TObWindow::ApplyOptions()
         item(Name)->setChecked(Checked);
     };
     viewerHost_->LoadSettings();
+    if (tools_) tools_->CheckLoupeItems();
     check("SimpleStatusModeItem", settings.StatSimpleMode);
     check("ViewMeasurementsItem", settings.ViewMeasurements);
     check("ViewMarkersItem", settings.ViewMarkers);

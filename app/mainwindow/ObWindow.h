@@ -39,6 +39,8 @@ class TO3PhotoListBox;
 class TObDbController;
 class TObWindowMessages;
 class TObWindowViewerHost;
+class TObWindowDragDrop;
+class TObWindowTools;
 class TImgTransformationsForm;
 class TGlobalHotKey;
 struct TProgramSettings;
@@ -258,6 +260,11 @@ public:
     TStatusPages* StatusPages() const { return statusPages_.get(); }
     // The delete command on the file-database page: the selected file and its ".vtx" companion.
     bool DeleteSelectedMediaFile();
+    // ---- drag and drop, image tool windows (ObWindowDragDrop.cpp, ObWindowTools.cpp) ----
+    // None while the window is built and taken down.
+    TObWindowDragDrop* DragDrop() const { return dragDrop_.get(); }
+    TObWindowTools* Tools() const { return tools_.get(); }
+    TObWindowViewerHost& ViewerHost() { return *viewerHost_; }
 
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
@@ -367,6 +374,9 @@ private:
     // Set while a saved view is applied: the layout change keeps the combo text.
     bool savedViewLock_ = false;
     std::unique_ptr<TGlobalHotKey> hotKey_;
+    // Drops on the window and drags out of it; the tool boxes, the loupe menu and the whitener.
+    std::unique_ptr<TObWindowDragDrop> dragDrop_;
+    std::unique_ptr<TObWindowTools> tools_;
     // Destroyed first: its pages list the patient's records.
     std::unique_ptr<TStatusPages> statusPages_;
 };

@@ -5,6 +5,8 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/StatusPages.h"
+#include "app/mainwindow/ObWindowDragDrop.h"
+#include "app/mainwindow/ObWindowTools.h"
 #include "app/settings/ProgramSettings.h"
 #include "model/annotations/ui/AnnotPainter.h"
 #include "model/records/PhotoData.h"
@@ -41,6 +43,10 @@ void TObWindowViewerHost::LoadSettings()
     w.DefAutoContrast = s.defautocontrast;
     w.BlinkMarkers = s.BlinkMarkers;
     w.OleDragDropExt = s.OleDragDropExt;
+    w.OleDragSizeLimit = s.OleDragSizeLimit;
+    w.LoupeZoomIndex = s.ZoomIndex;
+    w.LoupeSizeIndex = s.SizeIndex;
+    w.AnnotPaint.ToolBoxOpen = settings_.AnnotPaint.ToolBoxOpen;
     w.AnnotPaint.NonSelectedColor = static_cast<uint32_t>(s.NonSelectedColor);
     w.AnnotPaint.SelectedColor = static_cast<uint32_t>(s.SelectedColor);
     w.AnnotPaint.ActiveColor = static_cast<uint32_t>(s.ActiveColor);
@@ -108,7 +114,49 @@ void TObWindowViewerHost::RequestClose(TO3BitmapWindow& Window)
     window_.CloseCurrentImage();
 }
 
-void TObWindowViewerHost::CloseImageToolForms() { window_.ClearCompareCaption(); }
+void TObWindowViewerHost::CloseImageToolForms()
+{
+    window_.ClearCompareCaption();
+    if (TObWindowTools* tools = window_.Tools()) tools->CloseToolBoxes();
+}
+
+void TObWindowViewerHost::ImageWindowChanged()
+{
+    if (TObWindowTools* tools = window_.Tools()) tools->CloseToolBoxes();
+}
+
+void TObWindowViewerHost::RefreshToolForms()
+{
+    if (TObWindowTools* tools = window_.Tools()) tools->RefreshToolForms();
+}
+
+bool TObWindowViewerHost::ImageToolBoxOpen()
+{
+    return window_.Tools() != nullptr && window_.Tools()->IsMeasureToolBoxOpen();
+}
+
+bool TObWindowViewerHost::BindToolBoxes(TO3BitmapWindow& Window)
+{
+    return window_.Tools() != nullptr && window_.Tools()->BindToolBoxes(Window);
+}
+
+void TObWindowViewerHost::RunImageDragOut(TO3BitmapWindow& Source, QMimeData* Data)
+{
+    if (TObWindowDragDrop* dragDrop = window_.DragDrop())
+        dragDrop->RunImageDragOut(Source, Data);
+    else
+        ExecImageDragOut(Source, Data);
+}
+
+void TObWindowViewerHost::ShowAnnotItem(TO3BitmapWindow& Window, TAnnotItem& Item, bool IsNew)
+{
+    if (TObWindowTools* tools = window_.Tools()) tools->ShowAnnotItem(Window, Item, IsNew);
+}
+
+void TObWindowViewerHost::ToolBoxPick(TO3BitmapWindow& Window, const TPoint& AnnotPoint)
+{
+    if (TObWindowTools* tools = window_.Tools()) tools->ToolBoxPick(Window, AnnotPoint);
+}
 
 void TObWindowViewerHost::WindowPopup(TO3BitmapWindow& Window, const QPoint& Point)
 {

@@ -27,6 +27,8 @@ public:
     void LoadSettings();
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     void SetWheelFunction(int32_t Mode) { wheelFunction_ = Mode; }
+    // While the annotation tool box is open the windows show every annotation.
+    void SetToolBoxOpen(bool Open) { settings_.AnnotPaint.ToolBoxOpen = Open; }
 
     // IImageAreaHost
     bool SelectPhotoInList(TPhotoData* Record) override;
@@ -39,6 +41,10 @@ public:
     void WindowPopup(TO3BitmapWindow& Window, const QPoint& Point) override;
     void MiniImgAreaClick(TO3BitmapWindow& Window) override;
     void MiniImgAreaEndDrag(TO3BitmapWindow& Window) override;
+    void ImageWindowChanged() override;
+    void RefreshToolForms() override;
+    bool ImageToolBoxOpen() override;
+    bool BindToolBoxes(TO3BitmapWindow& Window) override;
 
     // IImageWindowHost
     const TImageWindowSettings& WindowSettings() override { return settings_; }
@@ -48,6 +54,9 @@ public:
     bool CheckRoleFunction(int32_t Function) override;
     void RefreshThumbnail(TO3BitmapWindow& Window) override;
     void SaveImageChanges(TO3BitmapWindow& Window) override;
+    void RunImageDragOut(TO3BitmapWindow& Source, QMimeData* Data) override;
+    void ShowAnnotItem(TO3BitmapWindow& Window, TAnnotItem& Item, bool IsNew) override;
+    void ToolBoxPick(TO3BitmapWindow& Window, const TPoint& AnnotPoint) override;
 
     // IImageToolHost
     TO3BitmapWindow* GetActiveImageWindow() override;

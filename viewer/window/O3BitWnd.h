@@ -72,6 +72,7 @@ struct TImageWindowSettings {
     double RulerLength = 15;              // annotation settings: Settings / RulerLength (mm)
     double RulerAngle = 0;                // Settings / RulerAngle (degrees)
     std::string OleDragDropExt = "jpg";   // Settings / OleDragDropExt
+    int32_t OleDragSizeLimit = 18;        // Settings / OleDragSizeLimit: MiB of the dragged-out bitmap
     TAnnotPaintOptions AnnotPaint;        // Annotations and Options sections
     TAnnotSettings AnnotMeasure;          // Images and Settings sections: what the items measure with
     int32_t LoupeZoomIndex = 2;           // Loupe / ZoomIndex: 1.25, 1.5, 2, 3, 4
@@ -99,6 +100,9 @@ struct IImageWindowHost {
     virtual void SaveImageChanges(TO3BitmapWindow& Window) = 0;
     // An image dragged out as a file goes to the user log.
     virtual void LogOleDrag(const TPhotoData& /*Record*/) {}
+    // Runs the drag of a window's image out to other programs (Data taken over); returns when
+    // the drop ended it. The main window marks such a drag as its own while it runs.
+    virtual void RunImageDragOut(TO3BitmapWindow& Source, QMimeData* Data);
     // The tool box shows an annotation (IsNew for one just created) or takes a picked point.
     virtual void ShowAnnotItem(TO3BitmapWindow& /*Window*/, TAnnotItem& /*Item*/, bool /*IsNew*/) {}
     virtual void ToolBoxPick(TO3BitmapWindow& /*Window*/, const TPoint& /*AnnotPoint*/) {}
@@ -106,6 +110,16 @@ struct IImageWindowHost {
     virtual std::string CurrentPatientSrcID() { return {}; }
 };
 extern IImageWindowHost* ImageWindowHost;
+
+// The drag of an image out of Source (Data taken over), without any host's bookkeeping.
+void ExecImageDragOut(TO3BitmapWindow& Source, QMimeData* Data);
+// The shown DIB as the bitmap that other programs receive: 8-bit gray or indexed images stay
+// 8-bit, deeper ones 24-bit; an image of more than LimitMiB megabytes (1 at least) is scaled
+// down, keeping its aspect, to fit. A null image for no or an unusable DIB.
+QImage DragOutBitmap(HGLOBAL Dib, int32_t LimitMiB);
+// The data a drag of the image out carries: the bitmap as "image/png" (when there is one) and
+// the written file as a file URL.
+QMimeData* CreateImageDragOutData(const QImage& Bitmap, const std::string& File);
 
 class TO3BitmapWindow : public QWidget {
 public:

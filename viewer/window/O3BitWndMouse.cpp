@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
@@ -26,6 +27,7 @@
 #include "imaging/dib/DibFilterProcessor.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
+#include "imaging/ui/DibDrawing.h"
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/AnnotMarks.h"
 #include "model/annotations/ui/AnnotEditor.h"
@@ -634,14 +636,52 @@ std::string TO3BitmapWindow::WriteDragOutFile() {
     return dragOutFile_;
 }
 
+void IImageWindowHost::RunImageDragOut(TO3BitmapWindow& Source, QMimeData* Data) { ExecImageDragOut(Source, Data); }
+
+void ExecImageDragOut(TO3BitmapWindow& Source, QMimeData* Data) {
+    auto* Drag = new QDrag(&Source);
+    Drag->setMimeData(Data);
+    Drag->exec(Qt::CopyAction | Qt::MoveAction);
+}
+
+QImage DragOutBitmap(HGLOBAL Dib, int32_t LimitMiB) {
+    QImage Bitmap = DibHandleToBitmap(Dib);
+    if (Bitmap.isNull()) return Bitmap;
+    const double Budget = double(std::max(LimitMiB, 1)) * 1048576.0;
+    const double BytesPerPixel = Bitmap.depth() > 8 ? 3.0 : 1.0;
+    const double Bytes = double(Bitmap.width()) * double(Bitmap.height()) * BytesPerPixel;
+    if (Bytes <= Budget) return Bitmap;
+    const double Scale = std::sqrt(Budget / Bytes);
+    const int Width = std::max(1, int(std::floor(Bitmap.width() * Scale)));
+    const int Height = std::max(1, int(std::floor(Bitmap.height() * Scale)));
+    // Scaling smoothly needs true colours; a gray image comes back to 8 bits.
+    const bool Gray = Bitmap.format() == QImage::Format_Indexed8 && Bitmap.allGray();
+    QImage Scaled = Bitmap.convertToFormat(Gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888)
+                        .scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Scaled;
+}
+
+QMimeData* CreateImageDragOutData(const QImage& Bitmap, const std::string& File) {
+    auto* Data = new QMimeData;
+    if (!Bitmap.isNull()) {
+        QByteArray Png;
+        QBuffer Buffer(&Png);
+        Buffer.open(QIODevice::WriteOnly);
+        if (Bitmap.save(&Buffer, "PNG")) Data->setData(QStringLiteral("image/png"), Png);
+    }
+    Data->setUrls({QUrl::fromLocalFile(QString::fromStdString(File))});
+    return Data;
+}
+
 void TO3BitmapWindow::DragOleImage() {
     try {
         const std::string File = WriteDragOutFile();
-        auto* Data = new QMimeData;
-        Data->setUrls({QUrl::fromLocalFile(QString::fromStdString(File))});
-        auto* Drag = new QDrag(this);
-        Drag->setMimeData(Data);
-        Drag->exec(Qt::CopyAction);
+        const QImage Bitmap = DragOutBitmap(GetDisplayedDib(), Settings().OleDragSizeLimit);
+        QMimeData* Data = CreateImageDragOutData(Bitmap, File);
+        if (ImageWindowHost)
+            ImageWindowHost->RunImageDragOut(*this, Data);
+        else
+            ExecImageDragOut(*this, Data);
         if (ImageWindowHost && photoData_) ImageWindowHost->LogOleDrag(*photoData_);
     } catch (const std::exception& E) {
         ShowErrorMsg(E.what());

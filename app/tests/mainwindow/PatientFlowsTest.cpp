@@ -59,6 +59,7 @@
 #include "viewer/window/O3ImgArea.h"
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/ui/AnnotEditor.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
 
 namespace orbenta {
 namespace {
@@ -66,125 +67,7 @@ namespace {
 using orbenta::testing::ProcessEventsUntil;
 namespace fs = std::filesystem;
 
-class PatientFlowsTest : public testing_support::StorageTest {
-protected:
-    void SetUp() override
-    {
-        StorageTest::SetUp();
-        orbenta::testing::TestApp();
-        // The readers the program installs at start-up.
-        InstallTiffImageDataLoaders();
-        InstallDicomImageLoader();
-        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
-        setenv("HOME", temp.PathOf("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
-        Gd = std::make_unique<TGd>();
-        GdSettings = std::make_unique<TProgramSettings>();
-        GdGlobal = std::make_unique<TGdGlobal>();
-        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
-            boxes.push_back(Request.Caption + ": " + Request.Text);
-            return answer;
-        });
-        TObAppCoreOptions options;
-        options.Wait = [](int32_t) {};
-        core = MakeOwned<TObAppCoreLinked>(options);
-        core->SetSettingsProfile("O3");
-        core->RequestStage(StageSession);
-        const std::string work = temp.PathOf("work");
-        fs::create_directories(work);
-        testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
-        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
-        ObSettingsMgr = settings.get();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        clinicAnswer.reset();
-        if (core) core->StageDown(StageNothing);
-        core.reset();
-        ObSettingsMgr = nullptr;
-        settings.reset();
-        SetMessageDialogProvider(previousDialogs);
-        GdGlobal.reset();
-        GdSettings.reset();
-        Gd.reset();
-        SetDbBackendClasses(dbbFirebird, {});
-        StorageTest::TearDown();
-    }
-
-    // The window started as the program starts it; the first start's clinic is chosen.
-    void StartWindow()
-    {
-        window = std::make_unique<TObWindow>(*core);
-        window->show();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
-                                       std::chrono::seconds(60)))
-            << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
-    }
-    std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
-    // isql-fb's rows once the program let go of the database (the embedded engine gives the file to
-    // one process at a time).
-    std::vector<std::string> Rows(const std::string& Select)
-    {
-        window.reset();
-        core->StageDown(StageDbConfigured);
-        return fbtest::IsqlRows(DatabaseFile(), Select);
-    }
-    QAction* Item(const char* Name) const { return window->findChild<QAction*>(Name); }
-    // Chooses the file in the import command's file dialog, as the user types its name.
-    void Import(const std::string& Path)
-    {
-        const int before = window->PhotoList()->Count();
-        QTimer::singleShot(0, [Path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(nullptr, dialog);
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        Item("ImportItem")->trigger();
-        EXPECT_EQ(before + 1, window->PhotoList()->Count()) << Path << (boxes.empty() ? "" : ": " + boxes.back());
-    }
-    std::string MakeFile(const std::string& Name, const std::vector<std::string>& Tool)
-    {
-        const auto result = testing_support::RunToolCapture(Tool);
-        EXPECT_EQ(0, result.ExitCode) << result.Output;
-        return temp.PathOf(Name);
-    }
-    TPhotoData* Photo(int32_t Row) const
-    {
-        return window->PhotoList()->GetItem(Row);
-    }
-    // The width and height of the image the current window shows.
-    std::pair<int32_t, int32_t> ShownSize() const
-    {
-        TO3BitmapWindow* shown = window->CompareArea()->CurrentWindow();
-        if (shown == nullptr || shown->GetOrgDibHandle() == nullptr) return {0, 0};
-        const void* dib = GlobalLock(shown->GetOrgDibHandle());
-        const std::pair<int32_t, int32_t> size{DibWidth(dib), DibHeight(dib)};
-        GlobalUnlock(shown->GetOrgDibHandle());
-        return size;
-    }
-    static std::unique_ptr<TPatientData> NewPatient(const std::string& LinkId, const std::string& First,
-                                                    const std::string& Last)
-    {
-        auto data = std::make_unique<TPatientData>();
-        data->PatientSrcID = LinkId;
-        data->FirstName = First;
-        data->LastName = Last;
-        return data;
-    }
-
-    testing_support::TTempFolder temp{"patient-flows"};
-    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
-    TMessageDialogProvider previousDialogs;
-    TModalResult answer = mrOk;
-    std::vector<std::string> boxes;
-    std::unique_ptr<TObSettingsMgr> settings;
-    std::unique_ptr<TObAppCoreLinked> core;
-    std::unique_ptr<TObWindow> window;
-};
+using window_flow_test::PatientFlowsTest;
 
 TEST_F(PatientFlowsTest, AddImportTurnDeleteCloseAndReopenFromTheRecentPatients)
 {

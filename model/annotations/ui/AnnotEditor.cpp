@@ -62,6 +62,15 @@ void TAnnotEditor::ChangeDrawItem(uint8_t Item)
     if (OnDrawItemChanged) OnDrawItemChanged(Item);
 }
 
+void TAnnotEditor::Select(TAnnotItem* Item)
+{
+    list_.ResetItemStates();
+    if (Item != nullptr && Item != ruler_.get() && list_.IndexOf(Item) < 0) Item = nullptr;
+    hot_ = selected_ = Item;
+    dragging_ = false;
+    if (Item != nullptr) Item->State = 2;
+}
+
 bool TAnnotEditor::SelectAt(const TPoint& P, const TAnnotEditContext& Context)
 {
     list_.ResetItemStates();

@@ -97,6 +97,9 @@ public:
     void Paint(QPainter& Canvas) const;
 
     TAnnotItem* Selected() const { return selected_; }
+    // Makes Item (one of the list's, or none) the selected and edited item, marked as selected;
+    // every other item loses its mark. None clears the selection and every mark.
+    void Select(TAnnotItem* Item);
     TAnnotItem* Hot() const { return hot_; }
     bool Dragging() const { return dragging_; }
     TAnnotations& List() const { return list_; }

@@ -250,6 +250,30 @@ TEST_F(EditorTest, OfTwoOverlappingItemsAClickSelectsTheOneAddedFirst)
     editor.MouseRelease();
 }
 
+TEST_F(EditorTest, SelectingFromOutsideMarksOnlyThatItemAndForeignItemsAreNotTaken)
+{
+    list.AddItem(std::make_unique<TAiRectangle>(&list, 50, 50, 150, 150));
+    list.AddItem(std::make_unique<TAiRectangle>(&list, 200, 50, 250, 150));
+    editor.MousePress(W({100, 100}));
+    editor.MouseRelease();
+    ASSERT_EQ(&list.Item(0), editor.Selected());
+    // The tool box picks the second item: the first loses its mark, a drag moves the second.
+    editor.Select(&list.Item(1));
+    EXPECT_EQ(&list.Item(1), editor.Selected());
+    EXPECT_EQ(0, list.Item(0).State);
+    EXPECT_EQ(2, list.Item(1).State);
+    // An item of another list is never taken as the selection.
+    TAnnotations other;
+    other.AddItem(std::make_unique<TAiRectangle>(&other, 0, 0, 10, 10));
+    editor.Select(&other.Item(0));
+    EXPECT_EQ(nullptr, editor.Selected());
+    EXPECT_EQ(0, list.Item(1).State);
+    editor.Select(&list.Item(0));
+    editor.Select(nullptr);
+    EXPECT_EQ(nullptr, editor.Selected());
+    EXPECT_EQ(0, list.Item(0).State);
+}
+
 struct TToleranceCase {
     const char* Name;
     std::function<std::unique_ptr<TAnnotItem>(TAnnotations*)> Make;
