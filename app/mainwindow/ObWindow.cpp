@@ -160,6 +160,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     viewerHost_ = std::make_unique<TObWindowViewerHost>(*this, core_);
     ConnectFlowCommands();
     ConnectImageCommands();
+    ConnectMenuCommands();
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
     sysTimer_ = new QTimer(this);
@@ -338,10 +339,6 @@ void TObWindow::ConnectFlowCommands()
     for (const auto& turn : turns)
         on(turn.first, [this, operation = turn.second] {
             if (ActiveImagePhoto() != nullptr) RotateActiveImage(*imageHost_, operation);
-        });
-    for (const char* name : {"DeleteItem", "DeleteBtn"})
-        on(name, [this] {
-            if (TPhotoData* photo = photoList_->CurrentPhoto()) ConfirmDeletePhoto(photo);
         });
     for (const char* name : LayoutItems)
         on(name, [this, name] {

@@ -14,11 +14,13 @@
 
 #include "app/admin/RemoteSupport.h"
 #include "app/admin/WorkstationRecords.h"
+#include "app/mainwindow/LaterServices.h"
 #include "app/mainwindow/PatientCheckClock.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/DateTime.h"
 
+class QAction;
 class QKeyEvent;
 class QMenu;
 class QStackedWidget;
@@ -213,6 +215,25 @@ public:
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     int32_t MouseWheelMode() const;
 
+    // ---- menu and button commands (ObWindowMenuCommands.cpp) ----
+    // The services of the commands whose work this version does not do itself (the program's own
+    // set says so in the status bar); replaceable so that a test sees what would be done.
+    void SetLaterServices(std::unique_ptr<ILaterServices> Services);
+    ILaterServices& LaterServices() { return *laterServices_; }
+    // Deletes the selected entry of the file list (view mode 6); set by the file-database page.
+    std::function<void()> DeleteSelectedMediaFile;
+    // Whether Text, blanks around it removed, is the roles password; the role manager's check,
+    // which on success makes the role riAdmin. An empty text is refused without a message.
+    bool CheckRolesPassword(const std::string& Text);
+    // The click of a Patient Status sub-item: its data is the status code.
+    void SetPatientStatus(QAction* Item);
+    // Replicates the open patient when AutoReplicate is set and the replication button is shown.
+    void AutoReplicate();
+    // Rebuilds the printer-profile menu and sets the states of the print items.
+    void LoadPrintProfilesMenu();
+    // Pattern expanded for LanguageCode behind the documentation folder.
+    std::string ExpandHelpFileName(const std::string& LanguageCode, const std::string& Pattern) const;
+
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -303,6 +324,34 @@ private:
     QMenu* wsPopup_ = nullptr;
     TRemoteSupportList remoteSupport_;
     bool parametersProcessed_ = false;
+
+    // ---- menu and button commands (ObWindowMenuCommands.cpp) ----
+    void ConnectMenuCommands();
+    void ConnectPrintCommands();
+    void ConnectPatientCommands();
+    void ConnectToolsCommands();
+    void DeleteCommand();
+    void SelectPatItemClick();
+    void NewPatientItemClick();
+    void DeletePatientItemClick();
+    void PatientPropItemClick();
+    void PatientDentitionClick(bool Primary);
+    void SynchronizeItemClick();
+    void RefreshPatItemClick();
+    void PhotoPropItemClick();
+    void CfgDbSettingsItemClick();
+    void WaitingRoomItemClick();
+    void UserRolesHotkeyItemClick();
+    void DentistsItemClick();
+    void QuickGuideItmClick();
+    void ToggleBitewingSetting(const char* Item, bool TProgramSettings::*Setting, const char* Key);
+    // Target none: the configured server.
+    void ReplicateBtnClick(const TReplicationServer* Target);
+    void ReplicateBtnDropDownMenuPopup();
+    std::unique_ptr<ILaterServices> laterServices_;
+    std::unique_ptr<IReplicationManager> replicationMgr_;
+    // The servers of the replication drop-down, kept once a request succeeded.
+    std::optional<std::vector<TReplicationServer>> replicationServers_;
 };
 
 }  // namespace orbenta
