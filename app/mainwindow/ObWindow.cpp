@@ -326,7 +326,9 @@ void TObWindow::ConnectFlowCommands()
                 }
             });
     };
-    on("ClosePatientItem", [this] { ClosePatient(false); });
+    on("ClosePatientItem", [this] {
+        if (core_.IsFunctionAllowed(2011, 1)) ClosePatient(true);
+    });
     on("AboutItem", [this] {
         TAboutBox box(*core_.GetVersionStrings(), this);
         box.exec();

@@ -106,6 +106,16 @@ const char* const PrintItems[] = {"PrintOpenThePrintWindowItem", "PrintCurrentIm
 
 std::string MainTwin(const char* Item) { return std::string("Main") + Item; }
 
+// A failure inside a command ends the command with its message, never the program.
+void Guarded(const std::function<void()>& Run)
+{
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        ShowAppErrorBox(e.what());
+    }
+}
+
 }  // namespace
 
 void TObWindow::SetLaterServices(std::unique_ptr<ILaterServices> Services)
@@ -122,23 +132,9 @@ void TObWindow::ConnectMenuCommands()
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();
+    // The profile button shows only once there are profiles.
+    Guarded([this] { LoadPrintProfilesMenu(); });
 }
-
-// ---- shared by the command groups ----
-
-namespace {
-
-// A failure inside a command ends the command with its message, never the program.
-void Guarded(const std::function<void()>& Run)
-{
-    try {
-        Run();
-    } catch (const std::exception& e) {
-        ShowAppErrorBox(e.what());
-    }
-}
-
-}  // namespace
 
 // ---- printing ----
 

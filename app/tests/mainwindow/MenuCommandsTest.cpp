@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
@@ -23,6 +24,7 @@
 
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/LaterServices.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
@@ -30,6 +32,7 @@
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/tests/TestSupport.h"
@@ -44,6 +47,7 @@
 #include "platform/tests/ToolRunner.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
+#include "viewer/ui/MainStatusBarManager.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "viewer/lists/O3PhotoLb.h"
 
@@ -62,6 +66,7 @@ struct TServiceLog {
     int ServerListRequests = 0;
     std::vector<std::string> Replicated;
     std::vector<std::string> Calls;
+    std::vector<std::pair<int32_t, std::string>> Profiles;
 };
 
 class TReplicationDouble : public IReplicationManager {
@@ -82,13 +87,21 @@ private:
 class TServicesDouble : public ILaterServices {
 public:
     explicit TServicesDouble(TServiceLog& Log) : log_(Log) {}
-    std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override { return {}; }
-    void PrintFromProfile(int32_t) override {}
+    std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override { return log_.Profiles; }
+    void PrintFromProfile(int32_t Id) override { log_.Calls.push_back("profile " + std::to_string(Id)); }
     bool PrintSelectionFormOpen() const override { return false; }
     void TogglePrintSelectionForm() override {}
-    void PrintImages(const TPhotoData*, TPrinterKind) override {}
-    void PrintEntireStatus(int32_t) override {}
-    void PrintStatusView(int32_t, bool, bool) override {}
+    void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override
+    {
+        log_.Calls.push_back(std::string(Printer == TPrinterKind::Photo ? "photo printer: " : "printer: ") +
+                             (Photo != nullptr ? "v" + std::to_string(Photo->VNumber) : "marked"));
+    }
+    void PrintEntireStatus(int32_t Mode) override { log_.Calls.push_back("status " + std::to_string(Mode)); }
+    void PrintStatusView(int32_t Kind, bool Separated, bool Tall) override
+    {
+        log_.Calls.push_back("status view " + std::to_string(Kind) + (Separated ? " separated" : "") +
+                             (Tall ? " tall" : ""));
+    }
     void PrinterSetup(TPrinterKind) override {}
     void PrintPhotoPrinterTestPage() override {}
     void ExportImage(const TPhotoData&, bool) override {}
@@ -465,6 +478,126 @@ TEST_F(MenuCommandsTest, TheReplicationDropDownAsksUntilTheServerAnsweredAndNeve
     ASSERT_TRUE(Item("ReplicateBtn")->isVisible());
     ImportImage();
     EXPECT_EQ(3u, services.Replicated.size());
+}
+
+TEST_F(MenuCommandsTest, ThePatientMenuKeepsTheDentitionReadsThePatientAgainAndClosesByRole)
+{
+    StartWindow();
+    const std::string id = OpenNewPatient("M1");
+    const std::string padded = window->CurrentPatient().PatientID;
+    ImportImage();
+
+    Item("PatientDentitionPrimaryItem")->trigger();
+    EXPECT_TRUE(Item("PatientDentitionPrimaryItem")->isChecked());
+    EXPECT_FALSE(Item("PatientDentitionPermanentItem")->isChecked());
+    ASSERT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
+    ASSERT_TRUE(window->OpenPatient(padded, false, true, true, true, true, true));
+    EXPECT_TRUE(window->CurrentPatient().ShowChildStatus);
+
+    // Another workstation renames the patient; the refresh shows it, with the patient's images.
+    {
+        TDbPatient stored;
+        ASSERT_TRUE(window->Controller()->GetInterface<IO3DbReadConnection>()->SelectPatient(1, padded, stored, false));
+        stored.Data().LastName = "Lund";
+        window->Controller()->GetInterface<IO3DbUpdateConnection>()->UpdatePatient(stored, 1, true);
+    }
+    Item("RefreshPatItem")->trigger();
+    EXPECT_EQ("Lund", window->CurrentPatient().LastName);
+    EXPECT_EQ(1, window->PhotoList()->Count());
+
+    // Closing ends a full-access session, unless the role may not close patients.
+    Roles().SetActive(true);
+    Roles().SetRole(riBasic, false);
+    ASSERT_TRUE(window->OpenPatient(padded, false, true, true, true, true, true));
+    SetAllowed(2011, false);
+    Gd->FullAccess = true;
+    Item("ClosePatientItem")->trigger();
+    EXPECT_TRUE(window->IsPatientOpen());
+    SetAllowed(2011, true);
+    window->UpdateCommandStates(ckRoles);
+    Item("ClosePatientItem")->trigger();
+    EXPECT_FALSE(window->IsPatientOpen());
+    EXPECT_FALSE(Gd->FullAccess);
+}
+
+TEST_F(MenuCommandsTest, ThePrintMenuFollowsTheViewModeAndItsFileMenuTwinFollowsIt)
+{
+    StartWindow();
+    OpenNewPatient("P1");
+    ImportImage();
+    QMenu* print = window->findChild<QMenu*>("PrintPopupMenu");
+    const char* const items[] = {"PrintCurrentImageItem", "PrintCurrentOnPhotoPrinterItem", "PrintMarkedPhotosItem",
+                                 "PrintEntireStatusItem", "PrintFrontTeethStatusItem"};
+    auto states = [&] {
+        emit print->aboutToShow();
+        std::string text;
+        for (const char* item : items) {
+            text += Item(item)->isEnabled() ? "1" : "0";
+            EXPECT_EQ(Item(item)->isEnabled(), Item(("Main" + std::string(item)).c_str())->isEnabled()) << item;
+        }
+        return text;
+    };
+    const struct {
+        int Mode;
+        bool Shown;
+        const char* Expected;
+    } cases[] = {{1, false, "00011"}, {2, false, "00010"}, {5, false, "00100"}, {0, false, "00100"},
+                 {0, true, "11100"},  {3, true, "11100"},  {4, false, "00100"}, {5, true, "10100"}};
+    for (const auto& c : cases) {
+        window->MainNotebook()->setCurrentIndex(c.Mode);
+        if (c.Shown)
+            ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+        else
+            window->CloseShownImages(true);
+        EXPECT_EQ(c.Expected, states()) << "mode " << c.Mode << (c.Shown ? " with an image" : "");
+    }
+
+    // The items hand their work to the printing service; the states are those of the menu's last
+    // opening.
+    const int32_t shown = window->ActiveImagePhoto()->VNumber;
+    window->MainNotebook()->setCurrentIndex(1);
+    Item("PrintEntireStatusItem")->trigger();
+    EXPECT_TRUE(services.Calls.empty());
+    window->MainNotebook()->setCurrentIndex(0);
+    EXPECT_EQ("11100", states());
+    Item("MainPrintCurrentOnPhotoPrinterItem")->trigger();
+    Item("PrintMarkedPhotosItem")->trigger();
+    Item("PrintBitewingsTallItem")->trigger();
+    Item("MainPrintBitewingStatusItem")->trigger();
+    window->MainNotebook()->setCurrentIndex(1);
+    EXPECT_EQ("00011", states());
+    Item("PrintEntireStatusItem")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"photo printer: v" + std::to_string(shown), "printer: marked",
+                                        "status view 2 tall", "status 1"}),
+              services.Calls);
+    EXPECT_TRUE(Item("MainPrintBitewingsTallItem")->isChecked());
+    EXPECT_TRUE(ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "DefaultBwTall", false));
+
+    // The profile button shows only with profiles; a profile prints and the button waits.
+    EXPECT_FALSE(Item("PrintProfBtn")->isVisible());
+    services.Profiles = {{7, "Panoramic A4"}, {3, "Two bitewings"}};
+    emit window->findChild<QMenu*>("MainPrintMenu")->aboutToShow();
+    EXPECT_TRUE(Item("PrintProfBtn")->isVisible());
+    const QList<QAction*> profiles = window->findChild<QMenu*>("PrintProfPopupMenu")->actions();
+    ASSERT_EQ(2, profiles.size());
+    EXPECT_EQ("Two bitewings", profiles[1]->text().toStdString());
+    profiles[1]->trigger();
+    EXPECT_EQ("profile 3", services.Calls.back());
+    EXPECT_FALSE(Item("PrintProfBtn")->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
+{
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
+                                   std::chrono::seconds(60)));
+    Item("PrintMarkedPhotosItem")->trigger();
+    EXPECT_EQ("Printing: not part of this version yet.", window->StatusBarManager().StatusPanel()->text().toStdString());
+    Item("CfgDbSettingsItem")->trigger();
+    EXPECT_EQ("The database settings dialog: not part of this version yet.",
+              window->StatusBarManager().StatusPanel()->text().toStdString());
+    EXPECT_TRUE(window->Controller() != nullptr);
 }
 
 }  // namespace
