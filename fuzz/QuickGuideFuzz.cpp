@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string language(reinterpret_cast<const char*>(data), 2);
     const std::string stored(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::string pattern = QuickGuidePattern(stored);
-    (void)ExpandPathVariables(pattern, [&language](const std::string& Name) { return HelpFileNameVariable(language, Name); });
+    (void)ExpandPathVariables(pattern,
+                              [&language](const std::string& Name) { return HelpFileNameVariable(language, Name); });
     const auto guide = FindQuickGuide(DocFolder().string(), pattern, language);
     if (!guide || !guide->Found) return 0;
     std::error_code ec;

@@ -231,8 +231,6 @@ public:
     void AutoReplicate();
     // Rebuilds the printer-profile menu and sets the states of the print items.
     void LoadPrintProfilesMenu();
-    // Pattern expanded for LanguageCode behind the documentation folder.
-    std::string ExpandHelpFileName(const std::string& LanguageCode, const std::string& Pattern) const;
 
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).

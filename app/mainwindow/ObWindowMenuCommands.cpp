@@ -166,7 +166,8 @@ void TObWindow::ConnectPrintCommands()
         laterServices_->PrintStatusView(2, Settings().DefaultBWSeperated, Settings().DefaultBWTall);
     });
     onBoth("PrintBitewingsSeparatedItem", [this] {
-        ToggleBitewingSetting("PrintBitewingsSeparatedItem", &TProgramSettings::DefaultBWSeperated, "DefaultBWSeperated");
+        ToggleBitewingSetting("PrintBitewingsSeparatedItem", &TProgramSettings::DefaultBWSeperated,
+                              "DefaultBWSeperated");
     });
     onBoth("PrintBitewingsTallItem", [this] {
         ToggleBitewingSetting("PrintBitewingsTallItem", &TProgramSettings::DefaultBWTall, "DefaultBwTall");
@@ -309,11 +310,13 @@ void TObWindow::ConnectPatientCommands()
         status->setCheckable(true);
         status->setData(code);
         statusGroup->addAction(status);
-        connect(status, &QAction::triggered, this, [this, status] { Guarded([this, status] { SetPatientStatus(status); }); });
+        connect(status, &QAction::triggered, this,
+                [this, status] { Guarded([this, status] { SetPatientStatus(status); }); });
     }
     statusItem->setMenu(statusMenu);
     connect(statusMenu, &QMenu::aboutToShow, this, [this, statusMenu] {
-        for (QAction* status : statusMenu->actions()) status->setChecked(status->data().toInt() == curPatient_.StatusIndex);
+        for (QAction* status : statusMenu->actions())
+            status->setChecked(status->data().toInt() == curPatient_.StatusIndex);
     });
 
     // The replication button: a click replicates to the configured server, its drop-down lists
@@ -483,7 +486,8 @@ void TObWindow::PhotoPropItemClick()
     TPhotoData* photo = ActiveImagePhoto();
     if (controller == nullptr || photo == nullptr || !core_.IsFunctionAllowed(3025, 1)) return;
     if (replicationMgr_ && replicationMgr_->IsRunning()) return;
-    TImagePropertiesForm form(this, *controller, [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 0); });
+    TImagePropertiesForm form(this, *controller,
+                              [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 0); });
     TDbImage2D record(GlobalLangManager.get());
     record.AttachPhotoData(*photo);
     bool autoOpen = false;
@@ -518,8 +522,9 @@ void TObWindow::ReplicateBtnClick(const TReplicationServer* Target)
         return;
     }
     const TReplicationServer target =
-        Target != nullptr ? *Target
-                          : TReplicationServer{settings.ReplicationHost, settings.ReplicationPort, curDentist_->ClinicName};
+        Target != nullptr
+            ? *Target
+            : TReplicationServer{settings.ReplicationHost, settings.ReplicationPort, curDentist_->ClinicName};
     if (!replicationMgr_) {
         TReplicationCallbacks callbacks;
         callbacks.Status = [this](const std::string& Text) { statusBar_->SetStatusText(Text); };
@@ -550,7 +555,8 @@ void TObWindow::ReplicateBtnDropDownMenuPopup()
     for (const TReplicationMenuEntry& entry : ReplicationMenuEntries(servers, OwnIPv4Addresses(), ResolveIPv4)) {
         QAction* item = menu->addAction(QString::fromStdString(entry.Caption));
         const TReplicationServer server = entry.Server;
-        connect(item, &QAction::triggered, this, [this, server] { Guarded([this, &server] { ReplicateBtnClick(&server); }); });
+        connect(item, &QAction::triggered, this,
+                [this, server] { Guarded([this, &server] { ReplicateBtnClick(&server); }); });
     }
 }
 
@@ -614,7 +620,8 @@ void TObWindow::CfgDbSettingsItemClick()
     const TDbSettingsAnswer answer = laterServices_->RunDbSettingsDialog();
     UpdateCaption();
     TObDbController* controller = core_.GetDbController();
-    const bool reopen = answer.Accepted && (answer.ReopenDatabase || controller == nullptr || !controller->IsConnected());
+    const bool reopen =
+        answer.Accepted && (answer.ReopenDatabase || controller == nullptr || !controller->IsConnected());
     // The command states and the tool bars follow whatever the reopening reached, also after a
     // failure.
     std::exception_ptr failure;
@@ -677,11 +684,6 @@ void TObWindow::DentistsItemClick()
     if (form.Execute(clinic) && clinic != 0) GotoDentist(clinic, true, true, true, true);
 }
 
-std::string TObWindow::ExpandHelpFileName(const std::string& LanguageCode, const std::string& Pattern) const
-{
-    return orbenta::ExpandHelpFileName(DocumentationFolder(), LanguageCode, Pattern);
-}
-
 void TObWindow::QuickGuideItmClick()
 {
     std::string stored;
@@ -690,9 +692,9 @@ void TObWindow::QuickGuideItmClick()
     const std::optional<TQuickGuide> guide =
         FindQuickGuide(DocumentationFolder(), QuickGuidePattern(stored), Gd ? Gd->LanguageCode : std::string("us"));
     if (!guide) return;
-    if (guide->Found &&
-        CreateDesktopLauncher()->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(guide->FileName)).toString().toStdString()))
-        return;
+    // Opened as a file address, so that the desktop shows the document and never runs it.
+    const QUrl address = QUrl::fromLocalFile(QString::fromStdString(guide->FileName));
+    if (guide->Found && CreateDesktopLauncher()->OpenUrl(address.toString(QUrl::FullyEncoded).toStdString())) return;
     std::string fileWord = GetLangStr(4);
     std::erase(fileWord, '&');
     ShowAppErrorBoxActive(GetLangStr(1153) + "\r\n\r\n" + Format(fileWord + ": %s", guide->FileName));

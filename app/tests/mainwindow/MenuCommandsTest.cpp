@@ -593,7 +593,8 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
                                    std::chrono::seconds(60)));
     Item("PrintMarkedPhotosItem")->trigger();
-    EXPECT_EQ("Printing: not part of this version yet.", window->StatusBarManager().StatusPanel()->text().toStdString());
+    EXPECT_EQ("Printing: not part of this version yet.",
+              window->StatusBarManager().StatusPanel()->text().toStdString());
     Item("CfgDbSettingsItem")->trigger();
     EXPECT_EQ("The database settings dialog: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
