@@ -63,6 +63,7 @@
 #include "viewer/lists/PatientListSqlDlg.h"
 #include "viewer/ui/MainStatusBarManager.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
 
@@ -467,7 +468,9 @@ void TObWindow::RefreshPatItemClick()
     if (!IsPatientOpen()) return;
     IntfPtr<IInterface> hourglass = AutoHourGlass();
     const std::string patientId = curPatient_.PatientID;
-    CloseShownImages(true);
+    // The views let go of the image records before the patient's records are read again.
+    compareArea_->ClearAllWindows(false);
+    photoList_->Clear();
     if (!LoadPatient(patientId, false, true, false)) return;
     LoadThumbnails();
     imageHost_->RefreshStatusView();
