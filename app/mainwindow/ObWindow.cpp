@@ -54,6 +54,7 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/ui/FormPlacementUi.h"
+#include "model/fields/ToothUtils.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -205,6 +206,8 @@ void TObWindow::CreateMenus()
     for (const char* name : HiddenAtStart)
         for (QAction* action : findChildren<QAction*>(name)) action->setVisible(false);
     findChild<QAction*>("EmbossFilterItem")->setEnabled(false);
+    // Tooth names and positions are language texts too; the image dialogs need them.
+    if (GlobalLangManager) CreateToothUtilsGlb(*GlobalLangManager);
     ApplyMainWindowTexts(*this);
     ApplyCommandIcons(*this);
     // No X-ray input form is configured before the acquisition settings are read.

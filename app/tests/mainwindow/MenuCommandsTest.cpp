@@ -7,11 +7,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -41,6 +44,7 @@
 #include "model/records/PhotoData.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "model/storage_api/ObDbController.h"
+#include "model/ui/ImagePropertiesSqlDlg.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
@@ -67,6 +71,7 @@ struct TServiceLog {
     std::vector<std::string> Replicated;
     std::vector<std::string> Calls;
     std::vector<std::pair<int32_t, std::string>> Profiles;
+    bool WaitingRoomOpen = false;
 };
 
 class TReplicationDouble : public IReplicationManager {
@@ -118,9 +123,13 @@ public:
         return log_.DbAnswer;
     }
     void ShowMonitorTest() override {}
-    bool WaitingRoomOpen() const override { return false; }
-    void BringWaitingRoomForward() override {}
-    void RunWaitingRoom() override {}
+    bool WaitingRoomOpen() const override { return log_.WaitingRoomOpen; }
+    void BringWaitingRoomForward() override { log_.Calls.push_back("waiting room forward"); }
+    void RunWaitingRoom() override
+    {
+        log_.Calls.push_back(std::string("waiting room, item ") +
+                             (ObWindow()->findChild<QAction*>("WaitingRoomItem")->isEnabled() ? "on" : "off"));
+    }
     std::unique_ptr<IReplicationManager> CreateReplicationManager(TReplicationCallbacks) override
     {
         return std::make_unique<TReplicationDouble>(log_);
@@ -518,6 +527,53 @@ TEST_F(MenuCommandsTest, ThePatientMenuKeepsTheDentitionReadsThePatientAgainAndC
     Item("ClosePatientItem")->trigger();
     EXPECT_FALSE(window->IsPatientOpen());
     EXPECT_FALSE(Gd->FullAccess);
+}
+
+TEST_F(MenuCommandsTest, ImagePropertiesAreStoredWithTheImageAndTheNotesSwitchWithTheUser)
+{
+    StartWindow();
+    const std::string id = OpenNewPatient("N1");
+    ImportImage();
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    const int32_t number = window->ActiveImagePhoto()->VNumber;
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TImagePropertiesForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        form->NotesMemo->setPlainText("caries distal");
+        form->AutoOpenCk->setChecked(true);
+        form->OKBtn->click();
+    });
+    Item("PhotoPropItem")->trigger();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(ObSettingsMgr->OpenDbIni("obcontrols", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "AutoOpenNewNotes", false));
+    EXPECT_EQ(std::vector<std::string>{"caries distal"},
+              Rows("select cast(NOTES as varchar(200)) from IMAGE where PATIENTID = " + id + " and VNUMBER = " +
+                   std::to_string(number) + ";"));
+}
+
+TEST_F(MenuCommandsTest, TheWaitingRoomOpensOnceAndTheSynchronisationFileNamesTheOpenPatient)
+{
+    StartWindow();
+    GdSettings->WaitingRoomInterface = 0;
+    window->UpdateCommandStates(ckAll);
+    Item("WaitingRoomItem")->setEnabled(true);
+    Item("WaitingRoomItem")->trigger();
+    EXPECT_TRUE(services.Calls.empty());
+    GdSettings->WaitingRoomInterface = 1;
+    window->UpdateCommandStates(ckAll);
+    ASSERT_TRUE(Item("WaitingRoomItem")->isEnabled());
+    Item("WaitingRoomItem")->trigger();
+    services.WaitingRoomOpen = true;
+    Item("WaitingRoomItem")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"waiting room, item off", "waiting room forward"}), services.Calls);
+    EXPECT_TRUE(Item("WaitingRoomItem")->isEnabled());
+
+    const std::string file = temp.PathOf("sync.txt");
+    GdSettings->EnableSynchWrite = true;
+    GdSettings->SynchFilepathWrite = file;
+    OpenNewPatient("Y1");
+    Item("SynchronizeItem")->trigger();
+    EXPECT_EQ("%OBCMD%=newpat|50~1|100~Y1|101~Anna|102~Berg", testing_support::ReadWholeFile(file).substr(0, 44));
 }
 
 TEST_F(MenuCommandsTest, ThePrintMenuFollowsTheViewModeAndItsFileMenuTwinFollowsIt)
