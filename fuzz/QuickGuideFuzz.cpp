@@ -6,6 +6,7 @@
 // The first two bytes are the language code, the rest is the stored pattern.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,7 +25,13 @@ const fs::path& DocFolder()
 {
     static const fs::path folder = [] {
         std::string pattern = (fs::temp_directory_path() / "ob-fuzz-guide-XXXXXX").string();
-        const fs::path root = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::temp_directory_path();
+        if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
+        static const fs::path root = pattern;
+        // The folder goes with the run.
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        });
         const fs::path doc = root / "doc";
         fs::create_directories(doc / "Manuals");
         std::ofstream(doc / "Manuals/ObQuickGuide_X_enu.pdf") << "%PDF-1.4\n";

@@ -45,6 +45,7 @@
 #include "model/storage_api/DbRecordConnections.h"
 #include "model/storage_api/ObDbController.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
+#include "model/ui/PatientPropertiesViewSqlDlg.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
@@ -53,6 +54,7 @@
 #include "platform/win/MessageDialog.h"
 #include "viewer/ui/MainStatusBarManager.h"
 #include "storage/firebird/tests/FbTestSupport.h"
+#include "viewer/lists/EditPatientSqlDlg.h"
 #include "viewer/lists/O3PhotoLb.h"
 
 namespace orbenta {
@@ -574,6 +576,41 @@ TEST_F(MenuCommandsTest, TheWaitingRoomOpensOnceAndTheSynchronisationFileNamesTh
     OpenNewPatient("Y1");
     Item("SynchronizeItem")->trigger();
     EXPECT_EQ("%OBCMD%=newpat|50~1|100~Y1|101~Anna|102~Berg", testing_support::ReadWholeFile(file).substr(0, 44));
+}
+
+TEST_F(MenuCommandsTest, PatientPropertiesAreEditedWithTheRightToEditAndOnlyShownWithTheRightToView)
+{
+    StartWindow();
+    Roles().SetActive(true);
+    Roles().SetRole(riBasic, false);
+    SetAllowed(2007, true);
+    const std::string id = OpenNewPatient("E7");
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TEditPatientSqlForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        form->LastNameEdit->setText("Lindqvist");
+        form->OkBtn->click();
+    });
+    Item("PatientPropItem")->trigger();
+    EXPECT_EQ("Lindqvist", window->CurrentPatient().LastName);
+    EXPECT_NE(std::string::npos, window->windowTitle().toStdString().find("Lindqvist"))
+        << window->windowTitle().toStdString();
+
+    // Without the right to edit, the properties are only shown.
+    SetAllowed(2007, false);
+    SetAllowed(2013, true);
+    std::string shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* view = dynamic_cast<TPatientPropertiesSqlForm*>(modal);
+        ASSERT_NE(nullptr, view) << (modal != nullptr ? modal->objectName().toStdString() : "none");
+        shown = view->FirstLastValueLabel->text().toStdString();
+        view->CloseBtn->click();
+    });
+    Item("PatientPropItem")->trigger();
+    EXPECT_NE(std::string::npos, shown.find("Lindqvist")) << shown;
+    EXPECT_EQ(std::vector<std::string>{"Lindqvist"},
+              Rows("select LAST_NAME from PATIENT where PATIENTID = " + id + ";"));
 }
 
 TEST_F(MenuCommandsTest, ThePrintMenuFollowsTheViewModeAndItsFileMenuTwinFollowsIt)
