@@ -168,6 +168,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     ConnectImageCommands();
     dragDrop_ = std::make_unique<TObWindowDragDrop>(*this, core_);
     tools_ = std::make_unique<TObWindowTools>(*this, core_);
+    ConnectMenuCommands();
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
     statusPages_ = std::make_unique<TStatusPages>(*this, core_);
@@ -336,7 +337,9 @@ void TObWindow::ConnectFlowCommands()
                 }
             });
     };
-    on("ClosePatientItem", [this] { ClosePatient(false); });
+    on("ClosePatientItem", [this] {
+        if (core_.IsFunctionAllowed(2011, 1)) ClosePatient(true);
+    });
     on("AboutItem", [this] {
         TAboutBox box(*core_.GetVersionStrings(), this);
         box.exec();
@@ -349,10 +352,6 @@ void TObWindow::ConnectFlowCommands()
     for (const auto& turn : turns)
         on(turn.first, [this, operation = turn.second] {
             if (ActiveImagePhoto() != nullptr) RotateActiveImage(*imageHost_, operation);
-        });
-    for (const char* name : {"DeleteItem", "DeleteBtn"})
-        on(name, [this] {
-            if (TPhotoData* photo = photoList_->CurrentPhoto()) ConfirmDeletePhoto(photo);
         });
     for (const char* name : LayoutItems)
         on(name, [this, name] {

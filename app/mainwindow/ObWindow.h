@@ -14,12 +14,14 @@
 
 #include "app/admin/RemoteSupport.h"
 #include "app/admin/WorkstationRecords.h"
+#include "app/mainwindow/LaterServices.h"
 #include "app/mainwindow/PatientCheckClock.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/DateTime.h"
 
 class QComboBox;
+class QAction;
 class QKeyEvent;
 class QMenu;
 class QSplitter;
@@ -265,6 +267,20 @@ public:
     TObWindowDragDrop* DragDrop() const { return dragDrop_.get(); }
     TObWindowTools* Tools() const { return tools_.get(); }
     TObWindowViewerHost& ViewerHost() { return *viewerHost_; }
+    // ---- menu and button commands (ObWindowMenuCommands.cpp) ----
+    // The services of the commands whose work this version does not do itself (the program's own
+    // set says so in the status bar); replaceable so that a test sees what would be done.
+    void SetLaterServices(std::unique_ptr<ILaterServices> Services);
+    ILaterServices& LaterServices() { return *laterServices_; }
+    // Whether Text, blanks around it removed, is the roles password; the role manager's check,
+    // which on success makes the role riAdmin. An empty text is refused without a message.
+    bool CheckRolesPassword(const std::string& Text);
+    // The click of a Patient Status sub-item: its data is the status code.
+    void SetPatientStatus(QAction* Item);
+    // Replicates the open patient when AutoReplicate is set and the replication button is shown.
+    void AutoReplicate();
+    // Rebuilds the printer-profile menu and sets the states of the print items.
+    void LoadPrintProfilesMenu();
 
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
@@ -377,6 +393,33 @@ private:
     // Drops on the window and drags out of it; the tool boxes, the loupe menu and the whitener.
     std::unique_ptr<TObWindowDragDrop> dragDrop_;
     std::unique_ptr<TObWindowTools> tools_;
+    // ---- menu and button commands (ObWindowMenuCommands.cpp) ----
+    void ConnectMenuCommands();
+    void ConnectPrintCommands();
+    void ConnectPatientCommands();
+    void ConnectToolsCommands();
+    void DeleteCommand();
+    void SelectPatItemClick();
+    void NewPatientItemClick();
+    void DeletePatientItemClick();
+    void PatientPropItemClick();
+    void PatientDentitionClick(bool Primary);
+    void SynchronizeItemClick();
+    void RefreshPatItemClick();
+    void PhotoPropItemClick();
+    void CfgDbSettingsItemClick();
+    void WaitingRoomItemClick();
+    void UserRolesHotkeyItemClick();
+    void DentistsItemClick();
+    void QuickGuideItmClick();
+    void ToggleBitewingSetting(const char* Item, bool TProgramSettings::*Setting, const char* Key);
+    // Target none: the configured server.
+    void ReplicateBtnClick(const TReplicationServer* Target);
+    void ReplicateBtnDropDownMenuPopup();
+    std::unique_ptr<ILaterServices> laterServices_;
+    std::unique_ptr<IReplicationManager> replicationMgr_;
+    // The servers of the replication drop-down, kept once a request succeeded.
+    std::optional<std::vector<TReplicationServer>> replicationServers_;
     // Destroyed first: its pages list the patient's records.
     std::unique_ptr<TStatusPages> statusPages_;
 };

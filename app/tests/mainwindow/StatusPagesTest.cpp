@@ -540,9 +540,11 @@ TEST_F(StatusPagesTest, TheFilePageListsNotesAndDeletesAFileWithItsCompanion)
     answer = mrCancel;
     EXPECT_FALSE(window->DeleteSelectedMediaFile());
     EXPECT_TRUE(fs::exists(folder + "/clip.wav"));
+    // The main delete command on this page deletes the selected file.
     answer = mrOk;
     boxes.clear();
-    EXPECT_TRUE(window->DeleteSelectedMediaFile());
+    window->MainNotebook()->setCurrentIndex(6);
+    window->findChild<QAction*>("DeleteItem")->trigger();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ("Delete 'clip.wav'?", boxes.front());
     EXPECT_FALSE(fs::exists(folder + "/clip.wav"));

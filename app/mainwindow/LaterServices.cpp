@@ -1,0 +1,73 @@
+#include "app/mainwindow/LaterServices.h"
+
+#include <utility>
+
+namespace orbenta {
+
+namespace {
+
+class TNotYetServices : public ILaterServices {
+public:
+    explicit TNotYetServices(std::function<void(const std::string&)> Status) : status_(std::move(Status)) {}
+
+    std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override { return {}; }
+    void PrintFromProfile(int32_t) override { NotYet("Printing"); }
+    bool PrintSelectionFormOpen() const override { return false; }
+    void TogglePrintSelectionForm() override { NotYet("Printing"); }
+    void PrintImages(const TPhotoData*, TPrinterKind) override { NotYet("Printing"); }
+    void PrintEntireStatus(int32_t) override { NotYet("Printing"); }
+    void PrintStatusView(int32_t, bool, bool) override { NotYet("Printing"); }
+    void PrinterSetup(TPrinterKind) override { NotYet("Printer setup"); }
+    void PrintPhotoPrinterTestPage() override { NotYet("Printing"); }
+
+    void ExportImage(const TPhotoData&, bool) override { NotYet("Image export"); }
+    void ExportPatient() override { NotYet("Patient export"); }
+    void AddPhotoToSendList(const TPhotoData&) override { NotYet("Sending images"); }
+    void SendNotesToAdmin() override { NotYet("Notes to the administration"); }
+    void ImportTransportFile() override { NotYet("Transport packages"); }
+    void ReceiveTransportMail() override { NotYet("Transport packages"); }
+
+    bool RunSettingsDialog(TSettingsDialog) override
+    {
+        NotYet("This settings dialog");
+        return false;
+    }
+    TDbSettingsAnswer RunDbSettingsDialog() override
+    {
+        NotYet("The database settings dialog");
+        return {};
+    }
+    void ShowMonitorTest() override { NotYet("The monitor test"); }
+
+    bool WaitingRoomOpen() const override { return false; }
+    void BringWaitingRoomForward() override {}
+    void RunWaitingRoom() override { NotYet("The waiting room"); }
+
+    std::unique_ptr<IReplicationManager> CreateReplicationManager(TReplicationCallbacks) override
+    {
+        NotYet("Replication");
+        return nullptr;
+    }
+    bool LoadReplicationServers(const std::string&, int32_t, std::vector<TReplicationServer>&) override
+    {
+        NotYet("Replication");
+        return false;
+    }
+
+private:
+    void NotYet(const std::string& What) const
+    {
+        if (status_) status_(What + ": not part of this version yet.");
+    }
+
+    std::function<void(const std::string&)> status_;
+};
+
+}  // namespace
+
+std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status)
+{
+    return std::make_unique<TNotYetServices>(std::move(Status));
+}
+
+}  // namespace orbenta

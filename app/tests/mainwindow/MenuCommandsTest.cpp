@@ -1,0 +1,695 @@
+// The main window's menu and button commands on the real embedded database, driven through their
+// menu items as a user drives them: deleting images by role and age, deleting patients with one or
+// two questions, the patient status, reopening the database after its settings changed, the role
+// unlock and the replication drop-down. The services this version lacks are a double that notes
+// what it was asked; isql-fb reads what was stored.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/CoreStages.h"
+#include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/LaterServices.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ReplicationTargets.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/roles/ui/EnableSelectRoleDlg.h"
+#include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/tests/TestSupport.h"
+#include "foundation/util/RecordKeys.h"
+#include "imaging/tiff/TiffImage.h"
+#include "model/records/PhotoData.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/ObDbController.h"
+#include "model/ui/ImagePropertiesSqlDlg.h"
+#include "model/ui/PatientPropertiesViewSqlDlg.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/ToolRunner.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/MessageDialog.h"
+#include "viewer/ui/MainStatusBarManager.h"
+#include "storage/firebird/tests/FbTestSupport.h"
+#include "viewer/lists/EditPatientSqlDlg.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+namespace fs = std::filesystem;
+
+// Notes what the commands asked of the services.
+struct TServiceLog {
+    TDbSettingsAnswer DbAnswer;
+    std::function<void()> DuringDbDialog;
+    bool ServerListAnswers = false;
+    std::vector<TReplicationServer> ServerList;
+    int ServerListRequests = 0;
+    std::vector<std::string> Replicated;
+    std::vector<std::string> Calls;
+    std::vector<std::pair<int32_t, std::string>> Profiles;
+    bool WaitingRoomOpen = false;
+};
+
+class TReplicationDouble : public IReplicationManager {
+public:
+    explicit TReplicationDouble(TServiceLog& Log) : log_(Log) {}
+    bool IsRunning() const override { return false; }
+    void Start(int32_t ClinicId, const std::string& PatientId, const TReplicationServer& Target,
+               const std::string&) override
+    {
+        log_.Replicated.push_back(std::to_string(ClinicId) + "/" + UnpadIdKey(PatientId) + " -> " + Target.Host + ":" +
+                                  std::to_string(Target.Port) + " " + Target.Description);
+    }
+
+private:
+    TServiceLog& log_;
+};
+
+class TServicesDouble : public ILaterServices {
+public:
+    explicit TServicesDouble(TServiceLog& Log) : log_(Log) {}
+    std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override { return log_.Profiles; }
+    void PrintFromProfile(int32_t Id) override { log_.Calls.push_back("profile " + std::to_string(Id)); }
+    bool PrintSelectionFormOpen() const override { return false; }
+    void TogglePrintSelectionForm() override {}
+    void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override
+    {
+        log_.Calls.push_back(std::string(Printer == TPrinterKind::Photo ? "photo printer: " : "printer: ") +
+                             (Photo != nullptr ? "v" + std::to_string(Photo->VNumber) : "marked"));
+    }
+    void PrintEntireStatus(int32_t Mode) override { log_.Calls.push_back("status " + std::to_string(Mode)); }
+    void PrintStatusView(int32_t Kind, bool Separated, bool Tall) override
+    {
+        log_.Calls.push_back("status view " + std::to_string(Kind) + (Separated ? " separated" : "") +
+                             (Tall ? " tall" : ""));
+    }
+    void PrinterSetup(TPrinterKind) override {}
+    void PrintPhotoPrinterTestPage() override {}
+    void ExportImage(const TPhotoData&, bool) override {}
+    void ExportPatient() override {}
+    void AddPhotoToSendList(const TPhotoData&) override {}
+    void SendNotesToAdmin() override {}
+    void ImportTransportFile() override {}
+    void ReceiveTransportMail() override {}
+    bool RunSettingsDialog(TSettingsDialog) override { return false; }
+    TDbSettingsAnswer RunDbSettingsDialog() override
+    {
+        log_.Calls.push_back("database settings");
+        if (log_.DuringDbDialog) log_.DuringDbDialog();
+        return log_.DbAnswer;
+    }
+    void ShowMonitorTest() override {}
+    bool WaitingRoomOpen() const override { return log_.WaitingRoomOpen; }
+    void BringWaitingRoomForward() override { log_.Calls.push_back("waiting room forward"); }
+    void RunWaitingRoom() override
+    {
+        log_.Calls.push_back(std::string("waiting room, item ") +
+                             (ObWindow()->findChild<QAction*>("WaitingRoomItem")->isEnabled() ? "on" : "off"));
+    }
+    std::unique_ptr<IReplicationManager> CreateReplicationManager(TReplicationCallbacks) override
+    {
+        return std::make_unique<TReplicationDouble>(log_);
+    }
+    bool LoadReplicationServers(const std::string& Host, int32_t Port,
+                                std::vector<TReplicationServer>& Servers) override
+    {
+        ++log_.ServerListRequests;
+        log_.Calls.push_back("server list of " + Host + ":" + std::to_string(Port));
+        Servers = log_.ServerList;
+        return log_.ServerListAnswers;
+    }
+
+private:
+    TServiceLog& log_;
+};
+
+class MenuCommandsTest : public testing_support::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        orbenta::testing::TestApp();
+        InstallTiffImageDataLoaders();
+        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
+        setenv("HOME", temp.PathOf("home").c_str(), 1);
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        Gd = std::make_unique<TGd>();
+        GdSettings = std::make_unique<TProgramSettings>();
+        GdGlobal = std::make_unique<TGdGlobal>();
+        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
+            boxes.push_back(Request.Text);
+            if (answers.empty()) return mrOk;
+            const TModalResult answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+        TObAppCoreOptions options;
+        options.Wait = [](int32_t) {};
+        core = MakeOwned<TObAppCoreLinked>(options);
+        core->SetSettingsProfile("O3");
+        core->RequestStage(StageSession);
+        const std::string work = temp.PathOf("work");
+        fs::create_directories(work);
+        testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
+        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
+        ObSettingsMgr = settings.get();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        clinicAnswer.reset();
+        if (core) core->StageDown(StageNothing);
+        core.reset();
+        ObSettingsMgr = nullptr;
+        settings.reset();
+        SetMessageDialogProvider(previousDialogs);
+        GdGlobal.reset();
+        GdSettings.reset();
+        Gd.reset();
+        SetDbBackendClasses(dbbFirebird, {});
+        StorageTest::TearDown();
+    }
+
+    // The window started as the program starts it, with the double for the later services.
+    void StartWindow()
+    {
+        window = std::make_unique<TObWindow>(*core);
+        window->SetLaterServices(std::make_unique<TServicesDouble>(services));
+        window->show();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
+                                       std::chrono::seconds(60)))
+            << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
+    }
+    // A new open patient; its ID without padding.
+    std::string OpenNewPatient(const std::string& LinkId)
+    {
+        TPatientData data;
+        data.PatientSrcID = LinkId;
+        data.FirstName = "Anna";
+        data.LastName = "Berg";
+        EXPECT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
+        return UnpadIdKey(window->CurrentPatient().PatientID);
+    }
+    // Imports a small gray picture through the import command's file dialog.
+    void ImportImage()
+    {
+        const std::string jpeg = temp.PathOf("g.jpg");
+        if (!fs::exists(jpeg)) testing_support::RunToolCapture({"convert", "-size", "40x24", "gradient:", jpeg});
+        const int before = window->PhotoList()->Count();
+        QTimer::singleShot(0, [jpeg] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(jpeg));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Item("ImportItem")->trigger();
+        ASSERT_EQ(before + 1, window->PhotoList()->Count()) << (boxes.empty() ? "" : boxes.back());
+    }
+    QAction* Item(const char* Name) const { return window->findChild<QAction*>(Name); }
+    std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
+    // isql-fb's rows once the program let go of the database.
+    std::vector<std::string> Rows(const std::string& Select)
+    {
+        window.reset();
+        core->StageDown(StageDbConfigured);
+        return fbtest::IsqlRows(DatabaseFile(), Select);
+    }
+    TRoleMgr& Roles() { return *core->GetRoleMgr(); }
+    void SetAllowed(int32_t Function, bool Allowed)
+    {
+        uint16_t& bits = Roles().Configuration().FunctionsEnabled[Function].FuncEnabled;
+        const auto own = static_cast<uint16_t>(1u << Roles().GetRole());
+        bits = Allowed ? static_cast<uint16_t>(bits | own) : static_cast<uint16_t>(bits & ~own);
+    }
+
+    testing_support::TTempFolder temp{"menu-commands"};
+    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
+    TMessageDialogProvider previousDialogs;
+    std::deque<TModalResult> answers;
+    std::vector<std::string> boxes;
+    TServiceLog services;
+    std::unique_ptr<TObSettingsMgr> settings;
+    std::unique_ptr<TObAppCoreLinked> core;
+    std::unique_ptr<TObWindow> window;
+};
+
+TEST_F(MenuCommandsTest, AnImageIsDeletedByAnyAgeRoleOrWhileYoungEnoughAndNotOnTheStatusPages)
+{
+    StartWindow();
+    // A basic user may delete young images only.
+    Roles().SetActive(true);
+    Roles().SetRole(riBasic, false);
+    SetAllowed(3002, false);
+    SetAllowed(3000, true);
+    OpenNewPatient("K12");
+    ImportImage();
+    ImportImage();
+    TPhotoData* old = window->PhotoList()->GetItem(0);
+    old->CreatedTime = Now() - 10;
+
+    // Without deleting any image, the ten days old one may not go: nothing is asked.
+    boxes.clear();
+    window->PhotoList()->SetItemIndex(0);
+    Item("DeleteItem")->trigger();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(2, window->PhotoList()->Count());
+
+    // The new one may, after the question; No keeps it.
+    window->PhotoList()->SetItemIndex(1);
+    const int32_t young = window->PhotoList()->GetItem(1)->VNumber;
+    answers = {mrNo};
+    Item("DeleteBtn")->trigger();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Delete image v" + std::to_string(young) + "?", boxes[0]);
+    EXPECT_EQ(2, window->PhotoList()->Count());
+    answers = {mrYes};
+    Item("DeleteBtn")->trigger();
+    EXPECT_EQ(1, window->PhotoList()->Count());
+
+    // On the X-ray and colour status pages and page 7 the command does nothing; on the file page
+    // it goes to the file list, whose entry is not selected here.
+    SetAllowed(3002, true);
+    window->PhotoList()->SetItemIndex(0);
+    boxes.clear();
+    for (int mode : {1, 2, 7, 6}) {
+        window->MainNotebook()->setCurrentIndex(mode);
+        answers = {mrYes};
+        Item("DeleteItem")->trigger();
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(1, window->PhotoList()->Count());
+
+    // With the right to delete any image the old one goes too.
+    window->MainNotebook()->setCurrentIndex(0);
+    answers = {mrYes};
+    Item("DeleteItem")->trigger();
+    EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+TEST_F(MenuCommandsTest, APatientWithoutImagesIsDeletedAfterOneQuestionOneWithImagesAfterTwo)
+{
+    StartWindow();
+    const std::string empty = OpenNewPatient("E1");
+    answers = {mrYes};
+    Item("DeletePatientItem")->trigger();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Delete patient 'E1: Anna Berg'?", boxes[0]);
+    EXPECT_FALSE(window->IsPatientOpen());
+
+    const std::string kept = OpenNewPatient("I1");
+    ImportImage();
+    ImportImage();
+    boxes.clear();
+    answers = {mrYes, mrNo};
+    Item("DeletePatientItem")->trigger();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ("Patient ''I1: Anna Berg'' has 2 images.\r\n\r\nAre you sure you want to delete the patient and all "
+              "the images?",
+              boxes[1]);
+    EXPECT_TRUE(window->IsPatientOpen());
+
+    const std::string deleted = OpenNewPatient("I2");
+    ImportImage();
+    answers = {mrYes, mrYes};
+    Item("DeletePatientItem")->trigger();
+    EXPECT_FALSE(window->IsPatientOpen());
+
+    const std::vector<std::string> rows =
+        Rows("select PATIENTID from PATIENT where PATIENTID in (" + empty + ", " + kept + ", " + deleted + ");");
+    EXPECT_EQ(std::vector<std::string>{kept}, rows);
+}
+
+TEST_F(MenuCommandsTest, ThePatientStatusChosenInItsMenuIsStored)
+{
+    StartWindow();
+    const std::string id = OpenNewPatient("S1");
+    QMenu* statuses = Item("PatientStatusItem")->menu();
+    ASSERT_NE(nullptr, statuses);
+    std::vector<int> codes;
+    QAction* diagnosed = nullptr;
+    for (QAction* status : statuses->actions()) {
+        codes.push_back(status->data().toInt());
+        if (status->data().toInt() == 400) diagnosed = status;
+    }
+    EXPECT_EQ((std::vector<int>{-999, 300, 350, 400, 500, 600, 700}), codes);
+    EXPECT_EQ("Diagnosed", diagnosed->text().toStdString());
+    diagnosed->trigger();
+    EXPECT_EQ(400, window->CurrentPatient().StatusIndex);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(std::vector<std::string>{"400"}, Rows("select STATUSINDEX from PATIENT where PATIENTID = " + id + ";"));
+}
+
+TEST_F(MenuCommandsTest, ChangedDatabaseSettingsReopenTheDatabaseAndACancelledDialogKeepsItOpen)
+{
+    StartWindow();
+    const std::string id = OpenNewPatient("D1");
+    const uint8_t stage = core->GetStage();
+    const std::string images = temp.PathOf("images2");
+    fs::create_directories(images);
+    // The dialog moves the images folder in the storage settings.
+    services.DuringDbDialog = [&] {
+        EXPECT_GE(core->GetStage(), StageRolesAndLocation);
+        TMemIniFile storage(temp.PathOf("data") + "/Orbenta/Server/Config/StorageEngine.ini");
+        storage.WriteString("Dbase", "DentistImgPth", images);
+        storage.UpdateFile();
+    };
+
+    services.DbAnswer = {false, true};
+    Item("CfgDbSettingsItem")->trigger();
+    EXPECT_TRUE(window->IsPatientOpen());
+    EXPECT_NE(images, Gd->ImagesFolder);
+
+    // Accepted: the stages are walked down to the configured database and up again, which reads
+    // the storage settings anew and opens the database and the start clinic again.
+    services.DbAnswer = {true, true};
+    Item("CfgDbSettingsItem")->trigger();
+    EXPECT_EQ(stage, core->GetStage());
+    EXPECT_EQ(images, Gd->ImagesFolder);
+    ASSERT_NE(nullptr, window->Controller());
+    EXPECT_FALSE(window->IsPatientOpen());
+    EXPECT_EQ(1, window->CurrentClinic().ClinicID);
+    EXPECT_TRUE(Item("SelectPatItem")->isEnabled());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_TRUE(window->OpenPatient(PadIdKey30(id), false, true, true, true, true, true) ||
+                window->OpenPatient(id, false, true, true, true, true, true));
+    EXPECT_EQ("D1", window->CurrentPatient().PatientSrcID);
+}
+
+TEST_F(MenuCommandsTest, TheRolesPasswordIsTheMd5OfTheTrimmedEntryInAnyLetterCase)
+{
+    StartWindow();
+    Roles().SetActive(true);
+    Roles().SetRole(riBasic, false);
+    const QByteArray digest = QCryptographicHash::hash("Open Sesame", QCryptographicHash::Md5).toHex().toUpper();
+    Roles().SetPasswordMD5(digest.toStdString());
+    const TRoleID before = Roles().GetRole();
+    ASSERT_NE(riAdmin, before);
+
+    EXPECT_FALSE(window->CheckRolesPassword("   "));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(window->CheckRolesPassword("open sesame"));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Invalid password")) << boxes[0];
+    EXPECT_EQ(before, Roles().GetRole());
+
+    // Through the short cut's dialog, as typed with blanks around it.
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TEnableSelectRoleForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        form->PasswordEdit()->setText("  Open Sesame ");
+        form->accept();
+    });
+    Item("UserRolesHotkeyItem")->trigger();
+    EXPECT_EQ(riAdmin, Roles().GetRole());
+    for (const char* name : {"CfgAppSettingsItem", "UserSecuritySettingsItem", "SelectUserRoleItem"})
+        EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    EXPECT_EQ(QKeySequence(Qt::SHIFT | Qt::Key_F8), Item("UserRolesHotkeyItem")->shortcut());
+}
+
+TEST_F(MenuCommandsTest, TheReplicationDropDownAsksUntilTheServerAnsweredAndNeverListsThisComputer)
+{
+    GdSettings->PatReplicationClient = true;
+    StartWindow();
+    // The settings of the open database were read at start-up.
+    GdSettings->PatReplicationClient = true;
+    GdSettings->ReplicationHost = "";
+    const std::string id = OpenNewPatient("R1");
+    QMenu* dropDown = window->findChild<QMenu*>("ReplicateBtnDropDownMenu");
+    ASSERT_NE(nullptr, dropDown);
+
+    // Without a configured server both the button and its drop-down say so.
+    emit dropDown->aboutToShow();
+    Item("ReplicateBtn")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"Replication settings are not configured.",
+                                        "Replication settings are not configured."}),
+              boxes);
+    EXPECT_EQ(0, services.ServerListRequests);
+
+    GdSettings->ReplicationHost = "main.example";
+    GdSettings->ReplicationPort = 31000;
+    std::string own;
+    for (const std::string& address : OwnIPv4Addresses())
+        if (address != "127.0.0.1") own = address;
+    services.ServerList = {{"127.0.0.1", 31000, "Loop"},
+                           {"localhost", 31000, "Here"},
+                           {"192.0.2.7", 31001, "Branch"},
+                           {"198.51.100.4", 31002, ""}};
+    if (!own.empty()) services.ServerList.push_back({own, 31000, "This computer"});
+
+    emit dropDown->aboutToShow();
+    EXPECT_TRUE(dropDown->actions().isEmpty());
+    services.ServerListAnswers = true;
+    emit dropDown->aboutToShow();
+    emit dropDown->aboutToShow();
+    EXPECT_EQ(2, services.ServerListRequests);
+    EXPECT_EQ("server list of main.example:31000", services.Calls.back());
+    std::vector<std::string> captions;
+    for (QAction* item : dropDown->actions()) captions.push_back(item->text().toStdString());
+    ASSERT_EQ((std::vector<std::string>{"Branch", "198.51.100.4:31002"}), captions);
+
+    dropDown->actions()[1]->trigger();
+    Item("ReplicateBtn")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"1/" + id + " -> 198.51.100.4:31002 ",
+                                        "1/" + id + " -> main.example:31000 Main practice"}),
+              services.Replicated);
+
+    // After an import the patient is replicated when the setting asks for it.
+    GdSettings->AutoReplicate = true;
+    ASSERT_TRUE(Item("ReplicateBtn")->isVisible());
+    ImportImage();
+    EXPECT_EQ(3u, services.Replicated.size());
+}
+
+TEST_F(MenuCommandsTest, ThePatientMenuKeepsTheDentitionReadsThePatientAgainAndClosesByRole)
+{
+    StartWindow();
+    const std::string id = OpenNewPatient("M1");
+    const std::string padded = window->CurrentPatient().PatientID;
+    ImportImage();
+
+    Item("PatientDentitionPrimaryItem")->trigger();
+    EXPECT_TRUE(Item("PatientDentitionPrimaryItem")->isChecked());
+    EXPECT_FALSE(Item("PatientDentitionPermanentItem")->isChecked());
+    ASSERT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
+    ASSERT_TRUE(window->OpenPatient(padded, false, true, true, true, true, true));
+    EXPECT_TRUE(window->CurrentPatient().ShowChildStatus);
+
+    // Another workstation renames the patient; the refresh shows it, with the patient's images.
+    {
+        TDbPatient stored;
+        ASSERT_TRUE(window->Controller()->GetInterface<IO3DbReadConnection>()->SelectPatient(1, padded, stored, false));
+        stored.Data().LastName = "Lund";
+        window->Controller()->GetInterface<IO3DbUpdateConnection>()->UpdatePatient(stored, 1, true);
+    }
+    Item("RefreshPatItem")->trigger();
+    EXPECT_EQ("Lund", window->CurrentPatient().LastName);
+    EXPECT_EQ(1, window->PhotoList()->Count());
+
+    // Closing ends a full-access session, unless the role may not close patients.
+    Roles().SetActive(true);
+    Roles().SetRole(riBasic, false);
+    ASSERT_TRUE(window->OpenPatient(padded, false, true, true, true, true, true));
+    SetAllowed(2011, false);
+    Gd->FullAccess = true;
+    Item("ClosePatientItem")->trigger();
+    EXPECT_TRUE(window->IsPatientOpen());
+    SetAllowed(2011, true);
+    window->UpdateCommandStates(ckRoles);
+    Item("ClosePatientItem")->trigger();
+    EXPECT_FALSE(window->IsPatientOpen());
+    EXPECT_FALSE(Gd->FullAccess);
+}
+
+TEST_F(MenuCommandsTest, ImagePropertiesAreStoredWithTheImageAndTheNotesSwitchWithTheUser)
+{
+    StartWindow();
+    const std::string id = OpenNewPatient("N1");
+    ImportImage();
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    const int32_t number = window->ActiveImagePhoto()->VNumber;
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TImagePropertiesForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        form->NotesMemo->setPlainText("caries distal");
+        form->AutoOpenCk->setChecked(true);
+        form->OKBtn->click();
+    });
+    Item("PhotoPropItem")->trigger();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(ObSettingsMgr->OpenDbIni("obcontrols", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "AutoOpenNewNotes", false));
+    EXPECT_EQ(std::vector<std::string>{"caries distal"},
+              Rows("select cast(NOTES as varchar(200)) from IMAGE where PATIENTID = " + id + " and VNUMBER = " +
+                   std::to_string(number) + ";"));
+}
+
+TEST_F(MenuCommandsTest, TheWaitingRoomOpensOnceAndTheSynchronisationFileNamesTheOpenPatient)
+{
+    StartWindow();
+    GdSettings->WaitingRoomInterface = 0;
+    window->UpdateCommandStates(ckAll);
+    Item("WaitingRoomItem")->setEnabled(true);
+    Item("WaitingRoomItem")->trigger();
+    EXPECT_TRUE(services.Calls.empty());
+    GdSettings->WaitingRoomInterface = 1;
+    window->UpdateCommandStates(ckAll);
+    ASSERT_TRUE(Item("WaitingRoomItem")->isEnabled());
+    Item("WaitingRoomItem")->trigger();
+    services.WaitingRoomOpen = true;
+    Item("WaitingRoomItem")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"waiting room, item off", "waiting room forward"}), services.Calls);
+    EXPECT_TRUE(Item("WaitingRoomItem")->isEnabled());
+
+    const std::string file = temp.PathOf("sync.txt");
+    GdSettings->EnableSynchWrite = true;
+    GdSettings->SynchFilepathWrite = file;
+    OpenNewPatient("Y1");
+    Item("SynchronizeItem")->trigger();
+    EXPECT_EQ("%OBCMD%=newpat|50~1|100~Y1|101~Anna|102~Berg", testing_support::ReadWholeFile(file).substr(0, 44));
+}
+
+TEST_F(MenuCommandsTest, PatientPropertiesAreEditedWithTheRightToEditAndOnlyShownWithTheRightToView)
+{
+    StartWindow();
+    Roles().SetActive(true);
+    Roles().SetRole(riBasic, false);
+    SetAllowed(2007, true);
+    const std::string id = OpenNewPatient("E7");
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TEditPatientSqlForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        form->LastNameEdit->setText("Lindqvist");
+        form->OkBtn->click();
+    });
+    Item("PatientPropItem")->trigger();
+    EXPECT_EQ("Lindqvist", window->CurrentPatient().LastName);
+    EXPECT_NE(std::string::npos, window->windowTitle().toStdString().find("Lindqvist"))
+        << window->windowTitle().toStdString();
+
+    // Without the right to edit, the properties are only shown.
+    SetAllowed(2007, false);
+    SetAllowed(2013, true);
+    std::string shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* view = dynamic_cast<TPatientPropertiesSqlForm*>(modal);
+        ASSERT_NE(nullptr, view) << (modal != nullptr ? modal->objectName().toStdString() : "none");
+        shown = view->FirstLastValueLabel->text().toStdString();
+        view->CloseBtn->click();
+    });
+    Item("PatientPropItem")->trigger();
+    EXPECT_NE(std::string::npos, shown.find("Lindqvist")) << shown;
+    EXPECT_EQ(std::vector<std::string>{"Lindqvist"},
+              Rows("select LAST_NAME from PATIENT where PATIENTID = " + id + ";"));
+}
+
+TEST_F(MenuCommandsTest, ThePrintMenuFollowsTheViewModeAndItsFileMenuTwinFollowsIt)
+{
+    StartWindow();
+    OpenNewPatient("P1");
+    ImportImage();
+    QMenu* print = window->findChild<QMenu*>("PrintPopupMenu");
+    const char* const items[] = {"PrintCurrentImageItem", "PrintCurrentOnPhotoPrinterItem", "PrintMarkedPhotosItem",
+                                 "PrintEntireStatusItem", "PrintFrontTeethStatusItem"};
+    auto states = [&] {
+        emit print->aboutToShow();
+        std::string text;
+        for (const char* item : items) {
+            text += Item(item)->isEnabled() ? "1" : "0";
+            EXPECT_EQ(Item(item)->isEnabled(), Item(("Main" + std::string(item)).c_str())->isEnabled()) << item;
+        }
+        return text;
+    };
+    const struct {
+        int Mode;
+        bool Shown;
+        const char* Expected;
+    } cases[] = {{1, false, "00011"}, {2, false, "00010"}, {5, false, "00100"}, {0, false, "00100"},
+                 {0, true, "11100"},  {3, true, "11100"},  {4, false, "00100"}, {5, true, "10100"}};
+    for (const auto& c : cases) {
+        window->MainNotebook()->setCurrentIndex(c.Mode);
+        if (c.Shown)
+            ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+        else
+            window->CloseShownImages(true);
+        EXPECT_EQ(c.Expected, states()) << "mode " << c.Mode << (c.Shown ? " with an image" : "");
+    }
+
+    // The items hand their work to the printing service; the states are those of the menu's last
+    // opening.
+    const int32_t shown = window->ActiveImagePhoto()->VNumber;
+    window->MainNotebook()->setCurrentIndex(1);
+    Item("PrintEntireStatusItem")->trigger();
+    EXPECT_TRUE(services.Calls.empty());
+    window->MainNotebook()->setCurrentIndex(0);
+    EXPECT_EQ("11100", states());
+    Item("MainPrintCurrentOnPhotoPrinterItem")->trigger();
+    Item("PrintMarkedPhotosItem")->trigger();
+    Item("PrintBitewingsTallItem")->trigger();
+    Item("MainPrintBitewingStatusItem")->trigger();
+    window->MainNotebook()->setCurrentIndex(1);
+    EXPECT_EQ("00011", states());
+    Item("PrintEntireStatusItem")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"photo printer: v" + std::to_string(shown), "printer: marked",
+                                        "status view 2 tall", "status 1"}),
+              services.Calls);
+    EXPECT_TRUE(Item("MainPrintBitewingsTallItem")->isChecked());
+    EXPECT_TRUE(ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "DefaultBwTall", false));
+
+    // The profile button shows only with profiles; a profile prints and the button waits.
+    EXPECT_FALSE(Item("PrintProfBtn")->isVisible());
+    services.Profiles = {{7, "Panoramic A4"}, {3, "Two bitewings"}};
+    emit window->findChild<QMenu*>("MainPrintMenu")->aboutToShow();
+    EXPECT_TRUE(Item("PrintProfBtn")->isVisible());
+    const QList<QAction*> profiles = window->findChild<QMenu*>("PrintProfPopupMenu")->actions();
+    ASSERT_EQ(2, profiles.size());
+    EXPECT_EQ("Two bitewings", profiles[1]->text().toStdString());
+    profiles[1]->trigger();
+    EXPECT_EQ("profile 3", services.Calls.back());
+    EXPECT_FALSE(Item("PrintProfBtn")->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
+{
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
+                                   std::chrono::seconds(60)));
+    Item("PrintMarkedPhotosItem")->trigger();
+    EXPECT_EQ("Printing: not part of this version yet.",
+              window->StatusBarManager().StatusPanel()->text().toStdString());
+    Item("CfgDbSettingsItem")->trigger();
+    EXPECT_EQ("The database settings dialog: not part of this version yet.",
+              window->StatusBarManager().StatusPanel()->text().toStdString());
+    EXPECT_TRUE(window->Controller() != nullptr);
+}
+
+}  // namespace
+}  // namespace orbenta
