@@ -472,7 +472,8 @@ TEST_F(StatusPagesTest, TheWindowTakesDesktopFilesOnTheFilePageAndTheCtPageOnlyW
     };
     const TCase cases[] = {
         {"SvFileDatabaseBtn", true, true, true}, {"SvCtViewBtn", true, true, true},
-        {"SvCompareBtn", true, false, false},    {"SvXraysBtn", true, false, false},
+        // Elsewhere the window offers the files to the image import, not to the patient's folder.
+        {"SvCompareBtn", true, true, false},    {"SvXraysBtn", true, true, false},
         {"SvFileDatabaseBtn", false, true, false},
     };
     int number = 0;
