@@ -398,41 +398,6 @@ void TObWindow::OnRoleChanged()
     toolBarPanel_->LayoutToolBars();
 }
 
-void TObWindow::UpdateCommandStates(uint8_t Kinds)
-{
-    TFactSources sources;
-    sources.Stage = core_.GetStage();
-    if (const TDentistData* clinic = core_.CurrentClinic()) sources.ClinicID = clinic->ClinicID;
-    sources.AccessAllowed = core_.IsAccessAllowed();
-    const TPatientData* patient = core_.CurrentPatient();
-    if (patient != nullptr) sources.PatientID = patient->PatientID;
-    sources.ImageWindowActive = ActiveImagePhoto() != nullptr;
-    sources.ViewMode = notebook_->currentIndex();
-    TCommandFacts facts;
-    EvaluateFacts(sources, facts);
-    facts.FullAccess = Gd && Gd->FullAccess;
-    facts.Allowed = [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 1); };
-    const TProgramSettings& settings = Settings();
-    facts.EnableRecentPatients = settings.EnableRecentPatients;
-    facts.EnableDeletePhotos = settings.EnableDeletePhotos;
-    facts.AutoImportEnabled = settings.AutoImportEnabled;
-    facts.PatReplicationClient = settings.PatReplicationClient;
-    facts.WaitingRoom = Gd != nullptr && settings.WaitingRoomInterface != 0;
-    TObDbController* controller = core_.GetDbController();
-    if (controller != nullptr && controller->IsConnected()) {
-        facts.IniFileSettingsApply = !controller->GetInterface<IO3DbSettingsConnection>();
-        facts.ReplicationBackend = controller->GetInterface<IO3DbReplicationConnection>() &&
-                                   controller->GetInterface<IO3DbReplicationV1Connection>() &&
-                                   controller->GetInterface<IO3DbReadAdvancedConnection>();
-    }
-    if (const QAction* profiles = findChild<QAction*>("ViewImageAreaProfilesItem"))
-        facts.ImageAreaProfilesChecked = profiles->isChecked();
-    facts.PrimaryDentition = patient != nullptr && patient->ShowChildStatus;
-    const TCommandStates states = orbenta::UpdateCommandStates(Kinds, facts);
-    for (const std::string& line : states.LogLines) LogGeneral(line, llInfo);
-    ApplyCommandStates(*this, states);
-}
-
 void TObWindow::DeferredStartUp()
 {
     if (closing_) return;
@@ -682,6 +647,7 @@ void TObWindow::FormShow()
     ScanWindowSwitches(args, *Gd);
     PlaceOnStartMonitor();
     placementLoaded_ = true;
+    ApplyWidthRule();
     LogGeneral("Workplace name: " + Settings().WorkplaceName, llInfo);
     LogGeneral("Workstation name: " + Settings().WorkstationName, llInfo);
 }
@@ -757,6 +723,7 @@ void TObWindow::resizeEvent(QResizeEvent* Event)
     QMainWindow::resizeEvent(Event);
     // A minimised window is sized by nobody; its state change is noted once, below.
     if (PlacementKind() != PlacementMinimized) NoteWindowSize();
+    ApplyWidthRule();
 }
 
 void TObWindow::changeEvent(QEvent* Event)

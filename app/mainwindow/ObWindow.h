@@ -29,6 +29,7 @@ class QWidget;
 namespace orbenta {
 
 class IImageStoreHost;
+struct TCommandFacts;
 class TMainStatusBarManager;
 class TObAppCoreLinked;
 class TO3BitmapWindow;
@@ -213,6 +214,14 @@ public:
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     int32_t MouseWheelMode() const;
 
+    // ---- command states and helper services (ObWindowCommandStates.cpp) ----
+    // The delete commands by the open patient, the selected image or file entry and the role.
+    void UpdateDeleteCommands();
+    // Whether the file-database page has a file entry selected; set by that page.
+    std::function<bool()> FileEntrySelected;
+    // A narrow window hides the paint, delete, video, scanner and automatic-import buttons.
+    void ApplyWidthRule();
+
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -265,6 +274,7 @@ private:
     void SetCurrentClinicRecord(std::unique_ptr<TDentistData> Clinic);
     // The patient caption the user's rights allow.
     std::string PatientCaptionByRights(const TPatientData& Patient) const;
+    void GatherCommandFacts(TCommandFacts& Facts);
 
     TObAppCoreLinked& core_;
     std::unique_ptr<TMainStatusBarManager> statusBar_;

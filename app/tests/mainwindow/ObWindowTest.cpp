@@ -33,6 +33,8 @@
 #include "app/core/ProgramVersion.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CommandIcons.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -721,6 +723,57 @@ TEST_F(ObWindowTest, WindowMessagesRunWhenTheEventLoopRunsAgain)
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsClosing(); }));
     EXPECT_TRUE(Gd->ForcedClose);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ObWindowTest, ANarrowWindowHidesTheWideButtonsAndShowsThemAgainWhenWidened)
+{
+    StartWindow();
+    auto shown = [&](const char* Name) { return window->findChild<QAction*>(Name)->isVisible(); };
+    const char* const wideButtons[] = {"PaintBtn", "DeleteBtn", "VideoBtn", "ScannerBtn"};
+    for (const char* name : wideButtons) EXPECT_TRUE(shown(name)) << name;
+    EXPECT_FALSE(shown("AutoImportBtn"));  // automatic import is off
+    window->resize(600, 500);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !shown("PaintBtn"); }, std::chrono::seconds(5)));
+    for (const char* name : wideButtons) EXPECT_FALSE(shown(name)) << name;
+    EXPECT_TRUE(shown("PrintBtn"));
+    GdSettings->AutoImportEnabled = true;
+    window->resize(900, 500);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return shown("PaintBtn"); }, std::chrono::seconds(5)));
+    for (const char* name : wideButtons) EXPECT_TRUE(shown(name)) << name;
+    EXPECT_TRUE(shown("AutoImportBtn"));
+}
+
+// The CT page's host as a role that may configure CT drivers or not.
+class TCtHost : public ICtPageHost {
+public:
+    bool IsFunctionAllowed(int32_t) override { return Allowed; }
+    bool IsFunctionAllowedForDate(int32_t, TDateTime) override { return Allowed; }
+    bool IsPatientOpen() override { return false; }
+    bool IsApplyingOptions() override { return false; }
+    void WriteDefaultCtPlugIndex(int32_t) override {}
+    void WriteDefaultPackCt(bool) override {}
+    bool ToggleLocalSettings(ICtDriver&) override { return false; }
+    void ForgetCtOpenFailure() override {}
+    void UpdateStatusViewButtons() override {}
+    bool Allowed = true;
+};
+
+TEST_F(ObWindowTest, CtAndRoleChangesRefreshTheCommandsOfThePlacedCtPage)
+{
+    StartWindow();
+    TCtHost host;
+    auto* page = new TCtViewPage(host);
+    window->ReplacePage(8, page);
+    // Without a driver the page unchecks the local-settings item whenever it recomputes.
+    const std::pair<uint8_t, bool> cases[] = {{ckImage, false}, {ckPatient | ckClinic, false}, {ckCt, true},
+                                              {ckRoles, true},  {ckDatabase, true}};
+    for (const auto& [kinds, refreshed] : cases) {
+        page->CtLocalsettingsItem->setCheckable(true);
+        page->CtLocalsettingsItem->setChecked(true);
+        window->UpdateCommandStates(kinds);
+        EXPECT_EQ(refreshed, !page->CtLocalsettingsItem->isChecked()) << int(kinds);
+    }
+    window.reset();  // the page goes before its host
 }
 
 TEST_F(ObWindowTest, TheSystemTimerChecksTheOpenPatientAtTheSetInterval)

@@ -21,6 +21,7 @@
 #include "app/admin/RecentPatients.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/CompareLayout.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
@@ -539,6 +540,28 @@ protected:
         return nullptr;
     }
 };
+
+TEST_F(ImageCommandsFlowTest, TheDeleteCommandsFollowTheSelectedImageAndTheSetting)
+{
+    OpenImportedImage();
+    const char* const deletes[] = {"DeleteItem", "DeleteBtn"};
+    for (const char* name : deletes) EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    GdSettings->EnableDeletePhotos = false;
+    window->UpdateDeleteCommands();
+    for (const char* name : deletes) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    GdSettings->EnableDeletePhotos = true;
+    window->UpdateDeleteCommands();
+    for (const char* name : deletes) EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    // Nothing selected in the list: nothing to delete.
+    window->PhotoList()->SetItemIndex(-1);
+    window->UpdateDeleteCommands();
+    for (const char* name : deletes) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    window->PhotoList()->SetItemIndex(0);
+    window->UpdateCommandStates(ckImage);
+    for (const char* name : deletes) EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    Item("ClosePatientItem")->trigger();
+    for (const char* name : deletes) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+}
 
 TEST_F(ImageCommandsFlowTest, ALineDrawnWithTheMouseIsStoredWithTheImage)
 {
