@@ -68,6 +68,7 @@ fuzzers=(
   fuzz_dragged_image:dragged_image
   fuzz_implant_file:implant_file
   fuzz_tooth_select_settings:tooth_select_settings
+  fuzz_patient_sync_file:patient_sync_file
 )
 # The targets keep the program's own pixel limit (gigabytes); the run's memory limits are what
 # fail a reader that allocates for a size its input only declares: one allocation beyond 256 MiB

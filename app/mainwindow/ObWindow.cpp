@@ -35,6 +35,7 @@
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
+#include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowImageHost.h"
@@ -148,6 +149,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     core_.SetCurrentRecords(curDentist_.get(), &curPatient_);
     SetCurrentPatientRecord(&curPatient_);
     imageHost_ = MakeObWindowImageHost(*this);
+    services_ = std::make_unique<TMainWindowServices>(*this);
     // Every caption is a language text: the tables must be loaded before the first one.
     core_.RequestStage(StageLanguage);
     // The dialogs of the run keep their placement in the user's ini through the settings manager.
@@ -527,6 +529,7 @@ void TObWindow::TextOnIconsClick(bool On)
 
 void TObWindow::OnSysTimer()
 {
+    services_->OnSysTimerTick();
     TObDbController* controller = core_.GetDbController();
     const bool storageReady = controller != nullptr && controller->IsConnected();
     if (patientCheckClock_.Tick(sysTimer_->interval(), Settings().CheckPatInterval, Settings().CheckPatEnabled,

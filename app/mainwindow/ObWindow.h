@@ -30,6 +30,7 @@ namespace orbenta {
 
 class IImageStoreHost;
 struct TCommandFacts;
+class TMainWindowServices;
 class TMainStatusBarManager;
 class TObAppCoreLinked;
 class TO3BitmapWindow;
@@ -214,13 +215,14 @@ public:
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     int32_t MouseWheelMode() const;
 
-    // ---- command states and helper services (ObWindowCommandStates.cpp) ----
+    // ---- command states and helper services (ObWindowCommandStates.cpp, MainWindowServices) ----
     // The delete commands by the open patient, the selected image or file entry and the role.
     void UpdateDeleteCommands();
     // Whether the file-database page has a file entry selected; set by that page.
     std::function<bool()> FileEntrySelected;
     // A narrow window hides the paint, delete, video, scanner and automatic-import buttons.
     void ApplyWidthRule();
+    TMainWindowServices& Services() { return *services_; }
 
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
@@ -313,6 +315,7 @@ private:
     QMenu* wsPopup_ = nullptr;
     TRemoteSupportList remoteSupport_;
     bool parametersProcessed_ = false;
+    std::unique_ptr<TMainWindowServices> services_;
 };
 
 }  // namespace orbenta
