@@ -37,6 +37,7 @@
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/MainWindowTexts.h"
+#include "app/mainwindow/SplitButtons.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
@@ -160,6 +161,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     CreateMenus();
     CreatePages();
     viewerHost_ = std::make_unique<TObWindowViewerHost>(*this, core_);
+    splitButtons_ = std::make_unique<TSplitButtons>(*this);
     ConnectFlowCommands();
     ConnectImageCommands();
     statusBar()->setObjectName("MainStatusBarHvx");

@@ -31,6 +31,7 @@ namespace orbenta {
 class IImageStoreHost;
 struct TCommandFacts;
 class TMainWindowServices;
+class TSplitButtons;
 class TMainStatusBarManager;
 class TObAppCoreLinked;
 class TO3BitmapWindow;
@@ -215,7 +216,7 @@ public:
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     int32_t MouseWheelMode() const;
 
-    // ---- command states and helper services (ObWindowCommandStates.cpp, MainWindowServices) ----
+    // ---- command states and helper services (ObWindowCommandStates.cpp, MainWindowServices, SplitButtons) ----
     // The delete commands by the open patient, the selected image or file entry and the role.
     void UpdateDeleteCommands();
     // Whether the file-database page has a file entry selected; set by that page.
@@ -223,6 +224,7 @@ public:
     // A narrow window hides the paint, delete, video, scanner and automatic-import buttons.
     void ApplyWidthRule();
     TMainWindowServices& Services() { return *services_; }
+    TSplitButtons& SplitButtons() { return *splitButtons_; }
 
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
@@ -316,6 +318,7 @@ private:
     TRemoteSupportList remoteSupport_;
     bool parametersProcessed_ = false;
     std::unique_ptr<TMainWindowServices> services_;
+    std::unique_ptr<TSplitButtons> splitButtons_;
 };
 
 }  // namespace orbenta

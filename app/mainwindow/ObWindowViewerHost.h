@@ -35,6 +35,7 @@ public:
     void OpenPhoto(TO3BitmapWindow& Target) override;
     void SavePatientRecord(bool StatusView) override;
     void RequestClose(TO3BitmapWindow& Window) override;
+    void SetLayoutButtons(int32_t Layout, QObject* Button) override;
 
     // IImageWindowHost
     const TImageWindowSettings& WindowSettings() override { return settings_; }

@@ -35,6 +35,8 @@
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/CtViewPage.h"
+#include "app/mainwindow/SplitButtons.h"
+#include "viewer/window/O3ImgArea.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -741,6 +743,67 @@ TEST_F(ObWindowTest, ANarrowWindowHidesTheWideButtonsAndShowsThemAgainWhenWidene
     ASSERT_TRUE(ProcessEventsUntil([&] { return shown("PaintBtn"); }, std::chrono::seconds(5)));
     for (const char* name : wideButtons) EXPECT_TRUE(shown(name)) << name;
     EXPECT_TRUE(shown("AutoImportBtn"));
+}
+
+TEST_F(ObWindowTest, SplitButtonsGiveTheirLayoutAndTakeTheOneChosenFromTheirMenu)
+{
+    UseSettingsManager("");
+    StartWindow();
+    TSplitButtons& split = window->SplitButtons();
+    auto layoutItem = [&](int32_t Layout) {
+        for (QAction* item : window->findChild<QMenu*>("SplitMenu")->actions())
+            if (item->data().toInt() == Layout) return item;
+        return static_cast<QAction*>(nullptr);
+    };
+    // The stored defaults: single, 2 x 2, 3 x 3 and 1+2 horizontal, each named as in the view menu.
+    const int32_t defaults[] = {1, 6, 11, 4};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(defaults[i], split.ButtonLayout(i));
+        EXPECT_EQ(layoutItem(defaults[i])->text(), split.Button(i)->toolTip());
+        EXPECT_TRUE(IsLanguageText(split.Button(i)->toolTip()));
+        EXPECT_FALSE(split.Button(i)->icon().isNull());
+    }
+    auto downButtons = [&] {
+        std::vector<int> down;
+        for (int32_t i = 0; i < 4; ++i)
+            if (split.Button(i)->isChecked()) down.push_back(i);
+        return down;
+    };
+    EXPECT_EQ(std::vector<int>{0}, downButtons());  // the area starts single
+
+    QTest::mouseClick(split.Button(1), Qt::LeftButton);
+    EXPECT_EQ(6, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(std::vector<int>{1}, downButtons());
+    EXPECT_TRUE(layoutItem(6)->isChecked());
+    ASSERT_TRUE(split.Menu()->isVisible());
+    QAction* marked = nullptr;
+    for (QAction* item : split.Menu()->actions())
+        if (item->isChecked()) marked = item;
+    ASSERT_NE(nullptr, marked);
+    EXPECT_EQ(6, marked->data().toInt());
+
+    // Choosing 2 x 3 vertical from the dropped-down menu makes it the second button's layout.
+    for (QAction* item : split.Menu()->actions())
+        if (item->data().toInt() == 9) item->trigger();
+    split.Menu()->hide();
+    EXPECT_EQ(9, split.ButtonLayout(1));
+    EXPECT_EQ(9, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(9, GdSettings->SplitBtn2Type);
+    EXPECT_EQ(9, settings->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadInteger("Settings", "SplitBtn2Type", 0));
+    EXPECT_EQ(layoutItem(9)->text(), split.Button(1)->toolTip());
+    EXPECT_TRUE(layoutItem(9)->isChecked());
+
+    // A layout item of the view menu presses the button of its layout.
+    layoutItem(1)->trigger();
+    EXPECT_EQ(std::vector<int>{0}, downButtons());
+    layoutItem(12)->trigger();
+    EXPECT_TRUE(downButtons().empty());
+
+    // Pages without the compare area take no layout from the buttons.
+    window->MainNotebook()->setCurrentIndex(3);
+    QTest::mouseClick(split.Button(2), Qt::LeftButton);
+    split.Menu()->hide();
+    EXPECT_EQ(12, window->CompareArea()->ViewLayout());
 }
 
 // The CT page's host as a role that may configure CT drivers or not.
