@@ -648,9 +648,12 @@ protected:
     }
 };
 
-TEST_F(ImageCommandsFlowTest, TheDeleteCommandsFollowTheSelectedImageAndTheSetting)
+TEST_F(ImageCommandsFlowTest, TheDeleteAndWhitenerCommandsFollowTheShownAndSelectedImage)
 {
     OpenImportedImage();
+    // A grey image cannot be whitened; with no image shown the role alone decides.
+    EXPECT_FALSE(Item("ToothWhitenerItem")->isEnabled());
+    EXPECT_FALSE(Item("SmileBtn")->isEnabled());
     const char* const deletes[] = {"DeleteItem", "DeleteBtn"};
     for (const char* name : deletes) EXPECT_TRUE(Item(name)->isEnabled()) << name;
     GdSettings->EnableDeletePhotos = false;
@@ -666,6 +669,8 @@ TEST_F(ImageCommandsFlowTest, TheDeleteCommandsFollowTheSelectedImageAndTheSetti
     window->PhotoList()->SetItemIndex(0);
     window->UpdateCommandStates(ckImage);
     for (const char* name : deletes) EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    window->CloseShownImages(true);
+    EXPECT_TRUE(Item("ToothWhitenerItem")->isEnabled());
     Item("ClosePatientItem")->trigger();
     for (const char* name : deletes) EXPECT_FALSE(Item(name)->isEnabled()) << name;
 }
