@@ -5,7 +5,8 @@
 // (the work of `gdcmconv --raw` without its file output). The files are made once by GDCM. Each
 // pair's pixels are checked to be equal before timing. Run the pairs on one processor
 // (`taskset -c N`): both JPEG 2000 decoders then use one thread. Counter: megapixels per second,
-// by wall time (decoders may hand work to threads of their own).
+// by wall time (decoders may hand work to threads of their own). NativeInTurns times the native
+// pair load by load in turns, for a ratio that a busy machine disturbs less.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/InTurns.h"
 #include "foundation/values/HvxMemoryIntf.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/dicom/DicomImageLoader.h"
@@ -184,6 +186,23 @@ void DcmtkNative(benchmark::State& state)
     Rate(state);
 }
 
+// The native pair in turns (InTurns.h): the counter OursOverDcmtk.
+void NativeInTurns(benchmark::State& state)
+{
+    const std::string& file = NativeFile();
+    RunInTurns(
+        state, "OursOverDcmtk",
+        [&] {
+            auto image = TImageData::Create(false);
+            LoadDicomFromFile(*image, file, false, false);
+            benchmark::DoNotOptimize(image->GetIppBuffer()->GetData());
+        },
+        [&] {
+            DcmFileFormat format;
+            benchmark::DoNotOptimize(DcmtkLoad(format, file));
+        });
+}
+
 void Ours(benchmark::State& state, bool jpeg2000)
 {
     InstallDicomImageLoader();
@@ -227,6 +246,7 @@ void Gdcm(benchmark::State& state, bool jpeg2000)
 
 BENCHMARK(OursNative)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DcmtkNative)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NativeInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Ours, JpegLossless, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Gdcm, JpegLossless, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Ours, Jpeg2000Lossless, true)->Unit(benchmark::kMillisecond)->UseRealTime();

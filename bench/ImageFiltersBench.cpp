@@ -3,7 +3,8 @@
 // every image it shows). Smoothing, LoG and CLAHE run on one thread and on the row-band default
 // on both sides (BenchThreads.h); median and Wiener on one (the argument). The OpenCV side checks its result
 // against ours once its runs are done (equal, or for the smoothing within the one level that our
-// rounding between its two passes may cost).
+// rounding between its two passes may cost). CLAHE also runs in turns, image by image, for a ratio
+// that a busy machine disturbs less.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/BenchThreads.h"
+#include "bench/InTurns.h"
 #include "foundation/util/NumericHelpers.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/codecs/HvxImgLib.h"
@@ -208,6 +210,28 @@ void BM_Clahe_OpenCv(benchmark::State& state)
     CheckSame(state, ProcessorResult(false, &Clahe), result);
 }
 
+// Both CLAHE sides in turns (InTurns.h): the counter OursOverOpenCv.
+void BM_Clahe_InTurns(benchmark::State& state)
+{
+    const TThreadsForRun threads(state);
+    IntfPtr<IHvxMemoryIpp> image = NewImage();
+    IntfPtr<IHvxMemoryIpp> dest = THvxMemoryIpp::CreateAllocatedWH(4, kWidth, kHeight);
+    TImageProcessor processor;
+    processor.AttachBuffer(image.get());
+    const cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(2.0, cv::Size(8, 8));
+    cv::Mat result;
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [&] {
+            Clahe(processor, dest.get());
+            benchmark::DoNotOptimize(dest->GetData());
+        },
+        [&] {
+            clahe->apply(Radiograph(), result);
+            benchmark::DoNotOptimize(result.data);
+        });
+}
+
 // --- Wiener, 5 x 5 --------------------------------------------------------------------------------
 
 void BM_Wiener5_Processor(benchmark::State& state)
@@ -249,6 +273,7 @@ BENCHMARK(BM_Median5_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->A
 BENCHMARK(BM_Median5_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
 BENCHMARK(BM_Clahe_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Clahe_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Clahe_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Wiener5_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
 BENCHMARK(BM_Wiener5_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
 

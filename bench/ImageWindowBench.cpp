@@ -7,7 +7,8 @@
 // a full repaint (the window resampling too, as after a resize or an expose) is timed beside the
 // same OpenCV frame as well. Opening an image: the stored JPEG decoded, shown and first painted,
 // beside decoding it alone. Every pair runs on one thread and on the row-band default
-// (BenchThreads.h).
+// (BenchThreads.h); the open pair also in turns, image by image, for a ratio that a busy machine
+// disturbs less. The memory a shown image holds is reported as a figure of its own.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,10 +17,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <malloc.h>
+
 #include <memory>
 #include <string>
 
 #include "bench/BenchThreads.h"
+#include "bench/InTurns.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/values/HvxMemory.h"
@@ -166,6 +170,33 @@ void BM_WindowLevel_OpenCv(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowLevel_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
+// The heap's bytes in use (small blocks and mapped large ones).
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What one shown gray image holds beside its 16-bit data, once its levels changed and the frame
+// was painted: the heap's growth from showing it (the display DIB, any copy of it, the restore
+// and paint buffers), as the counter HeldMB. No pair: a figure to hold against the display DIB
+// and one paint buffer.
+void BM_ShownImage_Memory(benchmark::State& state) {
+    App();
+    Radiograph();
+    for (auto _ : state) {
+        TShownImage shown;
+        const size_t before = HeapInUse();
+        shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
+        for (int64_t i = 0; i < 2; ++i) {
+            SetLevels(*shown.Record, i);
+            shown.Window.UpdateEnhancement({}, true, false, true);
+            shown.Window.render(&shown.Frame);
+        }
+        state.counters["HeldMB"] = static_cast<double>(HeapInUse() - before) / 1e6;
+    }
+}
+BENCHMARK(BM_ShownImage_Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The stored form of the image: JPEG as the archive keeps grey radiographs.
 struct TStoredJpeg {
     TStoredJpeg() {
@@ -209,6 +240,27 @@ void BM_OpenImage_DecodeAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenImage_DecodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+
+// The open pair in turns (InTurns.h): the counter OpenOverDecode.
+void BM_OpenImage_InTurns(benchmark::State& state) {
+    App();
+    const TThreadsForRun threads(state);
+    const TStoredJpeg stored;
+    TShownImage shown;
+    RunInTurns(
+        state, "OpenOverDecode",
+        [&] {
+            shown.Window.SetDibHandle(Decode(stored), shown.Record.get(), true, true);
+            shown.Window.render(&shown.Frame);
+            benchmark::DoNotOptimize(shown.Frame.constBits());
+        },
+        [&] {
+            HGLOBAL dib = Decode(stored);
+            benchmark::DoNotOptimize(dib);
+            GlobalFree(dib);
+        });
+}
+BENCHMARK(BM_OpenImage_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
 }  // namespace
 }  // namespace orbenta

@@ -1,6 +1,7 @@
 #include "imaging/dib/DibFilterProcessor.h"
 
 #include <array>
+#include <cstring>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -51,6 +52,15 @@ bool IntensityMappingNeeded(uint32_t Flags, bool Gray, const TIntensityRecord& I
     }
 }
 
+void InvertTable(std::span<TRGBQuad> Table)
+{
+    for (TRGBQuad& entry : Table) {
+        entry.rgbBlue = static_cast<uint8_t>(255 - entry.rgbBlue);
+        entry.rgbGreen = static_cast<uint8_t>(255 - entry.rgbGreen);
+        entry.rgbRed = static_cast<uint8_t>(255 - entry.rgbRed);
+    }
+}
+
 }  // namespace
 
 TObDibFilterProcessor::TObDibFilterProcessor()
@@ -80,6 +90,7 @@ void TObDibFilterProcessor::SetDib(HGLOBAL Handle, bool Owns)
 
 void TObDibFilterProcessor::ClearAll()
 {
+    tableOnly_ = false;
     orgDib_->Clear();
     rtDib_->Clear();
     tempDib_->Clear();
@@ -87,7 +98,33 @@ void TObDibFilterProcessor::ClearAll()
 
 void TObDibFilterProcessor::ClearTemp() { tempDib_->Clear(); }
 
-TObDib& TObDibFilterProcessor::GetCurrentDib() { return rtDib_->Allocated() ? *rtDib_ : *orgDib_; }
+TObDib& TObDibFilterProcessor::RtDib()
+{
+    MakeResultDib();
+    return *rtDib_;
+}
+
+TObDib& TObDibFilterProcessor::GetCurrentDib()
+{
+    MakeResultDib();
+    return rtDib_->Allocated() ? *rtDib_ : *orgDib_;
+}
+
+std::span<const TRGBQuad> TObDibFilterProcessor::ShownColourTable() const
+{
+    return tableOnly_ ? std::span<const TRGBQuad>(table_) : std::span<const TRGBQuad>();
+}
+
+void TObDibFilterProcessor::MakeResultDib()
+{
+    if (!tableOnly_) return;
+    tableOnly_ = false;
+    // OrgDib may have been taken away by its caller since; then there is no result either.
+    if (!orgDib_->Allocated()) return;
+    rtDib_->CopyFrom(*orgDib_);
+    const IntfPtr<IObDibLock> result = LockAllocated(*rtDib_);
+    std::memcpy(DibGetPalette(result->Dib()), table_.data(), sizeof(table_));
+}
 
 void TObDibFilterProcessor::CheckAllocated() const
 {
@@ -96,12 +133,14 @@ void TObDibFilterProcessor::CheckAllocated() const
 
 TObDib& TObDibFilterProcessor::GetResult()
 {
+    MakeResultDib();
     if (!rtDib_->Allocated()) rtDib_->CopyFrom(*orgDib_);
     return *rtDib_;
 }
 
 TObDib& TObDibFilterProcessor::GetSourceCopy()
 {
+    MakeResultDib();
     if (!rtDib_->Allocated()) return *orgDib_;
     tempDib_->CopyFrom(*rtDib_);
     return *tempDib_;
@@ -110,11 +149,18 @@ TObDib& TObDibFilterProcessor::GetSourceCopy()
 void TObDibFilterProcessor::StartFilter(bool Reuse)
 {
     if (Reuse) {
-        if (rtDib_->Allocated() && orgDib_->Allocated()) {
+        if (tableOnly_ && !orgDib_->Allocated()) {
+            tableOnly_ = false;  // OrgDib was taken away by its caller
+        } else if (tableOnly_) {
+            // Only held for a normal gray OrgDib: its own table is the identity ramp.
+            const IntfPtr<IObDibLock> org = LockAllocated(*orgDib_);
+            std::memcpy(table_.data(), DibGetPalette(org->Dib()), sizeof(table_));
+        } else if (rtDib_->Allocated() && orgDib_->Allocated()) {
             const IntfPtr<IObDibLock> org = orgDib_->Lock();
             if (org->IsNormal() && !org->IsColor()) rtDib_->CopyPaletteFrom(*orgDib_);
         }
     } else {
+        tableOnly_ = false;
         rtDib_->Clear();
     }
     tempDib_->Clear();
@@ -268,13 +314,7 @@ bool TObDibFilterProcessor::ApplyImageSettings(const IPhotoDisplayData& ImageRec
             std::array<TRGBQuad, 256> table;
             for (int32_t i = 0; i < 256; ++i) table[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
             ApplyIntensityToPalette(Curve, table.data(), 256, intensity);
-            if ((flags & PhotoFlagInvert) != 0) {
-                for (TRGBQuad& entry : table) {
-                    entry.rgbBlue = static_cast<uint8_t>(255 - entry.rgbBlue);
-                    entry.rgbGreen = static_cast<uint8_t>(255 - entry.rgbGreen);
-                    entry.rgbRed = static_cast<uint8_t>(255 - entry.rgbRed);
-                }
-            }
+            if ((flags & PhotoFlagInvert) != 0) InvertTable(table);
             const IntfPtr<IObDibLock> result = LockAllocated(GetResult());
             // Only 24-bit pixels are bytes of blue, green and red; other colour DIBs are mapped once
             // EnsureNormalized has made them 24-bit.
@@ -283,7 +323,7 @@ bool TObDibFilterProcessor::ApplyImageSettings(const IPhotoDisplayData& ImageRec
                 Dib24ApplyByteTable(result->Bits(), size.Width, size.Height,
                                     static_cast<int32_t>(DibRowBytes(result->Dib())), table.data());
             }
-        } else {
+        } else if (!MapTableOnly(flags, Curve, intensity)) {
             {
                 const IntfPtr<IObDibLock> result = LockAllocated(GetResult());
                 if (!DibIsCoreHeader(result->Dib())) {
@@ -298,6 +338,24 @@ bool TObDibFilterProcessor::ApplyImageSettings(const IPhotoDisplayData& ImageRec
     tempDib_->Clear();
     // Colour pixels are mapped themselves; gray ones only through their colour table.
     return reuse && gray;
+}
+
+bool TObDibFilterProcessor::MapTableOnly(uint32_t Flags, std::span<const double> Curve,
+                                         const TIntensityRecord& Intensity)
+{
+    if (rtDib_->Allocated()) return false;
+    if (!tableOnly_) {
+        const IntfPtr<IObDibLock> org = LockAllocated(*orgDib_);
+        if (org->IsColor() || !org->IsNormal() || DibIsCoreHeader(org->Dib()) || org->ColorCount() != 256) {
+            return false;
+        }
+        std::memcpy(table_.data(), DibGetPalette(org->Dib()), sizeof(table_));
+        tableOnly_ = true;
+    }
+    ApplyIntensityToPalette(Curve, table_.data(), static_cast<int32_t>(table_.size()), Intensity);
+    if ((Flags & PhotoFlagInvert) != 0) InvertTable(table_);
+    if ((Flags & PhotoFlagPseudoColor) != 0) PseudoColorPalette(table_.data(), static_cast<int32_t>(table_.size()));
+    return true;
 }
 
 }  // namespace orbenta

@@ -4,15 +4,22 @@
 // every shown image through it; printing, export and the program links render images with it as
 // the viewer shows them.
 //
+// A gray result whose pixels are OrgDib's own (no filter changed them, only the grey levels are
+// mapped) holds just its colour table: RtDib is made from OrgDib and that table only when a caller
+// asks for the result DIB itself. A viewer that draws the pixels through the table itself reads
+// ShownPixels and ShownColourTable and so never holds a second copy of the pixels.
+//
 // Used from the thread that shows or renders the image; no locks. Failures raise; locks taken by a
 // step are released on every path.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "imaging/dib/IntensityPalette.h"
 #include "imaging/dib/ObDib.h"
 #include "platform/rtl/Object.h"
 #include "platform/win/GlobalMemory.h"
@@ -34,7 +41,8 @@ public:
     void SetName(const std::string& Name);
 
     TObDib& OrgDib() { return *orgDib_; }
-    TObDib& RtDib() { return *rtDib_; }
+    // Made from OrgDib and the mapped colour table first when only the table is held.
+    TObDib& RtDib();
     TObDib& TempDib() { return *tempDib_; }
 
     // Clears the three DIBs; OrgDib then takes the handle (freed with it when Owns).
@@ -42,9 +50,14 @@ public:
     void ClearAll();
     void ClearTemp();
     bool HasOrgDib() const { return orgDib_->Allocated(); }
-    bool HasRtDib() const { return rtDib_->Allocated(); }
-    // RtDib when allocated, else OrgDib.
+    bool HasRtDib() const { return rtDib_->Allocated() || (tableOnly_ && orgDib_->Allocated()); }
+    // RtDib when there is a result, else OrgDib.
     TObDib& GetCurrentDib();
+    // The DIB whose pixels are shown (RtDib when allocated, else OrgDib), never a new copy; shown
+    // through ShownColourTable when that is not empty, else through the DIB's own table.
+    TObDib& ShownPixels() { return rtDib_->Allocated() ? *rtDib_ : *orgDib_; }
+    // The mapped colour table of a result that holds only its table (256 entries), else empty.
+    std::span<const TRGBQuad> ShownColourTable() const;
     // Raises "Error in TObDibFilterProcessor: Image is not allocated" without OrgDib.
     void CheckAllocated() const;
     // RtDib, made an owned copy of OrgDib when empty.
@@ -90,11 +103,18 @@ public:
 private:
     void LogStep(const char* Text) const;
     void RequireGray(const char* Operation);
+    // RtDib becomes OrgDib with the held table when only the table is held.
+    void MakeResultDib();
+    // Maps the grey levels of a result that keeps OrgDib's pixels into the held table; false
+    // (nothing done) when the result has pixels of its own or OrgDib is no normal gray DIB.
+    bool MapTableOnly(uint32_t Flags, std::span<const double> Curve, const TIntensityRecord& Intensity);
 
     std::string name_;
     std::unique_ptr<TObDib> orgDib_;
     std::unique_ptr<TObDib> rtDib_;
     std::unique_ptr<TObDib> tempDib_;
+    bool tableOnly_ = false;
+    std::array<TRGBQuad, 256> table_{};
 };
 
 }  // namespace orbenta

@@ -55,7 +55,7 @@ TPoint TLoupeMgr::RegionSize() const {
 void TLoupeMgr::Prepare() {
     lastPoint_ = {NoPoint, NoPoint};
     side_ = LoupeSide(window_.width(), window_.height(), window_.WindowSettings().LoupeSizeIndex);
-    TLockedDib Locked(window_.GetDisplayedDib());
+    TLockedDib Locked(window_.GetShownPixels());
     void* Dib = Locked.Dib();
     if (!Dib) return;
     const int32_t BitCount = DibBitCount(Dib);
@@ -70,13 +70,7 @@ void TLoupeMgr::Prepare() {
     rowSize_ = (BytesPerPixel * side_ + 3) & ~3;
     bits_.assign(size_t(rowSize_) * size_t(side_), 0);
     colourTable_.clear();
-    if (HasTable) {
-        const auto* Palette = static_cast<const uint8_t*>(DibGetPalette(Dib));
-        const int32_t Colours = std::min(DibNumColors(Dib), 256);
-        for (int32_t I = 0; I < Colours; ++I) {
-            colourTable_.push_back(qRgb(Palette[4 * I + 2], Palette[4 * I + 1], Palette[4 * I]));
-        }
-    }
+    if (HasTable) colourTable_ = window_.GetShownColours();
 
     sourceSize_ = RegionSize();
     const TDibSize Size = DibGetSize(Dib);

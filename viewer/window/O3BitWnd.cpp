@@ -182,6 +182,17 @@ HGLOBAL TO3BitmapWindow::GetOrgDibHandle() const { return processor_->OrgDib().H
 
 HGLOBAL TO3BitmapWindow::GetDisplayedDib() const { return processor_->GetCurrentDib().Handle(); }
 
+HGLOBAL TO3BitmapWindow::GetShownPixels() const { return processor_->ShownPixels().Handle(); }
+
+QList<QRgb> TO3BitmapWindow::GetShownColours() const {
+    const std::span<const TRGBQuad> Table = processor_->ShownColourTable();
+    if (Table.empty()) return DibShownColourTable(GetShownPixels());
+    QList<QRgb> Colours;
+    Colours.reserve(qsizetype(Table.size()));
+    for (const TRGBQuad& Entry : Table) Colours.push_back(qRgb(Entry.rgbRed, Entry.rgbGreen, Entry.rgbBlue));
+    return Colours;
+}
+
 void TO3BitmapWindow::FreeRtDibHandle() { processor_->StartFilter(false); }
 
 void TO3BitmapWindow::SetPhotoData(TPhotoData* Record) {
@@ -463,8 +474,8 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
     // the colours. True-colour images are resampled into a 32-bit restore bitmap, and the paint
     // bitmap exists only while something draws over the image (otherwise the restore bitmap is
     // shown as it is, sparing a client-sized copy per paint).
-    const HGLOBAL Shown = processor_->GetCurrentDib().Handle();
-    const QList<QRgb> Colours = DibShownColourTable(Shown);
+    const HGLOBAL Shown = GetShownPixels();
+    const QList<QRgb> Colours = GetShownColours();
     const QImage::Format RestoreFormat = Colours.isEmpty() ? QImage::Format_RGB32 : QImage::Format_Indexed8;
     const bool Overlays =
         static_cast<bool>(OnDrawOverlays) || editor_ || (loupe_ && loupe_->IsActive()) || HasAnalysisDisplays();

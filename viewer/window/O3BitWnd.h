@@ -134,6 +134,10 @@ public:
     HGLOBAL GetOrgDibHandle() const;
     // The filtered result when there is one, else the unfiltered DIB (still the window's).
     HGLOBAL GetDisplayedDib() const;
+    // The DIB whose pixels are shown (still the window's) and the colours they stand for (empty
+    // for a DIB of more than 8 bits); unlike GetDisplayedDib never a new copy of the pixels.
+    HGLOBAL GetShownPixels() const;
+    QList<QRgb> GetShownColours() const;
     void FreeRtDibHandle();
     void SetPhotoData(TPhotoData* Record);
     TPhotoData* PhotoData() const { return photoData_; }

@@ -553,21 +553,31 @@ TEST(ImageProcessorFiltersTest, ClahePadsToWholeRegionsAndMatchesOpenCv)
         int32_t width;
         int32_t height;
     };
-    for (const Case& c : {Case{1, 256, 2.0, 100, 50}, Case{1, 256, 40.0, 100, 50}, Case{4, 65536, 2.0, 100, 50},
-                          Case{1, 256, 2.0, 96, 48}, Case{4, 65536, 2.0, 96, 48}}) {
-        SCOPED_TRACE(::testing::Message() << "format " << c.format << ", clip " << c.clip << ", " << c.width << " x " << c.height);
-        const Buffer image = Structured(c.format, c.width, c.height);
-        const cv::Mat original = Clone(image);
-        cv::Mat padded;
-        cv::copyMakeBorder(original, padded, 0, (8 - c.height % 8) % 8, 0, (8 - c.width % 8) % 8, cv::BORDER_REPLICATE);
-        cv::Mat expected;
-        cv::createCLAHE(c.clip, cv::Size(8, 8))->apply(padded, expected);
-        TImageProcessor processor;
-        processor.AttachBuffer(image.get());
-        Buffer dest = NewBuffer(c.format, c.width, c.height);
-        processor.ClaheFilterTo(dest.get(), 8, c.bins, c.clip, 1.0, 0, 1, 0);  // the same numbers: no tolerance
-        EXPECT_EQ(Difference(View(dest.get()), expected(cv::Rect(0, 0, c.width, c.height))), 0);
-        EXPECT_EQ(Difference(View(image.get()), original), 0);  // the source stays as it was
+    // On one thread every region's counts follow the last region's in the same buffer.
+    struct TThreads {
+        explicit TThreads(int Count) { cv::setNumThreads(Count); }
+        ~TThreads() { cv::setNumThreads(-1); }
+    };
+    for (const int threads : {1, -1}) {
+        for (const Case& c : {Case{1, 256, 2.0, 100, 50}, Case{1, 256, 40.0, 100, 50}, Case{4, 65536, 2.0, 100, 50},
+                              Case{1, 256, 2.0, 96, 48}, Case{4, 65536, 2.0, 96, 48}}) {
+            SCOPED_TRACE(::testing::Message() << "format " << c.format << ", clip " << c.clip << ", " << c.width
+                                              << " x " << c.height << ", threads " << threads);
+            const TThreads limit(threads);
+            const Buffer image = Structured(c.format, c.width, c.height);
+            const cv::Mat original = Clone(image);
+            cv::Mat padded;
+            cv::copyMakeBorder(original, padded, 0, (8 - c.height % 8) % 8, 0, (8 - c.width % 8) % 8,
+                               cv::BORDER_REPLICATE);
+            cv::Mat expected;
+            cv::createCLAHE(c.clip, cv::Size(8, 8))->apply(padded, expected);
+            TImageProcessor processor;
+            processor.AttachBuffer(image.get());
+            Buffer dest = NewBuffer(c.format, c.width, c.height);
+            processor.ClaheFilterTo(dest.get(), 8, c.bins, c.clip, 1.0, 0, 1, 0);  // the same numbers: no tolerance
+            EXPECT_EQ(Difference(View(dest.get()), expected(cv::Rect(0, 0, c.width, c.height))), 0);
+            EXPECT_EQ(Difference(View(image.get()), original), 0);  // the source stays as it was
+        }
     }
 }
 

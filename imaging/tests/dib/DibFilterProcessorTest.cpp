@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
 #include "imaging/dib/DisplayDefaults.h"
+#include "imaging/dib/IntensityPalette.h"
 #include "imaging/dib/PhotoDisplayData.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "imaging/tests/DibTestSupport.h"
@@ -220,6 +223,121 @@ TEST_F(DibFilterProcessorTest, IntensityMappingOfGrayImagesChangesOnlyTheColourT
     record.Intensity = {2, 0, 1, 0};
     processor.ApplyImageSettings(record, levels, false, false);
     EXPECT_EQ(128, TableOf(processor.RtDib().Handle())[17].rgbGreen);
+}
+
+// Mapped grey levels over unfiltered pixels are held as a table only; the result DIB made from it
+// when asked for holds OrgDib's pixels under that table, as a mapped copy always did.
+TEST_F(DibFilterProcessorTest, GrayLevelsOverUnfilteredPixelsHoldOnlyATable)
+{
+    std::array<TRGBQuad, 256> identity{};
+    for (int i = 0; i < 256; ++i) identity[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    const auto mappedTable = [&](uint32_t flags, const TIntensityRecord& intensity) {
+        std::array<TRGBQuad, 256> table = identity;
+        ApplyIntensityToPalette({}, table.data(), 256, intensity);
+        if (flags & PhotoFlagInvert) {
+            for (TRGBQuad& e : table)
+                e = {uint8_t(255 - e.rgbBlue), uint8_t(255 - e.rgbGreen), uint8_t(255 - e.rgbRed), e.rgbReserved};
+        }
+        if (flags & PhotoFlagPseudoColor) PseudoColorPalette(table.data(), 256);
+        return std::vector<TRGBQuad>(table.begin(), table.end());
+    };
+    const auto bytes = [](std::span<const TRGBQuad> table) {
+        return std::string(reinterpret_cast<const char*>(table.data()), table.size_bytes());
+    };
+    struct Step {
+        uint32_t flags;
+        TIntensityRecord intensity;
+        bool keep;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"window", {{0, {1, 0.2, 0.7, 0}, false}}},
+        {"window kept, then another", {{0, {1, 0.2, 0.7, 0}, true}, {0, {1, 0.1, 0.6, 0.5}, true}}},
+        {"inverted twice over is inverted once",
+         {{PhotoFlagInvert, {1, 0, 1, 0}, false}, {PhotoFlagInvert, {1, 0.3, 1, 0}, true}}},
+        {"pseudo colour after a window", {{0, {1, 0.2, 0.7, 0}, true}, {PhotoFlagPseudoColor, {1, 0.2, 0.7, 0}, true}}},
+        {"back to the identity, kept", {{0, {1, 0.2, 0.7, 0}, true}, {0, {1, 0, 1, 0}, true}}},
+    };
+    TBlockPtr image = GrayImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObDibFilterProcessor processor;
+        processor.SetDib(CopyDibHandle(image.get()), true);
+        TPhotoRecordDouble record;
+        for (const Step& step : c.steps) {
+            record.Flags = step.flags;
+            record.Intensity = step.intensity;
+            processor.ApplyImageSettings(record, {}, step.keep, false);
+        }
+        const Step& last = c.steps.back();
+        const std::vector<TRGBQuad> expected = mappedTable(last.flags, last.intensity);
+        EXPECT_TRUE(processor.HasRtDib());
+        EXPECT_EQ(&processor.OrgDib(), &processor.ShownPixels());
+        EXPECT_EQ(bytes(expected), bytes(processor.ShownColourTable()));
+        // Asked for, the result DIB is OrgDib's pixels under the table; the table goes with it.
+        HGLOBAL result = processor.GetCurrentDib().Handle();
+        EXPECT_NE(processor.OrgDib().Handle(), result);
+        EXPECT_EQ(DibPixels(image.get()), DibPixels(result));
+        EXPECT_EQ(bytes(expected), bytes(TableOf(result)));
+        EXPECT_TRUE(processor.ShownColourTable().empty());
+        EXPECT_EQ(&processor.RtDib(), &processor.ShownPixels());
+        EXPECT_EQ(bytes(identity), bytes(TableOf(processor.OrgDib().Handle())));
+    }
+}
+
+TEST_F(DibFilterProcessorTest, ATableIsHeldOnlyWhileThePixelsAreOrgDibs)
+{
+    TBlockPtr image = GrayImage();
+    TObDibFilterProcessor processor;
+    processor.SetDib(CopyDibHandle(image.get()), true);
+    TPhotoRecordDouble record;
+    record.Intensity = {1, 0.2, 0.7, 0};
+    processor.ApplyImageSettings(record, {}, true, false);
+    const std::span<const TRGBQuad> held = processor.ShownColourTable();
+    ASSERT_EQ(256u, held.size());
+    const std::vector<TRGBQuad> heldCopy(held.begin(), held.end());
+
+    // A filter step works on the result DIB, made from the table first.
+    processor.MedianFilter();
+    EXPECT_TRUE(processor.ShownColourTable().empty());
+    EXPECT_EQ(&processor.RtDib(), &processor.ShownPixels());
+    EXPECT_EQ(0, std::memcmp(heldCopy.data(), TableOf(processor.RtDib().Handle()).data(), 1024));
+
+    // Without keeping, a new mapping starts from OrgDib again, and only its table is held.
+    processor.ApplyImageSettings(record, {}, false, false);
+    EXPECT_EQ(&processor.OrgDib(), &processor.ShownPixels());
+    EXPECT_FALSE(processor.ShownColourTable().empty());
+    processor.StartFilter(false);
+    EXPECT_FALSE(processor.HasRtDib());
+    EXPECT_TRUE(processor.ShownColourTable().empty());
+
+    // A filtered result keeps its own pixels and maps its own table.
+    record.Flags = PhotoFlagMedian;
+    processor.ApplyImageSettings(record, {}, false, false);
+    EXPECT_TRUE(processor.ShownColourTable().empty());
+    EXPECT_EQ(&processor.RtDib(), &processor.ShownPixels());
+
+    // A gray image without the identity table is mapped in a copy as before.
+    processor.SetDib(MakeDib(6, 4, 4, [](int x, int) { return x; }).release(), true);
+    record.Flags = 0;
+    processor.ApplyImageSettings(record, {}, true, false);
+    EXPECT_TRUE(processor.ShownColourTable().empty());
+    EXPECT_EQ(&processor.RtDib(), &processor.ShownPixels());
+
+    // OrgDib taken away while only a table is held: no result is left, nothing is read.
+    processor.SetDib(CopyDibHandle(image.get()), true);
+    processor.ApplyImageSettings(record, {}, true, false);
+    TBlockPtr taken(processor.OrgDib().ReleaseHandle());
+    EXPECT_FALSE(processor.HasRtDib());
+    EXPECT_FALSE(processor.GetCurrentDib().Allocated());
+    processor.SetDib(CopyDibHandle(image.get()), true);
+    processor.ApplyImageSettings(record, {}, true, false);
+    taken.reset(processor.OrgDib().ReleaseHandle());
+    processor.StartFilter(true);
+    EXPECT_FALSE(processor.HasRtDib());
 }
 
 TEST_F(DibFilterProcessorTest, ColourImagesMapTheirPixelsAndRefusePaletteSteps)

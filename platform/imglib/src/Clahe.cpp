@@ -90,11 +90,12 @@ void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int hei
     const int regionCount = regionsX * regionsY;
     const double parts = std::min(regionCount, 4 * std::max(1, cv::getNumThreads()));
     cv::parallel_for_(cv::Range(0, regionCount), [=](const cv::Range& regions) {
+        // Zeroed here once: summing a region's counts clears them for the next region, which
+        // spares a pass over the bins per region.
         std::vector<uint32_t> histogram(static_cast<size_t>(bins));
         uint32_t* const counts = histogram.data();
         for (int region = regions.start; region < regions.end; ++region) {
             const int ry = region / regionsX, rx = region % regionsX;
-            std::fill(histogram.begin(), histogram.end(), 0);
             const int left = rx * regionWidth, right = left + regionWidth;
             for (int y = ry * regionHeight; y < (ry + 1) * regionHeight; ++y) {
                 const T* row = Row<T>(src, srcStep, y);
@@ -107,6 +108,7 @@ void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int hei
             int64_t sum = 0;
             for (int b = 0; b < bins; ++b) {
                 sum += static_cast<int64_t>(counts[b]) + share;
+                counts[b] = 0;
                 map[b] = cv::saturate_cast<T>(base + static_cast<float>(sum) * scale);
             }
         }

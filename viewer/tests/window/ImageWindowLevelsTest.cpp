@@ -1,6 +1,7 @@
 // A new grey-level mapping on a shown image: the window shows what a window that showed the image
 // with those levels from the start shows, whether only the colours changed (gray images keep
-// their resampled values) or the pixels themselves (colour images are mapped pixel by pixel).
+// their resampled values and hold no copy of their pixels) or the pixels themselves (colour images
+// are mapped pixel by pixel).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "imaging/dib/DibHelpers.h"
+#include "imaging/ui/DibDrawing.h"
 #include "model/records/PhotoData.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/GlobalMemory.h"
@@ -118,6 +120,13 @@ TEST_F(ImageWindowLevels, ALevelChangeShowsWhatAFreshWindowShows) {
             W->UpdateEnhancement({}, true, false, true);
         }
         const QImage After = Frame(*W);
+        // A gray image's new levels are only its colours: the window holds no second copy of
+        // its pixels until a caller asks for the displayed DIB itself, which then shows alike.
+        EXPECT_EQ(!C.Colour, W->GetShownPixels() == W->GetOrgDibHandle());
+        const QList<QRgb> Colours = W->GetShownColours();
+        EXPECT_EQ(Colours, DibShownColourTable(W->GetDisplayedDib()));
+        EXPECT_NE(W->GetOrgDibHandle(), W->GetDisplayedDib());
+        EXPECT_EQ(After, Frame(*W));
 
         auto Fresh = Record(C.Flags, 0.1, 0.6);
         auto Expected = Window(C.WindowWidth, C.WindowHeight);

@@ -1,0 +1,34 @@
+// A pair timed in turns: each iteration runs our side once and the peer once, the order
+// alternating, so that both meet the same moment of a machine that others share; the figure is
+// the median of the iterations' time ratios (ours / peer), set as the counter Name.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace orbenta {
+
+template <class Ours, class Peer>
+void RunInTurns(benchmark::State& state, const char* Name, Ours&& ours, Peer&& peer)
+{
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double seconds[2] = {};
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = (turn + static_cast<int>(ratios.size())) % 2;
+            const auto start = std::chrono::steady_clock::now();
+            if (side == 0) ours();
+            else peer();
+            seconds[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        ratios.push_back(seconds[0] / seconds[1]);
+    }
+    if (ratios.empty()) return;
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+    state.counters[Name] = ratios[ratios.size() / 2];
+}
+
+}  // namespace orbenta
