@@ -149,8 +149,11 @@ public:
     std::string WorkstationName() override { return Settings().WorkstationName; }
     // Dragging out of the window is not offered yet.
     void StartFileDrag(const std::string&) override {}
-    // No practice program or cloud service is linked yet.
-    void SendAdminNotification(const std::string& Message) override { window_.Services().SendAdminNotification(Message); }
+    void SendAdminNotification(const std::string& Message) override
+    {
+        window_.Services().SendAdminNotification(Message);
+    }
+    // No cloud service is linked yet.
     void QueueForCloudAnalysis(const TPhotoData&, const std::string&) override {}
     void SaveCloudAnalysisData(const TPhotoData&) override {}
     void RemoveCloudWorkOfPatient(const std::string&) override {}

@@ -136,7 +136,8 @@ void TSplitButtons::SaveSplitButtonTypes()
     }
     if (ObSettingsMgr == nullptr) return;
     const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
-    for (int32_t i = 0; i < ButtonCount; ++i) user->WriteInteger("Settings", SettingKeys[i], layouts_[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < ButtonCount; ++i)
+        user->WriteInteger("Settings", SettingKeys[i], layouts_[static_cast<size_t>(i)]);
     user->UpdateFile();
 }
 
