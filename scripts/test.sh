@@ -72,6 +72,7 @@ fuzzers=(
   fuzz_hotkey_shortcut:hotkey_shortcut
   fuzz_file_database:file_database
   fuzz_quick_guide:quick_guide
+  fuzz_patient_sync_file:patient_sync_file
 )
 # The targets keep the program's own pixel limit (gigabytes); the run's memory limits are what
 # fail a reader that allocates for a size its input only declares: one allocation beyond 256 MiB

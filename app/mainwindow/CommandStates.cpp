@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QObject>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <initializer_list>
@@ -178,6 +180,7 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
         s.Enable("SearchImagesBtn", s.Enable("SearchImagesItem", R(2000) && R(3003) && P));
         s.Enable("LogWindowsMenu", R(5000) && P);
         s.Show("ReplicateBtn", R(2010) && Facts.PatReplicationClient && acquire && Facts.ReplicationBackend);
+        result.AcquisitionButtons = acquire && R(3012) && Q;
         const char* const photoButtons[] = {"NewPhoto1Btn", "NewPhoto2Btn", "NewPhoto3Btn", "NewPhoto4Btn"};
         const char* const acquireItems[] = {"Acquire1Item", "Acquire2Item", "Acquire3Item", "Acquire4Item"};
         for (int i = 0; i < 4; ++i) s.Enable(acquireItems[i], s.Enable(photoButtons[i], acquire && Q && R(3008 + i)));
@@ -186,6 +189,7 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
         s.Enable("RefreshPatItem", R(2009) && Q);
         s.Enable("PatientPropItem", (R(2007) || R(2013)) && Q);
         s.Enable({"PatientStatusItem", "PatientStatusItmPopup"}, R(2004) && Q);
+        result.PatientStatusMarks = R(2004) && Q;
         s.Enable("MoveFromPatientItem", R(3005) && Facts.AccessAllowed && Q);
         s.Enable("MoveToPatientItem", R(3004) && Facts.AccessAllowed && Q);
         s.Enable("BitewingStatusBtn", s.Enable("BitewingStatusItem", R(2008) && Q));
@@ -215,6 +219,7 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
         s.Enable("OpenMeasurementsItem", s.Enable("OpenMeasurementsBtn", R(4012) && Q));
         s.Enable("OpenSecondOpinionBtn", R(4012) && Q);
         s.Enable("SubtractModeItem", R(3024) && Q);
+        s.Enable({"FlbDeleteItem", "DeleteBtn", "DeleteItem"}, DeleteCommandsEnabled(Facts));
         s.Enable("FlbCopyItem", R(3015));
         s.Enable("PhotoPropItem", Q && Rp);
         s.Enable("ResetImgItem", H && Rr);
@@ -251,8 +256,79 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
                   "CephAdjustBUd"},
                  H && Rf);
     }
+
+    if (Meets(Kinds, {ckDatabase, ckCt, ckRoles})) result.CtPageStates = true;
     return result;
 }
+
+bool DeleteCommandsEnabled(const TCommandFacts& Facts)
+{
+    if (!Facts.PatientOpen || !Facts.EnableDeletePhotos) return false;
+    if (Facts.ViewMode == 6) return Facts.FileEntrySelected;
+    if (!Facts.SelectedImageCreated) return false;
+    if (!Facts.Allowed || Facts.Allowed(3002)) return true;
+    return Facts.AllowedForDate && Facts.AllowedForDate(3000, *Facts.SelectedImageCreated);
+}
+
+bool IsWideWindow(bool Maximized, int32_t ScreenWidth, int32_t NormalPlacementWidth)
+{
+    constexpr int32_t NarrowLimit = 690;
+    return Maximized ? ScreenWidth > NarrowLimit : NormalPlacementWidth > NarrowLimit;
+}
+
+TCommandStates WidthRuleStates(bool Wide, bool AutoImportEnabled)
+{
+    TCommandStates result;
+    TStateBuilder s(result);
+    for (const char* name : {"PaintBtn", "DeleteBtn", "VideoBtn", "ScannerBtn"}) s.Show(name, Wide);
+    s.Show("AutoImportBtn", Wide && AutoImportEnabled);
+    return result;
+}
+
+std::array<int32_t, 7> PatientStatusImageIndexes(int32_t Base, int32_t Status)
+{
+    static constexpr int32_t Codes[] = {300, 350, 400, 500, 600, 700};
+    std::array<int32_t, 7> indexes{};
+    bool known = false;
+    for (int32_t k = 1; k <= 6; ++k) {
+        const bool own = Status == Codes[k - 1];
+        known = known || own;
+        indexes[k] = Base + 2 * k + (own ? 1 : 0);
+    }
+    indexes[0] = Base + (known ? 0 : 1);
+    return indexes;
+}
+
+void SetPatientStatusImages(QAction& Item, int32_t Base, int32_t Status)
+{
+    if (Item.menu() == nullptr) return;
+    const QList<QAction*> subItems = Item.menu()->actions();
+    const std::array<int32_t, 7> indexes = PatientStatusImageIndexes(Base, Status);
+    for (int32_t k = 0; k < static_cast<int32_t>(indexes.size()) && k < subItems.size(); ++k) {
+        subItems[k]->setCheckable(true);
+        subItems[k]->setChecked(indexes[k] % 2 == 1);
+    }
+}
+
+namespace {
+
+// The buttons the acquisition manager placed: from the bar's second entry up to VideoBtn or the
+// first entry without a tool button.
+void EnableAcquisitionButtons(QObject& Root, bool Enabled)
+{
+    auto* bar = Root.findChild<QToolBar*>("AcquisitionToolBar");
+    if (bar == nullptr) return;
+    const QList<QAction*> entries = bar->actions();
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        QAction* entry = entries[i];
+        if (entry->objectName() == "VideoBtn" || entry->isSeparator() ||
+            qobject_cast<QToolButton*>(bar->widgetForAction(entry)) == nullptr)
+            break;
+        if (entry->isEnabled() != Enabled) entry->setEnabled(Enabled);
+    }
+}
+
+}  // namespace
 
 void ApplyCommandStates(QObject& Root, const TCommandStates& States)
 {
@@ -273,6 +349,7 @@ void ApplyCommandStates(QObject& Root, const TCommandStates& States)
             if (state.Visible && widget->isHidden() == *state.Visible) widget->setVisible(*state.Visible);
         }
     }
+    if (States.AcquisitionButtons) EnableAcquisitionButtons(Root, *States.AcquisitionButtons);
 }
 
 }  // namespace orbenta

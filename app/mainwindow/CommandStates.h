@@ -5,6 +5,7 @@
 // to its actions and controls by object name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/DateTime.h"
+
+class QAction;
 class QObject;
 
 namespace orbenta {
@@ -62,6 +66,14 @@ struct TCommandFacts {
     bool PrimaryDentition = false;
     // Whether the active image window shows a colour image; none without an active window.
     std::optional<bool> ActiveImageColour;
+
+    // The delete commands: the view mode, whether the file-database page has a file entry
+    // selected, the creation time of the image selected in the active photo list (none without
+    // one), and R(n) for an image of that time.
+    int32_t ViewMode = 0;
+    bool FileEntrySelected = false;
+    std::optional<TDateTime> SelectedImageCreated;
+    std::function<bool(int32_t, TDateTime)> AllowedForDate;
 };
 
 // The facts D, C, P, Q, W and M from the core's stage, the current clinic's ID (none: no clinic),
@@ -90,6 +102,12 @@ struct TCommandStates {
     std::map<std::string, TCommandState> States;
     // Lines for the general log.
     std::vector<std::string> LogLines;
+    // The acquisition manager's buttons on the acquisition tool bar; none: left alone.
+    std::optional<bool> AcquisitionButtons;
+    // The open patient's status marks in the patient-status menus are to be set again.
+    bool PatientStatusMarks = false;
+    // The CT page is to recompute its own commands' states.
+    bool CtPageStates = false;
 
     // The state of a name, or none when no rule set it.
     const TCommandState* Find(const std::string& Name) const;
@@ -98,9 +116,30 @@ struct TCommandStates {
 // The states of every command whose rule block meets Kinds.
 TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Facts);
 
+// Whether the delete commands (FlbDeleteItem, DeleteBtn, DeleteItem) may run: a patient is open
+// and deleting photos is enabled; on the file-database page a file entry is selected, elsewhere an
+// image is selected that the role may delete (any image, or one of its creation time).
+bool DeleteCommandsEnabled(const TCommandFacts& Facts);
+
+// The window counts as wide when it is maximised on a screen wider than 690 pixels, or when it is
+// not maximised and its normal-mode placement is wider than that.
+bool IsWideWindow(bool Maximized, int32_t ScreenWidth, int32_t NormalPlacementWidth);
+// What a narrow window hides: the paint, delete, video and scanner buttons, and the automatic
+// import button (shown only when wide and enabled by the setting).
+TCommandStates WidthRuleStates(bool Wide, bool AutoImportEnabled);
+
+// The image indexes of the patient-status menu's seven sub-items (none, then the statuses 300,
+// 350, 400, 500, 600 and 700): sub-item k gets Base + 2k, plus 1 for the patient's own status;
+// the first gets Base, plus 1 when the status is none of the six.
+std::array<int32_t, 7> PatientStatusImageIndexes(int32_t Base, int32_t Status);
+// Marks the patient's status in the sub-items of Item (left alone without sub-items): the sub-item
+// with the odd image index is checked, the others not.
+void SetPatientStatusImages(QAction& Item, int32_t Base, int32_t Status);
+
 // Applies the states to the actions and the widgets (menus aside: their actions stand for them)
 // below Root with each name; a property is only written when it differs. Names without a component
-// are skipped.
+// are skipped. The acquisition manager's buttons are those on AcquisitionToolBar from its second
+// position up to VideoBtn or the first entry that is no tool button.
 void ApplyCommandStates(QObject& Root, const TCommandStates& States);
 
 }  // namespace orbenta

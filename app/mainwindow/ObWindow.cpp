@@ -36,7 +36,9 @@
 #include "app/mainwindow/GlobalHotKey.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
+#include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/MainWindowTexts.h"
+#include "app/mainwindow/SplitButtons.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowImageHost.h"
@@ -154,6 +156,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     core_.SetCurrentRecords(curDentist_.get(), &curPatient_);
     SetCurrentPatientRecord(&curPatient_);
     imageHost_ = MakeObWindowImageHost(*this);
+    services_ = std::make_unique<TMainWindowServices>(*this);
     // Every caption is a language text: the tables must be loaded before the first one.
     core_.RequestStage(StageLanguage);
     // The dialogs of the run keep their placement in the user's ini through the settings manager.
@@ -164,6 +167,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     CreateMenus();
     CreatePages();
     viewerHost_ = std::make_unique<TObWindowViewerHost>(*this, core_);
+    splitButtons_ = std::make_unique<TSplitButtons>(*this);
     ConnectFlowCommands();
     ConnectImageCommands();
     dragDrop_ = std::make_unique<TObWindowDragDrop>(*this, core_);
@@ -408,41 +412,6 @@ void TObWindow::OnRoleChanged()
     toolBarPanel_->LayoutToolBars();
 }
 
-void TObWindow::UpdateCommandStates(uint8_t Kinds)
-{
-    TFactSources sources;
-    sources.Stage = core_.GetStage();
-    if (const TDentistData* clinic = core_.CurrentClinic()) sources.ClinicID = clinic->ClinicID;
-    sources.AccessAllowed = core_.IsAccessAllowed();
-    const TPatientData* patient = core_.CurrentPatient();
-    if (patient != nullptr) sources.PatientID = patient->PatientID;
-    sources.ImageWindowActive = ActiveImagePhoto() != nullptr;
-    sources.ViewMode = notebook_->currentIndex();
-    TCommandFacts facts;
-    EvaluateFacts(sources, facts);
-    facts.FullAccess = Gd && Gd->FullAccess;
-    facts.Allowed = [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 1); };
-    const TProgramSettings& settings = Settings();
-    facts.EnableRecentPatients = settings.EnableRecentPatients;
-    facts.EnableDeletePhotos = settings.EnableDeletePhotos;
-    facts.AutoImportEnabled = settings.AutoImportEnabled;
-    facts.PatReplicationClient = settings.PatReplicationClient;
-    facts.WaitingRoom = Gd != nullptr && settings.WaitingRoomInterface != 0;
-    TObDbController* controller = core_.GetDbController();
-    if (controller != nullptr && controller->IsConnected()) {
-        facts.IniFileSettingsApply = !controller->GetInterface<IO3DbSettingsConnection>();
-        facts.ReplicationBackend = controller->GetInterface<IO3DbReplicationConnection>() &&
-                                   controller->GetInterface<IO3DbReplicationV1Connection>() &&
-                                   controller->GetInterface<IO3DbReadAdvancedConnection>();
-    }
-    if (const QAction* profiles = findChild<QAction*>("ViewImageAreaProfilesItem"))
-        facts.ImageAreaProfilesChecked = profiles->isChecked();
-    facts.PrimaryDentition = patient != nullptr && patient->ShowChildStatus;
-    const TCommandStates states = orbenta::UpdateCommandStates(Kinds, facts);
-    for (const std::string& line : states.LogLines) LogGeneral(line, llInfo);
-    ApplyCommandStates(*this, states);
-}
-
 void TObWindow::DeferredStartUp()
 {
     if (closing_) return;
@@ -565,6 +534,7 @@ void TObWindow::TextOnIconsClick(bool On)
 
 void TObWindow::OnSysTimer()
 {
+    services_->OnSysTimerTick();
     TObDbController* controller = core_.GetDbController();
     const bool storageReady = controller != nullptr && controller->IsConnected();
     if (patientCheckClock_.Tick(sysTimer_->interval(), Settings().CheckPatInterval, Settings().CheckPatEnabled,
@@ -672,6 +642,7 @@ void TObWindow::FormShow()
     ScanWindowSwitches(args, *Gd);
     PlaceOnStartMonitor();
     placementLoaded_ = true;
+    ApplyWidthRule();
     LogGeneral("Workplace name: " + Settings().WorkplaceName, llInfo);
     LogGeneral("Workstation name: " + Settings().WorkstationName, llInfo);
 }
@@ -749,6 +720,7 @@ void TObWindow::resizeEvent(QResizeEvent* Event)
     QMainWindow::resizeEvent(Event);
     // A minimised window is sized by nobody; its state change is noted once, below.
     if (PlacementKind() != PlacementMinimized) NoteWindowSize();
+    ApplyWidthRule();
 }
 
 void TObWindow::changeEvent(QEvent* Event)

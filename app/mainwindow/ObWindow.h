@@ -33,6 +33,9 @@ class QWidget;
 namespace orbenta {
 
 class IImageStoreHost;
+struct TCommandFacts;
+class TMainWindowServices;
+class TSplitButtons;
 class TMainStatusBarManager;
 class TObAppCoreLinked;
 class TO3BitmapWindow;
@@ -281,6 +284,13 @@ public:
     void AutoReplicate();
     // Rebuilds the printer-profile menu and sets the states of the print items.
     void LoadPrintProfilesMenu();
+    // ---- command states and helper services (ObWindowCommandStates.cpp, MainWindowServices, SplitButtons) ----
+    // The delete commands by the open patient, the selected image or file entry and the role.
+    void UpdateDeleteCommands();
+    // A narrow window hides the paint, delete, video, scanner and automatic-import buttons.
+    void ApplyWidthRule();
+    TMainWindowServices& Services() { return *services_; }
+    TSplitButtons& SplitButtons() { return *splitButtons_; }
 
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
@@ -346,6 +356,7 @@ private:
     void SetCurrentClinicRecord(std::unique_ptr<TDentistData> Clinic);
     // The patient caption the user's rights allow.
     std::string PatientCaptionByRights(const TPatientData& Patient) const;
+    void GatherCommandFacts(TCommandFacts& Facts);
 
     TObAppCoreLinked& core_;
     std::unique_ptr<TMainStatusBarManager> statusBar_;
@@ -420,6 +431,8 @@ private:
     std::unique_ptr<IReplicationManager> replicationMgr_;
     // The servers of the replication drop-down, kept once a request succeeded.
     std::optional<std::vector<TReplicationServer>> replicationServers_;
+    std::unique_ptr<TMainWindowServices> services_;
+    std::unique_ptr<TSplitButtons> splitButtons_;
     // Destroyed first: its pages list the patient's records.
     std::unique_ptr<TStatusPages> statusPages_;
 };

@@ -5,6 +5,7 @@
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/StatusPages.h"
 #include "viewer/status/O3ToothSelect.h"
@@ -171,8 +172,11 @@ public:
     std::string WorkstationName() override { return Settings().WorkstationName; }
     // Dragging out of the window is not offered yet.
     void StartFileDrag(const std::string&) override {}
-    // No practice program or cloud service is linked yet.
-    void SendAdminNotification(const std::string& Message) override { LogLink("Sending request to Admin: " + Message, llInfo); }
+    void SendAdminNotification(const std::string& Message) override
+    {
+        window_.Services().SendAdminNotification(Message);
+    }
+    // No cloud service is linked yet.
     void QueueForCloudAnalysis(const TPhotoData&, const std::string&) override {}
     void SaveCloudAnalysisData(const TPhotoData&) override {}
     void RemoveCloudWorkOfPatient(const std::string&) override {}

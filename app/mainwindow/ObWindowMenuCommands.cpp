@@ -30,6 +30,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/PatientSyncFile.h"
 #include "app/mainwindow/ReplicationTargets.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -452,15 +453,7 @@ void TObWindow::SetPatientStatus(QAction* Item)
 
 void TObWindow::SynchronizeItemClick()
 {
-    const TProgramSettings& settings = Settings();
-    if (!settings.EnableSynchWrite || settings.SynchFilepathWrite.empty()) return;
-    std::optional<TSyncPatient> patient;
-    if (IsPatientOpen())
-        patient = TSyncPatient{curDentist_->ClinicID, curPatient_.PatientSrcID.empty() ? curPatient_.PatientID
-                                                                                       : curPatient_.PatientSrcID,
-                               curPatient_.FirstName, curPatient_.LastName};
-    std::string error;
-    if (!WritePatientSyncFile(settings.SynchFilepathWrite, patient, error)) ShowAppErrorBox(error);
+    if (Settings().EnableSynchWrite && !Settings().SynchFilepathWrite.empty()) Services().WritePatientSyncFile();
 }
 
 void TObWindow::RefreshPatItemClick()

@@ -7,6 +7,7 @@
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowTools.h"
+#include "app/mainwindow/SplitButtons.h"
 #include "app/settings/ProgramSettings.h"
 #include "model/annotations/ui/AnnotPainter.h"
 #include "model/records/PhotoData.h"
@@ -184,5 +185,10 @@ void TObWindowViewerHost::UpdateThumbImage(TO3BitmapWindow& Window) { window_.Up
 void TObWindowViewerHost::UpdateFilterChecks() { window_.UpdateFilterChecks(); }
 
 void TObWindowViewerHost::RepaintMainWindow() { window_.InvalidateImageWindows(); }
+
+void TObWindowViewerHost::SetLayoutButtons(int32_t /*Layout*/, QObject* Button)
+{
+    window_.SplitButtons().UpdateLayoutChecks(Button);
+}
 
 }  // namespace orbenta

@@ -45,6 +45,7 @@ public:
     void RefreshToolForms() override;
     bool ImageToolBoxOpen() override;
     bool BindToolBoxes(TO3BitmapWindow& Window) override;
+    void SetLayoutButtons(int32_t Layout, QObject* Button) override;
 
     // IImageWindowHost
     const TImageWindowSettings& WindowSettings() override { return settings_; }

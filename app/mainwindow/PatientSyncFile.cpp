@@ -119,7 +119,7 @@ bool TPatientSyncReader::Poll(const std::string& FileName)
     struct stat info {};
     if (FileName.empty() || ::stat(FileName.c_str(), &info) != 0) return true;
     const bool changed = !lastHandled_ || lastHandled_->tv_sec != info.st_mtim.tv_sec ||
-                         lastHandled_->tv_nsec != info.st_mtim.tv_nsec;
+                         (lastHandled_->tv_nsec >= 0 && lastHandled_->tv_nsec != info.st_mtim.tv_nsec);
     if (!changed) return true;
     lastHandled_ = info.st_mtim;
     // A file any user may rewrite would let any user drive this workstation.
@@ -142,6 +142,17 @@ bool TPatientSyncReader::Poll(const std::string& FileName)
     }
     dispatch_(line);
     return true;
+}
+
+void TPatientSyncReader::SetLastHandledSeconds(int64_t Seconds)
+{
+    lastHandled_ = timespec{static_cast<time_t>(Seconds), -1};
+}
+
+std::optional<int64_t> TPatientSyncReader::LastHandledSeconds() const
+{
+    if (!lastHandled_) return std::nullopt;
+    return static_cast<int64_t>(lastHandled_->tv_sec);
 }
 
 }  // namespace orbenta

@@ -47,10 +47,16 @@ public:
     // the poll was refused because another is running (a dispatch that polls again).
     bool Poll(const std::string& FileName);
 
+    // The modification time (seconds since the epoch) of the file handled last, kept across runs:
+    // a file of that second is not handled again after a restart.
+    void SetLastHandledSeconds(int64_t Seconds);
+    std::optional<int64_t> LastHandledSeconds() const;
+
 private:
     TDispatch dispatch_;
     TReport report_;
     bool reading_ = false;
+    // A time seeded from seconds alone has no nanoseconds (-1): only the seconds are compared.
     std::optional<timespec> lastHandled_;
 };
 

@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <set>
 #include <string>
@@ -179,12 +181,179 @@ TEST(CommandStatesTest, FactsAndRoleGiveTheStatesOfEveryBlockThatMeetsTheKinds)
 TEST(CommandStatesTest, CtChangesTouchNoCommandOfTheWindowAndOnlyClinicBlocksLog)
 {
     EXPECT_TRUE(UpdateCommandStates(ckCt, PatientOpen()).States.empty());
+    // The CT page's own commands follow database, CT and role changes, nothing else.
+    const std::pair<TChangeKinds, bool> ctPage[] = {{ckCt, true},       {ckDatabase, true}, {ckRoles, true},
+                                                    {ckClinic, false},  {ckPatient, false}, {ckImage, false},
+                                                    {ckAll, true},      {ckClinic | ckImage, false}};
+    for (const auto& [kinds, refreshed] : ctPage)
+        EXPECT_EQ(refreshed, UpdateCommandStates(kinds, PatientOpen()).CtPageStates) << int(kinds);
     EXPECT_TRUE(UpdateCommandStates(ckPatient, PatientOpen()).LogLines.empty());
     TCommandFacts facts = ClinicOpen();
     facts.MayOpenPatients = false;
     facts.FullAccess = true;
     EXPECT_EQ(std::vector<std::string>({"CanOpenPatients: false", "Full access: true"}),
               UpdateCommandStates(ckClinic, facts).LogLines);
+}
+
+TEST(CommandStatesTest, DeleteCommandsNeedThePatientTheSettingAndASelectionTheRoleMayDelete)
+{
+    const TDateTime created = 46000;
+    auto facts = [&](int32_t ViewMode, bool FileSelected, std::optional<TDateTime> Image, std::set<int32_t> Refused,
+                     TDateTime OwnFrom) {
+        TCommandFacts f = PatientOpen();
+        f.EnableDeletePhotos = true;
+        f.ViewMode = ViewMode;
+        f.FileEntrySelected = FileSelected;
+        f.SelectedImageCreated = Image;
+        f.Allowed = Refusing(Refused);
+        f.AllowedForDate = [Refused, OwnFrom](int32_t Function, TDateTime Date) {
+            return !Refused.contains(Function) && Date >= OwnFrom;
+        };
+        return f;
+    };
+    struct TDeleteCase {
+        const char* What;
+        TCommandFacts Facts;
+        bool Enabled;
+    };
+    TCommandFacts noPatient = facts(0, false, created, {}, 0);
+    noPatient.PatientOpen = false;
+    TCommandFacts notEnabled = facts(0, false, created, {}, 0);
+    notEnabled.EnableDeletePhotos = false;
+    const TDeleteCase cases[] = {
+        {"any image may go", facts(0, false, created, {}, 0), true},
+        {"no image selected", facts(0, false, std::nullopt, {}, 0), false},
+        {"only own images, this one is recent enough", facts(0, false, created, {3002}, created), true},
+        {"only own images, this one is older", facts(0, false, created, {3002}, created + 1), false},
+        {"neither function", facts(0, false, created, {3002, 3000}, 0), false},
+        {"file page with an entry selected", facts(6, true, std::nullopt, {3002, 3000}, 0), true},
+        {"file page without one, an image selected elsewhere", facts(6, false, created, {}, 0), false},
+        {"a file entry means nothing on the compare page", facts(0, true, std::nullopt, {}, 0), false},
+        {"no patient open", noPatient, false},
+        {"deleting photos switched off", notEnabled, false},
+    };
+    for (const TDeleteCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(c.Enabled, DeleteCommandsEnabled(c.Facts));
+        const TCommandStates states = UpdateCommandStates(ckImage, c.Facts);
+        for (const char* name : {"FlbDeleteItem", "DeleteBtn", "DeleteItem"})
+            EXPECT_EQ(c.Enabled, states.Find(name)->Enabled) << name;
+    }
+}
+
+TEST(CommandStatesTest, NarrowWindowsHideTheWideButtons)
+{
+    struct TWidthCase {
+        bool Maximized;
+        int32_t Screen, Placement;
+        bool Wide;
+    };
+    const TWidthCase cases[] = {
+        {true, 691, 100, true},  {true, 690, 2000, false}, {false, 400, 691, true},
+        {false, 4000, 690, false}, {false, 4000, 0, false},
+    };
+    for (const TWidthCase& c : cases)
+        EXPECT_EQ(c.Wide, IsWideWindow(c.Maximized, c.Screen, c.Placement))
+            << c.Maximized << " " << c.Screen << " " << c.Placement;
+    for (bool wide : {false, true})
+        for (bool autoImport : {false, true}) {
+            const TCommandStates states = WidthRuleStates(wide, autoImport);
+            for (const char* name : {"PaintBtn", "DeleteBtn", "VideoBtn", "ScannerBtn"})
+                EXPECT_EQ(wide, states.Find(name)->Visible) << name;
+            EXPECT_EQ(wide && autoImport, states.Find("AutoImportBtn")->Visible);
+            EXPECT_EQ(std::nullopt, states.Find("PaintBtn")->Enabled);
+        }
+}
+
+TEST(CommandStatesTest, ThePatientStatusMarksTheSubItemOfTheOpenPatientsStatus)
+{
+    struct TStatusCase {
+        int32_t Base, Status;
+        std::array<int32_t, 7> Indexes;
+    };
+    const TStatusCase cases[] = {
+        {0, -999, {1, 2, 4, 6, 8, 10, 12}},   {0, 300, {0, 3, 4, 6, 8, 10, 12}},
+        {0, 700, {0, 2, 4, 6, 8, 10, 13}},    {58, 350, {58, 60, 63, 64, 66, 68, 70}},
+        {58, 0, {59, 60, 62, 64, 66, 68, 70}}, {58, 450, {59, 60, 62, 64, 66, 68, 70}},
+    };
+    for (const TStatusCase& c : cases) EXPECT_EQ(c.Indexes, PatientStatusImageIndexes(c.Base, c.Status)) << c.Status;
+
+    orbenta::testing::TestApp();
+    QMenu menu;
+    QAction item("status");
+    item.setMenu(&menu);
+    for (int i = 0; i < 7; ++i) menu.addAction(QString::number(i));
+    SetPatientStatusImages(item, 58, 500);
+    std::vector<bool> checks;
+    for (QAction* sub : menu.actions()) checks.push_back(sub->isChecked());
+    EXPECT_EQ(std::vector<bool>({false, false, false, false, true, false, false}), checks);
+    SetPatientStatusImages(item, 58, 12);
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    EXPECT_FALSE(menu.actions()[4]->isChecked());
+    // An item without sub-items is left alone.
+    QAction plain("plain");
+    SetPatientStatusImages(plain, 0, 300);
+    EXPECT_FALSE(plain.isCheckable());
+
+    // Only a run that may show the status sets the marks again.
+    TCommandFacts facts = PatientOpen();
+    EXPECT_TRUE(UpdateCommandStates(ckPatient, facts).PatientStatusMarks);
+    EXPECT_FALSE(UpdateCommandStates(ckImage, facts).PatientStatusMarks);
+    facts.Allowed = Refusing({2004});
+    EXPECT_FALSE(UpdateCommandStates(ckPatient, facts).PatientStatusMarks);
+    EXPECT_FALSE(UpdateCommandStates(ckPatient, ClinicOpen()).PatientStatusMarks);
+}
+
+TEST(CommandStatesTest, TheAcquisitionManagersButtonsFollowTheRoleAndThePatient)
+{
+    orbenta::testing::TestApp();
+    QWidget root;
+    auto* bar = new QToolBar(&root);
+    bar->setObjectName("AcquisitionToolBar");
+    auto add = [&](const char* Name) {
+        QAction* action = bar->addAction(Name);
+        action->setObjectName(Name);
+        return action;
+    };
+    QAction* autoImport = add("AutoImportBtn");
+    QAction* first = add("Sensor1");
+    QAction* second = add("Sensor2");
+    QAction* video = add("VideoBtn");
+    QAction* after = add("Sensor3");
+
+    struct TAcquireCase {
+        const char* What;
+        TCommandFacts Facts;
+        bool Enabled;
+    };
+    TCommandFacts noVideoRole = PatientOpen();
+    noVideoRole.Allowed = Refusing({3012});
+    TCommandFacts noImageRole = PatientOpen();
+    noImageRole.Allowed = Refusing({3001});
+    const TAcquireCase cases[] = {
+        {"a patient open", PatientOpen(), true},
+        {"no patient", ClinicOpen(), false},
+        {"no video acquisition", noVideoRole, false},
+        {"no image rights", noImageRole, false},
+    };
+    for (const TAcquireCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ApplyCommandStates(root, UpdateCommandStates(ckPatient, c.Facts));
+        EXPECT_EQ(c.Enabled, first->isEnabled());
+        EXPECT_EQ(c.Enabled, second->isEnabled());
+        EXPECT_TRUE(after->isEnabled());
+    }
+    // The first entry is no manager's button: its own rule decides (automatic import is off).
+    EXPECT_FALSE(autoImport->isEnabled());
+    EXPECT_FALSE(video->isEnabled());
+
+    // A separator ends the manager's buttons; an image change leaves them alone.
+    bar->insertSeparator(second);
+    ApplyCommandStates(root, UpdateCommandStates(ckPatient, PatientOpen()));
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_FALSE(second->isEnabled());
+    ApplyCommandStates(root, UpdateCommandStates(ckImage, ClinicOpen()));
+    EXPECT_TRUE(first->isEnabled());
 }
 
 TEST(CommandStatesTest, TheDentitionItemsFollowTheOpenPatient)

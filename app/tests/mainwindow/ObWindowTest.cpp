@@ -37,6 +37,10 @@
 #include "app/core/ProgramVersion.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CommandIcons.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/CtViewPage.h"
+#include "app/mainwindow/SplitButtons.h"
+#include "viewer/window/O3ImgArea.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -733,6 +737,118 @@ TEST_F(ObWindowTest, WindowMessagesRunWhenTheEventLoopRunsAgain)
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsClosing(); }));
     EXPECT_TRUE(Gd->ForcedClose);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ObWindowTest, ANarrowWindowHidesTheWideButtonsAndShowsThemAgainWhenWidened)
+{
+    StartWindow();
+    auto shown = [&](const char* Name) { return window->findChild<QAction*>(Name)->isVisible(); };
+    const char* const wideButtons[] = {"PaintBtn", "DeleteBtn", "VideoBtn", "ScannerBtn"};
+    for (const char* name : wideButtons) EXPECT_TRUE(shown(name)) << name;
+    EXPECT_FALSE(shown("AutoImportBtn"));  // automatic import is off
+    window->resize(600, 500);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !shown("PaintBtn"); }, std::chrono::seconds(5)));
+    for (const char* name : wideButtons) EXPECT_FALSE(shown(name)) << name;
+    EXPECT_TRUE(shown("PrintBtn"));
+    GdSettings->AutoImportEnabled = true;
+    window->resize(900, 500);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return shown("PaintBtn"); }, std::chrono::seconds(5)));
+    for (const char* name : wideButtons) EXPECT_TRUE(shown(name)) << name;
+    EXPECT_TRUE(shown("AutoImportBtn"));
+}
+
+TEST_F(ObWindowTest, SplitButtonsGiveTheirLayoutAndTakeTheOneChosenFromTheirMenu)
+{
+    UseSettingsManager("");
+    StartWindow();
+    TSplitButtons& split = window->SplitButtons();
+    auto layoutItem = [&](int32_t Layout) {
+        for (QAction* item : window->findChild<QMenu*>("SplitMenu")->actions())
+            if (item->data().toInt() == Layout) return item;
+        return static_cast<QAction*>(nullptr);
+    };
+    // The stored defaults: single, 2 x 2, 3 x 3 and 1+2 horizontal, each named as in the view menu.
+    const int32_t defaults[] = {1, 6, 11, 4};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(defaults[i], split.ButtonLayout(i));
+        EXPECT_EQ(layoutItem(defaults[i])->text(), split.Button(i)->toolTip());
+        EXPECT_TRUE(IsLanguageText(split.Button(i)->toolTip()));
+        EXPECT_FALSE(split.Button(i)->icon().isNull());
+    }
+    auto downButtons = [&] {
+        std::vector<int> down;
+        for (int32_t i = 0; i < 4; ++i)
+            if (split.Button(i)->isChecked()) down.push_back(i);
+        return down;
+    };
+    EXPECT_EQ(std::vector<int>{0}, downButtons());  // the area starts single
+
+    QTest::mouseClick(split.Button(1), Qt::LeftButton);
+    EXPECT_EQ(6, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(std::vector<int>{1}, downButtons());
+    EXPECT_TRUE(layoutItem(6)->isChecked());
+    ASSERT_TRUE(split.Menu()->isVisible());
+    QAction* marked = nullptr;
+    for (QAction* item : split.Menu()->actions())
+        if (item->isChecked()) marked = item;
+    ASSERT_NE(nullptr, marked);
+    EXPECT_EQ(6, marked->data().toInt());
+
+    // Choosing 2 x 3 vertical from the dropped-down menu makes it the second button's layout.
+    for (QAction* item : split.Menu()->actions())
+        if (item->data().toInt() == 9) item->trigger();
+    split.Menu()->hide();
+    EXPECT_EQ(9, split.ButtonLayout(1));
+    EXPECT_EQ(9, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(9, GdSettings->SplitBtn2Type);
+    EXPECT_EQ(9, settings->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadInteger("Settings", "SplitBtn2Type", 0));
+    EXPECT_EQ(layoutItem(9)->text(), split.Button(1)->toolTip());
+    EXPECT_TRUE(layoutItem(9)->isChecked());
+
+    // A layout item of the view menu presses the button of its layout.
+    layoutItem(1)->trigger();
+    EXPECT_EQ(std::vector<int>{0}, downButtons());
+    layoutItem(12)->trigger();
+    EXPECT_TRUE(downButtons().empty());
+
+    // Pages without the compare area take no layout from the buttons.
+    window->MainNotebook()->setCurrentIndex(3);
+    QTest::mouseClick(split.Button(2), Qt::LeftButton);
+    split.Menu()->hide();
+    EXPECT_EQ(12, window->CompareArea()->ViewLayout());
+}
+
+// The CT page's host as a role that may configure CT drivers or not.
+class TCtHost : public ICtPageHost {
+public:
+    bool IsFunctionAllowed(int32_t) override { return Allowed; }
+    bool IsFunctionAllowedForDate(int32_t, TDateTime) override { return Allowed; }
+    bool IsPatientOpen() override { return false; }
+    bool IsApplyingOptions() override { return false; }
+    void WriteDefaultCtPlugIndex(int32_t) override {}
+    void WriteDefaultPackCt(bool) override {}
+    bool ToggleLocalSettings(ICtDriver&) override { return false; }
+    void ForgetCtOpenFailure() override {}
+    void UpdateStatusViewButtons() override {}
+    bool Allowed = true;
+};
+
+TEST_F(ObWindowTest, CtAndRoleChangesRefreshTheCommandsOfThePlacedCtPage)
+{
+    StartWindow();
+    TCtHost host;
+    auto* page = new TCtViewPage(host);
+    window->ReplacePage(8, page);
+    // Without a driver the page unchecks the local-settings item whenever it recomputes.
+    const std::pair<uint8_t, bool> cases[] = {{ckImage, false}, {ckPatient | ckClinic, false}, {ckCt, true},
+                                              {ckRoles, true},  {ckDatabase, true}};
+    for (const auto& [kinds, refreshed] : cases) {
+        page->CtLocalsettingsItem->setCheckable(true);
+        page->CtLocalsettingsItem->setChecked(true);
+        window->UpdateCommandStates(kinds);
+        EXPECT_EQ(refreshed, !page->CtLocalsettingsItem->isChecked()) << int(kinds);
+    }
+    window.reset();  // the page goes before its host
 }
 
 TEST_F(ObWindowTest, TheSystemTimerChecksTheOpenPatientAtTheSetInterval)

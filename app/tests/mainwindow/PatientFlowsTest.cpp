@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,7 +28,9 @@
 #include "app/admin/RecentPatients.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/CompareLayout.h"
+#include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/UserRoleMgr.h"
@@ -50,6 +54,7 @@
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
@@ -403,6 +408,109 @@ TEST_F(PatientFlowsTest, RemoteSupportEntriesStartTheirProgramsWithoutAShell)
 
 // The image commands on the image the compare area shows, each read back from the database after
 // the patient was opened again.
+// The slave side polls about once a second: ten ticks of the system timer (which also runs by
+// itself while events are handled).
+void TickASecond(TObWindow& Window)
+{
+    for (int tick = 0; tick < 10; ++tick) Window.OnSysTimer();
+}
+
+TEST_F(PatientFlowsTest, TheSynchronizationFileClosesThePatientOnceAndTheMasterWritesTheOpenOne)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    const std::string patientId = window->CurrentPatient().PatientID;
+    const std::string syncFile = temp.PathOf("sync/syncfile.txt");
+    fs::create_directories(temp.PathOf("sync"));
+    GdSettings->SynchFilepathRead = syncFile;
+    TickASecond(*window);  // reading is off, and there is no file yet
+    testing_support::WriteWholeFile(syncFile, "%OBCMD%=closepat\r\n");
+    fs::permissions(syncFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    TickASecond(*window);
+    EXPECT_TRUE(window->IsPatientOpen());  // EnableSynchRead is off
+
+    GdSettings->EnableSynchRead = true;
+    TickASecond(*window);
+    EXPECT_FALSE(window->IsPatientOpen());
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(syncFile.c_str(), &info));
+    EXPECT_EQ(info.st_mtim.tv_sec, GdSettings->LastSyncFileDate);
+
+    // The same file is handled once: the patient opened again stays open.
+    ASSERT_TRUE(window->OpenPatient(patientId, false, true, true, true, true, true));
+    for (int second = 0; second < 3; ++second) TickASecond(*window);
+    EXPECT_TRUE(window->IsPatientOpen());
+    // A file others may rewrite is not obeyed.
+    fs::permissions(syncFile, fs::perms::others_write, fs::perm_options::add);
+    fs::last_write_time(syncFile, fs::last_write_time(syncFile) + std::chrono::seconds(5));
+    TickASecond(*window);
+    EXPECT_TRUE(window->IsPatientOpen());
+    fs::permissions(syncFile, fs::perms::others_write, fs::perm_options::remove);
+    fs::last_write_time(syncFile, fs::last_write_time(syncFile) + std::chrono::seconds(5));
+    TickASecond(*window);
+    EXPECT_FALSE(window->IsPatientOpen());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // The master side writes the open patient and starts the slave in the file's folder.
+    ASSERT_TRUE(window->OpenPatient(patientId, false, true, true, true, true, true));
+    const std::string masterFile = temp.PathOf("sync/master.txt");
+    GdSettings->SynchFilepathWrite = masterFile;
+    GdSettings->SyncAutoStartSlave = true;
+    std::vector<std::string> started;
+    window->Services().StartSlave = [&](const std::string& Folder, std::string&) {
+        started.push_back(Folder);
+        return true;
+    };
+    window->Services().WritePatientSyncFile();
+    EXPECT_EQ("%OBCMD%=newpat|50~1|100~" + patientId + "|101~Anna|102~Berg\r\n",
+              testing_support::ReadWholeFile(masterFile));
+    EXPECT_EQ(std::vector<std::string>{temp.PathOf("sync")}, started);
+    window->OpenPatient("", false, true, true, true, true, true);
+    GdSettings->SyncAutoStartSlave = false;
+    window->Services().WritePatientSyncFile();
+    EXPECT_EQ("%OBCMD%=closepat\r\n", testing_support::ReadWholeFile(masterFile));
+    EXPECT_EQ(1u, started.size());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // A name that could carry a command of its own is refused with a message, the file kept; the
+    // Windows default names no folder here and is not written anywhere.
+    auto bar = NewPatient("K13", "Jan|100~1", "Berg");
+    ASSERT_TRUE(window->AddPatient(*bar, true, false, false, 0));
+    window->Services().WritePatientSyncFile();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes.front().find("cannot be synchronized")) << boxes.front();
+    EXPECT_EQ("%OBCMD%=closepat\r\n", testing_support::ReadWholeFile(masterFile));
+    GdSettings->SynchFilepathWrite = TProgramSettings().SynchFilepathWrite;
+    const fs::path current = fs::current_path();
+    fs::current_path(temp.PathOf("sync"));
+    window->Services().WritePatientSyncFile();
+    fs::current_path(current);
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(temp.PathOf("sync")), fs::directory_iterator()));
+}
+
+TEST_F(PatientFlowsTest, AdminRequestsGoToTheAutomationClientWhenOneIsThere)
+{
+    StartWindow();
+    EXPECT_EQ(1, window->Services().SendAdminNotification("please call"));
+    std::vector<std::string> sent;
+    window->Services().AutomationRequest = [&](const std::string& Text) { sent.push_back(Text); };
+    EXPECT_EQ(0, window->Services().SendAdminNotification("please call"));
+    EXPECT_EQ(std::vector<std::string>{"please call"}, sent);
+}
+
+TEST(WaitForSyncReplyTest, TheReplyWrittenWhileWaitingIsReadAndAStaleOneIsDeletedFirst)
+{
+    orbenta::testing::TestApp();
+    testing_support::TTempFolder temp{"sync-reply"};
+    const std::string reply = temp.PathOf("reply.txt");
+    testing_support::WriteWholeFile(reply, "stale");
+    EXPECT_EQ(std::nullopt, WaitForSyncReply(reply, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(fs::exists(reply));
+    QTimer::singleShot(150, [&] { testing_support::WriteWholeFile(reply, "20250826 1230"); });
+    EXPECT_EQ(std::optional<std::string>("20250826 1230"), WaitForSyncReply(reply, std::chrono::seconds(5)));
+}
+
 class ImageCommandsFlowTest : public PatientFlowsTest {
 protected:
     // A patient with one imported gray image, shown in the compare area's current window.
@@ -431,6 +539,33 @@ protected:
         return nullptr;
     }
 };
+
+TEST_F(ImageCommandsFlowTest, TheDeleteAndWhitenerCommandsFollowTheShownAndSelectedImage)
+{
+    OpenImportedImage();
+    // A grey image cannot be whitened; with no image shown the role alone decides.
+    EXPECT_FALSE(Item("ToothWhitenerItem")->isEnabled());
+    EXPECT_FALSE(Item("SmileBtn")->isEnabled());
+    const char* const deletes[] = {"DeleteItem", "DeleteBtn"};
+    for (const char* name : deletes) EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    GdSettings->EnableDeletePhotos = false;
+    window->UpdateDeleteCommands();
+    for (const char* name : deletes) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    GdSettings->EnableDeletePhotos = true;
+    window->UpdateDeleteCommands();
+    for (const char* name : deletes) EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    // Nothing selected in the list: nothing to delete.
+    window->PhotoList()->SetItemIndex(-1);
+    window->UpdateDeleteCommands();
+    for (const char* name : deletes) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    window->PhotoList()->SetItemIndex(0);
+    window->UpdateCommandStates(ckImage);
+    for (const char* name : deletes) EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    window->CloseShownImages(true);
+    EXPECT_TRUE(Item("ToothWhitenerItem")->isEnabled());
+    Item("ClosePatientItem")->trigger();
+    for (const char* name : deletes) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+}
 
 TEST_F(ImageCommandsFlowTest, ALineDrawnWithTheMouseIsStoredWithTheImage)
 {

@@ -76,6 +76,31 @@ TEST_F(PatientSyncReaderTest, AChangedFileGivesOneDispatchAndAPollDuringItIsRefu
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(PatientSyncReaderTest, TheFileHandledBeforeARestartIsNotHandledAgain)
+{
+    Write("%OBCMD%=closepat\r\n", 7);
+    reader.Poll(path);
+    ASSERT_EQ(1u, lines.size());
+    const std::optional<int64_t> handled = reader.LastHandledSeconds();
+    ASSERT_TRUE(handled);
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &info));
+    EXPECT_EQ(info.st_mtim.tv_sec, *handled);
+
+    // The next run starts from the kept time: the same file waits, a newer one is handled.
+    TPatientSyncReader restarted{[this](const std::string& Line) { lines.push_back(Line); },
+                                 [this](const std::string& Text) { reports.push_back(Text); }};
+    EXPECT_FALSE(restarted.LastHandledSeconds());
+    restarted.SetLastHandledSeconds(*handled);
+    restarted.Poll(path);
+    EXPECT_EQ(1u, lines.size());
+    Write("%OBCMD%=closepat\r\n", 9);
+    restarted.Poll(path);
+    EXPECT_EQ(2u, lines.size());
+    restarted.Poll(path);
+    EXPECT_EQ(2u, lines.size());
+}
+
 TEST_F(PatientSyncReaderTest, OnlyPatientCommandsFromAFileOthersCannotWriteAreDispatched)
 {
     Write("%OBCMD%=runapp|1~/bin/sh\r\n", 1);

@@ -1,0 +1,54 @@
+// The main window's services that reach beyond it: the synchronisation file of two workstations
+// (the slave polls it on the system timer, the master writes it and may start the slave), the
+// request to the practice's administrator, and the wait for the practice link's reply file.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/mainwindow/PatientSyncFile.h"
+
+namespace orbenta {
+
+class TObWindow;
+
+class TMainWindowServices {
+public:
+    explicit TMainWindowServices(TObWindow& Window);
+
+    // Every tick of the system timer: every 10th (about once a second) polls the file named by
+    // SynchFilepathRead while EnableSynchRead is set; a changed file's patient command runs as a
+    // link command of the window, and its time is kept as LastSyncFileDate.
+    void OnSysTimerTick();
+
+    // Rewrites the file named by SynchFilepathWrite with the open patient, or that none is open,
+    // and starts the slave program in the file's folder when SyncAutoStartSlave is set; failures
+    // are shown. Without a file name (or with one that names no folder) only a beep.
+    void WritePatientSyncFile();
+
+    // Logs the request; an attached automation client receives it (0). Otherwise it would go over
+    // the practice program's link, which this version does not have (1).
+    int32_t SendAdminNotification(const std::string& Text);
+
+    // Set while the automation object exists: hands a request to its client.
+    std::function<void(const std::string& Text)> AutomationRequest;
+    // Starts the slave instance in Folder (StartSlaveInstance); replaceable so that a test sees
+    // what would start.
+    std::function<bool(const std::string& Folder, std::string& Error)> StartSlave;
+
+private:
+    TObWindow& window_;
+    TPatientSyncReader reader_;
+    int32_t ticks_ = 0;
+};
+
+// The practice link's reply: deletes ReplyFile, then, with the busy cursor and handling events,
+// waits up to Timeout for the file to appear, lets its writer finish for 100 ms and returns its
+// text (at most 64 KiB). None when no reply came.
+std::optional<std::string> WaitForSyncReply(const std::string& ReplyFile,
+                                            std::chrono::milliseconds Timeout = std::chrono::milliseconds(3000));
+
+}  // namespace orbenta
