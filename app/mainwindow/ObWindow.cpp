@@ -37,6 +37,7 @@
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -162,6 +163,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     ConnectImageCommands();
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
+    components_ = std::make_unique<TObWindowComponents>(*this, core_);
     sysTimer_ = new QTimer(this);
     sysTimer_->setObjectName("SysTimer");
     sysTimer_->setInterval(100);
@@ -187,6 +189,7 @@ TObWindow::~TObWindow()
     sysTimer_->stop();
     core_.SetWindow(nullptr);
     core_.StageDown(StageLocalSettings);
+    components_.reset();
     // The images' windows go before the records they show, and ask the window nothing on the way.
     viewerHost_.reset();
     delete centralWidget();
@@ -498,6 +501,12 @@ void TObWindow::SetupAfterDatabaseOpen()
         AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
                       {TMsgDlgBtn::mbOK}, 0);
     }
+    try {
+        components_->AfterDatabaseOpen();
+    } catch (const std::exception& e) {
+        AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
+                      {TMsgDlgBtn::mbOK}, 0);
+    }
     UpdateCommandStates(ckAll);
     UpdateCaption();
     toolBarPanel_->LayoutToolBars();
@@ -562,6 +571,7 @@ void TObWindow::TextOnIconsClick(bool On)
 
 void TObWindow::OnSysTimer()
 {
+    components_->OnSysTimer();
     TObDbController* controller = core_.GetDbController();
     const bool storageReady = controller != nullptr && controller->IsConnected();
     if (patientCheckClock_.Tick(sysTimer_->interval(), Settings().CheckPatInterval, Settings().CheckPatEnabled,
@@ -849,6 +859,7 @@ void TObWindow::FormClose()
 {
     LogGeneral("MainFormClose", llInfo);
     sysTimer_->stop();
+    components_->Close();
     // What cannot be written is lost, but it never keeps the program from closing.
     try {
         SaveCloseTimeValues();

@@ -40,6 +40,7 @@ class TImgTransformationsForm;
 struct TProgramSettings;
 class TPhotoData;
 class TToolBarFlowPanel;
+class TObWindowComponents;
 
 // The one main window of the run, or nullptr before it is created and while it is destroyed.
 class TObWindow;
@@ -213,6 +214,11 @@ public:
     // The default wheel mode of the image windows: 1 zoom, 2 contrast, 3 brightness.
     int32_t MouseWheelMode() const;
 
+    // ---- components: configuration link, CT page, direct import, foot pedal, command hosts ----
+    TObWindowComponents& Components() { return *components_; }
+    // A patient was opened or closed: the components follow.
+    void PatientChanged();
+
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -303,6 +309,7 @@ private:
     QMenu* wsPopup_ = nullptr;
     TRemoteSupportList remoteSupport_;
     bool parametersProcessed_ = false;
+    std::unique_ptr<TObWindowComponents> components_;
 };
 
 }  // namespace orbenta
