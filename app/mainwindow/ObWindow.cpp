@@ -610,9 +610,11 @@ void TObWindow::PostTerminateRequest()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            // The patient flow closes the patient on such a request; until it exists there is
-            // nothing to close.
-            if (Settings().InhibitLinkExit) return;
+            // The practice program may not end this program: its request only closes the patient.
+            if (Settings().InhibitLinkExit) {
+                ClosePatient(false);
+                return;
+            }
             if (Gd) Gd->ForcedClose = true;
             close();
         },
@@ -654,8 +656,15 @@ void TObWindow::PostPatientImagesChanged(int32_t Changed)
     QMetaObject::invokeMethod(
         this,
         [this, Changed] {
-            // The thumbnails that would be loaded again belong to the patient pages, not built yet.
-            if (Changed == 1 && core_.CurrentPatient() != nullptr) LogDatabase("Patient images changed", llInfo);
+            if (Changed != 1 || !IsPatientOpen()) return;
+            const int32_t before = curPatient_.Photos.Count();
+            // A failed reload leaves the list as it was; the next change tries again.
+            try {
+                LoadThumbnails();
+            } catch (const std::exception& e) {
+                LogDatabase(std::string("Reloading the patient's images failed: ") + e.what(), llInfo);
+            }
+            if (curPatient_.Photos.Count() > before) LogDatabase("New PhotoInfo, updating...", llInfo);
         },
         Qt::QueuedConnection);
 }

@@ -35,6 +35,10 @@
 #include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/settings/ProgramSettingsLoader.h"
+#include "app/tests/images/ImageStoreTestSupport.h"
+#include "app/images/NewImageStore.h"
+#include "model/fields/PocketIndex.h"
+#include "model/storage_api/ObDbController.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -443,6 +447,34 @@ TEST_F(WindowComponentsTest, HelpItemsOpenTheConfiguredAddressesAndLaterServices
     OpenNewPatient("K12");
     for (const char* name : {"VideoBtn", "VideoItem", "BitewingStatusItem", "MoveFromPatientItem"})
         saysNotInThisVersion(name);
+}
+
+TEST_F(WindowComponentsTest, ImagesStoredElsewhereJoinTheListAndAnInhibitedEndOnlyClosesThePatient)
+{
+    StartWindow();
+    const std::string patientId = OpenNewPatient("K12");
+    // Another workstation stores an image of the open patient.
+    TPatientData elsewhere;
+    elsewhere.DentistID = 1;
+    elsewhere.PatientID = patientId;
+    {
+        imagetest::TRecordingHost host(*window->Controller(), elsewhere);
+        HGLOBAL dib = imagetest::GrayDib(48, 32);
+        ASSERT_TRUE(InsertPhotoFromDib(host, dib, StoredFormatDib2, PocketIndexNotComputed, 0, "", ""));
+        elsewhere.Photos.Clear();
+    }
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    window->PostPatientImagesChanged(0);
+    QTest::qWait(100);
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    window->PostPatientImagesChanged(1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1; }));
+
+    // A practice program that may not end this program only closes the patient.
+    GdSettings->InhibitLinkExit = true;
+    window->PostTerminateRequest();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window->IsPatientOpen(); }));
+    EXPECT_TRUE(window->isVisible());
 }
 
 }  // namespace
