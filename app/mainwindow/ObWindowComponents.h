@@ -13,7 +13,7 @@
 
 namespace orbenta {
 
-class IConfigLink;
+struct IConfigLink;
 class TCtViewPage;
 class TDirectImport;
 class TFootPedal;
