@@ -397,6 +397,10 @@ void TObWindow::OnRoleChanged()
         statusBar_->SetRoleText(roles->Configuration().Roles[roles->GetRole() % RoleCount].RoleName);
     else
         statusBar_->ClearRoleText();
+    // The remote-support entries of the help menu follow the role.
+    const bool remoteSupport = core_.IsFunctionAllowed(6003, 1);
+    for (QAction* item : findChild<QMenu*>("HelpMenu")->actions())
+        if (item->objectName().startsWith("RemoteSupport") && !item->isSeparator()) item->setEnabled(remoteSupport);
     UpdateCommandStates(ckRoles);
     toolBarPanel_->LayoutToolBars();
 }

@@ -34,6 +34,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/roles/UserRoleMgr.h"
 #include "app/settings/ProgramSettingsLoader.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/images/NewImageStore.h"
@@ -475,6 +476,30 @@ TEST_F(WindowComponentsTest, ImagesStoredElsewhereJoinTheListAndAnInhibitedEndOn
     window->PostTerminateRequest();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window->IsPatientOpen(); }));
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowComponentsTest, TheRemoteSupportEntriesFollowTheRole)
+{
+    const std::string admin = temp.PathOf("etc");
+    fs::create_directories(admin);
+    testing_support::WriteWholeFile(admin + "/RemoteSupport.ini",
+                                    "[Settings]\nRemoteSupportNum=1\n[RemoteSupport 1]\nProviderName=Help desk\n"
+                                    "ProviderExe=/opt/desk\n");
+    setenv("ORBENTA_ADMIN_CONFIG", admin.c_str(), 1);
+    StartWindow();
+    unsetenv("ORBENTA_ADMIN_CONFIG");
+    QAction* entry = window->findChild<QAction*>("RemoteSupport0");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_TRUE(entry->isEnabled());
+    TRoleMgr& roles = *core->GetRoleMgr();
+    roles.SetActive(true);
+    const uint16_t roleBit = static_cast<uint16_t>(1u << roles.GetRole());
+    roles.Configuration().FunctionsEnabled[6003].FuncEnabled &= static_cast<uint16_t>(~roleBit);
+    core->RoleChanged(false);
+    EXPECT_FALSE(entry->isEnabled());
+    roles.Configuration().FunctionsEnabled[6003].FuncEnabled |= roleBit;
+    core->RoleChanged(false);
+    EXPECT_TRUE(entry->isEnabled());
 }
 
 }  // namespace
