@@ -41,6 +41,7 @@
 #include "app/mainwindow/SplitButtons.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowDragDrop.h"
+#include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowTools.h"
@@ -176,6 +177,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     statusBar()->setObjectName("MainStatusBarHvx");
     statusBar_ = std::make_unique<TMainStatusBarManager>(statusBar(), [](int32_t Id) { return GetLangStr(Id); });
     statusPages_ = std::make_unique<TStatusPages>(*this, core_);
+    components_ = std::make_unique<TObWindowComponents>(*this, core_);
     sysTimer_ = new QTimer(this);
     sysTimer_->setObjectName("SysTimer");
     sysTimer_->setInterval(100);
@@ -204,6 +206,7 @@ TObWindow::~TObWindow()
     core_.StageDown(StageLocalSettings);
     tools_.reset();
     dragDrop_.reset();
+    components_.reset();
     // The images' windows go before the records they show, and ask the window nothing on the way.
     viewerHost_.reset();
     delete centralWidget();
@@ -408,6 +411,10 @@ void TObWindow::OnRoleChanged()
         statusBar_->SetRoleText(roles->Configuration().Roles[roles->GetRole() % RoleCount].RoleName);
     else
         statusBar_->ClearRoleText();
+    // The remote-support entries of the help menu follow the role.
+    const bool remoteSupport = core_.IsFunctionAllowed(6003, 1);
+    for (QAction* item : findChild<QMenu*>("HelpMenu")->actions())
+        if (item->objectName().startsWith("RemoteSupport") && !item->isSeparator()) item->setEnabled(remoteSupport);
     UpdateCommandStates(ckRoles);
     toolBarPanel_->LayoutToolBars();
 }
@@ -466,6 +473,12 @@ void TObWindow::SetupAfterDatabaseOpen()
     EnableDatabaseCommands(true);
     try {
         ApplyOptions();
+    } catch (const std::exception& e) {
+        AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
+                      {TMsgDlgBtn::mbOK}, 0);
+    }
+    try {
+        components_->AfterDatabaseOpen();
     } catch (const std::exception& e) {
         AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
                       {TMsgDlgBtn::mbOK}, 0);
@@ -535,6 +548,7 @@ void TObWindow::TextOnIconsClick(bool On)
 void TObWindow::OnSysTimer()
 {
     services_->OnSysTimerTick();
+    components_->OnSysTimer();
     TObDbController* controller = core_.GetDbController();
     const bool storageReady = controller != nullptr && controller->IsConnected();
     if (patientCheckClock_.Tick(sysTimer_->interval(), Settings().CheckPatInterval, Settings().CheckPatEnabled,
@@ -573,9 +587,11 @@ void TObWindow::PostTerminateRequest()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            // The patient flow closes the patient on such a request; until it exists there is
-            // nothing to close.
-            if (Settings().InhibitLinkExit) return;
+            // The practice program may not end this program: its request only closes the patient.
+            if (Settings().InhibitLinkExit) {
+                ClosePatient(false);
+                return;
+            }
             if (Gd) Gd->ForcedClose = true;
             close();
         },
@@ -604,8 +620,15 @@ void TObWindow::PostPatientImagesChanged(int32_t Changed)
     QMetaObject::invokeMethod(
         this,
         [this, Changed] {
-            // The thumbnails that would be loaded again belong to the patient pages, not built yet.
-            if (Changed == 1 && core_.CurrentPatient() != nullptr) LogDatabase("Patient images changed", llInfo);
+            if (Changed != 1 || !IsPatientOpen()) return;
+            const int32_t before = curPatient_.Photos.Count();
+            // A failed reload leaves the list as it was; the next change tries again.
+            try {
+                LoadThumbnails();
+            } catch (const std::exception& e) {
+                LogDatabase(std::string("Reloading the patient's images failed: ") + e.what(), llInfo);
+            }
+            if (curPatient_.Photos.Count() > before) LogDatabase("New PhotoInfo, updating...", llInfo);
         },
         Qt::QueuedConnection);
 }
@@ -808,6 +831,7 @@ void TObWindow::FormClose()
 {
     LogGeneral("MainFormClose", llInfo);
     sysTimer_->stop();
+    components_->Close();
     // What cannot be written is lost, but it never keeps the program from closing.
     try {
         SaveCloseTimeValues();

@@ -52,6 +52,7 @@ struct TProgramSettings;
 class TPhotoData;
 class TStatusPages;
 class TToolBarFlowPanel;
+class TObWindowComponents;
 
 // The one main window of the run, or nullptr before it is created and while it is destroyed.
 class TObWindow;
@@ -291,6 +292,10 @@ public:
     void ApplyWidthRule();
     TMainWindowServices& Services() { return *services_; }
     TSplitButtons& SplitButtons() { return *splitButtons_; }
+    // ---- components: configuration link, CT page, direct import, foot pedal, command hosts ----
+    TObWindowComponents& Components() { return *components_; }
+    // A patient was opened or closed: the components follow.
+    void PatientChanged();
 
 protected:
     // Previews the keys, wheel turns and side buttons of the window's controls (ObWindowKeys.cpp).
@@ -433,6 +438,7 @@ private:
     std::optional<std::vector<TReplicationServer>> replicationServers_;
     std::unique_ptr<TMainWindowServices> services_;
     std::unique_ptr<TSplitButtons> splitButtons_;
+    std::unique_ptr<TObWindowComponents> components_;
     // Destroyed first: its pages list the patient's records.
     std::unique_ptr<TStatusPages> statusPages_;
 };

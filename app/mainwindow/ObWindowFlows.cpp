@@ -273,6 +273,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
         ClearCurrentPatient(true);
     }
     UpdateCaption();
+    PatientChanged();
     UpdateCommandStates(ckClinic | ckPatient);
     LogDatabase("Done opening patient", llInfo);
     return result;
@@ -291,6 +292,7 @@ bool TObWindow::ClosePatient(bool EndFullAccess)
     const TLogPatient closed = LogPatientOf(curPatient_);
     ClearCurrentPatient(false);
     LogPatientClosed(curDentist_->ClinicID, closed);
+    PatientChanged();
     update();
     UpdateCommandStates(ckClinic | ckPatient | ckImage);
     return true;

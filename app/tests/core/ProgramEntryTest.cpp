@@ -28,10 +28,14 @@
 #include "app/images/NewImageStore.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "foundation/settings/MemStorage.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObDbIniFile.h"
 #include "model/fields/PocketIndex.h"
 #include "model/fields/ToothUtils.h"
 #include "model/storage_api/DbImageRecordHooks.h"
+#include "storage/firebird/Ob3FirebirdBaseConnection.h"
 #include "storage/firebird/tests/FbTestSupport.h"
+#include "platform/tests/ToolRunner.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
@@ -684,6 +688,93 @@ TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThat
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1."));
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2."));
     EXPECT_EQ(0, program->Wait());
+
+// The direct-import folder as the program's settings keep it in the database: files that a
+// device drops there while a patient is open become that patient's images, each file deleted
+// once stored. The patient is opened by a practice program's link file on the command line.
+TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTheOpenPatient)
+{
+    {
+        const std::unique_ptr<TChildProcess> first = StartProgram({});
+        ASSERT_TRUE(first->Started());
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadUntil(*first, "Main window ready", lines)) << (lines.empty() ? "" : lines.back());
+        ::kill(first->Pid(), SIGTERM);
+        EXPECT_EQ(0, first->Wait());
+    }
+    const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
+    ASSERT_TRUE(FileExists(database));
+    const std::string folder = temp.PathOf("dropped");
+    std::filesystem::create_directories(folder);
+
+    // The practice's data and the program user's settings, written by this process's engine.
+    std::filesystem::create_directories(temp.PathOf("fblock-seed"));
+    setenv("FIREBIRD_LOCK", temp.PathOf("fblock-seed").c_str(), 1);
+    EXPECT_EQ("", fbtest::IsqlExecute(database, "insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main');"
+                                                "insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, FIRST_NAME, "
+                                                "LAST_NAME) values (5, 1, 'K12', 'Anna', 'Berg');"));
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        InstallStorageServices();
+        TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(factories, dbbFirebird);
+        TMemStorage configuration;
+        configuration.WriteString("FirebirdDb", "DbFilename", database);
+        configuration.WriteString("FirebirdDb", "User", "SYSDBA");
+        std::unique_ptr<TDbConnection> connection = CreateDbConnection(factories, "Ob3Firebird", configuration);
+        // Settings of the user the program runs as, on this computer.
+        auto* firebird = dynamic_cast<TOb3FirebirdBaseConnection*>(connection.get());
+        ASSERT_NE(nullptr, firebird);
+        TSettingsScope scope = firebird->SettingsScope();
+        scope.UserName = LoginNameOf(ProgramUid());
+        firebird->SetSettingsScope(scope);
+        TObDbController controller(&factories.Dependencies());
+        controller.Wait = [](std::chrono::milliseconds) {};
+        controller.CheckDbProperties(std::move(connection));
+        controller.SetActive(true);
+        const IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>();
+        ASSERT_TRUE(source);
+        TObDbIniFile folders(source, "folders", GROUP_FOLDERSETTINGS, SettingsGroupScope(GROUP_FOLDERSETTINGS), false);
+        folders.WriteString("ImportExport", "ImportFilesPath", folder);
+        folders.UpdateFile();
+        TObDbIniFile workplace(source, "obini", GROUP_OBINI_WORKPLACE, SettingsGroupScope(GROUP_OBINI_WORKPLACE), false);
+        workplace.WriteBool("ImportExport", "ImportFilesAutomatic", true);
+        workplace.UpdateFile();
+        controller.SetActive(false);
+        SetDbBackendClasses(dbbFirebird, {});
+        GlobalLangManager->SetActive(false);
+    }
+    if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
+    setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+
+    // A device's file, made by ImageMagick, waits before the program starts.
+    const std::string dropped = folder + "/scan.bmp";
+    const auto made = testing_support::RunToolCapture(
+        {"convert", "-size", "48x32", "gradient:black-white", "-depth", "8", "-type", "Grayscale", "BMP3:" + dropped});
+    ASSERT_EQ(0, made.ExitCode) << made.Output;
+    if (::geteuid() == 0) {
+        ::chown(folder.c_str(), 65534, 65534);
+        ::chown(dropped.c_str(), 65534, 65534);
+    }
+    const std::string link = temp.WriteFile("work/patinfo.txt", "XX=openpat\r\nPN=K12\r\nPI=v1\r\n");
+    if (::geteuid() == 0) ::chown(link.c_str(), 65534, 65534);
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + link});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FileExists(dropped) && std::chrono::steady_clock::now() < end)
+        if (const std::optional<std::string> line = NextLine(*program, std::chrono::milliseconds(200)))
+            lines.push_back(*line);
+    EXPECT_FALSE(FileExists(dropped)) << [&] {
+        std::string all;
+        for (const std::string& line : lines) all += line + "\n";
+        return all;
+    }();
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+    // isql-fb: the patient holds the image.
+    EXPECT_EQ(std::vector<std::string>{"1"}, fbtest::IsqlRows(database, "select count(*) from IMAGE where PATIENTID = 5;"));
 }
 
 }  // namespace

@@ -350,10 +350,15 @@ TEST_F(ObWindowTest, MenusToolBarsAndTextsComeFromTheLanguageTables)
     EXPECT_FALSE(window->findChild<QAction*>("EmbossFilterItem")->isEnabled());
 }
 
+// The program's own captions of commands the language tables have no text for.
+const std::set<std::string> OwnCaptions = {"Log Graphics", "Log Link", "Log X-Ray", "Log Video", "Log DB",
+                                           "Log Util", "Log Replication", "Record sound clip", "Play sound clip"};
+
 // Whether Text, without its mnemonic, short-cut and trailing dots, is a language text or one
-// filled with the program's name or a number.
+// filled with the program's name or a number, or one of the program's own captions.
 bool IsLanguageText(QString Text)
 {
+    if (OwnCaptions.contains(Text.toStdString())) return true;
     static const std::set<std::string> texts = [] {
         std::set<std::string> all;
         for (int32_t id = 1; id < 4000; ++id) {

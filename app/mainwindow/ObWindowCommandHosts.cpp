@@ -1,0 +1,437 @@
+#include "app/mainwindow/ObWindowCommandHosts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStackedWidget>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "app/admin/statistics/StatisticsDlg.h"
+#include "app/core/CoreStages.h"
+#include "app/core/StartupGlobals.h"
+#include "app/help/HtmlHelpViewer.h"
+#include "app/mainwindow/CommandIcons.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/DirectImport.h"
+#include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/settings/ProgramSettings.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/util/LogCategories.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "model/storage_api/DbServiceConnections.h"
+#include "model/storage_api/ObDbController.h"
+#include "platform/rtl/IniFiles.h"
+#include "viewer/lists/FindImagesDlg.h"
+#include "viewer/lists/MoveImagesDlgSql.h"
+#include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/ui/SoundClipDlgs.h"
+#include "viewer/window/FootPedal.h"
+
+namespace orbenta {
+
+namespace {
+
+const TProgramSettings& Settings()
+{
+    static const TProgramSettings defaults;
+    return GdSettings ? *GdSettings : defaults;
+}
+
+// The log items in the order of TLogItem, with their captions.
+struct TLogItemDef {
+    const char* Name;
+    const char* Caption;
+    TLogItem Item;
+};
+const TLogItemDef LogItems[] = {
+    {"LogGfxItem", "Log Graphics", TLogItem::Gfx},          {"LogLinkItem", "Log Link", TLogItem::Link},
+    {"LogXrayItem", "Log X-Ray", TLogItem::Xray},           {"LogVideoItem", "Log Video", TLogItem::Video},
+    {"LogDbItem", "Log DB", TLogItem::Db},                  {"LogUtilItem", "Log Util", TLogItem::Util},
+    {"LogReplicationItem", "Log Replication", TLogItem::Replication},
+};
+
+// A settings group of the settings manager; none before the manager exists.
+std::unique_ptr<TCustomIniFile> OpenGroup(int32_t Group, const char* Name = "obini")
+{
+    return ObSettingsMgr != nullptr ? ObSettingsMgr->OpenDbIni(Name, Group) : nullptr;
+}
+
+void WriteGroupBool(int32_t Group, const char* Section, const std::string& Key, bool Value)
+{
+    if (const std::unique_ptr<TCustomIniFile> ini = OpenGroup(Group)) {
+        ini->WriteBool(Section, Key, Value);
+        ini->UpdateFile();
+    }
+}
+
+}  // namespace
+
+void ShowNotInThisVersion(TObWindow& Window)
+{
+    Window.StatusBarManager().SetStatusText("This command is not part of this version yet.");
+}
+
+TObWindowCommandHosts::TObWindowCommandHosts(TObWindow& Window, TObAppCoreLinked& Core,
+                                             TObWindowComponents& Components)
+    : window_(Window),
+      core_(Core),
+      components_(Components),
+      launcher_(CreateDesktopLauncher()),
+      help_(std::make_unique<THelpCommands>(*launcher_)),
+      acquisition_(*this),
+      logSwitches_(*this),
+      maintenance_(*this),
+      patientTools_(*this)
+{
+    AddLogItems();
+    AddSoundClipItems();
+    ConnectCommands();
+}
+
+TObWindowCommandHosts::~TObWindowCommandHosts()
+{
+    if (moveForm_) {
+        moveForm_->OnDestroyed = nullptr;
+        delete moveForm_.data();
+    }
+}
+
+void TObWindowCommandHosts::SetLauncher(std::unique_ptr<IDesktopLauncher> Launcher)
+{
+    help_ = std::make_unique<THelpCommands>(*Launcher);
+    launcher_ = std::move(Launcher);
+}
+
+void TObWindowCommandHosts::AddLogItems()
+{
+    QMenu* menu = window_.findChild<QMenu*>("LogWindowsMenu");
+    for (const TLogItemDef& def : LogItems) {
+        QAction* action = menu->addAction(def.Caption);
+        action->setObjectName(def.Name);
+        action->setCheckable(true);
+        const TLogItem item = def.Item;
+        QObject::connect(action, &QAction::triggered, &window_, [this, item](bool On) {
+            logSwitches_.LogItemClick(item, On);
+        });
+    }
+}
+
+void TObWindowCommandHosts::AddSoundClipItems()
+{
+    QMenu* tools = window_.findChild<QMenu*>("ToolsMenu");
+    const std::pair<const char*, const char*> items[] = {{"RecordSoundClipItem", "Record sound clip"},
+                                                         {"PlaySoundClipItem", "Play sound clip"}};
+    for (const auto& item : items) {
+        QAction* action = tools->addAction(item.second);
+        action->setObjectName(item.first);
+    }
+}
+
+void TObWindowCommandHosts::ConnectCommands()
+{
+    // A failure inside a command ends the command with its message, never the program.
+    auto on = [this](const char* Name, std::function<void()> Run) {
+        for (QAction* action : window_.findChildren<QAction*>(Name))
+            QObject::connect(action, &QAction::triggered, &window_, [Run] {
+                try {
+                    Run();
+                } catch (const std::exception& e) {
+                    ShowAppErrorBox(e.what());
+                }
+            });
+    };
+    auto notInThisVersion = [this] { ShowNotInThisVersion(window_); };
+
+    // Scanning and acquisition.
+    on("ScanItem", [this] {
+        if (!acquisition_.ScanItemClick()) ShowNotInThisVersion(window_);
+    });
+    on("ScannerBtn", [this] {
+        if (!acquisition_.ScannerBtnClick(false)) ShowNotInThisVersion(window_);
+    });
+    for (const char* name : {"VideoItem", "VideoBtn"}) on(name, [this] { acquisition_.VideoItemClick(); });
+    on("NewPhoto4Btn", [this] { acquisition_.Acquire4ItemClick(); });
+    for (const auto& [name, mode] : {std::pair{"ImportFilesManualItem", 0}, std::pair{"ImportFilesAutomaticItem", 1}}) {
+        const int32_t importMode = mode;
+        window_.findChild<QAction*>(name)->setCheckable(true);
+        on(name, [this, importMode] {
+            acquisition_.ImportFilesModeClick(importMode);
+            // The checks show the mode in force, also when the role refused the change.
+            window_.findChild<QAction*>("ImportFilesManualItem")->setChecked(!Settings().ImportFilesAutomatic);
+            window_.findChild<QAction*>("ImportFilesAutomaticItem")->setChecked(Settings().ImportFilesAutomatic);
+        });
+    }
+    QObject::connect(window_.findChild<QMenu*>("ImageMenu"), &QMenu::aboutToShow, &window_, [this] { UpdateScanItems(); });
+
+    // Maintenance.
+    on("StatisticsItem", [this] { maintenance_.Run(TMaintenanceItem::Statistics); });
+    on("IniFileSettingsItem", [this] { maintenance_.Run(TMaintenanceItem::IniFileSettings); });
+
+    // Help and small tools.
+    auto computerString = [](const char* Section, const char* Key, const std::string& Default) {
+        const std::unique_ptr<TCustomIniFile> computer = OpenGroup(GROUP_OBINI_DEFCOMPUTER);
+        return computer ? computer->ReadString(Section, Key, Default) : Default;
+    };
+    auto webAddresses = [computerString] {
+        TWebAddresses addresses;
+        addresses.DefaultManualUrl = computerString("Internet", "DefaultManualUrl", addresses.DefaultManualUrl);
+        addresses.DefaultOrbentaUrl = computerString("Internet", "DefaultOrbentaUrl", addresses.DefaultOrbentaUrl);
+        addresses.DefaultSupportUrl = computerString("Internet", "DefaultSupportUrl", addresses.DefaultSupportUrl);
+        return addresses;
+    };
+    on("OpenVideoHelpItem", [this, computerString] {
+        help_->OpenVideoHelpItemClick(computerString("VideoHelp", "RootPath", ""));
+    });
+    on("OrbentaManualOnTheWebItem", [this, webAddresses] { help_->OrbentaManualOnTheWebItemClick(webAddresses()); });
+    on("OrbentaOnTheWebItem", [this, webAddresses] { help_->OrbentaOnTheWebItemClick(webAddresses()); });
+    on("WindowsExplorerItem", [this] { help_->FileManagerItemClick(); });
+    on("RecordSoundClipItem", [this] {
+        Tsndcliprec dialog(&window_);
+        dialog.exec();
+    });
+    on("PlaySoundClipItem", [this] {
+        Tsndclipplay dialog(&window_);
+        dialog.exec();
+    });
+
+    // Patient and image tools.
+    for (const char* name : {"BitewingStatusItem", "BitewingStatusBtn"})
+        on(name, [this] { patientTools_.BitewingStatusClick(); });
+    for (const char* name : {"SearchImagesItem", "SearchImagesBtn"}) on(name, [this] { patientTools_.SearchImagesClick(); });
+    for (const char* name : {"EmailBtn", "PaintBtn", "MoveFromPatientItem"}) on(name, notInThisVersion);
+    QAction* moveTo = window_.findChild<QAction*>("MoveToPatientItem");
+    moveTo->setCheckable(true);
+    on("MoveToPatientItem", [this] { patientTools_.MoveToPatientClick(); });
+    QAction* profiles = window_.findChild<QAction*>("ViewImageAreaProfilesItem");
+    profiles->setCheckable(true);
+    QObject::connect(profiles, &QAction::triggered, &window_,
+                     [this](bool Checked) { patientTools_.ViewImageAreaProfilesClick(Checked); });
+}
+
+void TObWindowCommandHosts::ApplyLogSwitches() { logSwitches_.UpdateLogWindow(); }
+
+void TObWindowCommandHosts::UpdateScanItems()
+{
+    const TScanMenuState state = acquisition_.ImageMenuScanItems();
+    QAction* scanItem = window_.findChild<QAction*>("ScanItem");
+    scanItem->setVisible(state.ScanItemVisible);
+    scanItem->setEnabled(state.ScanItemEnabled);
+    if (QMenu* scanMenu = window_.findChild<QMenu*>("ScanMenu")) {
+        scanMenu->menuAction()->setVisible(state.ScanMenuVisible);
+        scanMenu->setEnabled(state.ScanMenuEnabled);
+    }
+}
+
+// ---- acquisition ----
+
+bool TObWindowCommandHosts::PatientOpen() const { return window_.IsPatientOpen(); }
+
+// The scanner definitions come with the capture service of a later version.
+std::vector<TScannerDefinition> TObWindowCommandHosts::ScannerDefinitions(int32_t) const { return {}; }
+
+bool TObWindowCommandHosts::IsFunctionAllowed(int32_t FuncId) { return core_.IsFunctionAllowed(FuncId, 1); }
+
+// Only document scans ask for a date, and they need the scanner definitions.
+bool TObWindowCommandHosts::InputDateTime(const std::string&, TDateTime&) { return false; }
+
+std::unique_ptr<IScanManager> TObWindowCommandHosts::CreateScanManager() { return nullptr; }
+
+void TObWindowCommandHosts::BindScanImages(IScanManager&) {}
+
+void TObWindowCommandHosts::OpenXrayInputForm(int32_t) { ShowNotInThisVersion(window_); }
+
+bool TObWindowCommandHosts::VideoUseTwain() const { return Settings().VideoUseTwain; }
+
+void TObWindowCommandHosts::OpenVideoForm() { ShowNotInThisVersion(window_); }
+
+void TObWindowCommandHosts::WriteDocScanAskDate(bool Value)
+{
+    WriteGroupBool(GROUP_OBINI_DEFCOMPUTER, "Options", "DocScanAskDate", Value);
+}
+
+void TObWindowCommandHosts::WriteImportFilesAutomatic(bool Value)
+{
+    if (GdSettings) GdSettings->ImportFilesAutomatic = Value;
+    WriteGroupBool(GROUP_OBINI_WORKPLACE, "ImportExport", "ImportFilesAutomatic", Value);
+}
+
+void TObWindowCommandHosts::ApplyDirectImportSettings() { components_.DirectImport().ApplyDirectImportSettings(); }
+
+// ---- log switches ----
+
+// Read back at the next start with the other program settings of the user's program ini.
+void TObWindowCommandHosts::WriteLogSwitch(const std::string& Key, bool On)
+{
+    if (ObSettingsMgr == nullptr) return;
+    TIniFile user(ObSettingsMgr->GetUserIniFileName());
+    user.WriteBool("Options", Key, On);
+    user.UpdateFile();
+}
+
+// The log lines go to standard output (the program's log-window stand-in) and to the log file;
+// the log window itself comes with a later version.
+void TObWindowCommandHosts::ShowLogWindow() {}
+
+void TObWindowCommandHosts::FreeLogWindow() {}
+
+void TObWindowCommandHosts::SetLogMenuChecks(const std::array<bool, 7>& Checks)
+{
+    for (size_t i = 0; i < Checks.size(); ++i) window_.findChild<QAction*>(LogItems[i].Name)->setChecked(Checks[i]);
+}
+
+// ---- maintenance ----
+
+void TObWindowCommandHosts::ClosePatient() { window_.ClosePatient(false); }
+
+void TObWindowCommandHosts::OpenNoPatient() { window_.OpenPatient("", false, true, false, true, true, false); }
+
+void TObWindowCommandHosts::InsertPatient(const std::string& FirstName, const std::string& LastName)
+{
+    TPatientData patient;
+    patient.FirstName = FirstName;
+    patient.LastName = LastName;
+    window_.AddPatient(patient, false, true, true, 0);
+}
+
+void TObWindowCommandHosts::SwapAllFirstNameLastName()
+{
+    TObDbController* controller = window_.Controller();
+    if (controller == nullptr) return;
+    const IntfPtr<IO3DbDebugConnection> debug = controller->GetInterface<IO3DbDebugConnection>();
+    if (!debug) return;
+    window_.CloseShownImages(true);
+    debug->SwapPatientNames(window_.CurrentClinic().ClinicID);
+}
+
+void TObWindowCommandHosts::RebuildPatientStatusView() { ShowNotInThisVersion(window_); }
+
+void TObWindowCommandHosts::ShowStatisticsDialog()
+{
+    orbenta::ShowStatisticsDialog(&window_, window_.Controller(), window_.CurrentClinic().ClinicID,
+                                  [](int32_t Context) { ProgramHelp().ShowContext(Context); });
+}
+
+void TObWindowCommandHosts::ShowTestMessage(const std::string& Text)
+{
+    AppMessageDlg(Text, TMsgDlgType::mtInformation,
+                  {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}, 0);
+}
+
+void TObWindowCommandHosts::ShowGaussianFilterTest() { ShowNotInThisVersion(window_); }
+
+void TObWindowCommandHosts::ShowIniFileSettings() { ShowNotInThisVersion(window_); }
+
+uint32_t TObWindowCommandHosts::MapFootPedalBits(uint32_t Bits)
+{
+    components_.FootPedal().MapFootPedalBits(Bits);
+    return Bits;
+}
+
+void TObWindowCommandHosts::PedalSignal(uint32_t Bits) { components_.OnPedalSignal(Bits); }
+
+// ---- patient tools ----
+
+bool TObWindowCommandHosts::DefaultBWSeperated() const { return Settings().DefaultBWSeperated; }
+
+// The bitewing search of the practice-program links comes with a later version.
+void TObWindowCommandHosts::SearchBitewings(int32_t) { ShowNotInThisVersion(window_); }
+
+bool TObWindowCommandHosts::CoreAllowsOpeningPatients() const { return core_.IsAccessAllowed(); }
+
+void TObWindowCommandHosts::RunFindImagesDialog()
+{
+    TObDbController* controller = window_.Controller();
+    if (controller == nullptr) return;
+    TFindImagesForm dialog(&window_, *controller);
+    dialog.OnHelp = [] { ProgramHelp().ShowContext(0); };
+    dialog.OnOpenImage = [this](TFindImagesForm&, int32_t ClinicID, int32_t VNumber, const std::string& PatientID) {
+        if (!core_.IsAccessAllowed()) return;
+        if (window_.MainNotebook()->currentIndex() != 0) window_.MainNotebook()->setCurrentIndex(0);
+        window_.OpenClinicPatientPhoto(ClinicID, PatientID, false, VNumber);
+    };
+    dialog.Execute(window_.CurrentClinic().ClinicID);
+}
+
+bool TObWindowCommandHosts::MoveFormOpen() const { return !moveForm_.isNull(); }
+
+void TObWindowCommandHosts::CloseMoveForm()
+{
+    if (moveForm_) moveForm_->close();
+}
+
+bool TObWindowCommandHosts::StartMovingImages()
+{
+    TObDbController* controller = window_.Controller();
+    if (controller == nullptr) return false;
+    try {
+        CheckMoveImagesSupported(*controller);
+    } catch (const std::exception& e) {
+        ShowAppErrorBoxActive(e.what());
+        return false;
+    }
+    auto* form = new TMoveImagesSqlForm(&window_, *controller, window_.CurrentClinic().ClinicID);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowFlag(Qt::Tool);
+    form->OnImageMoved = [this](const TDraggedImage& Image, const std::string&, int32_t) { ImageMoved(Image.ImageID); };
+    form->GotoDentist = [this](int32_t ClinicID) { return window_.GotoDentist(ClinicID, false, true, false, true); };
+    form->OpenPatient = [this](int32_t, const std::string& PatientID) {
+        window_.OpenPatient(PatientID, false, true, true, true, true, true);
+    };
+    form->OnDestroyed = [this] { SetMoveToPatientChecked(false); };
+    form->OnHelp = [] { ProgramHelp().ShowContext(0); };
+    moveForm_ = form;
+    return true;
+}
+
+void TObWindowCommandHosts::ShowMoveForm()
+{
+    if (moveForm_) moveForm_->show();
+}
+
+void TObWindowCommandHosts::SetMoveToPatientChecked(bool Checked)
+{
+    window_.findChild<QAction*>("MoveToPatientItem")->setChecked(Checked);
+}
+
+void TObWindowCommandHosts::ImageMoved(const std::string& ImageId)
+{
+    if (window_.IsPatientOpen()) window_.RemovePhotoItem(ImageId);
+}
+
+// The user-defined programs of the practice-program links come with a later version.
+void TObWindowCommandHosts::RunUserProgram(int32_t, TExtensionContext) { ShowNotInThisVersion(window_); }
+
+void TObWindowCommandHosts::SetToolButtonCaptions(bool On) { SetTextOnIcons(window_, On); }
+
+void TObWindowCommandHosts::ArrangeToolBars()
+{
+    if (auto* panel = window_.findChild<TToolBarFlowPanel*>()) panel->LayoutToolBars();
+}
+
+void TObWindowCommandHosts::PatientCommandsChanged() { window_.UpdateCommandStates(ckPatient); }
+
+void TObWindowCommandHosts::ReloadWorkstationPanel() { window_.LoadWorkstations(); }
+
+void TObWindowCommandHosts::SetWorkstationPanelVisible(bool Visible) { window_.UpdateWorkstationButton(Visible); }
+
+void TObWindowCommandHosts::WriteBoolSetting(const std::string& Key, bool Value)
+{
+    if (Key == "TextOnIcons")
+        WriteGroupBool(GROUP_OBINI_DEFUSER, "Settings", Key, Value);
+    else
+        WriteGroupBool(GROUP_OBINI_WORKPLACE, "Options", Key, Value);
+}
+
+}  // namespace orbenta

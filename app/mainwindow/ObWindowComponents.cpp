@@ -1,0 +1,417 @@
+#include "app/mainwindow/ObWindowComponents.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QThread>
+#include <QToolButton>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "app/configlink/ConfigLinkImageStore.h"
+#include "app/configlink/ObConfigLink.h"
+#include "app/core/StartupGlobals.h"
+#include "app/images/NewImageStore.h"
+#include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/CtViewPage.h"
+#include "app/mainwindow/DirectImport.h"
+#include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowCommandHosts.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/settings/ProgramSettings.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
+#include "viewer/status/StatusView.h"
+#include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/window/FootPedal.h"
+
+namespace orbenta {
+
+namespace {
+
+const TProgramSettings& Settings()
+{
+    static const TProgramSettings defaults;
+    return GdSettings ? *GdSettings : defaults;
+}
+
+std::unique_ptr<TCustomIniFile> OpenGroup(const char* Name, int32_t Group)
+{
+    return ObSettingsMgr != nullptr ? ObSettingsMgr->OpenDbIni(Name, Group) : nullptr;
+}
+
+// The pedal bits: camera (4), live/frozen (1), save (2); the camera bit is qualified by its high
+// byte, where 0x200 alone means "close".
+constexpr uint32_t PedalCameraCloseOnly = 0x200;
+constexpr uint32_t PedalCameraOpen = 0x100;
+
+}  // namespace
+
+// ---- what the configuration link asks of the window ----
+
+class TObWindowComponents::TConfigLinkForm : public IConfigLinkMainForm {
+public:
+    explicit TConfigLinkForm(TObWindowComponents& Owner) : owner_(Owner) {}
+
+    void StartProgress(int32_t Minimum, int32_t Maximum, int32_t Position) override
+    {
+        Bar().StartProgress(Minimum, Maximum, Position);
+    }
+    void StepProgress(int32_t Delta) override { Bar().StepProgress(Delta); }
+    void SetProgress(int32_t Position) override { Bar().SetProgress(Position); }
+    void EndProgress() override { Bar().SetProgress(0); }
+    void ClearMainStatusText() override { Bar().SetStatusText({}); }
+    void ShowMainStatusText(const std::string& Text) override { Bar().SetStatusText(Text); }
+    TObHandle MainWindowHandle() override { return static_cast<QWidget*>(&owner_.window_); }
+    // No X-ray input form takes images in this version: they are stored for the open patient.
+    int32_t SaveImage(const TConfigLinkImage& Image) override
+    {
+        return StoreHandedOverImage(owner_.window_.ImageHost(), Image);
+    }
+    // The automatic 2D import runs in the X-ray input form, which comes with a later version.
+    void StartAuto2DImport(const std::string&) override {}
+    void StopAuto2DImport() override {}
+    int32_t TakeCtRecording(const std::string& CtID, int32_t Parameter) override
+    {
+        if (!owner_.ctPage_) return 0;
+        return owner_.ctPage_->Manager().TakeRecording(CtID, Parameter) ? 1 : 0;
+    }
+    void WakeUp() override { owner_.window_.PostWakeUp(); }
+    int32_t SelectStatusView(int32_t Kind) override
+    {
+        const int32_t function = StatusModeRoleFunction(Kind);
+        if (function == 0 || !owner_.core_.IsFunctionAllowed(2500, 1) || !owner_.core_.IsFunctionAllowed(function, 1))
+            return 0;
+        owner_.window_.MainNotebook()->setCurrentIndex(Kind);
+        owner_.window_.UpdateCommandStates(ckAll);
+        return 1;
+    }
+    void RescanCtRecordings() override
+    {
+        if (owner_.ctPage_) owner_.ctPage_->Manager().ScanRecordings();
+    }
+
+private:
+    TMainStatusBarManager& Bar() { return owner_.window_.StatusBarManager(); }
+    TObWindowComponents& owner_;
+};
+
+// ---- what the CT page asks of the window ----
+
+class TObWindowComponents::TCtHost : public ICtPageHost {
+public:
+    explicit TCtHost(TObWindowComponents& Owner) : owner_(Owner) {}
+
+    bool IsFunctionAllowed(int32_t Function) override { return owner_.core_.IsFunctionAllowed(Function, 1); }
+    bool IsFunctionAllowedForDate(int32_t Function, TDateTime Date) override
+    {
+        TRoleMgr* roles = owner_.core_.GetRoleMgr();
+        return roles != nullptr ? roles->IsFunctionAllowedFor(Function, {Date}, true) : IsFunctionAllowed(Function);
+    }
+    bool IsPatientOpen() override { return owner_.window_.IsPatientOpen(); }
+    bool IsApplyingOptions() override { return owner_.applyingOptions_; }
+    void WriteDefaultCtPlugIndex(int32_t Index) override
+    {
+        if (const auto ini = OpenGroup("obini", GROUP_OBINI_DEFCOMPUTER)) {
+            ini->WriteInteger("CTLink", "DefaultCtPlugIndex", Index);
+            ini->UpdateFile();
+        }
+    }
+    void WriteDefaultPackCt(bool Pack) override
+    {
+        if (const auto ini = OpenGroup("obini", GROUP_OBINI_DEFCOMPUTER)) {
+            ini->WriteBool("CTLink", "DefaultPackCt", Pack);
+            ini->UpdateFile();
+        }
+    }
+    // The driver's settings are kept under its id; the user's own copy is made from the common
+    // one or given back to it.
+    bool ToggleLocalSettings(ICtDriver& Driver) override
+    {
+        if (ObSettingsMgr == nullptr) return Driver.KeepsLocalSettings();
+        if (Driver.KeepsLocalSettings()) {
+            ObSettingsMgr->CopyUserToCommon(Driver.Id());
+            return false;
+        }
+        return ObSettingsMgr->CopyCommonToUser(Driver.Id());
+    }
+    // Every patient opening asks the drivers again: there is no failure to forget.
+    void ForgetCtOpenFailure() override {}
+    void UpdateStatusViewButtons() override { owner_.window_.UpdateCommandStates(ckPatient); }
+
+private:
+    TObWindowComponents& owner_;
+};
+
+// ---- what the direct import asks of the window ----
+
+class TObWindowComponents::TImportHost : public IDirectImportHost {
+public:
+    explicit TImportHost(TObWindowComponents& Owner) : owner_(Owner) {}
+
+    bool IsPatientOpen() override { return owner_.window_.IsPatientOpen(); }
+    bool IsFunctionAllowed(int32_t Function) override { return owner_.core_.IsFunctionAllowed(Function, 1); }
+    bool IsModalDialogOpen() override { return QApplication::activeModalWidget() != nullptr; }
+    // The X-ray input form comes with a later version.
+    bool HasXrayInputForm() override { return false; }
+    bool IsMeasureToolBoxOpen() override
+    {
+        for (const QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == "ToolBoxForm" && widget->isVisible()) return true;
+        return false;
+    }
+    int32_t CurrentClinicID() override { return owner_.window_.CurrentClinic().ClinicID; }
+    std::string PatientCaption() override
+    {
+        const TPatientData& patient = owner_.window_.CurrentPatient();
+        std::string caption;
+        FormatPatientCaptionByRights(patient.PatientID, patient.FirstName, patient.LastName, caption, 0);
+        return caption;
+    }
+    bool Confirm(const std::string& Text) override
+    {
+        return AppMessageDlg(Text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes;
+    }
+    bool AddImageToInputForm(HGLOBAL&, int32_t, double) override { return false; }
+    bool InsertPhoto(HGLOBAL& Image, int32_t Kind) override
+    {
+        return InsertPhotoFromDib(owner_.window_.ImageHost(), Image, Kind, 0, 0, {}, {});
+    }
+    bool KeepCopy(const std::string&) override { return false; }
+    TDirectImportSettings ReadSettings() override
+    {
+        TDirectImportSettings settings;
+        if (const auto folders = OpenGroup("folders", GROUP_FOLDERSETTINGS))
+            settings.Path = folders->ReadString("ImportExport", "ImportFilesPath", "");
+        if (const auto workplace = OpenGroup("obini", GROUP_OBINI_WORKPLACE))
+            settings.Automatic = workplace->ReadBool("ImportExport", "ImportFilesAutomatic", false);
+        if (const auto dialog = OpenGroup("importdlg", 17))
+            settings.Recompress = dialog->ReadBool("Settings", "ImportRecompress", true);
+        return settings;
+    }
+    void WriteImportPath(const std::string& Path) override
+    {
+        if (GdSettings) GdSettings->ImportFilesPath = Path;
+        if (const auto folders = OpenGroup("folders", GROUP_FOLDERSETTINGS)) {
+            folders->WriteString("ImportExport", "ImportFilesPath", Path);
+            folders->UpdateFile();
+        }
+    }
+    void WriteAutomatic(bool Automatic) override { owner_.commands_->WriteImportFilesAutomatic(Automatic); }
+    std::optional<std::string> ChooseFolder(const std::string& Current) override
+    {
+        const QString chosen = QFileDialog::getExistingDirectory(&owner_.window_, "Select Direct Import folder",
+                                                                 QString::fromStdString(Current));
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen.toStdString();
+    }
+    void ShowButtonState(const std::string& Hint, bool Automatic) override
+    {
+        QAction* button = owner_.window_.findChild<QAction*>("DirectImportBtn");
+        button->setToolTip(QString::fromStdString(Hint));
+        // The button shows the automatic mode as pressed.
+        button->setCheckable(true);
+        button->setChecked(Automatic);
+    }
+    void PostImportMessage() override { owner_.PostImportMessage(); }
+    void ShowErrorBox(const std::string& Text) override { ShowAppErrorBoxActive(Text); }
+    void Pause(int32_t Milliseconds) override { QThread::msleep(static_cast<unsigned long>(Milliseconds)); }
+
+private:
+    TObWindowComponents& owner_;
+};
+
+// ---- the components ----
+
+TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Core)
+    : window_(Window),
+      core_(Core),
+      linkForm_(std::make_unique<TConfigLinkForm>(*this)),
+      ctHost_(std::make_unique<TCtHost>(*this)),
+      importHost_(std::make_unique<TImportHost>(*this))
+{
+    TConfigLinkSources sources{[this] { return core_.CurrentClinic(); }, [this] { return core_.CurrentPatient(); }};
+    link_ = MakeIntf<TObConfigLinkedToMainForm>(std::move(sources), linkForm_.get());
+    PlaceCtPage();
+    directImport_ = std::make_unique<TDirectImport>(*importHost_);
+    pedal_ = std::make_unique<TFootPedal>(FootPedalSettingsOf(Settings()));
+    pedal_->OnPedalSignal = [this](uint32_t Bits) {
+        LogVideo("DelayPedalEvent sending event", llInfo);
+        OnPedalSignal(Bits);
+    };
+    commands_ = std::make_unique<TObWindowCommandHosts>(Window, Core, *this);
+
+    auto on = [this](const char* Name, std::function<void()> Run) {
+        for (QAction* action : window_.findChildren<QAction*>(Name))
+            QObject::connect(action, &QAction::triggered, &window_, [Run] {
+                try {
+                    Run();
+                } catch (const std::exception& e) {
+                    ShowAppErrorBox(e.what());
+                }
+            });
+    };
+    on("DirectImportBtn", [this] { directImport_->DirectImportBtnClick(); });
+    on("ImportFilesSetPathItem", [this] { directImport_->ImportFilesSetPathItemClick(); });
+    // The direct-import button's drop-down menu: the mode and the folder.
+    auto* dropDown = new QMenu(&window_);
+    dropDown->setObjectName("ImgImportDropDownMenu");
+    for (const char* item : {"ImportFilesManualItem", "ImportFilesAutomaticItem", "ImportFilesSetPathItem"})
+        dropDown->addAction(window_.findChild<QAction*>(item));
+    window_.findChild<QAction*>("DirectImportBtn")->setMenu(dropDown);
+}
+
+TObWindowComponents::~TObWindowComponents()
+{
+    if (link_) link_->DetachMainForm();
+    commands_.reset();
+    pedal_.reset();
+    directImport_.reset();
+    // The page goes with the notebook; it must not ask this object anything from here on.
+    delete ctPage_.data();
+}
+
+IConfigLink* TObWindowComponents::ConfigLink() const { return link_.get(); }
+
+TCtViewPage* TObWindowComponents::CtPage() const { return ctPage_.data(); }
+
+void TObWindowComponents::PlaceCtPage()
+{
+    auto* page = new TCtViewPage(*ctHost_);
+    struct TText {
+        QObject* Control;
+        int32_t Id;
+        bool Dots;
+    };
+    const TText texts[] = {
+        {page->CtViewOpenBtn, 141, true},        {page->CtViewDeleteBtn, 12, true},
+        {page->CtViewImportBtn, 16, true},       {page->CtViewPackNewCk, 1671, false},
+        {page->CtViewPackedBtn, 1672, false},    {page->CtViewUnpackedBtn, 1673, false},
+        {page->CtViewBrowseBtn, 1674, true},     {page->ExportCtBtn, 907, true},
+        {page->AcquireCtBtn, 11, true},          {page->CtPlugConfigurationBtn, 1878, true},
+        {page->CtLocalsettingsItem, 2029, false}, {page->CtPlugConfigurationItem, 296, true},
+    };
+    for (const TText& text : texts) {
+        const QString caption = QString::fromStdString(GetLangStr(text.Id) + (text.Dots ? "..." : ""));
+        if (auto* button = qobject_cast<QAbstractButton*>(text.Control))
+            button->setText(caption);
+        else if (auto* action = qobject_cast<QAction*>(text.Control))
+            action->setText(caption);
+    }
+    // The Tools menu's CT items run the page's own.
+    QMenu* tools = window_.findChild<QMenu*>("ToolsMenu");
+    for (QAction* item : tools->actions()) {
+        QAction* target = item->objectName() == "CtLocalsettingsItem"       ? page->CtLocalsettingsItem
+                          : item->objectName() == "CtPlugConfigurationItem" ? page->CtPlugConfigurationItem
+                                                                            : nullptr;
+        if (target != nullptr) QObject::connect(item, &QAction::triggered, target, &QAction::trigger);
+    }
+    // The page's row of buttons must not widen the window: a narrow window scrolls it.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(page);
+    window_.ReplacePage(8, scroller);
+    ctPage_ = page;
+}
+
+void TObWindowComponents::AfterDatabaseOpen()
+{
+    applyingOptions_ = true;
+    try {
+        if (ctPage_) {
+            const auto computer = OpenGroup("obini", GROUP_OBINI_DEFCOMPUTER);
+            ctPage_->CtViewPackNewCk->setChecked(computer && computer->ReadBool("CTLink", "DefaultPackCt", false));
+            ctPage_->Manager().LoadDriverList();
+            const int32_t drivers = ctPage_->CtViewDriverCb->count();
+            if (drivers > 1 && computer)
+                ctPage_->CtViewDriverCb->setCurrentIndex(
+                    std::clamp(computer->ReadInteger("CTLink", "DefaultCtPlugIndex", 0), 0, drivers - 1));
+            ctPage_->UpdateCtPageState();
+        }
+    } catch (const std::exception& e) {
+        ShowAppErrorBox(e.what());
+    }
+    applyingOptions_ = false;
+    directImport_->ApplyDirectImportSettings();
+    pedal_->SetSettings(FootPedalSettingsOf(Settings()));
+    pedal_->InitPedal();
+    commands_->ApplyLogSwitches();
+}
+
+void TObWindowComponents::PatientChanged()
+{
+    if (ctPage_) {
+        TCtViewMgr& manager = ctPage_->Manager();
+        if (window_.IsPatientOpen()) {
+            std::string folder;
+            link_->GetPatientFolder(folder);
+            manager.OpenPatient(folder);
+        } else {
+            manager.ClearPatient();
+        }
+        manager.ScanRecordings();
+        ctPage_->UpdateCtPageState();
+    }
+    directImport_->ApplyDirectImportSettings();
+}
+
+void TObWindowComponents::PostImportMessage()
+{
+    QMetaObject::invokeMethod(
+        &window_,
+        [this] {
+            try {
+                directImport_->OnImportMessage();
+            } catch (const std::exception& e) {
+                ShowAppErrorBox(e.what());
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TObWindowComponents::OnSysTimer()
+{
+    if (const uint32_t bits = pedal_->ReadRawPedals()) OnPedalSignal(bits);
+    // Files that came while a dialog was open are imported once it has closed.
+    const bool modalOpen = QApplication::activeModalWidget() != nullptr;
+    if (modalWasOpen_ && !modalOpen && window_.IsPatientOpen()) PostImportMessage();
+    modalWasOpen_ = modalOpen;
+}
+
+void TObWindowComponents::Close() { pedal_->ClosePedal(); }
+
+void TObWindowComponents::OnPedalSignal(uint32_t Bits)
+{
+    if ((Bits & pbCamera) != 0 && !((Bits & PedalCameraCloseOnly) != 0 && (Bits & PedalCameraOpen) == 0))
+        commands_->Acquisition().VideoItemClick();
+    // Live, frozen and saved frames belong to the video form, which comes with a later version.
+    if ((Bits & (pbFreeze | pbSave)) != 0) LogVideo(Format("Pedal signal %x without a video form", Bits), llInfo);
+}
+
+// ---- the window's side ----
+
+void TObWindow::PatientChanged()
+{
+    if (components_) components_->PatientChanged();
+}
+
+}  // namespace orbenta

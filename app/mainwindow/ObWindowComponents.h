@@ -1,0 +1,79 @@
+// The components the main window owns beside its compare page: the configuration link that
+// plug-ins ask, the CT page with its view manager, the direct import from a watched folder, the
+// foot pedal polled on the system timer, and the command groups of acquisition, logging,
+// maintenance, help and patient tools, each with the window as its host.
+#pragma once
+
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/base/HvxClasses.h"
+
+namespace orbenta {
+
+struct IConfigLink;
+class TCtViewPage;
+class TDirectImport;
+class TFootPedal;
+class TObAppCoreLinked;
+class TObConfigLinkedToMainForm;
+class TObWindow;
+class TObWindowCommandHosts;
+
+class TObWindowComponents {
+public:
+    // Creates the components, puts the CT page in place and connects the commands they serve.
+    TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Core);
+    ~TObWindowComponents();
+    TObWindowComponents(const TObWindowComponents&) = delete;
+    TObWindowComponents& operator=(const TObWindowComponents&) = delete;
+
+    // The link the plug-ins of the run receive.
+    IConfigLink* ConfigLink() const;
+    TCtViewPage* CtPage() const;
+    TDirectImport& DirectImport() { return *directImport_; }
+    TFootPedal& FootPedal() { return *pedal_; }
+    TObWindowCommandHosts& Commands() { return *commands_; }
+
+    // The database is open and the program settings are read: the settings of the direct import,
+    // the CT page, the pedal and the log switches take effect.
+    void AfterDatabaseOpen();
+    // A patient was opened or closed.
+    void PatientChanged();
+    // Every tick of the system timer: the pedal is read; a modal dialog that just closed lets
+    // waiting files be imported.
+    void OnSysTimer();
+    // The window closes: the pedal device is let go.
+    void Close();
+    // The pedal's signal bits: 4 opens the video form (not with 0x200 alone), 1 toggles live and
+    // frozen video, 2 saves the frame.
+    void OnPedalSignal(uint32_t Bits);
+
+    // What the CT page writes while the window applies the options is not the user's choice.
+    bool IsApplyingOptions() const { return applyingOptions_; }
+
+private:
+    class TConfigLinkForm;
+    class TCtHost;
+    class TImportHost;
+
+    void PlaceCtPage();
+    void PostImportMessage();
+
+    TObWindow& window_;
+    TObAppCoreLinked& core_;
+    std::unique_ptr<TConfigLinkForm> linkForm_;
+    IntfPtr<TObConfigLinkedToMainForm> link_;
+    std::unique_ptr<TCtHost> ctHost_;
+    QPointer<TCtViewPage> ctPage_;
+    std::unique_ptr<TImportHost> importHost_;
+    std::unique_ptr<TDirectImport> directImport_;
+    std::unique_ptr<TFootPedal> pedal_;
+    std::unique_ptr<TObWindowCommandHosts> commands_;
+    bool applyingOptions_ = false;
+    bool modalWasOpen_ = false;
+};
+
+}  // namespace orbenta

@@ -1,0 +1,506 @@
+// The components the main window owns, reached as a user reaches them on the real window with a
+// real embedded database: the statistics item, the log switches kept in the user's settings,
+// the direct-import folder watched once the window has started, the CT page and the
+// configuration link, moving and finding images, the help items. isql-fb and Python's ini
+// reader judge what was stored.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/admin/statistics/StatisticsDlg.h"
+#include "app/configlink/ConfigLinkIntf.h"
+#include "app/core/CoreStages.h"
+#include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CtViewPage.h"
+#include "app/mainwindow/DirectImport.h"
+#include "app/mainwindow/HelpCommands.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowCommandHosts.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/settings/ProgramSettingsLoader.h"
+#include "app/tests/images/ImageStoreTestSupport.h"
+#include "app/images/NewImageStore.h"
+#include "model/fields/PocketIndex.h"
+#include "model/storage_api/ObDbController.h"
+#include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/system/GlobalData.h"
+#include "foundation/tests/TestSupport.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/PatientData.h"
+#include "model/tests/storage_api/StorageTestSupport.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/ToolRunner.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/MessageDialog.h"
+#include "storage/firebird/tests/FbTestSupport.h"
+#include "viewer/lists/FindImagesDlg.h"
+#include "viewer/lists/MoveImagesDlgSql.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/ui/MainStatusBarManager.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+namespace fs = std::filesystem;
+
+// Records what the help commands would start.
+class TRecordingLauncher : public IDesktopLauncher {
+public:
+    explicit TRecordingLauncher(std::vector<std::string>& Started) : started_(Started) {}
+    bool OpenUrl(const std::string& Url) override
+    {
+        started_.push_back(Url);
+        return true;
+    }
+    bool StartProgram(const std::string& Program, const std::vector<std::string>&, const std::string& Folder) override
+    {
+        started_.push_back(Program + " in " + Folder);
+        return true;
+    }
+
+private:
+    std::vector<std::string>& started_;
+};
+
+class WindowComponentsTest : public testing_support::StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        orbenta::testing::TestApp();
+        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
+        setenv("HOME", temp.PathOf("home").c_str(), 1);
+        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        Gd = std::make_unique<TGd>();
+        GdSettings = std::make_unique<TProgramSettings>();
+        GdGlobal = std::make_unique<TGdGlobal>();
+        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
+            boxes.push_back(Request.Text);
+            return answer;
+        });
+        StartCore();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        clinicAnswer.reset();
+        if (core) core->StageDown(StageNothing);
+        core.reset();
+        ObSettingsMgr = nullptr;
+        settings.reset();
+        SetMessageDialogProvider(previousDialogs);
+        GdGlobal.reset();
+        GdSettings.reset();
+        Gd.reset();
+        SetDbBackendClasses(dbbFirebird, {});
+        StorageTest::TearDown();
+    }
+
+    // The core and the settings manager as the program's entry makes them.
+    void StartCore()
+    {
+        TObAppCoreOptions options;
+        options.Wait = [](int32_t) {};
+        core = MakeOwned<TObAppCoreLinked>(options);
+        core->SetSettingsProfile("O3");
+        core->RequestStage(StageSession);
+        const std::string work = temp.PathOf("work");
+        fs::create_directories(work);
+        if (!fs::exists(work + "/Orbenta.ini")) testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
+        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
+        ObSettingsMgr = settings.get();
+    }
+    // The program ended and started again.
+    void RestartProgram()
+    {
+        window.reset();
+        core->StageDown(StageNothing);
+        core.reset();
+        ObSettingsMgr = nullptr;
+        settings.reset();
+        StartCore();
+        StartWindow();
+    }
+    // The window started as the program starts it; the first start's clinic is chosen.
+    void StartWindow()
+    {
+        window = std::make_unique<TObWindow>(*core);
+        window->show();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
+                                       std::chrono::seconds(60)))
+            << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
+    }
+    // The window closed as the program closes it, the database let go.
+    void StopWindow()
+    {
+        window.reset();
+        core->StageDown(StageDbConfigured);
+    }
+    std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
+    std::vector<std::string> Rows(const std::string& Select)
+    {
+        StopWindow();
+        return fbtest::IsqlRows(DatabaseFile(), Select);
+    }
+    QAction* Item(const char* Name) const
+    {
+        // The menu's own item: pages may hold actions of the same name.
+        for (QAction* action : window->findChildren<QAction*>(Name))
+            if (!action->associatedObjects().isEmpty()) return action;
+        return window->findChild<QAction*>(Name);
+    }
+    std::string OpenNewPatient(const std::string& LinkId)
+    {
+        TPatientData data;
+        data.PatientSrcID = LinkId;
+        data.FirstName = "Anna";
+        data.LastName = "Berg";
+        EXPECT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
+        return window->CurrentPatient().PatientID;
+    }
+    // A gray bitmap file made by ImageMagick.
+    std::string MakeBitmap(const std::string& Path)
+    {
+        const auto result = testing_support::RunToolCapture({"convert", "-size", "40x30", "gradient:black-white",
+                                                             "-depth", "8", "-type", "Grayscale", "BMP3:" + Path});
+        EXPECT_EQ(0, result.ExitCode) << result.Output;
+        return Path;
+    }
+    void WriteImportFolder(const std::string& Folder)
+    {
+        const auto folders = settings->OpenDbIni("folders", GROUP_FOLDERSETTINGS);
+        folders->WriteString("ImportExport", "ImportFilesPath", Folder);
+        folders->UpdateFile();
+    }
+    std::string StatusText() const { return window->StatusBarManager().StatusPanel()->text().toStdString(); }
+    // A key of the ini file as Python's ini reader reads it; "-" when it is missing.
+    static std::string PythonIniValue(const std::string& File, const std::string& Section, const std::string& Key)
+    {
+        const auto result = testing_support::RunToolCapture(
+            {"python3", "-c",
+             "import configparser,sys\n"
+             "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+             "c.read(sys.argv[1])\n"
+             "print(c.get(sys.argv[2],sys.argv[3],fallback='-'))",
+             File, Section, Key});
+        std::string value = result.Output;
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        return value;
+    }
+
+    testing_support::TTempFolder temp{"window-components"};
+    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
+    TMessageDialogProvider previousDialogs;
+    TModalResult answer = mrOk;
+    std::vector<std::string> boxes;
+    std::unique_ptr<TObSettingsMgr> settings;
+    std::unique_ptr<TObAppCoreLinked> core;
+    std::unique_ptr<TObWindow> window;
+};
+
+TEST_F(WindowComponentsTest, TheStatisticsItemShowsTheClinicsPatientsAndImages)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    window->ClosePatient(false);
+    OpenNewPatient("K13");
+    std::string patients;
+    std::string images;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TStatisticsForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        shown = true;
+        ProcessEventsUntil([&] { return dialog->TotalPatEdit->text() == "2"; }, std::chrono::seconds(5));
+        patients = dialog->TotalPatEdit->text().toStdString();
+        images = dialog->TotalPhotoEdit->text().toStdString();
+        dialog->CloseBtn->click();
+    });
+    Item("StatisticsItem")->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ("2", patients);
+    EXPECT_EQ("0", images);
+    // The counts are those the database holds.
+    const std::vector<std::string> rows = Rows("select count(*) from PATIENT where CLINICID = 1;");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(patients, rows.front());
+}
+
+TEST_F(WindowComponentsTest, EachLogItemSwitchesItsTraceAndKeepsItInTheUsersSettings)
+{
+    // A switch the start-up read is shown checked.
+    Gd->LogUtil = true;
+    StartWindow();
+    EXPECT_TRUE(Item("LogUtilItem")->isChecked());
+    const struct {
+        const char* Item;
+        const char* Key;
+        bool TGd::*Switch;
+    } cases[] = {{"LogGfxItem", "LogGfx", &TGd::LogGfx},     {"LogLinkItem", "LogLink", &TGd::LogLink},
+                 {"LogXrayItem", "LogXray", &TGd::LogXray},  {"LogVideoItem", "LogVideo", &TGd::LogVideo},
+                 {"LogDbItem", "LogDB", &TGd::LogDB},        {"LogUtilItem", "LogUtil", &TGd::LogUtil},
+                 {"LogReplicationItem", "LogRep", &TGd::LogRep}};
+    const std::string userIni = settings->GetUserIniFileName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Item);
+        const bool before = (*Gd).*c.Switch;
+        Item(c.Item)->trigger();
+        EXPECT_EQ(!before, (*Gd).*c.Switch);
+        EXPECT_EQ(!before, Item(c.Item)->isChecked());
+        EXPECT_EQ(before ? "0" : "1", PythonIniValue(userIni, "Options", c.Key));
+    }
+    // Read back as the start-up reads the program settings.
+    TProgramSettings reread;
+    Gd->LogDB = false;
+    LoadBasicSettings(reread);
+    EXPECT_TRUE(Gd->LogDB);
+    EXPECT_FALSE(Gd->LogUtil);
+}
+
+TEST_F(WindowComponentsTest, TheDirectImportFolderIsWatchedOnceTheWindowHasStarted)
+{
+    StartWindow();
+    const std::string folder = temp.PathOf("dropped");
+    fs::create_directories(folder);
+    // The folder and the automatic mode as the settings dialogs keep them.
+    WriteImportFolder(folder);
+    {
+        const auto workplace = settings->OpenDbIni("obini", GROUP_OBINI_WORKPLACE);
+        workplace->WriteBool("ImportExport", "ImportFilesAutomatic", true);
+        workplace->UpdateFile();
+    }
+    RestartProgram();
+    EXPECT_EQ(Format(GetLangStr(1360), folder), Item("DirectImportBtn")->toolTip().toStdString());
+    EXPECT_TRUE(Item("DirectImportBtn")->isChecked());
+    // No patient: nothing is taken.
+    const std::string early = MakeBitmap(folder + "/early.bmp");
+    const std::string patientId = OpenNewPatient("K12");
+    // The file that waited is imported once the patient is open, and a new one as it comes.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1; }, std::chrono::seconds(20)))
+        << (boxes.empty() ? "" : boxes.front()) << boxes.size();
+    EXPECT_FALSE(fs::exists(early));
+    const std::string late = MakeBitmap(folder + "/late.bmp");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 2; }, std::chrono::seconds(20)))
+        << (boxes.empty() ? "" : boxes.back());
+    EXPECT_FALSE(fs::exists(late));
+    // A closed patient takes nothing more.
+    window->ClosePatient(false);
+    const std::string after = MakeBitmap(folder + "/after.bmp");
+    QTest::qWait(600);
+    EXPECT_TRUE(fs::exists(after));
+    EXPECT_EQ(std::vector<std::string>{"2"},
+              Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(patientId) + ";"));
+}
+
+TEST_F(WindowComponentsTest, InManualModeTheButtonAsksAndNoKeepsTheFiles)
+{
+    StartWindow();
+    const std::string folder = temp.PathOf("manual");
+    fs::create_directories(folder);
+    WriteImportFolder(folder);
+    // The manual item as the user chooses it.
+    Item("ImportFilesManualItem")->trigger();
+    EXPECT_TRUE(Item("ImportFilesManualItem")->isChecked());
+    EXPECT_FALSE(Item("ImportFilesAutomaticItem")->isChecked());
+    EXPECT_FALSE(settings->OpenDbIni("obini", GROUP_OBINI_WORKPLACE)->ReadBool("ImportExport", "ImportFilesAutomatic", true));
+    const std::string patientId = OpenNewPatient("K12");
+    const std::string one = MakeBitmap(folder + "/one.bmp");
+    QTest::qWait(300);
+    EXPECT_EQ(0, window->PhotoList()->Count());
+
+    answer = mrNo;
+    Item("DirectImportBtn")->trigger();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(std::string::npos, boxes.back().find("Import (and delete) 1 images")) << boxes.back();
+    EXPECT_TRUE(fs::exists(one));
+    EXPECT_EQ(0, window->PhotoList()->Count());
+
+    answer = mrYes;
+    Item("DirectImportBtn")->trigger();
+    EXPECT_FALSE(fs::exists(one));
+    EXPECT_EQ(1, window->PhotoList()->Count());
+}
+
+TEST_F(WindowComponentsTest, TheCtPageStandsAtItsViewModeAndTheLinkAnswersForTheWindow)
+{
+    StartWindow();
+    auto* page = dynamic_cast<TCtViewPage*>(window->findChild<QWidget*>("CtViewPage"));
+    ASSERT_NE(nullptr, page);
+    EXPECT_TRUE(window->MainNotebook()->widget(8)->isAncestorOf(page));
+    EXPECT_EQ(GetLangStr(141) + "...", page->CtViewOpenBtn->text().toStdString());
+    EXPECT_EQ(GetLangStr(1671), page->CtViewPackNewCk->text().toStdString());
+    // Without a CT driver nothing can be packed or taken.
+    EXPECT_FALSE(page->CtViewPackNewCk->isEnabled());
+    EXPECT_FALSE(page->AcquireCtBtn->isEnabled());
+
+    IConfigLink* link = window->Components().ConfigLink();
+    ASSERT_NE(nullptr, link);
+    IConfigLink2* link2 = nullptr;
+    ASSERT_EQ(S_OK, link->QueryInterface(IConfigLink2::IID, reinterpret_cast<void**>(&link2)));
+    std::string folder;
+    link2->GetPatientFolder(folder);
+    EXPECT_EQ("", folder);
+    const std::string patientId = OpenNewPatient("K12");
+    link2->GetPatientFolder(folder);
+    EXPECT_TRUE(folder.ends_with("/1/" + window->CurrentPatient().PatientID) ||
+                folder.ends_with("\\1\\" + window->CurrentPatient().PatientID))
+        << folder;
+    link2->_Release();
+    EXPECT_TRUE(page->Manager().IsPatientOpen());
+    window->ClosePatient(false);
+    EXPECT_FALSE(page->Manager().IsPatientOpen());
+
+    // Plug-ins show their hints and progress in the window and switch its pages.
+    link->ShowHint("Reading the volume");
+    EXPECT_EQ("Reading the volume", StatusText());
+    link->StartProgress(0, 10, 4);
+    EXPECT_EQ(4, window->StatusBarManager().ProgressPanel()->value());
+    link->EndProgress();
+    EXPECT_EQ(0, window->StatusBarManager().ProgressPanel()->value());
+    IConfigLink5* link5 = nullptr;
+    ASSERT_EQ(S_OK, link->QueryInterface(IConfigLink5::IID, reinterpret_cast<void**>(&link5)));
+    EXPECT_EQ(1, link5->SelectStatusView(8));
+    EXPECT_EQ(8, window->MainNotebook()->currentIndex());
+    EXPECT_EQ(0, link5->SelectStatusView(7));
+    EXPECT_EQ(8, window->MainNotebook()->currentIndex());
+    link5->_Release();
+    EXPECT_EQ(static_cast<QWidget*>(window.get()), link->GetMainWindowHandle());
+}
+
+TEST_F(WindowComponentsTest, MoveAndFindImagesOpenTheirWindows)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    QAction* move = Item("MoveToPatientItem");
+    move->trigger();
+    QWidget* form = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && dynamic_cast<TMoveImagesSqlForm*>(widget) != nullptr) form = widget;
+    ASSERT_NE(nullptr, form) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_TRUE(move->isChecked());
+    // The item closes the window again, and so does the window's own close.
+    move->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !move->isChecked(); }));
+    move->trigger();
+    ASSERT_TRUE(move->isChecked());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* open = dynamic_cast<TMoveImagesSqlForm*>(widget)) open->close();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !move->isChecked(); }));
+
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        found = dialog != nullptr && dynamic_cast<TFindImagesForm*>(dialog) != nullptr;
+        if (dialog != nullptr) dialog->close();
+    });
+    Item("SearchImagesItem")->trigger();
+    EXPECT_TRUE(found);
+}
+
+TEST_F(WindowComponentsTest, HelpItemsOpenTheConfiguredAddressesAndLaterServicesSaySo)
+{
+    StartWindow();
+    std::vector<std::string> started;
+    window->Components().Commands().SetLauncher(std::make_unique<TRecordingLauncher>(started));
+    Item("OrbentaOnTheWebItem")->trigger();
+    {
+        const auto computer = settings->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        computer->WriteString("Internet", "DefaultManualUrl", "https://manual.example/x");
+        computer->WriteString("VideoHelp", "RootPath", "C:\\VideoHelp");
+        computer->UpdateFile();
+    }
+    Item("OrbentaManualOnTheWebItem")->trigger();
+    Item("OpenVideoHelpItem")->trigger();
+    EXPECT_EQ((std::vector<std::string>{TWebAddresses{}.DefaultOrbentaUrl, "https://manual.example/x",
+                                        "C:/VideoHelp/Player/HvxFilmView in C:/VideoHelp/Player"}),
+              started);
+    auto saysNotInThisVersion = [&](const char* Name) {
+        ASSERT_TRUE(Item(Name)->isEnabled()) << Name;
+        window->StatusBarManager().SetStatusText("");
+        Item(Name)->trigger();
+        EXPECT_EQ("This command is not part of this version yet.", StatusText()) << Name;
+    };
+    OpenNewPatient("K12");
+    for (const char* name : {"VideoBtn", "VideoItem", "BitewingStatusItem", "MoveFromPatientItem"})
+        saysNotInThisVersion(name);
+}
+
+TEST_F(WindowComponentsTest, ImagesStoredElsewhereJoinTheListAndAnInhibitedEndOnlyClosesThePatient)
+{
+    StartWindow();
+    const std::string patientId = OpenNewPatient("K12");
+    // Another workstation stores an image of the open patient.
+    TPatientData elsewhere;
+    elsewhere.DentistID = 1;
+    elsewhere.PatientID = patientId;
+    {
+        imagetest::TRecordingHost host(*window->Controller(), elsewhere);
+        HGLOBAL dib = imagetest::GrayDib(48, 32);
+        ASSERT_TRUE(InsertPhotoFromDib(host, dib, StoredFormatDib2, PocketIndexNotComputed, 0, "", ""));
+        elsewhere.Photos.Clear();
+    }
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    window->PostPatientImagesChanged(0);
+    QTest::qWait(100);
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    window->PostPatientImagesChanged(1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1; }));
+
+    // A practice program that may not end this program only closes the patient.
+    GdSettings->InhibitLinkExit = true;
+    window->PostTerminateRequest();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window->IsPatientOpen(); }));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowComponentsTest, TheRemoteSupportEntriesFollowTheRole)
+{
+    const std::string admin = temp.PathOf("etc");
+    fs::create_directories(admin);
+    testing_support::WriteWholeFile(admin + "/RemoteSupport.ini",
+                                    "[Settings]\nRemoteSupportNum=1\n[RemoteSupport 1]\nProviderName=Help desk\n"
+                                    "ProviderExe=/opt/desk\n");
+    setenv("ORBENTA_ADMIN_CONFIG", admin.c_str(), 1);
+    StartWindow();
+    unsetenv("ORBENTA_ADMIN_CONFIG");
+    QAction* entry = window->findChild<QAction*>("RemoteSupport0");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_TRUE(entry->isEnabled());
+    TRoleMgr& roles = *core->GetRoleMgr();
+    roles.SetActive(true);
+    const uint16_t roleBit = static_cast<uint16_t>(1u << roles.GetRole());
+    roles.Configuration().FunctionsEnabled[6003].FuncEnabled &= static_cast<uint16_t>(~roleBit);
+    core->RoleChanged(false);
+    EXPECT_FALSE(entry->isEnabled());
+    roles.Configuration().FunctionsEnabled[6003].FuncEnabled |= roleBit;
+    core->RoleChanged(false);
+    EXPECT_TRUE(entry->isEnabled());
+}
+
+}  // namespace
+}  // namespace orbenta
