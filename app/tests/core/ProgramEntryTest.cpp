@@ -688,6 +688,7 @@ TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThat
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1."));
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2."));
     EXPECT_EQ(0, program->Wait());
+}
 
 // The direct-import folder as the program's settings keep it in the database: files that a
 // device drops there while a patient is open become that patient's images, each file deleted
