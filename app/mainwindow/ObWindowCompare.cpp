@@ -141,9 +141,13 @@ void TObWindow::AddComparePageControls(QSplitter& Splitter)
     // The level buttons show theme icons; the filter buttons their letters, as the user knows them.
     auto* buttons = new QWidget(left);
     buttons->setObjectName("CompButtonsPanel");
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(2, 2, 2, 2);
+    // Two rows, so that the list column stays narrow enough for a small window.
+    auto* buttonRows = new QVBoxLayout(buttons);
+    buttonRows->setContentsMargins(2, 2, 2, 2);
+    buttonRows->setSpacing(1);
+    auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(1);
+    buttonRows->addLayout(buttonRow);
     auto addButton = [&](const char* Name, const QString& Caption) {
         auto* action = new QAction(Caption, buttons);
         action->setObjectName(Name);
@@ -161,7 +165,10 @@ void TObWindow::AddComparePageControls(QSplitter& Splitter)
         action->setText(action->toolTip());
         action->setIcon(QIcon::fromTheme(CommandIconName(name)));
     }
-    buttonRow->addSpacing(6);
+    buttonRow->addStretch();
+    buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(1);
+    buttonRows->addLayout(buttonRow);
     const char* const superFilters[] = {"CompSf1Btn", "CompSf2Btn", "CompSf3Btn", "CompSf4Btn"};
     for (int i = 0; i < 4; ++i) addButton(superFilters[i], QString(QChar('A' + i)));
     addButton("CompMfBtn", "M")->setToolTip(LangText(1184));

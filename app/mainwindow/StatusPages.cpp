@@ -162,6 +162,8 @@ TStatusPages::TStatusPages(TObWindow& Window, TObAppCoreLinked& Core) : window_(
         SetStatusViewMode(Page);
         ApplyDropAcceptance();
         LayoutPages();
+        // The delete commands act on the file list on one page and on the images elsewhere.
+        window_.UpdateDeleteCommands();
     });
     window_.installEventFilter(this);
     UpdateTimeRangeTabs(TTimeRangeKind::Xray);

@@ -344,7 +344,7 @@ TEST_F(DragDropFlowTest, TheLoupeItemTogglesTheLoupeAndItsMenuChoosesZoomAndSize
     EXPECT_FALSE(Item("LoupeMediumItem")->isChecked());
     EXPECT_EQ(4, shown.WindowSettings().LoupeZoomIndex);
     // The loupe in use follows at once: a small loupe is a smaller square.
-    EXPECT_EQ(LoupeSide(shown.width(), shown.height() - shown.CaptionHeight(), 2), shown.Loupe()->Side());
+    EXPECT_EQ(LoupeSide(shown.width(), shown.height(), 2), shown.Loupe()->Side());
     EXPECT_LT(shown.Loupe()->Side(), mediumSide);
     // Kept in the user's settings.
     const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);

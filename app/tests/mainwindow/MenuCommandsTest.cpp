@@ -297,6 +297,8 @@ TEST_F(MenuCommandsTest, AnImageIsDeletedByAnyAgeRoleOrWhileYoungEnoughAndNotOnT
     // On the X-ray and colour status pages and page 7 the command does nothing; on the file page
     // it goes to the file list, whose entry is not selected here.
     SetAllowed(3002, true);
+    // What the role manager's change notice does: the commands follow the new rights.
+    window->UpdateCommandStates(ckAll);
     window->PhotoList()->SetItemIndex(0);
     boxes.clear();
     for (int mode : {1, 2, 7, 6}) {

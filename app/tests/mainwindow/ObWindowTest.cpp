@@ -610,13 +610,13 @@ TEST_F(ObWindowTest, ProgressAndHintsOfTheCoreReachTheStatusBar)
 
 TEST_F(ObWindowTest, APlacementComesBackAsTheUserLeftItAlsoWhenClosedMinimised)
 {
-    UseSettingsManager("[Settings]\nStartMaximized=0\n[Window]\nLeft=10\nTop=20\nWidth=850\nHeight=650\nState=0\n");
+    UseSettingsManager("[Settings]\nStartMaximized=0\n[Window]\nLeft=10\nTop=20\nWidth=650\nHeight=450\nState=0\n");
     StartWindow();
     EXPECT_TRUE(window->IsPlacementLoaded());
     EXPECT_EQ(Qt::WindowNoState, window->windowState());
     EXPECT_EQ(QPoint(10, 20), window->pos());
-    EXPECT_EQ(QSize(850, 650), window->size());
-    window->resize(860, 660);
+    EXPECT_EQ(QSize(650, 450), window->size());
+    window->resize(660, 460);
     window->showMinimized();
     EXPECT_EQ(1, Gd->WindowPlacements[0].State);
     window->close();
@@ -624,13 +624,13 @@ TEST_F(ObWindowTest, APlacementComesBackAsTheUserLeftItAlsoWhenClosedMinimised)
     {
         TMemIniFile ini(settings->GetUserMainIniFileName());
         EXPECT_EQ(0, ini.ReadInteger("Window", "State", -1));
-        EXPECT_EQ(860, ini.ReadInteger("Window", "Width", -1));
-        EXPECT_EQ(660, ini.ReadInteger("Window", "Height", -1));
+        EXPECT_EQ(660, ini.ReadInteger("Window", "Width", -1));
+        EXPECT_EQ(460, ini.ReadInteger("Window", "Height", -1));
     }
 
     // Maximised, then minimised and closed: it opens maximised.
     StartWindow();
-    EXPECT_EQ(QSize(860, 660), window->size());
+    EXPECT_EQ(QSize(660, 460), window->size());
     window->showMaximized();
     window->showMinimized();
     window->close();

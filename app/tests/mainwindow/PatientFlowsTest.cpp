@@ -463,7 +463,8 @@ TEST_F(PatientFlowsTest, TheSynchronizationFileClosesThePatientOnceAndTheMasterW
         return true;
     };
     window->Services().WritePatientSyncFile();
-    EXPECT_EQ("%OBCMD%=newpat|50~1|100~" + patientId + "|101~Anna|102~Berg\r\n",
+    // The slave finds the patient by the practice program's ID, as a link names it.
+    EXPECT_EQ("%OBCMD%=newpat|50~1|100~" + window->CurrentPatient().PatientSrcID + "|101~Anna|102~Berg\r\n",
               testing_support::ReadWholeFile(masterFile));
     EXPECT_EQ(std::vector<std::string>{temp.PathOf("sync")}, started);
     window->OpenPatient("", false, true, true, true, true, true);
