@@ -74,10 +74,7 @@ void TMainWindowServices::WritePatientSyncFile()
 int32_t TMainWindowServices::SendAdminNotification(const std::string& Text)
 {
     LogLink("Sending request to Admin: " + Text, llInfo);
-    if (AutomationRequest) {
-        AutomationRequest(Text);
-        return 0;
-    }
+    if (AutomationRequest && AutomationRequest(Text)) return 0;
     LogLink("No practice program link in this version: the request was not sent.", llInfo);
     return 1;
 }

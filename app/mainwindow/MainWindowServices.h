@@ -33,8 +33,8 @@ public:
     // the practice program's link, which this version does not have (1).
     int32_t SendAdminNotification(const std::string& Text);
 
-    // Set while the automation object exists: hands a request to its client.
-    std::function<void(const std::string& Text)> AutomationRequest;
+    // Set while the automation object exists: hands a request to its client; false without one.
+    std::function<bool(const std::string& Text)> AutomationRequest;
     // Starts the slave instance in Folder (StartSlaveInstance); replaceable so that a test sees
     // what would start.
     std::function<bool(const std::string& Folder, std::string& Error)> StartSlave;

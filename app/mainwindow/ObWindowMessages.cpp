@@ -16,6 +16,7 @@
 #include "app/core/StartupGlobals.h"
 #include "app/help/AboutBox.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -155,7 +156,16 @@ void TObWindowMessages::StartAutomation()
 void TObWindowMessages::StartAutomation(const QDBusConnection& Bus)
 {
     server_ = std::make_unique<TOb3Server>(*automationHost_);
-    if (!server_->Register(Bus, instanceNumber_)) server_.reset();
+    if (!server_->Register(Bus, instanceNumber_)) {
+        server_.reset();
+        return;
+    }
+    // Requests for the practice program's administration go to the attached client.
+    window_.Services().AutomationRequest = [this](const std::string& Text) {
+        if (!server_ || !server_->IsClientAttached()) return false;
+        server_->FireRequest(Text);
+        return true;
+    };
 }
 
 void TObWindowMessages::DeferredStartUp()

@@ -495,7 +495,14 @@ TEST_F(PatientFlowsTest, AdminRequestsGoToTheAutomationClientWhenOneIsThere)
     StartWindow();
     EXPECT_EQ(1, window->Services().SendAdminNotification("please call"));
     std::vector<std::string> sent;
-    window->Services().AutomationRequest = [&](const std::string& Text) { sent.push_back(Text); };
+    bool attached = false;
+    window->Services().AutomationRequest = [&](const std::string& Text) {
+        if (attached) sent.push_back(Text);
+        return attached;
+    };
+    // The automation object without a client: nobody to send it to.
+    EXPECT_EQ(1, window->Services().SendAdminNotification("please call"));
+    attached = true;
     EXPECT_EQ(0, window->Services().SendAdminNotification("please call"));
     EXPECT_EQ(std::vector<std::string>{"please call"}, sent);
 }
