@@ -48,6 +48,7 @@
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/mainwindow/WindowModes.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
@@ -135,13 +136,6 @@ const char* const HiddenAtStart[] = {"ReceivedItem",          "SvAcquisitionBtn"
 // The pages of the notebook in view-mode order, with their captions.
 const char* const PageCaptions[] = {"Compare",  "X-rays",       "Color status", "Implant",     "Cephs",        "Documents",
                                     "Filedatabase", "VeruredevIzu", "CT-View", "Acquisition", "Notifications"};
-
-// The program settings, or their defaults before the start-up globals exist.
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
 
 // Commands that stay usable without the open database.
 bool NeedsNoDatabase(const QString& Name) { return Name == "ExitItem"; }
@@ -334,16 +328,7 @@ void TObWindow::CreateComparePage(QWidget* Page)
 void TObWindow::ConnectFlowCommands()
 {
     // A storage failure inside a command ends the command with its message, never the program.
-    auto on = [this](const char* Name, std::function<void()> Run) {
-        for (QAction* action : findChildren<QAction*>(Name))
-            connect(action, &QAction::triggered, this, [Run] {
-                try {
-                    Run();
-                } catch (const std::exception& e) {
-                    ShowAppErrorBox(e.what());
-                }
-            });
-    };
+    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(*this, Name, std::move(Run)); };
     on("ClosePatientItem", [this] {
         if (core_.IsFunctionAllowed(2011, 1)) ClosePatient(true);
     });
@@ -397,7 +382,7 @@ void TObWindow::EnableDatabaseCommands(bool Enabled)
 
 void TObWindow::UpdateCaption()
 {
-    setWindowTitle(QString::fromStdString(MainWindowCaption(Settings(), core_.CurrentClinic(), core_.CurrentPatient())));
+    setWindowTitle(QString::fromStdString(MainWindowCaption(MainSettings(), core_.CurrentClinic(), core_.CurrentPatient())));
 }
 
 void TObWindow::OnRoleChanged()
@@ -504,7 +489,7 @@ void TObWindow::SetupAfterDatabaseOpen()
 // The menu items and buttons that follow the settings of the open database.
 void TObWindow::ApplyOptions()
 {
-    const TProgramSettings& settings = Settings();
+    const TProgramSettings& settings = MainSettings();
     auto item = [this](const char* Name) { return findChild<QAction*>(Name); };
     auto check = [&](const char* Name, bool Checked) {
         item(Name)->setCheckable(true);
@@ -551,7 +536,7 @@ void TObWindow::OnSysTimer()
     components_->OnSysTimer();
     TObDbController* controller = core_.GetDbController();
     const bool storageReady = controller != nullptr && controller->IsConnected();
-    if (patientCheckClock_.Tick(sysTimer_->interval(), Settings().CheckPatInterval, Settings().CheckPatEnabled,
+    if (patientCheckClock_.Tick(sysTimer_->interval(), MainSettings().CheckPatInterval, MainSettings().CheckPatEnabled,
                                 storageReady)) {
         // A failed check is tried again at the next interval; the timer must not stop.
         try {
@@ -588,7 +573,7 @@ void TObWindow::PostTerminateRequest()
         this,
         [this] {
             // The practice program may not end this program: its request only closes the patient.
-            if (Settings().InhibitLinkExit) {
+            if (MainSettings().InhibitLinkExit) {
                 ClosePatient(false);
                 return;
             }
@@ -605,7 +590,7 @@ void TObWindow::PostWakeUp()
         [this] {
             LogGeneral("wm_wakeup received", llInfo);
             show();
-            WakeUp(NormalWindowMode, Settings().StatusViewMode, true, false);
+            WakeUp(NormalWindowMode, MainSettings().StatusViewMode, true, false);
         },
         Qt::QueuedConnection);
 }
@@ -666,8 +651,8 @@ void TObWindow::FormShow()
     PlaceOnStartMonitor();
     placementLoaded_ = true;
     ApplyWidthRule();
-    LogGeneral("Workplace name: " + Settings().WorkplaceName, llInfo);
-    LogGeneral("Workstation name: " + Settings().WorkstationName, llInfo);
+    LogGeneral("Workplace name: " + MainSettings().WorkplaceName, llInfo);
+    LogGeneral("Workstation name: " + MainSettings().WorkstationName, llInfo);
 }
 
 // The placements from the user's main ini, the start monitor and maximising from the user's ini,
@@ -698,7 +683,7 @@ void TObWindow::LoadStartupSettings()
 void TObWindow::PlaceOnStartMonitor()
 {
     TWindowPlacement& p = Gd->WindowPlacements[0];
-    const TProgramSettings& settings = Settings();
+    const TProgramSettings& settings = MainSettings();
     const TStartPlacement start = StartPlacement(Gd->LinkedMode, settings.StartupMonitor, p.State,
                                                  settings.StartMaximized, MonitorIndexOf(screen()));
     const uint8_t state = start.State;
@@ -812,7 +797,7 @@ bool TObWindow::FormCloseQuery()
         state.LinkedMode = Gd->LinkedMode;
     }
     state.LinkActive = linkActive_;
-    state.NoWarning = Settings().CloseBtnNoWarning;
+    state.NoWarning = MainSettings().CloseBtnNoWarning;
     switch (DecideCloseQuery(state)) {
     case TCloseQueryAnswer::ReturnToNormalMode:
         SetWindowMode(0, false);
@@ -857,10 +842,10 @@ void TObWindow::SaveCloseTimeValues()
     }
     const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
     user->WriteInteger("Options", "LastStatusViewmode", notebook_->currentIndex());
-    user->WriteInteger("Settings", "FilelistPanelWidth", Settings().FilelistPanelWidth);
+    user->WriteInteger("Settings", "FilelistPanelWidth", MainSettings().FilelistPanelWidth);
     user->UpdateFile();
     const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-    computer->WriteInteger("Options", "LastSyncFileDate", Settings().LastSyncFileDate);
+    computer->WriteInteger("Options", "LastSyncFileDate", MainSettings().LastSyncFileDate);
     computer->UpdateFile();
 }
 

@@ -13,6 +13,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/settings/ProgramSettings.h"
 #include "app/core/StartupGlobals.h"
 #include "foundation/lang/HvxLang.h"
@@ -25,12 +26,6 @@
 namespace orbenta {
 
 namespace {
-
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
 
 std::unique_ptr<TCustomIniFile> RecentPatientsIni()
 {
@@ -48,7 +43,7 @@ bool StartProgramDetached(const std::string& Program)
 // A click whose storage call fails shows the failure, as the program's error handling does, and
 // the program goes on.
 template <class F>
-auto Guarded(F Run)
+auto RunGuarded(F Run)
 {
     return [Run] {
         try {
@@ -66,7 +61,7 @@ auto Guarded(F Run)
 void TObWindow::RefreshRecentPatientsMenu()
 {
     QMenu* menu = findChild<QMenu*>("OpenRecentPatientMenu");
-    if (menu == nullptr || !Settings().EnableRecentPatients) return;
+    if (menu == nullptr || !MainSettings().EnableRecentPatients) return;
     const std::unique_ptr<TCustomIniFile> ini = RecentPatientsIni();
     if (!ini) return;
     LogGeneral("Loading recent patients", llInfo);
@@ -79,14 +74,14 @@ void TObWindow::RefreshRecentPatientsMenu()
         auto* item = new QAction(QString::fromStdString(RecentPatientMenuCaption(format, date, numbered.Entry)), menu);
         item->setData(numbered.Number);
         const int32_t number = numbered.Number;
-        connect(item, &QAction::triggered, this, Guarded([this, number] { OpenRecentPatient(number); }));
+        connect(item, &QAction::triggered, this, RunGuarded([this, number] { OpenRecentPatient(number); }));
         menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().front(), item);
     }
 }
 
 void TObWindow::AddRecentPatient()
 {
-    if (!Settings().EnableRecentPatients) return;
+    if (!MainSettings().EnableRecentPatients) return;
     const std::unique_ptr<TCustomIniFile> ini = RecentPatientsIni();
     if (!ini) return;
     try {
@@ -100,7 +95,7 @@ void TObWindow::AddRecentPatient()
 
 void TObWindow::OpenRecentPatient(int32_t Number)
 {
-    if (!Settings().EnableRecentPatients) return;
+    if (!MainSettings().EnableRecentPatients) return;
     const std::unique_ptr<TCustomIniFile> ini = RecentPatientsIni();
     TRecentPatient entry;
     if (!ini || !ReadRecentPatient(Number, *ini, entry)) return;
@@ -114,7 +109,7 @@ void TObWindow::OpenRecentPatient(int32_t Number)
 void TObWindow::UpdateWorkstationButton(bool Down)
 {
     QAction* button = findChild<QAction*>("ShowWsToolBarBtn");
-    const bool enabled = Settings().WorkstationEnabled;
+    const bool enabled = MainSettings().WorkstationEnabled;
     button->setVisible(enabled);
     button->setCheckable(true);
     if (enabled) button->setChecked(Down);
@@ -126,16 +121,16 @@ void TObWindow::LoadWorkstations()
     for (QToolButton* old : workstationPanel_->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
         delete old;
     const std::vector<TWorkstationButton> buttons =
-        orbenta::LoadWorkstations(Controller(), Settings().WorkstationEnabled, GetLangStr(277));
+        orbenta::LoadWorkstations(Controller(), MainSettings().WorkstationEnabled, GetLangStr(277));
     for (size_t i = 0; i < buttons.size(); ++i) {
         auto* button = new QToolButton(workstationPanel_);
         button->setText(QString::fromStdString(buttons[i].Caption));
         button->setProperty("WorkstationID", buttons[i].ID);
-        button->setAutoRaise(Settings().FlatToolbarButtons);
+        button->setAutoRaise(MainSettings().FlatToolbarButtons);
         button->setFixedHeight(22);
         workstationPanel_->layout()->addWidget(button);
         const auto index = static_cast<int32_t>(i);
-        connect(button, &QToolButton::clicked, this, Guarded([this, index] { WorkStationSelectBtnClick(index); }));
+        connect(button, &QToolButton::clicked, this, RunGuarded([this, index] { WorkStationSelectBtnClick(index); }));
     }
 }
 
@@ -143,7 +138,7 @@ void TObWindow::WorkStationSelectBtnClick(int32_t Index)
 {
     const QList<QToolButton*> buttons =
         workstationPanel_->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
-    if (Settings().WorkstationEnabled && Index > 0 && Index < buttons.size()) {
+    if (MainSettings().WorkstationEnabled && Index > 0 && Index < buttons.size()) {
         FillWorkstationPatientsMenu(Index);
         QToolButton* button = buttons[Index];
         wsPopup_->popup(button->mapToGlobal(QPoint(0, button->height())));
@@ -160,23 +155,23 @@ void TObWindow::FillWorkstationPatientsMenu(int32_t Index)
     if (Index < 0 || Index >= buttons.size()) return;
     const int32_t workstation = buttons[Index]->property("WorkstationID").toInt();
     for (const TWorkstationPatientEntry& entry :
-         WorkstationPatients(Controller(), Settings().WorkstationEnabled, workstation)) {
+         WorkstationPatients(Controller(), MainSettings().WorkstationEnabled, workstation)) {
         QAction* item = wsPopup_->addAction(QString::fromStdString(entry.Caption));
         const TWsRecordDef record = entry.Record;
-        connect(item, &QAction::triggered, this, Guarded([this, record] { OpenWorkstationPatient(record); }));
+        connect(item, &QAction::triggered, this, RunGuarded([this, record] { OpenWorkstationPatient(record); }));
     }
 }
 
 void TObWindow::SetWorkstationPatient(int32_t ClinicId, const std::string& PatientId, const std::string& Description)
 {
     // The name in its expanded, file-safe form, as the settings loader keeps it.
-    orbenta::SetWorkstationPatient(Controller(), Settings().WorkstationEnabled, Settings().WorkstationFileName, ClinicId,
+    orbenta::SetWorkstationPatient(Controller(), MainSettings().WorkstationEnabled, MainSettings().WorkstationFileName, ClinicId,
                                    PatientId, Description);
 }
 
 void TObWindow::OpenWorkstationPatient(const std::optional<TWsRecordDef>& Record)
 {
-    const TWsOpenDecision decision = DecideWorkstationPatient(Controller(), Settings().WorkstationEnabled, Record);
+    const TWsOpenDecision decision = DecideWorkstationPatient(Controller(), MainSettings().WorkstationEnabled, Record);
     switch (decision.Action) {
     case TWsOpenAction::Nothing: break;
     case TWsOpenAction::ClosePatient: ClosePatient(false); break;

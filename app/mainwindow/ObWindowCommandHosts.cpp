@@ -21,6 +21,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -42,12 +43,6 @@
 namespace orbenta {
 
 namespace {
-
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
 
 // The log items in the order of TLogItem, with their captions.
 struct TLogItemDef {
@@ -142,16 +137,7 @@ void TObWindowCommandHosts::AddSoundClipItems()
 void TObWindowCommandHosts::ConnectCommands()
 {
     // A failure inside a command ends the command with its message, never the program.
-    auto on = [this](const char* Name, std::function<void()> Run) {
-        for (QAction* action : window_.findChildren<QAction*>(Name))
-            QObject::connect(action, &QAction::triggered, &window_, [Run] {
-                try {
-                    Run();
-                } catch (const std::exception& e) {
-                    ShowAppErrorBox(e.what());
-                }
-            });
-    };
+    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(window_, Name, std::move(Run)); };
     auto notInThisVersion = [this] { ShowNotInThisVersion(window_); };
 
     // Scanning and acquisition.
@@ -169,8 +155,8 @@ void TObWindowCommandHosts::ConnectCommands()
         on(name, [this, importMode] {
             acquisition_.ImportFilesModeClick(importMode);
             // The checks show the mode in force, also when the role refused the change.
-            window_.findChild<QAction*>("ImportFilesManualItem")->setChecked(!Settings().ImportFilesAutomatic);
-            window_.findChild<QAction*>("ImportFilesAutomaticItem")->setChecked(Settings().ImportFilesAutomatic);
+            window_.findChild<QAction*>("ImportFilesManualItem")->setChecked(!MainSettings().ImportFilesAutomatic);
+            window_.findChild<QAction*>("ImportFilesAutomaticItem")->setChecked(MainSettings().ImportFilesAutomatic);
         });
     }
     QObject::connect(window_.findChild<QMenu*>("ImageMenu"), &QMenu::aboutToShow, &window_, [this] { UpdateScanItems(); });
@@ -252,7 +238,7 @@ void TObWindowCommandHosts::BindScanImages(IScanManager&) {}
 
 void TObWindowCommandHosts::OpenXrayInputForm(int32_t) { ShowNotInThisVersion(window_); }
 
-bool TObWindowCommandHosts::VideoUseTwain() const { return Settings().VideoUseTwain; }
+bool TObWindowCommandHosts::VideoUseTwain() const { return MainSettings().VideoUseTwain; }
 
 void TObWindowCommandHosts::OpenVideoForm() { ShowNotInThisVersion(window_); }
 
@@ -343,7 +329,7 @@ void TObWindowCommandHosts::PedalSignal(uint32_t Bits) { components_.OnPedalSign
 
 // ---- patient tools ----
 
-bool TObWindowCommandHosts::DefaultBWSeperated() const { return Settings().DefaultBWSeperated; }
+bool TObWindowCommandHosts::DefaultBWSeperated() const { return MainSettings().DefaultBWSeperated; }
 
 // The bitewing search of the practice-program links comes with a later version.
 void TObWindowCommandHosts::SearchBitewings(int32_t) { ShowNotInThisVersion(window_); }

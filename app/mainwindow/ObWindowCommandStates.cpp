@@ -12,6 +12,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/core/StartupGlobals.h"
 #include "app/settings/ProgramSettings.h"
@@ -30,12 +31,6 @@
 namespace orbenta {
 
 namespace {
-
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
 
 // The view mode of the CT page.
 constexpr int32_t CtViewMode = 8;
@@ -59,7 +54,7 @@ void TObWindow::GatherCommandFacts(TCommandFacts& Facts)
         TRoleMgr* roles = core_.GetRoleMgr();
         return roles != nullptr && roles->IsFunctionAllowedFor(Function, {Date}, true);
     };
-    const TProgramSettings& settings = Settings();
+    const TProgramSettings& settings = MainSettings();
     Facts.EnableRecentPatients = settings.EnableRecentPatients;
     Facts.EnableDeletePhotos = settings.EnableDeletePhotos;
     Facts.AutoImportEnabled = settings.AutoImportEnabled;
@@ -122,7 +117,7 @@ void TObWindow::ApplyWidthRule()
                                    Gd->WindowPlacements[0].Width);
     const QAction* paint = findChild<QAction*>("PaintBtn");
     const bool paintShown = paint != nullptr && paint->isVisible();
-    ApplyCommandStates(*this, WidthRuleStates(wide, Settings().AutoImportEnabled));
+    ApplyCommandStates(*this, WidthRuleStates(wide, MainSettings().AutoImportEnabled));
     if (paint != nullptr && paint->isVisible() != paintShown) toolBarPanel_->LayoutToolBars();
 }
 

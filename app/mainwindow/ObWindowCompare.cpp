@@ -30,6 +30,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/SavedViewRules.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
@@ -238,16 +239,7 @@ void TObWindow::CreateComparePopupMenus()
 
 void TObWindow::ConnectCompareCommands()
 {
-    auto on = [this](const char* Name, std::function<void()> Run) {
-        for (QAction* action : findChildren<QAction*>(Name))
-            connect(action, &QAction::triggered, this, [Run] {
-                try {
-                    Run();
-                } catch (const std::exception& e) {
-                    ShowAppErrorBox(e.what());
-                }
-            });
-    };
+    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(*this, Name, std::move(Run)); };
     connect(savedViewsCb_, &QComboBox::activated, this, [this](int Index) { SavedViewSelected(Index); });
     on("CompLeftTopSaveIVBtn", [this] { SaveSavedViewClick(); });
     on("CompLeftTopDelIVBtn", [this] { DeleteSavedViewClick(); });

@@ -27,6 +27,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -46,12 +47,6 @@
 namespace orbenta {
 
 namespace {
-
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
 
 std::unique_ptr<TCustomIniFile> OpenGroup(const char* Name, int32_t Group)
 {
@@ -252,23 +247,14 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
     link_ = MakeIntf<TObConfigLinkedToMainForm>(std::move(sources), linkForm_.get());
     PlaceCtPage();
     directImport_ = std::make_unique<TDirectImport>(*importHost_);
-    pedal_ = std::make_unique<TFootPedal>(FootPedalSettingsOf(Settings()));
+    pedal_ = std::make_unique<TFootPedal>(FootPedalSettingsOf(MainSettings()));
     pedal_->OnPedalSignal = [this](uint32_t Bits) {
         LogVideo("DelayPedalEvent sending event", llInfo);
         OnPedalSignal(Bits);
     };
     commands_ = std::make_unique<TObWindowCommandHosts>(Window, Core, *this);
 
-    auto on = [this](const char* Name, std::function<void()> Run) {
-        for (QAction* action : window_.findChildren<QAction*>(Name))
-            QObject::connect(action, &QAction::triggered, &window_, [Run] {
-                try {
-                    Run();
-                } catch (const std::exception& e) {
-                    ShowAppErrorBox(e.what());
-                }
-            });
-    };
+    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(window_, Name, std::move(Run)); };
     on("DirectImportBtn", [this] { directImport_->DirectImportBtnClick(); });
     on("ImportFilesSetPathItem", [this] { directImport_->ImportFilesSetPathItemClick(); });
     // The direct-import button's drop-down menu: the mode and the folder.
@@ -352,7 +338,7 @@ void TObWindowComponents::AfterDatabaseOpen()
     }
     applyingOptions_ = false;
     directImport_->ApplyDirectImportSettings();
-    pedal_->SetSettings(FootPedalSettingsOf(Settings()));
+    pedal_->SetSettings(FootPedalSettingsOf(MainSettings()));
     pedal_->InitPedal();
     commands_->ApplyLogSwitches();
 }

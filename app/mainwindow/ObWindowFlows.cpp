@@ -19,6 +19,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/StatusPages.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
@@ -47,19 +48,6 @@
 namespace orbenta {
 
 namespace {
-
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
-
-template <class I>
-IntfPtr<I> StorageOf(TObDbController* Controller)
-{
-    if (Controller == nullptr) return {};
-    return Controller->GetInterface<I>();
-}
 
 // The hourglass for the length of a flow.
 class THourglass {
@@ -255,7 +243,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
         }
     }
     if (result && IsPatientOpen()) {
-        if (Settings().OnOff) imageHost_->PlaySoundFile(Settings().OpenPatientSound);
+        if (MainSettings().OnOff) imageHost_->PlaySoundFile(MainSettings().OpenPatientSound);
         LoadThumbnails();
         FillSavedViewsBox();
         if (RecordWorkstation)
@@ -267,7 +255,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
         result = RefreshPatientView(false, false);
     UpdateCommandStates(ckImage);
     if (IsPatientOpen()) {
-        if (Settings().EnableRecentPatients) AddRecentPatient();
+        if (MainSettings().EnableRecentPatients) AddRecentPatient();
         LogPatientOpened(curDentist_->ClinicID, LogPatientOf(curPatient_));
     } else {
         ClearCurrentPatient(true);
@@ -323,7 +311,7 @@ void TObWindow::ClearCurrentPatient(bool Refresh)
 bool TObWindow::AddPatient(TPatientData& Data, bool OpenAfterwards, bool AllowEmptyId, bool Quiet,
                            TDateTime CreatedTime)
 {
-    if (Settings().OnOff) imageHost_->PlaySoundFile(Settings().NewPatientSound);
+    if (MainSettings().OnOff) imageHost_->PlaySoundFile(MainSettings().NewPatientSound);
     if (Data.FirstName.empty() && Data.LastName.empty()) {
         ShowAppErrorBox("Unable to Add patient: First and last Name cannot both be empty.\r\nCheck that the fields "
                         "passed from the linked program are correct.");
@@ -751,7 +739,7 @@ bool TObWindow::SaveImageChanges(TPhotoData& Photo)
 
 void TObWindow::ConfirmDeletePhoto(TPhotoData* Photo)
 {
-    if (Photo == nullptr || !Settings().EnableDeletePhotos || !IsPatientOpen()) return;
+    if (Photo == nullptr || !MainSettings().EnableDeletePhotos || !IsPatientOpen()) return;
     if (!core_.IsFunctionAllowed(3002, 1)) {
         TRoleMgr* roles = core_.GetRoleMgr();
         if (roles == nullptr || !roles->IsFunctionAllowedFor(3000, {Photo->CreatedTime}, true)) return;

@@ -20,6 +20,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/core/StartupGlobals.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -293,16 +294,7 @@ void TObWindow::HistogramItemClick()
 
 void TObWindow::ConnectImageCommands()
 {
-    auto on = [this](const char* Name, std::function<void()> Run) {
-        for (QAction* action : findChildren<QAction*>(Name))
-            connect(action, &QAction::triggered, this, [Run] {
-                try {
-                    Run();
-                } catch (const std::exception& e) {
-                    ShowAppErrorBox(e.what());
-                }
-            });
-    };
+    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(*this, Name, std::move(Run)); };
     // The cursor buttons: the last one pressed decides; none pressed is the arrow.
     for (const char* name : CursorButtons) findChild<QAction*>(name)->setCheckable(true);
     for (const char* name : CursorButtons)

@@ -19,6 +19,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/settings/ProgramSettings.h"
 #include "app/core/StartupGlobals.h"
 #include "foundation/system/GlobalData.h"
@@ -29,12 +30,6 @@
 namespace orbenta {
 
 namespace {
-
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
 
 // Edit fields keep their keys: an edit, memo or rich edit that is not read-only, an editable
 // combo box.
@@ -144,7 +139,7 @@ bool TObWindow::PreviewKey(const QKeyEvent& Event)
         if (linkActive_) BackItemClick();
         break;
     case TMainKey::ToggleStatusView:
-        notebook_->setCurrentIndex(!compareView ? 0 : std::clamp(Settings().LastStatusViewMode, 0, notebook_->count() - 1));
+        notebook_->setCurrentIndex(!compareView ? 0 : std::clamp(MainSettings().LastStatusViewMode, 0, notebook_->count() - 1));
         break;
     case TMainKey::AreaArrow:
         if (compareView && Gd && Gd->WindowMode == 1 && compareArea_->MaximisedWindow() == nullptr)

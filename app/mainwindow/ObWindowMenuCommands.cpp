@@ -34,6 +34,7 @@
 #include "app/mainwindow/PatientSyncFile.h"
 #include "app/mainwindow/ReplicationTargets.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
 #include "app/settings/ProgramSettings.h"
@@ -70,22 +71,9 @@ namespace orbenta {
 
 namespace {
 
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
-
-template <class I>
-IntfPtr<I> StorageOf(TObDbController* Controller)
-{
-    if (Controller == nullptr) return {};
-    return Controller->GetInterface<I>();
-}
-
 TPatientFormSettings PatientFormSettings()
 {
-    const TProgramSettings& settings = Settings();
+    const TProgramSettings& settings = MainSettings();
     TPatientFormSettings form;
     form.Perform11Test = settings.Perform11Test;
     form.AutoCreatePatientID = settings.AutoCreatePatientID;
@@ -108,16 +96,6 @@ const char* const PrintItems[] = {"PrintOpenThePrintWindowItem", "PrintCurrentIm
 
 std::string MainTwin(const char* Item) { return std::string("Main") + Item; }
 
-// A failure inside a command ends the command with its message, never the program.
-void Guarded(const std::function<void()>& Run)
-{
-    try {
-        Run();
-    } catch (const std::exception& e) {
-        ShowAppErrorBox(e.what());
-    }
-}
-
 }  // namespace
 
 void TObWindow::SetLaterServices(std::unique_ptr<ILaterServices> Services)
@@ -135,7 +113,7 @@ void TObWindow::ConnectMenuCommands()
     ConnectPatientCommands();
     ConnectToolsCommands();
     // The profile button shows only once there are profiles.
-    Guarded([this] { LoadPrintProfilesMenu(); });
+    RunGuarded([this] { LoadPrintProfilesMenu(); });
 }
 
 // ---- printing ----
@@ -144,7 +122,7 @@ void TObWindow::ConnectPrintCommands()
 {
     auto on = [this](const std::string& Name, std::function<void()> Run) {
         for (QAction* action : findChildren<QAction*>(QString::fromStdString(Name)))
-            connect(action, &QAction::triggered, this, [Run] { Guarded(Run); });
+            connect(action, &QAction::triggered, this, [Run] { RunGuarded(Run); });
     };
     auto onBoth = [&](const char* Item, std::function<void()> Run) {
         on(Item, Run);
@@ -165,7 +143,7 @@ void TObWindow::ConnectPrintCommands()
     onBoth("PrintFrontTeethStatusItem", [this] { laterServices_->PrintStatusView(0, false, false); });
     onBoth("PrintMolarTeethStatusItem", [this] { laterServices_->PrintStatusView(1, false, false); });
     onBoth("PrintBitewingStatusItem", [this] {
-        laterServices_->PrintStatusView(2, Settings().DefaultBWSeperated, Settings().DefaultBWTall);
+        laterServices_->PrintStatusView(2, MainSettings().DefaultBWSeperated, MainSettings().DefaultBWTall);
     });
     onBoth("PrintBitewingsSeparatedItem", [this] {
         ToggleBitewingSetting("PrintBitewingsSeparatedItem", &TProgramSettings::DefaultBWSeperated,
@@ -191,7 +169,7 @@ void TObWindow::ConnectPrintCommands()
     }
     for (const char* menu : {"PrintPopupMenu", "MainPrintMenu"})
         if (auto* opened = findChild<QMenu*>(menu))
-            connect(opened, &QMenu::aboutToShow, this, [this] { Guarded([this] { LoadPrintProfilesMenu(); }); });
+            connect(opened, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { LoadPrintProfilesMenu(); }); });
 }
 
 void TObWindow::ToggleBitewingSetting(const char* Item, bool TProgramSettings::*Setting, const char* Key)
@@ -220,7 +198,7 @@ void TObWindow::LoadPrintProfilesMenu()
         item->setData(id);
         const int32_t profileId = id;
         connect(item, &QAction::triggered, this, [this, profileId] {
-            Guarded([this, profileId] {
+            RunGuarded([this, profileId] {
                 laterServices_->PrintFromProfile(profileId);
                 findChild<QAction*>("PrintProfBtn")->setEnabled(false);
             });
@@ -238,8 +216,8 @@ void TObWindow::LoadPrintProfilesMenu()
     const bool settings = core_.IsFunctionAllowed(4000, 1);
     item("PrintBitewingsSeparatedItem")->setEnabled(settings);
     item("PrintBitewingsTallItem")->setEnabled(settings);
-    check("PrintBitewingsSeparatedItem", Settings().DefaultBWSeperated);
-    check("PrintBitewingsTallItem", Settings().DefaultBWTall);
+    check("PrintBitewingsSeparatedItem", MainSettings().DefaultBWSeperated);
+    check("PrintBitewingsTallItem", MainSettings().DefaultBWTall);
 
     const bool active = ActiveImagePhoto() != nullptr;
     auto states = [&](bool Current, bool Photo, bool Marked, bool Entire, bool Teeth) {
@@ -274,10 +252,7 @@ void TObWindow::LoadPrintProfilesMenu()
 
 void TObWindow::ConnectPatientCommands()
 {
-    auto on = [this](const char* Name, std::function<void()> Run) {
-        for (QAction* action : findChildren<QAction*>(Name))
-            connect(action, &QAction::triggered, this, [Run] { Guarded(Run); });
-    };
+    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(*this, Name, std::move(Run)); };
     for (const char* name : {"ExportOriginalItem", "ExportDisplayedItem"}) {
         const bool original = std::string(name) == "ExportOriginalItem";
         on(name, [this, original] {
@@ -313,7 +288,7 @@ void TObWindow::ConnectPatientCommands()
         status->setData(code);
         statusGroup->addAction(status);
         connect(status, &QAction::triggered, this,
-                [this, status] { Guarded([this, status] { SetPatientStatus(status); }); });
+                [this, status] { RunGuarded([this, status] { SetPatientStatus(status); }); });
     }
     statusItem->setMenu(statusMenu);
     connect(statusMenu, &QMenu::aboutToShow, this, [this, statusMenu] {
@@ -330,8 +305,8 @@ void TObWindow::ConnectPatientCommands()
     for (QToolBar* bar : findChildren<QToolBar*>())
         if (auto* widget = qobject_cast<QToolButton*>(bar->widgetForAction(replicate)))
             widget->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(replicate, &QAction::triggered, this, [this] { Guarded([this] { ReplicateBtnClick(nullptr); }); });
-    connect(servers, &QMenu::aboutToShow, this, [this] { Guarded([this] { ReplicateBtnDropDownMenuPopup(); }); });
+    connect(replicate, &QAction::triggered, this, [this] { RunGuarded([this] { ReplicateBtnClick(nullptr); }); });
+    connect(servers, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { ReplicateBtnDropDownMenuPopup(); }); });
 }
 
 void TObWindow::DeleteCommand()
@@ -375,7 +350,7 @@ void TObWindow::DeletePatientItemClick()
 {
     TObDbController* controller = Controller();
     const IntfPtr<IO3DbReadConnection> read = StorageOf<IO3DbReadConnection>(controller);
-    if (!Settings().EnableDeletePhotos || !read || !IsPatientOpen()) return;
+    if (!MainSettings().EnableDeletePhotos || !read || !IsPatientOpen()) return;
     const int32_t clinic = curDentist_->ClinicID;
     const std::string patientId = curPatient_.PatientID;
     if (!read->PatientExists(clinic, patientId)) return;
@@ -453,7 +428,7 @@ void TObWindow::SetPatientStatus(QAction* Item)
 
 void TObWindow::SynchronizeItemClick()
 {
-    if (Settings().EnableSynchWrite && !Settings().SynchFilepathWrite.empty()) Services().WritePatientSyncFile();
+    if (MainSettings().EnableSynchWrite && !MainSettings().SynchFilepathWrite.empty()) Services().WritePatientSyncFile();
 }
 
 void TObWindow::RefreshPatItemClick()
@@ -492,7 +467,7 @@ void TObWindow::PhotoPropItemClick()
         controls = ObSettingsMgr->OpenDbIni("obcontrols", GROUP_OBINI_DEFUSER);
         autoOpen = controls->ReadBool("Settings", "AutoOpenNewNotes", false);
     }
-    if (!form.Execute(record, Settings().DefToothNumberMode, autoOpen)) return;
+    if (!form.Execute(record, MainSettings().DefToothNumberMode, autoOpen)) return;
     if (controls) {
         controls->WriteBool("Settings", "AutoOpenNewNotes", autoOpen);
         controls->UpdateFile();
@@ -511,7 +486,7 @@ void TObWindow::PhotoPropItemClick()
 
 void TObWindow::ReplicateBtnClick(const TReplicationServer* Target)
 {
-    const TProgramSettings& settings = Settings();
+    const TProgramSettings& settings = MainSettings();
     if (!settings.PatReplicationClient || !IsPatientOpen()) return;
     if (settings.ReplicationHost.empty() || settings.ReplicationPort <= 0) {
         ShowErrorMsg(GetLangStr(3113));
@@ -540,7 +515,7 @@ void TObWindow::ReplicateBtnDropDownMenuPopup()
     auto* menu = findChild<QMenu*>("ReplicateBtnDropDownMenu");
     menu->clear();
     if (!IsPatientOpen()) return;
-    const TProgramSettings& settings = Settings();
+    const TProgramSettings& settings = MainSettings();
     if (settings.ReplicationHost.empty() || settings.ReplicationPort <= 0) {
         ShowErrorMsg(GetLangStr(3113));
         return;
@@ -552,24 +527,21 @@ void TObWindow::ReplicateBtnDropDownMenuPopup()
         QAction* item = menu->addAction(QString::fromStdString(entry.Caption));
         const TReplicationServer server = entry.Server;
         connect(item, &QAction::triggered, this,
-                [this, server] { Guarded([this, &server] { ReplicateBtnClick(&server); }); });
+                [this, server] { RunGuarded([this, &server] { ReplicateBtnClick(&server); }); });
     }
 }
 
 void TObWindow::AutoReplicate()
 {
     const QAction* button = findChild<QAction*>("ReplicateBtn");
-    if (Settings().AutoReplicate && button != nullptr && button->isVisible()) ReplicateBtnClick(nullptr);
+    if (MainSettings().AutoReplicate && button != nullptr && button->isVisible()) ReplicateBtnClick(nullptr);
 }
 
 // ---- tools and help ----
 
 void TObWindow::ConnectToolsCommands()
 {
-    auto on = [this](const char* Name, std::function<void()> Run) {
-        for (QAction* action : findChildren<QAction*>(Name))
-            connect(action, &QAction::triggered, this, [Run] { Guarded(Run); });
-    };
+    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(*this, Name, std::move(Run)); };
     on("CfgAppSettingsItem", [this] {
         laterServices_->RunSettingsDialog(TSettingsDialog::Application);
         UpdateCaption();
@@ -602,13 +574,13 @@ void TObWindow::ConnectToolsCommands()
     unlock->setObjectName("UserRolesHotkeyItem");
     unlock->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     addAction(unlock);
-    connect(unlock, &QAction::triggered, this, [this] { Guarded([this] { UserRolesHotkeyItemClick(); }); });
+    connect(unlock, &QAction::triggered, this, [this] { RunGuarded([this] { UserRolesHotkeyItemClick(); }); });
 
     auto* help = findChild<QMenu*>("HelpMenu");
     auto* guide = new QAction(QString::fromStdString(GetLangStr(2168)), help);
     guide->setObjectName("QuickGuideItm");
     help->insertAction(findChild<QAction*>("AboutItem"), guide);
-    connect(guide, &QAction::triggered, this, [this] { Guarded([this] { QuickGuideItmClick(); }); });
+    connect(guide, &QAction::triggered, this, [this] { RunGuarded([this] { QuickGuideItmClick(); }); });
 }
 
 void TObWindow::CfgDbSettingsItemClick()
@@ -637,7 +609,7 @@ void TObWindow::CfgDbSettingsItemClick()
 
 void TObWindow::WaitingRoomItemClick()
 {
-    if (Settings().WaitingRoomInterface == 0 || !core_.IsFunctionAllowed(4010, 1)) return;
+    if (MainSettings().WaitingRoomInterface == 0 || !core_.IsFunctionAllowed(4010, 1)) return;
     if (laterServices_->WaitingRoomOpen()) {
         laterServices_->BringWaitingRoomForward();
         return;

@@ -20,6 +20,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/settings/SettingStores.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/settings/GdCommonSettings.h"
@@ -33,13 +34,6 @@
 namespace orbenta {
 
 namespace {
-
-// The program settings, or their defaults before the start-up globals exist.
-const TProgramSettings& Settings()
-{
-    static const TProgramSettings defaults;
-    return GdSettings ? *GdSettings : defaults;
-}
 
 // Whether a session bus can be reached without starting one: its address is given, or the
 // user's run-time folder holds the bus socket that the session manager starts.
@@ -70,7 +64,7 @@ public:
         if (Gd) Gd->LinkedMode = true;
     }
     bool IsReadyForLink() const override { return messages_.IsReadyForLink(); }
-    bool ForwardLinkCmdToClipboard() const override { return Settings().ForwardLinkCmdToClipboard; }
+    bool ForwardLinkCmdToClipboard() const override { return MainSettings().ForwardLinkCmdToClipboard; }
     int32_t ExecuteLinkCommand(const std::string& Cmd, std::string& ResultText) override
     {
         ResultText.clear();
@@ -203,14 +197,14 @@ void TObWindowMessages::CommandLineArrived(std::vector<std::string> Arguments)
 
 void TObWindowMessages::BackItemClick()
 {
-    orbenta::BackItemClick(Settings().BackButtonBehaviour, Settings().CloseBtnAlsoClosePatient,
+    orbenta::BackItemClick(MainSettings().BackButtonBehaviour, MainSettings().CloseBtnAlsoClosePatient,
                            GdCommonSettings && GdCommonSettings->eam, *this);
 }
 
 void TObWindowMessages::WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor)
 {
     if (!Gd) return;
-    orbenta::WakeUp(*this, Gd->WindowPlacements, Mode, ViewMode, Show, CenterCursor, Settings().StartMaximized);
+    orbenta::WakeUp(*this, Gd->WindowPlacements, Mode, ViewMode, Show, CenterCursor, MainSettings().StartMaximized);
 }
 
 bool TObWindowMessages::IsPatientOpen() const { return window_.IsPatientOpen(); }
@@ -276,7 +270,7 @@ void TObWindowMessages::SetLinkReady()
 
 bool TObWindowMessages::IsLinkedMode() const { return Gd && Gd->LinkedMode; }
 
-bool TObWindowMessages::AutoOpenPatientList() const { return Settings().AutoOpenPatientList; }
+bool TObWindowMessages::AutoOpenPatientList() const { return MainSettings().AutoOpenPatientList; }
 
 bool TObWindowMessages::IsSelectPatItemEnabled() const
 {
