@@ -34,7 +34,7 @@
 #include "app/mainwindow/ReplicationTargets.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
-#include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
@@ -149,74 +149,12 @@ private:
     TServiceLog& log_;
 };
 
-class MenuCommandsTest : public testing_support::StorageTest {
+class MenuCommandsTest : public window_flow_test::WindowOnDatabaseTest {
 protected:
-    void SetUp() override
+    // The double for the later services.
+    void PrepareWindow(TObWindow& Window) override
     {
-        StorageTest::SetUp();
-        orbenta::testing::TestApp();
-        InstallTiffImageDataLoaders();
-        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
-        setenv("HOME", temp.PathOf("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
-        Gd = std::make_unique<TGd>();
-        GdSettings = std::make_unique<TProgramSettings>();
-        GdGlobal = std::make_unique<TGdGlobal>();
-        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
-            boxes.push_back(Request.Text);
-            if (answers.empty()) return mrOk;
-            const TModalResult answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
-        TObAppCoreOptions options;
-        options.Wait = [](int32_t) {};
-        core = MakeOwned<TObAppCoreLinked>(options);
-        core->SetSettingsProfile("O3");
-        core->RequestStage(StageSession);
-        const std::string work = temp.PathOf("work");
-        fs::create_directories(work);
-        testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
-        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
-        ObSettingsMgr = settings.get();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        clinicAnswer.reset();
-        if (core) core->StageDown(StageNothing);
-        core.reset();
-        ObSettingsMgr = nullptr;
-        settings.reset();
-        SetMessageDialogProvider(previousDialogs);
-        GdGlobal.reset();
-        GdSettings.reset();
-        Gd.reset();
-        SetDbBackendClasses(dbbFirebird, {});
-        StorageTest::TearDown();
-    }
-
-    // The window started as the program starts it, with the double for the later services.
-    void StartWindow()
-    {
-        window = std::make_unique<TObWindow>(*core);
-        window->SetLaterServices(std::make_unique<TServicesDouble>(services));
-        window->show();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
-                                       std::chrono::seconds(60)))
-            << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
-    }
-    // A new open patient; its ID without padding.
-    std::string OpenNewPatient(const std::string& LinkId)
-    {
-        TPatientData data;
-        data.PatientSrcID = LinkId;
-        data.FirstName = "Anna";
-        data.LastName = "Berg";
-        EXPECT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
-        return UnpadIdKey(window->CurrentPatient().PatientID);
+        Window.SetLaterServices(std::make_unique<TServicesDouble>(services));
     }
     // Imports a small gray picture through the import command's file dialog.
     void ImportImage()
@@ -233,15 +171,6 @@ protected:
         Item("ImportItem")->trigger();
         ASSERT_EQ(before + 1, window->PhotoList()->Count()) << (boxes.empty() ? "" : boxes.back());
     }
-    QAction* Item(const char* Name) const { return window->findChild<QAction*>(Name); }
-    std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
-    // isql-fb's rows once the program let go of the database.
-    std::vector<std::string> Rows(const std::string& Select)
-    {
-        window.reset();
-        core->StageDown(StageDbConfigured);
-        return fbtest::IsqlRows(DatabaseFile(), Select);
-    }
     TRoleMgr& Roles() { return *core->GetRoleMgr(); }
     void SetAllowed(int32_t Function, bool Allowed)
     {
@@ -250,15 +179,7 @@ protected:
         bits = Allowed ? static_cast<uint16_t>(bits | own) : static_cast<uint16_t>(bits & ~own);
     }
 
-    testing_support::TTempFolder temp{"menu-commands"};
-    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
-    TMessageDialogProvider previousDialogs;
-    std::deque<TModalResult> answers;
-    std::vector<std::string> boxes;
     TServiceLog services;
-    std::unique_ptr<TObSettingsMgr> settings;
-    std::unique_ptr<TObAppCoreLinked> core;
-    std::unique_ptr<TObWindow> window;
 };
 
 TEST_F(MenuCommandsTest, AnImageIsDeletedByAnyAgeRoleOrWhileYoungEnoughAndNotOnTheStatusPages)
@@ -319,14 +240,14 @@ TEST_F(MenuCommandsTest, AnImageIsDeletedByAnyAgeRoleOrWhileYoungEnoughAndNotOnT
 TEST_F(MenuCommandsTest, APatientWithoutImagesIsDeletedAfterOneQuestionOneWithImagesAfterTwo)
 {
     StartWindow();
-    const std::string empty = OpenNewPatient("E1");
+    const std::string empty = UnpadIdKey(OpenNewPatient("E1"));
     answers = {mrYes};
     Item("DeletePatientItem")->trigger();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Delete patient 'E1: Anna Berg'?", boxes[0]);
     EXPECT_FALSE(window->IsPatientOpen());
 
-    const std::string kept = OpenNewPatient("I1");
+    const std::string kept = UnpadIdKey(OpenNewPatient("I1"));
     ImportImage();
     ImportImage();
     boxes.clear();
@@ -338,7 +259,7 @@ TEST_F(MenuCommandsTest, APatientWithoutImagesIsDeletedAfterOneQuestionOneWithIm
               boxes[1]);
     EXPECT_TRUE(window->IsPatientOpen());
 
-    const std::string deleted = OpenNewPatient("I2");
+    const std::string deleted = UnpadIdKey(OpenNewPatient("I2"));
     ImportImage();
     answers = {mrYes, mrYes};
     Item("DeletePatientItem")->trigger();
@@ -352,7 +273,7 @@ TEST_F(MenuCommandsTest, APatientWithoutImagesIsDeletedAfterOneQuestionOneWithIm
 TEST_F(MenuCommandsTest, ThePatientStatusChosenInItsMenuIsStored)
 {
     StartWindow();
-    const std::string id = OpenNewPatient("S1");
+    const std::string id = UnpadIdKey(OpenNewPatient("S1"));
     QMenu* statuses = Item("PatientStatusItem")->menu();
     ASSERT_NE(nullptr, statuses);
     std::vector<int> codes;
@@ -372,7 +293,7 @@ TEST_F(MenuCommandsTest, ThePatientStatusChosenInItsMenuIsStored)
 TEST_F(MenuCommandsTest, ChangedDatabaseSettingsReopenTheDatabaseAndACancelledDialogKeepsItOpen)
 {
     StartWindow();
-    const std::string id = OpenNewPatient("D1");
+    const std::string id = UnpadIdKey(OpenNewPatient("D1"));
     const uint8_t stage = core->GetStage();
     const std::string images = temp.PathOf("images2");
     fs::create_directories(images);
@@ -443,7 +364,7 @@ TEST_F(MenuCommandsTest, TheReplicationDropDownAsksUntilTheServerAnsweredAndNeve
     // The settings of the open database were read at start-up.
     GdSettings->PatReplicationClient = true;
     GdSettings->ReplicationHost = "";
-    const std::string id = OpenNewPatient("R1");
+    const std::string id = UnpadIdKey(OpenNewPatient("R1"));
     QMenu* dropDown = window->findChild<QMenu*>("ReplicateBtnDropDownMenu");
     ASSERT_NE(nullptr, dropDown);
 
@@ -493,7 +414,7 @@ TEST_F(MenuCommandsTest, TheReplicationDropDownAsksUntilTheServerAnsweredAndNeve
 TEST_F(MenuCommandsTest, ThePatientMenuKeepsTheDentitionReadsThePatientAgainAndClosesByRole)
 {
     StartWindow();
-    const std::string id = OpenNewPatient("M1");
+    const std::string id = UnpadIdKey(OpenNewPatient("M1"));
     const std::string padded = window->CurrentPatient().PatientID;
     ImportImage();
 
@@ -533,7 +454,7 @@ TEST_F(MenuCommandsTest, ThePatientMenuKeepsTheDentitionReadsThePatientAgainAndC
 TEST_F(MenuCommandsTest, ImagePropertiesAreStoredWithTheImageAndTheNotesSwitchWithTheUser)
 {
     StartWindow();
-    const std::string id = OpenNewPatient("N1");
+    const std::string id = UnpadIdKey(OpenNewPatient("N1"));
     ImportImage();
     ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
     const int32_t number = window->ActiveImagePhoto()->VNumber;
@@ -583,7 +504,7 @@ TEST_F(MenuCommandsTest, PatientPropertiesAreEditedWithTheRightToEditAndOnlyShow
     Roles().SetActive(true);
     Roles().SetRole(riBasic, false);
     SetAllowed(2007, true);
-    const std::string id = OpenNewPatient("E7");
+    const std::string id = UnpadIdKey(OpenNewPatient("E7"));
     QTimer::singleShot(0, [] {
         auto* form = dynamic_cast<TEditPatientSqlForm*>(QApplication::activeModalWidget());
         ASSERT_NE(nullptr, form);

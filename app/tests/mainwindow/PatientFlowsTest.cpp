@@ -119,7 +119,7 @@ TEST_F(PatientFlowsTest, AddImportTurnDeleteCloseAndReopenFromTheRecentPatients)
     answer = mrOk;
     EXPECT_EQ(2, window->PhotoList()->Count());
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(": Delete image v" + std::to_string(deletedNumber) + "?", boxes.back());
+    EXPECT_EQ("Delete image v" + std::to_string(deletedNumber) + "?", boxes.back());
 
     Item("ClosePatientItem")->trigger();
     EXPECT_FALSE(window->IsPatientOpen());
@@ -166,7 +166,7 @@ TEST_F(PatientFlowsTest, AddingAnIdInUseShowsBothPatientsAndKeepsTheOpenOne)
     EXPECT_NE(std::string::npos, boxes[0].find("Unable to add patient \"K12: Jan de Vries\"\r\nbecause the patient id "
                                                "is already used for this patient:\r\n\"K12: Anna Berg\""))
         << boxes[0];
-    EXPECT_EQ(0u, boxes[0].find("Orbenta - Error: ")) << boxes[0];
+    EXPECT_EQ(0u, FirstBox().find("Orbenta - Error: ")) << FirstBox();
     EXPECT_EQ(openId, window->CurrentPatient().PatientID);
 
     // Quiet: no box, and still refused.
@@ -197,7 +197,7 @@ TEST_F(PatientFlowsTest, ARoleWithoutFunction2000CannotOpenPatients)
     EXPECT_FALSE(window->OpenPatient(id, false, true, true, true, true, true));
     EXPECT_FALSE(window->IsPatientOpen());
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("Orbenta - Error: Error code #6001: OpenPatient: not allowed by Role", boxes[0]);
+    EXPECT_EQ("Orbenta - Error: Error code #6001: OpenPatient: not allowed by Role", FirstBox());
 }
 
 // A backend that keys patients by their padded ID, not by link (as SQL Server and Paradox do),
@@ -232,7 +232,7 @@ TEST_F(PatientFlowsTest, ALinkedIdIsPaddedOnDatabasesThatDoNotKeyByLinkAndShownU
     EXPECT_FALSE(window->LoadPatient("K12", false, false, false));
     EXPECT_EQ((std::vector<std::string>{PadIdKey30("K12"), PadIdKey30("K13"), "K12"}), backend.Asked);
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("Orbenta - Error: Unexpected error: unable find patient in database (K13)", boxes[0]);
+    EXPECT_EQ("Orbenta - Error: Unexpected error: unable find patient in database (K13)", FirstBox());
 }
 
 TEST_F(PatientFlowsTest, TheCompareLayoutComesBackAndAnOutOfRangeWindowBecomesTheFirst)

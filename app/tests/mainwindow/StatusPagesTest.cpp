@@ -35,7 +35,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/roles/UserRoleMgr.h"
-#include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -73,65 +73,13 @@ int32_t YearOf(TDateTime Value)
     return year;
 }
 
-class StatusPagesTest : public testing_support::StorageTest {
+class StatusPagesTest : public window_flow_test::WindowOnDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        StorageTest::SetUp();
-        orbenta::testing::TestApp();
-        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
-        setenv("HOME", temp.PathOf("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
-        Gd = std::make_unique<TGd>();
-        GdSettings = std::make_unique<TProgramSettings>();
-        GdGlobal = std::make_unique<TGdGlobal>();
-        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
-            boxes.push_back(Request.Text);
-            return answer;
-        });
-        TObAppCoreOptions options;
-        options.Wait = [](int32_t) {};
-        core = MakeOwned<TObAppCoreLinked>(options);
-        core->SetSettingsProfile("O3");
-        core->RequestStage(StageSession);
-        const std::string work = temp.PathOf("work");
-        fs::create_directories(work);
-        testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
-        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
-        ObSettingsMgr = settings.get();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        clinicAnswer.reset();
-        if (core) core->StageDown(StageNothing);
-        core.reset();
-        ObSettingsMgr = nullptr;
-        settings.reset();
-        SetMessageDialogProvider(previousDialogs);
-        GdGlobal.reset();
-        GdSettings.reset();
-        Gd.reset();
-        SetDbBackendClasses(dbbFirebird, {});
-        StorageTest::TearDown();
-    }
-
     // The window started as the program starts it, with patient Anna Berg open.
     void StartWithPatient()
     {
-        window = std::make_unique<TObWindow>(*core);
-        window->show();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
-                                       std::chrono::seconds(60)))
-            << (boxes.empty() ? "" : boxes.front());
-        TPatientData anna;
-        anna.PatientSrcID = "K12";
-        anna.FirstName = "Anna";
-        anna.LastName = "Berg";
-        ASSERT_TRUE(window->AddPatient(anna, true, false, false, 0)) << (boxes.empty() ? "" : boxes.front());
-        patientId = window->CurrentPatient().PatientID;
+        StartWindow();
+        patientId = OpenNewPatient("K12");
     }
     // Stores a small grey image of the open patient as the program stores new images.
     void StoreImage(int32_t PocketIndex, TDateTime Created) { StoreImage(PocketIndex, Created, PocketIndexToPosition(PocketIndex)); }
@@ -186,13 +134,6 @@ protected:
         QApplication::sendEvent(Target, &drop);
         return drop.isAccepted();
     }
-    std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
-    std::vector<std::string> Rows(const std::string& Select)
-    {
-        window.reset();
-        core->StageDown(StageDbConfigured);
-        return fbtest::IsqlRows(DatabaseFile(), Select);
-    }
     // Every role function allowed to the default role but the ones given; the role manager on.
     void ActivateRoleWithout(std::initializer_list<int32_t> Refused)
     {
@@ -203,14 +144,6 @@ protected:
         roles.SetActive(true);
     }
 
-    testing_support::TTempFolder temp{"status-pages"};
-    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
-    TMessageDialogProvider previousDialogs;
-    TModalResult answer = mrOk;
-    std::vector<std::string> boxes;
-    std::unique_ptr<TObSettingsMgr> settings;
-    std::unique_ptr<TObAppCoreLinked> core;
-    std::unique_ptr<TObWindow> window;
     std::string patientId;
 };
 

@@ -40,7 +40,7 @@
 #include "app/images/NewImageStore.h"
 #include "model/fields/PocketIndex.h"
 #include "model/storage_api/ObDbController.h"
-#include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
@@ -85,104 +85,8 @@ private:
     std::vector<std::string>& started_;
 };
 
-class WindowComponentsTest : public testing_support::StorageTest {
+class WindowComponentsTest : public window_flow_test::WindowOnDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        StorageTest::SetUp();
-        orbenta::testing::TestApp();
-        clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
-        setenv("HOME", temp.PathOf("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
-        Gd = std::make_unique<TGd>();
-        GdSettings = std::make_unique<TProgramSettings>();
-        GdGlobal = std::make_unique<TGdGlobal>();
-        previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
-            boxes.push_back(Request.Text);
-            return answer;
-        });
-        StartCore();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        clinicAnswer.reset();
-        if (core) core->StageDown(StageNothing);
-        core.reset();
-        ObSettingsMgr = nullptr;
-        settings.reset();
-        SetMessageDialogProvider(previousDialogs);
-        GdGlobal.reset();
-        GdSettings.reset();
-        Gd.reset();
-        SetDbBackendClasses(dbbFirebird, {});
-        StorageTest::TearDown();
-    }
-
-    // The core and the settings manager as the program's entry makes them.
-    void StartCore()
-    {
-        TObAppCoreOptions options;
-        options.Wait = [](int32_t) {};
-        core = MakeOwned<TObAppCoreLinked>(options);
-        core->SetSettingsProfile("O3");
-        core->RequestStage(StageSession);
-        const std::string work = temp.PathOf("work");
-        fs::create_directories(work);
-        if (!fs::exists(work + "/Orbenta.ini")) testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
-        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
-        ObSettingsMgr = settings.get();
-    }
-    // The program ended and started again.
-    void RestartProgram()
-    {
-        window.reset();
-        core->StageDown(StageNothing);
-        core.reset();
-        ObSettingsMgr = nullptr;
-        settings.reset();
-        StartCore();
-        StartWindow();
-    }
-    // The window started as the program starts it; the first start's clinic is chosen.
-    void StartWindow()
-    {
-        window = std::make_unique<TObWindow>(*core);
-        window->show();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
-                                       std::chrono::seconds(60)))
-            << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
-    }
-    // The window closed as the program closes it, the database let go.
-    void StopWindow()
-    {
-        window.reset();
-        core->StageDown(StageDbConfigured);
-    }
-    std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
-    std::vector<std::string> Rows(const std::string& Select)
-    {
-        StopWindow();
-        return fbtest::IsqlRows(DatabaseFile(), Select);
-    }
-    QAction* Item(const char* Name) const
-    {
-        // The menu's own item: pages may hold actions of the same name.
-        for (QAction* action : window->findChildren<QAction*>(Name))
-            if (!action->associatedObjects().isEmpty()) return action;
-        return window->findChild<QAction*>(Name);
-    }
-    std::string OpenNewPatient(const std::string& LinkId)
-    {
-        TPatientData data;
-        data.PatientSrcID = LinkId;
-        data.FirstName = "Anna";
-        data.LastName = "Berg";
-        EXPECT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
-        return window->CurrentPatient().PatientID;
-    }
     // A gray bitmap file made by ImageMagick.
     std::string MakeBitmap(const std::string& Path)
     {
@@ -212,15 +116,6 @@ protected:
         while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
         return value;
     }
-
-    testing_support::TTempFolder temp{"window-components"};
-    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
-    TMessageDialogProvider previousDialogs;
-    TModalResult answer = mrOk;
-    std::vector<std::string> boxes;
-    std::unique_ptr<TObSettingsMgr> settings;
-    std::unique_ptr<TObAppCoreLinked> core;
-    std::unique_ptr<TObWindow> window;
 };
 
 TEST_F(WindowComponentsTest, TheStatisticsItemShowsTheClinicsPatientsAndImages)

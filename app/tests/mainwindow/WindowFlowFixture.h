@@ -1,5 +1,5 @@
 // The main window started as the program starts it, on a real embedded database in a folder of
-// the test's, with the message boxes recorded: the fixture of the window's flow tests.
+// the test's, with the message boxes recorded: the fixture of the window's tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dicom/DicomImageLoader.h"
 #include "imaging/tiff/TiffImage.h"
+#include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -53,7 +55,9 @@ namespace orbenta::window_flow_test {
 using orbenta::testing::ProcessEventsUntil;
 namespace fs = std::filesystem;
 
-class PatientFlowsTest : public testing_support::StorageTest {
+// The program's core, settings and main window on the test's own folders; the message boxes are
+// recorded (captions apart) and answered with the queued answers, then with `answer`.
+class WindowOnDatabaseTest : public testing_support::StorageTest {
 protected:
     void SetUp() override
     {
@@ -71,19 +75,14 @@ protected:
         GdSettings = std::make_unique<TProgramSettings>();
         GdGlobal = std::make_unique<TGdGlobal>();
         previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
-            boxes.push_back(Request.Caption + ": " + Request.Text);
-            return answer;
+            captions.push_back(Request.Caption);
+            boxes.push_back(Request.Text);
+            if (answers.empty()) return answer;
+            const TModalResult next = answers.front();
+            answers.pop_front();
+            return next;
         });
-        TObAppCoreOptions options;
-        options.Wait = [](int32_t) {};
-        core = MakeOwned<TObAppCoreLinked>(options);
-        core->SetSettingsProfile("O3");
-        core->RequestStage(StageSession);
-        const std::string work = temp.PathOf("work");
-        fs::create_directories(work);
-        testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
-        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
-        ObSettingsMgr = settings.get();
+        StartCore();
     }
     void TearDown() override
     {
@@ -101,25 +100,92 @@ protected:
         StorageTest::TearDown();
     }
 
+    // The core and the settings manager as the program's entry makes them.
+    void StartCore()
+    {
+        TObAppCoreOptions options;
+        options.Wait = [](int32_t) {};
+        core = MakeOwned<TObAppCoreLinked>(options);
+        core->SetSettingsProfile("O3");
+        core->RequestStage(StageSession);
+        const std::string work = temp.PathOf("work");
+        fs::create_directories(work);
+        if (!fs::exists(work + "/Orbenta.ini")) testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
+        settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
+        ObSettingsMgr = settings.get();
+    }
+    // What a test sets on the window before it is shown.
+    virtual void PrepareWindow(TObWindow&) {}
     // The window started as the program starts it; the first start's clinic is chosen.
     void StartWindow()
     {
         window = std::make_unique<TObWindow>(*core);
+        PrepareWindow(*window);
         window->show();
         ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
                                        std::chrono::seconds(60)))
             << "stage " << int(core->GetStage()) << (boxes.empty() ? "" : ": " + boxes.front());
+    }
+    // The window closed as the program closes it, the database let go.
+    void StopWindow()
+    {
+        window.reset();
+        core->StageDown(StageDbConfigured);
+    }
+    // The program ended and started again.
+    void RestartProgram()
+    {
+        window.reset();
+        core->StageDown(StageNothing);
+        core.reset();
+        ObSettingsMgr = nullptr;
+        settings.reset();
+        StartCore();
+        StartWindow();
     }
     std::string DatabaseFile() const { return temp.PathOf("data") + "/Orbenta/Server/Database/ORBENTA.FDB"; }
     // isql-fb's rows once the program let go of the database (the embedded engine gives the file to
     // one process at a time).
     std::vector<std::string> Rows(const std::string& Select)
     {
-        window.reset();
-        core->StageDown(StageDbConfigured);
+        StopWindow();
         return fbtest::IsqlRows(DatabaseFile(), Select);
     }
-    QAction* Item(const char* Name) const { return window->findChild<QAction*>(Name); }
+    QAction* Item(const char* Name) const
+    {
+        // The menu's own item: pages may hold actions of the same name.
+        for (QAction* action : window->findChildren<QAction*>(Name))
+            if (!action->associatedObjects().isEmpty()) return action;
+        return window->findChild<QAction*>(Name);
+    }
+    // A new open patient Anna Berg with the practice program's ID; its padded ID.
+    std::string OpenNewPatient(const std::string& LinkId)
+    {
+        TPatientData data;
+        data.PatientSrcID = LinkId;
+        data.FirstName = "Anna";
+        data.LastName = "Berg";
+        EXPECT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
+        return window->CurrentPatient().PatientID;
+    }
+    // The first box as it showed: "<caption>: <text>".
+    std::string FirstBox() const { return boxes.empty() ? std::string() : captions.front() + ": " + boxes.front(); }
+
+    testing_support::TTempFolder temp{"main-window"};
+    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
+    TMessageDialogProvider previousDialogs;
+    TModalResult answer = mrOk;
+    std::deque<TModalResult> answers;
+    std::vector<std::string> captions;
+    std::vector<std::string> boxes;
+    std::unique_ptr<TObSettingsMgr> settings;
+    std::unique_ptr<TObAppCoreLinked> core;
+    std::unique_ptr<TObWindow> window;
+};
+
+// The flow tests' helpers: importing through the file dialog, made files, the shown image.
+class PatientFlowsTest : public WindowOnDatabaseTest {
+protected:
     // Chooses the file in the import command's file dialog, as the user types its name.
     void Import(const std::string& Path)
     {
@@ -162,15 +228,6 @@ protected:
         data->LastName = Last;
         return data;
     }
-
-    testing_support::TTempFolder temp{"patient-flows"};
-    std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
-    TMessageDialogProvider previousDialogs;
-    TModalResult answer = mrOk;
-    std::vector<std::string> boxes;
-    std::unique_ptr<TObSettingsMgr> settings;
-    std::unique_ptr<TObAppCoreLinked> core;
-    std::unique_ptr<TObWindow> window;
 };
 
 }  // namespace orbenta::window_flow_test
