@@ -19,6 +19,7 @@
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace orbenta {
 
@@ -29,27 +30,6 @@ constexpr int IoTimeoutMs = 2000;
 // How long a second start waits for a first instance that holds the lock but does not listen yet.
 constexpr int ConnectAttempts = 20;
 constexpr int ConnectPauseMs = 100;
-
-class TFd {
-public:
-    explicit TFd(int Fd = -1) : fd_(Fd) {}
-    ~TFd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return fd_; }
-    int Release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 std::string RunningExeName()
 {
@@ -140,7 +120,7 @@ int ConnectToInstance(const std::string& SocketPath, const std::string& ExeName,
     const sockaddr_un address = SocketAddress(SocketPath);
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ConnectPauseMs));
-        TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        TUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (fd.Get() < 0) return -1;
         if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) continue;
         ucred cred{};
@@ -255,7 +235,7 @@ bool TSingleInstance::BecomeFirst()
     const std::string path = SocketPath();
     ::unlink(path.c_str());
     const sockaddr_un address = SocketAddress(path);
-    TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    TUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0 || ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.Get(), 8) != 0)
         throw Exception(Format("Cannot listen on %s: %s", path, std::strerror(errno)));
@@ -265,7 +245,7 @@ bool TSingleInstance::BecomeFirst()
 
 bool TSingleInstance::HandOver(const std::vector<std::string>& Arguments)
 {
-    TFd fd(ConnectToInstance(SocketPath(), exeName_, ConnectAttempts));
+    TUniqueFd fd(ConnectToInstance(SocketPath(), exeName_, ConnectAttempts));
     if (fd.Get() < 0) return false;
     uint8_t answer = 0;
     if (!Exchange(fd.Get(), THandOverKind::Wake, {}, answer)) return false;
@@ -282,7 +262,7 @@ void TSingleInstance::ProcessClients()
             if (errno == EINTR) continue;
             return;
         }
-        TFd fd(client);
+        TUniqueFd fd(client);
         ucred cred{};
         // Only this user's processes may wake the instance or hand it a command line.
         if (!PeerCredentials(client, cred) || cred.uid != ::geteuid()) continue;
@@ -322,7 +302,7 @@ bool QueryLinkReady(int64_t InstanceNumber, const std::string& ExeName)
 {
     const std::string exe = ExeName.empty() ? RunningExeName() : ExeName;
     const std::string path = InstanceRuntimeFolder() + "/" + InstanceObjectName(InstanceNumber, exe) + ".sock";
-    TFd fd(ConnectToInstance(path, exe, 1));
+    TUniqueFd fd(ConnectToInstance(path, exe, 1));
     uint8_t answer = 0;
     return fd.Get() >= 0 && Exchange(fd.Get(), THandOverKind::LinkReadyQuery, {}, answer) && answer == 1;
 }

@@ -14,28 +14,13 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace orbenta {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes the descriptor when it goes.
-class TFd {
-public:
-    explicit TFd(int Fd) : fd_(Fd) {}
-    ~TFd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The local date-time of a file's last write; 0 when it cannot be converted.
 TDateTime LocalWriteTime(const struct stat& Info)
@@ -117,7 +102,7 @@ std::vector<std::string> ReadItemNotes(const std::string& Path)
 {
     const std::string companion = CompanionFileOf(Path);
     int error = 0;
-    const TFd fd(OpenRegularFileForReading(companion, MaxNotesFileBytes, error));
+    const TUniqueFd fd(OpenRegularFileForReading(companion, MaxNotesFileBytes, error));
     if (fd.Get() < 0) {
         if (error == ENOENT) return {};
         throw EFOpenError::ForFile(companion, std::strerror(error));
@@ -190,14 +175,14 @@ TCopyResult CopyFileToFolder(const std::string& Source, const std::string& Folde
         ErrorText = Folder + ": " + std::strerror(error);
         return TCopyResult::Failed;
     }
-    const TFd from(::open(Source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const TUniqueFd from(::open(Source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (from.Get() < 0 || ::fstat(from.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         ErrorText = Source + ": " + std::strerror(from.Get() < 0 ? errno : EINVAL);
         return TCopyResult::Failed;
     }
     // O_EXCL: an existing file (or a link in its place) is never replaced.
-    const TFd to(::open(Target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const TUniqueFd to(::open(Target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (to.Get() < 0) {
         if (errno == EEXIST) return TCopyResult::TargetExists;
         ErrorText = Target + ": " + std::strerror(errno);

@@ -19,6 +19,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/win/MessageDialog.h"
 
 namespace orbenta {
@@ -204,21 +205,6 @@ int MoveEntry(const std::string& source, const std::string& target)
 
 // --- Trees --------------------------------------------------------------------------------
 
-class TFolderFd {
-public:
-    explicit TFolderFd(int fd) : fd_(fd) {}
-    ~TFolderFd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFolderFd(const TFolderFd&) = delete;
-    TFolderFd& operator=(const TFolderFd&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool IsAllMask(std::string_view mask)
 {
     return mask == "*.*" || mask == "*";
@@ -273,7 +259,7 @@ bool DeleteFilesAt(int dirfd, const std::string& folder, const std::string& mask
         }
         if (!recursive) continue;
         if (!MakeFolderEnterable(dirfd, name, st)) return false;
-        const TFolderFd sub(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const TUniqueFd sub(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (sub.Get() < 0 || !DeleteFilesAt(sub.Get(), path, mask, true)) return false;
         if (IsAllMask(mask) && !DeleteEntryRetry(dirfd, name, path, AT_REMOVEDIR)) return false;
     }
@@ -372,7 +358,7 @@ bool DeleteFilesInDir(const std::string& Folder, const std::string& Mask, bool R
 {
     const std::string folder = ExcludeTrailingPathDelimiter(Folder);
     // The named folder may itself be a link (to a data disk, say); nothing below it is followed.
-    const TFolderFd fd(::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TUniqueFd fd(::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() < 0) return errno == ENOENT;  // nothing there to delete
     if (IsFileSystemRoot(fd.Get())) return false;
     return DeleteFilesAt(fd.Get(), folder, Mask, Recursive);
@@ -424,7 +410,7 @@ bool CopyMoveFiles(const std::string& SourceFolder, const std::string& TargetFol
                                   source, Mask, target, target));
         return false;
     }
-    const TFolderFd fd(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TUniqueFd fd(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<std::string> names;
     if (fd.Get() < 0 || !ListFolderAt(fd.Get(), names)) return false;
     for (const std::string& name : names) {

@@ -16,26 +16,11 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace orbenta {
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class TFd {
-public:
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Locks a block for the scope.
 class TLocked {
@@ -184,15 +169,15 @@ HGLOBAL LoadFileToGlobalMem(const std::string& FileName, int64_t& Size, TDateTim
     Size = 0;
     FileDate = 0;
     // O_NONBLOCK: opening a FIFO must not wait for a writer (fstat then refuses it).
-    TFd fd(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return nullptr;
+    TUniqueFd fd(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     FileDate = FileTimeToDateTime(st.st_mtim);
     const auto size = static_cast<size_t>(st.st_size);
     HGLOBAL h = GlobalAlloc(GHND, size);
     if (!h) return nullptr;
-    if (!ReadAll(fd.get(), h, size)) {
+    if (!ReadAll(fd.Get(), h, size)) {
         GlobalFree(h);
         return nullptr;
     }

@@ -13,6 +13,7 @@
 #include "foundation/util/TextUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace orbenta {
 
@@ -24,28 +25,6 @@ bool IsHex(const std::string& Text, size_t From, size_t Count)
         if (!std::isxdigit(static_cast<unsigned char>(Text[i]))) return false;
     return true;
 }
-
-class TFd {
-public:
-    explicit TFd(int Fd) : fd_(Fd) {}
-    ~TFd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return fd_; }
-    // Closes now; the close's own failure counts (a full disk may show only here).
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void RaiseSaveError(const std::string& Folder, const std::string& Name, int Error)
 {
@@ -86,7 +65,7 @@ bool MoveIntoPlace(int Dir, const std::string& Temporary, const std::string& Nam
 void WriteOne(int Dir, const std::string& Folder, const TExportFile& File, bool Replace)
 {
     const std::string temporary = "." + File.Name + "." + NewGuidStr(true, true) + ".part";
-    TFd out(::openat(Dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    TUniqueFd out(::openat(Dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.Get() < 0) RaiseSaveError(Folder, File.Name, errno);
     int error = 0;
     if (!WriteAll(out.Get(), File.Bytes)) error = errno ? errno : EIO;
@@ -114,7 +93,7 @@ bool IsImageGuidText(const std::string& Guid)
 bool WriteExportFiles(const std::string& Folder, const std::vector<TExportFile>& Files,
                       const TConfirmOverwrite& ConfirmOverwrite)
 {
-    TFd dir(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TUniqueFd dir(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0) throw Exception(Format("Cannot save image to file (%s)", Folder) + ": " + std::strerror(errno));
     std::vector<std::string> existing;
     for (const TExportFile& file : Files) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/rtl/UniqueFd.h"
 #include "platform/win/ProgramFiles.h"
 
 extern char** environ;
@@ -25,42 +26,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A descriptor closed on destruction.
-class TFd {
-public:
-    TFd() = default;
-    explicit TFd(int fd) : fd_(fd) {}
-    TFd(TFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    TFd& operator=(TFd&& other) noexcept
-    {
-        if (this != &other) {
-            Close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~TFd() { Close(); }
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    void Close()
-    {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-    // Moves the descriptor to 3 or above, so that putting it in the child's 0 or 1 cannot
-    // overwrite another of the descriptors handed over.
-    bool LiftAboveStandard()
-    {
-        if (fd_ > STDERR_FILENO) return true;
-        const int lifted = fcntl(fd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        Close();
-        fd_ = lifted;
-        return fd_ >= 0;
-    }
-
-private:
-    int fd_ = -1;
-};
+// Moves the descriptor to 3 or above, so that putting it in the child's 0 or 1 cannot overwrite
+// another of the descriptors handed over.
+bool LiftAboveStandard(TUniqueFd& Fd)
+{
+    if (Fd.Get() > STDERR_FILENO) return true;
+    Fd = TUniqueFd(fcntl(Fd.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    return Fd.Valid();
+}
 
 // The started child: killed and reaped unless it was reaped already.
 class TChild {
@@ -107,18 +80,18 @@ private:
 };
 
 // The input as a memory file, positioned at its start.
-TFd InputFile(std::span<const uint8_t> input)
+TUniqueFd InputFile(std::span<const uint8_t> input)
 {
-    TFd fd(memfd_create("ob-helper-input", MFD_CLOEXEC));
+    TUniqueFd fd(memfd_create("ob-helper-input", MFD_CLOEXEC));
     if (!fd.Valid()) return fd;
     size_t done = 0;
     while (done < input.size()) {
         const ssize_t n = write(fd.Get(), input.data() + done, input.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return TFd();
+        if (n <= 0) return TUniqueFd();
         done += static_cast<size_t>(n);
     }
-    if (lseek(fd.Get(), 0, SEEK_SET) != 0) return TFd();
+    if (lseek(fd.Get(), 0, SEEK_SET) != 0) return TUniqueFd();
     return fd;
 }
 
@@ -212,24 +185,24 @@ THelperResult RunHelperProcess(const THelperRequest& request)
     THelperResult result;
     const Clock::time_point deadline = Clock::now() + request.Timeout;
 
-    TFd program(OpenTrustedProgramFile(request.Program, "helper program", result.Problem));
+    TUniqueFd program(OpenTrustedProgramFile(request.Program, "helper program", result.Problem));
     if (!program.Valid()) {
         result.Error = errno;
         return result;
     }
-    if (!program.LiftAboveStandard()) {
+    if (!LiftAboveStandard(program)) {
         result.Error = errno;
         result.Problem = "the helper program " + request.Program + " cannot be started";
         return result;
     }
-    TFd input = InputFile(request.Input);
+    TUniqueFd input = InputFile(request.Input);
     int pipeFds[2];
-    if (!input.Valid() || !input.LiftAboveStandard() || pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (!input.Valid() || !LiftAboveStandard(input) || pipe2(pipeFds, O_CLOEXEC) != 0) {
         result.Error = errno;
         return result;
     }
-    TFd outputRead(pipeFds[0]), outputWrite(pipeFds[1]);
-    if (!outputWrite.LiftAboveStandard()) {
+    TUniqueFd outputRead(pipeFds[0]), outputWrite(pipeFds[1]);
+    if (!LiftAboveStandard(outputWrite)) {
         result.Error = errno;
         return result;
     }
