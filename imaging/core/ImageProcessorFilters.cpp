@@ -876,7 +876,11 @@ void TImageProcessor::ClaheFilterTo(IHvxMemoryIpp* dest, int32_t regions, int32_
         BlendByStrength(pixelFormat_, equalised, es, data_, step_, dest->GetData(), dest->GetStep(), size, strength);
         return;
     }
-    BlendByStrength(pixelFormat_, equalised, es, data_, step_, dest->GetData(), dest->GetStep(), size, strength);
+    // Full strength keeps the equalised pixels that are already in dest: no blend pass.
+    if (!(strength >= 1 && equalised == dest->GetData()))
+        BlendByStrength(pixelFormat_, equalised, es, data_, step_, dest->GetData(), dest->GetStep(), size, strength);
+    // The whole range without gamma maps every level to itself: no table of 65536 levels to build.
+    if (windowBottom == 0 && windowTop == 1 && gamma == 0) return;
     TImgLut lut(pixelFormat_, TImgLut::Mode16);
     lut.BuildWindowRel(windowBottom, windowTop, gamma, 0.5);
     if (lut.IsIdentity()) return;

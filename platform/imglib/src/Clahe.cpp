@@ -24,24 +24,33 @@ namespace {
 
 constexpr int kClaheBadArgument = -1;
 
-// Clips the histogram at `limit` and spreads the clipped counts evenly over all bins: the
+// Clips the counts of the bins at `limit` and spreads the clipped counts evenly over all bins: the
 // remainder here, one count at a time over the whole range; the even share, which every bin
 // gets, is returned for the caller to add as it sums the bins.
-uint32_t ClipHistogram(std::vector<uint32_t>& histogram, uint64_t limit)
+uint32_t ClipHistogram(uint32_t* counts, size_t bins, uint64_t limit)
 {
     // No count exceeds the largest count, so a larger limit clips nothing.
     const auto cap = static_cast<uint32_t>(std::min<uint64_t>(limit, std::numeric_limits<uint32_t>::max()));
     uint64_t excess = 0;
-    for (uint32_t& count : histogram) {
-        const uint32_t kept = std::min(count, cap);
-        excess += count - kept;
-        count = kept;
+    for (size_t b = 0; b < bins; ++b) {
+        const uint32_t kept = std::min(counts[b], cap);
+        excess += counts[b] - kept;
+        counts[b] = kept;
     }
-    const size_t bins = histogram.size();
     uint64_t rest = excess % bins;
     const size_t stride = rest > 0 ? std::max<size_t>(1, bins / rest) : 1;
-    for (size_t i = 0; rest > 0 && i < bins; i += stride, --rest) ++histogram[i];
+    for (size_t i = 0; rest > 0 && i < bins; i += stride, --rest) ++counts[i];
     return static_cast<uint32_t>(excess / bins);
+}
+
+// The calling thread's histogram counts, at least `bins` of them, all zero. Each thread keeps its
+// counts for the next call: summing a region clears them again, which spares allocating and
+// clearing a histogram per region.
+uint32_t* ZeroedCounts(int bins)
+{
+    thread_local std::vector<uint32_t> counts;
+    if (counts.size() < static_cast<size_t>(bins)) counts.resize(static_cast<size_t>(bins));
+    return counts.data();
 }
 
 // The two regions whose centres enclose a position along one axis, and the weight of the second.
@@ -85,15 +94,9 @@ void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int hei
     // otherwise alias them, and they would be loaded again for every sample.
     T* const mapData = maps.get();
     const float base = static_cast<float>(minimum);
-    // A few regions per part, a few parts per thread: the parts keep the threads evenly busy on a
-    // loaded machine, and each part's counts are allocated once for its regions.
-    const int regionCount = regionsX * regionsY;
-    const double parts = std::min(regionCount, 4 * std::max(1, cv::getNumThreads()));
-    cv::parallel_for_(cv::Range(0, regionCount), [=](const cv::Range& regions) {
-        // Zeroed here once: summing a region's counts clears them for the next region, which
-        // spares a pass over the bins per region.
-        std::vector<uint32_t> histogram(static_cast<size_t>(bins));
-        uint32_t* const counts = histogram.data();
+    // Every region is a part of its own, so that the threads stay evenly busy on a loaded machine.
+    cv::parallel_for_(cv::Range(0, regionsX * regionsY), [=](const cv::Range& regions) {
+        uint32_t* const counts = ZeroedCounts(bins);
         for (int region = regions.start; region < regions.end; ++region) {
             const int ry = region / regionsX, rx = region % regionsX;
             const int left = rx * regionWidth, right = left + regionWidth;
@@ -101,7 +104,7 @@ void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int hei
                 const T* row = Row<T>(src, srcStep, y);
                 for (int x = left; x < right; ++x) ++counts[binOf(row[x])];
             }
-            const uint32_t share = limit > 0 ? ClipHistogram(histogram, limit) : 0;
+            const uint32_t share = limit > 0 ? ClipHistogram(counts, static_cast<size_t>(bins), limit) : 0;
             T* map = mapData + static_cast<size_t>(region) * bins;
             // The running sum never exceeds the region's pixels; as a signed number it
             // converts to float in one instruction.
@@ -112,40 +115,64 @@ void Equalise(const T* src, int srcStep, T* dst, int dstStep, int width, int hei
                 map[b] = cv::saturate_cast<T>(base + static_cast<float>(sum) * scale);
             }
         }
-    }, parts);
-    // Per column, where its two regions' mappings start and the weight of the second.
+    });
+    // Per column, where its two regions' mappings start and the weights of the first and second.
     const std::vector<Neighbours> columns = NeighboursAlong(width, regionWidth, regionsX);
     std::vector<size_t> leftStart(static_cast<size_t>(width)), rightStart(static_cast<size_t>(width));
-    std::vector<float> columnWeight(static_cast<size_t>(width));
+    std::vector<float> leftWeight(static_cast<size_t>(width)), rightWeight(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) {
         leftStart[x] = static_cast<size_t>(columns[x].first) * bins;
         rightStart[x] = static_cast<size_t>(columns[x].second) * bins;
-        columnWeight[x] = columns[x].weight;
+        leftWeight[x] = 1.0f - columns[x].weight;
+        rightWeight[x] = columns[x].weight;
     }
     const std::vector<Neighbours> rows = NeighboursAlong(height, regionHeight, regionsY);
     const size_t* const leftAt = leftStart.data();
     const size_t* const rightAt = rightStart.data();
-    const float* const weightAt = columnWeight.data();
+    const float* const leftWeightAt = leftWeight.data();
+    const float* const rightWeightAt = rightWeight.data();
     const Neighbours* const rowsAt = rows.data();
     cv::parallel_for_(cv::Range(0, height), [=](const cv::Range& pixelRows) {
         for (int y = pixelRows.start; y < pixelRows.end; ++y) {
             const Neighbours& r = rowsAt[y];
             const T* upper = mapData + static_cast<size_t>(r.first) * regionsX * bins;
             const T* lower = mapData + static_cast<size_t>(r.second) * regionsX * bins;
-            const float wy = r.weight;
+            const float wy = r.weight, wy1 = 1.0f - wy;
             const T* from = Row<T>(src, srcStep, y);
             T* to = Row<T>(dst, dstStep, y);
             for (int x = 0; x < width; ++x) {
                 const size_t b = static_cast<size_t>(binOf(from[x]));
                 const size_t left = leftAt[x] + b;
                 const size_t right = rightAt[x] + b;
-                const float wx = weightAt[x];
-                const float value = (upper[left] * (1.0f - wx) + upper[right] * wx) * (1.0f - wy) +
-                                    (lower[left] * (1.0f - wx) + lower[right] * wx) * wy;
+                const float wx1 = leftWeightAt[x], wx = rightWeightAt[x];
+                const float value = (upper[left] * wx1 + upper[right] * wx) * wy1 + (lower[left] * wx1 + lower[right] * wx) * wy;
                 to[x] = cv::saturate_cast<T>(value);
             }
         }
     });
+}
+
+// The bin of every sample value, (level - minimum) * bins / range rounded down; values outside
+// the range count at its ends. Built without a division per level: the table runs on the caller's
+// thread before the parallel passes.
+template <class T>
+std::vector<int32_t> BinsOfLevels(int minimum, int maximum, int bins)
+{
+    std::vector<int32_t> binOf(static_cast<size_t>(std::numeric_limits<T>::max()) + 1);
+    const int64_t range = static_cast<int64_t>(maximum) - minimum + 1;
+    const int64_t step = bins / range, carry = bins % range;
+    int64_t bin = 0, rest = 0;
+    for (int level = minimum; level <= maximum; ++level) {
+        binOf[static_cast<size_t>(level)] = static_cast<int32_t>(bin);
+        bin += step;
+        rest += carry;
+        if (rest >= range) {
+            rest -= range;
+            ++bin;
+        }
+    }
+    std::fill(binOf.begin() + maximum + 1, binOf.end(), binOf[static_cast<size_t>(maximum)]);
+    return binOf;
 }
 
 template <class T>
@@ -159,19 +186,14 @@ int Clahe(const T* src, int srcStep, T* dst, int dstStep, int width, int height,
     if (minimum < 0 || maximum <= minimum || maximum > static_cast<int>(std::numeric_limits<T>::max())) return kClaheBadArgument;
     if (bins < 2 || bins > 65536 || !(clip >= 0)) return kClaheBadArgument;
     try {
-        // The bin of every sample value; values outside the range count at its ends.
-        std::vector<int32_t> binOf(static_cast<size_t>(std::numeric_limits<T>::max()) + 1);
         const int64_t range = static_cast<int64_t>(maximum) - minimum + 1;
-        for (size_t v = 0; v < binOf.size(); ++v) {
-            const int64_t clamped = std::clamp<int64_t>(static_cast<int64_t>(v), minimum, maximum);
-            binOf[v] = static_cast<int32_t>((clamped - minimum) * bins / range);
-        }
         // One bin per level over the whole range: the sample is its bin (no table lookup).
         const bool direct = minimum == 0 && maximum == static_cast<int>(std::numeric_limits<T>::max()) && range == bins;
         if (direct) {
             Equalise(src, srcStep, dst, dstStep, width, height, regionsX, regionsY, bins, clip, minimum, maximum,
                      [](T v) { return static_cast<size_t>(v); });
         } else {
+            const std::vector<int32_t> binOf = BinsOfLevels<T>(minimum, maximum, bins);
             const int32_t* const binAt = binOf.data();
             Equalise(src, srcStep, dst, dstStep, width, height, regionsX, regionsY, bins, clip, minimum, maximum,
                      [binAt](T v) { return static_cast<size_t>(binAt[v]); });
