@@ -117,6 +117,28 @@ void BM_Blur_OpenCv(benchmark::State& state)
     CheckSame(state, ProcessorResult(false, &Blur), result, 1);
 }
 
+// Both smoothing sides in turns (InTurns.h): the counter OursOverOpenCv.
+void BM_Blur_InTurns(benchmark::State& state)
+{
+    const TThreadsForRun threads(state);
+    IntfPtr<IHvxMemoryIpp> image = NewImage();
+    IntfPtr<IHvxMemoryIpp> dest = THvxMemoryIpp::CreateAllocatedWH(4, kWidth, kHeight);
+    TImageProcessor processor;
+    processor.AttachBuffer(image.get());
+    const int k = GaussKernelSize(kBlurSigma);
+    cv::Mat result;
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [&] {
+            Blur(processor, dest.get());
+            benchmark::DoNotOptimize(dest->GetData());
+        },
+        [&] {
+            cv::GaussianBlur(Radiograph(), result, cv::Size(k, k), kBlurSigma, kBlurSigma, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(result.data);
+        });
+}
+
 // --- LoG sharpening (sigma 2.4: 15 x 15) --------------------------------------------------------
 
 constexpr double kSigma = 2.4, kAmount = 3.0;
@@ -267,6 +289,7 @@ void BM_Wiener5_OpenCv(benchmark::State& state)
 
 BENCHMARK(BM_Blur_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Blur_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Blur_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_LoG_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_LoG_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Median5_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/BenchThreads.h"
+#include "bench/InTurns.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageHistogram.h"
 #include "imaging/core/ImageProcessor.h"
@@ -142,6 +143,28 @@ void BM_Lut8_OpenCv(benchmark::State& state)
     if (cv::norm(ours, dest, cv::NORM_INF) != 0) state.SkipWithError("the tables' results differ");
 }
 
+// Both 8-bit table sides in turns (InTurns.h): the counter OursOverOpenCv.
+void BM_Lut8_InTurns(benchmark::State& state)
+{
+    const TThreadsForRun threads(state);
+    TImgLut lut(1, TImgLut::Mode8);
+    lut.BuildWindow(30, 220, 0.5, 0.6);
+    const cv::Mat table(1, 256, CV_8UC1, const_cast<uint8_t*>(lut.Table().data()));
+    const cv::Mat source = View(Gray8().get(), CV_8UC1);
+    cv::Mat ours(kHeight, kWidth, CV_8UC1), theirs(kHeight, kWidth, CV_8UC1);
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [&] {
+            lut.Apply8u(source.data, static_cast<int32_t>(source.step), IppiSize{kWidth, kHeight},
+                        static_cast<int32_t>(ours.step), ours.data);
+            benchmark::DoNotOptimize(ours.data);
+        },
+        [&] {
+            cv::LUT(source, table, theirs);
+            benchmark::DoNotOptimize(theirs.data);
+        });
+}
+
 void BM_Lut16_TImgLut(benchmark::State& state)
 {
     const TThreadsForRun threads(state);
@@ -157,6 +180,7 @@ void BM_Lut16_TImgLut(benchmark::State& state)
 }
 BENCHMARK(BM_Lut8_TImgLut)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Lut8_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_Lut8_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Lut16_TImgLut)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
 }  // namespace

@@ -1,12 +1,15 @@
 // A pair timed in turns: each iteration runs our side once and the peer once, the order
 // alternating, so that both meet the same moment of a machine that others share; the figure is
-// the median of the iterations' time ratios (ours / peer), set as the counter Name.
+// the median of the iterations' time ratios (ours / peer), set as the counter Name. Each turn
+// starts after a short pause: a thread pool that spins for a while after its work (OpenCV's does)
+// would otherwise take processors from the other side's first moments.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace orbenta {
@@ -18,6 +21,7 @@ void RunInTurns(benchmark::State& state, const char* Name, Ours&& ours, Peer&& p
     for (auto _ : state) {
         double seconds[2] = {};
         for (int turn = 0; turn < 2; ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const int side = (turn + static_cast<int>(ratios.size())) % 2;
             const auto start = std::chrono::steady_clock::now();
             if (side == 0) ours();
