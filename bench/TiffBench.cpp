@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/InTurns.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/tiff/TiffDib.h"
@@ -280,6 +281,35 @@ void BM_LibtiffWrite(benchmark::State& state)
     Count(state);
 }
 
+// Each pair in turns (InTurns.h), with the same pixels checked above: the counter OursOverLibtiff.
+void BM_Load_InTurns(benchmark::State& state)
+{
+    const std::string& file = BenchFile(state.range(0));
+    const size_t bytes = FilePixels(KindOf(state.range(0)).Rgb).size();
+    RunInTurns(
+        state, "OursOverLibtiff",
+        [&] {
+            std::unique_ptr<TImageData> image = TImageData::Create(false);
+            LoadTiffFile(*image, file, 0, false);
+            benchmark::DoNotOptimize(image->GetIppBuffer()->GetData());
+        },
+        [&] {
+            const auto fresh = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+            LibtiffDecode(file, fresh.get());
+            benchmark::DoNotOptimize(fresh.get());
+        });
+}
+
+void BM_Save_InTurns(benchmark::State& state)
+{
+    const TKind kind = KindOf(state.range(0));
+    const std::string ours = Folder() + "/ours_" + NameOf(state.range(0)) + ".tif";
+    const std::string theirs = Folder() + "/libtiff_" + NameOf(state.range(0)) + ".tif";
+    std::unique_ptr<TImageData> image = OurImage(kind.Rgb);
+    RunInTurns(
+        state, "OursOverLibtiff", [&] { SaveTiffFile(*image, ours, kind.Lzw); }, [&] { LibtiffWrite(theirs, kind); });
+}
+
 void ReadKinds(benchmark::internal::Benchmark* b)
 {
     b->ArgName("kind");
@@ -299,6 +329,8 @@ BENCHMARK(BM_LibtiffDecodeStrips)->Apply(ReadKinds);
 BENCHMARK(BM_LoadTiffToDibReduced)->ArgName("kind")->Arg(kGray16Lzw)->Arg(kGray16LzwStrips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTiffFile)->Apply(WriteKinds);
 BENCHMARK(BM_LibtiffWrite)->Apply(WriteKinds);
+BENCHMARK(BM_Load_InTurns)->Apply(ReadKinds);
+BENCHMARK(BM_Save_InTurns)->Apply(WriteKinds);
 
 }  // namespace
 }  // namespace orbenta
