@@ -731,8 +731,9 @@ void TImageProcessor::BlurTo(void* dest, int32_t destStep, double sigma)
         source = copy->GetData();
         sourceStep = copy->GetStep();
     }
-    const int32_t bands = RowBandCount(height_, int64_t{8} * k * width_ * IppBytes(pixelFormat_));
-    ForEachOfRowBands(height_, bands, [&](int32_t first, int32_t end) {
+    // Several bands per thread, shared out as the threads come free: every row costs alike, and a
+    // thread the system runs late holds up the call less.
+    ForEachRowBandShared(height_, int64_t{8} * k * width_ * IppBytes(pixelFormat_), [&](int32_t first, int32_t end) {
         TBlurStrips(pixelFormat_, source, sourceStep, size, taps, dest, destStep).Run(first, end);
     });
 }

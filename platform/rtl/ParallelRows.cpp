@@ -176,7 +176,7 @@ void ForEachRowBand(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work)
 void ForEachRowBandShared(int32_t rows, int64_t bytesPerRow, const TRowBandWork& work)
 {
     if (rows <= 0) return;
-    constexpr int32_t kBandsPerThread = 4;
+    constexpr int32_t kBandsPerThread = 8;
     const int32_t threads = RowBandCount(rows, bytesPerRow);
     ForEachOfRowBands(rows, threads > 1 ? std::min(rows, kBandsPerThread * threads) : 1, work);
 }
