@@ -170,6 +170,46 @@ void BM_WindowLevel_OpenCv(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowLevel_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
+// The level-change pair in turns (InTurns.h), the same steps as the two above (whose frames were
+// checked equal there): the counter OursOverOpenCv.
+void BM_WindowLevel_InTurns(benchmark::State& state) {
+    App();
+    const TThreadsForRun threads(state);
+    TShownImage shown;
+    shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
+    HGLOBAL dib = DisplayDib();
+    void* locked = GlobalLock(dib);
+    const cv::Mat stored(kHeight, kWidth, CV_8UC1, DibGetBits(locked), static_cast<size_t>(DibRowBytes(locked)));
+    auto record = TPhotoData::CreateEmpty(nullptr);
+    cv::Mat lut(1, 256, CV_8UC1), mapped, small, upright;
+    cv::Mat frame(kWindowHeight, kWindowWidth, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    cv::Mat dest = frame(cv::Rect(50, 0, 1500, 1000));
+    TRGBQuad table[256];
+    int64_t ourTurns = 0, theirTurns = 0;
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [&] {
+            SetLevels(*shown.Record, ourTurns++);
+            shown.Window.UpdateEnhancement({}, true, false, true);
+            shown.Window.render(&shown.Frame);
+            benchmark::DoNotOptimize(shown.Frame.constBits());
+        },
+        [&] {
+            SetLevels(*record, theirTurns++);
+            for (int v = 0; v < 256; ++v) table[v] = {uint8_t(v), uint8_t(v), uint8_t(v), 0};
+            ApplyIntensityToPalette({}, table, 256, record->GetIntensity());
+            for (int v = 0; v < 256; ++v) lut.at<uint8_t>(v) = table[v].rgbRed;
+            cv::resize(stored, small, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
+            cv::LUT(small, lut, mapped);
+            cv::flip(mapped, upright, 0);
+            cv::cvtColor(upright, dest, cv::COLOR_GRAY2BGRA);
+            benchmark::DoNotOptimize(frame.data);
+        });
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+}
+BENCHMARK(BM_WindowLevel_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+
 // The heap's bytes in use (small blocks and mapped large ones).
 size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
