@@ -93,18 +93,21 @@ struct TShownImage {
     QImage Frame{kWindowWidth, kWindowHeight, QImage::Format_RGB32};
 };
 
+// The window's level change: the levels of iteration I, the enhancement, the frame painted.
+void PaintLevels(TShownImage& Shown, int64_t I) {
+    SetLevels(*Shown.Record, I);
+    Shown.Window.UpdateEnhancement({}, true, false, true);
+    Shown.Window.render(&Shown.Frame);
+    benchmark::DoNotOptimize(Shown.Frame.constBits());
+}
+
 void BM_WindowLevel_Repaint(benchmark::State& state) {
     App();
     const TThreadsForRun threads(state);
     TShownImage shown;
     shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
     int64_t i = 0;
-    for (auto _ : state) {
-        SetLevels(*shown.Record, i++);
-        shown.Window.UpdateEnhancement({}, true, false, true);
-        shown.Window.render(&shown.Frame);
-        benchmark::DoNotOptimize(shown.Frame.constBits());
-    }
+    for (auto _ : state) PaintLevels(shown, i++);
 }
 BENCHMARK(BM_WindowLevel_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
@@ -123,46 +126,65 @@ void BM_FullRepaint_Window(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaint_Window)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
+// OpenCV producing the window's frame of a level change from the same DIB: the 2:1 area resize of
+// the grey levels, then the level table, the frame in 32-bit. DIB rows run bottom-up: the picture
+// is the stored rows flipped, which OpenCV reads as they lie and the frame gets upright.
+class TOpenCvLevelFrame {
+public:
+    TOpenCvLevelFrame()
+        : dib_(DisplayDib()), locked_(GlobalLock(dib_)), record_(TPhotoData::CreateEmpty(nullptr)),
+          stored_(kHeight, kWidth, CV_8UC1, DibGetBits(locked_), static_cast<size_t>(DibRowBytes(locked_))),
+          lut_(1, 256, CV_8UC1), frame_(kWindowHeight, kWindowWidth, CV_8UC4, cv::Scalar(0, 0, 0, 255)),
+          dest_(frame_(cv::Rect(50, 0, 1500, 1000))) {}
+    ~TOpenCvLevelFrame() {
+        GlobalUnlock(dib_);
+        GlobalFree(dib_);
+    }
+    TOpenCvLevelFrame(const TOpenCvLevelFrame&) = delete;
+    TOpenCvLevelFrame& operator=(const TOpenCvLevelFrame&) = delete;
+
+    // The frame of the levels of iteration I.
+    void Paint(int64_t I) {
+        SetLevels(*record_, I);
+        for (int v = 0; v < 256; ++v) table_[v] = {uint8_t(v), uint8_t(v), uint8_t(v), 0};
+        ApplyIntensityToPalette({}, table_, 256, record_->GetIntensity());
+        for (int v = 0; v < 256; ++v) lut_.at<uint8_t>(v) = table_[v].rgbRed;
+        cv::resize(stored_, small_, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
+        cv::LUT(small_, lut_, mapped_);
+        cv::flip(mapped_, upright_, 0);
+        cv::cvtColor(upright_, dest_, cv::COLOR_GRAY2BGRA);
+        benchmark::DoNotOptimize(frame_.data);
+    }
+    const cv::Mat& Frame() const { return frame_; }
+
+private:
+    HGLOBAL dib_;
+    void* locked_;
+    std::unique_ptr<TPhotoData> record_;
+    const cv::Mat stored_;
+    cv::Mat lut_, mapped_, small_, upright_;
+    cv::Mat frame_;
+    cv::Mat dest_;
+    TRGBQuad table_[256];
+};
+
 void BM_WindowLevel_OpenCv(benchmark::State& state) {
     App();
     const TThreadsForRun threads(state);
-    HGLOBAL dib = DisplayDib();
-    void* locked = GlobalLock(dib);
-    // DIB rows run bottom-up: the picture is the stored rows flipped, which OpenCV reads as they
-    // lie and the frame gets upright.
-    const cv::Mat stored(kHeight, kWidth, CV_8UC1, DibGetBits(locked), static_cast<size_t>(DibRowBytes(locked)));
-    auto record = TPhotoData::CreateEmpty(nullptr);
-    cv::Mat lut(1, 256, CV_8UC1), mapped, small, upright;
-    cv::Mat frame(kWindowHeight, kWindowWidth, CV_8UC4, cv::Scalar(0, 0, 0, 255));
-    cv::Mat dest = frame(cv::Rect(50, 0, 1500, 1000));
-    TRGBQuad table[256];
+    TOpenCvLevelFrame opencv;
     int64_t i = 0;
-    for (auto _ : state) {
-        SetLevels(*record, i++);
-        for (int v = 0; v < 256; ++v) table[v] = {uint8_t(v), uint8_t(v), uint8_t(v), 0};
-        ApplyIntensityToPalette({}, table, 256, record->GetIntensity());
-        for (int v = 0; v < 256; ++v) lut.at<uint8_t>(v) = table[v].rgbRed;
-        cv::resize(stored, small, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
-        cv::LUT(small, lut, mapped);
-        cv::flip(mapped, upright, 0);
-        cv::cvtColor(upright, dest, cv::COLOR_GRAY2BGRA);
-        benchmark::DoNotOptimize(frame.data);
-    }
-    GlobalUnlock(dib);
-    GlobalFree(dib);
+    for (auto _ : state) opencv.Paint(i++);
     // The window's frame of the same last levels.
     TShownImage shown;
     shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
-    SetLevels(*shown.Record, i - 1);
-    shown.Window.UpdateEnhancement({}, true, false, true);
-    shown.Window.render(&shown.Frame);
+    PaintLevels(shown, i - 1);
     const cv::Mat ours(kWindowHeight, kWindowWidth, CV_8UC4, shown.Frame.bits(),
                        static_cast<size_t>(shown.Frame.bytesPerLine()));
-    const double difference = cv::norm(ours, frame, cv::NORM_INF);
+    const double difference = cv::norm(ours, opencv.Frame(), cv::NORM_INF);
     state.counters["MaxPixelDifference"] = difference;
     if (difference != 0) {
         cv::Mat delta;
-        cv::absdiff(ours, frame, delta);
+        cv::absdiff(ours, opencv.Frame(), delta);
         const std::string where = std::to_string(cv::countNonZero(delta.reshape(1))) + " bytes differ, at most by " +
                                   std::to_string(difference);
         state.SkipWithError(("the frames differ: " + where).c_str());
@@ -170,43 +192,17 @@ void BM_WindowLevel_OpenCv(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowLevel_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
-// The level-change pair in turns (InTurns.h), the same steps as the two above (whose frames were
-// checked equal there): the counter OursOverOpenCv.
+// The level-change pair in turns (InTurns.h), the same steps as above (whose frames were checked
+// equal there): the counter OursOverOpenCv.
 void BM_WindowLevel_InTurns(benchmark::State& state) {
     App();
     const TThreadsForRun threads(state);
     TShownImage shown;
     shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
-    HGLOBAL dib = DisplayDib();
-    void* locked = GlobalLock(dib);
-    const cv::Mat stored(kHeight, kWidth, CV_8UC1, DibGetBits(locked), static_cast<size_t>(DibRowBytes(locked)));
-    auto record = TPhotoData::CreateEmpty(nullptr);
-    cv::Mat lut(1, 256, CV_8UC1), mapped, small, upright;
-    cv::Mat frame(kWindowHeight, kWindowWidth, CV_8UC4, cv::Scalar(0, 0, 0, 255));
-    cv::Mat dest = frame(cv::Rect(50, 0, 1500, 1000));
-    TRGBQuad table[256];
+    TOpenCvLevelFrame opencv;
     int64_t ourTurns = 0, theirTurns = 0;
     RunInTurns(
-        state, "OursOverOpenCv",
-        [&] {
-            SetLevels(*shown.Record, ourTurns++);
-            shown.Window.UpdateEnhancement({}, true, false, true);
-            shown.Window.render(&shown.Frame);
-            benchmark::DoNotOptimize(shown.Frame.constBits());
-        },
-        [&] {
-            SetLevels(*record, theirTurns++);
-            for (int v = 0; v < 256; ++v) table[v] = {uint8_t(v), uint8_t(v), uint8_t(v), 0};
-            ApplyIntensityToPalette({}, table, 256, record->GetIntensity());
-            for (int v = 0; v < 256; ++v) lut.at<uint8_t>(v) = table[v].rgbRed;
-            cv::resize(stored, small, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
-            cv::LUT(small, lut, mapped);
-            cv::flip(mapped, upright, 0);
-            cv::cvtColor(upright, dest, cv::COLOR_GRAY2BGRA);
-            benchmark::DoNotOptimize(frame.data);
-        });
-    GlobalUnlock(dib);
-    GlobalFree(dib);
+        state, "OursOverOpenCv", [&] { PaintLevels(shown, ourTurns++); }, [&] { opencv.Paint(theirTurns++); });
 }
 BENCHMARK(BM_WindowLevel_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 
@@ -227,11 +223,7 @@ void BM_ShownImage_Memory(benchmark::State& state) {
         TShownImage shown;
         const size_t before = HeapInUse();
         shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
-        for (int64_t i = 0; i < 2; ++i) {
-            SetLevels(*shown.Record, i);
-            shown.Window.UpdateEnhancement({}, true, false, true);
-            shown.Window.render(&shown.Frame);
-        }
+        for (int64_t i = 0; i < 2; ++i) PaintLevels(shown, i);
         state.counters["HeldMB"] = static_cast<double>(HeapInUse() - before) / 1e6;
     }
 }

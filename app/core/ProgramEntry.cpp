@@ -1,7 +1,6 @@
 #include "app/core/ProgramEntry.h"
 
 #include <charconv>
-#include <filesystem>
 #include <memory>
 
 #include "app/core/CoreStages.h"
@@ -11,6 +10,7 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/system/GlobalData.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -30,11 +30,6 @@ bool ReadInstanceNumber(std::string_view Text, int64_t& Value)
 }
 
 
-std::string RunningExeName()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
 
 }  // namespace
 
@@ -72,7 +67,7 @@ std::string LinkAtomName(int64_t InstanceNumber)
 int RunProgram(int argc, char** argv, const TProgramRun& Run)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string exeName = RunningExeName();
+    const std::string exeName = ExecutablePath();
 
     std::unique_ptr<TObAppCore> core = Run.MakeCore();
     core->SetSettingsProfile("O3");

@@ -20,6 +20,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/UniqueFd.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -30,12 +31,6 @@ constexpr int IoTimeoutMs = 2000;
 // How long a second start waits for a first instance that holds the lock but does not listen yet.
 constexpr int ConnectAttempts = 20;
 constexpr int ConnectPauseMs = 100;
-
-std::string RunningExeName()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
 
 std::string CanonicalPath(const std::string& Path)
 {
@@ -212,7 +207,7 @@ std::string InstanceObjectName(int64_t InstanceNumber, const std::string& ExeNam
 
 TSingleInstance::TSingleInstance(int64_t InstanceNumber, std::string ExeName)
     : number_(InstanceNumber),
-      exeName_(ExeName.empty() ? RunningExeName() : std::move(ExeName)),
+      exeName_(ExeName.empty() ? ExecutablePath() : std::move(ExeName)),
       base_(InstanceRuntimeFolder() + "/" + InstanceObjectName(InstanceNumber, exeName_))
 {
     InitLockFileRec(lock_);
@@ -300,7 +295,7 @@ void TSingleInstance::Serve(int Client)
 
 bool QueryLinkReady(int64_t InstanceNumber, const std::string& ExeName)
 {
-    const std::string exe = ExeName.empty() ? RunningExeName() : ExeName;
+    const std::string exe = ExeName.empty() ? ExecutablePath() : ExeName;
     const std::string path = InstanceRuntimeFolder() + "/" + InstanceObjectName(InstanceNumber, exe) + ".sock";
     TUniqueFd fd(ConnectToInstance(path, exe, 1));
     uint8_t answer = 0;

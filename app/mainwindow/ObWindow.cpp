@@ -76,6 +76,7 @@
 #include "viewer/window/O3BitWnd.h"
 #include "viewer/window/O3ImgArea.h"
 #include "viewer/window/O3BitWnd.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -625,9 +626,8 @@ void TObWindow::EndHangingInstances()
     if (ObSettingsMgr == nullptr) return;
     if (!ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadBool("Options", "TerminateHangingOrbenta", false))
         return;
-    std::error_code ec;
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    if (!ec) TerminateHangingInstances(exe, std::chrono::seconds(3));
+    const std::string exe = ExecutablePath();
+    if (!exe.empty()) TerminateHangingInstances(exe, std::chrono::seconds(3));
 }
 
 void TObWindow::showEvent(QShowEvent* Event)

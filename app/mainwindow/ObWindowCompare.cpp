@@ -146,9 +146,13 @@ void TObWindow::AddComparePageControls(QSplitter& Splitter)
     auto* buttonRows = new QVBoxLayout(buttons);
     buttonRows->setContentsMargins(2, 2, 2, 2);
     buttonRows->setSpacing(1);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(1);
-    buttonRows->addLayout(buttonRow);
+    QHBoxLayout* buttonRow = nullptr;
+    auto startRow = [&] {
+        buttonRow = new QHBoxLayout;
+        buttonRow->setSpacing(1);
+        buttonRows->addLayout(buttonRow);
+    };
+    startRow();
     auto addButton = [&](const char* Name, const QString& Caption) {
         auto* action = new QAction(Caption, buttons);
         action->setObjectName(Name);
@@ -167,9 +171,7 @@ void TObWindow::AddComparePageControls(QSplitter& Splitter)
         action->setIcon(QIcon::fromTheme(CommandIconName(name)));
     }
     buttonRow->addStretch();
-    buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(1);
-    buttonRows->addLayout(buttonRow);
+    startRow();
     const char* const superFilters[] = {"CompSf1Btn", "CompSf2Btn", "CompSf3Btn", "CompSf4Btn"};
     for (int i = 0; i < 4; ++i) addButton(superFilters[i], QString(QChar('A' + i)));
     addButton("CompMfBtn", "M")->setToolTip(LangText(1184));

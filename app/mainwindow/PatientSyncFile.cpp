@@ -11,6 +11,7 @@
 
 #include "foundation/log/LogFile.h"
 #include "foundation/util/LogCategories.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -80,10 +81,9 @@ bool WritePatientSyncFile(const std::string& FileName, const std::optional<TSync
 
 bool StartSlaveInstance(const std::string& WorkingFolder, std::string& Error)
 {
-    std::error_code ec;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        Error = "Error starting the second instance:\r\n\r\n" + ec.message();
+    const std::filesystem::path executable = ExecutablePath();
+    if (executable.empty()) {
+        Error = "Error starting the second instance:\r\n\r\nthe program's own file cannot be read";
         return false;
     }
     LogLink("Looking for exe \"" + executable.string() + "\"", llInfo);

@@ -1,9 +1,8 @@
 #include "foundation/log/LogFile.h"
 
-#include <filesystem>
-
 #include "foundation/util/RecordKeys.h"
 #include "platform/rtl/Format.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -12,13 +11,6 @@ std::unique_ptr<TObLogStorage> LogStorage = std::make_unique<TObLogStorage>();
 namespace {
 
 constexpr const char* kLineBreak = "\r\n";
-
-// The running program's file (the module path of its records and events).
-std::string ProgramPath()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
 
 void Write(int32_t kind, int32_t clinicId, const TLogPatient& patient, const TLogImage& image,
            const std::string& extra)
@@ -176,10 +168,10 @@ void LogProgramStart()
 {
     if (!LogStorage) return;
     if (LogStorage->IsDatabaseLog()) {
-        LogStorage->WriteEventStrings({LogStorage->VersionText(), ProgramPath()}, 1001, 1, etSuccess);
+        LogStorage->WriteEventStrings({LogStorage->VersionText(), ExecutablePath()}, 1001, 1, etSuccess);
         return;
     }
-    WritePatient(ulkAppStart, 0, {}, Field("File", ProgramPath()));
+    WritePatient(ulkAppStart, 0, {}, Field("File", ExecutablePath()));
 }
 
 void LogProgramClose()

@@ -23,6 +23,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -45,9 +46,8 @@ TFormPlacementHandler& PlacementHandler()
 
 std::string ExecutableName()
 {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("Orbenta") : exe.filename().string();
+    const std::string exe = ExecutablePath();
+    return exe.empty() ? std::string("Orbenta") : std::filesystem::path(exe).filename().string();
 }
 
 // A file name from configuration or from a caller: no folder parts, no "." or "..".

@@ -29,11 +29,17 @@ bool OnlyOwnerWrites(const struct stat& st)
 
 }  // namespace
 
-std::string ExecutableFolder()
+std::string ExecutablePath()
 {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    return ec ? std::string() : exe.string();
+}
+
+std::string ExecutableFolder()
+{
+    const std::string exe = ExecutablePath();
+    return exe.empty() ? std::string() : std::filesystem::path(exe).parent_path().string();
 }
 
 std::string ProgramLibraryFolder() { return InstalledOrBeside(ExecutableFolder(), "lib/orbenta"); }

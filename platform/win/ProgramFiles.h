@@ -15,6 +15,8 @@
 
 namespace orbenta {
 
+// The running executable's file; empty when it cannot be told.
+std::string ExecutablePath();
 // The folder of the running executable; empty when it cannot be told.
 std::string ExecutableFolder();
 // <executable folder>/../lib/orbenta when it exists, else the executable's folder.
