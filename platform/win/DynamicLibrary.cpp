@@ -49,14 +49,10 @@ void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder,
         ::close(fd);
         return nullptr;
     }
-    // The loader knows a module by the name it was loaded with and hands that module out again
-    // for the same name: a module loaded as "/proc/self/fd/N" keeps its descriptor open for the
-    // rest of the process, so that N never names another file (a module may stay resident after
-    // dlclose). A module that was resident already goes by its earlier name.
-    link_map* map = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
-        OpenFileName(fd) != map->l_name)
-        ::close(fd);
+    // The loader knows a module by every name it was opened with and hands that module out again
+    // for any of them: a module found resident by its file also takes the name "/proc/self/fd/N".
+    // The descriptor therefore stays open for the rest of the process, so that N never names
+    // another file (a module may also stay resident after dlclose).
     {
         std::error_code ec;
         std::string path = std::filesystem::weakly_canonical(file, ec).string();

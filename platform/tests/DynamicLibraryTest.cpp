@@ -1,0 +1,50 @@
+#include "platform/win/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace orbenta {
+namespace {
+
+using TNameFn = const char* (*)();
+
+std::string NameOf(void* module)
+{
+    const auto name = reinterpret_cast<TNameFn>(dlsym(module, "ObTestModuleName"));
+    return name != nullptr ? name() : "<no entry>";
+}
+
+const std::string kFolder = std::filesystem::path(OB_TEST_MODULE_A).parent_path().string();
+const std::string kFileA = std::filesystem::path(OB_TEST_MODULE_A).filename().string();
+const std::string kFileB = std::filesystem::path(OB_TEST_MODULE_B).filename().string();
+
+// A module loaded a second time is found resident by its file; the descriptor it was opened
+// through then also names it to the loader, and must never come to name the next module loaded.
+TEST(DynamicLibraryTest, EachLoadGivesTheModuleOfItsOwnFile)
+{
+    std::string error;
+    void* first = LoadProgramLibrary(kFileA, kFolder, error);
+    ASSERT_NE(nullptr, first) << error;
+    void* again = LoadProgramLibrary(kFileA, kFolder, error);
+    ASSERT_NE(nullptr, again) << error;
+    EXPECT_EQ(first, again);
+    void* other = LoadProgramLibrary(kFileB, kFolder, error);
+    ASSERT_NE(nullptr, other) << error;
+    EXPECT_EQ("a", NameOf(first));
+    EXPECT_EQ("b", NameOf(other));
+    EXPECT_EQ(std::filesystem::canonical(OB_TEST_MODULE_B).string(), LoadedModulePath(other));
+}
+
+TEST(DynamicLibraryTest, AMissingFileGivesItsReason)
+{
+    std::string error;
+    EXPECT_EQ(nullptr, LoadProgramLibrary("libObNoSuchModule.so", kFolder, error));
+    EXPECT_NE(std::string::npos, error.find("cannot be opened")) << error;
+}
+
+}  // namespace
+}  // namespace orbenta
