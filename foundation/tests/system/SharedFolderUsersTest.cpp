@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ protected:
     std::string Shared() const { return temp.PathOf("shared"); }
 
     // The foundation's helper program as User, a member of the practice group unless Outside.
+    // Its errors come with its output, so that a helper that ends early says why.
     std::unique_ptr<TChildProcess> RunAs(uid_t User, const std::vector<std::string>& Arguments, bool Outside = false)
     {
         const std::string data = temp.PathOf("data-" + std::to_string(User));
@@ -50,7 +52,7 @@ protected:
                                          "XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + data, "HOME=" + data,
                                          testing_support::FoundationTestHelper()};
         args.insert(args.end(), Arguments.begin(), Arguments.end());
-        return std::make_unique<TChildProcess>("/usr/bin/setpriv", args);
+        return std::make_unique<TChildProcess>("/usr/bin/setpriv", args, true);
     }
 
     static mode_t ModeOf(const std::string& Path)
@@ -131,9 +133,11 @@ TEST_F(SharedFolderUsersTest, AnotherUsersLocalValuesAreReadWithoutWriteAccess)
 // outside the group does not.
 TEST_F(SharedFolderUsersTest, AStoredPasswordIsReadableInThePracticeAndNotOutsideIt)
 {
+    // Generous waits: on a loaded machine a sanitized helper takes seconds to start.
+    constexpr std::chrono::seconds kWait{60};
     const std::string written = Shared() + "/stored-password";
     auto store = RunAs(FirstUser, {"store-secret", written, "pa55word"});
-    EXPECT_EQ("stored", store->ReadLine().value_or("<none>"));
+    EXPECT_EQ("stored", store->ReadLine(kWait).value_or("<none>"));
     EXPECT_EQ(0, store->Wait());
     EXPECT_EQ("~", testing_support::ReadWholeFile(written).substr(0, 1)) << "enciphered with the practice's key";
     EXPECT_EQ(0640u, ModeOf(Shared() + "/SettingKeys.ini"));
@@ -143,9 +147,9 @@ TEST_F(SharedFolderUsersTest, AStoredPasswordIsReadableInThePracticeAndNotOutsid
     ASSERT_EQ(0, ::chmod(stored.c_str(), 0644));
 
     auto colleague = RunAs(SecondUser, {"read-secret", stored});
-    EXPECT_EQ("secret=pa55word", colleague->ReadLine().value_or("<none>"));
+    EXPECT_EQ("secret=pa55word", colleague->ReadLine(kWait).value_or("<none>"));
     auto outsider = RunAs(OutsideUser, {"read-secret", stored}, true);
-    const std::string seen = outsider->ReadLine().value_or("<none>");
+    const std::string seen = outsider->ReadLine(kWait).value_or("<none>");
     EXPECT_EQ(0u, seen.find("secret=")) << seen;
     EXPECT_EQ(std::string::npos, seen.find("pa55word"));
 }
