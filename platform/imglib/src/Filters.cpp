@@ -330,8 +330,9 @@ IppStatus MedianColor(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, Ip
 // s = fma(k[j], x[j], s) over the kernel's taps in order (the kernel turned by half a turn,
 // starting from s = 0) and rounds s to the nearest integer, halves to even (0 for NaN and for
 // sums at or above 2^31, as its conversion gives), saturated. The same sums over whole rows at a
-// time run here eight samples a vector: the same numbers, several times faster. Other processors
-// keep filter2D.
+// time run here eight samples a vector: the same numbers, several times faster (kernels that mirror
+// about their centre, the smoothing ones, take half the multiplications and may differ in the
+// float's last bits). Other processors keep filter2D.
 
 #ifdef OB_FMA_FILTERS
 bool HaveFma()
@@ -386,18 +387,58 @@ __attribute__((target("avx2,fma"))) void SumTaps(const T* const* taps, const flo
     }
 }
 
+template <class T>
+__attribute__((target("avx2,fma"))) __m256i WidenSamples(const T* p)
+{
+    if constexpr (sizeof(T) == 1) return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    else return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// SumTaps for a kernel of odd length whose taps mirror about the centre (a Gaussian): the two
+// samples that share a tap are added as integers (exactly) and multiplied once, which halves the
+// multiplications; the sums differ from the tap-by-tap ones only in the last bits of the float.
+template <class T>
+__attribute__((target("avx2,fma"))) void SumMirroredTaps(const T* const* taps, const float* k, int length, T* dst,
+                                                         int count)
+{
+    const int centre = length / 2;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256 s = _mm256_mul_ps(_mm256_set1_ps(k[centre]), LoadSamples(taps[centre] + i));
+        for (int j = 0; j < centre; ++j) {
+            const __m256i pair = _mm256_add_epi32(WidenSamples(taps[j] + i), WidenSamples(taps[length - 1 - j] + i));
+            s = _mm256_fmadd_ps(_mm256_set1_ps(k[j]), _mm256_cvtepi32_ps(pair), s);
+        }
+        StoreSamples(s, dst + i);
+    }
+    for (; i < count; ++i) {
+        float s = k[centre] * static_cast<float>(taps[centre][i]);
+        for (int j = 0; j < centre; ++j) {
+            s = std::fma(k[j], static_cast<float>(int32_t{taps[j][i]} + int32_t{taps[length - 1 - j][i]}), s);
+        }
+        dst[i] = RoundedSample<T>(s);
+    }
+}
+
+bool IsMirrored(const std::vector<float>& k)
+{
+    return k.size() % 2 == 1 && std::equal(k.begin(), k.begin() + static_cast<ptrdiff_t>(k.size() / 2), k.rbegin());
+}
+
 template <class T, int Cn, bool Vertical>
 void FmaFilter1D(const Neighbourhood& n, IppiSize size, const Ipp32f* kernel, int length, T* dst, int dstStep)
 {
     // The kernel as filter2D takes it: turned by half a turn.
     std::vector<float> k(kernel, kernel + length);
     std::reverse(k.begin(), k.end());
+    const bool mirrored = IsMirrored(k);
     std::vector<const T*> taps(static_cast<size_t>(length));
     for (int y = 0; y < size.height; ++y) {
         for (int j = 0; j < length; ++j) {
             taps[static_cast<size_t>(j)] = Vertical ? n.area.ptr<T>(y + j) : n.area.ptr<T>(y) + static_cast<size_t>(j) * Cn;
         }
-        SumTaps<T>(taps.data(), k.data(), length, Row<T>(dst, dstStep, y), size.width * Cn);
+        if (mirrored) SumMirroredTaps<T>(taps.data(), k.data(), length, Row<T>(dst, dstStep, y), size.width * Cn);
+        else SumTaps<T>(taps.data(), k.data(), length, Row<T>(dst, dstStep, y), size.width * Cn);
     }
 }
 
