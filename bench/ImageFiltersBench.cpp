@@ -95,6 +95,29 @@ void CheckSame(benchmark::State& state, const cv::Mat& ours, const cv::Mat& thei
 
 // --- Gaussian smoothing (sigma 2: 13 taps) ---------------------------------------------------------
 
+// Our filter into a new raster and OpenCV's work into `result`, in turns (InTurns.h), on the
+// thread count of the run: the counter OursOverOpenCv.
+template <class OpenCvWork>
+void ProcessorInTurns(benchmark::State& state, void (*filter)(TImageProcessor&, IHvxMemoryIpp*), OpenCvWork openCv)
+{
+    const TThreadsForRun threads(state);
+    IntfPtr<IHvxMemoryIpp> image = NewImage();
+    IntfPtr<IHvxMemoryIpp> dest = THvxMemoryIpp::CreateAllocatedWH(4, kWidth, kHeight);
+    TImageProcessor processor;
+    processor.AttachBuffer(image.get());
+    cv::Mat result;
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [&] {
+            filter(processor, dest.get());
+            benchmark::DoNotOptimize(dest->GetData());
+        },
+        [&] {
+            openCv(result);
+            benchmark::DoNotOptimize(result.data);
+        });
+}
+
 constexpr double kBlurSigma = 2.0;
 
 void Blur(TImageProcessor& p, IHvxMemoryIpp* dest) { p.BlurToImage(dest, kBlurSigma); }
@@ -120,23 +143,10 @@ void BM_Blur_OpenCv(benchmark::State& state)
 // Both smoothing sides in turns (InTurns.h): the counter OursOverOpenCv.
 void BM_Blur_InTurns(benchmark::State& state)
 {
-    const TThreadsForRun threads(state);
-    IntfPtr<IHvxMemoryIpp> image = NewImage();
-    IntfPtr<IHvxMemoryIpp> dest = THvxMemoryIpp::CreateAllocatedWH(4, kWidth, kHeight);
-    TImageProcessor processor;
-    processor.AttachBuffer(image.get());
     const int k = GaussKernelSize(kBlurSigma);
-    cv::Mat result;
-    RunInTurns(
-        state, "OursOverOpenCv",
-        [&] {
-            Blur(processor, dest.get());
-            benchmark::DoNotOptimize(dest->GetData());
-        },
-        [&] {
-            cv::GaussianBlur(Radiograph(), result, cv::Size(k, k), kBlurSigma, kBlurSigma, cv::BORDER_REPLICATE);
-            benchmark::DoNotOptimize(result.data);
-        });
+    ProcessorInTurns(state, &Blur, [k](cv::Mat& result) {
+        cv::GaussianBlur(Radiograph(), result, cv::Size(k, k), kBlurSigma, kBlurSigma, cv::BORDER_REPLICATE);
+    });
 }
 
 // --- LoG sharpening (sigma 2.4: 15 x 15) --------------------------------------------------------
@@ -235,23 +245,8 @@ void BM_Clahe_OpenCv(benchmark::State& state)
 // Both CLAHE sides in turns (InTurns.h): the counter OursOverOpenCv.
 void BM_Clahe_InTurns(benchmark::State& state)
 {
-    const TThreadsForRun threads(state);
-    IntfPtr<IHvxMemoryIpp> image = NewImage();
-    IntfPtr<IHvxMemoryIpp> dest = THvxMemoryIpp::CreateAllocatedWH(4, kWidth, kHeight);
-    TImageProcessor processor;
-    processor.AttachBuffer(image.get());
     const cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(2.0, cv::Size(8, 8));
-    cv::Mat result;
-    RunInTurns(
-        state, "OursOverOpenCv",
-        [&] {
-            Clahe(processor, dest.get());
-            benchmark::DoNotOptimize(dest->GetData());
-        },
-        [&] {
-            clahe->apply(Radiograph(), result);
-            benchmark::DoNotOptimize(result.data);
-        });
+    ProcessorInTurns(state, &Clahe, [&clahe](cv::Mat& result) { clahe->apply(Radiograph(), result); });
 }
 
 // --- Wiener, 5 x 5 --------------------------------------------------------------------------------

@@ -126,13 +126,21 @@ void BM_Lut8_TImgLut(benchmark::State& state)
     }
 }
 
+// The window table of the 8-bit pairs, as ours and as OpenCV's table, and the image they map.
+struct TLut8Pair {
+    TLut8Pair() { lut.BuildWindow(30, 220, 0.5, 0.6); }
+    TImgLut lut{1, TImgLut::Mode8};
+    const cv::Mat table{1, 256, CV_8UC1, const_cast<uint8_t*>(lut.Table().data())};
+    const cv::Mat source = View(Gray8().get(), CV_8UC1);
+};
+
 void BM_Lut8_OpenCv(benchmark::State& state)
 {
     const TThreadsForRun threads(state);
-    TImgLut lut(1, TImgLut::Mode8);
-    lut.BuildWindow(30, 220, 0.5, 0.6);
-    const cv::Mat table(1, 256, CV_8UC1, const_cast<uint8_t*>(lut.Table().data()));
-    const cv::Mat source = View(Gray8().get(), CV_8UC1);
+    const TLut8Pair pair;
+    const TImgLut& lut = pair.lut;
+    const cv::Mat& table = pair.table;
+    const cv::Mat& source = pair.source;
     cv::Mat dest(kHeight, kWidth, CV_8UC1);
     for (auto _ : state) {
         cv::LUT(source, table, dest);
@@ -147,10 +155,10 @@ void BM_Lut8_OpenCv(benchmark::State& state)
 void BM_Lut8_InTurns(benchmark::State& state)
 {
     const TThreadsForRun threads(state);
-    TImgLut lut(1, TImgLut::Mode8);
-    lut.BuildWindow(30, 220, 0.5, 0.6);
-    const cv::Mat table(1, 256, CV_8UC1, const_cast<uint8_t*>(lut.Table().data()));
-    const cv::Mat source = View(Gray8().get(), CV_8UC1);
+    const TLut8Pair pair;
+    const TImgLut& lut = pair.lut;
+    const cv::Mat& table = pair.table;
+    const cv::Mat& source = pair.source;
     cv::Mat ours(kHeight, kWidth, CV_8UC1), theirs(kHeight, kWidth, CV_8UC1);
     RunInTurns(
         state, "OursOverOpenCv",
