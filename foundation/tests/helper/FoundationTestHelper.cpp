@@ -48,9 +48,11 @@ void WaitForInputEnd()
     }
 }
 
+// Whole, even when the line holds a zero byte (a secret deciphered with the wrong key may).
 void Say(const std::string& line)
 {
-    std::fputs((line + "\n").c_str(), stdout);
+    const std::string text = line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
