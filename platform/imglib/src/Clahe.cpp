@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
@@ -45,10 +48,15 @@ uint32_t ClipHistogram(uint32_t* counts, size_t bins, uint64_t limit)
 
 // The calling thread's histogram counts, at least `bins` of them, all zero. Each thread keeps its
 // counts for the next call: summing a region clears them again, which spares allocating and
-// clearing a histogram per region.
+// clearing a histogram per region. Kept by the module, by thread, rather than as per-thread
+// objects: those would be destroyed by the parallel framework's threads as they end, in a module
+// that may be unloaded by then.
 uint32_t* ZeroedCounts(int bins)
 {
-    thread_local std::vector<uint32_t> counts;
+    static std::mutex lock;
+    static std::map<std::thread::id, std::vector<uint32_t>> byThread;
+    const std::lock_guard guard(lock);
+    std::vector<uint32_t>& counts = byThread[std::this_thread::get_id()];
     if (counts.size() < static_cast<size_t>(bins)) counts.resize(static_cast<size_t>(bins));
     return counts.data();
 }
