@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -241,28 +242,61 @@ void HdGetImageProps(const void* Buffer, size_t ByteCount, THdImageProps& Props)
     Props.OwnEncoder = reply.OwnEncoder != 0;
 }
 
-void HdDecompress(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount, void* OutputPixels)
+namespace {
+
+// The decoder's rows for a caller's buffer of OutputByteCount bytes, rows RowStep apart; they must
+// be the image the decoder names, and fit.
+TDecoderAnswer RunDecode(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount,
+                         const char* failedPrefix, std::vector<uint8_t>& output)
 {
-    constexpr const char* failedPrefix = "HdPhoto Decompress failed: ";
-    if (!HasCodecFactory()) throw EHdPhotoError("HdPhoto Decompress: WIC not installed.");
-    if (OutputPixels == nullptr) throw EHdPhotoError(failedPrefix + HdErrorText(WINCODEC_ERR_INSUFFICIENTBUFFER));
-    std::vector<uint8_t> output;
     const TDecoderAnswer answer =
         RunDecoder({DecoderCommandDecode, std::to_string(RowStep), std::to_string(OutputByteCount),
                     std::to_string(PixelBufferLimit())},
                    Buffer, ByteCount, OutputByteCount, "HdPhoto Decompress", failedPrefix, output);
-    // The rows must be the image the decoder names, and fit the caller's buffer.
     const TDecoderReply& reply = answer.reply;
     const auto rowBytes = static_cast<size_t>(reply.Width) * static_cast<size_t>(BytesPerPixel(reply.PixelFormat));
     if (!RowsFit(reply.Width, reply.Height, RowStep, reply.PixelFormat, OutputByteCount) ||
         answer.rows.size() != rowBytes * static_cast<size_t>(reply.Height)) {
         RaiseBadImage(failedPrefix);
     }
+    return answer;
+}
+
+}  // namespace
+
+void HdDecompress(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount, void* OutputPixels)
+{
+    constexpr const char* failedPrefix = "HdPhoto Decompress failed: ";
+    if (!HasCodecFactory()) throw EHdPhotoError("HdPhoto Decompress: WIC not installed.");
+    if (OutputPixels == nullptr) throw EHdPhotoError(failedPrefix + HdErrorText(WINCODEC_ERR_INSUFFICIENTBUFFER));
+    std::vector<uint8_t> output;
+    const TDecoderAnswer answer = RunDecode(Buffer, ByteCount, RowStep, OutputByteCount, failedPrefix, output);
+    const TDecoderReply& reply = answer.reply;
+    const auto rowBytes = static_cast<size_t>(reply.Width) * static_cast<size_t>(BytesPerPixel(reply.PixelFormat));
     // The bytes between the rows stay as they were.
     auto* out = static_cast<uint8_t*>(OutputPixels);
     for (int32_t y = 0; y < reply.Height; ++y) {
         std::memcpy(out + static_cast<size_t>(y) * static_cast<size_t>(RowStep), answer.rows.data() + y * rowBytes, rowBytes);
     }
+}
+
+THdDecodedRows HdDecompressRows(const void* Buffer, size_t ByteCount, const THdImageProps& Props)
+{
+    constexpr const char* failedPrefix = "HdPhoto Decompress failed: ";
+    if (!HasCodecFactory()) throw EHdPhotoError("HdPhoto Decompress: WIC not installed.");
+    const int32_t pixelBytes = BytesPerPixel(Props.PixelFormat);
+    const int64_t rowBytes = CheckedPixelBufferSize(Props.Width, 1, pixelBytes, "HD Photo decoder");
+    const int64_t total = CheckedPixelBufferSize(Props.Width, Props.Height, pixelBytes, "HD Photo decoder");
+    if (rowBytes > std::numeric_limits<int32_t>::max()) RaiseBadImage(failedPrefix);
+    THdDecodedRows decoded;
+    const TDecoderAnswer answer = RunDecode(Buffer, ByteCount, static_cast<int32_t>(rowBytes),
+                                            static_cast<size_t>(total), failedPrefix, decoded.Reply);
+    const TDecoderReply& reply = answer.reply;
+    if (reply.Width != Props.Width || reply.Height != Props.Height || reply.PixelFormat != Props.PixelFormat) {
+        RaiseBadImage(failedPrefix);
+    }
+    decoded.Rows = answer.rows;
+    return decoded;
 }
 
 }  // namespace orbenta

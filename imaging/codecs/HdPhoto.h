@@ -22,7 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/win/GlobalMemory.h"
@@ -93,6 +95,14 @@ void HdGetImageProps(const void* Buffer, size_t ByteCount, THdImageProps& Props)
 // Decodes the whole first frame, in its own pixel format, into OutputPixels (OutputByteCount
 // bytes, rows RowStep bytes apart, top row first). OutputPixels is changed only on success.
 void HdDecompress(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount, void* OutputPixels);
+// The decoded pixels of the image Props describes (as HdGetImageProps read them), rows top row
+// first and Props.Width pixels long without padding. For callers that allocate their own image
+// only once the decoder has delivered it: a header of a few bytes can declare gigabytes.
+struct THdDecodedRows {
+    std::vector<uint8_t> Reply;
+    std::span<const uint8_t> Rows;  // within Reply
+};
+THdDecodedRows HdDecompressRows(const void* Buffer, size_t ByteCount, const THdImageProps& Props);
 
 // Writes a property after converting Value to VarType; a refusal raises
 // "HdCompress failed setting property '%s': %s".

@@ -72,7 +72,13 @@ struct MemoryStream {
     const uint8_t* in = nullptr;
     size_t size = 0;
     size_t pos = 0;
+    // Reads that found nothing left: the decoder's read-ahead makes one at most. Many mean the
+    // coded data of the image the header declares is not in the file, and the decoder would
+    // go on making up its pixels from what it read last.
+    int readsPastEnd = 0;
 };
+
+constexpr int kMaxReadsPastEnd = 8;
 
 MemoryStream* Self(WMPStream* me) { return static_cast<MemoryStream*>(me->state.pvObj); }
 
@@ -86,12 +92,14 @@ ERR CloseStream(WMPStream** pme)
 Bool EndOfStream(WMPStream* me) { return Self(me)->pos >= Self(me)->size ? TRUE : FALSE; }
 
 // The decoder reads ahead in whole packets, past the end of the data: a read gives what is left
-// (the rest of the buffer stays as it was), as the codec's own memory streams do.
+// (the rest of the buffer stays as it was), as the codec's own memory streams do, until the
+// decoder keeps asking for data that is not there.
 ERR ReadStream(WMPStream* me, void* pv, size_t cb)
 {
     MemoryStream* s = Self(me);
     const size_t available = s->size - std::min(s->pos, s->size);
     const size_t n = std::min(cb, available);
+    if (n == 0 && cb > 0 && ++s->readsPastEnd > kMaxReadsPastEnd) return WMP_errFileIO;
     const uint8_t* data = s->out != nullptr ? s->out->data() : s->in;
     if (n > 0) std::memcpy(pv, data + s->pos, n);
     s->pos += n;
@@ -361,10 +369,22 @@ TFileInfo DecodeRows(const void* Buffer, size_t ByteCount, int32_t RowStep, size
     if (!RowsFit(info.Width, info.Height, RowStep, info.PixelFormat, OutputByteCount)) {
         throw EHdPhotoError("HdPhoto Decompress failed: " + HdErrorText(WINCODEC_ERR_INSUFFICIENTBUFFER));
     }
-    Rows.assign(static_cast<size_t>(bytes), 0);
-    const PKRect rect{0, 0, info.Width, info.Height};
-    err = decoder->Copy(decoder, &rect, Rows.data(), static_cast<U32>(info.Width * BytesPerPixel(info.PixelFormat)));
-    if (err < 0) throw EHdPhotoError("HdPhoto Decompress failed: " + HdErrorText(StatusOf(err)));
+    // In bands of whole macroblock rows, so that a file whose coded data is missing stops at the
+    // first band that finds it missing, and the rows are only touched as they are decoded.
+    constexpr int32_t bandRows = 16 * 16;
+    const auto rowBytes = static_cast<size_t>(info.Width) * static_cast<size_t>(BytesPerPixel(info.PixelFormat));
+    Rows.clear();
+    Rows.reserve(static_cast<size_t>(bytes));
+    for (int32_t top = 0; top < info.Height; top += bandRows) {
+        const int32_t rows = std::min(bandRows, info.Height - top);
+        Rows.resize(Rows.size() + rowBytes * static_cast<size_t>(rows));
+        const PKRect rect{0, top, info.Width, rows};
+        err = decoder->Copy(decoder, &rect, Rows.data() + rowBytes * static_cast<size_t>(top), static_cast<U32>(rowBytes));
+        if (d.stream.readsPastEnd > kMaxReadsPastEnd) {
+            throw EHdPhotoError("HdPhoto Decompress failed: " + HdErrorText(WINCODEC_ERR_STREAMREAD));
+        }
+        if (err < 0) throw EHdPhotoError("HdPhoto Decompress failed: " + HdErrorText(StatusOf(err)));
+    }
     return info;
 }
 

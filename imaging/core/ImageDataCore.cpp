@@ -933,11 +933,17 @@ void TImageDataCore::DecodeHdp(TImageDataCore& dest)
             break;
         default: throw Exception("unknown pixel format");
         }
+        // The image is allocated once the decoder has delivered its pixels, not for the size the
+        // header declares: that takes a few bytes to write, the pixels take the file.
+        const THdDecodedRows decoded = HdDecompressRows(bytes->GetData(), count, props);
         dest.InitIpp();
         IntfPtr<IHvxMemoryIpp> target = dest.GetIppBuffer();
         AllocateChecked(target.get(), format, props.Width, props.Height, "HD Photo decoder");
-        HdDecompress(bytes->GetData(), count, target->GetStep(), static_cast<size_t>(target->GetSize()),
-                     target->GetData());
+        const size_t rowBytes = decoded.Rows.size() / static_cast<size_t>(props.Height);
+        for (int32_t y = 0; y < props.Height; ++y) {
+            std::memcpy(static_cast<uint8_t*>(target->GetData()) + static_cast<size_t>(y) * target->GetStep(),
+                        decoded.Rows.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+        }
         std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(target.get());
         processor->MirrorY();
         // Our encoder codes samples exactly as the core held them, so they come back as they

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -328,6 +329,75 @@ TEST(ImageDataCoreTest, HdPhotoKeepsOwnSamplesAndExpandsForeignOnes)
 }
 
 // --- compression and decompression failures -----------------------------------------------------
+
+namespace {
+
+// Makes our HD Photo file of an image of width x height declare another size, in its container
+// and in its codestream's header (short form: 16-bit sizes less one, after the 8-byte signature
+// and four bytes of flags).
+void DeclareHdPhotoSize(std::vector<uint8_t>& file, int width, int height, uint16_t newWidth, uint16_t newHeight)
+{
+    const auto u16 = [&](size_t at) { return static_cast<uint16_t>(file.at(at) | file.at(at + 1) << 8); };
+    const auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+    const uint32_t ifd = u32(4);
+    int patched = 0;
+    for (uint16_t i = 0; i < u16(ifd); ++i) {
+        const size_t entry = ifd + 2 + 12 * size_t{i};
+        const uint16_t tag = u16(entry);
+        if (tag != 0xBC80 && tag != 0xBC81) continue;
+        ASSERT_EQ(static_cast<uint32_t>(tag == 0xBC80 ? width : height), u32(entry + 8));
+        const uint16_t size = tag == 0xBC80 ? newWidth : newHeight;
+        file[entry + 8] = static_cast<uint8_t>(size);
+        file[entry + 9] = static_cast<uint8_t>(size >> 8);
+        ++patched;
+    }
+    ASSERT_EQ(2, patched);
+    static constexpr char signature[] = "WMPHOTO";
+    const auto found = std::search(file.begin(), file.end(), signature, signature + sizeof(signature));
+    ASSERT_NE(file.end(), found);
+    const size_t header = static_cast<size_t>(found - file.begin()) + 8;
+    ASSERT_TRUE(file.at(header + 2) & 0x80) << "short header";
+    const auto big16 = [&](size_t at) { return file.at(at) << 8 | file.at(at + 1); };
+    ASSERT_EQ(width - 1, big16(header + 4));
+    ASSERT_EQ(height - 1, big16(header + 6));
+    file[header + 4] = static_cast<uint8_t>((newWidth - 1) >> 8);
+    file[header + 5] = static_cast<uint8_t>(newWidth - 1);
+    file[header + 6] = static_cast<uint8_t>((newHeight - 1) >> 8);
+    file[header + 7] = static_cast<uint8_t>(newHeight - 1);
+}
+
+}  // namespace
+
+// A header is a few bytes: one that declares 288 MB of pixels over the coded data of a small
+// image is refused, not decoded into pixels made up from data that is not there, and the image
+// core allocates nothing for it.
+TEST(ImageDataCoreTest, AnHdPhotoHeaderDeclaringMoreThanItsFileHoldsIsRefused)
+{
+    constexpr int width = 24, height = 16;
+    // Flat: the decoder survives the made-up data of other images only by chance.
+    IntfPtr<IHvxMemoryIpp> pixels = testing::MakeBuffer(G16, width, height, [](int, int, int) { return 4660; });
+    std::unique_ptr<TImageDataCore> own = CoreWith(pixels.get());
+    own->Compress("Hdp", 0, 100);
+    IntfPtr<IHvxMemoryRtl> bytes = own->GetByteBuffer();
+    std::vector<uint8_t> file(static_cast<uint8_t*>(bytes->GetData()),
+                              static_cast<uint8_t*>(bytes->GetData()) + bytes->GetSize());
+    DeclareHdPhotoSize(file, width, height, 12000, 12000);
+    if (HasFatalFailure()) return;
+
+    std::unique_ptr<TImageData> loaded = TImageData::Create(false);
+    loaded->LoadFromMemory(file.data(), static_cast<int64_t>(file.size()));
+    ASSERT_TRUE(loaded->GetCore().IsHdp());
+    EXPECT_EQ("Error decompressing HD Photo", MessageOf([&] { loaded->GetCore().Decompress(); }));
+    EXPECT_TRUE(loaded->GetCore().IsHdp());
+
+    // The same patch to the size the file holds gives the image back.
+    DeclareHdPhotoSize(file, 12000, 12000, width, height);
+    if (HasFatalFailure()) return;
+    loaded->LoadFromMemory(file.data(), static_cast<int64_t>(file.size()));
+    loaded->GetCore().Decompress();
+    EXPECT_EQ(Samples(pixels.get()), Samples(loaded->GetCore().GetIppBuffer().get()));
+}
+
 
 TEST(ImageDataCoreTest, CompressionFailuresKeepTheImage)
 {
