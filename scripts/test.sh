@@ -21,12 +21,30 @@ done
 # Firebird are not built with the sanitizer: memory calls made inside them are left alone, as their
 # own atomics are invisible to it, and the deadlock detector is off because the Firebird engine
 # holds more locks at once than it can track.
+# The sanitizer runtime of this compiler now and then fails to map its own shadow memory in the
+# middle of the run ("ThreadSanitizer failed to allocate 0x1fd... bytes", errno 12: hundreds of
+# terabytes), at no fixed test, and the same program passes on the next run; such a run, and only
+# such a run (no race reported), is run once more.
 run_tsan() {
   echo "== tsan"
   cmake --preset tsan
   cmake --build --preset tsan --target viewer_clinic_tests
+  local log status=0
+  log=$(mktemp)
+  tsan_tests "${log}" || status=$?
+  if [ "${status}" -ne 0 ] && grep -q "ThreadSanitizer failed to allocate" "${log}" &&
+    ! grep -q "WARNING: ThreadSanitizer:" "${log}"; then
+    echo "== tsan: the sanitizer could not map its shadow memory; running once more"
+    status=0
+    tsan_tests "${log}" || status=$?
+  fi
+  rm -f "${log}"
+  return "${status}"
+}
+tsan_tests() {
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
-    ./build/tsan/viewer/lists/viewer_clinic_tests
+    ./build/tsan/viewer/lists/viewer_clinic_tests 2>&1 | tee "$1"
+  return "${PIPESTATUS[0]}"
 }
 [ $# -gt 0 ] || run_tsan
 
