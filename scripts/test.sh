@@ -92,10 +92,11 @@ fuzzers=(
   fuzz_quick_guide:quick_guide
   fuzz_patient_sync_file:patient_sync_file
 )
-# The targets keep the program's own pixel limit (gigabytes); the run's memory limits are what
-# fail a reader that allocates for a size its input only declares: one allocation beyond 256 MiB
-# (inputs are at most 64 KiB, and no format here legitimately grows that much from so little) or
-# a process beyond 1.5 GiB. Leaks inside libraries that are not ours to free are suppressed as in
+# The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
+# allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
+# (fuzz/FuzzPixelLimit.cpp): inputs are at most 64 KiB, but JPEG's arithmetic coding lawfully
+# declares a flat 16000 x 16000 image in 128 bytes, so under the program's own limit (gigabytes)
+# such inputs would stop the run without being faults. Leaks inside libraries that are not ours to free are suppressed as in
 # the sanitizer preset's tests.
 fuzz_memory_limits=(-malloc_limit_mb=256 -rss_limit_mb=1536)
 run_fuzzers() {
