@@ -369,10 +369,12 @@ TFileInfo DecodeRows(const void* Buffer, size_t ByteCount, int32_t RowStep, size
     if (!RowsFit(info.Width, info.Height, RowStep, info.PixelFormat, OutputByteCount)) {
         throw EHdPhotoError("HdPhoto Decompress failed: " + HdErrorText(WINCODEC_ERR_INSUFFICIENTBUFFER));
     }
-    // In bands of whole macroblock rows, so that a file whose coded data is missing stops at the
-    // first band that finds it missing, and the rows are only touched as they are decoded.
-    constexpr int32_t bandRows = 16 * 16;
+    // In bands of whole macroblock rows, about 16 MiB each (the codec's set-up per call costs
+    // time), so that a file whose coded data is missing stops at the first band that finds it
+    // missing, and the rows are only touched as they are decoded.
     const auto rowBytes = static_cast<size_t>(info.Width) * static_cast<size_t>(BytesPerPixel(info.PixelFormat));
+    constexpr size_t bandBytes = size_t{16} << 20;
+    const auto bandRows = static_cast<int32_t>(std::max<size_t>(16, bandBytes / rowBytes / 16 * 16));
     Rows.clear();
     Rows.reserve(static_cast<size_t>(bytes));
     for (int32_t top = 0; top < info.Height; top += bandRows) {
