@@ -246,38 +246,44 @@ namespace {
 
 // The decoder's rows for a caller's buffer of OutputByteCount bytes, rows RowStep apart; they must
 // be the image the decoder names, and fit.
-TDecoderAnswer RunDecode(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount,
-                         const char* failedPrefix, std::vector<uint8_t>& output)
+THdDecodedRows RunDecode(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount,
+                         const char* failedPrefix)
 {
+    THdDecodedRows decoded;
     const TDecoderAnswer answer =
         RunDecoder({DecoderCommandDecode, std::to_string(RowStep), std::to_string(OutputByteCount),
                     std::to_string(PixelBufferLimit())},
-                   Buffer, ByteCount, OutputByteCount, "HdPhoto Decompress", failedPrefix, output);
+                   Buffer, ByteCount, OutputByteCount, "HdPhoto Decompress", failedPrefix, decoded.Reply);
     const TDecoderReply& reply = answer.reply;
     const auto rowBytes = static_cast<size_t>(reply.Width) * static_cast<size_t>(BytesPerPixel(reply.PixelFormat));
     if (!RowsFit(reply.Width, reply.Height, RowStep, reply.PixelFormat, OutputByteCount) ||
         answer.rows.size() != rowBytes * static_cast<size_t>(reply.Height)) {
         RaiseBadImage(failedPrefix);
     }
-    return answer;
+    decoded.Width = reply.Width;
+    decoded.Height = reply.Height;
+    decoded.PixelFormat = reply.PixelFormat;
+    decoded.Rows = answer.rows;
+    return decoded;
 }
 
 }  // namespace
+
+void THdDecodedRows::CopyTo(void* Pixels, int32_t RowStep) const
+{
+    const size_t rowBytes = Height > 0 ? Rows.size() / static_cast<size_t>(Height) : 0;
+    auto* out = static_cast<uint8_t*>(Pixels);
+    for (int32_t y = 0; y < Height; ++y) {
+        std::memcpy(out + static_cast<size_t>(y) * static_cast<size_t>(RowStep), Rows.data() + y * rowBytes, rowBytes);
+    }
+}
 
 void HdDecompress(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount, void* OutputPixels)
 {
     constexpr const char* failedPrefix = "HdPhoto Decompress failed: ";
     if (!HasCodecFactory()) throw EHdPhotoError("HdPhoto Decompress: WIC not installed.");
     if (OutputPixels == nullptr) throw EHdPhotoError(failedPrefix + HdErrorText(WINCODEC_ERR_INSUFFICIENTBUFFER));
-    std::vector<uint8_t> output;
-    const TDecoderAnswer answer = RunDecode(Buffer, ByteCount, RowStep, OutputByteCount, failedPrefix, output);
-    const TDecoderReply& reply = answer.reply;
-    const auto rowBytes = static_cast<size_t>(reply.Width) * static_cast<size_t>(BytesPerPixel(reply.PixelFormat));
-    // The bytes between the rows stay as they were.
-    auto* out = static_cast<uint8_t*>(OutputPixels);
-    for (int32_t y = 0; y < reply.Height; ++y) {
-        std::memcpy(out + static_cast<size_t>(y) * static_cast<size_t>(RowStep), answer.rows.data() + y * rowBytes, rowBytes);
-    }
+    RunDecode(Buffer, ByteCount, RowStep, OutputByteCount, failedPrefix).CopyTo(OutputPixels, RowStep);
 }
 
 THdDecodedRows HdDecompressRows(const void* Buffer, size_t ByteCount, const THdImageProps& Props)
@@ -288,14 +294,11 @@ THdDecodedRows HdDecompressRows(const void* Buffer, size_t ByteCount, const THdI
     const int64_t rowBytes = CheckedPixelBufferSize(Props.Width, 1, pixelBytes, "HD Photo decoder");
     const int64_t total = CheckedPixelBufferSize(Props.Width, Props.Height, pixelBytes, "HD Photo decoder");
     if (rowBytes > std::numeric_limits<int32_t>::max()) RaiseBadImage(failedPrefix);
-    THdDecodedRows decoded;
-    const TDecoderAnswer answer = RunDecode(Buffer, ByteCount, static_cast<int32_t>(rowBytes),
-                                            static_cast<size_t>(total), failedPrefix, decoded.Reply);
-    const TDecoderReply& reply = answer.reply;
-    if (reply.Width != Props.Width || reply.Height != Props.Height || reply.PixelFormat != Props.PixelFormat) {
+    THdDecodedRows decoded =
+        RunDecode(Buffer, ByteCount, static_cast<int32_t>(rowBytes), static_cast<size_t>(total), failedPrefix);
+    if (decoded.Width != Props.Width || decoded.Height != Props.Height || decoded.PixelFormat != Props.PixelFormat) {
         RaiseBadImage(failedPrefix);
     }
-    decoded.Rows = answer.rows;
     return decoded;
 }
 

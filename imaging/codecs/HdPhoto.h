@@ -95,13 +95,19 @@ void HdGetImageProps(const void* Buffer, size_t ByteCount, THdImageProps& Props)
 // Decodes the whole first frame, in its own pixel format, into OutputPixels (OutputByteCount
 // bytes, rows RowStep bytes apart, top row first). OutputPixels is changed only on success.
 void HdDecompress(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount, void* OutputPixels);
-// The decoded pixels of the image Props describes (as HdGetImageProps read them), rows top row
-// first and Props.Width pixels long without padding. For callers that allocate their own image
-// only once the decoder has delivered it: a header of a few bytes can declare gigabytes.
+// Decoded pixels: Height rows, top row first, Width pixels long without padding.
 struct THdDecodedRows {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t PixelFormat = 0;
     std::vector<uint8_t> Reply;
     std::span<const uint8_t> Rows;  // within Reply
+    // Into Pixels, rows RowStep bytes apart; the bytes between the rows stay as they were.
+    void CopyTo(void* Pixels, int32_t RowStep) const;
 };
+// The decoded pixels of the image Props describes (as HdGetImageProps read them). For callers that
+// allocate their own image only once the decoder has delivered it: a header of a few bytes can
+// declare gigabytes.
 THdDecodedRows HdDecompressRows(const void* Buffer, size_t ByteCount, const THdImageProps& Props);
 
 // Writes a property after converting Value to VarType; a refusal raises

@@ -939,11 +939,7 @@ void TImageDataCore::DecodeHdp(TImageDataCore& dest)
         dest.InitIpp();
         IntfPtr<IHvxMemoryIpp> target = dest.GetIppBuffer();
         AllocateChecked(target.get(), format, props.Width, props.Height, "HD Photo decoder");
-        const size_t rowBytes = decoded.Rows.size() / static_cast<size_t>(props.Height);
-        for (int32_t y = 0; y < props.Height; ++y) {
-            std::memcpy(static_cast<uint8_t*>(target->GetData()) + static_cast<size_t>(y) * target->GetStep(),
-                        decoded.Rows.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
-        }
+        decoded.CopyTo(target->GetData(), target->GetStep());
         std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(target.get());
         processor->MirrorY();
         // Our encoder codes samples exactly as the core held them, so they come back as they

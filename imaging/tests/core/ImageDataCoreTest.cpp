@@ -398,7 +398,6 @@ TEST(ImageDataCoreTest, AnHdPhotoHeaderDeclaringMoreThanItsFileHoldsIsRefused)
     EXPECT_EQ(Samples(pixels.get()), Samples(loaded->GetCore().GetIppBuffer().get()));
 }
 
-
 TEST(ImageDataCoreTest, CompressionFailuresKeepTheImage)
 {
     IntfPtr<IHvxMemoryIpp> pixels = TestImage(G8, 32, 24);
