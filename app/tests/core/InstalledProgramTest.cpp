@@ -90,10 +90,6 @@ protected:
 
     // Starts the installed program as User (as this process's user when not root) on an empty
     // home, without XDG_RUNTIME_DIR, on the machine-wide folder Common.
-    // Off where several programs share the machine-wide folder at once: the sanitizer's leak
-    // tracer itself crashes at their exit ("Tracer caught signal 11"); the single start checks leaks.
-    bool CheckLeaks = true;
-
     std::unique_ptr<TChildProcess> Start(uid_t User, bool InPractice, const std::string& Common)
     {
         const std::string home = Home(User);
@@ -116,10 +112,6 @@ protected:
               "ORBENTA_COMMON_DATA=" + Common, "ORBENTA_ADMIN_CONFIG=" + root_->PathOf("etc"),
               std::string("QT_QPA_PLATFORM=offscreen")})
             args.push_back(a);
-        if (!CheckLeaks) {
-            const char* sanitizer = std::getenv("ASAN_OPTIONS");
-            args.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") + "detect_leaks=0");
-        }
         args.push_back(Prefix() + "/bin/Orbenta");
         auto program_ = std::make_unique<TChildProcess>(program, args);
         EXPECT_TRUE(program_->Started());
@@ -184,7 +176,6 @@ TEST_F(InstalledProgramTest, TwoUsersOfAPracticeShareTheMachineWideFolderAtOnce)
     ASSERT_EQ(0, ::chown(common.c_str(), 0, PracticeGroup));
     ASSERT_EQ(0, ::chmod(common.c_str(), 02770));
 
-    CheckLeaks = false;
     auto first = Start(FirstUser, true, common);
     auto second = Start(SecondUser, true, common);
     auto outside = Start(OutsideUser, false, common);

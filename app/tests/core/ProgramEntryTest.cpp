@@ -381,12 +381,6 @@ TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused)
 TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsOnSigterm)
 {
     UseEmptyHome();
-    // Under the address sanitizer, its leak pass at exit can fault on the dynamic thread-local
-    // blocks of modules loaded at run time ("Tracer caught signal 11") and turn the exit
-    // code to 1; this start checks the exit code, so it runs without that pass.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const testing_support::TScopedEnv noLeakPass(
-        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
     TChildProcess program(OB_ORBENTA_EXE, {});
     ASSERT_TRUE(program.Started());
     bool ready = false;

@@ -20,6 +20,7 @@
 #include "foundation/ui/LanguageCombo.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 
 namespace orbenta {
@@ -28,15 +29,13 @@ namespace {
 // Two offscreen screens of 1920 x 1080 side by side, the primary on the left, for every test of
 // this program: chosen before main() so that whichever test creates the application gets them.
 const bool kTwoScreens = [] {
-    // One file for all test processes, replaced whole (by rename) so parallel runs never read a part.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    const std::filesystem::path config = dir / "orbenta-two-screens.json";
-    const std::filesystem::path part = dir / ("orbenta-two-screens-" + std::to_string(::getpid()) + ".part");
-    std::ofstream(part) << R"({"windowFrameMargins": false, "screens": [
+    // The file lives in a private folder of this process, removed at exit: a fixed name in the shared
+    // temporary folder could be removed or planted by anything else running there.
+    static const orbenta::testing_support::TTempFolder folder("two-screens");
+    const std::string config = folder.WriteFile("screens.json", R"({"windowFrameMargins": false, "screens": [
         {"name": "left", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1},
-        {"name": "right", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}]})";
-    std::filesystem::rename(part, config);
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.string().c_str());
+        {"name": "right", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}]})");
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
     return true;
 }();
 
