@@ -14,13 +14,18 @@ presets=("$@")
 CTEST_PARALLEL_LEVEL=$(nproc)
 export CTEST_PARALLEL_LEVEL
 
-# A failed test's output is printed once more at the very end, where a log cut to its tail keeps it.
+# A failed test's output, as that run wrote it, is printed once more at the very end, where a log
+# cut to its tail keeps it (ctest records every test's output in LastTest.log).
 run_ctest() {
   local preset=$1 status=0
   QT_QPA_PLATFORM=offscreen ctest --preset "${preset}" || status=$?
   if [ "${status}" -ne 0 ]; then
     echo "== ${preset}: output of the failed tests"
-    QT_QPA_PLATFORM=offscreen ctest --preset "${preset}" --rerun-failed --output-on-failure -j1 || true
+    awk '/^[0-9]+\/[0-9]+ Testing: /{block=""; keep=0}
+         {block=block $0 "\n"}
+         /^Test (Failed|Timeout)|^Test .*[Ff]ailed|^Test Not Run/{keep=1}
+         / end time: /{if (keep) printf "%s", block; block=""; keep=0}' \
+      "build/${preset}/Testing/Temporary/LastTest.log" || true
   fi
   return "${status}"
 }
