@@ -233,9 +233,9 @@ void TDbImage2D::DecodeImageData(const TDbImageBlob& Blob, TObImageData& Image)
             Image.LoadFromGlobalHandle(Blob.Handle, size);
         }
         Image.GetCore().Decompress();
-        // Our decoders hand out the stored picture upright; the flags say when an older row
-        // stored it upside down (the same rule as for expanded DIBs).
-        if (ExpandedDibNeedsFlip(Blob.Flags)) {
+        // Our decoders give the picture as any viewer shows the file; the flags say when that is
+        // the image upside down (the same rule as for expanded DIBs).
+        if (ExpandedDibNeedsFlip(Blob.Flags, Blob.Format)) {
             TImageProcessor::CreateForBuffer(Image.GetIppBuffer().get())->MirrorY();
         }
     } catch (...) {
