@@ -306,8 +306,8 @@ bool AnalysisAllowsChange(int32_t State, const std::string& StateWorkstation, co
     }
 }
 
-bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation, bool ShowResult, int32_t Mode,
-                          TPhotoData& Photo, size_t& NewSize)
+bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation, bool ShowResult, int32_t Kind,
+                          int32_t Mode, TPhotoData& Photo, size_t& NewSize)
 {
     NewSize = 0;
     IntfPtr<IInterface> hourglass = AutoHourGlass();
@@ -341,7 +341,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
         kind = blob.Format;
     } else {
         size = GlobalSize(Data);
-        kind = Photo.ImageFormat;
+        kind = Kind;
     }
     if (Data == nullptr) return true;
 
@@ -448,7 +448,7 @@ void RotateActiveImage(IImageStoreHost& Host, int32_t Operation)
     size_t size = 0;
     {
         IntfPtr<IInterface> hourglass = AutoHourGlass();
-        TransformStoredImage(Host, nullptr, Operation, true, 0, *photo, size);
+        TransformStoredImage(Host, nullptr, Operation, true, 0, 0, *photo, size);
     }
     const TPatientData* patient = Host.CurrentPatient();
     const TLogPatient logPatient = patient ? LogPatientOf(patient->PatientID, patient->PatientSrcID) : TLogPatient{};
@@ -476,7 +476,7 @@ void RebuildThumbnailsOfPatient(IImageStoreHost& Host)
         IntfPtr<IInterface> hourglass = AutoHourGlass();
         for (int32_t i = 0; i < patient->Photos.Count(); ++i) {
             size_t size = 0;
-            if (!TransformStoredImage(Host, nullptr, 0, false, 1, *patient->Photos.GetPhotoData(i), size)) break;
+            if (!TransformStoredImage(Host, nullptr, 0, false, 0, 1, *patient->Photos.GetPhotoData(i), size)) break;
         }
     }
     Host.ReloadThumbnails();

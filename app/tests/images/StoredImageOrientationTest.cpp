@@ -321,7 +321,7 @@ TEST_F(StoredImageOrientationTest, ATurnedJpegRowHoldsTheTurnedPictureUpright)
         HGLOBAL dib = BandDib(8);
         ASSERT_TRUE(InsertNewPhoto(*host, photo, dib, 0, StoredFormatDib2, {CompressionJpeg, 95}, true, false, false, 0));
         size_t size = 0;
-        ASSERT_TRUE(TransformStoredImage(*host, nullptr, operation, false, 0, record, size));
+        ASSERT_TRUE(TransformStoredImage(*host, nullptr, operation, false, 0, 0, record, size));
         int32_t kind = 0;
         const testing::TPnm turned = DecodeIndependently(RowBytes(record, kind), StoredFormatJpeg);
         HGLOBAL source = BandDib(8);
