@@ -153,7 +153,8 @@ TStoredImageBlock CompressDibForStorage(HGLOBAL Dib, TCompressionSetting Compres
         result.Kind = StoredFormatZip;
     } else if (Compression.Mode == CompressionJpeg) {
         // Bit 13: the DIB's picture as an upright JPEG file, as every reader expects it.
-        result.Data = CompressDibToStoredJpeg(Dib, Compression.Quality, Flags | ImageFlagJpegData, result.Size, ErrorMode);
+        result.Data =
+            CompressDibToStoredJpeg(Dib, Compression.Quality, Flags | ImageFlagJpegData, result.Size, ErrorMode);
         if (result.Data != nullptr) Flags |= ImageFlagJpegData;
         result.Kind = StoredFormatJpeg;
     } else if (Compression.Mode == CompressionJpeg2000) {

@@ -140,7 +140,9 @@ TEST(DibCompressionTest, JpegRowsOfEveryFlagCombinationAgainstLibjpegTools)
         return pnm.Height == kHeight && pnm.At(kWidth / 2, 1, 0) < 80 && pnm.At(kWidth / 2, kHeight - 2, 0) > 200;
     };
     // The expanded DIB's top row (stored rows run bottom-up).
-    const auto dibTop = [&](HGLOBAL dib) { return int(DibPixels(dib)[size_t(kWidth) * (kHeight - 1) + kWidth / 2] & 0xFF); };
+    const auto dibTop = [&](HGLOBAL dib) {
+        return int(DibPixels(dib)[size_t(kWidth) * (kHeight - 1) + kWidth / 2] & 0xFF);
+    };
     const struct {
         bool bit3, bit13;
         bool fileUpright;  // what djpeg shows of the image's JPEG
@@ -170,7 +172,8 @@ TEST(DibCompressionTest, JpegRowsOfEveryFlagCombinationAgainstLibjpegTools)
         EXPECT_TRUE(c.fileUpright ? brightOnTop(shown) : brightAtBottom(shown)) << "djpeg of the stored JPEG";
         HGLOBAL expanded = nullptr;
         size_t expandedSize = 0;
-        ASSERT_TRUE(GetExpandedDib(flags, jpeg.get(), size, expandedSize, StoredFormatJpeg, expanded, true, ErrorModeRaise));
+        ASSERT_TRUE(
+            GetExpandedDib(flags, jpeg.get(), size, expandedSize, StoredFormatJpeg, expanded, true, ErrorModeRaise));
         TBlockPtr back(expanded);
         EXPECT_GT(dibTop(back.get()), 200) << "the stored JPEG expands upright";
 
