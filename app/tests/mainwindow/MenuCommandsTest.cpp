@@ -498,6 +498,30 @@ TEST_F(MenuCommandsTest, TheWaitingRoomOpensOnceAndTheSynchronisationFileNamesTh
     EXPECT_EQ("%OBCMD%=newpat|50~1|100~Y1|101~Anna|102~Berg", testing_support::ReadWholeFile(file).substr(0, 44));
 }
 
+// A birth date typed as six digits, as the practice types it, is the date it says.
+TEST_F(MenuCommandsTest, ABirthDateTypedWithoutSeparatorsIsStored)
+{
+    StartWindow();
+    Roles().SetActive(true);
+    Roles().SetRole(riBasic, false);
+    SetAllowed(2007, true);
+    const std::string id = UnpadIdKey(OpenNewPatient("E8"));
+    boxes.clear();
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TEditPatientSqlForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        form->BirthDateEdit->setText("311224");
+        form->OkBtn->click();
+        if (form->isVisible()) form->reject();
+    });
+    Item("PatientPropItem")->trigger();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(EncodeDate(2024, 12, 31), window->CurrentPatient().BirthDate);
+    EXPECT_EQ(std::vector<std::string>{"31.12.2024"},
+              Rows("select extract(day from DATEOFBIRTH) || '.' || extract(month from DATEOFBIRTH) || '.' || "
+                   "extract(year from DATEOFBIRTH) from PATIENT where PATIENTID = " + id + ";"));
+}
+
 TEST_F(MenuCommandsTest, PatientPropertiesAreEditedWithTheRightToEditAndOnlyShownWithTheRightToView)
 {
     StartWindow();
