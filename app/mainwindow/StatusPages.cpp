@@ -734,6 +734,13 @@ int32_t TStatusPages::MainWindowWidth() { return window_.width(); }
 
 int32_t TStatusPages::ToothNumberingSystem() { return Settings().DefToothNumberMode; }
 
+void TStatusPages::FitImageToArea(const TPhotoData& Photo, int32_t Width, int32_t Height, int32_t AreaWidth,
+                                  int32_t AreaHeight, int32_t& OutWidth, int32_t& OutHeight)
+{
+    FitRectToCalibratedArea({Photo.Display.XMuPerD, Photo.Display.YMuPerD}, {0, 0, AreaWidth, AreaHeight}, Width, Height,
+                            MonitorCalibrationOf(Settings()), OutWidth, OutHeight);
+}
+
 void TStatusPages::ReloadPhotoList(int32_t Mode, int32_t Low, int32_t High)
 {
     // The implant, ortho and document pages have no lists of their own in this version.

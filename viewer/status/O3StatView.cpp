@@ -733,7 +733,7 @@ void TO3StatViewBox::PaintImage(QPainter& Painter, const TPhotoData& Photo)
     }
     if (size.Width <= 0 || size.Height <= 0) return;
     int32_t drawnWidth = 0, drawnHeight = 0;
-    FitSizeKeepAspect(size.Width, size.Height, width(), imageHeight_, drawnWidth, drawnHeight);
+    host_.FitImageToArea(Photo, size.Width, size.Height, width(), imageHeight_, drawnWidth, drawnHeight);
     const QRect area(0, ImageTop(), width(), imageHeight_);
     Painter.fillRect(area, StatViewSettings().OutsideColor);
     const int left = (width() - drawnWidth) / 2, top = ImageTop() + (imageHeight_ - drawnHeight) / 2;
