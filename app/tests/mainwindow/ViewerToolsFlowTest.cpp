@@ -1,11 +1,14 @@
 // The viewer's tool windows on the real main window over a real embedded database, driven through
 // the window's own commands: the histogram dialog follows the image it works on, the tool box
-// stores what it adds and samples the pixel under the pointer. Images are imported as bitmap files
-// whose resolution gives each a pixel size of its own; what was stored is read back after the
-// patient was opened again.
+// stores what it adds, samples the pixel under the pointer and hides tomography rulers, the
+// compare-view button's ruler takes its settings, status boxes keep an image's proportions, and
+// the "What's this?" items show their help. Images are imported as bitmap files whose resolution
+// gives each a pixel size of its own; what was stored is read back after the patient was opened
+// again.
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QWhatsThis>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,7 +251,7 @@ TEST_F(ToolBoxFlowTest, MultiTextsAreStoredWithTheImage)
     const std::string id = window->CurrentPatient().PatientID;
     ASSERT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
     ASSERT_TRUE(window->OpenPatient(id, false, true, true, true, true, true));
-    const TPhotoData* stored = Photo(RowOfNumber(numberA));
+    TPhotoData* stored = Photo(RowOfNumber(numberA));
     ASSERT_EQ(2, stored->GetAnnotations()->GetCount());
     EXPECT_STREQ("Caries 16", stored->GetAnnotations()->GetItem(0)->GetText());
     EXPECT_STREQ("Filling 17", stored->GetAnnotations()->GetItem(1)->GetText());
@@ -376,6 +379,45 @@ TEST_F(ViewerToolsFlowTest, StatusBoxesDrawAnImageOfNonSquarePixelsInItsProporti
         }
     ASSERT_GT(drawn.height(), 10);
     EXPECT_NEAR(20.0 / 24.0, double(drawn.width()) / drawn.height(), 0.05) << drawn.width() << " x " << drawn.height();
+}
+
+
+// ---- "What's this?" ----
+
+// The help pop-up while one shows.
+QWidget* WhatsThisPopup()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->inherits("QWhatsThat")) return widget;
+    return nullptr;
+}
+
+TEST_F(ViewerToolsFlowTest, TheWhatsThisItemsShowTheHelpOfTheirListOrView)
+{
+    OpenPatientWithTwoImages();
+    Show(numberA);
+    const struct {
+        const char* Item;
+        int Page;
+        bool Shown;
+    } cases[] = {
+        {"FlbWhatsThisItem", 0, true},
+        {"BwWhatsThisItem", 0, true},
+        // The X-ray status page shows no image view of its own.
+        {"BwWhatsThisItem", 1, false},
+        {"FdbLbWhatsThisItem", 6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Item) + " on page " + std::to_string(c.Page));
+        QWhatsThis::hideText();
+        ProcessEventsUntil([] { return WhatsThisPopup() == nullptr; }, std::chrono::seconds(5));
+        window->MainNotebook()->setCurrentIndex(c.Page);
+        QAction* item = Item(c.Item);
+        ASSERT_NE(nullptr, item);
+        item->trigger();
+        EXPECT_EQ(c.Shown, WhatsThisPopup() != nullptr);
+    }
+    QWhatsThis::hideText();
 }
 
 }  // namespace
