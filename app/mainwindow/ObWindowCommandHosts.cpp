@@ -46,11 +46,6 @@ namespace orbenta {
 
 namespace {
 
-// Help contexts of the main window's views; the help folder's contexts.ini names their pages.
-constexpr int32_t HelpContextThumbnails = 21316;
-constexpr int32_t HelpContextFileDatabase = 21317;
-constexpr int32_t HelpContextImageView = 21318;
-
 // The log items in the order of TLogItem, with their captions.
 struct TLogItemDef {
     const char* Name;

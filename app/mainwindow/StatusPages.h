@@ -138,6 +138,7 @@ public:
     TPhotoData* ImageWindowDragPhoto(const QMimeData* Data) override;
     void Beep() override;
     void ShowStatusText(const std::string& Text) override;
+    void ShowStatusViewHelp() override;
     bool OpenListedPhoto(int32_t VNumber) override;
     int32_t CompareWindowCount() override;
     std::string PatientFolder() override;

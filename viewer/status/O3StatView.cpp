@@ -440,6 +440,8 @@ std::unique_ptr<QMenu> TO3StatViewBox::MakeContextMenu()
     add("StatViewImportItem", "Import photo here...", mayStore, [this] { host_.ImportImageAt(pocketIndex_); });
     add("StatViewPasteItem", "Paste photo here", mayStore && !QApplication::clipboard()->image().isNull(),
         [this] { PasteFromClipboard(); });
+    menu->addSeparator();
+    add("StatPopupWhatsThisItem", GetLangStr(1232).c_str(), true, [this] { host_.ShowStatusViewHelp(); });
     add("StatViewPropertiesItem", "Properties...", patient && images && host_.IsFunctionAllowed(3025),
         [this] { OpenProperties(); });
     return menu;

@@ -107,6 +107,8 @@ public:
     virtual void Beep() = 0;
     // The main status text (hints); empty clears it.
     virtual void ShowStatusText(const std::string& Text) = 0;
+    // "What's this?" of a box's menu: the status view's help as a pop-up.
+    virtual void ShowStatusViewHelp() = 0;
 };
 
 }  // namespace orbenta

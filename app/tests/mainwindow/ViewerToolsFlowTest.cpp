@@ -6,6 +6,9 @@
 // gives each a pixel size of its own; what was stored is read back after the patient was opened
 // again.
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QWhatsThis>
@@ -298,6 +301,7 @@ TEST_F(ToolBoxFlowTest, HideTomoRulersReachesTheImageWindowsAndIsKept)
     // The image came with a tomography ruler across row 60.
     TAnnotations& list = *shown.PhotoData()->Annotations;
     list.AddItem(std::make_unique<TAiPctTomoLine>(&list, 20, 60, 180, 60));
+    shown.RebuildPaintBuffer(TO3BitmapWindow::RebuildAnnotations);
     TToolBoxForm* box = OpenToolBox();
     ASSERT_NE(nullptr, box);
     box->SelectTool(DrawItemTomoLine);
@@ -417,6 +421,36 @@ TEST_F(ViewerToolsFlowTest, TheWhatsThisItemsShowTheHelpOfTheirListOrView)
         item->trigger();
         EXPECT_EQ(c.Shown, WhatsThisPopup() != nullptr);
     }
+
+    // The menu of a status folder: the status view's help.
+    QWhatsThis::hideText();
+    ProcessEventsUntil([] { return WhatsThisPopup() == nullptr; }, std::chrono::seconds(5));
+    Item("SvXraysItem")->trigger();
+    TO3StatViewBox* folder = nullptr;
+    for (TO3StatViewBox* candidate : window->findChildren<TO3StatViewBox*>())
+        if (candidate->isVisible() && candidate->Count() > 0) folder = candidate;
+    ASSERT_NE(nullptr, folder);
+    // The user chooses the item in the menu that opens; the menu closes whatever it holds.
+    bool chosen = false;
+    QTimer chooser;
+    chooser.setInterval(10);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        QAction* whatsThis = menu->findChild<QAction*>("StatPopupWhatsThisItem");
+        menu->close();
+        if (whatsThis != nullptr && !chosen) {
+            chosen = true;
+            whatsThis->trigger();
+        }
+    });
+    chooser.start();
+    const QPoint centre = folder->rect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, centre, folder->mapToGlobal(centre));
+    QApplication::sendEvent(folder, &menuEvent);
+    chooser.stop();
+    EXPECT_TRUE(chosen);
+    EXPECT_NE(nullptr, WhatsThisPopup());
     QWhatsThis::hideText();
 }
 

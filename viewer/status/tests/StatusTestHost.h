@@ -106,6 +106,8 @@ public:
     TPhotoData* ImageWindowDragPhoto(const QMimeData*) override { return WindowPhoto; }
     void Beep() override { Log("Beep"); }
     void ShowStatusText(const std::string& Text) override { StatusText = Text; }
+    void ShowStatusViewHelp() override { ++HelpShown; }
+    int HelpShown = 0;
 
     std::unique_ptr<TPhotoData> Inserted;
     HGLOBAL InsertedDib = nullptr;
