@@ -7,30 +7,33 @@
 // again.
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QMenu>
-#include <QTimer>
 #include <QDragEnterEvent>
-#include <QMimeData>
-#include <QWhatsThis>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QWhatsThis>
 
 #include <cmath>
 
 #include "app/mainwindow/ObWindowTools.h"
+#include "app/mainwindow/StatusPages.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "model/annotations/AnnotLines.h"
 #include "model/annotations/AnnotShapes.h"
 #include "model/annotations/ui/AnnotEditor.h"
-#include "viewer/tools/O3LnHistGr.h"
-#include "viewer/tools/ImgTransformationsForm.h"
-#include "viewer/tools/ToolBoxForm.h"
+#include "platform/win/Dib.h"
 #include "viewer/status/O3StatView.h"
-#include "foundation/settings/O3DbGlb.h"
+#include "viewer/status/StatusView.h"
+#include "viewer/tools/ImgTransformationsForm.h"
+#include "viewer/tools/O3LnHistGr.h"
+#include "viewer/tools/ToolBoxForm.h"
 
 namespace orbenta {
 namespace {
@@ -40,23 +43,21 @@ using orbenta::testing::ProcessEventsUntil;
 
 class ViewerToolsFlowTest : public PatientFlowsTest {
 protected:
-    // A gray 200 x 120 bitmap file of Density x DensityY dots per centimetre: pixels of
-    // 10000 / Density micrometres.
-    std::string GrayBitmap(const std::string& Name, int32_t Density, int32_t DensityY = 0)
+    // An 8-bit gray 200 x 120 bitmap file of Density x DensityY dots per centimetre: pixels of
+    // 10000 / Density micrometres, a gradient of Gradient ("white" at the top to "black").
+    std::string GrayBitmap(const std::string& Name, int32_t Density, int32_t DensityY = 0,
+                           const std::string& Gradient = "white-black")
     {
         const std::string density = std::to_string(Density) + "x" + std::to_string(DensityY ? DensityY : Density);
-        return MakeFile(Name, {"convert", "-size", "200x120", "gradient:", "-type", "Grayscale", "-units",
-                               "PixelsPerCentimeter", "-density", density, "BMP3:" + temp.PathOf(Name)});
+        return MakeFile(Name, {"convert", "-size", "200x120", "gradient:" + Gradient, "-colorspace", "Gray", "-type",
+                               "Palette", "-compress", "None", "-units", "PixelsPerCentimeter", "-density",
+                               density, "BMP3:" + temp.PathOf(Name)});
     }
-    // A patient of its own with images of 100 and 20 micrometre pixels (A and B), roles on with
-    // everything allowed, the window large enough to show them.
+    // A patient of its own with images of 100 and 20 micrometre pixels (A and B), the window
+    // large enough to show them.
     void OpenPatientWithTwoImages()
     {
         StartWindow();
-        TRoleMgr& roles = *core->GetRoleMgr();
-        roles.SetActive(true);
-        for (auto& [function, enabled] : roles.Configuration().FunctionsEnabled)
-            enabled.FuncEnabled = static_cast<uint16_t>(enabled.FuncEnabled | (1u << roles.GetRole()));
         auto anna = NewPatient("K12", "Anna", "Berg");
         ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
         Import(GrayBitmap("a.bmp", 100));
@@ -80,10 +81,11 @@ protected:
             if (Photo(row)->VNumber == VNumber) return row;
         return -1;
     }
-    // Opens the image in the compare area's current window, as a click in the thumbnail list does.
-    TO3BitmapWindow& Show(int32_t VNumber)
+    // Opens the image in the compare area's current window, as a click in the thumbnail list does;
+    // Replace: as a drop onto the window does, taking it out of any other window.
+    TO3BitmapWindow& Show(int32_t VNumber, bool Replace = false)
     {
-        EXPECT_TRUE(window->OpenPhoto(RowOfNumber(VNumber), true, false, false));
+        EXPECT_TRUE(window->OpenPhoto(RowOfNumber(VNumber), true, Replace, false));
         TO3BitmapWindow* shown = window->GetActiveImageWindow();
         EXPECT_NE(nullptr, shown);
         EXPECT_EQ(VNumber, shown->PhotoData()->VNumber);
@@ -104,6 +106,17 @@ protected:
         const int32_t row = RowOfNumber(VNumber);
         EXPECT_GE(row, 0);
         return row >= 0 ? Photo(row)->Display : TPhotoDisplayRecord{};
+    }
+
+    // A folder of the X-ray status page that shows images.
+    TO3StatViewBox* ShownFolderWithImages() const
+    {
+        for (const TStatPanelId id : {TStatPanelId::XrNew, TStatPanelId::XrOther, TStatPanelId::XrMain}) {
+            TO3StatViewPanel& panel = window->StatusPages()->StatusView().Panel(id);
+            for (int i = 0; i < panel.BoxCount(); ++i)
+                if (panel.Box(i).Count() > 0 && panel.Box(i).isVisible()) return &panel.Box(i);
+        }
+        return nullptr;
     }
 
     int32_t numberA = 0;
@@ -161,9 +174,11 @@ TEST_F(ViewerToolsFlowTest, TheHistogramDialogFollowsTheActiveWindowAndLetsGoOfA
     TO3BitmapWindow* first = window->CompareArea()->Windows()[0];
     TO3BitmapWindow* second = window->CompareArea()->Windows()[1];
     window->SelectCompareWindow(1);
-    Show(numberB);
+    Show(numberB, true);
     window->SelectCompareWindow(0);
-    Show(numberA);
+    Show(numberA, true);
+    ASSERT_NE(nullptr, first->PhotoData());
+    ASSERT_NE(nullptr, second->PhotoData());
     TPhotoData& a = *first->PhotoData();
     TPhotoData& b = *second->PhotoData();
     b.Display.Shadow = 0.1;
@@ -212,12 +227,18 @@ protected:
         const TPoint to = Shown.GetCalculator().ImageToScreen({X + 1, Row + 1});
         return {(from.X + to.X) / 2, (from.Y + to.Y) / 2};
     }
-    // The gray value of a pixel of the imported file as Qt's own reader sees it.
-    int GrayOfFile(const std::string& Name, int X, int Row) const
+    // A DIB of the window as Qt's own bitmap reader sees it.
+    static QImage ImageOfDib(HGLOBAL dib)
     {
-        const QImage file(QString::fromStdString(temp.PathOf(Name)));
-        EXPECT_FALSE(file.isNull());
-        return file.pixelColor(X, Row).red();
+        const auto* bytes = static_cast<const uint8_t*>(GlobalLock(dib));
+        TBitmapFileHeader file{};
+        file.bfType = 0x4D42;
+        file.bfSize = uint32_t(sizeof file + GlobalSize(dib));
+        file.bfOffBits = uint32_t(sizeof file + DibHeaderAndPaletteSize(bytes));
+        QByteArray bmp(reinterpret_cast<const char*>(&file), sizeof file);
+        bmp.append(reinterpret_cast<const char*>(bytes), qsizetype(GlobalSize(dib)));
+        GlobalUnlock(dib);
+        return QImage::fromData(bmp, "BMP");
     }
 };
 
@@ -266,8 +287,12 @@ TEST_F(ToolBoxFlowTest, SamplingAndTheLineProfileReadThePixelUnderThePointer)
     TO3BitmapWindow& shown = Show(numberA);
     TToolBoxForm* box = OpenToolBox();
     ASSERT_NE(nullptr, box);
-    // The gradient runs down the image: neighbouring rows differ.
-    ASSERT_NE(GrayOfFile("a.bmp", 50, 4), GrayOfFile("a.bmp", 50, 5));
+    // The gradient runs down the image: neighbouring rows differ, as shown too.
+    // Sampling reads the displayed (processed) image, the profile the unprocessed one.
+    const QImage displayed = ImageOfDib(shown.GetDisplayedDib());
+    const QImage original = ImageOfDib(shown.GetOrgDibHandle());
+    ASSERT_EQ(QSize(200, 120), displayed.size());
+    ASSERT_NE(displayed.pixelColor(50, 4), displayed.pixelColor(50, 5));
 
     box->SamplingBtn->click();
     for (const int row : {0, 5, 119}) {
@@ -275,7 +300,7 @@ TEST_F(ToolBoxFlowTest, SamplingAndTheLineProfileReadThePixelUnderThePointer)
         QTest::mouseClick(&shown, Qt::LeftButton, {}, ScreenOfPixel(shown, 50, row));
         EXPECT_EQ(QString("%1 (%2mm)").arg(row).arg(row / 10.0, 0, 'f', 1), box->SampYEdit->text());
         EXPECT_EQ("50 (5.0mm)", box->SampXEdit->text());
-        EXPECT_EQ(QString::number(GrayOfFile("a.bmp", 50, row)), box->SampValueEdits[0]->text());
+        EXPECT_EQ(QString::number(displayed.pixelColor(50, row).red()), box->SampValueEdits[0]->text());
     }
 
     // A density line drawn along row 5 from column 20 to 120 profiles that row.
@@ -289,8 +314,8 @@ TEST_F(ToolBoxFlowTest, SamplingAndTheLineProfileReadThePixelUnderThePointer)
     ASSERT_EQ(6, box->PageIndex());
     const std::vector<uint8_t>& profile = box->LineHistGraph->Profile();
     ASSERT_EQ(100u, profile.size());
-    for (const int column : {20, 70, 119})
-        EXPECT_EQ(GrayOfFile("a.bmp", column, 5), profile[size_t(column - 20)]) << "column " << column;
+    for (int column = 20; column < 120; ++column)
+        EXPECT_EQ(original.pixelColor(column, 5).red(), profile[size_t(column - 20)]) << "column " << column;
 }
 
 
@@ -353,38 +378,40 @@ TEST_F(ViewerToolsFlowTest, StatusBoxesDrawAnImageOfNonSquarePixelsInItsProporti
     auto anna = NewPatient("K12", "Anna", "Berg");
     ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
     window->resize(1200, 900);
-    // 200 x 120 pixels of 100 x 200 micrometres: 20 mm wide, 24 mm high.
-    Import(MakeFile("tall.bmp", {"convert", "-size", "200x120", "xc:gray37", "-type", "Grayscale", "-units",
-                                 "PixelsPerCentimeter", "-density", "100x50", "BMP3:" + temp.PathOf("tall.bmp")}));
+    // 200 x 120 pixels of 100 x 200 micrometres: 20 mm wide, 24 mm high. No pixel of it is black
+    // like the box around it.
+    Import(GrayBitmap("tall.bmp", 100, 50, "gray85-gray35"));
     ASSERT_DOUBLE_EQ(200, Photo(0)->Display.YMuPerD);
     Item("SvXraysItem")->trigger();
-    TO3StatViewBox* box = nullptr;
-    for (TO3StatViewBox* candidate : window->findChildren<TO3StatViewBox*>())
-        if (candidate->isVisible() && candidate->Count() > 0) box = candidate;
+    TO3StatViewBox* box = ShownFolderWithImages();
     ASSERT_NE(nullptr, box);
-    ProcessEventsUntil([&] { return box->width() > 60 && box->height() > 60; }, std::chrono::seconds(5));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return box->width() > 60 && box->height() > 60; }, std::chrono::seconds(5)));
     const QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    // The drawn image: the longest runs of the image's gray across and down (caption glyphs
-    // make short runs only).
-    const auto isGray = [&](int X, int Y) {
+    // The image's grays; the strip's cells are coloured, the caption's ground lighter.
+    const auto isImage = [&](int X, int Y) {
         const QRgb p = shot.pixel(X, Y);
-        return qAbs(qRed(p) - 94) <= 3 && qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+        return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 80 && qRed(p) <= 225;
     };
-    QRect drawn(0, 0, 0, 0);
+    // Down the middle (off the strip's cell borders), then across the middle of what was found.
+    const int x = shot.width() / 2 + 3;
+    int top = -1, bottom = -1;
     for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0, run = 0; x < shot.width(); ++x) {
-            run = isGray(x, y) ? run + 1 : 0;
-            drawn.setWidth(std::max(drawn.width(), run));
+        if (isImage(x, y)) {
+            if (top < 0) top = y;
+            bottom = y;
         }
-    for (int x = 0; x < shot.width(); ++x)
-        for (int y = 0, run = 0; y < shot.height(); ++y) {
-            run = isGray(x, y) ? run + 1 : 0;
-            drawn.setHeight(std::max(drawn.height(), run));
+    ASSERT_GE(top, 0);
+    const int y = (top + bottom) / 2;
+    int left = -1, right = -1;
+    for (int across = 0; across < shot.width(); ++across)
+        if (isImage(across, y)) {
+            if (left < 0) left = across;
+            right = across;
         }
-    ASSERT_GT(drawn.height(), 10);
-    EXPECT_NEAR(20.0 / 24.0, double(drawn.width()) / drawn.height(), 0.05) << drawn.width() << " x " << drawn.height();
+    const double width = right - left + 1, height = bottom - top + 1;
+    ASSERT_GT(height, 20);
+    EXPECT_NEAR(20.0 / 24.0, width / height, 0.05) << width << " x " << height;
 }
-
 
 // ---- "What's this?" ----
 
@@ -402,20 +429,20 @@ TEST_F(ViewerToolsFlowTest, TheWhatsThisItemsShowTheHelpOfTheirListOrView)
     Show(numberA);
     const struct {
         const char* Item;
-        int Page;
+        const char* Page;  // the item that shows the page
         bool Shown;
     } cases[] = {
-        {"FlbWhatsThisItem", 0, true},
-        {"BwWhatsThisItem", 0, true},
+        {"FlbWhatsThisItem", "SvCompareItem", true},
+        {"BwWhatsThisItem", "SvCompareItem", true},
         // The X-ray status page shows no image view of its own.
-        {"BwWhatsThisItem", 1, false},
-        {"FdbLbWhatsThisItem", 6, true},
+        {"BwWhatsThisItem", "SvXraysItem", false},
+        {"FdbLbWhatsThisItem", "SvFileDatabaseItem", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Item) + " on page " + std::to_string(c.Page));
+        SCOPED_TRACE(std::string(c.Item) + " on " + c.Page);
         QWhatsThis::hideText();
         ProcessEventsUntil([] { return WhatsThisPopup() == nullptr; }, std::chrono::seconds(5));
-        window->MainNotebook()->setCurrentIndex(c.Page);
+        Item(c.Page)->trigger();
         QAction* item = Item(c.Item);
         ASSERT_NE(nullptr, item);
         item->trigger();
@@ -426,9 +453,7 @@ TEST_F(ViewerToolsFlowTest, TheWhatsThisItemsShowTheHelpOfTheirListOrView)
     QWhatsThis::hideText();
     ProcessEventsUntil([] { return WhatsThisPopup() == nullptr; }, std::chrono::seconds(5));
     Item("SvXraysItem")->trigger();
-    TO3StatViewBox* folder = nullptr;
-    for (TO3StatViewBox* candidate : window->findChildren<TO3StatViewBox*>())
-        if (candidate->isVisible() && candidate->Count() > 0) folder = candidate;
+    TO3StatViewBox* folder = ShownFolderWithImages();
     ASSERT_NE(nullptr, folder);
     // The user chooses the item in the menu that opens; the menu closes whatever it holds.
     bool chosen = false;
