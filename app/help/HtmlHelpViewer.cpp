@@ -170,6 +170,7 @@ class TProgramHelp : public IHelpViewer {
 public:
     void ShowKeyword(const std::string& Keyword) override { Viewer().ShowKeyword(Keyword); }
     void ShowContext(int32_t Context) override { Viewer().ShowContext(Context); }
+    void ShowContextPopup(int32_t Context) override { Viewer().ShowContextPopup(Context); }
 
 private:
     THTMLHelpViewer& Viewer()

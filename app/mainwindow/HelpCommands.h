@@ -21,6 +21,13 @@ public:
                               const std::string& WorkFolder) = 0;
 };
 
+// Help contexts of the main window's lists and views for "What's this?"; the help folder's
+// contexts.ini names their pages.
+inline constexpr int32_t HelpContextThumbnails = 21316;
+inline constexpr int32_t HelpContextFileDatabase = 21317;
+inline constexpr int32_t HelpContextImageView = 21318;
+inline constexpr int32_t HelpContextStatusView = 21319;
+
 // The desktop's own: QDesktopServices for addresses (xdg-open where the platform offers no
 // desktop services), QProcess for programs.
 std::unique_ptr<IDesktopLauncher> CreateDesktopLauncher();

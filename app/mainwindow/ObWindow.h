@@ -193,6 +193,16 @@ public:
     // SmoothMode 1 clears, 2 sets smoothing.
     void ResetEnhancement(int32_t ResetZoom, int32_t FilterMode, int32_t ResetLevels, int32_t SmoothMode);
     IImageStoreHost& ImageHost() { return *imageHost_; }
+    // The transformations dialog follows the shown image: when another window becomes active or
+    // another image is opened, the image it worked on keeps and stores its settings and the dialog
+    // binds the active window (RefreshImageToolForms); a bound window whose image or settings
+    // changed is read again (RefreshTransformations); a bound window losing its image gets its
+    // saved settings back and the dialog lets go of it (ImageWindowChanged).
+    void RefreshImageToolForms();
+    void RefreshTransformations(TO3BitmapWindow& Window);
+    void ImageWindowChanged(TO3BitmapWindow& Window);
+    // The transformations dialog while it is shown, else none.
+    TImgTransformationsForm* TransformationsDialog() const;
 
     // ---- compare page: saved views, enhancement buttons, pop-up menus (ObWindowCompare.cpp), hot key (ObWindowHotKey.cpp) ----
     // The combo box of the saved views: an empty entry, then the open patient's views by name.

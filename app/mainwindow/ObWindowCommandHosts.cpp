@@ -13,6 +13,8 @@
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/help/HtmlHelpViewer.h"
+#include "app/help/WhatsThisMenu.h"
+#include "viewer/window/O3ImgArea.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/DirectImport.h"
@@ -88,7 +90,8 @@ TObWindowCommandHosts::TObWindowCommandHosts(TObWindow& Window, TObAppCoreLinked
       acquisition_(*this),
       logSwitches_(*this),
       maintenance_(*this),
-      patientTools_(*this)
+      patientTools_(*this),
+      whatsThis_(std::make_unique<TCompModule>(ProgramHelp()))
 {
     AddLogItems();
     AddSoundClipItems();
@@ -97,6 +100,7 @@ TObWindowCommandHosts::TObWindowCommandHosts(TObWindow& Window, TObAppCoreLinked
 
 TObWindowCommandHosts::~TObWindowCommandHosts()
 {
+    whatsThis_.reset();
     if (moveForm_) {
         moveForm_->OnDestroyed = nullptr;
         delete moveForm_.data();
@@ -138,6 +142,21 @@ void TObWindowCommandHosts::ConnectCommands()
 {
     // A failure inside a command ends the command with its message, never the program.
     auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(window_, Name, std::move(Run)); };
+    // "What's this?" of the thumbnail list and of the file list: the item's own help as a pop-up.
+    const std::pair<const char*, int32_t> whatsThisItems[] = {{"FlbWhatsThisItem", HelpContextThumbnails},
+                                                              {"FdbLbWhatsThisItem", HelpContextFileDatabase}};
+    for (const auto& [name, context] : whatsThisItems)
+        for (QAction* item : window_.findChildren<QAction*>(name)) {
+            SetHelpContext(item, context);
+            QObject::connect(item, &QAction::triggered, &window_, [this, item] { whatsThis_->ShowContextHelp(item); });
+        }
+    // Of an image window: the help of the view the page shows (the compare area on the compare
+    // page; the other pages show no image view of their own).
+    if (window_.CompareArea() != nullptr) SetHelpContext(window_.CompareArea(), HelpContextImageView);
+    on("BwWhatsThisItem", [this] {
+        const QObject* view = window_.MainNotebook()->currentIndex() == 0 ? window_.CompareArea() : nullptr;
+        if (const int32_t context = HelpContextOf(view); context != 0) ProgramHelp().ShowContextPopup(context);
+    });
     auto notInThisVersion = [this] { ShowNotInThisVersion(window_); };
 
     // Scanning and acquisition.
