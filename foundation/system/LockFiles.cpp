@@ -150,12 +150,12 @@ bool ReadLockFileOwner(const std::string& Name, bool IsFullPath, std::string& Ow
     // Not waiting on a FIFO someone put there, and never through a link.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+    std::string content(LockOwnerTextLimit, '\0');
+    size_t used = 0;
+    while (used < content.size()) {
+        const ssize_t count = ::read(fd, content.data() + used, content.size() - used);
         if (count > 0) {
-            content.append(buffer, static_cast<size_t>(count));
+            used += static_cast<size_t>(count);
             continue;
         }
         if (count < 0 && errno == EINTR) continue;
@@ -164,6 +164,7 @@ bool ReadLockFileOwner(const std::string& Name, bool IsFullPath, std::string& Ow
     ::close(fd);
     Owner = content;
     return true;
+    content.resize(used);
 }
 
 bool OpenLockFile(const std::string& Name, const std::string& Content, TFileLockHandle& Rec, bool ShowErrors,
