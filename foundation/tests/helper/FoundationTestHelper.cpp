@@ -20,7 +20,8 @@
 //                               file in the machine-wide folder when it is group-shared and
 //                               usable, else in $XDG_CONFIG_HOME), writes <text> enciphered as a
 //                               database password to <file> and prints "stored"
-//   read-secret <file>          the same keys; prints "secret=" and the deciphered <file>
+//   read-secret <file>          the same keys; prints "secret=" and the deciphered <file>, or
+//                               "refused: " and why
 #include <poll.h>
 #include <unistd.h>
 
@@ -144,7 +145,11 @@ int ReadSecret(const std::string& file)
     LoadKeysAsTheProgram();
     std::ifstream in(file, std::ios::binary);
     const std::string stored{std::istreambuf_iterator<char>(in), {}};
-    Say("secret=" + DecipherSecret(TSettingKeyKind::DatabasePassword, stored));
+    try {
+        Say("secret=" + DecipherSecret(TSettingKeyKind::DatabasePassword, stored));
+    } catch (const Exception& e) {
+        Say(std::string("refused: ") + e.what());
+    }
     return 0;
 }
 

@@ -139,7 +139,7 @@ TEST_F(SharedFolderUsersTest, AStoredPasswordIsReadableInThePracticeAndNotOutsid
     auto store = RunAs(FirstUser, {"store-secret", written, "pa55word"});
     EXPECT_EQ("stored", store->ReadLine(kWait).value_or("<none>"));
     EXPECT_EQ(0, store->Wait());
-    EXPECT_EQ("~", testing_support::ReadWholeFile(written).substr(0, 1)) << "enciphered with the practice's key";
+    EXPECT_EQ("!~", testing_support::ReadWholeFile(written).substr(0, 2)) << "sealed with the practice's key";
     EXPECT_EQ(0640u, ModeOf(Shared() + "/SettingKeys.ini"));
     // Where everybody may read it: the key alone decides here.
     const std::string stored = temp.PathOf("stored-password");
@@ -150,7 +150,7 @@ TEST_F(SharedFolderUsersTest, AStoredPasswordIsReadableInThePracticeAndNotOutsid
     EXPECT_EQ("secret=pa55word", colleague->ReadLine(kWait).value_or("<none>"));
     auto outsider = RunAs(OutsideUser, {"read-secret", stored}, true);
     const std::string seen = outsider->ReadLine(kWait).value_or("<none>");
-    EXPECT_EQ(0u, seen.find("secret=")) << seen;
+    EXPECT_TRUE(seen == "secret=" || seen.rfind("refused: ", 0) == 0) << seen;
     EXPECT_EQ(std::string::npos, seen.find("pa55word"));
 }
 
