@@ -23,7 +23,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libtiff-dev libtiff-tools imagemagick
   libgsf-1-dev libexif-dev
-  libssl-dev openssl libcurl4-openssl-dev tinyproxy python3-cryptography
+  libssl-dev openssl libcurl4-openssl-dev tinyproxy python3-cryptography strace
   libldap-dev slapd
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev

@@ -92,17 +92,45 @@ bool IsGroupSharedFolder(const std::string& Folder)
 
 mode_t SharedFileMode(const std::string& Folder) { return IsGroupSharedFolder(Folder) ? 0660 : 0; }
 
+namespace {
+
+// Makes the folder Name in the open folder Parent; one made in a group-shared folder becomes
+// group-shared too (SharedSubfolderMode). The mode goes to the new folder through a
+// descriptor of its own: by name it could reach whatever another user of the parent put in its
+// place meanwhile. 0, EEXIST when it was there already, or the errno of the failed step.
+int MakeFolderAt(int Parent, const std::string& Name)
+{
+    if (::mkdirat(Parent, Name.c_str(), 0777) != 0) return errno;
+    struct stat parent {};
+    if (::fstat(Parent, &parent) != 0) return errno;
+    if ((parent.st_mode & S_ISGID) == 0 || (parent.st_mode & S_IWGRP) == 0) return 0;
+    const int fd = ::openat(Parent, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat made {};
+    int error = ::fstat(fd, &made) == 0 ? 0 : errno;
+    if (error == 0 && made.st_uid != ::geteuid()) error = EPERM;  // not the folder made here
+    if (error == 0 && ::fchmod(fd, SharedSubfolderMode) != 0) error = errno;
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
 int MakeFolders(const std::string& Folder)
 {
     if (Folder.empty()) return ENOENT;
     for (size_t i = 1; i <= Folder.size(); ++i) {
         if (i != Folder.size() && Folder[i] != '/') continue;
         const std::string part = Folder.substr(0, i);
-        if (::mkdir(part.c_str(), 0777) == 0) {
-            if (IsGroupSharedFolder(FolderOf(part)) && ::chmod(part.c_str(), 02770) != 0) return errno;
-            continue;
-        }
-        if (errno != EEXIST) return errno;
+        const std::filesystem::path path(part);
+        if (!path.has_filename()) continue;  // "/" or a doubled "/"
+        const std::string parentName = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+        const int parent = ::open(parentName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0) return errno;
+        const int made = MakeFolderAt(parent, path.filename().string());
+        ::close(parent);
+        if (made == 0) continue;
+        if (made != EEXIST) return made;
         struct stat st {};
         if (::stat(part.c_str(), &st) != 0) return errno;
         if (!S_ISDIR(st.st_mode)) return ENOTDIR;

@@ -31,9 +31,13 @@ bool IsGroupSharedFolder(const std::string& Folder);
 // read, update and replace it, the rest of the machine nothing), else 0 (leave it to the umask).
 mode_t SharedFileMode(const std::string& Folder);
 
+// The mode of a folder the program makes in a group-shared folder: group-shared (setgid, open to
+// the group).
+inline constexpr mode_t SharedSubfolderMode = 02770;
+
 // Creates Folder with its missing parents; a folder made inside a group-shared folder is made
-// group-shared too (2770), so the whole tree stays open to the group. 0, or the errno of the
-// step that failed (ENOTDIR when a file stands in the way).
+// SharedSubfolderMode, so the whole tree stays open to the group. 0, or the errno of the step
+// that failed (ENOTDIR when a file stands in the way).
 int MakeFolders(const std::string& Folder);
 
 // Gives a file just created by this process at FileName the mode its folder asks for

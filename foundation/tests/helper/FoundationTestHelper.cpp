@@ -10,6 +10,8 @@
 //                               (settings name "O3") again and again until standard input
 //                               closes, and prints "bad=<n> reads=<n>": a read is bad unless its
 //                               "Text" holds "Length" characters, all the same
+//   copy-file <source> <target> copies with CopyFileRetry, prints "copied" or "failed"
+//   make-folders <folder>       makes it with MakeFolders, prints "made" or "failed: <errno>"
 //   open-settings <folder> <ini>
 //                               creates the program settings manager on <folder>/<ini> and
 //                               prints "opened" (a missing or read-only ini ends it with code 1)
@@ -35,8 +37,10 @@
 #include "foundation/settings/LocalSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/settings/SettingKeys.h"
+#include "foundation/system/FileOperations.h"
 #include "foundation/system/LockFiles.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
+#include "platform/rtl/SafeFileWrite.h"
 
 namespace {
 
@@ -107,6 +111,19 @@ int ReadLocalValues(const std::string& name)
     return 0;
 }
 
+int CopyFile(const std::string& source, const std::string& target)
+{
+    Say(CopyFileRetry(source, target) ? "copied" : "failed");
+    return 0;
+}
+
+int MakeFolder(const std::string& folder)
+{
+    const int error = MakeFolders(folder);
+    Say(error == 0 ? std::string("made") : "failed: " + std::to_string(error));
+    return 0;
+}
+
 int OpenSettings(const std::string& folder, const std::string& ini)
 {
     TObSettingsMgr mgr(folder, ini, nullptr, folder);
@@ -161,6 +178,8 @@ int main(int argc, char** argv)
     if (command == "hold-lock" && argc == 4) return HoldLock(argv[2], argv[3]);
     if (command == "record-args" && argc >= 4) return RecordArgs(argc, argv);
     if (command == "read-local-values" && argc == 3) return ReadLocalValues(argv[2]);
+    if (command == "copy-file" && argc == 4) return CopyFile(argv[2], argv[3]);
+    if (command == "make-folders" && argc == 3) return MakeFolder(argv[2]);
     if (command == "open-settings" && argc == 4) return OpenSettings(argv[2], argv[3]);
     if (command == "write-user-log" && argc == 4) return WriteUserLog(argv[2], argv[3]);
     if (command == "store-secret" && argc == 4) return StoreSecret(argv[2], argv[3]);
