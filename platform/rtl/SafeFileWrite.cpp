@@ -1,6 +1,7 @@
 #include "platform/rtl/SafeFileWrite.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,44 @@ std::string FolderOf(const std::string& fileName)
     return folder.empty() ? std::string(".") : folder;
 }
 
+// Copies the finished temporary file over Target, whose earlier state Old was, through Target's
+// own descriptor (never a link, only that same regular file), under an exclusive lock so that
+// writers of the group take turns. 0, EINVAL when Target is not a file of another user in a
+// sticky folder, or the errno of the failed step.
+int RewriteInPlace(const std::string& Temp, const std::string& Target, const struct stat& Old)
+{
+    struct stat folder {};
+    if (::stat(FolderOf(Target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || !S_ISREG(Old.st_mode))
+        return EINVAL;
+    const int from = ::open(Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0) return errno;
+    const int to = ::open(Target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (to < 0) {
+        const int error = errno;
+        ::close(from);
+        return error;
+    }
+    struct stat now {};
+    int error = ::fstat(to, &now) == 0 ? 0 : errno;
+    if (error == 0 && (now.st_dev != Old.st_dev || now.st_ino != Old.st_ino || !S_ISREG(now.st_mode))) error = EINVAL;
+    if (error == 0 && ::flock(to, LOCK_EX) != 0) error = errno;
+    if (error == 0 && ::ftruncate(to, 0) != 0) error = errno;
+    char buffer[1 << 16];
+    while (error == 0) {
+        const ssize_t count = ::read(from, buffer, sizeof(buffer));
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        error = WriteAllBytes(to, buffer, static_cast<size_t>(count));
+    }
+    if (error == 0 && ::fsync(to) != 0) error = errno;
+    ::close(to);  // also ends the lock
+    ::close(from);
+    return error;
+}
+
 }  // namespace
 
 bool IsGroupSharedFolder(const std::string& Folder)
@@ -95,7 +134,7 @@ mode_t SharedFileMode(const std::string& Folder) { return IsGroupSharedFolder(Fo
 namespace {
 
 // Makes the folder Name in the open folder Parent; one made in a group-shared folder becomes
-// group-shared too (SharedSubfolderMode). The mode goes to the new folder through a
+// group-shared and sticky too (SharedSubfolderMode). The mode goes to the new folder through a
 // descriptor of its own: by name it could reach whatever another user of the parent put in its
 // place meanwhile. 0, EEXIST when it was there already, or the errno of the failed step.
 int MakeFolderAt(int Parent, const std::string& Name)
@@ -267,7 +306,17 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if ((error != EPERM && error != EACCES) || !hadOld || old.st_uid == ::geteuid())
+            return fail(error);
+        // In a sticky folder only its owner may replace another user's file; the group may still
+        // write it.
+        if (const int rewritten = RewriteInPlace(temp, target.string(), old); rewritten != 0)
+            return fail(rewritten == EINVAL ? error : rewritten);
+        discard();
+        return true;
+    }
 
     // Make the rename itself durable.
     const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -178,11 +178,11 @@ TEST_F(InstalledProgramTest, TwoUsersOfAPracticeShareTheMachineWideFolderAtOnce)
 {
     if (!AsRoot()) GTEST_SKIP() << "acting as several users needs root";
     const auto before = Listing(Prefix());
-    // As the administrator makes it: a group of its own, group-writable and setgid.
+    // As the administrator makes it: a group of its own, group-writable, setgid and sticky.
     const std::string common = root_->PathOf("var-lib-orbenta");
     fs::create_directories(common);
     ASSERT_EQ(0, ::chown(common.c_str(), 0, PracticeGroup));
-    ASSERT_EQ(0, ::chmod(common.c_str(), 02770));
+    ASSERT_EQ(0, ::chmod(common.c_str(), 03770));
 
     CheckLeaks = false;
     auto first = Start(FirstUser, true, common);
@@ -197,7 +197,7 @@ TEST_F(InstalledProgramTest, TwoUsersOfAPracticeShareTheMachineWideFolderAtOnce)
     }
 
     const std::string settings = common + "/O3";
-    EXPECT_EQ(02770u, ModeOf(settings));
+    EXPECT_EQ(03770u, ModeOf(settings));
     EXPECT_EQ(PracticeGroup, GroupOf(settings));
     const std::string ini = settings + "/Orbenta.ini";
     ASSERT_TRUE(fs::is_regular_file(ini));

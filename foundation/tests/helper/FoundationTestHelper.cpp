@@ -10,6 +10,9 @@
 //                               (settings name "O3") again and again until standard input
 //                               closes, and prints "bad=<n> reads=<n>": a read is bad unless its
 //                               "Text" holds "Length" characters, all the same
+//   save-local-values <name> <text>
+//                               saves the common local values <name> (settings name "O3") with
+//                               "Text" <text>, prints "saved" or "failed: " and why
 //   copy-file <source> <target> copies with CopyFileRetry, prints "copied" or "failed"
 //   make-folders <folder>       makes it with MakeFolders, prints "made" or "failed: <errno>"
 //   open-settings <folder> <ini>
@@ -111,6 +114,22 @@ int ReadLocalValues(const std::string& name)
     return 0;
 }
 
+int SaveLocalValues(const std::string& name, const std::string& text)
+{
+    try {
+        TLocalSettingsMgr settings("O3");
+        settings.SetActive(true);
+        TLocalPersistentValuesMgr values(&settings, false);
+        IntfPtr<IPersistentValues> list = PvFactory().CreateValues("");
+        list->SetString("Text", text);
+        values.SaveCommon(name, list.get());
+        Say("saved");
+    } catch (const std::exception& e) {
+        Say(std::string("failed: ") + e.what());
+    }
+    return 0;
+}
+
 int CopyFile(const std::string& source, const std::string& target)
 {
     Say(CopyFileRetry(source, target) ? "copied" : "failed");
@@ -178,6 +197,7 @@ int main(int argc, char** argv)
     if (command == "hold-lock" && argc == 4) return HoldLock(argv[2], argv[3]);
     if (command == "record-args" && argc >= 4) return RecordArgs(argc, argv);
     if (command == "read-local-values" && argc == 3) return ReadLocalValues(argv[2]);
+    if (command == "save-local-values" && argc == 4) return SaveLocalValues(argv[2], argv[3]);
     if (command == "copy-file" && argc == 4) return CopyFile(argv[2], argv[3]);
     if (command == "make-folders" && argc == 3) return MakeFolder(argv[2]);
     if (command == "open-settings" && argc == 4) return OpenSettings(argv[2], argv[3]);
