@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +22,9 @@
 
 #include "foundation/tests/ChildProcess.h"
 #include "platform/tests/TestSupport.h"
+
+// The build tree's helper programs, as the test programs know them (BuildTreeHelpers.cpp).
+extern "C" const char* ObBuildTreeHelperProgram(const char* Name);
 
 namespace orbenta {
 namespace {
@@ -138,6 +143,20 @@ protected:
     static inline std::unique_ptr<testing_support::TTempFolder> root_;
     static inline bool installed_ = false;
 };
+
+// The program of the default preset looks for its helper programs in its library folder alone:
+// the build tree's places are linked into the test programs only, never into the program.
+TEST(ProgramBuildTest, TheProgramHoldsNoPathIntoTheBuildTree)
+{
+    std::ifstream file(OB_ORBENTA_EXE, std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(program.empty());
+    for (const char* helper : {"ObHdPhotoDecoder", "ObEmfToSvg"}) {
+        const char* built = ObBuildTreeHelperProgram(helper);
+        ASSERT_NE(nullptr, built) << helper;
+        EXPECT_EQ(std::string::npos, program.find(built)) << built;
+    }
+}
 
 TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAndData)
 {
