@@ -685,6 +685,14 @@ TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThat
     EXPECT_EQ(InterfaceElement(checkedIn), InterfaceElement(xml));
     // Introspecting attaches no client: the program runs on.
     EXPECT_EQ(0, ::kill(program->Pid(), 0));
+    // Neither does reading the version or closing the patient: their callers' leaving ends nothing
+    // (the call below would find no program otherwise).
+    const auto [version, read] = gdbus({"call", "--method", "org.freedesktop.DBus.Properties.Get",
+                                        "org.orbenta.Iob3server", "Version"});
+    EXPECT_EQ(0, read) << version;
+    EXPECT_EQ("(<100>,)\n", version);
+    const auto [closed, closeCalled] = gdbus({"call", "--method", "org.orbenta.Iob3server.ClosePatient"});
+    EXPECT_EQ(0, closeCalled) << closed;
 
     const auto [reply, called] =
         gdbus({"call", "--method", "org.orbenta.Iob3server.AdminCommand", "%OBCMD%=openpat|100~K12|200~v2"});
