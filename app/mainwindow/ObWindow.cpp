@@ -30,6 +30,7 @@
 #include "app/images/ImageFileImport.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CloseQuery.h"
+#include "app/mainwindow/HelpCommands.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
@@ -515,8 +516,7 @@ void TObWindow::ApplyOptions()
         item(name)->setVisible(dbSettings);
     if (ObSettingsMgr == nullptr) return;
     SetTextOnIcons(*this, ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "TextOnIcons", false));
-    const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-    item("OpenVideoHelpItem")->setVisible(!computer->ReadString("VideoHelp", "RootPath", "").empty());
+    item("OpenVideoHelpItem")->setVisible(!ReadInstallationHelpSettings().VideoHelpRootPath.empty());
     const TMemIniFile userMain(ObSettingsMgr->GetUserMainIniFileName());
     item("ImportXDbItem")->setVisible(userMain.ReadBool("Settings", "ImportXdb", false));
 }

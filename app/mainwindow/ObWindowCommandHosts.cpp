@@ -184,23 +184,13 @@ void TObWindowCommandHosts::ConnectCommands()
     on("StatisticsItem", [this] { maintenance_.Run(TMaintenanceItem::Statistics); });
     on("IniFileSettingsItem", [this] { maintenance_.Run(TMaintenanceItem::IniFileSettings); });
 
-    // Help and small tools.
-    auto computerString = [](const char* Section, const char* Key, const std::string& Default) {
-        const std::unique_ptr<TCustomIniFile> computer = OpenGroup(GROUP_OBINI_DEFCOMPUTER);
-        return computer ? computer->ReadString(Section, Key, Default) : Default;
-    };
-    auto webAddresses = [computerString] {
-        TWebAddresses addresses;
-        addresses.DefaultManualUrl = computerString("Internet", "DefaultManualUrl", addresses.DefaultManualUrl);
-        addresses.DefaultOrbentaUrl = computerString("Internet", "DefaultOrbentaUrl", addresses.DefaultOrbentaUrl);
-        addresses.DefaultSupportUrl = computerString("Internet", "DefaultSupportUrl", addresses.DefaultSupportUrl);
-        return addresses;
-    };
-    on("OpenVideoHelpItem", [this, computerString] {
-        help_->OpenVideoHelpItemClick(computerString("VideoHelp", "RootPath", ""));
+    // Help and small tools: what they start or open is the installation's word (HelpCommands.h).
+    on("OpenVideoHelpItem", [this] {
+        const std::string root = ReadInstallationHelpSettings().VideoHelpRootPath;
+        if (!root.empty()) help_->OpenVideoHelpItemClick(root);
     });
-    on("OrbentaManualOnTheWebItem", [this, webAddresses] { help_->OrbentaManualOnTheWebItemClick(webAddresses()); });
-    on("OrbentaOnTheWebItem", [this, webAddresses] { help_->OrbentaOnTheWebItemClick(webAddresses()); });
+    on("OrbentaManualOnTheWebItem", [this] { help_->OrbentaManualOnTheWebItemClick(ReadInstallationHelpSettings().Web); });
+    on("OrbentaOnTheWebItem", [this] { help_->OrbentaOnTheWebItemClick(ReadInstallationHelpSettings().Web); });
     on("WindowsExplorerItem", [this] { help_->FileManagerItemClick(); });
     on("RecordSoundClipItem", [this] {
         Tsndcliprec dialog(&window_);

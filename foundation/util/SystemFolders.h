@@ -21,7 +21,7 @@ enum class TSystemFolder {
     UserData,
     // Application data of all users (PROGRAMDATA, ALLUSERSPROFILE): the machine-wide folder the
     // users of a practice share, $ORBENTA_COMMON_DATA, else /var/lib/orbenta (made by the
-    // administrator with a group of its own, mode 2770; see the README).
+    // administrator with a group of its own, mode 3770; see the README).
     CommonData,
     // The administrator's read-only configuration: $ORBENTA_ADMIN_CONFIG, else /etc/orbenta.
     AdminConfig,

@@ -679,6 +679,14 @@ TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThat
     EXPECT_EQ(InterfaceElement(checkedIn), InterfaceElement(xml));
     // Introspecting attaches no client: the program runs on.
     EXPECT_EQ(0, ::kill(program->Pid(), 0));
+    // Neither does reading the version or closing the patient: their callers' leaving ends nothing
+    // (the call below would find no program otherwise).
+    const auto [version, read] = gdbus({"call", "--method", "org.freedesktop.DBus.Properties.Get",
+                                        "org.orbenta.Iob3server", "Version"});
+    EXPECT_EQ(0, read) << version;
+    EXPECT_EQ("(<100>,)\n", version);
+    const auto [closed, closeCalled] = gdbus({"call", "--method", "org.orbenta.Iob3server.ClosePatient"});
+    EXPECT_EQ(0, closeCalled) << closed;
 
     const auto [reply, called] =
         gdbus({"call", "--method", "org.orbenta.Iob3server.AdminCommand", "%OBCMD%=openpat|100~K12|200~v2"});
@@ -687,6 +695,66 @@ TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThat
     ASSERT_TRUE(ReadUntil(*program, "MainFormClose", lines)) << Joined(lines);
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1."));
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2."));
+    EXPECT_EQ(0, program->Wait());
+}
+
+// A value of the database's computer settings names the video help's folder, with a program in
+// it: anyone who can write the database could have put both there. The program, run by a user
+// who is not root and clicked as that user would, starts nothing of the database's.
+TEST_F(StartedProgramTest, TheVideoHelpNamedByTheDatabaseStartsNothing)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
+    ASSERT_TRUE(FileExists(database));
+
+    // Another user's folder, open to all, with a program that leaves a mark when it runs.
+    const std::string planted = temp.PathOf("planted");
+    std::filesystem::create_directories(planted + "/Player");
+    const std::string mark = planted + "/ran";
+    testing_support::WriteWholeFile(planted + "/Player/HvxFilmView", "#!/bin/sh\ntouch '" + mark + "'\n");
+    ASSERT_EQ(0, ::chmod((planted + "/Player/HvxFilmView").c_str(), 0777));
+    for (const std::string& folder : {planted, planted + "/Player"}) ASSERT_EQ(0, ::chmod(folder.c_str(), 0777));
+
+    std::filesystem::create_directories(temp.PathOf("fblock-seed"));
+    setenv("FIREBIRD_LOCK", temp.PathOf("fblock-seed").c_str(), 1);
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        InstallStorageServices();
+        TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(factories, dbbFirebird);
+        TMemStorage configuration;
+        configuration.WriteString("FirebirdDb", "DbFilename", database);
+        configuration.WriteString("FirebirdDb", "User", "SYSDBA");
+        TObDbController controller(&factories.Dependencies());
+        controller.Wait = [](std::chrono::milliseconds) {};
+        controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
+        controller.SetActive(true);
+        const IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>();
+        ASSERT_TRUE(source);
+        TObDbIniFile computer(source, "obini", GROUP_OBINI_DEFCOMPUTER, SettingsGroupScope(GROUP_OBINI_DEFCOMPUTER),
+                              false);
+        computer.WriteString("VideoHelp", "RootPath", planted);
+        computer.UpdateFile();
+        controller.SetActive(false);
+        SetDbBackendClasses(dbbFirebird, {});
+        GlobalLangManager->SetActive(false);
+    }
+    if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
+    setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+
+    const std::unique_ptr<TChildProcess> program =
+        StartProgram({}, 65534, {OB_ENTRY_TEST_CHILD, "click", "OpenVideoHelpItem"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "clicked OpenVideoHelpItem", lines)) << Joined(lines);
+    // A started program leaves its mark within moments; none comes.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!FileExists(mark) && std::chrono::steady_clock::now() < end)
+        if (const std::optional<std::string> line = NextLine(*program, std::chrono::milliseconds(200)))
+            lines.push_back(*line);
+    EXPECT_FALSE(FileExists(mark)) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
 }
 

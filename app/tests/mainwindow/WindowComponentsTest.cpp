@@ -80,6 +80,11 @@ public:
         started_.push_back(Program + " in " + Folder);
         return true;
     }
+    bool StartTrustedProgram(const std::string& Program, const std::string& Folder, std::string&) override
+    {
+        started_.push_back(Program + " in " + Folder);
+        return true;
+    }
 
 private:
     std::vector<std::string>& started_;
@@ -317,21 +322,32 @@ TEST_F(WindowComponentsTest, MoveAndFindImagesOpenTheirWindows)
     EXPECT_TRUE(found);
 }
 
-TEST_F(WindowComponentsTest, HelpItemsOpenTheConfiguredAddressesAndLaterServicesSaySo)
+// The help's places come from the administrator's program ini: what the database's computer
+// settings say (anyone who can write the database can change them) starts and opens nothing, and
+// only an https page goes to the desktop.
+TEST_F(WindowComponentsTest, HelpItemsOpenTheInstallationsAddressesAndLaterServicesSaySo)
 {
+    const std::string admin = temp.PathOf("etc");
+    fs::create_directories(admin);
+    testing_support::WriteWholeFile(admin + "/Orbenta.ini",
+                                    "[Internet]\r\nDefaultManualUrl=https://manual.example/x\r\n"
+                                    "DefaultOrbentaUrl=file:///etc/passwd\r\n[VideoHelp]\r\nRootPath=C:\\VideoHelp\r\n");
+    const testing_support::TScopedEnv adminConfig("ORBENTA_ADMIN_CONFIG", admin);
     StartWindow();
+    EXPECT_TRUE(Item("OpenVideoHelpItem")->isVisible());
     std::vector<std::string> started;
     window->Components().Commands().SetLauncher(std::make_unique<TRecordingLauncher>(started));
-    Item("OrbentaOnTheWebItem")->trigger();
     {
         const auto computer = settings->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-        computer->WriteString("Internet", "DefaultManualUrl", "https://manual.example/x");
-        computer->WriteString("VideoHelp", "RootPath", "C:\\VideoHelp");
+        computer->WriteString("Internet", "DefaultManualUrl", "https://elsewhere.example/");
+        computer->WriteString("Internet", "DefaultOrbentaUrl", "https://elsewhere.example/");
+        computer->WriteString("VideoHelp", "RootPath", temp.PathOf("planted"));
         computer->UpdateFile();
     }
+    Item("OrbentaOnTheWebItem")->trigger();
     Item("OrbentaManualOnTheWebItem")->trigger();
     Item("OpenVideoHelpItem")->trigger();
-    EXPECT_EQ((std::vector<std::string>{TWebAddresses{}.DefaultOrbentaUrl, "https://manual.example/x",
+    EXPECT_EQ((std::vector<std::string>{"https://manual.example/x",
                                         "C:/VideoHelp/Player/HvxFilmView in C:/VideoHelp/Player"}),
               started);
     auto saysNotInThisVersion = [&](const char* Name) {

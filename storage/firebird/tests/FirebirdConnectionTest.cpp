@@ -105,9 +105,11 @@ TEST_F(FirebirdConnectionTest, APasswordIsStoredOnlyEnciphered)
     TMemStorage storage;
     settings->SaveToStorage(storage);
     const std::string stored = storage.ReadString("FirebirdDb", "PasswordEnc", "");
-    EXPECT_EQ(EncryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), "secret"), stored);
+    ASSERT_EQ('!', stored.front()) << "sealed";
+    EXPECT_EQ("secret", OpenSealedSettingString(SettingKey(TSettingKeyKind::DatabasePassword), stored.substr(1)));
     EXPECT_EQ(std::string::npos, stored.find("secret"));
-    EXPECT_NE(EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), "secret"), stored)
+    EXPECT_THROW(OpenSealedSettingString(SettingKey(TSettingKeyKind::MailAndProxy), stored.substr(1)),
+                 ESettingStringFormat)
         << "database passwords have a key of their own";
 
     auto loaded = TObjectSettings::Create<TFirebirdDbSettings>(nullptr);
