@@ -77,7 +77,7 @@ void SetFormattedBlock(fb::TFbQuery& Query, std::string_view Name, std::string_v
 
 [[noreturn]] void ImageNotFound(const std::string& ImageID, const std::string& PatientID, int32_t ClinicID)
 {
-    throw EObDbException(
+    throw EDbRecordDoesNotExistError(
         Format("Image %s of patient %s not found in clinic %d", IdKeyToStr(ImageID), UnpadIdKey(PatientID), ClinicID));
 }
 

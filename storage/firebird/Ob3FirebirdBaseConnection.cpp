@@ -605,7 +605,8 @@ void TOb3FirebirdBaseConnection::DeletePatient(int32_t ClinicID, const std::stri
             query->SetInteger("ClinicID", ClinicID);
             query->Execute();
             if (query->RowsAffected() == 0)
-                throw EObDbException(Format("Patient %s not found in clinic %d", UnpadIdKey(PatientID), ClinicID));
+                throw EDbRecordDoesNotExistError(
+                    Format("Patient %s not found in clinic %d", UnpadIdKey(PatientID), ClinicID));
             query->SetSQL("Delete from \"PATIENTVETINFO\" where \"PATIENTID\"=:PatientID");
             query->SetInteger("PatientID", id);
             query->Execute();
