@@ -20,6 +20,7 @@ void TFirebirdDbDataset::TakeOverTransaction()
 TFirebirdDbDataset::~TFirebirdDbDataset()
 {
     query_.reset();
+    snapshot_.reset();
     if (!takesOverTransaction_ || connection_.TransactionGeneration() != generation_) return;
     try {
         connection_.Commit();

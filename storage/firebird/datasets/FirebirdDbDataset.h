@@ -31,6 +31,9 @@ public:
 
     // From now on the dataset ends one transaction level of the connection when released.
     void TakeOverTransaction();
+    // The snapshot its query was opened in (see TFbSnapshot), kept while the rows are read and
+    // ended after the query.
+    void KeepSnapshot(std::unique_ptr<fb::TFbSnapshot> Snapshot) { snapshot_ = std::move(Snapshot); }
 
     bool Eof() override { return query_->Eof(); }
     void ReadCurrent(TDbRecordRef Target) override { ReadRow(Target); }
@@ -63,6 +66,7 @@ protected:
 
 private:
     TFirebirdDbConnection& connection_;
+    std::unique_ptr<fb::TFbSnapshot> snapshot_;  // declared before the query: ended after it
     std::unique_ptr<fb::TFbQuery> query_;
     bool takesOverTransaction_ = false;
     uint64_t generation_ = 0;  // of the level taken over
