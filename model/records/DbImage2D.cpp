@@ -426,7 +426,7 @@ void InstallDbImageRecordHooks()
     // A record-only update keeps the stored pictures, so the thumbnails count as present.
     hooks.PrepareUpdate = [](TDbImage2D& Image, bool Touch, bool RecordOnly) { Image.PrepareUpdate(Touch, RecordOnly); };
     hooks.Keys = [](const TDbImage2D& Image) {
-        return TDbImageKeys{Image.GetClinicId(), Image.GetPatientId(), Image.GetImageId()};
+        return TDbImageKeys{Image.GetClinicId(), Image.GetPatientId(), Image.GetImageId(), Image.GetImageGuid()};
     };
     SetDbImageRecordHooks(std::move(hooks));
 }

@@ -77,7 +77,7 @@ void SetFormattedBlock(fb::TFbQuery& Query, std::string_view Name, std::string_v
 
 [[noreturn]] void ImageNotFound(const std::string& ImageID, const std::string& PatientID, int32_t ClinicID)
 {
-    throw EObDbException(
+    throw EDbRecordDoesNotExistError(
         Format("Image %s of patient %s not found in clinic %d", IdKeyToStr(ImageID), UnpadIdKey(PatientID), ClinicID));
 }
 
@@ -114,7 +114,7 @@ IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenImages(TDbTransactionLevel
     std::unique_ptr<fb::TFbQuery> query = NewQuery();
     query->SetSQL(Format(Sql, GetImageColumns(ReadMask, Prefix)));
     Bind(*query);
-    return OpenDataSet<TO3DbFbImages>(Level, std::move(query), ReadMask);
+    return OpenBlobDataSet<TO3DbFbImages>(Level, std::move(query), ReadMask);
 }
 
 // ---- reads ----
@@ -167,7 +167,10 @@ void TOb3FirebirdBaseConnection::SelectImage2D(int32_t ClinicID, const std::stri
                                                const std::string& ImageID, TDbImage2D& Image, uint8_t ReadMask)
 {
     InLevel("SelectImage2D", [&] {
+        // The row's blobs are read after the row: in a snapshot they stay as the row found them.
+        fb::TFbSnapshot snapshot(Component());
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSnapshot(&snapshot);
         query->SetSQL(Format(std::string("Select %s,cast(:ClinicID as integer) as \"CLINICID\" from IMAGE where "
                                          "\"IMAGEID\"=:ImageID and not \"IMAGEDELETED\"") +
                                  kOfPatient,

@@ -34,6 +34,8 @@ public:
     bool SupportsTransactions() override { return true; }
     void CheckDbVersion(std::string& Version) override = 0;
     bool InTransaction() override { return nesting_.InTransaction(); }
+    // Rises each time the database is closed (a lost connection dropped, say).
+    uint64_t TransactionGeneration() override { return nesting_.Generation(); }
     void StartTransaction(const std::string& Name) override;
     void Commit() override;
     void Rollback() override;

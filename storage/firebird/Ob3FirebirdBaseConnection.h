@@ -351,9 +351,27 @@ protected:
     auto InLevel(const std::string& Name, F&& Body);
     // Opens Query in the caller's level and hands the level to a dataset of class D.
     template <class D, class... A>
-    IntfPtr<IObDbDataSet> OpenDataSet(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbQuery> Query, A&&... Args);
+    IntfPtr<IObDbDataSet> OpenDataSet(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
+    {
+        return OpenDataSetIn<D>(Level, nullptr, std::move(Query), std::forward<A>(Args)...);
+    }
+    // The same for rows whose blobs the dataset opens as the caller walks them: the query runs in
+    // a snapshot of its own (TFbSnapshot), so a row read late still finds the blobs it had when
+    // the list opened, however other workstations change and clean up the rows meanwhile.
+    template <class D, class... A>
+    IntfPtr<IObDbDataSet> OpenBlobDataSet(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbQuery> Query,
+                                          A&&... Args)
+    {
+        return OpenDataSetIn<D>(Level, std::make_unique<fb::TFbSnapshot>(Component()), std::move(Query),
+                                std::forward<A>(Args)...);
+    }
 
 private:
+    // Opens Query in Snapshot (none: in the caller's level) and hands the level to a dataset of
+    // class D, which keeps the snapshot.
+    template <class D, class... A>
+    IntfPtr<IObDbDataSet> OpenDataSetIn(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbSnapshot> Snapshot,
+                                        std::unique_ptr<fb::TFbQuery> Query, A&&... Args);
     // A patients dataset over Sql, whose parameters Bind sets.
     template <class B>
     IntfPtr<IObDbDataSet> OpenPatients(const std::string& Name, const std::string& Sql, bool ListMode, B&& Bind);
@@ -393,13 +411,16 @@ auto TOb3FirebirdBaseConnection::InLevel(const std::string& Name, F&& Body)
 }
 
 template <class D, class... A>
-IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenDataSet(TDbTransactionLevel& Level,
-                                                              std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
+IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenDataSetIn(TDbTransactionLevel& Level,
+                                                                std::unique_ptr<fb::TFbSnapshot> Snapshot,
+                                                                std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
 {
+    Query->SetSnapshot(Snapshot.get());
     Query->Open();
     // Built before it owns the level: a dataset that fails to bind its columns ends nothing, the
     // caller's level rolls back.
     IntfPtr<D> dataset = MakeIntf<D>(*this, std::forward<A>(Args)..., std::move(Query));
+    dataset->KeepSnapshot(std::move(Snapshot));
     dataset->TakeOverTransaction();
     Level.HandOver();
     return dataset;

@@ -10,6 +10,7 @@
 #include "model/storage_api/DbExceptions.h"
 #include "platform/rtl/DateTime.h"
 #include "storage/firebird/client/FbDatabase.h"
+#include "storage/firebird/client/FbError.h"
 
 namespace orbenta::fb {
 class TFbQuery;
@@ -50,14 +51,15 @@ std::string FbStoredScopePart(const std::string& Part);
 // A date-time of 0 is stored as null.
 void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value);
 
-// Runs Body; any failure is raised again as an EObDbException with Prefix before its message.
+// Runs Body; any failure is raised again with Prefix before its message (fb::RaiseWithHeading:
+// a lost connection, a lock conflict and a missing record keep their kinds for the controller).
 template <class F>
 void WrapFailure(const char* Prefix, F&& Body)
 {
     try {
         Body();
-    } catch (const std::exception& e) {
-        throw EObDbException(std::string(Prefix) + e.what());
+    } catch (const std::exception&) {
+        fb::RaiseWithHeading(Prefix);
     }
 }
 

@@ -68,6 +68,7 @@ public:
     bool SupportsTransactions() override { return Transactions; }
     void CheckDbVersion(std::string& Version) override;
     bool InTransaction() override { return nesting_.InTransaction(); }
+    uint64_t TransactionGeneration() override { return nesting_.Generation(); }
     void StartTransaction(const std::string& Name) override;
     void Commit() override;
     void Rollback() override;

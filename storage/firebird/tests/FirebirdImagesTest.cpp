@@ -15,6 +15,7 @@
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
 #include "model/records/DbImage2D.h"
+#include "model/records/PatientData.h"
 
 namespace orbenta::fbtest {
 namespace {
@@ -678,6 +679,77 @@ TEST_F(FirebirdImagesTest, LongNotesAreStoredWholeAndIllFormedTextIsRefused)
     EXPECT_EQ(notes, Read(image->GetImageId(), rmFullRecord)->GetNotes());
     EXPECT_EQ(1, fb->PatientImageCount(1, "5"));
     EXPECT_EQ(0, fb->TransactionDepth());
+}
+
+// Another workstation changes notes while a list is being read. Its transaction began before the
+// list opened and commits after the rows were fetched, so the engine may clean up the record
+// versions the list fetched, blobs included: every row still comes back as the list found it.
+TEST_F(FirebirdImagesTest, ListsReadTheBlobsTheyFoundWhileAnotherWorkstationChangesThem)
+{
+    auto image = NewImage();
+    Insert(*image);
+    Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (7, 1, 'L7')");
+    const auto imageNotes = [](IObDbDataSet& Rows) {
+        TDbImage2D read(GlobalLangManager.get());
+        Rows.ReadCurrent(read);
+        return read.GetNotes();
+    };
+    struct TCase {
+        const char* Name;
+        const char* Table;
+        std::function<IntfPtr<IObDbDataSet>()> Open;
+        std::function<std::string(IObDbDataSet&)> Notes;
+    };
+    const TCase cases[] = {
+        {"the patient's images", "IMAGE", [&] { return fb->SelectPatientImages2D(1, "5", rmAll); }, imageNotes},
+        {"images found in the clinic", "IMAGE",
+         [&] {
+             IntfPtr<IObDbDataSet> rows;
+             fb->FindImages2D(rmBaseRecord, 1, nullptr, rows);
+             return rows;
+         },
+         imageNotes},
+        {"patients of a link with all their fields", "PATIENT",
+         [&] {
+             IntfPtr<IObDbDataSet> rows;
+             fb->SelectPatientsByLink(1, "L5", false, rows);
+             return rows;
+         },
+         [](IObDbDataSet& Rows) {
+             TDbPatient read;
+             Rows.ReadCurrent(read);
+             return read.Data().Notes;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string table = c.Table;
+        Exec("update " + table + " set NOTES='as listed'");
+        std::unique_ptr<fb::TFbDatabase> other = db.Connect();
+        other->StartTransaction();
+        fb::TFbQuery change(*other);
+        change.SetSQL("update " + table + " set NOTES='changed elsewhere'");
+        change.Execute();
+
+        IntfPtr<IObDbDataSet> rows = c.Open();
+        ASSERT_TRUE(rows);
+        ASSERT_FALSE(rows->Eof());
+        other->Commit();
+        // Reading the table again lets the engine remove the versions nobody needs any more.
+        other->StartTransaction();
+        fb::TFbQuery sweep(*other);
+        sweep.SetSQL("select count(*), max(NOTES) from " + table);
+        sweep.Open();
+        sweep.Close();
+        other->Commit();
+
+        std::string notes;
+        EXPECT_EQ("<no exception>", testing_support::MessageOf([&] { notes = c.Notes(*rows); }));
+        EXPECT_EQ("as listed", notes);
+        rows.reset();
+        EXPECT_EQ(0, fb->TransactionDepth());
+    }
+    EXPECT_EQ("changed elsewhere", Read(image->GetImageId(), rmBaseRecord)->GetNotes()) << "a new read sees the change";
 }
 
 }  // namespace
