@@ -44,6 +44,7 @@
 #include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowImageHost.h"
+#include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowTools.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
@@ -154,6 +155,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     SetCurrentPatientRecord(&curPatient_);
     imageHost_ = MakeObWindowImageHost(*this);
     services_ = std::make_unique<TMainWindowServices>(*this);
+    links_ = std::make_unique<TObWindowLinks>(*this);
     // Every caption is a language text: the tables must be loaded before the first one.
     core_.RequestStage(StageLanguage);
     // The dialogs of the run keep their placement in the user's ini through the settings manager.

@@ -42,6 +42,7 @@ class TO3BitmapWindow;
 class TO3ImageArea;
 class TO3PhotoListBox;
 class TObDbController;
+class TObWindowLinks;
 class TObWindowMessages;
 class TObWindowViewerHost;
 class TObWindowDragDrop;
@@ -232,8 +233,9 @@ public:
     // The command-line processor on the program's own parameters; whether there were any. Of its
     // switches the window serves "link:<parameter file>", whose link command it runs.
     bool ProcessProgramParameters();
-    // The link commands the window runs itself: openpat and closepat; 0 done, 1 not.
-    int32_t ExecuteLinkText(const std::string& Text);
+    // Runs a link text through the link command dispatcher (LinkCommandDispatcher.h): false when
+    // it was no link text or was refused; Result and Answer are the command's.
+    bool ExecuteLinkCommand(const std::string& Text, bool CheckFields, int32_t& Result, std::string& Answer);
 
     // ---- recent patients, workstations, remote support ----
     void RefreshRecentPatientsMenu();
@@ -447,6 +449,7 @@ private:
     // The servers of the replication drop-down, kept once a request succeeded.
     std::optional<std::vector<TReplicationServer>> replicationServers_;
     std::unique_ptr<TMainWindowServices> services_;
+    std::unique_ptr<TObWindowLinks> links_;
     std::unique_ptr<TSplitButtons> splitButtons_;
     std::unique_ptr<TObWindowComponents> components_;
     // Destroyed first: its pages list the patient's records.

@@ -67,8 +67,9 @@ public:
     bool ForwardLinkCmdToClipboard() const override { return MainSettings().ForwardLinkCmdToClipboard; }
     int32_t ExecuteLinkCommand(const std::string& Cmd, std::string& ResultText) override
     {
-        ResultText.clear();
-        return window_.ExecuteLinkText(Cmd);
+        int32_t result = 0;
+        window_.ExecuteLinkCommand(Cmd, true, result, ResultText);
+        return result;
     }
     void PutLinkTextOnClipboard(const std::string& Text) override
     {
@@ -120,7 +121,11 @@ TObWindowMessages::TObWindowMessages(TObWindow& Window)
     : window_(Window),
       // The clipboard link of practice programs is not in this version: the window runs the
       // link commands it knows itself.
-      inbox_([&Window](const std::string& Text) { Window.ExecuteLinkText(Text); }),
+      inbox_([&Window](const std::string& Text) {
+          int32_t result = 0;
+          std::string answer;
+          Window.ExecuteLinkCommand(Text, true, result, answer);
+      }),
       automationHost_(std::make_unique<TAutomationHost>(*this))
 {
 }
@@ -220,7 +225,9 @@ bool TObWindowMessages::HandleCommandLineLinkInfo(const std::string& Text)
     const std::optional<std::string> command = LinkParamFileToCommand(Text);
     if (!command) return false;
     LogLink("Command line linkinfo found", llInfo);
-    window_.ExecuteLinkText(*command);
+    int32_t result = 0;
+    std::string answer;
+    window_.ExecuteLinkCommand(*command, true, result, answer);
     return true;
 }
 

@@ -605,6 +605,24 @@ TEST_F(StartedProgramTest, LinkFilesOfTheCommandLineAndOfASecondStartOpenTheirPa
     EXPECT_EQ(0, program->Wait());
 }
 
+// A practice program's parameter file that names no command opens (or stores) the patient it
+// describes, as a newpat command.
+TEST_F(StartedProgramTest, AParameterFileWithoutACommandOpensItsPatient)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::string file = temp.WriteFile("work/patinfo.txt", "PN=K12\r\nFN=Anna\r\nLN=Berg\r\n");
+    if (::geteuid() == 0) ::chown(file.c_str(), 65534, 65534);
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + file});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1.")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2.")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
 // The process running the program under a wrapper started as Wrapper (its child); 0 when none.
 pid_t ProgramUnder(pid_t Wrapper)
 {

@@ -33,6 +33,7 @@
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/PatientSyncFile.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
 #include "app/tests/mainwindow/XServerSupport.h"
@@ -488,6 +489,38 @@ TEST_F(PatientFlowsTest, TheSynchronizationFileClosesThePatientOnceAndTheMasterW
     window->Services().WritePatientSyncFile();
     fs::current_path(current);
     EXPECT_EQ(2, std::distance(fs::directory_iterator(temp.PathOf("sync")), fs::directory_iterator()));
+}
+
+// The slave side: the line the master writes opens the patient it names by the practice
+// program's ID; a patient this database does not hold yet is stored with the master's names.
+TEST_F(PatientFlowsTest, TheSynchronizationFileOpensThePatientTheMasterNames)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    const std::string annaId = window->CurrentPatient().PatientID;
+    window->OpenPatient("", false, true, true, true, true, true);
+    ASSERT_FALSE(window->IsPatientOpen());
+    fs::create_directories(temp.PathOf("sync"));
+    const std::string syncFile = temp.PathOf("sync/syncfile.txt");
+    GdSettings->SynchFilepathRead = syncFile;
+    GdSettings->EnableSynchRead = true;
+    std::string error;
+    ASSERT_TRUE(WritePatientSyncFile(syncFile, TSyncPatient{1, "K12", "Anna", "Berg"}, error)) << error;
+    TickASecond(*window);
+    ASSERT_TRUE(window->IsPatientOpen()) << FirstBox();
+    EXPECT_EQ(annaId, window->CurrentPatient().PatientID);
+
+    ASSERT_TRUE(WritePatientSyncFile(syncFile, TSyncPatient{1, "K77", "Bo", "Dahl"}, error)) << error;
+    fs::last_write_time(syncFile, fs::last_write_time(syncFile) + std::chrono::seconds(5));
+    TickASecond(*window);
+    ASSERT_TRUE(window->IsPatientOpen()) << FirstBox();
+    EXPECT_EQ("K77", window->CurrentPatient().PatientSrcID);
+    EXPECT_EQ("Bo", window->CurrentPatient().FirstName);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    // isql-fb: the new patient is stored.
+    EXPECT_EQ(std::vector<std::string>{"Bo|Dahl"},
+              Rows("select FIRST_NAME, LAST_NAME from PATIENT where PATIENTLINK = 'K77';"));
 }
 
 TEST_F(PatientFlowsTest, AdminRequestsGoToTheAutomationClientWhenOneIsThere)
