@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "foundation/log/LogFile.h"
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
@@ -69,10 +72,12 @@ bool WritePatientSyncFile(const std::string& FileName, const std::optional<TSync
         Error = "The patient's ID or name holds \"|\" or a control character and cannot be synchronized.";
         return false;
     }
-    std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
-    file << *line << "\r\n";
-    file.close();
-    if (!file) {
+    // The file usually lies in a folder others write too: a link or another user's file in its
+    // place is replaced, never written through; a new file is 0660 in a folder shared by a group.
+    const std::string text = *line + "\r\n";
+    int error = 0;
+    if (!TryWriteFileSafely(FileName, [&](int Fd) { return WriteAllBytes(Fd, text.data(), text.size()); }, error)) {
+        LogLink("Synchronization file not written: " + FileName + ": " + std::strerror(error), llWarning);
         Error = "Error writing synchronization file:\r\n\r\n" + FileName;
         return false;
     }

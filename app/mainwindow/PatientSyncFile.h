@@ -24,8 +24,9 @@ struct TSyncPatient {
 // control character: such a line could carry a command of its own.
 std::optional<std::string> PatientSyncLine(const std::optional<TSyncPatient>& Patient);
 
-// Rewrites FileName with the line. False (Error says why) when a value is refused or the file
-// cannot be written.
+// Replaces FileName with a file holding the line (a link or another user's file there is replaced,
+// not written through). False (Error says why) when a value is refused or the file cannot be
+// written; the old file then stays.
 bool WritePatientSyncFile(const std::string& FileName, const std::optional<TSyncPatient>& Patient, std::string& Error);
 
 // Starts a second instance of this program (the installed executable, never a path from the
