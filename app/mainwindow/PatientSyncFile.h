@@ -44,8 +44,10 @@ public:
     TPatientSyncReader(TDispatch Dispatch, TReport Report);
 
     // One poll: a missing file does nothing; a file whose modification time differs from the last
-    // handled one is read, and its first line dispatched when it is a patient command. False when
-    // the poll was refused because another is running (a dispatch that polls again).
+    // handled one is read, and its first line dispatched when it is a patient command. The file
+    // lies where others may write: a link in its place, a FIFO or device, a file over 64 KiB and
+    // a file others may write are refused (logged). False when the poll was refused because
+    // another is running (a dispatch that polls again).
     bool Poll(const std::string& FileName);
 
     // The modification time (seconds since the epoch) of the file handled last, kept across runs:
@@ -54,6 +56,8 @@ public:
     std::optional<int64_t> LastHandledSeconds() const;
 
 private:
+    bool Changed(const timespec& Time) const;
+
     TDispatch dispatch_;
     TReport report_;
     bool reading_ = false;

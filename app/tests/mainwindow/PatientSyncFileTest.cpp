@@ -1,6 +1,6 @@
 // The synchronisation file: the written line and its refused values, what lies at its name
 // replaced and not written through, and the slave's polls (one dispatch per change, re-entry
-// refused, only patient commands from a file others cannot write).
+// refused, only patient commands from a regular file of a line's size that others cannot write).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -125,6 +125,36 @@ TEST_F(PatientSyncReaderTest, OnlyPatientCommandsFromAFileOthersCannotWriteAreDi
     std::filesystem::create_directories(folder);
     reader.Poll(folder);
     EXPECT_EQ(1u, lines.size());
+}
+
+// The name is polled every second where others may write: a link there (to a file that would be
+// obeyed), a FIFO and a file far beyond a line's size (a sparse one of a gigabyte) are neither
+// followed, waited for nor read.
+TEST_F(PatientSyncReaderTest, ALinkAFifoAndAnOversizedFileAreNotRead)
+{
+    namespace fs = std::filesystem;
+    const std::string real = temp.WriteFile("real.txt", "%OBCMD%=closepat\r\n");
+    fs::create_symlink(real, path);
+    reader.Poll(path);
+    EXPECT_TRUE(lines.empty());
+
+    fs::remove(path);
+    ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+    reader.Poll(path);
+    EXPECT_TRUE(lines.empty());
+
+    fs::remove(path);
+    Write("%OBCMD%=closepat\r\n", 3);
+    fs::resize_file(path, uintmax_t{1} << 30);
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(4));
+    reader.Poll(path);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(reports.empty());
+
+    // The same line in a file of a line's size is obeyed.
+    Write("%OBCMD%=closepat\r\n", 5);
+    reader.Poll(path);
+    EXPECT_EQ(std::vector<std::string>{"%OBCMD%=closepat"}, lines);
 }
 
 // The file usually lies in a folder other users write too: what another user put at its name (a
