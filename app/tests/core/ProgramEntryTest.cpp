@@ -680,8 +680,8 @@ TEST_F(StartedProgramTest, LinkFilesOfTheCommandLineAndOfASecondStartOpenTheirPa
 }
 
 // A practice program's parameter file that names no command opens (or stores) the patient it
-// describes, as a newpat command.
-TEST_F(StartedProgramTest, AParameterFileWithoutACommandOpensItsPatient)
+// describes, as a newpat command; one that another user put in place is not obeyed.
+TEST_F(StartedProgramTest, AParameterFileWithoutACommandOpensItsPatientAndOneOfAnotherUserIsRefused)
 {
     SeedPractice();
     if (HasFatalFailure()) return;
@@ -695,6 +695,22 @@ TEST_F(StartedProgramTest, AParameterFileWithoutACommandOpensItsPatient)
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2.")) << Joined(lines);
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
+
+    if (::geteuid() != 0) return;
+    // Another user's file for K13, in a folder the program's user may read: the program starts
+    // and opens nobody.
+    std::filesystem::create_directories(temp.PathOf("other"));
+    ::chmod(temp.PathOf("other").c_str(), 0755);
+    const std::string foreign = temp.WriteFile("other/patinfo.txt", "PN=K13\r\n");
+    ASSERT_EQ(0, ::chown(foreign.c_str(), 65533, 65533));
+    ASSERT_EQ(0, ::chmod(foreign.c_str(), 0644));
+    const std::unique_ptr<TChildProcess> refused = StartProgram({"-link:" + foreign});
+    lines.clear();
+    ASSERT_TRUE(ReadUntil(*refused, "Main window ready", lines)) << Joined(lines);
+    while (const std::optional<std::string> line = NextLine(*refused, std::chrono::milliseconds(3000))) lines.push_back(*line);
+    EXPECT_FALSE(Has(lines, "Adding PhotoData to DbPhotoItems v1.")) << Joined(lines);
+    ::kill(refused->Pid(), SIGTERM);
+    EXPECT_EQ(0, refused->Wait());
 }
 
 // The synchronisation file where the practice's workstations share it: the program writes it at
