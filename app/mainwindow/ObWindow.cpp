@@ -479,13 +479,14 @@ void TObWindow::SetupAfterDatabaseOpen()
     UpdateWorkstationButton(false);
     LoadWorkstations();
     // The clinic choice may ask for a new clinic in a dialog: it runs once the deferred start-up
-    // has made the window ready, and the program's own parameters follow it.
+    // has made the window ready; the program's own parameters and the command lines handed over
+    // meanwhile follow it.
     QMetaObject::invokeMethod(
         this,
         [this] {
             if (closing_) return;
             SelectStartupClinic(false);
-            messages_->RunDueProgramParameters();
+            messages_->StartupClinicChosen();
         },
         Qt::QueuedConnection);
 }

@@ -172,9 +172,6 @@ void TObWindowMessages::DeferredStartUp()
     RunDeferredStartUp(*this, inbox_);
     // The splash showed while the database opened; what follows may ask the user.
     if (splash_) splash_->close();
-    std::vector<std::vector<std::string>> waiting = std::move(pendingCommandLines_);
-    pendingCommandLines_.clear();
-    for (const auto& arguments : waiting) CommandLineMessage(arguments, *this);
     window_.ready_ = Stage() >= StageDbOpen;
     if (window_.ready_) {
         LogGeneral("Main window ready", llInfo);
@@ -182,22 +179,21 @@ void TObWindowMessages::DeferredStartUp()
     }
     LogGeneral("The database could not be opened; the window stays without database commands.", llInfo);
     // No start clinic will be chosen.
-    RunDueProgramParameters();
+    StartupClinicChosen();
 }
 
-void TObWindowMessages::RunDueProgramParameters()
+void TObWindowMessages::StartupClinicChosen()
 {
-    if (!parametersDue_) return;
-    parametersDue_ = false;
-    window_.ProcessProgramParameters();
+    if (parametersDue_) {
+        parametersDue_ = false;
+        window_.ProcessProgramParameters();
+    }
+    commandLines_.Open();
 }
 
 void TObWindowMessages::CommandLineArrived(std::vector<std::string> Arguments)
 {
-    if (IsReadyForLink())
-        CommandLineMessage(Arguments, *this);
-    else
-        pendingCommandLines_.push_back(std::move(Arguments));
+    commandLines_.Arrived(std::move(Arguments));
 }
 
 void TObWindowMessages::BackItemClick()
@@ -296,7 +292,7 @@ void TObWindowMessages::PostSelectPatient()
         Qt::QueuedConnection);
 }
 
-// The start clinic is chosen after the start-up; the parameters follow it (RunDueProgramParameters).
+// The start clinic is chosen after the start-up; the parameters follow it (StartupClinicChosen).
 void TObWindowMessages::ProcessProgramParameters() { parametersDue_ = true; }
 
 void TObWindowMessages::CloseMainWindow() { window_.close(); }

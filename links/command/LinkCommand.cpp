@@ -1,13 +1,18 @@
 #include "links/command/LinkCommand.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -240,13 +245,36 @@ std::optional<std::string> LinkParamTextToCommand(std::string_view Text)
 
 std::optional<std::string> LinkParamFileToCommand(const std::string& FileName)
 {
-    std::ifstream file(FileName, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text;
-    text.resize(MaxParamFileSize + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (text.size() > MaxParamFileSize) return std::nullopt;
+    int error = 0;
+    const int fd = OpenRegularFileForReading(FileName, MaxParamFileSize, error);
+    if (fd < 0) {
+        if (error != ENOENT)
+            LogLink("Link parameter file refused (" + std::string(std::strerror(error)) + "): " + FileName, llInfo);
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::string text(MaxParamFileSize, '\0');
+    size_t filled = 0;
+    bool read = ::fstat(fd, &info) == 0;
+    // The practice program that starts this one runs as the same user; a file someone else put
+    // there would open and create patients in this user's name.
+    const bool trusted = read && (info.st_uid == ::geteuid() || info.st_uid == 0);
+    while (read && trusted && filled < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (!trusted) {
+        LogLink("Link parameter file refused (owned by another user): " + FileName, llInfo);
+        return std::nullopt;
+    }
+    if (!read) return std::nullopt;
+    text.resize(filled);
     return LinkParamTextToCommand(text);
 }
 

@@ -61,8 +61,9 @@ TLinkDateRead ReadLinkDate(std::string_view Value, const TLinkDateForms& Forms, 
 
 // The link text of a parameter file: lines "<tag>=<value>" (tags of two letters, any case); "XX"
 // names the command and drops the fields before it; without it the command is newpat. None when
-// the file cannot be opened, is larger than a parameter file can be (64 KiB), or holds a line that
-// is not of that form.
+// the file cannot be opened, is a link, no regular file (a FIFO is never waited for) or larger
+// than a parameter file can be (64 KiB), belongs to a user other than this one or root, or holds
+// a line that is not of that form.
 std::optional<std::string> LinkParamFileToCommand(const std::string& FileName);
 // The same over the file's text.
 std::optional<std::string> LinkParamTextToCommand(std::string_view Text);

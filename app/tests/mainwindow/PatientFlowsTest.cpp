@@ -523,6 +523,32 @@ TEST_F(PatientFlowsTest, TheSynchronizationFileOpensThePatientTheMasterNames)
               Rows("select FIRST_NAME, LAST_NAME from PATIENT where PATIENTLINK = 'K77';"));
 }
 
+// A second start's command line that arrives while the start-up still runs waits for the
+// start-up's clinic choice (which goes to the start clinic with no patient open), and then opens
+// its patient, which stays open.
+TEST_F(PatientFlowsTest, ACommandLineHandedOverDuringTheStartUpOpensItsPatientAfterTheClinicChoice)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    window.reset();
+    core->StageDown(StageNothing);
+    core.reset();
+    ObSettingsMgr = nullptr;
+    settings.reset();
+    StartCore();
+    const std::string link = temp.WriteFile("patinfo.txt", "XX=openpat\r\nPN=K12\r\n");
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    window->PostCommandLine({"-link:" + link});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->IsPatientOpen(); }, std::chrono::seconds(60)))
+        << FirstBox();
+    // Whatever the start-up still had to do has run: the patient stays open.
+    ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(window->IsPatientOpen());
+    EXPECT_EQ("K12", window->CurrentPatient().PatientSrcID);
+    EXPECT_EQ(1, window->CurrentClinic().ClinicID);
+}
+
 TEST_F(PatientFlowsTest, AdminRequestsGoToTheAutomationClientWhenOneIsThere)
 {
     StartWindow();
