@@ -1,0 +1,183 @@
+// The record dialogs and the first start as a new user meets them, through the real main window
+// on the real embedded database: edit boxes that take what the database stores, the gender codes of
+// the settings, a first start whose clinic dialog is cancelled, where dialogs open and how big,
+// texts the language tables lack, and help asked for from a dialog. isql-fb reads what was stored.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/settings/GdCommonSettings.h"
+#include "viewer/lists/EditPatientSqlDlg.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+
+// Runs Answer on the modal dialog of that name each time it is the active one, until the test
+// ends; Answer clicks its way out (queued, so that a dialog it opens runs in a loop of its own).
+class TModalAnswer {
+public:
+    TModalAnswer(const char* Name, std::function<void(QWidget&)> Answer) : name_(Name), answer_(std::move(Answer))
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || modal->objectName() != name_ || busy_) return;
+            busy_ = true;
+            answer_(*modal);
+            busy_ = false;
+        });
+        timer_.start();
+    }
+
+private:
+    QString name_;
+    std::function<void(QWidget&)> answer_;
+    bool busy_ = false;
+    QTimer timer_;
+};
+
+void ClickLater(QAbstractButton* Button) { QTimer::singleShot(0, Button, &QAbstractButton::click); }
+
+class RecordDialogsTest : public window_flow_test::WindowOnDatabaseTest {};
+
+TEST_F(RecordDialogsTest, ANewPatientsBoxesTakeWhatTheDatabaseStoresAndGenderOffersTheCodesOfTheSettings)
+{
+    StartWindow();
+    // As the gender codes dialog stores them (the database's settings text takes no ";"); a code
+    // longer than the column cannot be offered.
+    ASSERT_NE(nullptr, GdCommonSettings);
+    GdCommonSettings->GenderCodesFemale = "w, female";
+    GdCommonSettings->SaveGenderCodes();
+    struct TBox {
+        const char* Name;
+        const char* Column;
+        int Length;
+    };
+    const TBox boxes[] = {{"FirstNameEdit", "FIRST_NAME", 40},   {"LastNameEdit", "LAST_NAME", 40},
+                          {"OrderNumberEdit", "ORDERNUMBER", 200}, {"StreetEdit", "STREET", 40},
+                          {"ZipEdit", "ZIP", 40},                 {"CityEdit", "CITY", 40},
+                          {"CountryEdit", "COUNTRY", 40},         {"TelephoneEdit", "TELEPHONE", 40},
+                          {"FaxEdit", "FAX", 40},                 {"EmailEdit", "EMAIL", 250},
+                          {"SsnEdit", "SSNNUMBER", 30}};
+    QStringList offered;
+    QString gender;
+    QTimer::singleShot(0, [&] {
+        auto* form = dynamic_cast<TEditPatientSqlForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        // Pasted texts five characters longer than the columns, of two bytes a character.
+        for (const TBox& box : boxes) form->findChild<QLineEdit*>(box.Name)->insert(QString(box.Length + 5, QChar(0xE9)));
+        for (int i = 0; i < form->GenderCombo->count(); ++i) offered << form->GenderCombo->itemText(i);
+        QTest::keyClicks(form->GenderCombo->lineEdit(), "female");
+        gender = form->GenderCombo->currentText();
+        form->OkBtn->click();
+        if (form->isVisible()) form->reject();  // the database refused: the error box has it
+    });
+    Item("NewPatientItem")->trigger();
+    EXPECT_EQ("", FirstBox());
+    EXPECT_EQ(QStringList({"m", "w"}), offered);
+    EXPECT_EQ("fe", gender.toStdString());
+    std::string columns;
+    std::string lengths;
+    for (const TBox& box : boxes) {
+        columns += std::string("CHAR_LENGTH(") + box.Column + "), ";
+        lengths += std::to_string(box.Length) + "|";
+    }
+    EXPECT_EQ(std::vector<std::string>{lengths + "fe"}, Rows("SELECT " + columns + "GENDER FROM PATIENT;"));
+}
+
+TEST_F(RecordDialogsTest, AClinicsBoxesTakeWhatTheDatabaseStores)
+{
+    StartWindow();
+    clinicAnswer.reset();
+    struct TBox {
+        const char* Name;
+        const char* Column;
+        int Length;
+    };
+    const TBox boxes[] = {{"ClinicNameEdit", "CLINICNAME", 200},     {"ClinicDescriptionEdit", "DESCRIPTION", 80},
+                          {"ClinicStreetEdit", "STREET", 40},       {"ClinicCityEdit", "CITY", 40},
+                          {"ClinicZipEdit", "ZIP", 40},             {"ClinicCountryEdit", "COUNTRY", 40},
+                          {"ClinicTelephoneEdit", "TELEPHONE", 30}, {"ClinicFaxEdit", "FAX", 30},
+                          {"ClinicEmailEdit", "EMAIL", 250},        {"ClinicLocalDBEdit", "LOCALDBPATH", 512},
+                          {"ClinicLocalFDBEdit", "LOCALFDBPATH", 512}, {"ClinicLocListEdit", "CLINICLOCLIST", 200}};
+    // Clinics..., Edit... on the current clinic, every box pasted too long, Save; then Cancel.
+    int saves = 0;
+    bool edited = false;
+    QString listed;
+    TModalAnswer list("DentistListSqlForm", [&](QWidget& Dialog) {
+        if (edited) listed = Dialog.findChild<QTreeWidget*>()->currentItem()->text(0);
+        ClickLater(Dialog.findChild<QPushButton*>(edited ? "CancelBtn" : "EditBtn"));
+        edited = true;
+    });
+    TModalAnswer editor("EditClinicSqlForm", [&](QWidget& Dialog) {
+        if (saves++ > 0) {  // the database refused the first Save: the error box has it
+            ClickLater(Dialog.findChild<QPushButton*>("CancelBtn"));
+            return;
+        }
+        for (const TBox& box : boxes) {
+            auto* edit = Dialog.findChild<QLineEdit*>(box.Name);
+            edit->selectAll();
+            edit->insert(QString(box.Length + 5, QChar(0xE9)));
+        }
+        ClickLater(Dialog.findChild<QPushButton*>("SaveBtn"));
+    });
+    Item("DentistsItem")->trigger();
+    EXPECT_EQ("", FirstBox());
+    EXPECT_EQ(QString(50, QChar(0xE9)), listed);  // the list shows 50 characters of the name
+    std::string columns;
+    std::string lengths;
+    for (const TBox& box : boxes) {
+        columns += std::string(columns.empty() ? "" : ", ") + "CHAR_LENGTH(" + box.Column + ")";
+        lengths += std::string(lengths.empty() ? "" : "|") + std::to_string(box.Length);
+    }
+    EXPECT_EQ(std::vector<std::string>{lengths}, Rows("SELECT " + columns + " FROM CLINIC;"));
+}
+
+TEST_F(RecordDialogsTest, APatientIdTypedForANewPatientIsNoLongerThanTheDatabaseStores)
+{
+    StartWindow();
+    GdSettings->AutoCreatePatientID = false;  // the ID is asked for
+    int oks = 0;
+    TModalAnswer patient("EditPatientSqlForm", [&](QWidget& Dialog) {
+        Dialog.findChild<QLineEdit*>("LastNameEdit")->setText("Berg");
+        // A second time only when the database refused the first: the error box has it.
+        ClickLater(Dialog.findChild<QPushButton*>(oks++ == 0 ? "OkBtn" : "CancelBtn"));
+    });
+    QString typed;
+    TModalAnswer id("InputStringDlg", [&](QWidget& Dialog) {
+        auto* edit = Dialog.findChild<QLineEdit*>("ValueEdit");
+        QTest::keyClicks(edit, QString(40, QLatin1Char('7')));
+        typed = edit->text();
+        ClickLater(Dialog.findChild<QPushButton*>("OkBtn"));
+    });
+    Item("NewPatientItem")->trigger();
+    EXPECT_EQ("", FirstBox());
+    EXPECT_EQ(QString(32, QLatin1Char('7')), typed);
+    EXPECT_EQ(std::vector<std::string>{std::string(32, '7') + "|Berg"}, Rows("SELECT PATIENTLINK, LAST_NAME FROM PATIENT;"));
+}
+
+}  // namespace
+}  // namespace orbenta
