@@ -179,5 +179,33 @@ TEST_F(RecordDialogsTest, APatientIdTypedForANewPatientIsNoLongerThanTheDatabase
     EXPECT_EQ(std::vector<std::string>{std::string(32, '7') + "|Berg"}, Rows("SELECT PATIENTLINK, LAST_NAME FROM PATIENT;"));
 }
 
+TEST_F(RecordDialogsTest, AFirstStartWhoseClinicDialogWasCancelledMakesItsClinicInTheClinicList)
+{
+    clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>("North practice", 1);
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && clinicAnswer->Cancelled == 1 && !boxes.empty(); },
+                                   std::chrono::seconds(60)));
+    EXPECT_EQ("Fatal error: database contains no default dentist record", boxes.front());
+    EXPECT_EQ(-1, window->CurrentClinic().ClinicID);
+
+    // The clinic list is at hand: a new clinic there (the clinic dialog answers), then Open.
+    QAction* clinics = Item("DentistsItem");
+    ASSERT_TRUE(clinics->isVisible() && clinics->isEnabled());
+    TModalAnswer list("DentistListSqlForm", [&](QWidget& Dialog) {
+        const bool added = Dialog.findChild<QTreeWidget*>()->currentItem() != nullptr;
+        ClickLater(Dialog.findChild<QPushButton*>(added ? "OpenBtn" : "AddBtn"));
+    });
+    clinics->trigger();
+    EXPECT_EQ(1, window->CurrentClinic().ClinicID);
+    EXPECT_EQ("North practice", window->CurrentClinic().ClinicName);
+    EXPECT_TRUE(Item("SelectPatItem")->isVisible() && Item("NewPatientItem")->isEnabled());
+
+    // The next start goes to it without asking.
+    const int asked = clinicAnswer->Answered + clinicAnswer->Cancelled;
+    RestartProgram();
+    EXPECT_EQ(asked, clinicAnswer->Answered + clinicAnswer->Cancelled);
+}
+
 }  // namespace
 }  // namespace orbenta
