@@ -95,8 +95,8 @@ void TEditClinicSqlForm::FormCreate()
     // The location ID is a number (an integer column), checked when the clinic is saved.
     ClinicLocIDEdit = new QLineEdit(this);
     ClinicLocIDEdit->setObjectName("ClinicLocIDEdit");
-    form->addRow(QStringLiteral("?Clinic Loc ID:"), ClinicLocIDEdit);
-    ClinicLocListEdit = AddEdit(form, this, "ClinicLocListEdit", "CLINICLOCLIST", "?Clinic Loc List:");
+    form->addRow(QStringLiteral("Clinic location ID:"), ClinicLocIDEdit);
+    ClinicLocListEdit = AddEdit(form, this, "ClinicLocListEdit", "CLINICLOCLIST", "Clinic location list:");
 
     auto* idRow = new QHBoxLayout;
     ClinicIDEdit = new QLineEdit(this);
@@ -215,7 +215,7 @@ void TEditClinicSqlForm::SaveBtnClick()
     RunStep([this] {
         ViewToClinic();
         if (newMode_) {
-            if (Trim(clinic_->Data()->ClinicName).empty()) throw Exception("?Clinic name cannot be empty.");
+            if (Trim(clinic_->Data()->ClinicName).empty()) throw Exception(GetLangStr(885));
             int32_t id = 0;
             insert_->InsertClinic(*clinic_, true, id);
             clinic_->Data()->ClinicID = id;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 
 namespace orbenta::testing {
@@ -21,6 +22,7 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr || modal->objectName() != "EditClinicSqlForm") return;
+            if (OnShown) OnShown(*modal);
             if (Cancelled < cancels_) {
                 ++Cancelled;
                 modal->findChild<QPushButton*>("CancelBtn")->click();
@@ -35,6 +37,8 @@ public:
 
     int Answered = 0;
     int Cancelled = 0;
+    // Looks at the dialog as the user sees it, before it is answered.
+    std::function<void(QWidget& Dialog)> OnShown;
 
 private:
     std::string name_;

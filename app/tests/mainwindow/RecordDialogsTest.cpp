@@ -35,6 +35,45 @@ namespace {
 
 using orbenta::testing::ProcessEventsUntil;
 
+// Every text a user can see in the window and its children that starts with "?", the mark of a
+// text the language tables lack, each as "<object>: <text>".
+std::vector<std::string> QuestionMarkedTexts(const QWidget& Root)
+{
+    std::vector<std::string> found;
+    // A lone "?" stands for a value not known (an image counter, a clinic not yet chosen).
+    auto note = [&](const QObject& Where, const QString& Text) {
+        if (Text.size() > 1 && Text.startsWith(QLatin1Char('?')))
+            found.push_back(((Where.objectName().isEmpty() ? QString(Where.metaObject()->className())
+                                                            : Where.objectName()) +
+                              ": " + Text)
+                                 .toStdString());
+    };
+    note(Root, Root.windowTitle());
+    for (const QWidget* widget : Root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&Root)) continue;
+        note(*widget, widget->toolTip());
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) note(*label, label->text());
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) note(*button, button->text());
+        if (const auto* group = qobject_cast<const QGroupBox*>(widget)) note(*group, group->title());
+        if (const auto* tabs = qobject_cast<const QTabBar*>(widget))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i)) note(*tabs, tabs->tabText(i));
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            for (int i = 0; i < combo->count(); ++i) note(*combo, combo->itemText(i));
+        if (const auto* header = qobject_cast<const QHeaderView*>(widget); header && header->model())
+            for (int i = 0; i < header->count(); ++i)
+                if (!header->isSectionHidden(i))
+                    note(*header, header->model()->headerData(i, header->orientation()).toString());
+    }
+    // Menu items and tool buttons show their actions' texts and hints.
+    for (const QAction* action : Root.findChildren<QAction*>()) {
+        if (!action->isVisible() || action->associatedObjects().isEmpty()) continue;
+        note(*action, action->text());
+        note(*action, action->toolTip());
+    }
+    return found;
+}
+
 // Runs Answer on the modal dialog of that name each time it is the active one, until the test
 // ends; Answer clicks its way out (queued, so that a dialog it opens runs in a loop of its own).
 class TModalAnswer {
@@ -205,6 +244,48 @@ TEST_F(RecordDialogsTest, AFirstStartWhoseClinicDialogWasCancelledMakesItsClinic
     const int asked = clinicAnswer->Answered + clinicAnswer->Cancelled;
     RestartProgram();
     EXPECT_EQ(asked, clinicAnswer->Answered + clinicAnswer->Cancelled);
+}
+
+TEST_F(RecordDialogsTest, TheFirstStartsClinicDialogOpensAtItsLayoutsSizeOverTheMainWindowAndComesBackWhereLeft)
+{
+    QRect shown;
+    QSize wanted;
+    QRect mainWindow;
+    std::vector<std::string> marked;
+    clinicAnswer->OnShown = [&](QWidget& Dialog) {
+        shown = Dialog.frameGeometry();
+        wanted = Dialog.sizeHint();
+        mainWindow = window->frameGeometry();
+        marked = QuestionMarkedTexts(Dialog);
+    };
+    StartWindow();
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_GE(shown.width(), wanted.width());
+    EXPECT_GE(shown.height(), wanted.height());
+    // Centred when it was placed; hiding the ID button afterwards may move its centre a little.
+    EXPECT_LE((shown.center() - mainWindow.center()).manhattanLength(), 8)
+        << "dialog at " << shown.x() << "," << shown.y() << ", main window at " << mainWindow.x() << ","
+        << mainWindow.y();
+    EXPECT_EQ(std::vector<std::string>{}, marked);
+
+    // Moved and widened by the user, it comes back so from the clinic list's Edit....
+    clinicAnswer.reset();
+    QRect again;
+    bool edited = false;
+    TModalAnswer list("DentistListSqlForm", [&](QWidget& Dialog) {
+        ClickLater(Dialog.findChild<QPushButton*>(edited ? "CancelBtn" : "EditBtn"));
+        edited = true;
+    });
+    int opened = 0;
+    TModalAnswer editor("EditClinicSqlForm", [&](QWidget& Dialog) {
+        if (opened++ == 0) Dialog.setGeometry(QRect(QPoint(30, 40), wanted + QSize(60, 0)));
+        else again = Dialog.geometry();
+        ClickLater(Dialog.findChild<QPushButton*>("CancelBtn"));
+    });
+    Item("DentistsItem")->trigger();
+    edited = false;
+    Item("DentistsItem")->trigger();
+    EXPECT_EQ(QRect(QPoint(30, 40), wanted + QSize(60, 0)), again);
 }
 
 }  // namespace
