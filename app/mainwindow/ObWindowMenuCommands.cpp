@@ -57,6 +57,7 @@
 #include "model/ui/DentistListSqlDlg.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
 #include "model/ui/PatientPropertiesViewSqlDlg.h"
+#include "foundation/settings/GdCommonSettings.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -80,6 +81,10 @@ TPatientFormSettings PatientFormSettings()
     form.EnableDeletePhotos = settings.EnableDeletePhotos;
     form.StartupSplitMode = settings.StartupSplitMode;
     form.DefDentition = settings.DefDentition;
+    if (GdCommonSettings != nullptr) {
+        form.GenderCodesMale = GdCommonSettings->GenderCodesMale;
+        form.GenderCodesFemale = GdCommonSettings->GenderCodesFemale;
+    }
     return form;
 }
 

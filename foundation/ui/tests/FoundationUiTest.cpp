@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
@@ -205,6 +207,39 @@ TEST_F(PlacementUiTest, ABrokenEntryRaises)
     ini->WriteString("WindowPositions", "Broken", "left top");
     auto form = Form("Broken", 10, 10);
     EXPECT_THROW(LoadFormPlacement(ini.get(), form.get(), 640, 480, faNear, faNear), EConvertError);
+}
+
+// A dialog made in code has no size before its layout gives it one: placed in its constructor it
+// must take its layout's size, and with nothing stored open over the window it belongs to.
+TEST_F(PlacementUiTest, ADialogOpensAtItsLayoutsSizeOverItsWindowUnlessTheUserPlacedItElsewhere)
+{
+    auto makeDialog = [&] {
+        auto dialog = std::make_unique<QDialog>(mainForm.get());
+        dialog->setObjectName("NameDialog");
+        auto* layout = new QFormLayout(dialog.get());
+        layout->addRow(QStringLiteral("A label of some length:"), new QLineEdit(dialog.get()));
+        layout->addRow(QStringLiteral("Description:"), new QLineEdit(dialog.get()));
+        return dialog;
+    };
+    auto first = makeDialog();
+    const QSize wanted = first->sizeHint();
+    LoadFormPlacementDef(ini.get(), first.get(), faNear, faNear);
+    EXPECT_EQ(wanted, first->size());
+    EXPECT_EQ(mainForm->frameGeometry().center(), first->frameGeometry().center());
+
+    // Stored smaller than its layout asks for (as a dialog once placed too small was), it grows;
+    // its stored position stays.
+    ini->WriteString("WindowPositions", "NameDialog", "10 20 50 30");
+    auto again = makeDialog();
+    LoadFormPlacementDef(ini.get(), again.get(), faNear, faNear);
+    EXPECT_EQ(QRect(QPoint(10, 20), wanted), again->geometry());
+
+    // With the main window on the second monitor, over it there.
+    ini->DeleteKey("WindowPositions", "NameDialog");
+    mainForm->move(2500, 100);
+    auto moved = makeDialog();
+    LoadFormPlacement(ini.get(), moved.get(), 0, 0, faCenter, faCenter);
+    EXPECT_EQ(mainForm->frameGeometry().center(), moved->frameGeometry().center());
 }
 
 TEST_F(PlacementUiTest, FitFormToWorkArea)
