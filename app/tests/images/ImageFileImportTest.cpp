@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 
 #include "app/images/NewImageStore.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/dicom/DicomImageLoader.h"
@@ -310,6 +317,84 @@ TEST_F(ImageFileImportTest, ALinkFifoOrDeviceChosenForImportIsRefused)
         ASSERT_EQ(before + 1, boxes->Count());
         const std::string text = boxes->Boxes().back().Text;
         EXPECT_EQ(0u, text.find("Error loading image " + path + "\r\n\r\n")) << text;
+    }
+}
+
+// Another user of a shared import folder swaps the file for a link to a private file of the
+// program's user, or for a FIFO, again and again while it is imported: what is read is the file
+// that was checked or nothing, and no read waits on a FIFO.
+TEST_F(ImageFileImportTest, AFileSwappedWhileItIsImportedIsNeverAnotherFileAndNeverWaitedOn)
+{
+    const std::string dcm = folder.PathOf("p.dcm");
+    const std::string secretDcm = folder.PathOf("secret.dcm");
+    for (const auto& [bmp, out] : {std::pair{"p24.bmp", dcm}, std::pair{"s24.bmp", secretDcm}}) {
+        std::vector<std::string> options{"-type", "TrueColor"};
+        if (out != dcm) options.insert(options.begin(), "-negate");
+        const auto made = RunToolCapture({"img2dcm", "-i", "BMP", Convert(bmp, options, "BMP3:"), out});
+        ASSERT_EQ(0, made.ExitCode) << made.Output;
+    }
+    struct Case {
+        const char* name;
+        std::string shared;  // the file the other user offers
+        std::string secret;  // the program user's own file of the same kind
+    };
+    const Case cases[] = {
+        {"scan.tif", Convert("p.tif", {"-depth", "8", "-type", "Grayscale"}),
+         Convert("secret.tif", {"-negate", "-depth", "8", "-type", "Grayscale"})},
+        {"scan.bmp", Convert("p.bmp", {"-type", "Grayscale", "-compress", "none"}, "BMP3:"),
+         Convert("secret.bmp", {"-negate", "-type", "Grayscale", "-compress", "none"}, "BMP3:")},
+        {"scan.dcm", dcm, secretDcm},
+    };
+    for (const Case& c : cases) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fifo ? " and a FIFO" : " and a link"));
+            const std::string target = folder.PathOf(c.name);
+            const std::string decoy = folder.PathOf("decoy");
+            std::filesystem::remove(target);
+            std::filesystem::remove(decoy);
+            std::filesystem::copy_file(c.shared, target);
+            TDateTime created = 0;
+            int32_t kind = 0;
+            HGLOBAL expected = LoadImageFile(target, "", ErrorModeSilent, false, true, created, kind);
+            ASSERT_NE(nullptr, expected);
+            const std::vector<uint8_t> sharedPixels = DibPixels(expected);
+            GlobalFree(expected);
+            if (fifo) {
+                ASSERT_EQ(0, ::mkfifo(decoy.c_str(), 0600));
+            } else {
+                std::filesystem::create_symlink(c.secret, decoy);
+            }
+            std::atomic<bool> done{false};
+            std::atomic<bool> blocked{false};
+            std::thread racer([&] {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!done && std::chrono::steady_clock::now() < giveUp)
+                    ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+                // A read still waiting on the FIFO is let go: a writer comes and goes at once.
+                while (!done) {
+                    blocked = true;
+                    for (const std::string& name : {target, decoy}) {
+                        const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                        if (writer >= 0) ::close(writer);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+            int read = 0;
+            int foreign = 0;
+            for (int attempt = 0; attempt < 150; ++attempt) {
+                HGLOBAL dib = LoadImageFile(target, "", ErrorModeSilent, false, true, created, kind);
+                if (dib == nullptr) continue;
+                ++read;
+                if (DibPixels(dib) != sharedPixels) ++foreign;
+                GlobalFree(dib);
+            }
+            done = true;
+            racer.join();
+            EXPECT_EQ(0, foreign) << "of " << read << " files read";
+            EXPECT_FALSE(blocked);
+            EXPECT_LT(0, read) << "the shared file itself is read";
+        }
     }
 }
 
