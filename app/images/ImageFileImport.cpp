@@ -230,7 +230,8 @@ std::string DetectImageFileType(int Fd)
     if (size >= 1000 && starts(0, "\xFF\xD8\xFF\xE0") && starts(6, "JFIF")) return "jpg";
     if (size >= 200 && starts(0, "II*")) return "tif";
     if (size >= 2000 && starts(128, "DICM")) return "dcm";
-    if (size >= 200 && starts(0, "DDB")) return "pic";
+    // Raw ".pic" content ("DDB") is no type a reader takes yet: it is left to the file's name, as
+    // any content not known here.
     return {};
 }
 

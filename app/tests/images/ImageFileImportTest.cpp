@@ -65,7 +65,7 @@ TEST(DetectImageFileTypeTest, TheFirstBytesAndTheSizeDecide)
         {"big-endian TIFF", FileBytes(200, 0, std::string("MM\0*", 4)), ""},
         {"DICOM", FileBytes(2000, 128, "DICM"), "dcm"},
         {"DICOM of 1999 bytes", FileBytes(1999, 128, "DICM"), ""},
-        {"raw image", FileBytes(200, 0, "DDB"), "pic"},
+        {"raw image, which no reader takes", FileBytes(200, 0, "DDB"), ""},
         {"bitmap before DICOM", FileBytes(3000, 0, "BM") .replace(128, 4, "DICM"), "bmp"},
         {"empty", "", ""},
     };
@@ -286,13 +286,19 @@ TEST_F(ImageFileImportTest, WithAllFileTypesTheContentDecidesAndUnknownContentIs
     EXPECT_EQ(pattern, DibPixels(stored->Dib));
     EXPECT_EQ("*", host->LastImportExt.value_or("-"));
 
+    // Unknown content, and raw content no reader takes, are refused alike.
     const std::string odd = folder.WriteFile("odd.dat", std::string(300, 'x'));
-    host->FileChoice = TImportFileChoice{odd, 1};
-    std::string start;
-    ImportXrayImageFile(*host, start, "");
-    EXPECT_EQ(1, patient.Photos.Count());
-    ASSERT_EQ(1u, boxes->Count());
-    EXPECT_EQ("Error loading image " + odd + "\r\n\r\nUnsupported file Format", boxes->Boxes()[0].Text);
+    const std::string raw = folder.WriteFile("raw.pic", "DDB" + std::string(300, 'x'));
+    for (const std::string& file : {odd, raw}) {
+        SCOPED_TRACE(file);
+        host->FileChoice = TImportFileChoice{file, 1};
+        std::string start;
+        const size_t before = boxes->Count();
+        ImportXrayImageFile(*host, start, "");
+        EXPECT_EQ(1, patient.Photos.Count());
+        ASSERT_EQ(before + 1, boxes->Count());
+        EXPECT_EQ("Error loading image " + file + "\r\n\r\nUnsupported file Format", boxes->Boxes().back().Text);
+    }
 }
 
 // Import folders may be shared: what another user put in place of the chosen file is reported,
