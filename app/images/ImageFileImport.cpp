@@ -24,6 +24,7 @@
 #include "foundation/log/LogFile.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/FileUtils.h"
+#include "foundation/util/LogCategories.h"
 #include "foundation/values/HvxMemoryIntf.h"
 #include "model/fields/PocketIndex.h"
 #include "imaging/codecs/DibCompression.h"
@@ -32,6 +33,7 @@
 #include "imaging/codecs/StoredImageCodes.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/core/ImageWrappers.h"
+#include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dicom/ForeignImage.h"
 #include "imaging/tiff/TiffDib.h"
@@ -261,26 +263,63 @@ bool RotateJpegByExif(HGLOBAL Data, size_t Size, bool Silent, HGLOBAL& NewData, 
 
 namespace {
 
+// The decoded picture of a JPEG turned as its Exif orientation (2 to 8) asks, in the steps of
+// RotateMirrorDib on an upright bottom-up DIB (1 mirrors left to right, 2 top to bottom, 4 turns
+// half, 5 a quarter clockwise, 3 a quarter the other way). Takes Dib; none when a step fails.
+HGLOBAL TurnDibByExif(HGLOBAL Dib, int32_t Orientation)
+{
+    static const std::array<std::vector<int32_t>, 9> Steps{{{}, {}, {1}, {4}, {2}, {5, 1}, {5}, {5, 2}, {3}}};
+    for (const int32_t step : Steps.at(static_cast<size_t>(Orientation))) {
+        HGLOBAL turned = RotateMirrorDib(Dib, step, true);
+        if (turned == nullptr) {
+            GlobalFree(Dib);
+            return nullptr;
+        }
+        Dib = turned;
+    }
+    return Dib;
+}
+
 // The bytes of a JPEG (Kind 1) or JPEG 2000 file (Kind 4) as the import takes them: a JPEG turned
-// by its Exif orientation with RotateByExif; with Decode a DIB of them. Takes Block.
-HGLOBAL PrepareEncodedFile(HGLOBAL Block, size_t Size, bool Decode, bool RotateByExif, int32_t ErrorMode,
-                           int32_t Kind)
+// by its Exif orientation with RotateByExif; with Decode a DIB of them (Kind 2). A JPEG that cannot
+// be turned without loss is decoded and its pixels turned, so that it is stored as it is meant to
+// be seen (FileName names it in the report). Takes Block.
+HGLOBAL PrepareEncodedFile(HGLOBAL Block, size_t Size, const std::string& FileName, bool Decode, bool RotateByExif,
+                           int32_t ErrorMode, int32_t& Kind)
 {
     TBlock block{Block};
+    int32_t turnPixels = 0;
     if (Kind == StoredFormatJpeg && RotateByExif) {
         HGLOBAL rotated = nullptr;
         size_t rotatedSize = 0;
-        // A JPEG that cannot be turned is kept as it is (the user was told).
-        if (RotateJpegByExif(block.Handle, Size, false, rotated, rotatedSize) && rotated != nullptr) {
+        if (!RotateJpegByExif(block.Handle, Size, true, rotated, rotatedSize)) {
+            turnPixels = ReadJpegExifOrientation(GlobalLock(block.Handle), std::min(Size, GlobalSize(block.Handle)));
+            GlobalUnlock(block.Handle);
+        } else if (rotated != nullptr) {
             GlobalFree(block.Handle);
             block.Handle = rotated;
         }
     }
-    if (!Decode) return block.Release();
+    if (!Decode && turnPixels == 0) return block.Release();
     size_t dibSize = 0;
     // Our decoders hand out upright bottom-up DIBs, so no flip follows.
-    return Kind == StoredFormatJpeg2000 ? DecompressJpeg2000ToDib(block.Handle, dibSize, ErrorMode)
-                                        : DecodeImageHandleToDib(block.Handle, dibSize, ErrorMode);
+    HGLOBAL dib = Kind == StoredFormatJpeg2000 ? DecompressJpeg2000ToDib(block.Handle, dibSize, ErrorMode)
+                                               : DecodeImageHandleToDib(block.Handle, dibSize, ErrorMode);
+    if (dib == nullptr) return nullptr;
+    Kind = StoredFormatDib2;
+    if (turnPixels == 0) return dib;
+    dib = TurnDibByExif(dib, turnPixels);
+    const std::string text =
+        "Exif: Error rotating JPEG image.\r\n\r\n" + FileName + "\r\n\r\n" +
+        Format("The picture cannot be turned to its Exif orientation (%d) without loss. ", turnPixels) +
+        (dib != nullptr ? "It is stored turned from its decoded pixels instead."
+                        : "Its decoded pixels could not be turned either; it is not stored.");
+    if (ErrorMode == ErrorModeBox) {
+        AppMessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+    } else {
+        LogImage(text, llInfo);
+    }
+    return dib;
 }
 
 }  // namespace
@@ -297,7 +336,8 @@ HGLOBAL LoadImageFileAsDib(const std::string& FileName, bool Decode, bool Rotate
     size_t size = 0;
     HGLOBAL block = ReadDescriptorToBlock(fd.Get(), FileName, size, ErrorMode);
     if (block == nullptr) return nullptr;
-    return PrepareEncodedFile(block, size, Decode, RotateByExif, ErrorMode, Kind);
+    int32_t kind = Kind;
+    return PrepareEncodedFile(block, size, FileName, Decode, RotateByExif, ErrorMode, kind);
 }
 
 HGLOBAL LoadImageFile(const std::string& FileName, const std::string& Extension, int32_t ErrorMode,
@@ -354,9 +394,8 @@ HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Ex
             return nullptr;
         }
     } else if (jpeg || jpeg2000) {
-        const int32_t kind = jpeg ? StoredFormatJpeg : StoredFormatJpeg2000;
-        data = PrepareEncodedFile(bytes.Release(), size, Decode, RotateByExif, ErrorMode, kind);
-        if (!Decode) Kind = kind;
+        Kind = jpeg ? StoredFormatJpeg : StoredFormatJpeg2000;
+        data = PrepareEncodedFile(bytes.Release(), size, FileName, Decode, RotateByExif, ErrorMode, Kind);
     } else if (extension == "tif" || extension == "tiff") {
         data = LoadTiffToDibFromDescriptor(Fd, FileName, size, true, false, false, 0, tiffMode);
     } else {
@@ -403,8 +442,9 @@ bool SelectXrayImportFile(IImageStoreHost& Host, std::string& Folder, const std:
                           bool Decode, bool RotateByExif, TImportedImageFile& Result)
 {
     Result = {};
+    // Until the user picks a type, the dialog shows every type a reader takes.
     const std::string extension = LowerCase(
-        !DefaultExtension.empty() ? DefaultExtension : Host.ReadFoldersSetting("Settings", "LastXrayImportExt", "BMP"));
+        !DefaultExtension.empty() ? DefaultExtension : Host.ReadFoldersSetting("Settings", "LastXrayImportExt", ""));
     const std::optional<TImportFileChoice> choice =
         Host.SelectOpenFile(GetLangStr(567), ImportFileFilter(), ImportFilterIndexOfExtension(extension),
                             Host.ConfiguredRootFolder("xrayimport"), Folder);

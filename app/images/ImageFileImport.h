@@ -51,8 +51,9 @@ HGLOBAL LoadImageFile(const std::string& FileName, const std::string& Extension,
 HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Extension, int32_t ErrorMode,
                       bool RotateByExif, bool Decode, TDateTime& CreatedTime, int32_t& Kind);
 
-// The whole file; Kind 1 (JPEG) is turned by its Exif orientation with RotateByExif. With Decode
-// a DIB of it, else the file's bytes.
+// The whole file; Kind 1 (JPEG) is turned by its Exif orientation with RotateByExif (a JPEG that
+// cannot be turned without loss comes back as a DIB of its turned pixels, after a warning by
+// ErrorMode). With Decode a DIB of it, else the file's bytes.
 HGLOBAL LoadImageFileAsDib(const std::string& FileName, bool Decode, bool RotateByExif, int32_t ErrorMode,
                            int32_t Kind);
 

@@ -178,9 +178,9 @@ TImportFileFromDrive::TLook TImportFileFromDrive::LookAt(const TItem& Item) cons
     return look;
 }
 
-HGLOBAL TImportFileFromDrive::LoadFile(TItem& Item, int32_t& Kind, double& PixelSize) const
+HGLOBAL TImportFileFromDrive::LoadFile(TItem& Item, int32_t& Kind, double& PixelSize, TDateTime& Created) const
 {
-    TDateTime created = 0;
+    Created = 0;
     Kind = 0;
     PixelSize = 0;
     // Opened once: the checks and every reader see the same file, whatever takes its name later.
@@ -194,7 +194,7 @@ HGLOBAL TImportFileFromDrive::LoadFile(TItem& Item, int32_t& Kind, double& Pixel
     if (!MayTake(st)) throw Exception("The file belongs to another user and is not shared with the practice's group");
     Item.Device = st.st_dev;
     Item.Inode = st.st_ino;
-    HGLOBAL image = LoadImageFile(fd.Get(), Item.FileName, "", ErrorModeRaise, true, Recompress, created, Kind);
+    HGLOBAL image = LoadImageFile(fd.Get(), Item.FileName, "", ErrorModeRaise, true, Recompress, Created, Kind);
     if (image && Kind == 2) {
         if (const auto* info = static_cast<const TBitmapInfoHeader*>(GlobalLock(image))) {
             if (GlobalSize(image) >= sizeof(TBitmapInfoHeader) && info->biXPelsPerMeter > 0)
@@ -349,8 +349,9 @@ void TDirectImport::ImportItem(int32_t Index)
     HGLOBAL image = nullptr;
     int32_t kind = 0;
     double pixelSize = 0;
+    TDateTime created = 0;
     try {
-        image = watcher_.LoadFile(item, kind, pixelSize);
+        image = watcher_.LoadFile(item, kind, pixelSize, created);
     } catch (const Exception& e) {
         watcher_.GetItem(Index).Failed = true;
         LogDevice(Format("Error importing file (%s): ", item.FileName) + e.Message, 1);
@@ -371,7 +372,7 @@ void TDirectImport::ImportItem(int32_t Index)
             if (!kept) watcher_.GetItem(Index).Failed = true;
         }
     } else {
-        stored = host_.InsertPhoto(image, kind);
+        stored = host_.InsertPhoto(image, kind, created);
         if (stored) image = nullptr;
     }
     if (image) GlobalFree(image);

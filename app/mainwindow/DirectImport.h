@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/win/GlobalMemory.h"
 
@@ -81,10 +82,10 @@ public:
     TLook LookAt(const TItem& Item) const;
 
     // The file as an image: a DIB (kind 2), or with Recompress off a JPEG or JPEG 2000 file as it
-    // is (kind 1 or 4); PixelSize in micrometres from the image (0: not known). Remembers on the
-    // item which file was read. Raises Exception when the file may not be taken or cannot be read
-    // as an image.
-    HGLOBAL LoadFile(TItem& Item, int32_t& Kind, double& PixelSize) const;
+    // is (kind 1 or 4); PixelSize in micrometres from the image (0: not known); Created the file's
+    // modification time. Remembers on the item which file was read. Raises Exception when the file
+    // may not be taken or cannot be read as an image.
+    HGLOBAL LoadFile(TItem& Item, int32_t& Kind, double& PixelSize, TDateTime& Created) const;
     // Deletes the file that LoadFile read and forgets its item; raises Exception with the reason
     // (also when another file took its name meanwhile, which stays).
     void RemoveFile(const TItem& Item);
@@ -129,8 +130,9 @@ public:
     // The open X-ray input form takes the image (the block becomes the form's when true). The
     // form stores it later: the source file may go only when a copy of it is kept elsewhere.
     virtual bool AddImageToInputForm(HGLOBAL& Image, int32_t Kind, double PixelSize) = 0;
-    // Stores the image for the open patient; true once stored (the block is then the store's).
-    virtual bool InsertPhoto(HGLOBAL& Image, int32_t Kind) = 0;
+    // Stores the image, made at Created, for the open patient; true once stored (the block is
+    // then the store's).
+    virtual bool InsertPhoto(HGLOBAL& Image, int32_t Kind, TDateTime Created) = 0;
     // A copy of the file in the last-image keeper; true when the copy was written.
     virtual bool KeepCopy(const std::string& FileName) = 0;
     virtual TDirectImportSettings ReadSettings() = 0;

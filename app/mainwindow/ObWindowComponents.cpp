@@ -186,9 +186,9 @@ public:
         return AppMessageDlg(Text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes;
     }
     bool AddImageToInputForm(HGLOBAL&, int32_t, double) override { return false; }
-    bool InsertPhoto(HGLOBAL& Image, int32_t Kind) override
+    bool InsertPhoto(HGLOBAL& Image, int32_t Kind, TDateTime Created) override
     {
-        return InsertPhotoFromDib(owner_.window_.ImageHost(), Image, Kind, 0, 0, {}, {});
+        return InsertPhotoFromDib(owner_.window_.ImageHost(), Image, Kind, 0, Created, {}, {});
     }
     bool KeepCopy(const std::string&) override { return false; }
     TDirectImportSettings ReadSettings() override

@@ -78,21 +78,6 @@ TEST(DetectImageFileTypeTest, TheFirstBytesAndTheSizeDecide)
 
 // ---- Exif rotation -------------------------------------------------------------------------------
 
-// A JPEG file whose first segment after SOI is an Exif block with Orientation (none for 0).
-std::string JpegWithOrientation(const std::string& Jpeg, int Orientation, bool BigEndian = false)
-{
-    if (Orientation == 0) return Jpeg;
-    std::string tiff = BigEndian ? std::string("MM\0*\0\0\0\x08", 8) : std::string("II*\0\x08\0\0\0", 8);
-    const auto u16 = [&](int V) {
-        return BigEndian ? std::string{char(V >> 8), char(V & 0xFF)} : std::string{char(V & 0xFF), char(V >> 8)};
-    };
-    const auto u32 = [&](int V) { return BigEndian ? u16(0) + u16(V) : u16(V) + u16(0); };
-    tiff += u16(1) + u16(0x0112) + u16(3) + u32(1) + u16(Orientation) + u16(0) + u32(0);
-    const std::string body = std::string("Exif\0\0", 6) + tiff;
-    const size_t length = body.size() + 2;
-    return Jpeg.substr(0, 2) + "\xFF\xE1" + char(length >> 8) + char(length & 0xFF) + body + Jpeg.substr(2);
-}
-
 HGLOBAL DecodeJpeg(const std::string& Bytes)
 {
     HGLOBAL block = BlockOf(Bytes);
@@ -152,6 +137,45 @@ TEST(RotateJpegByExifTest, EachOrientationTurnsTheImageAsJpegtranDoes)
             GlobalFree(theirs);
             GlobalFree(turned);
         }
+    }
+}
+
+// A JPEG whose size is no whole number of its blocks cannot be turned without loss: its decoded
+// pixels are turned instead, as ImageMagick shows the file, and the warning says what failed.
+TEST(RotateJpegByExifTest, AJpegThatCannotBeTurnedLosslesslyIsTurnedFromItsPixels)
+{
+    TTempFolder folder("exif-pixels");
+    HGLOBAL source = ColourDib(60, 44);
+    size_t jpegSize = 0;
+    HGLOBAL jpeg = CompressDibToJpeg(source, 95, jpegSize, 1);
+    const std::string plain = BlockBytes(jpeg, jpegSize);
+    GlobalFree(jpeg);
+    GlobalFree(source);
+    // A transpose (5) moves whole blocks whatever the size, so it is always done without loss.
+    for (const int orientation : {2, 3, 4, 6, 7, 8}) {
+        SCOPED_TRACE(orientation);
+        const std::string file = folder.WriteFile("photo.jpg", JpegWithOrientation(plain, orientation));
+        int width = 0;
+        int height = 0;
+        const std::vector<uint8_t> shown = ImageMagickUprightPixels(file, folder.PathOf("shown.ppm"), width, height);
+        ASSERT_FALSE(shown.empty());
+        TMessageBoxRecorder boxes;
+        TDateTime created = 0;
+        int32_t kind = 0;
+        HGLOBAL dib = LoadImageFile(file, "", ErrorModeBox, true, false, created, kind);
+        ASSERT_NE(nullptr, dib);
+        ASSERT_EQ(StoredFormatDib2, kind) << "a bitmap of the turned pixels";
+        const void* header = GlobalLock(dib);
+        EXPECT_EQ(width, DibWidth(header));
+        EXPECT_EQ(height, DibHeight(header));
+        GlobalUnlock(dib);
+        EXPECT_GE(6, MaxDifference(shown, DibPixels(dib)));
+        GlobalFree(dib);
+        ASSERT_EQ(1u, boxes.Count());
+        EXPECT_EQ("Exif: Error rotating JPEG image.\r\n\r\n" + file +
+                      "\r\n\r\nThe picture cannot be turned to its Exif orientation (" + std::to_string(orientation) +
+                      ") without loss. It is stored turned from its decoded pixels instead.",
+                  boxes.Boxes()[0].Text);
     }
 }
 
@@ -413,7 +437,8 @@ TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
         const char* given;
         int32_t index;
     };
-    const Case cases[] = {{std::nullopt, "", 3}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
+    // Until a type was picked, every type a reader takes.
+    const Case cases[] = {{std::nullopt, "", 2}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
                           {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 1}, {"bmp", "pic", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);

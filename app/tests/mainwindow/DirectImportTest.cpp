@@ -44,8 +44,9 @@ public:
         Image = nullptr;
         return true;
     }
-    bool InsertPhoto(HGLOBAL& Image, int32_t) override
+    bool InsertPhoto(HGLOBAL& Image, int32_t, TDateTime Created) override
     {
+        StoredCreated.push_back(Created);
         // What the store sees: the source must still be there while the image is being stored.
         const std::string source = Current;
         Stored.push_back(std::filesystem::path(source).filename().string() +
@@ -86,6 +87,7 @@ public:
     std::string Current;  // the file being imported, as the test follows it
     std::vector<std::string> Questions, Stored, Kept, Errors;
     std::vector<std::vector<uint32_t>> StoredPixels;
+    std::vector<TDateTime> StoredCreated;
     std::vector<int32_t> Handed;
     double HandedPixelSize = 0;
     std::string ButtonHint;
