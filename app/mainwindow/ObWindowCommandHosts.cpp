@@ -256,10 +256,14 @@ void TObWindowCommandHosts::WriteDocScanAskDate(bool Value)
     WriteGroupBool(GROUP_OBINI_DEFCOMPUTER, "Options", "DocScanAskDate", Value);
 }
 
+// The user's own setting on this workstation, as the direct-import folder it goes with.
 void TObWindowCommandHosts::WriteImportFilesAutomatic(bool Value)
 {
     if (GdSettings) GdSettings->ImportFilesAutomatic = Value;
-    WriteGroupBool(GROUP_OBINI_WORKPLACE, "ImportExport", "ImportFilesAutomatic", Value);
+    if (ObSettingsMgr == nullptr) return;
+    TIniFile user(ObSettingsMgr->GetUserIniFileName());
+    user.WriteBool("ImportExport", "ImportFilesAutomatic", Value);
+    user.UpdateFile();
 }
 
 void TObWindowCommandHosts::ApplyDirectImportSettings() { components_.DirectImport().ApplyDirectImportSettings(); }

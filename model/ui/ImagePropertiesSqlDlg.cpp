@@ -162,7 +162,7 @@ std::string TImagePropertiesController::ToothPositionsText() const
 
 std::string TImagePropertiesController::DateTimeText(double Time)
 {
-    return FormatDateTime("ddddd tt", Time, ProgramFormatSettings());
+    return Time == 0 ? std::string() : FormatDateTime("ddddd tt", Time, ProgramFormatSettings());
 }
 
 double TImagePropertiesController::ParseDateTimeText(const std::string& Text)

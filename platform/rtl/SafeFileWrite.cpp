@@ -207,8 +207,13 @@ int PrepareSecretFile(const std::string& FileName)
 
 int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes, int& Error)
 {
+    return OpenRegularFileForReadingAt(AT_FDCWD, FileName, MaxBytes, Error);
+}
+
+int OpenRegularFileForReadingAt(int Folder, const std::string& Name, int64_t MaxBytes, int& Error)
+{
     Error = 0;
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(Folder, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Error = errno;
         return -1;

@@ -59,6 +59,9 @@ int PrepareSecretFile(const std::string& FileName);
 // over MaxBytes is refused (EFBIG). The descriptor (close-on-exec), or -1 with Error set (ENOENT
 // for a missing file).
 int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes, int& Error);
+// The same for the entry Name of the open folder Folder (AT_FDCWD: a path as above), so that a
+// folder renamed or replaced meanwhile does not change which folder the file comes from.
+int OpenRegularFileForReadingAt(int Folder, const std::string& Name, int64_t MaxBytes, int& Error);
 
 // Fills the new file through its open descriptor: 0, or the errno of the step that failed.
 using TFileFiller = std::function<int(int Fd)>;

@@ -361,6 +361,8 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
         query->Execute();
         ImageID = IntToStr(query->AsInteger(0));
         VNumber = static_cast<int32_t>(query->AsInteger(1));
+        // This store keeps every image in one table: the new record says so, as a record read back does.
+        Image.SetImageIndex(-1);
         AfterInsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
     });
 }

@@ -950,9 +950,11 @@ TEST_F(StartedProgramTest, TheVideoHelpNamedByTheDatabaseStartsNothing)
     EXPECT_EQ(0, program->Wait());
 }
 
-// The direct-import folder as the program's settings keep it in the database: files that a
-// device drops there while a patient is open become that patient's images, each file deleted
-// once stored. The patient is opened by a practice program's link file on the command line.
+// The direct-import folder as the program user's own settings on this workstation keep it: files
+// that a device drops there while a patient is open become that patient's images, each file
+// deleted once stored. Settings rows that any database user could write, naming a folder of the
+// program's user with the automatic mode on, choose nothing. The patient is opened by a practice
+// program's link file on the command line.
 TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTheOpenPatient)
 {
     {
@@ -965,10 +967,19 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     }
     const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
     ASSERT_TRUE(FileExists(database));
-    const std::string folder = temp.PathOf("dropped");
+    // The program's own import folder, and pictures of the program's user elsewhere.
+    const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
     std::filesystem::create_directories(folder);
+    const std::string pictures = temp.PathOf("home/Pictures");
+    std::filesystem::create_directories(pictures);
+    {
+        TIniFile user(temp.PathOf("data") + "/Halvernix/Orbenta/O3/Orbenta.ini");
+        user.WriteString("ImportExport", "ImportFilesPath", folder);
+        user.WriteBool("ImportExport", "ImportFilesAutomatic", true);
+        user.UpdateFile();
+    }
 
-    // The practice's data and the program user's settings, written by this process's engine.
+    // The practice's data and rows for the program's user, written by this process's engine.
     std::filesystem::create_directories(temp.PathOf("fblock-seed"));
     setenv("FIREBIRD_LOCK", temp.PathOf("fblock-seed").c_str(), 1);
     EXPECT_EQ("", fbtest::IsqlExecute(database, "insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main');"
@@ -996,7 +1007,7 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
         const IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>();
         ASSERT_TRUE(source);
         TObDbIniFile folders(source, "folders", GROUP_FOLDERSETTINGS, SettingsGroupScope(GROUP_FOLDERSETTINGS), false);
-        folders.WriteString("ImportExport", "ImportFilesPath", folder);
+        folders.WriteString("ImportExport", "ImportFilesPath", pictures);
         folders.UpdateFile();
         TObDbIniFile workplace(source, "obini", GROUP_OBINI_WORKPLACE, SettingsGroupScope(GROUP_OBINI_WORKPLACE), false);
         workplace.WriteBool("ImportExport", "ImportFilesAutomatic", true);
@@ -1008,14 +1019,14 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
     setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
 
-    // A device's file, made by ImageMagick, waits before the program starts.
+    // A device's file and a picture of the user, made by ImageMagick, wait before the program
+    // starts (which then owns them).
     const std::string dropped = folder + "/scan.bmp";
-    const auto made = testing_support::RunToolCapture(
-        {"convert", "-size", "48x32", "gradient:black-white", "-depth", "8", "-type", "Grayscale", "BMP3:" + dropped});
-    ASSERT_EQ(0, made.ExitCode) << made.Output;
-    if (::geteuid() == 0) {
-        ::chown(folder.c_str(), 65534, 65534);
-        ::chown(dropped.c_str(), 65534, 65534);
+    const std::string holiday = pictures + "/holiday.bmp";
+    for (const std::string& file : {dropped, holiday}) {
+        const auto made = testing_support::RunToolCapture(
+            {"convert", "-size", "48x32", "gradient:black-white", "-depth", "8", "-type", "Grayscale", "BMP3:" + file});
+        ASSERT_EQ(0, made.ExitCode) << made.Output;
     }
     const std::string link = temp.WriteFile("work/patinfo.txt", "XX=openpat\r\nPN=K12\r\nPI=v1\r\n");
     if (::geteuid() == 0) ::chown(link.c_str(), 65534, 65534);
@@ -1034,6 +1045,7 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     }();
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
+    EXPECT_TRUE(FileExists(holiday));
     // isql-fb: the patient holds the image.
     EXPECT_EQ(std::vector<std::string>{"1"}, fbtest::IsqlRows(database, "select count(*) from IMAGE where PATIENTID = 5;"));
 }

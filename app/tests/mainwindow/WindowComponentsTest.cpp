@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QProgressBar>
 #include <QApplication>
 #include <QLabel>
@@ -100,11 +101,12 @@ protected:
         EXPECT_EQ(0, result.ExitCode) << result.Output;
         return Path;
     }
+    // The direct-import folder as the user's own settings on this workstation keep it.
     void WriteImportFolder(const std::string& Folder)
     {
-        const auto folders = settings->OpenDbIni("folders", GROUP_FOLDERSETTINGS);
-        folders->WriteString("ImportExport", "ImportFilesPath", Folder);
-        folders->UpdateFile();
+        TIniFile user(settings->GetUserIniFileName());
+        user.WriteString("ImportExport", "ImportFilesPath", Folder);
+        user.UpdateFile();
     }
     std::string StatusText() const { return window->StatusBarManager().StatusPanel()->text().toStdString(); }
     // A key of the ini file as Python's ini reader reads it; "-" when it is missing.
@@ -185,15 +187,23 @@ TEST_F(WindowComponentsTest, EachLogItemSwitchesItsTraceAndKeepsItInTheUsersSett
 TEST_F(WindowComponentsTest, TheDirectImportFolderIsWatchedOnceTheWindowHasStarted)
 {
     StartWindow();
-    const std::string folder = temp.PathOf("dropped");
-    fs::create_directories(folder);
-    // The folder and the automatic mode as the settings dialogs keep them.
-    WriteImportFolder(folder);
-    {
-        const auto workplace = settings->OpenDbIni("obini", GROUP_OBINI_WORKPLACE);
-        workplace->WriteBool("ImportExport", "ImportFilesAutomatic", true);
-        workplace->UpdateFile();
-    }
+    // Without a folder the folder item offers the program's own, which it makes; the user takes it
+    // and switches to the automatic mode.
+    std::string offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        offered = dialog->directory().absolutePath().toStdString();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Item("ImportFilesSetPathItem")->trigger();
+    const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
+    EXPECT_EQ(folder, offered);
+    EXPECT_TRUE(fs::is_directory(folder));
+    Item("ImportFilesAutomaticItem")->trigger();
+    const std::string userIni = settings->GetUserIniFileName();
+    EXPECT_EQ(folder, PythonIniValue(userIni, "ImportExport", "ImportFilesPath"));
+    EXPECT_EQ("1", PythonIniValue(userIni, "ImportExport", "ImportFilesAutomatic"));
     RestartProgram();
     EXPECT_EQ(Format(GetLangStr(1360), folder), Item("DirectImportBtn")->toolTip().toStdString());
     EXPECT_TRUE(Item("DirectImportBtn")->isChecked());
@@ -208,6 +218,7 @@ TEST_F(WindowComponentsTest, TheDirectImportFolderIsWatchedOnceTheWindowHasStart
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 2; }, std::chrono::seconds(20)))
         << (boxes.empty() ? "" : boxes.back());
     EXPECT_FALSE(fs::exists(late));
+    EXPECT_TRUE(boxes.empty()) << "nothing is asked in the program's own folder: " << FirstBox();
     // A closed patient takes nothing more.
     window->ClosePatient(false);
     const std::string after = MakeBitmap(folder + "/after.bmp");
@@ -227,7 +238,7 @@ TEST_F(WindowComponentsTest, InManualModeTheButtonAsksAndNoKeepsTheFiles)
     Item("ImportFilesManualItem")->trigger();
     EXPECT_TRUE(Item("ImportFilesManualItem")->isChecked());
     EXPECT_FALSE(Item("ImportFilesAutomaticItem")->isChecked());
-    EXPECT_FALSE(settings->OpenDbIni("obini", GROUP_OBINI_WORKPLACE)->ReadBool("ImportExport", "ImportFilesAutomatic", true));
+    EXPECT_EQ("0", PythonIniValue(settings->GetUserIniFileName(), "ImportExport", "ImportFilesAutomatic"));
     const std::string patientId = OpenNewPatient("K12");
     const std::string one = MakeBitmap(folder + "/one.bmp");
     QTest::qWait(300);
