@@ -49,9 +49,15 @@ void BindPatient(fb::TFbQuery& Query, int32_t ClinicID, int64_t PatientID)
 }
 
 // A block's bytes as a blob, passed from the locked block without a copy of our own; answers
-// their checksum (FbImageDataCrc).
+// their checksum (FbImageDataCrc). The record's size of the block is believed only as far as the
+// block reaches: a larger one (or a negative one) is refused before a byte is read.
 uint32_t SetBlockBlob(fb::TFbQuery& Query, std::string_view Name, const TDbImageBlob& Block)
 {
+    const size_t available = GlobalSize(Block.Handle);
+    if (Block.Size < 0 || static_cast<uint64_t>(Block.Size) > available)
+        throw EObDbException(Format("The image's %s block holds %d bytes, not the %d its record names",
+                                    std::string(Name), static_cast<int64_t>(available),
+                                    static_cast<int64_t>(Block.Size)));
     const void* bytes = GlobalLock(Block.Handle);
     if (!bytes) throw EObDbException("Cannot get memory pointer of image");
     uint32_t crc = 0;

@@ -823,5 +823,40 @@ TEST_F(FirebirdImagesTest, ADatabaseWithoutTheChecksumColumnWorksWithoutIt)
     EXPECT_TRUE(logged);
 }
 
+// The size an image record names for a block is believed only as far as the block reaches: a write
+// naming more bytes (or fewer than none) is refused before anything is read or stored.
+TEST_F(FirebirdImagesTest, AWriteNamingMoreBytesThanItsBlockHoldsIsRefused)
+{
+    struct TCase {
+        uint8_t Kind;
+        const char* Column;
+        int32_t Size;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {DbBlobImage, "IMAGEDATA", 70004, "The image's ImageData block holds 70003 bytes, not the 70004 its record names"},
+        {DbBlobThumbnail, "THUMB", 1 << 20, "The image's Thumb block holds 5 bytes, not the 1048576 its record names"},
+        {DbBlobLargeThumbnail, "LARGETHUMB", -1, "The image's LargeThumb block holds 6 bytes, not the -1 its record names"},
+    };
+    auto stored = NewImage();
+    Insert(*stored);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Column);
+        auto image = NewImage();
+        TDbImageBlob blob = image->GetBitmap(c.Kind);
+        blob.Size = c.Size;
+        image->ForgetBitmap(c.Kind);
+        image->SetBitmap(c.Kind, blob);
+        std::string id, guid;
+        int32_t number = 0;
+        EXPECT_EQ(c.Message, testing_support::MessageOf([&] { fb->InsertImage2D(*image, false, 0, id, guid, number); }));
+        image->SetImageId(stored->GetImageId());
+        EXPECT_EQ(c.Message, testing_support::MessageOf([&] { fb->UpdateImage2D(*image, false, false, false); }));
+        EXPECT_EQ(1, fb->PatientImageCount(1, "5")) << "nothing stored";
+        EXPECT_EQ(pixels, Bytes(Read(stored->GetImageId())->GetImageBitmap())) << "nothing changed";
+        EXPECT_EQ(0, fb->TransactionDepth());
+    }
+}
+
 }  // namespace
 }  // namespace orbenta::fbtest
