@@ -131,7 +131,7 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
         s.Enable("SelectUserRoleItem", D && R(4007));
         s.Enable("SelectDefaultRoleItem", D && R(4013));
         s.Enable("ReceivedItem", D && R(1001) && R(2000));
-        s.Enable({"StatisticsItem", "RecompressImagesItem"}, D);
+        s.Enable({"StatisticsItem", "RecompressImagesItem", "DatabaseHealthCheckitem"}, D);
         const bool views = s.Enable("StatusViewMenu", D && R(2500));
         s.Enable({"SvCompareBtn", "SvAcquisitionBtn", "SvVeruredevIzuBtn", "svNotificationsBtn", "SvCompareItem"},
                  views);

@@ -130,7 +130,7 @@ const char* const LayoutItems[] = {"ViewSingleItem",       "View2HorizontalItem"
 // Hidden until a later step shows them: maintenance items, lists not kept by this version, the
 // buttons of pages this version does not have.
 const char* const HiddenAtStart[] = {"ReceivedItem",          "SvAcquisitionBtn",       "ReindexDatabaseItem",
-                                     "DatabaseHealthCheckitem", "ResortPatientNamesItem", "FixImageLinkStatusItem",
+                                     "ResortPatientNamesItem", "FixImageLinkStatusItem",
                                      "FixObInfoDatabaseItem", "OpenRecentPatientMenu",  "SetImageStatusMenu",
                                      "EmbossFilterItem",      "StatisticsExItem",       "PatientStatusItem",
                                      "SendNotesToAdminItem",  "SelectScopeParametersItem", "SvVeruredevIzuBtn",

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "app/admin/statistics/StatisticsDlg.h"
 #include "app/core/CoreStages.h"
@@ -27,14 +28,18 @@
 #include "app/roles/UserRoleMgr.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/system/GlobalData.h"
+#include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "model/storage_api/DbServiceConnections.h"
 #include "model/storage_api/ObDbController.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/lists/FindImagesDlg.h"
 #include "viewer/lists/MoveImagesDlgSql.h"
@@ -182,6 +187,7 @@ void TObWindowCommandHosts::ConnectCommands()
 
     // Maintenance.
     on("StatisticsItem", [this] { maintenance_.Run(TMaintenanceItem::Statistics); });
+    on("DatabaseHealthCheckitem", [this] { maintenance_.Run(TMaintenanceItem::DatabaseHealthCheck); });
     on("IniFileSettingsItem", [this] { maintenance_.Run(TMaintenanceItem::IniFileSettings); });
 
     // Help and small tools: what they start or open is the installation's word (HelpCommands.h).
@@ -320,6 +326,38 @@ void TObWindowCommandHosts::ShowStatisticsDialog()
 {
     orbenta::ShowStatisticsDialog(&window_, window_.Controller(), window_.CurrentClinic().ClinicID,
                                   [](int32_t Context) { ProgramHelp().ShowContext(Context); });
+}
+
+void TObWindowCommandHosts::CheckStoredImageData()
+{
+    TObDbController* controller = window_.Controller();
+    if (controller == nullptr) return;
+    const IntfPtr<IO3DbImageDataCheck> check = controller->GetInterface<IO3DbImageDataCheck>();
+    if (!check) {
+        AppMessageDlg("This database keeps no checksums of image data to check them by.", TMsgDlgType::mtInformation,
+                      {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    std::vector<TDbImageKeys> damaged;
+    try {
+        IntfPtr<IInterface> hourGlass = AutoHourGlass();
+        damaged = check->FindImagesWithDamagedData();
+    } catch (const std::exception& e) {
+        ShowErrorMsg(std::string("Checking the stored image data failed: ") + e.what());
+        return;
+    }
+    if (damaged.empty()) {
+        // Asked for by the user: the answer is a box, not a line of the log.
+        AppMessageDlg("The stored data of every image matches its checksum.", TMsgDlgType::mtInformation,
+                      {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    std::string text = "The stored data of these images does not match its checksum: the database is damaged, and "
+                       "they are not shown.";
+    for (const TDbImageKeys& image : damaged)
+        text += Format("\r\nClinic %d, patient %s, image %s", image.ClinicID, image.PatientID, image.ImageID);
+    LogDatabase(text, llInfo);
+    ShowWarningMsg(text);
 }
 
 void TObWindowCommandHosts::ShowTestMessage(const std::string& Text)

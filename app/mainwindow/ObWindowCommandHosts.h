@@ -77,6 +77,7 @@ public:
     void SwapAllFirstNameLastName() override;
     void RebuildPatientStatusView() override;
     void ShowStatisticsDialog() override;
+    void CheckStoredImageData() override;
     void ShowTestMessage(const std::string& Text) override;
     void ShowGaussianFilterTest() override;
     void ShowIniFileSettings() override;

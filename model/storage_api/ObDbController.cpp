@@ -337,6 +337,7 @@ void TObDbController::CacheInterfaces()
     updateExternalPatientId_ = c.GetInterface<IO3DbUpdateExternalPatientIDConnection>();
     deletedImages_ = c.GetInterface<IO3DbDeletedImages>();
     savedDate_ = c.GetInterface<IO3DbSavedDateConnection>();
+    imageDataCheck_ = c.GetInterface<IO3DbImageDataCheck>();
 }
 
 void TObDbController::ClearInterfaces()
@@ -367,6 +368,7 @@ void TObDbController::ClearInterfaces()
     updateExternalPatientId_.reset();
     deletedImages_.reset();
     savedDate_.reset();
+    imageDataCheck_.reset();
 }
 
 void TObDbController::InstallUserLog()
@@ -739,6 +741,13 @@ void TObDbController::RestoreDeletedImage(int32_t ClinicID, const std::string& P
 {
     Forward(deletedImages_, &IO3DbDeletedImages::RestoreDeletedImage, ClinicID, PatientID, ImageID, Touch, Flags,
             NewImageID);
+}
+
+// ---- IO3DbImageDataCheck ----
+
+std::vector<TDbImageKeys> TObDbController::FindImagesWithDamagedData()
+{
+    return Forward(imageDataCheck_, &IO3DbImageDataCheck::FindImagesWithDamagedData);
 }
 
 // ---- IO3DbSavedDateConnection ----

@@ -250,6 +250,9 @@ public:
     void RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, bool Touch,
                              uint8_t Flags, std::string& NewImageID) override;
 
+    // ---- IO3DbImageDataCheck ----
+    std::vector<TDbImageKeys> FindImagesWithDamagedData() override;
+
     // ---- IO3DbSavedDateConnection ----
     int32_t GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
     void DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
@@ -435,6 +438,7 @@ private:
     IntfPtr<IO3DbUpdateExternalPatientIDConnection> updateExternalPatientId_;
     IntfPtr<IO3DbDeletedImages> deletedImages_;
     IntfPtr<IO3DbSavedDateConnection> savedDate_;
+    IntfPtr<IO3DbImageDataCheck> imageDataCheck_;
 };
 
 }  // namespace orbenta

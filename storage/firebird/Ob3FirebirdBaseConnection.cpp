@@ -123,6 +123,7 @@ HRESULT TOb3FirebirdBaseConnection::QueryInterface(const TGUID& iid, void** obj)
                             IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection, IO3DbDeleteConnection,
                             IO3DbUpdateExternalPatientIDConnection, IO3DbPatientLinkConnection,
                             IO3DbMoveImageConnection, IO3DbDeletedImages, IO3DbSavedDateConnection,
+                            IO3DbImageDataCheck,
                             IO3DbStatisticsConnection, IO3DbSettingsConnection, IO3DbLogConnection,
                             IO3DbPrinterProfilesConnection, IO3DbWorkstationsConnection, IO3DbReplicationConnection,
                             IO3DbReplicationV1Connection, IO3DbMxSettingsConnection>(this, iid, obj);

@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "foundation/log/UserDbLog.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
@@ -51,6 +53,7 @@ class TOb3FirebirdBaseConnection : public TFirebirdDbConnection,
                                    public IO3DbMoveImageConnection,
                                    public IO3DbDeletedImages,
                                    public IO3DbSavedDateConnection,
+                                   public IO3DbImageDataCheck,
                                    public IO3DbStatisticsConnection,
                                    public IO3DbSettingsConnection,
                                    public IO3DbLogConnection,
@@ -304,6 +307,10 @@ public:
     int32_t GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
     void DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
 
+    // ---- IO3DbImageDataCheck ----
+    // Reads every image's data in a snapshot; none in a database without the checksum column.
+    std::vector<TDbImageKeys> FindImagesWithDamagedData() override;
+
     // ---- IO3DbStatisticsConnection ----
     int32_t ClinicImageCount(int32_t ClinicID) override;
     void ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex,
@@ -384,6 +391,12 @@ private:
     // small thumbnail, the formats and the blocks the row holds.
     void BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly, bool StoreImageData,
                    bool StoreLargeThumb);
+    // Whether the image rows keep a checksum of their data (a database made before that has no
+    // column for it): asked once per opening of the database, within the caller's level.
+    bool KeepsImageDataCrc();
+    // The checksum column for the image reads of ReadMask, preceded by "," and Prefix; empty when
+    // the mask reads no image data or the database keeps no checksum.
+    std::string ImageDataCrcColumn(uint8_t ReadMask, const std::string& Prefix);
     // Raises "Patient %s not found in clinic %d" unless the patient is one of the clinic's.
     void CheckPatientOfClinic(int32_t ClinicID, const std::string& PatientID);
     // Runs a purge or marking statement Sql with the parameters Bind sets, in a level of its own;
@@ -393,6 +406,8 @@ private:
 
     TSettingsScope scope_;
     std::string filesRoot_;
+    std::optional<bool> imageDataCrc_;      // KeepsImageDataCrc's answer
+    uint64_t imageDataCrcGeneration_ = 0;   // of the opening it was asked in
     bool vetDB_ = false;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ void SetTextBlob(fb::TFbQuery& Query, std::string_view Name, const std::string& 
 // every writer and reader of a scope means the same row. Shorter parts stay as they are.
 inline constexpr size_t kFbScopePartLength = 25;
 std::string FbStoredScopePart(const std::string& Part);
+// The checksum an image row keeps of its image data (column IMAGEDATACRC): BufferCrc32 of all of
+// it with the extra value 0.
+uint32_t FbImageDataCrc(std::string_view Data);
 // A date-time of 0 is stored as null.
 void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value);
 

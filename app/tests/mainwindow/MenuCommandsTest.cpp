@@ -156,11 +156,12 @@ protected:
     {
         Window.SetLaterServices(std::make_unique<TServicesDouble>(services));
     }
-    // Imports a small gray picture through the import command's file dialog.
-    void ImportImage()
+    // Imports a small gray picture (of Size, "<width>x<height>") through the import command's file
+    // dialog.
+    void ImportImage(const std::string& Size = "40x24")
     {
-        const std::string jpeg = temp.PathOf("g.jpg");
-        if (!fs::exists(jpeg)) testing_support::RunToolCapture({"convert", "-size", "40x24", "gradient:", jpeg});
+        const std::string jpeg = temp.PathOf(Size == "40x24" ? "g.jpg" : "g" + Size + ".jpg");
+        if (!fs::exists(jpeg)) testing_support::RunToolCapture({"convert", "-size", Size, "gradient:", jpeg});
         const int before = window->PhotoList()->Count();
         QTimer::singleShot(0, [jpeg] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -268,6 +269,50 @@ TEST_F(MenuCommandsTest, APatientWithoutImagesIsDeletedAfterOneQuestionOneWithIm
     const std::vector<std::string> rows =
         Rows("select PATIENTID from PATIENT where PATIENTID in (" + empty + ", " + kept + ", " + deleted + ");");
     EXPECT_EQ(std::vector<std::string>{kept}, rows);
+}
+
+// After a crash of the database server an image row may point at another patient's picture. The
+// program refuses to show it, and the database check of the Database menu names the image.
+TEST_F(MenuCommandsTest, AnImageWhoseStoredDataIsNotItsOwnIsRefusedAndNamedByTheDatabaseCheck)
+{
+    StartWindow();
+    const std::string first = OpenNewPatient("K12");
+    ImportImage();
+    const std::string firstImage = IdKeyToStr(window->PhotoList()->GetItem(0)->ImageId);
+    OpenNewPatient("K13");
+    ImportImage("64x48");
+    const std::string secondImage = IdKeyToStr(window->PhotoList()->GetItem(0)->ImageId);
+    QAction* check = Item("DatabaseHealthCheckitem");
+    ASSERT_NE(nullptr, check);
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_TRUE(check->isEnabled());
+    boxes.clear();
+    check->trigger();
+    EXPECT_EQ(std::vector<std::string>{"The stored data of every image matches its checksum."}, boxes);
+
+    // What the crash leaves, written by an independent client while the program is closed.
+    StopWindow();
+    EXPECT_EQ("", fbtest::IsqlExecute(DatabaseFile(), "update IMAGE set IMAGEDATA = (select IMAGEDATA from IMAGE "
+                                                      "where IMAGEID=" + secondImage + ") where IMAGEID=" +
+                                                          firstImage + ";"));
+    RestartProgram();
+    boxes.clear();
+    Item("DatabaseHealthCheckitem")->trigger();
+    EXPECT_EQ(std::vector<std::string>{"The stored data of these images does not match its checksum: the database is "
+                                       "damaged, and they are not shown.\r\nClinic 1, patient " +
+                                       UnpadIdKey(first) + ", image " + firstImage},
+              boxes);
+
+    ASSERT_TRUE(window->OpenPatient(first, false, true, true, true, true, true));
+    ASSERT_EQ(1, window->PhotoList()->Count());
+    boxes.clear();
+    window->OpenPhoto(0, true, false, false);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("The stored data of image " + firstImage + " of patient " +
+                                               UnpadIdKey(first) + " does not match its checksum"))
+        << boxes[0];
+    TO3BitmapWindow* shown = window->CompareArea()->CurrentWindow();
+    EXPECT_TRUE(shown == nullptr || shown->GetOrgDibHandle() == nullptr) << "nothing shown, never the other picture";
 }
 
 TEST_F(MenuCommandsTest, ThePatientStatusChosenInItsMenuIsStored)

@@ -109,6 +109,8 @@ std::vector<TProbe> Probes()
          }},
         {IO3DbSavedDateConnection::IID, "GetCountOfImagesBySavedDateRange",
          [](TObDbController& c) { c.GetCountOfImagesBySavedDateRange(1, 0); }},
+        {IO3DbImageDataCheck::IID, "FindImagesWithDamagedData",
+         [](TObDbController& c) { c.FindImagesWithDamagedData(); }},
         {IO3DbUpdatePatientIdConnection::IID, "UpdatePatientID",
          [](TObDbController& c) { c.UpdatePatientID(1, "17", "18"); }},
         {IO3DbUpdateExternalPatientIDConnection::IID, "UpdateExternalPatientID",

@@ -191,6 +191,13 @@ public:
         NewImageID = Text("RestoreDeletedImage");
     }
 
+    // ---- IO3DbImageDataCheck ----
+    std::vector<TDbImageKeys> FindImagesWithDamagedData() override
+    {
+        Call("FindImagesWithDamagedData");
+        return {{1, "17", "5", {}}};
+    }
+
     // ---- IO3DbSavedDateConnection ----
     int32_t GetCountOfImagesBySavedDateRange(TDateTime, TDateTime) override
     {
