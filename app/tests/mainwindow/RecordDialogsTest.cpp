@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -74,8 +75,24 @@ std::vector<std::string> QuestionMarkedTexts(const QWidget& Root)
     return found;
 }
 
-// Runs Answer on the modal dialog of that name each time it is the active one, until the test
-// ends; Answer clicks its way out (queued, so that a dialog it opens runs in a loop of its own).
+// Clicks queued by the answers below and not yet made: while one waits, no dialog is answered
+// again.
+int pendingClicks = 0;
+
+// Clicks the button once the answer has returned, so that a dialog the click opens runs in a loop
+// of its own.
+void ClickLater(QAbstractButton* Button)
+{
+    ++pendingClicks;
+    QTimer::singleShot(0, [Button = QPointer<QAbstractButton>(Button)] {
+        --pendingClicks;
+        if (Button) Button->click();
+    });
+}
+
+// Runs Answer on the modal dialog of that name each time it becomes the active one, until the test
+// ends; Answer clicks its way out with ClickLater. A dialog still active some 25 looks after it was
+// answered (its click only showed an error box) is answered again.
 class TModalAnswer {
 public:
     TModalAnswer(const char* Name, std::function<void(QWidget&)> Answer) : name_(Name), answer_(std::move(Answer))
@@ -83,7 +100,13 @@ public:
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || modal->objectName() != name_ || busy_) return;
+            if (modal == nullptr || modal->objectName() != name_) {
+                answered_ = false;
+                return;
+            }
+            if (busy_ || pendingClicks > 0 || (answered_ && ++looks_ < 25)) return;
+            answered_ = true;
+            looks_ = 0;
             busy_ = true;
             answer_(*modal);
             busy_ = false;
@@ -95,10 +118,10 @@ private:
     QString name_;
     std::function<void(QWidget&)> answer_;
     bool busy_ = false;
+    bool answered_ = false;
+    int looks_ = 0;
     QTimer timer_;
 };
-
-void ClickLater(QAbstractButton* Button) { QTimer::singleShot(0, Button, &QAbstractButton::click); }
 
 class RecordDialogsTest : public window_flow_test::WindowOnDatabaseTest {};
 
