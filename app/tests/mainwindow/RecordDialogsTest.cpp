@@ -311,5 +311,56 @@ TEST_F(RecordDialogsTest, TheFirstStartsClinicDialogOpensAtItsLayoutsSizeOverThe
     EXPECT_EQ(QRect(QPoint(30, 40), wanted + QSize(60, 0)), again);
 }
 
+TEST_F(RecordDialogsTest, NoTextOfTheMainWindowOrOfTheRecordDialogsLacksItsLanguageText)
+{
+    StartWindow();
+    clinicAnswer.reset();
+    const std::string id = UnpadIdKey(OpenNewPatient("Q1"));
+    // The recent-patients line names the clinic, the patient ID and the name, each once.
+    const QString recent = window->findChild<QMenu*>("OpenRecentPatientMenu")->actions().front()->text();
+    EXPECT_TRUE(recent.endsWith(QString::fromStdString("  1:" + id + ": Anna Berg"))) << recent.toStdString();
+    std::vector<std::string> marked = QuestionMarkedTexts(*window);
+    std::vector<std::string> seen;
+    auto look = [&](QWidget& Dialog) {
+        seen.push_back(Dialog.objectName().toStdString());
+        for (const std::string& text : QuestionMarkedTexts(Dialog)) marked.push_back(text);
+    };
+    auto lookAndCancel = [&](QWidget& Dialog) {
+        look(Dialog);
+        ClickLater(Dialog.findChild<QPushButton*>("CancelBtn"));
+    };
+    TModalAnswer patient("EditPatientSqlForm", lookAndCancel);
+    TModalAnswer clinic("EditClinicSqlForm", lookAndCancel);
+    TModalAnswer newClinic("DentEditSmallSqlForm", lookAndCancel);
+    // The lists open the editors once each, then close.
+    std::vector<const char*> patientListSteps = {"AddBtn", "SelectClinicBtn", "CancelBtn"};
+    TModalAnswer patients("PatientListSqlForm", [&](QWidget& Dialog) {
+        if (patientListSteps.size() == 3) look(Dialog);
+        ClickLater(Dialog.findChild<QPushButton*>(patientListSteps.front()));
+        if (patientListSteps.size() > 1) patientListSteps.erase(patientListSteps.begin());
+    });
+    std::vector<const char*> clinicSelectionSteps = {"NewBtn", "CancelBtn"};
+    TModalAnswer clinicSelection("SelDentSmallSqlDlg", [&](QWidget& Dialog) {
+        if (clinicSelectionSteps.size() == 2) look(Dialog);
+        ClickLater(Dialog.findChild<QPushButton*>(clinicSelectionSteps.front()));
+        if (clinicSelectionSteps.size() > 1) clinicSelectionSteps.erase(clinicSelectionSteps.begin());
+    });
+    std::vector<const char*> clinicListSteps = {"AddBtn", "CancelBtn"};
+    TModalAnswer clinics("DentistListSqlForm", [&](QWidget& Dialog) {
+        if (clinicListSteps.size() == 2) look(Dialog);
+        ClickLater(Dialog.findChild<QPushButton*>(clinicListSteps.front()));
+        if (clinicListSteps.size() > 1) clinicListSteps.erase(clinicListSteps.begin());
+    });
+    Item("PatientPropItem")->trigger();
+    Item("NewPatientItem")->trigger();
+    Item("SelectPatItem")->trigger();
+    Item("DentistsItem")->trigger();
+    EXPECT_EQ(std::vector<std::string>({"EditPatientSqlForm", "EditPatientSqlForm", "PatientListSqlForm",
+                                        "EditPatientSqlForm", "SelDentSmallSqlDlg", "DentEditSmallSqlForm",
+                                        "DentistListSqlForm", "EditClinicSqlForm"}),
+              seen);
+    EXPECT_EQ(std::vector<std::string>{}, marked);
+}
+
 }  // namespace
 }  // namespace orbenta
