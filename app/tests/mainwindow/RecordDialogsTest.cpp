@@ -362,5 +362,40 @@ TEST_F(RecordDialogsTest, NoTextOfTheMainWindowOrOfTheRecordDialogsLacksItsLangu
     EXPECT_EQ(std::vector<std::string>{}, marked);
 }
 
+TEST_F(RecordDialogsTest, HelpAskedForInADialogOpensAboveItAndIsNotBlockedByIt)
+{
+    StartWindow();
+    struct TSeen {
+        std::string Dialog;
+        bool Shown = false;
+        bool OwnedByTheDialog = false;
+    };
+    std::vector<TSeen> seen;
+    auto askHelp = [&](QWidget& Dialog) {
+        Dialog.findChild<QPushButton*>("HelpBtn")->click();
+        const QWidget* help = nullptr;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "HelpWindow") help = widget;
+        TSeen result{Dialog.objectName().toStdString()};
+        if (help != nullptr) {
+            result.Shown = help->isVisible();
+            result.OwnedByTheDialog = help->windowHandle() != nullptr &&
+                                      help->windowHandle()->transientParent() == Dialog.windowHandle();
+        }
+        seen.push_back(result);
+        ClickLater(Dialog.findChild<QPushButton*>("CancelBtn"));
+    };
+    TModalAnswer clinics("DentistListSqlForm", askHelp);
+    TModalAnswer patients("PatientListSqlForm", askHelp);
+    Item("DentistsItem")->trigger();
+    Item("SelectPatItem")->trigger();
+    ASSERT_EQ(2u, seen.size());
+    for (const TSeen& each : seen) {
+        SCOPED_TRACE(each.Dialog);
+        EXPECT_TRUE(each.Shown);
+        EXPECT_TRUE(each.OwnedByTheDialog);
+    }
+}
+
 }  // namespace
 }  // namespace orbenta
