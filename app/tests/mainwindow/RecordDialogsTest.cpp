@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -74,8 +75,24 @@ std::vector<std::string> QuestionMarkedTexts(const QWidget& Root)
     return found;
 }
 
-// Runs Answer on the modal dialog of that name each time it is the active one, until the test
-// ends; Answer clicks its way out (queued, so that a dialog it opens runs in a loop of its own).
+// Clicks queued by the answers below and not yet made: while one waits, no dialog is answered
+// again.
+int pendingClicks = 0;
+
+// Clicks the button once the answer has returned, so that a dialog the click opens runs in a loop
+// of its own.
+void ClickLater(QAbstractButton* Button)
+{
+    ++pendingClicks;
+    QTimer::singleShot(0, [Button = QPointer<QAbstractButton>(Button)] {
+        --pendingClicks;
+        if (Button) Button->click();
+    });
+}
+
+// Runs Answer on the modal dialog of that name each time it becomes the active one, until the test
+// ends; Answer clicks its way out with ClickLater. A dialog still active some 25 looks after it was
+// answered (its click only showed an error box) is answered again.
 class TModalAnswer {
 public:
     TModalAnswer(const char* Name, std::function<void(QWidget&)> Answer) : name_(Name), answer_(std::move(Answer))
@@ -83,7 +100,13 @@ public:
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || modal->objectName() != name_ || busy_) return;
+            if (modal == nullptr || modal->objectName() != name_) {
+                answered_ = false;
+                return;
+            }
+            if (busy_ || pendingClicks > 0 || (answered_ && ++looks_ < 25)) return;
+            answered_ = true;
+            looks_ = 0;
             busy_ = true;
             answer_(*modal);
             busy_ = false;
@@ -95,10 +118,10 @@ private:
     QString name_;
     std::function<void(QWidget&)> answer_;
     bool busy_ = false;
+    bool answered_ = false;
+    int looks_ = 0;
     QTimer timer_;
 };
-
-void ClickLater(QAbstractButton* Button) { QTimer::singleShot(0, Button, &QAbstractButton::click); }
 
 class RecordDialogsTest : public window_flow_test::WindowOnDatabaseTest {};
 
@@ -286,6 +309,92 @@ TEST_F(RecordDialogsTest, TheFirstStartsClinicDialogOpensAtItsLayoutsSizeOverThe
     edited = false;
     Item("DentistsItem")->trigger();
     EXPECT_EQ(QRect(QPoint(30, 40), wanted + QSize(60, 0)), again);
+}
+
+TEST_F(RecordDialogsTest, NoTextOfTheMainWindowOrOfTheRecordDialogsLacksItsLanguageText)
+{
+    StartWindow();
+    clinicAnswer.reset();
+    const std::string id = UnpadIdKey(OpenNewPatient("Q1"));
+    // The recent-patients line names the clinic, the patient ID and the name, each once.
+    const QString recent = window->findChild<QMenu*>("OpenRecentPatientMenu")->actions().front()->text();
+    EXPECT_TRUE(recent.endsWith(QString::fromStdString("  1:" + id + ": Anna Berg"))) << recent.toStdString();
+    std::vector<std::string> marked = QuestionMarkedTexts(*window);
+    std::vector<std::string> seen;
+    auto look = [&](QWidget& Dialog) {
+        seen.push_back(Dialog.objectName().toStdString());
+        for (const std::string& text : QuestionMarkedTexts(Dialog)) marked.push_back(text);
+    };
+    auto lookAndCancel = [&](QWidget& Dialog) {
+        look(Dialog);
+        ClickLater(Dialog.findChild<QPushButton*>("CancelBtn"));
+    };
+    TModalAnswer patient("EditPatientSqlForm", lookAndCancel);
+    TModalAnswer clinic("EditClinicSqlForm", lookAndCancel);
+    TModalAnswer newClinic("DentEditSmallSqlForm", lookAndCancel);
+    // The lists open the editors once each, then close.
+    std::vector<const char*> patientListSteps = {"AddBtn", "SelectClinicBtn", "CancelBtn"};
+    TModalAnswer patients("PatientListSqlForm", [&](QWidget& Dialog) {
+        if (patientListSteps.size() == 3) look(Dialog);
+        ClickLater(Dialog.findChild<QPushButton*>(patientListSteps.front()));
+        if (patientListSteps.size() > 1) patientListSteps.erase(patientListSteps.begin());
+    });
+    std::vector<const char*> clinicSelectionSteps = {"NewBtn", "CancelBtn"};
+    TModalAnswer clinicSelection("SelDentSmallSqlDlg", [&](QWidget& Dialog) {
+        if (clinicSelectionSteps.size() == 2) look(Dialog);
+        ClickLater(Dialog.findChild<QPushButton*>(clinicSelectionSteps.front()));
+        if (clinicSelectionSteps.size() > 1) clinicSelectionSteps.erase(clinicSelectionSteps.begin());
+    });
+    std::vector<const char*> clinicListSteps = {"AddBtn", "CancelBtn"};
+    TModalAnswer clinics("DentistListSqlForm", [&](QWidget& Dialog) {
+        if (clinicListSteps.size() == 2) look(Dialog);
+        ClickLater(Dialog.findChild<QPushButton*>(clinicListSteps.front()));
+        if (clinicListSteps.size() > 1) clinicListSteps.erase(clinicListSteps.begin());
+    });
+    Item("PatientPropItem")->trigger();
+    Item("NewPatientItem")->trigger();
+    Item("SelectPatItem")->trigger();
+    Item("DentistsItem")->trigger();
+    EXPECT_EQ(std::vector<std::string>({"EditPatientSqlForm", "EditPatientSqlForm", "PatientListSqlForm",
+                                        "EditPatientSqlForm", "SelDentSmallSqlDlg", "DentEditSmallSqlForm",
+                                        "DentistListSqlForm", "EditClinicSqlForm"}),
+              seen);
+    EXPECT_EQ(std::vector<std::string>{}, marked);
+}
+
+TEST_F(RecordDialogsTest, HelpAskedForInADialogOpensAboveItAndIsNotBlockedByIt)
+{
+    StartWindow();
+    struct TSeen {
+        std::string Dialog;
+        bool Shown = false;
+        bool OwnedByTheDialog = false;
+    };
+    std::vector<TSeen> seen;
+    auto askHelp = [&](QWidget& Dialog) {
+        Dialog.findChild<QPushButton*>("HelpBtn")->click();
+        const QWidget* help = nullptr;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "HelpWindow") help = widget;
+        TSeen result{Dialog.objectName().toStdString()};
+        if (help != nullptr) {
+            result.Shown = help->isVisible();
+            result.OwnedByTheDialog = help->windowHandle() != nullptr &&
+                                      help->windowHandle()->transientParent() == Dialog.windowHandle();
+        }
+        seen.push_back(result);
+        ClickLater(Dialog.findChild<QPushButton*>("CancelBtn"));
+    };
+    TModalAnswer clinics("DentistListSqlForm", askHelp);
+    TModalAnswer patients("PatientListSqlForm", askHelp);
+    Item("DentistsItem")->trigger();
+    Item("SelectPatItem")->trigger();
+    ASSERT_EQ(2u, seen.size());
+    for (const TSeen& each : seen) {
+        SCOPED_TRACE(each.Dialog);
+        EXPECT_TRUE(each.Shown);
+        EXPECT_TRUE(each.OwnedByTheDialog);
+    }
 }
 
 }  // namespace
