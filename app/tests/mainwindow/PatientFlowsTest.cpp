@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -521,6 +523,52 @@ TEST_F(PatientFlowsTest, TheSynchronizationFileOpensThePatientTheMasterNames)
     // isql-fb: the new patient is stored.
     EXPECT_EQ(std::vector<std::string>{"Bo|Dahl"},
               Rows("select FIRST_NAME, LAST_NAME from PATIENT where PATIENTLINK = 'K77';"));
+}
+
+// A practice program's data that differs from the stored patient's, with the setting that asks
+// first: the "Update patient record" dialog shows both, and the new fields are stored when the
+// user takes them; the "Field difference" dialog of the notes keeps the stored text when the
+// user keeps it.
+TEST_F(PatientFlowsTest, APracticeProgramsDifferingDataIsStoredAsTheUserDecides)
+{
+    StartWindow();
+    auto ann = NewPatient("K12", "Ann", "Berg");
+    ann->Notes = "stored note";
+    ASSERT_TRUE(window->AddPatient(*ann, true, false, false, 0));
+    window->OpenPatient("", false, true, true, true, true, true);
+    GdSettings->AutoUpdModPatData = false;
+    std::vector<std::string> seen;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        const auto text = [&](const char* Name) {
+            if (auto* edit = modal->findChild<QLineEdit*>(Name)) return edit->text().toStdString();
+            return modal->findChild<QPlainTextEdit*>(Name)->toPlainText().toStdString();
+        };
+        if (modal->objectName() == "updatepatdlg") {
+            seen.push_back(modal->windowTitle().toStdString() + ": " + text("cFirstNameEdit") + " -> " +
+                           text("nFirstNameEdit") + ", " + text("cLastNameEdit") + " -> " + text("nLastNameEdit"));
+            modal->findChild<QPushButton*>("keepnewbtn")->click();
+        } else if (modal->objectName() == "AskMemoDiffForm") {
+            seen.push_back(modal->windowTitle().toStdString() + ": " + text("DstMemo") + " -> " + text("SrcMemo"));
+            modal->findChild<QPushButton*>("KeepCurrentBtn")->click();
+        }
+    });
+    answerer.start();
+    const std::string link = temp.WriteFile("patinfo.txt", "PN=K12\r\nFN=Anna\r\nPT=new note\r\n");
+    window->PostCommandLine({"-link:" + link});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsPatientOpen() && seen.size() == 2; }, std::chrono::seconds(30)))
+        << FirstBox();
+    EXPECT_EQ((std::vector<std::string>{"Update new patient record: Ann -> Anna, Berg -> Berg",
+                                        "There are differences in field 'Notes': stored note -> new note"}),
+              seen);
+    EXPECT_EQ("Anna", window->CurrentPatient().FirstName);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    // isql-fb: the new name is stored, the notes are kept.
+    EXPECT_EQ(std::vector<std::string>{"Anna|Berg|stored note"},
+              Rows("select FIRST_NAME, LAST_NAME, cast(NOTES as varchar(100)) from PATIENT where PATIENTLINK = 'K12';"));
 }
 
 // A second start's command line that arrives while the start-up still runs waits for the
