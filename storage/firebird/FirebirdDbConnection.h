@@ -25,7 +25,7 @@ public:
     bool Silent = false;
 
     // Creates the component when there is none and gives it the settings' server, database file,
-    // user and password.
+    // user, password and client library (FbClientLibraryOf).
     void SettingsChanged() override;
     bool IsConnected() override;
     // Opening without a database file, or with a server but without a password, raises: a server

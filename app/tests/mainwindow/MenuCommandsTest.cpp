@@ -29,6 +29,7 @@
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/LaterServices.h"
+#include "app/mainwindow/MainWindowRun.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ReplicationTargets.h"
@@ -38,6 +39,8 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
+#include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/firebird/ui/FirebirdDbCfgFrame.h"
 #include "foundation/tests/TestSupport.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/tiff/TiffImage.h"
@@ -369,6 +372,22 @@ TEST_F(MenuCommandsTest, ChangedDatabaseSettingsReopenTheDatabaseAndACancelledDi
     ASSERT_TRUE(window->OpenPatient(PadIdKey30(id), false, true, true, true, true, true) ||
                 window->OpenPatient(id, false, true, true, true, true, true));
     EXPECT_EQ("D1", window->CurrentPatient().PatientSrcID);
+}
+
+// The core as the program's start makes it offers the Firebird backend's page for the database
+// settings, holding the backend's settings.
+TEST_F(MenuCommandsTest, TheProgramsCoreOffersTheFirebirdSettingsPage)
+{
+    core->StageDown(StageNothing);
+    core.reset();
+    std::unique_ptr<TObAppCore> programCore = MainWindowProgramRun().MakeCore();
+    TSettingsObjectFactory* firebird = programCore->GetFactoryList()->FindByName("Ob3Firebird");
+    ASSERT_NE(nullptr, firebird);
+    std::unique_ptr<TObjectSettingsFrame> page(firebird->CreateFrame(nullptr));
+    EXPECT_NE(nullptr, dynamic_cast<TOb3FirebirdDbCfgFrame*>(page.get()));
+    EXPECT_NE(nullptr, page ? dynamic_cast<TFirebirdDbSettings*>(page->Settings()) : nullptr);
+    page.reset();
+    programCore.reset();
 }
 
 TEST_F(MenuCommandsTest, TheRolesPasswordIsTheMd5OfTheTrimmedEntryInAnyLetterCase)

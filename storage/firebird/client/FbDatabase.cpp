@@ -82,7 +82,7 @@ void TFbDatabase::Attach(bool create, unsigned pageSize, bool forcedWrites) {
         dpb->insertInt(status_.get(), isc_dpb_force_write, forcedWrites ? 1 : 0);
     }
     Check();
-    Firebird::IProvider* provider = Master()->getDispatcher();
+    Firebird::IProvider* provider = ClientMaster(Params.ClientLibrary)->getDispatcher();
     const std::string target = FbConnectionString(Params);
     const unsigned length = dpb->getBufferLength(status_.get());
     const unsigned char* buffer = dpb->getBuffer(status_.get());

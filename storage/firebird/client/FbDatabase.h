@@ -27,6 +27,8 @@ struct TFbConnectParams {
     std::string Database;
     std::string User;
     std::string Password;
+    // The absolute path of the client library to attach through; empty: the program's own.
+    std::string ClientLibrary;
     // How long a statement waits for a row that a concurrent transaction holds before it fails
     // with EObDbLockError.
     unsigned LockTimeoutSeconds = 10;
