@@ -202,6 +202,8 @@ public:
                       IntfPtr<IObDbDataSet>& Patients) override;
 
     // ---- IO3DbInsertConnection ----
+    // The inserts and deletes are never run twice by a reconnect: a run whose connection broke
+    // after the server committed it is found stored (or its record gone) and counts as done.
     // The clinic's insert check (with the ID check when NewID is false) first.
     void InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& ClinicID) override;
     // The patient's insert preparation first (changed time set; the patient-ID check unless the
