@@ -187,12 +187,13 @@ TEST_F(RecordDialogsTest, AClinicsBoxesTakeWhatTheDatabaseStores)
                           {"ClinicLocalFDBEdit", "LOCALFDBPATH", 512}, {"ClinicLocListEdit", "CLINICLOCLIST", 200}};
     // Clinics..., Edit... on the current clinic, every box pasted too long, Save; then Cancel.
     int saves = 0;
-    bool edited = false;
     QString listed;
+    // The list is read once the editor has been answered: a slow start of the editor can have the
+    // list answered again before it opens.
     TModalAnswer list("DentistListSqlForm", [&](QWidget& Dialog) {
+        const bool edited = saves > 0;
         if (edited) listed = Dialog.findChild<QTreeWidget*>()->currentItem()->text(0);
         ClickLater(Dialog.findChild<QPushButton*>(edited ? "CancelBtn" : "EditBtn"));
-        edited = true;
     });
     TModalAnswer editor("EditClinicSqlForm", [&](QWidget& Dialog) {
         if (saves++ > 0) {  // the database refused the first Save: the error box has it
