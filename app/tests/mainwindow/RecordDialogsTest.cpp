@@ -188,9 +188,10 @@ TEST_F(RecordDialogsTest, AClinicsBoxesTakeWhatTheDatabaseStores)
     // Clinics..., Edit... on the current clinic, every box pasted too long, Save; then Cancel.
     int saves = 0;
     QString listed;
-    // The list is read once the editor has been answered: a slow start of the editor can have the
-    // list answered again before it opens.
+    // The list is read once its Edit command has returned: the editor, closed but not yet freed,
+    // can leave the list active while that command has still to show the new name.
     TModalAnswer list("DentistListSqlForm", [&](QWidget& Dialog) {
+        if (Dialog.findChild<QDialog*>("EditClinicSqlForm") != nullptr) return;  // answered again later
         const bool edited = saves > 0;
         if (edited) listed = Dialog.findChild<QTreeWidget*>()->currentItem()->text(0);
         ClickLater(Dialog.findChild<QPushButton*>(edited ? "CancelBtn" : "EditBtn"));
