@@ -64,9 +64,13 @@ TEST(SavedViewRules, SavingUnderANameOverwritesRegardlessOfCaseOrAppends)
         EXPECT_EQ(c.Changed, saved.Changed) << c.Name;
         EXPECT_EQ(c.Current, patient.LastViewIx) << c.Name;
         EXPECT_EQ(c.Names, Names(patient)) << c.Name;
-        if (c.Index >= 0) EXPECT_EQ(c.Shown, patient.SavedViews.Item(c.Index).View) << c.Name;
+        if (c.Index >= 0) {
+            EXPECT_EQ(c.Shown, patient.SavedViews.Item(c.Index).View) << c.Name;
+        }
         // The other view keeps its layout.
-        if (c.Index == 0) EXPECT_EQ(Layout(2, "v2"), patient.SavedViews.Item(1).View);
+        if (c.Index == 0) {
+            EXPECT_EQ(Layout(2, "v2"), patient.SavedViews.Item(1).View);
+        }
     }
 }
 
