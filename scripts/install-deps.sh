@@ -27,7 +27,7 @@ packages=(
   libldap-dev slapd
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
-  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev xvfb
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev xvfb x11-utils
 )
 
 missing=()

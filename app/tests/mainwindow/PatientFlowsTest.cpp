@@ -642,6 +642,38 @@ TEST_F(ImageCommandsFlowTest, ContrastStepsAndFiltersAreStoredWithTheImage)
     EXPECT_EQ(expected, stored->Flags);
 }
 
+// The practice program opens another patient while an image is shown full screen: the window that
+// showed it goes with the new patient's single-window layout, and takes its full-screen form along.
+TEST_F(ImageCommandsFlowTest, AnotherPatientOpenedDuringTheFullScreenTakesItAlong)
+{
+    StartWindow();
+    auto other = NewPatient("K13", "Bo", "Dahl");
+    ASSERT_TRUE(window->AddPatient(*other, true, false, false, 0));
+    Item("ViewSingleItem")->trigger();
+    window->SavePatientRecord(false);
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    Item("View2x2SplitItem")->trigger();
+    const std::string jpeg = MakeFile("g.jpg", {"convert", "-size", "200x120", "gradient:", temp.PathOf("g.jpg")});
+    Import(jpeg);
+    // The image moves into the second window.
+    window->SelectCompareWindow(1);
+    ASSERT_TRUE(window->OpenPhoto(0, false, true, false));
+    TO3BitmapWindow* shown = window->GetActiveImageWindow();
+    ASSERT_EQ(window->CompareArea()->Windows()[1], shown);
+
+    bool fullScreenShown = false;
+    QTimer::singleShot(0, [&] {
+        fullScreenShown = shown->FullScreenWindow() != nullptr && shown->FullScreenWindow()->isVisible();
+        window->ExecuteLinkText("%OBCMD%=openpat|100~K13");
+    });
+    Item("ZoomToFullScreenItem")->trigger();
+    EXPECT_TRUE(fullScreenShown);
+    EXPECT_EQ("K13", window->CurrentPatient().PatientSrcID);
+    EXPECT_EQ(1, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
 TEST_F(ImageCommandsFlowTest, ADuplicateIsANewImageOneSecondYoungerWithTheSameSettings)
 {
     TO3BitmapWindow& shown = OpenImportedImage();
