@@ -34,6 +34,7 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
 #include "imaging/ui/DibDrawing.h"
+#include "model/annotations/ui/AnnotEditor.h"
 #include "model/records/PhotoData.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/window/O3BitWnd.h"
@@ -139,6 +140,15 @@ void TObWindow::ToggleImageMarks(uint32_t Bits, bool AllImages)
     }
     photoList_->RefreshItem(&photo);
     SaveActiveImage(*window);
+}
+
+bool TObWindow::DeleteSelectedAnnotation()
+{
+    TO3BitmapWindow* window = notebook_->currentIndex() == 0 ? GetActiveImageWindow() : nullptr;
+    TAnnotEditor* editor = window != nullptr ? window->AnnotEditor() : nullptr;
+    if (editor == nullptr || editor->Selected() == nullptr) return false;
+    if (core_.IsFunctionAllowed(3001, 1)) editor->DeleteSelected();
+    return true;
 }
 
 void TObWindow::UpdateThumbImage(TO3BitmapWindow& Window)

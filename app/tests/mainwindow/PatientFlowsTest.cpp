@@ -607,6 +607,53 @@ TEST_F(ImageCommandsFlowTest, ALineDrawnWithTheMouseIsStoredWithTheImage)
     EXPECT_EQ(AnnotKindLine, stored->GetAnnotations()->GetItem(0)->GetKind());
 }
 
+// Delete with an annotation selected in the image window takes the annotation, asks nothing and
+// keeps the image; without a selection it asks once whether to delete the image.
+TEST_F(ImageCommandsFlowTest, DeleteTakesTheSelectedAnnotationAndAsksForTheImageOncePerKey)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    const int32_t number = shown.PhotoData()->VNumber;
+    window->resize(1000, 700);
+    ProcessEventsUntil([&] { return shown.width() > 300; }, std::chrono::seconds(5));
+    const TRect image = shown.GetDestRect();
+    const QPoint from(image.Left + 10, image.Top + 10);
+    const QPoint to((image.Left + image.Right) / 2, (image.Top + image.Bottom) / 2);
+    auto drag = [&](const QPoint& From, const QPoint& To) {
+        QTest::mousePress(&shown, Qt::LeftButton, {}, From);
+        QMouseEvent move(QEvent::MouseMove, To, shown.mapToGlobal(To), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shown, &move);
+        QTest::mouseRelease(&shown, Qt::LeftButton, {}, To);
+    };
+    shown.SetCursorMode(TCursorMode::inMeasure, true);
+    shown.SetDrawItem(DrawItemLine);
+    drag(from, to);
+    ASSERT_EQ(1, shown.PhotoData()->GetAnnotations()->GetCount());
+    // The user selects the line with a click on it, then presses Delete where the focus is.
+    const QPoint middle = (from + to) / 2;
+    QTest::mouseClick(&shown, Qt::LeftButton, {}, middle);
+    ASSERT_NE(nullptr, shown.AnnotEditor()->Selected());
+    window->activateWindow();
+    window->PhotoList()->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == window->PhotoList(); }, std::chrono::seconds(5)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(std::vector<std::string>{}, boxes);
+    EXPECT_EQ(0, shown.PhotoData()->GetAnnotations()->GetCount());
+    ASSERT_EQ(1, window->PhotoList()->Count());
+
+    // Nothing selected any more: the key asks for the image, once, although the box took the
+    // keyboard focus meanwhile, and No keeps the image.
+    answer = mrNo;
+    whileBoxShows = [] {
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(std::vector<std::string>{"Delete image v" + std::to_string(number) + "?"}, boxes);
+    EXPECT_EQ(1, window->PhotoList()->Count());
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(0, stored->GetAnnotations()->GetCount());
+}
+
 TEST_F(ImageCommandsFlowTest, ContrastStepsAndFiltersAreStoredWithTheImage)
 {
     TO3BitmapWindow& shown = OpenImportedImage();
