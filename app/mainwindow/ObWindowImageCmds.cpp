@@ -118,8 +118,11 @@ void TObWindow::SetImageFilterFlags(bool MedianMode, bool SetMode, uint32_t Clea
     TO3BitmapWindow* window = GetActiveImageWindow();
     if (window == nullptr) return;
     TPhotoData& photo = *window->PhotoData();
+    const uint32_t before = photo.Flags;
     photo.Flags = FilterFlagsAfter(photo.Flags, MedianMode, IsColourImage(*window), SetMode, ClearMask, Bits);
-    window->UpdateEnhancement({}, true, true, !FullRefresh);
+    // Only a change of the colour table may keep the filtered pixels: a pixel filter switched on
+    // or off must reach the shown image.
+    window->UpdateEnhancement({}, true, true, !FullRefresh && !PixelFiltersDiffer(before, photo.Flags));
     UpdateThumbImage(*window);
     UpdateFilterChecks();
     SaveActiveImage(*window);

@@ -689,6 +689,45 @@ TEST_F(ImageCommandsFlowTest, ContrastStepsAndFiltersAreStoredWithTheImage)
     EXPECT_EQ(expected, stored->Flags);
 }
 
+// Each pixel filter switched on changes the shown picture at once to what the image shows when it
+// is opened again with that filter; switched off, the picture is the unfiltered one again.
+TEST_F(ImageCommandsFlowTest, TheShownImageFollowsEachPixelFilterSwitch)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    // A picture with fine detail, which every filter changes.
+    const std::string plasma = MakeFile("plasma.png", {"convert", "-size", "160x120", "-seed", "7", "plasma:fractal",
+                                                       "-colorspace", "Gray", "-depth", "8", temp.PathOf("plasma.png")});
+    Import(plasma);
+    // Shown as stored, as it is each time it is opened again below.
+    auto reopen = [&] {
+        window->CloseShownImages(true);
+        ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+        ASSERT_NE(nullptr, window->GetActiveImageWindow());
+    };
+    reopen();
+    // The image as the window shows it, without the caption strip above it.
+    auto picture = [&] {
+        TO3BitmapWindow* current = window->CompareArea()->CurrentWindow();
+        const TRect dest = current->GetDestRect();
+        return current->grab(QRect(dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top)).toImage();
+    };
+    const QImage unfiltered = picture();
+    const char* const switches[] = {"SharpenBtn", "SmoothenBtn", "CompMfBtn", "CompSf1Btn",
+                                    "CompSf2Btn", "CompSf3Btn", "CompSf4Btn", "CompEmbBtn"};
+    for (const char* name : switches) {
+        SCOPED_TRACE(name);
+        Item(name)->trigger();
+        const QImage filtered = picture();
+        EXPECT_TRUE(unfiltered != filtered) << "the filter does not show";
+        reopen();
+        EXPECT_TRUE(filtered == picture()) << "the image opened again shows another picture";
+        Item(name)->trigger();
+        EXPECT_TRUE(unfiltered == picture()) << "the filter still shows";
+    }
+}
+
 // The practice program opens another patient while an image is shown full screen: the window that
 // showed it goes with the new patient's single-window layout, and takes its full-screen form along.
 TEST_F(ImageCommandsFlowTest, AnotherPatientOpenedDuringTheFullScreenTakesItAlong)
