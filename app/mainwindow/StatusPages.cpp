@@ -148,6 +148,7 @@ TStatusPages::TStatusPages(TObWindow& Window, TObAppCoreLinked& Core) : window_(
     CreateXrayPage();
     CreateColourPage();
     CreateFilePage();
+    NamePendingPages();
     PlaceToothSelector();
     statusView_->BuildXrStatusViews();
     statusView_->BuildIoStatusViews();
@@ -325,6 +326,16 @@ void TStatusPages::CreateFilePage()
 {
     filePage_ = new TFileDatabasePage(*this);
     window_.ReplacePage(6, filePage_);
+}
+
+void TStatusPages::NamePendingPages()
+{
+    for (const TModeCommand& command : ModeCommands) {
+        auto* pending = qobject_cast<QLabel*>(window_.MainNotebook()->widget(command.Mode));
+        const QAction* button = window_.findChild<QAction*>(command.Button);
+        if (pending == nullptr || button == nullptr || button->text().isEmpty()) continue;
+        pending->setText(QString(button->text()).remove('&') + ": this view is not part of this version yet.");
+    }
 }
 
 // The tooth selector stands at the left of the compare page.

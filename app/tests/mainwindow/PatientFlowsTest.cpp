@@ -44,6 +44,7 @@
 #include "foundation/util/RecordKeys.h"
 #include "foundation/tests/TestSupport.h"
 #include "imaging/dib/DibHelpers.h"
+#include "imaging/ui/DibDrawing.h"
 #include "imaging/dicom/DicomImageLoader.h"
 #include "imaging/tiff/TiffImage.h"
 #include "model/records/PhotoData.h"
@@ -758,6 +759,42 @@ TEST_F(ImageCommandsFlowTest, AnotherPatientOpenedDuringTheFullScreenTakesItAlon
     EXPECT_EQ("K13", window->CurrentPatient().PatientSrcID);
     EXPECT_EQ(1, window->CompareArea()->ViewLayout());
     EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
+// "Rotate 90°" turns the image a quarter anticlockwise, as its icon shows, and "Rotate 270°"
+// clockwise; ImageMagick turns the same file to judge the stored and shown result.
+TEST_F(ImageCommandsFlowTest, TheQuarterTurnsGoTheWayTheirIconsShow)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    // Four grey quadrants: black, white above; dark and light grey below. The sides are whole
+    // JPEG blocks, which a lossless turn needs.
+    const std::string quadrants =
+        MakeFile("quadrants.png", {"convert", "-size", "32x24", "xc:black", "-size", "32x24", "xc:white", "+append", "(",
+                                   "-size", "32x24", "xc:gray33", "-size", "32x24", "xc:gray67", "+append", ")",
+                                   "-append", "+repage", "-colorspace", "Gray", "-depth", "8", temp.PathOf("quadrants.png")});
+    Import(quadrants);
+    const struct {
+        const char* Item;
+        const char* Icon;
+        const char* Turn;  // ImageMagick's angle: positive is clockwise
+    } turns[] = {{"Rotate90Item", "object-rotate-left", "-90"}, {"Rotate270Item", "object-rotate-right", "90"}};
+    std::string source = quadrants;
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.Item);
+        EXPECT_EQ(turn.Icon, Item(turn.Item)->icon().name().toStdString());
+        ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+        Item(turn.Item)->trigger();
+        const std::string expectedName = std::string(turn.Item) + "-expected.png";
+        const std::string expected =
+            MakeFile(expectedName, {"convert", source, "-rotate", turn.Turn, temp.PathOf(expectedName)});
+        const std::string shown = temp.PathOf(std::string(turn.Item) + "-shown.png");
+        ASSERT_TRUE(DibHandleToBitmap(window->GetActiveImageWindow()->GetOrgDibHandle()).save(QString::fromStdString(shown)));
+        const auto compared = testing_support::RunToolCapture({"compare", "-metric", "AE", "-fuzz", "10%", expected, shown, "null:"});
+        EXPECT_EQ("0", compared.Output) << "pixels that differ";
+        source = shown;
+    }
 }
 
 TEST_F(ImageCommandsFlowTest, ADuplicateIsANewImageOneSecondYoungerWithTheSameSettings)
