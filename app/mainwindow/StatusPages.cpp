@@ -444,6 +444,7 @@ void TStatusPages::ApplySimpleStatusMode(bool On)
         palette.setColor(QPalette::Window, On ? QColor(0, 0, 128) : QApplication::palette().color(QPalette::Button));
         panel.setPalette(palette);
         panel.setAutoFillBackground(true);
+        panel.UpdateEmptyNote();
         panel.repaint();
     }
 }

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
@@ -36,6 +37,7 @@
 #include "app/mainwindow/StatusPages.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -490,6 +492,43 @@ TEST_F(StatusPagesTest, TheFilePageListsNotesAndDeletesAFileWithItsCompanion)
     boxes.clear();
     EXPECT_FALSE(window->DeleteSelectedMediaFile());
     EXPECT_TRUE(boxes.empty());
+}
+
+// In the simple status mode empty boxes show nothing but the panel's colour: a panel of boxes that
+// shows no image says why, and the note goes once an image stands there or the mode is left.
+TEST_F(StatusPagesTest, AnEmptyStatusPanelOfTheSimpleModeSaysWhy)
+{
+    StartWindow();
+    auto note = [&](TStatPanelId Id) -> std::string {
+        const auto* label = Panel(Id).findChild<QLabel*>("EmptyNote");
+        return label != nullptr && label->isVisible() ? label->text().toStdString() : std::string("(none)");
+    };
+    Trigger("SvXraysBtn");
+    EXPECT_EQ("(none)", note(TStatPanelId::XrMain));  // the boxes show their empty pattern
+    Trigger("SimpleStatusModeItem");
+    ASSERT_TRUE(StatViewSettings().SimpleMode);
+    EXPECT_EQ(GetLangStr(957), note(TStatPanelId::XrMain));
+
+    patientId = OpenNewPatient("K12");
+    Trigger("SvXraysBtn");
+    const std::string noImages = GetLangStr(1595);
+    EXPECT_EQ(noImages, note(TStatPanelId::XrMain));
+    Trigger("SvColorBtn");
+    EXPECT_EQ(noImages, note(TStatPanelId::IoMain));
+    // One X-ray: the X-ray page shows it, the colour page stays empty.
+    StoreImage(302, Now());
+    Reopen();
+    Trigger("SvXraysBtn");
+    EXPECT_EQ("(none)", note(TStatPanelId::XrMain));
+    Trigger("SvColorBtn");
+    EXPECT_EQ(noImages, note(TStatPanelId::IoMain));
+    // The single boxes below keep their captions: they need no note.
+    EXPECT_EQ("(none)", note(TStatPanelId::IoNew));
+
+    window->ClosePatient(false);
+    EXPECT_EQ(GetLangStr(957), note(TStatPanelId::IoMain));
+    Trigger("SimpleStatusModeItem");
+    EXPECT_EQ("(none)", note(TStatPanelId::IoMain));
 }
 
 }  // namespace
