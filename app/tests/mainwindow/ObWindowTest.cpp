@@ -817,7 +817,10 @@ TEST_F(ObWindowTest, SplitButtonsGiveTheirLayoutAndTakeTheOneChosenFromTheirMenu
             if (split.Button(i)->isChecked()) down.push_back(i);
         return down;
     };
-    EXPECT_EQ(std::vector<int>{0}, downButtons());  // the area starts single
+    // The area starts in the default start layout, 2 x 2; the single layout is chosen first.
+    EXPECT_EQ(std::vector<int>{1}, downButtons());
+    layoutItem(1)->trigger();
+    EXPECT_EQ(std::vector<int>{0}, downButtons());
 
     QTest::mouseClick(split.Button(1), Qt::LeftButton);
     EXPECT_EQ(6, window->CompareArea()->ViewLayout());

@@ -236,6 +236,26 @@ TEST_F(PatientFlowsTest, ALinkedIdIsPaddedOnDatabasesThatDoNotKeyByLinkAndShownU
     EXPECT_EQ("Orbenta - Error: Unexpected error: unable find patient in database (K13)", FirstBox());
 }
 
+// The user's start layout (Options/StartupSplitMode) is the compare area's layout once the program
+// has started, before any patient is open; a stored 0 counts as 1.
+TEST_F(PatientFlowsTest, TheCompareAreaStartsInTheUsersStartLayout)
+{
+    StartWindow();
+    EXPECT_EQ(6, window->CompareArea()->ViewLayout());  // the default
+    const std::pair<const char*, int32_t> cases[] = {{"11", 11}, {"0", 1}, {"3", 3}};
+    for (const auto& [stored, layout] : cases) {
+        SCOPED_TRACE(stored);
+        {
+            const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+            user->WriteString("Options", "StartupSplitMode", stored);
+            user->UpdateFile();
+        }
+        RestartProgram();
+        EXPECT_EQ(layout, window->CompareArea()->ViewLayout());
+        EXPECT_EQ(static_cast<size_t>(ImageAreaLayoutCount(layout)), window->CompareArea()->Windows().size());
+    }
+}
+
 TEST_F(PatientFlowsTest, TheCompareLayoutComesBackAndAnOutOfRangeWindowBecomesTheFirst)
 {
     StartWindow();
