@@ -152,7 +152,8 @@ TStatusPages::TStatusPages(TObWindow& Window, TObAppCoreLinked& Core) : window_(
     PlaceToothSelector();
     statusView_->BuildXrStatusViews();
     statusView_->BuildIoStatusViews();
-    // The small areas follow the compare area's layout and selection.
+    // The small areas follow the compare area's layout and selection, with bare windows.
+    for (TO3ImageArea* mini : {xrMiniArea_, ioMiniArea_}) mini->CaptionsOn = false;
     window_.CompareArea()->SetMiniAreas(xrMiniArea_, ioMiniArea_);
     for (TO3ImageArea* mini : {xrMiniArea_, ioMiniArea_}) mini->SetViewLayout(window_.CompareArea()->ViewLayout(), nullptr);
     ConnectModeCommands();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QIcon>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QPainter>
@@ -30,7 +31,9 @@
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/ui/AnnotEditor.h"
 #include "model/annotations/ui/AnnotViewport.h"
+#include "model/fields/ToothUtils.h"
 #include "model/records/PhotoData.h"
+#include "model/ui/ImageStatusMark.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SysUtils.h"
@@ -393,6 +396,9 @@ void TO3BitmapWindow::BuildCaptions() {
     };
     if (S.CaptionPhotoId) Join(photoData_->GetDisplayId());
     if (S.CaptionCreatedDate) Join(photoData_->GetCreatedDateText());
+    if (S.CaptionToothPos && !photoData_->ToothCodes.empty()) {
+        Join(fdi2externalLc(photoData_->ToothCodes, S.ToothNumbering));
+    }
     if (S.CaptionNotes && photoData_->HasNotes()) Join(photoData_->GetNotesFirstLine());
 
     const uint32_t Flags = photoData_->Flags;
@@ -434,6 +440,14 @@ void TO3BitmapWindow::DrawCaption(QPainter& Canvas) {
     Canvas.fillRect(Strip, palette().color(Group, QPalette::Highlight));
     Canvas.setPen(palette().color(Group, QPalette::HighlightedText));
     Canvas.setFont(CaptionFont(font()));
+    if (photoData_) {
+        // The review status beside the drag icon; without one the strip shows through.
+        const QColor StripColour = palette().color(Group, QPalette::Highlight);
+        DrawImageStatusMark(Canvas, QRect(QPoint(16, 1), QPoint(33, captionHeight_ - 2)), photoData_->ImageStatus, true,
+                            StripColour);
+        const QRect Icon(0, 0, DragIconWidth, std::min(DragIconWidth, captionHeight_));
+        QIcon::fromTheme("image-x-generic").paint(&Canvas, Icon);
+    }
     const int32_t LeftX = photoData_ ? (photoData_->ImageStatus != 0 ? 36 : 18) : 2;
     Canvas.drawText(QRect(LeftX, 2, width(), captionHeight_), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     QString::fromStdString(leftCaption_));
