@@ -1,39 +1,4 @@
 // The main program.
-#include <exception>
-#include <string>
+#include "app/OrbentaProgram.h"
 
-#include "app/core/ProgramEntry.h"
-#include "app/core/StorageServices.h"
-#include "app/core/StartupGlobals.h"
-#include "app/mainwindow/MainWindowRun.h"
-#include "imaging/dicom/DicomImageLoader.h"
-#include "imaging/formats/SmallFormats.h"
-#include "imaging/tiff/TiffImage.h"
-#include "imaging/ui/MetafileImage.h"
-#include "platform/win/MessageDialog.h"
-#include "storage/firebird/client/FbMaster.h"
-
-int main(int argc, char** argv)
-{
-    orbenta::fb::UsePrivateLockFolder();  // sets the environment: before any thread starts
-    orbenta::HoldTerminateSignal();
-    // From here on this process counts as a live instance, start-up errors show in boxes, and
-    // SIGTERM ends the program in any state.
-    orbenta::TProgramApplication application(argc, argv);
-    // The readers of the formats beyond the image core's own (TIFF, DICOM, the small formats,
-    // metafiles), which the image library's start-up installs.
-    orbenta::InstallTiffImageDataLoaders();
-    orbenta::InstallDicomImageLoader();
-    orbenta::InstallSmallFormatImageDataLoaders();
-    orbenta::InstallMetafileImageDataLoader();
-    orbenta::InstallStorageServices();
-    orbenta::InstallVddsLink();
-    try {
-        return orbenta::RunProgram(argc, argv, orbenta::MainWindowProgramRun());
-    } catch (const std::exception& e) {
-        // A start that cannot go on (no run-time folder, say) ends with its reason, not an abort.
-        orbenta::MessageDlg(std::string("Orbenta: ") + e.what(), orbenta::TMsgDlgType::mtError,
-                            {orbenta::TMsgDlgBtn::mbOK}, 0);
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return orbenta::RunOrbentaProgram(argc, argv); }

@@ -2,7 +2,8 @@
 // input must end in a result or an Exception, never in a crash, a leak or a hang.
 //
 // The first byte chooses the reader: 0 a value list in its database form (Base64 of the file
-// form); 1 an enciphered setting string; 2 the ini text of a settings group entry. What reads
+// form); 1 an enciphered setting string of earlier versions; 2 the ini text of a settings group
+// entry; 3 a sealed setting string. What reads
 // must come back the same through the matching writer.
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,18 @@ void FuzzSettingString(std::string_view text)
     if (DecryptSettingString(Key, EncryptSettingString(Key, plain)) != plain) __builtin_trap();
 }
 
+// A sealed secret: opened, or refused with an Exception; what opens seals and opens again.
+void FuzzSealedString(std::string_view text)
+{
+    std::string plain;
+    try {
+        plain = OpenSealedSettingString(Key, text);
+    } catch (const Exception&) {
+        return;
+    }
+    if (OpenSealedSettingString(Key, SealSettingString(Key, plain)) != plain) __builtin_trap();
+}
+
 void FuzzIniText(std::string_view text)
 {
     THvxMemIniFile ini;
@@ -66,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: FuzzDbValues(text); break;
     case 1: FuzzSettingString(text); break;
+    case 3: FuzzSealedString(text); break;
     default: FuzzIniText(text); break;
     }
     return 0;

@@ -1,33 +1,44 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
-# Idempotent: asks apt only for what is missing, and updates the package lists only then.
+# Installs the Debian packages the project needs. Idempotent: asks apt only for what is missing,
+# and updates the package lists only then.
+#   scripts/install-deps.sh --run   what building and running the program needs (no servers)
+#   scripts/install-deps.sh         that, plus what the tests, the fuzz targets and the benchmarks
+#                                   need (test servers, reference tools, the clang sanitizers)
 set -euo pipefail
 
+run_only=false
+[ "${1:-}" = "--run" ] && run_only=true
+
+# Compilers and the libraries the program is built on; the Firebird embedded engine
+# (firebird3.0-server-core) runs inside the program, no database server is installed.
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  locales
-  libpugixml-dev libxml2-dev
-  libxml2-utils
-  libicu-dev
-  qt6-base-dev qt6-svg-dev
-  dbus-daemon libglib2.0-bin
-  adwaita-icon-theme
-  libemf2svg-dev
-  dcmtk libdcmtk-dev python3 python3-pydicom python3-numpy python3-gdcm
-  clang libclang-rt-dev
+  libpugixml-dev libxml2-dev libicu-dev
+  qt6-base-dev qt6-svg-dev adwaita-icon-theme
+  libemf2svg-dev libdcmtk-dev
   libopencv-dev
-  libjpeg-dev libturbojpeg0-dev libjpeg-turbo-progs libopenjp2-7-dev libopenjp2-tools libpng-dev
-  libjxr-dev libjxr-tools libgdcm-dev libgdcm-tools
-  zlib1g-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libtiff-dev libtiff-tools imagemagick
-  libgsf-1-dev libexif-dev
-  libssl-dev openssl libcurl4-openssl-dev tinyproxy
-  libldap-dev slapd
+  libjpeg-dev libturbojpeg0-dev libopenjp2-7-dev libpng-dev libjxr-dev libgdcm-dev zlib1g-dev
+  firebird-dev libfbclient2 firebird3.0-server-core
+  libtiff-dev libgsf-1-dev libexif-dev
+  libssl-dev libcurl4-openssl-dev libldap-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
-  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev xvfb x11-utils
+  libxcb1-dev libxcb-keysyms1-dev
+)
+# The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
+# tests start on loopback (Firebird server, LDAP, an HTTP proxy), a virtual display and a
+# session bus, and clang for the fuzz targets.
+$run_only || packages+=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  locales libxml2-utils
+  dbus-daemon libglib2.0-bin
+  dcmtk python3 python3-pydicom python3-numpy python3-gdcm
+  clang libclang-rt-dev
+  libjpeg-turbo-progs libopenjp2-tools libjxr-tools libgdcm-tools
+  firebird3.0-utils firebird3.0-server
+  libtiff-tools imagemagick
+  openssl tinyproxy slapd python3-cryptography strace
+  libxcb-xtest0-dev xvfb x11-utils
 )
 
 missing=()
@@ -44,7 +55,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Tests check that number and date texts do not follow the process locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+if ! $run_only && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
   "${sudo_cmd[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   "${sudo_cmd[@]}" locale-gen >/dev/null
 fi

@@ -9,11 +9,32 @@ bash scripts/install-deps.sh
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(default asan)
 
+# As many test processes as the machine has processors: most tests wait on a database engine or
+# a helper program, so a fixed count either idles a big machine or overloads a small one.
+CTEST_PARALLEL_LEVEL=$(nproc)
+export CTEST_PARALLEL_LEVEL
+
+# A failed test's output, as that run wrote it, is printed once more at the very end, where a log
+# cut to its tail keeps it (ctest records every test's output in LastTest.log).
+run_ctest() {
+  local preset=$1 status=0
+  QT_QPA_PLATFORM=offscreen ctest --preset "${preset}" || status=$?
+  if [ "${status}" -ne 0 ]; then
+    echo "== ${preset}: output of the failed tests"
+    awk '/^[0-9]+\/[0-9]+ Testing: /{block=""; keep=0}
+         {block=block $0 "\n"}
+         /^Test (Failed|Timeout)|^Test .*[Ff]ailed|^Test Not Run/{keep=1}
+         / end time: /{if (keep) printf "%s", block; block=""; keep=0}' \
+      "build/${preset}/Testing/Temporary/LastTest.log" || true
+  fi
+  return "${status}"
+}
+
 for preset in "${presets[@]}"; do
   echo "== preset ${preset}"
   cmake --preset "${preset}"
   cmake --build --preset "${preset}"
-  QT_QPA_PLATFORM=offscreen ctest --preset "${preset}"
+  run_ctest "${preset}"
 done
 
 # The clinic-wide image list frees thumbnails on a thread of its own while the list paints them:
@@ -21,30 +42,16 @@ done
 # Firebird are not built with the sanitizer: memory calls made inside them are left alone, as their
 # own atomics are invisible to it, and the deadlock detector is off because the Firebird engine
 # holds more locks at once than it can track.
-# The sanitizer runtime of this compiler now and then fails to map its own shadow memory in the
-# middle of the run ("ThreadSanitizer failed to allocate 0x1fd... bytes", errno 12: hundreds of
-# terabytes), at no fixed test, and the same program passes on the next run; such a run, and only
-# such a run (no race reported), is run once more.
+# This compiler's ThreadSanitizer runtime expects its shadow memory at fixed addresses, which the
+# kernel's address-space randomisation can already have given to the program ("ThreadSanitizer
+# failed to allocate ... bytes", errno 12); the program therefore runs without randomisation
+# (setarch -R), the remedy its makers give for runtimes of this age.
 run_tsan() {
   echo "== tsan"
   cmake --preset tsan
   cmake --build --preset tsan --target viewer_clinic_tests
-  local log status=0
-  log=$(mktemp)
-  tsan_tests "${log}" || status=$?
-  if [ "${status}" -ne 0 ] && grep -q "ThreadSanitizer failed to allocate" "${log}" &&
-    ! grep -q "WARNING: ThreadSanitizer:" "${log}"; then
-    echo "== tsan: the sanitizer could not map its shadow memory; running once more"
-    status=0
-    tsan_tests "${log}" || status=$?
-  fi
-  rm -f "${log}"
-  return "${status}"
-}
-tsan_tests() {
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
-    ./build/tsan/viewer/lists/viewer_clinic_tests 2>&1 | tee "$1"
-  return "${PIPESTATUS[0]}"
+    setarch "$(uname -m)" -R ./build/tsan/viewer/lists/viewer_clinic_tests
 }
 [ $# -gt 0 ] || run_tsan
 
@@ -91,6 +98,7 @@ fuzzers=(
   fuzz_file_database:file_database
   fuzz_quick_guide:quick_guide
   fuzz_patient_sync_file:patient_sync_file
+  fuzz_link_command:link_command
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB

@@ -134,14 +134,18 @@ bool TOb3Server::handleMessage(const QDBusMessage& Message, const QDBusConnectio
     return true;
 }
 
+bool TOb3Server::Admit(const QDBusMessage& Message, const QDBusConnection& Connection)
+{
+    if (client_.isEmpty() || client_ == Message.service()) return true;
+    Log("TOb3Server: call of " + Message.service().toStdString() + " refused, a client is attached");
+    ReplyError(Message, Connection, ErrorBusy, QStringLiteral("Another client is attached to Orbenta"));
+    return false;
+}
+
 bool TOb3Server::Attach(const QDBusMessage& Message, const QDBusConnection& Connection)
 {
+    if (!Admit(Message, Connection)) return false;
     if (client_ == Message.service()) return true;
-    if (!client_.isEmpty()) {
-        Log("TOb3Server: call of " + Message.service().toStdString() + " refused, a client is attached");
-        ReplyError(Message, Connection, ErrorBusy, QStringLiteral("Another client is attached to Orbenta"));
-        return false;
-    }
     client_ = Message.service();
     if (watcher_) watcher_->setWatchedServices({client_});
     Log("Client (Admin) is connected: " + client_.toStdString());
@@ -164,20 +168,21 @@ void TOb3Server::HandleMember(const QDBusMessage& Message, const QDBusConnection
     auto reply = [&](const QList<QVariant>& Out) { Connection.send(Message.createReply(Out)); };
 
     if (member == "ClosePatient" && HasSignature(Message, "")) {
-        if (!Attach(Message, Connection)) return;
+        if (!Admit(Message, Connection)) return;
         Log("TOb3Server.ClosePatient");
         host_.ClosePatient(true);
         reply({0});
     } else if (member == "SearchTStatus" && HasSignature(Message, "iiis")) {
-        if (!Attach(Message, Connection)) return;
+        if (!Admit(Message, Connection)) return;
         Log("TOb3Server.SearchTStatus");
         reply({QString(Ob3ServerTStatus), 0});
     } else if (const char* signature = LoggedOnlySignature(member); signature != nullptr && HasSignature(Message, signature)) {
-        if (!Attach(Message, Connection)) return;
+        if (!Admit(Message, Connection)) return;
         Log("TOb3Server." + member.toStdString());
         // Patients and images are made through link commands of AdminCommand.
         reply({0});
     } else if (member == "AdminCommand" && HasSignature(Message, "s")) {
+        // The call that links the program to a practice program: its caller becomes the client.
         if (!Attach(Message, Connection)) return;
         const std::string cmd = Text(args[0]);
         std::string returnText;
@@ -198,7 +203,7 @@ void TOb3Server::HandleMember(const QDBusMessage& Message, const QDBusConnection
         }
         reply({QString::fromStdString(returnText), result});
     } else if (member == "Terminate" && HasSignature(Message, "")) {
-        if (!Attach(Message, Connection)) return;
+        if (!Admit(Message, Connection)) return;
         Log("TOb3Server.Terminate");
         host_.PostTerminateRequest();
         reply({});
@@ -214,7 +219,7 @@ void TOb3Server::HandleProperties(const QDBusMessage& Message, const QDBusConnec
     const QList<QVariant> args = Message.arguments();
     const bool ours = !args.isEmpty() && args[0].toString() == Ob3ServerInterface;
     if (member == "GetAll" && HasSignature(Message, "s")) {
-        // Nothing but the version is readable; reading it needs no client.
+        // Nothing but the version is readable; reading it needs no client and attaches none.
         QVariantMap all;
         if (ours) all.insert(QStringLiteral("Version"), ServerVersion);
         Connection.send(Message.createReply(QVariant::fromValue(all)));
@@ -223,7 +228,6 @@ void TOb3Server::HandleProperties(const QDBusMessage& Message, const QDBusConnec
     if (member == "Get" && HasSignature(Message, "ss") && ours) {
         const QString property = args[1].toString();
         if (property == "Version") {
-            if (!Attach(Message, Connection)) return;
             Log("Version requested: " + std::to_string(ServerVersion));
             Connection.send(Message.createReply(QVariant::fromValue(QDBusVariant(ServerVersion))));
             return;
@@ -236,14 +240,14 @@ void TOb3Server::HandleProperties(const QDBusMessage& Message, const QDBusConnec
         const QString property = args[1].toString();
         const QVariant value = args[2].value<QDBusVariant>().variant();
         if (property == "AppReturnWnd" && value.metaType().id() == QMetaType::LongLong) {
-            if (!Attach(Message, Connection)) return;
+            if (!Admit(Message, Connection)) return;
             Log("TOb3Server.Set_AppReturnWnd.");
             host_.RestorePreviousTask(static_cast<uint64_t>(value.toLongLong()));
             Connection.send(Message.createReply());
             return;
         }
         if (property == "LastAdminLinkDLLPath" && value.metaType().id() == QMetaType::QString) {
-            if (!Attach(Message, Connection)) return;
+            if (!Admit(Message, Connection)) return;
             const std::string file = Text(value);
             Log("TOb3Server.Set_LastAdminLinkDLLPath: " + file);
             if (!IsAcceptableAdminLinkCfgFile(file)) {

@@ -4,9 +4,11 @@
 //
 // Members, their arguments and the bus names are in org.orbenta.Iob3server.xml beside this file,
 // which is also what the object answers to introspection. The session bus lets only the user's own
-// processes reach it. One client at a time: the first caller of a member becomes the client and
-// others are refused while it stays; when the client leaves the bus, the host closes the main
-// window, and the program ends as it does when its automation client lets go. Every call is
+// processes reach it. One client at a time: the caller of AdminCommand, the call that links the
+// program to a practice program, becomes the client, and the calls of others are refused while it
+// stays; when the client leaves the bus, the host closes the main window, and the program ends as
+// it does when its automation client lets go. Other calls (the version read among them) attach
+// nobody, so their callers' leaving closes nothing. Every call is
 // logged in the link category. Main thread only: calls arrive through the event loop.
 #pragma once
 
@@ -84,7 +86,9 @@ public:
 private:
     void HandleMember(const QDBusMessage& Message, const QDBusConnection& Connection);
     void HandleProperties(const QDBusMessage& Message, const QDBusConnection& Connection);
-    // Makes the sender the client; false, with an error sent, when another one is attached.
+    // False, with an error sent, when another client than the sender is attached.
+    bool Admit(const QDBusMessage& Message, const QDBusConnection& Connection);
+    // Admit, then makes the sender the client.
     bool Attach(const QDBusMessage& Message, const QDBusConnection& Connection);
     void ClientLeft(const QString& Name);
 

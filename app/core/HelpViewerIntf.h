@@ -20,6 +20,8 @@ public:
     virtual void ShowKeyword(const std::string& Keyword) = 0;
     // The topic of a help context; 0 is the help file's default topic.
     virtual void ShowContext(int32_t Context) = 0;
+    // A context's topic as a small pop-up at the pointer ("What's this?"); nothing for 0.
+    virtual void ShowContextPopup(int32_t Context) = 0;
 };
 
 }  // namespace orbenta

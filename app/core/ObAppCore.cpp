@@ -4,6 +4,7 @@
 #include "app/core/DriverManagerIntf.h"
 #include "app/core/HookResourceStrings.h"
 #include "app/core/StartupGlobals.h"
+#include "app/roles/directory/AdPluginManager.h"
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/GdCommonSettings.h"
@@ -344,9 +345,10 @@ void TObAppCore::InitLocation()
     if (plugin == 0) return;
     try {
         if (!options_.DirectoryPlugins) throw Exception(Format("Directory plug-in %d is not available", plugin));
+        // The stored text is enciphered (it may hold the plug-in's credentials): the plug-in gets
+        // it readable.
         std::string params;
-        if (auto* settings = dynamic_cast<TObSettingsMgr*>(ObSettingsMgr))
-            settings->ReadDbSetting(std::to_string(plugin), GROUP_AD, params);
+        if (auto* settings = dynamic_cast<TObSettingsMgr*>(ObSettingsMgr)) params = ReadAdPluginConfig(*settings, plugin);
         options_.DirectoryPlugins->LoadPlugin(plugin, params);
         const std::string location = options_.DirectoryPlugins->GetLocationId();
         if (location.empty()) {

@@ -57,7 +57,7 @@ struct TObAppCoreOptions {
     std::string DefaultServerFolder = orbenta::DefaultServerFolder();
     // Installs the storage backends and the image record operations before the backends are
     // registered (none: whatever the caller installed).
-    std::function<void()> InstallServices = InstallStorageServices;
+    std::function<void()> InstallServices = [] { InstallStorageServices(); };
     // Creates the embedded database of a program without set-up on its first start.
     std::function<void(ISettingsStorage& Storage, const std::string& ServerFolder)> PrepareDefaultDatabase =
         orbenta::PrepareDefaultDatabase;

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <regex>
+#include <set>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/GlobalData.h"
@@ -31,15 +33,18 @@ int64_t ImageNumber(std::string_view Rest)
     return ec == std::errc() && end == Rest.data() + Rest.size() && number > 0 ? number : 0;
 }
 
-int64_t HighestImageNumber(const std::string& Folder, const std::string& Prefix)
+// The numbers in use after Prefix, whatever the extension.
+std::set<int64_t> UsedImageNumbers(const std::string& Folder, const std::string& Prefix)
 {
-    int64_t highest = 0;
+    std::set<int64_t> used;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(Folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with(Prefix)) highest = std::max(highest, ImageNumber(std::string_view(name).substr(Prefix.size())));
+        if (!name.starts_with(Prefix)) continue;
+        if (const int64_t number = ImageNumber(std::string_view(name).substr(Prefix.size())); number > 0)
+            used.insert(number);
     }
-    return highest;
+    return used;
 }
 
 }  // namespace
@@ -106,7 +111,17 @@ int TObSaveLastImage::CreateNextImageFile(int32_t ClinicId, const std::string& P
     int fd = -1;
     // The file is made here, under the lock: a name merely handed out could be taken by another
     // process before its image is written. A file made without the lock moves the number on.
-    for (int64_t number = HighestImageNumber(folder, prefix) + 1;; ++number) {
+    // The number after the highest in use; a file numbered at the highest number (anyone who can
+    // write the folder can make one) sends the count back to the lowest free one instead of past
+    // the end.
+    const std::set<int64_t> used = UsedImageNumbers(folder, prefix);
+    const auto next = [&used](int64_t Number) {
+        do {
+            Number = Number < std::numeric_limits<int64_t>::max() ? Number + 1 : 1;
+        } while (used.count(Number) != 0);
+        return Number;
+    };
+    for (int64_t number = next(used.empty() ? 0 : *used.rbegin());; number = next(number)) {
         const std::string name = folder + prefix + std::to_string(number) + Extension;
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
         if (fd >= 0) {

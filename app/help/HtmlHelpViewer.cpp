@@ -1,5 +1,6 @@
 #include "app/help/HtmlHelpViewer.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,13 @@ QTextBrowser* THTMLHelpViewer::Browser()
 void THTMLHelpViewer::Display(const QString& Page)
 {
     QTextBrowser* browser = Browser();
+    // The window that asks for help (a modal dialog first) owns the help window: the window
+    // manager keeps it above its owner, and a dialog's modality does not block it. It closes with
+    // its owner.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr) owner = QApplication::activeWindow();
+    if (owner == browser) owner = nullptr;
+    if (owner != nullptr && browser->parentWidget() != owner) browser->setParent(owner, Qt::Window);
     browser->setSource(QUrl::fromLocalFile(QDir(QString::fromStdString(helpFile_)).filePath(Page)));
     browser->show();
     browser->raise();
@@ -170,6 +178,7 @@ class TProgramHelp : public IHelpViewer {
 public:
     void ShowKeyword(const std::string& Keyword) override { Viewer().ShowKeyword(Keyword); }
     void ShowContext(int32_t Context) override { Viewer().ShowContext(Context); }
+    void ShowContextPopup(int32_t Context) override { Viewer().ShowContextPopup(Context); }
 
 private:
     THTMLHelpViewer& Viewer()

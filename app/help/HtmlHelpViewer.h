@@ -52,7 +52,7 @@ public:
     // The page <Topic>.html.
     void ShowTopic(const std::string& Topic);
     // A context's page as a small pop-up at the mouse, for "What's this?"; nothing for 0.
-    void ShowContextPopup(int32_t Context);
+    void ShowContextPopup(int32_t Context) override;
 
     // Closes the help window.
     void SoftShutDown();

@@ -35,7 +35,7 @@ int32_t HelpContextOf(const QObject* Target)
     return Target ? Target->property(HelpContextProperty).toInt() : 0;
 }
 
-TCompModule::TCompModule(THTMLHelpViewer& Help, QObject* Parent) : QObject(Parent), help_(Help)
+TCompModule::TCompModule(IHelpViewer& Help, QObject* Parent) : QObject(Parent), help_(Help)
 {
     WhatsThisPopupMenu = new QMenu;
     WhatsThisPopupMenu->setObjectName("WhatsThisPopupMenu");

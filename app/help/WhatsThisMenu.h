@@ -14,14 +14,14 @@ class QWidget;
 
 namespace orbenta {
 
-class THTMLHelpViewer;
+class IHelpViewer;
 
 void SetHelpContext(QObject* Target, int32_t Context);
 int32_t HelpContextOf(const QObject* Target);
 
 class TCompModule : public QObject {
 public:
-    explicit TCompModule(THTMLHelpViewer& Help, QObject* Parent = nullptr);
+    explicit TCompModule(IHelpViewer& Help, QObject* Parent = nullptr);
     ~TCompModule() override;
 
     // Shows a menu item's help context as a pop-up topic; nothing for context 0.
@@ -47,7 +47,7 @@ public:
 private:
     QLineEdit* Edit() const;
 
-    THTMLHelpViewer& help_;
+    IHelpViewer& help_;
     QWidget* control_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/images/ImageStoreHost.h"
@@ -23,13 +24,16 @@
 #include "foundation/log/LogFile.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/FileUtils.h"
+#include "foundation/util/LogCategories.h"
 #include "foundation/values/HvxMemoryIntf.h"
 #include "model/fields/PocketIndex.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/codecs/JpegTransform.h"
 #include "imaging/codecs/PngFileDecoder.h"
 #include "imaging/codecs/StoredImageCodes.h"
+#include "imaging/core/ImageData.h"
 #include "imaging/core/ImageWrappers.h"
+#include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dicom/ForeignImage.h"
 #include "imaging/tiff/TiffDib.h"
@@ -38,6 +42,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace orbenta {
 namespace {
@@ -57,46 +62,43 @@ std::string LowerExtension(const std::string& FileName)
     return LowerCase(extension);
 }
 
-// Far beyond any image a device or program makes; a bigger file is not one to import.
-constexpr int64_t MaxImportFileBytes = int64_t{1} << 30;
-
-// Reads all Count bytes of Fd into Buffer; false when the file ends early or reading fails.
-bool ReadAll(int Fd, char* Buffer, size_t Count)
+// Reads all Count bytes of Fd from Offset into Buffer; false when the file ends early or reading
+// fails.
+bool ReadAllAt(int Fd, char* Buffer, size_t Count, off_t Offset)
 {
     while (Count > 0) {
-        const ssize_t n = ::read(Fd, Buffer, Count);
+        const ssize_t n = ::pread(Fd, Buffer, Count, Offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         Buffer += n;
+        Offset += n;
         Count -= static_cast<size_t>(n);
     }
     return true;
 }
 
-// The whole file in a new zero-filled movable block; none after the report. Import folders may
-// be shared: a link, FIFO or device in place of a file, or an oversized one, is not read.
-HGLOBAL ReadFileToBlock(const std::string& FileName, size_t& Size, int32_t ErrorMode)
+// The whole open file in a new zero-filled movable block; none after the report.
+HGLOBAL ReadDescriptorToBlock(int Fd, const std::string& FileName, size_t& Size, int32_t ErrorMode)
 {
     Size = 0;
-    int error = 0;
-    const int fd = OpenRegularFileForReading(FileName, MaxImportFileBytes, error);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0) error = errno;
-        ReportLoadError(FileName, SysErrorMessage(error), ErrorMode);
-        if (fd >= 0) ::close(fd);
+    if (::fstat(Fd, &st) != 0) {
+        ReportLoadError(FileName, SysErrorMessage(errno), ErrorMode);
+        return nullptr;
+    }
+    // The file may have grown since it was opened and checked.
+    if (st.st_size > MaxImportFileBytes) {
+        ReportLoadError(FileName, SysErrorMessage(EFBIG), ErrorMode);
         return nullptr;
     }
     const auto bytes = static_cast<size_t>(st.st_size);
     HGLOBAL block = GlobalAlloc(GHND, bytes);
     if (block == nullptr) {
-        ::close(fd);
         ReportLoadError(FileName, "Out of memory", ErrorMode);
         return nullptr;
     }
-    const bool complete = ReadAll(fd, static_cast<char*>(GlobalLock(block)), bytes);
+    const bool complete = ReadAllAt(Fd, static_cast<char*>(GlobalLock(block)), bytes, 0);
     GlobalUnlock(block);
-    ::close(fd);
     if (!complete) {
         GlobalFree(block);
         ReportLoadError(FileName, "The file could not be read completely", ErrorMode);
@@ -106,11 +108,31 @@ HGLOBAL ReadFileToBlock(const std::string& FileName, size_t& Size, int32_t Error
     return block;
 }
 
-// An image file read through the image data loaders, as an upright bottom-up DIB.
-HGLOBAL LoadThroughImageData(const std::string& FileName)
+// A movable block freed unless released.
+struct TBlock {
+    HGLOBAL Handle = nullptr;
+    ~TBlock()
+    {
+        if (Handle != nullptr) GlobalFree(Handle);
+    }
+    HGLOBAL Release() { return std::exchange(Handle, nullptr); }
+};
+
+// A TIFF file (and no DICOM file, which may start like one) by its first bytes.
+bool IsTiffFile(HGLOBAL Bytes, size_t Size)
+{
+    const void* head = GlobalLock(Bytes);
+    const auto count = static_cast<int64_t>(std::min<size_t>(Size, 1024));
+    const bool tiff = head != nullptr && IsTiffSignature(head, count) && !IsDicomSignature(head, count);
+    GlobalUnlock(Bytes);
+    return tiff;
+}
+
+// An image file's bytes read through the image data loaders, as an upright bottom-up DIB.
+HGLOBAL LoadThroughImageData(HGLOBAL Bytes, size_t Size)
 {
     TIppImage image;
-    image.LoadFromFile(FileName, 0, -1, false, false);
+    image.LoadFromGlobalHandle(Bytes, static_cast<int64_t>(Size), 0, -1, false, false);
     size_t size = 0;
     return image.ConvertToDib(size, false);
 }
@@ -142,22 +164,18 @@ void ReduceByHistogram(const uint8_t* Source, int32_t SourceStep, int32_t Width,
     }
 }
 
-// A PNG file as a DIB: 16-bit gray reduced through its histogram, 8-bit gray with a gray table,
-// anything else 24-bit colour.
-HGLOBAL LoadPngToDib(const std::string& FileName)
+// A PNG file's bytes as a DIB: 16-bit gray reduced through its histogram, 8-bit gray with a gray
+// table, anything else 24-bit colour.
+HGLOBAL LoadPngToDib(HGLOBAL File, size_t FileSize)
 {
-    size_t fileSize = 0;
-    HGLOBAL file = ReadFileToBlock(FileName, fileSize, 2);
     TDecodedPng png;
     try {
-        png = DecodePngFile(GlobalLock(file), fileSize);
+        png = DecodePngFile(GlobalLock(File), FileSize);
     } catch (...) {
-        GlobalUnlock(file);
-        GlobalFree(file);
+        GlobalUnlock(File);
         throw;
     }
-    GlobalUnlock(file);
-    GlobalFree(file);
+    GlobalUnlock(File);
     IHvxMemoryIpp& pixels = *png.Pixels;
     const TPoint size = pixels.GetDimensions();
     const int32_t format = pixels.GetPixelFormat();
@@ -195,21 +213,18 @@ void ReportLoadError(const std::string& FileName, const std::string& Detail, int
 std::string DetectImageFileType(const std::string& FileName)
 {
     int error = 0;
-    const int fd = OpenRegularFileForReading(FileName, MaxImportFileBytes, error);
-    if (fd < 0) return {};
+    const TUniqueFd fd(OpenRegularFileForReading(FileName, MaxImportFileBytes, error));
+    return fd.Valid() ? DetectImageFileType(fd.Get()) : std::string();
+}
+
+std::string DetectImageFileType(int Fd)
+{
     std::array<unsigned char, 132> head{};
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    size_t got = 0;
-    while (known && got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (!known) return {};
+    if (::fstat(Fd, &st) != 0) return {};
     const auto size = static_cast<uint64_t>(st.st_size);
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, head.size()));
+    if (!ReadAllAt(Fd, reinterpret_cast<char*>(head.data()), wanted, 0)) return {};
     const auto starts = [&](size_t Offset, std::string_view Bytes) {
         return size >= Offset + Bytes.size() && std::memcmp(head.data() + Offset, Bytes.data(), Bytes.size()) == 0;
     };
@@ -217,7 +232,8 @@ std::string DetectImageFileType(const std::string& FileName)
     if (size >= 1000 && starts(0, "\xFF\xD8\xFF\xE0") && starts(6, "JFIF")) return "jpg";
     if (size >= 200 && starts(0, "II*")) return "tif";
     if (size >= 2000 && starts(128, "DICM")) return "dcm";
-    if (size >= 200 && starts(0, "DDB")) return "pic";
+    // Raw ".pic" content ("DDB") is no type a reader takes yet: it is left to the file's name, as
+    // any content not known here.
     return {};
 }
 
@@ -245,76 +261,151 @@ bool RotateJpegByExif(HGLOBAL Data, size_t Size, bool Silent, HGLOBAL& NewData, 
     return false;
 }
 
-HGLOBAL LoadImageFileAsDib(const std::string& FileName, bool Decode, bool RotateByExif, int32_t ErrorMode,
-                           int32_t Kind)
+namespace {
+
+// The decoded picture of a JPEG turned as its Exif orientation (2 to 8) asks, in the steps of
+// RotateMirrorDib on an upright bottom-up DIB (1 mirrors left to right, 2 top to bottom, 4 turns
+// half, 5 a quarter clockwise, 3 a quarter the other way). Takes Dib; none when a step fails.
+HGLOBAL TurnDibByExif(HGLOBAL Dib, int32_t Orientation)
 {
-    size_t size = 0;
-    HGLOBAL block = ReadFileToBlock(FileName, size, ErrorMode);
-    if (block == nullptr) return nullptr;
+    static const std::array<std::vector<int32_t>, 9> Steps{{{}, {}, {1}, {4}, {2}, {5, 1}, {5}, {5, 2}, {3}}};
+    for (const int32_t step : Steps.at(static_cast<size_t>(Orientation))) {
+        HGLOBAL turned = RotateMirrorDib(Dib, step, true);
+        if (turned == nullptr) {
+            GlobalFree(Dib);
+            return nullptr;
+        }
+        Dib = turned;
+    }
+    return Dib;
+}
+
+// The bytes of a JPEG (Kind 1) or JPEG 2000 file (Kind 4) as the import takes them: a JPEG turned
+// by its Exif orientation with RotateByExif; with Decode a DIB of them (Kind 2). A JPEG that cannot
+// be turned without loss is decoded and its pixels turned, so that it is stored as it is meant to
+// be seen (FileName names it in the report). Takes Block.
+HGLOBAL PrepareEncodedFile(HGLOBAL Block, size_t Size, const std::string& FileName, bool Decode, bool RotateByExif,
+                           int32_t ErrorMode, int32_t& Kind)
+{
+    TBlock block{Block};
+    int32_t turnPixels = 0;
     if (Kind == StoredFormatJpeg && RotateByExif) {
         HGLOBAL rotated = nullptr;
         size_t rotatedSize = 0;
-        // A JPEG that cannot be turned is kept as it is (the user was told).
-        if (RotateJpegByExif(block, size, false, rotated, rotatedSize) && rotated != nullptr) {
-            GlobalFree(block);
-            block = rotated;
-            size = rotatedSize;
+        if (!RotateJpegByExif(block.Handle, Size, true, rotated, rotatedSize)) {
+            turnPixels = ReadJpegExifOrientation(GlobalLock(block.Handle), std::min(Size, GlobalSize(block.Handle)));
+            GlobalUnlock(block.Handle);
+        } else if (rotated != nullptr) {
+            GlobalFree(block.Handle);
+            block.Handle = rotated;
         }
     }
-    if (!Decode) return block;
+    if (!Decode && turnPixels == 0) return block.Release();
     size_t dibSize = 0;
     // Our decoders hand out upright bottom-up DIBs, so no flip follows.
-    HGLOBAL dib = Kind == StoredFormatJpeg2000 ? DecompressJpeg2000ToDib(block, dibSize, ErrorMode)
-                                               : DecodeImageHandleToDib(block, dibSize, ErrorMode);
-    GlobalFree(block);
+    HGLOBAL dib = Kind == StoredFormatJpeg2000 ? DecompressJpeg2000ToDib(block.Handle, dibSize, ErrorMode)
+                                               : DecodeImageHandleToDib(block.Handle, dibSize, ErrorMode);
+    if (dib == nullptr) return nullptr;
+    Kind = StoredFormatDib2;
+    if (turnPixels == 0) return dib;
+    dib = TurnDibByExif(dib, turnPixels);
+    const std::string text =
+        "Exif: Error rotating JPEG image.\r\n\r\n" + FileName + "\r\n\r\n" +
+        Format("The picture cannot be turned to its Exif orientation (%d) without loss. ", turnPixels) +
+        (dib != nullptr ? "It is stored turned from its decoded pixels instead."
+                        : "Its decoded pixels could not be turned either; it is not stored.");
+    if (ErrorMode == ErrorModeBox) {
+        AppMessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+    } else {
+        LogImage(text, llInfo);
+    }
     return dib;
 }
 
+}  // namespace
+
+HGLOBAL LoadImageFileAsDib(const std::string& FileName, bool Decode, bool RotateByExif, int32_t ErrorMode,
+                           int32_t Kind)
+{
+    int error = 0;
+    const TUniqueFd fd(OpenRegularFileForReading(FileName, MaxImportFileBytes, error));
+    if (!fd.Valid()) {
+        ReportLoadError(FileName, SysErrorMessage(error), ErrorMode);
+        return nullptr;
+    }
+    size_t size = 0;
+    HGLOBAL block = ReadDescriptorToBlock(fd.Get(), FileName, size, ErrorMode);
+    if (block == nullptr) return nullptr;
+    int32_t kind = Kind;
+    return PrepareEncodedFile(block, size, FileName, Decode, RotateByExif, ErrorMode, kind);
+}
+
 HGLOBAL LoadImageFile(const std::string& FileName, const std::string& Extension, int32_t ErrorMode,
+                      bool RotateByExif, bool Decode, TDateTime& CreatedTime, int32_t& Kind)
+{
+    Kind = StoredFormatDib2;
+    CreatedTime = 0;
+    // Opened once: whatever another user puts in the file's place meanwhile in a shared import
+    // folder (a link, a FIFO that would block, a device) is never read.
+    int error = 0;
+    const TUniqueFd fd(OpenRegularFileForReading(FileName, MaxImportFileBytes, error));
+    if (!fd.Valid()) {
+        ReportLoadError(FileName, SysErrorMessage(error), ErrorMode);
+        return nullptr;
+    }
+    return LoadImageFile(fd.Get(), FileName, Extension, ErrorMode, RotateByExif, Decode, CreatedTime, Kind);
+}
+
+HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Extension, int32_t ErrorMode,
                       bool RotateByExif, bool Decode, TDateTime& CreatedTime, int32_t& Kind)
 {
     IntfPtr<IInterface> hourglass = AutoHourGlass();
     Kind = StoredFormatDib2;
     CreatedTime = 0;
     const std::string extension = LowerCase(Extension.empty() ? LowerExtension(FileName) : Extension);
-    // The readers below open the file by its name: whatever another user put in its place in a
-    // shared import folder (a link, a FIFO that would block, a device) is refused first.
-    int error = 0;
-    const int checked = OpenRegularFileForReading(FileName, MaxImportFileBytes, error);
-    if (checked < 0) {
-        ReportLoadError(FileName, SysErrorMessage(error), ErrorMode);
+    const bool jpeg = extension == "jpg" || extension == "jpeg" || extension == "jif";
+    const bool jpeg2000 = extension == "jpc" || extension == "jp2" || extension == "j2k";
+    const bool read = jpeg || jpeg2000 || extension == "bmp" || extension == "png" || extension == "dic" ||
+                      extension == "dcm";
+    if (!read && extension != "tif" && extension != "tiff") {
+        ReportLoadError(FileName, "Unsupported file Format", ErrorMode);
         return nullptr;
     }
-    ::close(checked);
+    // Every reader takes the bytes of this one descriptor (TIFF reads through it).
+    TBlock bytes;
+    size_t size = 0;
+    if (read) {
+        bytes.Handle = ReadDescriptorToBlock(Fd, FileName, size, ErrorMode);
+        if (bytes.Handle == nullptr) return nullptr;
+    }
     HGLOBAL data = nullptr;
-    if (extension == "bmp" || extension == "png") {
+    const uint8_t tiffMode = ErrorMode == 0   ? TiffMessageBox
+                             : ErrorMode == 2 ? TiffMessageRaise
+                                              : TiffMessageSilentWithWarnings;
+    if (extension == "bmp" && IsTiffFile(bytes.Handle, size)) {
+        // The image data loaders read a TIFF file only by its name.
+        data = LoadTiffToDibFromDescriptor(Fd, FileName, size, true, false, false, 0, tiffMode);
+    } else if (extension == "bmp" || extension == "png") {
         try {
-            data = extension == "bmp" ? LoadThroughImageData(FileName) : LoadPngToDib(FileName);
+            data = extension == "bmp" ? LoadThroughImageData(bytes.Handle, size) : LoadPngToDib(bytes.Handle, size);
             if (data == nullptr) throw Exception("The file holds no image");
         } catch (const std::exception& error) {
             ReportLoadError(FileName, error.what(), ErrorMode);
             return nullptr;
         }
-    } else if (extension == "jpg" || extension == "jpeg" || extension == "jif") {
-        data = LoadImageFileAsDib(FileName, Decode, RotateByExif, ErrorMode, StoredFormatJpeg);
-        if (!Decode) Kind = StoredFormatJpeg;
-    } else if (extension == "jpc" || extension == "jp2" || extension == "j2k") {
-        data = LoadImageFileAsDib(FileName, Decode, RotateByExif, ErrorMode, StoredFormatJpeg2000);
-        if (!Decode) Kind = StoredFormatJpeg2000;
+    } else if (jpeg || jpeg2000) {
+        Kind = jpeg ? StoredFormatJpeg : StoredFormatJpeg2000;
+        data = PrepareEncodedFile(bytes.Release(), size, FileName, Decode, RotateByExif, ErrorMode, Kind);
     } else if (extension == "tif" || extension == "tiff") {
-        size_t size = 0;
-        const uint8_t mode = ErrorMode == 0 ? TiffMessageBox : ErrorMode == 2 ? TiffMessageRaise : TiffMessageSilentWithWarnings;
-        data = LoadTiffToDibSimple(FileName, size, true, false, false, 0, mode);
-    } else if (extension == "dic" || extension == "dcm") {
-        bool colour = false;
-        data = LoadDicomFileToDib(FileName, colour);
+        data = LoadTiffToDibFromDescriptor(Fd, FileName, size, true, false, false, 0, tiffMode);
     } else {
-        ReportLoadError(FileName, "Unsupported file Format", ErrorMode);
-        return nullptr;
+        bool colour = false;
+        data = LoadDicomBytesToDib(GlobalLock(bytes.Handle), size, FileName, colour);
+        GlobalUnlock(bytes.Handle);
     }
     if (data == nullptr) return nullptr;
     struct stat status {};
-    if (::stat(FileName.c_str(), &status) == 0) {
+    if (::fstat(Fd, &status) == 0) {
         CreatedTime = FileTimeToDateTime(status.st_mtim);
     } else {
         ReportLoadError(FileName, "Invalid date in file", ErrorMode == 2 ? 1 : ErrorMode);
@@ -351,24 +442,33 @@ bool SelectXrayImportFile(IImageStoreHost& Host, std::string& Folder, const std:
                           bool Decode, bool RotateByExif, TImportedImageFile& Result)
 {
     Result = {};
+    // Until the user picks a type, the dialog shows every type a reader takes.
     const std::string extension = LowerCase(
-        !DefaultExtension.empty() ? DefaultExtension : Host.ReadFoldersSetting("Settings", "LastXrayImportExt", "BMP"));
+        !DefaultExtension.empty() ? DefaultExtension : Host.ReadFoldersSetting("Settings", "LastXrayImportExt", ""));
     const std::optional<TImportFileChoice> choice =
         Host.SelectOpenFile(GetLangStr(567), ImportFileFilter(), ImportFilterIndexOfExtension(extension),
                             Host.ConfiguredRootFolder("xrayimport"), Folder);
     if (!choice) return false;
     Result.FileName = choice->FileName;
     Folder = std::filesystem::path(choice->FileName).parent_path().string();
+    // The type is found in the same file that is then read.
+    int error = 0;
+    const TUniqueFd fd(OpenRegularFileForReading(choice->FileName, MaxImportFileBytes, error));
     std::string type;
     if (choice->FilterIndex == 1) {
-        type = DetectImageFileType(choice->FileName);
+        if (fd.Valid()) type = DetectImageFileType(fd.Get());
         Host.WriteFoldersSetting("Settings", "LastXrayImportExt", "*");
     } else {
         type = LowerExtension(choice->FileName);
         Host.WriteFoldersSetting("Settings", "LastXrayImportExt", choice->FilterIndex == 2 ? "" : type);
     }
     Host.RepaintMainWindow();
-    Result.Data = LoadImageFile(choice->FileName, type, 0, RotateByExif, Decode, Result.CreatedTime, Result.Kind);
+    if (!fd.Valid()) {
+        ReportLoadError(choice->FileName, SysErrorMessage(error), 0);
+        return false;
+    }
+    Result.Data =
+        LoadImageFile(fd.Get(), choice->FileName, type, 0, RotateByExif, Decode, Result.CreatedTime, Result.Kind);
     if (Result.Data == nullptr) return false;
     if (const TPatientData* patient = Host.CurrentPatient()) {
         LogFileImport(Host.CurrentClinicID(), {patient->PatientID, patient->PatientSrcID}, choice->FileName);

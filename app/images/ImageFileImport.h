@@ -16,6 +16,9 @@ namespace orbenta {
 
 class IImageStoreHost;
 
+// Far beyond any image a device or program makes; a bigger file is not one to import.
+inline constexpr int64_t MaxImportFileBytes = int64_t{1} << 30;
+
 // The import command: asks for a file (JPEG and JPEG 2000 files stay compressed, JPEG files are
 // turned by their Exif orientation) and stores it as a new image of the current patient. Folder:
 // where the dialog starts; receives the chosen file's folder.
@@ -42,9 +45,15 @@ std::string ImportFileFilter();
 // the file's modification time. None after reporting "Error loading image <file>" with the reason.
 HGLOBAL LoadImageFile(const std::string& FileName, const std::string& Extension, int32_t ErrorMode,
                       bool RotateByExif, bool Decode, TDateTime& CreatedTime, int32_t& Kind);
+// The same for a file already opened for reading (a regular file within MaxImportFileBytes, see
+// OpenRegularFileForReadingAt): every reader reads this descriptor only (from its start; it stays
+// open), so a file put in the name's place later is never read. FileName names it in the reports.
+HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Extension, int32_t ErrorMode,
+                      bool RotateByExif, bool Decode, TDateTime& CreatedTime, int32_t& Kind);
 
-// The whole file; Kind 1 (JPEG) is turned by its Exif orientation with RotateByExif. With Decode
-// a DIB of it, else the file's bytes.
+// The whole file; Kind 1 (JPEG) is turned by its Exif orientation with RotateByExif (a JPEG that
+// cannot be turned without loss comes back as a DIB of its turned pixels, after a warning by
+// ErrorMode). With Decode a DIB of it, else the file's bytes.
 HGLOBAL LoadImageFileAsDib(const std::string& FileName, bool Decode, bool RotateByExif, int32_t ErrorMode,
                            int32_t Kind);
 
@@ -56,8 +65,11 @@ int32_t ReadJpegExifOrientation(const void* Data, size_t Size);
 // fails, after "Exif: Error rotating JPEG image." unless Silent.
 bool RotateJpegByExif(HGLOBAL Data, size_t Size, bool Silent, HGLOBAL& NewData, size_t& NewSize);
 
-// "bmp", "jpg", "tif", "dcm" or "pic" by the file's first bytes; empty for anything else.
+// "bmp", "jpg", "tif" or "dcm" by the file's first bytes; empty for anything else (also for raw
+// ".pic" content, which no reader takes yet).
 std::string DetectImageFileType(const std::string& FileName);
+// The same for an open file, read from its start.
+std::string DetectImageFileType(int Fd);
 
 // "Error loading image <file>", two line breaks and Detail, reported in ErrorMode.
 void ReportLoadError(const std::string& FileName, const std::string& Detail, int32_t ErrorMode);

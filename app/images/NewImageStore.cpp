@@ -152,8 +152,9 @@ TStoredImageBlock CompressDibForStorage(HGLOBAL Dib, TCompressionSetting Compres
         result.Data = ZipDibHandle(Dib, DibSize, result.Size, ErrorMode);
         result.Kind = StoredFormatZip;
     } else if (Compression.Mode == CompressionJpeg) {
-        // Our coder writes the DIB's picture as an upright JPEG file, as every reader expects it.
-        result.Data = CompressDibToJpeg(Dib, Compression.Quality, result.Size, ErrorMode);
+        // Bit 13: the DIB's picture as an upright JPEG file, as every reader expects it.
+        result.Data =
+            CompressDibToStoredJpeg(Dib, Compression.Quality, Flags | ImageFlagJpegData, result.Size, ErrorMode);
         if (result.Data != nullptr) Flags |= ImageFlagJpegData;
         result.Kind = StoredFormatJpeg;
     } else if (Compression.Mode == CompressionJpeg2000) {
@@ -219,7 +220,7 @@ bool InsertNewPhoto(IImageStoreHost& Host, std::unique_ptr<TPhotoData>& Photo, H
     // A DIB that the decoder would turn is copied, so that the data stored stays as given.
     HGLOBAL dib = nullptr;
     size_t dibSize = 0;
-    const bool copy = ExpandedDibNeedsFlip(photo.Flags);
+    const bool copy = ExpandedDibNeedsFlip(photo.Flags, Kind);
     if (!GetExpandedDib(photo.Flags, Data, Size, dibSize, Kind, dib, copy, 1)) {
         // Never silently: an imported file would vanish without a word.
         const std::string text = SourceName.empty() ? "cannot decode image" : "cannot decode image " + SourceName;

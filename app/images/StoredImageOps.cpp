@@ -43,8 +43,8 @@ namespace {
 void ErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
 // The lossless JPEG transform of an operation on the shown image (RotateMirrorDib's codes, whose
-// quarter turns 3 and 5 are the JPEG's 270 and 90). A JPEG of an older row whose picture is stored
-// upside down (bit 3 clear) turns the other way: a quarter turn of the upside-down picture is the
+// quarter turns 3 and 5 are the JPEG's 270 and 90). A JPEG file that holds the shown image upside
+// down (the flags say so) turns the other way: a quarter turn of the upside-down picture is the
 // opposite quarter turn of the shown image.
 int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown)
 {
@@ -181,8 +181,8 @@ bool ConvertPhotoImageData(TPhotoData& Photo, HGLOBAL Data, size_t Size, bool Ap
         return dib;
     };
     // Data leaves the program upright, as it is shown: the stored block itself only when its
-    // picture is stored upright (an older row's upside-down picture is turned on the way out).
-    const bool upright = !ExpandedDibNeedsFlip(Photo.Flags);
+    // picture is stored upright (an upside-down picture is turned on the way out).
+    const bool upright = !ExpandedDibNeedsFlip(Photo.Flags, StoredKind);
     if (StoredKind == StoredFormatDib2 || StoredKind == StoredFormatDib) {
         TOwnedBlock copy(CopyDibHandleEx(Data, Result.Size));
         Result = EncodeDibAs(TargetKind, Photo, copy.Handle);
@@ -306,8 +306,8 @@ bool AnalysisAllowsChange(int32_t State, const std::string& StateWorkstation, co
     }
 }
 
-bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation, bool ShowResult, int32_t Mode,
-                          TPhotoData& Photo, size_t& NewSize)
+bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation, bool ShowResult, int32_t Kind,
+                          int32_t Mode, TPhotoData& Photo, size_t& NewSize)
 {
     NewSize = 0;
     IntfPtr<IInterface> hourglass = AutoHourGlass();
@@ -341,7 +341,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
         kind = blob.Format;
     } else {
         size = GlobalSize(Data);
-        kind = Photo.ImageFormat;
+        kind = Kind;
     }
     if (Data == nullptr) return true;
 
@@ -350,12 +350,13 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
     TOwnedBlock display;
     switch (kind) {
     case StoredFormatJpeg: {
+        const bool upsideDown = ExpandedDibNeedsFlip(Photo.Flags, StoredFormatJpeg);
         HGLOBAL jpeg = Data;
         if (Mode == 0) {
             HGLOBAL turned = nullptr;
             size_t turnedSize = 0;
             if (JpegTransformHandle(Data, turned, turnedSize,
-                                    JpegTransformOfOperation(Operation, ExpandedDibNeedsFlip(Photo.Flags)), -1, 0) != 0) {
+                                    JpegTransformOfOperation(Operation, upsideDown), -1, 0) != 0) {
                 ErrorBox("Error rotating JPEG image.");
                 result = false;
                 break;
@@ -369,7 +370,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
         if (display.Handle == nullptr) {
             ErrorBox("Error decompressing JPEG image.");
             result = false;
-        } else if (ExpandedDibNeedsFlip(Photo.Flags)) {
+        } else if (upsideDown) {
             DibFlipVertical(display.Handle);
         }
         break;
@@ -447,7 +448,7 @@ void RotateActiveImage(IImageStoreHost& Host, int32_t Operation)
     size_t size = 0;
     {
         IntfPtr<IInterface> hourglass = AutoHourGlass();
-        TransformStoredImage(Host, nullptr, Operation, true, 0, *photo, size);
+        TransformStoredImage(Host, nullptr, Operation, true, 0, 0, *photo, size);
     }
     const TPatientData* patient = Host.CurrentPatient();
     const TLogPatient logPatient = patient ? LogPatientOf(patient->PatientID, patient->PatientSrcID) : TLogPatient{};
@@ -475,7 +476,7 @@ void RebuildThumbnailsOfPatient(IImageStoreHost& Host)
         IntfPtr<IInterface> hourglass = AutoHourGlass();
         for (int32_t i = 0; i < patient->Photos.Count(); ++i) {
             size_t size = 0;
-            if (!TransformStoredImage(Host, nullptr, 0, false, 1, *patient->Photos.GetPhotoData(i), size)) break;
+            if (!TransformStoredImage(Host, nullptr, 0, false, 0, 1, *patient->Photos.GetPhotoData(i), size)) break;
         }
     }
     Host.ReloadThumbnails();

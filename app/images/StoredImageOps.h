@@ -50,11 +50,12 @@ TStoredImageBlock LoadImageBlob(IImageStoreHost& Host, const TPhotoData& Photo, 
 bool AnalysisAllowsChange(int32_t State, const std::string& StateWorkstation, const std::string& ThisWorkstation);
 
 // Mode 0 turns or mirrors the stored image by Operation and stores it; mode 1 stores it unchanged
-// so that its thumbnails are made again. Data: the image data to use (none: read from the
-// database). ShowResult: refresh the thumbnail entry and the active window. NewSize receives the
-// size of the stored data. False after an error box; nothing is stored then.
-bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation, bool ShowResult, int32_t Mode,
-                          TPhotoData& Photo, size_t& NewSize);
+// so that its thumbnails are made again. Data: the image data to use, of stored kind Kind (none:
+// read from the database with its own kind; Kind is not used then). ShowResult: refresh the
+// thumbnail entry and the active window. NewSize receives the size of the stored data. False
+// after an error box; nothing is stored then.
+bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation, bool ShowResult, int32_t Kind,
+                          int32_t Mode, TPhotoData& Photo, size_t& NewSize);
 
 // The rotate and mirror commands on the active image window, with their user-log records.
 void RotateActiveImage(IImageStoreHost& Host, int32_t Operation);

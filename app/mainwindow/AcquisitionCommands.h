@@ -51,7 +51,7 @@ public:
     virtual void OpenXrayInputForm(int32_t Configuration) = 0;
     virtual bool VideoUseTwain() const = 0;
     virtual void OpenVideoForm() = 0;
-    // Writes DocScanAskDate (computer) or ImportFilesAutomatic (workplace).
+    // Writes DocScanAskDate (computer) or ImportFilesAutomatic (the user's own on this computer).
     virtual void WriteDocScanAskDate(bool Value) = 0;
     virtual void WriteImportFilesAutomatic(bool Value) = 0;
     virtual void ApplyDirectImportSettings() = 0;

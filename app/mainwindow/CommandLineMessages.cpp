@@ -91,10 +91,22 @@ bool ProcessCommandLine(const std::vector<std::string>& Arguments, ICommandLineH
     return result;
 }
 
-bool CommandLineMessage(const std::vector<std::string>& Arguments, ICommandLineHost& Host)
+void THandedOverCommandLines::Arrived(std::vector<std::string> Arguments)
 {
     LogGeneral("wm_checksetimport received: \"" + HandOverCommandLine(Arguments) + "\"", llInfo);
-    return ProcessCommandLine(Arguments, Host);
+    if (open_)
+        ProcessCommandLine(Arguments, host_);
+    else
+        waiting_.push_back(std::move(Arguments));
+}
+
+void THandedOverCommandLines::Open()
+{
+    open_ = true;
+    // Lines that arrive while these run (in a modal loop of one of them) run at once.
+    std::vector<std::vector<std::string>> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (const auto& arguments : waiting) ProcessCommandLine(arguments, host_);
 }
 
 std::optional<std::string> CopyDataLinkText(uint64_t Kind, const char* Data, size_t Size)

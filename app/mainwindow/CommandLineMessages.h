@@ -50,9 +50,22 @@ inline constexpr size_t MaxCommandLineLinkText = 256;
 // list unless the last "link:" switch failed.
 bool ProcessCommandLine(const std::vector<std::string>& Arguments, ICommandLineHost& Host);
 
-// A second start's command line: logs "wm_checksetimport received: " with the arguments as the
-// quoted line, then runs ProcessCommandLine.
-bool CommandLineMessage(const std::vector<std::string>& Arguments, ICommandLineHost& Host);
+// Second starts' command lines. Each is logged as it arrives ("wm_checksetimport received: " with
+// the arguments as the quoted line) and runs (ProcessCommandLine) at once while the window takes
+// them; until then they wait, in arrival order.
+class THandedOverCommandLines {
+public:
+    explicit THandedOverCommandLines(ICommandLineHost& Host) : host_(Host) {}
+
+    void Arrived(std::vector<std::string> Arguments);
+    // From now on command lines run at once; those that waited run first.
+    void Open();
+
+private:
+    ICommandLineHost& host_;
+    bool open_ = false;
+    std::vector<std::vector<std::string>> waiting_;
+};
 
 // The kind of copied data that carries a link text.
 inline constexpr uint64_t CopyDataLinkKind = 90000;

@@ -131,7 +131,7 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
         s.Enable("SelectUserRoleItem", D && R(4007));
         s.Enable("SelectDefaultRoleItem", D && R(4013));
         s.Enable("ReceivedItem", D && R(1001) && R(2000));
-        s.Enable({"StatisticsItem", "RecompressImagesItem"}, D);
+        s.Enable({"StatisticsItem", "RecompressImagesItem", "DatabaseHealthCheckitem"}, D);
         const bool views = s.Enable("StatusViewMenu", D && R(2500));
         s.Enable({"SvCompareBtn", "SvAcquisitionBtn", "SvVeruredevIzuBtn", "svNotificationsBtn", "SvCompareItem"},
                  views);
@@ -156,7 +156,9 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
         s.Enable("PatientMenu", P);
         s.Show("OpenRecentPatientMenu", Facts.EnableRecentPatients && P);
         s.Show("SelectPatItem", P);
-        s.Show("DentistsItem", P);
+        // Without a clinic the clinic list is the one way to make one (a first start whose clinic
+        // dialog was cancelled), so it stays at hand while the database is open.
+        s.Show("DentistsItem", P || (D && !Facts.ClinicCurrent));
         s.Enable("SelectPatItem", R(2012) && P);
         s.Enable("NewPatientItem", R(2002) && P);
         s.Enable({"FromDisketteItem", "FromInternetItem"}, R(1001) && R(2002) && R(3001) && P);

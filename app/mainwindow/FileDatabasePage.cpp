@@ -159,6 +159,8 @@ TFileDatabasePage::TFileDatabasePage(IFileDatabaseHost& Host, QWidget* Parent) :
     deleteItem_ = add("FDbLbDeleteItem", Text(12) + "...", "edit-delete", [this] { DeleteSelectedFile(); });
     explorerItem_ = add("FDbLbOpenExplorerHereItem", Text(984) + "...", "folder-open", [this] { OpenFolder(); });
     popup_->addSeparator();
+    // The main window gives it the list's help.
+    popup_->addAction(QIcon::fromTheme("help-contextual"), Text(1232))->setObjectName("FdbLbWhatsThisItem");
     propertiesItem_ = add("FDbLbPropertiesItem", Text(21) + "...", "document-properties", [this] { EditSelectedNotes(); });
 
     connect(import, &QPushButton::clicked, this, [this] { ImportFile(); });

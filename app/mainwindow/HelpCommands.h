@@ -19,18 +19,46 @@ public:
     // Starts a program detached, in WorkFolder; false when it could not be started.
     virtual bool StartProgram(const std::string& Program, const std::vector<std::string>& Args,
                               const std::string& WorkFolder) = 0;
+    // Starts the program file Program (a full path) detached, in WorkFolder, only when neither it
+    // nor its folder can be changed by others than root or this user; false, with the reason in
+    // Problem, otherwise.
+    virtual bool StartTrustedProgram(const std::string& Program, const std::string& WorkFolder,
+                                     std::string& Problem) = 0;
 };
+
+// Help contexts of the main window's lists and views for "What's this?"; the help folder's
+// contexts.ini names their pages.
+inline constexpr int32_t HelpContextThumbnails = 21316;
+inline constexpr int32_t HelpContextFileDatabase = 21317;
+inline constexpr int32_t HelpContextImageView = 21318;
+inline constexpr int32_t HelpContextStatusView = 21319;
 
 // The desktop's own: QDesktopServices for addresses (xdg-open where the platform offers no
-// desktop services), QProcess for programs.
+// desktop services), QProcess for programs, the checked start of platform/win for program files.
 std::unique_ptr<IDesktopLauncher> CreateDesktopLauncher();
 
-// Section "Internet" of the computer settings, with their defaults.
+// Section "Internet" of the installation's settings. The maker's pages have no address here: an
+// item without one opens nothing.
 struct TWebAddresses {
-    std::string DefaultManualUrl = "https://www.orbenta.example/manual";
-    std::string DefaultOrbentaUrl = "https://www.orbenta.example";
-    std::string DefaultSupportUrl = "mailto:support@orbenta.example";
+    std::string DefaultManualUrl;
+    std::string DefaultOrbentaUrl;
+    std::string DefaultSupportUrl;
 };
+
+// The help menu's settings. They come from the program ini of the administrator's configuration
+// folder (/etc/orbenta), else from the installation's default program ini: never from the
+// database or the user's own settings, which others can write (a video player path or an address
+// there could have the user start a program or open a document of theirs).
+struct THelpSettings {
+    std::string VideoHelpRootPath;  // section "VideoHelp", key "RootPath"
+    TWebAddresses Web;
+};
+THelpSettings ReadInstallationHelpSettings();
+
+// Whether Url may go to the desktop's handler for a web page: an "https:" address with a host.
+bool IsWebPageAddress(const std::string& Url);
+// Whether Url is a "mailto:" address with a recipient, for the support mail item.
+bool IsMailAddress(const std::string& Url);
 
 // The video help player's folder: RootPath (section "VideoHelp", stored with "\" or "/") and
 // "Player".
@@ -50,6 +78,8 @@ public:
 private:
     // Logs a program or address that could not be started.
     bool Started(bool Ok, const std::string& What);
+    // Opens Url when Allowed says it may go to the desktop; logs it otherwise.
+    bool OpenAddress(const std::string& Url, bool (*Allowed)(const std::string&));
 
     IDesktopLauncher& launcher_;
 };

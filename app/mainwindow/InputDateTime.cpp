@@ -11,7 +11,7 @@ namespace orbenta {
 
 bool InputDateTime(QWidget* Owner, const std::string& Caption, TDateTime& Value)
 {
-    std::string text = Value == 0 ? std::string() : TImagePropertiesController::DateTimeText(Value);
+    std::string text = TImagePropertiesController::DateTimeText(Value);
     const std::string prompt = GetLangStr(1154) + ":";
     for (;;) {
         if (!InputStringDialog(Owner, Caption, prompt, false, text) || Trim(text).empty()) return false;

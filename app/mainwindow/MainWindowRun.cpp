@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "app/core/SingleInstance.h"
+#include "app/core/StorageServices.h"
 #include "app/help/HtmlHelpViewer.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/MessageBoxProvider.h"
 #include "platform/win/ProgramFiles.h"
 #include "platform/win/MessageDialog.h"
+#include "storage/firebird/ui/FirebirdDbCfgFrame.h"
 
 namespace orbenta {
 
@@ -197,6 +199,8 @@ TProgramRun MainWindowProgramRun()
                 // Directory plug-ins lie in the program's library folder; help pages in its data folder.
                 static TAdPlugInManager directoryPlugins(nullptr, ProgramLibraryFolder(), nullptr);
                 TObAppCoreOptions options;
+                // A program with windows has the backends' configuration pages.
+                options.InstallServices = [] { InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>); };
                 options.Help = &ProgramHelp();
                 options.DirectoryPlugins = &directoryPlugins;
                 auto core = MakeOwned<TObAppCoreLinked>(options, LogWindowLine);

@@ -29,8 +29,14 @@ constexpr std::streamsize MaxReplySize = 64 * 1024;
 TMainWindowServices::TMainWindowServices(TObWindow& Window)
     : StartSlave(StartSlaveInstance),
       window_(Window),
-      reader_([this](const std::string& Line) { window_.ExecuteLinkText(Line); },
-              [](const std::string& Text) { ShowAppErrorBox(Text); })
+      // The patient's data comes from the other workstation: nothing about it is asked here.
+      reader_(
+          [this](const std::string& Line) {
+              int32_t result = 0;
+              std::string answer;
+              window_.ExecuteLinkCommand(Line, false, result, answer);
+          },
+          [](const std::string& Text) { ShowAppErrorBox(Text); })
 {
     if (GdSettings && GdSettings->LastSyncFileDate != 0) reader_.SetLastHandledSeconds(GdSettings->LastSyncFileDate);
 }

@@ -34,6 +34,7 @@ void TMaintenanceCommands::Run(TMaintenanceItem Item) {
         if (host_.PatientOpen()) host_.RebuildPatientStatusView();
         break;
     case TMaintenanceItem::Statistics: host_.ShowStatisticsDialog(); break;
+    case TMaintenanceItem::DatabaseHealthCheck: host_.CheckStoredImageData(); break;
     case TMaintenanceItem::DebugShowMessageDlg: host_.ShowTestMessage("Test msg"); break;
     case TMaintenanceItem::TestGaussianFilter: host_.ShowGaussianFilterTest(); break;
     case TMaintenanceItem::IniFileSettings: host_.ShowIniFileSettings(); break;

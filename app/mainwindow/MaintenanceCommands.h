@@ -19,6 +19,7 @@ enum class TMaintenanceItem {
     MoveCountryToExtraFields,
     RebuildAllThumbnails,
     Statistics,
+    DatabaseHealthCheck,
     DebugShowMessageDlg,
     TestGaussianFilter,
     IniFileSettings,
@@ -39,6 +40,9 @@ public:
     virtual void SwapAllFirstNameLastName() = 0;
     virtual void RebuildPatientStatusView() = 0;
     virtual void ShowStatisticsDialog() = 0;
+    // Checks the stored image data against the checksums kept with it and shows the images whose
+    // data does not match (a damaged database, as after a crash of its server), or that none does.
+    virtual void CheckStoredImageData() = 0;
     // The information box "Test msg" with Yes, No, OK and Cancel.
     virtual void ShowTestMessage(const std::string& Text) = 0;
     virtual void ShowGaussianFilterTest() = 0;

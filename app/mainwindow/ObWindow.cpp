@@ -30,6 +30,7 @@
 #include "app/images/ImageFileImport.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CloseQuery.h"
+#include "app/mainwindow/HelpCommands.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
@@ -43,6 +44,7 @@
 #include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowImageHost.h"
+#include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowTools.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
@@ -128,7 +130,7 @@ const char* const LayoutItems[] = {"ViewSingleItem",       "View2HorizontalItem"
 // Hidden until a later step shows them: maintenance items, lists not kept by this version, the
 // buttons of pages this version does not have.
 const char* const HiddenAtStart[] = {"ReceivedItem",          "SvAcquisitionBtn",       "ReindexDatabaseItem",
-                                     "DatabaseHealthCheckitem", "ResortPatientNamesItem", "FixImageLinkStatusItem",
+                                     "ResortPatientNamesItem", "FixImageLinkStatusItem",
                                      "FixObInfoDatabaseItem", "OpenRecentPatientMenu",  "SetImageStatusMenu",
                                      "EmbossFilterItem",      "StatisticsExItem",       "PatientStatusItem",
                                      "SendNotesToAdminItem",  "SelectScopeParametersItem", "SvVeruredevIzuBtn",
@@ -153,6 +155,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     SetCurrentPatientRecord(&curPatient_);
     imageHost_ = MakeObWindowImageHost(*this);
     services_ = std::make_unique<TMainWindowServices>(*this);
+    links_ = std::make_unique<TObWindowLinks>(*this);
     // Every caption is a language text: the tables must be loaded before the first one.
     core_.RequestStage(StageLanguage);
     // The dialogs of the run keep their placement in the user's ini through the settings manager.
@@ -476,13 +479,14 @@ void TObWindow::SetupAfterDatabaseOpen()
     UpdateWorkstationButton(false);
     LoadWorkstations();
     // The clinic choice may ask for a new clinic in a dialog: it runs once the deferred start-up
-    // has made the window ready, and the program's own parameters follow it.
+    // has made the window ready; the program's own parameters and the command lines handed over
+    // meanwhile follow it.
     QMetaObject::invokeMethod(
         this,
         [this] {
             if (closing_) return;
             SelectStartupClinic(false);
-            messages_->RunDueProgramParameters();
+            messages_->StartupClinicChosen();
         },
         Qt::QueuedConnection);
 }
@@ -517,8 +521,7 @@ void TObWindow::ApplyOptions()
         item(name)->setVisible(dbSettings);
     if (ObSettingsMgr == nullptr) return;
     SetTextOnIcons(*this, ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "TextOnIcons", false));
-    const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-    item("OpenVideoHelpItem")->setVisible(!computer->ReadString("VideoHelp", "RootPath", "").empty());
+    item("OpenVideoHelpItem")->setVisible(!ReadInstallationHelpSettings().VideoHelpRootPath.empty());
     const TMemIniFile userMain(ObSettingsMgr->GetUserMainIniFileName());
     item("ImportXDbItem")->setVisible(userMain.ReadBool("Settings", "ImportXdb", false));
 }

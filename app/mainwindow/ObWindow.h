@@ -42,6 +42,7 @@ class TO3BitmapWindow;
 class TO3ImageArea;
 class TO3PhotoListBox;
 class TObDbController;
+class TObWindowLinks;
 class TObWindowMessages;
 class TObWindowViewerHost;
 class TObWindowDragDrop;
@@ -196,6 +197,16 @@ public:
     // SmoothMode 1 clears, 2 sets smoothing.
     void ResetEnhancement(int32_t ResetZoom, int32_t FilterMode, int32_t ResetLevels, int32_t SmoothMode);
     IImageStoreHost& ImageHost() { return *imageHost_; }
+    // The transformations dialog follows the shown image: when another window becomes active or
+    // another image is opened, the image it worked on keeps and stores its settings and the dialog
+    // binds the active window (RefreshImageToolForms); a bound window whose image or settings
+    // changed is read again (RefreshTransformations); a bound window losing its image gets its
+    // saved settings back and the dialog lets go of it (ImageWindowChanged).
+    void RefreshImageToolForms();
+    void RefreshTransformations(TO3BitmapWindow& Window);
+    void ImageWindowChanged(TO3BitmapWindow& Window);
+    // The transformations dialog while it is shown, else none.
+    TImgTransformationsForm* TransformationsDialog() const;
 
     // ---- compare page: saved views, enhancement buttons, pop-up menus (ObWindowCompare.cpp), hot key (ObWindowHotKey.cpp) ----
     // The combo box of the saved views: an empty entry, then the open patient's views by name.
@@ -225,8 +236,9 @@ public:
     // The command-line processor on the program's own parameters; whether there were any. Of its
     // switches the window serves "link:<parameter file>", whose link command it runs.
     bool ProcessProgramParameters();
-    // The link commands the window runs itself: openpat and closepat; 0 done, 1 not.
-    int32_t ExecuteLinkText(const std::string& Text);
+    // Runs a link text through the link command dispatcher (LinkCommandDispatcher.h): false when
+    // it was no link text or was refused; Result and Answer are the command's.
+    bool ExecuteLinkCommand(const std::string& Text, bool CheckFields, int32_t& Result, std::string& Answer);
 
     // ---- recent patients, workstations, remote support ----
     void RefreshRecentPatientsMenu();
@@ -443,6 +455,7 @@ private:
     // The servers of the replication drop-down, kept once a request succeeded.
     std::optional<std::vector<TReplicationServer>> replicationServers_;
     std::unique_ptr<TMainWindowServices> services_;
+    std::unique_ptr<TObWindowLinks> links_;
     std::unique_ptr<TSplitButtons> splitButtons_;
     std::unique_ptr<TObWindowComponents> components_;
     // Destroyed first: its pages list the patient's records.

@@ -20,6 +20,7 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
 #include "model/storage_api/ObDbController.h"
 #include "platform/rtl/IniFiles.h"
 
@@ -84,9 +85,12 @@ void TObWindow::AddRecentPatient()
     if (!MainSettings().EnableRecentPatients) return;
     const std::unique_ptr<TCustomIniFile> ini = RecentPatientsIni();
     if (!ini) return;
+    // The menu line shows clinic and patient ID itself, so the entry keeps the name alone, as the
+    // user's rights show it; with the ID in front of the name as well, a line read "1:1: 1: ...".
+    std::string caption;
+    FormatPatientCaptionByRights(curPatient_.PatientID, curPatient_.FirstName, curPatient_.LastName, caption, 1);
     try {
-        orbenta::AddRecentPatient(*ini, curDentist_->ClinicID, curPatient_.PatientID,
-                                  PatientCaptionByRights(curPatient_), Now());
+        orbenta::AddRecentPatient(*ini, curDentist_->ClinicID, curPatient_.PatientID, caption, Now());
     } catch (const std::exception& e) {
         LogGeneral(std::string("The recent patients could not be written: ") + e.what(), llInfo);
     }

@@ -8,11 +8,14 @@
 #include <exception>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "app/admin/statistics/StatisticsDlg.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/help/HtmlHelpViewer.h"
+#include "app/help/WhatsThisMenu.h"
+#include "viewer/window/O3ImgArea.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/DirectImport.h"
@@ -25,14 +28,18 @@
 #include "app/roles/UserRoleMgr.h"
 #include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/system/GlobalData.h"
+#include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "model/storage_api/DbServiceConnections.h"
 #include "model/storage_api/ObDbController.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/lists/FindImagesDlg.h"
 #include "viewer/lists/MoveImagesDlgSql.h"
@@ -88,7 +95,8 @@ TObWindowCommandHosts::TObWindowCommandHosts(TObWindow& Window, TObAppCoreLinked
       acquisition_(*this),
       logSwitches_(*this),
       maintenance_(*this),
-      patientTools_(*this)
+      patientTools_(*this),
+      whatsThis_(std::make_unique<TCompModule>(ProgramHelp()))
 {
     AddLogItems();
     AddSoundClipItems();
@@ -97,6 +105,7 @@ TObWindowCommandHosts::TObWindowCommandHosts(TObWindow& Window, TObAppCoreLinked
 
 TObWindowCommandHosts::~TObWindowCommandHosts()
 {
+    whatsThis_.reset();
     if (moveForm_) {
         moveForm_->OnDestroyed = nullptr;
         delete moveForm_.data();
@@ -138,6 +147,21 @@ void TObWindowCommandHosts::ConnectCommands()
 {
     // A failure inside a command ends the command with its message, never the program.
     auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(window_, Name, std::move(Run)); };
+    // "What's this?" of the thumbnail list and of the file list: the item's own help as a pop-up.
+    const std::pair<const char*, int32_t> whatsThisItems[] = {{"FlbWhatsThisItem", HelpContextThumbnails},
+                                                              {"FdbLbWhatsThisItem", HelpContextFileDatabase}};
+    for (const auto& [name, context] : whatsThisItems)
+        for (QAction* item : window_.findChildren<QAction*>(name)) {
+            SetHelpContext(item, context);
+            QObject::connect(item, &QAction::triggered, &window_, [this, item] { whatsThis_->ShowContextHelp(item); });
+        }
+    // Of an image window: the help of the view the page shows (the compare area on the compare
+    // page; the other pages show no image view of their own).
+    if (window_.CompareArea() != nullptr) SetHelpContext(window_.CompareArea(), HelpContextImageView);
+    on("BwWhatsThisItem", [this] {
+        const QObject* view = window_.MainNotebook()->currentIndex() == 0 ? window_.CompareArea() : nullptr;
+        if (const int32_t context = HelpContextOf(view); context != 0) ProgramHelp().ShowContextPopup(context);
+    });
     auto notInThisVersion = [this] { ShowNotInThisVersion(window_); };
 
     // Scanning and acquisition.
@@ -171,25 +195,16 @@ void TObWindowCommandHosts::ConnectCommands()
 
     // Maintenance.
     on("StatisticsItem", [this] { maintenance_.Run(TMaintenanceItem::Statistics); });
+    on("DatabaseHealthCheckitem", [this] { maintenance_.Run(TMaintenanceItem::DatabaseHealthCheck); });
     on("IniFileSettingsItem", [this] { maintenance_.Run(TMaintenanceItem::IniFileSettings); });
 
-    // Help and small tools.
-    auto computerString = [](const char* Section, const char* Key, const std::string& Default) {
-        const std::unique_ptr<TCustomIniFile> computer = OpenGroup(GROUP_OBINI_DEFCOMPUTER);
-        return computer ? computer->ReadString(Section, Key, Default) : Default;
-    };
-    auto webAddresses = [computerString] {
-        TWebAddresses addresses;
-        addresses.DefaultManualUrl = computerString("Internet", "DefaultManualUrl", addresses.DefaultManualUrl);
-        addresses.DefaultOrbentaUrl = computerString("Internet", "DefaultOrbentaUrl", addresses.DefaultOrbentaUrl);
-        addresses.DefaultSupportUrl = computerString("Internet", "DefaultSupportUrl", addresses.DefaultSupportUrl);
-        return addresses;
-    };
-    on("OpenVideoHelpItem", [this, computerString] {
-        help_->OpenVideoHelpItemClick(computerString("VideoHelp", "RootPath", ""));
+    // Help and small tools: what they start or open is the installation's word (HelpCommands.h).
+    on("OpenVideoHelpItem", [this] {
+        const std::string root = ReadInstallationHelpSettings().VideoHelpRootPath;
+        if (!root.empty()) help_->OpenVideoHelpItemClick(root);
     });
-    on("OrbentaManualOnTheWebItem", [this, webAddresses] { help_->OrbentaManualOnTheWebItemClick(webAddresses()); });
-    on("OrbentaOnTheWebItem", [this, webAddresses] { help_->OrbentaOnTheWebItemClick(webAddresses()); });
+    on("OrbentaManualOnTheWebItem", [this] { help_->OrbentaManualOnTheWebItemClick(ReadInstallationHelpSettings().Web); });
+    on("OrbentaOnTheWebItem", [this] { help_->OrbentaOnTheWebItemClick(ReadInstallationHelpSettings().Web); });
     on("WindowsExplorerItem", [this] { help_->FileManagerItemClick(); });
     on("RecordSoundClipItem", [this] {
         Tsndcliprec dialog(&window_);
@@ -255,10 +270,14 @@ void TObWindowCommandHosts::WriteDocScanAskDate(bool Value)
     WriteGroupBool(GROUP_OBINI_DEFCOMPUTER, "Options", "DocScanAskDate", Value);
 }
 
+// The user's own setting on this workstation, as the direct-import folder it goes with.
 void TObWindowCommandHosts::WriteImportFilesAutomatic(bool Value)
 {
     if (GdSettings) GdSettings->ImportFilesAutomatic = Value;
-    WriteGroupBool(GROUP_OBINI_WORKPLACE, "ImportExport", "ImportFilesAutomatic", Value);
+    if (ObSettingsMgr == nullptr) return;
+    TIniFile user(ObSettingsMgr->GetUserIniFileName());
+    user.WriteBool("ImportExport", "ImportFilesAutomatic", Value);
+    user.UpdateFile();
 }
 
 void TObWindowCommandHosts::ApplyDirectImportSettings() { components_.DirectImport().ApplyDirectImportSettings(); }
@@ -315,6 +334,38 @@ void TObWindowCommandHosts::ShowStatisticsDialog()
 {
     orbenta::ShowStatisticsDialog(&window_, window_.Controller(), window_.CurrentClinic().ClinicID,
                                   [](int32_t Context) { ProgramHelp().ShowContext(Context); });
+}
+
+void TObWindowCommandHosts::CheckStoredImageData()
+{
+    TObDbController* controller = window_.Controller();
+    if (controller == nullptr) return;
+    const IntfPtr<IO3DbImageDataCheck> check = controller->GetInterface<IO3DbImageDataCheck>();
+    if (!check) {
+        AppMessageDlg("This database keeps no checksums of image data to check them by.", TMsgDlgType::mtInformation,
+                      {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    std::vector<TDbImageKeys> damaged;
+    try {
+        IntfPtr<IInterface> hourGlass = AutoHourGlass();
+        damaged = check->FindImagesWithDamagedData();
+    } catch (const std::exception& e) {
+        ShowErrorMsg(std::string("Checking the stored image data failed: ") + e.what());
+        return;
+    }
+    if (damaged.empty()) {
+        // Asked for by the user: the answer is a box, not a line of the log.
+        AppMessageDlg("The stored data of every image matches its checksum.", TMsgDlgType::mtInformation,
+                      {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    std::string text = "The stored data of these images does not match its checksum: the database is damaged, and "
+                       "they are not shown.";
+    for (const TDbImageKeys& image : damaged)
+        text += Format("\r\nClinic %d, patient %s, image %s", image.ClinicID, image.PatientID, image.ImageID);
+    LogDatabase(text, llInfo);
+    ShowWarningMsg(text);
 }
 
 void TObWindowCommandHosts::ShowTestMessage(const std::string& Text)

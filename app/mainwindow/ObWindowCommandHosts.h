@@ -22,6 +22,8 @@ class QWidget;
 
 namespace orbenta {
 
+class TCompModule;
+
 class TMoveImagesSqlForm;
 class TObAppCoreLinked;
 class TObWindow;
@@ -75,6 +77,7 @@ public:
     void SwapAllFirstNameLastName() override;
     void RebuildPatientStatusView() override;
     void ShowStatisticsDialog() override;
+    void CheckStoredImageData() override;
     void ShowTestMessage(const std::string& Text) override;
     void ShowGaussianFilterTest() override;
     void ShowIniFileSettings() override;
@@ -116,6 +119,8 @@ private:
     TMaintenanceCommands maintenance_;
     TPatientToolCommands patientTools_;
     QPointer<TMoveImagesSqlForm> moveForm_;
+    // The shared "What's this?" menu and the help of the menu items named so.
+    std::unique_ptr<TCompModule> whatsThis_;
 };
 
 }  // namespace orbenta

@@ -186,18 +186,19 @@ public:
         return AppMessageDlg(Text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes;
     }
     bool AddImageToInputForm(HGLOBAL&, int32_t, double) override { return false; }
-    bool InsertPhoto(HGLOBAL& Image, int32_t Kind) override
+    bool InsertPhoto(HGLOBAL& Image, int32_t Kind, TDateTime Created) override
     {
-        return InsertPhotoFromDib(owner_.window_.ImageHost(), Image, Kind, 0, 0, {}, {});
+        return InsertPhotoFromDib(owner_.window_.ImageHost(), Image, Kind, 0, Created, {}, {});
     }
     bool KeepCopy(const std::string&) override { return false; }
     TDirectImportSettings ReadSettings() override
     {
         TDirectImportSettings settings;
-        if (const auto folders = OpenGroup("folders", GROUP_FOLDERSETTINGS))
-            settings.Path = folders->ReadString("ImportExport", "ImportFilesPath", "");
-        if (const auto workplace = OpenGroup("obini", GROUP_OBINI_WORKPLACE))
-            settings.Automatic = workplace->ReadBool("ImportExport", "ImportFilesAutomatic", false);
+        if (ObSettingsMgr != nullptr) {
+            const TIniFile user(ObSettingsMgr->GetUserIniFileName());
+            settings.Path = user.ReadString("ImportExport", "ImportFilesPath", "");
+            settings.Automatic = user.ReadBool("ImportExport", "ImportFilesAutomatic", false);
+        }
         if (const auto dialog = OpenGroup("importdlg", 17))
             settings.Recompress = dialog->ReadBool("Settings", "ImportRecompress", true);
         return settings;
@@ -205,16 +206,16 @@ public:
     void WriteImportPath(const std::string& Path) override
     {
         if (GdSettings) GdSettings->ImportFilesPath = Path;
-        if (const auto folders = OpenGroup("folders", GROUP_FOLDERSETTINGS)) {
-            folders->WriteString("ImportExport", "ImportFilesPath", Path);
-            folders->UpdateFile();
-        }
+        if (ObSettingsMgr == nullptr) return;
+        TIniFile user(ObSettingsMgr->GetUserIniFileName());
+        user.WriteString("ImportExport", "ImportFilesPath", Path);
+        user.UpdateFile();
     }
     void WriteAutomatic(bool Automatic) override { owner_.commands_->WriteImportFilesAutomatic(Automatic); }
-    std::optional<std::string> ChooseFolder(const std::string& Current) override
+    std::optional<std::string> ChooseFolder(const std::string& Start) override
     {
         const QString chosen = QFileDialog::getExistingDirectory(&owner_.window_, "Select Direct Import folder",
-                                                                 QString::fromStdString(Current));
+                                                                 QString::fromStdString(Start));
         if (chosen.isEmpty()) return std::nullopt;
         return chosen.toStdString();
     }

@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <exception>
 
@@ -66,6 +70,9 @@ TObWindowDragDrop::TObWindowDragDrop(TObWindow& Window, TObAppCoreLinked& Core)
         if (QAction* action = window_.findChild<QAction*>(name))
             for (QToolBar* bar : window_.findChildren<QToolBar*>())
                 if (QWidget* button = bar->widgetForAction(action)) button->setAcceptDrops(true);
+    if (QAction* compare = window_.findChild<QAction*>("SvCompareBtn"))
+        for (QToolBar* bar : window_.findChildren<QToolBar*>())
+            if (QWidget* button = bar->widgetForAction(compare)) compareButton_ = button;
     qApp->installEventFilter(this);
 }
 
@@ -179,9 +186,34 @@ void TObWindowDragDrop::DropOnButton(const char* Button, const QMimeData& Data)
     }
 }
 
+bool TObWindowDragDrop::CompareButtonMouse(QWidget* Button, const QMouseEvent& Event)
+{
+    if (Event.type() == QEvent::MouseButtonPress) {
+        comparePress_ = Event.position().toPoint();
+        return false;
+    }
+    if (!(Event.buttons() & Qt::LeftButton) ||
+        (Event.position().toPoint() - comparePress_).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    auto* drag = new QDrag(Button);
+    auto* data = new QMimeData;
+    data->setData(CompareRulerMimeType, {});
+    drag->setMimeData(data);
+    // The ruler itself follows the pointer over an image; the cursor would hide it.
+    QPixmap invisible(1, 1);
+    invisible.fill(Qt::transparent);
+    drag->setDragCursor(invisible, Qt::MoveAction);
+    drag->exec(Qt::MoveAction);
+    if (auto* tool = qobject_cast<QToolButton*>(Button)) tool->setDown(false);
+    return true;
+}
+
 bool TObWindowDragDrop::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && Watched == compareButton_ &&
+        compareButton_ != nullptr)
+        return CompareButtonMouse(compareButton_, *static_cast<QMouseEvent*>(Event));
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
     auto* widget = qobject_cast<QWidget*>(Watched);
     if (widget == nullptr || widget->window() != &window_) return false;

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class QMimeData;
+class QMouseEvent;
 class QWidget;
 
 namespace orbenta {
@@ -81,10 +83,15 @@ private:
     bool StoreDroppedBitmap(const TDroppedImages& Dropped);
     bool StoreDroppedFiles(const TDroppedImages& Dropped);
 
+    // The compare-view button dragged away from its place starts the drag of a temporary ruler.
+    bool CompareButtonMouse(QWidget* Button, const QMouseEvent& Event);
+
     TObWindow& window_;
     TObAppCoreLinked& core_;
     std::unique_ptr<IImagePrepLists> prepLists_;
     bool ownDrag_ = false;
+    QWidget* compareButton_ = nullptr;
+    QPoint comparePress_;
 };
 
 }  // namespace orbenta

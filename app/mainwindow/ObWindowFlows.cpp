@@ -41,6 +41,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/tools/ImgTransformationsForm.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/window/O3BitWnd.h"
 #include "viewer/window/O3ImgArea.h"
@@ -655,7 +656,12 @@ bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, 
     if (current != nullptr && current->PhotoData() == photo && current->GetOrgDibHandle() != nullptr) return true;
     if (!NoDisplay) {
         try {
+            // The image leaving the window keeps what the transformations dialog made of it, as
+            // when another window becomes active.
+            if (TImgTransformationsForm* dialog = TransformationsDialog(); dialog && dialog->BoundWindow() == current)
+                dialog->ApplyToImage();
             ReloadActiveImage(*photo);
+            RefreshImageToolForms();
             MarkSavedViewChanged();
         } catch (const std::exception& e) {
             CloseShownImages(false);

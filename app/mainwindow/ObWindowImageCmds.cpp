@@ -19,6 +19,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowTools.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/core/StartupGlobals.h"
@@ -296,13 +297,42 @@ void TObWindow::HistogramItemClick()
 {
     TO3BitmapWindow* window = GetActiveImageWindow();
     if (window == nullptr || !core_.IsFunctionAllowed(3023, 1) || !GdSettings || !GdGlobal) return;
-    if (transformations_) {
-        transformations_->close();
+    if (TImgTransformationsForm* dialog = TransformationsDialog()) {
+        dialog->close();
         return;
     }
     transformations_ = new TImgTransformationsForm(*viewerHost_, *GdSettings, *GdGlobal, this);
     transformations_->InitData(window, true);
     transformations_->show();
+}
+
+TImgTransformationsForm* TObWindow::TransformationsDialog() const
+{
+    // A closed dialog lingers until its deferred deletion: it follows nothing any more.
+    return transformations_ && transformations_->isVisible() ? transformations_.data() : nullptr;
+}
+
+void TObWindow::RefreshImageToolForms()
+{
+    TO3BitmapWindow* active = GetActiveImageWindow();
+    if (TImgTransformationsForm* dialog = TransformationsDialog(); dialog && active != nullptr) {
+        dialog->ApplyToImage();
+        dialog->InitData(active, true);
+    }
+    if (tools_) tools_->RefreshToolForms();
+}
+
+void TObWindow::RefreshTransformations(TO3BitmapWindow& Window)
+{
+    if (TImgTransformationsForm* dialog = TransformationsDialog(); dialog && dialog->BoundWindow() == &Window)
+        dialog->InitData(&Window, false);
+}
+
+void TObWindow::ImageWindowChanged(TO3BitmapWindow& Window)
+{
+    if (tools_) tools_->CloseToolBoxes();
+    if (TImgTransformationsForm* dialog = TransformationsDialog(); dialog && dialog->BoundWindow() == &Window)
+        dialog->Detach();
 }
 
 void TObWindow::ConnectImageCommands()

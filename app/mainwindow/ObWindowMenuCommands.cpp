@@ -22,6 +22,7 @@
 
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
+#include "app/help/HtmlHelpViewer.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CommandStates.h"
@@ -57,6 +58,7 @@
 #include "model/ui/DentistListSqlDlg.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
 #include "model/ui/PatientPropertiesViewSqlDlg.h"
+#include "foundation/settings/GdCommonSettings.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -80,6 +82,10 @@ TPatientFormSettings PatientFormSettings()
     form.EnableDeletePhotos = settings.EnableDeletePhotos;
     form.StartupSplitMode = settings.StartupSplitMode;
     form.DefDentition = settings.DefDentition;
+    if (GdCommonSettings != nullptr) {
+        form.GenderCodesMale = GdCommonSettings->GenderCodesMale;
+        form.GenderCodesFemale = GdCommonSettings->GenderCodesFemale;
+    }
     return form;
 }
 
@@ -329,6 +335,7 @@ void TObWindow::SelectPatItemClick()
     if (controller == nullptr) return;
     const IntfPtr<IObDbProperties> properties = StorageOf<IObDbProperties>(controller);
     TPatientListSqlForm form(this, *controller, PatientFormSettings());
+    form.OnHelp = [] { ProgramHelp().ShowContext(0); };
     int32_t clinic = curDentist_->ClinicID;
     std::string patient = curPatient_.PatientID;
     if (!form.SelectPatient(properties && properties->HasExtPatID(), clinic, patient)) return;
@@ -648,6 +655,7 @@ void TObWindow::DentistsItemClick()
     const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
     TDentistListSqlForm form(this, *controller, *computer,
                              [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 0); });
+    form.OnHelp = [] { ProgramHelp().ShowContext(0); };
     int32_t clinic = curDentist_->ClinicID;
     if (form.Execute(clinic) && clinic != 0) GotoDentist(clinic, true, true, true, true);
 }

@@ -67,8 +67,9 @@ public:
     bool ForwardLinkCmdToClipboard() const override { return MainSettings().ForwardLinkCmdToClipboard; }
     int32_t ExecuteLinkCommand(const std::string& Cmd, std::string& ResultText) override
     {
-        ResultText.clear();
-        return window_.ExecuteLinkText(Cmd);
+        int32_t result = 0;
+        window_.ExecuteLinkCommand(Cmd, true, result, ResultText);
+        return result;
     }
     void PutLinkTextOnClipboard(const std::string& Text) override
     {
@@ -120,7 +121,11 @@ TObWindowMessages::TObWindowMessages(TObWindow& Window)
     : window_(Window),
       // The clipboard link of practice programs is not in this version: the window runs the
       // link commands it knows itself.
-      inbox_([&Window](const std::string& Text) { Window.ExecuteLinkText(Text); }),
+      inbox_([&Window](const std::string& Text) {
+          int32_t result = 0;
+          std::string answer;
+          Window.ExecuteLinkCommand(Text, true, result, answer);
+      }),
       automationHost_(std::make_unique<TAutomationHost>(*this))
 {
 }
@@ -167,9 +172,6 @@ void TObWindowMessages::DeferredStartUp()
     RunDeferredStartUp(*this, inbox_);
     // The splash showed while the database opened; what follows may ask the user.
     if (splash_) splash_->close();
-    std::vector<std::vector<std::string>> waiting = std::move(pendingCommandLines_);
-    pendingCommandLines_.clear();
-    for (const auto& arguments : waiting) CommandLineMessage(arguments, *this);
     window_.ready_ = Stage() >= StageDbOpen;
     if (window_.ready_) {
         LogGeneral("Main window ready", llInfo);
@@ -177,22 +179,21 @@ void TObWindowMessages::DeferredStartUp()
     }
     LogGeneral("The database could not be opened; the window stays without database commands.", llInfo);
     // No start clinic will be chosen.
-    RunDueProgramParameters();
+    StartupClinicChosen();
 }
 
-void TObWindowMessages::RunDueProgramParameters()
+void TObWindowMessages::StartupClinicChosen()
 {
-    if (!parametersDue_) return;
-    parametersDue_ = false;
-    window_.ProcessProgramParameters();
+    if (parametersDue_) {
+        parametersDue_ = false;
+        window_.ProcessProgramParameters();
+    }
+    commandLines_.Open();
 }
 
 void TObWindowMessages::CommandLineArrived(std::vector<std::string> Arguments)
 {
-    if (IsReadyForLink())
-        CommandLineMessage(Arguments, *this);
-    else
-        pendingCommandLines_.push_back(std::move(Arguments));
+    commandLines_.Arrived(std::move(Arguments));
 }
 
 void TObWindowMessages::BackItemClick()
@@ -220,7 +221,9 @@ bool TObWindowMessages::HandleCommandLineLinkInfo(const std::string& Text)
     const std::optional<std::string> command = LinkParamFileToCommand(Text);
     if (!command) return false;
     LogLink("Command line linkinfo found", llInfo);
-    window_.ExecuteLinkText(*command);
+    int32_t result = 0;
+    std::string answer;
+    window_.ExecuteLinkCommand(*command, true, result, answer);
     return true;
 }
 
@@ -289,7 +292,7 @@ void TObWindowMessages::PostSelectPatient()
         Qt::QueuedConnection);
 }
 
-// The start clinic is chosen after the start-up; the parameters follow it (RunDueProgramParameters).
+// The start clinic is chosen after the start-up; the parameters follow it (StartupClinicChosen).
 void TObWindowMessages::ProcessProgramParameters() { parametersDue_ = true; }
 
 void TObWindowMessages::CloseMainWindow() { window_.close(); }

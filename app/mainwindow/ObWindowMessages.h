@@ -42,11 +42,12 @@ public:
     TOb3Server* AutomationServer() const { return server_.get(); }
 
     void DeferredStartUp();
-    // The program's own parameters, once the start clinic is chosen; nothing when the start-up
-    // left them to the patient list.
-    void RunDueProgramParameters();
-    // A second start's arguments: run at once when the window is ready for links, else kept
-    // until the deferred start-up has made it ready.
+    // The start-up's clinic choice is done (or none will be made): the program's own parameters
+    // run (unless the start-up left them to the patient list), then the command lines handed over
+    // meanwhile, in arrival order.
+    void StartupClinicChosen();
+    // A second start's arguments: logged at once; run once the start-up has chosen its clinic (a
+    // patient opened before would open without the user's roles and be closed by that choice).
     void CommandLineArrived(std::vector<std::string> Arguments);
     bool IsReadyForLink() const { return inbox_.IsReady(); }
 
@@ -110,7 +111,7 @@ private:
     std::function<void(bool)> linkReadyChanged_;
     // The start-up's own parameters are due once the start clinic is chosen.
     bool parametersDue_ = false;
-    std::vector<std::vector<std::string>> pendingCommandLines_;
+    THandedOverCommandLines commandLines_{*this};
     TPreviousTask previousTask_;
     QPointer<TAboutBox> splash_;
 };

@@ -313,12 +313,18 @@ bool TObWindowTools::IsFunctionAllowed(int32_t Function) { return core_.IsFuncti
 
 TToolBoxGlobals& TObWindowTools::Globals()
 {
+    globals_.HideTomoRulers = window_.ViewerHost().WindowSettings().AnnotPaint.HideTomoRulers;
     if (GdSettings) {
         globals_.DefaultXMuPD = GdSettings->DefaultXMuPD;
         globals_.DefaultYMuPD = GdSettings->DefaultYMuPD;
         globals_.NonSelectedColor = static_cast<uint32_t>(GdSettings->NonSelectedColor);
     }
     return globals_;
+}
+
+void TObWindowTools::SetHideTomoRulers(bool Hide)
+{
+    window_.ViewerHost().SetHideTomoRulers(Hide);
 }
 
 void TObWindowTools::StepWindowLevel(bool Contrast, bool Up)

@@ -69,6 +69,7 @@ public:
     void ExportSelectionToFile(HGLOBAL Dib) override;
     bool IsFunctionAllowed(int32_t Function) override;
     TToolBoxGlobals& Globals() override;
+    void SetHideTomoRulers(bool Hide) override;
     void StepWindowLevel(bool Contrast, bool Up) override;
     void ToolBoxActivated() override;
     void InvalidateImageWindows(IToolBoxWindow* Except) override;

@@ -1,5 +1,7 @@
 #include "app/mainwindow/ObWindowViewerHost.h"
 
+#include <QMimeData>
+
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
@@ -9,6 +11,10 @@
 #include "app/mainwindow/ObWindowTools.h"
 #include "app/mainwindow/SplitButtons.h"
 #include "app/settings/ProgramSettings.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/util/NumberTexts.h"
+#include "platform/rtl/IniFiles.h"
 #include "model/annotations/ui/AnnotPainter.h"
 #include "model/records/PhotoData.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -50,6 +56,7 @@ void TObWindowViewerHost::LoadSettings()
     w.LoupeZoomIndex = s.ZoomIndex;
     w.LoupeSizeIndex = s.SizeIndex;
     w.AnnotPaint.ToolBoxOpen = settings_.AnnotPaint.ToolBoxOpen;
+    w.AnnotPaint.HideTomoRulers = settings_.AnnotPaint.HideTomoRulers;
     w.AnnotPaint.NonSelectedColor = static_cast<uint32_t>(s.NonSelectedColor);
     w.AnnotPaint.SelectedColor = static_cast<uint32_t>(s.SelectedColor);
     w.AnnotPaint.ActiveColor = static_cast<uint32_t>(s.ActiveColor);
@@ -123,15 +130,11 @@ void TObWindowViewerHost::CloseImageToolForms()
     if (TObWindowTools* tools = window_.Tools()) tools->CloseToolBoxes();
 }
 
-void TObWindowViewerHost::ImageWindowChanged()
-{
-    if (TObWindowTools* tools = window_.Tools()) tools->CloseToolBoxes();
-}
+void TObWindowViewerHost::ImageWindowChanged(TO3BitmapWindow& Window) { window_.ImageWindowChanged(Window); }
 
-void TObWindowViewerHost::RefreshToolForms()
-{
-    if (TObWindowTools* tools = window_.Tools()) tools->RefreshToolForms();
-}
+void TObWindowViewerHost::RefreshToolForms() { window_.RefreshImageToolForms(); }
+
+void TObWindowViewerHost::RefreshEnhancementDialog(TO3BitmapWindow& Window) { window_.RefreshTransformations(Window); }
 
 bool TObWindowViewerHost::ImageToolBoxOpen()
 {
@@ -141,6 +144,27 @@ bool TObWindowViewerHost::ImageToolBoxOpen()
 bool TObWindowViewerHost::BindToolBoxes(TO3BitmapWindow& Window)
 {
     return window_.Tools() != nullptr && window_.Tools()->BindToolBoxes(Window);
+}
+
+std::pair<double, double> TObWindowViewerHost::RulerLengthAndAngle()
+{
+    std::pair<double, double> ruler{15, 0};
+    if (ObSettingsMgr == nullptr) return ruler;
+    const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("annotation", GROUP_OBINI_DEFUSER);
+    if (!ini) return ruler;
+    ruler.first = StrToFloatCommaDef(ini->ReadString("Settings", "RulerLength", "15"), 15);
+    ruler.second = StrToFloatCommaDef(ini->ReadString("Settings", "RulerAngle", "0"), 0);
+    return ruler;
+}
+
+int32_t TObWindowViewerHost::StatusViewMode()
+{
+    return window_.StatusPages() != nullptr ? window_.StatusPages()->StatusViewMode() : 0;
+}
+
+TAreaDragSource TObWindowViewerHost::DragSourceOf(const QMimeData& Data)
+{
+    return Data.hasFormat(CompareRulerMimeType) ? TAreaDragSource::CompareButton : TAreaDragSource::None;
 }
 
 void TObWindowViewerHost::RunImageDragOut(TO3BitmapWindow& Source, QMimeData* Data)

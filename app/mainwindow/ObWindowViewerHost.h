@@ -29,6 +29,9 @@ public:
     void SetWheelFunction(int32_t Mode) { wheelFunction_ = Mode; }
     // While the annotation tool box is open the windows show every annotation.
     void SetToolBoxOpen(bool Open) { settings_.AnnotPaint.ToolBoxOpen = Open; }
+    // The tool box's "Hide tomo rulers", kept for every image window of the program: they neither
+    // draw nor grab tomography rulers while it is on.
+    void SetHideTomoRulers(bool Hide) { settings_.AnnotPaint.HideTomoRulers = Hide; }
 
     // IImageAreaHost
     bool SelectPhotoInList(TPhotoData* Record) override;
@@ -41,10 +44,13 @@ public:
     void WindowPopup(TO3BitmapWindow& Window, const QPoint& Point) override;
     void MiniImgAreaClick(TO3BitmapWindow& Window) override;
     void MiniImgAreaEndDrag(TO3BitmapWindow& Window) override;
-    void ImageWindowChanged() override;
+    void ImageWindowChanged(TO3BitmapWindow& Window) override;
     void RefreshToolForms() override;
     bool ImageToolBoxOpen() override;
     bool BindToolBoxes(TO3BitmapWindow& Window) override;
+    std::pair<double, double> RulerLengthAndAngle() override;
+    int32_t StatusViewMode() override;
+    TAreaDragSource DragSourceOf(const QMimeData& Data) override;
     void SetLayoutButtons(int32_t Layout, QObject* Button) override;
 
     // IImageWindowHost
@@ -58,6 +64,7 @@ public:
     void RunImageDragOut(TO3BitmapWindow& Source, QMimeData* Data) override;
     void ShowAnnotItem(TO3BitmapWindow& Window, TAnnotItem& Item, bool IsNew) override;
     void ToolBoxPick(TO3BitmapWindow& Window, const TPoint& AnnotPoint) override;
+    void RefreshEnhancementDialog(TO3BitmapWindow& Window) override;
 
     // IImageToolHost
     TO3BitmapWindow* GetActiveImageWindow() override;

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "foundation/log/LogFile.h"
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
@@ -18,6 +20,10 @@ namespace orbenta {
 namespace {
 
 const char* const CommandPrefix = "%OBCMD%=";
+
+// The file holds one short line; anything larger is no synchronisation file (a sparse file of
+// gigabytes must not stall the poll).
+constexpr int64_t MaxSyncFileSize = 64 * 1024;
 
 bool IsSafeValue(const std::string& Value)
 {
@@ -32,6 +38,26 @@ bool IsPatientCommand(const std::string& Line)
     if (!Line.starts_with(CommandPrefix)) return false;
     const std::string command = Line.substr(std::char_traits<char>::length(CommandPrefix));
     return command == "closepat" || command.starts_with("newpat|");
+}
+
+// The first line of the open file (without its line break), and the file's status as read; none
+// when reading fails.
+std::optional<std::string> ReadFirstLine(int Fd, struct stat& Info)
+{
+    if (::fstat(Fd, &Info) != 0) return std::nullopt;
+    std::string text(static_cast<size_t>(MaxSyncFileSize), '\0');
+    size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t n = ::read(Fd, text.data() + filled, text.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    text.resize(filled);
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
 
 // Whether a process other than this one runs Executable.
@@ -69,10 +95,12 @@ bool WritePatientSyncFile(const std::string& FileName, const std::optional<TSync
         Error = "The patient's ID or name holds \"|\" or a control character and cannot be synchronized.";
         return false;
     }
-    std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
-    file << *line << "\r\n";
-    file.close();
-    if (!file) {
+    // The file usually lies in a folder others write too: a link or another user's file in its
+    // place is replaced, never written through; a new file is 0660 in a folder shared by a group.
+    const std::string text = *line + "\r\n";
+    int error = 0;
+    if (!TryWriteFileSafely(FileName, [&](int Fd) { return WriteAllBytes(Fd, text.data(), text.size()); }, error)) {
+        LogLink("Synchronization file not written: " + FileName + ": " + std::strerror(error), llWarning);
         Error = "Error writing synchronization file:\r\n\r\n" + FileName;
         return false;
     }
@@ -116,32 +144,51 @@ bool TPatientSyncReader::Poll(const std::string& FileName)
         ~TReset() { Flag = false; }
     } reset{reading_};
 
+    // The name itself is looked at: what a link there names is never read.
     struct stat info {};
-    if (FileName.empty() || ::stat(FileName.c_str(), &info) != 0) return true;
-    const bool changed = !lastHandled_ || lastHandled_->tv_sec != info.st_mtim.tv_sec ||
-                         (lastHandled_->tv_nsec >= 0 && lastHandled_->tv_nsec != info.st_mtim.tv_nsec);
-    if (!changed) return true;
+    if (FileName.empty() || ::lstat(FileName.c_str(), &info) != 0) return true;
+    if (!Changed(info.st_mtim)) return true;
     lastHandled_ = info.st_mtim;
-    // A file any user may rewrite would let any user drive this workstation.
-    if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWOTH) != 0) {
-        LogLink("Synchronization file refused (not a regular file or writable by others): " + FileName, llInfo);
-        return true;
-    }
-    std::ifstream file(FileName, std::ios::binary);
-    std::string line;
-    if (!file || !std::getline(file, line)) {
+    int error = 0;
+    const int fd = OpenRegularFileForReading(FileName, MaxSyncFileSize, error);
+    if (fd < 0) {
+        if (error == ENOENT) return true;
+        if (error == ELOOP || error == EINVAL || error == EFBIG) {
+            LogLink("Synchronization file refused (a link, not a regular file, or larger than " +
+                        std::to_string(MaxSyncFileSize) + " bytes): " + FileName,
+                    llInfo);
+            return true;
+        }
         // Reported once per change of the file, not at every poll.
         report_("Error reading synchronization file:\r\n" + FileName);
         return true;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::optional<std::string> line = ReadFirstLine(fd, info);
+    ::close(fd);
+    if (!line) {
+        report_("Error reading synchronization file:\r\n" + FileName);
+        return true;
+    }
+    // The file that was read, should it have been replaced since it was looked at.
+    lastHandled_ = info.st_mtim;
+    // A file any user may rewrite would let any user drive this workstation.
+    if ((info.st_mode & S_IWOTH) != 0) {
+        LogLink("Synchronization file refused (writable by others): " + FileName, llInfo);
+        return true;
+    }
     LogLink("Handling link data from synchronization file: " + FileName, llInfo);
-    if (!IsPatientCommand(line)) {
+    if (!IsPatientCommand(*line)) {
         LogLink("Synchronization file holds no patient command; ignored.", llInfo);
         return true;
     }
-    dispatch_(line);
+    dispatch_(*line);
     return true;
+}
+
+bool TPatientSyncReader::Changed(const timespec& Time) const
+{
+    return !lastHandled_ || lastHandled_->tv_sec != Time.tv_sec ||
+           (lastHandled_->tv_nsec >= 0 && lastHandled_->tv_nsec != Time.tv_nsec);
 }
 
 void TPatientSyncReader::SetLastHandledSeconds(int64_t Seconds)

@@ -24,8 +24,9 @@ struct TSyncPatient {
 // control character: such a line could carry a command of its own.
 std::optional<std::string> PatientSyncLine(const std::optional<TSyncPatient>& Patient);
 
-// Rewrites FileName with the line. False (Error says why) when a value is refused or the file
-// cannot be written.
+// Replaces FileName with a file holding the line (a link or another user's file there is replaced,
+// not written through). False (Error says why) when a value is refused or the file cannot be
+// written; the old file then stays.
 bool WritePatientSyncFile(const std::string& FileName, const std::optional<TSyncPatient>& Patient, std::string& Error);
 
 // Starts a second instance of this program (the installed executable, never a path from the
@@ -43,8 +44,10 @@ public:
     TPatientSyncReader(TDispatch Dispatch, TReport Report);
 
     // One poll: a missing file does nothing; a file whose modification time differs from the last
-    // handled one is read, and its first line dispatched when it is a patient command. False when
-    // the poll was refused because another is running (a dispatch that polls again).
+    // handled one is read, and its first line dispatched when it is a patient command. The file
+    // lies where others may write: a link in its place, a FIFO or device, a file over 64 KiB and
+    // a file others may write are refused (logged). False when the poll was refused because
+    // another is running (a dispatch that polls again).
     bool Poll(const std::string& FileName);
 
     // The modification time (seconds since the epoch) of the file handled last, kept across runs:
@@ -53,6 +56,8 @@ public:
     std::optional<int64_t> LastHandledSeconds() const;
 
 private:
+    bool Changed(const timespec& Time) const;
+
     TDispatch dispatch_;
     TReport report_;
     bool reading_ = false;

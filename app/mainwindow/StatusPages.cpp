@@ -20,6 +20,8 @@
 #include <utility>
 
 #include "app/core/StartupGlobals.h"
+#include "app/help/HtmlHelpViewer.h"
+#include "app/mainwindow/HelpCommands.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/CommandStates.h"
@@ -746,6 +748,15 @@ bool TStatusPages::IsFunctionAllowedFor(int32_t Function, TDateTime Date)
 int32_t TStatusPages::MainWindowWidth() { return window_.width(); }
 
 int32_t TStatusPages::ToothNumberingSystem() { return Settings().DefToothNumberMode; }
+
+void TStatusPages::ShowStatusViewHelp() { ProgramHelp().ShowContextPopup(HelpContextStatusView); }
+
+void TStatusPages::FitImageToArea(const TPhotoData& Photo, int32_t Width, int32_t Height, int32_t AreaWidth,
+                                  int32_t AreaHeight, int32_t& OutWidth, int32_t& OutHeight)
+{
+    FitRectToCalibratedArea({Photo.Display.XMuPerD, Photo.Display.YMuPerD}, {0, 0, AreaWidth, AreaHeight}, Width, Height,
+                            MonitorCalibrationOf(Settings()), OutWidth, OutHeight);
+}
 
 void TStatusPages::ReloadPhotoList(int32_t Mode, int32_t Low, int32_t High)
 {

@@ -106,6 +106,8 @@ public:
     void SetStatusViewMode(int32_t Mode) override;
     int32_t MainWindowWidth() override;
     int32_t ToothNumberingSystem() override;
+    void FitImageToArea(const TPhotoData& Photo, int32_t Width, int32_t Height, int32_t AreaWidth, int32_t AreaHeight,
+                        int32_t& OutWidth, int32_t& OutHeight) override;
     void ShowModePage(int32_t Mode, bool CheckMenu, bool PressButton) override;
     void ReloadPhotoList(int32_t Mode, int32_t Low, int32_t High) override;
     void AdoptPhotoList(int32_t) override {}
@@ -136,6 +138,7 @@ public:
     TPhotoData* ImageWindowDragPhoto(const QMimeData* Data) override;
     void Beep() override;
     void ShowStatusText(const std::string& Text) override;
+    void ShowStatusViewHelp() override;
     bool OpenListedPhoto(int32_t VNumber) override;
     int32_t CompareWindowCount() override;
     std::string PatientFolder() override;

@@ -17,8 +17,6 @@ namespace {
 constexpr const char* Scheme = "pbkdf2-sha256";
 constexpr size_t SaltSize = 16;
 constexpr size_t KeySize = 32;
-// A stored work factor above this would let a crafted setting stall every unlock attempt.
-constexpr int32_t MaxIterations = 100000000;
 
 std::string DeriveKey(const std::string& Password, const std::string& Salt, int32_t Iterations, size_t Size)
 {
@@ -92,7 +90,7 @@ TPasswordMatch MatchPasswordDigest(const std::string& Password, const std::strin
     int32_t iterations = 0;
     const auto [end, error] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
     if (error != std::errc() || end != parts[1].data() + parts[1].size() || iterations < 1 ||
-        iterations > MaxIterations)
+        iterations > MaxPasswordDigestIterations)
         return TPasswordMatch::NoMatch;
     std::string salt, key;
     if (!TryDecodeBase64(parts[2], salt) || !TryDecodeBase64(parts[3], key) || salt.empty() || key.empty() ||

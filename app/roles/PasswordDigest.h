@@ -13,6 +13,10 @@ namespace orbenta {
 // About 100 ms of PBKDF2-HMAC-SHA256 on a current desktop processor.
 inline constexpr int32_t PasswordDigestIterations = 300000;
 
+// The highest work factor a stored digest may name: about a second of work. A setting anyone with
+// database access can write must not stall every unlock for minutes.
+inline constexpr int32_t MaxPasswordDigestIterations = 10 * PasswordDigestIterations;
+
 // A new digest of Password with a fresh random salt. Raises Exception when the random source or
 // the digest fails.
 std::string MakePasswordDigest(const std::string& Password, int32_t Iterations = PasswordDigestIterations);

@@ -4,7 +4,7 @@
 //
 // Folders: common = <machine-wide folder>/<settings name>, the machine-wide folder being
 // $ORBENTA_COMMON_DATA or /var/lib/orbenta (TSystemFolder::CommonData), which every user of a
-// practice may write (group-shared, 2770); when it cannot be made or written, one line is logged
+// practice may write (group-shared and sticky, 3770); when it cannot be made or written, one line is logged
 // and ${XDG_DATA_HOME:-~/.local/share}/Orbenta/Common/<settings name> serves this user instead.
 // User = ${XDG_DATA_HOME:-~/.local/share}/Halvernix/Orbenta/<settings name>. "default" for an
 // empty settings name.

@@ -1,6 +1,7 @@
 #include "foundation/settings/SettingCrypt.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -69,7 +70,74 @@ std::string RunCipher(std::string_view Key, std::string_view Input, bool Encrypt
     return output;
 }
 
+constexpr size_t SealKeyBytes = 32;
+constexpr size_t NonceBytes = 12;
+constexpr size_t TagBytes = 16;
+
+std::array<unsigned char, SealKeyBytes> SealKey(std::string_view Key)
+{
+    // Its own digest, so that the sealing key is never the key material of the older cipher.
+    const std::string labelled = "AES-256-GCM:" + std::string(Key);
+    std::array<unsigned char, SealKeyBytes> key{};
+    SHA256(reinterpret_cast<const unsigned char*>(labelled.data()), labelled.size(), key.data());
+    return key;
+}
+
+[[noreturn]] void SealRefused()
+{
+    throw ESettingStringFormat("The stored secret cannot be read: it was changed or enciphered with another key.");
+}
+
 }  // namespace
+
+std::string SealSettingString(std::string_view Key, std::string_view Text)
+{
+    if (Text.empty()) return {};
+    const auto key = SealKey(Key);
+    std::string sealed(NonceBytes + Text.size() + TagBytes, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(sealed.data());
+    if (RAND_bytes(out, static_cast<int>(NonceBytes)) != 1) throw Exception("No random numbers for a stored secret");
+    TCipherContext ctx = NewContext();
+    int length = 0;
+    int final = 0;
+    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), out) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), out + NonceBytes, &length, reinterpret_cast<const unsigned char*>(Text.data()),
+                          static_cast<int>(Text.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), out + NonceBytes + length, &final) != 1 ||
+        static_cast<size_t>(length + final) != Text.size() ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TagBytes),
+                            out + NonceBytes + Text.size()) != 1)
+        CipherFailure();
+    return EncodeBase64(sealed);
+}
+
+std::string OpenSealedSettingString(std::string_view Key, std::string_view Stored)
+{
+    std::string sealed;
+    if (!TryDecodeBase64(Stored, sealed)) throw ESettingStringFormat("Input is not an valid MIME64 Format.");
+    if (sealed.empty()) return {};
+    if (sealed.size() <= NonceBytes + TagBytes) SealRefused();
+    const auto key = SealKey(Key);
+    const size_t textBytes = sealed.size() - NonceBytes - TagBytes;
+    auto* in = reinterpret_cast<unsigned char*>(sealed.data());
+    std::string text(textBytes, '\0');
+    TCipherContext ctx = NewContext();
+    int length = 0;
+    int final = 0;
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), in) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(text.data()), &length, in + NonceBytes,
+                          static_cast<int>(textBytes)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(TagBytes), in + NonceBytes + textBytes) != 1)
+        CipherFailure();
+    // The tag is checked here: a changed text or another key ends the reading.
+    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(text.data()) + length, &final) != 1)
+        SealRefused();
+    return text;
+}
 
 std::string EncryptSettingString(std::string_view Key, std::string_view Text)
 {

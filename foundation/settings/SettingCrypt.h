@@ -1,6 +1,12 @@
-// Secrets kept in settings (passwords, client secrets, API keys) are stored only enciphered:
-// EncryptSettingString before they are written, DecryptSettingString after they are read.
+// Secrets kept in settings (passwords, client secrets, API keys) are stored only enciphered.
 //
+// New secrets are sealed (SealSettingString, OpenSealedSettingString): AES-256-GCM with a new
+// random 96-bit nonce for every text and a 128-bit tag, so that equal texts give different stored
+// texts and a changed stored text or a wrong key is refused rather than read as other text. Key
+// material: the SHA-256 digest of "AES-256-GCM:" followed by the key text's bytes. Stored form:
+// Base64 (as below) of nonce, cipher text and tag; an empty text stays empty.
+//
+// Secrets of earlier versions (EncryptSettingString, DecryptSettingString), still read:
 // Stored form: Base64 (standard alphabet, "=" padding, one line) of the Triple-DES cipher text of
 // the text's bytes; the cipher text has the length of the text, so an empty text stays empty.
 // Cipher: three-key Triple-DES (EDE) in 64-bit cipher feedback mode. Key material: the first 24
@@ -25,5 +31,12 @@ OB_DECLARE_EXCEPTION(ESettingStringFormat, Exception);
 std::string EncryptSettingString(std::string_view Key, std::string_view Text);
 // A wrong key gives wrong text without an error (the form carries no check value).
 std::string DecryptSettingString(std::string_view Key, std::string_view Text);
+
+// Raises Exception when the system has no random numbers for the nonce.
+std::string SealSettingString(std::string_view Key, std::string_view Text);
+// A stored text that is not Base64 raises ESettingStringFormat as above; one that was changed, is
+// cut short or was sealed with another key raises ESettingStringFormat("The stored secret cannot
+// be read: it was changed or enciphered with another key.").
+std::string OpenSealedSettingString(std::string_view Key, std::string_view Stored);
 
 }  // namespace orbenta

@@ -57,6 +57,7 @@ bool IsGuidKey(const std::string& Text)
 }
 
 constexpr char InstallationMark = '~';
+constexpr char SealedMark = '!';
 constexpr const char* KeyFileName = "SettingKeys.ini";
 
 // The loaded installation key of Kind; empty without one.
@@ -109,12 +110,19 @@ std::string EncipherSecret(TSettingKeyKind Kind, std::string_view Text)
 {
     if (Text.empty()) return {};
     const std::string key = InstallationKey(Kind);
-    if (key.empty()) return EncryptSettingString(KeyTable[static_cast<size_t>(Kind)].Default, Text);
-    return InstallationMark + EncryptSettingString(key, Text);
+    if (key.empty()) return SealedMark + SealSettingString(KeyTable[static_cast<size_t>(Kind)].Default, Text);
+    return std::string{SealedMark, InstallationMark} + SealSettingString(key, Text);
 }
 
 std::string DecipherSecret(TSettingKeyKind Kind, std::string_view Stored)
 {
+    if (!Stored.empty() && Stored.front() == SealedMark) {
+        Stored.remove_prefix(1);
+        if (Stored.empty() || Stored.front() != InstallationMark)
+            return OpenSealedSettingString(KeyTable[static_cast<size_t>(Kind)].Default, Stored);
+        const std::string key = InstallationKey(Kind);
+        return key.empty() ? std::string() : OpenSealedSettingString(key, Stored.substr(1));
+    }
     if (!Stored.empty() && Stored.front() == InstallationMark) {
         const std::string key = InstallationKey(Kind);
         // Without the installation's key the secret cannot be read: it stays unknown (empty).

@@ -4,9 +4,11 @@
 // files must use the same keys, or the secrets stored by one do not read back on another: the
 // users of a practice share the key file of the machine-wide folder.
 //
-// Stored secrets: enciphered with the installation's key they carry the mark "~" before the
-// cipher text (a character Base64 never holds); without it they were enciphered with the built-in
-// key (earlier versions, or no installation key loaded) and still read.
+// Stored secrets: new ones are sealed (SettingCrypt.h) and carry the mark "!" before the stored
+// text, followed by "~" when sealed with the installation's key (neither is a character Base64
+// holds). Secrets of earlier versions still read: "~" alone before the text, enciphered with the
+// installation's key; no mark, enciphered with the built-in key. Each is rewritten sealed when it
+// is next saved.
 #pragma once
 
 #include <string>
@@ -25,10 +27,12 @@ enum class TSettingKeyKind {
 // The key text: the installation's override when one was loaded, else the default.
 std::string SettingKey(TSettingKeyKind Kind);
 
-// Enciphers a secret for storing: with the installation's key and the mark when one is loaded,
-// else with the built-in key. An empty text stays empty.
+// Seals a secret for storing: with the installation's key when one is loaded, else with the
+// built-in key. An empty text stays empty.
 std::string EncipherSecret(TSettingKeyKind Kind, std::string_view Text);
-// Reads a stored secret of either form (see above).
+// Reads a stored secret of any of the forms above. A sealed one that was changed or sealed with
+// another key raises ESettingStringFormat; one that needs the installation's key reads as empty
+// while none is loaded.
 std::string DecipherSecret(TSettingKeyKind Kind, std::string_view Stored);
 
 // The installation's key file: "SettingKeys.ini" in CommonFolder when that is the machine-wide

@@ -153,16 +153,24 @@ int CopyFileContent(const std::string& source, const std::string& target)
     int error = ::fstat(from, &st) == 0 ? 0 : errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     if (error == 0) ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) & ~O_NONBLOCK);
-    if (error == 0) TryWriteFileSafely(target, [from](int fd) { return CopyBytes(from, fd); }, error);
-    ::close(from);
-    if (error != 0) return error;
     // The copy is writable by its owner whatever the source was ("archive" alone); in a folder a
-    // practice group shares, by the group too.
+    // practice group shares, by the group too. Mode and times go to the new file itself before it
+    // takes the target's name: set by name afterwards they could reach whatever another user of
+    // the folder put there meanwhile.
     const mode_t shared = SharedFileMode(std::filesystem::path(target).parent_path().string());
     const mode_t mode = shared != 0 ? shared : (st.st_mode & 07777) | S_IWUSR;
-    if (::chmod(target.c_str(), mode) != 0) return errno;
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    return ::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0 ? 0 : errno;
+    if (error == 0)
+        TryWriteFileSafely(
+            target,
+            [&](int fd) {
+                if (const int copied = CopyBytes(from, fd); copied != 0) return copied;
+                if (::fchmod(fd, mode) != 0) return errno;
+                return ::futimens(fd, times) == 0 ? 0 : errno;
+            },
+            error);
+    ::close(from);
+    return error;
 }
 
 int CopyLink(const std::string& source, const std::string& target)

@@ -77,12 +77,15 @@ void ShowLockError(const char* format, const std::string& path, int error)
     AppMessageDlg(Format(format, path, SysErrorMessage(error)), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
 }
 
-// Deletes the file while the lock is still held, then lets the lock go with the descriptor.
+// Deletes the file while the lock is still held, then lets the lock go with the descriptor. In a
+// sticky shared folder a lock file another user made cannot be deleted: it is emptied instead,
+// and is free for the next holder all the same.
 bool DeleteAndClose(int fd, const std::string& path)
 {
-    const bool deleted = !path.empty() && PathNamesFile(fd, path) && ::unlink(path.c_str()) == 0;
+    bool released = !path.empty() && PathNamesFile(fd, path) && ::unlink(path.c_str()) == 0;
+    if (!released && (errno == EPERM || errno == EACCES) && PathNamesFile(fd, path)) released = ::ftruncate(fd, 0) == 0;
     ::close(fd);
-    return deleted;
+    return released;
 }
 
 // A lock file this user may not write (another user's, made before files in shared folders were
@@ -150,17 +153,18 @@ bool ReadLockFileOwner(const std::string& Name, bool IsFullPath, std::string& Ow
     // Not waiting on a FIFO someone put there, and never through a link.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+    std::string content(LockOwnerTextLimit, '\0');
+    size_t used = 0;
+    while (used < content.size()) {
+        const ssize_t count = ::read(fd, content.data() + used, content.size() - used);
         if (count > 0) {
-            content.append(buffer, static_cast<size_t>(count));
+            used += static_cast<size_t>(count);
             continue;
         }
         if (count < 0 && errno == EINTR) continue;
         break;
     }
+    content.resize(used);
     ::close(fd);
     Owner = content;
     return true;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "platform/rtl/Object.h"
@@ -37,8 +38,13 @@ void InitLockFileRec(TFileLockHandle& Rec);
 // capitalised (CapitalizeFirst).
 std::string DefaultLockOwner();
 
-// Reads the whole lock file into Owner; false for an empty Name or a file that cannot be opened.
-// The path is Name itself when IsFullPath, else the lock folder + "/" + Name.
+// An owner text is a user and a computer name; a lock file in a shared folder may hold anything
+// another user put there, so no more than this is read of it.
+inline constexpr size_t LockOwnerTextLimit = 1024;
+
+// Reads the lock file into Owner, at most LockOwnerTextLimit bytes of it; false for an empty Name
+// or a file that cannot be opened. The path is Name itself when IsFullPath, else the lock folder +
+// "/" + Name.
 bool ReadLockFileOwner(const std::string& Name, bool IsFullPath, std::string& Owner);
 
 // Takes the lock once: true when Rec now holds it with Content written. A lock held by another

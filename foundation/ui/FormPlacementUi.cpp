@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -33,6 +35,20 @@ QScreen* ScreenAt(int index)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     return (index >= 0 && index < screens.size()) ? screens[index] : nullptr;
+}
+
+// A form whose size nothing has set yet (it was never shown or resized) takes the size its
+// layout asks for, as a form designed at that size would have it.
+void SettleToLayout(QWidget* form)
+{
+    if (form->layout() != nullptr && !form->testAttribute(Qt::WA_Resized)) form->adjustSize();
+}
+
+// The window a dialog belongs to: the window of its parent; none for other forms.
+const QWidget* OwnerWindowOfDialog(const QWidget* form)
+{
+    if (qobject_cast<const QDialog*>(form) == nullptr || form->parentWidget() == nullptr) return nullptr;
+    return form->parentWidget()->window();
 }
 
 TWindowState StateOf(const QWidget* form)
@@ -160,14 +176,29 @@ void LoadFormPlacement(const TCustomIniFile* Ini, QWidget* Form, int32_t DefWidt
                        int32_t VAlign)
 {
     if (Ini == nullptr || Form == nullptr) return;
-    const TStoredPlacement p =
+    SettleToLayout(Form);
+    TStoredPlacement p =
         ReadFormPlacement(*Ini, Form->objectName().toStdString(), IsSizeableForm(Form), DefWidth, DefHeight);
+    // A dialog opens at least at the size its layout asks for, and the first time over the window
+    // it belongs to, where the user looks, rather than at an edge of the screen.
+    if (const QWidget* owner = OwnerWindowOfDialog(Form)) {
+        const QSize wanted = Form->sizeHint();
+        p.Width = std::max(p.Width, wanted.width());
+        p.Height = std::max(p.Height, wanted.height());
+        if (p.X == UnsetFormPos || p.Y == UnsetFormPos) {
+            const QPoint centre = owner->frameGeometry().center();
+            const QSize size = IsSizeableForm(Form) ? QSize(p.Width, p.Height) : Form->size();
+            p.X = centre.x() - (size.width() - 1) / 2;
+            p.Y = centre.y() - (size.height() - 1) / 2;
+        }
+    }
     SetFormBoundsOnMonitor(p.X, p.Y, p.Width, p.Height, p.State, Form, nullptr, -1, HAlign, VAlign);
 }
 
 void LoadFormPlacementDef(const TCustomIniFile* Ini, QWidget* Form, int32_t HAlign, int32_t VAlign)
 {
     if (Form == nullptr) return;
+    SettleToLayout(Form);
     LoadFormPlacement(Ini, Form, Form->width(), Form->height(), HAlign, VAlign);
 }
 

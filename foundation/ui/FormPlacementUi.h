@@ -48,11 +48,15 @@ void SetFormBoundsOnMonitor(int32_t Left, int32_t Top, int32_t Width, int32_t He
                             QWidget* Form, const QWidget* Wnd, int MonitorIndex, int32_t HAlign, int32_t VAlign);
 
 // Restores the form's stored placement (DefWidth x DefHeight and no position when none is stored)
-// with SetFormBoundsOnMonitor on the main form's screen. A stored entry that is not a list of
-// integers raises EConvertError. Nothing for a null ini or form.
+// with SetFormBoundsOnMonitor on the main form's screen. A form with a layout that was never sized
+// first takes its layout's size. A dialog with a parent opens at least at its layout's size and,
+// with no stored position, centred over its parent's window (then fitted to the work area); other
+// forms without a stored position are aligned by HAlign and VAlign. A stored entry that is not a
+// list of integers raises EConvertError. Nothing for a null ini or form.
 void LoadFormPlacement(const TCustomIniFile* Ini, QWidget* Form, int32_t DefWidth, int32_t DefHeight, int32_t HAlign,
                        int32_t VAlign);
-// LoadFormPlacement with the form's current size as the default.
+// LoadFormPlacement with the form's current size (its layout's, when it was never sized) as the
+// default.
 void LoadFormPlacementDef(const TCustomIniFile* Ini, QWidget* Form, int32_t HAlign, int32_t VAlign);
 // Stores the form's placement: its position relative to the main form's screen and its size while
 // its state is normal, its state always. Nothing for a null ini or form.

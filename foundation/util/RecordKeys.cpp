@@ -123,20 +123,27 @@ void FormatPatientCaptionByRights(const std::string& Id, const std::string& Firs
     FormatPatientCaption(Id, FirstName, LastName, Caption, PatientCaptionFlags(showName, showId, Order));
 }
 
+std::vector<std::string> PrefixListItems(const std::string& List)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= List.size()) {
+        size_t end = List.find_first_of(",:;", start);
+        if (end == std::string::npos) end = List.size();
+        size_t first = start;
+        while (first < end && List[first] == ' ') ++first;
+        if (first < end) items.push_back(List.substr(first, end - first));
+        start = end + 1;
+    }
+    return items;
+}
+
 int MatchPrefixLists(const std::string& Name, const std::string& List1, const std::string& List2)
 {
     const std::string name = AnsiUpperCase(Name);
     auto matches = [&](const std::string& list) {
-        size_t start = 0;
-        while (start <= list.size()) {
-            size_t end = list.find_first_of(",:;", start);
-            if (end == std::string::npos) end = list.size();
-            size_t first = start;
-            while (first < end && list[first] == ' ') ++first;
-            const std::string item = AnsiUpperCase(std::string_view(list).substr(first, end - first));
-            if (!item.empty() && name.compare(0, item.size(), item) == 0) return true;
-            start = end + 1;
-        }
+        for (const std::string& item : PrefixListItems(list))
+            if (name.compare(0, item.size(), AnsiUpperCase(item)) == 0) return true;
         return false;
     };
     if (matches(List1)) return 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orbenta {
 
@@ -62,9 +63,12 @@ bool IsRoleFunctionAllowed(int32_t FunctionId);
 void FormatPatientCaptionByRights(const std::string& Id, const std::string& FirstName, const std::string& LastName,
                                   std::string& Caption, int Order);
 
-// 1 when Name starts with an item of List1, else 2 when it starts with one of List2, else 0.
-// Lists are split at ",", ":" and ";"; blanks starting an item are skipped and empty items match
-// nothing; letter case is ignored.
+// The items of a list of codes such as the gender codes: split at ",", ":" and ";", blanks
+// starting an item skipped, empty items left out.
+std::vector<std::string> PrefixListItems(const std::string& List);
+
+// 1 when Name starts with an item of List1 (PrefixListItems), else 2 when it starts with one of
+// List2, else 0; letter case is ignored.
 int MatchPrefixLists(const std::string& Name, const std::string& List1, const std::string& List2);
 
 }  // namespace orbenta

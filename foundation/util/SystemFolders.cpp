@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -111,6 +112,14 @@ std::string SystemFolderPath(TSystemFolder Folder)
     }
     }
     return {};
+}
+
+std::optional<gid_t> PracticeGroup()
+{
+    const std::string folder = SystemFolderPath(TSystemFolder::CommonData);
+    struct stat st {};
+    if (!IsGroupSharedFolder(folder) || ::stat(folder.c_str(), &st) != 0) return std::nullopt;
+    return st.st_gid;
 }
 
 std::string PrivateRuntimeFolder()

@@ -2,6 +2,8 @@
 // common application data) lie here: the one mapping every part of the system uses.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@ enum class TSystemFolder {
     UserData,
     // Application data of all users (PROGRAMDATA, ALLUSERSPROFILE): the machine-wide folder the
     // users of a practice share, $ORBENTA_COMMON_DATA, else /var/lib/orbenta (made by the
-    // administrator with a group of its own, mode 2770; see the README).
+    // administrator with a group of its own, mode 3770; see the README).
     CommonData,
     // The administrator's read-only configuration: $ORBENTA_ADMIN_CONFIG, else /etc/orbenta.
     AdminConfig,
@@ -30,6 +32,10 @@ enum class TSystemFolder {
 // The folder's path without a trailing delimiter. Relative XDG variables are ignored, as the
 // XDG rules ask.
 std::string SystemFolderPath(TSystemFolder Folder);
+
+// The group of the practice's users: the group of the machine-wide folder (CommonData) when the
+// administrator made it group-shared (setgid and group-writable); none otherwise.
+std::optional<gid_t> PracticeGroup();
 
 // The user's private run-time folder of the program (locks, sockets, the database engine's lock
 // files): "Orbenta" in $XDG_RUNTIME_DIR, created with mode 0700 when missing. Without that

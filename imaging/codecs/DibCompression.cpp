@@ -157,6 +157,19 @@ HGLOBAL CompressDibToJpeg(HGLOBAL Dib, int32_t Quality, size_t& ByteCount, int32
     return CompressDibHandleToJpeg(Dib, Quality, ByteCount, pixelSize, ErrorMode);
 }
 
+HGLOBAL CompressDibToStoredJpeg(HGLOBAL Dib, int32_t Quality, uint32_t Flags, size_t& ByteCount, int32_t ErrorMode)
+{
+    // Our coder writes the DIB's picture as an upright file; rows as they lie are the mirrored
+    // picture's.
+    if ((Flags & ImageFlagJpegData) != 0) return CompressDibToJpeg(Dib, Quality, ByteCount, ErrorMode);
+    DibFlipVertical(Dib);
+    struct TFlipBack {
+        HGLOBAL Dib;
+        ~TFlipBack() { DibFlipVertical(Dib); }
+    } flipBack{Dib};
+    return CompressDibToJpeg(Dib, Quality, ByteCount, ErrorMode);
+}
+
 // ---- raw image over a DIB ----------------------------------------------------------------------
 
 TObOpjRawImage::~TObOpjRawImage() { Release(); }
@@ -457,7 +470,7 @@ bool GetExpandedDib(uint32_t Flags, HGLOBAL Block, size_t Count, size_t& DibByte
     default: ReportErrorMsg("GetExpandedDib: Unexpected error: unknown image file Format!", ErrorMode); return false;
     }
     if (Dib == nullptr) return false;
-    if (ExpandedDibNeedsFlip(Flags)) DibFlipVertical(Dib);
+    if (ExpandedDibNeedsFlip(Flags, StoredFormat)) DibFlipVertical(Dib);
     return true;
 }
 

@@ -34,6 +34,11 @@ HGLOBAL CompressPackedDibToJpeg(const void* Dib, int32_t Quality, size_t& ByteCo
 HGLOBAL CompressDibHandleToJpeg(HGLOBAL Dib, int32_t Quality, size_t& ByteCount, double PixelSize, int32_t ErrorMode);
 // The pixel size is 1000000 / the header's horizontal pixels per metre (0 for 0).
 HGLOBAL CompressDibToJpeg(HGLOBAL Dib, int32_t Quality, size_t& ByteCount, int32_t ErrorMode);
+// The JPEG to store for the DIB under an image record's Flags (imaging/codecs/StoredImageCodes.h):
+// with bit 13 the DIB's picture as an upright file; without it the DIB's rows as they lie (the DIB
+// is mirrored for the coder and back, so it ends as it was). Either way GetExpandedDib with the
+// flags expands it as it expands the DIB itself. Reports as CompressDibToJpeg.
+HGLOBAL CompressDibToStoredJpeg(HGLOBAL Dib, int32_t Quality, uint32_t Flags, size_t& ByteCount, int32_t ErrorMode);
 
 // ---- JPEG 2000 ---------------------------------------------------------------------------------
 
@@ -140,7 +145,7 @@ bool JpegTransformInPlace(HGLOBAL& Block, size_t& ByteCount);
 // with Copy, a copy; 1 the decoded JPEG; 3 the inflated DIB (Count 0: the whole block); 4 and 6
 // the decoded JPEG 2000 image. Other codes report "GetExpandedDib: Unexpected error: unknown image
 // file Format!". The DIB is then mirrored top to bottom in place when ExpandedDibNeedsFlip says
-// so. True when a DIB results (Dib, DibByteCount); Dib is none otherwise.
+// so for the flags and the format. True when a DIB results (Dib, DibByteCount); Dib is none otherwise.
 bool GetExpandedDib(uint32_t Flags, HGLOBAL Block, size_t Count, size_t& DibByteCount, int32_t StoredFormat,
                     HGLOBAL& Dib, bool Copy, int32_t ErrorMode);
 

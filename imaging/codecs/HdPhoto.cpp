@@ -1,7 +1,5 @@
 #include "imaging/codecs/HdPhoto.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -189,14 +187,7 @@ std::string HdDecoderProgram()
         std::lock_guard guard(setup.lock);
         if (!setup.program.empty()) return setup.program;
     }
-    const std::string beside = ProgramLibraryFolder() + "/" + DecoderProgramName;
-#ifdef OB_HDPHOTO_DECODER_BUILD_PATH
-    // Programs of the build tree (tests, benchmarks, fuzz targets) find it where it was built.
-    if (access(beside.c_str(), X_OK) != 0 && access(OB_HDPHOTO_DECODER_BUILD_PATH, X_OK) == 0) {
-        return OB_HDPHOTO_DECODER_BUILD_PATH;
-    }
-#endif
-    return beside;
+    return HelperProgramFile(DecoderProgramName);
 }
 
 // ---- operations --------------------------------------------------------------------------------

@@ -77,7 +77,7 @@ bool HdInitImagingFactory();
 void HdDoneImagingFactory();
 
 // The decoder helper used: the one set for tests, else "ObHdPhotoDecoder" in the program's library
-// folder (ProgramLibraryFolder; test builds also look where it was built).
+// folder (HelperProgramFile: test programs of the build tree also look where it was built).
 std::string HdDecoderProgram();
 // Tests: another decoder program (empty: the default places) and another timeout (0: 45 s).
 void HdSetDecoderProgram(const std::string& Path);

@@ -128,6 +128,13 @@ void ApplyOrientationFlags(uint32_t Flags, HGLOBAL& Dib)
     if (mirrorY) step(2);
 }
 
-bool ExpandedDibNeedsFlip(uint32_t Flags) { return (Flags & ImageFlagNormalRows) == 0; }
+bool ExpandedDibNeedsFlip(uint32_t Flags, int32_t StoredFormat)
+{
+    const bool normalRows = (Flags & ImageFlagNormalRows) != 0;
+    // A JPEG without bit 13 holds the DIB's rows as they lie, so its file is upside down; with
+    // older rows (bit 3 clear) the two turns cancel.
+    if (StoredFormat == StoredFormatJpeg) return normalRows != ((Flags & ImageFlagJpegData) != 0);
+    return !normalRows;
+}
 
 }  // namespace orbenta

@@ -81,9 +81,10 @@ TCompressionSetting GetCompressionParamsForDib(HGLOBAL Dib, bool Wanted);
 // ---- orientation bits of the image record's flags ------------------------------------------------
 
 // Bit 3: the stored rows are in the current order; when it is clear (rows of older versions) the
-// stored picture is upside down. Bit 13: the stored data is JPEG-coded. A JPEG block is an upright
-// JPEG file like any other (an independent decoder shows it as the program does), so bit 13 says
-// nothing about the orientation.
+// stored picture is upside down. Bit 13: the JPEG data was coded from the DIB's rows mirrored top
+// to bottom, which makes an upright JPEG file; a JPEG without it holds the DIB's rows as they lie
+// (bottom row first), a file that shows upright only when turned. Every JPEG the program stores
+// for an image carries bit 13; large thumbnails, read with bit 3 alone, hold the rows as they lie.
 inline constexpr uint32_t ImageFlagNormalRows = 0x8;
 inline constexpr uint32_t ImageFlagJpegData = 0x2000;
 
@@ -95,8 +96,9 @@ void DecodeOrientationFlags(uint32_t Flags, int32_t& Rotation, bool& MirrorX, bo
 // mirror Y (code 2); each in place, the variable receiving each result.
 void ApplyOrientationFlags(uint32_t Flags, HGLOBAL& Dib);
 
-// Whether the DIB expanded from a stored block of any kind is mirrored top to bottom: when bit 3
-// is clear.
-bool ExpandedDibNeedsFlip(uint32_t Flags);
+// Whether the picture our decoders give of a stored block of StoredFormat (a JPEG file as any
+// viewer shows it) is mirrored top to bottom to show the image: for JPEG when exactly one of bits
+// 3 and 13 is set, for every other format when bit 3 is clear.
+bool ExpandedDibNeedsFlip(uint32_t Flags, int32_t StoredFormat);
 
 }  // namespace orbenta

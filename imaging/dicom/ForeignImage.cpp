@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,8 @@ constexpr double kNoNumber = 1.7e308;
 // The plain message box of the format readers.
 void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0); }
 
-// A file read through a read-ahead window; reads outside the file give false and zeros.
+// A file read through a read-ahead window, or bytes already read; reads outside them give false
+// and zeros.
 class TForeignFile {
 public:
     explicit TForeignFile(const std::string& name)
@@ -49,11 +51,16 @@ public:
         if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) Close();
         if (fd_ >= 0) size_ = info.st_size;
     }
+    // Over bytes the caller keeps.
+    TForeignFile(const void* bytes, size_t count)
+        : memory_(static_cast<const uint8_t*>(bytes)), size_(bytes != nullptr ? static_cast<int64_t>(count) : 0)
+    {
+    }
     ~TForeignFile() { Close(); }
     TForeignFile(const TForeignFile&) = delete;
     TForeignFile& operator=(const TForeignFile&) = delete;
 
-    bool Ok() const { return fd_ >= 0; }
+    bool Ok() const { return fd_ >= 0 || memory_ != nullptr; }
     int64_t Size() const { return size_; }
     bool Holds(int64_t position, int64_t count) const
     {
@@ -64,6 +71,10 @@ public:
     {
         std::memset(out, 0, static_cast<size_t>(count));
         if (!Ok() || !Holds(position, count)) return false;
+        if (memory_ != nullptr) {
+            std::memcpy(out, memory_ + position, static_cast<size_t>(count));
+            return true;
+        }
         if (count > kWindowBytes) return ReadDirect(position, out, count);
         if (position < windowStart_ || position + count > windowStart_ + windowCount_) {
             window_.resize(kWindowBytes);
@@ -128,6 +139,7 @@ private:
     }
 
     int fd_ = -1;
+    const uint8_t* memory_ = nullptr;
     int64_t size_ = 0;
     std::vector<uint8_t> window_;
     int64_t windowStart_ = 0;
@@ -577,10 +589,11 @@ std::vector<uint8_t> ScaleToBytes(const std::vector<uint16_t>& samples, bool wid
 
 void TForeignImageHeader::Init() { *this = TForeignImageHeader{}; }
 
-TForeignHeaderResult ReadSiemensVisionHeader(const std::string& fileName, TForeignImageHeader& h)
+namespace {
+
+TForeignHeaderResult ReadSiemensVisionHeaderOf(TForeignFile& file, TForeignImageHeader& h)
 {
     TForeignHeaderResult r;
-    TForeignFile file(fileName);
     if (!file.Ok()) return r;
     r.ImageOk = true;
     if (file.Size() <= 6143) {
@@ -609,10 +622,9 @@ TForeignHeaderResult ReadSiemensVisionHeader(const std::string& fileName, TForei
     return r;
 }
 
-TForeignHeaderResult ReadPickerHeader(const std::string& fileName, TForeignImageHeader& h)
+TForeignHeaderResult ReadPickerHeaderOf(TForeignFile& file, TForeignImageHeader& h)
 {
     TForeignHeaderResult r;
-    TForeignFile file(fileName);
     if (!file.Ok()) return r;
     r.ImageOk = true;
     if (file.Size() <= kPickerHeaderBytes - 1) {
@@ -643,10 +655,9 @@ TForeignHeaderResult ReadPickerHeader(const std::string& fileName, TForeignImage
     return r;
 }
 
-TForeignHeaderResult ReadForeignHeader(const std::string& fileName, TForeignImageHeader& h)
+TForeignHeaderResult ReadForeignHeaderOf(TForeignFile& file, TForeignImageHeader& h)
 {
     TForeignHeaderResult r;
-    TForeignFile file(fileName);
     if (!file.Ok() || file.Size() == 0) return r;
     h.Init();
     h.LittleEndian = true;
@@ -656,18 +667,18 @@ TForeignHeaderResult ReadForeignHeader(const std::string& fileName, TForeignImag
         ReadSomatom(file, h);
         return {true, true};
     }
-    if (file.Bytes(96, 7) == "SIEMENS") return ReadSiemensVisionHeader(fileName, h);
+    if (file.Bytes(96, 7) == "SIEMENS") return ReadSiemensVisionHeaderOf(file, h);
     if (file.Bytes(0, 7) == "SIEMENS") {
         ReadSomatomPlus(file, h);
         return {true, true};
     }
-    if (file.Bytes(0, 4) == "*** ") return ReadPickerHeader(fileName, h);
+    if (file.Bytes(0, 4) == "*** ") return ReadPickerHeaderOf(file, h);
     TDicomHeaderParser(file, h, r).Run();
     if (!r.HeaderOk) r.ImageOk = false;
     return r;
 }
 
-HGLOBAL MakeForeignDib(const std::string& fileName, const TForeignImageHeader& h, std::string& errorText)
+HGLOBAL MakeForeignDibOf(TForeignFile& file, const TForeignImageHeader& h, std::string& errorText)
 {
     const int64_t pixels = int64_t{std::max(h.Columns, 0)} * std::max(h.Rows, 0);
     const int64_t sliceBytes = (pixels * h.BitsAllocated + 7) / 8;
@@ -675,7 +686,6 @@ HGLOBAL MakeForeignDib(const std::string& fileName, const TForeignImageHeader& h
         errorText = "Makedib with bad AllocSLiceSz";
         return nullptr;
     }
-    TForeignFile file(fileName);
     if (!file.Holds(h.ImageStart, sliceBytes)) {
         errorText = "This file does not have enough data for the image size.";
         return nullptr;
@@ -712,11 +722,11 @@ HGLOBAL MakeForeignDib(const std::string& fileName, const TForeignImageHeader& h
     return dib;
 }
 
-HGLOBAL LoadForeignImageToDib(const std::string& fileName, bool& colour)
+HGLOBAL LoadForeignImageToDibOf(TForeignFile& file, bool& colour)
 {
     TForeignImageHeader header;
     header.Init();
-    TForeignHeaderResult r = ReadForeignHeader(fileName, header);
+    TForeignHeaderResult r = ReadForeignHeaderOf(file, header);
     std::string errorText;
     if (!r.HeaderOk)
         errorText = "Error in header";
@@ -730,18 +740,20 @@ HGLOBAL LoadForeignImageToDib(const std::string& fileName, bool& colour)
         errorText = "This software does not read sliced images.";
         r.ImageOk = false;
     }
-    HGLOBAL dib = r.ImageOk ? MakeForeignDib(fileName, header, errorText) : nullptr;
+    HGLOBAL dib = r.ImageOk ? MakeForeignDibOf(file, header, errorText) : nullptr;
     if (dib == nullptr) MessageDlg("Dicom error: " + errorText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     return dib;
 }
 
-HGLOBAL LoadDicomFileToDib(const std::string& fileName, bool& colour)
+// LoadDicomFileToDib with the image data loaded by LoadImage and the fallback reading File.
+HGLOBAL LoadDicomToDib(const std::string& fileName, const std::function<void(TImageData&)>& LoadImage,
+                       TForeignFile& File, bool& colour)
 {
     LogDevice("Load dicom file: " + fileName, llInfo);
     colour = false;
     try {
         auto image = TImageData::Create(false);
-        image->LoadFromFile(fileName, 0, -1, true, true);
+        LoadImage(*image);
         IntfPtr<IHvxMemoryIpp> buffer = image->GetIppBuffer();
         colour = buffer && IppNumChannels(buffer->GetPixelFormat()) > 1;
         if (buffer && buffer->GetPixelFormat() == IppFormat16uC1) {
@@ -768,11 +780,59 @@ HGLOBAL LoadDicomFileToDib(const std::string& fileName, bool& colour)
         LogDevice("Error loading Dicom file with HvxImgLib: " + e.Message, llInfo);
     }
     try {
-        return LoadForeignImageToDib(fileName, colour);
+        return LoadForeignImageToDibOf(File, colour);
     } catch (const Exception& e) {
         ShowErrorMsg("Error loading Dicom file with HvxImgLib and direct: " + e.Message);
     }
     return nullptr;
+}
+
+}  // namespace
+
+TForeignHeaderResult ReadSiemensVisionHeader(const std::string& fileName, TForeignImageHeader& header)
+{
+    TForeignFile file(fileName);
+    return ReadSiemensVisionHeaderOf(file, header);
+}
+
+TForeignHeaderResult ReadPickerHeader(const std::string& fileName, TForeignImageHeader& header)
+{
+    TForeignFile file(fileName);
+    return ReadPickerHeaderOf(file, header);
+}
+
+TForeignHeaderResult ReadForeignHeader(const std::string& fileName, TForeignImageHeader& header)
+{
+    TForeignFile file(fileName);
+    return ReadForeignHeaderOf(file, header);
+}
+
+HGLOBAL MakeForeignDib(const std::string& fileName, const TForeignImageHeader& header, std::string& errorText)
+{
+    TForeignFile file(fileName);
+    return MakeForeignDibOf(file, header, errorText);
+}
+
+HGLOBAL LoadForeignImageToDib(const std::string& fileName, bool& colour)
+{
+    TForeignFile file(fileName);
+    return LoadForeignImageToDibOf(file, colour);
+}
+
+HGLOBAL LoadDicomFileToDib(const std::string& fileName, bool& colour)
+{
+    TForeignFile file(fileName);
+    return LoadDicomToDib(fileName, [&](TImageData& Image) { Image.LoadFromFile(fileName, 0, -1, true, true); }, file,
+                          colour);
+}
+
+HGLOBAL LoadDicomBytesToDib(const void* Bytes, size_t Count, const std::string& Name, bool& colour)
+{
+    TForeignFile file(Bytes, Count);
+    const auto load = [&](TImageData& Image) {
+        Image.LoadFromMemory(Bytes, static_cast<int64_t>(Count), -1, true, true);
+    };
+    return LoadDicomToDib(Name, load, file, colour);
 }
 
 }  // namespace orbenta

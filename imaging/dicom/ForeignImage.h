@@ -12,6 +12,7 @@
 // belong to the caller. No locks; no state between calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,5 +57,7 @@ HGLOBAL LoadForeignImageToDib(const std::string& fileName, bool& colour);
 
 // The image data path, else the fallback; nullptr when both fail. colour: more than one channel.
 HGLOBAL LoadDicomFileToDib(const std::string& fileName, bool& colour);
+// The same for a file's bytes already read (kept by the caller); Name names the file in the log.
+HGLOBAL LoadDicomBytesToDib(const void* Bytes, size_t Count, const std::string& Name, bool& colour);
 
 }  // namespace orbenta

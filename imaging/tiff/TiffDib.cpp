@@ -1,9 +1,13 @@
 #include "imaging/tiff/TiffDib.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/base/HvxApp.h"
@@ -132,9 +136,8 @@ void ReadNarrowRows(const TTiffFile& file, const TTiffLayout& layout, TDibKind k
 // The DIB's bit count for a gray file: 1 and 4 bits stay, everything else becomes 8-bit.
 int32_t GrayDibBits(uint16_t bps) { return bps == 1 || bps == 4 ? bps : 8; }
 
-void Load(const std::string& fileName, const TLoadOptions& options, TLoaded& result)
+void Load(const TTiffFile& file, const TLoadOptions& options, TLoaded& result)
 {
-    const TTiffFile file(fileName, "r", options.MessageMode == TiffMessageSilentWithWarnings);
     if (!file) throw TLoadFailure{"unable to open tiff file"};
     const int64_t width = Dimension(file, TIFFTAG_IMAGEWIDTH);
     const int64_t height = Dimension(file, TIFFTAG_IMAGELENGTH);
@@ -263,9 +266,13 @@ void ReportTiffLoadError(const std::string& FileName, const std::string& Detail,
     if (MessageMode == TiffMessageRaise) throw Exception(text);
 }
 
-HGLOBAL LoadTiffToDibEx(const std::string& FileName, size_t& Size, bool Reduce16Bit, bool FullRange,
-                        uint16_t DefaultOrientation, double& PixelSizeX, double& PixelSizeY, bool& ResolutionKnown,
-                        std::string& Description, bool UseGamma, double Gamma, uint8_t MessageMode)
+namespace {
+
+// The load of LoadTiffToDibEx from the file Open gives; FileName names it in the reports.
+HGLOBAL LoadTiffToDibFrom(const std::function<std::unique_ptr<TTiffFile>(bool LogWarnings)>& Open,
+                          const std::string& FileName, size_t& Size, bool Reduce16Bit, bool FullRange,
+                          uint16_t DefaultOrientation, double& PixelSizeX, double& PixelSizeY, bool& ResolutionKnown,
+                          std::string& Description, bool UseGamma, double Gamma, uint8_t MessageMode)
 {
     Size = 0;
     ResolutionKnown = false;
@@ -283,7 +290,8 @@ HGLOBAL LoadTiffToDibEx(const std::string& FileName, size_t& Size, bool Reduce16
 
     TLoaded loaded;
     try {
-        Load(FileName, {Reduce16Bit, FullRange, UseGamma, Gamma, DefaultOrientation, MessageMode}, loaded);
+        const std::unique_ptr<TTiffFile> file = Open(MessageMode == TiffMessageSilentWithWarnings);
+        Load(*file, {Reduce16Bit, FullRange, UseGamma, Gamma, DefaultOrientation, MessageMode}, loaded);
     } catch (const TLoadFailure& failure) {
         ReportTiffLoadError(FileName, failure.Detail, MessageMode);
         return nullptr;
@@ -299,6 +307,33 @@ HGLOBAL LoadTiffToDibEx(const std::string& FileName, size_t& Size, bool Reduce16
     if (loaded.Invert) Invert(loaded.Dib.Block);
     Size = static_cast<size_t>(DibHandleTotalSize(loaded.Dib.Block));
     return loaded.Dib.Release();
+}
+
+}  // namespace
+
+HGLOBAL LoadTiffToDibEx(const std::string& FileName, size_t& Size, bool Reduce16Bit, bool FullRange,
+                        uint16_t DefaultOrientation, double& PixelSizeX, double& PixelSizeY, bool& ResolutionKnown,
+                        std::string& Description, bool UseGamma, double Gamma, uint8_t MessageMode)
+{
+    return LoadTiffToDibFrom([&](bool LogWarnings) { return std::make_unique<TTiffFile>(FileName, "r", LogWarnings); },
+                             FileName, Size, Reduce16Bit, FullRange, DefaultOrientation, PixelSizeX, PixelSizeY,
+                             ResolutionKnown, Description, UseGamma, Gamma, MessageMode);
+}
+
+HGLOBAL LoadTiffToDibFromDescriptor(int Descriptor, const std::string& Name, size_t& Size, bool Reduce16Bit,
+                                    bool FullRange, bool UseGamma, double Gamma, uint8_t MessageMode)
+{
+    double x = 0, y = 0;
+    bool known = false;
+    std::string description;
+    // Read, never mapped: a file another user may shorten meanwhile must end the read with an
+    // error, not the process with a bus error.
+    const auto open = [&](bool LogWarnings) {
+        ::lseek(Descriptor, 0, SEEK_SET);
+        return std::make_unique<TTiffFile>(Descriptor, Name, "rm", LogWarnings);
+    };
+    return LoadTiffToDibFrom(open, Name, Size, Reduce16Bit, FullRange, ORIENTATION_TOPLEFT, x, y, known, description,
+                             UseGamma, Gamma, MessageMode);
 }
 
 HGLOBAL LoadTiffToDib(const std::string& FileName, size_t& Size, bool Reduce16Bit, bool FullRange, double& PixelSizeX,

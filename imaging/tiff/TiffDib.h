@@ -45,6 +45,10 @@ HGLOBAL LoadTiffToDib(const std::string& FileName, size_t& Size, bool Reduce16Bi
                       double& PixelSizeY, bool& ResolutionKnown, bool UseGamma, double Gamma, uint8_t MessageMode);
 HGLOBAL LoadTiffToDibSimple(const std::string& FileName, size_t& Size, bool Reduce16Bit, bool FullRange, bool UseGamma,
                             double Gamma, uint8_t MessageMode);
+// LoadTiffToDibSimple of a file already open for reading, read from its start through Descriptor
+// only (left open); Name names the file in the reports.
+HGLOBAL LoadTiffToDibFromDescriptor(int Descriptor, const std::string& Name, size_t& Size, bool Reduce16Bit,
+                                    bool FullRange, bool UseGamma, double Gamma, uint8_t MessageMode);
 
 // Writes a DIB: 24-bit as RGB, 1-, 4- and 8-bit as palette images with the DIB's colour table,
 // 16- and 32-bit as RGB of their colours; LZW (with Predictor 2 for 8- and 24-bit data) when

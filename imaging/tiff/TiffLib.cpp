@@ -138,7 +138,8 @@ TTiffFile::TTiffFile(const std::string& FileName, const char* Mode, bool LogWarn
     Open([&](TIFFOpenOptions* options) { return TIFFOpenExt(FileName.c_str(), Mode, options); });
 }
 
-TTiffFile::TTiffFile(int Descriptor, const std::string& Name, const char* Mode) : keepDescriptor_(true)
+TTiffFile::TTiffFile(int Descriptor, const std::string& Name, const char* Mode, bool LogWarnings)
+    : keepDescriptor_(true), logWarnings_(LogWarnings)
 {
     Open([&](TIFFOpenOptions* options) { return TIFFFdOpenExt(Descriptor, Name.c_str(), Mode, options); });
 }

@@ -49,8 +49,8 @@ public:
     // Mode as TIFFOpen takes it ("r", "w"). Check with the bool operator whether it opened.
     TTiffFile(const std::string& FileName, const char* Mode, bool LogWarnings = true);
     // Over an open descriptor (Name for the messages), which stays open after Close: libtiff only
-    // flushes what it holds into it.
-    TTiffFile(int Descriptor, const std::string& Name, const char* Mode);
+    // flushes what it holds into it. A reader starts at the descriptor's current offset.
+    TTiffFile(int Descriptor, const std::string& Name, const char* Mode, bool LogWarnings = true);
     ~TTiffFile();
     TTiffFile(const TTiffFile&) = delete;
     TTiffFile& operator=(const TTiffFile&) = delete;

@@ -1,7 +1,5 @@
 #include "imaging/ui/MetafileImage.h"
 
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
@@ -68,22 +66,11 @@ constexpr std::chrono::seconds kConverterTimeout{30};
 constexpr size_t kMinSvgLimit = size_t{64} << 20;
 constexpr size_t kSvgPerEmfByte = 64;
 
-std::string ConverterProgram()
-{
-    const std::string beside = ProgramLibraryFolder() + "/" + kConverterName;
-#ifdef OB_EMF_CONVERTER_BUILD_PATH
-    // Programs of the build tree (tests, fuzz targets) find it where it was built.
-    if (access(beside.c_str(), X_OK) != 0 && access(OB_EMF_CONVERTER_BUILD_PATH, X_OK) == 0)
-        return OB_EMF_CONVERTER_BUILD_PATH;
-#endif
-    return beside;
-}
-
 // libemf2svg does not survive damaged metafiles: it runs in the helper program.
 std::string MetafileToSvg(const std::vector<uint8_t>& emf, int32_t width, int32_t height)
 {
     THelperRequest request;
-    request.Program = ConverterProgram();
+    request.Program = HelperProgramFile(kConverterName);
     request.Arguments = {std::to_string(width), std::to_string(height)};
     request.Input = std::span(emf.data(), emf.size());
     request.MaxOutput = std::max(kMinSvgLimit, kSvgPerEmfByte * emf.size());

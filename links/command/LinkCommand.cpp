@@ -1,12 +1,19 @@
 #include "links/command/LinkCommand.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/SafeFileWrite.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
@@ -37,11 +44,57 @@ std::string NormalizeLinkQuotes(std::string Value)
     return Value;
 }
 
-std::string_view Trim(std::string_view Text)
+std::string_view TrimView(std::string_view Text)
 {
     while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
     while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.remove_suffix(1);
     return Text;
+}
+
+char FirstNonLetter(const std::string& Format, char Default)
+{
+    for (const char c : Format)
+        if (!std::isalpha(static_cast<unsigned char>(c))) return c;
+    return Default;
+}
+
+// The order of day, month and year in a date format ("dmy", "ymd", ...); a part the format
+// leaves out follows in the order day, month, year.
+std::string DateOrder(const std::string& Format)
+{
+    std::string order;
+    for (const char c : Format) {
+        const char part = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((part == 'd' || part == 'm' || part == 'y') && order.find(part) == std::string::npos) order += part;
+    }
+    for (const char part : {'d', 'm', 'y'})
+        if (order.find(part) == std::string::npos) order += part;
+    return order;
+}
+
+struct TNumber {
+    int32_t Value = 0;
+    int32_t Digits = 0;
+};
+
+// Numbers of at most four digits, each separated from the next by one separator.
+template <class IsSeparator>
+bool ReadNumbers(std::string_view Text, const IsSeparator& Separator, std::vector<TNumber>& Numbers)
+{
+    while (!Text.empty()) {
+        TNumber number;
+        while (!Text.empty() && std::isdigit(static_cast<unsigned char>(Text.front()))) {
+            if (++number.Digits > 4) return false;
+            number.Value = number.Value * 10 + (Text.front() - '0');
+            Text.remove_prefix(1);
+        }
+        if (number.Digits == 0) return false;
+        Numbers.push_back(number);
+        if (Text.empty()) break;
+        if (!Separator(Text.front()) || Text.size() == 1) return false;
+        Text.remove_prefix(1);
+    }
+    return !Numbers.empty();
 }
 
 }  // namespace
@@ -73,20 +126,96 @@ std::optional<TLinkCommand> ParseLinkText(std::string_view Text)
     return command;
 }
 
-std::string GetLinkField(const TLinkFields& Fields, int32_t Code)
+std::string GetLinkField(const TLinkFields& Fields, int32_t Code, size_t MaxLen)
 {
     const auto found = Fields.find(std::to_string(Code));
-    return found == Fields.end() ? std::string() : found->second;
+    if (found == Fields.end()) return {};
+    std::string value = found->second;
+    if (MaxLen > 0 && value.size() > MaxLen) {
+        LogLink("Field too long: '" + value + "' ", llInfo);
+        value.resize(MaxLen);
+    }
+    return value;
 }
 
-std::string GetLinkPatientId(const TLinkFields& Fields)
+int32_t GetLinkFieldInt(const TLinkFields& Fields, int32_t Code)
 {
-    std::string id = GetLinkField(Fields, 100);
-    if (id.size() > 32) {
-        LogLink("Field too long: '" + id + "' ", llInfo);
-        id.resize(32);
+    int32_t value = 0;
+    return TryStrToInt(GetLinkField(Fields, Code), value) ? value : 0;
+}
+
+std::string GetLinkPatientId(const TLinkFields& Fields) { return GetLinkField(Fields, 100, 32); }
+
+bool StripStampSuffix(std::string& Value)
+{
+    if (Value.size() < 2 || Value[Value.size() - 2] != '\\' || std::tolower(static_cast<unsigned char>(Value.back())) != 'b')
+        return false;
+    Value.resize(Value.size() - 2);
+    return true;
+}
+
+bool LinkShowsMainWindow(const TLinkFields& Fields) { return (GetLinkFieldInt(Fields, 10) & 0x4000) == 0; }
+
+TLinkDateRead ReadLinkDate(std::string_view Value, const TLinkDateForms& Forms, TDateTime& Date)
+{
+    std::string text(TrimView(Value));
+    if (text.empty()) return TLinkDateRead::NoDate;
+    for (char& c : text)
+        if (c == '.') c = Forms.Locale.DateSeparator;
+    if (text.find_first_of("123456789") == std::string::npos) return TLinkDateRead::NoDate;
+
+    std::string dateFormat = Forms.Locale.ShortDateFormat;
+    char dateSeparator = Forms.Locale.DateSeparator;
+    char timeSeparator = Forms.Locale.TimeSeparator;
+    if (!Forms.LinkDateFormat.empty()) {
+        dateFormat = Forms.LinkDateFormat;
+        dateSeparator = FirstNonLetter(Forms.LinkDateFormat, '-');
+        timeSeparator = FirstNonLetter(Forms.LinkTimeFormat, ':');
     }
-    return id;
+    // The separator of the link's format, the user's, or the "." the practice program wrote.
+    const auto isDateSeparator = [&](char c) { return c == dateSeparator || c == Forms.Locale.DateSeparator || c == '.'; };
+    const auto isTimeSeparator = [&](char c) { return c == timeSeparator || c == ':'; };
+
+    const size_t blank = text.find(' ');
+    std::vector<TNumber> date;
+    if (!ReadNumbers(std::string_view(text).substr(0, blank), isDateSeparator, date) || date.size() < 2 ||
+        date.size() > 3)
+        return TLinkDateRead::Invalid;
+    std::vector<TNumber> time;
+    if (blank != std::string::npos &&
+        (!ReadNumbers(TrimView(std::string_view(text).substr(blank)), isTimeSeparator, time) || time.size() > 3))
+        return TLinkDateRead::Invalid;
+
+    uint16_t todayYear = 0, todayMonth = 0, todayDay = 0;
+    DecodeDate(orbenta::Date(), todayYear, todayMonth, todayDay);
+    int32_t day = 0, month = 0, year = todayYear;
+    int32_t yearDigits = 4;
+    const std::string order = DateOrder(dateFormat);
+    size_t next = 0;
+    for (const char part : order) {
+        if (part == 'y' && date.size() == 2) continue;
+        const TNumber& number = date[next++];
+        if (part == 'd') day = number.Value;
+        if (part == 'm') month = number.Value;
+        if (part == 'y') {
+            year = number.Value;
+            yearDigits = number.Digits;
+        }
+    }
+    if (yearDigits <= 2) {
+        const int32_t first = todayYear - Forms.Locale.TwoDigitYearCenturyWindow;
+        year += first / 100 * 100;
+        if (year < first) year += 100;
+    }
+    const auto part = [&](size_t i) { return i < time.size() ? time[i].Value : 0; };
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || part(0) > 23 || part(1) > 59 ||
+        part(2) > 59)
+        return TLinkDateRead::Invalid;
+    return TryEncodeDateTime(static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day),
+                             static_cast<uint16_t>(part(0)), static_cast<uint16_t>(part(1)),
+                             static_cast<uint16_t>(part(2)), 0, Date)
+               ? TLinkDateRead::Read
+               : TLinkDateRead::Invalid;
 }
 
 std::optional<std::string> LinkParamTextToCommand(std::string_view Text)
@@ -95,7 +224,7 @@ std::optional<std::string> LinkParamTextToCommand(std::string_view Text)
     std::string fields;
     while (!Text.empty()) {
         const size_t end = Text.find('\n');
-        const std::string_view line = Trim(Text.substr(0, end));
+        const std::string_view line = TrimView(Text.substr(0, end));
         Text = end == std::string_view::npos ? std::string_view{} : Text.substr(end + 1);
         if (line.empty()) continue;
         if (line.size() < 3 || line[2] != '=') return std::nullopt;
@@ -116,13 +245,36 @@ std::optional<std::string> LinkParamTextToCommand(std::string_view Text)
 
 std::optional<std::string> LinkParamFileToCommand(const std::string& FileName)
 {
-    std::ifstream file(FileName, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text;
-    text.resize(MaxParamFileSize + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (text.size() > MaxParamFileSize) return std::nullopt;
+    int error = 0;
+    const int fd = OpenRegularFileForReading(FileName, MaxParamFileSize, error);
+    if (fd < 0) {
+        if (error != ENOENT)
+            LogLink("Link parameter file refused (" + std::string(std::strerror(error)) + "): " + FileName, llInfo);
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::string text(MaxParamFileSize, '\0');
+    size_t filled = 0;
+    bool read = ::fstat(fd, &info) == 0;
+    // The practice program that starts this one runs as the same user; a file someone else put
+    // there would open and create patients in this user's name.
+    const bool trusted = read && (info.st_uid == ::geteuid() || info.st_uid == 0);
+    while (read && trusted && filled < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (!trusted) {
+        LogLink("Link parameter file refused (owned by another user): " + FileName, llInfo);
+        return std::nullopt;
+    }
+    if (!read) return std::nullopt;
+    text.resize(filled);
     return LinkParamTextToCommand(text);
 }
 

@@ -525,7 +525,12 @@ std::string TObFieldsStream::ReadShortString()
     const uint8_t length = ReadByte();
     std::string bytes(length, '\0');
     ReadBuffer(bytes.data(), length);
-    return AnsiToUtf8(bytes);
+    std::string text = AnsiToUtf8(bytes);
+    // Bytes that are no text of the code page read as U+FFFD, three bytes each, so the text can
+    // outgrow a short string; it is cut here as writing it would cut it, so that a record read and
+    // saved again reads back the same.
+    if (text.size() > ShortStringMax) text = AnsiToUtf8(AnsiBytes(text, ShortStringMax));
+    return text;
 }
 
 std::string TObFieldsStream::ReadLongString()

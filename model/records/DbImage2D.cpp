@@ -83,6 +83,12 @@ void TDbImage2D::Clear() { ResetFields(DbResetAllFields | DbResetThumbnail | DbR
 
 // --- blocks -------------------------------------------------------------------------------------
 
+size_t BlobByteCount(const TDbImageBlob& Blob)
+{
+    if (Blob.Handle == nullptr || Blob.Size <= 0) return 0;
+    return std::min(static_cast<size_t>(Blob.Size), GlobalSize(Blob.Handle));
+}
+
 TDbImageBlob TDbImage2D::GetBitmap(uint8_t Kind) const
 {
     TDbImageBlob blob;
@@ -222,7 +228,7 @@ void TDbImage2D::DecodeImageData(const TDbImageBlob& Blob, TObImageData& Image)
     if (Blob.Handle == nullptr) return;
     try {
         // A stored size beyond the block (a damaged row) reads only the block.
-        const auto size = static_cast<int64_t>(std::min<size_t>(size_t(std::max(Blob.Size, 0)), GlobalSize(Blob.Handle)));
+        const auto size = static_cast<int64_t>(BlobByteCount(Blob));
         if (Blob.Format == StoredFormatZip) {
             TMemoryStream stream;
             stream.WriteBuffer(GlobalLock(Blob.Handle), size);
@@ -233,9 +239,9 @@ void TDbImage2D::DecodeImageData(const TDbImageBlob& Blob, TObImageData& Image)
             Image.LoadFromGlobalHandle(Blob.Handle, size);
         }
         Image.GetCore().Decompress();
-        // Our decoders hand out the stored picture upright; the flags say when an older row
-        // stored it upside down (the same rule as for expanded DIBs).
-        if (ExpandedDibNeedsFlip(Blob.Flags)) {
+        // Our decoders give the picture as any viewer shows the file; the flags say when that is
+        // the image upside down (the same rule as for expanded DIBs).
+        if (ExpandedDibNeedsFlip(Blob.Flags, Blob.Format)) {
             TImageProcessor::CreateForBuffer(Image.GetIppBuffer().get())->MirrorY();
         }
     } catch (...) {
@@ -420,7 +426,7 @@ void InstallDbImageRecordHooks()
     // A record-only update keeps the stored pictures, so the thumbnails count as present.
     hooks.PrepareUpdate = [](TDbImage2D& Image, bool Touch, bool RecordOnly) { Image.PrepareUpdate(Touch, RecordOnly); };
     hooks.Keys = [](const TDbImage2D& Image) {
-        return TDbImageKeys{Image.GetClinicId(), Image.GetPatientId(), Image.GetImageId()};
+        return TDbImageKeys{Image.GetClinicId(), Image.GetPatientId(), Image.GetImageId(), Image.GetImageGuid()};
     };
     SetDbImageRecordHooks(std::move(hooks));
 }

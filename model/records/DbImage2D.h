@@ -55,6 +55,11 @@ struct TDbImageBlob {
     int32_t Format = 0;  // always 0 for the small thumbnail
 };
 
+// The bytes of a blob that its block really holds: its stated size, never beyond the block; none
+// without a block or for a negative size. Whoever reads or writes a blob's bytes goes by it, so
+// that a size stated wrongly never reaches past the block.
+size_t BlobByteCount(const TDbImageBlob& Blob);
+
 // ResetFields masks.
 inline constexpr uint32_t DbResetBaseFields = 0x01;  // tooth codes, notes, pocket index
 inline constexpr uint32_t DbResetAllFields = 0x02;   // every field

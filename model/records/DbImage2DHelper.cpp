@@ -214,18 +214,22 @@ std::unique_ptr<TObDbImageHandle> TDbImage2DHelper::MakeLargeThumbnail(TObImageD
     bool resize = false;
     int32_t width = 0, height = 0;
     ComputeThumbnailSize(size.X, size.Y, LargeThumbnailSize, resize, width, height);
-    // Our JPEG coder turns the bottom-up rows of an uncompressed core into a top-down file itself,
-    // so the result is an ordinary upright JPEG without a flip of its own.
+    // Large thumbnails are expanded with bit 3 of the flags alone (imaging/codecs/StoredImageCodes.h),
+    // so the JPEG holds the picture upside down, as every installation stores it.
     std::unique_ptr<TImageDataCore> jpeg = TImageDataCore::Create();
     if (resize) {
         std::unique_ptr<TImageDataCore> resampled = TImageDataCore::Create();
         ResampleCopy(copy, width, height, *resampled);
+        TImageProcessor::CreateForBuffer(resampled->GetIppBuffer().get())->MirrorY();
         resampled->CompressTo(*jpeg, ImgFormatJpeg, 8, JpegQuality);
     } else {
         std::unique_ptr<TImageDataCore> temporary;
         IntfPtr<IHvxMemoryIpp> buffer;
         copy.GetCore().GetUncompressedBuffer(temporary, buffer);
         (temporary ? *temporary : copy.GetCore()).CompressTo(*jpeg, ImgFormatJpeg, 8, JpegQuality);
+        // The working copy stays as it is: the coded file is turned instead.
+        if (!jpeg->RotateMirror(0, false, true, true, false))
+            throw Exception("TDbImage2DHelper: the large thumbnail could not be turned");
     }
     IntfPtr<IHvxMemoryRtl> bytes = jpeg->GetByteBuffer();
     HGLOBAL block = nullptr;

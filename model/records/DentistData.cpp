@@ -1,5 +1,7 @@
 #include "model/records/DentistData.h"
 
+#include <memory>
+
 #include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
@@ -44,8 +46,10 @@ void TDbClinic::SetData(TDentistData* Record, bool Owns)
 
 void TDbClinic::DetachData()
 {
-    data_ = nullptr;
-    ownsData_ = false;
+    auto fresh = std::make_unique<TDentistData>();
+    fresh->Clear();
+    data_ = fresh.release();
+    ownsData_ = true;
 }
 
 void TDbClinic::PrepareForInsert(bool RequireClinicID)

@@ -90,12 +90,13 @@ public:
     TDbClinic(const TDbClinic&) = delete;
     TDbClinic& operator=(const TDbClinic&) = delete;
 
-    // Null after DetachData.
+    // Never null.
     TDentistData* Data() const { return data_; }
     bool OwnsData() const { return ownsData_; }
     // Frees the held record when owned, then holds Record with the given ownership.
     void SetData(TDentistData* Record, bool Owns);
-    // Forgets the record without freeing it.
+    // Forgets the record without freeing it; the object holds a new cleared record of its own
+    // from then on, so it stays usable.
     void DetachData();
     void Clear() { data_->Clear(); }
 

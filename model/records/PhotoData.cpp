@@ -276,7 +276,8 @@ void TPhotoData::BuildThumbnails(TPhotoData& Record, HGLOBAL Dib)
     int32_t format = PhotoFormatDib;
     switch (settings.IOLargeThumbCompressMode) {
         case 1:
-            compressed = CompressDibToJpeg(large, settings.IOLargeThumbCompressFact, bytes, 0);
+            // Large thumbnails are expanded with bit 3 alone, as every installation stores them.
+            compressed = CompressDibToStoredJpeg(large, settings.IOLargeThumbCompressFact, PhotoFlagRowOrder, bytes, 0);
             format = PhotoFormatJpeg;
             break;
         case 2:

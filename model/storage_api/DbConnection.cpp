@@ -4,6 +4,7 @@
 
 #include "foundation/lang/HvxLangIntf.h"
 #include "foundation/util/LogCategories.h"
+#include "model/storage_api/DbExceptions.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
@@ -69,14 +70,20 @@ void TDbConnection::SetConnected(bool Active)
 
 // ---- TDbTransactionLevel ----
 
-TDbTransactionLevel::TDbTransactionLevel(TDbConnection& Connection, const std::string& Name) : connection_(Connection)
+TDbTransactionLevel::TDbTransactionLevel(TDbConnection& Connection, const std::string& Name)
+    : connection_(Connection), generation_(Connection.TransactionGeneration())
 {
     connection_.StartTransaction(Name);
 }
 
+bool TDbTransactionLevel::Mine()
+{
+    return open_ && connection_.TransactionGeneration() == generation_;
+}
+
 TDbTransactionLevel::~TDbTransactionLevel()
 {
-    if (!open_) return;
+    if (!Mine()) return;
     try {
         connection_.Rollback();
     } catch (const std::exception& e) {
@@ -86,7 +93,10 @@ TDbTransactionLevel::~TDbTransactionLevel()
 
 void TDbTransactionLevel::Commit()
 {
+    const bool closedMeanwhile = open_ && !Mine();
     open_ = false;
+    // The database took the level's work with it when it closed: never report that as stored.
+    if (closedMeanwhile) throw EDbConnectionError("The database was closed before the transaction ended");
     connection_.Commit();
 }
 

@@ -48,6 +48,9 @@ public:
     virtual void CheckDbVersion(std::string& Version) = 0;
     // Nested transactions (TDbTransactionNesting): here none.
     virtual bool InTransaction() { return false; }
+    // Which opening of the database the current levels belong to (TDbTransactionNesting): a
+    // holder of a level from an older one must not end a level of the database opened since.
+    virtual uint64_t TransactionGeneration() { return 0; }
     // Name labels the transaction in the backend's database log.
     virtual void StartTransaction(const std::string& Name);
     virtual void Commit() {}
@@ -105,15 +108,23 @@ public:
         if (depth_ == 0) return;
         if (--depth_ == 0) RollbackDatabase();
     }
-    // The database was closed: whatever was open went with it.
-    void Reset() { depth_ = 0; }
+    // The database was closed: whatever was open went with it. The levels counted from now on
+    // belong to a new generation.
+    void Reset()
+    {
+        depth_ = 0;
+        ++generation_;
+    }
+    uint64_t Generation() const { return generation_; }
 
 private:
     int32_t depth_ = 0;
+    uint64_t generation_ = 0;
 };
 
 // One transaction level of a storage operation, named after it: started on construction, rolled
-// back on destruction unless committed, so that every path ends the level.
+// back on destruction unless committed, so that every path ends the level. A level whose database
+// was closed meanwhile ended with it: ending it then touches nothing.
 class TDbTransactionLevel {
 public:
     TDbTransactionLevel(TDbConnection& Connection, const std::string& Name);
@@ -128,7 +139,11 @@ public:
     void HandOver() { open_ = false; }
 
 private:
+    // Still this level's to end: open, and the database not closed since it began.
+    bool Mine();
+
     TDbConnection& connection_;
+    uint64_t generation_;
     bool open_ = true;
 };
 

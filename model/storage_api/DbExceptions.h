@@ -17,6 +17,9 @@ OB_DECLARE_EXCEPTION(EDbConnectionError, EObDbException);
 OB_DECLARE_EXCEPTION(EObDbLockError, EObDbException);
 // A record that must exist is missing.
 OB_DECLARE_EXCEPTION(EDbRecordDoesNotExistError, EObDbException);
+// Stored image data that does not match the checksum stored with it: the database is damaged (a
+// crash of its server, say) and the data may be another image's.
+OB_DECLARE_EXCEPTION(EDbImageDataDamaged, EObDbException);
 
 // A failed image write through the storage controller, naming the image.
 class EDbImageException : public Exception {

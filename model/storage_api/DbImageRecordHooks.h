@@ -12,11 +12,13 @@ namespace orbenta {
 
 class TDbImage2D;
 
-// The keys of an image record, as the controller names the image in messages and logs.
+// The keys of an image record, as the controller names the image in messages and logs, and its
+// GUID, by which the controller finds a row it stored.
 struct TDbImageKeys {
     int32_t ClinicID = 0;
     std::string PatientID;
     std::string ImageID;
+    std::string ImageGuid;
 };
 
 struct TDbImageRecordHooks {

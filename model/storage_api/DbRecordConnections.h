@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "model/storage_api/DbImageRecordHooks.h"
 #include "model/storage_api/ObDbDataSet.h"
 #include "model/storage_api/SelectFilters.h"
 #include "platform/rtl/DateTime.h"
@@ -250,6 +252,14 @@ struct IO3DbDeletedImages : virtual IInterface {
     // the image's ID. Flags are reserved.
     virtual void RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
                                      bool Touch, uint8_t Flags, std::string& NewImageID) = 0;
+};
+
+// The check of stored image data against the checksum stored with it (a backend that keeps one).
+struct IO3DbImageDataCheck : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{6B0F1E52-3C7A-4D2B-9E41-58A2D7C4F913}");
+    // The images, marked ones included, whose stored data does not match its checksum, each by its
+    // clinic, patient and image ID (plain); images stored without a checksum are not checked.
+    virtual std::vector<TDbImageKeys> FindImagesWithDamagedData() = 0;
 };
 
 // Images by the time they were stored (their inserted time); a bound of 0 is none, both 0 raise.

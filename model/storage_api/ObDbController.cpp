@@ -106,6 +106,7 @@ TInsertImage2D::TInsertImage2D(TDbConnection& Connection, TDbImage2D& Image, boo
                                std::string& ImageID, std::string& ImageGuid, int32_t& VNumber)
     : TDbMethodCall(Connection),
       insert_(Connection.GetInterface<IO3DbInsertConnection>()),
+      readAdvanced_(Connection.GetInterface<IO3DbReadAdvancedConnection>()),
       image_(Image),
       keepNumber_(KeepNumber),
       flags_(Flags),
@@ -123,7 +124,20 @@ std::string TInsertImage2D::GetDescription()
 
 void TInsertImage2D::Execute()
 {
-    if (insert_) insert_->InsertImage2D(image_, keepNumber_, flags_, imageID_, imageGuid_, vNumber_);
+    if (!insert_) return;
+    if (ran_ && StoredByEarlierRun()) return;
+    ran_ = true;
+    insert_->InsertImage2D(image_, keepNumber_, flags_, imageID_, imageGuid_, vNumber_);
+}
+
+bool TInsertImage2D::StoredByEarlierRun()
+{
+    if (!readAdvanced_ || imageID_.empty()) return false;
+    const TDbImageKeys keys = DbImageRecordHooks().Keys(image_);
+    if (keys.ImageGuid.empty()) return false;
+    std::string found;
+    return readAdvanced_->PatientImageGuidExists(keys.ClinicID, keys.PatientID, keys.ImageGuid, found) &&
+           IdKeyToStr(found) == IdKeyToStr(imageID_);
 }
 
 // ---- TObDbController: the connection ----
@@ -233,6 +247,51 @@ decltype(auto) TObDbController::Reconnecting(F&& Operation)
     }
 }
 
+template <class W, class S>
+void TObDbController::InsertOnce(W&& Insert, S&& Stored)
+{
+    bool ran = false;
+    Reconnecting([&] {
+        if (ran && Stored()) return;
+        ran = true;
+        Insert();
+    });
+}
+
+template <class D>
+void TObDbController::DeleteOnce(D&& Delete)
+{
+    bool ran = false;
+    Reconnecting([&] {
+        const bool again = ran;
+        ran = true;
+        try {
+            Delete();
+        } catch (const EDbRecordDoesNotExistError&) {
+            if (!again) throw;
+        }
+    });
+}
+
+bool TObDbController::ClinicStored(TDbClinic& Clinic, int32_t ClinicID)
+{
+    if (!read_ || ClinicID == 0 || !read_->ClinicExists(ClinicID)) return false;
+    TDbClinic stored;
+    read_->ClinicLoad(ClinicID, stored);
+    return stored.Data()->ClinicName == Clinic.Data()->ClinicName &&
+           stored.Data()->Description == Clinic.Data()->Description;
+}
+
+bool TObDbController::PatientStored(int32_t ClinicID, const std::string& Link, const std::string& PatientID)
+{
+    if (PatientID.empty()) return false;
+    if (patientLink_ && !Link.empty()) {
+        std::string found;
+        return patientLink_->GetPatientIDByLink(ClinicID, Link, found) && UnpadIdKey(found) == UnpadIdKey(PatientID);
+    }
+    return read_ && read_->PatientExists(ClinicID, PatientID);
+}
+
 template <class T, class I, class R, class... P, class... A>
 R TObDbController::Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args)
 {
@@ -278,6 +337,7 @@ void TObDbController::CacheInterfaces()
     updateExternalPatientId_ = c.GetInterface<IO3DbUpdateExternalPatientIDConnection>();
     deletedImages_ = c.GetInterface<IO3DbDeletedImages>();
     savedDate_ = c.GetInterface<IO3DbSavedDateConnection>();
+    imageDataCheck_ = c.GetInterface<IO3DbImageDataCheck>();
 }
 
 void TObDbController::ClearInterfaces()
@@ -308,6 +368,7 @@ void TObDbController::ClearInterfaces()
     updateExternalPatientId_.reset();
     deletedImages_.reset();
     savedDate_.reset();
+    imageDataCheck_.reset();
 }
 
 void TObDbController::InstallUserLog()
@@ -524,7 +585,9 @@ void TObDbController::InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& Clini
     ClinicID = 0;
     if (!insert_) return;
     Clinic.PrepareForInsert(!NewID);
-    Reconnecting([&] { insert_->InsertClinic(Clinic, NewID, ClinicID); });
+    // A broken run leaves the ID it inserted under.
+    InsertOnce([&] { insert_->InsertClinic(Clinic, NewID, ClinicID); },
+               [&] { return ClinicStored(Clinic, ClinicID); });
 }
 
 void TObDbController::InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb)
@@ -535,7 +598,9 @@ void TObDbController::InsertPatient(TDbPatient& Patient, uint8_t Options, std::s
     // A backend with external patient IDs makes its own patient number.
     const bool requireID = (Options & ipoBackendSuppliesID) == 0 && properties_ && !properties_->HasExtPatID();
     Patient.PrepareForInsert(true, requireID);
-    Reconnecting([&] { insert_->InsertPatient(Patient, Options, PatientID, PhotoDb); });
+    // A broken run that reached the database leaves the new ID and the link it was stored under.
+    InsertOnce([&] { insert_->InsertPatient(Patient, Options, PatientID, PhotoDb); },
+               [&] { return PatientStored(Patient.Data().DentistID, Patient.Data().PatientSrcID, PatientID); });
     const TPatientData& data = Patient.Data();
     LogCommittedWrite([&] { LogPatientAdded(data.DentistID, {PatientID, data.PatientSrcID}); });
 }
@@ -627,7 +692,7 @@ void TObDbController::DeleteClinic(int32_t ClinicID)
 void TObDbController::DeletePatient(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink)
 {
     if (!delete_) return;
-    Reconnecting([&] { delete_->DeletePatient(ClinicID, PatientID, PatientLink); });
+    DeleteOnce([&] { delete_->DeletePatient(ClinicID, PatientID, PatientLink); });
     LogCommittedWrite([&] { LogPatientDeleted(ClinicID, {PatientID, PatientLink}); });
 }
 
@@ -636,7 +701,7 @@ void TObDbController::DeleteImage2D(int32_t ClinicID, const std::string& Patient
 {
     if (!delete_) return;
     try {
-        Reconnecting([&] { delete_->DeleteImage2D(ClinicID, PatientID, ImageID, Flags); });
+        DeleteOnce([&] { delete_->DeleteImage2D(ClinicID, PatientID, ImageID, Flags); });
     } catch (const std::exception& e) {
         LogDatabase(Format("Delete image %d-%s-%s failed: %s", ClinicID, UnpadIdKey(PatientID), IdKeyToStr(ImageID),
                            MessageOf(e)),
@@ -676,6 +741,13 @@ void TObDbController::RestoreDeletedImage(int32_t ClinicID, const std::string& P
 {
     Forward(deletedImages_, &IO3DbDeletedImages::RestoreDeletedImage, ClinicID, PatientID, ImageID, Touch, Flags,
             NewImageID);
+}
+
+// ---- IO3DbImageDataCheck ----
+
+std::vector<TDbImageKeys> TObDbController::FindImagesWithDamagedData()
+{
+    return Forward(imageDataCheck_, &IO3DbImageDataCheck::FindImagesWithDamagedData);
 }
 
 // ---- IO3DbSavedDateConnection ----

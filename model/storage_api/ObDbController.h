@@ -88,10 +88,18 @@ public:
                    std::string& ImageID, std::string& ImageGuid, int32_t& VNumber);
     // "Insert image <clinic>-<unpadded patient ID>".
     std::string GetDescription() override;
+    // Inserts the image, unless an earlier run that failed had stored it all the same: a connection
+    // lost after the commit loses only the reply. That run's row carries the image's GUID and the
+    // image ID the run got back (the backend hands the new ID out as soon as the database gives
+    // it; a run that got none cannot have committed); its out arguments then stand.
     void Execute() override;
 
 private:
+    bool StoredByEarlierRun();
+
     IntfPtr<IO3DbInsertConnection> insert_;
+    IntfPtr<IO3DbReadAdvancedConnection> readAdvanced_;
+    bool ran_ = false;
     TDbImage2D& image_;
     bool keepNumber_;
     uint8_t flags_;
@@ -194,6 +202,8 @@ public:
                       IntfPtr<IObDbDataSet>& Patients) override;
 
     // ---- IO3DbInsertConnection ----
+    // The inserts and deletes are never run twice by a reconnect: a run whose connection broke
+    // after the server committed it is found stored (or its record gone) and counts as done.
     // The clinic's insert check (with the ID check when NewID is false) first.
     void InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& ClinicID) override;
     // The patient's insert preparation first (changed time set; the patient-ID check unless the
@@ -241,6 +251,9 @@ public:
                                                        uint8_t ReadMask) override;
     void RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, bool Touch,
                              uint8_t Flags, std::string& NewImageID) override;
+
+    // ---- IO3DbImageDataCheck ----
+    std::vector<TDbImageKeys> FindImagesWithDamagedData() override;
 
     // ---- IO3DbSavedDateConnection ----
     int32_t GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
@@ -373,6 +386,20 @@ private:
     // reconnecting as above.
     template <class T, class I, class R, class... P, class... A>
     R Forward(const IntfPtr<T>& Target, R (I::*Method)(P...), A&&... Args);
+    // Runs an insert as Reconnecting does. A run that the lost connection broke may have been
+    // committed all the same (only the reply to its commit was lost): after the reconnect Stored
+    // tells from what that run left in the out arguments whether it was, and the insert runs again
+    // only when it was not.
+    template <class W, class S>
+    void InsertOnce(W&& Insert, S&& Stored);
+    // Runs a delete as Reconnecting does; a delete run again after a lost connection that finds its
+    // record gone (EDbRecordDoesNotExistError) is done: the broken run deleted it.
+    template <class D>
+    void DeleteOnce(D&& Delete);
+    // Whether the clinic row ClinicID holds Clinic (its name and description).
+    bool ClinicStored(TDbClinic& Clinic, int32_t ClinicID);
+    // Whether the patient of Link in ClinicID is PatientID (any patient of that ID without a link).
+    bool PatientStored(int32_t ClinicID, const std::string& Link, const std::string& PatientID);
     // The retry loop; without AskUser every error that would ask passes on instead.
     void RunWithRetry(IDbMethodCall& Call, bool AskUser);
     // Logs the failure and asks "Failed to <description> ... Retry?"; true on Yes.
@@ -413,6 +440,7 @@ private:
     IntfPtr<IO3DbUpdateExternalPatientIDConnection> updateExternalPatientId_;
     IntfPtr<IO3DbDeletedImages> deletedImages_;
     IntfPtr<IO3DbSavedDateConnection> savedDate_;
+    IntfPtr<IO3DbImageDataCheck> imageDataCheck_;
 };
 
 }  // namespace orbenta

@@ -25,7 +25,7 @@ namespace orbenta {
 namespace {
 
 constexpr int IdRole = Qt::UserRole;
-constexpr size_t MaxListName = 50;
+constexpr int MaxListName = 50;
 
 // The language text with its first "&" and every "." removed (a menu item's text as a caption).
 std::string CaptionOf(std::string Text)
@@ -111,7 +111,7 @@ void TDentistListSqlForm::FormCreate()
 QTreeWidgetItem* TDentistListSqlForm::AddRow(const std::string& Name, int32_t ID)
 {
     auto* item = new QTreeWidgetItem(ClinicListVt);
-    item->setText(0, Q(Name.substr(0, MaxListName)));
+    item->setText(0, Q(Name).left(MaxListName));
     item->setText(1, QString::number(ID));
     item->setData(0, IdRole, ID);
     return item;
@@ -206,7 +206,7 @@ void TDentistListSqlForm::EditBtnClick()
         bool idChanged = false;
         TEditClinicSqlForm editor(this, storage_, gate_);
         std::unique_ptr<TDbClinic> clinic = editor.ExecuteEdit(id, idChanged);
-        if (clinic) item->setText(0, Q(clinic->Data()->ClinicName.substr(0, MaxListName)));
+        if (clinic) item->setText(0, Q(clinic->Data()->ClinicName).left(MaxListName));
         if (clinic || idChanged) {
             item->setData(0, IdRole, id);
             item->setText(1, QString::number(id));

@@ -1,8 +1,11 @@
 #include "model/ui/DialogSupport.h"
 
+#include <QLineEdit>
+
 #include "foundation/base/HvxApp.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "model/storage_api/TextColumnLengths.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
@@ -41,6 +44,11 @@ bool RunStep(const std::function<void()>& Step)
         ShowErrorMsg(error.what());
         return false;
     }
+}
+
+void LimitToColumn(QLineEdit* Edit, std::string_view Table, std::string_view Column)
+{
+    Edit->setMaxLength(GetTextColumnLength(Table, Column));
 }
 
 void RestoreFormPlacement(QWidget* Form)

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
+class QLineEdit;
 class QWidget;
 
 namespace orbenta {
@@ -39,6 +41,10 @@ void LogGatedChange(int32_t FuncID, int32_t ClinicID, const std::string& Text);
 // Runs a step of a dialog; an exception is shown with its message (as the application's exception
 // handler does) and the dialog stays as it is. True when the step ran through.
 bool RunStep(const std::function<void()>& Step);
+
+// Lets the edit box take no more characters than the column of the central database that stores
+// its text (Table and Column as the schema writes them), so that what a user types can be stored.
+void LimitToColumn(QLineEdit* Edit, std::string_view Table, std::string_view Column);
 
 // Restores the form's stored placement when the program's settings manager exists; StoreFormPlacement
 // keeps it for the next time.

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "model/records/DentistData.h"
@@ -24,21 +26,29 @@ namespace orbenta {
 
 namespace {
 
-QLineEdit* AddEdit(QFormLayout* Form, QWidget* Owner, const char* Name, const std::string& Label)
+// An edit for a text of the clinic record, taking no more than its column holds.
+QLineEdit* NewClinicEdit(QWidget* Owner, const char* Name, std::string_view Column)
 {
     auto* edit = new QLineEdit(Owner);
     edit->setObjectName(Name);
+    LimitToColumn(edit, "CLINIC", Column);
+    return edit;
+}
+
+QLineEdit* AddEdit(QFormLayout* Form, QWidget* Owner, const char* Name, std::string_view Column,
+                   const std::string& Label)
+{
+    QLineEdit* edit = NewClinicEdit(Owner, Name, Column);
     Form->addRow(Q(Label), edit);
     return edit;
 }
 
 // An edit with a folder button beside it.
-QLineEdit* AddFolderEdit(QFormLayout* Form, QWidget* Owner, const char* Name, const std::string& Label,
-                         QToolButton*& Button, const char* ButtonName)
+QLineEdit* AddFolderEdit(QFormLayout* Form, QWidget* Owner, const char* Name, std::string_view Column,
+                         const std::string& Label, QToolButton*& Button, const char* ButtonName)
 {
     auto* row = new QHBoxLayout;
-    auto* edit = new QLineEdit(Owner);
-    edit->setObjectName(Name);
+    QLineEdit* edit = NewClinicEdit(Owner, Name, Column);
     Button = new QToolButton(Owner);
     Button->setObjectName(ButtonName);
     Button->setIcon(QIcon::fromTheme("folder-open"));
@@ -68,20 +78,25 @@ void TEditClinicSqlForm::FormCreate()
     setObjectName("EditClinicSqlForm");
     setWindowTitle(Q(GetLangStr(1021)));
     auto* form = new QFormLayout;
-    ClinicNameEdit = AddEdit(form, this, "ClinicNameEdit", GetLangStrColon(72));
-    ClinicDescriptionEdit = AddEdit(form, this, "ClinicDescriptionEdit", GetLangStrColon(259));
-    ClinicStreetEdit = AddEdit(form, this, "ClinicStreetEdit", GetLangStrColon(157));
-    ClinicCityEdit = AddEdit(form, this, "ClinicCityEdit", GetLangStrColon(265));
-    ClinicZipEdit = AddEdit(form, this, "ClinicZipEdit", GetLangStrColon(264));
-    ClinicCountryEdit = AddEdit(form, this, "ClinicCountryEdit", GetLangStrColon(263));
-    ClinicTelephoneEdit = AddEdit(form, this, "ClinicTelephoneEdit", GetLangStrColon(160));
-    ClinicFaxEdit = AddEdit(form, this, "ClinicFaxEdit", GetLangStrColon(261));
-    ClinicEmailEdit = AddEdit(form, this, "ClinicEmailEdit", GetLangStrColon(262));
-    ClinicLocalDBEdit = AddFolderEdit(form, this, "ClinicLocalDBEdit", GetLangStr(361), SelectDbPathBtn, "SelectDbPathBtn");
+    ClinicNameEdit = AddEdit(form, this, "ClinicNameEdit", "CLINICNAME", GetLangStrColon(72));
+    ClinicDescriptionEdit = AddEdit(form, this, "ClinicDescriptionEdit", "DESCRIPTION", GetLangStrColon(259));
+    ClinicStreetEdit = AddEdit(form, this, "ClinicStreetEdit", "STREET", GetLangStrColon(157));
+    ClinicCityEdit = AddEdit(form, this, "ClinicCityEdit", "CITY", GetLangStrColon(265));
+    ClinicZipEdit = AddEdit(form, this, "ClinicZipEdit", "ZIP", GetLangStrColon(264));
+    ClinicCountryEdit = AddEdit(form, this, "ClinicCountryEdit", "COUNTRY", GetLangStrColon(263));
+    ClinicTelephoneEdit = AddEdit(form, this, "ClinicTelephoneEdit", "TELEPHONE", GetLangStrColon(160));
+    ClinicFaxEdit = AddEdit(form, this, "ClinicFaxEdit", "FAX", GetLangStrColon(261));
+    ClinicEmailEdit = AddEdit(form, this, "ClinicEmailEdit", "EMAIL", GetLangStrColon(262));
+    ClinicLocalDBEdit = AddFolderEdit(form, this, "ClinicLocalDBEdit", "LOCALDBPATH", GetLangStr(361), SelectDbPathBtn,
+                                      "SelectDbPathBtn");
     ClinicLocalFDBEdit =
-        AddFolderEdit(form, this, "ClinicLocalFDBEdit", GetLangStr(962), SelectFdbPathBtn, "SelectFdbPathBtn");
-    ClinicLocIDEdit = AddEdit(form, this, "ClinicLocIDEdit", "?Clinic Loc ID:");
-    ClinicLocListEdit = AddEdit(form, this, "ClinicLocListEdit", "?Clinic Loc List:");
+        AddFolderEdit(form, this, "ClinicLocalFDBEdit", "LOCALFDBPATH", GetLangStr(962), SelectFdbPathBtn,
+                      "SelectFdbPathBtn");
+    // The location ID is a number (an integer column), checked when the clinic is saved.
+    ClinicLocIDEdit = new QLineEdit(this);
+    ClinicLocIDEdit->setObjectName("ClinicLocIDEdit");
+    form->addRow(QStringLiteral("Clinic location ID:"), ClinicLocIDEdit);
+    ClinicLocListEdit = AddEdit(form, this, "ClinicLocListEdit", "CLINICLOCLIST", "Clinic location list:");
 
     auto* idRow = new QHBoxLayout;
     ClinicIDEdit = new QLineEdit(this);
@@ -200,7 +215,7 @@ void TEditClinicSqlForm::SaveBtnClick()
     RunStep([this] {
         ViewToClinic();
         if (newMode_) {
-            if (Trim(clinic_->Data()->ClinicName).empty()) throw Exception("?Clinic name cannot be empty.");
+            if (Trim(clinic_->Data()->ClinicName).empty()) throw Exception(GetLangStr(885));
             int32_t id = 0;
             insert_->InsertClinic(*clinic_, true, id);
             clinic_->Data()->ClinicID = id;

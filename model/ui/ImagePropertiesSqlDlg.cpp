@@ -162,7 +162,7 @@ std::string TImagePropertiesController::ToothPositionsText() const
 
 std::string TImagePropertiesController::DateTimeText(double Time)
 {
-    return FormatDateTime("ddddd tt", Time, ProgramFormatSettings());
+    return Time == 0 ? std::string() : FormatDateTime("ddddd tt", Time, ProgramFormatSettings());
 }
 
 double TImagePropertiesController::ParseDateTimeText(const std::string& Text)
@@ -556,10 +556,13 @@ void TImagePropertiesForm::ExportBtnClick()
 
 namespace {
 
+// The bytes the blob's block holds (never past it, whatever size the record states).
 std::string BlockBytes(const TDbImageBlob& Blob)
 {
+    const size_t count = BlobByteCount(Blob);
+    if (count == 0) throw Exception("Image is empty");
     const void* bytes = GlobalLock(Blob.Handle);
-    std::string result(static_cast<const char*>(bytes), static_cast<size_t>(Blob.Size));
+    std::string result(static_cast<const char*>(bytes), count);
     GlobalUnlock(Blob.Handle);
     return result;
 }

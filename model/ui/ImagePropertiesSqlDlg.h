@@ -52,8 +52,9 @@ public:
     static std::string DpiText(double Micrometres);
     // The tooth codes in the numbering system, lower case.
     std::string ToothPositionsText() const;
-    // Date and time texts in the program's short date and long time forms, and back (an invalid
-    // text raises EConvertError).
+    // Date and time texts in the program's short date and long time forms (empty for 0: no date,
+    // as the changed time of an image never changed), and back (an invalid text raises
+    // EConvertError).
     static std::string DateTimeText(double Time);
     static double ParseDateTimeText(const std::string& Text);
     // A pixel size typed with "," or "." as decimal separator; raises "Invalid value entered!"

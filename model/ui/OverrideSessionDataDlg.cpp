@@ -27,7 +27,7 @@ TScopeParametersForm::TScopeParametersForm(QWidget* Parent, TDbConnection& Stora
 void TScopeParametersForm::FormCreate()
 {
     setObjectName("ScopeParametersForm");
-    setWindowTitle(QStringLiteral("?Current session data"));
+    setWindowTitle(QStringLiteral("Current session data"));
     auto* grid = new QGridLayout;
     auto row = [&](int Row, QLabel*& Label, const char* LabelName, QLineEdit*& Old, const char* OldName, QLineEdit*& New,
                    const char* NewName) {

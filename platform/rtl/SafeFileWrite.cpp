@@ -1,6 +1,7 @@
 #include "platform/rtl/SafeFileWrite.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,44 @@ std::string FolderOf(const std::string& fileName)
     return folder.empty() ? std::string(".") : folder;
 }
 
+// Copies the finished temporary file over Target, whose earlier state Old was, through Target's
+// own descriptor (never a link, only that same regular file), under an exclusive lock so that
+// writers of the group take turns. 0, EINVAL when Target is not a file of another user in a
+// sticky folder, or the errno of the failed step.
+int RewriteInPlace(const std::string& Temp, const std::string& Target, const struct stat& Old)
+{
+    struct stat folder {};
+    if (::stat(FolderOf(Target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || !S_ISREG(Old.st_mode))
+        return EINVAL;
+    const int from = ::open(Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0) return errno;
+    const int to = ::open(Target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (to < 0) {
+        const int error = errno;
+        ::close(from);
+        return error;
+    }
+    struct stat now {};
+    int error = ::fstat(to, &now) == 0 ? 0 : errno;
+    if (error == 0 && (now.st_dev != Old.st_dev || now.st_ino != Old.st_ino || !S_ISREG(now.st_mode))) error = EINVAL;
+    if (error == 0 && ::flock(to, LOCK_EX) != 0) error = errno;
+    if (error == 0 && ::ftruncate(to, 0) != 0) error = errno;
+    char buffer[1 << 16];
+    while (error == 0) {
+        const ssize_t count = ::read(from, buffer, sizeof(buffer));
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        error = WriteAllBytes(to, buffer, static_cast<size_t>(count));
+    }
+    if (error == 0 && ::fsync(to) != 0) error = errno;
+    ::close(to);  // also ends the lock
+    ::close(from);
+    return error;
+}
+
 }  // namespace
 
 bool IsGroupSharedFolder(const std::string& Folder)
@@ -92,17 +131,45 @@ bool IsGroupSharedFolder(const std::string& Folder)
 
 mode_t SharedFileMode(const std::string& Folder) { return IsGroupSharedFolder(Folder) ? 0660 : 0; }
 
+namespace {
+
+// Makes the folder Name in the open folder Parent; one made in a group-shared folder becomes
+// group-shared and sticky too (SharedSubfolderMode). The mode goes to the new folder through a
+// descriptor of its own: by name it could reach whatever another user of the parent put in its
+// place meanwhile. 0, EEXIST when it was there already, or the errno of the failed step.
+int MakeFolderAt(int Parent, const std::string& Name)
+{
+    if (::mkdirat(Parent, Name.c_str(), 0777) != 0) return errno;
+    struct stat parent {};
+    if (::fstat(Parent, &parent) != 0) return errno;
+    if ((parent.st_mode & S_ISGID) == 0 || (parent.st_mode & S_IWGRP) == 0) return 0;
+    const int fd = ::openat(Parent, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat made {};
+    int error = ::fstat(fd, &made) == 0 ? 0 : errno;
+    if (error == 0 && made.st_uid != ::geteuid()) error = EPERM;  // not the folder made here
+    if (error == 0 && ::fchmod(fd, SharedSubfolderMode) != 0) error = errno;
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
 int MakeFolders(const std::string& Folder)
 {
     if (Folder.empty()) return ENOENT;
     for (size_t i = 1; i <= Folder.size(); ++i) {
         if (i != Folder.size() && Folder[i] != '/') continue;
         const std::string part = Folder.substr(0, i);
-        if (::mkdir(part.c_str(), 0777) == 0) {
-            if (IsGroupSharedFolder(FolderOf(part)) && ::chmod(part.c_str(), 02770) != 0) return errno;
-            continue;
-        }
-        if (errno != EEXIST) return errno;
+        const std::filesystem::path path(part);
+        if (!path.has_filename()) continue;  // "/" or a doubled "/"
+        const std::string parentName = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+        const int parent = ::open(parentName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0) return errno;
+        const int made = MakeFolderAt(parent, path.filename().string());
+        ::close(parent);
+        if (made == 0) continue;
+        if (made != EEXIST) return made;
         struct stat st {};
         if (::stat(part.c_str(), &st) != 0) return errno;
         if (!S_ISDIR(st.st_mode)) return ENOTDIR;
@@ -140,8 +207,13 @@ int PrepareSecretFile(const std::string& FileName)
 
 int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes, int& Error)
 {
+    return OpenRegularFileForReadingAt(AT_FDCWD, FileName, MaxBytes, Error);
+}
+
+int OpenRegularFileForReadingAt(int Folder, const std::string& Name, int64_t MaxBytes, int& Error)
+{
     Error = 0;
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(Folder, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Error = errno;
         return -1;
@@ -239,7 +311,17 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if ((error != EPERM && error != EACCES) || !hadOld || old.st_uid == ::geteuid())
+            return fail(error);
+        // In a sticky folder only its owner may replace another user's file; the group may still
+        // write it.
+        if (const int rewritten = RewriteInPlace(temp, target.string(), old); rewritten != 0)
+            return fail(rewritten == EINVAL ? error : rewritten);
+        discard();
+        return true;
+    }
 
     // Make the rename itself durable.
     const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

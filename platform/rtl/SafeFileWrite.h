@@ -6,6 +6,9 @@
 // file of ours). A replaced file keeps its permissions (and, for a privileged process, its
 // owner); a new file gets the permissions the umask leaves, or 0660 in a folder shared by its
 // group (see SharedFileMode).
+// One exception: in a sticky group-shared folder a file another user made cannot be replaced
+// (only its owner may), so the finished content is written into that file itself, under an
+// exclusive lock; there a reader may see a part, and a failure while writing loses the old content.
 //
 // Also here: how files in folders other users may write are opened for reading, and the modes
 // of new files in folders a practice group shares.
@@ -31,9 +34,14 @@ bool IsGroupSharedFolder(const std::string& Folder);
 // read, update and replace it, the rest of the machine nothing), else 0 (leave it to the umask).
 mode_t SharedFileMode(const std::string& Folder);
 
+// The mode of a folder the program makes in a group-shared folder: group-shared (setgid, open to
+// the group) and sticky, so that the users of the group share it but none can delete or replace
+// what another made in it.
+inline constexpr mode_t SharedSubfolderMode = 03770;
+
 // Creates Folder with its missing parents; a folder made inside a group-shared folder is made
-// group-shared too (2770), so the whole tree stays open to the group. 0, or the errno of the
-// step that failed (ENOTDIR when a file stands in the way).
+// SharedSubfolderMode, so the whole tree stays open to the group. 0, or the errno of the step
+// that failed (ENOTDIR when a file stands in the way).
 int MakeFolders(const std::string& Folder);
 
 // Gives a file just created by this process at FileName the mode its folder asks for
@@ -51,6 +59,9 @@ int PrepareSecretFile(const std::string& FileName);
 // over MaxBytes is refused (EFBIG). The descriptor (close-on-exec), or -1 with Error set (ENOENT
 // for a missing file).
 int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes, int& Error);
+// The same for the entry Name of the open folder Folder (AT_FDCWD: a path as above), so that a
+// folder renamed or replaced meanwhile does not change which folder the file comes from.
+int OpenRegularFileForReadingAt(int Folder, const std::string& Name, int64_t MaxBytes, int& Error);
 
 // Fills the new file through its open descriptor: 0, or the errno of the step that failed.
 using TFileFiller = std::function<int(int Fd)>;

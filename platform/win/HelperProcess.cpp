@@ -239,4 +239,47 @@ THelperResult RunHelperProcess(const THelperRequest& request)
     return result;
 }
 
+bool StartTrustedProgram(const std::string& Program, const std::vector<std::string>& Arguments,
+                         const std::string& WorkFolder, std::string& Problem)
+{
+    TUniqueFd program(OpenTrustedProgramFile(Program, "program", Problem));
+    if (!program.Valid()) return false;
+    if (!LiftAboveStandard(program)) {
+        Problem = "the program " + Program + " cannot be started: " + std::strerror(errno);
+        return false;
+    }
+    TSpawnSetup setup;
+    int rc = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    for (int fd = STDERR_FILENO + 1; rc == 0 && fd < program.Get(); ++fd)
+        rc = posix_spawn_file_actions_addclose(&setup.actions, fd);
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, program.Get() + 1);
+    // The same descriptor as source and target: it stays open across the exec.
+    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, program.Get(), program.Get());
+    if (rc == 0 && !WorkFolder.empty()) rc = posix_spawn_file_actions_addchdir_np(&setup.actions, WorkFolder.c_str());
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &none);
+    if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    if (rc == 0)
+        rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(Program.c_str()));
+    for (const std::string& a : Arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const std::string openProgram = OpenFileName(program.Get());
+    if (rc == 0) rc = posix_spawn(&pid, openProgram.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (rc != 0) {
+        Problem = "the program " + Program + " cannot be started: " + std::strerror(rc);
+        return false;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
 }  // namespace orbenta

@@ -52,4 +52,14 @@ struct THelperResult {
 
 THelperResult RunHelperProcess(const THelperRequest& request);
 
+// Starts Program (a full path) on its own, for a program the user works with (a viewer): in a
+// session of its own, in WorkFolder, standard input on /dev/null, no other descriptor of the
+// program but the checked file, which stays open for it (a script's interpreter reads it through
+// /proc/self/fd/N). Program must be a file that nobody but root or this user can change, in a
+// folder likewise (OpenTrustedProgramFile), and exactly that file is run. Does not wait for it;
+// its end is collected so that it leaves no zombie. False with Problem set when it is refused or
+// cannot be started. Thread-safe.
+bool StartTrustedProgram(const std::string& Program, const std::vector<std::string>& Arguments,
+                         const std::string& WorkFolder, std::string& Problem);
+
 }  // namespace orbenta

@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <system_error>
 
+// Defined only by the test, benchmark and fuzz programs of the build tree: the built helper
+// program Name, or nullptr. The program itself leaves it undefined (weak: its address is null), so
+// that no value it reads can send it into a build tree.
+extern "C" const char* ObBuildTreeHelperProgram(const char* Name) __attribute__((weak));
+
 namespace orbenta {
 
 namespace {
@@ -47,6 +52,14 @@ std::string ProgramLibraryFolder() { return InstalledOrBeside(ExecutableFolder()
 std::string ProgramDataFolder() { return ProgramDataFolderOf(ExecutableFolder()); }
 
 std::string ProgramDataFolderOf(const std::string& ExeFolder) { return InstalledOrBeside(ExeFolder, "share/orbenta"); }
+
+std::string HelperProgramFile(const std::string& Name)
+{
+    const std::string beside = ProgramLibraryFolder() + "/" + Name;
+    if (ObBuildTreeHelperProgram != nullptr && ::access(beside.c_str(), X_OK) != 0)
+        if (const char* built = ObBuildTreeHelperProgram(Name.c_str()); built != nullptr) return built;
+    return beside;
+}
 
 int OpenTrustedProgramFile(const std::string& Path, const std::string& Kind, std::string& Problem)
 {

@@ -26,6 +26,11 @@ std::string ProgramDataFolder();
 // The same for the executable in ExeFolder.
 std::string ProgramDataFolderOf(const std::string& ExeFolder);
 
+// The helper program Name of ours: in the program's library folder. The test, benchmark and fuzz
+// programs of a build tree (and only they: see platform/tests/BuildTreeHelpers.cpp) also find it
+// where it was built when it is not there.
+std::string HelperProgramFile(const std::string& Name);
+
 // Opens Path for reading (close-on-exec) when it is a regular file that neither it nor its folder
 // can be written by others: each must belong to root or this user and be writable by neither its
 // group nor others. The descriptor, or -1 with Problem set, e.g. "the helper program

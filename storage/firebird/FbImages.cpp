@@ -11,6 +11,8 @@
 // by the patient index (an outer join from IMAGE would make it read every image first).
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
@@ -46,38 +48,49 @@ void BindPatient(fb::TFbQuery& Query, int32_t ClinicID, int64_t PatientID)
     Query.SetInteger("ClinicID", ClinicID);
 }
 
-// A block's bytes as a blob, passed from the locked block without a copy of our own.
-void SetBlockBlob(fb::TFbQuery& Query, std::string_view Name, const TDbImageBlob& Block)
+// A block's bytes as a blob, passed from the locked block without a copy of our own; answers
+// their checksum (FbImageDataCrc). The record's size of the block is believed only as far as the
+// block reaches: a larger one (or a negative one) is refused before a byte is read.
+uint32_t SetBlockBlob(fb::TFbQuery& Query, std::string_view Name, const TDbImageBlob& Block)
 {
+    const size_t available = GlobalSize(Block.Handle);
+    if (Block.Size < 0 || static_cast<uint64_t>(Block.Size) > available)
+        throw EObDbException(Format("The image's %s block holds %d bytes, not the %d its record names",
+                                    std::string(Name), static_cast<int64_t>(available),
+                                    static_cast<int64_t>(Block.Size)));
     const void* bytes = GlobalLock(Block.Handle);
     if (!bytes) throw EObDbException("Cannot get memory pointer of image");
+    uint32_t crc = 0;
     try {
-        Query.SetBlob(Name, std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(Block.Size)));
+        const std::string_view data(static_cast<const char*>(bytes), static_cast<size_t>(Block.Size));
+        Query.SetBlob(Name, data);
+        crc = FbImageDataCrc(data);
     } catch (...) {
         GlobalUnlock(Block.Handle);
         throw;
     }
     GlobalUnlock(Block.Handle);
+    return crc;
 }
 
 // A block's format, null without a block; with Store also its bytes, an empty blob without one.
-void SetFormattedBlock(fb::TFbQuery& Query, std::string_view Name, std::string_view FormatName,
-                       const TDbImageBlob& Block, bool Store)
+// Answers the checksum of the bytes stored, none when none are.
+std::optional<uint32_t> SetFormattedBlock(fb::TFbQuery& Query, std::string_view Name, std::string_view FormatName,
+                                          const TDbImageBlob& Block, bool Store)
 {
     if (Block.Handle)
         Query.SetInteger(FormatName, Block.Format);
     else
         Query.SetNull(FormatName);
-    if (!Store) return;
-    if (Block.Handle)
-        SetBlockBlob(Query, Name, Block);
-    else
-        Query.SetBlob(Name, {});
+    if (!Store) return std::nullopt;
+    if (Block.Handle) return SetBlockBlob(Query, Name, Block);
+    Query.SetBlob(Name, {});
+    return std::nullopt;
 }
 
 [[noreturn]] void ImageNotFound(const std::string& ImageID, const std::string& PatientID, int32_t ClinicID)
 {
-    throw EObDbException(
+    throw EDbRecordDoesNotExistError(
         Format("Image %s of patient %s not found in clinic %d", IdKeyToStr(ImageID), UnpadIdKey(PatientID), ClinicID));
 }
 
@@ -112,9 +125,9 @@ IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenImages(TDbTransactionLevel
                                                              B&& Bind)
 {
     std::unique_ptr<fb::TFbQuery> query = NewQuery();
-    query->SetSQL(Format(Sql, GetImageColumns(ReadMask, Prefix)));
+    query->SetSQL(Format(Sql, GetImageColumns(ReadMask, Prefix) + ImageDataCrcColumn(ReadMask, Prefix)));
     Bind(*query);
-    return OpenDataSet<TO3DbFbImages>(Level, std::move(query), ReadMask);
+    return OpenBlobDataSet<TO3DbFbImages>(Level, std::move(query), ReadMask);
 }
 
 // ---- reads ----
@@ -167,11 +180,14 @@ void TOb3FirebirdBaseConnection::SelectImage2D(int32_t ClinicID, const std::stri
                                                const std::string& ImageID, TDbImage2D& Image, uint8_t ReadMask)
 {
     InLevel("SelectImage2D", [&] {
+        // The row's blobs are read after the row: in a snapshot they stay as the row found them.
+        fb::TFbSnapshot snapshot(Component());
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSnapshot(&snapshot);
         query->SetSQL(Format(std::string("Select %s,cast(:ClinicID as integer) as \"CLINICID\" from IMAGE where "
                                          "\"IMAGEID\"=:ImageID and not \"IMAGEDELETED\"") +
                                  kOfPatient,
-                             GetImageColumns(ReadMask, "")));
+                             GetImageColumns(ReadMask, "") + ImageDataCrcColumn(ReadMask, "")));
         query->SetInteger("ImageID", ImageKey(ImageID));
         BindPatient(*query, ClinicID, PatientKey(PatientID));
         query->Open();
@@ -308,7 +324,55 @@ void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Imag
     else
         Query.SetNull("Thumb");
     SetFormattedBlock(Query, "LargeThumb", "LargeThumbFmt", Image.GetLargeThumbnail(), StoreLargeThumb);
-    SetFormattedBlock(Query, "ImageData", "ImageFmt", Image.GetImageBitmap(), StoreImageData);
+    const std::optional<uint32_t> crc =
+        SetFormattedBlock(Query, "ImageData", "ImageFmt", Image.GetImageBitmap(), StoreImageData);
+    if (!StoreImageData || !KeepsImageDataCrc()) return;
+    if (crc)
+        Query.SetInteger("ImageDataCrc", *crc);
+    else
+        Query.SetNull("ImageDataCrc");
+}
+
+bool TOb3FirebirdBaseConnection::KeepsImageDataCrc()
+{
+    if (!imageDataCrc_ || imageDataCrcGeneration_ != TransactionGeneration()) {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME='IMAGE' and "
+                      "RDB$FIELD_NAME='IMAGEDATACRC'");
+        query->Open();
+        imageDataCrc_ = !query->Eof();
+        imageDataCrcGeneration_ = TransactionGeneration();
+        if (!*imageDataCrc_)
+            LogDatabase("The database keeps no checksums of image data (IMAGE has no column IMAGEDATACRC)", llInfo);
+    }
+    return *imageDataCrc_;
+}
+
+std::string TOb3FirebirdBaseConnection::ImageDataCrcColumn(uint8_t ReadMask, const std::string& Prefix)
+{
+    if (!(ReadMask & rmImageData) || !KeepsImageDataCrc()) return {};
+    return "," + Prefix + "\"IMAGEDATACRC\"";
+}
+
+std::vector<TDbImageKeys> TOb3FirebirdBaseConnection::FindImagesWithDamagedData()
+{
+    std::vector<TDbImageKeys> damaged;
+    InLevel("FindImagesWithDamagedData", [&] {
+        if (!KeepsImageDataCrc()) return;
+        // The data is read row by row after the rows were fetched.
+        fb::TFbSnapshot snapshot(Component());
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSnapshot(&snapshot);
+        query->SetSQL("select I.\"IMAGEID\",I.\"PATIENTID\",P.\"CLINICID\",I.\"IMAGEDATA\",I.\"IMAGEDATACRC\" from "
+                      "\"IMAGE\" as I join \"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" where "
+                      "I.\"IMAGEDATACRC\" is not null order by I.\"IMAGEID\"");
+        for (query->Open(); !query->Eof(); query->Next()) {
+            if (FbImageDataCrc(query->AsBlob(3)) == static_cast<uint32_t>(query->AsInteger(4))) continue;
+            damaged.push_back({static_cast<int32_t>(query->AsInteger(2)), IntToStr(query->AsInteger(1)),
+                               IntToStr(query->AsInteger(0)), {}});
+        }
+    });
+    return damaged;
 }
 
 void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
@@ -349,6 +413,10 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
         if (StoreImageData) {
             columns += ",\"IMAGEDATA\"";
             values += ",:ImageData";
+            if (KeepsImageDataCrc()) {
+                columns += ",\"IMAGEDATACRC\"";
+                values += ",:ImageDataCrc";
+            }
         }
         query->SetSQL("insert into \"IMAGE\" (" + columns + ") values (" + values +
                       ")    RETURNING \"IMAGEID\",\"VNUMBER\";");
@@ -358,6 +426,8 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
         query->Execute();
         ImageID = IntToStr(query->AsInteger(0));
         VNumber = static_cast<int32_t>(query->AsInteger(1));
+        // This store keeps every image in one table: the new record says so, as a record read back does.
+        Image.SetImageIndex(-1);
         AfterInsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
     });
 }
@@ -394,6 +464,7 @@ void TOb3FirebirdBaseConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnl
             set += ",\"THUMB\"=:Thumb,\"IMAGEFMT\"=:ImageFmt,\"LARGETHUMBFMT\"=:LargeThumbFmt";
             if (StoreLargeThumb) set += ",\"LARGETHUMB\"=:LargeThumb";
             if (StoreImageData) set += ",\"IMAGEDATA\"=:ImageData";
+            if (StoreImageData && KeepsImageDataCrc()) set += ",\"IMAGEDATACRC\"=:ImageDataCrc";
         }
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL("update \"IMAGE\" set " + set + " Where \"IMAGEID\"=:ImageID" + kOfPatient);

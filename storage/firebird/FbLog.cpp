@@ -145,7 +145,7 @@ void TOb3FirebirdBaseConnection::SelectLogMessages(const TDbSelectFilters* Filte
     query->SetSQL(sql);
     if (MaxCount >= 1) query->SetInteger("MaxCount", MaxCount);
     for (const auto& bind : binds) bind(*query);
-    Messages = OpenDataSet<TO3DbFbLogMessages>(level, std::move(query));
+    Messages = OpenBlobDataSet<TO3DbFbLogMessages>(level, std::move(query));
 }
 
 void TOb3FirebirdBaseConnection::DeleteLogMessages(TDateTime StartTm, TDateTime EndTm)

@@ -87,7 +87,10 @@ void TOb3FirebirdBaseConnection::Replication_GetPatientInfo(int32_t ClinicID, co
         TPatientData& patient = Info.Patient.Data();
         const int64_t patientID = TOb3FirebirdBaseConnection::PatientKey(patient.PatientID);
 
+        // The image data is read row by row after the rows were fetched.
+        fb::TFbSnapshot snapshot(Component());
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSnapshot(&snapshot);
         query->SetSQL(Format("select %s from \"IMAGE\" where \"PATIENTID\"=:PatientID and not \"IMAGEDELETED\"",
                              GetImageColumns(rmFullRecord | rmImageData, "")));
         query->SetInteger("PatientID", patientID);

@@ -38,6 +38,7 @@ void TFirebirdDbConnection::SettingsChanged()
         params.Database = settings->DbFilename;
         params.User = settings->User;
         params.Password = settings->Password;
+        params.ClientLibrary = FbClientLibraryOf(settings->ClientDllFn);
     }
 }
 

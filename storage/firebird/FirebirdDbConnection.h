@@ -25,7 +25,7 @@ public:
     bool Silent = false;
 
     // Creates the component when there is none and gives it the settings' server, database file,
-    // user and password.
+    // user, password and client library (FbClientLibraryOf).
     void SettingsChanged() override;
     bool IsConnected() override;
     // Opening without a database file, or with a server but without a password, raises: a server
@@ -34,6 +34,8 @@ public:
     bool SupportsTransactions() override { return true; }
     void CheckDbVersion(std::string& Version) override = 0;
     bool InTransaction() override { return nesting_.InTransaction(); }
+    // Rises each time the database is closed (a lost connection dropped, say).
+    uint64_t TransactionGeneration() override { return nesting_.Generation(); }
     void StartTransaction(const std::string& Name) override;
     void Commit() override;
     void Rollback() override;

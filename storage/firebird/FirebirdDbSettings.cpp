@@ -5,8 +5,14 @@
 #include "foundation/settings/SettingKeys.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
+
+std::string FbClientLibraryOf(const std::string& ClientDllFn)
+{
+    return SameText(ClientDllFn, "fbclient.dll") ? std::string() : ClientDllFn;
+}
 
 std::string EncryptStoredDbPassword(const std::string& Password)
 {

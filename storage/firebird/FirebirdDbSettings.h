@@ -29,6 +29,11 @@ public:
     std::string GetDisplayText() override;
 };
 
+// The client library a ClientDllFn setting names: an absolute path as it stands; empty and
+// "fbclient.dll" (the name stored by default, in any letter case) mean the program's own library,
+// which is empty here.
+std::string FbClientLibraryOf(const std::string& ClientDllFn);
+
 // The stored form of a password and back: the setting-string cipher under the installation's
 // database-password key; an empty password is stored empty.
 std::string EncryptStoredDbPassword(const std::string& Password);

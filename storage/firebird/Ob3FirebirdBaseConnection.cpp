@@ -123,6 +123,7 @@ HRESULT TOb3FirebirdBaseConnection::QueryInterface(const TGUID& iid, void** obj)
                             IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection, IO3DbDeleteConnection,
                             IO3DbUpdateExternalPatientIDConnection, IO3DbPatientLinkConnection,
                             IO3DbMoveImageConnection, IO3DbDeletedImages, IO3DbSavedDateConnection,
+                            IO3DbImageDataCheck,
                             IO3DbStatisticsConnection, IO3DbSettingsConnection, IO3DbLogConnection,
                             IO3DbPrinterProfilesConnection, IO3DbWorkstationsConnection, IO3DbReplicationConnection,
                             IO3DbReplicationV1Connection, IO3DbMxSettingsConnection>(this, iid, obj);
@@ -180,7 +181,7 @@ IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::ClinicsLoad()
     TDbTransactionLevel level(*this, "ClinicsLoad");
     std::unique_ptr<fb::TFbQuery> query = NewQuery();
     query->SetSQL("select * from \"CLINIC\"");
-    return OpenDataSet<TOb3DbFbClinics>(level, std::move(query));
+    return OpenBlobDataSet<TOb3DbFbClinics>(level, std::move(query));
 }
 
 namespace {
@@ -225,7 +226,9 @@ IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenPatients(const std::string
     std::unique_ptr<fb::TFbQuery> query = NewQuery();
     query->SetSQL(Sql);
     Bind(*query);
-    return OpenDataSet<TO3DbFbPatients>(level, std::move(query), ListMode);
+    // The list columns hold no blob; all fields do.
+    if (ListMode) return OpenDataSet<TO3DbFbPatients>(level, std::move(query), ListMode);
+    return OpenBlobDataSet<TO3DbFbPatients>(level, std::move(query), ListMode);
 }
 
 IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::SelectPatientList(int32_t ClinicID)
@@ -605,7 +608,8 @@ void TOb3FirebirdBaseConnection::DeletePatient(int32_t ClinicID, const std::stri
             query->SetInteger("ClinicID", ClinicID);
             query->Execute();
             if (query->RowsAffected() == 0)
-                throw EObDbException(Format("Patient %s not found in clinic %d", UnpadIdKey(PatientID), ClinicID));
+                throw EDbRecordDoesNotExistError(
+                    Format("Patient %s not found in clinic %d", UnpadIdKey(PatientID), ClinicID));
             query->SetSQL("Delete from \"PATIENTVETINFO\" where \"PATIENTID\"=:PatientID");
             query->SetInteger("PatientID", id);
             query->Execute();

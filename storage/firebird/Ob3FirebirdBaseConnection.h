@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "foundation/log/UserDbLog.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
@@ -51,6 +53,7 @@ class TOb3FirebirdBaseConnection : public TFirebirdDbConnection,
                                    public IO3DbMoveImageConnection,
                                    public IO3DbDeletedImages,
                                    public IO3DbSavedDateConnection,
+                                   public IO3DbImageDataCheck,
                                    public IO3DbStatisticsConnection,
                                    public IO3DbSettingsConnection,
                                    public IO3DbLogConnection,
@@ -304,6 +307,10 @@ public:
     int32_t GetCountOfImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
     void DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
 
+    // ---- IO3DbImageDataCheck ----
+    // Reads every image's data in a snapshot; none in a database without the checksum column.
+    std::vector<TDbImageKeys> FindImagesWithDamagedData() override;
+
     // ---- IO3DbStatisticsConnection ----
     int32_t ClinicImageCount(int32_t ClinicID) override;
     void ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex,
@@ -351,9 +358,27 @@ protected:
     auto InLevel(const std::string& Name, F&& Body);
     // Opens Query in the caller's level and hands the level to a dataset of class D.
     template <class D, class... A>
-    IntfPtr<IObDbDataSet> OpenDataSet(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbQuery> Query, A&&... Args);
+    IntfPtr<IObDbDataSet> OpenDataSet(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
+    {
+        return OpenDataSetIn<D>(Level, nullptr, std::move(Query), std::forward<A>(Args)...);
+    }
+    // The same for rows whose blobs the dataset opens as the caller walks them: the query runs in
+    // a snapshot of its own (TFbSnapshot), so a row read late still finds the blobs it had when
+    // the list opened, however other workstations change and clean up the rows meanwhile.
+    template <class D, class... A>
+    IntfPtr<IObDbDataSet> OpenBlobDataSet(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbQuery> Query,
+                                          A&&... Args)
+    {
+        return OpenDataSetIn<D>(Level, std::make_unique<fb::TFbSnapshot>(Component()), std::move(Query),
+                                std::forward<A>(Args)...);
+    }
 
 private:
+    // Opens Query in Snapshot (none: in the caller's level) and hands the level to a dataset of
+    // class D, which keeps the snapshot.
+    template <class D, class... A>
+    IntfPtr<IObDbDataSet> OpenDataSetIn(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbSnapshot> Snapshot,
+                                        std::unique_ptr<fb::TFbQuery> Query, A&&... Args);
     // A patients dataset over Sql, whose parameters Bind sets.
     template <class B>
     IntfPtr<IObDbDataSet> OpenPatients(const std::string& Name, const std::string& Sql, bool ListMode, B&& Bind);
@@ -366,6 +391,12 @@ private:
     // small thumbnail, the formats and the blocks the row holds.
     void BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly, bool StoreImageData,
                    bool StoreLargeThumb);
+    // Whether the image rows keep a checksum of their data (a database made before that has no
+    // column for it): asked once per opening of the database, within the caller's level.
+    bool KeepsImageDataCrc();
+    // The checksum column for the image reads of ReadMask, preceded by "," and Prefix; empty when
+    // the mask reads no image data or the database keeps no checksum.
+    std::string ImageDataCrcColumn(uint8_t ReadMask, const std::string& Prefix);
     // Raises "Patient %s not found in clinic %d" unless the patient is one of the clinic's.
     void CheckPatientOfClinic(int32_t ClinicID, const std::string& PatientID);
     // Runs a purge or marking statement Sql with the parameters Bind sets, in a level of its own;
@@ -375,6 +406,8 @@ private:
 
     TSettingsScope scope_;
     std::string filesRoot_;
+    std::optional<bool> imageDataCrc_;      // KeepsImageDataCrc's answer
+    uint64_t imageDataCrcGeneration_ = 0;   // of the opening it was asked in
     bool vetDB_ = false;
 };
 
@@ -393,13 +426,16 @@ auto TOb3FirebirdBaseConnection::InLevel(const std::string& Name, F&& Body)
 }
 
 template <class D, class... A>
-IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenDataSet(TDbTransactionLevel& Level,
-                                                              std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
+IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenDataSetIn(TDbTransactionLevel& Level,
+                                                                std::unique_ptr<fb::TFbSnapshot> Snapshot,
+                                                                std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
 {
+    Query->SetSnapshot(Snapshot.get());
     Query->Open();
     // Built before it owns the level: a dataset that fails to bind its columns ends nothing, the
     // caller's level rolls back.
     IntfPtr<D> dataset = MakeIntf<D>(*this, std::forward<A>(Args)..., std::move(Query));
+    dataset->KeepSnapshot(std::move(Snapshot));
     dataset->TakeOverTransaction();
     Level.HandOver();
     return dataset;

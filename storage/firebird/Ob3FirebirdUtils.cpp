@@ -82,6 +82,11 @@ std::string FbStoredScopePart(const std::string& Part)
     return Part.substr(0, starts[kept]) + "~" + IntToHex(BufferCrc32(Part.data(), Part.size(), 0), 8);
 }
 
+uint32_t FbImageDataCrc(std::string_view Data)
+{
+    return BufferCrc32(Data.data(), Data.size(), 0);
+}
+
 void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value)
 {
     if (Value == 0)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "model/storage_api/DbExceptions.h"
 #include "platform/rtl/DateTime.h"
 #include "storage/firebird/client/FbDatabase.h"
+#include "storage/firebird/client/FbError.h"
 
 namespace orbenta::fb {
 class TFbQuery;
@@ -47,17 +49,21 @@ void SetTextBlob(fb::TFbQuery& Query, std::string_view Name, const std::string& 
 // every writer and reader of a scope means the same row. Shorter parts stay as they are.
 inline constexpr size_t kFbScopePartLength = 25;
 std::string FbStoredScopePart(const std::string& Part);
+// The checksum an image row keeps of its image data (column IMAGEDATACRC): BufferCrc32 of all of
+// it with the extra value 0.
+uint32_t FbImageDataCrc(std::string_view Data);
 // A date-time of 0 is stored as null.
 void SetDateTimeOrNull(fb::TFbQuery& Query, std::string_view Name, TDateTime Value);
 
-// Runs Body; any failure is raised again as an EObDbException with Prefix before its message.
+// Runs Body; any failure is raised again with Prefix before its message (fb::RaiseWithHeading:
+// a lost connection, a lock conflict and a missing record keep their kinds for the controller).
 template <class F>
 void WrapFailure(const char* Prefix, F&& Body)
 {
     try {
         Body();
-    } catch (const std::exception& e) {
-        throw EObDbException(std::string(Prefix) + e.what());
+    } catch (const std::exception&) {
+        fb::RaiseWithHeading(Prefix);
     }
 }
 

@@ -29,9 +29,11 @@ TDentEditSmallSqlForm::TDentEditSmallSqlForm(QWidget* Parent, TDbConnection& Sto
     auto* form = new QFormLayout;
     NameEdit = new QLineEdit(this);
     NameEdit->setObjectName("NameEdit");
+    LimitToColumn(NameEdit, "CLINIC", "CLINICNAME");
     form->addRow(Q(GetLangStrColon(72)), NameEdit);
     DescriptionEdit = new QLineEdit(this);
     DescriptionEdit->setObjectName("DescriptionEdit");
+    LimitToColumn(DescriptionEdit, "CLINIC", "DESCRIPTION");
     form->addRow(Q(GetLangStrColon(259)), DescriptionEdit);
     IdLabel = new QLabel(Q(GetLangStrColon(808)), this);
     IdEdit = new QLineEdit(this);

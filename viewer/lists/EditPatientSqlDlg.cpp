@@ -15,12 +15,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbConnection.h"
+#include "model/storage_api/TextColumnLengths.h"
 #include "model/ui/DialogSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -33,11 +36,27 @@ namespace orbenta {
 
 namespace {
 
-QLineEdit* NewEdit(QWidget* Owner, const char* Name)
+// An edit box for a text of the patient record, taking no more than its column holds.
+QLineEdit* NewEdit(QWidget* Owner, const char* Name, std::string_view Table, std::string_view Column)
 {
     auto* edit = new QLineEdit(Owner);
     edit->setObjectName(Name);
+    LimitToColumn(edit, Table, Column);
     return edit;
+}
+
+// A box that shows an ID the dialog does not write.
+QLineEdit* NewReadOnlyEdit(QWidget* Owner, const char* Name)
+{
+    auto* edit = new QLineEdit(Owner);
+    edit->setObjectName(Name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+QLineEdit* NewPatientEdit(QWidget* Owner, const char* Name, std::string_view Column)
+{
+    return NewEdit(Owner, Name, "PATIENT", Column);
 }
 
 // Two edits on one row of the form ("First, Last", "ZIP, City").
@@ -102,25 +121,25 @@ void TEditPatientSqlForm::FormCreate()
     setObjectName("EditPatientSqlForm");
     setWindowTitle(Q(GetLangStr(155)));
     auto* form = new QFormLayout;
-    FirstNameEdit = NewEdit(this, "FirstNameEdit");
-    LastNameEdit = NewEdit(this, "LastNameEdit");
+    FirstNameEdit = NewPatientEdit(this, "FirstNameEdit", "FIRST_NAME");
+    LastNameEdit = NewPatientEdit(this, "LastNameEdit", "LAST_NAME");
     AddPair(form, GetLangStrColon(154), FirstNameEdit, LastNameEdit);
-    OrderNumberEdit = NewEdit(this, "OrderNumberEdit");
+    OrderNumberEdit = NewPatientEdit(this, "OrderNumberEdit", "ORDERNUMBER");
     form->addRow(Q(GetLangStrColon(879)), OrderNumberEdit);
-    StreetEdit = NewEdit(this, "StreetEdit");
+    StreetEdit = NewPatientEdit(this, "StreetEdit", "STREET");
     form->addRow(Q(GetLangStrColon(157)), StreetEdit);
-    ZipEdit = NewEdit(this, "ZipEdit");
-    CityEdit = NewEdit(this, "CityEdit");
+    ZipEdit = NewPatientEdit(this, "ZipEdit", "ZIP");
+    CityEdit = NewPatientEdit(this, "CityEdit", "CITY");
     AddPair(form, GetLangStrColon(158), ZipEdit, CityEdit);
-    CountryEdit = NewEdit(this, "CountryEdit");
+    CountryEdit = NewPatientEdit(this, "CountryEdit", "COUNTRY");
     form->addRow(Q(GetLangStrColon(263)), CountryEdit);
-    TelephoneEdit = NewEdit(this, "TelephoneEdit");
+    TelephoneEdit = NewPatientEdit(this, "TelephoneEdit", "TELEPHONE");
     form->addRow(Q(GetLangStrColon(160)), TelephoneEdit);
-    FaxEdit = NewEdit(this, "FaxEdit");
+    FaxEdit = NewPatientEdit(this, "FaxEdit", "FAX");
     form->addRow(Q(GetLangStrColon(261)), FaxEdit);
-    EmailEdit = NewEdit(this, "EmailEdit");
+    EmailEdit = NewPatientEdit(this, "EmailEdit", "EMAIL");
     form->addRow(Q(GetLangStrColon(262)), EmailEdit);
-    SsnEdit = NewEdit(this, "SsnEdit");
+    SsnEdit = NewPatientEdit(this, "SsnEdit", "SSNNUMBER");
     form->addRow(Q(GetLangStrColon(342)), SsnEdit);
     StatusCombo = new QComboBox(this);
     StatusCombo->setObjectName("StatusCombo");
@@ -131,8 +150,15 @@ void TEditPatientSqlForm::FormCreate()
     GenderCombo = new QComboBox(this);
     GenderCombo->setObjectName("GenderCombo");
     GenderCombo->setEditable(true);
+    LimitToColumn(GenderCombo->lineEdit(), "PATIENT", "GENDER");
+    // The codes the settings name for male and female; one longer than the column could never be
+    // stored, so it is not offered.
+    for (const std::string& code : PrefixListItems(settings_.GenderCodesMale + ";" + settings_.GenderCodesFemale))
+        if (GenderCombo->findText(Q(code)) < 0 && Q(code).size() <= GenderCombo->lineEdit()->maxLength())
+            GenderCombo->addItem(Q(code));
     form->addRow(Q(GetLangStrColon(437)), GenderCombo);
-    BirthDateEdit = NewEdit(this, "BirthDateEdit");
+    BirthDateEdit = new QLineEdit(this);
+    BirthDateEdit->setObjectName("BirthDateEdit");
     form->addRow(Q(GetLangStrColon(250)), BirthDateEdit);
 
     Pages = new QTabWidget(this);
@@ -145,21 +171,20 @@ void TEditPatientSqlForm::FormCreate()
     Pages->addTab(DiagnoseMemo, Q(GetLangStr(1133)));
     auto* registration = new QWidget(this);
     auto* registrationForm = new QFormLayout(registration);
-    VetNhsbEdit = NewEdit(registration, "VetNhsbEdit");
-    VetChipEdit = NewEdit(registration, "VetChipEdit");
-    VetHdEdit = NewEdit(registration, "VetHdEdit");
-    VetDoctorEdit = NewEdit(registration, "VetDoctorEdit");
-    VetGgwEdit = NewEdit(registration, "VetGgwEdit");
+    VetNhsbEdit = NewEdit(registration, "VetNhsbEdit", "PATIENTVETINFO", "NHSBNUMBER");
+    VetChipEdit = NewEdit(registration, "VetChipEdit", "PATIENTVETINFO", "CHIPNUMBER");
+    VetHdEdit = NewEdit(registration, "VetHdEdit", "PATIENTVETINFO", "HDNUMBER");
+    VetDoctorEdit = NewEdit(registration, "VetDoctorEdit", "PATIENTVETINFO", "VETDOCTOR");
+    VetGgwEdit = NewEdit(registration, "VetGgwEdit", "PATIENTVETINFO", "GGWNUMBER");
     for (QLineEdit* edit : {VetNhsbEdit, VetChipEdit, VetHdEdit, VetDoctorEdit, VetGgwEdit}) registrationForm->addRow(edit);
     Pages->setTabVisible(Pages->addTab(registration, Q(GetLangStr(1518))), false);
 
     IdentificationBox = new QGroupBox(Q(GetLangStr(343)), this);
     IdentificationBox->setObjectName("IdentificationBox");
     auto* idForm = new QFormLayout(IdentificationBox);
-    ClinicIdEdit = NewEdit(IdentificationBox, "ClinicIdEdit");
-    PatientIdEdit = NewEdit(IdentificationBox, "PatientIdEdit");
-    SourceIdEdit = NewEdit(IdentificationBox, "SourceIdEdit");
-    for (QLineEdit* edit : {ClinicIdEdit, PatientIdEdit, SourceIdEdit}) edit->setReadOnly(true);
+    ClinicIdEdit = NewReadOnlyEdit(IdentificationBox, "ClinicIdEdit");
+    PatientIdEdit = NewReadOnlyEdit(IdentificationBox, "PatientIdEdit");
+    SourceIdEdit = NewReadOnlyEdit(IdentificationBox, "SourceIdEdit");
     idForm->addRow(Q(GetLangStrColon(344)), ClinicIdEdit);
     auto* idRow = new QHBoxLayout;
     ChangeIdBtn = new QPushButton(QStringLiteral("..."), IdentificationBox);
@@ -343,7 +368,9 @@ bool TEditPatientSqlForm::AskNewPatientId()
 {
     for (;;) {
         std::string answer;
-        if (!InputStringDialog(this, GetLangStr(633), GetLangStrColon(161), false, answer)) return false;
+        if (!InputStringDialog(this, GetLangStr(633), GetLangStrColon(161), false, answer,
+                               hasExtPatID_ ? GetTextColumnLength("PATIENT", "PATIENTLINK") : 0))
+            return false;
         if (answer.empty()) continue;
         std::string found;
         const bool exists = hasExtPatID_ ? link_ && link_->GetPatientIDByLink(clinicId_, answer, found)
@@ -392,7 +419,9 @@ void TEditPatientSqlForm::ChangeLinkId()
     std::string answer = oldLink;
     const std::string prompt = GetLangStr(667) + "='" + oldLink + "'\n" + GetLangStr(668);
     // An empty answer would leave the patient without the ID its practice program knows it by.
-    if (!InputStringDialog(this, GetLangStr(666), prompt, false, answer) || answer.empty() || answer == oldLink) return;
+    if (!InputStringDialog(this, GetLangStr(666), prompt, false, answer, GetTextColumnLength("PATIENT", "PATIENTLINK")) ||
+        answer.empty() || answer == oldLink)
+        return;
     std::string otherId;
     if (link_->GetPatientIDByLink(clinicId_, answer, otherId)) {
         ShowErrorMsg(Format("Patient with link ID '%s' already exists (PatientLinkID=%s, PatientID=%s)", answer, answer,

@@ -31,6 +31,10 @@ struct TPatientFormSettings {
     bool EnableDeletePhotos = true;    // Settings / EnableDeletePhotos
     int32_t StartupSplitMode = 6;      // Options / StartupSplitMode
     int32_t DefDentition = 1;          // Options / DefDentition
+    // The codes that mean male and female (common settings, Options / GenderCodesMale and
+    // GenderCodesFemale), offered in the gender box.
+    std::string GenderCodesMale = "m";
+    std::string GenderCodesFemale = "f;v;k";
 };
 
 class TEditPatientSqlForm : public QDialog {

@@ -14,7 +14,7 @@
 namespace orbenta {
 
 bool InputStringDialog(QWidget* Owner, const std::string& Caption, const std::string& Prompt, bool Masked,
-                       std::string& Value)
+                       std::string& Value, int32_t MaxLength)
 {
     QDialog box(Owner);
     box.setObjectName("InputStringDlg");
@@ -25,6 +25,7 @@ bool InputStringDialog(QWidget* Owner, const std::string& Caption, const std::st
     auto* edit = new QLineEdit(QString::fromStdString(Value), &box);
     edit->setObjectName("ValueEdit");
     if (Masked) edit->setEchoMode(QLineEdit::Password);
+    if (MaxLength > 0) edit->setMaxLength(MaxLength);
     auto* buttons = new QDialogButtonBox(&box);
     QPushButton* ok = buttons->addButton(QString::fromStdString(GetLangStr(118)), QDialogButtonBox::AcceptRole);
     ok->setObjectName("OkBtn");

@@ -72,30 +72,65 @@ void TPatientInfo::Fill(const TDbPatient& Patient)
     PhotoDb = data.GetPhotoDb();
 }
 
-bool StrToDateLenient(const std::string& Text, TDateTime& Date)
+namespace {
+
+// The order of day, month and year in a short date format: that of their first letters.
+enum class TDateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
+
+TDateOrder DateOrderOf(const std::string& ShortDateFormat)
 {
-    const QString text = Q(Text).trimmed();
-    QDate date;
-    static const QRegularExpression dmy(R"(^(\d{1,2})[./-](\d{1,2})[./-](\d{2}|\d{4})$)");
-    static const QRegularExpression iso(R"(^(\d{4})-(\d{1,2})-(\d{1,2})$)");
-    static const QRegularExpression packed(R"(^(\d{2})(\d{2})(\d{4})$)");
-    if (const auto m = iso.match(text); m.hasMatch()) {
-        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    } else if (const auto d = dmy.match(text); d.hasMatch()) {
-        int year = d.captured(3).toInt();
-        if (d.captured(3).size() == 2) {
-            // Two-digit years: this century unless that lies in the future.
-            const int century = QDate::currentDate().year() / 100 * 100;
-            year += century;
-            if (year > QDate::currentDate().year()) year -= 100;
-        }
-        date = QDate(year, d.captured(2).toInt(), d.captured(1).toInt());
-    } else if (const auto p = packed.match(text); p.hasMatch()) {
-        date = QDate(p.captured(3).toInt(), p.captured(2).toInt(), p.captured(1).toInt());
+    const auto at = [&](char letter) {
+        const size_t lower = ShortDateFormat.find(letter);
+        const size_t upper = ShortDateFormat.find(char(letter - 'a' + 'A'));
+        return std::min(lower, upper);
+    };
+    const size_t day = at('d'), month = at('m'), year = at('y');
+    if (year < day && year < month) return TDateOrder::YearMonthDay;
+    if (month < day) return TDateOrder::MonthDayYear;
+    return TDateOrder::DayMonthYear;
+}
+
+}  // namespace
+
+bool StrToDateLenient(const std::string& Text, TDateTime& Date, const TFormatSettings& Format)
+{
+    QString text = Q(Text).trimmed();
+    const TDateOrder order = DateOrderOf(Format.ShortDateFormat);
+    // Six or eight digits are a date typed without separators: they go before the fifth and then
+    // the third character (311224 is 31/12/24). A year-first format reads them day first too.
+    static const QRegularExpression packed(R"(^\d{6}(\d{2})?$)");
+    if (packed.match(text).hasMatch()) text = text.left(2) + '/' + text.mid(2, 2) + '/' + text.mid(4);
+    const QString separators = QRegularExpression::escape(QString("./-") + QChar(Format.DateSeparator));
+    const QRegularExpression fields("^(\\d{1,4})[" + separators + "](\\d{1,2})[" + separators + "](\\d{1,4})$");
+    const QRegularExpressionMatch m = fields.match(text);
+    if (!m.hasMatch()) return false;
+    const QString first = m.captured(1), second = m.captured(2), last = m.captured(3);
+    QString day, month, year;
+    if (first.size() == 4) {
+        // yyyy-mm-dd whatever the format.
+        year = first, month = second, day = last;
+    } else if (order == TDateOrder::MonthDayYear) {
+        month = first, day = second, year = last;
+    } else {
+        day = first, month = second, year = last;
     }
+    if (day.size() > 2 || (year.size() != 2 && year.size() != 4)) return false;
+    int yearNumber = year.toInt();
+    if (year.size() == 2) {
+        // Two-digit years: this century unless that lies in the future.
+        const int century = QDate::currentDate().year() / 100 * 100;
+        yearNumber += century;
+        if (yearNumber > QDate::currentDate().year()) yearNumber -= 100;
+    }
+    const QDate date(yearNumber, month.toInt(), day.toInt());
     if (!date.isValid()) return false;
     Date = static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(date));
     return true;
+}
+
+bool StrToDateLenient(const std::string& Text, TDateTime& Date)
+{
+    return StrToDateLenient(Text, Date, ProgramFormatSettings());
 }
 
 TPatientListModel::TPatientListModel(QObject* Parent) : QAbstractTableModel(Parent) {}

@@ -49,8 +49,13 @@ struct TPatientInfo {
     void Fill(const TDbPatient& Patient);
 };
 
-// A date typed by the user: day, month and year separated by ".", "/" or "-" (two-digit years
-// in this century or the last), ISO "yyyy-mm-dd", or eight digits ddmmyyyy. False when no date.
+// A date typed by the user, in the order of Format's short date format: day, month and year (month
+// first for a month-first format) separated by ".", "/", "-" or the format's date separator, the
+// year of two digits (in this century or the last) or four; "yyyy-mm-dd" in any format; six or
+// eight digits without separators (311224, 31122024), read day first unless the format is month
+// first. False when no date.
+bool StrToDateLenient(const std::string& Text, TDateTime& Date, const TFormatSettings& Format);
+// The same in the program's format (ProgramFormatSettings).
 bool StrToDateLenient(const std::string& Text, TDateTime& Date);
 
 class TPatientListModel : public QAbstractTableModel {

@@ -473,6 +473,8 @@ std::unique_ptr<QMenu> TO3StatViewBox::MakeContextMenu()
     add("StatViewImportItem", "Import photo here...", mayStore, [this] { host_.ImportImageAt(pocketIndex_); });
     add("StatViewPasteItem", "Paste photo here", mayStore && !QApplication::clipboard()->image().isNull(),
         [this] { PasteFromClipboard(); });
+    menu->addSeparator();
+    add("StatPopupWhatsThisItem", GetLangStr(1232).c_str(), true, [this] { host_.ShowStatusViewHelp(); });
     add("StatViewPropertiesItem", "Properties...", patient && images && host_.IsFunctionAllowed(3025),
         [this] { OpenProperties(); });
     return menu;
@@ -766,7 +768,7 @@ void TO3StatViewBox::PaintImage(QPainter& Painter, const TPhotoData& Photo)
     }
     if (size.Width <= 0 || size.Height <= 0) return;
     int32_t drawnWidth = 0, drawnHeight = 0;
-    FitSizeKeepAspect(size.Width, size.Height, width(), imageHeight_, drawnWidth, drawnHeight);
+    host_.FitImageToArea(Photo, size.Width, size.Height, width(), imageHeight_, drawnWidth, drawnHeight);
     const QRect area(0, ImageTop(), width(), imageHeight_);
     Painter.fillRect(area, StatViewSettings().OutsideColor);
     const int left = (width() - drawnWidth) / 2, top = ImageTop() + (imageHeight_ - drawnHeight) / 2;

@@ -36,6 +36,11 @@ public:
     virtual int32_t MainWindowWidth() = 0;
     // The tooth numbering system of the settings (0 FDI, 1 universal, 2 Haderup, 3 quadrants).
     virtual int32_t ToothNumberingSystem() = 0;
+    // The drawn size of an image of Width x Height pixels of the record's pixel size in an area
+    // of AreaWidth x AreaHeight: the calibrated fit, which keeps the image's physical proportions
+    // on the calibrated monitor (pixels need not be square).
+    virtual void FitImageToArea(const TPhotoData& Photo, int32_t Width, int32_t Height, int32_t AreaWidth,
+                                int32_t AreaHeight, int32_t& OutWidth, int32_t& OutHeight) = 0;
 
     // ---- pages, menus and photo lists of the modes ----
     // Shows the mode's page; with CheckMenu checks its menu item; with PressButton presses its
@@ -102,6 +107,8 @@ public:
     virtual void Beep() = 0;
     // The main status text (hints); empty clears it.
     virtual void ShowStatusText(const std::string& Text) = 0;
+    // "What's this?" of a box's menu: the status view's help as a pop-up.
+    virtual void ShowStatusViewHelp() = 0;
 };
 
 }  // namespace orbenta

@@ -29,6 +29,8 @@ void TImageWindowToolBox::SelectItem(TAnnotItem* Item)
 
 void TImageWindowToolBox::RebuildAnnotations() { window_.RebuildPaintBuffer(TO3BitmapWindow::RebuildAnnotations); }
 
+TPoint TImageWindowToolBox::AnnotToImage(const TPoint& P) { return window_.AnnotToImage(P); }
+
 void TImageWindowToolBox::InvalidateImage() { window_.InvalidateImage(false); }
 
 void TImageWindowToolBox::EnterMeasureMode()

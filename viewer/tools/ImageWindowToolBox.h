@@ -23,6 +23,7 @@ public:
     void InvalidateImage() override;
     void EnterMeasureMode() override;
     TO3BitmapWindow* BitmapWindow() override { return &window_; }
+    TPoint AnnotToImage(const TPoint& P) override;
 
 private:
     TO3BitmapWindow& window_;

@@ -171,13 +171,18 @@ TImgTransformationsForm::~TImgTransformationsForm() {
     if (ImgTransformationsForm == this) ImgTransformationsForm = nullptr;
 }
 
-TPhotoData* TImgTransformationsForm::Record() const { return window_ ? window_->PhotoData() : nullptr; }
+TPhotoData* TImgTransformationsForm::Record() const
+{
+    return window_ && photo_ != nullptr && window_->PhotoData() == photo_ ? window_->PhotoData() : nullptr;
+}
 
 void TImgTransformationsForm::InitData(TO3BitmapWindow* Window, bool RestoreFirst) {
     if (RestoreFirst) RestoreSaved();
     LogImage("Histogram: InitData: Setting UI elements.", llInfo);
-    if (Window != window_) ClearMarkers();
-    window_ = Window && Window->PhotoData() ? Window : nullptr;
+    TPhotoData* Shown = Window ? Window->PhotoData() : nullptr;
+    if (Window != window_ || Shown != photo_) ClearMarkers();
+    window_ = Shown ? Window : nullptr;
+    photo_ = Shown;
     updating_ = true;
     if (TPhotoData* Data = Record()) {
         saved_ = Data->Display;
@@ -204,6 +209,7 @@ void TImgTransformationsForm::Detach() {
     ClearMarkers();
     UpdateHistAndImage(false);
     window_ = nullptr;
+    photo_ = nullptr;
     OkBtn->setEnabled(false);
 }
 
@@ -339,6 +345,9 @@ void TImgTransformationsForm::ConfigureBtnClick() {
 
 void TImgTransformationsForm::done(int Result) {
     if (Result != QDialog::Accepted) RestoreSaved();
+    // Closed, the dialog holds on to no image.
+    window_ = nullptr;
+    photo_ = nullptr;
     if (ObSettingsMgr) ObSettingsMgr->SaveFormPlacement(this);
     QDialog::done(Result);
 }

@@ -42,9 +42,10 @@ public:
                             QWidget* Parent = nullptr);
     ~TImgTransformationsForm() override;
 
-    // Binds the window (none: unbound). With RestoreFirst the previously bound image gets its
-    // saved settings back first. Binding only reads: the image keeps its settings until a control
-    // moves.
+    // Binds the window and the image it shows (none: unbound). With RestoreFirst the previously
+    // bound image gets its saved settings back first. Binding only reads: the image keeps its
+    // settings until a control moves. Called again for the same window, the dialog reads the
+    // window's image as it is now, also when it is another image.
     void InitData(TO3BitmapWindow* Window, bool RestoreFirst);
     // The bound window is going away: its image gets its saved settings back, the dialog unbinds.
     void Detach();
@@ -91,6 +92,9 @@ private:
     const TSharedImageSettings& shared_;
     // Cleared when the window goes away unannounced.
     QPointer<TO3BitmapWindow> window_;
+    // The image whose settings saved_ holds: the dialog writes only while the window shows it,
+    // so one image's settings never land in another.
+    const TPhotoData* photo_ = nullptr;
     TPhotoDisplayRecord saved_;
     std::vector<int32_t> histogram_;
     std::vector<double> distribution_;

@@ -58,7 +58,7 @@ std::vector<uint8_t> LineProfile(const void* Dib, TPoint P1, TPoint P2) {
     WalkLine(P1, P2, [&](TPoint P) {
         uint8_t Value = GreenOf(0);
         if (P.X >= 0 && P.Y >= 0 && P.X < Size.Width && P.Y < Size.Height) {
-            const int64_t Row = TopDown ? Size.Height - 1 - P.Y : P.Y;
+            const int64_t Row = TopDown ? P.Y : Size.Height - 1 - P.Y;
             Value = GreenOf(Bits[Row * RowBytes + P.X]);
         }
         const int32_t At = Horizontal ? (P1.X < P2.X ? P.X - P1.X : P1.X - P.X) : (P1.Y < P2.Y ? P.Y - P1.Y : P1.Y - P.Y);
@@ -82,10 +82,14 @@ TLineScale LineScaleOf(double Length) {
 
 std::vector<double> LineScaleLabels(double Length, double Step) {
     std::vector<double> Labels;
-    if (!(Step > 0)) return Labels;
-    for (double T = 0; T < Length;) {
-        T += Step;
+    if (!(Step > 0) || !(Length > 0)) return Labels;
+    // The multiples are counted, not summed: ten added tenths stay below 1.0 and would put a
+    // label one step past the end of a 1 mm line.
+    const double Tolerance = Step * 1e-9;
+    for (int64_t K = 1;; ++K) {
+        const double T = static_cast<double>(K) * Step;
         Labels.push_back(T);
+        if (T >= Length - Tolerance) break;
     }
     return Labels;
 }
@@ -101,8 +105,8 @@ void TO3LineHistGraph::SetLine(TO3BitmapWindow* Window, TAiTwoPointItem* Annotat
         HGLOBAL Handle = Window->GetOrgDibHandle();
         display_ = Window->PhotoData()->Display;
         if (const void* Dib = GlobalLock(Handle)) {
-            p1_ = Annotation->P1;
-            p2_ = Annotation->P2;
+            p1_ = Window->AnnotToImage(Annotation->P1);
+            p2_ = Window->AnnotToImage(Annotation->P2);
             profile_ = LineProfile(Dib, p1_, p2_);
             GlobalUnlock(Handle);
         }

@@ -16,10 +16,10 @@ namespace orbenta {
 class TAiTwoPointItem;
 class TO3BitmapWindow;
 
-// The grey values along the line from P1 towards P2 (annotation coordinates: y counts stored rows
-// from the bottom), one per pixel step, the end point itself not visited, in the order seen from
-// P1: the colour-table green of each pixel, of entry 0 outside the image. Empty for a DIB that is
-// not an 8-bit grey image.
+// The grey values along the line from P1 towards P2 (image pixels: rows counted from the top),
+// one per pixel step, the end point itself not visited, in the order seen from P1: the
+// colour-table green of each pixel, of entry 0 outside the image. Empty for a DIB that is not an
+// 8-bit grey image.
 std::vector<uint8_t> LineProfile(const void* Dib, TPoint P1, TPoint P2);
 
 // The length of the line in millimetres for pixel sizes in micrometres.

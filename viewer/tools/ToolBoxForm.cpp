@@ -1043,7 +1043,7 @@ void TToolBoxForm::ImpAngIsLeftCkClick()
 void TToolBoxForm::hidetomorulersckClick()
 {
     const bool hide = hidetomorulersck->isChecked();
-    host_.Globals().HideTomoRulers = hide;
+    host_.SetHideTomoRulers(hide);
     if (const std::unique_ptr<TCustomIniFile> ini = OpenSettings("annotation", AnnotationSettingsGroup)) {
         ini->WriteBool("Settings", "HideTomoRulers", hide);
         ini->UpdateFile();
@@ -1060,7 +1060,7 @@ void TToolBoxForm::ShowSample(const TPoint& Point)
     const TPhotoData& photo = *window->PhotoData();
     const TToolBoxGlobals& globals = host_.Globals();
     TPixelSample sample;
-    if (!SampleDibPixel(window->DisplayedDib(), Point, photo.Display.XMuPerD, photo.Display.YMuPerD,
+    if (!SampleDibPixel(window->DisplayedDib(), window->AnnotToImage(Point), photo.Display.XMuPerD, photo.Display.YMuPerD,
                         globals.DefaultXMuPD, globals.DefaultYMuPD, sample))
         return;
     SampXEdit->setText(Q(sample.XText));
@@ -1237,6 +1237,8 @@ void TToolBoxForm::DrawTextBtnDblClick()
         list->AddItem(std::move(item));
         window->SelectItem(added);
         window->RebuildAnnotations();
+        // Each text is stored as it is added, as every other edit of the annotations.
+        SaveImage();
         y -= h / 20;
     }
     MoveItemBtnClick(0);

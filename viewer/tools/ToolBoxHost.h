@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/util/Geometry.h"
 #include "imaging/codecs/StoredImageCodes.h"
 #include "platform/win/GlobalMemory.h"
 
@@ -38,6 +39,9 @@ struct IToolBoxWindow {
     virtual void EnterMeasureMode() = 0;
     // The window itself, for the grey profile graph; none for a window of another kind.
     virtual TO3BitmapWindow* BitmapWindow() = 0;
+    // The image pixel (column, row counted from the top) that an annotation point names, by the
+    // window's own conversion.
+    virtual TPoint AnnotToImage(const TPoint& P) = 0;
 };
 
 // The program values the tool box reads from the main window's global data.
@@ -47,7 +51,7 @@ struct TToolBoxGlobals {
     uint32_t NonSelectedColor = 0x008000;  // 0x00BBGGRR
     std::string ImplantsFolder;
     bool ImplantFolderLocked = false;  // the implant file dialogs stay inside ImplantsFolder
-    bool HideTomoRulers = false;
+    bool HideTomoRulers = false;       // read only: SetHideTomoRulers changes it
 };
 
 // The main window as the tool box sees it.
@@ -65,6 +69,8 @@ struct IToolBoxHost {
     // The role manager's silent check of a numbered function.
     virtual bool IsFunctionAllowed(int32_t Function) = 0;
     virtual TToolBoxGlobals& Globals() = 0;
+    // Keeps "Hide tomo rulers" in the global value the image windows draw with.
+    virtual void SetHideTomoRulers(bool Hide) = 0;
     // One step of the active window's contrast window: Contrast or brightness, up or down.
     virtual void StepWindowLevel(bool Contrast, bool Up) = 0;
     // The tool box became the active window: its button goes down and the active image window

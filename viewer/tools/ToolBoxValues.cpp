@@ -164,12 +164,12 @@ bool SampleDibPixel(HGLOBAL Dib, TPoint Point, double PixelSizeX, double PixelSi
         PixelSizeY = DefaultY;
     }
     Sample.X = x;
-    Sample.Y = height - 1 - y;
+    Sample.Y = y;
     Sample.XText = Format("%d (%0.1fmm)", x, x * PixelSizeX / 1000);
     Sample.YText = Format("%d (%0.1fmm)", Sample.Y, Sample.Y * PixelSizeY / 1000);
 
     // Rows are stored from the bottom unless the height is negative.
-    const int32_t row = header.biHeight < 0 ? height - 1 - y : y;
+    const int32_t row = header.biHeight < 0 ? y : height - 1 - y;
     const uint8_t* bits = static_cast<const uint8_t*>(DibGetBits(dib)) + int64_t(row) * DibRowBytes(dib);
     const auto* palette = static_cast<const TRGBQuad*>(DibGetPalette(dib));
     const int32_t colours = DibNumColors(dib);

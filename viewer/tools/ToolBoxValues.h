@@ -87,7 +87,7 @@ TLineSeqTexts LineSeqTexts(const TAiLineSeq& Seq);
 // below 1e-10.
 double LineSeqCalibratedTotal(const TAiLineSeq& Seq);
 
-// Page 8: one pixel of a DIB at an annotation point (y from the bottom), clamped into the image.
+// Page 8: one pixel of a DIB at an image point (row counted from the top), clamped into the image.
 struct TPixelSample {
     int32_t X = 0, Y = 0;  // Y counted from the top
     uint8_t R = 0, G = 0, B = 0;

@@ -266,7 +266,7 @@ void TO3BitmapWindow::PaintAnnotations(QImage& PaintBm) {
     editor_->Paint(Canvas);
 }
 
-void TO3BitmapWindow::UpdateEnhancement(std::span<const double> Levels, bool /*Foreground*/, bool /*RefreshDialog*/,
+void TO3BitmapWindow::UpdateEnhancement(std::span<const double> Levels, bool /*Foreground*/, bool RefreshDialog,
                                         bool LutOnly) {
     LogImage(Format("TO3BitmapWindow.UpdateEnhancement: %s", objectName().toStdString()), llTrace);
     if (photoData_ && HasImage()) {
@@ -287,6 +287,7 @@ void TO3BitmapWindow::UpdateEnhancement(std::span<const double> Levels, bool /*F
         update();
     }
     UpdateInfoCaption(IsActive());
+    if (RefreshDialog && ImageWindowHost) ImageWindowHost->RefreshEnhancementDialog(*this);
 }
 
 void TO3BitmapWindow::resizeEvent(QResizeEvent* Event) {
@@ -590,18 +591,17 @@ bool TO3BitmapWindow::IsZoomed() const {
 }
 
 TPoint TO3BitmapWindow::ScreenToAnnot(const TPoint& P) const {
-    TPoint Image = calculator_.ScreenToImage(P);
-    Image.Y = imageHeight_ - Image.Y;
-    return Image;
+    // The flip is its own inverse.
+    return AnnotToImage(calculator_.ScreenToImage(P));
 }
+
+TPoint TO3BitmapWindow::AnnotToImage(const TPoint& P) const { return {P.X, imageHeight_ - P.Y}; }
 
 TDPoint TO3BitmapWindow::AnnotToScreenF(const TDPoint& P) const {
     return calculator_.ImageToScreenF({P.X, imageHeight_ - P.Y});
 }
 
-TPoint TO3BitmapWindow::AnnotToScreen(const TPoint& P) const {
-    return calculator_.ImageToScreen({P.X, imageHeight_ - P.Y});
-}
+TPoint TO3BitmapWindow::AnnotToScreen(const TPoint& P) const { return calculator_.ImageToScreen(AnnotToImage(P)); }
 
 void TO3BitmapWindow::SetZoom(bool KeepCursor, float Factor) {
     const float Zoom = std::clamp(Factor, 1.0f, MaxZoom);

@@ -71,8 +71,6 @@ struct TImageWindowSettings {
     double BrightnessFactor = 0.08;       // Images / brightnessfactor
     int32_t DefAutoContrast = 80;         // Images / defautocontrast
     bool BlinkMarkers = true;             // Options / BlinkMarkers
-    double RulerLength = 15;              // annotation settings: Settings / RulerLength (mm)
-    double RulerAngle = 0;                // Settings / RulerAngle (degrees)
     std::string OleDragDropExt = "jpg";   // Settings / OleDragDropExt
     int32_t OleDragSizeLimit = 18;        // Settings / OleDragSizeLimit: MiB of the dragged-out bitmap
     TAnnotPaintOptions AnnotPaint;        // Annotations and Options sections
@@ -108,6 +106,9 @@ struct IImageWindowHost {
     // The tool box shows an annotation (IsNew for one just created) or takes a picked point.
     virtual void ShowAnnotItem(TO3BitmapWindow& /*Window*/, TAnnotItem& /*Item*/, bool /*IsNew*/) {}
     virtual void ToolBoxPick(TO3BitmapWindow& /*Window*/, const TPoint& /*AnnotPoint*/) {}
+    // The window's image or its display settings changed: an enhancement dialog bound to the
+    // window reads them again (it writes nothing).
+    virtual void RefreshEnhancementDialog(TO3BitmapWindow& /*Window*/) {}
     // The open patient's source ID (the practice program's key), empty without one.
     virtual std::string CurrentPatientSrcID() { return {}; }
 };
@@ -161,7 +162,8 @@ public:
     void SetPhotoData(TPhotoData* Record);
     TPhotoData* PhotoData() const { return photoData_; }
     // Re-applies the record's display settings. Levels: the levels table of a histogram
-    // equalisation, or empty.
+    // equalisation, or empty. RefreshDialog: an enhancement dialog bound to the window reads the
+    // settings again.
     void UpdateEnhancement(std::span<const double> Levels, bool Foreground, bool RefreshDialog, bool LutOnly);
 
     void DoResize();
@@ -178,6 +180,9 @@ public:
     bool IsZoomed() const;
     TImageViewCalculator& GetCalculator() { return calculator_; }
     TPoint ScreenToAnnot(const TPoint& P) const;
+    // Annotation points count y upwards from the image's bottom edge, image pixels count rows
+    // down from the top: the pixel (column, row from the top) that an annotation point names.
+    TPoint AnnotToImage(const TPoint& P) const;
     TDPoint AnnotToScreenF(const TDPoint& P) const;
     TPoint AnnotToScreen(const TPoint& P) const;
     TPoint ScreenDeltaToImage(const TPoint& D) const { return calculator_.ScreenDeltaToImage(D); }

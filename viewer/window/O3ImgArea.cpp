@@ -286,7 +286,7 @@ void TO3ImageArea::ClearWindow(TO3BitmapWindow* Window, bool Close) {
 
 void TO3ImageArea::CloseWindow(TO3BitmapWindow* Window, bool Close) {
     if (!Window) return;
-    if (ImageAreaHost) ImageAreaHost->ImageWindowChanged();
+    if (ImageAreaHost) ImageAreaHost->ImageWindowChanged(*Window);
     ClearWindow(Window, Close);
     TO3BitmapWindow* Xr = nullptr;
     TO3BitmapWindow* Io = nullptr;
@@ -409,9 +409,8 @@ bool TO3ImageArea::RulerDragOver(TO3BitmapWindow& Target, const QPoint& Point) {
     if (!current_ || !current_->PhotoData() || !current_->GetOrgDibHandle()) return false;
     rulerWindow_ = current_;
     if (!current_->HasRuler()) {
-        const TImageWindowSettings Defaults;
-        const TImageWindowSettings& S = ImageWindowHost ? ImageWindowHost->WindowSettings() : Defaults;
-        current_->CreateRuler(Point.x(), Point.y(), S.RulerLength, S.RulerAngle);
+        const auto [Length, Angle] = ImageAreaHost ? ImageAreaHost->RulerLengthAndAngle() : std::pair<double, double>{15, 0};
+        current_->CreateRuler(Point.x(), Point.y(), Length, Angle);
     } else {
         current_->HandleMouseMove(Point.x(), Point.y());
     }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/util/Geometry.h"
@@ -28,6 +29,8 @@ enum class TImageAreaKind : uint8_t {
 
 // What else than an image window may be dragged onto a window.
 enum class TAreaDragSource : uint8_t { None, StatusBox, PhotoList, CompareButton };
+// What the main window's compare-view button carries when it is dragged: a temporary ruler.
+inline constexpr const char* CompareRulerMimeType = "application/x-orbenta-compare-ruler";
 
 // What the main window offers its image areas; installed by the main window for its lifetime.
 // Without one, the areas only lay out and select their windows.
@@ -41,10 +44,13 @@ struct IImageAreaHost {
     virtual bool SelectPhotoInList(TPhotoData* Record) = 0;
     virtual void RefreshImageCommands() {}
     virtual void RefreshToolButtons() {}
-    // The image of a window changes: the tool box closes, the tool forms follow.
-    virtual void ImageWindowChanged() {}
+    // The window is about to lose its image: the tool box closes, the tool forms let go of it.
+    virtual void ImageWindowChanged(TO3BitmapWindow& /*Window*/) {}
     virtual void RefreshToolForms() {}
     virtual bool ImageToolBoxOpen() { return false; }
+    // The length (mm) and angle (degrees) a new ruler takes: the annotation settings' RulerLength
+    // and RulerAngle of section Settings as they are now.
+    virtual std::pair<double, double> RulerLengthAndAngle() { return {15, 0}; }
     // Binds the open tool boxes to the window; false when none is open.
     virtual bool BindToolBoxes(TO3BitmapWindow& /*Window*/) { return false; }
     // 0 while the main window shows the compare view.

@@ -255,9 +255,9 @@ void TSaveLastImage::SaveImageOfKind(HGLOBAL Block, int32_t Kind, TDateTime Time
     case LastImageKindDib: SaveImage(Block, Time); return;
     case LastImageKindJpeg2000: {
         size_t size = 0;
+        // The decoder gives the picture upright already.
         HGLOBAL dib = DecompressJpeg2000ToDib(Block, size, 0);
         if (!dib) return;
-        DibFlipVertical(dib);
         SaveImage(dib, Time);
         FreeGlobalMem(dib);
         return;

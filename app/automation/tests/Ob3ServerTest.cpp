@@ -174,6 +174,26 @@ TEST_F(Ob3ServerTest, TheOtherMembersReachTheWindow)
     EXPECT_NE(0, Call("AdminCommand", {"1", "2"}).second);
 }
 
+// Only the call that links the program makes its caller the client: a caller of any other member,
+// a version read included, leaves the bus without closing the program.
+TEST_F(Ob3ServerTest, OnlyTheLinkingCallAttachesAClient)
+{
+    const QStringList versionRead{"call", "--session", "--dest", "org.orbenta.Orbenta", "--object-path", "/ob3server",
+                                  "--method", "org.freedesktop.DBus.Properties.Get", "org.orbenta.Iob3server", "Version"};
+    EXPECT_EQ("(<100>,)", Gdbus(versionRead).first);
+    EXPECT_EQ("(0,)", Call("ClosePatient").first);
+    EXPECT_EQ("('00000000101011110000001111010200', 0)", Call("SearchTStatus", {"0", "0", "1", "P1"}).first);
+    EXPECT_EQ("()", Call("Terminate").first);
+    EXPECT_EQ("()", SetProperty("AppReturnWnd", "<int64 5>").first);
+    EXPECT_FALSE(server_->IsClientAttached());
+    // The bus told of the earlier callers' leaving before it passed on this call: none closed the
+    // window; the linked client's own leaving does.
+    host_.ready = true;
+    EXPECT_EQ("('done openpat|P1', 7)", Call("AdminCommand", {"openpat|P1"}).first);
+    EXPECT_LE(host_.closes, 1);
+    ASSERT_TRUE(ClosedTimes(1));
+}
+
 TEST_F(Ob3ServerTest, OnlyAnExistingIniFileBecomesTheAdminLinkConfiguration)
 {
     const std::string folder = ::testing::TempDir() + "ob3server-ini";
@@ -208,8 +228,10 @@ TEST_F(Ob3ServerTest, OneClientAtATimeReceivesTheRequestsAndItsLeavingClosesTheW
         ASSERT_TRUE(client.connect("org.orbenta.Orbenta", "/ob3server", "org.orbenta.Iob3server", "OnRequest", &receiver,
                                    SLOT(OnRequest(QString))));
         server_->FireRequest("before any client");
-        QDBusPendingCall pending = client.asyncCall(QDBusMessage::createMethodCall(
-            "org.orbenta.Orbenta", "/ob3server", "org.orbenta.Iob3server", "ClosePatient"));
+        QDBusMessage link = QDBusMessage::createMethodCall("org.orbenta.Orbenta", "/ob3server",
+                                                           "org.orbenta.Iob3server", "AdminCommand");
+        link << QString("closepat");
+        QDBusPendingCall pending = client.asyncCall(link);
         ASSERT_TRUE(testing::ProcessEventsUntil([&] { return pending.isFinished(); }));
         EXPECT_FALSE(pending.isError());
         EXPECT_TRUE(server_->IsClientAttached());

@@ -12,6 +12,7 @@
 #include "foundation/settings/SettingKeys.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
@@ -78,8 +79,11 @@ void TAdPlugInManager::LoadPlugin(int32_t Number, const std::string& Config)
         throw Exception(Format("Load AD Plugin: invalid plugin index: %d", Number));
     const std::string file = PluginFileOf(folder_, Number);
     if (file.empty()) throw Exception(Format("Load AD Plugin: no plugin %d in %s", Number, folder_));
-    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw Exception("Load AD Plugin: " + std::string(dlerror()));
+    // Through the one loader of the program's libraries: a plug-in file or folder that others
+    // could change is refused before any of its code runs.
+    std::string problem;
+    void* library = LoadProgramLibrary(std::filesystem::path(file).filename().string(), folder_, problem);
+    if (!library) throw Exception("Load AD Plugin: " + problem);
     const auto version = reinterpret_cast<TObAdPluginInterfaceVersion>(dlsym(library, "ObAdPluginInterfaceVersion"));
     const auto create = reinterpret_cast<TObCreateAdPlugin>(dlsym(library, "ObCreateAdPlugin"));
     IAdPlugin* plugin = version && create && version() == ObAdPluginVersion ? create() : nullptr;

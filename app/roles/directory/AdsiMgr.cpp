@@ -199,7 +199,12 @@ void TAdsiMgr::Connect(std::unique_ptr<TAdsiConnectCfg> Cfg)
         rc = ldap_sasl_interactive_bind_s(ldap->Handle, nullptr, cfg_->SaslMech.c_str(), nullptr, nullptr,
                                           LDAP_SASL_QUIET, SaslInteract, nullptr);
     } else {
-        if (!protectedLink && !cfg_->BindDn.empty()) return fail("no password is sent over an unprotected connection");
+        // A password goes out only with a name to bind as, and only over a protected link: with an
+        // empty name the server takes the bind as anonymous and the password would be sent for
+        // nothing (in the clear where an unprotected link is allowed).
+        if (cfg_->BindDn.empty() && !cfg_->Password.empty()) return fail("no password is sent without a bind DN");
+        if (!protectedLink && (!cfg_->BindDn.empty() || !cfg_->Password.empty()))
+            return fail("no password is sent over an unprotected connection");
         berval password{static_cast<ber_len_t>(cfg_->Password.size()), const_cast<char*>(cfg_->Password.data())};
         rc = ldap_sasl_bind_s(ldap->Handle, cfg_->BindDn.empty() ? nullptr : cfg_->BindDn.c_str(), LDAP_SASL_SIMPLE,
                               &password, nullptr, nullptr, nullptr);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/SettingKeys.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/tests/TestSupport.h"
 
 namespace orbenta {
 namespace {
@@ -80,6 +85,33 @@ TEST_F(AdPluginManagerTest, RefusedPluginsLeaveNoneLoaded)
         EXPECT_EQ(0, manager.PluginNumber()) << c.number;
         std::string text;
         EXPECT_EQ(E_FAIL_RESULT, manager.GetLocationID(text));
+    }
+}
+
+// A plug-in another user could have changed, or put into a folder others may write, never runs.
+TEST_F(AdPluginManagerTest, APluginOthersCanChangeIsRefused)
+{
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
+    for (const Case& c : {Case{"group-writable plug-in", 0755, 0775}, Case{"folder open to the group", 0775, 0755}}) {
+        testing_support::TTempFolder temp("adplugin");
+        const std::string folder = temp.PathOf("plugins");
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/AdTestRooms1001.so";
+        std::filesystem::copy_file(std::string(OB_AD_PLUGIN_DIR) + "/AdTestRooms1001.so", file);
+        ASSERT_EQ(0, ::chmod(file.c_str(), c.fileMode));
+        ASSERT_EQ(0, ::chmod(folder.c_str(), c.folderMode));
+        TAdPlugInManager planted(nullptr, folder, nullptr);
+        try {
+            planted.LoadPlugin(1001, "room=R1;");
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("is refused")) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(0, planted.PluginNumber()) << c.name;
     }
 }
 

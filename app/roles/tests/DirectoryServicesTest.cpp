@@ -270,6 +270,10 @@ TEST_F(DirectoryServicesTest, UnprotectedOrUntrustedConnectionsAreNotUsed)
         {"plain bind refused", "/nonexistent/ca.pem", true, "cn=Anna Meier,ou=Users,dc=example,dc=com",
          "no password is sent over an unprotected connection"},
         {"wrong password", directory_->CaFile(), false, "cn=Anna Meier,ou=Users,dc=example,dc=com", "bind failed"},
+        // A password without a name would go out for an anonymous bind: not over a plain link,
+        // and not at all.
+        {"password without a name, plain", "/nonexistent/ca.pem", true, "", "no password is sent"},
+        {"password without a name, over TLS", directory_->CaFile(), false, "", "no password is sent without a bind DN"},
     };
     for (const Case& c : cases) {
         auto cfg = Cfg(c.bindDn, c.name == std::string("wrong password") ? "wrong" : "anna-pass");

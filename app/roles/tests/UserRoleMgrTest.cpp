@@ -405,5 +405,12 @@ TEST(PasswordDigestTest, StoredTextsOfNeitherFormNeverMatch)
     }
 }
 
+// A stored digest with a work factor above ten times the default is never computed: anyone who
+// can write the setting could otherwise stall every unlock.
+TEST(PasswordDigestTest, AWorkFactorAboveTheCapNeverMatches)
+{
+    EXPECT_EQ(TPasswordMatch::NoMatch, MatchPasswordDigest("x", MakePasswordDigest("x", MaxPasswordDigestIterations + 1)));
+}
+
 }  // namespace
 }  // namespace orbenta

@@ -13,10 +13,13 @@
 #include "app/tests/core/DriverManagerDouble.h"
 #include "app/core/ObAppCore.h"
 #include "app/core/StartupGlobals.h"
+#include "app/roles/directory/AdPluginManager.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/testing/SettingsMgrTestDouble.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/testing/DbSettingsTestDouble.h"
 #include "foundation/system/SessionMgrIntf.h"
 #include "foundation/tests/TestSupport.h"
 #include "foundation/system/GlobalData.h"
@@ -268,6 +271,42 @@ TEST_F(AppCoreTest, UserRolesAreBoundAtThreeAndLoadedWithTheLocationAtNine)
 
     std::swap(GdSettings, programSettings);
     ObSettingsMgr = previous;
+}
+
+// The configuration text is stored enciphered (it may hold the plug-in's credentials); the
+// plug-in is handed it readable.
+TEST_F(AppCoreTest, TheDirectoryPluginIsGivenItsStoredConfigurationDeciphered)
+{
+    TDirectoryPluginsDouble plugins;
+    plugins.Location = "Room 4";
+    TObAppCoreOptions options = Options();
+    options.DirectoryPlugins = &plugins;
+    TRecordingCore core(options);
+    core.SetSettingsProfile("O3");
+    core.RequestStage(StageDbOpen);
+    ASSERT_EQ(StageDbOpen, core.GetStage());
+
+    const std::string work = temp.PathOf("work");
+    std::filesystem::create_directories(work);
+    testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
+    auto settings = MakeOwned<TObSettingsMgr>(work, "Orbenta.ini", core.GetSessionData(), work);
+    settings->SetDbSettingsSource(MakeIntf<TDbSettingsTestDouble>(core.GetSessionData()));
+    WriteAdPluginConfig(*settings, 1001, "room=R2;password=s3cret");
+    std::string stored;
+    ASSERT_TRUE(settings->ReadDbSetting("1001", GROUP_AD, stored));
+    EXPECT_EQ(std::string::npos, stored.find("s3cret")) << stored;
+    auto programSettings = std::make_unique<TProgramSettings>();
+    programSettings->ADirPluginID = 1001;
+    std::swap(GdSettings, programSettings);
+    IObSettingsMgr* previous = ObSettingsMgr;
+    ObSettingsMgr = settings.get();
+
+    core.RequestStage(StageRolesAndLocation);
+    EXPECT_EQ(std::vector<std::string>{"load 1001 room=R2;password=s3cret"}, plugins.Calls);
+    EXPECT_EQ("Room 4", core.GetSessionData()->GetLocationId());
+
+    ObSettingsMgr = previous;
+    std::swap(GdSettings, programSettings);
 }
 
 TEST_F(AppCoreTest, PatientAccessNeedsTheLinkedProgramOnlyWhenRolesAreOffAndEamIsOn)

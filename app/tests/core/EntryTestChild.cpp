@@ -7,6 +7,11 @@
 // runs, hands the arguments over and ends with 0; ends with 3 when it became the instance itself.
 // "endhanging <exe>": ends the instances of <exe> that hang, as a starting program does with
 // TerminateHangingOrbenta, and prints how many it ended.
+// "click <item> <program> <arguments...>": the whole program, as Orbenta runs it with the
+// arguments (under this process's own name, as <program> would run under its own, with
+// "ob_entry_test_child.ini" as its default program ini); once its main window shows and the menu
+// item named <item> is there and the window is ready, the item is clicked as a user whose role
+// allows it would, and "clicked <item>" is printed. The program then runs on until it is ended.
 #include <poll.h>
 
 #include <chrono>
@@ -16,12 +21,44 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+
+#include "app/OrbentaProgram.h"
+#include "app/mainwindow/ObWindow.h"
 #include "app/core/ProgramEntry.h"
 #include "app/core/SaveLastImage.h"
 #include "app/core/SingleInstance.h"
 #include "app/mainwindow/HangingInstances.h"
 
 using namespace orbenta;
+
+namespace {
+
+// Runs the program and clicks Item (see above); the program's exit code.
+int RunAndClick(const std::string& Item, int argc, char** argv)
+{
+    QTimer* clicker = nullptr;
+    return RunOrbentaProgram(argc, argv, [&] {
+        clicker = new QTimer(qApp);
+        clicker->setInterval(50);
+        QObject::connect(clicker, &QTimer::timeout, [&clicker, Item] {
+            TObWindow* window = ObWindow();
+            if (window == nullptr || !window->isVisible() || !window->IsReady()) return;
+            QAction* action = window->findChild<QAction*>(QString::fromStdString(Item));
+            if (action == nullptr) return;
+            clicker->stop();
+            // As a click of a user whose role allows the item: the item's own command runs.
+            emit action->triggered(false);
+            std::printf("clicked %s\n", Item.c_str());
+            std::fflush(stdout);
+        });
+        clicker->start();
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,6 +93,10 @@ int main(int argc, char** argv)
         TSingleInstance instance(switches.InstanceNumber);
         if (instance.BecomeFirst()) return 3;
         return instance.HandOver(args) ? 0 : 1;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "click") == 0) {
+        argv[3] = argv[0];
+        return RunAndClick(argv[2], argc - 3, argv + 3);
     }
     if (argc >= 3 && std::strcmp(argv[1], "endhanging") == 0) {
         std::printf("%zu\n", TerminateHangingInstances(argv[2], std::chrono::seconds(2)).size());

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +22,9 @@
 
 #include "foundation/tests/ChildProcess.h"
 #include "platform/tests/TestSupport.h"
+
+// The build tree's helper programs, as the test programs know them (BuildTreeHelpers.cpp).
+extern "C" const char* ObBuildTreeHelperProgram(const char* Name);
 
 namespace orbenta {
 namespace {
@@ -90,10 +95,6 @@ protected:
 
     // Starts the installed program as User (as this process's user when not root) on an empty
     // home, without XDG_RUNTIME_DIR, on the machine-wide folder Common.
-    // Off where several programs share the machine-wide folder at once: the sanitizer's leak
-    // tracer itself crashes at their exit ("Tracer caught signal 11"); the single start checks leaks.
-    bool CheckLeaks = true;
-
     std::unique_ptr<TChildProcess> Start(uid_t User, bool InPractice, const std::string& Common)
     {
         const std::string home = Home(User);
@@ -116,10 +117,6 @@ protected:
               "ORBENTA_COMMON_DATA=" + Common, "ORBENTA_ADMIN_CONFIG=" + root_->PathOf("etc"),
               std::string("QT_QPA_PLATFORM=offscreen")})
             args.push_back(a);
-        if (!CheckLeaks) {
-            const char* sanitizer = std::getenv("ASAN_OPTIONS");
-            args.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") + "detect_leaks=0");
-        }
         args.push_back(Prefix() + "/bin/Orbenta");
         auto program_ = std::make_unique<TChildProcess>(program, args);
         EXPECT_TRUE(program_->Started());
@@ -138,6 +135,20 @@ protected:
     static inline std::unique_ptr<testing_support::TTempFolder> root_;
     static inline bool installed_ = false;
 };
+
+// The program of the default preset looks for its helper programs in its library folder alone:
+// the build tree's places are linked into the test programs only, never into the program.
+TEST(ProgramBuildTest, TheProgramHoldsNoPathIntoTheBuildTree)
+{
+    std::ifstream file(OB_ORBENTA_EXE, std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(program.empty());
+    for (const char* helper : {"ObHdPhotoDecoder", "ObEmfToSvg"}) {
+        const char* built = ObBuildTreeHelperProgram(helper);
+        ASSERT_NE(nullptr, built) << helper;
+        EXPECT_EQ(std::string::npos, program.find(built)) << built;
+    }
+}
 
 TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAndData)
 {
@@ -178,13 +189,12 @@ TEST_F(InstalledProgramTest, TwoUsersOfAPracticeShareTheMachineWideFolderAtOnce)
 {
     if (!AsRoot()) GTEST_SKIP() << "acting as several users needs root";
     const auto before = Listing(Prefix());
-    // As the administrator makes it: a group of its own, group-writable and setgid.
+    // As the administrator makes it: a group of its own, group-writable, setgid and sticky.
     const std::string common = root_->PathOf("var-lib-orbenta");
     fs::create_directories(common);
     ASSERT_EQ(0, ::chown(common.c_str(), 0, PracticeGroup));
-    ASSERT_EQ(0, ::chmod(common.c_str(), 02770));
+    ASSERT_EQ(0, ::chmod(common.c_str(), 03770));
 
-    CheckLeaks = false;
     auto first = Start(FirstUser, true, common);
     auto second = Start(SecondUser, true, common);
     auto outside = Start(OutsideUser, false, common);
@@ -197,7 +207,7 @@ TEST_F(InstalledProgramTest, TwoUsersOfAPracticeShareTheMachineWideFolderAtOnce)
     }
 
     const std::string settings = common + "/O3";
-    EXPECT_EQ(02770u, ModeOf(settings));
+    EXPECT_EQ(03770u, ModeOf(settings));
     EXPECT_EQ(PracticeGroup, GroupOf(settings));
     const std::string ini = settings + "/Orbenta.ini";
     ASSERT_TRUE(fs::is_regular_file(ini));

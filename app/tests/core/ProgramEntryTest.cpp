@@ -4,6 +4,7 @@
 
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@
 #include "model/fields/ToothUtils.h"
 #include "model/storage_api/DbImageRecordHooks.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
+#include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/firebird/testing/FbTestServer.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "platform/tests/ToolRunner.h"
 #include "foundation/system/SessionData.h"
@@ -154,26 +157,33 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    // The real program on an empty home of its own, without a display.
-    void UseEmptyHome()
+    // The real program on an empty home of its own, without a display. Station names the folders
+    // of a second workstation ("<station>home", ...; its run-time folder too, which stays set);
+    // the first one's have no prefix.
+    void UseEmptyHome(const std::string& Station = "")
     {
-        setenv("HOME", temp.PathOf("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        setenv("HOME", temp.PathOf(Station + "home").c_str(), 1);
+        setenv("XDG_DATA_HOME", temp.PathOf(Station + "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.PathOf(Station + "config").c_str(), 1);
+        setenv("ORBENTA_COMMON_DATA", temp.PathOf(Station + "common").c_str(), 1);
         setenv("QT_QPA_PLATFORM", qtPlatform.c_str(), 1);
+        if (Station.empty()) return;
+        ::mkdir(temp.PathOf(Station + "run").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", temp.PathOf(Station + "run").c_str(), 1);
     }
     // Where the program shows its windows: no display, or the X server named by DISPLAY ("xcb").
     std::string qtPlatform = "offscreen";
     // The real program on an empty home (UseEmptyHome) as a user who is not root: as SpareUid
     // when the tests run as root, which then owns the home's folders. It starts in a work folder
     // that holds a copy of the default program ini; its error output comes with its output.
-    // Wrapper (a program and its arguments) runs the program, as the same user.
+    // Wrapper (a program and its arguments) runs the program, as the same user. Station: the
+    // folders of another workstation (UseEmptyHome).
     std::unique_ptr<TChildProcess> StartProgram(const std::vector<std::string>& Args, uid_t SpareUid = 65534,
-                                                const std::vector<std::string>& Wrapper = {})
+                                                const std::vector<std::string>& Wrapper = {},
+                                                const std::string& Station = "")
     {
-        UseEmptyHome();
-        const std::string work = temp.PathOf("work");
+        UseEmptyHome(Station);
+        const std::string work = temp.PathOf(Station + "work");
         std::filesystem::create_directories(work);
         const std::filesystem::path defaults = std::filesystem::path(OB_ORBENTA_EXE).parent_path() / "Orbenta.ini";
         std::error_code ec;
@@ -181,17 +191,18 @@ protected:
             std::filesystem::copy_file(defaults, work + "/Orbenta.ini", std::filesystem::copy_options::skip_existing,
                                        ec);
         // The embedded engine's lock files in a folder of this run, not in one another user made.
-        setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+        setenv("FIREBIRD_LOCK", temp.PathOf(Station + "fblock").c_str(), 1);
         const char* const folders[] = {"home", "data", "config", "common", "work", "run", "fblock"};
-        for (const char* folder : folders) std::filesystem::create_directories(temp.PathOf(folder));
+        for (const char* folder : folders) std::filesystem::create_directories(temp.PathOf(Station + folder));
         std::vector<std::string> command = Wrapper;
         command.push_back(OB_ORBENTA_EXE);
         if (::geteuid() == 0) {
             ::chmod(temp.Path().c_str(), 0755);
             for (const char* folder : folders) {
-                for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.PathOf(folder)))
+                const std::string path = temp.PathOf(Station + folder);
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
                     ::lchown(entry.path().c_str(), SpareUid, SpareUid);
-                ::lchown(temp.PathOf(folder).c_str(), SpareUid, SpareUid);
+                ::lchown(path.c_str(), SpareUid, SpareUid);
             }
             const std::vector<std::string> user = AsUser(SpareUid);
             command.insert(command.begin(), user.begin(), user.end());
@@ -384,12 +395,6 @@ TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused)
 TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsOnSigterm)
 {
     UseEmptyHome();
-    // Under the address sanitizer, its leak pass at exit can fault on the dynamic thread-local
-    // blocks of modules loaded at run time ("Tracer caught signal 11") and turn the exit
-    // code to 1; this start checks the exit code, so it runs without that pass.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const testing_support::TScopedEnv noLeakPass(
-        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
     TChildProcess program(OB_ORBENTA_EXE, {});
     ASSERT_TRUE(program.Started());
     bool ready = false;
@@ -582,6 +587,63 @@ protected:
         for (const std::string& line : Lines) all += line + "\n";
         return all;
     }
+    struct TSetting {
+        std::string Section;
+        std::string Key;
+        std::string Value;
+    };
+    // The program ini of a workstation (UseEmptyHome's Station) as its administrator leaves it: the
+    // installation's default with these settings.
+    void WriteProgramIni(const std::string& Station, const std::vector<TSetting>& Settings)
+    {
+        const std::string folder = temp.PathOf(Station + "config/Orbenta");
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path defaults = std::filesystem::path(OB_ORBENTA_EXE).parent_path() / "Orbenta.ini";
+        std::filesystem::copy_file(defaults, folder + "/Orbenta.ini", std::filesystem::copy_options::overwrite_existing);
+        TMemIniFile ini(folder + "/Orbenta.ini");
+        for (const TSetting& setting : Settings) ini.WriteString(setting.Section, setting.Key, setting.Value);
+        ini.UpdateFile();
+    }
+    // Settings of this computer as the database keeps them (settings group 15), written by this
+    // process's engine before the program starts.
+    void StoreComputerSettings(const std::vector<TSetting>& Settings)
+    {
+        const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
+        static const testing_support::TTempFolder seedLocks{"fblock-settings"};
+        setenv("FIREBIRD_LOCK", seedLocks.Path().c_str(), 1);
+        testing_support::ActivateEnglishGlobTexts();
+        InstallStorageServices();
+        TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(factories, dbbFirebird);
+        TMemStorage configuration;
+        configuration.WriteString("FirebirdDb", "DbFilename", database);
+        configuration.WriteString("FirebirdDb", "User", "SYSDBA");
+        {
+            TObDbController controller(&factories.Dependencies());
+            controller.Wait = [](std::chrono::milliseconds) {};
+            controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
+            controller.SetActive(true);
+            const IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>();
+            ASSERT_TRUE(source);
+            TObDbIniFile computer(source, "obini", GROUP_OBINI_DEFCOMPUTER, SettingsGroupScope(GROUP_OBINI_DEFCOMPUTER),
+                                  false);
+            for (const TSetting& setting : Settings) computer.WriteString(setting.Section, setting.Key, setting.Value);
+            computer.UpdateFile();
+            controller.SetActive(false);
+        }
+        SetDbBackendClasses(dbbFirebird, {});
+        GlobalLangManager->SetActive(false);
+        if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
+        setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+    }
+    // A folder the program's user may write, as one the practice's workstations share.
+    std::string SharedFolder(const std::string& Name)
+    {
+        const std::string folder = temp.PathOf(Name);
+        std::filesystem::create_directories(folder);
+        if (::geteuid() == 0) ::chown(folder.c_str(), 65534, 65534);
+        return folder;
+    }
 };
 
 // A practice program's link file on the command line opens the patient, whose thumbnails the
@@ -612,6 +674,130 @@ TEST_F(StartedProgramTest, LinkFilesOfTheCommandLineAndOfASecondStartOpenTheirPa
     EXPECT_FALSE(Has(lines, "Adding PhotoData to DbPhotoItems v2.")) << Joined(lines);
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
+}
+
+// A practice program's parameter file that names no command opens (or stores) the patient it
+// describes, as a newpat command; one that another user put in place is not obeyed.
+TEST_F(StartedProgramTest, AParameterFileWithoutACommandOpensItsPatientAndOneOfAnotherUserIsRefused)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::string file = temp.WriteFile("work/patinfo.txt", "PN=K12\r\nFN=Anna\r\nLN=Berg\r\n");
+    if (::geteuid() == 0) ::chown(file.c_str(), 65534, 65534);
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + file});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1.")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2.")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+
+    if (::geteuid() != 0) return;
+    // Another user's file for K13, in a folder the program's user may read: the program starts
+    // and opens nobody.
+    std::filesystem::create_directories(temp.PathOf("other"));
+    ::chmod(temp.PathOf("other").c_str(), 0755);
+    const std::string foreign = temp.WriteFile("other/patinfo.txt", "PN=K13\r\n");
+    ASSERT_EQ(0, ::chown(foreign.c_str(), 65533, 65533));
+    ASSERT_EQ(0, ::chmod(foreign.c_str(), 0644));
+    const std::unique_ptr<TChildProcess> refused = StartProgram({"-link:" + foreign});
+    lines.clear();
+    ASSERT_TRUE(ReadUntil(*refused, "Main window ready", lines)) << Joined(lines);
+    while (const std::optional<std::string> line = NextLine(*refused, std::chrono::milliseconds(3000))) lines.push_back(*line);
+    EXPECT_FALSE(Has(lines, "Adding PhotoData to DbPhotoItems v1.")) << Joined(lines);
+    ::kill(refused->Pid(), SIGTERM);
+    EXPECT_EQ(0, refused->Wait());
+}
+
+// The synchronisation file where the practice's workstations share it: the program writes it at
+// the name its own program ini gives, never at one the database's rows give (any user of the
+// database may write those), and a link that another user planted at that name, to this user's
+// shell start-up file, is replaced and not followed.
+TEST_F(StartedProgramTest, TheSynchronizationFileGoesWhereTheProgramIniSaysAndALinkThereIsNotFollowed)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::string profile = temp.WriteFile("home/.bashrc", "echo hello\n");
+    const std::string byDatabase = temp.PathOf("home/.profile");
+    StoreComputerSettings({{"Settings", "EnableSynchWrite", "1"},
+                           {"Settings", "SynchAutomaticWrite", "1"},
+                           {"Settings", "SynchFilepathWrite", byDatabase}});
+    if (HasFatalFailure()) return;
+    const std::string shared = SharedFolder("shared");
+    const std::string syncFile = shared + "/syncfile.txt";
+    std::filesystem::create_symlink(profile, syncFile);
+    // Planted by another user of the machine.
+    if (::geteuid() == 0) ::lchown(syncFile.c_str(), 65533, 65533);
+    WriteProgramIni("", {{"Settings", "EnableSynchWrite", "1"},
+                         {"Settings", "SynchAutomaticWrite", "1"},
+                         {"Settings", "SynchFilepathWrite", syncFile}});
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + LinkFile("patinfo.txt", "K12", "v1")});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+
+    EXPECT_EQ("echo hello\n", ReadAll(profile));
+    EXPECT_FALSE(std::filesystem::exists(byDatabase));
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(syncFile))) << Joined(lines);
+    EXPECT_EQ("%OBCMD%=newpat|50~1|100~K12|101~Anna|102~Berg\r\n", ReadAll(syncFile));
+    struct stat info {};
+    ASSERT_EQ(0, ::lstat(syncFile.c_str(), &info));
+    EXPECT_EQ(ProgramUid(), info.st_uid);
+}
+
+// Two workstations on one database server: the master opens the patient that a practice
+// program's parameter file names and writes the synchronisation file; the slave, polling that
+// file, shows the same patient with its images.
+TEST_F(StartedProgramTest, TheSlaveWorkstationShowsThePatientTheMasterOpened)
+{
+    if (const std::string why = fbtest::TFbTestServer::Missing(); !why.empty()) GTEST_SKIP() << why;
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    // From here on only the server opens the database; both workstations reach it through the
+    // storage configuration of the shared server folder.
+    fbtest::TFbTestServer server;
+    server.Start();
+    const std::string serverFolder = temp.PathOf("data") + "/Orbenta/Server";
+    {
+        TMemIniFile engine(serverFolder + "/Config/StorageEngine.ini");
+        engine.WriteString("FirebirdDb", "Server", server.Server());
+        engine.WriteString("FirebirdDb", "PasswordEnc", EncryptStoredDbPassword(server.Password()));
+        engine.UpdateFile();
+    }
+    const std::string syncFile = SharedFolder("shared") + "/syncfile.txt";
+    WriteProgramIni("slave-", {{"Dbase", "DbServerFolder", serverFolder},
+                               {"Settings", "EnableSynchRead", "1"},
+                               {"Settings", "SynchFilepathRead", syncFile}});
+    WriteProgramIni("", {{"Settings", "EnableSynchWrite", "1"},
+                         {"Settings", "SynchAutomaticWrite", "1"},
+                         {"Settings", "SynchFilepathWrite", syncFile}});
+
+    const std::unique_ptr<TChildProcess> slave = StartProgram({}, 65534, {}, "slave-");
+    ASSERT_TRUE(slave->Started());
+    std::vector<std::string> slaveLines;
+    ASSERT_TRUE(ReadUntil(*slave, "Main window ready", slaveLines)) << Joined(slaveLines);
+    setenv("XDG_RUNTIME_DIR", temp.PathOf("run").c_str(), 1);
+    const std::string file = temp.WriteFile("work/patinfo.txt", "PN=K12\r\n");
+    if (::geteuid() == 0) ::chown(file.c_str(), 65534, 65534);
+    const std::unique_ptr<TChildProcess> master = StartProgram({"-link:" + file});
+    ASSERT_TRUE(master->Started());
+    std::vector<std::string> masterLines;
+    ASSERT_TRUE(ReadUntil(*master, "PhotolistLB Clear Done.", masterLines, std::chrono::seconds(30)))
+        << Joined(masterLines);
+    EXPECT_TRUE(Has(masterLines, "Adding PhotoData to DbPhotoItems v2.")) << Joined(masterLines);
+
+    slaveLines.clear();
+    ASSERT_TRUE(ReadUntil(*slave, "PhotolistLB Clear Done.", slaveLines, std::chrono::seconds(30)))
+        << Joined(slaveLines);
+    EXPECT_TRUE(Has(slaveLines, "Adding PhotoData to DbPhotoItems v1.")) << Joined(slaveLines);
+    EXPECT_TRUE(Has(slaveLines, "Adding PhotoData to DbPhotoItems v2.")) << Joined(slaveLines);
+    for (TChildProcess* program : {master.get(), slave.get()}) {
+        ::kill(program->Pid(), SIGTERM);
+        EXPECT_EQ(0, program->Wait());
+    }
 }
 
 // The top-level windows of the X server Display that xprop sees in full-screen state and
@@ -785,6 +971,14 @@ TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThat
     EXPECT_EQ(InterfaceElement(checkedIn), InterfaceElement(xml));
     // Introspecting attaches no client: the program runs on.
     EXPECT_EQ(0, ::kill(program->Pid(), 0));
+    // Neither does reading the version or closing the patient: their callers' leaving ends nothing
+    // (the call below would find no program otherwise).
+    const auto [version, read] = gdbus({"call", "--method", "org.freedesktop.DBus.Properties.Get",
+                                        "org.orbenta.Iob3server", "Version"});
+    EXPECT_EQ(0, read) << version;
+    EXPECT_EQ("(<100>,)\n", version);
+    const auto [closed, closeCalled] = gdbus({"call", "--method", "org.orbenta.Iob3server.ClosePatient"});
+    EXPECT_EQ(0, closeCalled) << closed;
 
     const auto [reply, called] =
         gdbus({"call", "--method", "org.orbenta.Iob3server.AdminCommand", "%OBCMD%=openpat|100~K12|200~v2"});
@@ -796,9 +990,71 @@ TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThat
     EXPECT_EQ(0, program->Wait());
 }
 
-// The direct-import folder as the program's settings keep it in the database: files that a
-// device drops there while a patient is open become that patient's images, each file deleted
-// once stored. The patient is opened by a practice program's link file on the command line.
+// A value of the database's computer settings names the video help's folder, with a program in
+// it: anyone who can write the database could have put both there. The program, run by a user
+// who is not root and clicked as that user would, starts nothing of the database's.
+TEST_F(StartedProgramTest, TheVideoHelpNamedByTheDatabaseStartsNothing)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
+    ASSERT_TRUE(FileExists(database));
+
+    // Another user's folder, open to all, with a program that leaves a mark when it runs.
+    const std::string planted = temp.PathOf("planted");
+    std::filesystem::create_directories(planted + "/Player");
+    const std::string mark = planted + "/ran";
+    testing_support::WriteWholeFile(planted + "/Player/HvxFilmView", "#!/bin/sh\ntouch '" + mark + "'\n");
+    ASSERT_EQ(0, ::chmod((planted + "/Player/HvxFilmView").c_str(), 0777));
+    for (const std::string& folder : {planted, planted + "/Player"}) ASSERT_EQ(0, ::chmod(folder.c_str(), 0777));
+
+    std::filesystem::create_directories(temp.PathOf("fblock-seed"));
+    setenv("FIREBIRD_LOCK", temp.PathOf("fblock-seed").c_str(), 1);
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        InstallStorageServices();
+        TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(factories, dbbFirebird);
+        TMemStorage configuration;
+        configuration.WriteString("FirebirdDb", "DbFilename", database);
+        configuration.WriteString("FirebirdDb", "User", "SYSDBA");
+        TObDbController controller(&factories.Dependencies());
+        controller.Wait = [](std::chrono::milliseconds) {};
+        controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
+        controller.SetActive(true);
+        const IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>();
+        ASSERT_TRUE(source);
+        TObDbIniFile computer(source, "obini", GROUP_OBINI_DEFCOMPUTER, SettingsGroupScope(GROUP_OBINI_DEFCOMPUTER),
+                              false);
+        computer.WriteString("VideoHelp", "RootPath", planted);
+        computer.UpdateFile();
+        controller.SetActive(false);
+        SetDbBackendClasses(dbbFirebird, {});
+        GlobalLangManager->SetActive(false);
+    }
+    if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
+    setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+
+    const std::unique_ptr<TChildProcess> program =
+        StartProgram({}, 65534, {OB_ENTRY_TEST_CHILD, "click", "OpenVideoHelpItem"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "clicked OpenVideoHelpItem", lines)) << Joined(lines);
+    // A started program leaves its mark within moments; none comes.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!FileExists(mark) && std::chrono::steady_clock::now() < end)
+        if (const std::optional<std::string> line = NextLine(*program, std::chrono::milliseconds(200)))
+            lines.push_back(*line);
+    EXPECT_FALSE(FileExists(mark)) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// The direct-import folder as the program user's own settings on this workstation keep it: files
+// that a device drops there while a patient is open become that patient's images, each file
+// deleted once stored. Settings rows that any database user could write, naming a folder of the
+// program's user with the automatic mode on, choose nothing. The patient is opened by a practice
+// program's link file on the command line.
 TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTheOpenPatient)
 {
     {
@@ -811,10 +1067,19 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     }
     const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
     ASSERT_TRUE(FileExists(database));
-    const std::string folder = temp.PathOf("dropped");
+    // The program's own import folder, and pictures of the program's user elsewhere.
+    const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
     std::filesystem::create_directories(folder);
+    const std::string pictures = temp.PathOf("home/Pictures");
+    std::filesystem::create_directories(pictures);
+    {
+        TIniFile user(temp.PathOf("data") + "/Halvernix/Orbenta/O3/Orbenta.ini");
+        user.WriteString("ImportExport", "ImportFilesPath", folder);
+        user.WriteBool("ImportExport", "ImportFilesAutomatic", true);
+        user.UpdateFile();
+    }
 
-    // The practice's data and the program user's settings, written by this process's engine.
+    // The practice's data and rows for the program's user, written by this process's engine.
     std::filesystem::create_directories(temp.PathOf("fblock-seed"));
     setenv("FIREBIRD_LOCK", temp.PathOf("fblock-seed").c_str(), 1);
     EXPECT_EQ("", fbtest::IsqlExecute(database, "insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main');"
@@ -842,7 +1107,7 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
         const IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>();
         ASSERT_TRUE(source);
         TObDbIniFile folders(source, "folders", GROUP_FOLDERSETTINGS, SettingsGroupScope(GROUP_FOLDERSETTINGS), false);
-        folders.WriteString("ImportExport", "ImportFilesPath", folder);
+        folders.WriteString("ImportExport", "ImportFilesPath", pictures);
         folders.UpdateFile();
         TObDbIniFile workplace(source, "obini", GROUP_OBINI_WORKPLACE, SettingsGroupScope(GROUP_OBINI_WORKPLACE), false);
         workplace.WriteBool("ImportExport", "ImportFilesAutomatic", true);
@@ -854,14 +1119,14 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
     setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
 
-    // A device's file, made by ImageMagick, waits before the program starts.
+    // A device's file and a picture of the user, made by ImageMagick, wait before the program
+    // starts (which then owns them).
     const std::string dropped = folder + "/scan.bmp";
-    const auto made = testing_support::RunToolCapture(
-        {"convert", "-size", "48x32", "gradient:black-white", "-depth", "8", "-type", "Grayscale", "BMP3:" + dropped});
-    ASSERT_EQ(0, made.ExitCode) << made.Output;
-    if (::geteuid() == 0) {
-        ::chown(folder.c_str(), 65534, 65534);
-        ::chown(dropped.c_str(), 65534, 65534);
+    const std::string holiday = pictures + "/holiday.bmp";
+    for (const std::string& file : {dropped, holiday}) {
+        const auto made = testing_support::RunToolCapture(
+            {"convert", "-size", "48x32", "gradient:black-white", "-depth", "8", "-type", "Grayscale", "BMP3:" + file});
+        ASSERT_EQ(0, made.ExitCode) << made.Output;
     }
     const std::string link = temp.WriteFile("work/patinfo.txt", "XX=openpat\r\nPN=K12\r\nPI=v1\r\n");
     if (::geteuid() == 0) ::chown(link.c_str(), 65534, 65534);
@@ -880,6 +1145,7 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     }();
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
+    EXPECT_TRUE(FileExists(holiday));
     // isql-fb: the patient holds the image.
     EXPECT_EQ(std::vector<std::string>{"1"}, fbtest::IsqlRows(database, "select count(*) from IMAGE where PATIENTID = 5;"));
 }

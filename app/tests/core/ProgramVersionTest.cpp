@@ -86,6 +86,7 @@ class THelpViewerDouble : public IHelpViewer {
 public:
     void ShowKeyword(const std::string& Keyword) override { Shown.push_back("keyword " + Keyword); }
     void ShowContext(int32_t Context) override { Shown.push_back("context " + std::to_string(Context)); }
+    void ShowContextPopup(int32_t Context) override { Shown.push_back("pop-up " + std::to_string(Context)); }
     std::vector<std::string> Shown;
 };
 

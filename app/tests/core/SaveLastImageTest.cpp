@@ -43,6 +43,19 @@ TEST_F(SaveLastImageTest, TheNextNumberFollowsTheHighestOfAnyExtension)
     EXPECT_FALSE(FileExists(Folder() + "/SaveLastImage.lck"));  // released
 }
 
+// A file numbered at the highest 64-bit number does not run the count past its end: the next
+// image takes the lowest free number.
+TEST_F(SaveLastImageTest, AFileAtTheHighestNumberSendsTheCountToTheLowestFree)
+{
+    std::filesystem::create_directories(Folder());
+    temp.WriteFile("last/12-P001-Img9223372036854775807.jpg", "planted");
+    temp.WriteFile("last/12-P001-Img1.jpg", "image");
+    TObSaveLastImage keeper(Folder(), 30, "me@here");
+    EXPECT_EQ(Folder() + "/12-P001-Img2.png", keeper.NextImageFileName(12, "P001", ".png"));
+    EXPECT_EQ(Folder() + "/12-P001-Img3.png", keeper.NextImageFileName(12, "P001", ".png"));
+    EXPECT_EQ("planted", testing_support::ReadWholeFile(Folder() + "/12-P001-Img9223372036854775807.jpg"));
+}
+
 TEST_F(SaveLastImageTest, KeptImagesAreNamedAfterTheOpenClinicAndPatient)
 {
     TLastImagePatient open{12, "P001"};

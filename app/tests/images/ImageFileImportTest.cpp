@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 
 #include "app/images/NewImageStore.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/dicom/DicomImageLoader.h"
@@ -58,7 +65,7 @@ TEST(DetectImageFileTypeTest, TheFirstBytesAndTheSizeDecide)
         {"big-endian TIFF", FileBytes(200, 0, std::string("MM\0*", 4)), ""},
         {"DICOM", FileBytes(2000, 128, "DICM"), "dcm"},
         {"DICOM of 1999 bytes", FileBytes(1999, 128, "DICM"), ""},
-        {"raw image", FileBytes(200, 0, "DDB"), "pic"},
+        {"raw image, which no reader takes", FileBytes(200, 0, "DDB"), ""},
         {"bitmap before DICOM", FileBytes(3000, 0, "BM") .replace(128, 4, "DICM"), "bmp"},
         {"empty", "", ""},
     };
@@ -70,21 +77,6 @@ TEST(DetectImageFileTypeTest, TheFirstBytesAndTheSizeDecide)
 }
 
 // ---- Exif rotation -------------------------------------------------------------------------------
-
-// A JPEG file whose first segment after SOI is an Exif block with Orientation (none for 0).
-std::string JpegWithOrientation(const std::string& Jpeg, int Orientation, bool BigEndian = false)
-{
-    if (Orientation == 0) return Jpeg;
-    std::string tiff = BigEndian ? std::string("MM\0*\0\0\0\x08", 8) : std::string("II*\0\x08\0\0\0", 8);
-    const auto u16 = [&](int V) {
-        return BigEndian ? std::string{char(V >> 8), char(V & 0xFF)} : std::string{char(V & 0xFF), char(V >> 8)};
-    };
-    const auto u32 = [&](int V) { return BigEndian ? u16(0) + u16(V) : u16(V) + u16(0); };
-    tiff += u16(1) + u16(0x0112) + u16(3) + u32(1) + u16(Orientation) + u16(0) + u32(0);
-    const std::string body = std::string("Exif\0\0", 6) + tiff;
-    const size_t length = body.size() + 2;
-    return Jpeg.substr(0, 2) + "\xFF\xE1" + char(length >> 8) + char(length & 0xFF) + body + Jpeg.substr(2);
-}
 
 HGLOBAL DecodeJpeg(const std::string& Bytes)
 {
@@ -145,6 +137,45 @@ TEST(RotateJpegByExifTest, EachOrientationTurnsTheImageAsJpegtranDoes)
             GlobalFree(theirs);
             GlobalFree(turned);
         }
+    }
+}
+
+// A JPEG whose size is no whole number of its blocks cannot be turned without loss: its decoded
+// pixels are turned instead, as ImageMagick shows the file, and the warning says what failed.
+TEST(RotateJpegByExifTest, AJpegThatCannotBeTurnedLosslesslyIsTurnedFromItsPixels)
+{
+    TTempFolder folder("exif-pixels");
+    HGLOBAL source = ColourDib(60, 44);
+    size_t jpegSize = 0;
+    HGLOBAL jpeg = CompressDibToJpeg(source, 95, jpegSize, 1);
+    const std::string plain = BlockBytes(jpeg, jpegSize);
+    GlobalFree(jpeg);
+    GlobalFree(source);
+    // A transpose (5) moves whole blocks whatever the size, so it is always done without loss.
+    for (const int orientation : {2, 3, 4, 6, 7, 8}) {
+        SCOPED_TRACE(orientation);
+        const std::string file = folder.WriteFile("photo.jpg", JpegWithOrientation(plain, orientation));
+        int width = 0;
+        int height = 0;
+        const std::vector<uint8_t> shown = ImageMagickUprightPixels(file, folder.PathOf("shown.ppm"), width, height);
+        ASSERT_FALSE(shown.empty());
+        TMessageBoxRecorder boxes;
+        TDateTime created = 0;
+        int32_t kind = 0;
+        HGLOBAL dib = LoadImageFile(file, "", ErrorModeBox, true, false, created, kind);
+        ASSERT_NE(nullptr, dib);
+        ASSERT_EQ(StoredFormatDib2, kind) << "a bitmap of the turned pixels";
+        const void* header = GlobalLock(dib);
+        EXPECT_EQ(width, DibWidth(header));
+        EXPECT_EQ(height, DibHeight(header));
+        GlobalUnlock(dib);
+        EXPECT_GE(6, MaxDifference(shown, DibPixels(dib)));
+        GlobalFree(dib);
+        ASSERT_EQ(1u, boxes.Count());
+        EXPECT_EQ("Exif: Error rotating JPEG image.\r\n\r\n" + file +
+                      "\r\n\r\nThe picture cannot be turned to its Exif orientation (" + std::to_string(orientation) +
+                      ") without loss. It is stored turned from its decoded pixels instead.",
+                  boxes.Boxes()[0].Text);
     }
 }
 
@@ -279,13 +310,19 @@ TEST_F(ImageFileImportTest, WithAllFileTypesTheContentDecidesAndUnknownContentIs
     EXPECT_EQ(pattern, DibPixels(stored->Dib));
     EXPECT_EQ("*", host->LastImportExt.value_or("-"));
 
+    // Unknown content, and raw content no reader takes, are refused alike.
     const std::string odd = folder.WriteFile("odd.dat", std::string(300, 'x'));
-    host->FileChoice = TImportFileChoice{odd, 1};
-    std::string start;
-    ImportXrayImageFile(*host, start, "");
-    EXPECT_EQ(1, patient.Photos.Count());
-    ASSERT_EQ(1u, boxes->Count());
-    EXPECT_EQ("Error loading image " + odd + "\r\n\r\nUnsupported file Format", boxes->Boxes()[0].Text);
+    const std::string raw = folder.WriteFile("raw.pic", "DDB" + std::string(300, 'x'));
+    for (const std::string& file : {odd, raw}) {
+        SCOPED_TRACE(file);
+        host->FileChoice = TImportFileChoice{file, 1};
+        std::string start;
+        const size_t before = boxes->Count();
+        ImportXrayImageFile(*host, start, "");
+        EXPECT_EQ(1, patient.Photos.Count());
+        ASSERT_EQ(before + 1, boxes->Count());
+        EXPECT_EQ("Error loading image " + file + "\r\n\r\nUnsupported file Format", boxes->Boxes().back().Text);
+    }
 }
 
 // Import folders may be shared: what another user put in place of the chosen file is reported,
@@ -313,6 +350,84 @@ TEST_F(ImageFileImportTest, ALinkFifoOrDeviceChosenForImportIsRefused)
     }
 }
 
+// Another user of a shared import folder swaps the file for a link to a private file of the
+// program's user, or for a FIFO, again and again while it is imported: what is read is the file
+// that was checked or nothing, and no read waits on a FIFO.
+TEST_F(ImageFileImportTest, AFileSwappedWhileItIsImportedIsNeverAnotherFileAndNeverWaitedOn)
+{
+    const std::string dcm = folder.PathOf("p.dcm");
+    const std::string secretDcm = folder.PathOf("secret.dcm");
+    for (const auto& [bmp, out] : {std::pair{"p24.bmp", dcm}, std::pair{"s24.bmp", secretDcm}}) {
+        std::vector<std::string> options{"-type", "TrueColor"};
+        if (out != dcm) options.insert(options.begin(), "-negate");
+        const auto made = RunToolCapture({"img2dcm", "-i", "BMP", Convert(bmp, options, "BMP3:"), out});
+        ASSERT_EQ(0, made.ExitCode) << made.Output;
+    }
+    struct Case {
+        const char* name;
+        std::string shared;  // the file the other user offers
+        std::string secret;  // the program user's own file of the same kind
+    };
+    const Case cases[] = {
+        {"scan.tif", Convert("p.tif", {"-depth", "8", "-type", "Grayscale"}),
+         Convert("secret.tif", {"-negate", "-depth", "8", "-type", "Grayscale"})},
+        {"scan.bmp", Convert("p.bmp", {"-type", "Grayscale", "-compress", "none"}, "BMP3:"),
+         Convert("secret.bmp", {"-negate", "-type", "Grayscale", "-compress", "none"}, "BMP3:")},
+        {"scan.dcm", dcm, secretDcm},
+    };
+    for (const Case& c : cases) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fifo ? " and a FIFO" : " and a link"));
+            const std::string target = folder.PathOf(c.name);
+            const std::string decoy = folder.PathOf("decoy");
+            std::filesystem::remove(target);
+            std::filesystem::remove(decoy);
+            std::filesystem::copy_file(c.shared, target);
+            TDateTime created = 0;
+            int32_t kind = 0;
+            HGLOBAL expected = LoadImageFile(target, "", ErrorModeSilent, false, true, created, kind);
+            ASSERT_NE(nullptr, expected);
+            const std::vector<uint8_t> sharedPixels = DibPixels(expected);
+            GlobalFree(expected);
+            if (fifo) {
+                ASSERT_EQ(0, ::mkfifo(decoy.c_str(), 0600));
+            } else {
+                std::filesystem::create_symlink(c.secret, decoy);
+            }
+            std::atomic<bool> done{false};
+            std::atomic<bool> blocked{false};
+            std::thread racer([&] {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!done && std::chrono::steady_clock::now() < giveUp)
+                    ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+                // A read still waiting on the FIFO is let go: a writer comes and goes at once.
+                while (!done) {
+                    blocked = true;
+                    for (const std::string& name : {target, decoy}) {
+                        const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                        if (writer >= 0) ::close(writer);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+            int read = 0;
+            int foreign = 0;
+            for (int attempt = 0; attempt < 150; ++attempt) {
+                HGLOBAL dib = LoadImageFile(target, "", ErrorModeSilent, false, true, created, kind);
+                if (dib == nullptr) continue;
+                ++read;
+                if (DibPixels(dib) != sharedPixels) ++foreign;
+                GlobalFree(dib);
+            }
+            done = true;
+            racer.join();
+            EXPECT_EQ(0, foreign) << "of " << read << " files read";
+            EXPECT_FALSE(blocked);
+            EXPECT_LT(0, read) << "the shared file itself is read";
+        }
+    }
+}
+
 TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
 {
     host->FileChoice.reset();
@@ -322,7 +437,8 @@ TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
         const char* given;
         int32_t index;
     };
-    const Case cases[] = {{std::nullopt, "", 3}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
+    // Until a type was picked, every type a reader takes.
+    const Case cases[] = {{std::nullopt, "", 2}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
                           {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 1}, {"bmp", "pic", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);

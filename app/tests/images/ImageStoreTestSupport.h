@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "model/records/PatientData.h"
 #include "model/storage_api/ObDbController.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/tests/ToolRunner.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
 #include "model/records/DbImage2D.h"
 
@@ -265,6 +267,47 @@ inline int MaxDifference(const std::vector<uint8_t>& A, const std::vector<uint8_
     int most = 0;
     for (size_t i = 0; i < A.size(); ++i) most = std::max(most, std::abs(int(A[i]) - int(B[i])));
     return most;
+}
+
+// A JPEG file whose first segment after SOI is an Exif block with Orientation (none for 0).
+inline std::string JpegWithOrientation(const std::string& Jpeg, int Orientation, bool BigEndian = false)
+{
+    if (Orientation == 0) return Jpeg;
+    std::string tiff = BigEndian ? std::string("MM\0*\0\0\0\x08", 8) : std::string("II*\0\x08\0\0\0", 8);
+    const auto u16 = [&](int V) {
+        return BigEndian ? std::string{char(V >> 8), char(V & 0xFF)} : std::string{char(V & 0xFF), char(V >> 8)};
+    };
+    const auto u32 = [&](int V) { return BigEndian ? u16(0) + u16(V) : u16(V) + u16(0); };
+    tiff += u16(1) + u16(0x0112) + u16(3) + u32(1) + u16(Orientation) + u16(0) + u32(0);
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const size_t length = body.size() + 2;
+    return Jpeg.substr(0, 2) + "\xFF\xE1" + char(length >> 8) + char(length & 0xFF) + body + Jpeg.substr(2);
+}
+
+// The picture ImageMagick decodes from File and turns upright by its Exif orientation, as the rows
+// of a 24-bit DIB (bottom-up, blue green red, padding dropped); Width and Height its size. Empty
+// when the tool fails. Ppm: a file for the tool's output.
+inline std::vector<uint8_t> ImageMagickUprightPixels(const std::string& File, const std::string& Ppm, int& Width,
+                                                      int& Height)
+{
+    Width = Height = 0;
+    if (testing_support::RunToolCapture({"convert", File, "-auto-orient", "-depth", "8", "ppm:" + Ppm}).ExitCode != 0)
+        return {};
+    std::ifstream in(Ppm, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> Width >> Height >> maximum;
+    in.get();
+    std::vector<uint8_t> rgb(size_t(Width) * size_t(Height) * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    if (magic != "P6" || maximum != 255 || !in) return {};
+    std::vector<uint8_t> rows;
+    for (int y = Height - 1; y >= 0; --y)
+        for (int x = 0; x < Width; ++x) {
+            const uint8_t* p = rgb.data() + (size_t(y) * size_t(Width) + size_t(x)) * 3;
+            rows.insert(rows.end(), {p[2], p[1], p[0]});
+        }
+    return rows;
 }
 
 inline std::string BlockBytes(HGLOBAL Block, size_t Size = 0)

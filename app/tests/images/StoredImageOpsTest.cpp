@@ -12,6 +12,7 @@
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/dib/DibGeometry.h"
+#include "imaging/dib/DibUtils.h"
 #include "imaging/core/ImageWrappers.h"
 #include "model/fields/PocketIndex.h"
 #include "platform/tests/ToolRunner.h"
@@ -167,7 +168,7 @@ TEST_F(StoredImageOpsTest, EachKindTurnsAndKeepsItsKind)
             TPhotoData& photo = std::string(c.name) == "JPEG file" ? Newest() : Store(dib, c.compression);
             auto before = ReadStored(photo.ImageId);
             size_t size = 0;
-            ASSERT_TRUE(TransformStoredImage(*host, nullptr, operation, false, 0, photo, size));
+            ASSERT_TRUE(TransformStoredImage(*host, nullptr, operation, false, 0, 0, photo, size));
             auto after = ReadStored(photo.ImageId);
             EXPECT_EQ(c.kind, after->Kind);
             // The stored image is the shown image turned as RotateMirrorDib turns it.
@@ -175,6 +176,44 @@ TEST_F(StoredImageOpsTest, EachKindTurnsAndKeepsItsKind)
             EXPECT_LE(MaxDifference(DibPixels(expected), DibPixels(after->Dib)), c.tolerance);
             GlobalFree(expected);
         }
+    }
+}
+
+// Image data handed in is turned as the kind it is given with, whatever the row held before, and
+// stored as that kind.
+TEST_F(StoredImageOpsTest, DataHandedInIsTurnedAsItsOwnKind)
+{
+    const struct {
+        const char* name;
+        TCompressionSetting row;  // what the row held
+        int32_t kind;             // what is handed in
+        int tolerance;
+    } cases[] = {
+        {"a bitmap for a JPEG row", {CompressionJpeg, 95}, StoredFormatDib2, 0},
+        {"zlib for a JPEG row", {CompressionJpeg, 95}, StoredFormatZip, 0},
+        {"a JPEG for a bitmap row", {CompressionNone, 0}, StoredFormatJpeg, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPhotoData& photo = Store(GrayDib(64, 48), c.row);
+        HGLOBAL picture = GrayDib(64, 48);
+        size_t size = 0;
+        HGLOBAL given = c.kind == StoredFormatDib2 ? CopyDibHandleEx(picture, size)
+                        : c.kind == StoredFormatZip ? ZipDibHandle(picture, 0, size, 1)
+                                                    : CompressDibToStoredJpeg(picture, 95, photo.Flags, size, 1);
+        ASSERT_NE(nullptr, given);
+        size_t newSize = 0;
+        const size_t shownBefore = boxes->Count();
+        EXPECT_TRUE(TransformStoredImage(*host, given, 4, false, c.kind, 0, photo, newSize));
+        ASSERT_EQ(shownBefore, boxes->Count()) << boxes->Boxes().back().Text;
+        auto after = ReadStored(photo.ImageId);
+        EXPECT_EQ(c.kind, after->Kind);
+        HGLOBAL expected = RotateMirrorDib(picture, 4, false);
+        ASSERT_NE(nullptr, after->Dib);
+        EXPECT_LE(MaxDifference(DibPixels(expected), DibPixels(after->Dib)), c.tolerance);
+        GlobalFree(expected);
+        GlobalFree(given);
+        GlobalFree(picture);
     }
 }
 

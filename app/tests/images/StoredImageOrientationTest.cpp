@@ -265,15 +265,16 @@ TEST_F(StoredImageOrientationTest, ImportedImagesAreStoredUprightAtTheDefaultSet
 }
 
 // Rows written by others: every stored kind with every combination of bits 3 and 13, the picture
-// stored as the flags say (upside down when bit 3 is clear; bit 13 says only that the data is
-// JPEG). The program shows each upright, and hands each out upright in every kind.
+// stored as the flags say (upside down when bit 3 is clear; a JPEG file upside down when exactly
+// one of bits 3 and 13 is set, bit 13 clear meaning the DIB's rows as they lie). The program shows
+// each upright, and hands each out upright in every kind.
 TEST_F(StoredImageOrientationTest, RowsOfEveryKindAndFlagCombinationShowUpright)
 {
     for (const int32_t kind : {StoredFormatDib2, StoredFormatZip, StoredFormatJpeg, StoredFormatJpeg2000}) {
         for (const bool bit3 : {true, false}) {
             for (const bool bit13 : {true, false}) {
                 SCOPED_TRACE(::testing::Message() << "kind " << kind << (bit3 ? " bit 3" : "") << (bit13 ? " bit 13" : ""));
-                const bool upsideDown = !bit3;
+                const bool upsideDown = kind == StoredFormatJpeg ? bit3 != bit13 : !bit3;
                 HGLOBAL data = nullptr;
                 if (kind == StoredFormatDib2 || kind == StoredFormatZip) {
                     data = BandDib(8, upsideDown);
@@ -320,7 +321,7 @@ TEST_F(StoredImageOrientationTest, ATurnedJpegRowHoldsTheTurnedPictureUpright)
         HGLOBAL dib = BandDib(8);
         ASSERT_TRUE(InsertNewPhoto(*host, photo, dib, 0, StoredFormatDib2, {CompressionJpeg, 95}, true, false, false, 0));
         size_t size = 0;
-        ASSERT_TRUE(TransformStoredImage(*host, nullptr, operation, false, 0, record, size));
+        ASSERT_TRUE(TransformStoredImage(*host, nullptr, operation, false, 0, 0, record, size));
         int32_t kind = 0;
         const testing::TPnm turned = DecodeIndependently(RowBytes(record, kind), StoredFormatJpeg);
         HGLOBAL source = BandDib(8);

@@ -89,14 +89,23 @@ TEST(CommandLineMessagesTest, ProcessCommandLineRunsEachArgumentAsTheUserMeantIt
     EXPECT_TRUE(ProcessCommandLine({"x.obd"}, failing));
 }
 
-TEST(CommandLineMessagesTest, ASecondStartsCommandLineIsLoggedAsItCameAndRun)
+// Logged as it came at once; run only once the window takes command lines, those that waited
+// first and in arrival order, later ones at once.
+TEST(CommandLineMessagesTest, ASecondStartsCommandLineIsLoggedAsItCameAndRunOnceTheWindowTakesIt)
 {
     TCoreTestDouble core;
     TRecordingHost host;
-    EXPECT_TRUE(CommandLineMessage({"-link:a b", "c\"d"}, host));
-    EXPECT_EQ(std::vector<std::string>{"link a b"}, host.calls);
+    THandedOverCommandLines lines(host);
+    lines.Arrived({"-link:a b", "c\"d"});
+    lines.Arrived({"-link:second"});
     ASSERT_FALSE(core.Logs().empty());
     EXPECT_EQ("wm_checksetimport received: \"\"-link:a b\" \"c\"d\"\"", core.Logs().front().Text);
+    EXPECT_TRUE(host.calls.empty());
+    lines.Open();
+    EXPECT_EQ((std::vector<std::string>{"link a b", "link second"}), host.calls);
+    lines.Arrived({"-link:third"});
+    EXPECT_EQ("link third", host.calls.back());
+    EXPECT_EQ(3u, host.calls.size());
 }
 
 TEST(CommandLineMessagesTest, CopiedDataIsALinkTextOnlyWithinItsBounds)

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/images/ImageFileImport.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/tests/TestSupport.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/util/FileUtils.h"
 #include "imaging/tests/DibTestSupport.h"
@@ -41,12 +44,14 @@ public:
         Image = nullptr;
         return true;
     }
-    bool InsertPhoto(HGLOBAL& Image, int32_t) override
+    bool InsertPhoto(HGLOBAL& Image, int32_t, TDateTime Created) override
     {
+        StoredCreated.push_back(Created);
         // What the store sees: the source must still be there while the image is being stored.
         const std::string source = Current;
         Stored.push_back(std::filesystem::path(source).filename().string() +
                          (FileExists(source) ? "" : " (source already gone)"));
+        StoredPixels.push_back(testing::DibPixels(Image));
         GlobalFree(Image);
         Image = nullptr;
         return StoreSucceeds;
@@ -59,9 +64,10 @@ public:
     TDirectImportSettings ReadSettings() override { return Settings; }
     void WriteImportPath(const std::string& Path) override { Settings.Path = Path; }
     void WriteAutomatic(bool Automatic) override { Settings.Automatic = Automatic; }
-    std::optional<std::string> ChooseFolder(const std::string&) override
+    std::optional<std::string> ChooseFolder(const std::string& Start) override
     {
         ++FolderDialogs;
+        DialogStart = Start;
         return Chosen;
     }
     void ShowButtonState(const std::string& Hint, bool) override { ButtonHint = Hint; }
@@ -77,8 +83,11 @@ public:
     bool Answer = true, StoreSucceeds = true, KeepSucceeds = true;
     TDirectImportSettings Settings;
     std::optional<std::string> Chosen;
+    std::string DialogStart;
     std::string Current;  // the file being imported, as the test follows it
     std::vector<std::string> Questions, Stored, Kept, Errors;
+    std::vector<std::vector<uint32_t>> StoredPixels;
+    std::vector<TDateTime> StoredCreated;
     std::vector<int32_t> Handed;
     double HandedPixelSize = 0;
     std::string ButtonHint;
@@ -97,21 +106,24 @@ protected:
     }
     void SetUp() override
     {
+        // The program's own import folder, in the user's data folder.
         host.Settings.Path = Folder();
         host.Settings.Automatic = true;
         std::filesystem::create_directories(Folder());
     }
-    std::string Folder() const { return temp.PathOf("in"); }
+    std::string Folder() const { return TImportFileFromDrive::OwnFolder(); }
     std::string File(const std::string& Name) const { return Folder() + "/" + Name; }
-    // A small gray BMP image with a resolution of 25 micrometres.
-    void WriteImage(const std::string& Name)
+    // A small gray BMP image with a resolution of 25 micrometres; Seed varies its pixels.
+    static void WriteImageFile(const std::string& Path, int Seed = 0)
     {
-        const auto dib = testing::MakeDib(8, 4, 8, [](int x, int y) { return uint32_t(x * 20 + y); });
+        const auto dib = testing::MakeDib(8, 4, 8, [Seed](int x, int y) { return uint32_t(x * 20 + y + Seed); });
         testing::SetResolution(dib.get(), 40000, 40000);
-        testing::WriteBmpFile(File(Name), dib.get());
+        testing::WriteBmpFile(Path, dib.get());
     }
+    void WriteImage(const std::string& Name) { WriteImageFile(File(Name)); }
 
     testing_support::TTempFolder temp{"direct-import"};
+    testing_support::TScopedEnv data{"XDG_DATA_HOME", temp.PathOf("data")};
     TCoreTestDouble core;
     TImportHost host;
 };
@@ -243,11 +255,14 @@ TEST_F(DirectImportTest, ManualModeAsksFirstAndNoLeavesEveryFile)
 TEST_F(DirectImportTest, WithoutAFolderTheUserIsAskedAndCancellingEndsSilently)
 {
     host.Settings.Path.clear();
+    std::filesystem::remove_all(Folder());
     TDirectImport import(host);
     import.ApplyDirectImportSettings();
     EXPECT_EQ("Direct import (Path not set)", host.ButtonHint);
     import.ImportFromFolder();
     EXPECT_EQ(1, host.FolderDialogs);
+    EXPECT_EQ(Folder(), host.DialogStart) << "the dialog offers the program's own folder, made for it";
+    EXPECT_TRUE(std::filesystem::is_directory(Folder()));
     EXPECT_TRUE(host.Errors.empty());
     EXPECT_TRUE(host.Questions.empty());
 
@@ -256,6 +271,69 @@ TEST_F(DirectImportTest, WithoutAFolderTheUserIsAskedAndCancellingEndsSilently)
     import.ImportFromFolder();
     EXPECT_EQ(Folder(), host.Settings.Path) << "the chosen folder is written";
     EXPECT_TRUE(NamesIn(Folder()).empty());
+}
+
+// Files a device drops elsewhere may be files their owner keeps: in automatic mode too the user
+// is asked before they are imported and deleted; files declined stay and are not asked about again
+// while the folder is watched, a new one is.
+TEST_F(DirectImportTest, InAFolderTheProgramDidNotMakeTheUserIsAskedFirstAlsoInAutomaticMode)
+{
+    const std::string other = temp.PathOf("device");
+    std::filesystem::create_directories(other);
+    host.Settings.Path = other;
+    WriteImageFile(other + "/a.bmp");
+    WriteImageFile(other + "/b.bmp");
+    host.Answer = false;
+    TDirectImport import(host);
+    import.ApplyDirectImportSettings();
+    import.OnImportMessage();
+    ASSERT_EQ(1u, host.Questions.size());
+    EXPECT_EQ("Import (and delete) 2 images to patient 3:Berg (P7)? Folder: " + other, host.Questions[0]);
+    EXPECT_EQ((std::vector<std::string>{"a.bmp", "b.bmp"}), NamesIn(other));
+    EXPECT_TRUE(import.Watcher().Active()) << "automatic mode keeps watching";
+    import.OnImportMessage();
+    EXPECT_EQ(1u, host.Questions.size()) << "declined files are not offered again";
+
+    WriteImageFile(other + "/c.bmp");
+    import.Watcher().Rescan();
+    host.Answer = true;
+    import.OnImportMessage();
+    ASSERT_EQ(2u, host.Questions.size());
+    EXPECT_EQ(0u, host.Questions[1].find("Import (and delete) 1 images")) << host.Questions[1];
+    EXPECT_EQ((std::vector<std::string>{"a.bmp", "b.bmp"}), NamesIn(other));
+    EXPECT_EQ(1u, host.Stored.size());
+}
+
+// The watched folder is moved away and a link to another folder of the user takes its name: the
+// files still come from the folder that was opened, and the other folder is neither read nor
+// emptied.
+TEST_F(DirectImportTest, FilesComeFromTheOpenedFolderEvenWhenAnotherTakesItsName)
+{
+    const std::string watched = temp.PathOf("shared/in");
+    const std::string moved = temp.PathOf("shared/moved");
+    const std::string other = temp.PathOf("private");
+    std::filesystem::create_directories(watched);
+    std::filesystem::create_directories(other);
+    WriteImageFile(watched + "/scan.bmp");
+    WriteImageFile(other + "/scan.bmp", 100);
+    TDateTime created = 0;
+    int32_t kind = 0;
+    HGLOBAL expected = LoadImageFile(watched + "/scan.bmp", "", ErrorModeSilent, false, true, created, kind);
+    ASSERT_NE(nullptr, expected);
+    const std::vector<uint32_t> watchedPixels = testing::DibPixels(expected);
+    GlobalFree(expected);
+    host.Settings.Path = watched;
+    TDirectImport import(host);
+    import.ApplyDirectImportSettings();
+    ASSERT_TRUE(import.Watcher().Active());
+
+    std::filesystem::rename(watched, moved);
+    std::filesystem::create_directory_symlink(other, watched);
+    import.ImportFromFolder();
+    ASSERT_EQ(1u, host.StoredPixels.size()) << (host.Errors.empty() ? "" : host.Errors[0]);
+    EXPECT_EQ(watchedPixels, host.StoredPixels[0]);
+    EXPECT_TRUE(NamesIn(moved).empty()) << "the imported file is deleted where it was";
+    EXPECT_EQ((std::vector<std::string>{"scan.bmp"}), NamesIn(other));
 }
 
 TEST_F(DirectImportTest, InAutomaticModeANewFileInTheFolderIsImportedByItself)

@@ -71,6 +71,8 @@ TEST_F(HelpCommandsTest, WebAddressesOpenWithTheDesktopHandler) {
     THelpCommands Commands(*Launcher);
     TWebAddresses Addresses;
     Addresses.DefaultManualUrl = "https://help.example.org/manual?lang=en";
+    Addresses.DefaultOrbentaUrl = "https://www.example.org/";
+    Addresses.DefaultSupportUrl = "mailto:support@example.org";
     struct TCase {
         bool (THelpCommands::*Click)(const TWebAddresses&);
         std::string Url;
@@ -89,6 +91,59 @@ TEST_F(HelpCommandsTest, WebAddressesOpenWithTheDesktopHandler) {
     }
 }
 
+// Records what would go to the desktop.
+class TRecordingLauncher : public IDesktopLauncher {
+public:
+    bool OpenUrl(const std::string& Url) override {
+        Opened.push_back(Url);
+        return true;
+    }
+    bool StartProgram(const std::string& Program, const std::vector<std::string>&, const std::string&) override {
+        Opened.push_back(Program);
+        return true;
+    }
+    bool StartTrustedProgram(const std::string& Program, const std::string&, std::string&) override {
+        Opened.push_back(Program);
+        return true;
+    }
+    std::vector<std::string> Opened;
+};
+
+// The web items hand only https pages to the desktop, the support mail item only a mail address:
+// no file, no other scheme (whose handler could be any program), nothing unconfigured.
+TEST(HelpAddressTest, OnlyHttpsPagesAndMailAddressesGoToTheDesktop) {
+    TCoreTestDouble Core;
+    struct TCase {
+        std::string Url;
+        bool Page;
+        bool Mail;
+    };
+    const TCase Cases[] = {
+        {"https://help.example.org/manual?lang=en", true, false},
+        {"HTTPS://www.example.org", true, false},
+        {"mailto:support@example.org", false, true},
+        {"http://www.example.org", false, false},
+        {"file:///etc/passwd", false, false},
+        {"/usr/bin/xterm", false, false},
+        {"smb://server/share/run.desktop", false, false},
+        {"https:///no-host", false, false},
+        {"mailto:", false, false},
+        {"", false, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Url);
+        EXPECT_EQ(C.Page, IsWebPageAddress(C.Url));
+        EXPECT_EQ(C.Mail, IsMailAddress(C.Url));
+        TRecordingLauncher Launcher;
+        THelpCommands Commands(Launcher);
+        TWebAddresses Addresses{C.Url, C.Url, C.Url};
+        EXPECT_EQ(C.Page, Commands.OrbentaManualOnTheWebItemClick(Addresses));
+        EXPECT_EQ(C.Page, Commands.OrbentaOnTheWebItemClick(Addresses));
+        EXPECT_EQ(C.Mail, Commands.SupportMailItemClick(Addresses));
+        EXPECT_EQ(static_cast<size_t>(C.Page) * 2 + static_cast<size_t>(C.Mail), Launcher.Opened.size());
+    }
+}
+
 TEST_F(HelpCommandsTest, FileManagerOpensTheHomeFolder) {
     auto Launcher = CreateDesktopLauncher();
     EXPECT_TRUE(THelpCommands(*Launcher).FileManagerItemClick());
@@ -99,6 +154,8 @@ TEST_F(HelpCommandsTest, FileManagerOpensTheHomeFolder) {
 TEST_F(HelpCommandsTest, VideoHelpStartsThePlayerInItsFolder) {
     const std::string Player = root_ + "/Video Help/Player";
     std::filesystem::create_directories(Player);
+    for (const std::string& Folder : {root_ + "/Video Help", Player})
+        std::filesystem::permissions(Folder, std::filesystem::perms::owner_all);
     WriteRecorder(Player + "/HvxFilmView", record_);
     auto Launcher = CreateDesktopLauncher();
     THelpCommands Commands(*Launcher);
@@ -108,7 +165,38 @@ TEST_F(HelpCommandsTest, VideoHelpStartsThePlayerInItsFolder) {
     EXPECT_EQ(Player + "|\n", WaitForRecord());
     // A player that is not installed is reported, not started.
     EXPECT_FALSE(Commands.OpenVideoHelpItemClick("C:\\VideoHelp"));
-    EXPECT_EQ(std::vector<std::string>{"Could not start C:/VideoHelp/Player/HvxFilmView"}, core_.LogsAt(2));
+    ASSERT_EQ(1u, core_.LogsAt(2).size());
+    EXPECT_EQ(0u, core_.LogsAt(2)[0].rfind("Could not start C:/VideoHelp/Player/HvxFilmView: ", 0)) << core_.LogsAt(2)[0];
+}
+
+// A player that others than root and this user could have changed, or put into a folder they can
+// write, is refused and never runs.
+TEST_F(HelpCommandsTest, APlayerOthersCouldHavePlacedIsNotStarted) {
+    struct TCase {
+        const char* Name;
+        std::filesystem::perms Folder;
+        std::filesystem::perms File;
+    };
+    using P = std::filesystem::perms;
+    const TCase Cases[] = {
+        {"folder open to all", P::all, P::owner_all},
+        {"folder open to the group", P::owner_all | P::group_all, P::owner_all},
+        {"player the group may change", P::owner_all, P::owner_all | P::group_write},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::filesystem::remove(record_);
+        const std::string Root = root_ + "/" + C.Name;
+        std::filesystem::create_directories(Root + "/Player");
+        std::filesystem::permissions(Root, P::owner_all);
+        WriteRecorder(Root + "/Player/HvxFilmView", record_);
+        std::filesystem::permissions(Root + "/Player/HvxFilmView", C.File);
+        std::filesystem::permissions(Root + "/Player", C.Folder);
+        auto Launcher = CreateDesktopLauncher();
+        EXPECT_FALSE(THelpCommands(*Launcher).OpenVideoHelpItemClick(Root));
+        EXPECT_NE(std::string::npos, core_.LogsAt(2).back().find("is refused")) << core_.LogsAt(2).back();
+        EXPECT_FALSE(std::filesystem::exists(record_));
+    }
 }
 
 TEST(WorkstationButtonTest, OnlyLaterButtonsWithWorkstationsOnOpenTheMenu) {

@@ -26,6 +26,7 @@ public:
     void SwapAllFirstNameLastName() override { Calls.push_back("swap"); }
     void RebuildPatientStatusView() override { Calls.push_back("rebuild"); }
     void ShowStatisticsDialog() override { Calls.push_back("statistics"); }
+    void CheckStoredImageData() override { Calls.push_back("check image data"); }
     void ShowTestMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
     void ShowGaussianFilterTest() override { Calls.push_back("gaussian"); }
     void ShowIniFileSettings() override { Calls.push_back("ini files"); }
@@ -54,6 +55,7 @@ TEST(MaintenanceCommandsTest, EachItemRunsItsSteps) {
         {I::RebuildAllThumbnails, true, {"rebuild"}},
         {I::RebuildAllThumbnails, false, {}},
         {I::Statistics, false, {"statistics"}},
+        {I::DatabaseHealthCheck, false, {"check image data"}},
         {I::DebugShowMessageDlg, false, {"message Test msg"}},
         {I::TestGaussianFilter, false, {"gaussian"}},
         {I::IniFileSettings, false, {"ini files"}},

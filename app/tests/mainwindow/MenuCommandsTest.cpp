@@ -29,6 +29,7 @@
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/LaterServices.h"
+#include "app/mainwindow/MainWindowRun.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ReplicationTargets.h"
@@ -38,6 +39,8 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
+#include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/firebird/ui/FirebirdDbCfgFrame.h"
 #include "foundation/tests/TestSupport.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/tiff/TiffImage.h"
@@ -156,11 +159,12 @@ protected:
     {
         Window.SetLaterServices(std::make_unique<TServicesDouble>(services));
     }
-    // Imports a small gray picture through the import command's file dialog.
-    void ImportImage()
+    // Imports a small gray picture (of Size, "<width>x<height>") through the import command's file
+    // dialog.
+    void ImportImage(const std::string& Size = "40x24")
     {
-        const std::string jpeg = temp.PathOf("g.jpg");
-        if (!fs::exists(jpeg)) testing_support::RunToolCapture({"convert", "-size", "40x24", "gradient:", jpeg});
+        const std::string jpeg = temp.PathOf(Size == "40x24" ? "g.jpg" : "g" + Size + ".jpg");
+        if (!fs::exists(jpeg)) testing_support::RunToolCapture({"convert", "-size", Size, "gradient:", jpeg});
         const int before = window->PhotoList()->Count();
         QTimer::singleShot(0, [jpeg] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -270,6 +274,50 @@ TEST_F(MenuCommandsTest, APatientWithoutImagesIsDeletedAfterOneQuestionOneWithIm
     EXPECT_EQ(std::vector<std::string>{kept}, rows);
 }
 
+// After a crash of the database server an image row may point at another patient's picture. The
+// program refuses to show it, and the database check of the Database menu names the image.
+TEST_F(MenuCommandsTest, AnImageWhoseStoredDataIsNotItsOwnIsRefusedAndNamedByTheDatabaseCheck)
+{
+    StartWindow();
+    const std::string first = OpenNewPatient("K12");
+    ImportImage();
+    const std::string firstImage = IdKeyToStr(window->PhotoList()->GetItem(0)->ImageId);
+    OpenNewPatient("K13");
+    ImportImage("64x48");
+    const std::string secondImage = IdKeyToStr(window->PhotoList()->GetItem(0)->ImageId);
+    QAction* check = Item("DatabaseHealthCheckitem");
+    ASSERT_NE(nullptr, check);
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_TRUE(check->isEnabled());
+    boxes.clear();
+    check->trigger();
+    EXPECT_EQ(std::vector<std::string>{"The stored data of every image matches its checksum."}, boxes);
+
+    // What the crash leaves, written by an independent client while the program is closed.
+    StopWindow();
+    EXPECT_EQ("", fbtest::IsqlExecute(DatabaseFile(), "update IMAGE set IMAGEDATA = (select IMAGEDATA from IMAGE "
+                                                      "where IMAGEID=" + secondImage + ") where IMAGEID=" +
+                                                          firstImage + ";"));
+    RestartProgram();
+    boxes.clear();
+    Item("DatabaseHealthCheckitem")->trigger();
+    EXPECT_EQ(std::vector<std::string>{"The stored data of these images does not match its checksum: the database is "
+                                       "damaged, and they are not shown.\r\nClinic 1, patient " +
+                                       UnpadIdKey(first) + ", image " + firstImage},
+              boxes);
+
+    ASSERT_TRUE(window->OpenPatient(first, false, true, true, true, true, true));
+    ASSERT_EQ(1, window->PhotoList()->Count());
+    boxes.clear();
+    window->OpenPhoto(0, true, false, false);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("The stored data of image " + firstImage + " of patient " +
+                                               UnpadIdKey(first) + " does not match its checksum"))
+        << boxes[0];
+    TO3BitmapWindow* shown = window->CompareArea()->CurrentWindow();
+    EXPECT_TRUE(shown == nullptr || shown->GetOrgDibHandle() == nullptr) << "nothing shown, never the other picture";
+}
+
 TEST_F(MenuCommandsTest, ThePatientStatusChosenInItsMenuIsStored)
 {
     StartWindow();
@@ -324,6 +372,22 @@ TEST_F(MenuCommandsTest, ChangedDatabaseSettingsReopenTheDatabaseAndACancelledDi
     ASSERT_TRUE(window->OpenPatient(PadIdKey30(id), false, true, true, true, true, true) ||
                 window->OpenPatient(id, false, true, true, true, true, true));
     EXPECT_EQ("D1", window->CurrentPatient().PatientSrcID);
+}
+
+// The core as the program's start makes it offers the Firebird backend's page for the database
+// settings, holding the backend's settings.
+TEST_F(MenuCommandsTest, TheProgramsCoreOffersTheFirebirdSettingsPage)
+{
+    core->StageDown(StageNothing);
+    core.reset();
+    std::unique_ptr<TObAppCore> programCore = MainWindowProgramRun().MakeCore();
+    TSettingsObjectFactory* firebird = programCore->GetFactoryList()->FindByName("Ob3Firebird");
+    ASSERT_NE(nullptr, firebird);
+    std::unique_ptr<TObjectSettingsFrame> page(firebird->CreateFrame(nullptr));
+    EXPECT_NE(nullptr, dynamic_cast<TOb3FirebirdDbCfgFrame*>(page.get()));
+    EXPECT_NE(nullptr, page ? dynamic_cast<TFirebirdDbSettings*>(page->Settings()) : nullptr);
+    page.reset();
+    programCore.reset();
 }
 
 TEST_F(MenuCommandsTest, TheRolesPasswordIsTheMd5OfTheTrimmedEntryInAnyLetterCase)
@@ -496,6 +560,30 @@ TEST_F(MenuCommandsTest, TheWaitingRoomOpensOnceAndTheSynchronisationFileNamesTh
     OpenNewPatient("Y1");
     Item("SynchronizeItem")->trigger();
     EXPECT_EQ("%OBCMD%=newpat|50~1|100~Y1|101~Anna|102~Berg", testing_support::ReadWholeFile(file).substr(0, 44));
+}
+
+// A birth date typed as six digits, as the practice types it, is the date it says.
+TEST_F(MenuCommandsTest, ABirthDateTypedWithoutSeparatorsIsStored)
+{
+    StartWindow();
+    Roles().SetActive(true);
+    Roles().SetRole(riBasic, false);
+    SetAllowed(2007, true);
+    const std::string id = UnpadIdKey(OpenNewPatient("E8"));
+    boxes.clear();
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TEditPatientSqlForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        form->BirthDateEdit->setText("311224");
+        form->OkBtn->click();
+        if (form->isVisible()) form->reject();
+    });
+    Item("PatientPropItem")->trigger();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(EncodeDate(2024, 12, 31), window->CurrentPatient().BirthDate);
+    EXPECT_EQ(std::vector<std::string>{"31.12.2024"},
+              Rows("select extract(day from DATEOFBIRTH) || '.' || extract(month from DATEOFBIRTH) || '.' || "
+                   "extract(year from DATEOFBIRTH) from PATIENT where PATIENTID = " + id + ";"));
 }
 
 TEST_F(MenuCommandsTest, PatientPropertiesAreEditedWithTheRightToEditAndOnlyShownWithTheRightToView)

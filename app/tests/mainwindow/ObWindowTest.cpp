@@ -1028,34 +1028,39 @@ TEST_F(ObWindowTest, TheReturnCommandFollowsItsSettingOnTheWindow)
 }
 
 // A second start's command line that comes while the deferred start-up still runs (in an event
-// loop of the start-up) waits until the window is ready for links; afterwards one runs as soon
-// as the event loop runs again.
+// loop of the start-up) is logged as it comes and runs once the window is ready for links and the
+// start-up has chosen its clinic; afterwards one runs as soon as the event loop runs again.
 TEST_F(ObWindowTest, ASecondStartsCommandLineWaitsUntilTheWindowIsReadyForLinks)
 {
-    const std::string early = "wm_checksetimport received: \"\"-link:early.txt\"\"";
+    const std::string early = "wm_checksetimport received: \"\"-link:early.txt\" \"-nntimport\"\"";
     bool posted = false;
     onLine = [&](const std::string& Text) {
         if (Text != "Loading recent patients" || posted) return;
         posted = true;
         EXPECT_FALSE(window->IsReadyForLink());
-        window->PostCommandLine({"-link:early.txt"});
+        window->PostCommandLine({"-link:early.txt", "-nntimport"});
         QApplication::processEvents();
-        EXPECT_FALSE(HasLine(early));
     };
+    // The switch that needs an open patient says so when it runs: the clinic it then finds.
+    std::vector<int32_t> clinicsAtRun;
+    const TMessageDialogProvider fixtureBoxes = SetMessageDialogProvider([&](const TMessageDlgRequest& Request) {
+        if (Request.Text == "Please open a patient in Orbenta and try again")
+            clinicsAtRun.push_back(window->CurrentClinic().ClinicID);
+        return answer;
+    });
     UseSettingsManager("");
     StartWindow();
     ASSERT_TRUE(posted);
+    EXPECT_TRUE(HasLine(early));
     EXPECT_TRUE(window->IsReadyForLink());
-    const auto at = [&](const std::string& Text) {
-        return std::find_if(lines.begin(), lines.end(), [&](const auto& Line) { return Line.first == Text; });
-    };
-    ASSERT_NE(lines.end(), at(early));
-    EXPECT_LT(at("Link-Atom OBReadyForLink created"), at(early));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !clinicsAtRun.empty(); }));
+    EXPECT_EQ(std::vector<int32_t>{1}, clinicsAtRun);
 
     const std::string late = "wm_checksetimport received: \"\"-link:late.txt\" \"two words\"\"";
     window->PostCommandLine({"-link:late.txt", "two words"});
     EXPECT_FALSE(HasLine(late));
     EXPECT_TRUE(ProcessEventsUntil([&] { return HasLine(late); }));
+    SetMessageDialogProvider(fixtureBoxes);
 }
 
 // A wake-up into tiny mode shows view mode 0 whatever is asked; into the mode already current it

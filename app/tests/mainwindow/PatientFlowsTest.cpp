@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +35,7 @@
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/PatientSyncFile.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
 #include "app/tests/mainwindow/XServerSupport.h"
@@ -509,6 +512,110 @@ TEST_F(PatientFlowsTest, TheSynchronizationFileClosesThePatientOnceAndTheMasterW
     window->Services().WritePatientSyncFile();
     fs::current_path(current);
     EXPECT_EQ(2, std::distance(fs::directory_iterator(temp.PathOf("sync")), fs::directory_iterator()));
+}
+
+// The slave side: the line the master writes opens the patient it names by the practice
+// program's ID; a patient this database does not hold yet is stored with the master's names.
+TEST_F(PatientFlowsTest, TheSynchronizationFileOpensThePatientTheMasterNames)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    const std::string annaId = window->CurrentPatient().PatientID;
+    window->OpenPatient("", false, true, true, true, true, true);
+    ASSERT_FALSE(window->IsPatientOpen());
+    fs::create_directories(temp.PathOf("sync"));
+    const std::string syncFile = temp.PathOf("sync/syncfile.txt");
+    GdSettings->SynchFilepathRead = syncFile;
+    GdSettings->EnableSynchRead = true;
+    std::string error;
+    ASSERT_TRUE(WritePatientSyncFile(syncFile, TSyncPatient{1, "K12", "Anna", "Berg"}, error)) << error;
+    TickASecond(*window);
+    ASSERT_TRUE(window->IsPatientOpen()) << FirstBox();
+    EXPECT_EQ(annaId, window->CurrentPatient().PatientID);
+
+    ASSERT_TRUE(WritePatientSyncFile(syncFile, TSyncPatient{1, "K77", "Bo", "Dahl"}, error)) << error;
+    fs::last_write_time(syncFile, fs::last_write_time(syncFile) + std::chrono::seconds(5));
+    TickASecond(*window);
+    ASSERT_TRUE(window->IsPatientOpen()) << FirstBox();
+    EXPECT_EQ("K77", window->CurrentPatient().PatientSrcID);
+    EXPECT_EQ("Bo", window->CurrentPatient().FirstName);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    // isql-fb: the new patient is stored.
+    EXPECT_EQ(std::vector<std::string>{"Bo|Dahl"},
+              Rows("select FIRST_NAME, LAST_NAME from PATIENT where PATIENTLINK = 'K77';"));
+}
+
+// A practice program's data that differs from the stored patient's, with the setting that asks
+// first: the "Update patient record" dialog shows both, and the new fields are stored when the
+// user takes them; the "Field difference" dialog of the notes keeps the stored text when the
+// user keeps it.
+TEST_F(PatientFlowsTest, APracticeProgramsDifferingDataIsStoredAsTheUserDecides)
+{
+    StartWindow();
+    auto ann = NewPatient("K12", "Ann", "Berg");
+    ann->Notes = "stored note";
+    ASSERT_TRUE(window->AddPatient(*ann, true, false, false, 0));
+    window->OpenPatient("", false, true, true, true, true, true);
+    GdSettings->AutoUpdModPatData = false;
+    std::vector<std::string> seen;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        const auto text = [&](const char* Name) {
+            if (auto* edit = modal->findChild<QLineEdit*>(Name)) return edit->text().toStdString();
+            return modal->findChild<QPlainTextEdit*>(Name)->toPlainText().toStdString();
+        };
+        if (modal->objectName() == "updatepatdlg") {
+            seen.push_back(modal->windowTitle().toStdString() + ": " + text("cFirstNameEdit") + " -> " +
+                           text("nFirstNameEdit") + ", " + text("cLastNameEdit") + " -> " + text("nLastNameEdit"));
+            modal->findChild<QPushButton*>("keepnewbtn")->click();
+        } else if (modal->objectName() == "AskMemoDiffForm") {
+            seen.push_back(modal->windowTitle().toStdString() + ": " + text("DstMemo") + " -> " + text("SrcMemo"));
+            modal->findChild<QPushButton*>("KeepCurrentBtn")->click();
+        }
+    });
+    answerer.start();
+    const std::string link = temp.WriteFile("patinfo.txt", "PN=K12\r\nFN=Anna\r\nPT=new note\r\n");
+    window->PostCommandLine({"-link:" + link});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsPatientOpen() && seen.size() == 2; }, std::chrono::seconds(30)))
+        << FirstBox();
+    EXPECT_EQ((std::vector<std::string>{"Update new patient record: Ann -> Anna, Berg -> Berg",
+                                        "There are differences in field 'Notes': stored note -> new note"}),
+              seen);
+    EXPECT_EQ("Anna", window->CurrentPatient().FirstName);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    // isql-fb: the new name is stored, the notes are kept.
+    EXPECT_EQ(std::vector<std::string>{"Anna|Berg|stored note"},
+              Rows("select FIRST_NAME, LAST_NAME, cast(NOTES as varchar(100)) from PATIENT where PATIENTLINK = 'K12';"));
+}
+
+// A second start's command line that arrives while the start-up still runs waits for the
+// start-up's clinic choice (which goes to the start clinic with no patient open), and then opens
+// its patient, which stays open.
+TEST_F(PatientFlowsTest, ACommandLineHandedOverDuringTheStartUpOpensItsPatientAfterTheClinicChoice)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    window.reset();
+    core->StageDown(StageNothing);
+    core.reset();
+    ObSettingsMgr = nullptr;
+    settings.reset();
+    StartCore();
+    const std::string link = temp.WriteFile("patinfo.txt", "XX=openpat\r\nPN=K12\r\n");
+    window = std::make_unique<TObWindow>(*core);
+    window->show();
+    window->PostCommandLine({"-link:" + link});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->IsPatientOpen(); }, std::chrono::seconds(60)))
+        << FirstBox();
+    // Whatever the start-up still had to do has run: the patient stays open.
+    ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(window->IsPatientOpen());
+    EXPECT_EQ("K12", window->CurrentPatient().PatientSrcID);
+    EXPECT_EQ(1, window->CurrentClinic().ClinicID);
 }
 
 TEST_F(PatientFlowsTest, AdminRequestsGoToTheAutomationClientWhenOneIsThere)

@@ -1,8 +1,10 @@
-// The synchronisation file: the written line and its refused values, and the slave's polls (one
-// dispatch per change, re-entry refused, only patient commands from a file others cannot write).
+// The synchronisation file: the written line and its refused values, what lies at its name
+// replaced and not written through, and the slave's polls (one dispatch per change, re-entry
+// refused, only patient commands from a regular file of a line's size that others cannot write).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -123,6 +125,71 @@ TEST_F(PatientSyncReaderTest, OnlyPatientCommandsFromAFileOthersCannotWriteAreDi
     std::filesystem::create_directories(folder);
     reader.Poll(folder);
     EXPECT_EQ(1u, lines.size());
+}
+
+// The name is polled every second where others may write: a link there (to a file that would be
+// obeyed), a FIFO and a file far beyond a line's size (a sparse one of a gigabyte) are neither
+// followed, waited for nor read.
+TEST_F(PatientSyncReaderTest, ALinkAFifoAndAnOversizedFileAreNotRead)
+{
+    namespace fs = std::filesystem;
+    const std::string real = temp.WriteFile("real.txt", "%OBCMD%=closepat\r\n");
+    fs::create_symlink(real, path);
+    reader.Poll(path);
+    EXPECT_TRUE(lines.empty());
+
+    fs::remove(path);
+    ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+    reader.Poll(path);
+    EXPECT_TRUE(lines.empty());
+
+    fs::remove(path);
+    Write("%OBCMD%=closepat\r\n", 3);
+    fs::resize_file(path, uintmax_t{1} << 30);
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(4));
+    reader.Poll(path);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(reports.empty());
+
+    // The same line in a file of a line's size is obeyed.
+    Write("%OBCMD%=closepat\r\n", 5);
+    reader.Poll(path);
+    EXPECT_EQ(std::vector<std::string>{"%OBCMD%=closepat"}, lines);
+}
+
+// The file usually lies in a folder other users write too: what another user put at its name (a
+// link to one of this user's files, another name of a file) is replaced, never written through;
+// in a folder a practice group shares, the group may read and replace the new file.
+TEST(PatientSyncFileTest, WhatLiesAtTheNameIsReplacedNotWrittenThrough)
+{
+    namespace fs = std::filesystem;
+    testing_support::TTempFolder temp("sync-write");
+    const std::string profile = temp.WriteFile("bashrc", "echo hello\n");
+    const std::string path = temp.PathOf("syncfile.txt");
+    fs::create_symlink(profile, path);
+    std::string error;
+    ASSERT_TRUE(WritePatientSyncFile(path, TSyncPatient{3, "17", "Jan", "Berg"}, error)) << error;
+    EXPECT_EQ("echo hello\n", testing_support::ReadWholeFile(profile));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_EQ("%OBCMD%=newpat|50~3|100~17|101~Jan|102~Berg\r\n", testing_support::ReadWholeFile(path));
+
+    const std::string other = temp.WriteFile("other.txt", "kept\n");
+    fs::remove(path);
+    fs::create_hard_link(other, path);
+    ASSERT_TRUE(WritePatientSyncFile(path, std::nullopt, error)) << error;
+    EXPECT_EQ("kept\n", testing_support::ReadWholeFile(other));
+    EXPECT_EQ("%OBCMD%=closepat\r\n", testing_support::ReadWholeFile(path));
+
+    const std::string shared = temp.PathOf("shared");
+    fs::create_directories(shared);
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 02770));
+    const mode_t umask = ::umask(022);
+    const bool written = WritePatientSyncFile(shared + "/syncfile.txt", std::nullopt, error);
+    ::umask(umask);
+    ASSERT_TRUE(written) << error;
+    struct stat info {};
+    ASSERT_EQ(0, ::stat((shared + "/syncfile.txt").c_str(), &info));
+    EXPECT_EQ(0660u, info.st_mode & 07777);
 }
 
 TEST(PatientSyncFileTest, AFileThatCannotBeWrittenIsReportedWithItsName)

@@ -466,14 +466,15 @@ TEST_F(StatusPagesTest, TheFilePageListsNotesAndDeletesAFileWithItsCompanion)
     window->findChild<QAction*>("FDbLbOpenExplorerHereItem")->trigger();
     EXPECT_EQ((std::vector<std::string>{"xdg-open", folder}), started);
 
-    // A right click below the last entry clears the selection: only the folder item stays on.
+    // A right click below the last entry clears the selection: only the folder item and the
+    // list's help stay on.
     page.SelectItem(clip);
     page.PreparePopup(QPoint(4, 5000));
     EXPECT_EQ(nullptr, page.SelectedItem());
     std::vector<std::string> enabled;
     for (QAction* item : page.Popup()->actions())
         if (item->isEnabled() && !item->isSeparator()) enabled.push_back(item->objectName().toStdString());
-    EXPECT_EQ(std::vector<std::string>{"FDbLbOpenExplorerHereItem"}, enabled);
+    EXPECT_EQ((std::vector<std::string>{"FDbLbOpenExplorerHereItem", "FdbLbWhatsThisItem"}), enabled);
 
     page.SelectItem(clip);
     answer = mrCancel;

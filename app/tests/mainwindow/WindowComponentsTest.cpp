@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QProgressBar>
 #include <QApplication>
 #include <QLabel>
@@ -80,6 +81,11 @@ public:
         started_.push_back(Program + " in " + Folder);
         return true;
     }
+    bool StartTrustedProgram(const std::string& Program, const std::string& Folder, std::string&) override
+    {
+        started_.push_back(Program + " in " + Folder);
+        return true;
+    }
 
 private:
     std::vector<std::string>& started_;
@@ -95,11 +101,12 @@ protected:
         EXPECT_EQ(0, result.ExitCode) << result.Output;
         return Path;
     }
+    // The direct-import folder as the user's own settings on this workstation keep it.
     void WriteImportFolder(const std::string& Folder)
     {
-        const auto folders = settings->OpenDbIni("folders", GROUP_FOLDERSETTINGS);
-        folders->WriteString("ImportExport", "ImportFilesPath", Folder);
-        folders->UpdateFile();
+        TIniFile user(settings->GetUserIniFileName());
+        user.WriteString("ImportExport", "ImportFilesPath", Folder);
+        user.UpdateFile();
     }
     std::string StatusText() const { return window->StatusBarManager().StatusPanel()->text().toStdString(); }
     // A key of the ini file as Python's ini reader reads it; "-" when it is missing.
@@ -180,15 +187,23 @@ TEST_F(WindowComponentsTest, EachLogItemSwitchesItsTraceAndKeepsItInTheUsersSett
 TEST_F(WindowComponentsTest, TheDirectImportFolderIsWatchedOnceTheWindowHasStarted)
 {
     StartWindow();
-    const std::string folder = temp.PathOf("dropped");
-    fs::create_directories(folder);
-    // The folder and the automatic mode as the settings dialogs keep them.
-    WriteImportFolder(folder);
-    {
-        const auto workplace = settings->OpenDbIni("obini", GROUP_OBINI_WORKPLACE);
-        workplace->WriteBool("ImportExport", "ImportFilesAutomatic", true);
-        workplace->UpdateFile();
-    }
+    // Without a folder the folder item offers the program's own, which it makes; the user takes it
+    // and switches to the automatic mode.
+    std::string offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        offered = dialog->directory().absolutePath().toStdString();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Item("ImportFilesSetPathItem")->trigger();
+    const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
+    EXPECT_EQ(folder, offered);
+    EXPECT_TRUE(fs::is_directory(folder));
+    Item("ImportFilesAutomaticItem")->trigger();
+    const std::string userIni = settings->GetUserIniFileName();
+    EXPECT_EQ(folder, PythonIniValue(userIni, "ImportExport", "ImportFilesPath"));
+    EXPECT_EQ("1", PythonIniValue(userIni, "ImportExport", "ImportFilesAutomatic"));
     RestartProgram();
     EXPECT_EQ(Format(GetLangStr(1360), folder), Item("DirectImportBtn")->toolTip().toStdString());
     EXPECT_TRUE(Item("DirectImportBtn")->isChecked());
@@ -203,6 +218,7 @@ TEST_F(WindowComponentsTest, TheDirectImportFolderIsWatchedOnceTheWindowHasStart
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 2; }, std::chrono::seconds(20)))
         << (boxes.empty() ? "" : boxes.back());
     EXPECT_FALSE(fs::exists(late));
+    EXPECT_TRUE(boxes.empty()) << "nothing is asked in the program's own folder: " << FirstBox();
     // A closed patient takes nothing more.
     window->ClosePatient(false);
     const std::string after = MakeBitmap(folder + "/after.bmp");
@@ -222,7 +238,7 @@ TEST_F(WindowComponentsTest, InManualModeTheButtonAsksAndNoKeepsTheFiles)
     Item("ImportFilesManualItem")->trigger();
     EXPECT_TRUE(Item("ImportFilesManualItem")->isChecked());
     EXPECT_FALSE(Item("ImportFilesAutomaticItem")->isChecked());
-    EXPECT_FALSE(settings->OpenDbIni("obini", GROUP_OBINI_WORKPLACE)->ReadBool("ImportExport", "ImportFilesAutomatic", true));
+    EXPECT_EQ("0", PythonIniValue(settings->GetUserIniFileName(), "ImportExport", "ImportFilesAutomatic"));
     const std::string patientId = OpenNewPatient("K12");
     const std::string one = MakeBitmap(folder + "/one.bmp");
     QTest::qWait(300);
@@ -317,21 +333,32 @@ TEST_F(WindowComponentsTest, MoveAndFindImagesOpenTheirWindows)
     EXPECT_TRUE(found);
 }
 
-TEST_F(WindowComponentsTest, HelpItemsOpenTheConfiguredAddressesAndLaterServicesSaySo)
+// The help's places come from the administrator's program ini: what the database's computer
+// settings say (anyone who can write the database can change them) starts and opens nothing, and
+// only an https page goes to the desktop.
+TEST_F(WindowComponentsTest, HelpItemsOpenTheInstallationsAddressesAndLaterServicesSaySo)
 {
+    const std::string admin = temp.PathOf("etc");
+    fs::create_directories(admin);
+    testing_support::WriteWholeFile(admin + "/Orbenta.ini",
+                                    "[Internet]\r\nDefaultManualUrl=https://manual.example/x\r\n"
+                                    "DefaultOrbentaUrl=file:///etc/passwd\r\n[VideoHelp]\r\nRootPath=C:\\VideoHelp\r\n");
+    const testing_support::TScopedEnv adminConfig("ORBENTA_ADMIN_CONFIG", admin);
     StartWindow();
+    EXPECT_TRUE(Item("OpenVideoHelpItem")->isVisible());
     std::vector<std::string> started;
     window->Components().Commands().SetLauncher(std::make_unique<TRecordingLauncher>(started));
-    Item("OrbentaOnTheWebItem")->trigger();
     {
         const auto computer = settings->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-        computer->WriteString("Internet", "DefaultManualUrl", "https://manual.example/x");
-        computer->WriteString("VideoHelp", "RootPath", "C:\\VideoHelp");
+        computer->WriteString("Internet", "DefaultManualUrl", "https://elsewhere.example/");
+        computer->WriteString("Internet", "DefaultOrbentaUrl", "https://elsewhere.example/");
+        computer->WriteString("VideoHelp", "RootPath", temp.PathOf("planted"));
         computer->UpdateFile();
     }
+    Item("OrbentaOnTheWebItem")->trigger();
     Item("OrbentaManualOnTheWebItem")->trigger();
     Item("OpenVideoHelpItem")->trigger();
-    EXPECT_EQ((std::vector<std::string>{TWebAddresses{}.DefaultOrbentaUrl, "https://manual.example/x",
+    EXPECT_EQ((std::vector<std::string>{"https://manual.example/x",
                                         "C:/VideoHelp/Player/HvxFilmView in C:/VideoHelp/Player"}),
               started);
     auto saysNotInThisVersion = [&](const char* Name) {

@@ -25,6 +25,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
@@ -75,6 +76,9 @@ protected:
         Gd = std::make_unique<TGd>();
         GdSettings = std::make_unique<TProgramSettings>();
         GdGlobal = std::make_unique<TGdGlobal>();
+        // Read through the settings manager once the database is open, as at the program's start.
+        commonSettings = std::make_unique<TGdCommonSettings>();
+        GdCommonSettings = commonSettings.get();
         previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
             captions.push_back(Request.Caption);
             boxes.push_back(Request.Text);
@@ -97,6 +101,8 @@ protected:
         SetMessageDialogProvider(previousDialogs);
         GdGlobal.reset();
         GdSettings.reset();
+        GdCommonSettings = nullptr;
+        commonSettings.reset();
         Gd.reset();
         SetDbBackendClasses(dbbFirebird, {});
         StorageTest::TearDown();
@@ -183,6 +189,7 @@ protected:
     std::vector<std::string> captions;
     std::vector<std::string> boxes;
     std::unique_ptr<TObSettingsMgr> settings;
+    std::unique_ptr<TGdCommonSettings> commonSettings;
     std::unique_ptr<TObAppCoreLinked> core;
     std::unique_ptr<TObWindow> window;
 };

@@ -10,6 +10,11 @@
 //                               (settings name "O3") again and again until standard input
 //                               closes, and prints "bad=<n> reads=<n>": a read is bad unless its
 //                               "Text" holds "Length" characters, all the same
+//   save-local-values <name> <text>
+//                               saves the common local values <name> (settings name "O3") with
+//                               "Text" <text>, prints "saved" or "failed: " and why
+//   copy-file <source> <target> copies with CopyFileRetry, prints "copied" or "failed"
+//   make-folders <folder>       makes it with MakeFolders, prints "made" or "failed: <errno>"
 //   open-settings <folder> <ini>
 //                               creates the program settings manager on <folder>/<ini> and
 //                               prints "opened" (a missing or read-only ini ends it with code 1)
@@ -20,7 +25,8 @@
 //                               file in the machine-wide folder when it is group-shared and
 //                               usable, else in $XDG_CONFIG_HOME), writes <text> enciphered as a
 //                               database password to <file> and prints "stored"
-//   read-secret <file>          the same keys; prints "secret=" and the deciphered <file>
+//   read-secret <file>          the same keys; prints "secret=" and the deciphered <file>, or
+//                               "refused: " and why
 #include <poll.h>
 #include <unistd.h>
 
@@ -34,8 +40,10 @@
 #include "foundation/settings/LocalSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/settings/SettingKeys.h"
+#include "foundation/system/FileOperations.h"
 #include "foundation/system/LockFiles.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
+#include "platform/rtl/SafeFileWrite.h"
 
 namespace {
 
@@ -106,6 +114,35 @@ int ReadLocalValues(const std::string& name)
     return 0;
 }
 
+int SaveLocalValues(const std::string& name, const std::string& text)
+{
+    try {
+        TLocalSettingsMgr settings("O3");
+        settings.SetActive(true);
+        TLocalPersistentValuesMgr values(&settings, false);
+        IntfPtr<IPersistentValues> list = PvFactory().CreateValues("");
+        list->SetString("Text", text);
+        values.SaveCommon(name, list.get());
+        Say("saved");
+    } catch (const std::exception& e) {
+        Say(std::string("failed: ") + e.what());
+    }
+    return 0;
+}
+
+int CopyFile(const std::string& source, const std::string& target)
+{
+    Say(CopyFileRetry(source, target) ? "copied" : "failed");
+    return 0;
+}
+
+int MakeFolder(const std::string& folder)
+{
+    const int error = MakeFolders(folder);
+    Say(error == 0 ? std::string("made") : "failed: " + std::to_string(error));
+    return 0;
+}
+
 int OpenSettings(const std::string& folder, const std::string& ini)
 {
     TObSettingsMgr mgr(folder, ini, nullptr, folder);
@@ -144,7 +181,11 @@ int ReadSecret(const std::string& file)
     LoadKeysAsTheProgram();
     std::ifstream in(file, std::ios::binary);
     const std::string stored{std::istreambuf_iterator<char>(in), {}};
-    Say("secret=" + DecipherSecret(TSettingKeyKind::DatabasePassword, stored));
+    try {
+        Say("secret=" + DecipherSecret(TSettingKeyKind::DatabasePassword, stored));
+    } catch (const Exception& e) {
+        Say(std::string("refused: ") + e.what());
+    }
     return 0;
 }
 
@@ -156,6 +197,9 @@ int main(int argc, char** argv)
     if (command == "hold-lock" && argc == 4) return HoldLock(argv[2], argv[3]);
     if (command == "record-args" && argc >= 4) return RecordArgs(argc, argv);
     if (command == "read-local-values" && argc == 3) return ReadLocalValues(argv[2]);
+    if (command == "save-local-values" && argc == 4) return SaveLocalValues(argv[2], argv[3]);
+    if (command == "copy-file" && argc == 4) return CopyFile(argv[2], argv[3]);
+    if (command == "make-folders" && argc == 3) return MakeFolder(argv[2]);
     if (command == "open-settings" && argc == 4) return OpenSettings(argv[2], argv[3]);
     if (command == "write-user-log" && argc == 4) return WriteUserLog(argv[2], argv[3]);
     if (command == "store-secret" && argc == 4) return StoreSecret(argv[2], argv[3]);

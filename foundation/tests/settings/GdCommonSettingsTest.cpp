@@ -51,8 +51,11 @@ TEST_F(CommonSettingsTest, ProxyRecordRoundTripsWithTheEncipheredPassword)
     const std::string stored = db->Stored("commoncfg", GROUP_COMMONSETTINGS, {}).value_or("");
     EXPECT_NE(std::string::npos, stored.find("ProxyServer=proxy.local"));
     EXPECT_EQ(std::string::npos, stored.find("pa ss=word"));
-    EXPECT_NE(std::string::npos,
-              stored.find("ProxyPassword=" + EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), "pa ss=word")));
+    const size_t password = stored.find("ProxyPassword=!");
+    ASSERT_NE(std::string::npos, password) << "sealed";
+    const size_t begin = password + 15;
+    EXPECT_EQ("pa ss=word", OpenSealedSettingString(SettingKey(TSettingKeyKind::MailAndProxy),
+                                                     stored.substr(begin, stored.find_first_of("\r\n", begin) - begin)));
 
     TGdCommonSettings loaded;
     loaded.Load();
@@ -62,6 +65,26 @@ TEST_F(CommonSettingsTest, ProxyRecordRoundTripsWithTheEncipheredPassword)
     EXPECT_TRUE(loaded.OnlineSettings.ProxyBasicAuthentication);
     EXPECT_EQ("anna", loaded.OnlineSettings.ProxyUserName);
     EXPECT_EQ("pa ss=word", loaded.OnlineSettings.ProxyPassword);
+}
+
+// A password an earlier version stored still reads, and is sealed when the settings are next saved.
+TEST_F(CommonSettingsTest, AnEarlierVersionsPasswordIsSealedWhenNextSaved)
+{
+    mgr->SetDataFolder(folders.Path("shared"));
+    const std::string file = folders.Path("shared/Config/CommonSettings.ini");
+    std::filesystem::create_directories(folders.Path("shared/Config"));
+    const std::string old = EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), "old pass");
+    testing_support::WriteWholeFile(file, "[Options]\r\nProxyMode=1\r\nProxyPassword=" + old + "\r\n");
+    TGdCommonSettings settings;
+    settings.Load();
+    EXPECT_EQ("old pass", settings.OnlineSettings.ProxyPassword);
+    settings.Save();
+    const std::string saved = ReadWholeFile(file);
+    EXPECT_EQ(std::string::npos, saved.find(old));
+    EXPECT_NE(std::string::npos, saved.find("ProxyPassword=!"));
+    TGdCommonSettings again;
+    again.Load();
+    EXPECT_EQ("old pass", again.OnlineSettings.ProxyPassword);
 }
 
 TEST_F(CommonSettingsTest, FileModeAndAnUnreadablePassword)

@@ -113,7 +113,8 @@ TEST(LocalSettings, WithoutAUsableMachineWideFolderTheCommonSettingsStayWithTheU
 }
 
 // The machine-wide folder of a practice (group-shared, setgid): what the program makes in it
-// stays open to the group, so another user of the practice can read, update and replace it.
+// stays open to the group, so another user of the practice can read and update it; the folders
+// it makes there are sticky, so that none can delete or replace what another made.
 TEST(LocalSettings, WhatIsMadeInAGroupSharedFolderStaysOpenToTheGroup)
 {
     testing_support::TSettingsFolders folders;
@@ -124,7 +125,7 @@ TEST(LocalSettings, WhatIsMadeInAGroupSharedFolderStaysOpenToTheGroup)
     settings.SetActive(true);
     TLocalPersistentValuesMgr values(&settings, false);
     ASSERT_EQ(folders.CommonDir(), settings.GetCommonDir());
-    EXPECT_EQ(02770u, static_cast<unsigned>(fs::status(folders.CommonDir()).permissions()) & 07777u);
+    EXPECT_EQ(03770u, static_cast<unsigned>(fs::status(folders.CommonDir()).permissions()) & 07777u);
     const mode_t previous = ::umask(022);
     values.SaveCommon("Print", ListWith("common").get());
     values.SaveUser("Print", ListWith("user").get());

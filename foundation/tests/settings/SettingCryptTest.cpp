@@ -70,6 +70,66 @@ TEST(SettingCrypt, TamperedTexts)
     EXPECT_NE("secret password", plain);
 }
 
+// New secrets: a new nonce for every text, and nothing read back from a changed text or with
+// another key.
+TEST(SettingCrypt, SealedTextsRoundTripAndRefuseChanges)
+{
+    EXPECT_EQ("", SealSettingString(KeyA, ""));
+    EXPECT_EQ("", OpenSealedSettingString(KeyA, ""));
+    const std::string refused = "The stored secret cannot be read: it was changed or enciphered with another key.";
+    for (const std::string& text : SampleTexts()) {
+        SCOPED_TRACE(text.substr(0, 20));
+        const std::string stored = SealSettingString(KeyA, text);
+        EXPECT_NE(stored, SealSettingString(KeyA, text)) << "the same text gives another stored text each time";
+        EXPECT_EQ(text, OpenSealedSettingString(KeyA, stored));
+        std::string sealed;
+        ASSERT_TRUE(TryDecodeBase64(stored, sealed));
+        EXPECT_EQ(12 + text.size() + 16, sealed.size());
+        EXPECT_EQ(refused, MessageOf<ESettingStringFormat>([&] { OpenSealedSettingString(KeyB, stored); }));
+        // Any changed byte (nonce, cipher text or tag), and a text cut short.
+        for (const size_t at : {size_t{0}, size_t{12}, sealed.size() - 1}) {
+            std::string changed = sealed;
+            changed[at] = static_cast<char>(changed[at] ^ 0x01);
+            EXPECT_EQ(refused, MessageOf<ESettingStringFormat>([&] { OpenSealedSettingString(KeyA, EncodeBase64(changed)); }))
+                << at;
+        }
+        EXPECT_EQ(refused, MessageOf<ESettingStringFormat>(
+                               [&] { OpenSealedSettingString(KeyA, EncodeBase64(sealed.substr(0, sealed.size() - 1))); }));
+    }
+    EXPECT_EQ(refused, MessageOf<ESettingStringFormat>([] { OpenSealedSettingString(KeyA, EncodeBase64("short")); }));
+    EXPECT_EQ("Input is not an valid MIME64 Format.",
+              MessageOf<ESettingStringFormat>([] { OpenSealedSettingString(KeyA, "not base64!"); }));
+}
+
+// Python's cryptography package, told only what the header describes, opens what we seal and
+// seals what we open.
+TEST(SettingCrypt, APeerOpensSealedTextsAndSealsThem)
+{
+    const std::string script = R"(
+import base64, hashlib, sys
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+key = hashlib.sha256(b"AES-256-GCM:" + sys.argv[2].encode()).digest()
+data = sys.stdin.buffer.read()
+if sys.argv[1] == "open":
+    raw = base64.b64decode(data)
+    sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], None))
+else:
+    nonce = b"0123456789ab"
+    sys.stdout.buffer.write(base64.b64encode(nonce + AESGCM(key).encrypt(nonce, data, None)))
+)";
+    const auto probe = RunToolCapture({"python3", "-c", "import cryptography.hazmat.primitives.ciphers.aead"}, "");
+    if (probe.ExitCode != 0) GTEST_SKIP() << "no python3 cryptography package: " << probe.Output;
+    for (const std::string& text : SampleTexts()) {
+        SCOPED_TRACE(text.substr(0, 20));
+        const auto opened = RunToolCapture({"python3", "-c", script, "open", KeyA}, SealSettingString(KeyA, text));
+        ASSERT_EQ(0, opened.ExitCode) << opened.Output;
+        EXPECT_EQ(text, opened.Output);
+        const auto sealed = RunToolCapture({"python3", "-c", script, "seal", KeyA}, text);
+        ASSERT_EQ(0, sealed.ExitCode) << sealed.Output;
+        EXPECT_EQ(text, OpenSealedSettingString(KeyA, sealed.Output));
+    }
+}
+
 // The openssl command line, told only what the header describes, reads and writes the same form.
 class SettingCryptOpenSsl : public ::testing::Test {
 protected:
@@ -152,8 +212,14 @@ namespace {
 TEST(SettingKeys, AnInstallationMakesItsOwnKeyFileAndStillReadsTheBuiltInForm)
 {
     testing_support::TTempFolder temp("keys");
-    const std::string oldForm = EncipherSecret(TSettingKeyKind::DatabasePassword, "old secret");
-    EXPECT_EQ(EncryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), "old secret"), oldForm);
+    // Without an installation key new secrets are sealed with the built-in key.
+    const std::string builtIn = EncipherSecret(TSettingKeyKind::DatabasePassword, "built-in secret");
+    EXPECT_EQ('!', builtIn.front());
+    EXPECT_EQ("built-in secret",
+              OpenSealedSettingString(SettingKey(TSettingKeyKind::DatabasePassword), builtIn.substr(1)));
+    // What earlier versions stored with the built-in key.
+    const std::string oldForm = EncryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), "old secret");
+    EXPECT_EQ("old secret", DecipherSecret(TSettingKeyKind::DatabasePassword, oldForm));
 
     const std::string file = InstallationKeyFile(temp.PathOf("common"), temp.Path().string());
     EXPECT_EQ(temp.PathOf("SettingKeys.ini"), file);
@@ -167,10 +233,14 @@ TEST(SettingKeys, AnInstallationMakesItsOwnKeyFileAndStillReadsTheBuiltInForm)
     EXPECT_NE(KeyA, key);
     EXPECT_NE(SettingKey(TSettingKeyKind::MailAndProxy), key);
     const std::string stored = EncipherSecret(TSettingKeyKind::DatabasePassword, "new secret");
-    EXPECT_EQ('~', stored.front());
-    EXPECT_EQ(std::string::npos, stored.find(EncryptSettingString(KeyA, "new secret")));
+    EXPECT_EQ("!~", stored.substr(0, 2));
+    EXPECT_EQ("new secret", OpenSealedSettingString(key, stored.substr(2)));
     EXPECT_EQ("new secret", DecipherSecret(TSettingKeyKind::DatabasePassword, stored));
     EXPECT_EQ("old secret", DecipherSecret(TSettingKeyKind::DatabasePassword, oldForm));
+    EXPECT_EQ("built-in secret", DecipherSecret(TSettingKeyKind::DatabasePassword, builtIn));
+    // What earlier versions stored with the installation's key.
+    const std::string oldInstallationForm = "~" + EncryptSettingString(key, "older secret");
+    EXPECT_EQ("older secret", DecipherSecret(TSettingKeyKind::DatabasePassword, oldInstallationForm));
     EXPECT_EQ("", EncipherSecret(TSettingKeyKind::DatabasePassword, ""));
 
     // The same file gives the same keys on the next start.
@@ -185,7 +255,8 @@ TEST(SettingKeys, AnInstallationMakesItsOwnKeyFileAndStillReadsTheBuiltInForm)
     LoadInstallationKeys(shared);
     ASSERT_EQ(0, ::stat(shared.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
-    EXPECT_NE("new secret", DecipherSecret(TSettingKeyKind::DatabasePassword, stored)) << "another installation";
+    EXPECT_THROW(DecipherSecret(TSettingKeyKind::DatabasePassword, stored), ESettingStringFormat)
+        << "another installation";
 
     THvxMemIniFile none;
     LoadSettingKeys(none);

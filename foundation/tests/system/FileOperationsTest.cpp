@@ -11,6 +11,7 @@
 
 #include "foundation/system/FileOperations.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -297,6 +298,78 @@ TEST(FileOperationsTest, MovingATree)
     EXPECT_EQ("b", ReadWholeFile(folder.PathOf("new/place/sub/b.txt")));
     EXPECT_FALSE(fs::exists(folder.PathOf("src/a.txt")));
     EXPECT_FALSE(fs::exists(folder.PathOf("src/sub/b.txt")));
+}
+
+// Another user of a folder both may write swaps a link to a file of ours in under the name the
+// moment a copy or a new folder gets it. strace holds the helper process right after the call
+// that gives the name (rename, mkdir); whatever the process still did by name would then reach
+// the linked file.
+class NamedStepRaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::TChildProcess probe("/usr/bin/strace", {"-o", "/dev/null", "/bin/true"}, true);
+        while (probe.ReadLine()) {
+        }
+        if (!probe.Started() || probe.Wait() != 0) GTEST_SKIP() << "strace cannot trace here";
+        victim = temp.WriteFile("victim", "ours");
+        ASSERT_EQ(0, ::chmod(victim.c_str(), 0600));
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(victim.c_str(), &st));
+        before = st;
+    }
+    // Runs the helper in Folder under strace, holding it for a second after each of Calls; once
+    // Name appears, it becomes a link to the victim. The helper's answer.
+    std::string RunSwapping(const std::string& Calls, const std::string& Folder,
+                            const std::vector<std::string>& Command, const std::string& Name)
+    {
+        std::vector<std::string> args{"-f", "-o", "/dev/null", "-e", "inject=" + Calls + ":delay_exit=1000000", "--",
+                                      "/usr/bin/env", "-C", Folder, testing_support::FoundationTestHelper()};
+        args.insert(args.end(), Command.begin(), Command.end());
+        testing_support::TChildProcess helper("/usr/bin/strace", args, true);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(fs::symlink_status(Name)) && std::chrono::steady_clock::now() < end) ::usleep(1000);
+        fs::remove_all(Name);
+        fs::create_symlink(victim, Name);
+        std::string answer = helper.ReadLine(std::chrono::seconds(30)).value_or("<none>");
+        helper.Wait();
+        return answer;
+    }
+    void ExpectVictimUntouched()
+    {
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(victim.c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(before.st_mtim.tv_sec, st.st_mtim.tv_sec);
+        EXPECT_EQ(before.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+        EXPECT_EQ("ours", ReadWholeFile(victim));
+    }
+
+    TTempFolder temp{"named-race"};
+    std::string victim;
+    struct stat before {};
+};
+
+TEST_F(NamedStepRaceTest, ACopyGivesItsModeAndTimesToTheNewFileNeverToWhatTakesItsName)
+{
+    const std::string source = temp.WriteFile("source", "image");
+    ASSERT_EQ(0, ::chmod(source.c_str(), 0644));
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, source.c_str(), old, 0));
+    const std::string target = temp.PathOf("target");
+    EXPECT_EQ("copied", RunSwapping("rename,renameat,renameat2", temp.Path().string(), {"copy-file", source, target},
+                                    target));
+    ExpectVictimUntouched();
+}
+
+TEST_F(NamedStepRaceTest, ANewSharedFolderGetsItsModeThroughItsOwnDescriptor)
+{
+    const std::string shared = temp.PathOf("shared");
+    fs::create_directories(shared);
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 02770));
+    // Named from its parent, so that the new folder is the only one the helper makes.
+    RunSwapping("mkdir,mkdirat", shared, {"make-folders", "Logs"}, shared + "/Logs");
+    ExpectVictimUntouched();
 }
 
 }  // namespace

@@ -163,6 +163,18 @@ TEST_F(LockFilesTest, WaitingGivesUpAfterTheTimeout)
     EXPECT_TRUE(ReleaseLockFile(rec));
 }
 
+// Another user of a shared lock folder can leave a huge (sparse) file in the lock's place: only
+// the start of it is read as the owner's text.
+TEST_F(LockFilesTest, AHugeLockFileGivesOnlyTheStartOfItsText)
+{
+    folder.WriteFile("job.lck", "Anna@Reception");
+    ASSERT_EQ(0, ::truncate(path.c_str(), int64_t{256} << 20));
+    std::string owner;
+    ASSERT_TRUE(ReadLockFileOwner(path, true, owner));
+    EXPECT_EQ(LockOwnerTextLimit, owner.size());
+    EXPECT_EQ(0u, owner.rfind("Anna@Reception", 0));
+}
+
 TEST_F(LockFilesTest, NamesAreRelativeToTheLockFolder)
 {
     TCoreTestDouble core;

@@ -1,5 +1,6 @@
-// Two users of a practice on one group-shared folder (setgid, 2770), as real processes of two
-// users: what the first made, the second can read, append to and take over.
+// Two users of a practice on one group-shared folder (setgid, 2770, and sticky, 3770, as the README
+// has it made), as real processes of two users: what the first made, the second can read, append
+// to and take over, but in a sticky folder neither delete nor replace.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -38,6 +39,20 @@ protected:
         ASSERT_EQ(0, ::chmod(Shared().c_str(), 02770));
     }
     std::string Shared() const { return temp.PathOf("shared"); }
+    // The folder as the README has the administrator make it: also sticky.
+    void MakeSharedFolderSticky() { ASSERT_EQ(0, ::chmod(Shared().c_str(), 03770)); }
+
+    // A program of the system run as User of the practice: its exit code.
+    int RunToolAs(uid_t User, const std::vector<std::string>& Command)
+    {
+        std::vector<std::string> args = {"--reuid=" + std::to_string(User), "--regid=" + std::to_string(User),
+                                         "--groups=" + std::to_string(PracticeGroup), "--"};
+        args.insert(args.end(), Command.begin(), Command.end());
+        TChildProcess tool("/usr/bin/setpriv", args, true);
+        while (tool.ReadLine()) {
+        }
+        return tool.Wait();
+    }
 
     // The foundation's helper program as User, a member of the practice group unless Outside.
     // Its errors come with its output, so that a helper that ends early says why.
@@ -73,7 +88,7 @@ TEST_F(SharedFolderUsersTest, TheUserLogRecordsOfASecondUserAreWritten)
         EXPECT_EQ(0, helper->Wait());
     }
     const std::string file = logs + "/shared.log";
-    EXPECT_EQ(02770u, ModeOf(logs));
+    EXPECT_EQ(03770u, ModeOf(logs));
     EXPECT_EQ(0660u, ModeOf(file));
     const std::string text = testing_support::ReadWholeFile(file);
     EXPECT_NE(std::string::npos, text.find("by " + std::to_string(FirstUser)));
@@ -128,6 +143,64 @@ TEST_F(SharedFolderUsersTest, AnotherUsersLocalValuesAreReadWithoutWriteAccess)
     EXPECT_EQ(0u, result.find("bad=0 reads=")) << result;
 }
 
+// In the shared folder made as the README says, and in the folders the program makes in it, a
+// user of the practice may add to another's file but neither delete nor replace it.
+TEST_F(SharedFolderUsersTest, NoUserOfThePracticeDeletesOrReplacesAnothersFile)
+{
+    MakeSharedFolderSticky();
+    const std::string logs = Shared() + "/Logs";
+    auto first = RunAs(FirstUser, {"write-user-log", logs, "by first"});
+    EXPECT_EQ("written", first->ReadLine().value_or("<none>"));
+    EXPECT_EQ(0, first->Wait());
+    EXPECT_EQ(03770u, ModeOf(logs));
+    const std::string file = logs + "/shared.log";
+    const std::string own = Shared() + "/own.log";
+    testing_support::WriteWholeFile(own, "planted");
+    ASSERT_EQ(0, ::chown(own.c_str(), SecondUser, PracticeGroup));
+    for (const std::vector<std::string>& attack : {std::vector<std::string>{"/bin/rm", "-f", file},
+                                                   std::vector<std::string>{"/bin/mv", "-f", own, file}}) {
+        EXPECT_NE(0, RunToolAs(SecondUser, attack)) << attack[0];
+        EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(file).find("by first")) << attack[0];
+    }
+    auto second = RunAs(SecondUser, {"write-user-log", logs, "by second"});
+    EXPECT_EQ("written", second->ReadLine().value_or("<none>"));
+    EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(file).find("by second"));
+}
+
+// The users of a practice still share their settings and locks in the folder made as the README
+// says, though none can replace what another made: a file another user made is written in place,
+// a lock file another user left is taken over and emptied when it is released.
+TEST_F(SharedFolderUsersTest, TheUsersOfAStickySharedFolderStillShareSettingsAndLocks)
+{
+    MakeSharedFolderSticky();
+    auto first = RunAs(FirstUser, {"save-local-values", "Print", "first"});
+    EXPECT_EQ("saved", first->ReadLine().value_or("<none>"));
+    auto second = RunAs(SecondUser, {"save-local-values", "Print", "second"});
+    EXPECT_EQ("saved", second->ReadLine().value_or("<none>"));
+    const std::string values = Shared() + "/O3";
+    EXPECT_EQ(03770u, ModeOf(values));
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(values)) {
+        if (entry.path().extension() != ".dat") continue;
+        found = true;
+        EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(entry.path()).find("second")) << entry.path();
+        EXPECT_EQ(0660u, ModeOf(entry.path().string()));
+    }
+    EXPECT_TRUE(found);
+
+    const std::string lock = Shared() + "/job.lck";
+    auto holder = RunAs(FirstUser, {"hold-lock", lock, "First@Reception"});
+    ASSERT_EQ("locked", holder->ReadLine().value_or("<none>"));
+    holder->Kill();  // a crashed workstation: its file stays behind
+    auto taker = RunAs(SecondUser, {"hold-lock", lock, "Second@Xray"});
+    EXPECT_EQ("locked", taker->ReadLine().value_or("<none>"));
+    taker->CloseInput();
+    EXPECT_EQ("released", taker->ReadLine().value_or("<none>"));
+    EXPECT_EQ("", testing_support::ReadWholeFile(lock));
+    auto again = RunAs(FirstUser, {"hold-lock", lock, "First@Reception"});
+    EXPECT_EQ("locked", again->ReadLine().value_or("<none>"));
+}
+
 // A password one user of the practice stored is enciphered with the practice's own keys, which
 // the machine-wide folder keeps for the group: another user of the practice reads it, a user
 // outside the group does not.
@@ -139,7 +212,7 @@ TEST_F(SharedFolderUsersTest, AStoredPasswordIsReadableInThePracticeAndNotOutsid
     auto store = RunAs(FirstUser, {"store-secret", written, "pa55word"});
     EXPECT_EQ("stored", store->ReadLine(kWait).value_or("<none>"));
     EXPECT_EQ(0, store->Wait());
-    EXPECT_EQ("~", testing_support::ReadWholeFile(written).substr(0, 1)) << "enciphered with the practice's key";
+    EXPECT_EQ("!~", testing_support::ReadWholeFile(written).substr(0, 2)) << "sealed with the practice's key";
     EXPECT_EQ(0640u, ModeOf(Shared() + "/SettingKeys.ini"));
     // Where everybody may read it: the key alone decides here.
     const std::string stored = temp.PathOf("stored-password");
@@ -150,7 +223,7 @@ TEST_F(SharedFolderUsersTest, AStoredPasswordIsReadableInThePracticeAndNotOutsid
     EXPECT_EQ("secret=pa55word", colleague->ReadLine(kWait).value_or("<none>"));
     auto outsider = RunAs(OutsideUser, {"read-secret", stored}, true);
     const std::string seen = outsider->ReadLine(kWait).value_or("<none>");
-    EXPECT_EQ(0u, seen.find("secret=")) << seen;
+    EXPECT_TRUE(seen == "secret=" || seen.rfind("refused: ", 0) == 0) << seen;
     EXPECT_EQ(std::string::npos, seen.find("pa55word"));
 }
 

@@ -175,5 +175,14 @@ TEST(RecordKeys, MatchPrefixLists)
     }
 }
 
+// The items the gender box offers are those the matching reads.
+TEST(RecordKeys, PrefixListItems)
+{
+    EXPECT_EQ((std::vector<std::string>{"m", "f", "v", "k"}), PrefixListItems("m;f;v;k"));
+    EXPECT_EQ((std::vector<std::string>{"Beta", "alphas ", "x"}), PrefixListItems(" Beta,,:  alphas ;x;"));
+    EXPECT_EQ(std::vector<std::string>{}, PrefixListItems(""));
+    EXPECT_EQ(std::vector<std::string>{}, PrefixListItems(" ; , "));
+}
+
 }  // namespace
 }  // namespace orbenta

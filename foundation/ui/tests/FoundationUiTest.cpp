@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
@@ -20,6 +22,7 @@
 #include "foundation/ui/LanguageCombo.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 
 namespace orbenta {
@@ -28,15 +31,13 @@ namespace {
 // Two offscreen screens of 1920 x 1080 side by side, the primary on the left, for every test of
 // this program: chosen before main() so that whichever test creates the application gets them.
 const bool kTwoScreens = [] {
-    // One file for all test processes, replaced whole (by rename) so parallel runs never read a part.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    const std::filesystem::path config = dir / "orbenta-two-screens.json";
-    const std::filesystem::path part = dir / ("orbenta-two-screens-" + std::to_string(::getpid()) + ".part");
-    std::ofstream(part) << R"({"windowFrameMargins": false, "screens": [
+    // The file lives in a private folder of this process, removed at exit: a fixed name in the shared
+    // temporary folder could be removed or planted by anything else running there.
+    static const orbenta::testing_support::TTempFolder folder("two-screens");
+    const std::string config = folder.WriteFile("screens.json", R"({"windowFrameMargins": false, "screens": [
         {"name": "left", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1},
-        {"name": "right", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}]})";
-    std::filesystem::rename(part, config);
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.string().c_str());
+        {"name": "right", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}]})");
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
     return true;
 }();
 
@@ -206,6 +207,39 @@ TEST_F(PlacementUiTest, ABrokenEntryRaises)
     ini->WriteString("WindowPositions", "Broken", "left top");
     auto form = Form("Broken", 10, 10);
     EXPECT_THROW(LoadFormPlacement(ini.get(), form.get(), 640, 480, faNear, faNear), EConvertError);
+}
+
+// A dialog made in code has no size before its layout gives it one: placed in its constructor it
+// must take its layout's size, and with nothing stored open over the window it belongs to.
+TEST_F(PlacementUiTest, ADialogOpensAtItsLayoutsSizeOverItsWindowUnlessTheUserPlacedItElsewhere)
+{
+    auto makeDialog = [&] {
+        auto dialog = std::make_unique<QDialog>(mainForm.get());
+        dialog->setObjectName("NameDialog");
+        auto* layout = new QFormLayout(dialog.get());
+        layout->addRow(QStringLiteral("A label of some length:"), new QLineEdit(dialog.get()));
+        layout->addRow(QStringLiteral("Description:"), new QLineEdit(dialog.get()));
+        return dialog;
+    };
+    auto first = makeDialog();
+    const QSize wanted = first->sizeHint();
+    LoadFormPlacementDef(ini.get(), first.get(), faNear, faNear);
+    EXPECT_EQ(wanted, first->size());
+    EXPECT_EQ(mainForm->frameGeometry().center(), first->frameGeometry().center());
+
+    // Stored smaller than its layout asks for (as a dialog once placed too small was), it grows;
+    // its stored position stays.
+    ini->WriteString("WindowPositions", "NameDialog", "10 20 50 30");
+    auto again = makeDialog();
+    LoadFormPlacementDef(ini.get(), again.get(), faNear, faNear);
+    EXPECT_EQ(QRect(QPoint(10, 20), wanted), again->geometry());
+
+    // With the main window on the second monitor, over it there.
+    ini->DeleteKey("WindowPositions", "NameDialog");
+    mainForm->move(2500, 100);
+    auto moved = makeDialog();
+    LoadFormPlacement(ini.get(), moved.get(), 0, 0, faCenter, faCenter);
+    EXPECT_EQ(mainForm->frameGeometry().center(), moved->frameGeometry().center());
 }
 
 TEST_F(PlacementUiTest, FitFormToWorkArea)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,79 @@ TEST(DibCompressionTest, JpegBlocksDecodeWithDjpeg)
     EXPECT_EQ("Fatal error: can't compress 32 bpp images.",
               ReportedFailure([&] { CompressDibToJpeg(deep.get(), 80, size, ErrorModeRaise); }));
     EXPECT_EQ(nullptr, CompressDibToJpeg(deep.get(), 80, size, ErrorModeSilent));
+}
+
+// JPEG rows of every combination of bits 3 and 13, judged by libjpeg's own tools: the JPEG the
+// program stores for an image is the file djpeg shows upright (bit 13) or upside down (rows as they
+// lie, bit 13 clear; an older row's upside-down rows count once more), and a file cjpeg coded is
+// expanded by the same rule. The fixture has bright rows on top of a dark field.
+TEST(DibCompressionTest, JpegRowsOfEveryFlagCombinationAgainstLibjpegTools)
+{
+    ASSERT_TRUE(testing::ToolExists("djpeg"));
+    ASSERT_TRUE(testing::ToolExists("cjpeg"));
+    testing::TScratchDir dir;
+    constexpr int kWidth = 32, kHeight = 32, kBright = 8;
+    // The picture at (x, y), y from the top.
+    const auto picture = [](int, int y) -> uint32_t { return y < kBright ? 240 : 30; };
+    const auto brightOnTop = [&](const testing::TPnm& pnm) {
+        return pnm.Height == kHeight && pnm.At(kWidth / 2, 1, 0) > 200 && pnm.At(kWidth / 2, kHeight - 2, 0) < 80;
+    };
+    const auto brightAtBottom = [&](const testing::TPnm& pnm) {
+        return pnm.Height == kHeight && pnm.At(kWidth / 2, 1, 0) < 80 && pnm.At(kWidth / 2, kHeight - 2, 0) > 200;
+    };
+    // The expanded DIB's top row (stored rows run bottom-up).
+    const auto dibTop = [&](HGLOBAL dib) {
+        return int(DibPixels(dib)[size_t(kWidth) * (kHeight - 1) + kWidth / 2] & 0xFF);
+    };
+    const struct {
+        bool bit3, bit13;
+        bool fileUpright;  // what djpeg shows of the image's JPEG
+    } cases[] = {
+        {true, true, true},
+        {true, false, false},
+        {false, true, false},
+        {false, false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const uint32_t flags = (c.bit3 ? ImageFlagNormalRows : 0) | (c.bit13 ? ImageFlagJpegData : 0);
+        SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << flags);
+        const std::string name = dir.File("row" + std::to_string(++n));
+
+        // Storing: the row's DIB (upside down for an older row) coded as the flags say.
+        TBlockPtr dib = MakeDib(kWidth, kHeight, 8, [&](int x, int row) {
+            return picture(x, c.bit3 ? kHeight - 1 - row : row);
+        });
+        size_t size = 0;
+        TBlockPtr jpeg(CompressDibToStoredJpeg(dib.get(), 95, flags, size, ErrorModeRaise));
+        ASSERT_TRUE(jpeg);
+        const std::vector<uint8_t> bytes = BlockBytes(jpeg.get());
+        testing::WriteBytes(name + ".jpg", bytes.data(), size);
+        ASSERT_EQ(0, testing::RunTool({"djpeg", "-pnm", "-outfile", name + ".pnm", name + ".jpg"}));
+        const testing::TPnm shown = testing::ReadPnm(name + ".pnm");
+        EXPECT_TRUE(c.fileUpright ? brightOnTop(shown) : brightAtBottom(shown)) << "djpeg of the stored JPEG";
+        HGLOBAL expanded = nullptr;
+        size_t expandedSize = 0;
+        ASSERT_TRUE(
+            GetExpandedDib(flags, jpeg.get(), size, expandedSize, StoredFormatJpeg, expanded, true, ErrorModeRaise));
+        TBlockPtr back(expanded);
+        EXPECT_GT(dibTop(back.get()), 200) << "the stored JPEG expands upright";
+
+        // Reading: a file cjpeg coded from the upright picture.
+        std::vector<uint16_t> samples;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) samples.push_back(uint16_t(picture(x, y)));
+        testing::WritePnm(name + "-in.pgm", kWidth, kHeight, 1, 255, samples);
+        ASSERT_EQ(0, testing::RunTool({"cjpeg", "-quality", "95", "-outfile", name + "-in.jpg", name + "-in.pgm"}));
+        const std::vector<uint8_t> file = testing::ReadBytes(name + "-in.jpg");
+        TBlockPtr row(GlobalAlloc(GMEM_MOVEABLE, file.size()));
+        std::memcpy(GlobalLock(row.get()), file.data(), file.size());
+        GlobalUnlock(row.get());
+        ASSERT_TRUE(GetExpandedDib(flags, row.get(), file.size(), expandedSize, StoredFormatJpeg, expanded, true,
+                                   ErrorModeRaise));
+        TBlockPtr read(expanded);
+        EXPECT_EQ(c.fileUpright, dibTop(read.get()) > 200) << "an upright file is expanded as the flags say";
+    }
 }
 
 // Quality layers as opj_dump reads them from the codestream header.
@@ -269,8 +343,7 @@ TEST(DibCompressionTest, GrayJpegContentIsMadeGrayWithoutRecompression)
 
 // Store, then expand: for every stored kind and every combination of bits 3 and 13 the expanded
 // DIB is the source again. The storing side writes the picture as the flags describe it: bit 3
-// clear means the block's picture is upside down; bit 13 only says that the data is JPEG, whose
-// file is upright like any other.
+// clear means the stored DIB is upside down; a JPEG is coded from it as bit 13 says.
 TEST(DibCompressionTest, StoreAndExpandKeepTheOrientation)
 {
     testing::TProgramVersionScope version;
@@ -290,7 +363,7 @@ TEST(DibCompressionTest, StoreAndExpandKeepTheOrientation)
             if (legacyRows) DibFlipVertical(stored.get());
             size_t size = GlobalSize(stored.get());
             switch (kind.code) {
-            case 1: stored.reset(CompressDibToJpeg(stored.get(), 97, size, ErrorModeRaise)); break;
+            case 1: stored.reset(CompressDibToStoredJpeg(stored.get(), 97, flags, size, ErrorModeRaise)); break;
             case 3: stored.reset(ZipDibHandle(stored.get(), 0, size, ErrorModeRaise)); break;
             case 4:
             case 6: stored.reset(CompressDibToJpeg2000(stored.get(), 100, size, ErrorModeRaise)); break;

@@ -127,12 +127,29 @@ TEST(StoredImageCodesTest, ApplyOrientationFlagsTurnsThenMirrors)
     EXPECT_EQ(3, testing::DibHeaderOf(result.get()).biWidth);
 }
 
-// Bit 3 alone decides, whatever else the flags hold: bit 13 only says that the data is JPEG.
-TEST(StoredImageCodesTest, OnlyAClearBit3FlipsTheExpandedDib)
+// A JPEG's file is mirrored to show the image when exactly one of bits 3 and 13 is set (bit 13
+// clear: the rows as they lie); every other format only when bit 3 is clear. The other bits do
+// not count.
+TEST(StoredImageCodesTest, Bits3And13DecideWhetherTheExpandedDibIsFlipped)
 {
-    for (const uint32_t others : {0u, 0x2000u, 0xFFFFFFF7u}) {
-        EXPECT_TRUE(ExpandedDibNeedsFlip(others & ~ImageFlagNormalRows)) << others;
-        EXPECT_FALSE(ExpandedDibNeedsFlip(others | ImageFlagNormalRows)) << others;
+    const struct {
+        bool bit3, bit13;
+        bool jpegFlips, otherFlips;
+    } cases[] = {
+        {true, true, false, false},
+        {true, false, true, false},
+        {false, true, true, true},
+        {false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        for (const uint32_t others : {0u, 0xFFFFFFFFu & ~(ImageFlagNormalRows | ImageFlagJpegData)}) {
+            const uint32_t flags = others | (c.bit3 ? ImageFlagNormalRows : 0) | (c.bit13 ? ImageFlagJpegData : 0);
+            SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << flags);
+            EXPECT_EQ(c.jpegFlips, ExpandedDibNeedsFlip(flags, StoredFormatJpeg));
+            for (const int32_t format : {StoredFormatDib, StoredFormatDib2, StoredFormatZip, StoredFormatJpeg2000,
+                                         StoredFormatJpeg2000b})
+                EXPECT_EQ(c.otherFlips, ExpandedDibNeedsFlip(flags, format)) << format;
+        }
     }
 }
 

@@ -1,6 +1,10 @@
 // Link texts and parameter files as practice programs write them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "links/command/LinkCommand.h"
@@ -52,6 +56,28 @@ TEST(LinkCommandTest, ParameterFilesBecomeLinkTexts)
     EXPECT_EQ("%OBCMD%=openpat|100~K12", LinkParamFileToCommand(temp.WriteFile("p.txt", "XX=openpat\nPN=K12\n")));
     EXPECT_FALSE(LinkParamFileToCommand(temp.PathOf("missing.txt")));
     EXPECT_FALSE(LinkParamFileToCommand(temp.WriteFile("big.txt", std::string(70000, '\n'))));
+}
+
+// A practice program that starts this one runs as the same user and writes the file for it: a
+// link in its place, a FIFO (which would hold the start for ever) and a file of another user are
+// not read.
+TEST(LinkCommandTest, ParameterFilesAreReadOnlyFromRegularFilesOfThisUser)
+{
+    testing_support::TTempFolder temp("link-param-owner");
+    const std::string real = temp.WriteFile("real.txt", "PN=K12\n");
+    ASSERT_EQ("%OBCMD%=newpat|100~K12", LinkParamFileToCommand(real));
+    const std::string link = temp.PathOf("link.txt");
+    std::filesystem::create_symlink(real, link);
+    EXPECT_EQ(std::nullopt, LinkParamFileToCommand(link));
+    const std::string fifo = temp.PathOf("fifo.txt");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    EXPECT_EQ(std::nullopt, LinkParamFileToCommand(fifo));
+    EXPECT_EQ(std::nullopt, LinkParamFileToCommand(temp.Path().string()));
+
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+    const std::string foreign = temp.WriteFile("foreign.txt", "PN=K12\n");
+    ASSERT_EQ(0, ::chown(foreign.c_str(), 65533, 65533));
+    EXPECT_EQ(std::nullopt, LinkParamFileToCommand(foreign));
 }
 
 }  // namespace

@@ -355,6 +355,23 @@ TEST(ImplantObjectTest, FreeImplantRoundTrip)
     EXPECT_EQ(bytes, MeasDataOf(read));
 }
 
+TEST(ImplantObjectTest, DamagedNameReadsBackAsSavedAgain)
+{
+    // An implant file from elsewhere whose name holds bytes that are no text: saving the implant
+    // read from it and reading that again gives the same implant.
+    TFieldBytes object;
+    object.I16(103).I16(0).Short("").Short("c" + std::string(88, '\xFE')).F64(8).F64(3).F64(0).I16(0);
+    TAnnotations list;
+    ASSERT_TRUE(ReadMeasData(ImplantRecord(object), list));
+    const auto& first = dynamic_cast<const TAiImplant&>(list.Item(0));
+
+    TAnnotations again;
+    ASSERT_TRUE(ReadMeasData(MeasDataOf(list), again));
+    const auto& second = dynamic_cast<const TAiImplant&>(again.Item(0));
+    EXPECT_EQ(first.ImplantItem->Name, second.ImplantItem->Name);
+    EXPECT_EQ(8, second.ImplantItem->Height);
+}
+
 TEST(EndoFileRecordTest, ControlPointsAndValuesRoundTrip)
 {
     TAnnotations list;

@@ -160,6 +160,41 @@ TEST(FieldStreamTest, ShortStringsAreCutOnACharacterBoundary)
     EXPECT_EQ(std::string(254, 'a'), stream.ReadShortString());
 }
 
+TEST(FieldStreamTest, ShortStringsReadAsWritingThemAgainKeepsThem)
+{
+    // Bytes that are no text of the code page read as U+FFFD, three bytes each, so a short
+    // string read can grow past what a short string holds; what is read is what a write keeps.
+    const struct {
+        const char* what;
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {"255 plain bytes", std::string(255, 'x'), std::string(255, 'x')},
+        {"84 damaged bytes", std::string(84, '\xFE'), [] {
+             std::string t;
+             for (int i = 0; i < 84; ++i) t += "\xEF\xBF\xBD";
+             return t;
+         }()},
+        {"89 damaged bytes, cut to whole characters", "c" + std::string(88, '\xFE'), [] {
+             std::string t = "c";
+             for (int i = 0; i < 84; ++i) t += "\xEF\xBF\xBD";
+             return t;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TObFieldsStream stored(StreamOf(TFieldBytes().Short(c.stored).Bytes), nullptr, false);
+        const std::string read = stored.ReadShortString();
+        EXPECT_EQ(c.read, read);
+
+        TMemoryStream memory;
+        TObFieldsStream again(memory, nullptr, false);
+        again.WriteShortString(read);
+        again.SetPosition(0);
+        EXPECT_EQ(read, again.ReadShortString());
+    }
+}
+
 TEST(FieldStreamTest, FieldNamesComeFromTheTableOnly)
 {
     EXPECT_EQ("MEASIANG", GetFldDefName(445));

@@ -4,7 +4,10 @@
 
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/tests/ImageDataTestSupport.h"
+#include "imaging/codecs/DibCompression.h"
+#include "imaging/codecs/StoredImageCodes.h"
 #include "model/records/ObImageData.h"
+#include "model/records/PhotoData.h"
 #include "platform/win/Dib.h"
 
 namespace orbenta {
@@ -96,7 +99,9 @@ TEST(DbImage2DHelperTest, TheSmallThumbnailIsAnUprightDib)
     }
 }
 
-TEST(DbImage2DHelperTest, ColourImagesGetAnUprightLargeJpeg)
+// Large thumbnails are expanded with bit 3 alone, as every installation stores them: the JPEG
+// holds the picture upside down and expands upright.
+TEST(DbImage2DHelperTest, ColourImagesGetALargeJpegThatExpandsUpright)
 {
     TProgramVersionScope version;
     for (const auto& [width, height] : {std::pair{1000, 500}, std::pair{300, 200}}) {
@@ -120,8 +125,19 @@ TEST(DbImage2DHelperTest, ColourImagesGetAnUprightLargeJpeg)
         IntfPtr<IHvxMemoryIpp> pixels = decoded->GetIppBuffer();
         const TPoint size = pixels->GetDimensions();
         EXPECT_EQ(width > 336 ? 312 : width, size.X);
-        EXPECT_GT(SampleAt(pixels.get(), size.X / 2, size.Y - 1, 2), 200);  // red on top
-        EXPECT_GT(SampleAt(pixels.get(), size.X / 2, 0, 0), 200);           // blue at the bottom
+        EXPECT_GT(SampleAt(pixels.get(), size.X / 2, 0, 2), 200);           // the file: red at the bottom
+        EXPECT_GT(SampleAt(pixels.get(), size.X / 2, size.Y - 1, 0), 200);  // blue on top
+
+        HGLOBAL dib = nullptr;
+        size_t dibSize = 0;
+        ASSERT_TRUE(GetExpandedDib(PhotoFlagRowOrder, handle->Block, handle->Size, dibSize, StoredFormatJpeg, dib,
+                                   true, 2));
+        auto shown = TObImageData::Create();
+        shown->LoadFromGlobalHandle(dib, static_cast<int64_t>(dibSize));
+        GlobalFree(dib);
+        IntfPtr<IHvxMemoryIpp> expanded = shown->GetIppBuffer();
+        EXPECT_GT(SampleAt(expanded.get(), size.X / 2, size.Y - 1, 2), 200);  // shown: red on top
+        EXPECT_GT(SampleAt(expanded.get(), size.X / 2, 0, 0), 200);           // blue at the bottom
     }
 }
 

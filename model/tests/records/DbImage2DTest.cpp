@@ -268,7 +268,8 @@ int TopOfDib(HGLOBAL block)
 TEST(DbImage2DTest, EveryStoredOrientationDecodesUpright)
 {
     // What the flags say about the stored picture: bit 3 clear (older records) stores it upside
-    // down, in every format; bit 13 only says that the data is JPEG (a JPEG file is upright).
+    // down; a JPEG file is upside down when exactly one of bits 3 and 13 is set (bit 13 clear:
+    // coded from the DIB's rows as they lie).
     struct TCase {
         int32_t format;
         bool bit3, bit13;
@@ -276,7 +277,7 @@ TEST(DbImage2DTest, EveryStoredOrientationDecodesUpright)
     };
     const TCase cases[] = {
         {2, true, false, false}, {2, true, true, false}, {2, false, false, true}, {2, false, true, true},
-        {1, true, false, false}, {1, true, true, false}, {1, false, false, true}, {1, false, true, true},
+        {1, true, false, true}, {1, true, true, false}, {1, false, false, false}, {1, false, true, true},
         {3, true, false, false}, {3, true, true, false}, {3, false, false, true}, {3, false, true, true},
         {4, true, false, false}, {4, true, true, false}, {4, false, false, true}, {4, false, true, true},
     };

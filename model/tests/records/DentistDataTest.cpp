@@ -57,7 +57,17 @@ TEST(DentistDataTest, DetachedRecordOutlivesTheClinicObject)
         record = clinic.Data();
         record->ClinicName = "kept";
         clinic.DetachData();
-        EXPECT_EQ(nullptr, clinic.Data());
+        // The object goes on with a cleared record of its own: everything it does still works.
+        ASSERT_NE(nullptr, clinic.Data());
+        EXPECT_NE(record, clinic.Data());
+        EXPECT_TRUE(clinic.OwnsData());
+        EXPECT_EQ(0, clinic.Data()->ClinicID);
+        EXPECT_EQ("", clinic.Data()->ClinicName);
+        EXPECT_EQ("Dentist ID cannot be 0", MessageOf([&] { clinic.PrepareForUpdate(); }));
+        clinic.Clear();
+        clinic.Data()->ClinicID = 3;
+        clinic.PrepareForInsert(true);
+        EXPECT_EQ("kept", record->ClinicName) << "the detached record is left alone";
     }
     EXPECT_EQ("kept", record->ClinicName);
     delete record;

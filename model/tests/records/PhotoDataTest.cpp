@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "foundation/testing/CoreTestDouble.h"
+#include "imaging/codecs/DibCompression.h"
 #include "imaging/dib/DibFilterProcessor.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/ObDib.h"
+#include "imaging/tests/CodecTestSupport.h"
+#include "imaging/tests/DibTestSupport.h"
 #include "model/annotations/AnnotLines.h"
 #include "model/records/SecondOpinionData.h"
 #include "model/tests/ModelTestSupport.h"
@@ -209,6 +212,45 @@ TEST(PhotoDataTest, LargeThumbnailsOnlyForColourIntraOralImages)
         EXPECT_EQ(c.large, photo->LargeThumbnail != nullptr);
         EXPECT_EQ(c.large ? 1 : 0, photo->LargeThumbnailFormat);
     }
+}
+
+// The large thumbnail is read with bit 3 alone (GetExpandedDib with flags 8), as every
+// installation reads it: its JPEG holds the DIB's rows as they lie, so djpeg shows the picture
+// upside down and the program shows it upright.
+TEST(PhotoDataTest, TheLargeThumbnailJpegExpandsUprightWithBit3Alone)
+{
+    ASSERT_TRUE(testing::ToolExists("djpeg"));
+    const int width = 400, height = 300;
+    // Red rows on top of a dark blue field (stored rows run bottom-up).
+    testing::TBlockPtr dib = testing::MakeDib(width, height, 24, [&](int, int row) -> uint32_t {
+        return row >= height - height / 4 ? 0xFF0000 : 0x000040;
+    });
+    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+    photo->PocketIndex = 10100;
+    TPhotoData::BuildThumbnails(*photo, dib.get());
+    ASSERT_NE(nullptr, photo->LargeThumbnail);
+    ASSERT_EQ(PhotoFormatJpeg, photo->LargeThumbnailFormat);
+
+    HGLOBAL shown = nullptr;
+    size_t shownSize = 0;
+    ASSERT_TRUE(GetExpandedDib(PhotoFlagRowOrder, photo->LargeThumbnail, size_t(photo->LargeThumbnailSize), shownSize,
+                               PhotoFormatJpeg, shown, true, 2));
+    testing::TBlockPtr expanded(shown);
+    const void* pixels = GlobalLock(expanded.get());
+    const int rows = std::abs(DibGetSize(pixels).Height);
+    EXPECT_GT(int(testing::DibColourAt(pixels, 10, rows - 2) >> 16), 200) << "shown with red on top";
+    EXPECT_LT(int(testing::DibColourAt(pixels, 10, 1) >> 16), 60);
+    GlobalUnlock(expanded.get());
+
+    testing::TScratchDir dir;
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(photo->LargeThumbnail));
+    testing::WriteBytes(dir.File("large.jpg"), bytes, size_t(photo->LargeThumbnailSize));
+    GlobalUnlock(photo->LargeThumbnail);
+    ASSERT_EQ(0, testing::RunTool({"djpeg", "-pnm", "-outfile", dir.File("large.pnm"), dir.File("large.jpg")}));
+    const testing::TPnm file = testing::ReadPnm(dir.File("large.pnm"));
+    ASSERT_EQ(rows, file.Height);
+    EXPECT_LT(file.At(10, 1, 0), 60) << "djpeg: dark on top";
+    EXPECT_GT(file.At(10, file.Height - 2, 0), 200) << "djpeg: red at the bottom";
 }
 
 TEST(PhotoDataTest, TheDibFilterProcessorReadsTheRecord)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,30 @@ TEST_F(DbConnectionTest, ATransactionLevelRollsBackUnlessCommitted)
     EXPECT_EQ("write failed", MessageOf([&] { backend->DeleteClinic(1); }));
     EXPECT_EQ((std::vector<std::string>{"begin outer", "commit", "begin DeleteClinic", "rollback"}),
               backend->DatabaseOps);
+}
+
+// A level begun before the database was closed and opened again belongs to nobody any more: ending
+// it must leave the levels of the new opening alone, and its work was not stored.
+TEST_F(DbConnectionTest, ALevelFromBeforeAReopenEndsNothingOfTheNewOpening)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        auto backend = NewBackend();
+        backend->SetActive(true);
+        auto old = std::make_unique<TDbTransactionLevel>(*backend, "old");
+        backend->SetActive(false);  // a lost connection dropped
+        backend->SetActive(true);
+        backend->DatabaseOps.clear();
+        TDbTransactionLevel current(*backend, "current");
+        if (commit) {
+            EXPECT_EQ("The database was closed before the transaction ended", MessageOf([&] { old->Commit(); }))
+                << "its work went with the closed database";
+        }
+        old.reset();
+        EXPECT_TRUE(backend->InTransaction()) << "the new level is still open";
+        current.Commit();
+        EXPECT_EQ((std::vector<std::string>{"begin current", "commit"}), backend->DatabaseOps);
+    }
 }
 
 }  // namespace

@@ -109,6 +109,8 @@ std::vector<TProbe> Probes()
          }},
         {IO3DbSavedDateConnection::IID, "GetCountOfImagesBySavedDateRange",
          [](TObDbController& c) { c.GetCountOfImagesBySavedDateRange(1, 0); }},
+        {IO3DbImageDataCheck::IID, "FindImagesWithDamagedData",
+         [](TObDbController& c) { c.FindImagesWithDamagedData(); }},
         {IO3DbUpdatePatientIdConnection::IID, "UpdatePatientID",
          [](TObDbController& c) { c.UpdatePatientID(1, "17", "18"); }},
         {IO3DbUpdateExternalPatientIDConnection::IID, "UpdateExternalPatientID",
@@ -581,6 +583,34 @@ TEST_F(ObDbControllerTest, EveryOperationReconnectsALostConnectionAndRunsAgain)
         EXPECT_EQ((std::vector<std::string>{"close", "open"}), ops);
         EXPECT_TRUE(controller->IsConnected());
         EXPECT_TRUE(LogStorage->IsDatabaseLog()) << "the user log is installed again";
+        controller->SetConnected(false);
+    }
+    EXPECT_EQ(0u, boxes.Count());
+}
+
+// A delete repeated after a lost connection that finds its record gone was done by the broken run
+// (only the reply to its commit was lost); a missing record without a lost connection stays an error.
+TEST_F(ObDbControllerTest, ADeleteRepeatedAfterALostConnectionThatFindsItsRecordGoneIsDone)
+{
+    const std::function<void()> gone = [] { throw EDbRecordDoesNotExistError("not found"); };
+    struct TCase {
+        const char* Name;
+        std::vector<std::function<void()>> Failures;
+        std::string Image;    // what deleting the image raises
+        std::string Patient;  // what deleting the patient raises
+    };
+    const TCase cases[] = {
+        {"lost, then gone", {LostConnection(), gone}, "<no exception>", "<no exception>"},
+        {"gone at once", {gone}, "Error deleting image", "not found"},
+    };
+    TMessageBoxRecorder boxes(mrNo);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestDbBackend& backend = OpenBackend(P::Firebird);
+        backend.Failures.assign(c.Failures.begin(), c.Failures.end());
+        EXPECT_EQ(c.Image, MessageOf([&] { controller->DeleteImage2D(1, "17", "5", 4); }));
+        backend.Failures.assign(c.Failures.begin(), c.Failures.end());
+        EXPECT_EQ(c.Patient, MessageOf([&] { controller->DeletePatient(1, "17", "L17"); }));
         controller->SetConnected(false);
     }
     EXPECT_EQ(0u, boxes.Count());

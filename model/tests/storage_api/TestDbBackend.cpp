@@ -24,6 +24,7 @@ std::set<TGUID> ProfileInterfaces(TTestDbProfile Profile)
         {IO3DbMoveImageConnection::IID, {F, S, Pdx}},
         {IO3DbDeletedImages::IID, {F, S}},
         {IO3DbSavedDateConnection::IID, {F}},
+        {IO3DbImageDataCheck::IID, {F}},
         {IO3DbUpdatePatientIdConnection::IID, {S, Pdx}},
         {IO3DbUpdateExternalPatientIDConnection::IID, {F}},
         {IO3DbPatientLinkConnection::IID, {F, X}},

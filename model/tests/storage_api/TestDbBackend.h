@@ -68,6 +68,7 @@ public:
     bool SupportsTransactions() override { return Transactions; }
     void CheckDbVersion(std::string& Version) override;
     bool InTransaction() override { return nesting_.InTransaction(); }
+    uint64_t TransactionGeneration() override { return nesting_.Generation(); }
     void StartTransaction(const std::string& Name) override;
     void Commit() override;
     void Rollback() override;
@@ -188,6 +189,13 @@ public:
                              std::string& NewImageID) override
     {
         NewImageID = Text("RestoreDeletedImage");
+    }
+
+    // ---- IO3DbImageDataCheck ----
+    std::vector<TDbImageKeys> FindImagesWithDamagedData() override
+    {
+        Call("FindImagesWithDamagedData");
+        return {{1, "17", "5", {}}};
     }
 
     // ---- IO3DbSavedDateConnection ----

@@ -44,7 +44,7 @@ inline void InstallTestImageRecordHooks()
         Preparations(Image).push_back(std::string("update ") + Bit(Touch) + Bit(RecordOnly));
     };
     hooks.Keys = [](const TDbImage2D& Image) {
-        return TDbImageKeys{Image.GetClinicId(), Image.GetPatientId(), Image.GetImageId()};
+        return TDbImageKeys{Image.GetClinicId(), Image.GetPatientId(), Image.GetImageId(), Image.GetImageGuid()};
     };
     SetDbImageRecordHooks(std::move(hooks));
 }

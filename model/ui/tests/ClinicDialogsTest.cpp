@@ -184,7 +184,7 @@ TEST_F(ClinicDialogsTest, ANewClinicNeedsANameAndGetsTheNextId)
         form.ClinicNameEdit->setText("   ");
         form.SaveBtn->click();
         EXPECT_TRUE(form.isVisible()) << "a blank name keeps the dialog open";
-        EXPECT_EQ(std::vector<std::string>{"?Clinic name cannot be empty."}, Errors());
+        EXPECT_EQ(std::vector<std::string>{"Clinic name must be filled in."}, Errors());  // language text 885
         form.ClinicNameEdit->setText("East");
         form.ClinicLocIDEdit->setText("x7");
         form.SaveBtn->click();

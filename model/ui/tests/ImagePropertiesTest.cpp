@@ -19,7 +19,9 @@
 
 #include "app/roles/UserRoleMgr.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/util/GlobalMem.h"
 #include "foundation/util/TextUtils.h"
+#include "imaging/codecs/DibCompression.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/fields/ToothUtils.h"
 #include "model/records/SecondOpinionData.h"
@@ -277,6 +279,43 @@ TEST_F(ImagePropertiesTest, TheExportNamesItsFilesFromACheckedGuidInsideTheFolde
     EXPECT_EQ((std::vector<std::string>{guid + ".bmp", guid + ".bmp.json"}), names) << "no temporary file is left";
     EXPECT_EQ(ulkRoleOverride, UserLog().back().Kind);
     EXPECT_EQ("Export image " + imageID + " of patient " + patientID + " to " + out.string(), UserLog().back().Text);
+}
+
+// The stored JPEG is exported as the bytes its block holds, whatever size the record states: a
+// size beyond the block reads no further.
+TEST_F(ImagePropertiesTest, TheExportWritesOnlyTheBytesOfTheBlock)
+{
+    size_t dibSize = 0;
+    HGLOBAL dib = DibCreateGrayHandle(16, 16, 8, dibSize);
+    size_t jpegSize = 0;
+    HGLOBAL jpeg = CompressDibToJpeg(dib, 90, jpegSize, 2);
+    GlobalFree(dib);
+    ASSERT_NE(nullptr, jpeg);
+    const std::string jpegBytes(static_cast<const char*>(GlobalLock(jpeg)), jpegSize);
+    GlobalUnlock(jpeg);
+    const struct {
+        const char* what;
+        int32_t statedSize;
+    } cases[] = {
+        {"the block's own size", int32_t(jpegSize)},
+        {"a size beyond the block", int32_t(jpegSize) + 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TDbImage2D> image = Stored();
+        HGLOBAL copy = nullptr;
+        BufferToGlobalMem(jpegBytes.data(), jpegBytes.size(), copy);
+        image->SetImageBitmap({0, DbBlobImage, copy, c.statedSize, 1});
+        const fs::path out = folder.Path() / ("out" + std::to_string(c.statedSize));
+        fs::create_directories(out);
+        const fs::path file = out / (image->GetImageGuid() + ".jpg");
+        core.ClearRecords();
+        bool autoOpen = false;
+        Run(*image, autoOpen, [&](TImagePropertiesForm& form) { Export(form, out); });
+        EXPECT_TRUE(Errors().empty()) << Errors().front();
+        EXPECT_EQ(jpegBytes, FileText(file));
+    }
+    GlobalFree(jpeg);
 }
 
 TEST(ImageExportFilesTest, GuidForms)

@@ -39,6 +39,7 @@ protected:
     {
         TScopeParametersForm form(nullptr, *controller, session, Gate());
         WhenModal("ScopeParametersForm", [&](QWidget&) {
+            EXPECT_EQ("Current session data", form.windowTitle().toStdString());
             EXPECT_EQ("Computer:", form.ComputerNameLabel->text().toStdString());
             EXPECT_EQ("ws-7", form.OldComputerNameEdit->text().toStdString());
             form.OldUserNameEdit->setText(QString::fromStdString(User));

@@ -53,6 +53,9 @@ CREATE TABLE IMAGE (
   IMAGEDATA     BLOB SUB_TYPE 0 SEGMENT SIZE 80,
   IMAGEFMT      INTEGER,
   POCKETSEQ     INTEGER,
+  /* BufferCrc32 of the whole IMAGEDATA (extra value 0), so that data that is not the row's own,
+     as after a crash of the server, is noticed when read; null: not known. */
+  IMAGEDATACRC  BIGINT,
   CONSTRAINT PK_IMAGE PRIMARY KEY (IMAGEID)
 );
 

@@ -82,7 +82,7 @@ void TFbDatabase::Attach(bool create, unsigned pageSize, bool forcedWrites) {
         dpb->insertInt(status_.get(), isc_dpb_force_write, forcedWrites ? 1 : 0);
     }
     Check();
-    Firebird::IProvider* provider = Master()->getDispatcher();
+    Firebird::IProvider* provider = ClientMaster(Params.ClientLibrary)->getDispatcher();
     const std::string target = FbConnectionString(Params);
     const unsigned length = dpb->getBufferLength(status_.get());
     const unsigned char* buffer = dpb->getBuffer(status_.get());
@@ -96,6 +96,9 @@ void TFbDatabase::Disconnect() noexcept {
     // A successful rollback or detach gives up the interface itself; a failed one (a lost
     // connection) leaves it to be released here.
     auto failed = [this] { return (status_->getState() & Firebird::IStatus::STATE_ERRORS) != 0; };
+    // Open snapshots end before the attachment they belong to, so none uses its handles later.
+    for (TFbSnapshot* snapshot : snapshots_) snapshot->End();
+    snapshots_.clear();
     if (transaction_) {
         transaction_->rollback(status_.get());
         if (failed()) transaction_->release();
@@ -122,6 +125,38 @@ void TFbDatabase::StartTransaction() {
     transaction_ = Attachment()->startTransaction(status_.get(), tpb->getBufferLength(status_.get()),
                                                   tpb->getBuffer(status_.get()));
     Check();
+}
+
+TFbSnapshot::TFbSnapshot(TFbDatabase& database) : database_(database) {
+    Firebird::CheckStatusWrapper& status = database_.Status();
+    TXpb tpb(status, Firebird::IXpbBuilder::TPB);
+    tpb->insertTag(&status, isc_tpb_concurrency);
+    tpb->insertTag(&status, isc_tpb_read);
+    tpb->insertTag(&status, isc_tpb_nowait);
+    database_.Check();
+    transaction_ = database_.Attachment()->startTransaction(&status, tpb->getBufferLength(&status),
+                                                          tpb->getBuffer(&status));
+    database_.Check();
+    database_.snapshots_.push_back(this);
+}
+
+TFbSnapshot::~TFbSnapshot() {
+    End();
+    std::erase(database_.snapshots_, this);
+}
+
+Firebird::ITransaction* TFbSnapshot::Transaction() const {
+    if (!transaction_) throw EDbConnectionError("The snapshot ended with its connection");
+    return transaction_;
+}
+
+void TFbSnapshot::End() noexcept {
+    if (!transaction_) return;
+    Firebird::CheckStatusWrapper status(Master()->getStatus());
+    transaction_->commit(&status);
+    if (status.getState() & Firebird::IStatus::STATE_ERRORS) transaction_->release();
+    status.dispose();
+    transaction_ = nullptr;
 }
 
 void TFbDatabase::Commit() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/firebird/client/FbError.h"
 
@@ -26,6 +27,8 @@ struct TFbConnectParams {
     std::string Database;
     std::string User;
     std::string Password;
+    // The absolute path of the client library to attach through; empty: the program's own.
+    std::string ClientLibrary;
     // How long a statement waits for a row that a concurrent transaction holds before it fails
     // with EObDbLockError.
     unsigned LockTimeoutSeconds = 10;
@@ -33,6 +36,8 @@ struct TFbConnectParams {
 
 // The connection string the client library takes: "server:path", or the path alone.
 std::string FbConnectionString(const TFbConnectParams& params);
+
+class TFbSnapshot;
 
 class TFbDatabase {
 public:
@@ -73,11 +78,38 @@ public:
     void Check(const std::string& context = {});
 
 private:
+    friend class TFbSnapshot;
+
     void Attach(bool create, unsigned pageSize, bool forcedWrites);
     void ExecuteImmediate(const std::string& sql);
 
     std::unique_ptr<Firebird::CheckStatusWrapper> status_;
     Firebird::IAttachment* attachment_ = nullptr;
+    Firebird::ITransaction* transaction_ = nullptr;
+    std::vector<TFbSnapshot*> snapshots_;  // open beside the current transaction; ended on Disconnect
+};
+
+// A read-only snapshot transaction of its own beside the database's current one: what is read in
+// it, blobs included, stays as it was when the snapshot began, and the engine keeps those record
+// versions while it lasts, whatever other attachments change and clean up meanwhile. For readers
+// that walk rows and open their blobs later. Ends when destroyed, or with the attachment when the
+// database disconnects first.
+class TFbSnapshot {
+public:
+    explicit TFbSnapshot(TFbDatabase& database);
+    // Ends the snapshot; a failure (a lost connection) is no matter: nothing was written in it.
+    ~TFbSnapshot();
+    TFbSnapshot(const TFbSnapshot&) = delete;
+    TFbSnapshot& operator=(const TFbSnapshot&) = delete;
+
+    // Raises while ended.
+    Firebird::ITransaction* Transaction() const;
+
+private:
+    friend class TFbDatabase;
+    void End() noexcept;
+
+    TFbDatabase& database_;
     Firebird::ITransaction* transaction_ = nullptr;
 };
 

@@ -67,6 +67,8 @@ void RaiseWithHeading(const std::string& heading) {
         throw EDbConnectionError(heading + e.what());
     } catch (const EObDbLockError& e) {
         throw EObDbLockError(heading + e.what());
+    } catch (const EDbRecordDoesNotExistError& e) {
+        throw EDbRecordDoesNotExistError(heading + e.what());
     } catch (const std::exception& e) {
         throw EObDbException(heading + e.what());
     }

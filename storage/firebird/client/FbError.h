@@ -30,8 +30,9 @@ using TFbErrorHook = std::function<void(intptr_t code)>;
 void CheckStatus(Firebird::IStatus* status, const TFbErrorHook& hook, const std::string& context = {});
 
 // Within a catch block: raises the failure under way again with heading before its message. A
-// lost connection stays EDbConnectionError and a lock conflict EObDbLockError, so the storage
-// controller still reconnects or retries; any other failure becomes EObDbException.
+// lost connection stays EDbConnectionError, a lock conflict EObDbLockError and a missing record
+// EDbRecordDoesNotExistError, so the storage controller still reconnects, retries or sees that a
+// delete it repeats was done; any other failure becomes EObDbException.
 [[noreturn]] void RaiseWithHeading(const std::string& heading);
 
 // Whether the errors in status include the engine's error code.

@@ -73,8 +73,8 @@ void Store(unsigned char* p, T value) {
 // Reads a blob in segments; the blob stays open while the stream lives.
 class TFbBlobReadStream : public TStream {
 public:
-    TFbBlobReadStream(TFbDatabase& database, ISC_QUAD id) : database_(database) {
-        blob_ = database_.Attachment()->openBlob(&database_.Status(), database_.Transaction(), &id, 0, nullptr);
+    TFbBlobReadStream(TFbDatabase& database, Firebird::ITransaction* transaction, ISC_QUAD id) : database_(database) {
+        blob_ = database_.Attachment()->openBlob(&database_.Status(), transaction, &id, 0, nullptr);
         database_.Check();
         const unsigned char item = isc_info_blob_total_length;
         unsigned char info[16] = {};
@@ -189,9 +189,20 @@ void TFbQuery::SetSQL(std::string_view sql) {
     for (const std::string& name : paramNames_) params_.try_emplace(name, std::make_unique<TParamValue>());
 }
 
+void TFbQuery::SetSnapshot(TFbSnapshot* snapshot) {
+    // A prepared statement keeps the transaction it was prepared in for its metadata only, but a
+    // cursor of the old transaction must not be read on.
+    Close();
+    snapshot_ = snapshot;
+}
+
+Firebird::ITransaction* TFbQuery::Transaction() const {
+    return snapshot_ ? snapshot_->Transaction() : database_.Transaction();
+}
+
 void TFbQuery::Prepare() {
     if (statement_) return;
-    statement_ = database_.Attachment()->prepare(&database_.Status(), database_.Transaction(), 0, sql_.c_str(),
+    statement_ = database_.Attachment()->prepare(&database_.Status(), Transaction(), 0, sql_.c_str(),
                                                  kSqlDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     database_.Check("Statement: " + sql_.substr(0, 200));
     DescribeOutput();
@@ -407,7 +418,7 @@ void TFbQuery::Execute() {
     std::vector<unsigned char> input;
     Firebird::IMessageMetadata* inputMetadata = nullptr;
     BuildInput(input, inputMetadata);
-    statement_->execute(&database_.Status(), database_.Transaction(), inputMetadata, input.data(), outputMetadata_,
+    statement_->execute(&database_.Status(), Transaction(), inputMetadata, input.data(), outputMetadata_,
                         outputMetadata_ ? row_.data() : nullptr);
     if (inputMetadata) inputMetadata->release();
     CheckRun();
@@ -420,7 +431,7 @@ void TFbQuery::Open() {
     std::vector<unsigned char> input;
     Firebird::IMessageMetadata* inputMetadata = nullptr;
     BuildInput(input, inputMetadata);
-    cursor_ = statement_->openCursor(&database_.Status(), database_.Transaction(), inputMetadata, input.data(),
+    cursor_ = statement_->openCursor(&database_.Status(), Transaction(), inputMetadata, input.data(),
                                      outputMetadata_, 0);
     if (inputMetadata) inputMetadata->release();
     CheckRun();
@@ -576,7 +587,7 @@ std::unique_ptr<TStream> TFbQuery::OpenBlob(int field) const {
     const TField& f = Field(field);
     if (f.type != SQL_BLOB) throw EConvertError("Field '" + f.name + "' is not a blob");
     if (IsNull(field)) return std::make_unique<TMemoryStream>();
-    return std::make_unique<TFbBlobReadStream>(database_, Load<ISC_QUAD>(FieldData(field)));
+    return std::make_unique<TFbBlobReadStream>(database_, Transaction(), Load<ISC_QUAD>(FieldData(field)));
 }
 
 }  // namespace orbenta::fb

@@ -16,6 +16,7 @@
 #include "storage/firebird/client/FbDatabase.h"
 
 namespace Firebird {
+class ITransaction;
 class IStatement;
 class IResultSet;
 class IMessageMetadata;
@@ -32,6 +33,10 @@ public:
 
     // Replaces the statement; parameters are cleared.
     void SetSQL(std::string_view sql);
+    // From now on the statement runs, and its blobs are read, in snapshot instead of the
+    // database's current transaction (null: back to that one). The snapshot outlives the query's
+    // use of it.
+    void SetSnapshot(TFbSnapshot* snapshot);
     // Prepares in the current transaction (Execute and Open do it when needed).
     void Prepare();
 
@@ -101,8 +106,11 @@ private:
     const unsigned char* FieldData(int field) const;
     const TField& Field(int field) const;
     void ReleaseStatement() noexcept;
+    // The transaction the statement runs in.
+    Firebird::ITransaction* Transaction() const;
 
     TFbDatabase& database_;
+    TFbSnapshot* snapshot_ = nullptr;
     std::string sql_;
     std::vector<std::string> paramNames_;  // per marker, upper case
     std::map<std::string, std::unique_ptr<TParamValue>, std::less<>> params_;

@@ -11,10 +11,17 @@ TFirebirdDbDataset::TFirebirdDbDataset(TFirebirdDbConnection& Connection, std::u
 {
 }
 
+void TFirebirdDbDataset::TakeOverTransaction()
+{
+    takesOverTransaction_ = true;
+    generation_ = connection_.TransactionGeneration();
+}
+
 TFirebirdDbDataset::~TFirebirdDbDataset()
 {
     query_.reset();
-    if (!takesOverTransaction_) return;
+    snapshot_.reset();
+    if (!takesOverTransaction_ || connection_.TransactionGeneration() != generation_) return;
     try {
         connection_.Commit();
     } catch (const std::exception& e) {

@@ -20,7 +20,8 @@ class TFirebirdDbConnection;
 class TFirebirdDbDataset : public THvxInterfacedObject, public IObDbDataSet {
 public:
     TFirebirdDbDataset(TFirebirdDbConnection& Connection, std::unique_ptr<fb::TFbQuery> Query);
-    // Frees the query, then ends the taken-over level (a failing commit is logged).
+    // Frees the query, then ends the taken-over level (a failing commit is logged). A level whose
+    // database was closed meanwhile ended with it: the levels counted since are another reader's.
     ~TFirebirdDbDataset() override;
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
@@ -29,7 +30,10 @@ public:
     }
 
     // From now on the dataset ends one transaction level of the connection when released.
-    void TakeOverTransaction() { takesOverTransaction_ = true; }
+    void TakeOverTransaction();
+    // The snapshot its query was opened in (see TFbSnapshot), kept while the rows are read and
+    // ended after the query.
+    void KeepSnapshot(std::unique_ptr<fb::TFbSnapshot> Snapshot) { snapshot_ = std::move(Snapshot); }
 
     bool Eof() override { return query_->Eof(); }
     void ReadCurrent(TDbRecordRef Target) override { ReadRow(Target); }
@@ -62,8 +66,10 @@ protected:
 
 private:
     TFirebirdDbConnection& connection_;
+    std::unique_ptr<fb::TFbSnapshot> snapshot_;  // declared before the query: ended after it
     std::unique_ptr<fb::TFbQuery> query_;
     bool takesOverTransaction_ = false;
+    uint64_t generation_ = 0;  // of the level taken over
 };
 
 }  // namespace orbenta

@@ -7,7 +7,10 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/SysUtils.h"
 #include "storage/firebird/FbPatientContexts.h"
+#include "model/storage_api/DbExceptions.h"
+#include "platform/rtl/Format.h"
 #include "storage/firebird/FirebirdDbConnection.h"
+#include "storage/firebird/Ob3FirebirdUtils.h"
 #include "model/records/DbImage2D.h"
 
 namespace orbenta {
@@ -40,13 +43,13 @@ TO3DbFbImages::TO3DbFbImages(TFirebirdDbConnection& Connection, uint8_t ReadMask
       largeThumb_(Optional("LARGETHUMB")),
       largeThumbFmt_(Optional("LARGETHUMBFMT")),
       imageData_(Optional("IMAGEDATA")),
-      imageFmt_(Optional("IMAGEFMT"))
+      imageFmt_(Optional("IMAGEFMT")),
+      imageDataCrc_(Optional("IMAGEDATACRC"))
 {
 }
 
-HGLOBAL TO3DbFbImages::BlobBlock(int Field) const
+HGLOBAL TO3DbFbImages::BytesBlock(const std::string& bytes)
 {
-    const std::string bytes = Query().AsBlob(Field);
     if (bytes.empty()) return nullptr;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
     if (!block) throw EOutOfMemory();
@@ -59,10 +62,14 @@ void TO3DbFbImages::ReadBlock(TDbImage2D& Image, uint8_t Kind, int Field, int Fo
 {
     const bool needsFormat = Kind != DbBlobThumbnail;
     if (IsNull(Field) || (needsFormat && IsNull(FormatField))) {
+        // Data with a checksum cannot have gone.
+        if (Kind == DbBlobImage && IsNull(Field)) CheckImageData({});
         Image.FreeBitmap(Kind);
         return;
     }
-    HGLOBAL block = BlobBlock(Field);
+    const std::string bytes = Query().AsBlob(Field);
+    if (Kind == DbBlobImage) CheckImageData(bytes);
+    HGLOBAL block = BytesBlock(bytes);
     if (!block) return;
     TDbImageBlob blob;
     blob.Kind = Kind;
@@ -70,6 +77,14 @@ void TO3DbFbImages::ReadBlock(TDbImage2D& Image, uint8_t Kind, int Field, int Fo
     blob.Size = static_cast<int32_t>(GlobalSize(block));
     blob.Format = FormatField < 0 ? 0 : static_cast<int32_t>(Integer(FormatField));
     Image.SetBitmap(Kind, blob);
+}
+
+void TO3DbFbImages::CheckImageData(const std::string& Bytes) const
+{
+    if (IsNull(imageDataCrc_) || FbImageDataCrc(Bytes) == static_cast<uint32_t>(Integer(imageDataCrc_))) return;
+    throw EDbImageDataDamaged(Format("The stored data of image %s of patient %s does not match its checksum: the "
+                                     "database is damaged, and the image is not shown",
+                                     IntToStr(Integer(imageId_)), IntToStr(Integer(patientId_))));
 }
 
 void TO3DbFbImages::ReadRow(const TDbRecordRef& Target)

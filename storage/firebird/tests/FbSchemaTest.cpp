@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+#include "model/storage_api/TextColumnLengths.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/tests/ToolRunner.h"
 #include "storage/firebird/FbSchema.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
@@ -357,6 +359,7 @@ const std::vector<std::string> kSchemaColumns = {
     "IMAGE.IMAGEDATA BLOB SUB_TYPE 0 SEGMENT 80",
     "IMAGE.IMAGEFMT INTEGER",
     "IMAGE.POCKETSEQ INTEGER",
+    "IMAGE.IMAGEDATACRC BIGINT",
     "LOGITEM.LOGITEMID INTEGER identity not null",
     "LOGITEM.ITEMTYPE INTEGER not null",
     "LOGITEM.ITEMVALUE VARCHAR(500) UTF8",
@@ -526,6 +529,24 @@ std::vector<std::string> IsqlColumns(const std::function<std::vector<std::string
 
 TEST_F(FbSchemaTest, ColumnsHaveTheDescribedTypesCharacterSetsAndNullability) {
     EXPECT_EQ(IsqlColumns([&](const std::string& select) { return IsqlRows(select); }), kSchemaColumns);
+}
+
+// The program limits what its dialogs take with the text column lengths read from the creation
+// script when it is built; they must be those of the database the script makes, as isql-fb reads
+// them.
+TEST_F(FbSchemaTest, TheProgramsTextColumnLengthsAreThoseOfTheDatabase) {
+    std::vector<std::string> ours;
+    for (const TTextColumn& column : SchemaTextColumns())
+        ours.push_back(std::string(column.Table) + "." + std::string(column.Column) + "|" +
+                       std::to_string(column.Length));
+    EXPECT_EQ(IsqlRows("SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH "
+                       "FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                       "WHERE R.RDB$SYSTEM_FLAG = 0 AND R.RDB$VIEW_BLR IS NULL AND F.RDB$FIELD_TYPE = 37 "
+                       "ORDER BY R.RDB$RELATION_ID, RF.RDB$FIELD_POSITION;"),
+              ours);
+    EXPECT_EQ(2, GetTextColumnLength("PATIENT", "GENDER"));
+    EXPECT_THROW(GetTextColumnLength("PATIENT", "DATEOFBIRTH"), Exception);
 }
 
 TEST_F(FbSchemaTest, SettingProceduresTakeTheDescribedParameters) {

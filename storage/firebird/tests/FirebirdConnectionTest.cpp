@@ -1,6 +1,10 @@
 // The Firebird connection: settings, opening through the registry with the schema-version check,
 // nested transactions against a second attachment, and the error hook.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "foundation/settings/SettingCrypt.h"
 #include "foundation/settings/SettingKeys.h"
@@ -105,9 +109,11 @@ TEST_F(FirebirdConnectionTest, APasswordIsStoredOnlyEnciphered)
     TMemStorage storage;
     settings->SaveToStorage(storage);
     const std::string stored = storage.ReadString("FirebirdDb", "PasswordEnc", "");
-    EXPECT_EQ(EncryptSettingString(SettingKey(TSettingKeyKind::DatabasePassword), "secret"), stored);
+    ASSERT_EQ('!', stored.front()) << "sealed";
+    EXPECT_EQ("secret", OpenSealedSettingString(SettingKey(TSettingKeyKind::DatabasePassword), stored.substr(1)));
     EXPECT_EQ(std::string::npos, stored.find("secret"));
-    EXPECT_NE(EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), "secret"), stored)
+    EXPECT_THROW(OpenSealedSettingString(SettingKey(TSettingKeyKind::MailAndProxy), stored.substr(1)),
+                 ESettingStringFormat)
         << "database passwords have a key of their own";
 
     auto loaded = TObjectSettings::Create<TFirebirdDbSettings>(nullptr);
@@ -116,6 +122,55 @@ TEST_F(FirebirdConnectionTest, APasswordIsStoredOnlyEnciphered)
 
     storage.WriteString("FirebirdDb", "PasswordEnc", "not base64 !");
     EXPECT_THROW(loaded->LoadFromStorage(storage), ESettingStringFormat);
+}
+
+// The client library the settings name is the library the connection attaches through. Only an
+// absolute path is loaded, and only a file nobody but its owner can change; empty and the name
+// stored by default mean the program's own library.
+TEST_F(FirebirdConnectionTest, TheClientLibrarySettingChoosesTheLibraryTheConnectionAttachesThrough)
+{
+    namespace fs = std::filesystem;
+    testing_support::TTempFolder folder{"fbclient"};
+    const std::string probe = folder.PathOf("FbClientProbe.so");
+    fs::copy_file(OB_FB_CLIENT_PROBE, probe);
+    const std::string open = folder.PathOf("OpenToAll.so");
+    fs::copy_file(OB_FB_CLIENT_PROBE, open);
+    fs::permissions(open, fs::perms::others_write, fs::perm_options::add);
+    const std::string garbage = folder.PathOf("NoLibrary.so");
+    std::ofstream(garbage) << "not a library";
+
+    struct TCase {
+        std::string Setting;
+        std::string Message;  // the start of the message; empty: it connects
+    };
+    const TCase cases[] = {
+        {"", ""},
+        {"fbclient.dll", ""},
+        {"FbClient.DLL", ""},
+        {probe, ""},
+        {"libfbclient.so.2", "The Firebird client library must be named by its absolute path: libfbclient.so.2"},
+        {garbage, "The Firebird client library " + garbage + " cannot be loaded: "},
+        {open, "The Firebird client library " + open + " cannot be loaded: the library " + open + " is refused"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        auto storage = Configuration();
+        storage->WriteString("FirebirdDb", "ClientDllFn", c.Setting);
+        connection = CreateDbConnection(*factories, "Ob3Firebird", *storage);
+        const std::string message = MessageOf([&] { connection->SetConnected(true); });
+        if (c.Message.empty())
+            EXPECT_EQ("<no exception>", message);
+        else
+            EXPECT_EQ(c.Message, message.substr(0, c.Message.size())) << message;
+        EXPECT_EQ(c.Message.empty(), connection->IsConnected());
+        connection.reset();
+    }
+    void* loaded = dlopen(probe.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, loaded) << "the probe library was loaded";
+    const auto* requests = static_cast<const int*>(dlsym(loaded, "ObProbeMasterRequests"));
+    ASSERT_NE(nullptr, requests);
+    EXPECT_EQ(1, *requests) << "its master interface was asked for once and kept";
+    dlclose(loaded);
 }
 
 TEST_F(FirebirdConnectionTest, DefaultUserOnlyAndNoPasswordForAServer)

@@ -15,6 +15,7 @@
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
 #include "model/records/DbImage2D.h"
+#include "model/records/PatientData.h"
 
 namespace orbenta::fbtest {
 namespace {
@@ -678,6 +679,183 @@ TEST_F(FirebirdImagesTest, LongNotesAreStoredWholeAndIllFormedTextIsRefused)
     EXPECT_EQ(notes, Read(image->GetImageId(), rmFullRecord)->GetNotes());
     EXPECT_EQ(1, fb->PatientImageCount(1, "5"));
     EXPECT_EQ(0, fb->TransactionDepth());
+}
+
+// Another workstation changes notes while a list is being read. Its transaction began before the
+// list opened and commits after the rows were fetched, so the engine may clean up the record
+// versions the list fetched, blobs included: every row still comes back as the list found it.
+TEST_F(FirebirdImagesTest, ListsReadTheBlobsTheyFoundWhileAnotherWorkstationChangesThem)
+{
+    auto image = NewImage();
+    Insert(*image);
+    Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (7, 1, 'L7')");
+    const auto imageNotes = [](IObDbDataSet& Rows) {
+        TDbImage2D read(GlobalLangManager.get());
+        Rows.ReadCurrent(read);
+        return read.GetNotes();
+    };
+    struct TCase {
+        const char* Name;
+        const char* Table;
+        std::function<IntfPtr<IObDbDataSet>()> Open;
+        std::function<std::string(IObDbDataSet&)> Notes;
+    };
+    const TCase cases[] = {
+        {"the patient's images", "IMAGE", [&] { return fb->SelectPatientImages2D(1, "5", rmAll); }, imageNotes},
+        {"images found in the clinic", "IMAGE",
+         [&] {
+             IntfPtr<IObDbDataSet> rows;
+             fb->FindImages2D(rmBaseRecord, 1, nullptr, rows);
+             return rows;
+         },
+         imageNotes},
+        {"patients of a link with all their fields", "PATIENT",
+         [&] {
+             IntfPtr<IObDbDataSet> rows;
+             fb->SelectPatientsByLink(1, "L5", false, rows);
+             return rows;
+         },
+         [](IObDbDataSet& Rows) {
+             TDbPatient read;
+             Rows.ReadCurrent(read);
+             return read.Data().Notes;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string table = c.Table;
+        Exec("update " + table + " set NOTES='as listed'");
+        std::unique_ptr<fb::TFbDatabase> other = db.Connect();
+        other->StartTransaction();
+        fb::TFbQuery change(*other);
+        change.SetSQL("update " + table + " set NOTES='changed elsewhere'");
+        change.Execute();
+
+        IntfPtr<IObDbDataSet> rows = c.Open();
+        ASSERT_TRUE(rows);
+        ASSERT_FALSE(rows->Eof());
+        other->Commit();
+        // Reading the table again lets the engine remove the versions nobody needs any more.
+        other->StartTransaction();
+        fb::TFbQuery sweep(*other);
+        sweep.SetSQL("select count(*), max(NOTES) from " + table);
+        sweep.Open();
+        sweep.Close();
+        other->Commit();
+
+        std::string notes;
+        EXPECT_EQ("<no exception>", testing_support::MessageOf([&] { notes = c.Notes(*rows); }));
+        EXPECT_EQ("as listed", notes);
+        rows.reset();
+        EXPECT_EQ(0, fb->TransactionDepth());
+    }
+    EXPECT_EQ("changed elsewhere", Read(image->GetImageId(), rmBaseRecord)->GetNotes()) << "a new read sees the change";
+}
+
+// After a crash of its server a row may point at data that is not its own, another patient's
+// image, say. Each row keeps a checksum of its data: such a row is refused when its data is read,
+// never shown, and the check of the stored data lists it.
+TEST_F(FirebirdImagesTest, DataThatIsNotTheRowsOwnIsRefusedAndListedByTheCheck)
+{
+    auto own = NewImage("5");
+    Insert(*own);
+    auto others = NewImage("6");
+    others->SetBitmap(DbBlobImage, {0, DbBlobImage, Block("another patient's picture"), 25, 4});
+    Insert(*others);
+    EXPECT_TRUE(fb->FindImagesWithDamagedData().empty()) << "as stored";
+
+    // What the crash leaves: the first row's data is the second row's (written by an independent client).
+    fb->SetActive(false);
+    EXPECT_EQ("", IsqlExecute(db.Path(), "update IMAGE set IMAGEDATA = (select IMAGEDATA from IMAGE where IMAGEID=" +
+                                             others->GetImageId() + ") where IMAGEID=" + own->GetImageId() + ";"));
+    fb->SetConnected(true);
+
+    const std::string refused = "The stored data of image " + own->GetImageId() +
+                                " of patient 5 does not match its checksum: the database is damaged, and the image "
+                                "is not shown";
+    auto read = std::make_unique<TDbImage2D>(GlobalLangManager.get());
+    try {
+        fb->SelectImage2D(1, "5", own->GetImageId(), *read, rmAll);
+        ADD_FAILURE() << "read";
+    } catch (const EDbImageDataDamaged& e) {
+        EXPECT_EQ(refused, e.Message);
+    }
+    EXPECT_EQ("<none>", Bytes(read->GetImageBitmap())) << "never the other patient's picture";
+    EXPECT_EQ(refused, testing_support::MessageOf([&] {
+                  IntfPtr<IObDbDataSet> rows = fb->SelectPatientImages2D(1, "5", rmBaseRecord | rmImageData);
+                  for (; !rows->Eof(); rows->Next()) {
+                      TDbImage2D row(GlobalLangManager.get());
+                      rows->ReadCurrent(row);
+                  }
+              })) << "in a list as well";
+    EXPECT_EQ("caries", Read(own->GetImageId(), rmFullRecord | rmSmallThumbnail)->GetNotes())
+        << "what does not read the data still reads";
+    EXPECT_EQ("another patient's picture", Bytes(Read(others->GetImageId(), rmAll, "6")->GetImageBitmap()));
+
+    const std::vector<TDbImageKeys> damaged = fb->FindImagesWithDamagedData();
+    ASSERT_EQ(1u, damaged.size());
+    EXPECT_EQ(1, damaged[0].ClinicID);
+    EXPECT_EQ("5", damaged[0].PatientID);
+    EXPECT_EQ(own->GetImageId(), damaged[0].ImageID);
+
+    // Data stored anew (the image taken again, say) has its checksum again.
+    own->SetBitmap(DbBlobImage, {0, DbBlobImage, Block("taken again"), 11, 4});
+    fb->UpdateImage2D(*own, false, false, false);
+    EXPECT_EQ("taken again", Bytes(Read(own->GetImageId())->GetImageBitmap()));
+    EXPECT_TRUE(fb->FindImagesWithDamagedData().empty());
+    EXPECT_EQ(0, fb->TransactionDepth());
+}
+
+// A database made before rows kept the checksum has no column for it: images are stored and read
+// as before and the check finds nothing to check.
+TEST_F(FirebirdImagesTest, ADatabaseWithoutTheChecksumColumnWorksWithoutIt)
+{
+    fb->SetActive(false);
+    EXPECT_EQ("", IsqlExecute(db.Path(), "alter table IMAGE drop IMAGEDATACRC;"));
+    fb->SetConnected(true);
+    auto image = NewImage();
+    Insert(*image);
+    EXPECT_EQ(pixels, Bytes(Read(image->GetImageId())->GetImageBitmap()));
+    EXPECT_TRUE(fb->FindImagesWithDamagedData().empty());
+    bool logged = false;
+    for (const auto& entry : core.Logs())
+        logged |= entry.Text == "The database keeps no checksums of image data (IMAGE has no column IMAGEDATACRC)";
+    EXPECT_TRUE(logged);
+}
+
+// The size an image record names for a block is believed only as far as the block reaches: a write
+// naming more bytes (or fewer than none) is refused before anything is read or stored.
+TEST_F(FirebirdImagesTest, AWriteNamingMoreBytesThanItsBlockHoldsIsRefused)
+{
+    struct TCase {
+        uint8_t Kind;
+        const char* Column;
+        int32_t Size;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {DbBlobImage, "IMAGEDATA", 70004, "The image's ImageData block holds 70003 bytes, not the 70004 its record names"},
+        {DbBlobThumbnail, "THUMB", 1 << 20, "The image's Thumb block holds 5 bytes, not the 1048576 its record names"},
+        {DbBlobLargeThumbnail, "LARGETHUMB", -1, "The image's LargeThumb block holds 6 bytes, not the -1 its record names"},
+    };
+    auto stored = NewImage();
+    Insert(*stored);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Column);
+        auto image = NewImage();
+        TDbImageBlob blob = image->GetBitmap(c.Kind);
+        blob.Size = c.Size;
+        image->ForgetBitmap(c.Kind);
+        image->SetBitmap(c.Kind, blob);
+        std::string id, guid;
+        int32_t number = 0;
+        EXPECT_EQ(c.Message, testing_support::MessageOf([&] { fb->InsertImage2D(*image, false, 0, id, guid, number); }));
+        image->SetImageId(stored->GetImageId());
+        EXPECT_EQ(c.Message, testing_support::MessageOf([&] { fb->UpdateImage2D(*image, false, false, false); }));
+        EXPECT_EQ(1, fb->PatientImageCount(1, "5")) << "nothing stored";
+        EXPECT_EQ(pixels, Bytes(Read(stored->GetImageId())->GetImageBitmap())) << "nothing changed";
+        EXPECT_EQ(0, fb->TransactionDepth());
+    }
 }
 
 }  // namespace

@@ -29,6 +29,58 @@
 namespace orbenta::dialogtest {
 namespace {
 
+// Dates typed into the patient forms and the list's search: the forms the short date format
+// allows, with or without separators.
+TEST(StrToDateLenient, TypedDatesInEachDateOrder)
+{
+    TFormatSettings yearFirst;  // the program's own "yyyy-mm-dd"
+    TFormatSettings dayFirst;
+    dayFirst.ShortDateFormat = "dd.mm.yyyy";
+    dayFirst.DateSeparator = '.';
+    TFormatSettings monthFirst;
+    monthFirst.ShortDateFormat = "M/d/yyyy";
+    monthFirst.DateSeparator = '/';
+    TFormatSettings blank;
+    blank.ShortDateFormat = "dd mm yyyy";
+    blank.DateSeparator = ' ';
+    const struct {
+        const TFormatSettings& format;
+        const char* text;
+        int year, month, day;  // year 0: no date
+    } cases[] = {
+        {yearFirst, "311224", 2024, 12, 31},
+        {yearFirst, "31122024", 2024, 12, 31},
+        {yearFirst, "2024-12-31", 2024, 12, 31},
+        {yearFirst, "31.12.2024", 2024, 12, 31},
+        {yearFirst, " 31/12/24 ", 2024, 12, 31},
+        {yearFirst, "7-3-1961", 1961, 3, 7},
+        {dayFirst, "311224", 2024, 12, 31},
+        {dayFirst, "010199", 1999, 1, 1},
+        {dayFirst, "31.12.2024", 2024, 12, 31},
+        {dayFirst, "2024-12-31", 2024, 12, 31},
+        {monthFirst, "123124", 2024, 12, 31},
+        {monthFirst, "12/31/2024", 2024, 12, 31},
+        {monthFirst, "3/7/1961", 1961, 3, 7},
+        {blank, "31 12 2024", 2024, 12, 31},
+        {monthFirst, "311224", 0, 0, 0},
+        {yearFirst, "31.02.2001", 0, 0, 0},
+        {yearFirst, "3112245", 0, 0, 0},
+        {yearFirst, "31122", 0, 0, 0},
+        {yearFirst, "31.12.", 0, 0, 0},
+        {yearFirst, "31.12.202", 0, 0, 0},
+        {yearFirst, "", 0, 0, 0},
+        {yearFirst, "today", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + c.format.ShortDateFormat);
+        TDateTime date = -1;
+        const bool read = StrToDateLenient(c.text, date, c.format);
+        EXPECT_EQ(c.year != 0, read);
+        if (c.year != 0) EXPECT_EQ(EncodeDate(uint16_t(c.year), uint16_t(c.month), uint16_t(c.day)), date);
+        else EXPECT_EQ(-1, date) << "left as it was";
+    }
+}
+
 TEST(PatientSortKey, StoredValuesAndKeys)
 {
     const std::pair<int32_t, int32_t> pairs[] = {{0, pcFirstName}, {1, pcLastName}, {2, pcBirthDate}, {3, pcPatientID},

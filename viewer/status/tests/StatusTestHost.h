@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/dib/DibHelpers.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
 #include "viewer/status/StatusViewHost.h"
@@ -42,6 +43,12 @@ public:
     }
     int32_t MainWindowWidth() override { return 1000; }
     int32_t ToothNumberingSystem() override { return NumberingSystem; }
+    // Square pixels on square screen dots.
+    void FitImageToArea(const TPhotoData&, int32_t Width, int32_t Height, int32_t AreaWidth, int32_t AreaHeight,
+                        int32_t& OutWidth, int32_t& OutHeight) override
+    {
+        FitSizeKeepAspect(Width, Height, AreaWidth, AreaHeight, OutWidth, OutHeight);
+    }
 
     void ShowModePage(int32_t Page, bool CheckMenu, bool PressButton) override
     {
@@ -99,6 +106,8 @@ public:
     TPhotoData* ImageWindowDragPhoto(const QMimeData*) override { return WindowPhoto; }
     void Beep() override { Log("Beep"); }
     void ShowStatusText(const std::string& Text) override { StatusText = Text; }
+    void ShowStatusViewHelp() override { ++HelpShown; }
+    int HelpShown = 0;
 
     std::unique_ptr<TPhotoData> Inserted;
     HGLOBAL InsertedDib = nullptr;

@@ -346,13 +346,14 @@ TEST_F(StatusViewTest, TheContextMenuFollowsThePatientTheImagesAndTheRights)
         for (QAction* action : Menu.actions()) states += action->isEnabled() ? "1" : "0";
         return states;
     };
-    // Open, Acquire, Import, Paste (nothing on the clipboard), Properties.
-    EXPECT_EQ("11101", enabled(*box.MakeContextMenu()));
-    EXPECT_EQ("01100", enabled(*empty.MakeContextMenu()));
+    // Open, Acquire, Import, Paste (nothing on the clipboard), a separator, What's this? (always),
+    // Properties.
+    EXPECT_EQ("1110111", enabled(*box.MakeContextMenu()));
+    EXPECT_EQ("0110110", enabled(*empty.MakeContextMenu()));
     host.DeniedFunctions = {3001, 3025};
-    EXPECT_EQ("10000", enabled(*box.MakeContextMenu()));
+    EXPECT_EQ("1000110", enabled(*box.MakeContextMenu()));
     host.Patient = nullptr;
-    EXPECT_EQ("00000", enabled(*box.MakeContextMenu()));
+    EXPECT_EQ("0000110", enabled(*box.MakeContextMenu()));
     host.Patient = &patient;
     host.DeniedFunctions.clear();
 
@@ -362,6 +363,8 @@ TEST_F(StatusViewTest, TheContextMenuFollowsThePatientTheImagesAndTheRights)
     menu->findChild<QAction*>("StatViewImportItem")->trigger();
     EXPECT_TRUE(host.Called("AcquireAtPosition bwL1"));
     EXPECT_TRUE(host.Called("ImportImageAt 200"));
+    menu->findChild<QAction*>("StatPopupWhatsThisItem")->trigger();
+    EXPECT_EQ(1, host.HelpShown);
 }
 
 TEST_F(StatusViewTest, APastedImageIsStoredInTheBoxsPosition)

@@ -12,6 +12,8 @@
 
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/AnnotMarks.h"
+#include "model/annotations/AnnotShapes.h"
+#include "model/annotations/ui/AnnotEditor.h"
 #include "viewer/tests/window/WindowTestSupport.h"
 #include "viewer/window/O3BitWnd.h"
 
@@ -309,7 +311,7 @@ TEST_F(ImageArea, TheCompareButtonDragsATemporaryRuler) {
     Compare->SetViewLayout(2, nullptr);
     Show(0, "A");
     Compare->SelectWindow(&W(0), false);
-    WindowHost.Settings.RulerLength = 20;
+    AreaHost.Ruler = {20, 90};
     AreaHost.NextSource = TAreaDragSource::CompareButton;
     QMimeData Data;
     // Over an empty window: refused, and that window is current now.
@@ -324,6 +326,8 @@ TEST_F(ImageArea, TheCompareButtonDragsATemporaryRuler) {
     ASSERT_EQ(Compare->RulerWindow(), &W(0));
     EXPECT_EQ(W(0).CursorMode(), TCursorMode::inMoveRuler);
     ASSERT_TRUE(W(0).HasRuler());
+    EXPECT_EQ(W(0).AnnotEditor()->Ruler()->LengthMm, 20);
+    EXPECT_EQ(W(0).AnnotEditor()->Ruler()->AngleDeg, 90);
     EXPECT_EQ(W(0).PhotoData()->Annotations->GetCount(), 0);
     // Dropping the button does nothing more.
     QDropEvent Dropped(QPointF(60, 60), Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);

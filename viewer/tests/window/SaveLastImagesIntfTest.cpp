@@ -18,6 +18,7 @@
 #include "foundation/util/FileUtils.h"
 #include "foundation/util/GlobalMem.h"
 #include "imaging/codecs/DibCompression.h"
+#include "imaging/tests/CodecTestSupport.h"
 #include "imaging/tests/DibTestSupport.h"
 #include "imaging/tests/TiffTestSupport.h"
 #include "imaging/tiff/TiffDib.h"
@@ -252,6 +253,40 @@ TEST_F(SaveLastImagesIntfTest, AJpeg2000StreamIsKeptAsItsDecodedImage)
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(8, DibWidth(GlobalLock(back.get())));
     GlobalUnlock(back.get());
+}
+
+// The kept picture of a stream OpenJPEG's own coder wrote is the one opj_decompress decodes: the
+// bright rows on top stay on top (a kept X-ray upside down could be taken for the other jaw).
+TEST_F(SaveLastImagesIntfTest, AKeptJpeg2000ImageIsUprightAsOpenJpegDecodesIt)
+{
+    ASSERT_TRUE(testing::ToolExists("opj_compress"));
+    ASSERT_TRUE(testing::ToolExists("opj_decompress"));
+    testing::TScratchDir dir;
+    constexpr int kWidth = 16, kHeight = 12;
+    std::vector<uint16_t> samples;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) samples.push_back(uint16_t(y < 3 ? 230 - x : 20 + x + y));
+    testing::WritePnm(dir.File("scan.pgm"), kWidth, kHeight, 1, 255, samples);
+    // Three resolution levels: the default six need a larger picture.
+    ASSERT_EQ(0, testing::RunTool({"opj_compress", "-i", dir.File("scan.pgm"), "-o", dir.File("scan.j2k"), "-n", "3"}));
+    ASSERT_EQ(0, testing::RunTool({"opj_decompress", "-i", dir.File("scan.j2k"), "-o", dir.File("decoded.pgm")}));
+    const testing::TPnm decoded = testing::ReadPnm(dir.File("decoded.pgm"));
+    ASSERT_EQ(kHeight, decoded.Height);
+
+    const std::vector<uint8_t> stream = testing::ReadBytes(dir.File("scan.j2k"));
+    HGLOBAL block = nullptr;
+    BufferToGlobalMem(stream.data(), stream.size(), block);
+    TNumberingKeeper keeper(Folder(), 30);
+    keeper.SaveImageOfKind(block, LastImageKindJpeg2000, Now());
+    FreeGlobalMem(block);
+
+    const testing::TPnm kept = testing::ImageMagickPicture(Folder() + "kept1.tif", dir.File("kept.ppm"));
+    ASSERT_EQ(kWidth, kept.Width);
+    ASSERT_EQ(kHeight, kept.Height);
+    EXPECT_GT(kept.At(0, 0, 0), 200) << "bright rows on top";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) ASSERT_EQ(decoded.At(x, y, 0), kept.At(x, y, 0)) << x << ", " << y;
+    EXPECT_EQ(0u, boxes.Count());
 }
 
 // Whoever deletes a source once its copy is kept must learn when no copy was written.

@@ -80,6 +80,7 @@ public:
     TPhotoData* Selected = nullptr;
     std::vector<std::string> Calls;
     TAreaDragSource NextSource = TAreaDragSource::None;
+    std::pair<double, double> Ruler{15, 0};
 
     TPhotoData& Add(const std::string& ImageId, std::function<HGLOBAL()> MakeImage) {
         auto Record = TPhotoData::CreateFor("P1", ImageId, 0, GlobalLangManager.get());
@@ -110,6 +111,7 @@ public:
         Calls.push_back("DuplicateItem " + Result.objectName().toStdString());
     }
     TAreaDragSource DragSourceOf(const QMimeData&) override { return NextSource; }
+    std::pair<double, double> RulerLengthAndAngle() override { return Ruler; }
 };
 
 inline void LoadEnglishTexts() {

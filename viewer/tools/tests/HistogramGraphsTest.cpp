@@ -17,8 +17,10 @@ namespace {
 using testing::GrayDib;
 
 // Pixel (x, stored row) = x + 10 row, shown through an inverted colour table: the profile must
-// hold the table's values, 255 - pixel.
+// hold the table's values, 255 - pixel. The rows of the 20 rows high image are stored from the
+// bottom; the profile's points count them from the top.
 uint8_t Pattern(int32_t X, int32_t Row) { return static_cast<uint8_t>(X + 10 * Row); }
+int32_t StoredRow(int32_t RowFromTop) { return 19 - RowFromTop; }
 uint8_t Inverted(int32_t I) { return static_cast<uint8_t>(255 - I); }
 
 struct TDibFree {
@@ -56,7 +58,7 @@ TEST_F(LineProfileTest, FollowsTheLineFromItsFirstPointInEveryDirection) {
         ASSERT_EQ(static_cast<size_t>(N), Profile.size());
         for (int32_t I = 0; I < N; ++I) {
             const TPoint P = C.PixelAt(I);
-            EXPECT_EQ(Inverted(Pattern(P.X, P.Y)), Profile[I]) << "position " << I;
+            EXPECT_EQ(Inverted(Pattern(P.X, StoredRow(P.Y))), Profile[I]) << "position " << I;
         }
     }
 }
@@ -64,7 +66,7 @@ TEST_F(LineProfileTest, FollowsTheLineFromItsFirstPointInEveryDirection) {
 TEST_F(LineProfileTest, PointsOutsideTheImageTakeTheFirstTableEntry) {
     const std::vector<uint8_t> Profile = LineProfile(Dib, {20, 3}, {28, 3});
     ASSERT_EQ(8u, Profile.size());
-    for (int32_t I = 0; I < 4; ++I) EXPECT_EQ(Inverted(Pattern(20 + I, 3)), Profile[I]);
+    for (int32_t I = 0; I < 4; ++I) EXPECT_EQ(Inverted(Pattern(20 + I, StoredRow(3))), Profile[I]);
     for (int32_t I = 4; I < 8; ++I) EXPECT_EQ(255, Profile[I]) << "x " << 20 + I << " lies outside";
 }
 
@@ -100,6 +102,19 @@ TEST(LineScale, TheLastLabelIsTheFirstMultipleThatReachesTheLength) {
     ASSERT_EQ(10u, Tenths.size());
     EXPECT_NEAR(1.0, Tenths.back(), 1e-9);
     EXPECT_TRUE(LineScaleLabels(0, 0.1).empty());
+    // Lengths that are whole multiples of a step that binary fractions cannot hold end on them.
+    struct Case {
+        double Length, Step;
+        size_t Count;
+        double Last;
+    };
+    for (const Case& C : {Case{1.0, 0.1, 10, 1.0}, Case{0.3, 0.1, 3, 0.3}, Case{1.7, 0.1, 17, 1.7},
+                          Case{2.0, 0.25, 8, 2.0}, Case{7.5, 0.5, 15, 7.5}, Case{12, 1, 12, 12}}) {
+        SCOPED_TRACE(C.Length);
+        const std::vector<double> Labels = LineScaleLabels(C.Length, C.Step);
+        ASSERT_EQ(C.Count, Labels.size());
+        EXPECT_NEAR(C.Last, Labels.back(), 1e-9);
+    }
 }
 
 // The graphs drawn offscreen.
@@ -124,10 +139,13 @@ TEST_F(GraphTest, LineGraphDrawsAProfileOnlyForLinesLongerThanOnePixel) {
     Graph.resize(200, 80);
     const QRgb Blue = qRgb(0, 0, 255);
 
+    // Annotation y 5 is the pixel row 15 from the top of 20 rows, stored as row 4 from the bottom
+    // (the window draws and picks that row there).
     TAiLineDens Long(nullptr, 20, 5, 2, 5);
     Graph.SetLine(&Window, &Long);
     ASSERT_EQ(18u, Graph.Profile().size());
-    EXPECT_EQ(Pattern(20, 5), Graph.Profile().front());
+    EXPECT_EQ(Pattern(20, 4), Graph.Profile().front());
+    EXPECT_EQ((TPoint{20, 15}), Window.AnnotToImage({20, 5}));
     EXPECT_TRUE(HasColour(Shot(Graph), Blue, Graph.rect()));
 
     TAiLineDens Short(nullptr, 4, 4, 5, 4);

@@ -348,12 +348,12 @@ TEST_F(ToolBoxPages, SamplingReadsFourEightAndTwentyFourBitPixelsClampedWithRows
     ASSERT_EQ(8, form->PageIndex());
     struct TCase {
         int Bits;
-        TPoint Point;  // annotation point, y from the bottom
+        TPoint Point;  // annotation point, y upwards from the bottom edge: 6 is the top row
         int X, YFromTop;
     };
     const TCase cases[] = {
-        {4, {2, 0}, 2, 5},    {4, {3, 1}, 3, 4},     {4, {-4, 9}, 0, 0},   {8, {5, 2}, 5, 3},
-        {8, {50, -3}, 6, 5},  {24, {1, 4}, 1, 1},    {24, {6, 5}, 6, 0},   {24, {9, 0}, 6, 5},
+        {4, {2, 0}, 2, 5},    {4, {3, 2}, 3, 4},     {4, {-4, 9}, 0, 0},   {8, {5, 3}, 5, 3},
+        {8, {50, -3}, 6, 5},  {24, {1, 5}, 1, 1},    {24, {6, 6}, 6, 0},   {24, {9, 1}, 6, 5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Bits << " bits at " << c.Point.X << "," << c.Point.Y);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -63,6 +64,14 @@ public:
     void InvalidateImage() override {}
     void EnterMeasureMode() override { measuring = true; }
     TO3BitmapWindow* BitmapWindow() override { return nullptr; }
+    // As the image window names pixels: y counts up from the bottom edge of the image.
+    TPoint AnnotToImage(const TPoint& P) override
+    {
+        if (!dib) return P;
+        const int32_t height = std::abs(DibHeight(GlobalLock(dib)));
+        GlobalUnlock(dib);
+        return {P.X, height - P.Y};
+    }
 
     TPhotoData* photo = nullptr;
     HGLOBAL dib = nullptr;
@@ -97,6 +106,7 @@ public:
     void ExportSelectionToFile(HGLOBAL Dib) override { exportedSize = GlobalSize(Dib); }
     bool IsFunctionAllowed(int32_t Function) override { return !refused.count(Function); }
     TToolBoxGlobals& Globals() override { return globals; }
+    void SetHideTomoRulers(bool Hide) override { globals.HideTomoRulers = Hide; }
     void StepWindowLevel(bool, bool) override {}
     void ToolBoxActivated() override { activated = true; }
     void InvalidateImageWindows(IToolBoxWindow* Except) override { invalidatedExcept.push_back(Except); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "platform/rtl/DateTime.h"
@@ -234,6 +235,41 @@ TEST(FbConnectTest, ConnectionStringNamesTheServerOnlyWhenThereIsOne) {
     EXPECT_EQ(FbConnectionString(params), "/srv/orbenta.fdb");
     params.Server = "db.example/30500";
     EXPECT_EQ(FbConnectionString(params), "db.example/30500:/srv/orbenta.fdb");
+}
+
+// A snapshot reads the rows as they were when it began, beside the database's own transaction,
+// and a disconnect with a snapshot still open ends it and detaches.
+TEST_F(FbQueryTest, ASnapshotReadsTheRowsAsTheyWereAndEndsWithTheAttachment) {
+    Insert("TX", [](TFbQuery& q) { q.SetString("V", "before"); });
+    db_.Commit();
+    auto snapshot = std::make_unique<TFbSnapshot>(db_);
+    db_.StartTransaction();
+    {
+        TFbQuery change(db_);
+        change.SetSQL("UPDATE T SET TX='after'");
+        change.Execute();
+    }
+    db_.Commit();
+    TFbQuery read(db_);
+    read.SetSnapshot(snapshot.get());
+    read.SetSQL("SELECT TX FROM T");
+    read.Open();
+    EXPECT_EQ("before", read.AsBlob(0));
+    read.Close();
+
+    db_.Disconnect();
+    EXPECT_EQ("The snapshot ended with its connection", MessageOf([&] { snapshot->Transaction(); }));
+    TFbDatabase other;
+    other.Params = db_.Params;
+    other.Connect();
+    other.StartTransaction();
+    TFbQuery attachments(other);
+    attachments.SetSQL("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                       "AND MON$SYSTEM_FLAG = 0");
+    attachments.Open();
+    EXPECT_EQ(0, attachments.AsInteger(0)) << "the first attachment is gone";
+    other.Commit();
+    snapshot.reset();
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 
 #include <QLineEdit>
 
+#include <memory>
+
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/MemStorage.h"
+#include "model/storage_api/DbConnection.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/firebird/Ob3FirebirdConnection.h"
 
 namespace orbenta {
 namespace {
@@ -72,6 +76,26 @@ TEST_F(FirebirdDbCfgFrameTest, ADatabaseOnANetworkPathIsRefused)
     EXPECT_EQ("/data/local.fdb", frame.DbPathEdit->text().toStdString());
     frame.DbPathChosen("");
     EXPECT_EQ("/data/local.fdb", frame.DbPathEdit->text().toStdString()) << "a cancelled dialog changes nothing";
+}
+
+// The backend installed with its page, as the program installs it: the registry hands out the page
+// for the "Ob3Firebird" key, holding the backend's settings, so a settings dialog shows it.
+TEST_F(FirebirdDbCfgFrameTest, TheRegistryHandsOutThePageOfTheFirebirdBackend)
+{
+    InstallFirebirdBackend(FrameClassOf<TOb3FirebirdDbCfgFrame>);
+    TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
+    RegisterDbConnectionFactories(factories, DbMaskMainProgram);
+    TSettingsObjectFactory* factory = factories.FindByName("Ob3Firebird");
+    ASSERT_NE(nullptr, factory);
+    std::unique_ptr<TObjectSettingsFrame> page(factory->CreateFrame(nullptr));
+    SetDbBackendClasses(dbbFirebird, {});
+    auto* firebird = dynamic_cast<TOb3FirebirdDbCfgFrame*>(page.get());
+    ASSERT_NE(nullptr, firebird);
+    ASSERT_NE(nullptr, dynamic_cast<TFirebirdDbSettings*>(firebird->Settings()));
+    TMemStorage storage;
+    storage.WriteString("FirebirdDb", "DbFilename", "/srv/data/central.fdb");
+    firebird->LoadFromStorage(storage);
+    EXPECT_EQ("/srv/data/central.fdb", firebird->DbPathEdit->text().toStdString());
 }
 
 }  // namespace

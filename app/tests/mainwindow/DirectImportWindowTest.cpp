@@ -1,0 +1,206 @@
+// The direct import as a user reaches it on the real main window with a real embedded database:
+// where its folder comes from, when it asks before deleting, and which folders and files it leaves
+// alone. Files are made by ImageMagick; isql-fb counts what was stored.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/ToolRunner.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+namespace fs = std::filesystem;
+
+// Users and the practice's group of the tests that need root to act for them.
+constexpr uid_t OtherUser = 61311;
+constexpr gid_t PracticeGroupId = 61310;
+
+class DirectImportWindowTest : public window_flow_test::WindowOnDatabaseTest {
+protected:
+    // A gray bitmap file made by ImageMagick.
+    std::string MakeBitmap(const std::string& Path)
+    {
+        const auto result = testing_support::RunToolCapture({"convert", "-size", "40x30", "gradient:black-white",
+                                                             "-depth", "8", "-type", "Grayscale", "BMP3:" + Path});
+        EXPECT_EQ(0, result.ExitCode) << result.Output;
+        return Path;
+    }
+    // The folder and the mode as the user's own settings on this workstation keep them.
+    void WriteImportSettings(const std::string& Folder, bool Automatic)
+    {
+        TIniFile user(settings->GetUserIniFileName());
+        user.WriteString("ImportExport", "ImportFilesPath", Folder);
+        user.WriteBool("ImportExport", "ImportFilesAutomatic", Automatic);
+        user.UpdateFile();
+    }
+    // Chooses Folder in the folder item's dialog (the folder it offers when Folder is empty).
+    void ChooseFolder(const std::string& Folder)
+    {
+        QTimer::singleShot(0, [Folder] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            if (!Folder.empty()) dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Folder));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Item("ImportFilesSetPathItem")->trigger();
+    }
+    bool Asked() const
+    {
+        for (const std::string& box : boxes)
+            if (box.find("Import (and delete)") != std::string::npos) return true;
+        return false;
+    }
+};
+
+// Any database user can write settings rows for any user and computer: rows naming a folder of
+// this user with the automatic mode on choose nothing; the folder is this user's own setting.
+TEST_F(DirectImportWindowTest, TheFolderIsTheUsersOwnSettingNeverADatabaseRow)
+{
+    StartWindow();
+    const std::string pictures = temp.PathOf("home/Pictures");
+    fs::create_directories(pictures);
+    const std::string holiday = MakeBitmap(pictures + "/holiday.bmp");
+    {
+        const auto folders = settings->OpenDbIni("folders", GROUP_FOLDERSETTINGS);
+        folders->WriteString("ImportExport", "ImportFilesPath", pictures);
+        folders->UpdateFile();
+        const auto workplace = settings->OpenDbIni("obini", GROUP_OBINI_WORKPLACE);
+        workplace->WriteBool("ImportExport", "ImportFilesAutomatic", true);
+        workplace->UpdateFile();
+    }
+    RestartProgram();
+    EXPECT_EQ(Format(GetLangStr(1360), GetLangStr(2037)), Item("DirectImportBtn")->toolTip().toStdString());
+    EXPECT_FALSE(Item("DirectImportBtn")->isChecked());
+    OpenNewPatient("K12");
+    QTest::qWait(600);
+    EXPECT_TRUE(fs::exists(holiday));
+    EXPECT_EQ(0, window->PhotoList()->Count()) << FirstBox();
+}
+
+// A folder the program did not make may hold files their owner keeps: also in automatic mode the
+// user is asked before files are imported and deleted there, and files declined are not asked
+// about again; a new one is.
+TEST_F(DirectImportWindowTest, InAutomaticModeAFolderTheProgramDidNotMakeIsAskedAbout)
+{
+    StartWindow();
+    const std::string folder = temp.PathOf("device");
+    fs::create_directories(folder);
+    WriteImportSettings(folder, true);
+    RestartProgram();
+    OpenNewPatient("K12");
+    answer = mrNo;
+    const std::string one = MakeBitmap(folder + "/one.bmp");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Asked(); }, std::chrono::seconds(20)));
+    EXPECT_NE(std::string::npos, boxes.back().find("Import (and delete) 1 images")) << boxes.back();
+    EXPECT_NE(std::string::npos, boxes.back().find("Folder: " + folder)) << boxes.back();
+    QTest::qWait(600);
+    EXPECT_EQ(1u, boxes.size()) << "declined files are not asked about again: " << boxes.back();
+    EXPECT_TRUE(fs::exists(one));
+    EXPECT_EQ(0, window->PhotoList()->Count());
+
+    answer = mrYes;
+    const std::string two = MakeBitmap(folder + "/two.bmp");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1; }, std::chrono::seconds(20)))
+        << boxes.back();
+    EXPECT_FALSE(fs::exists(two));
+    EXPECT_TRUE(fs::exists(one));
+}
+
+// Files other users put in the folder are taken only when the practice's group may write them
+// (those it shares on purpose); a file of another user kept from the group is reported and stays,
+// and a link is never followed.
+TEST_F(DirectImportWindowTest, FilesOfOtherUsersAreTakenOnlyWhenThePracticesGroupMayWriteThem)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other users need root to be made";
+    // The machine-wide folder as the administrator makes it for the practice (README).
+    ASSERT_EQ(0, ::chown(temp.PathOf("common").c_str(), 0, PracticeGroupId));
+    ASSERT_EQ(0, ::chmod(temp.PathOf("common").c_str(), 02770));
+    StartWindow();
+    ChooseFolder("");
+    Item("ImportFilesAutomaticItem")->trigger();
+    const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
+    ASSERT_TRUE(fs::is_directory(folder));
+    MakeBitmap(folder + "/a-mine.bmp");
+    const std::string shared = MakeBitmap(folder + "/b-shared.bmp");
+    ASSERT_EQ(0, ::chown(shared.c_str(), OtherUser, PracticeGroupId));
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 0660));
+    const std::string kept = MakeBitmap(folder + "/c-kept.bmp");
+    ASSERT_EQ(0, ::chown(kept.c_str(), OtherUser, OtherUser));
+    ASSERT_EQ(0, ::chmod(kept.c_str(), 0644));
+    const std::string target = MakeBitmap(temp.PathOf("secret.bmp"));
+    fs::create_symlink(target, folder + "/d-link.bmp");
+
+    OpenNewPatient("K12");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(0u, boxes.front().find("Error importing image: " + kept + "\r\n\r\n")) << boxes.front();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 2; }, std::chrono::seconds(20)))
+        << FirstBox();
+    QTest::qWait(300);
+    EXPECT_EQ(2, window->PhotoList()->Count());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"c-kept.bmp", "d-link.bmp"}), left);
+    EXPECT_TRUE(fs::exists(target));
+}
+
+// The home folder of another user is no folder to import from and empty: it is refused when it is
+// chosen and when it was set before.
+TEST_F(DirectImportWindowTest, AFolderInAnotherUsersHomeIsRefused)
+{
+    std::optional<std::pair<std::string, std::string>> other;  // login name and home
+    ::setpwent();
+    while (const passwd* entry = ::getpwent()) {
+        struct stat st {};
+        const std::string home = entry->pw_dir != nullptr ? entry->pw_dir : "";
+        if (entry->pw_uid == ::geteuid() || home.empty() || home == "/" || ::stat(home.c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != entry->pw_uid)
+            continue;
+        if (!other || entry->pw_uid >= 1000) other = std::pair{std::string(entry->pw_name), home};
+        if (entry->pw_uid >= 1000) break;
+    }
+    ::endpwent();
+    if (!other) GTEST_SKIP() << "no other user on this machine has a home folder of their own";
+    const std::string refusal = "lies in the home folder of the user " + other->first;
+
+    StartWindow();
+    ChooseFolder(other->second);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(std::string::npos, boxes.back().find(refusal)) << boxes.back();
+    TIniFile user(settings->GetUserIniFileName());
+    EXPECT_EQ("", user.ReadString("ImportExport", "ImportFilesPath", "")) << "the refused folder is not kept";
+
+    // Set before (by hand, or by an older version): the button refuses it instead of asking.
+    WriteImportSettings(other->second, false);
+    RestartProgram();
+    OpenNewPatient("K12");
+    boxes.clear();
+    answer = mrNo;
+    Item("DirectImportBtn")->trigger();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(std::string::npos, boxes.back().find(refusal)) << boxes.back();
+    EXPECT_FALSE(Asked());
+}
+
+}  // namespace
+}  // namespace orbenta

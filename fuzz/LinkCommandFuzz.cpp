@@ -1,0 +1,132 @@
+// Feeds arbitrary link texts to the link command dispatcher over a main window of its own that
+// keeps one stored patient: no text may crash, leak or hang it, a patient it stores has the
+// practice program's ID and names within their stored lengths, and a text never runs while
+// another runs. The first byte picks the settings: the date forms the birth date is read in,
+// whether the new data is taken without asking, whether the synchronisation file is written.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/EnglishTexts.h"
+#include "links/command/LinkCommandDispatcher.h"
+
+using namespace orbenta;
+
+namespace {
+
+class TFuzzHost : public ILinkCommandHost {
+public:
+    explicit TFuzzHost(uint8_t Forms)
+    {
+        settings_.AutoUpdModPatData = (Forms & 1) != 0;
+        settings_.SynchAutomaticWrite = (Forms & 2) != 0;
+        settings_.DateForms.Locale.ShortDateFormat = (Forms & 4) != 0 ? "dd.mm.yy" : "yyyy-mm-dd";
+        if ((Forms & 8) != 0) settings_.DateForms.LinkDateFormat = "m/d/yyyy";
+        if ((Forms & 16) != 0) settings_.DateForms.LinkTimeFormat = "hh.nn";
+        stored_.PatientSrcID = "K12";
+        stored_.FirstName = "Anna";
+        stored_.Street = "Main St 1";
+        stored_.Notes = "note\r\n";
+    }
+    TLinkCommandDispatcher* Dispatcher = nullptr;
+
+    TLinkSettings LinkSettings() const override { return settings_; }
+    bool IsDatabaseConnected() const override { return true; }
+    int32_t DefaultClinicId() const override { return 1; }
+    int32_t CurrentClinicId() const override { return clinic_; }
+    bool GotoDentist(int32_t ClinicId) override
+    {
+        clinic_ = ClinicId;
+        return ClinicId == 1;
+    }
+    const TPatientData* OpenPatientRecord() const override { return open_.get(); }
+    int32_t ViewMode() const override { return view_; }
+    void WakeUp(int32_t ViewMode, bool, bool) override
+    {
+        if (ViewMode < 0 || ViewMode > 8) __builtin_trap();
+        view_ = ViewMode;
+    }
+    bool UsesPatientLinks() const override { return true; }
+    std::optional<TDateTime> StoredPatientChangedDate(int32_t, const std::string& LinkId) override
+    {
+        if (LinkId != stored_.PatientSrcID) return std::nullopt;
+        return stored_.ChangedDate;
+    }
+    bool OpenLinkedPatient(const std::string& LinkId, const TLinkOpenFlags&) override
+    {
+        Reenter();
+        open_.reset();
+        if (LinkId != stored_.PatientSrcID) return false;
+        open_ = std::make_unique<TPatientData>();
+        open_->Assign(stored_);
+        open_->ViewLoaded = true;
+        return true;
+    }
+    // The window refuses a patient without the practice program's ID, with a message.
+    bool AddLinkedPatient(TPatientData& Patient) override
+    {
+        if (Patient.PatientSrcID.size() > 32 || Patient.FirstName.size() > 40 ||
+            Patient.LastName.size() > 40 || Patient.Email.size() > 250 || Patient.Gender.size() > 2 ||
+            Patient.Ssn.size() > 30)
+            __builtin_trap();
+        return false;
+    }
+    void ClosePatient(bool) override { open_.reset(); }
+    void SetLinkFullAccess(bool, const std::string&) override {}
+    void RecordWorkstationPatient() override {}
+    void WritePatientSyncFile() override {}
+    bool OpenImageNumber(int32_t) override { return false; }
+    bool ConfirmPatientUpdate(const TPatientData&, TPatientData&) override { return true; }
+    bool ConfirmTextUpdate(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&) override
+    {
+        return true;
+    }
+    bool UpdateOpenPatient(const std::function<void(TPatientData&)>& Change) override
+    {
+        Reenter();
+        Change(*open_);
+        stored_.Assign(*open_);
+        return true;
+    }
+    void ShowError(const std::string&) override {}
+
+    // A text handed in while one runs is refused.
+    void Reenter()
+    {
+        if (Dispatcher == nullptr) return;
+        int32_t result = 0;
+        std::string answer;
+        bool wanted = false;
+        if (Dispatcher->ExecuteLinkCommand("%OBCMD%=closepat", result, answer, true, wanted)) __builtin_trap();
+    }
+
+private:
+    TLinkSettings settings_;
+    TPatientData stored_;
+    std::unique_ptr<TPatientData> open_;
+    int32_t clinic_ = 1;
+    int32_t view_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static TCoreTestDouble core;
+    // A field difference names its field in the language's text.
+    static const bool texts = (testing_support::ActivateEnglishGlobTexts(), true);
+    (void)texts;
+    if (size == 0) return 0;
+    TFuzzHost host(data[0]);
+    TLinkCommandDispatcher dispatcher(host);
+    host.Dispatcher = &dispatcher;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    int32_t result = 0;
+    std::string answer;
+    bool wanted = false;
+    for (const bool checkFields : {true, false}) dispatcher.ExecuteLinkCommand(text, result, answer, checkFields, wanted);
+    return 0;
+}

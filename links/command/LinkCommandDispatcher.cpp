@@ -1,0 +1,332 @@
+#include "links/command/LinkCommandDispatcher.h"
+
+#include <cmath>
+#include <memory>
+
+#include "foundation/lang/HvxLang.h"
+#include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+void Log(const std::string& Text) { LogLink(Text, llInfo); }
+
+std::string Trimmed(const std::string& Text) { return Trim(Text); }
+
+std::string Stamp(TDateTime Value) { return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", Value); }
+
+// Clears the busy flag on every way out of a command.
+class TBusy {
+public:
+    explicit TBusy(bool& Flag) : flag_(Flag) { flag_ = true; }
+    ~TBusy() { flag_ = false; }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The text fields newpat compares with the open patient, in the order of the comparison, with the
+// codes that carry them. A field whose code the link does not give is left as stored: a link that
+// names only the patient must not empty the rest of the record.
+struct TComparedText {
+    std::string TPatientData::*Field;
+    std::vector<int32_t> Codes;
+};
+
+const std::vector<TComparedText>& ComparedTexts()
+{
+    static const std::vector<TComparedText> texts = {
+        {&TPatientData::FirstName, {101}}, {&TPatientData::LastName, {102}},  {&TPatientData::Ssn, {118, 113}},
+        {&TPatientData::OrderNumber, {115}}, {&TPatientData::Street, {105}},  {&TPatientData::Zip, {106}},
+        {&TPatientData::City, {107}},        {&TPatientData::Country, {108}}, {&TPatientData::Telephone, {109}},
+        {&TPatientData::Fax, {110}},         {&TPatientData::Email, {111}},   {&TPatientData::Gender, {104}},
+    };
+    return texts;
+}
+
+bool Gives(const TLinkFields& Fields, const std::vector<int32_t>& Codes)
+{
+    for (const int32_t code : Codes)
+        if (Fields.count(std::to_string(code)) != 0) return true;
+    return false;
+}
+
+std::vector<std::string> TextLines(const std::string& Text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+        lines.push_back(std::move(line));
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string JoinedLines(const std::vector<std::string>& Lines)
+{
+    std::string text;
+    for (size_t i = 0; i < Lines.size(); ++i) text += (i == 0 ? "" : "\r\n") + Lines[i];
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> TextLinesWithoutTrailingEmpty(const std::string& Text)
+{
+    std::vector<std::string> lines = TextLines(Text);
+    while (!lines.empty() && Trimmed(lines.back()).empty()) lines.pop_back();
+    return lines;
+}
+
+std::unique_ptr<TPatientData> BuildLinkPatientData(const TLinkFields& Fields, int32_t ClinicId,
+                                                   const TLinkSettings& Settings,
+                                                   const std::function<void(const std::string&)>& ShowError)
+{
+    auto record = std::make_unique<TPatientData>();
+    TPatientData& patient = *record;
+    patient.DentistID = ClinicId;
+    patient.PatientSrcID = GetLinkPatientId(Fields);
+    const std::string source = GetLinkField(Fields, 114, 32);
+    patient.SrcPatientID = source.empty() ? patient.PatientSrcID : PadIdKey30(source);
+    const auto text = [&](int32_t Code, size_t MaxLen) { return Trimmed(GetLinkField(Fields, Code, MaxLen)); };
+    patient.FirstName = text(101, 40);
+    patient.LastName = text(102, 40);
+    patient.Ssn = text(118, 30);
+    patient.SsnFlag = !patient.Ssn.empty();
+    if (patient.Ssn.empty()) patient.Ssn = text(113, 30);
+    patient.OrderNumber = text(115, 30);
+    patient.Street = text(105, 40);
+    patient.Zip = text(106, 40);
+    patient.City = text(107, 40);
+    patient.Country = text(108, 40);
+    patient.Telephone = text(109, 40);
+    patient.Fax = text(110, 40);
+    patient.Email = text(111, 250);
+    const std::string birth = GetLinkField(Fields, 103);
+    TDateTime date = 0;
+    const TLinkDateRead read = ReadLinkDate(birth, Settings.DateForms, date);
+    if (read == TLinkDateRead::Read) {
+        patient.BirthDate = date;
+    } else if (read == TLinkDateRead::Invalid && ShowError) {
+        ShowError("Patient's birth date is improperly formatted:\r\n" + birth +
+                  "\r\nCheck the Date Format in the Regional Settings in the Control Panel.");
+    }
+    patient.Gender = text(104, 2);
+    patient.Notes = JoinedLines(TextLinesWithoutTrailingEmpty(GetLinkField(Fields, 112)));
+    patient.Diagnose = JoinedLines(TextLinesWithoutTrailingEmpty(GetLinkField(Fields, 116)));
+    patient.LastView.SplitType = static_cast<uint8_t>(Settings.StartupSplitMode);
+    patient.ShowChildStatus = Settings.DefDentition == 0;
+    return record;
+}
+
+bool TLinkCommandDispatcher::ExecuteLinkCommand(const std::string& Text, int32_t& Result, std::string& Answer,
+                                                bool CheckFields, bool& AnswerWanted)
+{
+    Result = 0;
+    Answer.clear();
+    AnswerWanted = false;
+    if (busy_) return false;
+    const TBusy busy(busy_);
+    if (!host_.IsDatabaseConnected()) {
+        Answer = "Cannot link to Orbenta when the database is disconnected";
+        Log(Answer);
+        return false;
+    }
+    const std::optional<TLinkCommand> command = ParseLinkText(Text);
+    if (!command) return false;
+    AnswerWanted = (GetLinkFieldInt(command->Fields, 10) & 0x1000) != 0;
+    Log("Link command: " + Text);
+    if (host_.LinkSettings().NeedDentistID && GetLinkFieldInt(command->Fields, 50) <= 0) {
+        host_.ShowError("Link-Error: Need field DentistID for this operation:\r\n\"" + command->Name + "\"");
+        return true;
+    }
+    if (command->Name == "openpat") {
+        Result = HandleOpenPat(command->Fields);
+    } else if (command->Name == "closepat") {
+        Result = HandleClosePat();
+    } else if (command->Name == "newpat") {
+        Result = HandleNewPat(command->Fields, CheckFields);
+    } else {
+        Log("Link command not recognized: " + command->Name);
+    }
+    return true;
+}
+
+int32_t TLinkCommandDispatcher::ResolveLinkClinicId(const TLinkFields& Fields) const
+{
+    const int32_t clinic = GetLinkFieldInt(Fields, 50);
+    return clinic > 0 ? clinic : host_.DefaultClinicId();
+}
+
+bool TLinkCommandDispatcher::OpenLinkedPatient(const TLinkFields& Fields, const std::string& LinkId,
+                                               TLinkOpenFlags Flags)
+{
+    host_.SetLinkFullAccess(true, GetLinkField(Fields, 119));
+    Flags.Show = LinkShowsMainWindow(Fields);
+    if (host_.OpenLinkedPatient(LinkId, Flags)) return true;
+    host_.SetLinkFullAccess(false, {});
+    return false;
+}
+
+bool TLinkCommandDispatcher::InsertLinkedPatient(const TLinkFields& Fields, TPatientData& Patient)
+{
+    host_.SetLinkFullAccess(true, GetLinkField(Fields, 119));
+    if (!host_.UsesPatientLinks()) Patient.PatientID = PadIdKey30(Patient.PatientSrcID);
+    if (host_.AddLinkedPatient(Patient)) return true;
+    host_.SetLinkFullAccess(false, {});
+    return false;
+}
+
+int32_t TLinkCommandDispatcher::HandleOpenPat(const TLinkFields& Fields)
+{
+    if (!host_.GotoDentist(ResolveLinkClinicId(Fields))) return 1;
+    const std::string linkId = GetLinkPatientId(Fields);
+    if (linkId.empty()) return 1;
+    const TPatientData* open = host_.OpenPatientRecord();
+    if ((open == nullptr || linkId != open->PatientSrcID) &&
+        !OpenLinkedPatient(Fields, linkId, TLinkOpenFlags{.OpenLastView = true}))
+        return 1;
+    const TLinkSettings settings = host_.LinkSettings();
+    if (settings.SynchAutomaticWrite) host_.WritePatientSyncFile();
+    host_.WakeUp(settings.StatusViewMode, LinkShowsMainWindow(Fields), settings.CenterCursorOnOpenPat);
+    std::string image = GetLinkField(Fields, 200);
+    StripStampSuffix(image);
+    return host_.OpenImageNumber(IdKeyToInt(image)) ? 0 : 1;
+}
+
+int32_t TLinkCommandDispatcher::HandleClosePat()
+{
+    host_.ClosePatient(true);
+    return 1;
+}
+
+int32_t TLinkCommandDispatcher::HandleNewPat(const TLinkFields& Fields, bool CheckFields)
+{
+    const TLinkSettings settings = host_.LinkSettings();
+    const int32_t index = GetLinkFieldInt(Fields, 11);
+    const int32_t viewMode = index >= 1 && index <= 9 ? index - 1 : settings.StatusViewMode;
+    const int32_t previousMode = host_.ViewMode();
+    host_.WakeUp(viewMode, LinkShowsMainWindow(Fields), settings.CenterCursorOnOpenPat);
+    const int32_t clinic = ResolveLinkClinicId(Fields);
+    const std::string linkId = GetLinkPatientId(Fields);
+
+    const TPatientData* open = host_.OpenPatientRecord();
+    if (open != nullptr && clinic == host_.CurrentClinicId() && linkId == open->PatientSrcID &&
+        viewMode == previousMode && open->ViewLoaded) {
+        const std::optional<TDateTime> stored = host_.StoredPatientChangedDate(clinic, linkId);
+        const TDateTime changed = open->ChangedDate;
+        if (stored && std::fabs(*stored - changed) * 86400000.0 < 1) {
+            Log("Patient id is the same  ==> ignore (Changed date: " + Stamp(changed) + ")");
+            return 0;
+        }
+        Log("Patient changed: reload (Changed date; ob:" + Stamp(changed) + ", db:" + Stamp(stored.value_or(0)) + ")");
+    } else {
+        Log("Dent id link: " + std::to_string(clinic));
+        Log("Dent id current: " + std::to_string(host_.CurrentClinicId()));
+        Log("Patient id link: " + linkId);
+        Log("Patient link id current: " + (open != nullptr ? open->PatientSrcID : std::string()));
+        Log("Svm link: " + std::to_string(viewMode));
+        Log("Svm current: " + std::to_string(host_.ViewMode()));
+        Log("Svm prev: " + std::to_string(previousMode));
+    }
+
+    if (!host_.GotoDentist(clinic)) return 1;
+    const std::unique_ptr<TPatientData> record = BuildLinkPatientData(
+        Fields, host_.CurrentClinicId(), settings, [this](const std::string& Text) { host_.ShowError(Text); });
+    TPatientData& patient = *record;
+    Log("newpat: Patient link ID (" + patient.PatientSrcID + ")");
+    if (!patient.PatientSrcID.empty() &&
+        OpenLinkedPatient(Fields, patient.PatientSrcID, TLinkOpenFlags{.OpenLastView = true, .ReportMissing = false})) {
+        Log("newpat: Patient opened");
+        if (CheckFields) {
+            CheckLinkPatientFields(Fields, patient);
+            Log("newpat: Patfields checked");
+        }
+        if (settings.SynchAutomaticWrite) host_.WritePatientSyncFile();
+        Log("newpat: Synchronized");
+        Log("newpat: photo opened");
+        Log("newpat: PatientID opened");
+        return 0;
+    }
+    Log("newpat: OpenPatient returned false");
+    if (!InsertLinkedPatient(Fields, patient)) {
+        Log("newpat: unable to insert patient");
+        return 1;
+    }
+    Log("newpat: Patient inserted");
+    host_.RecordWorkstationPatient();
+    if (settings.SynchAutomaticWrite) host_.WritePatientSyncFile();
+    Log("newpat: patient inserted");
+    return 0;
+}
+
+void TLinkCommandDispatcher::CheckLinkPatientFields(const TLinkFields& Fields, const TPatientData& Linked)
+{
+    const TPatientData* open = host_.OpenPatientRecord();
+    if (open == nullptr) return;
+    const TLinkSettings settings = host_.LinkSettings();
+    TPatientData update;
+    update.Assign(Linked);
+    // Fields the link leaves out keep their stored values.
+    for (const TComparedText& text : ComparedTexts())
+        if (!Gives(Fields, text.Codes)) update.*text.Field = open->*text.Field;
+    if (!Gives(Fields, {118, 113})) update.SsnFlag = open->SsnFlag;
+    if (Linked.BirthDate == 0) update.BirthDate = open->BirthDate;
+
+    bool changed = false;
+    bool conflict = false;
+    const auto compare = [&](const std::string& Current, const std::string& New) {
+        if (conflict || Current == New) return;
+        changed = true;
+        conflict = !Current.empty();
+    };
+    for (const TComparedText& text : ComparedTexts()) {
+        compare(open->*text.Field, update.*text.Field);
+        if (text.Field == &TPatientData::Ssn && !conflict && open->SsnFlag != update.SsnFlag) changed = true;
+    }
+    const auto dateText = [&](TDateTime Value) {
+        return Value == 0 ? std::string() : FormatDateTime(settings.DateForms.Locale.ShortDateFormat, Value,
+                                                           settings.DateForms.Locale);
+    };
+    compare(dateText(open->BirthDate), dateText(update.BirthDate));
+    if (conflict) changed = settings.AutoUpdModPatData || host_.ConfirmPatientUpdate(*open, update);
+
+    const bool notes = AskMemoDifference(143, open->Notes, Linked.Notes);
+    const bool diagnose = AskMemoDifference(1133, open->Diagnose, Linked.Diagnose);
+    if (!changed && !notes && !diagnose) return;
+    host_.UpdateOpenPatient([&](TPatientData& Patient) {
+        if (changed) {
+            for (const TComparedText& text : ComparedTexts()) Patient.*text.Field = update.*text.Field;
+            Patient.SsnFlag = update.SsnFlag;
+            Patient.BirthDate = update.BirthDate;
+        }
+        if (notes) Patient.Notes = Linked.Notes;
+        if (diagnose) Patient.Diagnose = Linked.Diagnose;
+    });
+}
+
+bool TLinkCommandDispatcher::AskMemoDifference(int32_t Label, const std::string& Current, const std::string& New)
+{
+    if (New.empty()) return false;
+    const std::vector<std::string> newLines = TextLines(New);
+    const std::vector<std::string> currentLines = TextLinesWithoutTrailingEmpty(Current);
+    if (currentLines.empty() && !newLines.empty()) return true;
+    if (currentLines == newLines) return false;
+    if (host_.LinkSettings().AutoUpdModPatData) return true;
+    return host_.ConfirmTextUpdate(GetLangStr(Label), currentLines, newLines);
+}
+
+}  // namespace orbenta

@@ -1,0 +1,397 @@
+// The link command dispatcher against a recording main window: newpat opens a stored patient,
+// stores a new one, leaves an unchanged open one alone and reconciles the stored data; openpat
+// and closepat; texts refused while a command runs or without a database; link dates.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/lang/HvxLang.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/EnglishTexts.h"
+#include "foundation/util/RecordKeys.h"
+#include "links/command/LinkCommandDispatcher.h"
+#include "platform/rtl/DateTime.h"
+
+namespace orbenta {
+namespace {
+
+// A practice's stored patients by link ID and what the window was asked to do.
+class TRecordingHost : public ILinkCommandHost {
+public:
+    TLinkSettings Settings;
+    bool Connected = true;
+    bool PatientLinks = true;
+    int32_t Clinic = 1;
+    int32_t View = 0;
+    std::map<std::string, std::unique_ptr<TPatientData>> Stored;
+    std::unique_ptr<TPatientData> Open;
+    std::vector<std::string> Calls;
+    std::vector<std::string> Errors;
+    // The answers of the two questions, and what they were shown.
+    bool TakeNewFields = false;
+    bool TakeNewText = false;
+    std::vector<std::string> Asked;
+    // Run while a patient opens, as a modal loop of the window would.
+    std::function<void()> DuringOpen;
+
+    TLinkSettings LinkSettings() const override { return Settings; }
+    bool IsDatabaseConnected() const override { return Connected; }
+    int32_t DefaultClinicId() const override { return 1; }
+    int32_t CurrentClinicId() const override { return Clinic; }
+    bool GotoDentist(int32_t ClinicId) override
+    {
+        Calls.push_back("goto " + std::to_string(ClinicId));
+        if (ClinicId != 1 && ClinicId != 2) return false;
+        if (ClinicId != Clinic) Open.reset();
+        Clinic = ClinicId;
+        return true;
+    }
+    const TPatientData* OpenPatientRecord() const override { return Open.get(); }
+    int32_t ViewMode() const override { return View; }
+    void WakeUp(int32_t ViewMode, bool Show, bool) override
+    {
+        View = ViewMode;
+        Calls.push_back("wake " + std::to_string(ViewMode) + (Show ? " shown" : " kept"));
+    }
+    bool UsesPatientLinks() const override { return PatientLinks; }
+    std::optional<TDateTime> StoredPatientChangedDate(int32_t, const std::string& LinkId) override
+    {
+        const auto found = Stored.find(LinkId);
+        if (found == Stored.end()) return std::nullopt;
+        return found->second->ChangedDate;
+    }
+    bool OpenLinkedPatient(const std::string& LinkId, const TLinkOpenFlags& Flags) override
+    {
+        Calls.push_back("open " + LinkId + (Flags.ReportMissing ? " reporting" : ""));
+        if (DuringOpen) DuringOpen();
+        Open.reset();
+        const auto found = Stored.find(LinkId);
+        if (found == Stored.end()) return false;
+        Open = std::make_unique<TPatientData>();
+        Open->Assign(*found->second);
+        Open->ViewLoaded = true;
+        return true;
+    }
+    bool AddLinkedPatient(TPatientData& Patient) override
+    {
+        Calls.push_back("add " + Patient.PatientID + "/" + Patient.PatientSrcID);
+        if (Patient.FirstName.empty() && Patient.LastName.empty()) return false;
+        auto stored = std::make_unique<TPatientData>();
+        stored->Assign(Patient);
+        Stored[Patient.PatientSrcID] = std::move(stored);
+        Open = std::make_unique<TPatientData>();
+        Open->Assign(Patient);
+        return true;
+    }
+    void ClosePatient(bool EndFullAccess) override
+    {
+        Calls.push_back(EndFullAccess ? "close ending full access" : "close");
+        Open.reset();
+    }
+    void SetLinkFullAccess(bool On, const std::string&) override { Calls.push_back(On ? "full on" : "full off"); }
+    void RecordWorkstationPatient() override { Calls.push_back("workstation"); }
+    void WritePatientSyncFile() override { Calls.push_back("sync"); }
+    bool OpenImageNumber(int32_t Number) override
+    {
+        Calls.push_back("image " + std::to_string(Number));
+        return Number == 12;
+    }
+    bool ConfirmPatientUpdate(const TPatientData& Current, TPatientData& New) override
+    {
+        Asked.push_back("fields " + Current.FirstName + " -> " + New.FirstName);
+        return TakeNewFields;
+    }
+    bool ConfirmTextUpdate(const std::string&, const std::vector<std::string>& CurrentLines,
+                           const std::vector<std::string>& NewLines) override
+    {
+        Asked.push_back("text " + std::to_string(CurrentLines.size()) + " -> " + std::to_string(NewLines.size()));
+        return TakeNewText;
+    }
+    bool UpdateOpenPatient(const std::function<void(TPatientData&)>& Change) override
+    {
+        Calls.push_back("update");
+        Change(*Open);
+        Stored[Open->PatientSrcID]->Assign(*Open);
+        return true;
+    }
+    void ShowError(const std::string& Text) override { Errors.push_back(Text); }
+
+    TPatientData& Store(const std::string& LinkId, const std::string& First, const std::string& Last)
+    {
+        auto patient = std::make_unique<TPatientData>();
+        patient->DentistID = 1;
+        patient->PatientID = "P" + LinkId;
+        patient->PatientSrcID = LinkId;
+        patient->FirstName = First;
+        patient->LastName = Last;
+        patient->ChangedDate = EncodeDate(2024, 5, 1);
+        TPatientData& stored = *patient;
+        Stored[LinkId] = std::move(patient);
+        return stored;
+    }
+};
+
+class LinkCommandDispatcherTest : public ::testing::Test {
+protected:
+    // The field difference names its field in the language's text.
+    void SetUp() override { testing_support::ActivateEnglishGlobTexts(); }
+    void TearDown() override { GlobalLangManager->SetActive(false); }
+
+    int32_t Run(const std::string& Text, bool CheckFields = true)
+    {
+        int32_t result = -99;
+        std::string answer;
+        bool wanted = false;
+        handled = dispatcher.ExecuteLinkCommand(Text, result, answer, CheckFields, wanted);
+        return result;
+    }
+
+    TCoreTestDouble core;
+    TRecordingHost host;
+    TLinkCommandDispatcher dispatcher{host};
+    bool handled = false;
+};
+
+TEST_F(LinkCommandDispatcherTest, NewpatOpensTheStoredPatientAndWritesTheSynchronizationFileWhenAsked)
+{
+    host.Store("K12", "Anna", "Berg");
+    host.Settings.SynchAutomaticWrite = true;
+    EXPECT_EQ(0, Run("%OBCMD%=newpat|100~K12"));
+    EXPECT_TRUE(handled);
+    ASSERT_NE(nullptr, host.OpenPatientRecord());
+    EXPECT_EQ("PK12", host.OpenPatientRecord()->PatientID);
+    // Not reported when missing: a missing patient is stored instead.
+    EXPECT_EQ((std::vector<std::string>{"wake 0 shown", "goto 1", "full on", "open K12", "sync"}), host.Calls);
+
+    // Another clinic, the status view of code 11, and a window that stays where it is.
+    host.Store("K13", "Bo", "Dahl");
+    host.Calls.clear();
+    EXPECT_EQ(0, Run("%%OBCMD%%=NewPat|50~2|100~K13|11~3|10~16384", false));
+    EXPECT_EQ((std::vector<std::string>{"wake 2 kept", "goto 2", "full on", "open K13", "sync"}), host.Calls);
+    EXPECT_EQ("Bo", host.OpenPatientRecord()->FirstName);
+}
+
+TEST_F(LinkCommandDispatcherTest, NewpatStoresAPatientThatIsNotStoredYet)
+{
+    host.PatientLinks = false;
+    host.Settings.StartupSplitMode = 4;
+    host.Settings.DefDentition = 0;
+    EXPECT_EQ(0, Run("%OBCMD%=newpat|100~815|101~  Anna |102~" + std::string(45, 'B') + "|105~Main St 1|112~Note\r\n\r\n"));
+    ASSERT_NE(nullptr, host.OpenPatientRecord());
+    const TPatientData& added = *host.OpenPatientRecord();
+    // Without patient links the practice program's ID is the padded key.
+    EXPECT_EQ(PadIdKey30("815"), added.PatientID);
+    EXPECT_EQ("815", added.PatientSrcID);
+    EXPECT_EQ("815", added.SrcPatientID);
+    EXPECT_EQ("Anna", added.FirstName);
+    EXPECT_EQ(std::string(40, 'B'), added.LastName);
+    EXPECT_EQ("Main St 1", added.Street);
+    EXPECT_EQ("Note", added.Notes);
+    EXPECT_EQ(4, added.LastView.SplitType);
+    EXPECT_TRUE(added.ShowChildStatus);
+    EXPECT_EQ((std::vector<std::string>{"wake 0 shown", "goto 1", "full on", "open 815", "full off", "full on",
+                                        "add " + PadIdKey30("815") + "/815", "workstation"}),
+              host.Calls);
+
+    // Without any name nothing is stored: the command fails and full access ends.
+    host.Calls.clear();
+    EXPECT_EQ(1, Run("%OBCMD%=newpat|100~816"));
+    EXPECT_EQ("full off", host.Calls.back());
+    EXPECT_EQ(0u, host.Stored.count("816"));
+    // A clinic that does not exist fails before anything is opened.
+    EXPECT_EQ(1, Run("%OBCMD%=newpat|50~7|100~815|101~Anna"));
+}
+
+TEST_F(LinkCommandDispatcherTest, NewpatLeavesAnUnchangedOpenPatientAloneAndReloadsAChangedOne)
+{
+    host.Store("K12", "Anna", "Berg");
+    ASSERT_EQ(0, Run("%OBCMD%=newpat|100~K12"));
+    host.Calls.clear();
+    EXPECT_EQ(0, Run("%OBCMD%=newpat|100~K12"));
+    EXPECT_EQ(std::vector<std::string>{"wake 0 shown"}, host.Calls);
+
+    // Another workstation changed the stored record: the patient opens again.
+    host.Stored["K12"]->ChangedDate += 1.0 / 24;
+    host.Calls.clear();
+    EXPECT_EQ(0, Run("%OBCMD%=newpat|100~K12"));
+    EXPECT_EQ((std::vector<std::string>{"wake 0 shown", "goto 1", "full on", "open K12"}), host.Calls);
+}
+
+TEST_F(LinkCommandDispatcherTest, NewpatTakesTheLinksDataIntoTheOpenPatientAsTheSettingsSay)
+{
+    TPatientData& stored = host.Store("K12", "Ann", "Berg");
+    stored.City = "Lund";
+    stored.Notes = "old note\r\n\r\n";
+
+    // Fields the link leaves out stay as stored; an empty stored field is filled without a question.
+    ASSERT_EQ(0, Run("%OBCMD%=newpat|100~K12|101~Ann|105~Main St 1"));
+    EXPECT_TRUE(host.Asked.empty());
+    EXPECT_EQ("Main St 1", host.Stored["K12"]->Street);
+    EXPECT_EQ("Lund", host.Stored["K12"]->City);
+    EXPECT_EQ("Berg", host.Stored["K12"]->LastName);
+
+    // A conflict, asked because the setting wants it: kept, then taken.
+    host.Settings.AutoUpdModPatData = false;
+    host.Open.reset();
+    host.Calls.clear();
+    ASSERT_EQ(0, Run("%OBCMD%=newpat|100~K12|101~Anna|107~Malmo"));
+    EXPECT_EQ(std::vector<std::string>{"fields Ann -> Anna"}, host.Asked);
+    EXPECT_EQ("Ann", host.Stored["K12"]->FirstName);
+    EXPECT_EQ("Lund", host.Stored["K12"]->City);
+    host.TakeNewFields = true;
+    host.Open.reset();
+    ASSERT_EQ(0, Run("%OBCMD%=newpat|100~K12|101~Anna|107~Malmo"));
+    EXPECT_EQ("Anna", host.Stored["K12"]->FirstName);
+    EXPECT_EQ("Malmo", host.Stored["K12"]->City);
+
+    // Notes that differ only by the stored text's trailing empty lines are equal; others are asked.
+    host.Asked.clear();
+    host.Open.reset();
+    ASSERT_EQ(0, Run("%OBCMD%=newpat|100~K12|112~old note"));
+    EXPECT_TRUE(host.Asked.empty());
+    host.Open.reset();
+    host.TakeNewText = true;
+    ASSERT_EQ(0, Run("%OBCMD%=newpat|100~K12|112~new note"));
+    EXPECT_EQ(std::vector<std::string>{"text 1 -> 1"}, host.Asked);
+    EXPECT_EQ("new note", host.Stored["K12"]->Notes);
+
+    // From the synchronisation file nothing is compared or asked.
+    host.Asked.clear();
+    host.Open.reset();
+    ASSERT_EQ(0, Run("%OBCMD%=newpat|100~K12|101~Annika|112~other", false));
+    EXPECT_TRUE(host.Asked.empty());
+    EXPECT_EQ("Anna", host.Stored["K12"]->FirstName);
+}
+
+TEST_F(LinkCommandDispatcherTest, OpenpatAndClosepatOpenTheImageAndCloseThePatient)
+{
+    host.Store("K12", "Anna", "Berg");
+    EXPECT_EQ(0, Run("%OBCMD%=openpat|100~K12|200~v12\\B"));
+    EXPECT_EQ("image 12", host.Calls.back());
+    EXPECT_EQ("open K12 reporting", host.Calls[2]);
+    // The open patient is not opened again; an image that is not there gives 1.
+    host.Calls.clear();
+    EXPECT_EQ(1, Run("%OBCMD%=openpat|100~K12"));
+    EXPECT_EQ((std::vector<std::string>{"goto 1", "wake 0 shown", "image 0"}), host.Calls);
+    EXPECT_EQ(1, Run("%OBCMD%=openpat|100~K99"));
+    EXPECT_EQ(1, Run("%OBCMD%=openpat|101~Anna"));
+
+    EXPECT_EQ(1, Run("%OBCMD%=closepat"));
+    EXPECT_EQ(nullptr, host.OpenPatientRecord());
+    EXPECT_EQ("close ending full access", host.Calls.back());
+
+    // With the setting that asks for it, a command without its clinic is refused with a message.
+    host.Settings.NeedDentistID = true;
+    host.Calls.clear();
+    EXPECT_EQ(0, Run("%OBCMD%=openpat|100~K12"));
+    EXPECT_TRUE(host.Calls.empty());
+    EXPECT_EQ(std::vector<std::string>{"Link-Error: Need field DentistID for this operation:\r\n\"openpat\""}, host.Errors);
+    EXPECT_EQ(0, Run("%OBCMD%=openpat|50~1|100~K12|200~v12"));
+    EXPECT_EQ("image 12", host.Calls.back());
+    host.Settings.NeedDentistID = false;
+
+    // A command this version does not run is handled without doing anything.
+    host.Calls.clear();
+    EXPECT_EQ(0, Run("%OBCMD%=runapp|1~/bin/sh"));
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(host.Calls.empty());
+}
+
+TEST_F(LinkCommandDispatcherTest, TextsAreRefusedWhileACommandRunsWithoutADatabaseAndWithoutAPrefix)
+{
+    host.Store("K12", "Anna", "Berg");
+    bool innerHandled = true;
+    host.DuringOpen = [&] {
+        int32_t result = 0;
+        std::string answer;
+        bool wanted = false;
+        innerHandled = dispatcher.ExecuteLinkCommand("%OBCMD%=closepat", result, answer, true, wanted);
+    };
+    EXPECT_EQ(0, Run("%OBCMD%=newpat|100~K12"));
+    EXPECT_FALSE(innerHandled);
+    EXPECT_NE(nullptr, host.OpenPatientRecord());
+    host.DuringOpen = nullptr;
+    // The flag went with the command.
+    Run("%OBCMD%=closepat");
+    EXPECT_TRUE(handled);
+
+    Run("newpat|100~K12");
+    EXPECT_FALSE(handled);
+
+    host.Connected = false;
+    int32_t result = 0;
+    std::string answer;
+    bool wanted = true;
+    EXPECT_FALSE(dispatcher.ExecuteLinkCommand("%OBCMD%=newpat|100~K12|10~4096", result, answer, true, wanted));
+    EXPECT_EQ("Cannot link to Orbenta when the database is disconnected", answer);
+    EXPECT_FALSE(wanted);
+    host.Connected = true;
+    EXPECT_TRUE(dispatcher.ExecuteLinkCommand("%OBCMD%=closepat|10~4096", result, answer, true, wanted));
+    EXPECT_TRUE(wanted);
+}
+
+TEST(LinkDateTest, DatesAreReadInTheUsersOrInTheLinksForms)
+{
+    TLinkDateForms dayFirst;
+    dayFirst.Locale.ShortDateFormat = "dd/mm/yyyy";
+    dayFirst.Locale.DateSeparator = '/';
+    TLinkDateForms linkForm = dayFirst;
+    linkForm.LinkDateFormat = "yyyy-mm-dd";
+    linkForm.LinkTimeFormat = "hh-nn";
+    uint16_t thisYear = 0, month = 0, day = 0;
+    DecodeDate(Date(), thisYear, month, day);
+    const struct {
+        const char* Value;
+        const TLinkDateForms& Forms;
+        TLinkDateRead Read;
+        TDateTime Date;
+    } cases[] = {
+        {"12.03.1980", dayFirst, TLinkDateRead::Read, EncodeDate(1980, 3, 12)},
+        {"12/3/1980", dayFirst, TLinkDateRead::Read, EncodeDate(1980, 3, 12)},
+        {" 01.02.03 ", dayFirst, TLinkDateRead::Read, EncodeDate(2003, 2, 1)},
+        {"12.03", dayFirst, TLinkDateRead::Read, EncodeDate(thisYear, 3, 12)},
+        {"12.03.1980 14:30", dayFirst, TLinkDateRead::Read, EncodeDateTime(1980, 3, 12, 14, 30, 0, 0)},
+        {"1980-03-12", linkForm, TLinkDateRead::Read, EncodeDate(1980, 3, 12)},
+        {"1980-03-12 14-30", linkForm, TLinkDateRead::Read, EncodeDateTime(1980, 3, 12, 14, 30, 0, 0)},
+        {"00.00.0000", dayFirst, TLinkDateRead::NoDate, 0},
+        {"", dayFirst, TLinkDateRead::NoDate, 0},
+        {"31.02.2000", dayFirst, TLinkDateRead::Invalid, 0},
+        {"12.13.1980", dayFirst, TLinkDateRead::Invalid, 0},
+        {"March 12", dayFirst, TLinkDateRead::Invalid, 0},
+        {"12..1980", dayFirst, TLinkDateRead::Invalid, 0},
+        {"12.03.19801", dayFirst, TLinkDateRead::Invalid, 0},
+        {"12.03.1980 25:00", dayFirst, TLinkDateRead::Invalid, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TDateTime read = 0;
+        EXPECT_EQ(c.Read, ReadLinkDate(c.Value, c.Forms, read));
+        if (c.Read == TLinkDateRead::Read) {
+            EXPECT_DOUBLE_EQ(c.Date, read);
+        }
+    }
+}
+
+TEST(LinkDateTest, ABirthDateThatIsNoDateIsReportedAndStoredAsNone)
+{
+    TCoreTestDouble core;
+    TLinkSettings settings;
+    settings.DateForms.Locale.ShortDateFormat = "dd/mm/yyyy";
+    std::vector<std::string> errors;
+    const auto report = [&](const std::string& Text) { errors.push_back(Text); };
+    const auto fields = [](const std::string& Text) { return ParseLinkText(Text)->Fields; };
+    EXPECT_EQ(0, BuildLinkPatientData(fields("%OBCMD%=newpat|103~00.00.0000"), 1, settings, report)->BirthDate);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(0, BuildLinkPatientData(fields("%OBCMD%=newpat|103~1980-31-12"), 1, settings, report)->BirthDate);
+    EXPECT_EQ(std::vector<std::string>{"Patient's birth date is improperly formatted:\r\n1980-31-12\r\nCheck the Date "
+                                       "Format in the Regional Settings in the Control Panel."},
+              errors);
+    EXPECT_EQ(EncodeDate(1980, 12, 31),
+              BuildLinkPatientData(fields("%OBCMD%=newpat|103~31.12.1980"), 1, settings, report)->BirthDate);
+}
+
+}  // namespace
+}  // namespace orbenta
