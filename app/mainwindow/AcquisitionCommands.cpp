@@ -59,8 +59,8 @@ TScanMenuState TAcquisitionCommands::ImageMenuScanItems() const {
     return State;
 }
 
-void TAcquisitionCommands::Acquire4ItemClick() {
-    host_.OpenXrayInputForm(3);
+void TAcquisitionCommands::AcquireItemClick(int32_t Configuration) {
+    host_.OpenXrayInputForm(Configuration);
     if (scanManager_) host_.BindScanImages(*scanManager_);
 }
 

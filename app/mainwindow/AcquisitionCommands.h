@@ -99,9 +99,10 @@ public:
     bool ScannerBtnClick(bool HasDropDownMenu);
 
     TScanMenuState ImageMenuScanItems() const;
-    // Acquire4Item and NewPhoto4Btn: the X-ray input form with configuration 3; the form may have
-    // taken the scan manager's images, so they are bound to the window again.
-    void Acquire4ItemClick();
+    // Acquire1Item to Acquire4Item and NewPhoto1Btn to NewPhoto4Btn: the X-ray input form with
+    // configuration 0 to 3; the form may have taken the scan manager's images, so they are bound
+    // to the window again.
+    void AcquireItemClick(int32_t Configuration);
     // VideoItem and VideoBtn.
     void VideoItemClick();
     // DocAskDateCk changed (not while options are being applied).

@@ -94,8 +94,9 @@ const TCommandIcon CommandIcons[] = {
     {"CompHsContrastBtn", "zoom-fit-best"},
     {"NegativeItem", "preferences-desktop-wallpaper"},
     {"LoupeBtn", "system-search"},
-    {"Rotate90Item", "object-rotate-right"},
-    {"Rotate270Item", "object-rotate-left"},
+    // A quarter turn (code 3) turns the shown image anticlockwise, three quarters clockwise.
+    {"Rotate90Item", "object-rotate-left"},
+    {"Rotate270Item", "object-rotate-right"},
     {"MirrorXItem", "object-flip-horizontal"},
     {"MirrorYItem", "object-flip-vertical"},
     {"ZoomToFullScreenItem", "view-fullscreen"},

@@ -32,6 +32,11 @@ uint32_t FilterFlagsAfter(uint32_t Flags, bool MedianMode, bool ColourImage, boo
     return (Flags ^ Bits) & ~ClearMask;
 }
 
+bool PixelFiltersDiffer(uint32_t Before, uint32_t After)
+{
+    return ((Before ^ After) & FilterBits::PixelFilters) != 0;
+}
+
 uint32_t SuperFilterBitsOf(int32_t Level)
 {
     if (Level < 1 || Level > 4) return 0;

@@ -25,6 +25,8 @@ inline constexpr uint32_t TestFilter = 0x1000000;
 inline constexpr uint32_t SoftTissue = 0x2000000;
 // What the median command clears on a colour image instead of toggling the median filter.
 inline constexpr uint32_t ColourMedianClear = Sharpen | SuperFilterLevel | Median | TestFilter | SoftTissue;
+inline constexpr uint32_t PixelFilters =
+    Sharpen | Smoothen | SuperFilter | SuperFilterLevel | Median | Emboss | TestFilter | SoftTissue;
 }  // namespace FilterBits
 
 struct TWindowLevel {
@@ -43,6 +45,11 @@ TWindowLevel StepWindowLevel(TWindowLevel Level, int32_t ContrastSteps, int32_t 
 // toggled and ClearMask cleared.
 uint32_t FilterFlagsAfter(uint32_t Flags, bool MedianMode, bool ColourImage, bool SetMode, uint32_t ClearMask,
                           uint32_t Bits);
+
+// Whether the filters that change the shown pixels (sharpen, smoothen, the super filter, median,
+// emboss, the test and soft-tissue filters) differ between two flag words; negative and pseudo
+// colours only change the colour table.
+bool PixelFiltersDiffer(uint32_t Before, uint32_t After);
 
 // The bits of super-filter level 1 to 4; 0 (filter off) for any other level.
 uint32_t SuperFilterBitsOf(int32_t Level);

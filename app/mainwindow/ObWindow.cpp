@@ -323,7 +323,7 @@ void TObWindow::CreateComparePage(QWidget* Page)
     photoList_->setObjectName("CompPhotoListBox");
     compareArea_ = new TO3ImageArea(splitter, TImageAreaKind::Compare);
     compareArea_->setObjectName("CompImgArea");
-    compareArea_->SetViewLayout(1, nullptr);
+    compareArea_->SetViewLayout(MainSettings().StartupSplitMode, nullptr);
     AddComparePageControls(*splitter);
     row->addWidget(splitter);
     activePhotoList_ = photoList_;
@@ -510,6 +510,8 @@ void TObWindow::ApplyOptions()
     check("ImportFilesAutomaticItem", settings.ImportFilesAutomatic);
     check("ImportFilesManualItem", !settings.ImportFilesAutomatic);
     check("AiAnnotationsItem", settings.ViewSoAnnotations && settings.ViewBoiAnnotations);
+    // The user's start layout, now that the database's settings are read.
+    compareArea_->SetViewLayout(settings.StartupSplitMode, nullptr);
     ApplyGlobalHotKey();
     // Role and security settings live in the database's settings; other backends have none.
     TObDbController* controller = core_.GetDbController();

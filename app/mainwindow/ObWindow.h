@@ -184,6 +184,9 @@ public:
     void AddContrast(double Delta);
     void SetImageFilterFlags(bool MedianMode, bool SetMode, uint32_t ClearMask, uint32_t Bits, bool FullRefresh);
     void ToggleImageMarks(uint32_t Bits, bool AllImages);
+    // On the compare page, the annotation selected in the active image window is deleted (with
+    // role function 3001); false, doing nothing, when none is selected there.
+    bool DeleteSelectedAnnotation();
     void UpdateThumbImage(TO3BitmapWindow& Window);
     void UpdateFilterChecks();
     void InvalidateImageWindows();
@@ -382,6 +385,9 @@ private:
     QTimer* sysTimer_ = nullptr;
     bool ready_ = false;
     bool closing_ = false;
+    // The key press the window acted on while it still travels on to the parents of the control
+    // it was meant for; any other event ends that.
+    const QEvent* previewedKey_ = nullptr;
     bool shown_ = false;
     // Set while the window re-arranges itself or goes away: moves and sizes are not the user's.
     bool layoutBusy_ = false;

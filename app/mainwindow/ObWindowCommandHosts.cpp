@@ -172,7 +172,15 @@ void TObWindowCommandHosts::ConnectCommands()
         if (!acquisition_.ScannerBtnClick(false)) ShowNotInThisVersion(window_);
     });
     for (const char* name : {"VideoItem", "VideoBtn"}) on(name, [this] { acquisition_.VideoItemClick(); });
-    on("NewPhoto4Btn", [this] { acquisition_.Acquire4ItemClick(); });
+    // The four acquisition entries, each only while its menu item shows.
+    for (int32_t configuration = 0; configuration < 4; ++configuration) {
+        const QString number = QString::number(configuration + 1);
+        for (const QString& name : {"NewPhoto" + number + "Btn", "Acquire" + number + "Item"})
+            on(name.toUtf8().constData(), [this, number, configuration] {
+                const QAction* item = window_.findChild<QAction*>("Acquire" + number + "Item");
+                if (item == nullptr || item->isVisible()) acquisition_.AcquireItemClick(configuration);
+            });
+    }
     for (const auto& [name, mode] : {std::pair{"ImportFilesManualItem", 0}, std::pair{"ImportFilesAutomaticItem", 1}}) {
         const int32_t importMode = mode;
         window_.findChild<QAction*>(name)->setCheckable(true);

@@ -172,10 +172,12 @@ void TObWindow::AddComparePageControls(QSplitter& Splitter)
     }
     buttonRow->addStretch();
     startRow();
+    // The filter buttons show their letters; their hints name the filter and its strength.
     const char* const superFilters[] = {"CompSf1Btn", "CompSf2Btn", "CompSf3Btn", "CompSf4Btn"};
-    for (int i = 0; i < 4; ++i) addButton(superFilters[i], QString(QChar('A' + i)));
-    addButton("CompMfBtn", "M")->setToolTip(LangText(1184));
-    addButton("CompEmbBtn", "E")->setToolTip(LangText(1292));
+    for (int i = 0; i < 4; ++i)
+        addButton(superFilters[i], QString(QChar('A' + i)))->setToolTip(LangText(1158) + " " + LangText(1159 + i));
+    addButton("CompMfBtn", "M")->setToolTip(LangText(1184) + " " + LangText(1185));
+    addButton("CompEmbBtn", "E")->setToolTip(LangText(1292) + " " + LangText(1293));
     buttonRow->addStretch();
     leftColumn->addWidget(buttons);
     leftColumn->addWidget(photoList_, 1);

@@ -35,6 +35,7 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
 #include "imaging/ui/DibDrawing.h"
+#include "model/annotations/ui/AnnotEditor.h"
 #include "model/records/PhotoData.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/window/O3BitWnd.h"
@@ -118,8 +119,11 @@ void TObWindow::SetImageFilterFlags(bool MedianMode, bool SetMode, uint32_t Clea
     TO3BitmapWindow* window = GetActiveImageWindow();
     if (window == nullptr) return;
     TPhotoData& photo = *window->PhotoData();
+    const uint32_t before = photo.Flags;
     photo.Flags = FilterFlagsAfter(photo.Flags, MedianMode, IsColourImage(*window), SetMode, ClearMask, Bits);
-    window->UpdateEnhancement({}, true, true, !FullRefresh);
+    // Only a change of the colour table may keep the filtered pixels: a pixel filter switched on
+    // or off must reach the shown image.
+    window->UpdateEnhancement({}, true, true, !FullRefresh && !PixelFiltersDiffer(before, photo.Flags));
     UpdateThumbImage(*window);
     UpdateFilterChecks();
     SaveActiveImage(*window);
@@ -140,6 +144,15 @@ void TObWindow::ToggleImageMarks(uint32_t Bits, bool AllImages)
     }
     photoList_->RefreshItem(&photo);
     SaveActiveImage(*window);
+}
+
+bool TObWindow::DeleteSelectedAnnotation()
+{
+    TO3BitmapWindow* window = notebook_->currentIndex() == 0 ? GetActiveImageWindow() : nullptr;
+    TAnnotEditor* editor = window != nullptr ? window->AnnotEditor() : nullptr;
+    if (editor == nullptr || editor->Selected() == nullptr) return false;
+    if (core_.IsFunctionAllowed(3001, 1)) editor->DeleteSelected();
+    return true;
 }
 
 void TObWindow::UpdateThumbImage(TO3BitmapWindow& Window)

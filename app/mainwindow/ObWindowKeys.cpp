@@ -61,6 +61,7 @@ int32_t TObWindow::MouseWheelMode() const { return viewerHost_->WheelFunction();
 
 bool TObWindow::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event != previewedKey_) previewedKey_ = nullptr;
     const auto* widget = qobject_cast<QWidget*>(Watched);
     if (widget == nullptr || widget->window() != this || viewerHost_ == nullptr) return QMainWindow::eventFilter(Watched, Event);
     try {
@@ -68,11 +69,14 @@ bool TObWindow::eventFilter(QObject* Watched, QEvent* Event)
         switch (Event->type()) {
         case QEvent::KeyPress: {
             const auto& key = static_cast<const QKeyEvent&>(*Event);
-            // Once: a key a control passes on reaches its parents again.
+            // Once: a key a control passes on reaches its parents again, also when the command
+            // it ran moved the focus (a box took it meanwhile).
+            if (Event == previewedKey_) break;
             QWidget* focus = QApplication::focusWidget();
             if (Watched != focus && (focus != nullptr || Watched != this)) break;
             if (IsEditableField(focus)) break;
             if (PreviewKey(key)) return true;
+            previewedKey_ = Event;
             if (Watched == photoList_ && ThumbnailListKey(key)) return true;
             break;
         }
@@ -145,7 +149,11 @@ bool TObWindow::PreviewKey(const QKeyEvent& Event)
         if (compareView && Gd && Gd->WindowMode == 1 && compareArea_->MaximisedWindow() == nullptr)
             compareArea_->HandleKey(Event.key(), false);
         break;
-    case TMainKey::Delete: trigger("DeleteBtn"); break;
+    case TMainKey::Delete:
+        // A selected annotation is what the user means to delete, not the image under it.
+        if (DeleteSelectedAnnotation()) return true;
+        trigger("DeleteBtn");
+        break;
     case TMainKey::KeypadPlusMinus:
         if (compareView) compareArea_->HandleKey(Event.key(), true);
         break;

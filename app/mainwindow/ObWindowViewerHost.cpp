@@ -44,6 +44,8 @@ void TObWindowViewerHost::LoadSettings()
     w.UseResampling = s.BWUseResampling;
     w.CaptionPhotoId = s.ImgCaptionPhotoID;
     w.CaptionCreatedDate = s.ImgCaptionCDate;
+    w.CaptionToothPos = s.ImgCaptionToothPos;
+    w.ToothNumbering = s.DefToothNumberMode;
     w.CaptionNotes = s.ImgCaptionPhNotes;
     w.ContrastFactor = s.contrastfactor;
     w.BrightnessFactor = s.brightnessfactor;
@@ -191,6 +193,12 @@ void TObWindowViewerHost::WindowPopup(TO3BitmapWindow& Window, const QPoint& Poi
 bool TObWindowViewerHost::IsCurrentWindow(const TO3BitmapWindow& Window)
 {
     return window_.CompareArea() != nullptr && window_.CompareArea()->CurrentWindow() == &Window;
+}
+
+bool TObWindowViewerHost::IsSmallAreaWindow(const TO3BitmapWindow& Window)
+{
+    const auto* area = dynamic_cast<const TO3ImageArea*>(Window.parentWidget());
+    return area != nullptr && (area->Kind() == TImageAreaKind::XrMini || area->Kind() == TImageAreaKind::IoMini);
 }
 
 bool TObWindowViewerHost::CheckRoleFunction(int32_t Function) { return core_.IsFunctionAllowed(Function, 0); }

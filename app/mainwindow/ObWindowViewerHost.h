@@ -57,7 +57,7 @@ public:
     const TImageWindowSettings& WindowSettings() override { return settings_; }
     int32_t WheelFunction() override { return wheelFunction_; }
     bool IsCurrentWindow(const TO3BitmapWindow& Window) override;
-    bool IsSmallAreaWindow(const TO3BitmapWindow&) override { return false; }
+    bool IsSmallAreaWindow(const TO3BitmapWindow& Window) override;
     bool CheckRoleFunction(int32_t Function) override;
     void RefreshThumbnail(TO3BitmapWindow& Window) override;
     void SaveImageChanges(TO3BitmapWindow& Window) override;

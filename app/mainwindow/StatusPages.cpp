@@ -150,10 +150,12 @@ TStatusPages::TStatusPages(TObWindow& Window, TObAppCoreLinked& Core) : window_(
     CreateXrayPage();
     CreateColourPage();
     CreateFilePage();
+    NamePendingPages();
     PlaceToothSelector();
     statusView_->BuildXrStatusViews();
     statusView_->BuildIoStatusViews();
-    // The small areas follow the compare area's layout and selection.
+    // The small areas follow the compare area's layout and selection, with bare windows.
+    for (TO3ImageArea* mini : {xrMiniArea_, ioMiniArea_}) mini->CaptionsOn = false;
     window_.CompareArea()->SetMiniAreas(xrMiniArea_, ioMiniArea_);
     for (TO3ImageArea* mini : {xrMiniArea_, ioMiniArea_}) mini->SetViewLayout(window_.CompareArea()->ViewLayout(), nullptr);
     ConnectModeCommands();
@@ -329,6 +331,16 @@ void TStatusPages::CreateFilePage()
     window_.ReplacePage(6, filePage_);
 }
 
+void TStatusPages::NamePendingPages()
+{
+    for (const TModeCommand& command : ModeCommands) {
+        auto* pending = qobject_cast<QLabel*>(window_.MainNotebook()->widget(command.Mode));
+        const QAction* button = window_.findChild<QAction*>(command.Button);
+        if (pending == nullptr || button == nullptr || button->text().isEmpty()) continue;
+        pending->setText(QString(button->text()).remove('&') + ": this view is not part of this version yet.");
+    }
+}
+
 // The tooth selector stands at the left of the compare page.
 void TStatusPages::PlaceToothSelector()
 {
@@ -435,6 +447,7 @@ void TStatusPages::ApplySimpleStatusMode(bool On)
         palette.setColor(QPalette::Window, On ? QColor(0, 0, 128) : QApplication::palette().color(QPalette::Button));
         panel.setPalette(palette);
         panel.setAutoFillBackground(true);
+        panel.UpdateEmptyNote();
         panel.repaint();
     }
 }

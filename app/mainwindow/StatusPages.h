@@ -161,6 +161,8 @@ private:
     QWidget* CreateTimeRangeBar(TTimeRangeKind Kind, QWidget* Parent);
     void CreateFilePage();
     void PlaceToothSelector();
+    // The pages this version does not fill yet say so under the name their mode button shows.
+    void NamePendingPages();
     void ConnectModeCommands();
     void AcceptDropsOnModeButtons();
     ITimeRangeList* RangesOf(TTimeRangeKind Kind);

@@ -22,7 +22,7 @@
 #include "model/records/SecondOpinionData.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
-#include "viewer/lists/PositionLabel.h"
+#include "model/ui/ImageStatusMark.h"
 
 namespace orbenta {
 
@@ -234,7 +234,7 @@ public:
             if (hasThumbnail)
                 Painter->drawImage(rect.left() + (rect.width() - thumbnail.width()) / 2, rect.top(), thumbnail);
             if (photo->ImageStatus != 0)
-                DrawPositionLabel(*Painter, QRect(QPoint(rect.left() + 1, rect.top() + 1), QPoint(rect.left() + 7, rect.top() + 7)),
+                DrawImageStatusMark(*Painter, QRect(QPoint(rect.left() + 1, rect.top() + 1), QPoint(rect.left() + 7, rect.top() + 7)),
                                   photo->ImageStatus, false, settings.BackgroundColor);
         } catch (const std::exception& E) {
             LogImage(Format("Exception in TO3PhotoListBox.WMDrawItem.DrawEntire with image %s: %s", photo->GetDisplayId(),

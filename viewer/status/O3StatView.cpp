@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -118,6 +119,7 @@ void TO3StatViewPanel::InvalidateBoxes()
         if (box->Count() > 0 && box->CurrentIndex() < 0) box->SetCurrentIndex(0);
         box->update();
     }
+    UpdateEmptyNote();
 }
 
 int TO3StatViewPanel::AddPhotoToBox(int BoxIndex, TPhotoData* Photo) { return Box(BoxIndex).AddPhoto(Photo); }
@@ -126,11 +128,39 @@ void TO3StatViewPanel::ClearBoxes()
 {
     for (TO3StatViewBox* box : boxes_) box->ClearPhotos();
     update();
+    UpdateEmptyNote();
 }
 
 void TO3StatViewPanel::RemoveImage(const std::string& ImageId)
 {
     for (TO3StatViewBox* box : boxes_) box->RemoveImage(ImageId);
+    UpdateEmptyNote();
+}
+
+void TO3StatViewPanel::UpdateEmptyNote()
+{
+    const bool empty =
+        std::none_of(boxes_.begin(), boxes_.end(), [](const TO3StatViewBox* Box) { return Box->Count() > 0; });
+    if (!StatViewSettings().SimpleMode || BoxCount() < 2 || !empty) {
+        if (emptyNote_) emptyNote_->hide();
+        return;
+    }
+    if (!emptyNote_) {
+        emptyNote_ = new QLabel(this);
+        emptyNote_->setObjectName("EmptyNote");
+        emptyNote_->setAlignment(Qt::AlignCenter);
+        emptyNote_->setWordWrap(true);
+        emptyNote_->setTextFormat(Qt::PlainText);
+        emptyNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // White on the panel's colour, as the boxes write their captions in this mode.
+        QPalette palette = emptyNote_->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        emptyNote_->setPalette(palette);
+    }
+    emptyNote_->setText(QString::fromStdString(GetLangStr(host_.CurrentPatient() != nullptr ? 1595 : 957)));
+    emptyNote_->setGeometry(rect());
+    emptyNote_->show();
+    emptyNote_->raise();
 }
 
 void TO3StatViewPanel::PaintAll()
@@ -165,6 +195,7 @@ void TO3StatViewPanel::resizeEvent(QResizeEvent* Event)
 {
     QWidget::resizeEvent(Event);
     LayoutBoxes();
+    if (emptyNote_) emptyNote_->setGeometry(rect());
 }
 
 void TO3StatViewPanel::paintEvent(QPaintEvent* Event)
@@ -243,6 +274,7 @@ int TO3StatViewBox::AddPhoto(TPhotoData* Photo)
 {
     const size_t position = SortedInsertPosition(photos_, *Photo);
     photos_.insert(photos_.begin() + std::ptrdiff_t(position), Photo);
+    if (photos_.size() == 1) panel_.UpdateEmptyNote();
     return int(position);
 }
 
@@ -269,6 +301,7 @@ TPhotoData* TO3StatViewBox::TakeCurrentPhoto()
     if (currentIndex_ >= Count()) currentIndex_ = std::max(Count() - 1, 0);
     DropCache();
     update();
+    if (photos_.empty()) panel_.UpdateEmptyNote();
     return photo;
 }
 

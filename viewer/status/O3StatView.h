@@ -21,6 +21,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "viewer/status/StatusPlacement.h"
 
+class QLabel;
 class QMenu;
 
 namespace orbenta {
@@ -100,6 +101,10 @@ public:
     void PaintAll();
     // Places the boxes by the layout kind.
     void LayoutBoxes();
+    // In the simple status mode, where empty boxes show nothing but the panel's colour, a panel of
+    // several boxes that shows no image says why: no patient is open, or none of the patient's
+    // images belongs here. Called whenever the boxes or the mode changed.
+    void UpdateEmptyNote();
 
     // The brush of empty image areas.
     const QBrush& PatternBrush() const;
@@ -117,6 +122,7 @@ private:
     bool guideLines_ = false;
     IStatusViewHost& host_;
     std::vector<TO3StatViewBox*> boxes_;  // children of the panel
+    QLabel* emptyNote_ = nullptr;         // above the boxes, while shown
 };
 
 // The X-ray panels: the 20 boxes of the dentition, or a single box.

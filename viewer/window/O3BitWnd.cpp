@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QIcon>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -29,7 +31,9 @@
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/ui/AnnotEditor.h"
 #include "model/annotations/ui/AnnotViewport.h"
+#include "model/fields/ToothUtils.h"
 #include "model/records/PhotoData.h"
+#include "model/ui/ImageStatusMark.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SysUtils.h"
@@ -78,15 +82,32 @@ void FillAround(QImage& Image, const QRect& Inside, uint32_t Value) {
     }
 }
 
-// The full-screen form asks its owner before it closes (Escape or the window's close).
+// The full-screen form: one bare image window over the whole screen, showing a copy of its
+// owner's record, which the form keeps. It asks its owner before it closes (Escape or the
+// window's close). The owner (an image window) may go while the form is shown: the form then goes
+// with it, never the owner's code after the modal call.
 class TFullScreenForm : public QDialog {
 public:
-    explicit TFullScreenForm(QWidget* Owner) : QDialog(Owner) {}
-    std::function<void()> OnCloseQuery;
+    TFullScreenForm(QWidget* Owner, std::unique_ptr<TPhotoData> Record)
+        : QDialog(Owner), Window(new TO3BitmapWindow(this)), Record(std::move(Record)) {
+        Window->setObjectName("FullScreenWindow");
+        auto* Layout = new QVBoxLayout(this);
+        Layout->setContentsMargins(0, 0, 0, 0);
+        Layout->addWidget(Window);
+    }
+    // The window shows the record: it goes before the record does.
+    ~TFullScreenForm() override { delete Window; }
+    TFullScreenForm(const TFullScreenForm&) = delete;
+    TFullScreenForm& operator=(const TFullScreenForm&) = delete;
+
     void done(int Result) override {
         if (OnCloseQuery) OnCloseQuery();
         QDialog::done(Result);
     }
+
+    TO3BitmapWindow* Window;
+    std::unique_ptr<TPhotoData> Record;
+    std::function<void()> OnCloseQuery;
 };
 
 }  // namespace
@@ -125,6 +146,8 @@ TO3BitmapWindow::TO3BitmapWindow(QWidget* Owner)
 }
 
 TO3BitmapWindow::~TO3BitmapWindow() {
+    // A full-screen form still shown goes with this window and asks it nothing on the way.
+    if (fullScreenForm_) static_cast<TFullScreenForm*>(fullScreenForm_)->OnCloseQuery = nullptr;
     UnregisterWindow();
     editor_.reset();
 }
@@ -374,6 +397,9 @@ void TO3BitmapWindow::BuildCaptions() {
     };
     if (S.CaptionPhotoId) Join(photoData_->GetDisplayId());
     if (S.CaptionCreatedDate) Join(photoData_->GetCreatedDateText());
+    if (S.CaptionToothPos && !photoData_->ToothCodes.empty()) {
+        Join(fdi2externalLc(photoData_->ToothCodes, S.ToothNumbering));
+    }
     if (S.CaptionNotes && photoData_->HasNotes()) Join(photoData_->GetNotesFirstLine());
 
     const uint32_t Flags = photoData_->Flags;
@@ -415,6 +441,14 @@ void TO3BitmapWindow::DrawCaption(QPainter& Canvas) {
     Canvas.fillRect(Strip, palette().color(Group, QPalette::Highlight));
     Canvas.setPen(palette().color(Group, QPalette::HighlightedText));
     Canvas.setFont(CaptionFont(font()));
+    if (photoData_) {
+        // The review status beside the drag icon; without one the strip shows through.
+        const QColor StripColour = palette().color(Group, QPalette::Highlight);
+        DrawImageStatusMark(Canvas, QRect(QPoint(16, 1), QPoint(33, captionHeight_ - 2)), photoData_->ImageStatus, true,
+                            StripColour);
+        const QRect Icon(0, 0, DragIconWidth, std::min(DragIconWidth, captionHeight_));
+        QIcon::fromTheme("image-x-generic").paint(&Canvas, Icon);
+    }
     const int32_t LeftX = photoData_ ? (photoData_->ImageStatus != 0 ? 36 : 18) : 2;
     Canvas.drawText(QRect(LeftX, 2, width(), captionHeight_), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     QString::fromStdString(leftCaption_));
@@ -676,41 +710,41 @@ void TO3BitmapWindow::ResetZooming() {
 
 void TO3BitmapWindow::ShowFullScreen() {
     if (ImageWindowHost && !ImageWindowHost->CheckRoleFunction(RoleFullScreen)) return;
-    TFullScreenForm Form(this);
-    auto* FullWindow = new TO3BitmapWindow(&Form);
-    FullWindow->setObjectName("FullScreenWindow");
-    FullWindow->Options = Options & ~(OptCaption | OptBorder);
-    auto* Layout = new QVBoxLayout(&Form);
-    Layout->setContentsMargins(0, 0, 0, 0);
-    Layout->addWidget(FullWindow);
-    Form.OnCloseQuery = [this, FullWindow] { FullScreenCloseQuery(*FullWindow); };
-
     HGLOBAL Dib = nullptr;
+    QScreen* Screen = screen() ? screen() : QApplication::primaryScreen();
     if (Settings().UseResampling) {
         Dib = processor_->OrgDib().CopyHandle();
     } else if (HasImage()) {
-        const QSize Screen = (screen() ? screen() : QApplication::primaryScreen())->size();
+        const QSize Size = Screen->size();
         int32_t Width = 0;
         int32_t Height = 0;
         if (imageHeight_ < imageWidth_) {
-            Width = Screen.width();
-            Height = imageWidth_ ? static_cast<int32_t>(Trunc(double(Screen.width()) * imageHeight_ / imageWidth_)) : 0;
+            Width = Size.width();
+            Height = imageWidth_ ? static_cast<int32_t>(Trunc(double(Size.width()) * imageHeight_ / imageWidth_)) : 0;
         } else {
-            Height = Screen.height();
-            Width = imageHeight_ ? static_cast<int32_t>(Trunc(double(Screen.height()) * imageWidth_ / imageHeight_)) : 0;
+            Height = Size.height();
+            Width = imageHeight_ ? static_cast<int32_t>(Trunc(double(Size.height()) * imageWidth_ / imageHeight_)) : 0;
         }
         Dib = ResizeDib(processor_->GetCurrentDib().Handle(), Width, Height, true);
     }
     std::unique_ptr<TPhotoData> Record = TPhotoData::CreateEmpty(GlobalLangManager.get());
     if (photoData_) Record->Assign(*photoData_);
-    FullWindow->SetDibHandle(Dib, Record.get(), false, true);
+    auto* Form = new TFullScreenForm(this, std::move(Record));
+    TO3BitmapWindow* FullWindow = Form->Window;
+    FullWindow->Options = Options & ~(OptCaption | OptBorder);
+    Form->OnCloseQuery = [this, FullWindow] { FullScreenCloseQuery(*FullWindow); };
+    FullWindow->SetDibHandle(Dib, Form->Record.get(), false, true);
     fullScreenWindow_ = FullWindow;
-    fullScreenForm_ = &Form;
-    Form.setWindowState(Qt::WindowFullScreen);
-    Form.exec();
+    fullScreenForm_ = Form;
+    // Without a window manager that places full-screen windows the form would keep its own size.
+    Form->setGeometry(Screen->geometry());
+    Form->setWindowState(Qt::WindowFullScreen);
+    const QPointer<TO3BitmapWindow> Self(this);
+    Form->exec();
+    if (!Self) return;
     fullScreenWindow_ = nullptr;
     fullScreenForm_ = nullptr;
-    FullWindow->CloseDib();
+    delete Form;
 }
 
 void TO3BitmapWindow::FullScreenCloseQuery(TO3BitmapWindow& FullScreen) {

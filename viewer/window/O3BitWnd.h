@@ -64,6 +64,8 @@ struct TImageWindowSettings {
     bool UseResampling = true;            // Settings / BWUseResampling
     bool CaptionPhotoId = true;           // Settings / ImgCaptionPhotoID
     bool CaptionCreatedDate = true;       // Settings / ImgCaptionCDate
+    bool CaptionToothPos = false;         // Settings / ImgCaptionToothPos
+    int32_t ToothNumbering = 0;           // Options / DefToothNumberMode: how tooth positions read
     bool CaptionNotes = true;             // Settings / ImgCaptionPhNotes
     double ContrastFactor = 0.08;         // Images / contrastfactor
     double BrightnessFactor = 0.08;       // Images / brightnessfactor
@@ -136,6 +138,9 @@ public:
     static constexpr uint8_t RebuildAnnotations = 0x02;
     static constexpr uint8_t RebuildLoupe = 0x04;
     static constexpr uint8_t RebuildResample = 0x08;
+    // The drag icon at the left of the caption strip: a press there drags the image out, a
+    // double click closes it.
+    static constexpr int32_t DragIconWidth = 16;
 
     // The owner is also the parent.
     explicit TO3BitmapWindow(QWidget* Owner);

@@ -47,7 +47,6 @@ constexpr int32_t RoleEnhance = 3001;
 constexpr int32_t RoleContrast = 3021;
 constexpr int32_t RoleEnhancePreview = 3022;
 constexpr int32_t RoleDragOut = 3006;
-constexpr int32_t DragIconWidth = 16;
 constexpr int32_t ZoomRepeatMs = 100;
 constexpr int32_t AutoContrastHalfSide = 14;
 constexpr int32_t AutoContrastMinSide = 5;

@@ -28,6 +28,7 @@
 #include "app/core/StorageServices.h"
 #include "app/images/NewImageStore.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
+#include "app/tests/mainwindow/XServerSupport.h"
 #include "foundation/settings/MemStorage.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObDbIniFile.h"
@@ -165,11 +166,13 @@ protected:
         setenv("XDG_DATA_HOME", temp.PathOf(Station + "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", temp.PathOf(Station + "config").c_str(), 1);
         setenv("ORBENTA_COMMON_DATA", temp.PathOf(Station + "common").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", qtPlatform.c_str(), 1);
         if (Station.empty()) return;
         ::mkdir(temp.PathOf(Station + "run").c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", temp.PathOf(Station + "run").c_str(), 1);
     }
+    // Where the program shows its windows: no display, or the X server named by DISPLAY ("xcb").
+    std::string qtPlatform = "offscreen";
     // The real program on an empty home (UseEmptyHome) as a user who is not root: as SpareUid
     // when the tests run as root, which then owns the home's folders. It starts in a work folder
     // that holds a copy of the default program ini; its error output comes with its output.
@@ -795,6 +798,103 @@ TEST_F(StartedProgramTest, TheSlaveWorkstationShowsThePatientTheMasterOpened)
         ::kill(program->Pid(), SIGTERM);
         EXPECT_EQ(0, program->Wait());
     }
+}
+
+// The top-level windows of the X server Display that xprop sees in full-screen state and
+// xwininfo as viewable, each with its geometry ("320x240+0+0").
+std::vector<std::string> FullScreenWindows(const std::string& Display)
+{
+    std::vector<std::string> found;
+    const auto tree = testing_support::RunToolCapture({"xwininfo", "-display", Display, "-root", "-children"});
+    const std::regex child(R"(^\s+(0x[0-9a-f]+) .*\s(\d+x\d+\+-?\d+\+-?\d+)\s)");
+    std::istringstream lines(tree.Output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, child)) continue;
+        const std::string id = match[1];
+        const auto state = testing_support::RunToolCapture({"xprop", "-display", Display, "-id", id, "_NET_WM_STATE"});
+        const auto info = testing_support::RunToolCapture({"xwininfo", "-display", Display, "-id", id});
+        if (state.Output.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
+            info.Output.find("IsViewable") != std::string::npos)
+            found.push_back(match[2]);
+    }
+    return found;
+}
+
+// The main window on the X server Display (its caption begins with "Orbenta - "); 0 when none.
+uint32_t MainWindowOf(const std::string& Display)
+{
+    const auto tree = testing_support::RunToolCapture({"xwininfo", "-display", Display, "-root", "-children"});
+    const std::regex main(R"(^\s+(0x[0-9a-f]+) "Orbenta - )");
+    std::istringstream lines(tree.Output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, main)) return static_cast<uint32_t>(std::stoul(match[1], nullptr, 16));
+    }
+    return 0;
+}
+
+// The mean grey level (0 to 1) of a part of a screenshot, as ImageMagick measures it.
+double MeanOf(const std::string& Shot, const std::string& Crop)
+{
+    const auto result =
+        testing_support::RunToolCapture({"convert", Shot, "-crop", Crop, "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"});
+    return result.ExitCode == 0 ? std::stod(result.Output) : -1;
+}
+
+// "Full screen" (the key F) over the open image on an X server of the test's own: the image alone
+// covers the screen in full-screen state (judged by xprop and xwininfo) the right way round (a
+// screenshot by ImageMagick's import: the stored gradient is darkest at the image's bottom left
+// and brightest at its top right). Escape closes it; closing the main window then, as a window
+// manager's close button does, ends the program cleanly.
+TEST_F(StartedProgramTest, FullScreenShowsTheOpenImageOverTheWholeScreenAndTheProgramEndsCleanlyAfterwards)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const testing_support::TScopedEnv display("DISPLAY", server.Display());
+    // Under the address sanitizer its leak pass at exit can fault on modules loaded at run time and
+    // turn the exit code to 1; this start checks the exit code, so it runs without that pass.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const testing_support::TScopedEnv noLeakPass(
+        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
+    qtPlatform = "xcb";
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + LinkFile("patinfo.txt", "K12", "v1")});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << Joined(lines);
+
+    // The main window has the keyboard, as a window manager gives it; the window takes the key
+    // once it shows the image.
+    orbenta::testing::Keyboard keyboard(server.Display());
+    std::vector<std::string> fullScreen;
+    for (int attempt = 0; attempt < 60 && fullScreen.empty(); ++attempt) {
+        if (const uint32_t main = MainWindowOf(server.Display())) keyboard.Focus(main);
+        keyboard.Press({'f'});
+        ::usleep(250000);
+        fullScreen = FullScreenWindows(server.Display());
+    }
+    ASSERT_EQ(std::vector<std::string>{"320x240+0+0"}, fullScreen);
+    const std::string shot = temp.PathOf("screen.png");
+    const auto taken = testing_support::RunToolCapture({"import", "-display", server.Display(), "-window", "root", shot});
+    ASSERT_EQ(0, taken.ExitCode) << taken.Output;
+    const double bottomLeft = MeanOf(shot, "40x40+0+200");
+    const double topLeft = MeanOf(shot, "40x40+0+0");
+    const double topRight = MeanOf(shot, "40x40+280+0");
+    EXPECT_LT(bottomLeft + 0.1, topLeft);
+    EXPECT_LT(topLeft + 0.1, topRight);
+
+    keyboard.Press({0xff1b});  // Escape
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!FullScreenWindows(server.Display()).empty() && std::chrono::steady_clock::now() < until) ::usleep(200000);
+    EXPECT_TRUE(FullScreenWindows(server.Display()).empty());
+
+    keyboard.Close(MainWindowOf(server.Display()));
+    ASSERT_TRUE(EndsWithin(*program, std::chrono::seconds(30))) << "the program stayed";
+    EXPECT_EQ(0, program->Wait());
+    while (const std::optional<std::string> line = NextLine(*program, std::chrono::seconds(1))) lines.push_back(*line);
+    EXPECT_TRUE(Has(lines, "MainFormDestroy")) << Joined(lines);
 }
 
 // The process running the program under a wrapper started as Wrapper (its child); 0 when none.

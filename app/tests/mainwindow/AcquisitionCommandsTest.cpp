@@ -138,7 +138,7 @@ TEST_F(AcquisitionCommandsTest, EachCommandScansWithTheDefinitionAtItsIndexAndUs
 
 TEST_F(AcquisitionCommandsTest, ScanManagerIsCreatedOnFirstUseAndBoundAgainAfterTheXrayForm) {
     TAcquisitionCommands Commands(host_);
-    Commands.Acquire4ItemClick();  // no manager yet: nothing to bind
+    Commands.AcquireItemClick(3);  // no manager yet: nothing to bind
     EXPECT_TRUE(host_.Bound.empty());
     EXPECT_FALSE(Commands.ScanMenuItemClick(7));
     EXPECT_EQ(0, host_.ManagersCreated);
@@ -147,7 +147,7 @@ TEST_F(AcquisitionCommandsTest, ScanManagerIsCreatedOnFirstUseAndBoundAgainAfter
     EXPECT_EQ(1, host_.ManagersCreated);
     EXPECT_EQ(2u, host_.Scans.size());
     EXPECT_EQ(std::vector<IScanManager*>{Commands.ScanManager()}, host_.Bound);
-    Commands.Acquire4ItemClick();
+    Commands.AcquireItemClick(3);
     EXPECT_EQ((std::vector<int32_t>{3, 3}), host_.XrayForms);
     EXPECT_EQ((std::vector<IScanManager*>{Commands.ScanManager(), Commands.ScanManager()}), host_.Bound);
 }

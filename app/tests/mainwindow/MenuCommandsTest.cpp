@@ -702,5 +702,24 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     EXPECT_TRUE(window->Controller() != nullptr);
 }
 
+// The acquisition entries open the X-ray input form of a later version: with a patient open they
+// are offered, and each says in the status bar that it is not part of this version yet.
+TEST_F(MenuCommandsTest, TheAcquisitionEntriesSayTheyAreNotPartOfThisVersionYet)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    for (const char* name : {"NewPhoto1Btn", "Acquire1Item"}) {
+        SCOPED_TRACE(name);
+        QAction* entry = Item(name);
+        ASSERT_NE(nullptr, entry);
+        EXPECT_TRUE(entry->isVisible());
+        ASSERT_TRUE(entry->isEnabled());
+        window->StatusBarManager().SetStatusText("");
+        entry->trigger();
+        EXPECT_EQ("This command is not part of this version yet.",
+                  window->StatusBarManager().StatusPanel()->text().toStdString());
+    }
+}
+
 }  // namespace
 }  // namespace orbenta

@@ -415,6 +415,37 @@ TEST_F(ObWindowTest, EveryButtonAndItemShowsALanguageTextAndEveryButtonAThemeIco
     EXPECT_TRUE(settings->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadBool("Settings", "TextOnIcons", false));
 }
 
+// Each view button's page, menu item and hint name the images the page is for (the "Panoramic"
+// button's page holds the panoramic and tomographic images), pages of later versions say so under
+// that name, and the compare page's filter letters have hints that name the filter and its strength.
+TEST_F(ObWindowTest, ViewButtonsAndFilterLettersNameWhatTheyShow)
+{
+    UseSettingsManager("");
+    StartWindow();
+    auto action = [&](const char* Name) { return window->findChild<QAction*>(Name); };
+    ASSERT_EQ("Panoramic", action("SvImplantBtn")->text().toStdString());
+    EXPECT_EQ("Panoramic", action("SvImplantBtn")->toolTip().toStdString());
+    EXPECT_EQ("Panoramic", action("SvImplantItem")->text().remove('&').toStdString());
+    const struct {
+        const char* Button;
+        int Page;
+    } pending[] = {{"SvImplantBtn", 3}, {"SvCephBtn", 4}, {"SvDocumentsBtn", 5}};
+    for (const auto& view : pending) {
+        SCOPED_TRACE(view.Button);
+        action(view.Button)->trigger();
+        ASSERT_EQ(view.Page, window->MainNotebook()->currentIndex());
+        const auto* page = qobject_cast<const QLabel*>(window->MainNotebook()->currentWidget());
+        ASSERT_NE(nullptr, page);
+        EXPECT_EQ(action(view.Button)->text() + ": this view is not part of this version yet.", page->text());
+    }
+
+    const std::pair<const char*, const char*> hints[] = {
+        {"CompSf1Btn", "Super-Filter (low)"},          {"CompSf2Btn", "Super-Filter (medium)"},
+        {"CompSf3Btn", "Super-Filter (high)"},         {"CompSf4Btn", "Super-Filter (extreme)"},
+        {"CompMfBtn", "Median filter (spot-remover)"}, {"CompEmbBtn", "Emboss filter (contour enhancement)"}};
+    for (const auto& [name, hint] : hints) EXPECT_EQ(hint, action(name)->toolTip().toStdString()) << name;
+}
+
 TEST_F(ObWindowTest, ToolBarsFlowIntoRowsAsTheWindowNarrows)
 {
     window = std::make_unique<TObWindow>(*core);
@@ -786,7 +817,10 @@ TEST_F(ObWindowTest, SplitButtonsGiveTheirLayoutAndTakeTheOneChosenFromTheirMenu
             if (split.Button(i)->isChecked()) down.push_back(i);
         return down;
     };
-    EXPECT_EQ(std::vector<int>{0}, downButtons());  // the area starts single
+    // The area starts in the default start layout, 2 x 2; the single layout is chosen first.
+    EXPECT_EQ(std::vector<int>{1}, downButtons());
+    layoutItem(1)->trigger();
+    EXPECT_EQ(std::vector<int>{0}, downButtons());
 
     QTest::mouseClick(split.Button(1), Qt::LeftButton);
     EXPECT_EQ(6, window->CompareArea()->ViewLayout());

@@ -47,6 +47,7 @@
 #include "foundation/util/RecordKeys.h"
 #include "foundation/tests/TestSupport.h"
 #include "imaging/dib/DibHelpers.h"
+#include "imaging/ui/DibDrawing.h"
 #include "imaging/dicom/DicomImageLoader.h"
 #include "imaging/tiff/TiffImage.h"
 #include "model/records/PhotoData.h"
@@ -236,6 +237,26 @@ TEST_F(PatientFlowsTest, ALinkedIdIsPaddedOnDatabasesThatDoNotKeyByLinkAndShownU
     EXPECT_EQ((std::vector<std::string>{PadIdKey30("K12"), PadIdKey30("K13"), "K12"}), backend.Asked);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Orbenta - Error: Unexpected error: unable find patient in database (K13)", FirstBox());
+}
+
+// The user's start layout (Options/StartupSplitMode) is the compare area's layout once the program
+// has started, before any patient is open; a stored 0 counts as 1.
+TEST_F(PatientFlowsTest, TheCompareAreaStartsInTheUsersStartLayout)
+{
+    StartWindow();
+    EXPECT_EQ(6, window->CompareArea()->ViewLayout());  // the default
+    const std::pair<const char*, int32_t> cases[] = {{"11", 11}, {"0", 1}, {"3", 3}};
+    for (const auto& [stored, layout] : cases) {
+        SCOPED_TRACE(stored);
+        {
+            const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+            user->WriteString("Options", "StartupSplitMode", stored);
+            user->UpdateFile();
+        }
+        RestartProgram();
+        EXPECT_EQ(layout, window->CompareArea()->ViewLayout());
+        EXPECT_EQ(static_cast<size_t>(ImageAreaLayoutCount(layout)), window->CompareArea()->Windows().size());
+    }
 }
 
 TEST_F(PatientFlowsTest, TheCompareLayoutComesBackAndAnOutOfRangeWindowBecomesTheFirst)
@@ -714,6 +735,53 @@ TEST_F(ImageCommandsFlowTest, ALineDrawnWithTheMouseIsStoredWithTheImage)
     EXPECT_EQ(AnnotKindLine, stored->GetAnnotations()->GetItem(0)->GetKind());
 }
 
+// Delete with an annotation selected in the image window takes the annotation, asks nothing and
+// keeps the image; without a selection it asks once whether to delete the image.
+TEST_F(ImageCommandsFlowTest, DeleteTakesTheSelectedAnnotationAndAsksForTheImageOncePerKey)
+{
+    TO3BitmapWindow& shown = OpenImportedImage();
+    const int32_t number = shown.PhotoData()->VNumber;
+    window->resize(1000, 700);
+    ProcessEventsUntil([&] { return shown.width() > 300; }, std::chrono::seconds(5));
+    const TRect image = shown.GetDestRect();
+    const QPoint from(image.Left + 10, image.Top + 10);
+    const QPoint to((image.Left + image.Right) / 2, (image.Top + image.Bottom) / 2);
+    auto drag = [&](const QPoint& From, const QPoint& To) {
+        QTest::mousePress(&shown, Qt::LeftButton, {}, From);
+        QMouseEvent move(QEvent::MouseMove, To, shown.mapToGlobal(To), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shown, &move);
+        QTest::mouseRelease(&shown, Qt::LeftButton, {}, To);
+    };
+    shown.SetCursorMode(TCursorMode::inMeasure, true);
+    shown.SetDrawItem(DrawItemLine);
+    drag(from, to);
+    ASSERT_EQ(1, shown.PhotoData()->GetAnnotations()->GetCount());
+    // The user selects the line with a click on it, then presses Delete where the focus is.
+    const QPoint middle = (from + to) / 2;
+    QTest::mouseClick(&shown, Qt::LeftButton, {}, middle);
+    ASSERT_NE(nullptr, shown.AnnotEditor()->Selected());
+    window->activateWindow();
+    window->PhotoList()->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == window->PhotoList(); }, std::chrono::seconds(5)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(std::vector<std::string>{}, boxes);
+    EXPECT_EQ(0, shown.PhotoData()->GetAnnotations()->GetCount());
+    ASSERT_EQ(1, window->PhotoList()->Count());
+
+    // Nothing selected any more: the key asks for the image, once, although the box took the
+    // keyboard focus meanwhile, and No keeps the image.
+    answer = mrNo;
+    whileBoxShows = [] {
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(std::vector<std::string>{"Delete image v" + std::to_string(number) + "?"}, boxes);
+    EXPECT_EQ(1, window->PhotoList()->Count());
+    TPhotoData* stored = Reopened(number);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(0, stored->GetAnnotations()->GetCount());
+}
+
 TEST_F(ImageCommandsFlowTest, ContrastStepsAndFiltersAreStoredWithTheImage)
 {
     TO3BitmapWindow& shown = OpenImportedImage();
@@ -747,6 +815,115 @@ TEST_F(ImageCommandsFlowTest, ContrastStepsAndFiltersAreStoredWithTheImage)
     EXPECT_NEAR(0.5, stored->Display.Gamma, 1e-6);
     EXPECT_EQ(1, stored->Display.EnhanceType);
     EXPECT_EQ(expected, stored->Flags);
+}
+
+// Each pixel filter switched on changes the shown picture at once to what the image shows when it
+// is opened again with that filter; switched off, the picture is the unfiltered one again.
+TEST_F(ImageCommandsFlowTest, TheShownImageFollowsEachPixelFilterSwitch)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    // A picture with fine detail, which every filter changes.
+    const std::string plasma = MakeFile("plasma.png", {"convert", "-size", "160x120", "-seed", "7", "plasma:fractal",
+                                                       "-colorspace", "Gray", "-depth", "8", temp.PathOf("plasma.png")});
+    Import(plasma);
+    // Shown as stored, as it is each time it is opened again below.
+    auto reopen = [&] {
+        window->CloseShownImages(true);
+        ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+        ASSERT_NE(nullptr, window->GetActiveImageWindow());
+    };
+    reopen();
+    // The image as the window shows it, without the caption strip above it.
+    auto picture = [&] {
+        TO3BitmapWindow* current = window->CompareArea()->CurrentWindow();
+        const TRect dest = current->GetDestRect();
+        return current->grab(QRect(dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top)).toImage();
+    };
+    const QImage unfiltered = picture();
+    const char* const switches[] = {"SharpenBtn", "SmoothenBtn", "CompMfBtn", "CompSf1Btn",
+                                    "CompSf2Btn", "CompSf3Btn", "CompSf4Btn", "CompEmbBtn"};
+    for (const char* name : switches) {
+        SCOPED_TRACE(name);
+        Item(name)->trigger();
+        const QImage filtered = picture();
+        EXPECT_TRUE(unfiltered != filtered) << "the filter does not show";
+        reopen();
+        EXPECT_TRUE(filtered == picture()) << "the image opened again shows another picture";
+        Item(name)->trigger();
+        EXPECT_TRUE(unfiltered == picture()) << "the filter still shows";
+    }
+}
+
+// The practice program opens another patient while an image is shown full screen: the window that
+// showed it goes with the new patient's single-window layout, and takes its full-screen form along.
+TEST_F(ImageCommandsFlowTest, AnotherPatientOpenedDuringTheFullScreenTakesItAlong)
+{
+    StartWindow();
+    auto other = NewPatient("K13", "Bo", "Dahl");
+    ASSERT_TRUE(window->AddPatient(*other, true, false, false, 0));
+    Item("ViewSingleItem")->trigger();
+    window->SavePatientRecord(false);
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    Item("View2x2SplitItem")->trigger();
+    const std::string jpeg = MakeFile("g.jpg", {"convert", "-size", "200x120", "gradient:", temp.PathOf("g.jpg")});
+    Import(jpeg);
+    // The image moves into the second window.
+    window->SelectCompareWindow(1);
+    ASSERT_TRUE(window->OpenPhoto(0, false, true, false));
+    TO3BitmapWindow* shown = window->GetActiveImageWindow();
+    ASSERT_EQ(window->CompareArea()->Windows()[1], shown);
+
+    bool fullScreenShown = false;
+    QTimer::singleShot(0, [&] {
+        fullScreenShown = shown->FullScreenWindow() != nullptr && shown->FullScreenWindow()->isVisible();
+        int32_t result = 0;
+        std::string answer;
+        window->ExecuteLinkCommand("%OBCMD%=openpat|100~K13", false, result, answer);
+    });
+    Item("ZoomToFullScreenItem")->trigger();
+    EXPECT_TRUE(fullScreenShown);
+    EXPECT_EQ("K13", window->CurrentPatient().PatientSrcID);
+    EXPECT_EQ(1, window->CompareArea()->ViewLayout());
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
+// "Rotate 90°" turns the image a quarter anticlockwise, as its icon shows, and "Rotate 270°"
+// clockwise; ImageMagick turns the same file to judge the stored and shown result.
+TEST_F(ImageCommandsFlowTest, TheQuarterTurnsGoTheWayTheirIconsShow)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    // Four grey quadrants: black, white above; dark and light grey below. The sides are whole
+    // JPEG blocks, which a lossless turn needs.
+    const std::string quadrants =
+        MakeFile("quadrants.png", {"convert", "-size", "32x24", "xc:black", "-size", "32x24", "xc:white", "+append", "(",
+                                   "-size", "32x24", "xc:gray33", "-size", "32x24", "xc:gray67", "+append", ")",
+                                   "-append", "+repage", "-colorspace", "Gray", "-depth", "8", temp.PathOf("quadrants.png")});
+    Import(quadrants);
+    const struct {
+        const char* Item;
+        const char* Icon;
+        const char* Turn;  // ImageMagick's angle: positive is clockwise
+    } turns[] = {{"Rotate90Item", "object-rotate-left", "-90"}, {"Rotate270Item", "object-rotate-right", "90"}};
+    std::string source = quadrants;
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.Item);
+        EXPECT_EQ(turn.Icon, Item(turn.Item)->icon().name().toStdString());
+        ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+        Item(turn.Item)->trigger();
+        const std::string expectedName = std::string(turn.Item) + "-expected.png";
+        const std::string expected =
+            MakeFile(expectedName, {"convert", source, "-rotate", turn.Turn, temp.PathOf(expectedName)});
+        const std::string shown = temp.PathOf(std::string(turn.Item) + "-shown.png");
+        ASSERT_TRUE(DibHandleToBitmap(window->GetActiveImageWindow()->GetOrgDibHandle()).save(QString::fromStdString(shown)));
+        const auto compared = testing_support::RunToolCapture({"compare", "-metric", "AE", "-fuzz", "10%", expected, shown, "null:"});
+        EXPECT_EQ("0", compared.Output) << "pixels that differ";
+        source = shown;
+    }
 }
 
 TEST_F(ImageCommandsFlowTest, ADuplicateIsANewImageOneSecondYoungerWithTheSameSettings)

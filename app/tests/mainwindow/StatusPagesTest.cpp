@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
@@ -34,8 +35,10 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/StatusPages.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -45,6 +48,7 @@
 #include "foundation/util/RecordKeys.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/fields/PocketIndex.h"
+#include "model/fields/ToothUtils.h"
 #include "model/records/PhotoData.h"
 #include "model/records/TimeRangeList.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
@@ -58,6 +62,7 @@
 #include "viewer/status/O3ToothSelect.h"
 #include "viewer/status/StatusView.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/LoupeMgr.h"
 #include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
@@ -491,6 +496,114 @@ TEST_F(StatusPagesTest, TheFilePageListsNotesAndDeletesAFileWithItsCompanion)
     boxes.clear();
     EXPECT_FALSE(window->DeleteSelectedMediaFile());
     EXPECT_TRUE(boxes.empty());
+}
+
+// In the simple status mode empty boxes show nothing but the panel's colour: a panel of boxes that
+// shows no image says why, and the note goes once an image stands there or the mode is left.
+TEST_F(StatusPagesTest, AnEmptyStatusPanelOfTheSimpleModeSaysWhy)
+{
+    StartWindow();
+    auto note = [&](TStatPanelId Id) -> std::string {
+        const auto* label = Panel(Id).findChild<QLabel*>("EmptyNote");
+        return label != nullptr && label->isVisible() ? label->text().toStdString() : std::string("(none)");
+    };
+    Trigger("SvXraysBtn");
+    EXPECT_EQ("(none)", note(TStatPanelId::XrMain));  // the boxes show their empty pattern
+    Trigger("SimpleStatusModeItem");
+    ASSERT_TRUE(StatViewSettings().SimpleMode);
+    EXPECT_EQ(GetLangStr(957), note(TStatPanelId::XrMain));
+
+    patientId = OpenNewPatient("K12");
+    Trigger("SvXraysBtn");
+    const std::string noImages = GetLangStr(1595);
+    EXPECT_EQ(noImages, note(TStatPanelId::XrMain));
+    Trigger("SvColorBtn");
+    EXPECT_EQ(noImages, note(TStatPanelId::IoMain));
+    // One X-ray: the X-ray page shows it, the colour page stays empty.
+    StoreImage(302, Now());
+    Reopen();
+    Trigger("SvXraysBtn");
+    EXPECT_EQ("(none)", note(TStatPanelId::XrMain));
+    Trigger("SvColorBtn");
+    EXPECT_EQ(noImages, note(TStatPanelId::IoMain));
+    // The single boxes below keep their captions: they need no note.
+    EXPECT_EQ("(none)", note(TStatPanelId::IoNew));
+
+    window->ClosePatient(false);
+    EXPECT_EQ(GetLangStr(957), note(TStatPanelId::IoMain));
+    Trigger("SimpleStatusModeItem");
+    EXPECT_EQ("(none)", note(TStatPanelId::IoMain));
+}
+
+// An image window's caption strip: the drag icon at its left, the review status beside it in the
+// status's colour, and the tooth position when the user's settings ask for it.
+TEST_F(StatusPagesTest, TheCaptionStripShowsTheDragIconTheReviewStatusAndTheToothPosition)
+{
+    StartWithPatient();
+    {
+        const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+        user->WriteBool("Settings", "ImgCaptionToothPos", true);
+        user->UpdateFile();
+    }
+    RestartProgram();
+    ASSERT_TRUE(window->OpenPatient(patientId, false, true, true, true, true, true));
+    StoreImage(300, Now(), "11");
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    window->resize(1000, 700);
+    TO3BitmapWindow* shown = window->GetActiveImageWindow();
+    ASSERT_NE(nullptr, shown);
+    ProcessEventsUntil([&] { return shown->width() > 200; }, std::chrono::seconds(5));
+    Trigger("ImgStatAttentionItem");
+    const QImage strip = shown->grab(QRect(0, 0, shown->width(), shown->GetDestRect().Top)).toImage();
+    ASSERT_GT(strip.height(), 10);
+    // The mark of "attention", 18 pixels wide right of the icon, is red around its letters.
+    int red = 0;
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = 16; x < 34; ++x) red += strip.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+    EXPECT_GT(red, 100);
+    EXPECT_NE(std::string::npos, shown->LeftCaption().find(fdi2externalLc("11", MainSettings().DefToothNumberMode)))
+        << shown->LeftCaption();
+    // The icon: more than one colour where the strip alone would be one.
+    std::set<QRgb> iconColours;
+    for (int y = 0; y < std::min(16, strip.height()); ++y)
+        for (int x = 0; x < 16; ++x) iconColours.insert(strip.pixel(x, y));
+    EXPECT_GT(iconColours.size(), 2u);
+}
+
+// The small image areas under the X-ray and colour pages hold bare windows: no caption strip,
+// whole images (never a document's width), no loupe.
+TEST_F(StatusPagesTest, TheSmallImageAreasHoldBareWindows)
+{
+    StartWithPatient();
+    window->resize(1000, 700);
+    Trigger("SvXraysBtn");
+    QApplication::processEvents();
+    for (const char* name : {"XrMiniImgArea", "IoMiniImgArea"}) {
+        SCOPED_TRACE(name);
+        const auto* area = window->findChild<TO3ImageArea*>(name);
+        ASSERT_NE(nullptr, area);
+        ASSERT_FALSE(area->Windows().empty());
+        for (TO3BitmapWindow* mini : area->Windows()) {
+            EXPECT_EQ(0, mini->Options & TO3BitmapWindow::OptCaption);
+            ASSERT_NE(nullptr, ImageWindowHost);
+            EXPECT_TRUE(ImageWindowHost->IsSmallAreaWindow(*mini));
+        }
+    }
+    EXPECT_FALSE(ImageWindowHost->IsSmallAreaWindow(*window->CompareArea()->Windows().front()));
+
+    // A tall document shown there fits whole, and the loupe stays off.
+    TO3BitmapWindow& mini = *window->findChild<TO3ImageArea*>("XrMiniImgArea")->Windows().front();
+    auto letter = TPhotoData::CreateEmpty(GlobalLangManager.get());
+    letter->SetFlag(PhotoFlagIsLetter, true);
+    size_t size = 0;
+    mini.SetDibHandle(DibCreateGrayHandle(60, 400, 8, size), letter.get(), false, true);
+    const TRect dest = mini.GetDestRect();
+    EXPECT_LE(dest.Bottom - dest.Top, mini.height());
+    mini.SetCursorMode(TCursorMode::InLoupe, true);
+    QTest::mousePress(&mini, Qt::LeftButton, {}, mini.rect().center());
+    EXPECT_TRUE(mini.Loupe() == nullptr || !mini.Loupe()->IsShown());
+    QTest::mouseRelease(&mini, Qt::LeftButton, {}, mini.rect().center());
+    mini.CloseDib();
 }
 
 }  // namespace

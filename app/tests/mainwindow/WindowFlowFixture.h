@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ protected:
         previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
             captions.push_back(Request.Caption);
             boxes.push_back(Request.Text);
+            if (whileBoxShows) whileBoxShows();
             if (answers.empty()) return answer;
             const TModalResult next = answers.front();
             answers.pop_front();
@@ -182,6 +184,8 @@ protected:
     TMessageDialogProvider previousDialogs;
     TModalResult answer = mrOk;
     std::deque<TModalResult> answers;
+    // What a shown box does to the window meanwhile (a real one takes the keyboard focus).
+    std::function<void()> whileBoxShows;
     std::vector<std::string> captions;
     std::vector<std::string> boxes;
     std::unique_ptr<TObSettingsMgr> settings;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -75,7 +76,37 @@ public:
         Sync();
     }
 
+    // Gives the keyboard to the window, as a window manager does when the user clicks it.
+    void Focus(uint32_t Window)
+    {
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, Window, XCB_CURRENT_TIME);
+        Sync();
+    }
+
+    // Asks the window to close, as a window manager's close button does.
+    void Close(uint32_t Window)
+    {
+        const xcb_atom_t protocols = Atom("WM_PROTOCOLS");
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = Window;
+        message.type = protocols;
+        message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, false, Window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        Sync();
+    }
+
 private:
+    xcb_atom_t Atom(const char* Name)
+    {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
     void Sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
     xcb_connection_t* connection_;
     xcb_key_symbols_t* symbols_;

@@ -203,11 +203,21 @@ void TAnnotEditor::FinishLineSequence()
 bool TAnnotEditor::DeleteHotItem()
 {
     ForgetRemovedItems();
-    if (!hot_ || hot_->Locked || hot_ == ruler_.get()) return false;
-    TAnnotItem* item = hot_;
+    return DeleteItem(hot_);
+}
+
+bool TAnnotEditor::DeleteSelected()
+{
+    ForgetRemovedItems();
+    return DeleteItem(selected_);
+}
+
+bool TAnnotEditor::DeleteItem(TAnnotItem* Item)
+{
+    if (!Item || Item->Locked || Item == ruler_.get()) return false;
     hot_ = selected_ = nullptr;
     dragging_ = false;
-    list_.DeleteItem(item);
+    list_.DeleteItem(Item);
     Repaint();
     Save();
     return true;

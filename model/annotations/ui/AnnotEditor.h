@@ -82,6 +82,8 @@ public:
 
     // The item under the mouse, unless locked, is removed. True when one was.
     bool DeleteHotItem();
+    // The selected item, unless locked, is removed and the record saved. True when one was.
+    bool DeleteSelected();
     // Every item, locked or not.
     void ClearAll();
     // Dots and coloured dots in state 1 (on) or 0.
@@ -125,6 +127,8 @@ private:
     // Forgets the hot and selected items when others took them out of the list meanwhile.
     void ForgetRemovedItems();
     bool SelectAt(const TPoint& P, const TAnnotEditContext& Context);
+    // Removes Item unless it is none, locked or the ruler.
+    bool DeleteItem(TAnnotItem* Item);
     void BeginDrag(const TPoint& P);
     void AddAnnotItem(const TPoint& P, bool Ctrl, const TAnnotEditContext& Context);
     std::unique_ptr<TAnnotItem> NewItem(const TPoint& P);

@@ -1,6 +1,6 @@
 // The image status mark: a box in the colour of an image's status (treated, diagnosed, untreated,
-// undiagnosed, attention, casus), optionally with its abbreviation. Thumbnail lists and the status
-// view draw it. GUI thread only.
+// undiagnosed, attention, casus), optionally with its abbreviation. Thumbnail lists, the status
+// view and the image windows' caption strips draw it. GUI thread only.
 #pragma once
 
 #include <QColor>
@@ -19,6 +19,6 @@ QColor ImageStatusColor(int32_t Status, const QColor& Background);
 std::string ImageStatusAbbreviation(int32_t Status);
 
 // Fills Rect in the status colour and, WithText, writes the abbreviation in black at its top left.
-void DrawPositionLabel(QPainter& Canvas, const QRect& Rect, int32_t Status, bool WithText, const QColor& Background);
+void DrawImageStatusMark(QPainter& Canvas, const QRect& Rect, int32_t Status, bool WithText, const QColor& Background);
 
 }  // namespace orbenta

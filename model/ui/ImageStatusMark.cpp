@@ -1,4 +1,4 @@
-#include "viewer/lists/PositionLabel.h"
+#include "model/ui/ImageStatusMark.h"
 
 #include <QPainter>
 #include <QRect>
@@ -41,7 +41,7 @@ std::string ImageStatusAbbreviation(int32_t Status)
     return mark ? GetLangStr(mark->Text) : std::string();
 }
 
-void DrawPositionLabel(QPainter& Canvas, const QRect& Rect, int32_t Status, bool WithText, const QColor& Background)
+void DrawImageStatusMark(QPainter& Canvas, const QRect& Rect, int32_t Status, bool WithText, const QColor& Background)
 {
     Canvas.fillRect(Rect, ImageStatusColor(Status, Background));
     if (!WithText) return;
