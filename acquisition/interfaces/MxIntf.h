@@ -215,8 +215,9 @@ struct IXRayModule : virtual IInterface {
     virtual bool IsModuleConfigDialogOpen() = 0;
     virtual void CloseModuleConfigDialog() = 0;
     virtual IMxXRayModuleManager* GetModuleManager() = 0;
-    // The three arguments are the module's own; the host never relies on them.
-    virtual bool InstallDriver(int32_t Argument1, int32_t Argument2, const std::string& Argument3) = 0;
+    // Runs the vendor's driver set-up from SourceFolder; a module may ignore any argument.
+    virtual bool InstallDriver(IInformConfig* Config, const std::string& SourceFolder,
+                               const std::string& TargetFolder) = 0;
     virtual void InformOpening() = 0;
     virtual void InformClosing() = 0;
     virtual void AppOpening() = 0;
@@ -330,6 +331,14 @@ struct IToothStatus : virtual IInterface {
     virtual void SaveToIni(TCustomIniFile& IniFile) = 0;
 };
 
+// Offered by connections whose device keeps its images: the host asks it to deliver them again
+// (through NewImage, onto the multi-image list).
+struct IXRayLoadImages : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{4B4554F2-52C1-484F-BDB9-74F481832AF9}");
+
+    virtual void LoadImages() = 0;
+};
+
 // The host's device command buffer.
 struct IDeviceCommandController : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{931D90AD-E314-44F1-9DEF-713496792719}");
@@ -378,8 +387,17 @@ struct IInformConfig : virtual IInterface {
     virtual std::string GetModuleDescription() = 0;
 };
 
-// The raw pixels of the next simulation image (see the simulation source).
-struct TMxSimulationImageInfo;
+// The next simulation image as raw pixels: Height rows of Width x bytes-per-pixel bytes, no gap
+// between rows, top row first.
+struct TMxSimulationImageInfo {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    double PixelSizeX = 0;   // micrometres, as stored with the image
+    double PixelSizeY = 0;
+    int64_t DataSize = 0;    // bytes of the pixel buffer
+    TDateTime ImageTime = 0;
+    int32_t PixelFormat = 0; // pixel-format code of the image library; always one channel
+};
 
 // The host as the modules see it.
 struct IMxXRayModuleManager : virtual IInterface {
@@ -433,7 +451,9 @@ struct IMxXRayModuleManager : virtual IInterface {
     virtual void SetAutoSaveInterval(IXrayDeviceInstance* Instance, int32_t Interval) = 0;
     // The next simulation image as an image object of the image library; the caller frees it.
     virtual void* LoadSimulationImage() = 0;
-    // The next simulation image as raw pixels, described by Info (see the simulation source).
+    // The next simulation image as raw pixels, described by Info; nullptr (Info untouched) when
+    // there is none. The buffer comes from std::malloc (one C heap per process) and the caller
+    // frees it with std::free.
     virtual void* GetSimulationImageData(bool Invert, bool FlipVertical, TMxSimulationImageInfo& Info) = 0;
     virtual void GetNextSimulationFile(std::string& FileName) = 0;
     virtual void UpdateAcquireButtons() = 0;

@@ -153,7 +153,7 @@ public:
     bool IsModuleConfigDialogOpen() override { return false; }
     void CloseModuleConfigDialog() override {}
     IMxXRayModuleManager* GetModuleManager() override { return nullptr; }
-    bool InstallDriver(int32_t, int32_t, const std::string&) override { return false; }
+    bool InstallDriver(IInformConfig*, const std::string&, const std::string&) override { return false; }
     void InformOpening() override {}
     void InformClosing() override {}
     void AppOpening() override {}
