@@ -138,6 +138,7 @@ public:
         EXPECT_EQ(int64_t(MxBlockSize(read.Memory)), read.MemorySize);
         EXPECT_STREQ("PROBE", read.DeviceID);
         EXPECT_EQ(nullptr, MxBlockFree(read.Memory)) << "the delivered block is no live block";
+        EXPECT_EQ(0u, MxBlockSize(read.Memory)) << "the delivered block outlived its free";
     }
     bool ImportImageFile(HMXBLOCK& Image, int32_t& Format, TDateTime& Date) override
     {

@@ -58,8 +58,10 @@ public:
         bytes[14] = 8;
         MxBlockUnlock(block.get());
         if (!active_ || host_ == nullptr) {
-            ++freedHere;
-            return;  // the owner frees it
+            // Nobody takes it: freed here, and counted once it is gone from the block registry.
+            const HMXBLOCK own = block.release();
+            if (MxBlockFree(own) == nullptr && MxBlockSize(own) == 0) ++freedHere;
+            return;
         }
         TMxImageRecord record;
         MxInitImageRecord(record);
