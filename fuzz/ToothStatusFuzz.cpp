@@ -34,7 +34,7 @@ void Prepare()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Prepare();
-    const TMemIniFile ini(fuzzing::WriteInputFile(data, size));
+    const TMemIniFile ini(fuzzing::WriteNamedInputFile("teeth.ini", data, size));
     TToothStatusBlock block;
     LoadToothStatus(&ini, "inform0", kFactors, tnsFdi, block, 2, TDefaultRotations{});
     for (const TToothStatusRec& record : block)

@@ -137,8 +137,8 @@ inline constexpr int32_t MxImageRecordBaseSize = static_cast<int32_t>(offsetof(T
 // Zero bytes, then Size and the defaults (no pixel size from the bitmap, DeviceFactor 1,
 // AcquisitionTime 0, Shadow 0, Highlight 1, ParmC 0, Gamma 0).
 OB_MX_API void MxInitImageRecord(TMxImageRecord& Record);
-// The record as the host reads it: at most Record.Size bytes of it are trusted (a Size below the
-// base or beyond the record counts as it says, clamped), the display fields beyond it default.
+// The record as the host reads it: the display fields default when Size ends before them, and
+// every text gets its terminator back.
 OB_MX_API TMxImageRecord MxReadImageRecord(const TMxImageRecord& Record);
 
 // Copies Text into a fixed text field, cut to its limit on a character boundary.
