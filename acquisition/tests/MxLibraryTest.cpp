@@ -182,6 +182,21 @@ TEST(MxLibraryTest, ImageBlocksChangeOwnerAcrossTheBoundary)
     library.Unload();
 }
 
+TEST(MxLibraryTest, WhatAModuleThrowsStaysOnItsSide)
+{
+    TInstalledProbe probe("MxProbeThrows");
+    TMxLibrary library;
+    std::string errors;
+    int32_t version = 0;
+    ASSERT_TRUE(library.Load(probe.Path(), nullptr, nullptr, errors, version)) << errors;
+    std::string error;
+    EXPECT_FALSE(library.CreateModule(nullptr, error));
+    EXPECT_EQ("Error creating XrayModule in module " + probe.Path() + "\n\nno sensor driver installed", error);
+    // ExitObDLL throws on the way out; the host goes on.
+    EXPECT_NO_THROW(library.Unload());
+    EXPECT_FALSE(library.IsLoaded());
+}
+
 std::map<std::string, std::string> ExportedSymbols(const std::string& Path)
 {
     std::map<std::string, std::string> symbols;

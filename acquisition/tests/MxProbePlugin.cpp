@@ -123,8 +123,16 @@ OB_PLUGIN_EXPORT void InitObDLL(TObHandle, IConfigLink*)
 
 OB_PLUGIN_EXPORT void CreateModule(IXRayModule*& Module, IMxXRayModuleManager* Host)
 {
+#ifdef MXPROBE_THROWS
+    throw std::runtime_error("no sensor driver installed");
+#endif
     Module = new MxProbe::TProbeModule(Host);
     Module->_AddRef();
 }
 
-OB_PLUGIN_EXPORT void ExitObDLL() {}
+OB_PLUGIN_EXPORT void ExitObDLL()
+{
+#ifdef MXPROBE_THROWS
+    throw std::logic_error("vendor library already gone");
+#endif
+}
