@@ -34,12 +34,8 @@ TLoadedPaths& LoadedPaths()
     return loaded;
 }
 
-}  // namespace
-
-void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder, std::string& Error)
+void* LoadCheckedLibrary(const std::filesystem::path& file, std::string& Error)
 {
-    const std::filesystem::path file =
-        std::filesystem::path(Folder.empty() ? ProgramLibraryFolder() : Folder) / FileName;
     const int fd = OpenTrustedProgramFile(file.string(), "library", Error);
     if (fd < 0) return nullptr;
     dlerror();
@@ -62,6 +58,23 @@ void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder,
         loaded.paths[handle] = path;
     }
     return handle;
+}
+
+}  // namespace
+
+void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder, std::string& Error)
+{
+    return LoadCheckedLibrary(std::filesystem::path(Folder.empty() ? ProgramLibraryFolder() : Folder) / FileName,
+                              Error);
+}
+
+void* LoadPluginLibrary(const std::string& Path, std::string& Error)
+{
+    if (!std::filesystem::path(Path).is_absolute()) {
+        Error = "the library " + Path + " is refused: only a full path is loaded";
+        return nullptr;
+    }
+    return LoadCheckedLibrary(Path, Error);
 }
 
 std::string LoadedModulePath(void* Handle)

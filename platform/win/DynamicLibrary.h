@@ -13,6 +13,12 @@ namespace orbenta {
 // (a refused file: why; a file that does not load: the loader's message).
 void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder, std::string& Error);
 
+// The loader of every plug-in (X-ray modules, driver packages, CT drivers): the same checked
+// dlopen of Path, which must be a full path (a bare name would go through the system's search,
+// PATH or the current folder). nullptr with the reason in Error, e.g. "the library x.so is
+// refused: only a full path is loaded".
+void* LoadPluginLibrary(const std::string& Path, std::string& Error);
+
 // The full path of a loaded module; empty when it cannot be told.
 std::string LoadedModulePath(void* Handle);
 

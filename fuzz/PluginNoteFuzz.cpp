@@ -1,0 +1,22 @@
+// The plug-in note reader over an ELF file's bytes: the section table, the section names and the
+// notes are all the file's word.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/win/PluginNote.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string error;
+    orbenta::ParsePluginNote(
+        size,
+        [&](uint64_t Offset, void* Buffer, size_t Count) {
+            if (Offset > size || Count > size - Offset) return false;
+            std::memcpy(Buffer, data + Offset, Count);
+            return true;
+        },
+        error);
+    return 0;
+}
