@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings/ProgramSettingsLoader.h"
-#include "app/settings/ProgramSettingsWriters.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/settings/ProgramSettingsLoader.h"
+#include "foundation/settings/ProgramSettingsWriters.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/testing/DbSettingsTestDouble.h"
 #include "foundation/util/NumberTexts.h"

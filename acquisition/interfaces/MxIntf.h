@@ -29,7 +29,7 @@
 
 #include "acquisition/interfaces/MxBlock.h"
 #include "acquisition/interfaces/MxExport.h"
-#include "app/configlink/ConfigLinkIntf.h"
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Interface.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/configlink/ConfigLinkIntf.h"
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 
 namespace orbenta {
 

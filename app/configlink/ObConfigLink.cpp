@@ -8,10 +8,10 @@
 
 #include "app/core/SaveLastImage.h"
 #include "app/core/StartupGlobals.h"
-#include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/TextUtils.h"
 #include "model/fields/ToothUtils.h"

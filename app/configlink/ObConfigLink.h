@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/configlink/ConfigLinkIntf.h"
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "foundation/base/HvxClasses.h"
 
 namespace orbenta {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/configlink/ConfigLinkIntf.h"
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 
 namespace orbenta {
 

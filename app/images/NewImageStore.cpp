@@ -3,15 +3,17 @@
 #include <utility>
 
 #include "app/images/ImageStoreHost.h"
-#include "app/settings/ProgramSettings.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/TextUtils.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/annotations/AnnotItem.h"
 #include "model/fields/PocketIndex.h"
 #include "model/records/PatientData.h"
+#include "model/records/SecondOpinionData.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/rtl/Format.h"
@@ -360,6 +362,40 @@ bool InsertPhotoFromDib(IImageStoreHost& Host, HGLOBAL& Data, int32_t Kind, int3
     if (!stored && Data != nullptr) Data = GlobalFree(Data);
     Host.RepaintMainWindow();
     return stored;
+}
+
+bool StoreWhitenedImage(IImageStoreHost& Host, const TPhotoData& Source, HGLOBAL& Dib,
+                        double SourcePixelsPerResultPixel)
+{
+    TPatientData* Patient = Host.CurrentPatient();
+    std::optional<TCompressionSetting> Compression;
+    if (Patient && Dib) {
+        TLockedDib Locked(Dib);
+        if (Locked) Compression = StorageCompressionForDib(Host.ImageSettings(), Locked.Dib());
+    }
+    if (!Compression) {
+        if (Dib) Dib = GlobalFree(Dib);
+        return false;
+    }
+    std::unique_ptr<TPhotoData> Photo = Patient->Photos.NewPhoto();
+    Photo->Assign(Source);
+    // A new image of its own: its own keys and time; the DIB already shows the display settings
+    // and has its own size, so the source's settings, annotations and analysis do not apply.
+    Photo->IsNewRecord = true;
+    Photo->ImageId.clear();
+    Photo->ImageGuid.clear();
+    Photo->CreatedTime = Now();
+    Photo->ChangedTime = Photo->CreatedTime;
+    Photo->Flags = ImageFlagNormalRows;
+    TPhotoDisplayRecord Display;
+    Display.XMuPerD = Source.Display.XMuPerD * SourcePixelsPerResultPixel;
+    Display.YMuPerD = Source.Display.YMuPerD * SourcePixelsPerResultPixel;
+    Photo->Display = Display;
+    if (Photo->Annotations) Photo->Annotations->ClearItems();
+    Photo->SecondOpinion->Clear();
+    const bool Stored = InsertNewPhoto(Host, Photo, Dib, 0, StoredFormatDib2, *Compression, false, false, true, 0);
+    if (!Stored && Dib) Dib = GlobalFree(Dib);
+    return Stored;
 }
 
 }  // namespace orbenta

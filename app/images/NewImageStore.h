@@ -82,4 +82,11 @@ bool InsertPhotoFromDib(IImageStoreHost& Host, HGLOBAL& Data, int32_t Kind, int3
 // other layout.
 std::optional<TCompressionSetting> StorageCompressionForDib(const TSharedImageSettings& Settings, const void* Dib);
 
+// Stores the tooth whitener's DIB as a new image of the current patient: a copy of the source's record
+// (notes, teeth, pocket, status) created now, with its display settings neutral (the DIB already
+// shows them), no annotations or analysis of its own and the pixel size scaled to the result.
+// On success the data belongs to the store (Dib becomes none); on failure it is freed.
+bool StoreWhitenedImage(IImageStoreHost& Host, const TPhotoData& Source, HGLOBAL& Dib,
+                        double SourcePixelsPerResultPixel);
+
 }  // namespace orbenta

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 
 namespace orbenta {
 

@@ -1,6 +1,6 @@
 #include "app/mainwindow/MainCaption.h"
 
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 

@@ -4,8 +4,8 @@
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/GlobalHotKey.h"
 #include "app/mainwindow/ObWindow.h"
-#include "app/settings/ProgramSettings.h"
 #include "foundation/log/LogFile.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/LogCategories.h"
 
 namespace orbenta {

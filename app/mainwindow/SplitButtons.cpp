@@ -17,10 +17,10 @@
 
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/ObWindow.h"
-#include "app/settings/ProgramSettings.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/window/O3ImgArea.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/MainMessageBoxes.h"
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 
 namespace orbenta {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <limits>
 
-#include "app/settings/ProgramSettings.h"
-#include "app/settings/SettingStores.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "foundation/settings/SettingStores.h"
 #include "foundation/util/NumberTexts.h"
 
 namespace orbenta {

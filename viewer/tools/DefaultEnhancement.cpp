@@ -1,6 +1,6 @@
 #include "viewer/tools/DefaultEnhancement.h"
 
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "platform/rtl/IniFiles.h"
 
 namespace orbenta {

@@ -19,20 +19,13 @@
 #include <cstring>
 #include <vector>
 
-#include "app/images/ImageStoreHost.h"
-#include "app/images/NewImageStore.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "imaging/codecs/HvxImgLib.h"
-#include "imaging/codecs/StoredImageCodes.h"
 #include "imaging/core/ImageProcessor.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
-#include "model/annotations/AnnotItem.h"
-#include "model/records/PatientData.h"
-#include "model/records/PhotoData.h"
-#include "model/records/SecondOpinionData.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -272,39 +265,6 @@ HGLOBAL ImageToDib24(const QImage& Rgb) {
         std::memcpy(Bits + (In.height() - 1 - Y) * RowBytes, In.constScanLine(Y), size_t(In.width()) * 3);
     GlobalUnlock(Handle);
     return Handle;
-}
-
-bool StoreWhitenedImage(IImageStoreHost& Host, const TPhotoData& Source, HGLOBAL& Dib,
-                        double SourcePixelsPerResultPixel) {
-    TPatientData* Patient = Host.CurrentPatient();
-    std::optional<TCompressionSetting> Compression;
-    if (Patient && Dib) {
-        TLockedDib Locked(Dib);
-        if (Locked) Compression = StorageCompressionForDib(Host.ImageSettings(), Locked.Dib());
-    }
-    if (!Compression) {
-        if (Dib) Dib = GlobalFree(Dib);
-        return false;
-    }
-    std::unique_ptr<TPhotoData> Photo = Patient->Photos.NewPhoto();
-    Photo->Assign(Source);
-    // A new image of its own: its own keys and time; the DIB already shows the display settings
-    // and has its own size, so the source's settings, annotations and analysis do not apply.
-    Photo->IsNewRecord = true;
-    Photo->ImageId.clear();
-    Photo->ImageGuid.clear();
-    Photo->CreatedTime = Now();
-    Photo->ChangedTime = Photo->CreatedTime;
-    Photo->Flags = ImageFlagNormalRows;
-    TPhotoDisplayRecord Display;
-    Display.XMuPerD = Source.Display.XMuPerD * SourcePixelsPerResultPixel;
-    Display.YMuPerD = Source.Display.YMuPerD * SourcePixelsPerResultPixel;
-    Photo->Display = Display;
-    if (Photo->Annotations) Photo->Annotations->ClearItems();
-    Photo->SecondOpinion->Clear();
-    const bool Stored = InsertNewPhoto(Host, Photo, Dib, 0, StoredFormatDib2, *Compression, false, false, true, 0);
-    if (!Stored && Dib) Dib = GlobalFree(Dib);
-    return Stored;
 }
 
 // ---- the form ----------------------------------------------------------------------------------

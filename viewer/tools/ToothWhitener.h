@@ -2,7 +2,7 @@
 // around the teeth, the tooth-coloured pixels inside it are found by hue and saturation, the user
 // retouches that region with a brush, and the region is whitened (less saturation, more value)
 // with an adjustable strength. "Save new" hands back the preview as shown, which the caller
-// stores as a new image of the patient (StoreWhitenedImage).
+// stores as a new image of the patient.
 //
 // All work is done on the preview: the source scaled into the preview area. GUI thread only.
 #pragma once
@@ -27,8 +27,6 @@ class QToolButton;
 
 namespace orbenta {
 
-class IImageStoreHost;
-class TPhotoData;
 
 // ---- the image work, without the form ----
 
@@ -82,13 +80,6 @@ QImage WhitenRegion(const QImage& Pristine, const QImage& Mask, const QRect& Sel
                     int32_t ValueEffect, int32_t SaturationEffect);
 // A new bottom-up 24-bit DIB of the image (RGB888); the caller owns it.
 HGLOBAL ImageToDib24(const QImage& Rgb);
-
-// Stores the whitened DIB as a new image of the current patient: a copy of the source's record
-// (notes, teeth, pocket, status) created now, with its display settings neutral (the DIB already
-// shows them), no annotations or analysis of its own and the pixel size scaled to the result.
-// On success the data belongs to the store (Dib becomes none); on failure it is freed.
-bool StoreWhitenedImage(IImageStoreHost& Host, const TPhotoData& Source, HGLOBAL& Dib,
-                        double SourcePixelsPerResultPixel);
 
 // ---- the form ----
 

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <chrono>
 
-#include "app/settings/ProgramSettings.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/LogCategories.h"
 
 namespace orbenta {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/configlink/ConfigLinkIntf.h"
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "app/configlink/tests/ConfigLinkProbe.h"
 
 #ifndef OB_TEST_PLUGIN_VERSION

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/images/ImageStoreHost.h"
-#include "app/settings/ProgramSettings.h"
 #include "foundation/log/LogFile.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/dib/DibHelpers.h"

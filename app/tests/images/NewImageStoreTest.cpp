@@ -9,6 +9,7 @@
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/codecs/DibCompression.h"
 #include "model/fields/PocketIndex.h"
+#include "model/records/SecondOpinionData.h"
 #include "platform/win/MessageDialog.h"
 
 namespace orbenta::imagetest {
@@ -296,6 +297,45 @@ TEST_F(InsertNewPhotoTest, ABitmapOfAnUnhandledLayoutIsRefusedAndFreed)
     ASSERT_EQ(1u, boxes->Count());
     EXPECT_EQ("Unable to Handle this image type: 1 planes, 16 bitsperpixel.", boxes->Boxes()[0].Text);
     EXPECT_EQ(0, patient.Photos.Count());
+}
+
+
+// ---- the tooth whitener's result ----------------------------------------------------------------
+
+class StoreWhitenedTest : public ImageStoreTest {};
+
+TEST_F(StoreWhitenedTest, TheResultIsANewImageOfThePatientWithACopyOfTheSourcesRecord)
+{
+    host->SharedImageSettings.IOImageCompressMode = 0;
+    std::unique_ptr<TPhotoData> sourcePhoto = patient.Photos.NewPhoto();
+    sourcePhoto->ImageId = "77";
+    sourcePhoto->ImageGuid = "0123456789ABCDEF0123456789ABCDEF";
+    sourcePhoto->Notes = "upper front";
+    sourcePhoto->ToothCodes = "11";
+    sourcePhoto->PocketIndex = 20500;
+    sourcePhoto->Display.Shadow = 0.2;
+    sourcePhoto->Display.XMuPerD = 50;
+    sourcePhoto->Display.YMuPerD = 50;
+    sourcePhoto->SecondOpinion->State = TSecondOpinionDataState::sodastImageAnalysisCached;
+    HGLOBAL dib = ColourDib(64, 48);
+    const std::vector<uint8_t> source = DibPixels(dib);
+
+    ASSERT_TRUE(StoreWhitenedImage(*host, *sourcePhoto, dib, 2.5));
+    EXPECT_EQ(nullptr, dib) << "the store owns the data";
+    ASSERT_EQ(1, patient.Photos.Count());
+    TPhotoData& stored = *patient.Photos.GetPhotoData(0);
+    EXPECT_FALSE(stored.ImageId.empty());
+    EXPECT_NE("77", stored.ImageId);
+    EXPECT_NE(sourcePhoto->ImageGuid, stored.ImageGuid);
+    EXPECT_EQ("upper front", stored.Notes);
+
+    auto read = ReadStored(stored.ImageId);
+    EXPECT_EQ("upper front", read->Image->GetNotes());
+    EXPECT_EQ("11", read->Image->GetToothCodes());
+    EXPECT_EQ(source, DibPixels(read->Dib)) << "the pixels as given, rows in their order";
+    EXPECT_EQ(0, stored.Display.Shadow) << "the DIB already shows the contrast";
+    EXPECT_EQ(125, stored.Display.XMuPerD);
+    EXPECT_EQ(TSecondOpinionDataState::sodastNone, stored.SecondOpinion->State);
 }
 
 }  // namespace

@@ -209,6 +209,44 @@ TEST_F(ViewerToolsFlowTest, TheHistogramDialogFollowsTheActiveWindowAndLetsGoOfA
     EXPECT_DOUBLE_EQ(0.3, Stored(numberA).Shadow);
 }
 
+// ---- the clip levels the histogram dialog sets are the program's ----
+
+TEST_F(ViewerToolsFlowTest, TheWhiteClipSetInTheHistogramDialogIsTheOneThePagesStretchUses)
+{
+    OpenPatientWithTwoImages();
+    TO3BitmapWindow& shown = Show(numberA);
+    TPhotoData& a = *shown.PhotoData();
+    // The gradient's rows hold 200 pixels of each level: the default clip (6 % of the highest
+    // count) keeps the white of the top row, a clip of 100 % walks it down to black + 10.
+    Item("CompHsContrastBtn")->trigger();
+    EXPECT_NEAR(255 / 256.0 - 0.03, a.Display.Highlight, 3.0 / 256);
+
+    TImgTransformationsForm* dialog = OpenHistogram();
+    ASSERT_NE(nullptr, dialog);
+    bool answered = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* config = QApplication::activeModalWidget();
+        if (answered || !config || config->objectName() != "ConfigOptContrastCfgForm") return;
+        answered = true;
+        auto* white = config->findChild<QLineEdit*>("WhiteEdit");
+        EXPECT_EQ("6", white->text().toStdString()) << "the program's setting";
+        white->setText("100");
+        config->findChild<QPushButton*>("OkBtn")->click();
+    });
+    timer.start();
+    dialog->findChild<QPushButton*>("ConfigureBtn")->click();
+    timer.stop();
+    ASSERT_TRUE(answered);
+    dialog->close();
+
+    Item("CompHsContrastBtn")->trigger();
+    EXPECT_NEAR(10 / 256.0 - 0.03, a.Display.Highlight, 1e-9);
+    EXPECT_EQ("1", settings->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadString("Images", "DefAutoHistWhite", ""))
+        << "stored for this computer";
+}
+
 
 // ---- the annotation tool box on the active window ----
 

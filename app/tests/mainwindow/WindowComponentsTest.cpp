@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/admin/statistics/StatisticsDlg.h"
-#include "app/configlink/ConfigLinkIntf.h"
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CtViewPage.h"
@@ -36,9 +36,9 @@
 #include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/roles/UserRoleMgr.h"
-#include "app/settings/ProgramSettingsLoader.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/images/NewImageStore.h"
+#include "foundation/settings/ProgramSettingsLoader.h"
 #include "model/fields/PocketIndex.h"
 #include "model/storage_api/ObDbController.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"

@@ -11,7 +11,7 @@
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "model/records/DentistData.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/PatientData.h"

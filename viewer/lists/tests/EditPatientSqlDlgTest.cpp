@@ -15,8 +15,8 @@
 
 #include "foundation/log/LogFile.h"
 #include "foundation/util/RecordKeys.h"
-#include "model/ui/tests/DialogTestSupport.h"
 #include "platform/rtl/DateTime.h"
+#include "storage/firebird/ui/tests/DialogTestSupport.h"
 #include "viewer/lists/GetStrDg.h"
 
 namespace orbenta::dialogtest {

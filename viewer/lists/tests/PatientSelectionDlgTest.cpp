@@ -11,7 +11,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "app/roles/UserRoleMgr.h"
+#include <set>
+
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/SettingsMgrTestDouble.h"
@@ -19,8 +20,8 @@
 #include "imaging/dib/DibHelpers.h"
 #include "model/fields/ToothUtils.h"
 #include "model/records/DbImage2D.h"
-#include "model/ui/tests/DialogTestSupport.h"
 #include "platform/rtl/IniFiles.h"
+#include "storage/firebird/ui/tests/DialogTestSupport.h"
 #include "viewer/lists/DentEditSmallSqlDlg.h"
 #include "viewer/lists/PatientListModel.h"
 #include "viewer/lists/PatientsListViewFrame.h"
@@ -101,12 +102,9 @@ protected:
         CreateToothUtilsGlb(*GlobalLangManager);
         previousSettings = ObSettingsMgr;
         ObSettingsMgr = &settingsMgr;
-        roles.CreateLists();
-        roles.SetActive(true);
-        roles.SetRole(riAdmin, true);
-        // As the application core installs it: the role manager's silent check.
-        previousCheck = SetRoleFunctionCheck(
-            [this](int32_t FunctionId, int32_t Value) { return roles.IsFunctionAllowed(FunctionId, Value != 0); });
+        // The role check the application core installs; here a role that allows all but the
+        // functions a test denies.
+        previousCheck = SetRoleFunctionCheck([this](int32_t FunctionId, int32_t) { return !denied.contains(FunctionId); });
         main = AddClinic("Main practice");
         north = AddClinic("North");
         ada = AddPatient(main, "Ada", "Berg", "L-1");
@@ -172,7 +170,7 @@ protected:
     testing_support::TTempFolder folder{"patient-selection"};
     TSettingsMgrTestDouble settingsMgr{folder.Path().string()};
     IObSettingsMgr* previousSettings = nullptr;
-    TRoleMgr roles;
+    std::set<int32_t> denied;  // role functions the current role does not allow
     TRoleFunctionCheck previousCheck;
     int32_t main = 0, north = 0;
     std::string ada, bob, cyd;
@@ -335,13 +333,13 @@ TEST_F(PatientSelectionTest, DeleteIsGatedBySettingAndRole)
     struct TCase {
         const char* Name;
         bool Setting;
-        TRoleID Role;
+        bool RoleAllowsDeleting;
     };
-    const TCase cases[] = {{"setting off", false, riAdmin}, {"role without the function", true, riBasic}};
+    const TCase cases[] = {{"setting off", false, true}, {"role without the function", true, false}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        roles.SetRole(c.Role, true);
-        ASSERT_EQ(c.Role == riAdmin, roles.IsFunctionAllowed(2003, true));
+        denied.clear();
+        if (!c.RoleAllowsDeleting) denied.insert(2003);  // deleting patients
         TPatientFormSettings settings;
         settings.EnableDeletePhotos = c.Setting;
         TPatientListSqlForm form(nullptr, *controller, settings);
@@ -361,7 +359,7 @@ TEST_F(PatientSelectionTest, DeleteIsGatedBySettingAndRole)
     }
     // Allowed, the Delete key deletes as the button does. The key comes with the text a keyboard
     // gives it (the control character 127), which must not count as typed for finding.
-    roles.SetRole(riAdmin, true);
+    denied.clear();
     TPatientListSqlForm form(nullptr, *controller, TPatientFormSettings());
     int32_t clinic = main;
     std::string patient = ada;

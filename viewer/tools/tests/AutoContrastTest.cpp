@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/CoreTestDouble.h"
 
 namespace orbenta {

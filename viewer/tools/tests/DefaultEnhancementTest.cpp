@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"

@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "app/settings/ProgramSettings.h"
-#include "app/settings/tests/ProgramSettingsFixture.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "foundation/tests/settings/ProgramSettingsFixture.h"
 #include "imaging/dib/PhotoDisplayData.h"
 #include "viewer/tools/ConfigOptContrastCfgForm.h"
 #include "viewer/tools/ImgTransformationsForm.h"

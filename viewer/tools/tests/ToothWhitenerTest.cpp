@@ -12,11 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/images/NewImageStore.h"
-#include "app/tests/images/ImageStoreTestSupport.h"
 #include "foundation/testing/SettingsMgrTestDouble.h"
 #include "imaging/dib/DibHelpers.h"
-#include "model/records/SecondOpinionData.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -282,43 +279,6 @@ TEST_F(WhitenerForm, TheFormReadsItsSectionAndSavesWhatTheButtonsAndClosingStore
     const auto Result = testing_support::RunToolCapture({OB_PYTHON3, OB_CHECK_INI_SCRIPT, Expectations});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Output;
     EXPECT_EQ(WhitenerSettings().DefHueTolerance, 20) << "the value in use";
-}
-
-class StoreWhitened : public imagetest::ImageStoreTest {};
-
-TEST_F(StoreWhitened, TheResultIsANewImageOfThePatientWithACopyOfTheSourcesRecord) {
-    host->SharedImageSettings.IOImageCompressMode = 0;
-    std::unique_ptr<TPhotoData> SourcePhoto = patient.Photos.NewPhoto();
-    SourcePhoto->ImageId = "77";
-    SourcePhoto->ImageGuid = "0123456789ABCDEF0123456789ABCDEF";
-    SourcePhoto->Notes = "upper front";
-    SourcePhoto->ToothCodes = "11";
-    SourcePhoto->PocketIndex = 20500;
-    SourcePhoto->Display.Shadow = 0.2;
-    SourcePhoto->Display.XMuPerD = 50;
-    SourcePhoto->Display.YMuPerD = 50;
-    SourcePhoto->SecondOpinion->State = TSecondOpinionDataState::sodastImageAnalysisCached;
-    HGLOBAL Dib = Colour(64, 48, [](int X, int Y) { return qRgb(X * 3, Y * 5, 90); });
-
-    ASSERT_TRUE(StoreWhitenedImage(*host, *SourcePhoto, Dib, 2.5));
-    EXPECT_EQ(Dib, nullptr) << "the store owns the data";
-    ASSERT_EQ(patient.Photos.Count(), 1);
-    TPhotoData& Stored = *patient.Photos.GetPhotoData(0);
-    EXPECT_FALSE(Stored.ImageId.empty());
-    EXPECT_NE(Stored.ImageId, "77");
-    EXPECT_NE(Stored.ImageGuid, SourcePhoto->ImageGuid);
-    EXPECT_EQ(Stored.Notes, "upper front");
-
-    auto Read = ReadStored(Stored.ImageId);
-    EXPECT_EQ(Read->Image->GetNotes(), "upper front");
-    EXPECT_EQ(Read->Image->GetToothCodes(), "11");
-    void* Pixels = GlobalLock(Read->Dib);
-    EXPECT_EQ(DibGetSize(Pixels), (TDibSize{64, 48}));
-    GlobalUnlock(Read->Dib);
-    EXPECT_EQ(DibPixel(Read->Dib, 10, 7), qRgb(30, 35, 90));
-    EXPECT_EQ(Stored.Display.Shadow, 0) << "the DIB already shows the contrast";
-    EXPECT_EQ(Stored.Display.XMuPerD, 125);
-    EXPECT_EQ(Stored.SecondOpinion->State, TSecondOpinionDataState::sodastNone);
 }
 
 }  // namespace

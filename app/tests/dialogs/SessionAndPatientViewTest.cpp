@@ -11,8 +11,8 @@
 #include "foundation/testing/CoreTestDouble.h"
 #include "model/ui/OverrideSessionDataDlg.h"
 #include "model/ui/PatientPropertiesViewSqlDlg.h"
-#include "model/ui/tests/DialogTestSupport.h"
 #include "platform/rtl/DateTime.h"
+#include "storage/firebird/ui/tests/DialogTestSupport.h"
 
 namespace orbenta::dialogtest {
 namespace {

@@ -1,12 +1,12 @@
-#include "app/settings/ProgramSettingsLoader.h"
+#include "foundation/settings/ProgramSettingsLoader.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include "app/settings/tests/ProgramSettingsFixture.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/system/GlobalData.h"
+#include "foundation/tests/settings/ProgramSettingsFixture.h"
 
 namespace orbenta {
 namespace {

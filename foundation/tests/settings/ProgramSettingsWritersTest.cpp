@@ -1,10 +1,10 @@
-#include "app/settings/ProgramSettingsWriters.h"
+#include "foundation/settings/ProgramSettingsWriters.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings/ProgramSettingsLoader.h"
-#include "app/settings/tests/ProgramSettingsFixture.h"
 #include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/ProgramSettingsLoader.h"
+#include "foundation/tests/settings/ProgramSettingsFixture.h"
 #include "platform/tests/ToolRunner.h"
 
 namespace orbenta {

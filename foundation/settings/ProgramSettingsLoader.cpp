@@ -1,9 +1,9 @@
-#include "app/settings/ProgramSettingsLoader.h"
+#include "foundation/settings/ProgramSettingsLoader.h"
 
-#include "app/settings/SettingStores.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/SettingStores.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/TextUtils.h"
 #include "platform/rtl/Format.h"

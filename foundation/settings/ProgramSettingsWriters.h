@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 
 namespace orbenta {
 

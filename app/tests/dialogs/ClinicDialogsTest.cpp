@@ -11,8 +11,8 @@
 #include "foundation/testing/CoreTestDouble.h"
 #include "model/ui/DentistListSqlDlg.h"
 #include "model/ui/EditClinicSqlDlg.h"
-#include "model/ui/tests/DialogTestSupport.h"
 #include "platform/rtl/IniFiles.h"
+#include "storage/firebird/ui/tests/DialogTestSupport.h"
 
 namespace orbenta::dialogtest {
 namespace {

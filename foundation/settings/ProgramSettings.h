@@ -67,7 +67,7 @@ enum class TSettingWriter { None, Program, ImageEnhance, StorageEngine, Options,
     OB_SETTING_TYPE_##Type Field = Default;
 
 struct TProgramSettings {
-#include "app/settings/ProgramSettingKeys.inc"
+#include "foundation/settings/ProgramSettingKeys.inc"
 
     // Held beside the keys by the loader's rules.
     int32_t StatusViewModeCurrent = 0;  // the status view's current mode, StatusViewMode at load
@@ -82,7 +82,7 @@ struct TProgramSettings {
 };
 
 struct TSharedImageSettings {
-#include "app/settings/SharedImageSettingKeys.inc"
+#include "foundation/settings/SharedImageSettingKeys.inc"
 };
 
 #undef OB_SETTING

@@ -1,4 +1,4 @@
-#include "app/settings/ProgramSettings.h"
+#include "foundation/settings/ProgramSettings.h"
 
 #include <array>
 
@@ -17,14 +17,14 @@ constexpr std::array<const char*, 3> BackButtonNames = {"bbbCloseApplication", "
 namespace program {
 using TRecord = TProgramSettings;
 const TSettingKey<TRecord> Keys[] = {
-#include "app/settings/ProgramSettingKeys.inc"
+#include "foundation/settings/ProgramSettingKeys.inc"
 };
 }  // namespace program
 
 namespace shared {
 using TRecord = TSharedImageSettings;
 const TSettingKey<TRecord> Keys[] = {
-#include "app/settings/SharedImageSettingKeys.inc"
+#include "foundation/settings/SharedImageSettingKeys.inc"
 };
 }  // namespace shared
 

@@ -1,4 +1,4 @@
-#include "app/settings/SettingStores.h"
+#include "foundation/settings/SettingStores.h"
 
 #include <algorithm>
 #include <limits>

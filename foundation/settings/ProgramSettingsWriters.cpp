@@ -1,13 +1,13 @@
-#include "app/settings/ProgramSettingsWriters.h"
+#include "foundation/settings/ProgramSettingsWriters.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "app/settings/SettingStores.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/SettingStores.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"

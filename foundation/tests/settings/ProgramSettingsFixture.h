@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/ProgramSettings.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/DbSettingsTestDouble.h"

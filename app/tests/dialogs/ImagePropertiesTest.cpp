@@ -27,10 +27,10 @@
 #include "model/records/SecondOpinionData.h"
 #include "model/ui/ImageExportFiles.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
-#include "model/ui/tests/DialogTestSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "model/records/DbImage2D.h"
+#include "storage/firebird/ui/tests/DialogTestSupport.h"
 
 namespace orbenta::dialogtest {
 namespace {
