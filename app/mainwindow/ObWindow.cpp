@@ -339,7 +339,6 @@ void TObWindow::CreateComparePage(QWidget* Page)
     compareArea_->SetViewLayout(MainSettings().StartupSplitMode, nullptr);
     AddComparePageControls(*splitter);
     row->addWidget(splitter);
-    activePhotoList_ = photoList_;
 }
 
 void TObWindow::ConnectFlowCommands()

@@ -168,9 +168,10 @@ public:
 
     // The open storage; none before the database is open.
     TObDbController* Controller() const;
-    // The compare page's thumbnail list, and the list of the page whose images the window shows.
+    // The compare page's thumbnail list, and the list of the page shown: the implant, ceph or
+    // document page's own, else the compare list.
     TO3PhotoListBox* PhotoList() const { return photoList_; }
-    TO3PhotoListBox* CurrentPhotoList() const { return activePhotoList_ != nullptr ? activePhotoList_ : photoList_; }
+    TO3PhotoListBox* CurrentPhotoList() const;
     // The image window of the page shown: the implant, ceph or document page's window, else the
     // compare area's current window; none without an open patient.
     TO3BitmapWindow* CurrentImageWindow() const;
@@ -413,8 +414,7 @@ private:
     std::unique_ptr<TDentistData> curDentist_;
     TPatientData curPatient_;
     std::string filesFolder_;
-    // The photo list whose images the window shows, and the compare page's list and image area.
-    TO3PhotoListBox* activePhotoList_ = nullptr;
+    // The compare page's list and image area.
     TO3PhotoListBox* photoList_ = nullptr;
     TO3ImageArea* compareArea_ = nullptr;
     std::unique_ptr<TImagePages> imagePages_;

@@ -495,13 +495,17 @@ bool TObWindow::CompareControlEvent(QObject* Watched, QEvent* Event)
         SavedViewEnter();
         return true;
     }
-    if (photoList_ == nullptr || Watched != photoList_->viewport()) return false;
+    // The thumbnail lists of the compare page and of the implant, ceph and document pages.
+    TO3PhotoListBox* list = nullptr;
+    for (TO3PhotoListBox* candidate : {photoList_, imagePages_->List(3), imagePages_->List(4), imagePages_->List(5)})
+        if (candidate != nullptr && Watched == candidate->viewport()) list = candidate;
+    if (list == nullptr) return false;
     if (Event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<const QMouseEvent*>(Event);
         if (press->button() != Qt::RightButton) return false;
-        const QModelIndex index = photoList_->indexAt(press->position().toPoint());
+        const QModelIndex index = list->indexAt(press->position().toPoint());
         if (!index.isValid()) return true;
-        photoList_->SetItemIndex(index.row());
+        list->SetItemIndex(index.row());
         OpenPhoto(index.row(), false, false, false);
         SavePatientRecord(false);
         ShowPhotoListPopup(press->globalPosition().toPoint());
@@ -509,15 +513,15 @@ bool TObWindow::CompareControlEvent(QObject* Watched, QEvent* Event)
     }
     if (Event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<const QHelpEvent*>(Event);
-        const QModelIndex index = photoList_->indexAt(help->pos());
-        const TPhotoData* photo = index.isValid() ? photoList_->GetItem(index.row()) : nullptr;
+        const QModelIndex index = list->indexAt(help->pos());
+        const TPhotoData* photo = index.isValid() ? list->GetItem(index.row()) : nullptr;
         if (photo == nullptr) {
             QToolTip::hideText();
             return true;
         }
         const std::string when = FormatDateTime("c", photo->CreatedTime);
         QToolTip::showText(help->globalPos(), QString::fromStdString(Format(GetLangStr(1355), when)),
-                           photoList_->viewport());
+                           list->viewport());
         return true;
     }
     return false;

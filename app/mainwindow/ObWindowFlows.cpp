@@ -521,10 +521,9 @@ bool TObWindow::LoadThumbnails()
         imagePages_->ForgetPhoto(photo);
         curPatient_.Photos.Delete(i);
     }
-    const bool pageList = activePhotoList_ != photoList_;
     ReloadPhotoList(photoList_, -1, 0, 0);
     // The list of a single-image page shown follows too.
-    if (pageList && statusPages_) statusPages_->ReloadShownPage();
+    if (statusPages_) statusPages_->ReloadShownPage();
     statusBar_->SetStatusText("");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     LogDatabase(Format("Time to load thumbs: %s", Format("%.3f s", seconds)), llInfo);
@@ -560,9 +559,8 @@ bool TObWindow::LoadNewThumbnails()
     statusBar_->SetStatusText("");
     if (added == nullptr) return false;
     LogDatabase("New PhotoInfo, updating...", llInfo);
-    const bool pageList = activePhotoList_ != photoList_;
     ReloadPhotoList(photoList_, -1, photoList_->ItemIndex(), 0);
-    if (pageList && statusPages_) statusPages_->ReloadShownPage();
+    if (statusPages_) statusPages_->ReloadShownPage();
     return true;
 }
 
@@ -585,7 +583,6 @@ void TObWindow::RemovePhotoItem(const std::string& ImageId)
 void TObWindow::ReloadPhotoList(TO3PhotoListBox* ListBox, int32_t MinPocket, int32_t ItemIndex, int32_t MaxPocket)
 {
     const THourglass hourglass;
-    activePhotoList_ = ListBox;
     LogGeneral("PhotolistLB Clear+Query from dbcache", llInfo);
     if (MinPocket == -1) {
         MinPocket = 0;

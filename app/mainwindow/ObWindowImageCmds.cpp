@@ -71,6 +71,15 @@ TO3BitmapWindow* TObWindow::CurrentImageWindow() const
     return compareArea_ != nullptr ? compareArea_->CurrentWindow() : nullptr;
 }
 
+TO3PhotoListBox* TObWindow::CurrentPhotoList() const
+{
+    // A reload of the compare list meanwhile (a new image stored) must not change which list the
+    // page's thumbnails index.
+    if (TO3PhotoListBox* page = imagePages_ != nullptr ? imagePages_->List(notebook_->currentIndex()) : nullptr)
+        return page;
+    return photoList_;
+}
+
 TO3BitmapWindow* TObWindow::GetActiveImageWindow() const
 {
     TO3BitmapWindow* window = CurrentImageWindow();

@@ -155,6 +155,29 @@ TEST_F(ImagePagesTest, EachPageListsItsClassAndShowsTheClickedImageInItsWindow)
     }
 }
 
+// An image stored while a page shows (here a duplicate of the shown one) joins the page's list, and
+// the page's thumbnails still open their own images afterwards.
+TEST_F(ImagePagesTest, ANewImageOfThePagesClassJoinsItsListAndItsThumbnailsStillOpenTheirImages)
+{
+    StartWithImagesOfEveryClass();
+    window->resize(1100, 750);
+    window->findChild<QAction*>("SvImplantBtn")->trigger();
+    auto* list = Find<TO3PhotoListBox>("ImpPhotoListBox");
+    auto* shown = Find<TO3BitmapWindow>("ImpBitWindow");
+    ASSERT_EQ(3, list->Count());
+    const int32_t all = window->PhotoList()->Count();
+
+    Item("DuplicateItem")->trigger();
+    ASSERT_EQ(all + 1, window->PhotoList()->Count()) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_EQ(4, list->Count());
+    for (int row = 0; row < list->Count(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(21000, PocketIndexClass(list->GetItem(row)->PocketIndex));
+        ClickRow(*list, row);
+        EXPECT_EQ(list->GetItem(row), shown->PhotoData());
+    }
+}
+
 // The filter buttons and the up-downs of the implant and ceph pages act on the page's window and
 // store what they did with the image.
 TEST_F(ImagePagesTest, FilterButtonsAndUpDownsChangeThePagesImage)
