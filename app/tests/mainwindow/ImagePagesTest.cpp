@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QToolBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
@@ -178,6 +180,39 @@ TEST_F(ImagePagesTest, ANewImageOfThePagesClassJoinsItsListAndItsThumbnailsStill
     }
 }
 
+// The image of the implant page's window dropped on the ceph button becomes a ceph image: it leaves
+// the implant page, whose window lets it go, and the ceph page lists it.
+TEST_F(ImagePagesTest, ThePagesImageDroppedOnAnotherModeButtonLeavesThePage)
+{
+    StartWithImagesOfEveryClass();
+    window->findChild<QAction*>("SvImplantBtn")->trigger();
+    auto* list = Find<TO3PhotoListBox>("ImpPhotoListBox");
+    auto* shown = Find<TO3BitmapWindow>("ImpBitWindow");
+    ASSERT_EQ(3, list->Count());
+    TPhotoData* photo = shown->PhotoData();
+    ASSERT_NE(nullptr, photo);
+    QWidget* cephButton = nullptr;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        if (QWidget* button = bar->widgetForAction(window->findChild<QAction*>("SvCephBtn"))) cephButton = button;
+    ASSERT_NE(nullptr, cephButton);
+    TPhotoDragData drag(*photo, *list);
+    const QPoint centre = cephButton->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cephButton, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cephButton, &drop);
+
+    EXPECT_EQ(22000, PocketIndexClass(photo->PocketIndex));
+    EXPECT_EQ(3, window->MainNotebook()->currentIndex());
+    EXPECT_EQ(2, list->Count());
+    int row = 0;
+    EXPECT_FALSE(list->Find(photo, row));
+    EXPECT_NE(photo, shown->PhotoData());
+    window->findChild<QAction*>("SvCephBtn")->trigger();
+    EXPECT_TRUE(Find<TO3PhotoListBox>("CephPhotoListBox")->Find(photo, row));
+}
+
 // The filter buttons and the up-downs of the implant and ceph pages act on the page's window and
 // store what they did with the image.
 TEST_F(ImagePagesTest, FilterButtonsAndUpDownsChangeThePagesImage)
@@ -233,6 +268,16 @@ TEST_F(ImagePagesTest, FilterButtonsAndUpDownsChangeThePagesImage)
     window->findChild<QAction*>("SvCephBtn")->trigger();
     ASSERT_NE(nullptr, Find<TO3BitmapWindow>("CephBitWindow")->PhotoData());
     EXPECT_DOUBLE_EQ(highlight, Find<TO3BitmapWindow>("CephBitWindow")->PhotoData()->Display.Highlight);
+
+    // isql-fb: the emboss filter pressed on the ceph page is in the image's stored flags.
+    TPhotoData& ceph = *Find<TO3BitmapWindow>("CephBitWindow")->PhotoData();
+    QTest::mouseClick(PageButton("CephEmbBtn"), Qt::LeftButton);
+    ASSERT_NE(0u, ceph.Flags & 0x800000u);
+    const std::string vnumber = std::to_string(ceph.VNumber);
+    const std::string flags = std::to_string(static_cast<int32_t>(ceph.Flags));
+    const std::vector<std::string> rows =
+        Rows("select VNUMBER, FLAGS from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";");
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), vnumber + "|" + flags)) << vnumber << "|" << flags;
 }
 
 // The buttons and check box show language texts and theme icons; the document page's scan says
