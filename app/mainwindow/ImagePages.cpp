@@ -12,6 +12,7 @@
 
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/ObWindow.h"
+#include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/DateTime.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -27,6 +28,9 @@ QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
 constexpr int32_t FirstImageMode = 3;
 constexpr int32_t LastImageMode = 5;
 const char* const PagePrefixes[] = {"Imp", "Ceph", "Doc"};
+
+// The pages of the main window while it lives: the notifications of the message boxes go there.
+TImagePages* livePages = nullptr;
 
 // A tool button showing a new action of the name.
 QAction* AddButton(QBoxLayout& Row, const QString& Name, const QString& Caption, QWidget* Parent)
@@ -100,21 +104,24 @@ void TStepUpDown::stepBy(int Steps)
 
 QAbstractSpinBox::StepEnabled TStepUpDown::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
-TImagePages::TImagePages(TObWindow& Window) : window_(Window) {}
+TImagePages::TImagePages(TObWindow& Window) : window_(Window) { livePages = this; }
 
 TImagePages::~TImagePages()
 {
-    if (hooked_) MessageDlgHook = previousHook_;
+    if (livePages == this) livePages = nullptr;
 }
 
 void TImagePages::InstallMessageHook()
 {
-    if (hooked_) return;
-    hooked_ = true;
-    previousHook_ = MessageDlgHook;
-    MessageDlgHook = [this](const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t HelpCtx) {
-        AddNotification(Type, Text);
-        return previousHook_ ? previousHook_(Text, Type, Buttons, HelpCtx) : MessageDlg(Text, Type, Buttons, HelpCtx);
+    // Installed once for the run: a window made later finds it in place, and a box shown while no
+    // window lives passes through as before.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    MessageDlgHook = [previous = MessageDlgHook](const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                                                 int32_t HelpCtx) {
+        if (livePages != nullptr) livePages->AddNotification(Type, Text);
+        return previous ? previous(Text, Type, Buttons, HelpCtx) : MessageDlg(Text, Type, Buttons, HelpCtx);
     };
 }
 

@@ -21,7 +21,6 @@
 #include <functional>
 #include <string>
 
-#include "foundation/base/AppMessageDlg.h"
 #include "platform/win/MessageDialog.h"
 
 class QWidget;
@@ -70,9 +69,9 @@ public:
 
     // A message box of the program: a line at the top of the notifications list.
     void AddNotification(TMsgDlgType Type, const std::string& Text);
-    // From now until this object goes, every message box of the program also becomes a line of the
-    // notifications list before it shows.
-    void InstallMessageHook();
+    // From now on, every message box of the program also becomes a line of the notifications list of
+    // the pages that live then (the last made), before it shows.
+    static void InstallMessageHook();
     QTreeWidget* Notifications() const { return notifications_; }
 
 private:
@@ -88,8 +87,6 @@ private:
     TObWindow& window_;
     TPage pages_[3];
     QPointer<QTreeWidget> notifications_;
-    bool hooked_ = false;
-    TMessageDlgHook previousHook_;
 };
 
 }  // namespace orbenta

@@ -659,14 +659,13 @@ bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, 
         ShowAppErrorBox("Unexpected error: Selected PhotoID is empty.");
         return false;
     }
+    // A single-image page has its one window; the compare area chooses among its windows.
     const bool singlePage = imagePages_->ImageWindow(notebook_->currentIndex()) != nullptr;
-    if (singlePage) {
-        // The page's one window shows the image: nothing to load again.
-    } else if (ReplaceInWindow) {
+    if (!singlePage && ReplaceInWindow) {
         const int32_t current = CompareWindowIndex();
         compareArea_->CloseWindowOfPhoto(photo);
         SelectCompareWindow(current);
-    } else if (TO3BitmapWindow* shown = compareArea_->FindWindowOfPhoto(photo)) {
+    } else if (TO3BitmapWindow* shown = singlePage ? nullptr : compareArea_->FindWindowOfPhoto(photo)) {
         compareArea_->SelectWindow(shown, true);
     }
     const TO3BitmapWindow* current = CurrentImageWindow();

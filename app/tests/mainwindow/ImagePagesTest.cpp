@@ -348,6 +348,14 @@ TEST_F(ImagePagesTest, MessageBoxesAreListedNewestFirstOnTheNotificationsPage)
     window->findChild<QAction*>("svNotificationsBtn")->trigger();
     EXPECT_EQ(10, window->MainNotebook()->currentIndex());
     EXPECT_TRUE(window->MainNotebook()->currentWidget()->isAncestorOf(list));
+
+    // The program started again lists its own boxes, from an empty list.
+    RestartProgram();
+    list = Find<QTreeWidget>("NotificationsListView");
+    const int restarted = list->topLevelItemCount();
+    window->findChild<QAction*>("DatabaseHealthCheckitem")->trigger();
+    ASSERT_EQ(restarted + 1, list->topLevelItemCount());
+    EXPECT_EQ(boxes.back(), list->topLevelItem(0)->text(2).toStdString());
 }
 
 }  // namespace
