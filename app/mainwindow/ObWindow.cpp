@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,6 +32,7 @@
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CloseQuery.h"
 #include "app/mainwindow/HelpCommands.h"
+#include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
@@ -165,6 +167,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     CreateToolBars();
     CreateMenus();
     CreatePages();
+    // Every message box of the run is also kept on the notifications page.
+    TImagePages::InstallMessageHook();
     viewerHost_ = std::make_unique<TObWindowViewerHost>(*this, core_);
     splitButtons_ = std::make_unique<TSplitButtons>(*this);
     ConnectFlowCommands();
@@ -208,6 +212,7 @@ TObWindow::~TObWindow()
     // The images' windows go before the records they show, and ask the window nothing on the way.
     viewerHost_.reset();
     delete centralWidget();
+    imagePages_.reset();
     if (core_.CurrentPatient() == &curPatient_) core_.SetCurrentRecords(nullptr, nullptr);
     SetCurrentPatientRecord(nullptr);
     statusBar_.reset();
@@ -268,11 +273,19 @@ void TObWindow::CreatePages()
 {
     notebook_ = new QStackedWidget(this);
     notebook_->setObjectName("MainNotebook");
+    imagePages_ = std::make_unique<TImagePages>(*this);
     for (const char* caption : PageCaptions) {
-        if (notebook_->count() == 0) {
+        const int32_t mode = notebook_->count();
+        if (mode == 0) {
             auto* page = new QWidget(notebook_);
             page->setObjectName(QString(caption));
             CreateComparePage(page);
+            notebook_->addWidget(page);
+            continue;
+        }
+        if ((mode >= 3 && mode <= 5) || mode == 10) {
+            QWidget* page = imagePages_->CreatePage(mode, notebook_);
+            page->setObjectName(QString(caption));
             notebook_->addWidget(page);
             continue;
         }
@@ -326,7 +339,6 @@ void TObWindow::CreateComparePage(QWidget* Page)
     compareArea_->SetViewLayout(MainSettings().StartupSplitMode, nullptr);
     AddComparePageControls(*splitter);
     row->addWidget(splitter);
-    activePhotoList_ = photoList_;
 }
 
 void TObWindow::ConnectFlowCommands()
@@ -524,6 +536,10 @@ void TObWindow::ApplyOptions()
     item("OpenVideoHelpItem")->setVisible(!ReadInstallationHelpSettings().VideoHelpRootPath.empty());
     const TMemIniFile userMain(ObSettingsMgr->GetUserMainIniFileName());
     item("ImportXDbItem")->setVisible(userMain.ReadBool("Settings", "ImportXdb", false));
+    // Only the user's clicks on the check box write the setting back.
+    if (auto* askDate = findChild<QCheckBox*>("DocAskDateCk"))
+        askDate->setChecked(
+            ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadBool("Options", "DocScanAskDate", false));
 }
 
 void TObWindow::TextOnIconsClick(bool On)
@@ -767,6 +783,7 @@ void TObWindow::SetWindowMode(int32_t Mode, bool ApplyPlacement)
     statusBar()->setVisible(normal);
     // Tiny mode shows the image views alone.
     photoList_->setVisible(normal);
+    for (int32_t mode : {3, 4, 5}) imagePages_->List(mode)->parentWidget()->setVisible(normal);
     workstationPanel_->setVisible(normal && findChild<QAction*>("ShowWsToolBarBtn")->isChecked());
     if (ApplyPlacement) {
         const TWindowPlacement& p = Gd->WindowPlacements[Gd->WindowMode];

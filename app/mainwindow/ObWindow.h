@@ -52,6 +52,7 @@ class TGlobalHotKey;
 struct TProgramSettings;
 class TPhotoData;
 class TStatusPages;
+class TImagePages;
 class TToolBarFlowPanel;
 class TObWindowComponents;
 
@@ -167,14 +168,24 @@ public:
 
     // The open storage; none before the database is open.
     TObDbController* Controller() const;
+    // The compare page's thumbnail list, and the list of the page shown: the implant, ceph or
+    // document page's own, else the compare list.
     TO3PhotoListBox* PhotoList() const { return photoList_; }
+    TO3PhotoListBox* CurrentPhotoList() const;
+    // The image window of the page shown: the implant, ceph or document page's window, else the
+    // compare area's current window; none without an open patient.
+    TO3BitmapWindow* CurrentImageWindow() const;
+    // The implant, ceph and document pages and the notifications page.
+    TImagePages& ImagePages() { return *imagePages_; }
+    // Empties the image window of the implant, ceph or document page shown.
+    void CloseSinglePageImage();
     TO3ImageArea* CompareArea() const { return compareArea_; }
     // The compare area's current window as an index (-1: none), and making window Index current.
     int32_t CompareWindowIndex() const;
     void SelectCompareWindow(int32_t Index);
 
     // ---- image commands (ObWindowImageCmds.cpp) ----
-    // The compare area's current window when it shows a record (with or without its image).
+    // The current image window (CurrentImageWindow) when it shows a record (with or without its image).
     TO3BitmapWindow* GetActiveImageWindow() const;
     // Cursor commands: 0 arrow, 14200 zoom in, 14201 zoom out, 14203 contrast, 14205 subtract,
     // 14209 loupe, -22 drag, -3 enhance; others do nothing.
@@ -403,10 +414,10 @@ private:
     std::unique_ptr<TDentistData> curDentist_;
     TPatientData curPatient_;
     std::string filesFolder_;
-    // The photo list whose images the window shows, and the compare page's list and image area.
-    TO3PhotoListBox* activePhotoList_ = nullptr;
+    // The compare page's list and image area.
     TO3PhotoListBox* photoList_ = nullptr;
     TO3ImageArea* compareArea_ = nullptr;
+    std::unique_ptr<TImagePages> imagePages_;
     // What the image area, its windows and the enhancement dialogs ask of the window.
     std::unique_ptr<TObWindowViewerHost> viewerHost_;
     // The image transformations window while it is open (it deletes itself on close).

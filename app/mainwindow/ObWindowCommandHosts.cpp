@@ -1,6 +1,7 @@
 #include "app/mainwindow/ObWindowCommandHosts.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QMenu>
 #include <QStackedWidget>
@@ -171,6 +172,14 @@ void TObWindowCommandHosts::ConnectCommands()
     on("ScannerBtn", [this] {
         if (!acquisition_.ScannerBtnClick(false)) ShowNotInThisVersion(window_);
     });
+    // The document page's scan asks for the document's date when its check box says so.
+    on("DocScanBtn", [this] {
+        const auto* askDate = window_.findChild<QCheckBox*>("DocAskDateCk");
+        if (!acquisition_.DocScanItemClick(0, askDate != nullptr && askDate->isChecked())) ShowNotInThisVersion(window_);
+    });
+    if (auto* askDate = window_.findChild<QCheckBox*>("DocAskDateCk"))
+        QObject::connect(askDate, &QCheckBox::clicked, &window_,
+                         [this](bool Checked) { acquisition_.DocAskDateCkClick(Checked, false); });
     for (const char* name : {"VideoItem", "VideoBtn"}) on(name, [this] { acquisition_.VideoItemClick(); });
     // The four acquisition entries, each only while its menu item shows.
     for (int32_t configuration = 0; configuration < 4; ++configuration) {

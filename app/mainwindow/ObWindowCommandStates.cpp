@@ -76,8 +76,8 @@ void TObWindow::GatherCommandFacts(TCommandFacts& Facts)
     }
     Facts.ViewMode = sources.ViewMode;
     Facts.FileEntrySelected = statusPages_ != nullptr && statusPages_->FilePage().SelectedItem() != nullptr;
-    if (activePhotoList_ != nullptr)
-        if (const TPhotoData* selected = activePhotoList_->CurrentPhoto())
+    if (const TO3PhotoListBox* list = CurrentPhotoList())
+        if (const TPhotoData* selected = list->CurrentPhoto())
             Facts.SelectedImageCreated = selected->CreatedTime;
 }
 

@@ -26,6 +26,7 @@
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/ImageCommandRules.h"
+#include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
@@ -54,15 +55,6 @@ namespace orbenta {
 namespace {
 
 QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
-
-// A caption or hint from the language texts: "short|long" hints keep the short part as tool tip.
-void SetHintText(QAction& Action, int32_t Text)
-{
-    const QString hint = LangText(Text);
-    const qsizetype bar = hint.indexOf('|');
-    Action.setToolTip(bar < 0 ? hint : hint.left(bar));
-    Action.setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-}
 
 // The histogram the enhancement buttons work from: the 8-bit levels of the original image without
 // the two end bins and with the highest peak flattened. Empty without an original image.
@@ -139,47 +131,7 @@ void TObWindow::AddComparePageControls(QSplitter& Splitter)
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(0);
-    // The level buttons show theme icons; the filter buttons their letters, as the user knows them.
-    auto* buttons = new QWidget(left);
-    buttons->setObjectName("CompButtonsPanel");
-    // Two rows, so that the list column stays narrow enough for a small window.
-    auto* buttonRows = new QVBoxLayout(buttons);
-    buttonRows->setContentsMargins(2, 2, 2, 2);
-    buttonRows->setSpacing(1);
-    QHBoxLayout* buttonRow = nullptr;
-    auto startRow = [&] {
-        buttonRow = new QHBoxLayout;
-        buttonRow->setSpacing(1);
-        buttonRows->addLayout(buttonRow);
-    };
-    startRow();
-    auto addButton = [&](const char* Name, const QString& Caption) {
-        auto* action = new QAction(Caption, buttons);
-        action->setObjectName(Name);
-        auto* button = new QToolButton(buttons);
-        button->setDefaultAction(action);
-        button->setAutoRaise(true);
-        buttonRow->addWidget(button);
-        return action;
-    };
-    const std::pair<const char*, int32_t> levelButtons[] = {
-        {"CompResetContrastBtn", 455}, {"CompHeContrastBtn", 313}, {"CompHsContrastBtn", 1163}};
-    for (const auto& [name, text] : levelButtons) {
-        QAction* action = addButton(name, QString());
-        SetHintText(*action, text);
-        action->setText(action->toolTip());
-        action->setIcon(QIcon::fromTheme(CommandIconName(name)));
-    }
-    buttonRow->addStretch();
-    startRow();
-    // The filter buttons show their letters; their hints name the filter and its strength.
-    const char* const superFilters[] = {"CompSf1Btn", "CompSf2Btn", "CompSf3Btn", "CompSf4Btn"};
-    for (int i = 0; i < 4; ++i)
-        addButton(superFilters[i], QString(QChar('A' + i)))->setToolTip(LangText(1158) + " " + LangText(1159 + i));
-    addButton("CompMfBtn", "M")->setToolTip(LangText(1184) + " " + LangText(1185));
-    addButton("CompEmbBtn", "E")->setToolTip(LangText(1292) + " " + LangText(1293));
-    buttonRow->addStretch();
-    leftColumn->addWidget(buttons);
+    leftColumn->addWidget(CreateEnhanceButtons("Comp", left));
     leftColumn->addWidget(photoList_, 1);
     Splitter.insertWidget(0, left);
 
@@ -543,13 +495,17 @@ bool TObWindow::CompareControlEvent(QObject* Watched, QEvent* Event)
         SavedViewEnter();
         return true;
     }
-    if (photoList_ == nullptr || Watched != photoList_->viewport()) return false;
+    // The thumbnail lists of the compare page and of the implant, ceph and document pages.
+    TO3PhotoListBox* list = nullptr;
+    for (TO3PhotoListBox* candidate : {photoList_, imagePages_->List(3), imagePages_->List(4), imagePages_->List(5)})
+        if (candidate != nullptr && Watched == candidate->viewport()) list = candidate;
+    if (list == nullptr) return false;
     if (Event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<const QMouseEvent*>(Event);
         if (press->button() != Qt::RightButton) return false;
-        const QModelIndex index = photoList_->indexAt(press->position().toPoint());
+        const QModelIndex index = list->indexAt(press->position().toPoint());
         if (!index.isValid()) return true;
-        photoList_->SetItemIndex(index.row());
+        list->SetItemIndex(index.row());
         OpenPhoto(index.row(), false, false, false);
         SavePatientRecord(false);
         ShowPhotoListPopup(press->globalPosition().toPoint());
@@ -557,15 +513,15 @@ bool TObWindow::CompareControlEvent(QObject* Watched, QEvent* Event)
     }
     if (Event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<const QHelpEvent*>(Event);
-        const QModelIndex index = photoList_->indexAt(help->pos());
-        const TPhotoData* photo = index.isValid() ? photoList_->GetItem(index.row()) : nullptr;
+        const QModelIndex index = list->indexAt(help->pos());
+        const TPhotoData* photo = index.isValid() ? list->GetItem(index.row()) : nullptr;
         if (photo == nullptr) {
             QToolTip::hideText();
             return true;
         }
         const std::string when = FormatDateTime("c", photo->CreatedTime);
         QToolTip::showText(help->globalPos(), QString::fromStdString(Format(GetLangStr(1355), when)),
-                           photoList_->viewport());
+                           list->viewport());
         return true;
     }
     return false;

@@ -18,6 +18,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -292,6 +293,7 @@ void TObWindow::ClearCurrentPatient(bool Refresh)
     LogGeneral("Clearing CurPatientData", llInfo);
     if (compareArea_ != nullptr) compareArea_->ClearAllWindows(false);
     if (photoList_ != nullptr) photoList_->Clear();
+    if (imagePages_) imagePages_->Clear();
     if (statusPages_) statusPages_->ForgetImages();
     curPatient_.Photos.Clear();
     curPatient_.Clear();
@@ -417,6 +419,13 @@ void TObWindow::StoreCompareLayout()
 
 void TObWindow::RestoreCompareView()
 {
+    // A single-image page shows the first image of its list.
+    if (TO3BitmapWindow* page = imagePages_->ImageWindow(notebook_->currentIndex())) {
+        const TO3PhotoListBox* list = CurrentPhotoList();
+        if (list->Count() > 0 && (page->PhotoData() != list->GetItem(0) || page->GetOrgDibHandle() == nullptr))
+            OpenPhoto(0, true, false, false);
+        return;
+    }
     if (notebook_->currentIndex() >= 3 || curPatient_.ViewLoaded) return;
     const TImgViewRecord saved = curPatient_.GetLastView();
     for (int32_t slot = 0; slot < static_cast<int32_t>(compareArea_->Windows().size()) && slot < ImgViewPaneCount; ++slot) {
@@ -509,9 +518,12 @@ bool TObWindow::LoadThumbnails()
         TPhotoData* photo = curPatient_.Photos.GetPhotoData(i);
         if (listed.count(photo->ImageId) != 0) continue;
         compareArea_->CloseWindowOfPhoto(photo);
+        imagePages_->ForgetPhoto(photo);
         curPatient_.Photos.Delete(i);
     }
     ReloadPhotoList(photoList_, -1, 0, 0);
+    // The list of a single-image page shown follows too.
+    if (statusPages_) statusPages_->ReloadShownPage();
     statusBar_->SetStatusText("");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     LogDatabase(Format("Time to load thumbs: %s", Format("%.3f s", seconds)), llInfo);
@@ -548,6 +560,7 @@ bool TObWindow::LoadNewThumbnails()
     if (added == nullptr) return false;
     LogDatabase("New PhotoInfo, updating...", llInfo);
     ReloadPhotoList(photoList_, -1, photoList_->ItemIndex(), 0);
+    if (statusPages_) statusPages_->ReloadShownPage();
     return true;
 }
 
@@ -558,6 +571,7 @@ void TObWindow::RemovePhotoItem(const std::string& ImageId)
         TPhotoData* photo = curPatient_.Photos.GetPhotoData(i);
         if (photo->ImageId != ImageId) continue;
         compareArea_->CloseWindowOfPhoto(photo);
+        imagePages_->ForgetPhoto(photo);
         for (int row = photoList_->Count() - 1; row >= 0; --row)
             if (photoList_->GetItem(row) == photo) photoList_->RemoveItem(row);
         if (statusPages_) statusPages_->ForgetImage(ImageId);
@@ -569,7 +583,6 @@ void TObWindow::RemovePhotoItem(const std::string& ImageId)
 void TObWindow::ReloadPhotoList(TO3PhotoListBox* ListBox, int32_t MinPocket, int32_t ItemIndex, int32_t MaxPocket)
 {
     const THourglass hourglass;
-    activePhotoList_ = ListBox;
     LogGeneral("PhotolistLB Clear+Query from dbcache", llInfo);
     if (MinPocket == -1) {
         MinPocket = 0;
@@ -591,8 +604,9 @@ void TObWindow::ReloadPhotoList(TO3PhotoListBox* ListBox, int32_t MinPocket, int
 int32_t TObWindow::SelectPhotoInList(const TPhotoData* Photo, bool Select)
 {
     int row = -1;
-    if (!photoList_->Find(Photo, row)) return -1;
-    if (Select) photoList_->SetItemIndex(row);
+    TO3PhotoListBox* list = CurrentPhotoList();
+    if (!list->Find(Photo, row)) return -1;
+    if (Select) list->SetItemIndex(row);
     return row;
 }
 
@@ -613,14 +627,14 @@ void TObWindow::SelectCompareWindow(int32_t Index)
 
 TPhotoData* TObWindow::ActiveImagePhoto() const
 {
-    if (!IsPatientOpen() || compareArea_ == nullptr) return nullptr;
-    const TO3BitmapWindow* window = compareArea_->CurrentWindow();
+    if (!IsPatientOpen()) return nullptr;
+    const TO3BitmapWindow* window = CurrentImageWindow();
     return window != nullptr ? window->PhotoData() : nullptr;
 }
 
 void TObWindow::ReloadActiveImage(TPhotoData& Photo)
 {
-    TO3BitmapWindow* window = compareArea_->CurrentWindow();
+    TO3BitmapWindow* window = CurrentImageWindow();
     if (window == nullptr || Photo.ImageId.empty()) return;
     TStoredImageBlock block;
     int32_t storedKind = -1;
@@ -635,7 +649,7 @@ bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, 
     LogDatabase("Open Photo " + std::to_string(Index) + ".", llInfo);
     const THourglass hourglass;
     TPhotoData* photo = nullptr;
-    TO3PhotoListBox* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
+    TO3PhotoListBox* list = CurrentPhotoList();
     if (Index >= 0 && list->Count() > 0) {
         Index = std::min(Index, list->Count() - 1);
         if (SelectItem && list->ItemIndex() != Index) list->SetItemIndex(Index);
@@ -645,15 +659,23 @@ bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, 
         ShowAppErrorBox("Unexpected error: Selected PhotoID is empty.");
         return false;
     }
-    if (ReplaceInWindow) {
+    // A single-image page has its one window; the compare area chooses among its windows.
+    const bool singlePage = imagePages_->ImageWindow(notebook_->currentIndex()) != nullptr;
+    if (!singlePage && ReplaceInWindow) {
         const int32_t current = CompareWindowIndex();
         compareArea_->CloseWindowOfPhoto(photo);
         SelectCompareWindow(current);
-    } else if (TO3BitmapWindow* shown = compareArea_->FindWindowOfPhoto(photo)) {
+    } else if (TO3BitmapWindow* shown = singlePage ? nullptr : compareArea_->FindWindowOfPhoto(photo)) {
         compareArea_->SelectWindow(shown, true);
     }
-    const TO3BitmapWindow* current = compareArea_->CurrentWindow();
-    if (current != nullptr && current->PhotoData() == photo && current->GetOrgDibHandle() != nullptr) return true;
+    const TO3BitmapWindow* current = CurrentImageWindow();
+    if (current != nullptr && current->PhotoData() == photo && current->GetOrgDibHandle() != nullptr) {
+        if (singlePage) {
+            SetCursorMode(0);
+            UpdateFilterChecks();
+        }
+        return true;
+    }
     if (!NoDisplay) {
         try {
             // The image leaving the window keeps what the transformations dialog made of it, as
@@ -673,18 +695,22 @@ bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, 
 
 void TObWindow::OpenPreviousPhoto()
 {
-    TO3PhotoListBox* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
+    TO3PhotoListBox* list = CurrentPhotoList();
     if (list->ItemIndex() > 0) OpenPhoto(list->ItemIndex() - 1, true, false, false);
 }
 
 void TObWindow::OpenNextPhoto()
 {
-    TO3PhotoListBox* list = activePhotoList_ != nullptr ? activePhotoList_ : photoList_;
+    TO3PhotoListBox* list = CurrentPhotoList();
     if (list->ItemIndex() >= 0 && list->ItemIndex() < list->Count() - 1) OpenPhoto(list->ItemIndex() + 1, true, false, false);
 }
 
 void TObWindow::CloseShownImages(bool All)
 {
+    if (imagePages_->ImageWindow(notebook_->currentIndex()) != nullptr) {
+        CloseSinglePageImage();
+        return;
+    }
     if (compareArea_ == nullptr) return;
     if (All)
         compareArea_->ClearAllWindows(false);
@@ -692,6 +718,16 @@ void TObWindow::CloseShownImages(bool All)
         compareArea_->CloseWindow(compareArea_->CurrentWindow(), true);
     MarkSavedViewChanged();
     UpdateCommandStates(ckImage);
+}
+
+void TObWindow::CloseSinglePageImage()
+{
+    TO3BitmapWindow* page = imagePages_->ImageWindow(notebook_->currentIndex());
+    if (page == nullptr) return;
+    ImageWindowChanged(*page);
+    page->CloseDib();
+    UpdateCommandStates(ckImage);
+    UpdateFilterChecks();
 }
 
 void TObWindow::CloseCurrentImage()

@@ -16,6 +16,7 @@
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/ImageCommandRules.h"
+#include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
@@ -63,10 +64,25 @@ bool IsColourImage(const TO3BitmapWindow& Window)
 
 }  // namespace
 
+TO3BitmapWindow* TObWindow::CurrentImageWindow() const
+{
+    if (TO3BitmapWindow* page = imagePages_ != nullptr ? imagePages_->ImageWindow(notebook_->currentIndex()) : nullptr)
+        return page;
+    return compareArea_ != nullptr ? compareArea_->CurrentWindow() : nullptr;
+}
+
+TO3PhotoListBox* TObWindow::CurrentPhotoList() const
+{
+    // A reload of the compare list meanwhile (a new image stored) must not change which list the
+    // page's thumbnails index.
+    if (TO3PhotoListBox* page = imagePages_ != nullptr ? imagePages_->List(notebook_->currentIndex()) : nullptr)
+        return page;
+    return photoList_;
+}
+
 TO3BitmapWindow* TObWindow::GetActiveImageWindow() const
 {
-    if (compareArea_ == nullptr) return nullptr;
-    TO3BitmapWindow* window = compareArea_->CurrentWindow();
+    TO3BitmapWindow* window = CurrentImageWindow();
     return window != nullptr && window->PhotoData() != nullptr ? window : nullptr;
 }
 
@@ -132,17 +148,18 @@ void TObWindow::SetImageFilterFlags(bool MedianMode, bool SetMode, uint32_t Clea
 void TObWindow::ToggleImageMarks(uint32_t Bits, bool AllImages)
 {
     TO3BitmapWindow* window = GetActiveImageWindow();
-    if (!IsPatientOpen() || photoList_->Count() == 0 || window == nullptr) return;
+    TO3PhotoListBox* list = CurrentPhotoList();
+    if (!IsPatientOpen() || list->Count() == 0 || window == nullptr) return;
     if (!core_.IsFunctionAllowed(3001, 0)) return;
     TPhotoData& photo = *window->PhotoData();
     const bool had = (photo.Flags & Bits) == Bits;
     photo.Flags ^= Bits;
     if (AllImages) {
         ChangeImageFlags(*imageHost_, static_cast<int32_t>(Bits), !had);
-        photoList_->RefreshAll();
+        list->RefreshAll();
         return;
     }
-    photoList_->RefreshItem(&photo);
+    list->RefreshItem(&photo);
     SaveActiveImage(*window);
 }
 
@@ -160,7 +177,9 @@ void TObWindow::UpdateThumbImage(TO3BitmapWindow& Window)
     const TPhotoData* photo = Window.PhotoData();
     if (photo == nullptr || SelectPhotoInList(photo, false) < 0) return;
     LogImage("Updating thumb image ", llInfo);
-    photoList_->RefreshItem(photo);
+    // The compare list shows every image: its thumbnail follows as well.
+    CurrentPhotoList()->RefreshItem(photo);
+    if (CurrentPhotoList() != photoList_) photoList_->RefreshItem(photo);
 }
 
 void TObWindow::UpdateFilterChecks()
@@ -173,7 +192,9 @@ void TObWindow::UpdateFilterChecks()
         {"SharpenItem", FilterBits::Sharpen}, {"SmoothenBtn", FilterBits::Smoothen},
         {"SmoothenItem", FilterBits::Smoothen}, {"MedianFilterItem", FilterBits::Median},
         {"CompMfBtn", FilterBits::Median}, {"EmbossFilterItem", FilterBits::Emboss},
-        {"CompEmbBtn", FilterBits::Emboss}};
+        {"CompEmbBtn", FilterBits::Emboss}, {"ImpMfBtn", FilterBits::Median},
+        {"ImpEmbBtn", FilterBits::Emboss}, {"CephMfBtn", FilterBits::Median},
+        {"CephEmbBtn", FilterBits::Emboss}};
     for (const auto& [name, bit] : checks)
         for (QAction* action : findChildren<QAction*>(name)) {
             action->setCheckable(true);
@@ -191,15 +212,21 @@ void TObWindow::UpdateFilterChecks()
     if (!statusShown && undefined != nullptr) undefined->setChecked(true);
     const bool superOn = (flags & FilterBits::SuperFilter) != 0;
     const int32_t level = superOn ? static_cast<int32_t>((flags & FilterBits::SuperFilterLevel) >> 20) + 1 : 0;
-    for (int32_t n = 1; n <= 4; ++n)
-        for (QAction* action : findChildren<QAction*>(QString("CompSf%1Btn").arg(n))) {
-            action->setCheckable(true);
-            action->setChecked(n == level);
-        }
+    // The buttons of every page follow the active image; only those of the page shown are seen.
+    for (const char* page : {"Comp", "Imp", "Ceph"})
+        for (int32_t n = 1; n <= 4; ++n)
+            for (QAction* action : findChildren<QAction*>(QString("%1Sf%2Btn").arg(page).arg(n))) {
+                action->setCheckable(true);
+                action->setChecked(n == level);
+            }
 }
 
 void TObWindow::InvalidateImageWindows()
 {
+    if (TO3BitmapWindow* page = imagePages_->ImageWindow(notebook_->currentIndex())) {
+        page->update();
+        return;
+    }
     if (compareArea_ != nullptr) compareArea_->RepaintAll();
 }
 

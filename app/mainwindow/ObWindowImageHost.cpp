@@ -120,6 +120,8 @@ public:
     void AddToThumbnailList(TPhotoData& Photo, bool Select) override
     {
         window_.ReloadPhotoList(window_.PhotoList(), -1, 0, 0);
+        // The page shown lists the new image when it is of the page's class.
+        if (window_.StatusPages() != nullptr) window_.StatusPages()->ReloadShownPage();
         if (Select) window_.SelectPhotoInList(&Photo, true);
     }
     void RefreshThumbnailList() override { window_.PhotoList()->RefreshAll(); }
@@ -145,6 +147,7 @@ public:
     void ShowTransformedImage(HGLOBAL Dib, TPhotoData& Photo) override
     {
         window_.ReloadPhotoList(window_.PhotoList(), -1, window_.PhotoList()->ItemIndex(), 0);
+        if (window_.StatusPages() != nullptr) window_.StatusPages()->ReloadShownPage();
         window_.SelectPhotoInList(&Photo, true);
         ShowInImageArea(Dib, Photo);
     }

@@ -18,6 +18,7 @@
 #include "app/mainwindow/MainKeyMap.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/core/StartupGlobals.h"
@@ -77,7 +78,9 @@ bool TObWindow::eventFilter(QObject* Watched, QEvent* Event)
             if (IsEditableField(focus)) break;
             if (PreviewKey(key)) return true;
             previewedKey_ = Event;
-            if (Watched == photoList_ && ThumbnailListKey(key)) return true;
+            if ((Watched == photoList_ || Watched == imagePages_->List(notebook_->currentIndex())) &&
+                ThumbnailListKey(key))
+                return true;
             break;
         }
         case QEvent::Wheel:

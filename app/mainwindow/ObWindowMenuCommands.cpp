@@ -325,7 +325,7 @@ void TObWindow::DeleteCommand()
         DeleteSelectedMediaFile();
         return;
     default:
-        if (TPhotoData* photo = activePhotoList_->CurrentPhoto()) ConfirmDeletePhoto(photo);
+        if (TPhotoData* photo = CurrentPhotoList()->CurrentPhoto()) ConfirmDeletePhoto(photo);
     }
 }
 
@@ -481,7 +481,7 @@ void TObWindow::PhotoPropItemClick()
     }
     SelectPhotoInList(photo, false);
     if (TO3BitmapWindow* window = GetActiveImageWindow()) window->RebuildPaintBuffer(0);
-    activePhotoList_->viewport()->update();
+    CurrentPhotoList()->viewport()->update();
     SaveImageChanges(*photo);
     const std::string mask = curPatient_.ImgStatusMask;
     imageHost_->RefreshStatusView();

@@ -192,7 +192,7 @@ void TObWindowViewerHost::WindowPopup(TO3BitmapWindow& Window, const QPoint& Poi
 
 bool TObWindowViewerHost::IsCurrentWindow(const TO3BitmapWindow& Window)
 {
-    return window_.CompareArea() != nullptr && window_.CompareArea()->CurrentWindow() == &Window;
+    return window_.CurrentImageWindow() == &Window;
 }
 
 bool TObWindowViewerHost::IsSmallAreaWindow(const TO3BitmapWindow& Window)

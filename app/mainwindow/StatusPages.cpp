@@ -22,6 +22,7 @@
 #include "app/core/StartupGlobals.h"
 #include "app/help/HtmlHelpViewer.h"
 #include "app/mainwindow/HelpCommands.h"
+#include "app/mainwindow/ImagePages.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/CommandStates.h"
@@ -394,6 +395,8 @@ bool TStatusPages::ChooseMode(int32_t Mode, bool Focus)
     const bool chosen = statusView_->SelectStatusView(Mode, true, true, true, true, Focus);
     if (chosen && mode_ == 7) ShowModePage(7, true, true);
     window_.UpdateCommandStates(ckImage | ckPatient);
+    // The filter buttons and items show the image of the page now shown.
+    window_.UpdateFilterChecks();
     return chosen;
 }
 
@@ -673,6 +676,8 @@ void TStatusPages::ChangeToothClass(TPhotoData& Photo, int32_t Class, bool AskCo
         Photo.ApplyPocketIndex(index, true);
     }
     window_.SaveImageChanges(Photo);
+    // The image may leave the page whose window shows it.
+    window_.CloseSinglePageImage();
     statusView_->SelectStatusView(mode_, true, true, false, false, true);
     window_.SavePatientRecord(true);
     if (mode_ == 0)
@@ -758,21 +763,37 @@ void TStatusPages::FitImageToArea(const TPhotoData& Photo, int32_t Width, int32_
                             MonitorCalibrationOf(Settings()), OutWidth, OutHeight);
 }
 
+TO3PhotoListBox* TStatusPages::ListOfMode(int32_t Mode)
+{
+    TO3PhotoListBox* page = window_.ImagePages().List(Mode);
+    return page != nullptr ? page : window_.PhotoList();
+}
+
 void TStatusPages::ReloadPhotoList(int32_t Mode, int32_t Low, int32_t High)
 {
-    // The implant, ortho and document pages have no lists of their own in this version.
-    if (Mode > 2) return;
-    TO3PhotoListBox* list = window_.PhotoList();
+    TO3PhotoListBox* list = ListOfMode(Mode);
     window_.ReloadPhotoList(list, Low, std::max(list->ItemIndex(), 0), High);
 }
 
-void TStatusPages::RepaintPhotoList(int32_t) { window_.PhotoList()->viewport()->update(); }
+void TStatusPages::ReloadShownPage()
+{
+    if (window_.ImagePages().List(mode_) == nullptr) return;
+    const TPocketRange range = StatusModePocketRange(mode_);
+    ReloadPhotoList(mode_, range.Low, range.High);
+    SelectPhotoInList(ImageToReselect(mode_), false);
+}
 
-TPhotoData* TStatusPages::ImageToReselect(int32_t Mode) { return Mode == 0 ? window_.ActiveImagePhoto() : nullptr; }
+void TStatusPages::RepaintPhotoList(int32_t Mode) { ListOfMode(Mode)->viewport()->update(); }
+
+TPhotoData* TStatusPages::ImageToReselect(int32_t Mode)
+{
+    if (const TO3BitmapWindow* page = window_.ImagePages().ImageWindow(Mode)) return page->PhotoData();
+    return Mode == 0 ? window_.ActiveImagePhoto() : nullptr;
+}
 
 void TStatusPages::SelectPhotoInList(const TPhotoData* Photo, bool Focus)
 {
-    TO3PhotoListBox* list = window_.PhotoList();
+    TO3PhotoListBox* list = window_.CurrentPhotoList();
     if (Photo == nullptr || window_.SelectPhotoInList(Photo, true) < 0) list->SetItemIndex(-1);
     if (Focus && list->isVisible()) list->setFocus();
 }

@@ -32,6 +32,7 @@ namespace orbenta {
 class TObAppCoreLinked;
 class TObWindow;
 class TO3ImageArea;
+class TO3PhotoListBox;
 class TO3ToothSelect;
 class TStatusView;
 struct ITimeRangeList;
@@ -69,6 +70,8 @@ public:
 
     // The patient's images were loaded again (or the patient closed): every page follows.
     void PatientImagesLoaded();
+    // The implant, ceph or document page shown lists its images again, its shown one selected.
+    void ReloadShownPage();
     // The records are about to be freed: no box may keep them.
     void ForgetImages();
     void ForgetImage(const std::string& ImageId);
@@ -165,6 +168,8 @@ private:
     void NamePendingPages();
     void ConnectModeCommands();
     void AcceptDropsOnModeButtons();
+    // The thumbnail list of the mode: the page's own (3 to 5), else the compare list.
+    TO3PhotoListBox* ListOfMode(int32_t Mode);
     ITimeRangeList* RangesOf(TTimeRangeKind Kind);
     QTabBar* TabsOf(TTimeRangeKind Kind) const;
     void RefreshRangePage(TTimeRangeKind Kind);

@@ -32,6 +32,7 @@
 #include "app/mainwindow/MainWindowRun.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/ReplicationTargets.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
@@ -646,6 +647,11 @@ TEST_F(MenuCommandsTest, ThePrintMenuFollowsTheViewModeAndItsFileMenuTwinFollows
                  {0, true, "11100"},  {3, true, "11100"},  {4, false, "00100"}, {5, true, "10100"}};
     for (const auto& c : cases) {
         window->MainNotebook()->setCurrentIndex(c.Mode);
+        // The implant and document pages show images of their own class: the image becomes one.
+        if (c.Shown && ToothClassOfMode(c.Mode) >= 20000) {
+            window->StatusPages()->ChangeToothClass(*window->PhotoList()->GetItem(0), ToothClassOfMode(c.Mode), false);
+            window->StatusPages()->ReloadShownPage();
+        }
         if (c.Shown)
             ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
         else

@@ -416,8 +416,8 @@ TEST_F(ObWindowTest, EveryButtonAndItemShowsALanguageTextAndEveryButtonAThemeIco
 }
 
 // Each view button's page, menu item and hint name the images the page is for (the "Panoramic"
-// button's page holds the panoramic and tomographic images), pages of later versions say so under
-// that name, and the compare page's filter letters have hints that name the filter and its strength.
+// button's page holds the panoramic and tomographic images), each page holds its own thumbnail
+// list, and the compare page's filter letters have hints that name the filter and its strength.
 TEST_F(ObWindowTest, ViewButtonsAndFilterLettersNameWhatTheyShow)
 {
     UseSettingsManager("");
@@ -426,17 +426,18 @@ TEST_F(ObWindowTest, ViewButtonsAndFilterLettersNameWhatTheyShow)
     ASSERT_EQ("Panoramic", action("SvImplantBtn")->text().toStdString());
     EXPECT_EQ("Panoramic", action("SvImplantBtn")->toolTip().toStdString());
     EXPECT_EQ("Panoramic", action("SvImplantItem")->text().remove('&').toStdString());
+    // Each button shows its page with the page's own thumbnail list.
     const struct {
         const char* Button;
         int Page;
-    } pending[] = {{"SvImplantBtn", 3}, {"SvCephBtn", 4}, {"SvDocumentsBtn", 5}};
-    for (const auto& view : pending) {
+        const char* List;
+    } views[] = {{"SvImplantBtn", 3, "ImpPhotoListBox"}, {"SvCephBtn", 4, "CephPhotoListBox"},
+                 {"SvDocumentsBtn", 5, "DocPhotoListBox"}};
+    for (const auto& view : views) {
         SCOPED_TRACE(view.Button);
         action(view.Button)->trigger();
         ASSERT_EQ(view.Page, window->MainNotebook()->currentIndex());
-        const auto* page = qobject_cast<const QLabel*>(window->MainNotebook()->currentWidget());
-        ASSERT_NE(nullptr, page);
-        EXPECT_EQ(action(view.Button)->text() + ": this view is not part of this version yet.", page->text());
+        EXPECT_NE(nullptr, window->MainNotebook()->currentWidget()->findChild<QWidget*>(view.List));
     }
 
     const std::pair<const char*, const char*> hints[] = {
