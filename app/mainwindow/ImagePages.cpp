@@ -29,9 +29,6 @@ constexpr int32_t FirstImageMode = 3;
 constexpr int32_t LastImageMode = 5;
 const char* const PagePrefixes[] = {"Imp", "Ceph", "Doc"};
 
-// The pages of the main window while it lives: the notifications of the message boxes go there.
-TImagePages* livePages = nullptr;
-
 // A tool button showing a new action of the name.
 QAction* AddButton(QBoxLayout& Row, const QString& Name, const QString& Caption, QWidget* Parent)
 {
@@ -104,26 +101,9 @@ void TStepUpDown::stepBy(int Steps)
 
 QAbstractSpinBox::StepEnabled TStepUpDown::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
-TImagePages::TImagePages(TObWindow& Window) : window_(Window) { livePages = this; }
+TImagePages::TImagePages(TObWindow& Window) : window_(Window) {}
 
-TImagePages::~TImagePages()
-{
-    if (livePages == this) livePages = nullptr;
-}
-
-void TImagePages::InstallMessageHook()
-{
-    // Installed once for the run: a window made later finds it in place, and a box shown while no
-    // window lives passes through as before.
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    MessageDlgHook = [previous = MessageDlgHook](const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
-                                                 int32_t HelpCtx) {
-        if (livePages != nullptr) livePages->AddNotification(Type, Text);
-        return previous ? previous(Text, Type, Buttons, HelpCtx) : MessageDlg(Text, Type, Buttons, HelpCtx);
-    };
-}
+TImagePages::~TImagePages() = default;
 
 QString TImagePages::ButtonPrefix(int32_t Mode)
 {
@@ -236,7 +216,6 @@ QWidget* TImagePages::CreateNotificationsPage(QWidget* Parent)
     if (message.endsWith(':')) message.chop(1);
     list->setHeaderLabels({LangText(1527), LangText(1204), message});
     list->header()->setStretchLastSection(true);
-    notifications_ = list;
     return page;
 }
 
@@ -273,21 +252,6 @@ void TImagePages::Clear()
         if (page.Window != nullptr) page.Window->CloseDib();
         if (page.List != nullptr) page.List->Clear();
     }
-}
-
-void TImagePages::AddNotification(TMsgDlgType Type, const std::string& Text)
-{
-    if (!notifications_) return;
-    QString kind;
-    switch (Type) {
-    case TMsgDlgType::mtWarning: kind = "Warning"; break;
-    case TMsgDlgType::mtError: kind = "Error"; break;
-    case TMsgDlgType::mtInformation: kind = "Information"; break;
-    default: break;
-    }
-    const QString time = QString::fromStdString(FormatDateTime("tt", Now(), ProgramFormatSettings()));
-    // The message is shown as plain text, whoever wrote it.
-    notifications_->insertTopLevelItem(0, new QTreeWidgetItem({time, kind, QString::fromStdString(Text)}));
 }
 
 }  // namespace orbenta

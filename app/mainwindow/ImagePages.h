@@ -67,12 +67,6 @@ public:
     // Every list and window of the pages let go of their records.
     void Clear();
 
-    // A message box of the program: a line at the top of the notifications list.
-    void AddNotification(TMsgDlgType Type, const std::string& Text);
-    // From now on, every message box of the program also becomes a line of the notifications list of
-    // the pages that live then (the last made), before it shows.
-    static void InstallMessageHook();
-    QTreeWidget* Notifications() const { return notifications_; }
 
 private:
     struct TPage {
@@ -86,7 +80,6 @@ private:
 
     TObWindow& window_;
     TPage pages_[3];
-    QPointer<QTreeWidget> notifications_;
 };
 
 }  // namespace orbenta

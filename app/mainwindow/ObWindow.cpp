@@ -167,8 +167,6 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     CreateToolBars();
     CreateMenus();
     CreatePages();
-    // Every message box of the run is also kept on the notifications page.
-    TImagePages::InstallMessageHook();
     viewerHost_ = std::make_unique<TObWindowViewerHost>(*this, core_);
     splitButtons_ = std::make_unique<TSplitButtons>(*this);
     ConnectFlowCommands();
