@@ -879,7 +879,9 @@ TEST_F(ImageCommandsFlowTest, AnotherPatientOpenedDuringTheFullScreenTakesItAlon
     bool fullScreenShown = false;
     QTimer::singleShot(0, [&] {
         fullScreenShown = shown->FullScreenWindow() != nullptr && shown->FullScreenWindow()->isVisible();
-        window->ExecuteLinkText("%OBCMD%=openpat|100~K13");
+        int32_t result = 0;
+        std::string answer;
+        window->ExecuteLinkCommand("%OBCMD%=openpat|100~K13", true, result, answer);
     });
     Item("ZoomToFullScreenItem")->trigger();
     EXPECT_TRUE(fullScreenShown);
