@@ -1114,7 +1114,7 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     const std::string pictures = temp.PathOf("home/Pictures");
     std::filesystem::create_directories(pictures);
     {
-        TIniFile user(temp.PathOf("data") + "/Halvernix/Orbenta/O3/Orbenta.ini");
+        TIniFile user(temp.PathOf("data") + "/Orbenta/O3/Orbenta.ini");
         user.WriteString("ImportExport", "ImportFilesPath", folder);
         user.WriteBool("ImportExport", "ImportFilesAutomatic", true);
         user.UpdateFile();
