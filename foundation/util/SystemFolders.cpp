@@ -166,10 +166,6 @@ std::optional<TSystemFolder> SystemFolderFromWindowsName(std::string_view Name)
     return std::nullopt;
 }
 
-}  // namespace orbenta
-
-namespace orbenta {
-
 std::string FolderMovedFrom(const std::string& Old, const std::string& New, const std::string& Base)
 {
     struct stat st {};
