@@ -1,6 +1,7 @@
 #include "app/mainwindow/LogSwitchCommands.h"
 
 #include "foundation/system/GlobalData.h"
+#include "foundation/util/LogCategories.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
@@ -17,6 +18,21 @@ std::array<bool, 7> Checks() {
 }
 
 }  // namespace
+
+const std::array<TLogItem, 7>& AllLogItems() { return Items; }
+
+std::optional<TLogItem> LogItemOfKind(int32_t Kind) {
+    switch (Kind) {
+    case lcDatabase: return TLogItem::Db;
+    case lcGeneral: return TLogItem::Util;
+    case lcLink: return TLogItem::Link;
+    case lcDevice: return TLogItem::Xray;
+    case lcImage: return TLogItem::Gfx;
+    case lcReplication: return TLogItem::Replication;
+    case lcVideo: return TLogItem::Video;
+    default: return std::nullopt;
+    }
+}
 
 std::string LogItemKey(TLogItem Item) {
     switch (Item) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orbenta {
@@ -27,6 +28,11 @@ public:
 std::string LogItemKey(TLogItem Item);
 // The switch of the global data record an item sets.
 bool& LogSwitchOf(TLogItem Item);
+// The item whose switch shows the log lines of a kind: 1 Db, 2 Util, 3 Link, 4 Xray, 5 Gfx,
+// 7 Replication, 8 Video; none for 0 (always shown) and the others (never shown).
+std::optional<TLogItem> LogItemOfKind(int32_t Kind);
+// All seven items, in TLogItem order.
+const std::array<TLogItem, 7>& AllLogItems();
 
 class TLogSwitchCommands {
 public:

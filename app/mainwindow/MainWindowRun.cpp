@@ -35,14 +35,6 @@ TProgramApplication* programApplication = nullptr;
 // How often a pending close looks again whether the boxes have gone.
 constexpr int CloseRetryMs = 10;
 
-// The log window's stand-in: messages and general lines go to standard output, line by line.
-void LogWindowLine(const std::string& Text, int32_t Kind)
-{
-    if (Kind != 0 && Kind != 2) return;
-    std::printf("%s\n", Text.c_str());
-    std::fflush(stdout);
-}
-
 sigset_t TerminateSet()
 {
     sigset_t terminate;
@@ -203,7 +195,7 @@ TProgramRun MainWindowProgramRun()
                 options.InstallServices = [] { InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>); };
                 options.Help = &ProgramHelp();
                 options.DirectoryPlugins = &directoryPlugins;
-                auto core = MakeOwned<TObAppCoreLinked>(options, LogWindowLine);
+                auto core = MakeOwned<TObAppCoreLinked>(options);
                 directoryPlugins.SetSessionData(core->GetSessionData());
                 return core;
             },

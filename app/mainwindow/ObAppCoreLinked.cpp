@@ -1,5 +1,6 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 
+#include "app/mainwindow/LogForm.h"
 #include "app/mainwindow/ObWindow.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "viewer/ui/MainStatusBarManager.h"
@@ -15,6 +16,7 @@ TObAppCoreLinked::TObAppCoreLinked(TObAppCoreOptions Options, TLogWindowLine Log
 
 void TObAppCoreLinked::LogMessage(const std::string& Text, int32_t Kind, bool /*Flag*/, int32_t Severity)
 {
+    logFile_.Write(Text, Kind, Severity);
     if (Severity == 2)
         AppMessageDlg(Text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
     else if (Severity == 3)
@@ -27,9 +29,14 @@ void TObAppCoreLinked::LogMessage(const std::string& Text, int32_t Kind, bool /*
     if (pending_) {
         // Queued lines were meant for the user or the trace alike; they show as general lines.
         auto pending = std::move(pending_);
-        if (logWindowLine_)
-            for (const auto& line : *pending) logWindowLine_(line.first, 0);
+        for (const auto& line : *pending) ToLogWindow(line.first, 0);
     }
+    ToLogWindow(Text, Kind);
+}
+
+void TObAppCoreLinked::ToLogWindow(const std::string& Text, int32_t Kind)
+{
+    if (TLogForm* form = LogForm()) form->AddTyped(Text, Kind);
     if (logWindowLine_) logWindowLine_(Text, Kind);
 }
 

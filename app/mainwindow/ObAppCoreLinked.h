@@ -1,5 +1,6 @@
 // The main program's application core: the core's reports (log lines, stages, progress, hints)
-// reach the main window while it exists; log lines that arrive before it are queued.
+// reach the main window while it exists; log lines that arrive before it are queued. Every log
+// line also goes to the program's log file at once, whatever the log window shows.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/core/ObAppCore.h"
+#include "foundation/log/ProgramLogFile.h"
 
 namespace orbenta {
 
@@ -17,7 +19,7 @@ class TObWindow;
 
 class TObAppCoreLinked : public TObAppCore {
 public:
-    // A line for the log window: text and category.
+    // A line handed to the log window: text and category (an observer besides the window).
     using TLogWindowLine = std::function<void(const std::string& Text, int32_t Kind)>;
 
     explicit TObAppCoreLinked(TObAppCoreOptions Options = {}, TLogWindowLine LogWindowLine = {});
@@ -26,8 +28,8 @@ public:
     void SetWindow(TObWindow* Window) { window_ = Window; }
     TObWindow* Window() const { return window_; }
 
-    // Warnings and errors show a box at once; the line then goes to the log window, after the
-    // lines queued while no window existed.
+    // The line goes to the log file; warnings and errors show a box at once; the line then goes
+    // to the log window, after the lines queued while no window existed.
     void LogMessage(const std::string& Text, int32_t Kind, bool Flag, int32_t Severity) override;
     void StageChanged(uint8_t OldStage) override;
     void BeginProgress(TObject* Sender, const std::string& Text, int32_t Total) override;
@@ -39,10 +41,14 @@ public:
     void RoleChanged(bool Flag) override;
 
     size_t PendingLines() const { return pending_ ? pending_->size() : 0; }
+    const std::string& LogFilePath() const { return logFile_.Path(); }
 
 private:
+    void ToLogWindow(const std::string& Text, int32_t Kind);
+
     TObWindow* window_ = nullptr;
     TLogWindowLine logWindowLine_;
+    TProgramLogFile logFile_{TProgramLogFile::DefaultPath()};
     std::unique_ptr<std::vector<std::pair<std::string, int32_t>>> pending_;
 };
 

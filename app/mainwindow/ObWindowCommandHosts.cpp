@@ -21,6 +21,7 @@
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/DirectImport.h"
+#include "app/mainwindow/LogForm.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
@@ -302,11 +303,18 @@ void TObWindowCommandHosts::WriteLogSwitch(const std::string& Key, bool On)
     user.UpdateFile();
 }
 
-// The log lines go to standard output (the program's log-window stand-in) and to the log file;
-// the log window itself comes with a later version.
-void TObWindowCommandHosts::ShowLogWindow() {}
+void TObWindowCommandHosts::ShowLogWindow()
+{
+    TLogForm* form = LogForm();
+    if (form == nullptr) {
+        form = new TLogForm(&window_);
+        // The user closed it: its switches are off, the menu's checks follow.
+        form->OnClose = [this] { logSwitches_.LogWindowChanged(); };
+    }
+    form->show();
+}
 
-void TObWindowCommandHosts::FreeLogWindow() {}
+void TObWindowCommandHosts::FreeLogWindow() { delete LogForm(); }
 
 void TObWindowCommandHosts::SetLogMenuChecks(const std::array<bool, 7>& Checks)
 {

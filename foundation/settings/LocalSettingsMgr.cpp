@@ -23,8 +23,9 @@ namespace orbenta {
 
 namespace {
 
-constexpr const char* MakerFolder = "Halvernix";
 constexpr const char* ProductFolder = "Orbenta";
+// Where versions before kept the user's settings, below the user data folder.
+constexpr const char* OldUserFolder = "Halvernix/Orbenta";
 // The common folder of a single user when the machine-wide one cannot be used.
 constexpr const char* PrivateCommonFolder = "Orbenta/Common";
 constexpr int SharingAttempts = 9;
@@ -127,9 +128,10 @@ void TLocalSettingsMgr::SetActive(bool Value)
     commonBase_ = SystemFolderPath(TSystemFolder::CommonData);
     commonProduct_ = commonBase_;
     commonDir_ = commonProduct_ + "/" + subFolder;
-    userBase_ = SystemFolderPath(TSystemFolder::UserData) + "/" + MakerFolder;
+    userBase_ = SystemFolderPath(TSystemFolder::UserData);
     userProduct_ = userBase_ + "/" + ProductFolder;
-    userDir_ = userProduct_ + "/" + subFolder;
+    userDir_ = FolderMovedFrom(userBase_ + "/" + OldUserFolder + "/" + subFolder, userProduct_ + "/" + subFolder,
+                               userBase_);
 
     // A single user trying the program has no machine-wide folder (or no right to it): the
     // settings of "all users" then stay with this user, and the program goes on.

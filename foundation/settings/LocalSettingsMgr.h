@@ -6,8 +6,9 @@
 // $ORBENTA_COMMON_DATA or /var/lib/orbenta (TSystemFolder::CommonData), which every user of a
 // practice may write (group-shared and sticky, 3770); when it cannot be made or written, one line is logged
 // and ${XDG_DATA_HOME:-~/.local/share}/Orbenta/Common/<settings name> serves this user instead.
-// User = ${XDG_DATA_HOME:-~/.local/share}/Halvernix/Orbenta/<settings name>. "default" for an
-// empty settings name.
+// User = ${XDG_DATA_HOME:-~/.local/share}/Orbenta/<settings name>. "default" for an empty
+// settings name. A user folder an older version kept in .../Halvernix/Orbenta/<settings name> is
+// moved there at the first activation (and used where it is when it cannot be moved).
 //
 // Several processes, also of different users, may read and write the same files at once without
 // locks: a file is replaced whole (written to a temporary file beside it, flushed and renamed over

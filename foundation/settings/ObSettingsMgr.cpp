@@ -130,7 +130,8 @@ void TObSettingsMgr::Open(bool ReadLocations)
     CopyWhenMissing(mainIni_, commonIni_);
     userIni_ = localSettings_->GetUserDir() + "/" + LocalIniName;
     CopyWhenMissing(userMainIni_, userIni_);
-    const std::string roaming = SystemFolderPath(TSystemFolder::UserConfig) + "/Halvernix/Orbenta/O3";
+    const std::string config = SystemFolderPath(TSystemFolder::UserConfig);
+    const std::string roaming = FolderMovedFrom(config + "/Halvernix/Orbenta/O3", config + "/Orbenta/O3", config);
     EnsureFolder(roaming);
     roamingIni_ = roaming + "/" + LocalIniName;
     CopyWhenMissing(userMainIni_, roamingIni_);

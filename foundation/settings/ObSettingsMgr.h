@@ -5,7 +5,8 @@
 // the settings groups and the value lists.
 //
 // Folders: common and user copies as in LocalSettingsMgr.h; the roaming copy in
-// ${XDG_CONFIG_HOME:-~/.config}/Halvernix/Orbenta/O3. Main thread only.
+// ${XDG_CONFIG_HOME:-~/.config}/Orbenta/O3 (moved there once from .../Halvernix/Orbenta/O3, where
+// older versions kept it). Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -166,4 +166,23 @@ std::optional<TSystemFolder> SystemFolderFromWindowsName(std::string_view Name)
     return std::nullopt;
 }
 
+std::string FolderMovedFrom(const std::string& Old, const std::string& New, const std::string& Base)
+{
+    struct stat st {};
+    if (::lstat(New.c_str(), &st) == 0) return New;
+    if (::lstat(Old.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return New;
+    const std::filesystem::path target(New);
+    if (MakeFolders(target.parent_path().string()) == 0 && ::rename(Old.c_str(), New.c_str()) == 0) {
+        // The old place's parents, emptied now, go too; any that still hold something stay.
+        for (std::filesystem::path parent = std::filesystem::path(Old).parent_path();
+             parent.string().size() > Base.size() && parent.string().starts_with(Base);
+             parent = parent.parent_path())
+            if (::rmdir(parent.c_str()) != 0) break;
+        return New;
+    }
+    // Another start of the program may have moved it just now.
+    if (::lstat(New.c_str(), &st) == 0) return New;
+    return Old;
+}
+
 }  // namespace orbenta

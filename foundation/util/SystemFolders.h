@@ -45,6 +45,12 @@ std::optional<gid_t> PracticeGroup();
 // Raises Exception when no private folder can be had (or the one in $XDG_RUNTIME_DIR is not).
 std::string PrivateRuntimeFolder();
 
+// Where a folder that an older version kept at Old now lies: New. When New does not exist yet and
+// Old is a folder of this user (not a link), Old is renamed to New once, and its parents below
+// Base that it leaves empty are removed. When the move fails, Old, so that nothing kept there is
+// lost; New in every other case.
+std::string FolderMovedFrom(const std::string& Old, const std::string& New, const std::string& Base);
+
 // The folder a Windows environment variable names ("TEMP", "TMP", "USERPROFILE", "APPDATA",
 // "LOCALAPPDATA", "PROGRAMDATA", "ALLUSERSPROFILE"; any letter case); no value for other names.
 std::optional<TSystemFolder> SystemFolderFromWindowsName(std::string_view Name);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/core/ProgramLogFollower.h"
 #include "foundation/tests/ChildProcess.h"
 #include "platform/tests/TestSupport.h"
 
@@ -118,19 +119,26 @@ protected:
               std::string("QT_QPA_PLATFORM=offscreen")})
             args.push_back(a);
         args.push_back(Prefix() + "/bin/Orbenta");
+        auto follower = std::make_unique<testing_support::TProgramLogFollower>(
+            testing_support::TProgramLogFollower::LogFileIn(home + "/data"));
         auto program_ = std::make_unique<TChildProcess>(program, args);
         EXPECT_TRUE(program_->Started());
+        logs_[program_.get()] = std::move(follower);
         return program_;
     }
 
-    static bool ReachesMainWindow(TChildProcess& Program)
+    // The program's log file says its main window is ready.
+    bool ReachesMainWindow(TChildProcess& Program)
     {
         for (;;) {
-            const std::optional<std::string> line = Program.ReadLine(std::chrono::seconds(60));
+            const std::optional<std::string> line =
+                logs_.at(&Program)->ReadLine(std::chrono::seconds(60), Program.Pid());
             if (!line) return false;
             if (*line == "Main window ready") return true;
         }
     }
+
+    std::map<const TChildProcess*, std::unique_ptr<testing_support::TProgramLogFollower>> logs_;
 
     static inline std::unique_ptr<testing_support::TTempFolder> root_;
     static inline bool installed_ = false;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -27,6 +28,7 @@
 #include "app/core/SingleInstance.h"
 #include "app/core/StorageServices.h"
 #include "app/images/NewImageStore.h"
+#include "app/tests/core/ProgramLogFollower.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/tests/mainwindow/XServerSupport.h"
 #include "foundation/settings/MemStorage.h"
@@ -51,6 +53,7 @@ namespace orbenta {
 namespace {
 
 using testing_support::TChildProcess;
+using testing_support::TProgramLogFollower;
 
 TEST(ProgramEntryTest, SwitchesSelectTheInstanceAndTheImportCommand)
 {
@@ -210,26 +213,46 @@ protected:
         command.insert(command.end(), Args.begin(), Args.end());
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(work);
+        auto follower =
+            std::make_unique<TProgramLogFollower>(TProgramLogFollower::LogFileIn(temp.PathOf(Station + "data")));
         auto program = std::make_unique<TChildProcess>(command.front(),
                                                        std::vector<std::string>(command.begin() + 1, command.end()),
                                                        true);
         std::filesystem::current_path(before);
+        logs_[program.get()] = std::move(follower);
         return program;
     }
-    // The program's next line of output, leaving out the toolkit's notes about its display.
-    static std::optional<std::string> NextLine(TChildProcess& Program, std::chrono::milliseconds Timeout)
+    // The program's next line of its log file (its trace goes there, not to the terminal).
+    std::optional<std::string> NextLine(TChildProcess& Program, std::chrono::milliseconds Timeout)
+    {
+        return logs_.at(&Program)->ReadLine(Timeout, Program.Pid());
+    }
+    // Reads log lines into Lines until one holds Text; false when the program ends or stalls first.
+    bool ReadUntil(TChildProcess& Program, const std::string& Text, std::vector<std::string>& Lines,
+                   std::chrono::seconds Timeout = std::chrono::seconds(60))
+    {
+        for (;;) {
+            const std::optional<std::string> line = NextLine(Program, Timeout);
+            if (!line) return false;
+            Lines.push_back(*line);
+            if (line->find(Text) != std::string::npos) return true;
+        }
+    }
+    // The program's next line on the terminal (its warnings and errors), leaving out the toolkit's
+    // notes about its display.
+    static std::optional<std::string> NextOutputLine(TChildProcess& Program, std::chrono::milliseconds Timeout)
     {
         for (;;) {
             std::optional<std::string> line = Program.ReadLine(Timeout);
             if (!line || line->find("propagateSizeHints") == std::string::npos) return line;
         }
     }
-    // Reads lines into Lines until one holds Text; false when the program ends or stalls first.
-    static bool ReadUntil(TChildProcess& Program, const std::string& Text, std::vector<std::string>& Lines,
-                          std::chrono::seconds Timeout = std::chrono::seconds(60))
+    // Reads terminal lines into Lines until one holds Text; false when the program ends or stalls.
+    static bool ReadOutputUntil(TChildProcess& Program, const std::string& Text, std::vector<std::string>& Lines,
+                                std::chrono::seconds Timeout = std::chrono::seconds(60))
     {
         for (;;) {
-            const std::optional<std::string> line = NextLine(Program, Timeout);
+            const std::optional<std::string> line = NextOutputLine(Program, Timeout);
             if (!line) return false;
             Lines.push_back(*line);
             if (line->find(Text) != std::string::npos) return true;
@@ -266,6 +289,8 @@ protected:
     }
 
     testing_support::TTempFolder temp{"single-instance"};
+    // The log file of each program StartProgram started, followed from before its start.
+    std::map<const TChildProcess*, std::unique_ptr<TProgramLogFollower>> logs_;
 };
 
 TEST_F(SingleInstanceTest, ASecondStartHandsOverItsWholeCommandLineAndEnds)
@@ -395,11 +420,12 @@ TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused)
 TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsOnSigterm)
 {
     UseEmptyHome();
+    TProgramLogFollower log(TProgramLogFollower::LogFileIn(temp.PathOf("data")));
     TChildProcess program(OB_ORBENTA_EXE, {});
     ASSERT_TRUE(program.Started());
     bool ready = false;
     while (!ready) {
-        const std::optional<std::string> line = program.ReadLine(std::chrono::seconds(60));
+        const std::optional<std::string> line = log.ReadLine(std::chrono::seconds(60), program.Pid());
         ASSERT_TRUE(line) << "the program ended or stalled before its main window was ready";
         ready = *line == "Main window ready";
     }
@@ -419,7 +445,7 @@ TEST_F(SingleInstanceTest, AStartThatCannotMakeItsRuntimeFolderEndsWithAnErrorNo
     const std::unique_ptr<TChildProcess> program = StartProgram({});
     ASSERT_TRUE(program->Started());
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadUntil(*program, "Cannot create the folder", lines));
+    ASSERT_TRUE(ReadOutputUntil(*program, "Cannot create the folder", lines));
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(1, program->Wait());
 }
@@ -445,6 +471,21 @@ TEST_F(SingleInstanceTest, ASecondStartOfTheProgramWakesTheFirstAndHandsItsComma
 
     ::kill(first->Pid(), SIGTERM);
     EXPECT_EQ(0, first->Wait());
+    // The terminal got no trace, only errors and warnings (and the toolkit's notes): the trace
+    // went to the user's own log file, with time, area and level.
+    std::vector<std::string> output;
+    while (const std::optional<std::string> line = NextOutputLine(*first, std::chrono::seconds(1)))
+        output.push_back(*line);
+    EXPECT_FALSE(Has(output, "Main window ready"));
+    for (const std::string& line : output)
+        EXPECT_TRUE(line.starts_with("Error: ") || line.starts_with("Warning: ") ||
+                    line.starts_with("This plugin does not support"))
+            << line;
+    const std::string log = TProgramLogFollower::LogFileIn(temp.PathOf("data"));
+    EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+              std::filesystem::status(log).permissions() & std::filesystem::perms::all);
+    const std::regex ready(R"(\d\d:\d\d:\d\d\.\d{3} \[\d+\] Util info: Main window ready\n)");
+    EXPECT_TRUE(std::regex_search(ReadAll(log), ready));
 }
 
 // An error box of the start-up holds the start until it is answered; SIGTERM closes it and ends
@@ -454,9 +495,9 @@ TEST_F(SingleInstanceTest, AStartUpErrorShowsInABoxThatSigtermEnds)
     const std::unique_ptr<TChildProcess> program = StartProgram({"-pid:x"});
     ASSERT_TRUE(program->Started());
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadUntil(*program, "Invalid command line option: -pid:x", lines));
+    ASSERT_TRUE(ReadOutputUntil(*program, "Invalid command line option: -pid:x", lines));
     // The box waits: nothing more happens, the program runs on.
-    EXPECT_EQ(std::nullopt, NextLine(*program, std::chrono::milliseconds(1500)));
+    EXPECT_EQ(std::nullopt, NextOutputLine(*program, std::chrono::milliseconds(1500)));
     EXPECT_EQ(0, ::kill(program->Pid(), 0));
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
@@ -474,8 +515,8 @@ TEST_F(SingleInstanceTest, SigtermEndsTheProgramWhileAnErrorBoxOfTheWindowsStart
     const std::unique_ptr<TChildProcess> program = StartProgram({});
     ASSERT_TRUE(program->Started());
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadUntil(*program, "Unknown database type 'Paradox'", lines));
-    EXPECT_EQ(std::nullopt, NextLine(*program, std::chrono::milliseconds(1000)));  // the box waits
+    ASSERT_TRUE(ReadOutputUntil(*program, "Unknown database type 'Paradox'", lines));
+    EXPECT_EQ(std::nullopt, NextOutputLine(*program, std::chrono::milliseconds(1000)));  // the box waits
     ::kill(program->Pid(), SIGTERM);
     ASSERT_TRUE(EndsWithin(*program, std::chrono::seconds(20))) << "the process stayed";
     EXPECT_EQ(0, program->Wait());
@@ -491,8 +532,8 @@ TEST_F(SingleInstanceTest, AnInstanceThatStillStartsIsNotTakenForHanging)
     constexpr uid_t spareUid = 65533;
     const std::unique_ptr<TChildProcess> program = StartProgram({}, spareUid);
     ASSERT_TRUE(program->Started());
-    // Its first line: the start-up has only just begun. It is held there while it is looked at.
-    ASSERT_TRUE(program->ReadLine(std::chrono::seconds(30)));
+    // Its first log line: the start-up has only just begun. It is held there while it is looked at.
+    ASSERT_TRUE(NextLine(*program, std::chrono::seconds(30)));
     ASSERT_EQ(0, ::kill(program->Pid(), SIGSTOP));
     std::vector<std::string> command{OB_ENTRY_TEST_CHILD, "endhanging", OB_ORBENTA_EXE};
     if (::geteuid() == 0) {
@@ -1039,7 +1080,7 @@ TEST_F(StartedProgramTest, TheVideoHelpNamedByTheDatabaseStartsNothing)
         StartProgram({}, 65534, {OB_ENTRY_TEST_CHILD, "click", "OpenVideoHelpItem"});
     ASSERT_TRUE(program->Started());
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadUntil(*program, "clicked OpenVideoHelpItem", lines)) << Joined(lines);
+    ASSERT_TRUE(ReadOutputUntil(*program, "clicked OpenVideoHelpItem", lines)) << Joined(lines);
     // A started program leaves its mark within moments; none comes.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!FileExists(mark) && std::chrono::steady_clock::now() < end)
@@ -1073,7 +1114,7 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     const std::string pictures = temp.PathOf("home/Pictures");
     std::filesystem::create_directories(pictures);
     {
-        TIniFile user(temp.PathOf("data") + "/Halvernix/Orbenta/O3/Orbenta.ini");
+        TIniFile user(temp.PathOf("data") + "/Orbenta/O3/Orbenta.ini");
         user.WriteString("ImportExport", "ImportFilesPath", folder);
         user.WriteBool("ImportExport", "ImportFilesAutomatic", true);
         user.UpdateFile();

@@ -61,7 +61,7 @@ TEST_F(LocalSettingsTest, ActivationMakesAndLogsBothFolders)
     EXPECT_EQ("", settings.CommonBaseDir());
     settings.SetSettingsName("");
     settings.SetActive(true);
-    EXPECT_EQ(folders.Path("data/Halvernix/Orbenta/default"), settings.GetUserDir());
+    EXPECT_EQ(folders.Path("data/Orbenta/default"), settings.GetUserDir());
 }
 
 TEST_F(LocalSettingsTest, EveryOperationNeedsTheActiveState)

@@ -77,6 +77,51 @@ protected:
     std::string work = folders.Path("work");
 };
 
+// Older versions kept the user's and the roaming copies below a maker folder: the first start
+// moves them, with everything in them, to the program's own folders and leaves no empty maker
+// folder; what else lies beside them stays. Where both places exist the new one counts and the old
+// one is left alone; a link at the old place is not taken over.
+TEST_F(SettingsMgrTest, TheFoldersOfOlderVersionsMoveOnceToTheProgramsOwnPlace)
+{
+    const std::string oldUser = folders.Path("data/Halvernix/Orbenta/O3");
+    const std::string oldRoaming = folders.Path("config/Halvernix/Orbenta/O3");
+    fs::create_directories(oldUser);
+    fs::create_directories(oldRoaming);
+    fs::create_directories(folders.Path("config/Halvernix/Other"));
+    WriteWholeFile(oldUser + "/Orbenta.ini", "[Options]\r\nLogLink=1\r\n");
+    WriteWholeFile(oldUser + "/Print.dat", "kept");
+    WriteWholeFile(oldRoaming + "/Orbenta.ini", "[Roaming]\r\n");
+    auto mgr = Create();
+    EXPECT_EQ(folders.UserDir() + "/Orbenta.ini", mgr->GetUserIniFileName());
+    EXPECT_EQ(folders.RoamingDir() + "/Orbenta.ini", mgr->GetRoamingIniFileName());
+    EXPECT_EQ("[Options]\r\nLogLink=1\r\n", ReadWholeFile(mgr->GetUserIniFileName()));
+    EXPECT_EQ("kept", ReadWholeFile(folders.UserDir() + "/Print.dat"));
+    EXPECT_EQ("[Roaming]\r\n", ReadWholeFile(mgr->GetRoamingIniFileName()));
+    EXPECT_FALSE(fs::exists(folders.Path("data/Halvernix")));
+    EXPECT_FALSE(fs::exists(oldRoaming));
+    EXPECT_TRUE(fs::is_directory(folders.Path("config/Halvernix/Other")));
+    mgr.reset();
+
+    // An older version run again made its folder anew: the moved one counts.
+    fs::create_directories(oldUser);
+    WriteWholeFile(oldUser + "/Orbenta.ini", "[Old]\r\n");
+    mgr = Create();
+    EXPECT_EQ("[Options]\r\nLogLink=1\r\n", ReadWholeFile(mgr->GetUserIniFileName()));
+    EXPECT_EQ("[Old]\r\n", ReadWholeFile(oldUser + "/Orbenta.ini"));
+    mgr.reset();
+
+    // A link at the old place, to a folder elsewhere, is neither moved nor read.
+    fs::remove_all(folders.Path("config"));
+    fs::create_directories(folders.Path("elsewhere"));
+    WriteWholeFile(folders.Path("elsewhere/Orbenta.ini"), "[Planted]\r\n");
+    fs::create_directories(folders.Path("config/Halvernix/Orbenta"));
+    fs::create_directory_symlink(folders.Path("elsewhere"), oldRoaming);
+    mgr = Create();
+    EXPECT_EQ(folders.RoamingDir() + "/Orbenta.ini", mgr->GetRoamingIniFileName());
+    EXPECT_NE("[Planted]\r\n", ReadWholeFile(mgr->GetRoamingIniFileName()));
+    EXPECT_TRUE(fs::is_symlink(oldRoaming));
+}
+
 TEST_F(SettingsMgrTest, OpenMakesTheLocalCopiesOnce)
 {
     auto mgr = Create();

@@ -22,8 +22,8 @@ public:
     std::string Path(const std::string& name) const { return root_.PathOf(name); }
     // Where the local settings of the settings name "O3" lie.
     std::string CommonDir() const { return root_.PathOf("common/O3"); }
-    std::string UserDir() const { return root_.PathOf("data/Halvernix/Orbenta/O3"); }
-    std::string RoamingDir() const { return root_.PathOf("config/Halvernix/Orbenta/O3"); }
+    std::string UserDir() const { return root_.PathOf("data/Orbenta/O3"); }
+    std::string RoamingDir() const { return root_.PathOf("config/Orbenta/O3"); }
 
 private:
     TTempFolder root_;
