@@ -18,6 +18,7 @@
 #include "model/annotations/ui/AnnotPainter.h"
 #include "model/records/PhotoData.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/status/O3StatView.h"
 #include "viewer/window/AnalysisOverlays.h"
 
 namespace orbenta {
@@ -164,7 +165,16 @@ int32_t TObWindowViewerHost::StatusViewMode()
 
 TAreaDragSource TObWindowViewerHost::DragSourceOf(const QMimeData& Data)
 {
-    return Data.hasFormat(CompareRulerMimeType) ? TAreaDragSource::CompareButton : TAreaDragSource::None;
+    if (Data.hasFormat(CompareRulerMimeType)) return TAreaDragSource::CompareButton;
+    if (dynamic_cast<const TStatBoxDragData*>(&Data) != nullptr) return TAreaDragSource::StatusBox;
+    if (DraggedPhoto(&Data) != nullptr) return TAreaDragSource::PhotoList;
+    return TAreaDragSource::None;
+}
+
+TPhotoData* TObWindowViewerHost::StatusBoxRecord(const QMimeData& Data)
+{
+    const auto* drag = dynamic_cast<const TStatBoxDragData*>(&Data);
+    return drag != nullptr ? drag->Box().CurrentPhoto() : nullptr;
 }
 
 void TObWindowViewerHost::RunImageDragOut(TO3BitmapWindow& Source, QMimeData* Data)

@@ -51,6 +51,7 @@ public:
     std::pair<double, double> RulerLengthAndAngle() override;
     int32_t StatusViewMode() override;
     TAreaDragSource DragSourceOf(const QMimeData& Data) override;
+    TPhotoData* StatusBoxRecord(const QMimeData& Data) override;
     void SetLayoutButtons(int32_t Layout, QObject* Button) override;
 
     // IImageWindowHost

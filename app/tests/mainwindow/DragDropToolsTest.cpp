@@ -21,9 +21,11 @@
 #include "app/mainwindow/ObWindowTools.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "imaging/ui/DibDrawing.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "viewer/tools/ToolBoxForm.h"
 #include "viewer/tools/ToothWhitener.h"
 #include "viewer/window/LoupeMgr.h"
+#include "viewer/window/O3ImgArea.h"
 #include "viewer/window/SecondOpinionToolBox.h"
 
 namespace orbenta {
@@ -272,6 +274,26 @@ TEST_F(DragDropFlowTest, ImagesDraggedOntoTheButtonsReachTheirListsAndTheDeleteC
     }
     EXPECT_EQ(0, window->PhotoList()->Count());
     EXPECT_TRUE(ReopenedImages().empty());
+}
+
+// A thumbnail dragged onto a window of the compare area opens there.
+TEST_F(DragDropFlowTest, AThumbnailDroppedOnAnImageWindowOpensThere)
+{
+    OpenPatientWithImage();
+    Import(MakeFile("c.png", {"convert", "-size", "160x120", "xc:red", temp.PathOf("c.png")}));
+    ASSERT_EQ(2, window->PhotoList()->Count());
+    Item("View2x2SplitItem")->trigger();
+    const std::vector<TO3BitmapWindow*>& windows = window->CompareArea()->Windows();
+    ASSERT_GE(windows.size(), 2u);
+    TO3BitmapWindow& second = *windows[1];
+    TPhotoData* other = Photo(windows[0]->PhotoData() == Photo(0) ? 1 : 0);
+    ASSERT_NE(other, windows[0]->PhotoData());
+    window->SelectPhotoInList(other, true);
+    {
+        TPhotoDragData fromList(*other, *window->PhotoList());
+        EXPECT_TRUE(DragAndDrop(&second, fromList));
+    }
+    EXPECT_EQ(other, second.PhotoData());
 }
 
 TEST_F(DragDropFlowTest, TheToolBoxOpenedFromItsItemEditsTheActiveWindowsAnnotation)

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -568,6 +569,30 @@ TEST_F(StatusPagesTest, TheCaptionStripShowsTheDragIconTheReviewStatusAndTheToot
     for (int y = 0; y < std::min(16, strip.height()); ++y)
         for (int x = 0; x < 16; ++x) iconColours.insert(strip.pixel(x, y));
     EXPECT_GT(iconColours.size(), 2u);
+}
+
+// A status box dragged onto a window of the page's small image area opens its image in the compare
+// area's window at that place.
+TEST_F(StatusPagesTest, AStatusBoxDroppedOnASmallAreaWindowOpensItsImageInTheCompareArea)
+{
+    StartWithPatient();
+    StoreImage(448, EncodeDate(2022, 2, 1) + 0.4);
+    Reopen();
+    window->resize(1000, 700);
+    Trigger("SvXraysBtn");
+    QApplication::processEvents();
+    TO3StatViewBox* box = nullptr;
+    for (int index = 0; index < Panel(TStatPanelId::XrMain).BoxCount() && box == nullptr; ++index)
+        if (Panel(TStatPanelId::XrMain).Box(index).CurrentPhoto() != nullptr) box = &Panel(TStatPanelId::XrMain).Box(index);
+    ASSERT_NE(nullptr, box);
+    TO3BitmapWindow& mini = *window->findChild<TO3ImageArea*>("XrMiniImgArea")->Windows().front();
+    TStatBoxDragData drag(*box);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&mini, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&mini, &drop);
+    EXPECT_EQ(box->CurrentPhoto(), window->CompareArea()->Windows().front()->PhotoData());
 }
 
 // The small image areas under the X-ray and colour pages hold bare windows: no caption strip,
