@@ -412,7 +412,9 @@ TEST_F(ImageFileImportTest, AFileSwappedWhileItIsImportedIsNeverAnotherFileAndNe
             });
             int read = 0;
             int foreign = 0;
-            for (int attempt = 0; attempt < 150; ++attempt) {
+            // On a busy machine the racer can win many turns in a row: the reads go on until one got
+            // the shared file, within a bound.
+            for (int attempt = 0; attempt < 150 || (read == 0 && attempt < 3000); ++attempt) {
                 HGLOBAL dib = LoadImageFile(target, "", ErrorModeSilent, false, true, created, kind);
                 if (dib == nullptr) continue;
                 ++read;
