@@ -1049,32 +1049,8 @@ TEST_F(StartedProgramTest, TheVideoHelpNamedByTheDatabaseStartsNothing)
     ASSERT_EQ(0, ::chmod((planted + "/Player/HvxFilmView").c_str(), 0777));
     for (const std::string& folder : {planted, planted + "/Player"}) ASSERT_EQ(0, ::chmod(folder.c_str(), 0777));
 
-    std::filesystem::create_directories(temp.PathOf("fblock-seed"));
-    setenv("FIREBIRD_LOCK", temp.PathOf("fblock-seed").c_str(), 1);
-    {
-        testing_support::ActivateEnglishGlobTexts();
-        InstallStorageServices();
-        TObDbConnectionFactoryList factories("Ob3DB factory list", GlobalLangManager.get());
-        RegisterDbConnectionFactories(factories, dbbFirebird);
-        TMemStorage configuration;
-        configuration.WriteString("FirebirdDb", "DbFilename", database);
-        configuration.WriteString("FirebirdDb", "User", "SYSDBA");
-        TObDbController controller(&factories.Dependencies());
-        controller.Wait = [](std::chrono::milliseconds) {};
-        controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
-        controller.SetActive(true);
-        const IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>();
-        ASSERT_TRUE(source);
-        TObDbIniFile computer(source, "obini", GROUP_OBINI_DEFCOMPUTER, SettingsGroupScope(GROUP_OBINI_DEFCOMPUTER),
-                              false);
-        computer.WriteString("VideoHelp", "RootPath", planted);
-        computer.UpdateFile();
-        controller.SetActive(false);
-        SetDbBackendClasses(dbbFirebird, {});
-        GlobalLangManager->SetActive(false);
-    }
-    if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
-    setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+    StoreComputerSettings({{"VideoHelp", "RootPath", planted}});
+    if (HasFatalFailure()) return;
 
     const std::unique_ptr<TChildProcess> program =
         StartProgram({}, 65534, {OB_ENTRY_TEST_CHILD, "click", "OpenVideoHelpItem"});

@@ -37,14 +37,6 @@ constexpr gid_t PracticeGroupId = 61310;
 
 class DirectImportWindowTest : public window_flow_test::WindowOnDatabaseTest {
 protected:
-    // A gray bitmap file made by ImageMagick.
-    std::string MakeBitmap(const std::string& Path)
-    {
-        const auto result = testing_support::RunToolCapture({"convert", "-size", "40x30", "gradient:black-white",
-                                                             "-depth", "8", "-type", "Grayscale", "BMP3:" + Path});
-        EXPECT_EQ(0, result.ExitCode) << result.Output;
-        return Path;
-    }
     // The folder and the mode as the user's own settings on this workstation keep them.
     void WriteImportSettings(const std::string& Folder, bool Automatic)
     {

@@ -93,14 +93,6 @@ private:
 
 class WindowComponentsTest : public window_flow_test::WindowOnDatabaseTest {
 protected:
-    // A gray bitmap file made by ImageMagick.
-    std::string MakeBitmap(const std::string& Path)
-    {
-        const auto result = testing_support::RunToolCapture({"convert", "-size", "40x30", "gradient:black-white",
-                                                             "-depth", "8", "-type", "Grayscale", "BMP3:" + Path});
-        EXPECT_EQ(0, result.ExitCode) << result.Output;
-        return Path;
-    }
     // The direct-import folder as the user's own settings on this workstation keep it.
     void WriteImportFolder(const std::string& Folder)
     {

@@ -176,6 +176,14 @@ protected:
         EXPECT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
         return window->CurrentPatient().PatientID;
     }
+    // A gray bitmap file made by ImageMagick.
+    std::string MakeBitmap(const std::string& Path)
+    {
+        const auto result = testing_support::RunToolCapture({"convert", "-size", "40x30", "gradient:black-white",
+                                                             "-depth", "8", "-type", "Grayscale", "BMP3:" + Path});
+        EXPECT_EQ(0, result.ExitCode) << result.Output;
+        return Path;
+    }
     // The first box as it showed: "<caption>: <text>".
     std::string FirstBox() const { return boxes.empty() ? std::string() : captions.front() + ": " + boxes.front(); }
 
