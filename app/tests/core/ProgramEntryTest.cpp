@@ -450,6 +450,23 @@ TEST_F(SingleInstanceTest, AStartThatCannotMakeItsRuntimeFolderEndsWithAnErrorNo
     EXPECT_EQ(1, program->Wait());
 }
 
+// The user's settings that an older version kept under "Halvernix" are where the program's other
+// folders are after its first start, and nothing stays at the old place.
+TEST_F(SingleInstanceTest, AStartMovesTheSettingsFolderOfAnOlderVersionUnderOrbenta)
+{
+    const std::string old = temp.PathOf("data") + "/Halvernix/Orbenta/O3";
+    std::filesystem::create_directories(old);
+    testing_support::WriteWholeFile(old + "/kept.ini", "[Options]\r\nKept=1\r\n");
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << (lines.empty() ? "" : lines.back());
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+    EXPECT_EQ("[Options]\r\nKept=1\r\n", ReadAll(temp.PathOf("data") + "/Orbenta/O3/kept.ini"));
+    EXPECT_FALSE(std::filesystem::exists(temp.PathOf("data") + "/Halvernix"));
+}
+
 // The first instance serves its channel from its event loop: the second start wakes it, hands
 // over its command line and ends at once with 0.
 TEST_F(SingleInstanceTest, ASecondStartOfTheProgramWakesTheFirstAndHandsItsCommandLineOver)
