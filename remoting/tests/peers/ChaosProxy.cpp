@@ -1,0 +1,139 @@
+// A TCP proxy on loopback that misbehaves on purpose, for the transport tests.
+//
+//   ob_chaos_proxy <target port> <mode> [n]
+//
+// Modes (counting per accepted connection; "chunk" = one receive, and each command of our engine
+// leaves in one write):
+//   pass                      forwards unchanged
+//   close-after-bytes N       closes both sides once N bytes went from the server to the client
+//   close-after-commands K    closes both sides when the client's K-th chunk arrives (not forwarded)
+//   stall-after-bytes N       stops forwarding from the server after N bytes, keeps both open
+//   one-byte-writes           forwards both ways one byte per write
+//   flip-version K            sets the first word of the server's K-th chunk to 101
+//   reset-after-bytes N       resets the client's connection (RST) after N bytes from the server
+// Prints "PORT <n>" once it listens.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "remoting/transport/TcpSockets.h"
+
+using namespace orbenta;
+
+namespace {
+
+struct TPair {
+    TUniqueFd client, server;
+    std::atomic<bool> done{false};
+    void CloseBoth()
+    {
+        done = true;
+        ::shutdown(client.Get(), SHUT_RDWR);
+        ::shutdown(server.Get(), SHUT_RDWR);
+    }
+    void Reset()
+    {
+        done = true;
+        linger hard{1, 0};
+        ::setsockopt(client.Get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(client.Release());
+        ::shutdown(server.Get(), SHUT_RDWR);
+    }
+};
+
+std::string g_mode;
+long g_n = 0;
+
+bool SendAll(int fd, const char* data, size_t size, bool oneByte)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, oneByte ? 1 : size, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Server to client.
+void Downstream(std::shared_ptr<TPair> pair)
+{
+    char buffer[65536];
+    long total = 0, chunks = 0;
+    for (;;) {
+        const ssize_t n = ::recv(pair->server.Get(), buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        ++chunks;
+        size_t forward = static_cast<size_t>(n);
+        const bool limited = g_mode == "close-after-bytes" || g_mode == "stall-after-bytes" || g_mode == "reset-after-bytes";
+        if (limited) forward = static_cast<size_t>(std::max(0L, std::min<long>(n, g_n - total)));
+        if (g_mode == "flip-version" && chunks == g_n && n >= 4) {
+            const int32_t wrong = 101;
+            std::memcpy(buffer, &wrong, sizeof wrong);
+        }
+        if (!SendAll(pair->client.Get(), buffer, forward, g_mode == "one-byte-writes")) break;
+        total += static_cast<long>(forward);
+        if (limited && total >= g_n) {
+            if (g_mode == "close-after-bytes") pair->CloseBoth();
+            if (g_mode == "reset-after-bytes") pair->Reset();
+            if (g_mode == "stall-after-bytes") {
+                // Keeps reading so the server never blocks, forwards nothing more.
+                while (::recv(pair->server.Get(), buffer, sizeof buffer, 0) > 0) {
+                }
+            }
+            return;
+        }
+    }
+    if (!pair->done) pair->CloseBoth();
+}
+
+// Client to server.
+void Upstream(std::shared_ptr<TPair> pair)
+{
+    char buffer[65536];
+    long chunks = 0;
+    for (;;) {
+        const ssize_t n = ::recv(pair->client.Get(), buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        if (g_mode == "close-after-commands" && ++chunks >= g_n) {
+            pair->CloseBoth();
+            return;
+        }
+        if (!SendAll(pair->server.Get(), buffer, static_cast<size_t>(n), g_mode == "one-byte-writes")) break;
+    }
+    if (!pair->done) pair->CloseBoth();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ob_chaos_proxy <target port> <mode> [n]\n");
+        return 2;
+    }
+    const int target = std::atoi(argv[1]);
+    g_mode = argv[2];
+    g_n = argc > 3 ? std::atol(argv[3]) : 0;
+    TTcpListener listener("127.0.0.1", 0);
+    std::printf("PORT %d\n", listener.Port());
+    std::fflush(stdout);
+    for (;;) {
+        auto pair = std::make_shared<TPair>();
+        pair->client = listener.Accept();
+        if (pair->client.Get() < 0) return 1;
+        int code = 0;
+        pair->server = ConnectTcp("127.0.0.1", target, code);
+        if (pair->server.Get() < 0) continue;
+        std::thread(Downstream, pair).detach();
+        std::thread(Upstream, pair).detach();
+    }
+}

@@ -1,0 +1,65 @@
+// A replication server stand-in for the tests: its object "RemoteDriverServer" echoes parameters,
+// fails on request, sends and takes large memory values, and answers slowly on request.
+#include <chrono>
+#include <thread>
+
+#include "foundation/values/HvxMemory.h"
+#include "foundation/values/PersistentValue.h"
+#include "platform/rtl/Exceptions.h"
+#include "remoting/tests/peers/PeerServer.h"
+
+using namespace orbenta;
+
+namespace {
+
+class TRemoteDriverServer final : public TServerObject {
+public:
+    TRemoteDriverServer() : TServerObject("RemoteDriverServer") {}
+
+    void ExecMethod(const TCommandHeader& header, const std::string& method, int32_t largeCount,
+                    IPersistentValues* parameters) override
+    {
+        TConnectionProtocol& protocol = *Protocol();
+        IntfPtr<IPersistentValues> result = PvFactory().CreateValues(std::string());
+        if (method == "Echo") {
+            parameters->ExportTo(result.get());
+        } else if (method == "Fail") {
+            throw Exception(parameters->GetString("Msg", ""));
+        } else if (method == "Wait") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(parameters->GetInteger("Ms", 0)));
+        } else if (method == "Image") {
+            // The image goes as one large value behind the result.
+            const int32_t size = parameters->GetInteger("Size", 0);
+            IntfPtr<IHvxMemoryRtl> block = THvxMemoryRtl::Create();
+            block->SetSize(size);
+            auto* bytes = static_cast<uint8_t*>(block->GetData());
+            for (int32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+            IntfPtr<IPersistentMemory> image = TPersistentMemory::Create("Image");
+            image->SetMemory(block.get());
+            protocol.SendFunctionResult(header.CommandId, result.get(), method, Name(), 1);
+            protocol.WriteLargeValue(image.get());
+            return;
+        } else if (method == "Upload") {
+            int64_t total = 0;
+            for (int32_t i = 0; i < largeCount; ++i) {
+                IntfPtr<IPersistentValue> value = protocol.ReadLargeValue();
+                total += value->GetDataSize();
+            }
+            result->SetInt64("Bytes", total);
+        } else {
+            throw Exception("Function '" + method + "' not implemented");
+        }
+        protocol.SendFunctionResult(header.CommandId, result.get(), method, Name(), 0);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const test_peers::TPeerOptions options = test_peers::ParsePeerOptions(argc, argv);
+    return test_peers::RunPeerServer(options, [](const std::string& name) -> std::unique_ptr<TServerObject> {
+        if (name == "RemoteDriverServer") return std::make_unique<TRemoteDriverServer>();
+        return nullptr;
+    });
+}

@@ -1,0 +1,268 @@
+#include "remoting/transport/HvxTcpConnection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/rtl/Format.h"
+#include "remoting/RemotingErrors.h"
+
+namespace orbenta {
+
+namespace {
+std::string MessageOf(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message;
+    return e.what();
+}
+}  // namespace
+
+THvxTcpConnection::THvxTcpConnection(std::unique_ptr<TSocketChannel> channel, std::string peerName, int32_t bufferSize,
+                                     uint32_t waitForDataTimeOut, uint32_t readTimeOut, uint32_t writeTimeOut)
+    : THvxConnection(waitForDataTimeOut, readTimeOut, writeTimeOut),
+      channel_(std::move(channel)),
+      peerName_(std::move(peerName)),
+      bufferSize_(std::max<int32_t>(bufferSize, 512)),
+      lastRead_(Clock::now()),
+      lastWrite_(Clock::now())
+{
+    reader_ = std::thread([this] { ReadLoop(); });
+    writer_ = std::thread([this] { WriteLoop(); });
+}
+
+THvxTcpConnection::~THvxTcpConnection() { Close(); }
+
+void THvxTcpConnection::Close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    channel_->Shutdown();
+    readChanged_.notify_all();
+    writeChanged_.notify_all();
+    if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
+    if (writer_.joinable() && writer_.get_id() != std::this_thread::get_id()) writer_.join();
+}
+
+bool THvxTcpConnection::IsConnected()
+{
+    std::lock_guard lock(mutex_);
+    return !closed_;
+}
+
+void THvxTcpConnection::ReadLoop()
+{
+    std::vector<uint8_t> chunk(static_cast<size_t>(bufferSize_));
+    std::string error;
+    try {
+        for (;;) {
+            {
+                // Back-pressure: stop taking bytes while enough wait unread.
+                std::unique_lock lock(mutex_);
+                readChanged_.wait(lock, [&] {
+                    return closed_ || AvailableLocked() < std::max(MaxBufferedInput, wanted_);
+                });
+                if (closed_) break;
+            }
+            const int64_t n = channel_->Receive(chunk.data(), bufferSize_);
+            if (n <= 0) break;
+            std::lock_guard lock(mutex_);
+            if (readOffset_ > 0 && readOffset_ == received_.size()) {
+                received_.clear();
+                readOffset_ = 0;
+            } else if (readOffset_ > (size_t(1) << 20) && readOffset_ * 2 > received_.size()) {
+                received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(readOffset_));
+                readOffset_ = 0;
+            }
+            received_.insert(received_.end(), chunk.begin(), chunk.begin() + n);
+            lastRead_ = Clock::now();
+            readChanged_.notify_all();
+        }
+    } catch (const std::exception& e) {
+        error = MessageOf(e);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        readEnded_ = true;
+        readError_ = error;
+    }
+    // The writer ends with the reader, as the peer is gone.
+    readChanged_.notify_all();
+    writeChanged_.notify_all();
+}
+
+void THvxTcpConnection::WriteLoop()
+{
+    std::string error;
+    try {
+        for (;;) {
+            const uint8_t* data = nullptr;
+            int64_t n = 0;
+            {
+                std::unique_lock lock(mutex_);
+                writeChanged_.wait(lock, [&] { return closed_ || readEnded_ || (sendData_ && sendDone_ < sendSize_); });
+                if (closed_ || readEnded_) break;
+                data = sendData_ + sendDone_;
+                n = std::min(bufferSize_, sendSize_ - sendDone_);
+            }
+            channel_->SendAll(data, n);
+            std::lock_guard lock(mutex_);
+            sendDone_ += n;
+            lastWrite_ = Clock::now();
+            writeChanged_.notify_all();
+        }
+    } catch (const std::exception& e) {
+        error = MessageOf(e);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        writeEnded_ = true;
+        writeError_ = error;
+    }
+    readChanged_.notify_all();
+    writeChanged_.notify_all();
+}
+
+void THvxTcpConnection::ThrowClosedLocked() const
+{
+    if (!readError_.empty()) throw EConnectionClosed(readError_);
+    if (!writeError_.empty()) throw EConnectionClosed(writeError_);
+    throw EConnectionClosed();
+}
+
+bool THvxTcpConnection::DataAvailable(int64_t count)
+{
+    std::lock_guard lock(mutex_);
+    if (AvailableLocked() >= count && !closed_) return true;
+    if (EndedLocked()) ThrowClosedLocked();
+    return false;
+}
+
+bool THvxTcpConnection::WaitForData(int64_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    readChanged_.wait_for(lock, timeout, [&] { return AvailableLocked() >= count || EndedLocked(); });
+    if (AvailableLocked() >= count && !closed_) return true;
+    if (EndedLocked()) ThrowClosedLocked();
+    return false;
+}
+
+void THvxTcpConnection::ClearInput()
+{
+    std::lock_guard lock(mutex_);
+    received_.clear();
+    readOffset_ = 0;
+    readChanged_.notify_all();
+}
+
+void THvxTcpConnection::ReadData(void* buffer, int64_t count)
+{
+    if (count <= 0) return;
+    if (OnBeginTransfer) OnBeginTransfer(TTransferDirection::Receive, count);
+    struct TEnd {
+        THvxTcpConnection& self;
+        ~TEnd()
+        {
+            if (self.OnEndTransfer) self.OnEndTransfer(TTransferDirection::Receive);
+        }
+    } end{*this};
+
+    std::unique_lock lock(mutex_);
+    wanted_ = count;
+    readChanged_.notify_all();
+    struct TWanted {
+        int64_t& wanted;
+        ~TWanted() { wanted = 0; }
+    } resetWanted{wanted_};
+    const auto firstByteDeadline = Clock::now() + std::chrono::milliseconds(WaitForDataTimeOut);
+    if (!readChanged_.wait_until(lock, firstByteDeadline, [&] { return AvailableLocked() > 0 || EndedLocked(); }))
+        throw EHvxReadWriteTimeOut("Timeout waiting for data from socket");
+    int64_t reported = -1;
+    while (AvailableLocked() < count) {
+        if (EndedLocked()) ThrowClosedLocked();
+        const auto idleDeadline = lastRead_ + std::chrono::milliseconds(ReadTimeOut);
+        if (Clock::now() >= idleDeadline)
+            throw EHvxReadWriteTimeOut(Format("Timeout reading data from socket %d/%d", AvailableLocked(), count));
+        const int64_t before = AvailableLocked();
+        readChanged_.wait_until(lock, idleDeadline, [&] { return AvailableLocked() != before || EndedLocked(); });
+        const int64_t now = AvailableLocked();
+        if (now != reported && now < count && OnTransferProgress) {
+            reported = now;
+            bool abort = false;
+            lock.unlock();
+            OnTransferProgress(TTransferDirection::Receive, now, abort, count);
+            lock.lock();
+            if (abort) throw EHvxReadWriteTimeOut("Aborted reading data from socket");
+        }
+    }
+    if (closed_) ThrowClosedLocked();
+    std::memcpy(buffer, received_.data() + readOffset_, static_cast<size_t>(count));
+    readOffset_ += static_cast<size_t>(count);
+    if (readOffset_ == received_.size()) {
+        received_.clear();
+        readOffset_ = 0;
+    }
+    readChanged_.notify_all();
+}
+
+void THvxTcpConnection::WriteData(const void* buffer, int64_t count)
+{
+    if (count <= 0) return;
+    std::unique_lock lock(mutex_);
+    if (EndedLocked()) ThrowClosedLocked();
+    sendData_ = static_cast<const uint8_t*>(buffer);
+    sendSize_ = count;
+    sendDone_ = 0;
+    lastWrite_ = Clock::now();
+    writeChanged_.notify_all();
+    lock.unlock();
+    if (OnBeginTransfer) OnBeginTransfer(TTransferDirection::Send, count);
+    lock.lock();
+    bool timedOut = false;
+    std::string failure;
+    int64_t reported = 0;
+    while (sendDone_ < sendSize_) {
+        if (EndedLocked()) break;
+        const auto idleDeadline = lastWrite_ + std::chrono::milliseconds(WriteTimeOut);
+        if (Clock::now() >= idleDeadline) {
+            timedOut = true;
+            break;
+        }
+        const int64_t before = sendDone_;
+        writeChanged_.wait_until(lock, idleDeadline, [&] { return sendDone_ != before || EndedLocked(); });
+        if (sendDone_ != reported && sendDone_ < sendSize_ && OnTransferProgress) {
+            reported = sendDone_;
+            bool abort = false;
+            lock.unlock();
+            OnTransferProgress(TTransferDirection::Send, reported, abort, count);
+            lock.lock();
+            if (abort) {
+                failure = "Aborted writing data to socket";
+                break;
+            }
+        }
+    }
+    const bool sent = sendDone_ >= sendSize_;
+    lock.unlock();
+    if (!sent) {
+        // The writing thread may still hold the caller's buffer: it is stopped before we return.
+        Close();
+        {
+            std::lock_guard guard(mutex_);
+            sendData_ = nullptr;
+            sendSize_ = sendDone_ = 0;
+        }
+        if (OnEndTransfer) OnEndTransfer(TTransferDirection::Send);
+        if (timedOut) throw EHvxReadWriteTimeOut("Timeout waiting for data to be written to socket");
+        if (!failure.empty()) throw EHvxReadWriteTimeOut(failure);
+        std::lock_guard guard(mutex_);
+        ThrowClosedLocked();
+    }
+    lock.lock();
+    sendData_ = nullptr;
+    sendSize_ = sendDone_ = 0;
+    lock.unlock();
+    if (OnEndTransfer) OnEndTransfer(TTransferDirection::Send);
+}
+
+}  // namespace orbenta

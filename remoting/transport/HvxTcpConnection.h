@@ -1,0 +1,81 @@
+// A connection over a TCP (or TLS) channel: a reading thread fills the receive buffer, a writing
+// thread sends what the engine hands over, and the engine's thread waits on condition variables
+// for either (no polling).
+//
+// Time-outs: the first byte of a read within WaitForDataTimeOut; a read that stalls part-way for
+// ReadTimeOut; a write the peer does not take for WriteTimeOut. When the peer closes or a socket
+// call fails, the threads end; bytes received before that can still be read, and every operation
+// that needs more raises EConnectionClosed with the error that ended the thread ("Connection
+// closed" when the peer closed).
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "remoting/protocol/HvxConnection.h"
+#include "remoting/transport/SocketChannel.h"
+
+namespace orbenta {
+
+class THvxTcpConnection final : public THvxConnection {
+public:
+    // bufferSize: the most bytes one socket call moves (30000 in the programs).
+    THvxTcpConnection(std::unique_ptr<TSocketChannel> channel, std::string peerName, int32_t bufferSize,
+                      uint32_t waitForDataTimeOut, uint32_t readTimeOut, uint32_t writeTimeOut);
+    ~THvxTcpConnection() override;
+
+    void ReadData(void* buffer, int64_t count) override;
+    void WriteData(const void* buffer, int64_t count) override;
+    void ClearInput() override;
+    std::string GetPeerName() override { return peerName_; }
+    bool IsConnected() override;
+    void Close() override;
+    bool DataAvailable(int64_t count) override;
+    bool WaitForData(int64_t count, std::chrono::milliseconds timeout) override;
+
+    // Unread bytes the reading thread keeps at most before it stops taking more from the socket
+    // (the peer then waits): a peer cannot fill the memory faster than the engine reads.
+    static constexpr int64_t MaxBufferedInput = int64_t(64) << 20;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void ReadLoop();
+    void WriteLoop();
+    int64_t AvailableLocked() const { return static_cast<int64_t>(received_.size() - readOffset_); }
+    [[noreturn]] void ThrowClosedLocked() const;
+    bool EndedLocked() const { return readEnded_ || writeEnded_ || closed_; }
+
+    std::unique_ptr<TSocketChannel> channel_;
+    std::string peerName_;
+    int64_t bufferSize_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable readChanged_;
+    std::condition_variable writeChanged_;
+    // Receive side.
+    std::vector<uint8_t> received_;
+    size_t readOffset_ = 0;
+    int64_t wanted_ = 0;
+    bool readEnded_ = false;
+    std::string readError_;
+    Clock::time_point lastRead_;
+    // Send side: the engine's bytes, sent straight from its buffer while WriteData waits.
+    const uint8_t* sendData_ = nullptr;
+    int64_t sendSize_ = 0;
+    int64_t sendDone_ = 0;
+    bool writeEnded_ = false;
+    std::string writeError_;
+    Clock::time_point lastWrite_;
+    bool closed_ = false;
+
+    std::thread reader_;
+    std::thread writer_;
+};
+
+}  // namespace orbenta

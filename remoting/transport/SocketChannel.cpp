@@ -1,0 +1,350 @@
+#include "remoting/transport/SocketChannel.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+
+#include "platform/rtl/Format.h"
+#include "remoting/RemotingErrors.h"
+
+namespace orbenta {
+
+namespace {
+
+std::string SystemText(int code) { return std::strerror(code); }
+
+class TPlainChannel final : public TSocketChannel {
+public:
+    explicit TPlainChannel(TUniqueFd socket) : socket_(std::move(socket)) {}
+
+    int64_t Receive(void* buffer, int64_t count) override
+    {
+        for (;;) {
+            const ssize_t n = ::recv(socket_.Get(), buffer, static_cast<size_t>(count), 0);
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            if (shutdown_) return 0;
+            throw Exception("Error reading data from socket: " + SystemText(errno));
+        }
+    }
+
+    void SendAll(const void* buffer, int64_t count) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        while (count > 0) {
+            const ssize_t n = ::send(socket_.Get(), bytes, static_cast<size_t>(count), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                const int code = errno;
+                throw Exception(Format("Error writing data to socket: %d - %s", code, SystemText(code)));
+            }
+            bytes += n;
+            count -= n;
+        }
+    }
+
+    void Shutdown() override
+    {
+        shutdown_ = true;
+        ::shutdown(socket_.Get(), SHUT_RDWR);
+    }
+
+private:
+    TUniqueFd socket_;
+    std::atomic<bool> shutdown_{false};
+};
+
+// --- TLS --------------------------------------------------------------------------------------
+
+constexpr char kProofLabel[] = "EXPORTER-Orbenta-site-proof";
+constexpr size_t kProofSize = 32;
+constexpr uint8_t kProofAccepted = 1;
+
+struct TSslCtxFree {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+struct TSslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+using TSslCtxPtr = std::unique_ptr<SSL_CTX, TSslCtxFree>;
+using TSslPtr = std::unique_ptr<SSL, TSslFree>;
+
+std::string SslErrorText()
+{
+    std::string text;
+    while (const unsigned long code = ERR_get_error()) {
+        char buffer[256];
+        ERR_error_string_n(code, buffer, sizeof buffer);
+        if (!text.empty()) text += "; ";
+        text += buffer;
+    }
+    return text.empty() ? std::string("unknown TLS error") : text;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the socket to become readable or writable as OpenSSL asked; false at the deadline.
+bool WaitSocket(int fd, int sslError, Clock::time_point deadline)
+{
+    pollfd entry{fd, static_cast<short>(sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
+    for (;;) {
+        int timeout = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            timeout = static_cast<int>(std::min<int64_t>(left, 1 << 30));
+        }
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready > 0) return true;
+        if (ready == 0) return false;
+        if (errno != EINTR) return true;  // the next SSL call reports the failure
+    }
+}
+
+class TTlsChannel final : public TSocketChannel {
+public:
+    TTlsChannel(TUniqueFd socket, TSslCtxPtr ctx, TSslPtr ssl)
+        : socket_(std::move(socket)), ctx_(std::move(ctx)), ssl_(std::move(ssl))
+    {
+    }
+    ~TTlsChannel() override = default;
+
+    // One SSL object serves a reading and a writing thread: OpenSSL allows no two calls on it at
+    // once, so each call runs under the lock on a non-blocking socket and the waits happen outside.
+    int64_t Receive(void* buffer, int64_t count) override
+    {
+        const int want = static_cast<int>(std::min<int64_t>(count, 1 << 30));
+        for (;;) {
+            int n = 0, error = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (shutdown_) return 0;
+                ERR_clear_error();
+                n = SSL_read(ssl_.get(), buffer, want);
+                error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_.get(), n);
+                if (error == SSL_ERROR_SSL || (error == SSL_ERROR_SYSCALL && errno != 0 && !shutdown_)) {
+                    const std::string text = error == SSL_ERROR_SSL ? SslErrorText() : SystemText(errno);
+                    throw Exception("Error reading data from socket: " + text);
+                }
+            }
+            if (n > 0) return n;
+            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+                WaitSocket(socket_.Get(), error, Clock::time_point::max());
+                continue;
+            }
+            return 0;  // closed by the peer or shut down here
+        }
+    }
+
+    void SendAll(const void* buffer, int64_t count) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        while (count > 0) {
+            const int want = static_cast<int>(std::min<int64_t>(count, 1 << 30));
+            int n = 0, error = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (shutdown_) throw Exception("Error writing data to socket: 0 - connection shut down");
+                ERR_clear_error();
+                n = SSL_write(ssl_.get(), bytes, want);
+                error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_.get(), n);
+            }
+            if (n > 0) {
+                bytes += n;
+                count -= n;
+                continue;
+            }
+            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+                WaitSocket(socket_.Get(), error, Clock::time_point::max());
+                continue;
+            }
+            const int code = errno;
+            throw Exception(Format("Error writing data to socket: %d - %s", code,
+                                   error == SSL_ERROR_SSL ? SslErrorText() : SystemText(code)));
+        }
+    }
+
+    void Shutdown() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            shutdown_ = true;
+        }
+        ::shutdown(socket_.Get(), SHUT_RDWR);
+    }
+
+private:
+    TUniqueFd socket_;
+    TSslCtxPtr ctx_;
+    TSslPtr ssl_;
+    std::mutex mutex_;
+    bool shutdown_ = false;
+};
+
+void SetNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+TSslCtxPtr NewContext(bool server)
+{
+    TSslCtxPtr ctx(SSL_CTX_new(server ? TLS_server_method() : TLS_client_method()));
+    if (!ctx) throw EHvxConnectionException("TLS: " + SslErrorText());
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    return ctx;
+}
+
+// Runs a handshake step (SSL_connect / SSL_accept) to its end or the deadline.
+template <class Step>
+void RunHandshake(SSL* ssl, int fd, Clock::time_point deadline, Step step, const std::string& peer)
+{
+    for (;;) {
+        ERR_clear_error();
+        const int rc = step(ssl);
+        if (rc == 1) return;
+        const int error = SSL_get_error(ssl, rc);
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            if (!WaitSocket(fd, error, deadline))
+                throw EHvxReadWriteTimeOut(Format("TLS handshake with %s timed out", peer));
+            continue;
+        }
+        std::string reason = SslErrorText();
+        if (const long verify = SSL_get_verify_result(ssl); verify != X509_V_OK)
+            reason = X509_verify_cert_error_string(verify);
+        throw EHvxConnectionException(Format("TLS handshake with %s failed: %s", peer, reason));
+    }
+}
+
+// Exactly count bytes over the TLS session before the threads take over.
+void TransferAll(SSL* ssl, int fd, void* buffer, size_t count, bool write, Clock::time_point deadline,
+                 const std::string& peer)
+{
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        ERR_clear_error();
+        const int n = write ? SSL_write(ssl, bytes, static_cast<int>(count)) : SSL_read(ssl, bytes, static_cast<int>(count));
+        if (n > 0) {
+            bytes += n;
+            count -= static_cast<size_t>(n);
+            continue;
+        }
+        const int error = SSL_get_error(ssl, n);
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            if (!WaitSocket(fd, error, deadline))
+                throw EHvxReadWriteTimeOut(Format("Site proof with %s timed out", peer));
+            continue;
+        }
+        throw EConnectionClosed(Format("Connection closed by %s during the site proof", peer));
+    }
+}
+
+std::array<uint8_t, kProofSize> SiteProof(SSL* ssl, const std::string& secret)
+{
+    uint8_t material[kProofSize];
+    if (SSL_export_keying_material(ssl, material, sizeof material, kProofLabel, sizeof kProofLabel - 1, nullptr, 0,
+                                   0) != 1)
+        throw EHvxConnectionException("TLS: " + SslErrorText());
+    std::array<uint8_t, kProofSize> proof{};
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), material, sizeof material, proof.data(),
+             &length) == nullptr)
+        throw EHvxConnectionException("TLS: " + SslErrorText());
+    return proof;
+}
+
+std::string PeerAddress(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "?";
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+    else if (address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<TSocketChannel> NewPlainChannel(TUniqueFd socket)
+{
+    return std::make_unique<TPlainChannel>(std::move(socket));
+}
+
+std::unique_ptr<TSocketChannel> NewTlsClientChannel(TUniqueFd socket, const std::string& host,
+                                                    const TTlsSettings& settings, std::chrono::milliseconds timeout)
+{
+    if (settings.SiteSecret.empty())
+        throw EHvxConnectionException(Format("No site secret is set for the connection to '%s'", host));
+    const auto deadline = Clock::now() + timeout;
+    TSslCtxPtr ctx = NewContext(false);
+    if (SSL_CTX_load_verify_locations(ctx.get(), settings.CaFile.c_str(), nullptr) != 1)
+        throw EHvxConnectionException(Format("Cannot read the site's CA certificates '%s': %s", settings.CaFile,
+                                             SslErrorText()));
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    TSslPtr ssl(SSL_new(ctx.get()));
+    if (!ssl) throw EHvxConnectionException("TLS: " + SslErrorText());
+    // The certificate must name the host we asked for, as a name or as an address.
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl.get());
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+        SSL_set1_host(ssl.get(), host.c_str());
+        SSL_set_tlsext_host_name(ssl.get(), host.c_str());
+    }
+    SetNonBlocking(socket.Get());
+    SSL_set_fd(ssl.get(), socket.Get());
+    RunHandshake(ssl.get(), socket.Get(), deadline, SSL_connect, host);
+    std::array<uint8_t, kProofSize> proof = SiteProof(ssl.get(), settings.SiteSecret);
+    TransferAll(ssl.get(), socket.Get(), proof.data(), proof.size(), true, deadline, host);
+    uint8_t answer = 0;
+    try {
+        TransferAll(ssl.get(), socket.Get(), &answer, 1, false, deadline, host);
+    } catch (const EConnectionClosed&) {
+        answer = 0;
+    }
+    if (answer != kProofAccepted)
+        throw EHvxConnectionException(Format("The server '%s' refused this computer's site proof", host));
+    return std::make_unique<TTlsChannel>(std::move(socket), std::move(ctx), std::move(ssl));
+}
+
+std::unique_ptr<TSocketChannel> NewTlsServerChannel(TUniqueFd socket, const TTlsSettings& settings,
+                                                    std::chrono::milliseconds timeout)
+{
+    if (settings.SiteSecret.empty()) throw EHvxConnectionException("No site secret is set for this server");
+    const std::string peer = PeerAddress(socket.Get());
+    const auto deadline = Clock::now() + timeout;
+    TSslCtxPtr ctx = NewContext(true);
+    if (SSL_CTX_use_certificate_chain_file(ctx.get(), settings.CertificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx.get(), settings.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        throw EHvxConnectionException(Format("Cannot read the server certificate '%s': %s", settings.CertificateFile,
+                                             SslErrorText()));
+    TSslPtr ssl(SSL_new(ctx.get()));
+    if (!ssl) throw EHvxConnectionException("TLS: " + SslErrorText());
+    SetNonBlocking(socket.Get());
+    SSL_set_fd(ssl.get(), socket.Get());
+    RunHandshake(ssl.get(), socket.Get(), deadline, SSL_accept, peer);
+    std::array<uint8_t, kProofSize> received{};
+    TransferAll(ssl.get(), socket.Get(), received.data(), received.size(), false, deadline, peer);
+    const std::array<uint8_t, kProofSize> expected = SiteProof(ssl.get(), settings.SiteSecret);
+    if (CRYPTO_memcmp(received.data(), expected.data(), kProofSize) != 0)
+        throw EHvxConnectionException(Format("The client at %s did not prove that it belongs to the site", peer));
+    uint8_t accepted = kProofAccepted;
+    TransferAll(ssl.get(), socket.Get(), &accepted, 1, true, deadline, peer);
+    return std::make_unique<TTlsChannel>(std::move(socket), std::move(ctx), std::move(ssl));
+}
+
+}  // namespace orbenta

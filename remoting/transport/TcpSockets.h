@@ -1,0 +1,29 @@
+// Opening TCP sockets: a client's connect and a server's listening socket.
+#pragma once
+
+#include <string>
+
+#include "platform/rtl/UniqueFd.h"
+
+namespace orbenta {
+
+// A connected socket, or an empty one with the system's error code in errorCode.
+TUniqueFd ConnectTcp(const std::string& host, int port, int& errorCode);
+
+// A listening socket on address (empty: all addresses) and port (0: one the system chooses).
+class TTcpListener {
+public:
+    // Raises EHvxConnectionException when the port cannot be bound.
+    TTcpListener(const std::string& address, int port);
+    int Port() const { return port_; }
+    // The next connection; an empty socket once Shutdown was called or on an error.
+    TUniqueFd Accept();
+    // Makes a waiting Accept return.
+    void Shutdown();
+
+private:
+    TUniqueFd socket_;
+    int port_ = 0;
+};
+
+}  // namespace orbenta
