@@ -3,10 +3,9 @@
 //   ob_chaos_proxy <target port> <mode> [n]
 //
 // Modes (counting per accepted connection; "chunk" = one receive, and each command of our engine
-// leaves in one write):
+// leaves in one write; commands are counted by the bytes they take, which the tests compute):
 //   pass                      forwards unchanged
 //   close-after-bytes N       closes both sides once N bytes went from the server to the client
-//   close-after-commands K    closes both sides when the client's K-th chunk arrives (not forwarded)
 //   stall-after-bytes N       stops forwarding from the server after N bytes, keeps both open
 //   one-byte-writes           forwards both ways one byte per write
 //   flip-version K            sets the first word of the server's K-th chunk to 101
@@ -42,9 +41,11 @@ struct TPair {
     void Reset()
     {
         done = true;
+        // Closing with a zero linger time sends a reset; the socket closes once the other thread
+        // left its receive (woken here without a FIN) and the pair is freed.
         linger hard{1, 0};
         ::setsockopt(client.Get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        ::close(client.Release());
+        ::shutdown(client.Get(), SHUT_RD);
         ::shutdown(server.Get(), SHUT_RDWR);
     }
 };
@@ -99,14 +100,9 @@ void Downstream(std::shared_ptr<TPair> pair)
 void Upstream(std::shared_ptr<TPair> pair)
 {
     char buffer[65536];
-    long chunks = 0;
     for (;;) {
         const ssize_t n = ::recv(pair->client.Get(), buffer, sizeof buffer, 0);
         if (n <= 0) break;
-        if (g_mode == "close-after-commands" && ++chunks >= g_n) {
-            pair->CloseBoth();
-            return;
-        }
         if (!SendAll(pair->server.Get(), buffer, static_cast<size_t>(n), g_mode == "one-byte-writes")) break;
     }
     if (!pair->done) pair->CloseBoth();

@@ -1,0 +1,279 @@
+// The client over real TCP on loopback against the peer programs of the test tree: the
+// replication and X-ray server stand-ins, the chaos proxy between them, and TLS with the site's CA
+// and secret.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "foundation/values/HvxMemoryIntf.h"
+#include "remoting/client/HvxObjectsClient.h"
+#include "remoting/tests/RemotingTestSupport.h"
+#include "remoting/transport/TcpSockets.h"
+
+namespace orbenta::remoting_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class TTestClient final : public THvxTcpObjectsClient {
+public:
+    TTestClient(int port, const std::string& expectedName = "ObReplicationServer", uint32_t timeOut = 3000)
+        : THvxTcpObjectsClient("Replication", expectedName, 100, 30000, timeOut, timeOut, timeOut)
+    {
+        Host = "127.0.0.1";
+        Port = port;
+        UseMessageLoop = false;
+    }
+    void LogMessage(const std::string& text) override { Lines.push_back(text); }
+    std::vector<std::string> Lines;
+};
+
+template <class E, class F>
+std::string MessageOf(F&& action)
+{
+    try {
+        action();
+    } catch (const E& e) {
+        return e.Message;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "other error: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "nothing raised";
+    return {};
+}
+
+IntfPtr<IPersistentValues> Echo(TTestClient& client, const std::string& text)
+{
+    IntfPtr<IPersistentValues> parameters = NewValues();
+    parameters->SetString("Text", text);
+    return client.CallMethod("RemoteDriverServer", "Echo", parameters.get());
+}
+
+// Bytes of the server's registration call: where the chaos proxy's counts start to matter.
+int64_t RegistrationBytes()
+{
+    auto [ours, theirs] = SocketPair();
+    TConnectionProtocolServer engine(MakeIntf<TCountingHost>(), "ObReplicationServer", 100, NewConnection(std::move(ours)));
+    IntfPtr<IPersistentValues> parameters = NewValues();
+    parameters->SetString("ServerName", "ObReplicationServer");
+    parameters->SetInteger("ServerVersion", 100);
+    engine.CallFunction("", "RegisterClient", 0, parameters.get());
+    return static_cast<int64_t>(TRawEnd(std::move(theirs)).ReadAll().size());
+}
+
+TEST(ObjectsClient, RegistersWithTheServerAndCallsIt)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {});
+    ASSERT_GT(server.Port(), 0);
+    TTestClient client(server.Port());
+    client.Connect();
+    ASSERT_TRUE(client.Protocol()->Registered());
+    EXPECT_EQ("ObReplicationServer", client.Protocol()->ServerName());
+    EXPECT_EQ(100, client.Protocol()->ServerVersion());
+    EXPECT_EQ("Röntgenbild für Frau Weiß", Echo(client, "Röntgenbild für Frau Weiß")->GetString("Text", ""));
+    // Plain TCP is said in the log.
+    EXPECT_THAT(client.Lines, ::testing::Contains(HasSubstr("plain TCP to '127.0.0.1")));
+    client.Disconnect();
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(ObjectsClient, ConnectFailuresNameServerAndReason)
+{
+    int freePort = 0;
+    {
+        TTcpListener listener("127.0.0.1", 0);
+        freePort = listener.Port();
+    }
+    TTestClient refused(freePort);
+    EXPECT_EQ("Replication: Error connecting to server '127.0.0.1:" + std::to_string(freePort) + "': Connection refused",
+              MessageOf<EHvxConnectionException>([&] { refused.Connect(); }));
+
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {"--version", "99"});
+    TTestClient wrongServer(server.Port(), "ObXrayServer");
+    EXPECT_EQ("Server name does not match (ObReplicationServer instead of ObXrayServer)",
+              MessageOf<Exception>([&] { wrongServer.Connect(); }));
+    EXPECT_FALSE(wrongServer.IsConnected());
+    TTestClient wrongVersion(server.Port());
+    EXPECT_EQ("Server version does not match (99 instead of 100)", MessageOf<Exception>([&] { wrongVersion.Connect(); }));
+}
+
+TEST(ObjectsClient, XrayServerCallsTheRegisteredEventsWhileAcquiring)
+{
+    TPeerProgram server(OB_FAKE_XRAY_SERVER, {});
+    TTestClient client(server.Port(), "ObXrayServer");
+    std::vector<std::string> events;
+    client.AddCallbackObject([&] {
+        return std::make_unique<TScriptedObject>(
+            "AcquisitionEvents", [&](TConnectionProtocol&, const std::string& method, IPersistentValues* parameters) {
+                events.push_back(method + " " + parameters->GetString("Tooth", "") + " " +
+                                 std::to_string(parameters->GetMemory("Image")->GetSize()));
+                IntfPtr<IPersistentValues> answer = NewValues();
+                answer->SetString("Ack", "stored");
+                return answer;
+            });
+    });
+    IntfPtr<IPersistentValues> parameters = NewValues();
+    parameters->SetString("Tooth", "36");
+    EXPECT_EQ("stored", client.CallMethod("XrayServer", "Acquire", parameters.get())->GetString("Ack", ""));
+    EXPECT_EQ((std::vector<std::string>{"ImageAcquired 36 4096"}), events);
+}
+
+// --- Through the chaos proxy ----------------------------------------------------------------------
+
+TEST(ChaosProxy, OneByteWritesStillCarryCallsAndImages)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {});
+    TPeerProgram proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), "one-byte-writes"});
+    TTestClient client(proxy.Port());
+    const std::string text(20000, 'a');
+    EXPECT_EQ(text, Echo(client, text)->GetString("Text", ""));
+}
+
+// Bytes of the server's answer to Echo of text.
+int64_t EchoResultBytes(const std::string& text)
+{
+    auto [ours, theirs] = SocketPair();
+    TConnectionProtocolServer engine(MakeIntf<TCountingHost>(), "ObReplicationServer", 100, NewConnection(std::move(ours)));
+    IntfPtr<IPersistentValues> result = NewValues();
+    result->SetString("Text", text);
+    engine.SendFunctionResult(1, result.get(), "Echo", "RemoteDriverServer", 0);
+    return static_cast<int64_t>(TRawEnd(std::move(theirs)).ReadAll().size());
+}
+
+TEST(ChaosProxy, ClosedConnectionRaisesAndTheNextCallReconnects)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {});
+    // Each connection carries the registration and one answer; the next answer is cut after 10
+    // bytes and the connection closed.
+    const int64_t perConnection = RegistrationBytes() + EchoResultBytes("one") + 10;
+    TPeerProgram proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), "close-after-bytes", std::to_string(perConnection)});
+    TTestClient client(proxy.Port());
+    EXPECT_EQ("one", Echo(client, "one")->GetString("Text", ""));
+    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { Echo(client, "two"); }));
+    // The next call finds the connection gone before it leaves: a new connection carries it.
+    EXPECT_EQ("three", Echo(client, "three")->GetString("Text", ""));
+}
+
+TEST(ChaosProxy, StalledResultsTimeOut)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {});
+    const int64_t registration = RegistrationBytes();
+    {
+        TPeerProgram proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), "stall-after-bytes", std::to_string(registration)});
+        TTestClient client(proxy.Port(), "ObReplicationServer", 400);
+        EXPECT_EQ("Time-out waiting for remote function", MessageOf<EHvxReadWriteTimeOut>([&] { Echo(client, "x"); }));
+    }
+    // The result's header and type code come, then half of its name's length.
+    TPeerProgram proxy(OB_CHAOS_PROXY,
+                       {std::to_string(server.Port()), "stall-after-bytes", std::to_string(registration + 24)});
+    TTestClient client(proxy.Port(), "ObReplicationServer", 400);
+    EXPECT_EQ("Timeout reading data from socket 2/4", MessageOf<EHvxReadWriteTimeOut>([&] { Echo(client, "x"); }));
+}
+
+TEST(ChaosProxy, FlippedVersionAndResetAreReported)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {});
+    {
+        TPeerProgram proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), "flip-version", "2"});
+        TTestClient client(proxy.Port());
+        EXPECT_THAT(MessageOf<Exception>([&] { Echo(client, "x"); }),
+                    ::testing::MatchesRegex("Version 101 of command with ID [0-9]+ is wrong \\(should be 100\\)"));
+    }
+    TPeerProgram proxy(OB_CHAOS_PROXY,
+                       {std::to_string(server.Port()), "reset-after-bytes", std::to_string(RegistrationBytes() + 1)});
+    TTestClient client(proxy.Port());
+    EXPECT_EQ("Error reading data from socket: Connection reset by peer",
+              MessageOf<EConnectionClosed>([&] { Echo(client, "x"); }));
+}
+
+// --- TLS -------------------------------------------------------------------------------------------
+
+// A site CA with a server certificate for 127.0.0.1, another CA, and the site's secret, made by
+// the openssl tool in a private folder that goes with the fixture.
+class SiteTls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "remoting-tls-XXXXXX").string();
+        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+        folder_ = pattern;
+        Write("server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        const std::vector<std::string> ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        auto req = [&](std::vector<std::string> extra) {
+            std::vector<std::string> args{"req"};
+            args.insert(args.end(), ec.begin(), ec.end());
+            args.insert(args.end(), extra.begin(), extra.end());
+            Openssl(args);
+        };
+        req({"-x509", "-days", "2", "-subj", "/CN=Site CA", "-keyout", Path("ca.key"), "-out", Path("ca.pem")});
+        req({"-x509", "-days", "2", "-subj", "/CN=Other CA", "-keyout", Path("other.key"), "-out", Path("other.pem")});
+        req({"-subj", "/CN=localhost", "-keyout", Path("server.key"), "-out", Path("server.csr")});
+        Openssl({"x509", "-req", "-days", "2", "-in", Path("server.csr"), "-CA", Path("ca.pem"), "-CAkey", Path("ca.key"),
+                 "-CAcreateserial", "-extfile", Path("server.ext"), "-out", Path("server.pem")});
+        Write("secret", "site secret of the practice");
+        ::chmod(Path("secret").c_str(), 0600);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+
+    static std::string Path(const std::string& name) { return (folder_ / name).string(); }
+    static void Write(const std::string& name, const std::string& text) { std::ofstream(Path(name)) << text; }
+    static void Openssl(const std::vector<std::string>& args)
+    {
+        testing_support::TChildProcess tool("/usr/bin/openssl", args, true);
+        while (tool.ReadLine()) {
+        }
+        ASSERT_EQ(0, tool.Wait());
+    }
+    static TTlsSettings ClientTls(const std::string& ca, const std::string& secret)
+    {
+        TTlsSettings tls;
+        tls.CaFile = Path(ca);
+        tls.SiteSecret = secret;
+        return tls;
+    }
+
+    static inline std::filesystem::path folder_;
+};
+
+TEST_F(SiteTls, ClientWithTheSiteCaAndSecretIsServed)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {"--tls", Path("server.pem"), Path("server.key"), Path("secret")});
+    TTestClient client(server.Port());
+    client.Tls = ClientTls("ca.pem", "site secret of the practice");
+    client.Connect();
+    EXPECT_TRUE(client.Protocol()->Registered());
+    EXPECT_EQ("über TLS", Echo(client, "über TLS")->GetString("Text", ""));
+    EXPECT_THAT(client.Lines, ::testing::Not(::testing::Contains(HasSubstr("plain TCP"))));
+}
+
+TEST_F(SiteTls, WrongCaWrongOrMissingSecretAndPlainClientsAreRefused)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {"--tls", Path("server.pem"), Path("server.key"), Path("secret")});
+    const struct {
+        const char* Name;
+        std::optional<TTlsSettings> Tls;
+        const char* Message;
+    } cases[] = {
+        {"other CA", ClientTls("other.pem", "site secret of the practice"), "TLS handshake with 127.0.0.1 failed: unable to get local issuer certificate"},
+        {"wrong secret", ClientTls("ca.pem", "guessed"), "The server '127.0.0.1' refused this computer's site proof"},
+        {"no secret", ClientTls("ca.pem", ""), "No site secret is set for the connection to '127.0.0.1'"},
+        {"plain TCP", std::nullopt, "Timeout waiting for data from socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestClient client(server.Port(), "ObReplicationServer", 1000);
+        client.Tls = c.Tls;
+        EXPECT_THAT(MessageOf<EHvxConnectionException>([&] { client.Connect(); }), HasSubstr(c.Message));
+        EXPECT_FALSE(client.IsConnected());
+    }
+}
+
+}  // namespace
+}  // namespace orbenta::remoting_test
