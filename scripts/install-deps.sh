@@ -37,7 +37,7 @@ $run_only || packages+=(
   libjpeg-turbo-progs libopenjp2-tools libjxr-tools libgdcm-tools
   firebird3.0-utils firebird3.0-server
   libtiff-tools imagemagick
-  openssl tinyproxy slapd python3-cryptography strace
+  openssl tinyproxy slapd python3-cryptography strace socat
   binutils
   libxcb-xtest0-dev xvfb x11-utils
 )

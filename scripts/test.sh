@@ -72,6 +72,7 @@ fuzzers=(
   fuzz_emf_to_svg:emf_to_svg
   fuzz_hdphoto_decoder:hdphoto_decoder:0
   fuzz_persistent_values:persistent_values
+  fuzz_remoting_command:remoting_command
   fuzz_program_settings:program_settings:3000
   fuzz_settings_readers:settings_readers
   fuzz_small_formats:small_formats
