@@ -1,18 +1,13 @@
 // The client over real TCP on loopback against the peer programs of the test tree: the
 // replication and X-ray server stand-ins, the chaos proxy between them, and TLS with the site's CA
 // and secret.
-#include <stdlib.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "foundation/values/HvxMemoryIntf.h"
 #include "remoting/client/HvxObjectsClient.h"
 #include "remoting/tests/RemotingTestSupport.h"
+#include "remoting/tests/SiteCertificates.h"
 #include "remoting/transport/TcpSockets.h"
 
 namespace orbenta::remoting_test {
@@ -195,42 +190,11 @@ TEST(ChaosProxy, FlippedVersionAndResetAreReported)
 
 // --- TLS -------------------------------------------------------------------------------------------
 
-// A site CA with a server certificate for 127.0.0.1, another CA, and the site's secret, made by
-// the openssl tool in a private folder that goes with the fixture.
 class SiteTls : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "remoting-tls-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        folder_ = pattern;
-        Write("server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        const std::vector<std::string> ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-        auto req = [&](std::vector<std::string> extra) {
-            std::vector<std::string> args{"req"};
-            args.insert(args.end(), ec.begin(), ec.end());
-            args.insert(args.end(), extra.begin(), extra.end());
-            Openssl(args);
-        };
-        req({"-x509", "-days", "2", "-subj", "/CN=Site CA", "-keyout", Path("ca.key"), "-out", Path("ca.pem")});
-        req({"-x509", "-days", "2", "-subj", "/CN=Other CA", "-keyout", Path("other.key"), "-out", Path("other.pem")});
-        req({"-subj", "/CN=localhost", "-keyout", Path("server.key"), "-out", Path("server.csr")});
-        Openssl({"x509", "-req", "-days", "2", "-in", Path("server.csr"), "-CA", Path("ca.pem"), "-CAkey", Path("ca.key"),
-                 "-CAcreateserial", "-extfile", Path("server.ext"), "-out", Path("server.pem")});
-        Write("secret", "site secret of the practice");
-        ::chmod(Path("secret").c_str(), 0600);
-    }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
-
-    static std::string Path(const std::string& name) { return (folder_ / name).string(); }
-    static void Write(const std::string& name, const std::string& text) { std::ofstream(Path(name)) << text; }
-    static void Openssl(const std::vector<std::string>& args)
-    {
-        testing_support::TChildProcess tool("/usr/bin/openssl", args, true);
-        while (tool.ReadLine()) {
-        }
-        ASSERT_EQ(0, tool.Wait());
-    }
+    static void SetUpTestSuite() { certificates_ = std::make_unique<TSiteCertificates>(); }
+    static void TearDownTestSuite() { certificates_.reset(); }
+    static std::string Path(const std::string& name) { return certificates_->Path(name); }
     static TTlsSettings ClientTls(const std::string& ca, const std::string& secret)
     {
         TTlsSettings tls;
@@ -239,14 +203,14 @@ protected:
         return tls;
     }
 
-    static inline std::filesystem::path folder_;
+    static inline std::unique_ptr<TSiteCertificates> certificates_;
 };
 
 TEST_F(SiteTls, ClientWithTheSiteCaAndSecretIsServed)
 {
     TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {"--tls", Path("server.pem"), Path("server.key"), Path("secret")});
     TTestClient client(server.Port());
-    client.Tls = ClientTls("ca.pem", "site secret of the practice");
+    client.Tls = ClientTls("ca.pem", TSiteCertificates::Secret);
     client.Connect();
     EXPECT_TRUE(client.Protocol()->Registered());
     EXPECT_EQ("über TLS", Echo(client, "über TLS")->GetString("Text", ""));
@@ -261,7 +225,7 @@ TEST_F(SiteTls, WrongCaWrongOrMissingSecretAndPlainClientsAreRefused)
         std::optional<TTlsSettings> Tls;
         const char* Message;
     } cases[] = {
-        {"other CA", ClientTls("other.pem", "site secret of the practice"), "TLS handshake with 127.0.0.1 failed: unable to get local issuer certificate"},
+        {"other CA", ClientTls("other.pem", TSiteCertificates::Secret), "TLS handshake with 127.0.0.1 failed: unable to get local issuer certificate"},
         {"wrong secret", ClientTls("ca.pem", "guessed"), "The server '127.0.0.1' refused this computer's site proof"},
         {"no secret", ClientTls("ca.pem", ""), "No site secret is set for the connection to '127.0.0.1'"},
         {"plain TCP", std::nullopt, "Timeout waiting for data from socket"},

@@ -1,6 +1,7 @@
 // A replication server stand-in for the tests: its object "RemoteDriverServer" echoes parameters,
 // fails on request, sends and takes large memory values, and answers slowly on request.
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "foundation/values/HvxMemory.h"
@@ -11,6 +12,21 @@
 using namespace orbenta;
 
 namespace {
+
+// The same image for every call of a size, so that a benchmark times the transfer only.
+IntfPtr<IHvxMemory> ImageOfSize(int32_t size)
+{
+    static std::mutex mutex;
+    static IntfPtr<IHvxMemoryRtl> last;
+    std::lock_guard lock(mutex);
+    if (!last || last->GetSize() != size) {
+        last = THvxMemoryRtl::Create();
+        last->SetSize(size);
+        auto* bytes = static_cast<uint8_t*>(last->GetData());
+        for (int32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+    }
+    return last;
+}
 
 class TRemoteDriverServer final : public TServerObject {
 public:
@@ -29,13 +45,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(parameters->GetInteger("Ms", 0)));
         } else if (method == "Image") {
             // The image goes as one large value behind the result.
-            const int32_t size = parameters->GetInteger("Size", 0);
-            IntfPtr<IHvxMemoryRtl> block = THvxMemoryRtl::Create();
-            block->SetSize(size);
-            auto* bytes = static_cast<uint8_t*>(block->GetData());
-            for (int32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 251);
             IntfPtr<IPersistentMemory> image = TPersistentMemory::Create("Image");
-            image->SetMemory(block.get());
+            image->SetMemory(ImageOfSize(parameters->GetInteger("Size", 0)).get());
             protocol.SendFunctionResult(header.CommandId, result.get(), method, Name(), 1);
             protocol.WriteLargeValue(image.get());
             return;
