@@ -7,6 +7,7 @@
 #include "foundation/values/HvxMemory.h"
 #include "foundation/values/PersistentValue.h"
 #include "platform/rtl/Convert.h"
+#include "remoting/protocol/WaitHook.h"
 #include "remoting/tests/RemotingTestSupport.h"
 
 namespace orbenta::remoting_test {
@@ -204,6 +205,7 @@ TEST_F(EnginePair, UnknownObjectsAndGlobalMethodsAreAnsweredWithExceptions)
     EXPECT_EQ(1, serverHost_->CreateRequests.load());
     // A lower-case RegisterClient is the global method all the same.
     EXPECT_NO_THROW(Call(*client_, "", "registerclient"));
+    serving_->Stop();  // the engine belongs to its thread until then
     EXPECT_TRUE(server_->Registered());
 }
 
@@ -298,6 +300,26 @@ TEST_F(EnginePair, LargeResultValuesAreReadByTheCallerOrRefusedInStep)
     IntfPtr<IPersistentValues> parameters = NewValues();
     parameters->SetString("After", "in step");
     EXPECT_EQ("in step", Call(*client_, "Echo", "Copy", parameters.get())->GetString("After", ""));
+}
+
+TEST_F(EnginePair, WaitOnTheMainThreadKeepsPaintingAndWorkersNeverDo)
+{
+    server_->AddServerObject(std::make_unique<TScriptedObject>(
+        "Slow", [](TConnectionProtocol&, const std::string&, IPersistentValues*) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return IntfPtr<IPersistentValues>();
+        }));
+    Serve();
+    std::atomic<int> paints{0};
+    SetMainThreadWaitHook(std::this_thread::get_id(), [&] { ++paints; }, std::chrono::milliseconds(20));
+    Call(*client_, "Slow", "Run");
+    const int onMainThread = paints.load();
+    // The same engine on another thread: no painting from there.
+    std::thread([&] { Call(*client_, "Slow", "Run"); }).join();
+    SetMainThreadWaitHook(std::thread::id(), nullptr);
+
+    EXPECT_GE(onMainThread, 5);
+    EXPECT_EQ(onMainThread, paints.load());
 }
 
 // --- Registration handshake ----------------------------------------------------------------------
@@ -466,6 +488,8 @@ TEST(TransportClose, PeerCloseRaisesConnectionClosedAfterWhatItSent)
     // What the peer sent before it closed is still read.
     EXPECT_EQ("Exception received: Server stops",
               MessageOf<EHvxRemoteException>([&] { engine.ProcessData(engine.ReadHeader()); }));
+    EXPECT_EQ("Connection closed",
+              MessageOf<EConnectionClosed>([&] { engine.WaitForCommand(std::chrono::seconds(3)); }));
     EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { engine.CommandAvailable(); }));
     EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { engine.CallFunction("A", "B", 0, nullptr); }));
     // Nothing was queued that could be sent later.
