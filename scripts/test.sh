@@ -38,7 +38,8 @@ for preset in "${presets[@]}"; do
 done
 
 # The clinic-wide image list frees thumbnails on a thread of its own while the list paints them:
-# its test program also runs under ThreadSanitizer (only this one, to keep the run short). Qt and
+# its test program also runs under ThreadSanitizer, and so do the remote-object protocol's (reading
+# and writing threads under every connection); only these, to keep the run short. Qt and
 # Firebird are not built with the sanitizer: memory calls made inside them are left alone, as their
 # own atomics are invisible to it, and the deadlock detector is off because the Firebird engine
 # holds more locks at once than it can track.
@@ -49,9 +50,10 @@ done
 run_tsan() {
   echo "== tsan"
   cmake --preset tsan
-  cmake --build --preset tsan --target viewer_clinic_tests
+  cmake --build --preset tsan --target viewer_clinic_tests remoting_tests
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
     setarch "$(uname -m)" -R ./build/tsan/viewer/lists/viewer_clinic_tests
+  TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ./build/tsan/remoting/remoting_tests
 }
 [ $# -gt 0 ] || run_tsan
 

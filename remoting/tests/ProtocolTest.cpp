@@ -1,5 +1,7 @@
 // The engine over a socket pair: the bytes of its commands against the independent Python peer,
 // calls, results, exceptions, nested calls, the handshake, and what it refuses from a peer.
+#include <sys/resource.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -454,6 +456,24 @@ INSTANTIATE_TEST_SUITE_P(
         THostileCase{"ExceptionWithTooManyTexts", Header(CommandException, 1, 0x7fffffff),
                      "Refused an exception with 2147483647 texts"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A length within the limits that the peer does not honour costs no more memory than the bytes
+// that really came: the value's buffer grows as they arrive.
+TEST(HostileLengthsWithinLimits, GrowOnlyWithTheBytesThatArrive)
+{
+    auto [ours, theirs] = SocketPair();
+    TConnectionProtocolServer engine(MakeIntf<TCountingHost>(), "S", 100, NewConnection(std::move(ours)));
+    TRawEnd raw(std::move(theirs));
+    raw.Write(kCall + MethodInfo("A", "B") + kSmall + Word(VALTYPE_MEMORY) + Text("Image") + Int32(1) +
+              Int32(400 << 20) + std::string(1000, 'x'));
+    raw.Close();
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+
+    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { engine.ProcessData(engine.ReadHeader()); }));
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB more at the peak";
+}
 
 // --- Time-outs and a closed peer ------------------------------------------------------------------
 
