@@ -150,9 +150,9 @@ void TWireValueReader::CollectValue(uint16_t valueType, int depth)
             return;
         }
         if (memoryClass == HvxMemoryClassIpp) {
-            // Pixel format, width, height, row step, then height rows of step bytes.
-            const int32_t format = CollectInt32();
-            (void)format;
+            // Pixel format (the decoder checks it), width, height, row step, then height rows of
+            // step bytes.
+            CollectInt32();
             const int32_t width = CollectInt32();
             const int32_t height = CollectInt32();
             const int32_t step = CollectInt32();

@@ -145,15 +145,20 @@ int64_t EchoResultBytes(const std::string& text)
 TEST(ChaosProxy, ClosedConnectionRaisesAndTheNextCallReconnects)
 {
     TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {});
-    // Each connection carries the registration and one answer; the next answer is cut after 10
-    // bytes and the connection closed.
-    const int64_t perConnection = RegistrationBytes() + EchoResultBytes("one") + 10;
-    TPeerProgram proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), "close-after-bytes", std::to_string(perConnection)});
-    TTestClient client(proxy.Port());
-    EXPECT_EQ("one", Echo(client, "one")->GetString("Text", ""));
-    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { Echo(client, "two"); }));
-    // The next call finds the connection gone before it leaves: a new connection carries it.
-    EXPECT_EQ("three", Echo(client, "three")->GetString("Text", ""));
+    // Each connection carries the registration and one call: the next answer is cut after 10
+    // bytes, or the next call is not forwarded (the client's first command is its registration
+    // answer together with the first call).
+    const std::string perConnection = std::to_string(RegistrationBytes() + EchoResultBytes("one") + 10);
+    const std::vector<std::string> modes[] = {{"close-after-bytes", perConnection}, {"close-after-commands", "2"}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode[0]);
+        TPeerProgram proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), mode[0], mode[1]});
+        TTestClient client(proxy.Port());
+        EXPECT_EQ("one", Echo(client, "one")->GetString("Text", ""));
+        EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { Echo(client, "two"); }));
+        // The next call finds the connection gone before it leaves: a new connection carries it.
+        EXPECT_EQ("three", Echo(client, "three")->GetString("Text", ""));
+    }
 }
 
 TEST(ChaosProxy, StalledResultsTimeOut)

@@ -6,6 +6,9 @@
 // leaves in one write; commands are counted by the bytes they take, which the tests compute):
 //   pass                      forwards unchanged
 //   close-after-bytes N       closes both sides once N bytes went from the server to the client
+//   close-after-commands K    closes both sides when the client's K-th command begins (not
+//                             forwarded); a command is what the client sends between two
+//                             answers of the server, so chunking does not change the count
 //   stall-after-bytes N       stops forwarding from the server after N bytes, keeps both open
 //   one-byte-writes           forwards both ways one byte per write
 //   flip-version K            sets the first word of the server's K-th chunk to 101
@@ -32,6 +35,8 @@ namespace {
 struct TPair {
     TUniqueFd client, server;
     std::atomic<bool> done{false};
+    // Set when the server sent something since the client's last bytes.
+    std::atomic<bool> serverSpoke{true};
     void CloseBoth()
     {
         done = true;
@@ -80,6 +85,7 @@ void Downstream(std::shared_ptr<TPair> pair)
             const int32_t wrong = 101;
             std::memcpy(buffer, &wrong, sizeof wrong);
         }
+        pair->serverSpoke = true;
         if (!SendAll(pair->client.Get(), buffer, forward, g_mode == "one-byte-writes")) break;
         total += static_cast<long>(forward);
         if (limited && total >= g_n) {
@@ -100,9 +106,15 @@ void Downstream(std::shared_ptr<TPair> pair)
 void Upstream(std::shared_ptr<TPair> pair)
 {
     char buffer[65536];
+    long commands = 0;
     for (;;) {
         const ssize_t n = ::recv(pair->client.Get(), buffer, sizeof buffer, 0);
         if (n <= 0) break;
+        if (pair->serverSpoke.exchange(false)) ++commands;
+        if (g_mode == "close-after-commands" && commands >= g_n) {
+            pair->CloseBoth();
+            return;
+        }
         if (!SendAll(pair->server.Get(), buffer, static_cast<size_t>(n), g_mode == "one-byte-writes")) break;
     }
     if (!pair->done) pair->CloseBoth();
