@@ -57,6 +57,9 @@ public:
     uint32_t ReadTimeOut;
     uint32_t WriteTimeOut;
 
+    // Set while a reader above reports one long transfer itself (a value read in steps): the
+    // transport then reports none of the steps.
+    bool HoldTransferReports = false;
     // Progress of long transfers (sender is this connection); each only when assigned.
     std::function<void(TTransferDirection, int64_t total)> OnBeginTransfer;
     std::function<void(TTransferDirection, int64_t done, bool& abort, int64_t total)> OnTransferProgress;

@@ -82,6 +82,23 @@ uint16_t TWireValueReader::ReadValType()
 void TWireValueReader::CollectBytes(int64_t count)
 {
     Charge(count);
+    // A long payload is one transfer for the progress report, however many steps it takes.
+    const bool longTransfer = count > kCollectStep;
+    const int64_t total = count;
+    if (longTransfer) {
+        if (connection_.OnBeginTransfer) connection_.OnBeginTransfer(TTransferDirection::Receive, total);
+        connection_.HoldTransferReports = true;
+    }
+    struct TEnd {
+        THvxConnection& connection;
+        bool active;
+        ~TEnd()
+        {
+            if (!active) return;
+            connection.HoldTransferReports = false;
+            if (connection.OnEndTransfer) connection.OnEndTransfer(TTransferDirection::Receive);
+        }
+    } end{connection_, longTransfer};
     // The buffer doubles at most, and never runs more than one step ahead of the bytes received.
     while (count > 0) {
         const int64_t step = std::min(count, kCollectStep);
@@ -91,6 +108,11 @@ void TWireValueReader::CollectBytes(int64_t count)
         bytes_.resize(have + static_cast<size_t>(step));
         connection_.ReadFromConnection(bytes_.data() + have, step);
         count -= step;
+        if (longTransfer && count > 0 && connection_.OnTransferProgress) {
+            bool abort = false;
+            connection_.OnTransferProgress(TTransferDirection::Receive, total - count, abort, total);
+            if (abort) throw EHvxReadWriteTimeOut("Aborted reading data from socket");
+        }
     }
 }
 

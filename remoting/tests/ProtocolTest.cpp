@@ -324,6 +324,49 @@ TEST_F(EnginePair, WaitOnTheMainThreadKeepsPaintingAndWorkersNeverDo)
     EXPECT_EQ(onMainThread, paints.load());
 }
 
+TEST_F(EnginePair, ALargeValueIsOneTransferForTheProgressReport)
+{
+    constexpr int32_t size = 5 << 20;
+    class TSender final : public TServerObject {
+    public:
+        TSender() : TServerObject("Images") {}
+        void ExecMethod(const TCommandHeader& header, const std::string& method, int32_t, IPersistentValues*) override
+        {
+            IntfPtr<IHvxMemoryRtl> block = THvxMemoryRtl::Create();
+            block->SetSize(size);
+            IntfPtr<IPersistentMemory> image = TPersistentMemory::Create("Image");
+            image->SetMemory(block.get());
+            Protocol()->SendFunctionResult(header.CommandId, nullptr, method, Name(), 1);
+            Protocol()->WriteLargeValue(image.get());
+        }
+    };
+    server_->AddServerObject(std::make_unique<TSender>());
+    Serve();
+    TCommandHeader call = client_->CallFunction("Images", "Get", 0, nullptr), header;
+    int32_t large = 0;
+    client_->WaitForFunctionResult(call, true, "Images", "Get", header, large);
+    std::vector<std::string> reports;
+    int64_t lastDone = 0;
+    bool ascending = true;
+    THvxConnection& connection = *client_->Connection();
+    connection.OnBeginTransfer = [&](TTransferDirection, int64_t total) {
+        if (total >= size) reports.push_back("begin " + std::to_string(total));
+    };
+    connection.OnTransferProgress = [&](TTransferDirection, int64_t done, bool&, int64_t) {
+        ascending = ascending && done > lastDone;
+        lastDone = done;
+    };
+    connection.OnEndTransfer = [&](TTransferDirection) { reports.push_back("end"); };
+    client_->ReadLargeValue();
+
+    // Only the small reads around the payload end on their own; the payload is one transfer.
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(1, std::count(reports.begin(), reports.end(), "begin " + std::to_string(size)));
+    EXPECT_TRUE(ascending);
+    EXPECT_GT(lastDone, size / 2);
+    EXPECT_LT(lastDone, size);
+}
+
 // --- Registration handshake ----------------------------------------------------------------------
 
 struct THandshakeCase {

@@ -158,14 +158,16 @@ void THvxTcpConnection::ClearInput()
 void THvxTcpConnection::ReadData(void* buffer, int64_t count)
 {
     if (count <= 0) return;
-    if (OnBeginTransfer) OnBeginTransfer(TTransferDirection::Receive, count);
+    const bool report = !HoldTransferReports;
+    if (report && OnBeginTransfer) OnBeginTransfer(TTransferDirection::Receive, count);
     struct TEnd {
         THvxTcpConnection& self;
+        bool report;
         ~TEnd()
         {
-            if (self.OnEndTransfer) self.OnEndTransfer(TTransferDirection::Receive);
+            if (report && self.OnEndTransfer) self.OnEndTransfer(TTransferDirection::Receive);
         }
-    } end{*this};
+    } end{*this, report};
 
     std::unique_lock lock(mutex_);
     wanted_ = count;
@@ -186,7 +188,7 @@ void THvxTcpConnection::ReadData(void* buffer, int64_t count)
         const int64_t before = AvailableLocked();
         readChanged_.wait_until(lock, idleDeadline, [&] { return AvailableLocked() != before || EndedLocked(); });
         const int64_t now = AvailableLocked();
-        if (now != reported && now < count && OnTransferProgress) {
+        if (report && now != reported && now < count && OnTransferProgress) {
             reported = now;
             bool abort = false;
             lock.unlock();
