@@ -42,7 +42,11 @@ TWireValueReader::TWireValueReader(THvxConnection& connection, const TWireLimits
 {
 }
 
-void TWireValueReader::BeginCommand() { commandBytes_ = 0; }
+void TWireValueReader::BeginCommand()
+{
+    commandBytes_ = 0;
+    commandValues_ = 0;
+}
 
 void TWireValueReader::Refuse(const std::string& message)
 {
@@ -145,6 +149,9 @@ void TWireValueReader::CollectString(const char* what)
 
 void TWireValueReader::CollectValue(uint16_t valueType, int depth)
 {
+    if (++commandValues_ > limits_.MaxValuesPerCommand)
+        Refuse(Format("Command from %s holds more than %d values", connection_.GetPeerName(),
+                      limits_.MaxValuesPerCommand));
     CollectString("a value name");
     if (const int fixed = FixedPayloadSize(valueType); fixed >= 0) {
         CollectBytes(fixed);

@@ -28,6 +28,9 @@ struct TWireLimits {
     int32_t MaxMembers = 100000;
     // Lists inside lists.
     int32_t MaxNesting = 32;
+    // Values of one command, members of every list counted: a value costs far more memory once
+    // decoded than its few bytes on the wire.
+    int32_t MaxValuesPerCommand = 1000000;
     // Everything one command carries after its header, large values included.
     int64_t MaxCommandBytes = int64_t(1) << 30;
     // Code page of texts on the wire (65001 = UTF-8).
@@ -71,6 +74,7 @@ private:
     THvxConnection& connection_;
     TWireLimits limits_;
     int64_t commandBytes_ = 0;
+    int64_t commandValues_ = 0;
     std::string bytes_;
 };
 

@@ -430,6 +430,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Hostile peers -------------------------------------------------------------------------------
 
+std::string ListOfBooleans(int count)
+{
+    std::string bytes = ListHeader("flags", count);
+    for (int i = 0; i < count; ++i) bytes += Word(VALTYPE_BOOLEAN) + Text("") + std::string(1, '\1');
+    return bytes;
+}
+
 std::string NestedLists(int depth)
 {
     std::string bytes;
@@ -452,6 +459,7 @@ TEST_P(HostileLengths, AreRefusedBeforeAnythingIsReadOrAllocated)
     auto [ours, theirs] = SocketPair();
     TWireLimits limits;
     limits.MaxCommandBytes = 64 << 20;
+    limits.MaxValuesPerCommand = 1000;
     TConnectionProtocolServer engine(MakeIntf<TCountingHost>(), "S", 100,
                                      NewConnection(std::move(ours), TTimeOuts{2000, 2000, 2000}), limits);
     TRawEnd raw(std::move(theirs));
@@ -488,6 +496,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "Refused a value list of 2147483647 members"},
         THostileCase{"DeepNesting", kCall + MethodInfo("A", "B") + ListHeader("SmallParameters", 1) + NestedLists(40),
                      "nested deeper than 32 levels"},
+        THostileCase{"TooManyValuesInOneCommand",
+                     kCall + MethodInfo("A", "B") + ListHeader("SmallParameters", 2) + ListOfBooleans(600) + ListOfBooleans(600),
+                     "holds more than 1000 values"},
         THostileCase{"NegativeLargeCount", kCall + MethodInfo("A", "B") + ListHeader("SmallParameters", 0) +
                                                ListHeader("LargeParameters", -3),
                      "Refused a value list of -3 members"},
