@@ -204,6 +204,7 @@ public:
         if (line && line->rfind("PORT ", 0) == 0) port_ = std::stoi(line->substr(5));
     }
     int Port() const { return port_; }
+    void Kill() { process_.Kill(); }
 
 private:
     testing_support::TChildProcess process_;

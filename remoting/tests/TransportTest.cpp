@@ -220,6 +220,11 @@ TEST_F(SiteTls, ClientWithTheSiteCaAndSecretIsServed)
     EXPECT_TRUE(client.Protocol()->Registered());
     EXPECT_EQ("über TLS", Echo(client, "über TLS")->GetString("Text", ""));
     EXPECT_THAT(client.Lines, ::testing::Not(::testing::Contains(HasSubstr("plain TCP"))));
+
+    // A server that goes away without the TLS goodbye has closed the connection all the same.
+    server.Kill();
+    EXPECT_EQ("Connection closed",
+              MessageOf<EConnectionClosed>([&] { client.Protocol()->WaitForCommand(std::chrono::seconds(3)); }));
 }
 
 TEST_F(SiteTls, WrongCaWrongOrMissingSecretAndPlainClientsAreRefused)

@@ -135,6 +135,9 @@ public:
                 ERR_clear_error();
                 n = SSL_read(ssl_.get(), buffer, want);
                 error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_.get(), n);
+                // A peer that went away without saying goodbye in TLS has closed all the same.
+                if (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+                    return 0;
                 if (error == SSL_ERROR_SSL || (error == SSL_ERROR_SYSCALL && errno != 0 && !shutdown_)) {
                     const std::string text = error == SSL_ERROR_SSL ? SslErrorText() : SystemText(errno);
                     throw Exception("Error reading data from socket: " + text);
@@ -181,6 +184,8 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
+            // The goodbye of TLS, as far as the socket takes it at once (it does not block).
+            if (!shutdown_) SSL_shutdown(ssl_.get());
             shutdown_ = true;
         }
         ::shutdown(socket_.Get(), SHUT_RDWR);
