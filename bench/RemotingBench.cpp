@@ -122,7 +122,9 @@ void BM_SocatPipe20MB(benchmark::State& state)
         tls ? "OPENSSL-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" +
                   Certificates().Path("server.pem") + ",key=" + Certificates().Path("server.key")
             : "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
-    TChildProcess socat("/usr/bin/socat", {"-u", "OPEN:" + file, listen});
+    // Listening first: each accepted connection opens the file anew in its own process. A large
+    // buffer, so that socat's own 8 KiB default does not hold it back.
+    TChildProcess socat("/usr/bin/socat", {"-lf", "/dev/null", "-b", "262144", "-U", listen, "OPEN:" + file});
     // socat listens once it runs; the first connect waits for it.
     for (int attempt = 0; attempt < 100; ++attempt) {
         int code = 0;

@@ -34,6 +34,7 @@ int FixedPayloadSize(uint16_t valueType)
 
 // Payloads arrive in steps of this size at most, so memory grows only with what really came.
 constexpr int64_t kCollectStep = int64_t(1) << 20;
+constexpr int64_t kRetainedBuffer = int64_t(64) << 20;
 
 }  // namespace
 
@@ -224,8 +225,9 @@ IntfPtr<IPersistentValue> TWireValueReader::ReadValue(uint16_t valueType)
     if (!value) Refuse(Format("Could not create persistent value of type %d", valueType));
     TPointerStream stream(bytes_.data(), static_cast<int64_t>(bytes_.size()));
     value->LoadFromStream(stream);
-    // A large buffer is not kept for the small values that follow.
-    if (bytes_.capacity() > size_t(kCollectStep)) std::string().swap(bytes_);
+    // The buffer is kept for the next value (images come one after the other), up to a size
+    // worth keeping per connection.
+    if (bytes_.capacity() > size_t(kRetainedBuffer)) std::string().swap(bytes_);
     return value;
 }
 

@@ -14,7 +14,18 @@ std::string MessageOf(const std::exception& e)
     if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message;
     return e.what();
 }
+
+// How often a waiting engine looks at the progress of a long transfer.
+constexpr std::chrono::milliseconds kProgressInterval{100};
 }  // namespace
+
+void THvxTcpConnection::NotifyAll()
+{
+    dataArrived_.notify_all();
+    spaceFreed_.notify_all();
+    sendQueued_.notify_all();
+    sendProgress_.notify_all();
+}
 
 THvxTcpConnection::THvxTcpConnection(std::unique_ptr<TSocketChannel> channel, std::string peerName, int32_t bufferSize,
                                      uint32_t waitForDataTimeOut, uint32_t readTimeOut, uint32_t writeTimeOut)
@@ -38,8 +49,7 @@ void THvxTcpConnection::Close()
         closed_ = true;
     }
     channel_->Shutdown();
-    readChanged_.notify_all();
-    writeChanged_.notify_all();
+    NotifyAll();
     if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
     if (writer_.joinable() && writer_.get_id() != std::this_thread::get_id()) writer_.join();
 }
@@ -59,8 +69,8 @@ void THvxTcpConnection::ReadLoop()
             {
                 // Back-pressure: stop taking bytes while enough wait unread.
                 std::unique_lock lock(mutex_);
-                readChanged_.wait(lock, [&] {
-                    return closed_ || AvailableLocked() < std::max(MaxBufferedInput, wanted_);
+                spaceFreed_.wait(lock, [&] {
+                    return closed_ || AvailableLocked() < std::max(MaxBufferedInput, waitingFor_);
                 });
                 if (closed_) break;
             }
@@ -76,7 +86,7 @@ void THvxTcpConnection::ReadLoop()
             }
             received_.insert(received_.end(), chunk.begin(), chunk.begin() + n);
             lastRead_ = Clock::now();
-            readChanged_.notify_all();
+            if (AvailableLocked() >= waitingFor_) dataArrived_.notify_all();
         }
     } catch (const std::exception& e) {
         error = MessageOf(e);
@@ -87,8 +97,7 @@ void THvxTcpConnection::ReadLoop()
         readError_ = error;
     }
     // The writer ends with the reader, as the peer is gone.
-    readChanged_.notify_all();
-    writeChanged_.notify_all();
+    NotifyAll();
 }
 
 void THvxTcpConnection::WriteLoop()
@@ -100,7 +109,7 @@ void THvxTcpConnection::WriteLoop()
             int64_t n = 0;
             {
                 std::unique_lock lock(mutex_);
-                writeChanged_.wait(lock, [&] { return closed_ || readEnded_ || (sendData_ && sendDone_ < sendSize_); });
+                sendQueued_.wait(lock, [&] { return closed_ || readEnded_ || (sendData_ && sendDone_ < sendSize_); });
                 if (closed_ || readEnded_) break;
                 data = sendData_ + sendDone_;
                 n = std::min(bufferSize_, sendSize_ - sendDone_);
@@ -109,7 +118,7 @@ void THvxTcpConnection::WriteLoop()
             std::lock_guard lock(mutex_);
             sendDone_ += n;
             lastWrite_ = Clock::now();
-            writeChanged_.notify_all();
+            if (sendDone_ >= sendSize_) sendProgress_.notify_all();
         }
     } catch (const std::exception& e) {
         error = MessageOf(e);
@@ -119,8 +128,7 @@ void THvxTcpConnection::WriteLoop()
         writeEnded_ = true;
         writeError_ = error;
     }
-    readChanged_.notify_all();
-    writeChanged_.notify_all();
+    NotifyAll();
 }
 
 void THvxTcpConnection::ThrowClosedLocked() const
@@ -141,7 +149,9 @@ bool THvxTcpConnection::DataAvailable(int64_t count)
 bool THvxTcpConnection::WaitForData(int64_t count, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
-    readChanged_.wait_for(lock, timeout, [&] { return AvailableLocked() >= count || EndedLocked(); });
+    waitingFor_ = count;
+    dataArrived_.wait_for(lock, timeout, [&] { return AvailableLocked() >= count || EndedLocked(); });
+    waitingFor_ = 0;
     if (AvailableLocked() >= count && !closed_) return true;
     if (EndedLocked()) ThrowClosedLocked();
     return false;
@@ -152,7 +162,7 @@ void THvxTcpConnection::ClearInput()
     std::lock_guard lock(mutex_);
     received_.clear();
     readOffset_ = 0;
-    readChanged_.notify_all();
+    spaceFreed_.notify_all();
 }
 
 void THvxTcpConnection::ReadData(void* buffer, int64_t count)
@@ -170,23 +180,25 @@ void THvxTcpConnection::ReadData(void* buffer, int64_t count)
     } end{*this, report};
 
     std::unique_lock lock(mutex_);
-    wanted_ = count;
-    readChanged_.notify_all();
-    struct TWanted {
-        int64_t& wanted;
-        ~TWanted() { wanted = 0; }
-    } resetWanted{wanted_};
+    struct TWaiting {
+        int64_t& waitingFor;
+        ~TWaiting() { waitingFor = 0; }
+    } resetWaiting{waitingFor_};
+    waitingFor_ = 1;
+    spaceFreed_.notify_all();
     const auto firstByteDeadline = Clock::now() + std::chrono::milliseconds(WaitForDataTimeOut);
-    if (!readChanged_.wait_until(lock, firstByteDeadline, [&] { return AvailableLocked() > 0 || EndedLocked(); }))
+    if (!dataArrived_.wait_until(lock, firstByteDeadline, [&] { return AvailableLocked() > 0 || EndedLocked(); }))
         throw EHvxReadWriteTimeOut("Timeout waiting for data from socket");
+    waitingFor_ = count;
+    spaceFreed_.notify_all();
     int64_t reported = -1;
     while (AvailableLocked() < count) {
         if (EndedLocked()) ThrowClosedLocked();
         const auto idleDeadline = lastRead_ + std::chrono::milliseconds(ReadTimeOut);
         if (Clock::now() >= idleDeadline)
             throw EHvxReadWriteTimeOut(Format("Timeout reading data from socket %d/%d", AvailableLocked(), count));
-        const int64_t before = AvailableLocked();
-        readChanged_.wait_until(lock, idleDeadline, [&] { return AvailableLocked() != before || EndedLocked(); });
+        dataArrived_.wait_until(lock, std::min(idleDeadline, Clock::now() + kProgressInterval),
+                                [&] { return AvailableLocked() >= count || EndedLocked(); });
         const int64_t now = AvailableLocked();
         if (report && now != reported && now < count && OnTransferProgress) {
             reported = now;
@@ -204,7 +216,7 @@ void THvxTcpConnection::ReadData(void* buffer, int64_t count)
         received_.clear();
         readOffset_ = 0;
     }
-    readChanged_.notify_all();
+    spaceFreed_.notify_all();
 }
 
 void THvxTcpConnection::WriteData(const void* buffer, int64_t count)
@@ -216,7 +228,7 @@ void THvxTcpConnection::WriteData(const void* buffer, int64_t count)
     sendSize_ = count;
     sendDone_ = 0;
     lastWrite_ = Clock::now();
-    writeChanged_.notify_all();
+    sendQueued_.notify_all();
     lock.unlock();
     if (OnBeginTransfer) OnBeginTransfer(TTransferDirection::Send, count);
     lock.lock();
@@ -230,8 +242,8 @@ void THvxTcpConnection::WriteData(const void* buffer, int64_t count)
             timedOut = true;
             break;
         }
-        const int64_t before = sendDone_;
-        writeChanged_.wait_until(lock, idleDeadline, [&] { return sendDone_ != before || EndedLocked(); });
+        sendProgress_.wait_until(lock, std::min(idleDeadline, Clock::now() + kProgressInterval),
+                                 [&] { return sendDone_ >= sendSize_ || EndedLocked(); });
         if (sendDone_ != reported && sendDone_ < sendSize_ && OnTransferProgress) {
             reported = sendDone_;
             bool abort = false;

@@ -50,18 +50,24 @@ private:
     int64_t AvailableLocked() const { return static_cast<int64_t>(received_.size() - readOffset_); }
     [[noreturn]] void ThrowClosedLocked() const;
     bool EndedLocked() const { return readEnded_ || writeEnded_ || closed_; }
+    void NotifyAll();
 
     std::unique_ptr<TSocketChannel> channel_;
     std::string peerName_;
     int64_t bufferSize_;
 
+    // Each side wakes the other only when what it waits for is there (or the connection ended);
+    // the waiting side wakes on its own now and then to report progress and check its time-out.
     mutable std::mutex mutex_;
-    std::condition_variable readChanged_;
-    std::condition_variable writeChanged_;
+    std::condition_variable dataArrived_;   // reading thread -> engine
+    std::condition_variable spaceFreed_;    // engine -> reading thread (back-pressure)
+    std::condition_variable sendQueued_;    // engine -> writing thread
+    std::condition_variable sendProgress_;  // writing thread -> engine
     // Receive side.
     std::vector<uint8_t> received_;
     size_t readOffset_ = 0;
-    int64_t wanted_ = 0;
+    // Unread bytes the engine waits for (0: it does not wait).
+    int64_t waitingFor_ = 0;
     bool readEnded_ = false;
     std::string readError_;
     Clock::time_point lastRead_;
