@@ -131,8 +131,8 @@ def decode(data, codec):
 def parse_values(items):
     parsed = []
     for item in items:
-        spec, _, raw = item.partition("=")
-        name, _, kind = spec.rpartition(":")
+        declared, _, raw = item.partition("=")
+        name, _, kind = declared.rpartition(":")
         parsed.append((name, kind, raw))
     return parsed
 
