@@ -78,10 +78,7 @@ protected:
         StorageTest::SetUp();
         orbenta::testing::TestApp();
         clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
-        setenv("HOME", temp.PathOf("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        userFolders.emplace(temp);
         Gd = std::make_unique<TGd>();
         GdSettings = std::make_unique<TProgramSettings>();
         previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
@@ -110,6 +107,7 @@ protected:
         GdSettings.reset();
         Gd.reset();
         SetDbBackendClasses(dbbFirebird, {});
+        userFolders.reset();
         StorageTest::TearDown();
     }
     // A settings manager on a program ini with the given text in a work folder of its own, as the
@@ -139,6 +137,7 @@ protected:
 
     testing_support::TTempFolder temp{"main-window"};
     // A new database has no clinic: the first start asks for one.
+    std::optional<testing_support::TScopedUserFolders> userFolders;
     std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
     TMessageDialogProvider previousDialogs;
     TModalResult answer = mrOk;
