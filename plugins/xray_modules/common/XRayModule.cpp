@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/base/AppMessageDlg.h"
@@ -40,6 +41,43 @@ bool HookIsModuleRouter()
     using TRouter = TModalResult (*)(const std::string&, TMsgDlgType, TMsgDlgButtons, int32_t);
     const TRouter* target = MessageDlgHook.target<TRouter>();
     return target != nullptr && *target == &RouteToHookModule;
+}
+
+// The numbers below Count of the instance sections "<Section>;<n>" the file holds, ascending: a
+// number without its section would be skipped anyway, and a count from a damaged file must not
+// make the reader walk billions of them.
+std::vector<int32_t> InstanceSectionNumbers(const TCustomIniFile& Ini, const std::string& Section, int32_t Count)
+{
+    TStringList sections;
+    Ini.ReadSections(sections);
+    std::vector<int32_t> numbers;
+    const std::string prefix = Section + ";";
+    for (int k = 0; k < sections.Count(); ++k) {
+        const std::string& name = sections[k];
+        if (name.size() <= prefix.size() || CompareIniNames(name.substr(0, prefix.size()), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        int32_t number = -1;
+        if (!TryStrToInt(digits, number) || number < 0 || number >= Count || std::to_string(number) != digits) continue;
+        numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+// Copies the keys of one section under another name; a key the ini form cannot hold is left out.
+void CopySection(const TCustomIniFile& From, const std::string& FromSection, TCustomIniFile& To,
+                 const std::string& ToSection)
+{
+    TStringList values;
+    From.ReadSectionValues(FromSection, values);
+    for (int k = 0; k < values.Count(); ++k) {
+        try {
+            To.WriteString(ToSection, values.Names(k), values.ValueFromIndex(k));
+        } catch (const EIniFileException&) {
+            // Such a key reads back as nothing either way.
+        }
+    }
 }
 
 }  // namespace
@@ -169,7 +207,7 @@ void TXRayModule::LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IInf
     if (StoresCategory) DeviceCategory = CategoryFromEnumName(Ini.ReadString(section, "DeviceCategory", ""));
     if (LoadInstances) {
         const int32_t count = Ini.ReadInteger(section, "InstanceCount", 0);
-        for (int32_t i = 0; i < count; ++i) {
+        for (const int32_t i : InstanceSectionNumbers(Ini, section, count)) {
             const std::string instanceSection = Format("%s;%d", section, i);
             const std::string deviceID = Ini.ReadString(instanceSection, "DeviceID", "");
             const std::string instanceID = Ini.ReadString(instanceSection, "InstanceID", "");
@@ -181,21 +219,16 @@ void TXRayModule::LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IInf
                 instance = made ? static_cast<TXRayDeviceInstance*>(made->GetInstanceObject()) : nullptr;
                 if (instance != nullptr) instance->InstanceID = instanceID;
             }
-            // The instance's settings lie in the section of its position in the list, which the
-            // file's numbering need not match (a section skipped above): read them from here.
-            if (instance != nullptr) {
-                const int target = Instances.IndexOf(instance);
-                if (target == i) {
-                    instance->LoadSettings(Ini);
-                } else {
-                    TMemIniFile moved("");
-                    TStringList values;
-                    Ini.ReadSectionValues(instanceSection, values);
-                    const std::string targetSection = instance->GetSectionName();
-                    for (int k = 0; k < values.Count(); ++k)
-                        moved.WriteString(targetSection, values.Names(k), values.ValueFromIndex(k));
-                    instance->LoadSettings(moved);
-                }
+            if (instance == nullptr) continue;
+            // The instance reads the section of its position in the list, which the file's
+            // numbering need not match (a section skipped above): it gets its own section's keys
+            // under that name.
+            if (Instances.IndexOf(instance) == i) {
+                instance->LoadSettings(Ini);
+            } else {
+                TMemIniFile own("");
+                CopySection(Ini, instanceSection, own, instance->GetSectionName());
+                instance->LoadSettings(own);
             }
         }
     }

@@ -364,5 +364,20 @@ TEST_F(ProbeModuleTest, SectionsWithoutInstanceIDOrDeviceAreDroppedAndTheRestKee
     EXPECT_TRUE(Section(lines, "MxProbe;1").count("Description=third"));
 }
 
+TEST_F(ProbeModuleTest, ACountBeyondTheSectionsOfTheFileReadsTheSectionsThereAre)
+{
+    // A damaged count: the reader reads the sections the file holds, not two billion names.
+    const std::string file = folder_.WriteFile("xray.ini",
+                                               "[MxProbe]\r\nInstanceCount=2147483647\r\n"
+                                               "[MxProbe;7]\r\nDeviceID=PROBE\r\nInstanceID={B}\r\n"
+                                               "[mxprobe;0]\r\nDeviceID=PROBE\r\nInstanceID={A}\r\n"
+                                               "[MxProbe;07]\r\nDeviceID=PROBE\r\nInstanceID={not a number}\r\n"
+                                               "[MxProbe;-1]\r\nDeviceID=PROBE\r\nInstanceID={negative}\r\n");
+    module_->LoadConfigFromFile(file, true, true, nullptr);
+    ASSERT_EQ(2, module_->GetDeviceInstanceCount());
+    EXPECT_EQ("{A}", module_->GetDeviceInstance(0)->GetInstanceID());
+    EXPECT_EQ("{B}", module_->GetDeviceInstance(1)->GetInstanceID());
+}
+
 }  // namespace
 }  // namespace orbenta::MxTest
