@@ -27,8 +27,9 @@ namespace orbenta::MxModuleBase {
 class TXRayModule;
 class TXRayDeviceInstance;
 
-// Button colours: 0x00BBGGRR; clBtnFace is the system's button face colour.
-inline constexpr uint32_t clBtnFace = 0xFF00000F;
+// Button colours: 0x00BBGGRR. The button face colour is the boundary's 0: the host's own face
+// colour (no state's button is black).
+inline constexpr uint32_t clBtnFace = 0;
 inline constexpr uint32_t clBlack = 0x000000, clWhite = 0xFFFFFF, clRed = 0x0000FF, clYellow = 0x00FFFF,
                           clGreen = 0x008000, clBlue = 0xFF0000, clNavy = 0x800000, clOrange = 0x0080FF;
 

@@ -151,7 +151,11 @@ int32_t TXRayModule::_AddRef() { return ++refCount_; }
 int32_t TXRayModule::_Release()
 {
     const int32_t left = --refCount_;
-    if (left == 0) delete this;
+    if (left == 0) {
+        // While the vendor's class is still whole: its connections' closing hooks may use it.
+        Dispose();
+        delete this;
+    }
     return left;
 }
 

@@ -125,7 +125,7 @@ TEST_F(ProbeModuleTest, TheButtonFollowsTheAcquisitionStateAndTheHostHearsOnce)
         uint32_t color, textColor;
         const char* text;
     };
-    constexpr uint32_t face = 0xFF00000F, black = 0, white = 0xFFFFFF, navy = 0x800000;
+    constexpr uint32_t face = 0, black = 0, white = 0xFFFFFF, navy = 0x800000;
     const Row rows[] = {
         {1, 0, 0x00FFFF, black, "Initializing"},
         {2, 2, face, black, ""},
