@@ -149,10 +149,6 @@ void TProbeConnection::DoStopXray()
 
 void TProbeConnection::Poll()
 {
-    if (ConnectionState == csOpening) {
-        ConnectionState = csOpened;
-        return;
-    }
     if (!running_) return;
     const std::vector<std::string> steps = Steps();
     if (next_ >= steps.size()) {

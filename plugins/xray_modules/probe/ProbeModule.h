@@ -21,8 +21,8 @@
 //                       file:<path>     the bytes of that file (at most 64 MiB) as an image file
 //                       status:<text>   the button's text
 //                       message:<text>  a framed message on the button
-//   "OpenConnection"  "fail" (the open fails: state Error) or "async" (stays Opening until the
-//                     next poll opens it); else the open succeeds
+//   "OpenConnection"  "fail" (the open fails: state Error) or "async" (the open stays Opening
+//                     until the host asks again); else the open succeeds
 //   "OpenDevice"      "fail": OpenDevice fails
 // A run of the script starts with the connection's StartXray (or SimulateStartXray) and each poll
 // of an opened connection does one step; SimulateExposure does the steps up to and including the

@@ -112,5 +112,24 @@ TEST_F(DeviceLockTest, AClosedModuleOpensNoConnection)
     EXPECT_TRUE(std::filesystem::is_empty(link_.LockFolder));
 }
 
+TEST_F(DeviceLockTest, WithoutALockFolderTheLockIsTheUsersOwnInItsRunTimeFolder)
+{
+    // The program names no lock folder: the lock lands in the run-time folder, never in "/".
+    const testing_support::TScopedEnv runtime("XDG_RUNTIME_DIR", folder_.PathOf("run"));
+    std::filesystem::create_directories(folder_.PathOf("run"));
+    std::filesystem::permissions(folder_.PathOf("run"), std::filesystem::perms(0700));
+    link_.LockFolder.clear();
+    const IntfPtr<IXrayDeviceInstance> instance = module_->CreateDeviceInstance("PROBE");
+    ASSERT_TRUE(module_->OpenModule());
+    const IntfPtr<IXRayDeviceInfo> connection = instance->GetDeviceInfo();
+    ASSERT_TRUE(connection->OpenConnection());
+    EXPECT_FALSE(std::filesystem::exists("/MxProbeSensor.lck"));
+    const std::string lockFile = folder_.PathOf("run/Orbenta/MxProbeSensor.lck");
+    EXPECT_TRUE(std::filesystem::exists(lockFile));
+    EXPECT_TRUE(LslocksShowsOfdLock(lockFile));
+    connection->CloseConnection(false);
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
 }  // namespace
 }  // namespace orbenta::MxTest

@@ -379,5 +379,68 @@ TEST_F(ProbeModuleTest, ACountBeyondTheSectionsOfTheFileReadsTheSectionsThereAre
     EXPECT_EQ("{B}", module_->GetDeviceInstance(1)->GetInstanceID());
 }
 
+TEST_F(ProbeModuleTest, ConnectionsAndDevicesOpenAsTheirDevicesAnswer)
+{
+    const std::string ini = folder_.WriteFile("probe.ini", "[MxProbe]\r\nInstanceCount=3\r\nDeviceStartMode=2\r\n"
+                                                           "PollMode=3\r\nXrayTriggerMode=0\r\nUsesAllDevices=1\r\n"
+                                                           "[MxProbe;0]\r\nDeviceID=PROBEPAN\r\nInstanceID={A}\r\n"
+                                                           "OpenConnection=fail\r\nOpenDevice=fail\r\n"
+                                                           "[MxProbe;1]\r\nDeviceID=PROBEPAN\r\nInstanceID={B}\r\n"
+                                                           "OpenConnection=async\r\n"
+                                                           "[MxProbe;2]\r\nDeviceID=PROBEPAN\r\nInstanceID={C}\r\n");
+    module_->LoadConfigFromFile(ini, true, true, nullptr);
+    ASSERT_EQ(3, module_->GetDeviceInstanceCount());
+    EXPECT_EQ(2, module_->GetDeviceStartMode());
+    EXPECT_EQ(3, module_->GetPollMode());
+    EXPECT_EQ(0, module_->GetXrayTriggerMode());
+    EXPECT_TRUE(module_->GetUsesAllDevices());
+    ASSERT_TRUE(module_->OpenModule());
+    const IntfPtr<IXRayDeviceInfo> connection = module_->GetDeviceInfo(1);
+
+    // A device that cannot take the module's category first moves the module to the lowest one
+    // it takes; a device whose opening fails leaves its connection in Error.
+    const IntfPtr<IXrayDeviceInstance> failing = module_->GetDeviceInstance(0);
+    failing->Activate();
+    EXPECT_FALSE(failing->OpenDevice());
+    EXPECT_EQ(TXrayDeviceCategory::dtPan, module_->GetDeviceCategory());
+    EXPECT_EQ(csError, connection->GetConnectionState());
+    EXPECT_FALSE(connection->OpenConnection()) << "a connection in Error is closed first";
+    connection->CloseConnection(false);
+    EXPECT_EQ(csClosed, connection->GetConnectionState());
+    EXPECT_FALSE(connection->OpenConnection());
+    EXPECT_EQ(csError, connection->GetConnectionState());
+    connection->CloseConnection(true);
+
+    // An asynchronous open stays Opening until the host asks again.
+    module_->GetDeviceInstance(1)->Activate();
+    EXPECT_TRUE(connection->OpenConnection());
+    EXPECT_EQ(csOpening, connection->GetConnectionState());
+    EXPECT_EQ(1, module_->GetOpenConnectionCount());
+    EXPECT_TRUE(connection->OpenConnection());
+    EXPECT_EQ(csOpened, connection->GetConnectionState());
+    connection->CloseConnection(false);
+    EXPECT_EQ(0, module_->GetOpenConnectionCount());
+
+    const IntfPtr<IXrayDeviceInstance> plain = module_->GetDeviceInstance(2);
+    plain->Activate();
+    EXPECT_TRUE(plain->OpenDevice());
+    EXPECT_TRUE(connection->OpenConnection());
+    EXPECT_EQ(csOpened, connection->GetConnectionState());
+    EXPECT_EQ(as_Prepared, plain->GetAcquireState());
+    connection->CloseConnection(false);
+    EXPECT_EQ(as_idle, plain->GetAcquireState());
+}
+
+TEST_F(ProbeModuleTest, ADevicesOwnSettingsGoToTheUsersConfigurationFolder)
+{
+    const IntfPtr<IXrayDeviceInstance> sensor = module_->CreateDeviceInstance("PROBE");
+    sensor->SetDescription("Chair 2");
+    sensor->SaveSettings();
+    const std::set<std::string> lines = ReadWithConfigparser(OwnIniFile());
+    EXPECT_EQ((std::set<std::string>{"Description=Chair 2"}), Section(lines, "MxProbe;0"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(fs::path(libraryPath_).parent_path()), fs::directory_iterator()))
+        << "something was written beside the library";
+}
+
 }  // namespace
 }  // namespace orbenta::MxTest
