@@ -7,6 +7,7 @@
 
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/tests/TestSupport.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 #include "plugins/xray_modules/common/tests/ModuleTestDoubles.h"
@@ -55,6 +56,9 @@ public:
         return std::make_unique<TTestInstance>(Module, deviceID_);
     }
     void InitDefaults() override {}
+    void DoInformSelected() override { ++InformSelectedCalls; }
+
+    int InformSelectedCalls = 0;
 
 private:
     std::string deviceID_;
@@ -81,8 +85,14 @@ public:
     {
         LegacyCall = OldCode + ":" + Ini.ReadString("Xray", "Sensor", "");
     }
+    bool DoOpen() override
+    {
+        if (!OpenFailure.empty()) throw Exception(OpenFailure);
+        return true;
+    }
 
     std::string LegacyCall;
+    std::string OpenFailure;
 };
 
 IntfPtr<IXRayModule> NewTestModule(IMxXRayModuleManager* Host, bool WithConnections = true)
@@ -227,6 +237,46 @@ TEST_F(ModuleBaseTest, ExtraImageTypesAreAcquiredByXrayOnlyWithAConnectionBeyond
 {
     EXPECT_EQ(1, ObjectOf(NewTestModule(&host_, false)).GetDefaultAcquisitionMode());
     EXPECT_EQ(2, ObjectOf(NewTestModule(&host_)).GetDefaultAcquisitionMode());
+}
+
+TEST_F(ModuleBaseTest, WhatTheVendorThrowsIsShownWithTheLibrarysName)
+{
+    IntfPtr<IXRayModule> module = NewTestModule(&host_);
+    ObjectOf(module).OpenFailure = "sensor driver missing";
+    EXPECT_FALSE(module->OpenModule());
+    EXPECT_FALSE(module->IsModuleOpen());
+    EXPECT_EQ((std::vector<std::string>{"Exception occurred in module '" + module->GetModuleFileName() +
+                                        "' with message:\r\n\r\nsensor driver missing"}),
+              link_.Messages);
+    EXPECT_EQ((std::vector<int32_t>{1}), link_.MessageTypes);
+    EXPECT_EQ(fs::canonical("/proc/self/exe").string(), module->GetModuleFileName());
+}
+
+// A host whose selected configuration assigns the second instance to the module's category.
+class TSelectingHost : public TRecordingHost {
+public:
+    bool IsInstanceAssigned(IXrayDeviceInstance* Instance) override { return Instance == Assigned; }
+    TInformDevice* GetInformDevice(TXrayDeviceCategory) override { return Entry.Instance ? &Entry : nullptr; }
+    IXrayDeviceInstance* Assigned = nullptr;
+    TInformDevice Entry;
+};
+
+TEST_F(ModuleBaseTest, SelectingAConfigurationTellsItsDevicesAndPicksTheCurrentOne)
+{
+    TSelectingHost host;
+    IntfPtr<IXRayModule> module = NewTestModule(&host);
+    IXrayDeviceInstance* first = module->CreateDeviceInstance("SENSOR").get();
+    IXrayDeviceInstance* second = module->CreateDeviceInstance("SENSOR").get();
+    host.Assigned = first;
+    host.Entry.Instance = second;
+    module->InformSelected();
+    EXPECT_EQ(1, static_cast<TTestInstance*>(first->GetInstanceObject())->InformSelectedCalls);
+    EXPECT_EQ(0, static_cast<TTestInstance*>(second->GetInstanceObject())->InformSelectedCalls);
+    EXPECT_EQ(second, module->GetCurrentDeviceInstance().get());
+    // A configuration without a device for the category leaves the module without a current one.
+    host.Entry.Instance = nullptr;
+    module->InformSelected();
+    EXPECT_FALSE(module->GetCurrentDeviceInstance());
 }
 
 // An input-form configuration that records what the old settings set.

@@ -431,6 +431,28 @@ TEST_F(ProbeModuleTest, ConnectionsAndDevicesOpenAsTheirDevicesAnswer)
     EXPECT_EQ(as_idle, plain->GetAcquireState());
 }
 
+TEST_F(ProbeModuleTest, TheToothStatusIsKeptInTheModulesSections)
+{
+    const std::string file = folder_.PathOf("teeth.ini");
+    // Without a file: the defaults.
+    module_->GetToothStatus()->LoadFromFile("");
+    EXPECT_EQ("PAN", module_->GetToothStatus()->GetExtraImageTypes()[0].Code);
+    EXPECT_EQ(2, module_->GetToothStatus()->GetExtraImageTypes()[0].AcquisitionMode)
+        << "a module with a connection beyond intra-oral acquires the other image types by X-ray";
+    module_->GetToothStatus()->GetAdultTeeth()[0].Caption = "upper right 8";
+    module_->GetToothStatus()->GetExtraImageTypes()[0].Rotation = 2;
+    module_->SaveToothNames(file);
+    const std::set<std::string> lines = ReadWithConfigparser(file);
+    for (const char* section : {"MxProbe_AdultTeeth", "MxProbe_InfantTeeth", "MxProbe_ExtraImageTypes"})
+        EXPECT_FALSE(Section(lines, section).empty()) << section;
+
+    IntfPtr<IXRayModule> loaded = NewModule();
+    loaded->GetToothStatus()->LoadFromFile(file);
+    EXPECT_EQ("upper right 8", loaded->GetToothStatus()->GetAdultTeeth()[0].Caption);
+    EXPECT_EQ(2, loaded->GetToothStatus()->GetExtraImageTypes()[0].Rotation);
+    EXPECT_EQ("PAN", loaded->GetToothStatus()->GetExtraImageTypes()[0].Code);
+}
+
 TEST_F(ProbeModuleTest, ADevicesOwnSettingsGoToTheUsersConfigurationFolder)
 {
     const IntfPtr<IXrayDeviceInstance> sensor = module_->CreateDeviceInstance("PROBE");
