@@ -16,6 +16,7 @@
 #include "acquisition/loader/MxCacheFolder.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/testing/CoreTestDouble.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -442,6 +443,7 @@ TEST(MxModulesCacheTest, OnlyLibrariesTheConfigurationNamesAreLoaded)
 
 TEST(MxModulesCacheTest, ADamagedOrForeignLibraryStaysWithoutDescription)
 {
+    TCoreTestDouble core;
     TCacheHome home;
     TModuleFolder modules({"MxAlpha.so"});
     {
@@ -456,6 +458,20 @@ TEST(MxModulesCacheTest, ADamagedOrForeignLibraryStaysWithoutDescription)
     EXPECT_EQ("", cache.GetModule(0).GetDisplayName());
     EXPECT_FALSE(fs::exists(fs::path(cache.CacheFolder()) / "MxForeign.ini"));
     EXPECT_EQ(nullptr, cache.FindModule(""));
+    // Only logged: a file without a description is no module of ours, and no warning is shown.
+    const std::vector<std::string> lines = core.LogsAt(1);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with("Mx DLL " + modules.Text() + "/MxForeign.so has no module description: ");
+    }));
+    EXPECT_EQ(std::vector<std::string>{}, core.LogsAt(2));
+    EXPECT_EQ(std::vector<std::string>{}, core.LogsAt(3));
+    // One step per library, under the text that stands while no language is loaded.
+    const auto progress = core.Progress();
+    ASSERT_EQ(4u, progress.size());
+    EXPECT_EQ("Updating Mx cache", progress[0].Text);
+    EXPECT_EQ(2, progress[0].Value);
+    EXPECT_EQ(2, progress[2].Value);
+    EXPECT_EQ(TCoreTestDouble::TProgressKind::End, progress[3].Kind);
 }
 
 TEST(DummyConfigLinkTest, AnswersTheProgramClinicOneAndTheMainWindowAndNothingElse)
