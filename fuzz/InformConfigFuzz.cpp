@@ -12,7 +12,7 @@ using namespace orbenta;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TMemIniFile ini(fuzzing::WriteInputFile(data, size));
+    const TMemIniFile ini(fuzzing::WriteNamedInputFile("inform.ini", data, size));
     TInformConfig config;
     config.LoadFromIni(ini, "inform;0", true);
     TMemIniFile written("");

@@ -29,7 +29,7 @@ bool SameDescription(const TMxModuleInfo& A, const TMxModuleInfo& B)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TMxLibraryStart start(nullptr, nullptr);
-    const TMemIniFile ini(fuzzing::WriteInputFile(data, size));
+    const TMemIniFile ini(fuzzing::WriteNamedInputFile("MxFuzz.ini", data, size));
     TMxModuleInfo read("MxFuzz.so", "/nonexistent", start);
     if (!read.ReadFromIni(ini, "MxFuzz.so")) return 0;
     TMemIniFile written("");
