@@ -155,9 +155,12 @@ void TMxModuleInfo::AddDriver(TMxDriverInfo Driver)
     auto owned = std::make_unique<TMxDriverInfo>(std::move(Driver));
     TMxDriverInfo* added = owned.get();
     drivers_.insert(byID, std::move(owned));
-    const std::string key = DriverSortKey(*added);
-    const auto byName = std::upper_bound(driversByName_.begin(), driversByName_.end(), key,
-                                         [](const std::string& k, const TMxDriverInfo* d) { return CompareText(k, DriverSortKey(*d)) < 0; });
+    // Equal descriptions go by identifier, so the order does not depend on the order of adding
+    // (a cache file lists the drivers by identifier, a module in its own order).
+    const auto byName = std::upper_bound(driversByName_.begin(), driversByName_.end(), added, [](const TMxDriverInfo* a, const TMxDriverInfo* b) {
+        const int order = CompareText(DriverSortKey(*a), DriverSortKey(*b));
+        return order != 0 ? order < 0 : CompareText(a->DriverID, b->DriverID) < 0;
+    });
     driversByName_.insert(byName, added);
 }
 

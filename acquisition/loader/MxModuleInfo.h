@@ -90,7 +90,7 @@ public:
     // The description, or the name when the description is empty.
     std::string GetDisplayName() const;
     int GetDriverCount() const { return static_cast<int>(drivers_.size()); }
-    // By description (by identifier when it is empty), ignoring case.
+    // By description (by identifier when it is empty), then by identifier, ignoring case.
     const TMxDriverInfo& GetDriver(int Index) const { return *driversByName_.at(static_cast<size_t>(Index)); }
     // Nullptr when the library has no connection type of that identifier (case ignored).
     const TMxDriverInfo* FindDriver(const std::string& DriverID) const;

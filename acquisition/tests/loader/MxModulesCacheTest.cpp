@@ -341,6 +341,7 @@ public:
     IntfPtr<IXRayDeviceInfo> GetDeviceInfo(int32_t Index) override { return infos_.at(static_cast<size_t>(Index)); }
 
     std::vector<IntfPtr<IXRayDeviceInfo>> infos_ = {
+        IntfPtr<IXRayDeviceInfo>(new TInfo("Alpha2", "Alpha scanner", CategoryBit(TXrayDeviceCategory::dtDoc))),
         IntfPtr<IXRayDeviceInfo>(new TInfo("PCT", "Zeta sensor", CategoryBit(TXrayDeviceCategory::dtIntraOral))),
         IntfPtr<IXRayDeviceInfo>(new TInfo("DSD", "", CategoryBit(TXrayDeviceCategory::dtPan) | CategoryBit(TXrayDeviceCategory::dtCeph))),
         IntfPtr<IXRayDeviceInfo>(new TInfo("Alpha", "Alpha scanner", CategoryBit(TXrayDeviceCategory::dtDoc))),
@@ -357,11 +358,13 @@ TEST(MxModuleInfoTest, ADescriptionFromAModuleIsWrittenAndReadBack)
     IntfPtr<IXRayModule> module(new TDescribedModule);
     info.ReadFromModule("MxDescribed.so", *module);
     EXPECT_EQ("Described", info.GetDisplayName());
-    ASSERT_EQ(3, info.GetDriverCount());
-    // By description, the identifier standing in for an empty one.
+    ASSERT_EQ(4, info.GetDriverCount());
+    // By description, the identifier standing in for an empty one; equal descriptions by
+    // identifier, whatever order the module lists them in.
     EXPECT_EQ("Alpha", info.GetDriver(0).DriverID);
-    EXPECT_EQ("DSD", info.GetDriver(1).DriverID);
-    EXPECT_EQ("PCT", info.GetDriver(2).DriverID);
+    EXPECT_EQ("Alpha2", info.GetDriver(1).DriverID);
+    EXPECT_EQ("DSD", info.GetDriver(2).DriverID);
+    EXPECT_EQ("PCT", info.GetDriver(3).DriverID);
     ASSERT_NE(nullptr, info.FindDriver("dsd"));
     EXPECT_EQ("DSD", info.FindDriver("dsd")->DriverID);
     EXPECT_EQ(nullptr, info.FindDriver("Beta"));
@@ -375,13 +378,14 @@ TEST(MxModuleInfoTest, ADescriptionFromAModuleIsWrittenAndReadBack)
          "g=c['general']\nprint(g['PackageSize'],g['PackageTime'],g['ModuleName'],repr(g['ModuleDescription']),g['DriverCount'])\n"
          "for i in range(int(g['DriverCount'])):\n d=c['driver_%d'%i]\n print(d['DriverID'],repr(d['Description']),d['SupportedCategories'])",
          file});
-    EXPECT_EQ("4096 2026-06-01 13:05:09 Described '' 3\nAlpha 'Alpha scanner' dtDoc\nDSD '' dtPan;dtCeph\nPCT 'Zeta sensor' dtIntraOral\n",
+    EXPECT_EQ("4096 2026-06-01 13:05:09 Described '' 4\nAlpha 'Alpha scanner' dtDoc\nAlpha2 'Alpha scanner' dtDoc\n"
+              "DSD '' dtPan;dtCeph\nPCT 'Zeta sensor' dtIntraOral\n",
               parsed.Output);
 
     TMxModuleInfo back("MxDescribed.so", folder.Path().string(), start);
     ASSERT_TRUE(back.ReadFromIni(TMemIniFile(file), "MxDescribed.so"));
-    ASSERT_EQ(3, back.GetDriverCount());
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(4, back.GetDriverCount());
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(info.GetDriver(i).DriverID, back.GetDriver(i).DriverID);
         EXPECT_EQ(info.GetDriver(i).Description, back.GetDriver(i).Description);
         EXPECT_EQ(info.GetDriver(i).SupportedCategories, back.GetDriver(i).SupportedCategories);
