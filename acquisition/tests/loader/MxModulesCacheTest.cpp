@@ -445,6 +445,28 @@ TEST(MxModulesCacheTest, OnlyLibrariesTheConfigurationNamesAreLoaded)
     EXPECT_EQ(std::vector<std::string>{}, MappedLibrariesIn(modules.Path()));
 }
 
+// A library the loader refuses (its folder can be changed by the group) is described from its
+// note all the same; creating its module shows why it cannot be loaded, once per attempt.
+TEST(MxModulesCacheTest, ALibraryThatCannotBeLoadedShowsWhyWhenItsModuleIsCreated)
+{
+    TCoreTestDouble core;
+    TCacheHome home;
+    TModuleFolder modules({"MxAlpha.so"});
+    fs::permissions(modules.Path(), fs::perms(0775));
+    TMxModulesCache cache;
+    cache.Refresh(modules.Text());
+    TMxModuleInfo* info = cache.FindModule(ModuleNote().Name);
+    ASSERT_NE(nullptr, info);
+    MxTest::TStubModuleManager host;
+    EXPECT_FALSE(info->CreateModule(&host));
+    EXPECT_FALSE(info->IsLoaded());
+    const std::vector<std::string> errors = core.LogsAt(3);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_TRUE(errors[0].starts_with("Unable to load DLL " + modules.Text() + "/MxAlpha.so: ")) << errors[0];
+    EXPECT_EQ((std::vector<std::string>{"Loading 'MxAlpha.so'", ""}), core.Hints());
+    EXPECT_EQ(std::vector<std::string>{}, MappedLibrariesIn(modules.Path()));
+}
+
 TEST(MxModulesCacheTest, ADamagedOrForeignLibraryStaysWithoutDescription)
 {
     TCoreTestDouble core;
