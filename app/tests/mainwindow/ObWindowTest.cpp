@@ -59,6 +59,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/win/ProgramFiles.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
@@ -253,6 +254,8 @@ TEST_F(ObWindowTest, TheStartUpHandsTheVersionAndTheSettingsToWhatShowsAndLogsTh
 
     StartWindow();
     EXPECT_EQ(version, window->StatusBarManager().VersionPanel()->text().toStdString());
+    // The X-ray modules are looked for where the installation keeps its libraries.
+    EXPECT_EQ(ProgramLibraryFolder(), GdSettings->MxDriverPath);
     // The database log took the version with the program's start.
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const std::string& Event) {
         return Event.starts_with("Event 1001 (category 1): " + version + " | ");
