@@ -38,7 +38,7 @@ $run_only || packages+=(
   firebird3.0-utils firebird3.0-server
   libtiff-tools imagemagick
   openssl tinyproxy slapd python3-cryptography strace socat
-  binutils
+  binutils rhash
   libxcb-xtest0-dev xvfb x11-utils
 )
 

@@ -104,6 +104,9 @@ fuzzers=(
   fuzz_link_command:link_command
   fuzz_plugin_note:plugin_note
   fuzz_tooth_status:tooth_status
+  fuzz_xray_module_config:xray_module_config
+  fuzz_mx_modules_cache:mx_modules_cache
+  fuzz_inform_config:inform_config
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB

@@ -49,14 +49,14 @@ TEST(MxLibraryTest, OnlyALibraryOfThisInterfaceStarts)
         const char* message;  // %s: the library's path
     };
     const Row rows[] = {
-        {"MxProbe", true, 15, ""},
-        {"MxProbeV14", false, 14, "Mx DLL %s: Incorrect interface version 14 (current version = 15)"},
-        {"MxProbeV16", false, 16, "Mx DLL %s: Incorrect interface version 16 (current version = 15)"},
+        {"MxBoundaryProbe", true, 15, ""},
+        {"MxBoundaryProbeV14", false, 14, "Mx DLL %s: Incorrect interface version 14 (current version = 15)"},
+        {"MxBoundaryProbeV16", false, 16, "Mx DLL %s: Incorrect interface version 16 (current version = 15)"},
         // Only logged: a file without the version export is no module at all.
-        {"MxProbeNoVersion", false, 0, ""},
-        {"MxProbeNoInit", false, 15, "Mx DLL %s does not have 'InitObDLL' function"},
-        {"MxProbeInitThrows", false, 15, "Mx DLL %s: exception:\n\nthe probe's vendor library is missing"},
-        {"MxProbeOtherTag", false, 15,
+        {"MxBoundaryProbeNoVersion", false, 0, ""},
+        {"MxBoundaryProbeNoInit", false, 15, "Mx DLL %s does not have 'InitObDLL' function"},
+        {"MxBoundaryProbeInitThrows", false, 15, "Mx DLL %s: exception:\n\nthe probe's vendor library is missing"},
+        {"MxBoundaryProbeOtherTag", false, 15,
          "Mx DLL %s was built against other module interfaces (build 0123456789abcdef; this program " OB_PLUGIN_BUILD_TAG
          ")"},
     };
@@ -79,7 +79,7 @@ TEST(MxLibraryTest, OnlyALibraryOfThisInterfaceStarts)
 
 TEST(MxLibraryTest, FilesOthersCouldChangeOrNamesWithoutFolderAreRefused)
 {
-    TInstalledProbe probe("MxProbe");
+    TInstalledProbe probe("MxBoundaryProbe");
     const std::string path = probe.Path();
     const std::string folder = probe.Folder().Path().string();
     struct Row {
@@ -93,10 +93,10 @@ TEST(MxLibraryTest, FilesOthersCouldChangeOrNamesWithoutFolderAreRefused)
          "the library " + path + " is refused: its folder " + folder + " can be written by others than root and its owner"},
         {"world-writable file", path, fs::perms(0755), fs::perms(0757),
          "the library " + path + " is refused: it can be written by others than root and its owner"},
-        {"bare name", "MxProbe.so", fs::perms(0755), fs::perms(0755),
-         "the library MxProbe.so is refused: only a full path is loaded"},
-        {"relative path", "./MxProbe.so", fs::perms(0755), fs::perms(0755),
-         "the library ./MxProbe.so is refused: only a full path is loaded"},
+        {"bare name", "MxBoundaryProbe.so", fs::perms(0755), fs::perms(0755),
+         "the library MxBoundaryProbe.so is refused: only a full path is loaded"},
+        {"relative path", "./MxBoundaryProbe.so", fs::perms(0755), fs::perms(0755),
+         "the library ./MxBoundaryProbe.so is refused: only a full path is loaded"},
     };
     // The current folder holds the module too: a bare name must still not reach it.
     const fs::path previous = fs::current_path();
@@ -155,7 +155,7 @@ public:
 
 TEST(MxLibraryTest, ImageBlocksChangeOwnerAcrossTheBoundary)
 {
-    TInstalledProbe probe("MxProbe");
+    TInstalledProbe probe("MxBoundaryProbe");
     TMxLibrary library;
     std::string errors;
     int32_t version = 0;
@@ -184,7 +184,7 @@ TEST(MxLibraryTest, ImageBlocksChangeOwnerAcrossTheBoundary)
 
 TEST(MxLibraryTest, WhatAModuleThrowsStaysOnItsSide)
 {
-    TInstalledProbe probe("MxProbeThrows");
+    TInstalledProbe probe("MxBoundaryProbeThrows");
     TMxLibrary library;
     std::string errors;
     int32_t version = 0;
@@ -210,7 +210,7 @@ std::map<std::string, std::string> ExportedSymbols(const std::string& Path)
 TEST(MxLibraryTest, AModuleExportsItsEntryPointsOnly)
 {
     std::vector<std::string> names;
-    for (const auto& [name, type] : ExportedSymbols(std::string(OB_MX_PROBE_DIR) + "/MxProbe.so"))
+    for (const auto& [name, type] : ExportedSymbols(std::string(OB_MX_PROBE_DIR) + "/MxBoundaryProbe.so"))
         if (type == "T") names.push_back(name);
     EXPECT_EQ((std::vector<std::string>{"CreateModule", "ExitObDLL", "GetMxInterfaceVersion", "InitObDLL",
                                         "ObPluginBuildTag"}),
@@ -245,7 +245,7 @@ std::string ReadelfNoteBytes(const std::string& Path, std::string& Owner)
 
 TEST(MxLibraryTest, ThePluginNoteIsReadWithoutLoadingAndAgreesWithReadelf)
 {
-    TInstalledProbe probe("MxProbe");
+    TInstalledProbe probe("MxBoundaryProbe");
     std::string error;
     const std::optional<TPluginNote> note = ReadPluginNote(probe.Path(), error);
     ASSERT_TRUE(note) << error;
@@ -267,7 +267,7 @@ TEST(MxLibraryTest, DamagedOrForeignFilesHaveNoNote)
     TTempFolder folder("mxnote");
     std::string library;
     {
-        std::ifstream in(std::string(OB_MX_PROBE_DIR) + "/MxProbe.so", std::ios::binary);
+        std::ifstream in(std::string(OB_MX_PROBE_DIR) + "/MxBoundaryProbe.so", std::ios::binary);
         library.assign(std::istreambuf_iterator<char>(in), {});
     }
     ASSERT_GT(library.size(), 4096u);

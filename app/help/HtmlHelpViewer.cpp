@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -13,6 +12,9 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/lang/HvxLangIntf.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
 #include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
@@ -53,21 +55,28 @@ void THTMLHelpViewer::Initialize()
     if (initialized_) return;
     contexts_.clear();
     keywords_.clear();
-    QSettings map(QDir(QString::fromStdString(helpFile_)).filePath("contexts.ini"), QSettings::IniFormat);
-    map.beginGroup("Contexts");
-    for (const QString& key : map.childKeys()) {
-        bool number = false;
-        const int32_t context = key.toInt(&number);
-        const QString page = map.value(key).toString();
-        if (number && IsPlainPageName(page)) contexts_[context] = page;
+    // Read from the file itself each time: a cache keyed on the file's size and time would keep
+    // an older map that an update rewrote with the same length.
+    try {
+        const TMemIniFile map(QDir(QString::fromStdString(helpFile_)).filePath("contexts.ini").toStdString());
+        TStringList keys;
+        map.ReadSection("Contexts", keys);
+        for (int i = 0; i < keys.Count(); ++i) {
+            bool number = false;
+            const int32_t context = QString::fromStdString(keys[i]).toInt(&number);
+            const QString page = QString::fromStdString(map.ReadString("Contexts", keys[i], ""));
+            if (number && IsPlainPageName(page)) contexts_[context] = page;
+        }
+        map.ReadSection("Keywords", keys);
+        for (int i = 0; i < keys.Count(); ++i) {
+            const QString page = QString::fromStdString(map.ReadString("Keywords", keys[i], ""));
+            if (IsPlainPageName(page)) keywords_[QString::fromStdString(keys[i]).toLower()] = page;
+        }
+    } catch (const Exception&) {
+        // An unreadable map leaves the help with its start page, as a missing one does.
+        contexts_.clear();
+        keywords_.clear();
     }
-    map.endGroup();
-    map.beginGroup("Keywords");
-    for (const QString& key : map.childKeys()) {
-        const QString page = map.value(key).toString();
-        if (IsPlainPageName(page)) keywords_[key.toLower()] = page;
-    }
-    map.endGroup();
     initialized_ = true;
 }
 

@@ -452,7 +452,8 @@ void TObWindow::SetupAfterDatabaseOpen()
     try {
         if (GdSettings && ObSettingsMgr) {
             TSettingsEnvironment environment;
-            if (Gd) environment.ExecutableFolder = Gd->ExecutableFolder;
+            // The modules are installed with the program's other libraries, not beside the executable.
+            environment.ModuleFolder = ProgramLibraryFolder();
             if (Gd) environment.UserDefaultLangId = LangIdFromCode(Gd->LanguageCode, false);
             if (const QScreen* screen = QGuiApplication::primaryScreen()) {
                 environment.ScreenWidth = screen->geometry().width();

@@ -1,5 +1,6 @@
 #include "foundation/settings/GdCommonSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -90,9 +91,16 @@ void TGdCommonSettings::Save() const
 
 void TGdCommonSettings::SaveGenderCodes() const
 {
+    // The lists are stored with "," between codes: the settings text kept in the database ends a
+    // value at ";" (the default "f;v;k" would come back as "f"), and every reader of the lists
+    // takes ",", ":" and ";" alike.
+    const auto stored = [](std::string codes) {
+        std::replace(codes.begin(), codes.end(), ';', ',');
+        return codes;
+    };
     const std::unique_ptr<TCustomIniFile> ini = OpenCommonIni();
-    ini->WriteString(Section, "GenderCodesMale", GenderCodesMale);
-    ini->WriteString(Section, "GenderCodesFemale", GenderCodesFemale);
+    ini->WriteString(Section, "GenderCodesMale", stored(GenderCodesMale));
+    ini->WriteString(Section, "GenderCodesFemale", stored(GenderCodesFemale));
     ini->UpdateFile();
 }
 

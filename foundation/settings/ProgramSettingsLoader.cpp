@@ -43,7 +43,7 @@ void ApplyEnvironmentDefaults(TProgramSettings& s, const TSettingsEnvironment& e
     s.ForceDateFormat = env.FormatSettings.ShortDateFormat;
     s.ForceTimeFormat = env.FormatSettings.ShortTimeFormat;
     s.Perform11Test = env.UserDefaultLangId == DutchLangId;
-    s.MxDriverPath = env.ExecutableFolder;
+    s.MxDriverPath = env.ModuleFolder;
 }
 
 void ApplyFormatSettings(TProgramSettings& s, const TSettingsEnvironment& env)

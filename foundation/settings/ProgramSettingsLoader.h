@@ -16,7 +16,7 @@ class TGdCommonSettings;
 
 // What the defaults and rules need of the machine and the session.
 struct TSettingsEnvironment {
-    std::string ExecutableFolder;   // default of MxDriverPath
+    std::string ModuleFolder;       // default of MxDriverPath: the installation's X-ray modules
     int32_t UserDefaultLangId = 0;  // 1043 switches the eleven-test on by default
     int32_t ScreenWidth = 0;        // the resolution that names the monitor calibration keys
     int32_t ScreenHeight = 0;

@@ -63,4 +63,24 @@ private:
     std::optional<std::string> old_;
 };
 
+// The user's home, data and configuration folders and the common data folder moved under Root
+// ("home", "data", "config", "common") and restored when the object goes, so that a later test of
+// the same process finds the home it started with.
+class TScopedUserFolders {
+public:
+    explicit TScopedUserFolders(const TTempFolder& Root)
+        : home_("HOME", Root.PathOf("home")),
+          data_("XDG_DATA_HOME", Root.PathOf("data")),
+          config_("XDG_CONFIG_HOME", Root.PathOf("config")),
+          common_("ORBENTA_COMMON_DATA", Root.PathOf("common"))
+    {
+    }
+
+private:
+    TScopedEnv home_;
+    TScopedEnv data_;
+    TScopedEnv config_;
+    TScopedEnv common_;
+};
+
 }  // namespace orbenta::testing_support

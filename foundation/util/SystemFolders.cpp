@@ -102,6 +102,7 @@ std::string SystemFolderPath(TSystemFolder Folder)
     case TSystemFolder::Home: return HomeFolder();
     case TSystemFolder::UserConfig: return XdgFolder("XDG_CONFIG_HOME", ".config");
     case TSystemFolder::UserData: return XdgFolder("XDG_DATA_HOME", ".local/share");
+    case TSystemFolder::UserCache: return XdgFolder("XDG_CACHE_HOME", ".cache");
     case TSystemFolder::CommonData: {
         std::string folder = AbsoluteEnv("ORBENTA_COMMON_DATA");
         return folder.empty() ? "/var/lib/orbenta" : folder;

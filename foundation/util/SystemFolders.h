@@ -21,6 +21,8 @@ enum class TSystemFolder {
     UserConfig,
     // Local application data (LOCALAPPDATA): ${XDG_DATA_HOME:-~/.local/share}.
     UserData,
+    // The user's cache, what can be made again from other files: ${XDG_CACHE_HOME:-~/.cache}.
+    UserCache,
     // Application data of all users (PROGRAMDATA, ALLUSERSPROFILE): the machine-wide folder the
     // users of a practice share, $ORBENTA_COMMON_DATA, else /var/lib/orbenta (made by the
     // administrator with a group of its own, mode 3770; see the README).

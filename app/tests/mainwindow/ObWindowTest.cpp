@@ -59,6 +59,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/win/ProgramFiles.h"
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
@@ -78,10 +79,7 @@ protected:
         StorageTest::SetUp();
         orbenta::testing::TestApp();
         clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
-        setenv("HOME", temp.PathOf("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        userFolders.emplace(temp);
         Gd = std::make_unique<TGd>();
         GdSettings = std::make_unique<TProgramSettings>();
         previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
@@ -110,6 +108,7 @@ protected:
         GdSettings.reset();
         Gd.reset();
         SetDbBackendClasses(dbbFirebird, {});
+        userFolders.reset();
         StorageTest::TearDown();
     }
     // A settings manager on a program ini with the given text in a work folder of its own, as the
@@ -139,6 +138,7 @@ protected:
 
     testing_support::TTempFolder temp{"main-window"};
     // A new database has no clinic: the first start asks for one.
+    std::optional<testing_support::TScopedUserFolders> userFolders;
     std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
     TMessageDialogProvider previousDialogs;
     TModalResult answer = mrOk;
@@ -254,6 +254,8 @@ TEST_F(ObWindowTest, TheStartUpHandsTheVersionAndTheSettingsToWhatShowsAndLogsTh
 
     StartWindow();
     EXPECT_EQ(version, window->StatusBarManager().VersionPanel()->text().toStdString());
+    // The X-ray modules are looked for where the installation keeps its libraries.
+    EXPECT_EQ(ProgramLibraryFolder(), GdSettings->MxDriverPath);
     // The database log took the version with the program's start.
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const std::string& Event) {
         return Event.starts_with("Event 1001 (category 1): " + version + " | ");

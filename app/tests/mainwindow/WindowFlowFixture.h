@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "app/admin/RecentPatients.h"
@@ -69,10 +70,7 @@ protected:
         InstallTiffImageDataLoaders();
         InstallDicomImageLoader();
         clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>();
-        setenv("HOME", temp.PathOf("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp.PathOf("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-        setenv("ORBENTA_COMMON_DATA", temp.PathOf("common").c_str(), 1);
+        userFolders.emplace(temp);
         Gd = std::make_unique<TGd>();
         GdSettings = std::make_unique<TProgramSettings>();
         GdGlobal = std::make_unique<TGdGlobal>();
@@ -105,6 +103,7 @@ protected:
         commonSettings.reset();
         Gd.reset();
         SetDbBackendClasses(dbbFirebird, {});
+        userFolders.reset();
         StorageTest::TearDown();
     }
 
@@ -188,6 +187,7 @@ protected:
     std::string FirstBox() const { return boxes.empty() ? std::string() : captions.front() + ": " + boxes.front(); }
 
     testing_support::TTempFolder temp{"main-window"};
+    std::optional<testing_support::TScopedUserFolders> userFolders;
     std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
     TMessageDialogProvider previousDialogs;
     TModalResult answer = mrOk;

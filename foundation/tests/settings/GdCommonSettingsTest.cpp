@@ -131,7 +131,7 @@ TEST_F(CommonSettingsTest, SharedOptionsWithTheirDefaults)
     settings.SaveGenderCodes();
     TGdCommonSettings loaded;
     loaded.Load();
-    EXPECT_EQ("1;h", loaded.GenderCodesMale);
+    EXPECT_EQ("1,h", loaded.GenderCodesMale);  // stored as the database text can hold it
     EXPECT_EQ(2, loaded.OnlineSettings.ProxyMode);
 
     testing_support::TScopedEnv noDomain("USERDNSDOMAIN", std::nullopt);

@@ -20,7 +20,7 @@ using S = TSettingStore;
 TSettingsEnvironment Environment()
 {
     TSettingsEnvironment env;
-    env.ExecutableFolder = "/opt/orbenta/";
+    env.ModuleFolder = "/opt/orbenta/lib/orbenta";
     env.UserDefaultLangId = 1033;
     env.ScreenWidth = 1920;
     env.ScreenHeight = 1080;
@@ -68,7 +68,7 @@ TEST_F(ProgramSettingsLoaderTest, EmptyStoresGiveEveryDefault)
                                     settings.SplitBtn4Type}));
     EXPECT_EQ(60000, settings.CheckPatInterval);
     EXPECT_EQ(TBackButtonBehaviour::bbbSendToBack, settings.BackButtonBehaviour);
-    EXPECT_EQ("/opt/orbenta/", settings.MxDriverPath);
+    EXPECT_EQ("/opt/orbenta/lib/orbenta", settings.MxDriverPath);
     EXPECT_FALSE(settings.Perform11Test);
     EXPECT_EQ(DefaultFormatSettings().ShortDateFormat, settings.ForceDateFormat);
     EXPECT_EQ('.', settings.FormatSettings.DecimalSeparator);

@@ -5,6 +5,7 @@
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/ProgramSettingsLoader.h"
 #include "foundation/tests/settings/ProgramSettingsFixture.h"
+#include "foundation/util/RecordKeys.h"
 #include "platform/tests/ToolRunner.h"
 
 namespace orbenta {
@@ -141,7 +142,7 @@ TEST_F(ProgramSettingsWritersTest, EachWriterStoresItsKeysInItsFiles)
         const std::string engineFile = server + "/Config/StorageEngine.ini";
         if (c.writer == W::Options) {
             ini.Add(commonFile, "Options", "GenderCodesMale", "text", "mm");
-            ini.Add(commonFile, "Options", "GenderCodesFemale", "text", "ff;w");
+            ini.Add(commonFile, "Options", "GenderCodesFemale", "text", "ff,w");
         } else {
             ini.Add(commonFile, "Options", "GenderCodesMale", "absent", "");
         }
@@ -165,8 +166,9 @@ TEST_F(ProgramSettingsWritersTest, WrittenSettingsLoadBackUnchanged)
 {
     UseDatabase();
     const std::string server = UseServerFolder();
+    // The default female codes: their ";" cannot stand in the database's settings text.
     TGdCommonSettings common;
-    common.GenderCodesFemale = "w";
+    common.GenderCodesMale = "m;h";
     SaveProgramSettings(settings, shared);
     SaveStorageEngineIni(settings, shared, TStorageEngineConfig{server, "Ob3Firebird", "", "", ""}, false);
     SaveOptionsSettings(settings, common);
@@ -189,7 +191,14 @@ TEST_F(ProgramSettingsWritersTest, WrittenSettingsLoadBackUnchanged)
     }
     for (const TSettingKey<TSharedImageSettings>& key : SharedImageSettingKeys())
         EXPECT_EQ(FieldText(key, shared), FieldText(key, loadedShared)) << key.Key;
-    EXPECT_EQ("w", loadedCommon.GenderCodesFemale);
+    struct Gender {
+        const char* Text;
+        int Match;
+    };
+    for (const Gender g : {Gender{"Herr", 1}, Gender{"m", 1}, Gender{"female", 2}, Gender{"Vrouw", 2},
+                           Gender{"k", 2}, Gender{"x", 0}})
+        EXPECT_EQ(g.Match, MatchPrefixLists(g.Text, loadedCommon.GenderCodesMale, loadedCommon.GenderCodesFemale))
+            << g.Text;
     EXPECT_EQ(server, loaded.DbServerFolder);
 }
 

@@ -1,0 +1,73 @@
+#include "acquisition/config/InformConfigRunTime.h"
+
+#include <iterator>
+
+namespace orbenta {
+
+TMxInformConfigRunTime::TMxInformConfigRunTime(IMxXRayModuleManager* Manager, const TProgramSettings* Settings)
+    : config_(Manager, Settings), manager_(Manager)
+{
+}
+
+IXrayDeviceInstance* TMxInformConfigRunTime::Keep(IntfPtr<IXrayDeviceInstance> Instance)
+{
+    if (!Instance) return nullptr;
+    instances_.push_back(std::move(Instance));
+    return instances_.back().get();
+}
+
+IXRayDeviceInfo* TMxInformConfigRunTime::Keep(IntfPtr<IXRayDeviceInfo> Connection)
+{
+    if (!Connection) return nullptr;
+    connections_.push_back(std::move(Connection));
+    return connections_.back().get();
+}
+
+void TMxInformConfigRunTime::Clear()
+{
+    for (TInformDevice& device : devices_) device = {};
+    for (IXrayDeviceInstance*& instance : intraOral_) instance = nullptr;
+    module_.reset();
+    instances_.clear();
+    connections_.clear();
+}
+
+void TMxInformConfigRunTime::Reset()
+{
+    Clear();
+    config_.Clear();
+}
+
+bool TMxInformConfigRunTime::Refresh()
+{
+    Clear();
+    config_.Normalize();
+    if (config_.ModuleName.empty() || manager_ == nullptr) return false;
+    IntfPtr<IXRayModule> module = manager_->FindModuleByName(config_.ModuleName);
+    if (!module || module->GetModuleName() != config_.ModuleName) return false;
+    module_ = module;
+    currentIntraIndex_ = config_.CurrentIntraOralIndex;
+    module_->PrepareXray();
+    auto instanceOf = [&](const std::string& id) { return id.empty() ? IntfPtr<IXrayDeviceInstance>() : module_->GetDeviceInstanceByID(id); };
+    for (size_t j = 0; j < std::size(devices_); ++j) {
+        devices_[j].Instance = Keep(instanceOf(config_.Entries[j].InstanceID));
+        if (devices_[j].Instance != nullptr) devices_[j].DeviceInfo = Keep(devices_[j].Instance->GetDeviceInfo());
+    }
+    if (devices_[0].DeviceInfo == nullptr && !config_.IntraOralIDs[0].empty())
+        if (const IntfPtr<IXrayDeviceInstance> first = instanceOf(config_.IntraOralIDs[0]))
+            devices_[0].DeviceInfo = Keep(first->GetDeviceInfo());
+    if (devices_[0].DeviceInfo != nullptr && devices_[0].DeviceInfo->SupportsSensorSelection()) {
+        for (size_t p = 0; p < std::size(intraOral_); ++p) intraOral_[p] = Keep(instanceOf(config_.IntraOralIDs[p]));
+    } else {
+        currentIntraIndex_ = 0;
+        intraOral_[0] = devices_[0].Instance;
+        config_.Entries[0].InstanceID = config_.IntraOralIDs[0];
+        for (size_t p = 1; p < std::size(intraOral_); ++p) intraOral_[p] = nullptr;
+    }
+    bool anyConnection = false;
+    for (const TInformDevice& device : devices_) anyConnection |= device.DeviceInfo != nullptr;
+    if (!anyConnection) Clear();
+    return static_cast<bool>(module_);
+}
+
+}  // namespace orbenta

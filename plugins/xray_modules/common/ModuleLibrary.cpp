@@ -1,0 +1,31 @@
+#include "plugins/xray_modules/common/ModuleLibrary.h"
+
+namespace orbenta::MxModuleBase {
+
+void InitModuleLibrary(TObHandle AppHandle, IConfigLink* Link, const std::vector<std::string>& VendorSections)
+{
+    std::vector<std::string> sections{"glob"};
+    sections.insert(sections.end(), VendorSections.begin(), VendorSections.end());
+    InitPluginHost(AppHandle, Link, sections);
+}
+
+void ExitModuleLibrary() noexcept
+{
+    try {
+        DisposeAllModules();
+    } catch (...) {
+        // The library goes either way; the host ignores what happens on the way out.
+    }
+    try {
+        DonePluginHost();
+    } catch (...) {
+    }
+}
+
+IXRayModule* HandOut(TXRayModule* Module)
+{
+    Module->_AddRef();
+    return Module;
+}
+
+}  // namespace orbenta::MxModuleBase

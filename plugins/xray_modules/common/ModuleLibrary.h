@@ -1,0 +1,43 @@
+// The four exports of an X-ray module library and its build tag, written once: a module library
+// places OB_MX_MODULE_LIBRARY(<its module class>, <its language sections>...) in one source.
+//
+//   GetMxInterfaceVersion  15
+//   InitObDLL              binds the library to the host (PluginHost.h) with "glob" and the
+//                          vendor's sections
+//   CreateModule           a new module of the class for the host, with one reference for the
+//                          caller
+//   ExitObDLL              disposes of every module still alive (their devices closed, their
+//                          locks released), then unbinds; nothing escapes it
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "acquisition/interfaces/MxExport.h"
+#include "acquisition/interfaces/MxIntf.h"
+#include "plugins/xray_modules/common/PluginHost.h"
+#include "plugins/xray_modules/common/XRayModule.h"
+
+namespace orbenta::MxModuleBase {
+
+// InitPluginHost with "glob" followed by VendorSections.
+void InitModuleLibrary(TObHandle AppHandle, IConfigLink* Link, const std::vector<std::string>& VendorSections);
+// DisposeAllModules, then DonePluginHost; never throws.
+void ExitModuleLibrary() noexcept;
+// Module with one reference for the caller.
+IXRayModule* HandOut(TXRayModule* Module);
+
+}  // namespace orbenta::MxModuleBase
+
+#define OB_MX_MODULE_LIBRARY(ModuleClass, ...)                                                       \
+    OB_DEFINE_PLUGIN_BUILD_TAG()                                                                     \
+    OB_PLUGIN_EXPORT int32_t GetMxInterfaceVersion() { return orbenta::MxInterfaceVersion; }         \
+    OB_PLUGIN_EXPORT void InitObDLL(orbenta::TObHandle AppHandle, orbenta::IConfigLink* Link)        \
+    {                                                                                                \
+        orbenta::MxModuleBase::InitModuleLibrary(AppHandle, Link, {__VA_ARGS__});                    \
+    }                                                                                                \
+    OB_PLUGIN_EXPORT void CreateModule(orbenta::IXRayModule*& Module, orbenta::IMxXRayModuleManager* Host) \
+    {                                                                                                \
+        Module = orbenta::MxModuleBase::HandOut(new ModuleClass(Host));                              \
+    }                                                                                                \
+    OB_PLUGIN_EXPORT void ExitObDLL() { orbenta::MxModuleBase::ExitModuleLibrary(); }

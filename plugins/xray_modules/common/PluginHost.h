@@ -1,0 +1,40 @@
+// The binding of an X-ray module library to the program that loaded it. The library runs its own
+// copy of the foundation (language manager, log functions, message dialogs, tooth numbering);
+// InitObDLL binds that copy to the host once: it keeps the configuration link, takes the host's
+// language, registers the library's language sections, forwards log lines, progress and hints
+// to the link and builds the library's tooth-numbering tables. ExitObDLL undoes it.
+//
+// Process-wide state of the library; main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "acquisition/interfaces/ConfigLinkIntf.h"
+
+namespace orbenta::MxModuleBase {
+
+// Binds the library once (later calls change nothing). Link may be nullptr: the library then
+// speaks English and logs nowhere. Sections are the language sections of the library's own
+// resources, "glob" first.
+void InitPluginHost(TObHandle AppHandle, IConfigLink* Link, const std::vector<std::string>& Sections);
+// Releases what InitPluginHost took; the library is unbound afterwards.
+void DonePluginHost();
+
+// The link kept by InitPluginHost; nullptr while unbound or without one.
+IConfigLink* PluginLink();
+// The window the library's own windows belong to: the host's application window handed to
+// InitPluginHost, replaced by the link's answer whenever a module opens or shows a dialog.
+TObHandle PluginAppHandle();
+void SetPluginAppHandle(TObHandle Handle);
+
+// The full path of the library this code is linked into (the test program's in a test).
+std::string ModuleLibraryPath();
+// The module's own settings file: "<config>/modules/<library name without extension>.ini" in the
+// user's configuration folder, never beside the library (an installation is read-only).
+std::string ModuleIniFileName();
+// The folder a module's vendor libraries are loaded from by full path: the library's folder joined
+// with the library's name without extension. Nothing edits the search path.
+std::string ModuleVendorFolder();
+
+}  // namespace orbenta::MxModuleBase

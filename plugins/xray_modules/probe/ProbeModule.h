@@ -1,0 +1,128 @@
+// MxProbe: an X-ray module of our own for the tests of the acquisition host. It is a complete
+// module built on the module base, loaded through the real loader, whose devices do what their
+// configuration scripts tell them.
+//
+// Connections ("DeviceID": what it is):
+//   "PROBE"     an intra-oral sensor (device number 0), locked as "MxProbeSensor.lck" while open
+//   "PROBEPAN"  a panoramic and cephalometric unit (device number 1, pan, ceph, TMJ), keeping a
+//               gamma per category, without a lock
+// Both offer IXRayDeviceSimulation.
+//
+// Keys of the module's section [MxProbe] (all optional; read when the host loads the
+// configuration): "ModuleOpenMode", "DeviceStartMode", "PollMode", "XrayTriggerMode" (numbers)
+// and "UsesAllDevices" (0/1) set the module's modes. The module stores its category.
+//
+// Keys of a configured device's section [MxProbe;<i>] besides the base's:
+//   "Script"          steps separated by ";" (default "state:3;dib:64x32;state:2"):
+//                       state:<n>       the acquisition state n (the button follows)
+//                       dib:<w>x<h>     an 8-bit grey bitmap of that size (at most 4096 x 4096),
+//                                       pixel (x, y) = (3x + y) mod 256 counted from the top row,
+//                                       stored bottom-up, 20 micrometres per pixel
+//                       file:<path>     the bytes of that file (at most 64 MiB) as an image file
+//                       status:<text>   the button's text
+//                       message:<text>  a framed message on the button
+//   "OpenConnection"  "fail" (the open fails: state Error) or "async" (the open stays Opening
+//                     until the host asks again); else the open succeeds
+//   "OpenDevice"      "fail": OpenDevice fails
+// A run of the script starts with the connection's StartXray (or SimulateStartXray) and each poll
+// of an opened connection does one step; SimulateExposure does the steps up to and including the
+// next image, from the start again when the run has no image ahead. The script of the connection's active instance runs; without one the default, and
+// its images are freed by the module. StopXray ends the run and sets the state to idle.
+// The module's status text counts the images: "delivered=<n> dropped=<m>".
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugins/xray_modules/common/XRayModule.h"
+
+namespace orbenta::MxProbe {
+
+using namespace MxModuleBase;
+
+struct TProbeConnectionKind {
+    std::string DeviceID, DeviceName, Description, LockName;
+    TXrayDeviceCategories Categories = 0;
+    int32_t DeviceNumber = -1;
+    bool KeepsGammas = false;
+};
+
+class TProbeInstance : public TXRayDeviceInstance {
+public:
+    TProbeInstance(TXRayModule* Module, bool ShowError, const std::string& DeviceID);
+
+    std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
+    void InitDefaults() override;
+    bool DoOpenDevice() override { return OpenDevice != "fail"; }
+    std::string GetLockName() override;
+    void AssignFrom(TXRayDeviceInstance& Source) override;
+    void LoadSettings(const TCustomIniFile& Ini) override;
+    void SaveSettings(TCustomIniFile& Ini) override;
+    using TXRayDeviceInstance::SaveSettings;
+
+    std::string Script;
+    std::string OpenConnection;
+    std::string OpenDevice;
+
+private:
+    std::string deviceID_;
+};
+
+class TProbeConnection : public TXRayDeviceInfo, public IXRayDeviceSimulation {
+public:
+    TProbeConnection(TXRayModule* Module, TProbeConnectionKind Kind);
+
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+    int32_t _AddRef() override { return -1; }
+    int32_t _Release() override { return -1; }
+
+    std::string ClassDeviceID() const override { return kind_.DeviceID; }
+    std::unique_ptr<TXRayDeviceInfo> NewOfSameClass(TXRayModule* Module) const override;
+    bool GetCapability11() override { return kind_.KeepsGammas; }
+    bool DoOpenConnection() override;
+    void DoStartXray(uint8_t Param1, uint8_t Param2) override;
+    void DoStopXray() override;
+    void Poll() override;
+
+    void SimulateStartXray(uint8_t XrayMode, uint8_t Option) override { DoStartXray(XrayMode, Option); }
+    void SimulateStopXray() override { DoStopXray(); }
+    void SimulateExposure() override;
+
+private:
+    // The steps of the active instance's script (the default without one).
+    std::vector<std::string> Steps() const;
+    // Runs one step; true when it delivered an image.
+    bool RunStep(const std::string& Step);
+    void DeliverDib(int32_t Width, int32_t Height);
+    void DeliverFile(const std::string& Path);
+    void Deliver(HMXBLOCK Block, int32_t Format, double PixelSize);
+
+    TProbeConnectionKind kind_;
+    bool running_ = false;
+    size_t next_ = 0;
+};
+
+class TProbeModule : public TXRayModule {
+public:
+    explicit TProbeModule(IMxXRayModuleManager* Host);
+
+    std::string ModuleName() const override { return "MxProbe"; }
+    std::string ModuleCode() const override { return "PRB"; }
+    std::string ModuleDescription() override { return "Probe X-ray module of the tests"; }
+    TXRayModule* NewOfSameClass(IMxXRayModuleManager* Host) const override { return new TProbeModule(Host); }
+    std::unique_ptr<TXRayDeviceInstance> MakeDeviceInstance(const std::string& DeviceID) override;
+    // An old program ini's "ProbeSensor" key of section "Xray" becomes a configured sensor with
+    // that description, assigned in Settings.
+    void LoadLegacySettings(IInformConfig* Settings, const TCustomIniFile& Ini, const std::string& OldCode) override;
+    void LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IInformConfig* Filter, bool ClearFirst) override;
+
+    // Counts what the connections handed over and what found no receiver.
+    void CountImage(bool Delivered);
+
+private:
+    int delivered_ = 0;
+    int dropped_ = 0;
+};
+
+}  // namespace orbenta::MxProbe
