@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/values/HvxMemory.h"
 #include "foundation/values/HvxMemoryIntf.h"
+#include "foundation/values/PersistentValue.h"
 #include "remoting/client/HvxObjectsClient.h"
 #include "remoting/tests/RemotingTestSupport.h"
 #include "remoting/tests/SiteCertificates.h"
@@ -97,6 +99,27 @@ TEST(ObjectsClient, ConnectFailuresNameServerAndReason)
     EXPECT_FALSE(wrongServer.IsConnected());
     TTestClient wrongVersion(server.Port());
     EXPECT_EQ("Server version does not match (99 instead of 100)", MessageOf<Exception>([&] { wrongVersion.Connect(); }));
+}
+
+TEST(ObjectsClient, LargeParametersFollowTheCallAndTheServerReadsThem)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {});
+    TTestClient client(server.Port());
+    client.Connect();
+    const TCommandHeader call = client.SendMethodCall("RemoteDriverServer", "Upload", 2, nullptr);
+    for (const int32_t size : {1 << 20, 3 << 20}) {
+        IntfPtr<IHvxMemoryRtl> block = THvxMemoryRtl::Create();
+        block->SetSize(size);
+        IntfPtr<IPersistentMemory> image = TPersistentMemory::Create("Image");
+        image->SetMemory(block.get());
+        client.Protocol()->WriteLargeValue(image.get());
+    }
+    TCommandHeader header;
+    int32_t large = 0;
+    IntfPtr<IPersistentValues> result = client.WaitForResult(call, false, "RemoteDriverServer", "Upload", header, large);
+    // Each memory value counts its class and length words besides its bytes.
+    EXPECT_EQ((1 << 20) + (3 << 20) + 2 * 8, result->GetInt64("Bytes", 0));
+    EXPECT_EQ("after", Echo(client, "after")->GetString("Text", ""));
 }
 
 TEST(ObjectsClient, XrayServerCallsTheRegisteredEventsWhileAcquiring)
@@ -225,6 +248,16 @@ TEST_F(SiteTls, ClientWithTheSiteCaAndSecretIsServed)
     server.Kill();
     EXPECT_EQ("Connection closed",
               MessageOf<EConnectionClosed>([&] { client.Protocol()->WaitForCommand(std::chrono::seconds(3)); }));
+}
+
+TEST_F(SiteTls, OneByteSegmentsStillMakeAWholeSession)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {"--tls", Path("server.pem"), Path("server.key"), Path("secret")});
+    TPeerProgram proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), "one-byte-writes"});
+    TTestClient client(proxy.Port());
+    client.Tls = ClientTls("ca.pem", TSiteCertificates::Secret);
+    const std::string text(5000, 'z');
+    EXPECT_EQ(text, Echo(client, text)->GetString("Text", ""));
 }
 
 TEST_F(SiteTls, WrongCaWrongOrMissingSecretAndPlainClientsAreRefused)
