@@ -205,6 +205,7 @@ public:
     }
     int Port() const { return port_; }
     void Kill() { process_.Kill(); }
+    std::optional<std::string> ReadLine() { return process_.ReadLine(); }
 
 private:
     testing_support::TChildProcess process_;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/system/SessionData.h"
 #include "foundation/values/HvxMemory.h"
 #include "foundation/values/HvxMemoryIntf.h"
 #include "foundation/values/PersistentValue.h"
@@ -79,6 +80,34 @@ TEST(ObjectsClient, RegistersWithTheServerAndCallsIt)
     EXPECT_THAT(client.Lines, ::testing::Contains(HasSubstr("plain TCP to '127.0.0.1")));
     client.Disconnect();
     EXPECT_FALSE(client.IsConnected());
+}
+
+// The independent Python peer as the server on a real socket: its registration call and its
+// answer decoded by the client, the client's answer and call decoded by it.
+TEST(ObjectsClient, PythonServerRegistersTheClientAndAnswersItsCall)
+{
+    TPeerProgram python("/usr/bin/python3", {OB_REMOTING_WIRE_PEER, "serve"});
+    ASSERT_GT(python.Port(), 0);
+    TTestClient client(python.Port(), "PyServer");
+    client.Connect();
+    EXPECT_EQ("PyServer", client.Protocol()->ServerName());
+    IntfPtr<IPersistentValues> parameters = NewValues();
+    parameters->SetString("Patient", "Zahnärztin Müller");
+    parameters->SetInteger("Count", 3);
+    parameters->SetBoolean("Urgent", true);
+    IntfPtr<IPersistentValues> result = client.CallMethod("PyObjects", "Store", parameters.get());
+
+    EXPECT_EQ("Zahnärztin Müller", result->GetString("Patient", ""));
+    EXPECT_EQ(3, result->GetInteger("Count", 0));
+    EXPECT_TRUE(result->GetBoolean("Urgent", false));
+    EXPECT_EQ("Store", result->GetString("Method", ""));
+    const std::string registration = python.ReadLine().value_or("");
+    EXPECT_THAT(registration, HasSubstr("\"code\": 3, \"count\": 2, \"id\": 1"));
+    EXPECT_THAT(registration, HasSubstr("{\"name\": \"UserName\", \"type\": 2, \"value\": \"" + SystemUserName() + "\"}"));
+    const std::string call = python.ReadLine().value_or("");
+    EXPECT_THAT(call, HasSubstr("{\"name\": \"ObjectName\", \"type\": 2, \"value\": \"PyObjects\"}"));
+    EXPECT_THAT(call, HasSubstr("{\"name\": \"Patient\", \"type\": 2, \"value\": \"Zahn\\u00e4rztin M\\u00fcller\"}"));
+    EXPECT_THAT(call, HasSubstr("\"large\": {\"count\": 0, \"name\": \"LargeParameters\"}"));
 }
 
 TEST(ObjectsClient, ConnectFailuresNameServerAndReason)

@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""An independent peer of the remote-object wire, written from the format alone (struct only).
+"""An independent peer of the remote-object wire, written from the format alone (struct, socket).
 
 Encodes commands to hex and decodes hex to a canonical JSON line, so that the C++ engine's bytes
-can be checked against it in both directions.
+can be checked against it in both directions; or serves one client on loopback.
 
   wire_peer.py encode-call ID OBJECT METHOD [--cp CODEC] [NAME:KIND=VALUE ...]
   wire_peer.py encode-result ID [--cp CODEC] [NAME:KIND=VALUE ...]
   wire_peer.py encode-exception ID MESSAGE [--cp CODEC]
   wire_peer.py decode HEX [--cp CODEC]
+  wire_peer.py serve [--cp CODEC]
+      listens on 127.0.0.1 port 0 and prints "PORT <n>"; registers the client as server "PyServer"
+      version 100, answers one call with its parameters plus "Method", and prints each command it
+      received as a JSON line.
 
 KIND: s string, i int32, b boolean. CODEC: the texts' encoding on the wire (utf-8 by default,
 cp1252 for the old Windows peers).
 """
 
 import json
+import socket
 import struct
 import sys
 
@@ -73,6 +78,10 @@ class Reader:
         self.at += size
         return chunk
 
+    def more(self):
+        return self.at < len(self.data)
+
+
     def int32(self):
         return struct.unpack("<i", self.take(4))[0]
 
@@ -107,25 +116,88 @@ class Reader:
         return {"name": self.text(), "count": self.int32()}
 
 
+class SocketReader(Reader):
+    def __init__(self, conn, codec):
+        super().__init__(b"", codec)
+        self.conn = conn
+
+    def take(self, size):
+        if size < 0:
+            raise ValueError("negative length %d" % size)
+        chunk = bytearray()
+        while len(chunk) < size:
+            part = self.conn.recv(size - len(chunk))
+            if not part:
+                raise ValueError("connection closed")
+            chunk += part
+        return bytes(chunk)
+
+
 def decode(data, codec):
     reader = Reader(data, codec)
     commands = []
-    while reader.at < len(data):
-        version, code, command_id, version2, count = struct.unpack("<iiiii", reader.take(20))
-        command = {"version": version, "code": code, "id": command_id, "version2": version2, "count": count}
-        if code == CALL:
-            command["method_info"] = reader.value()
-            command["small"] = reader.value()
-            command["large"] = reader.large_header()
-        elif code == RESULT:
-            command["result"] = reader.value()
-            command["large"] = reader.large_header()
-        elif code == EXCEPTION:
-            command["messages"] = [reader.value() for _ in range(count)]
-        else:
-            raise ValueError("unknown command code %d" % code)
-        commands.append(command)
+    while reader.more():
+        commands.append(read_command(reader))
     return commands
+
+
+def read_command(reader):
+    version, code, command_id, version2, count = struct.unpack("<iiiii", reader.take(20))
+    command = {"version": version, "code": code, "id": command_id, "version2": version2, "count": count}
+    if code == CALL:
+        command["method_info"] = reader.value()
+        command["small"] = reader.value()
+        command["large"] = reader.large_header()
+    elif code == RESULT:
+        command["result"] = reader.value()
+        command["large"] = reader.large_header()
+    elif code == EXCEPTION:
+        command["messages"] = [reader.value() for _ in range(count)]
+    else:
+        raise ValueError("unknown command code %d" % code)
+    return command
+
+
+def write_member(writer, member):
+    kinds = {T_STRING: "s", T_INTEGER: "i", T_BOOLEAN: "b"}
+    value = member["value"]
+    if member["type"] == T_BOOLEAN:
+        value = "1" if value else "0"
+    writer.value(member["name"], kinds[member["type"]], str(value))
+
+
+def serve(codec):
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    print("PORT %d" % server.getsockname()[1], flush=True)
+    conn, _ = server.accept()
+    reader = SocketReader(conn, codec)
+    writer = Writer(codec)
+    writer.header(CALL, 1, 3)
+    writer.values_header("MethodInfo", 2)
+    writer.value("ObjectName", "s", "")
+    writer.value("MethodName", "s", "RegisterClient")
+    writer.values_header("SmallParameters", 2)
+    writer.value("ServerName", "s", "PyServer")
+    writer.value("ServerVersion", "i", "100")
+    writer.values_header("LargeParameters", 0)
+    conn.sendall(writer.out)
+    print(json.dumps(read_command(reader), sort_keys=True), flush=True)
+    call = read_command(reader)
+    print(json.dumps(call, sort_keys=True), flush=True)
+    members = call["small"]["members"]
+    writer = Writer(codec)
+    writer.header(RESULT, call["id"], 2)
+    writer.values_header("", len(members) + 1)
+    for member in members:
+        write_member(writer, member)
+    writer.value("Method", "s", call["method_info"]["members"][1]["value"])
+    writer.values_header("LargeResultValues", 0)
+    conn.sendall(writer.out)
+    while conn.recv(65536):
+        pass
+    return 0
 
 
 def parse_values(items):
@@ -144,6 +216,8 @@ def main(argv):
         codec = argv[at + 1]
         del argv[at:at + 2]
     command = argv[1]
+    if command == "serve":
+        return serve(codec)
     if command == "decode":
         print(json.dumps(decode(bytes.fromhex(argv[2]), codec), sort_keys=True, ensure_ascii=True))
         return 0
