@@ -394,15 +394,23 @@ TEST_F(ImageFileImportTest, AFileSwappedWhileItIsImportedIsNeverAnotherFileAndNe
             } else {
                 std::filesystem::create_symlink(c.secret, decoy);
             }
+            using Clock = std::chrono::steady_clock;
             std::atomic<bool> done{false};
             std::atomic<bool> blocked{false};
+            // When the read in progress started (its clock count), or none: a read that lasts
+            // seconds waits on the FIFO, however slowly a busy machine runs the others.
+            std::atomic<Clock::rep> readingSince{0};
             std::thread racer([&] {
-                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (!done && std::chrono::steady_clock::now() < giveUp)
+                while (!done) {
                     ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+                    const Clock::duration since(readingSince.load());
+                    if (since.count() != 0 && Clock::now() - Clock::time_point(since) > std::chrono::seconds(20)) {
+                        blocked = true;
+                        break;
+                    }
+                }
                 // A read still waiting on the FIFO is let go: a writer comes and goes at once.
                 while (!done) {
-                    blocked = true;
                     for (const std::string& name : {target, decoy}) {
                         const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                         if (writer >= 0) ::close(writer);
@@ -415,7 +423,9 @@ TEST_F(ImageFileImportTest, AFileSwappedWhileItIsImportedIsNeverAnotherFileAndNe
             // On a busy machine the racer can win many turns in a row: the reads go on until one got
             // the shared file, within a bound.
             for (int attempt = 0; attempt < 150 || (read == 0 && attempt < 3000); ++attempt) {
+                readingSince = Clock::now().time_since_epoch().count();
                 HGLOBAL dib = LoadImageFile(target, "", ErrorModeSilent, false, true, created, kind);
+                readingSince = 0;
                 if (dib == nullptr) continue;
                 ++read;
                 if (DibPixels(dib) != sharedPixels) ++foreign;
