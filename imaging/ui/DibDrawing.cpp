@@ -78,14 +78,17 @@ bool ResizeUpright(IplImage& Source, uint8_t* Dest, int64_t Step, int32_t DestWi
                 : (DestWidth < SourceWidth && DestHeight < SourceHeight ? IPL_INTER_SUPER : IPL_INTER_CUBIC);
     iplResizeIpp(&Source, dest.get(), DestWidth, SourceWidth, DestHeight, SourceHeight, interpolation);
     const auto rowBytes = static_cast<size_t>(DestWidth) * static_cast<size_t>(Source.nChannels);
-    std::vector<uint8_t> held(rowBytes);
-    for (int32_t top = 0, bottom = DestHeight - 1; top < bottom; ++top, --bottom) {
-        uint8_t* upper = Dest + top * Step;
-        uint8_t* lower = Dest + bottom * Step;
-        std::memcpy(held.data(), upper, rowBytes);
-        std::memcpy(upper, lower, rowBytes);
-        std::memcpy(lower, held.data(), rowBytes);
-    }
+    // Row pairs (top, bottom) swapped in bands of pairs on several threads.
+    ForEachRowBandShared(DestHeight / 2, static_cast<int64_t>(rowBytes) * 4, [=](int32_t first, int32_t end) {
+        std::vector<uint8_t> held(rowBytes);
+        for (int32_t top = first; top < end; ++top) {
+            uint8_t* upper = Dest + top * Step;
+            uint8_t* lower = Dest + (DestHeight - 1 - top) * Step;
+            std::memcpy(held.data(), upper, rowBytes);
+            std::memcpy(upper, lower, rowBytes);
+            std::memcpy(lower, held.data(), rowBytes);
+        }
+    });
     return true;
 }
 
