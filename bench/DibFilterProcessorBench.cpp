@@ -4,7 +4,15 @@
 // processor's own share (copies of the DIB, the colour table) shows; and the whole path from the
 // 16-bit image core to the filtered DIB beside the same chain written with OpenCV, which checks
 // that its pixels and colour table equal the DIB's. Every benchmark runs on one thread and on the
-// row-band default (BenchThreads.h).
+// row-band default (BenchThreads.h); the display path on one and four threads, both sides keeping
+// freed memory (KeepFreedMemory: OpenCV's fresh float images per call would otherwise pay page
+// faults that ours does not), and also in turns (InTurns.h).
+//
+// OursOverOpenCv of the display path in turns, median (range), `taskset -c 0-3` on a shared
+// 8-processor machine, before (5 runs) / after (5 runs at load 3; 10 at load 5 to 7) the
+// sharpening's last steps ran in one pass per row and its row passes were handed on between strips:
+//   1 thread   1.15 (1.15-1.18) / 0.83 (0.83-0.84); 0.88 (0.83-0.97)
+//   4 threads  0.52 (0.46-0.68) / 0.44 (0.43-0.45); 0.64 (0.48-0.91)
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

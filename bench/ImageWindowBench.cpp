@@ -2,13 +2,24 @@
 // by height into 1500 x 1000). A window/level change up to the repainted frame: the record's
 // levels mapped again (the filtered pixels kept) and the window painted into a frame; beside it
 // OpenCV producing the same frame from the same DIB (the 2:1 area resize of the grey levels, then
-// the level table, the frame in 32-bit) and checking that its frame's pixels equal the window's.
-// The window keeps the resampled values of a gray image, so a level change only maps them again;
-// a full repaint (the window resampling too, as after a resize or an expose) is timed beside the
-// same OpenCV frame as well. Opening an image: the stored JPEG decoded, shown and first painted,
-// beside decoding it alone. Every pair runs on one thread and on the row-band default
-// (BenchThreads.h); the open pair also in turns, image by image, for a ratio that a busy machine
-// disturbs less. The memory a shown image holds is reported as a figure of its own.
+// the level table, the rows flipped, the frame in 32-bit) and checking that its frame's pixels
+// equal the window's. Like the window, which keeps the resampled values of a gray image so that a
+// level change only maps them again, OpenCV keeps its images from call to call, the resized one
+// included; a full repaint (the window resampling too, as after a resize or an expose) is timed
+// beside OpenCV resizing too. Both sides keep freed memory (KeepFreedMemory) and run on the same
+// thread count, one and four. Opening an image: the stored JPEG decoded, shown and first painted,
+// beside decoding it alone. The pairs also run in turns, frame by frame, for a ratio that a busy
+// machine disturbs less (InTurns.h). The memory a shown image holds is a figure of its own.
+//
+// OursOverOpenCv of the in-turns pairs, median (range) of 10 runs, `taskset -c 0-3` on a shared
+// 8-processor machine (load 4 to 7), before / after the window mapped a gray image without
+// overlays straight into the painter's image and turned its resampled rows over on several threads:
+//   level change   1 thread   1.06 (0.97-1.09) / 0.57 (0.54-0.63)
+//                  4 threads  1.23 (1.20-1.25) / 0.80 (0.63-0.87)
+//   full repaint   1 thread   1.11 (1.08-1.20) / 0.90 (0.87-1.02)
+//                  4 threads  1.51 (1.45-1.53) / 1.06 (1.01-1.17); 0.94 (0.92-1.03) at load 3
+// A full repaint is mostly the area resize, the same OpenCV call on both sides; at four threads
+// the rest waits for the row-band helpers to wake after it, where OpenCV's own pool still spins.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
