@@ -17,7 +17,7 @@
 //   level change   1 thread   1.06 (0.97-1.09) / 0.57 (0.54-0.63)
 //                  4 threads  1.23 (1.20-1.25) / 0.80 (0.63-0.87)
 //   full repaint   1 thread   1.11 (1.08-1.20) / 0.90 (0.87-1.02)
-//                  4 threads  1.51 (1.45-1.53) / 1.06 (1.01-1.17); 0.94 (0.92-1.03) at load 3
+//                  4 threads  1.51 (1.45-1.53) / 1.06 (1.01-1.17)
 // A full repaint is mostly the area resize, the same OpenCV call on both sides; at four threads
 // the rest waits for the row-band helpers to wake after it, where OpenCV's own pool still spins.
 #include <benchmark/benchmark.h>
