@@ -7,6 +7,8 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include <malloc.h>
+
 #include "imaging/codecs/HvxImgLib.h"
 #include "platform/rtl/ParallelRows.h"
 
@@ -20,6 +22,28 @@ inline void PairRuns(benchmark::internal::Benchmark* b)
     b->Arg(1);
     if (RowBandThreadLimit() > 1) b->Arg(RowBandThreadLimit());
     b->MinWarmUpTime(0.2);
+}
+
+// The runs of a pair held against figures for one and four threads: those two counts whatever the
+// machine has, each after a warm-up.
+inline void OneAndFourThreads(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(4)->MinWarmUpTime(0.2);
+}
+
+// Freed memory stays with the heap for the rest of the run, large blocks included: a side that
+// allocates its images afresh on every call then pays no page faults that the other side, keeping
+// its buffers, does not pay, and a pair times the work alone. Called by each benchmark of such a
+// pair; the first call sets the heap up.
+inline void KeepFreedMemory()
+{
+    static const bool kept = [] {
+        // 32 MiB is the largest block the heap itself may hand out; larger ones are mapped.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+        return true;
+    }();
+    (void)kept;
 }
 
 class TThreadsForRun {

@@ -2,13 +2,24 @@
 // by height into 1500 x 1000). A window/level change up to the repainted frame: the record's
 // levels mapped again (the filtered pixels kept) and the window painted into a frame; beside it
 // OpenCV producing the same frame from the same DIB (the 2:1 area resize of the grey levels, then
-// the level table, the frame in 32-bit) and checking that its frame's pixels equal the window's.
-// The window keeps the resampled values of a gray image, so a level change only maps them again;
-// a full repaint (the window resampling too, as after a resize or an expose) is timed beside the
-// same OpenCV frame as well. Opening an image: the stored JPEG decoded, shown and first painted,
-// beside decoding it alone. Every pair runs on one thread and on the row-band default
-// (BenchThreads.h); the open pair also in turns, image by image, for a ratio that a busy machine
-// disturbs less. The memory a shown image holds is reported as a figure of its own.
+// the level table, the rows flipped, the frame in 32-bit) and checking that its frame's pixels
+// equal the window's. Like the window, which keeps the resampled values of a gray image so that a
+// level change only maps them again, OpenCV keeps its images from call to call, the resized one
+// included; a full repaint (the window resampling too, as after a resize or an expose) is timed
+// beside OpenCV resizing too. Both sides keep freed memory (KeepFreedMemory) and run on the same
+// thread count, one and four. Opening an image: the stored JPEG decoded, shown and first painted,
+// beside decoding it alone. The pairs also run in turns, frame by frame, for a ratio that a busy
+// machine disturbs less (InTurns.h). The memory a shown image holds is a figure of its own.
+//
+// OursOverOpenCv of the in-turns pairs, median (range) of 10 runs, `taskset -c 0-3` on a shared
+// 8-processor machine (load 4 to 7), before / after the window mapped a gray image without
+// overlays straight into the painter's image and turned its resampled rows over on several threads:
+//   level change   1 thread   1.06 (0.97-1.09) / 0.57 (0.54-0.63)
+//                  4 threads  1.23 (1.20-1.25) / 0.80 (0.63-0.87)
+//   full repaint   1 thread   1.11 (1.08-1.20) / 0.90 (0.87-1.02)
+//                  4 threads  1.51 (1.45-1.53) / 1.06 (1.01-1.17)
+// A full repaint is mostly the area resize, the same OpenCV call on both sides; at four threads
+// the rest waits for the row-band helpers to wake after it, where OpenCV's own pool still spins.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -102,6 +113,7 @@ void PaintLevels(TShownImage& Shown, int64_t I) {
 }
 
 void BM_WindowLevel_Repaint(benchmark::State& state) {
+    KeepFreedMemory();
     App();
     const TThreadsForRun threads(state);
     TShownImage shown;
@@ -109,33 +121,47 @@ void BM_WindowLevel_Repaint(benchmark::State& state) {
     int64_t i = 0;
     for (auto _ : state) PaintLevels(shown, i++);
 }
-BENCHMARK(BM_WindowLevel_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_WindowLevel_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(OneAndFourThreads);
+
+// The window's full repaint: the resampling again, the frame painted.
+void PaintAll(TShownImage& Shown) {
+    Shown.Window.InvalidateImage(true);
+    Shown.Window.render(&Shown.Frame);
+    benchmark::DoNotOptimize(Shown.Frame.constBits());
+}
+
+// The window with its image shown under the levels of iteration 0.
+void ShowForRepaint(TShownImage& Shown) {
+    Shown.Window.SetDibHandle(DisplayDib(), Shown.Record.get(), true, true);
+    SetLevels(*Shown.Record, 0);
+    Shown.Window.UpdateEnhancement({}, true, false, true);
+}
 
 void BM_FullRepaint_Window(benchmark::State& state) {
+    KeepFreedMemory();
     App();
     const TThreadsForRun threads(state);
     TShownImage shown;
-    shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
-    SetLevels(*shown.Record, 0);
-    shown.Window.UpdateEnhancement({}, true, false, true);
-    for (auto _ : state) {
-        shown.Window.InvalidateImage(true);
-        shown.Window.render(&shown.Frame);
-        benchmark::DoNotOptimize(shown.Frame.constBits());
-    }
+    ShowForRepaint(shown);
+    for (auto _ : state) PaintAll(shown);
 }
-BENCHMARK(BM_FullRepaint_Window)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_FullRepaint_Window)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(OneAndFourThreads);
 
-// OpenCV producing the window's frame of a level change from the same DIB: the 2:1 area resize of
-// the grey levels, then the level table, the frame in 32-bit. DIB rows run bottom-up: the picture
-// is the stored rows flipped, which OpenCV reads as they lie and the frame gets upright.
+// OpenCV producing the window's frame from the same DIB: the 2:1 area resize of the grey levels
+// (Resample), the level table (Levels), then the table applied, the rows flipped and the frame
+// made 32-bit (Map). DIB rows run bottom-up: the picture is the stored rows flipped, which OpenCV
+// reads as they lie and the frame gets upright. Like the window, it keeps its images from call to
+// call, the resized values included: a level change maps them again, a full repaint resizes too.
 class TOpenCvLevelFrame {
 public:
     TOpenCvLevelFrame()
         : dib_(DisplayDib()), locked_(GlobalLock(dib_)), record_(TPhotoData::CreateEmpty(nullptr)),
           stored_(kHeight, kWidth, CV_8UC1, DibGetBits(locked_), static_cast<size_t>(DibRowBytes(locked_))),
           lut_(1, 256, CV_8UC1), frame_(kWindowHeight, kWindowWidth, CV_8UC4, cv::Scalar(0, 0, 0, 255)),
-          dest_(frame_(cv::Rect(50, 0, 1500, 1000))) {}
+          dest_(frame_(cv::Rect(50, 0, 1500, 1000))) {
+        Resample();
+        Levels(0);
+    }
     ~TOpenCvLevelFrame() {
         GlobalUnlock(dib_);
         GlobalFree(dib_);
@@ -143,17 +169,29 @@ public:
     TOpenCvLevelFrame(const TOpenCvLevelFrame&) = delete;
     TOpenCvLevelFrame& operator=(const TOpenCvLevelFrame&) = delete;
 
-    // The frame of the levels of iteration I.
-    void Paint(int64_t I) {
+    void Resample() { cv::resize(stored_, small_, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA); }
+    // The level table of iteration I.
+    void Levels(int64_t I) {
         SetLevels(*record_, I);
         for (int v = 0; v < 256; ++v) table_[v] = {uint8_t(v), uint8_t(v), uint8_t(v), 0};
         ApplyIntensityToPalette({}, table_, 256, record_->GetIntensity());
         for (int v = 0; v < 256; ++v) lut_.at<uint8_t>(v) = table_[v].rgbRed;
-        cv::resize(stored_, small_, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
+    }
+    void Map() {
         cv::LUT(small_, lut_, mapped_);
         cv::flip(mapped_, upright_, 0);
         cv::cvtColor(upright_, dest_, cv::COLOR_GRAY2BGRA);
         benchmark::DoNotOptimize(frame_.data);
+    }
+    // A level change: the frame of the levels of iteration I from the kept resized values.
+    void PaintLevels(int64_t I) {
+        Levels(I);
+        Map();
+    }
+    // A full repaint under the levels last set.
+    void PaintAll() {
+        Resample();
+        Map();
     }
     const cv::Mat& Frame() const { return frame_; }
 
@@ -168,33 +206,54 @@ private:
     TRGBQuad table_[256];
 };
 
-void BM_WindowLevel_OpenCv(benchmark::State& state) {
-    App();
-    const TThreadsForRun threads(state);
-    TOpenCvLevelFrame opencv;
-    int64_t i = 0;
-    for (auto _ : state) opencv.Paint(i++);
-    // The window's frame of the same last levels.
-    TShownImage shown;
-    shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
-    PaintLevels(shown, i - 1);
-    const cv::Mat ours(kWindowHeight, kWindowWidth, CV_8UC4, shown.Frame.bits(),
-                       static_cast<size_t>(shown.Frame.bytesPerLine()));
-    const double difference = cv::norm(ours, opencv.Frame(), cv::NORM_INF);
+// Fails the run unless the window's frame equals OpenCV's; the largest difference as the counter
+// MaxPixelDifference.
+void CheckSameFrame(benchmark::State& state, const TShownImage& Shown, const TOpenCvLevelFrame& OpenCv) {
+    const cv::Mat ours(kWindowHeight, kWindowWidth, CV_8UC4, const_cast<uchar*>(Shown.Frame.constBits()),
+                       static_cast<size_t>(Shown.Frame.bytesPerLine()));
+    const double difference = cv::norm(ours, OpenCv.Frame(), cv::NORM_INF);
     state.counters["MaxPixelDifference"] = difference;
     if (difference != 0) {
         cv::Mat delta;
-        cv::absdiff(ours, opencv.Frame(), delta);
+        cv::absdiff(ours, OpenCv.Frame(), delta);
         const std::string where = std::to_string(cv::countNonZero(delta.reshape(1))) + " bytes differ, at most by " +
                                   std::to_string(difference);
         state.SkipWithError(("the frames differ: " + where).c_str());
     }
 }
-BENCHMARK(BM_WindowLevel_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+
+void BM_WindowLevel_OpenCv(benchmark::State& state) {
+    KeepFreedMemory();
+    App();
+    const TThreadsForRun threads(state);
+    TOpenCvLevelFrame opencv;
+    int64_t i = 0;
+    for (auto _ : state) opencv.PaintLevels(i++);
+    // The window's frame of the same last levels.
+    TShownImage shown;
+    shown.Window.SetDibHandle(DisplayDib(), shown.Record.get(), true, true);
+    PaintLevels(shown, i - 1);
+    CheckSameFrame(state, shown, opencv);
+}
+BENCHMARK(BM_WindowLevel_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(OneAndFourThreads);
+
+void BM_FullRepaint_OpenCv(benchmark::State& state) {
+    KeepFreedMemory();
+    App();
+    const TThreadsForRun threads(state);
+    TOpenCvLevelFrame opencv;
+    for (auto _ : state) opencv.PaintAll();
+    TShownImage shown;
+    ShowForRepaint(shown);
+    PaintAll(shown);
+    CheckSameFrame(state, shown, opencv);
+}
+BENCHMARK(BM_FullRepaint_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(OneAndFourThreads);
 
 // The level-change pair in turns (InTurns.h), the same steps as above (whose frames were checked
 // equal there): the counter OursOverOpenCv.
 void BM_WindowLevel_InTurns(benchmark::State& state) {
+    KeepFreedMemory();
     App();
     const TThreadsForRun threads(state);
     TShownImage shown;
@@ -202,9 +261,22 @@ void BM_WindowLevel_InTurns(benchmark::State& state) {
     TOpenCvLevelFrame opencv;
     int64_t ourTurns = 0, theirTurns = 0;
     RunInTurns(
-        state, "OursOverOpenCv", [&] { PaintLevels(shown, ourTurns++); }, [&] { opencv.Paint(theirTurns++); });
+        state, "OursOverOpenCv", [&] { PaintLevels(shown, ourTurns++); }, [&] { opencv.PaintLevels(theirTurns++); });
 }
-BENCHMARK(BM_WindowLevel_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_WindowLevel_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(OneAndFourThreads);
+
+// The full-repaint pair in turns: the counter OursOverOpenCv.
+void BM_FullRepaint_InTurns(benchmark::State& state) {
+    KeepFreedMemory();
+    App();
+    const TThreadsForRun threads(state);
+    TShownImage shown;
+    ShowForRepaint(shown);
+    TOpenCvLevelFrame opencv;
+    RunInTurns(
+        state, "OursOverOpenCv", [&] { PaintAll(shown); }, [&] { opencv.PaintAll(); });
+}
+BENCHMARK(BM_FullRepaint_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(OneAndFourThreads);
 
 // The heap's bytes in use (small blocks and mapped large ones).
 size_t HeapInUse() {

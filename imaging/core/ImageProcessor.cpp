@@ -525,6 +525,14 @@ void TImageProcessor::Convert16uTo8uShift(const Ipp16u* source, int32_t sourceSt
 {
     if (size.width <= 0 || size.height <= 0) return;
     const auto shift = static_cast<Ipp32u>(std::clamp(16 - n, 0, 16));
+    if (shift == 0) {
+        // All 16 bits used: the levels as they are, without a shifted copy.
+        ForEachRowBand(size.height, int64_t{2} * size.width, [=](int32_t first, int32_t end) {
+            CheckIppStatus(ippiReduceBits_16u8u_C1R(At<Ipp16u>(source, sourceStep, first), sourceStep, At<Ipp8u>(dest, destStep, first),
+                                                    destStep, IppiSize{size.width, end - first}, 0, ippDitherNone, 256));
+        });
+        return;
+    }
     // Row by row through a shifted copy of the row, in row bands (each with its own row).
     ForEachRowBand(size.height, int64_t{3} * size.width, [=](int32_t first, int32_t end) {
         IppBuffer row;

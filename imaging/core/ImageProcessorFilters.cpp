@@ -3,8 +3,10 @@
 // Wiener, emboss, median, adaptive equalisation and the homomorphic filter. Neighbourhood filters
 // read from one bordered copy (edges replicated) instead of testing edges.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -250,11 +252,6 @@ void Subtract(const TFloatPlane& what, const TFloatPlane& to)
     CheckIppStatus(ippiSub_32f_C1IR(what.data, what.step, to.data, to.step, to.size));
 }
 
-void MultiplyBy(Ipp32f value, const TFloatPlane& plane)
-{
-    CheckIppStatus(ippiMulC_32f_C1IR(value, plane.data, plane.step, plane.size));
-}
-
 // The rows of a plane as they were before it is filtered in place in row bands: a band reads h
 // rows beyond each of its edges, which the bands beside it overwrite, so those rows are kept
 // aside before any band starts.
@@ -291,12 +288,51 @@ private:
     std::vector<uint8_t> kept_;
 };
 
+// The sharpened levels of a row of levels F from the kernel's two separable parts, Separable =
+// c (g - q)(dx) g(dy) and Crossed = c g(dx) q(dy): the edge response C = (Separable - Crossed) -
+// S x F taken from F, kept only where 2 |C| reaches a threshold that is not 0, rounded to the
+// nearest level (halves to even) within the type's range. One pass per row, in the float steps
+// and order of separate whole-row passes, so that every pixel comes out as it would from them.
+template <class T, bool Gated>
+void SharpenRow(const Ipp32f* levels, const Ipp32f* separable, const Ipp32f* crossed, Ipp32f centreSum, Ipp32f threshold,
+                T* out, int32_t width)
+{
+    // The comparisons run on the floats' bits, which order as the floats do where these are not
+    // negative (or the threshold is), so that the loop has no float comparison and runs on
+    // vectors. Adding and taking away 1.5 x 2^23 rounds a float below 2^22 to an integer by the
+    // current mode (halves to even), as a conversion with rounding does.
+    constexpr int32_t topBits = std::bit_cast<int32_t>(static_cast<Ipp32f>(std::numeric_limits<T>::max()));
+    constexpr Ipp32f shifter = 12582912.0f;
+    const int32_t thresholdBits = std::bit_cast<int32_t>(threshold);
+    for (int32_t x = 0; x < width; ++x) {
+        const Ipp32f f = levels[x];
+        const Ipp32f edge = (separable[x] - crossed[x]) - f * centreSum;
+        int32_t bits = std::bit_cast<int32_t>(f - edge);
+        if constexpr (Gated) {
+            // All ones where the edge is strong enough to take the sharpened level.
+            const int32_t strong = -static_cast<int32_t>(std::bit_cast<int32_t>(std::fabs(edge) * 2.0f) >= thresholdBits);
+            bits = (bits & strong) | (std::bit_cast<int32_t>(f) & ~strong);
+        }
+        bits = std::min(std::max(bits, 0), topBits);  // negative values to 0, values beyond the top to it
+        out[x] = static_cast<T>(static_cast<int32_t>((std::bit_cast<Ipp32f>(bits) + shifter) - shifter));
+    }
+}
+
+template <class T>
+void SharpenRow(const Ipp32f* levels, const Ipp32f* separable, const Ipp32f* crossed, Ipp32f centreSum, Ipp32f threshold,
+                T* out, int32_t width)
+{
+    if (threshold != 0) SharpenRow<T, true>(levels, separable, crossed, centreSum, threshold, out, width);
+    else SharpenRow<T, false>(levels, separable, crossed, centreSum, threshold, out, width);
+}
+
 // LoG sharpening of a band of rows of one 8u C1 or 16u C1 plane in place, threshold in the
 // plane's levels.
 //
 // The band runs through a window of rows that slides down it a strip at a time: the window
 // holds the strip's rows and h rows either side (edges repeated, as in a bordered copy of the
-// whole image), so the temporaries stay a few strips in size and in cache.
+// whole image), so the temporaries stay a few strips in size and in cache. The 2h rows that a
+// strip shares with the next keep their row passes, which the next strip takes over.
 class TLoGStrips {
 public:
     TLoGStrips(int32_t format, void* data, int32_t step, IppiSize size, const TLoGKernel& kernel, double threshold,
@@ -307,10 +343,9 @@ public:
         window_ = NewRaster(IppFormat32fC1, size.width + 2 * h_, stripRows_ + 2 * h_);
         rowsG_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
         rowsQ_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
+        rowsGQ_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
         response_ = NewRaster(IppFormat32fC1, size.width, stripRows_);
         separable_ = NewRaster(IppFormat32fC1, size.width, stripRows_);
-        sharpened_ = NewRaster(IppFormat32fC1, size.width, stripRows_);
-        if (threshold_ != 0) mask_ = NewRaster(IppFormat8uC1, size.width, stripRows_);
     }
 
     // Rows first .. end - 1.
@@ -320,14 +355,18 @@ public:
         for (int32_t y0 = first; y0 < end; y0 += stripRows_) {
             const int32_t rows = std::min(stripRows_, end - y0);
             // Window row r holds image row y0 - h + r. The previous strip's last 2h window rows
-            // are this strip's first (they hold rows not yet written back).
+            // are this strip's first (they hold rows not yet written back), their row passes too.
             int32_t loaded = 0;
             if (y0 > first) {
-                CopyPlane(window.Part(0, stripRows_, IppiSize{window.size.width, 2 * h_}), window.Top(2 * h_));
                 loaded = 2 * h_;
+                CopyPlane(window.Part(0, stripRows_, IppiSize{window.size.width, loaded}), window.Top(loaded));
+                for (const TRaster* passes : {&rowsG_, &rowsQ_, &rowsGQ_}) {
+                    const TFloatPlane plane = TFloatPlane::Of(*passes);
+                    CopyPlane(plane.Part(0, stripRows_, IppiSize{size_.width, loaded}), plane.Top(loaded));
+                }
             }
             for (int32_t r = loaded; r < rows + 2 * h_; ++r) LoadWindowRow(r, y0 - h_ + r, first, end);
-            Filter(window.Top(rows + 2 * h_), y0, rows);
+            Filter(window.Top(rows + 2 * h_), y0, rows, loaded);
         }
     }
 
@@ -347,46 +386,34 @@ private:
     }
 
     // The strip of `rows` image rows from y0 on, from the window that holds them with h rows and
-    // columns around.
-    void Filter(const TFloatPlane& window, int32_t y0, int32_t rows)
+    // columns around; the row passes of its first `passed` window rows are there already.
+    void Filter(const TFloatPlane& window, int32_t y0, int32_t rows, int32_t passed)
     {
-        const TFloatPlane rowsG = TFloatPlane::Of(rowsG_).Top(rows + 2 * h_);
-        const TFloatPlane rowsQ = TFloatPlane::Of(rowsQ_).Top(rows + 2 * h_);
+        const int32_t windowRows = rows + 2 * h_;
+        const IppiSize fresh{size_.width, windowRows - passed};
+        const TFloatPlane rowsG = TFloatPlane::Of(rowsG_).Top(windowRows);
+        const TFloatPlane rowsQ = TFloatPlane::Of(rowsQ_).Top(windowRows);
+        const TFloatPlane rowsGQ = TFloatPlane::Of(rowsGQ_).Top(windowRows);
         const TFloatPlane response = TFloatPlane::Of(response_).Top(rows);
         const TFloatPlane separable = TFloatPlane::Of(separable_).Top(rows);
-        const TFloatPlane sharpened = TFloatPlane::Of(sharpened_).Top(rows);
         const TFloatPlane image = window.Part(h_, h_, response.size);
-        ConvolveValid(window, kernel_.g, true, rowsG);         // c g(dx)
-        ConvolveValid(window, kernel_.q, true, rowsQ);         // c q(dx)
-        ConvolveValid(rowsG, kernel_.plainQ, false, response);  // c g(dx) q(dy)
-        Subtract(rowsQ, rowsG);                                // c (g - q)(dx)
-        ConvolveValid(rowsG, kernel_.plainG, false, separable);
-        Subtract(response, separable);                         // c [g g - q g - g q]
-        // C = that - S x F; then F - C.
-        CopyPlane(image, response);
-        MultiplyBy(static_cast<Ipp32f>(kernel_.centreSum), response);
-        Subtract(response, separable);
-        CopyPlane(image, sharpened);
-        Subtract(separable, sharpened);
-        TFloatPlane result = sharpened;
-        if (threshold_ != 0) {
-            // Only pixels whose edge response 2 |C| reaches the threshold take the sharpened value.
-            CheckIppStatus(ippiAbs_32f_C1IR(separable.data, separable.step, separable.size));
-            MultiplyBy(2.0f, separable);
-            Ipp8u* mask = PixelsOf<Ipp8u>(mask_);
-            CheckIppStatus(ippiCompareC_32f_C1R(separable.data, separable.step, static_cast<Ipp32f>(Round(threshold_)), mask,
-                                                mask_->GetStep(), separable.size, ippCmpGreaterEq));
-            CopyPlane(image, response);
-            CheckIppStatus(ippiCopy_32f_C1MR(sharpened.data, sharpened.step, response.data, response.step, response.size, mask,
-                                             mask_->GetStep()));
-            result = response;
-        }
-        uint8_t* target = data_ + static_cast<ptrdiff_t>(y0) * step_;
-        if (format_ == 1) {
-            CheckIppStatus(ippiConvert_32f8u_C1R(result.data, result.step, target, step_, result.size, ippRndNear));
-        } else {
-            CheckIppStatus(ippiConvert_32f16u_C1R(result.data, result.step, reinterpret_cast<Ipp16u*>(target), step_, result.size,
-                                                  ippRndNear));
+        const TFloatPlane unpassed = window.Part(0, passed, IppiSize{window.size.width, fresh.height});
+        ConvolveValid(unpassed, kernel_.g, true, rowsG.Part(0, passed, fresh));  // c g(dx)
+        ConvolveValid(unpassed, kernel_.q, true, rowsQ.Part(0, passed, fresh));  // c q(dx)
+        CopyPlane(rowsG.Part(0, passed, fresh), rowsGQ.Part(0, passed, fresh));
+        Subtract(rowsQ.Part(0, passed, fresh), rowsGQ.Part(0, passed, fresh));    // c (g - q)(dx)
+        ConvolveValid(rowsG, kernel_.plainQ, false, response);                    // c g(dx) q(dy)
+        ConvolveValid(rowsGQ, kernel_.plainG, false, separable);                  // c (g - q)(dx) g(dy)
+        const auto centreSum = static_cast<Ipp32f>(kernel_.centreSum);
+        const auto threshold = static_cast<Ipp32f>(Round(threshold_));
+        for (int32_t r = 0; r < rows; ++r) {
+            uint8_t* target = data_ + static_cast<ptrdiff_t>(y0 + r) * step_;
+            if (format_ == 1) {
+                SharpenRow(image.Row(r), separable.Row(r), response.Row(r), centreSum, threshold, target, size_.width);
+            } else {
+                SharpenRow(image.Row(r), separable.Row(r), response.Row(r), centreSum, threshold,
+                           reinterpret_cast<Ipp16u*>(target), size_.width);
+            }
         }
     }
 
@@ -399,7 +426,7 @@ private:
     const TBandEdgeRows& original_;
     const int32_t h_;
     const int32_t stripRows_;
-    TRaster window_, rowsG_, rowsQ_, response_, separable_, sharpened_, mask_;
+    TRaster window_, rowsG_, rowsQ_, rowsGQ_, response_, separable_;
 };
 
 // A plane is sharpened in row bands on a few threads (ForEachOfRowBands); every pixel is computed

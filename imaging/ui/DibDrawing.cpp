@@ -1,9 +1,12 @@
 #include "imaging/ui/DibDrawing.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -75,14 +78,17 @@ bool ResizeUpright(IplImage& Source, uint8_t* Dest, int64_t Step, int32_t DestWi
                 : (DestWidth < SourceWidth && DestHeight < SourceHeight ? IPL_INTER_SUPER : IPL_INTER_CUBIC);
     iplResizeIpp(&Source, dest.get(), DestWidth, SourceWidth, DestHeight, SourceHeight, interpolation);
     const auto rowBytes = static_cast<size_t>(DestWidth) * static_cast<size_t>(Source.nChannels);
-    std::vector<uint8_t> held(rowBytes);
-    for (int32_t top = 0, bottom = DestHeight - 1; top < bottom; ++top, --bottom) {
-        uint8_t* upper = Dest + top * Step;
-        uint8_t* lower = Dest + bottom * Step;
-        std::memcpy(held.data(), upper, rowBytes);
-        std::memcpy(upper, lower, rowBytes);
-        std::memcpy(lower, held.data(), rowBytes);
-    }
+    // Row pairs (top, bottom) swapped in bands of pairs on several threads.
+    ForEachRowBandShared(DestHeight / 2, static_cast<int64_t>(rowBytes) * 4, [=](int32_t first, int32_t end) {
+        std::vector<uint8_t> held(rowBytes);
+        for (int32_t top = first; top < end; ++top) {
+            uint8_t* upper = Dest + top * Step;
+            uint8_t* lower = Dest + (DestHeight - 1 - top) * Step;
+            std::memcpy(held.data(), upper, rowBytes);
+            std::memcpy(upper, lower, rowBytes);
+            std::memcpy(lower, held.data(), rowBytes);
+        }
+    });
     return true;
 }
 
@@ -96,23 +102,66 @@ std::array<QRgb, 256> OpaqueTable(const QList<QRgb>& Colours)
     return table;
 }
 
-// Draws an 8-bit indexed image at Origin through its colour table, a band of rows at a time, so
-// that only a band's worth of 32-bit pixels is held.
-void DrawIndexed(QPainter& Dc, const QPoint& Origin, const QImage& Values)
+// The 32-bit image a painter draws into, when colours may be written into it directly with the
+// same result as drawing them: a raster painter on an image of its own (a shared one would be
+// copied on write), moved by whole pixels only, without a clip of its own, at full opacity, laying
+// opaque colours over what is there. Offset receives where the painter's origin lies in the image.
+// Null otherwise.
+QImage* DirectTarget(QPainter& Dc, QPoint& Offset)
 {
-    constexpr int kBandBytes = 1 << 20;
-    const int bandRows = std::clamp(kBandBytes / std::max(Values.width() * 4, 1), 1, Values.height());
-    QImage band(Values.width(), bandRows, QImage::Format_RGB32);
-    if (band.isNull()) return;
-    for (int top = 0; top < Values.height(); top += bandRows) {
-        const int rows = std::min(bandRows, Values.height() - top);
-        const QRect part(0, top, Values.width(), rows);
-        MapIndexedToRgb32(Values, part, band, QPoint(0, 0));
-        Dc.drawImage(QPoint(Origin.x(), Origin.y() + top), band, QRect(0, 0, Values.width(), rows));
+    QPaintEngine* engine = Dc.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        !image->isDetached() || image->devicePixelRatio() != 1) {
+        return nullptr;
     }
+    const QTransform transform = Dc.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
+        transform.dy() != std::round(transform.dy())) {
+        return nullptr;
+    }
+    const QPainter::CompositionMode mode = Dc.compositionMode();
+    if (Dc.hasClipping() || Dc.opacity() != 1.0 ||
+        (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source)) {
+        return nullptr;
+    }
+    Offset = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+    return image;
 }
 
 }  // namespace
+
+void DrawIndexedImage(QPainter& Dc, const QPoint& At, const QImage& Values, const QRect& Part)
+{
+    if (Values.format() != QImage::Format_Indexed8) return;
+    const QRect part = Part & Values.rect();
+    if (part.isEmpty()) return;
+    QPoint offset;
+    if (QImage* target = DirectTarget(Dc, offset)) {
+        // Written where the painter would draw: inside the paint event's region, if it has one.
+        const QPoint shift = At + offset - part.topLeft();
+        QRegion region(part.translated(shift));
+        const QRegion inside = Dc.paintEngine()->systemClip();
+        if (!inside.isEmpty()) region &= inside;
+        for (const QRect& written : region) MapIndexedToRgb32(Values, written.translated(-shift), *target, written.topLeft());
+        return;
+    }
+    // A band of rows at a time, so that only a band's worth of 32-bit pixels is held.
+    constexpr int kBandBytes = 1 << 20;
+    const int bandRows = std::clamp(kBandBytes / std::max(part.width() * 4, 1), 1, part.height());
+    QImage band(part.width(), bandRows, QImage::Format_RGB32);
+    if (band.isNull()) return;
+    for (int top = 0; top < part.height(); top += bandRows) {
+        const int rows = std::min(bandRows, part.height() - top);
+        MapIndexedToRgb32(Values, QRect(part.left(), part.top() + top, part.width(), rows), band, QPoint(0, 0));
+        Dc.drawImage(QPoint(At.x(), At.y() + top), band, QRect(0, 0, part.width(), rows));
+    }
+}
 
 QList<QRgb> DibShownColourTable(HGLOBAL Handle)
 {
@@ -199,7 +248,7 @@ int32_t DrawDibToDc(QPainter& Dc, HGLOBAL Handle, int32_t DestX, int32_t DestY, 
     }
     section.setColorTable(info->biBitCount == 8 ? ColourTableOf(info) : GrayRamp());
     // Mapped here: the toolkit draws indexed images through a conversion pixel by pixel.
-    DrawIndexed(Dc, QPoint(DestX, DestY), section);
+    DrawIndexedImage(Dc, QPoint(DestX, DestY), section, section.rect());
     return 0;
 }
 

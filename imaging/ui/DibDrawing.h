@@ -47,6 +47,13 @@ bool ResampleDibValues(HGLOBAL Handle, QImage& Target, const QRect& Dest, int32_
 // written; large parts are split into row bands on several threads.
 void MapIndexedToRgb32(const QImage& Source, const QRect& Part, QImage& Target, const QPoint& At);
 
+// Draws the rectangle Part of Values, an 8-bit indexed image, through its colour table as
+// MapIndexedToRgb32 maps it, with Part's top-left corner at At of the painter. A painter that
+// draws into a 32-bit image by whole pixels, without a clip of its own, blending or transparency,
+// gets the colours written into that image at once (inside the paint event's region); others are
+// drawn a band of rows at a time.
+void DrawIndexedImage(QPainter& Dc, const QPoint& At, const QImage& Values, const QRect& Part);
+
 // A new image of the DIB's size: 8-bit indexed with the colour table for DIBs of 1 to 8 bits,
 // 24-bit colour for deeper ones. A null image for no or an unusable block.
 QImage DibHandleToBitmap(HGLOBAL Handle);

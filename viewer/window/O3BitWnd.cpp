@@ -486,12 +486,12 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
         Canvas.fillRect(QRect(QPoint(Dest.right() + 1, Dest.top()), QPoint(View.right(), Dest.bottom())), Outside);
         Canvas.fillRect(QRect(QPoint(View.left(), Dest.bottom() + 1), QPoint(View.right(), View.bottom())), Outside);
         RebuildBuffers(Flags);
-        Canvas.drawImage(Dest.topLeft(), PaintBuffer(), Dest);
+        DrawPaintBuffer(Canvas, Dest);
         if (loupe_ && loupe_->IsShown()) {
             // Near the image's edge the loupe reaches over the bands around it.
             const TRect L = loupe_->ScreenRect();
             const QRect Frame = QRect(L.Left - 1, L.Top - 1, L.Right - L.Left + 2, L.Bottom - L.Top + 2).intersected(View);
-            Canvas.drawImage(Frame.topLeft(), PaintBuffer(), Frame);
+            DrawPaintBuffer(Canvas, Frame);
         }
         if (!enhanceFrame_.isNull()) {
             Canvas.setPen(QColor(255, 0, 255));
@@ -503,23 +503,34 @@ void TO3BitmapWindow::Paint(QPainter& Canvas) {
     }
 }
 
+void TO3BitmapWindow::DrawPaintBuffer(QPainter& Canvas, const QRect& Part) const {
+    const QImage& Buffer = PaintBuffer();
+    if (Buffer.format() == QImage::Format_Indexed8) DrawIndexedImage(Canvas, Part.topLeft(), Buffer, Part);
+    else Canvas.drawImage(Part.topLeft(), Buffer, Part);
+}
+
+bool TO3BitmapWindow::HasOverlays() const {
+    // An annotation list without items and without the ruler draws nothing.
+    const bool Annotated = editor_ && (editor_->List().GetCount() > 0 || editor_->Ruler() != nullptr);
+    return static_cast<bool>(OnDrawOverlays) || Annotated || (loupe_ && loupe_->IsActive()) || HasAnalysisDisplays();
+}
+
 void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
     // Gray images keep their resampled values in an 8-bit restore bitmap under the shown DIB's
-    // colour table, so that a new grey-level mapping only maps them again; the paint bitmap holds
-    // the colours. True-colour images are resampled into a 32-bit restore bitmap, and the paint
-    // bitmap exists only while something draws over the image (otherwise the restore bitmap is
-    // shown as it is, sparing a client-sized copy per paint).
+    // colour table, so that a new grey-level mapping only maps them again; true-colour images are
+    // resampled into a 32-bit restore bitmap. The paint bitmap, the colours with what is drawn
+    // over them, exists only while something draws over the image; otherwise the restore bitmap
+    // is shown as it is (a gray one mapped on its way to the screen), sparing a client-sized copy
+    // per paint.
     const HGLOBAL Shown = GetShownPixels();
     const QList<QRgb> Colours = GetShownColours();
     const QImage::Format RestoreFormat = Colours.isEmpty() ? QImage::Format_RGB32 : QImage::Format_Indexed8;
-    const bool Overlays =
-        static_cast<bool>(OnDrawOverlays) || editor_ || (loupe_ && loupe_->IsActive()) || HasAnalysisDisplays();
-    const bool Composed = Overlays || RestoreFormat == QImage::Format_Indexed8;
+    const bool Overlays = HasOverlays();
     const TRect Dest = calculator_.GetDestRect();
     const TRect Source = calculator_.GetSourceRect();
     const bool Resamplable = Dest.Right + 4 > Dest.Left && Dest.Bottom + 4 > Dest.Top && imageWidth_ != 0 &&
                              imageHeight_ != 0;
-    if (restoreBm_.size() != size() || restoreBm_.format() != RestoreFormat || Composed != !paintBm_.isNull()) {
+    if (restoreBm_.size() != size() || restoreBm_.format() != RestoreFormat || Overlays != !paintBm_.isNull()) {
         LogImage(Format("Recreating paint buffers in %s: %d,%d", objectName().toStdString(), width(), height()),
                  llTrace);
         // The destination rectangle of the gray bitmaps is written below at once; the rest is
@@ -532,8 +543,8 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
         } else {
             restoreBm_.fill(Qt::cyan);
         }
-        paintBm_ = Composed ? QImage(size(), QImage::Format_RGB32) : QImage();
-        if (Composed) FillAround(paintBm_, Written, QColor(Qt::cyan).rgb());
+        paintBm_ = Overlays ? QImage(size(), QImage::Format_RGB32) : QImage();
+        if (Overlays) FillAround(paintBm_, Written, QColor(Qt::cyan).rgb());
         Flags |= RebuildAll;
     }
     if (RestoreFormat == QImage::Format_Indexed8) restoreBm_.setColorTable(Colours);
@@ -555,7 +566,7 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
                         Source.Left, SourceY, Source.Right - Source.Left, SourceHeight, Settings().UseResampling);
         }
     }
-    if (!Composed) return;
+    if (!Overlays) return;
     const QRect DestQ = ToQRect(Dest).intersected(restoreBm_.rect());
     if (RestoreFormat == QImage::Format_Indexed8) {
         MapIndexedToRgb32(restoreBm_, DestQ, paintBm_, DestQ.topLeft());
@@ -566,7 +577,6 @@ void TO3BitmapWindow::RebuildBuffers(uint8_t Flags) {
                         size_t(RowBytes));
         }
     }
-    if (!Overlays) return;
     try {
         PaintAnnotations(paintBm_);
         PaintAnalysisOverlays(paintBm_);

@@ -339,6 +339,11 @@ private:
     void Paint(QPainter& Canvas);
     void DrawCaption(QPainter& Canvas);
     void RebuildBuffers(uint8_t Flags);
+    // Whether anything is drawn over the image (annotations, analysis findings, the loupe, a
+    // caller's overlays): only then does the window hold a paint bitmap apart from its restore one.
+    bool HasOverlays() const;
+    // The paint buffer's rectangle Part (client coordinates) onto the canvas.
+    void DrawPaintBuffer(QPainter& Canvas, const QRect& Part) const;
     void FullScreenCloseQuery(TO3BitmapWindow& FullScreen);
 
     std::unique_ptr<TObDibFilterProcessor> processor_;

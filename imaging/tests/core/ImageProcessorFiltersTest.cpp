@@ -15,6 +15,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/util/NumericHelpers.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageHistogram.h"
 #include "imaging/tests/ProcessorTestSupport.h"
@@ -204,6 +205,71 @@ TEST(ImageProcessorFiltersTest, LoGThresholdKeepsWeakEdges)
         }
         EXPECT_GT(kept, 100);
         EXPECT_GT(sharpened, 100);
+    }
+}
+
+// The separable float chain of the sharpening over the whole image in OpenCV: two row passes
+// (c g, c q), the column passes of c g by q and of c (g - q) by g, each edge replicated, then
+// C = (that - this) - S x F, F - C where 2 |C| reaches the threshold (any pixel for 0), rounded to
+// the image's type. The filter runs these steps over strips of rows in bands; every pixel must
+// come out the same to the last bit.
+cv::Mat SeparableLoG(const cv::Mat& image, double sigma, double amount, float threshold)
+{
+    const int k = std::max(GaussKernelSize(sigma), 11), h = k / 2;
+    const double c = -10 * amount / (std::numbers::pi * std::pow(sigma, 4));
+    cv::Mat cg(1, k, CV_32F), cq(1, k, CV_32F), plainG(k, 1, CV_32F), plainQ(k, 1, CV_32F);
+    double sumG = 0, sumQ = 0;
+    for (int t = -h; t <= h; ++t) {
+        const double d = t * t / (2 * sigma * sigma), g = std::exp(-d);
+        sumG += g;
+        sumQ += d * g;
+        cg.at<float>(t + h) = static_cast<float>(c * g);
+        cq.at<float>(t + h) = static_cast<float>(c * d * g);
+        plainG.at<float>(t + h) = static_cast<float>(g);
+        plainQ.at<float>(t + h) = static_cast<float>(d * g);
+    }
+    const auto centreSum = static_cast<float>(c * (sumG * sumG - 2 * sumQ * sumG));
+    const cv::Point anchor(-1, -1);
+    cv::Mat values, rowsG, rowsQ, crossed, separable, scaled;
+    image.convertTo(values, CV_32F);
+    cv::filter2D(values, rowsG, CV_32F, cg, anchor, 0, cv::BORDER_REPLICATE);
+    cv::filter2D(values, rowsQ, CV_32F, cq, anchor, 0, cv::BORDER_REPLICATE);
+    cv::filter2D(rowsG, crossed, CV_32F, plainQ, anchor, 0, cv::BORDER_REPLICATE);
+    cv::filter2D(cv::Mat(rowsG - rowsQ), separable, CV_32F, plainG, anchor, 0, cv::BORDER_REPLICATE);
+    cv::subtract(separable, crossed, separable);
+    cv::multiply(values, centreSum, scaled);
+    cv::subtract(separable, scaled, separable);
+    cv::Mat sharpened = values - separable;
+    if (threshold != 0) {
+        const cv::Mat strong = cv::abs(separable) * 2.0f >= threshold;
+        values.copyTo(sharpened, ~strong);
+    }
+    return RoundToFormat(sharpened, image.type());
+}
+
+TEST(ImageProcessorFiltersTest, LoGIsTheSeparableFloatChainToTheBit)
+{
+    // Tall enough for several strips in several bands; the overshoot at the discs' edges
+    // reaches both ends of the levels.
+    struct Case {
+        int32_t format;
+        double threshold;
+    };
+    for (const Case& c : {Case{1, 0}, Case{1, 12}, Case{4, 0}, Case{4, 12}}) {
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << ", threshold " << c.threshold);
+        const Buffer image = Structured(c.format, 203, 150);
+        const cv::Mat original = Clone(image);
+        const double level = c.format == 4 ? std::nearbyint(c.threshold * 65535 / 255) : c.threshold;
+        const cv::Mat expected = SeparableLoG(original, 2.4, 3.0, static_cast<float>(level));
+        TImageProcessor processor;
+        processor.AttachBuffer(image.get());
+        processor.LoGFilterConv(2.4, 3.0, c.threshold);
+        const cv::Mat result = View(image.get());
+        EXPECT_EQ(Difference(result, expected), 0);
+        const double top = c.format == 4 ? 65535 : 255;
+        EXPECT_GT(cv::countNonZero(result == 0), 0);
+        EXPECT_GT(cv::countNonZero(result == top), 0);
+        EXPECT_GT(cv::countNonZero(result != original), 1000);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,63 @@ TEST(DibDrawingTest, IndexedPixelsMapThroughTheirTableOnAnyThreadCount)
             }
         }
     }
+}
+
+// An indexed image drawn through its colour table shows on any painter what the painter draws of
+// the same colours as a 32-bit image: written straight into a 32-bit image the painter moves by
+// whole pixels, drawn in bands (two here) elsewhere, with the painter's clip, opacity and scale.
+TEST(DibDrawingTest, IndexedImagesDrawAsTheirColoursOnAnyPainter)
+{
+    QImage values(700, 500, QImage::Format_Indexed8);
+    QList<QRgb> colours;
+    for (int i = 0; i < 256; ++i) colours.append(qRgb(i, (i * 7) % 256, 255 - i));
+    values.setColorTable(colours);
+    for (int y = 0; y < values.height(); ++y)
+        for (int x = 0; x < values.width(); ++x) values.scanLine(y)[x] = static_cast<uchar>((x * 5 + y * 3 + x * y) % 256);
+    const QImage asColours = values.convertToFormat(QImage::Format_RGB32);
+    const QRect part(13, 9, 650, 470);
+    const QPoint at(5, 4);
+    struct Case {
+        const char* what;
+        QImage::Format format;
+        std::function<void(QPainter&)> setUp;
+    };
+    const std::vector<Case> cases = {
+        {"32-bit, moved", QImage::Format_RGB32, [](QPainter& p) { p.translate(7, -3); }},
+        {"premultiplied", QImage::Format_ARGB32_Premultiplied, [](QPainter&) {}},
+        {"24-bit", QImage::Format_RGB888, [](QPainter&) {}},
+        {"clipped", QImage::Format_RGB32, [](QPainter& p) { p.setClipRect(QRect(100, 50, 300, 200)); }},
+        {"half opaque", QImage::Format_RGB32, [](QPainter& p) { p.setOpacity(0.5); }},
+        {"moved by half a pixel", QImage::Format_RGB32, [](QPainter& p) { p.translate(0.5, 0); }},
+        {"scaled", QImage::Format_RGB32, [](QPainter& p) { p.scale(2, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto canvas = [&c] {
+            QImage image(720, 520, c.format);
+            image.fill(qRgb(1, 2, 3));
+            return image;
+        };
+        QImage drawn = canvas(), expected = canvas();
+        {
+            QPainter painter(&drawn);
+            c.setUp(painter);
+            DrawIndexedImage(painter, at, values, part);
+        }
+        {
+            QPainter painter(&expected);
+            c.setUp(painter);
+            painter.drawImage(at, asColours, part);
+        }
+        EXPECT_EQ(expected, drawn);
+    }
+    // Only indexed images are drawn.
+    QImage untouched = Canvas(20, 20);
+    {
+        QPainter painter(&untouched);
+        DrawIndexedImage(painter, QPoint(0, 0), asColours, asColours.rect());
+    }
+    EXPECT_EQ(Canvas(20, 20), untouched);
 }
 
 }  // namespace
