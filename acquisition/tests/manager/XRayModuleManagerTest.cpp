@@ -505,23 +505,24 @@ protected:
     void SetUp() override
     {
         testing::TestApp();
-        manager_.AddModule(IntfPtr<IXRayModule>(module_.get()));
+        manager_ = std::make_unique<TMxXRayModuleManager>(&settings_);
+        manager_->AddModule(IntfPtr<IXRayModule>(module_.get()));
         TMemIniFile config("");
         config.WriteString("inform;0", "ModuleName", "Rec");
         config.WriteString("inform;0", "Enabled", "1");
         config.WriteString("inform;0", "dtIntraOral", "A");
         config.WriteString("inform;0", "dtIntraOral0", "A");
-        manager_.ApplyConfiguration(config);
-        ASSERT_TRUE(manager_.SelectInform(0));
+        manager_->ApplyConfiguration(config);
+        ASSERT_TRUE(manager_->SelectInform(0));
         journal_.clear();
     }
-    void TearDown() override { manager_.ResetCurrentModule(true); }
+    void TearDown() override { manager_.reset(); }
 
     TCoreTestDouble core_;
     TJournal journal_;
     IntfPtr<TRecModule> module_{new TRecModule(journal_)};
     TProgramSettings settings_;
-    TMxXRayModuleManager manager_{&settings_};
+    std::unique_ptr<TMxXRayModuleManager> manager_;  // made once the application is there: its timer needs it
 };
 
 // Starting an acquisition: the module prepares; a module of open mode 2 is opened first; the
@@ -540,12 +541,12 @@ TEST_F(ManagerCallOrderTest, StartingAnAcquisitionFollowsTheOpenMode)
         SCOPED_TRACE(::testing::Message() << "open mode " << int(row.openMode) << (row.open ? " open" : " closed"));
         module_->openMode = row.openMode;
         module_->open = row.open;
-        manager_.StartAcquisition(xmNormal, 0);
-        manager_.TimerTick();
+        manager_->StartAcquisition(xmNormal, 0);
+        manager_->TimerTick();
         EXPECT_EQ(row.expected, journal_);
-        manager_.Commands().Clear();
-        manager_.StopDevices(1, true);
-        manager_.Commands().ExecuteCommands();
+        manager_->Commands().Clear();
+        manager_->StopDevices(1, true);
+        manager_->Commands().ExecuteCommands();
         journal_.clear();
     }
 }
@@ -557,17 +558,17 @@ TEST_F(ManagerCallOrderTest, PollModeTwoPollsOnlyWhileADeviceIsStarted)
     module_->open = true;
     auto polled = [&] {
         journal_.clear();
-        manager_.TimerTick();
+        manager_->TimerTick();
         return std::count(journal_.begin(), journal_.end(), "PollDevices") == 1;
     };
     EXPECT_FALSE(polled());
-    manager_.StartAcquisition(xmNormal, 0);
-    ASSERT_TRUE(manager_.DeviceStarted());
+    manager_->StartAcquisition(xmNormal, 0);
+    ASSERT_TRUE(manager_->DeviceStarted());
     EXPECT_TRUE(polled());
     EXPECT_TRUE(polled());
-    manager_.StopAcquisition();
-    manager_.Commands().ExecuteCommands();
-    EXPECT_FALSE(manager_.DeviceStarted());
+    manager_->StopAcquisition();
+    manager_->Commands().ExecuteCommands();
+    EXPECT_FALSE(manager_->DeviceStarted());
     EXPECT_FALSE(polled());
 
     // The other modes: 1 always, 3 while the module is open, 0 never.
@@ -595,14 +596,14 @@ TEST_F(ManagerCallOrderTest, TheTimerPolls)
 TEST_F(ManagerCallOrderTest, SelectingAnEmptyConfigurationLeavesNoModule)
 {
     TRecordingSink sink;
-    manager_.SetEventsSink(&sink, nullptr);
-    EXPECT_FALSE(manager_.SelectInform(1));
-    EXPECT_EQ(nullptr, manager_.GetCurrentModule());
-    EXPECT_EQ(nullptr, manager_.GetInformDeviceList());
+    manager_->SetEventsSink(&sink, nullptr);
+    EXPECT_FALSE(manager_->SelectInform(1));
+    EXPECT_EQ(nullptr, manager_->GetCurrentModule());
+    EXPECT_EQ(nullptr, manager_->GetInformDeviceList());
     EXPECT_EQ(TJournal{"InformDevicesChanged"}, sink.Calls);
-    EXPECT_TRUE(manager_.SelectInform(0));
-    EXPECT_EQ(module_.get(), manager_.GetCurrentModule());
-    EXPECT_EQ("REC", manager_.GetSlotDeviceInfo(0)->GetDeviceID());
+    EXPECT_TRUE(manager_->SelectInform(0));
+    EXPECT_EQ(module_.get(), manager_->GetCurrentModule());
+    EXPECT_EQ("REC", manager_->GetSlotDeviceInfo(0)->GetDeviceID());
 }
 
 }  // namespace
