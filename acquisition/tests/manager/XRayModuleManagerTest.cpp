@@ -4,6 +4,8 @@
 // order of the calls the manager makes.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "acquisition/interfaces/tests/MxStubs.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/XRayDevicePanels.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/tests/TestSupport.h"
@@ -32,6 +35,7 @@ using testing_support::TScopedEnv;
 using testing_support::TTempFolder;
 
 constexpr const char* kSensorID = "{0F0E0D0C-0B0A-0908-0706-050403020100}";
+constexpr const char* kPanID = "{1F1E1D1C-1B1A-1918-1716-151413121110}";
 
 std::string ReadWholeFile(const std::string& Path)
 {
@@ -121,13 +125,18 @@ protected:
 
     // Button 1 uses the test module with one sensor that runs Script; the module is created the
     // way the program creates it and the configuration applied and selected.
-    void Configure(const std::string& Script)
+    // With the pan unit, a second connection serves the pan and ceph categories.
+    void Configure(const std::string& Script, bool WithPanUnit = false)
     {
         TMemIniFile config("");
         config.WriteString("inform;0", "ModuleName", "MxProbe");
         config.WriteString("inform;0", "Enabled", "1");
         config.WriteString("inform;0", "dtIntraOral", kSensorID);
         config.WriteString("inform;0", "dtIntraOral0", kSensorID);
+        if (WithPanUnit) {
+            config.WriteString("inform;0", "dtPan", kPanID);
+            config.WriteString("inform;0", "dtCeph", kPanID);
+        }
         LoadXrayModules(cache_, false, config, settings_, *manager_);
         const IntfPtr<IXRayModule> module = manager_->FindModuleByName("MxProbe");
         ASSERT_TRUE(module);
@@ -138,6 +147,11 @@ protected:
         devices.WriteString("MxProbe;0", "DeviceID", "PROBE");
         devices.WriteString("MxProbe;0", "InstanceID", kSensorID);
         devices.WriteString("MxProbe;0", "Script", Script);
+        if (WithPanUnit) {
+            devices.WriteString("MxProbe", "InstanceCount", "2");
+            devices.WriteString("MxProbe;1", "DeviceID", "PROBEPAN");
+            devices.WriteString("MxProbe;1", "InstanceID", kPanID);
+        }
         module->LoadConfigFromIni(devices, true, true, nullptr);
         manager_->ApplyConfiguration(config);
         manager_->SetEventsSink(&sink_, nullptr);
@@ -388,6 +402,30 @@ TEST_F(ManagerWithProbeTest, AnImageWithoutASinkIsFreedOnce)
     manager_->NewImage(nullptr, record);
     EXPECT_EQ(nullptr, record.Memory);
     EXPECT_EQ(block, MxBlockFree(block)) << "the block is still alive";
+}
+
+// The status strip shows each connection of the selected configuration once, in slot order; a
+// configuration without connections leaves the one empty field.
+TEST_F(ManagerWithProbeTest, TheStatusStripShowsEachConnectionOnce)
+{
+    Configure("state:3", true);
+    TModManXRayDevicePanels strip;
+    strip.resize(100, TXRayDevicePanels::StripHeight);
+    strip.RefreshFromManager(*manager_);
+    ASSERT_EQ(2, strip.PanelCount());
+    EXPECT_EQ("Probe sensor", strip.PanelAt(0)->text().toStdString());
+    EXPECT_EQ("Probe pan unit", strip.PanelAt(1)->text().toStdString());
+    EXPECT_EQ(strip.PanelAt(1), strip.FindPanel("PROBEPAN"));
+    EXPECT_EQ(50, strip.PanelAt(1)->x());
+    EXPECT_EQ((std::vector<std::string>{"PROBE", "PROBEPAN"}), manager_->ListDeviceIDs());
+    EXPECT_EQ("Probe intra-oral sensor; Probe panoramic and cephalometric unit", manager_->GetInformCaption(0));
+
+    ASSERT_FALSE(manager_->SelectInform(2));
+    strip.RefreshFromManager(*manager_);
+    ASSERT_EQ(1, strip.PanelCount());
+    EXPECT_EQ("", strip.PanelAt(0)->text().toStdString());
+    EXPECT_EQ(0, strip.PanelAt(0)->x());
+    EXPECT_EQ(100, strip.PanelAt(0)->width());
 }
 
 // ---- a recording module ----
