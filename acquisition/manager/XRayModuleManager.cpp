@@ -105,14 +105,16 @@ void TMxXRayModuleManager::TimerTick()
     static bool inTick = false;
     if (inTick) return;
     inTick = true;
+    struct TClearMark {
+        ~TClearMark() { inTick = false; }
+    } clearMark;
     if (const IntfPtr<IXRayModule> module = currentModule_) {
         Guarded("PollDevices", [&] {
             const uint8_t mode = module->GetPollMode();
             if (mode == 1 || (mode == 3 && module->IsModuleOpen()) || (mode == 2 && deviceStarted_)) module->PollDevices();
         });
     }
-    commands_->Run();
-    inTick = false;
+    Guarded("Device commands", [&] { commands_->Run(); });
 }
 
 // ---- events of the modules ----

@@ -428,6 +428,28 @@ TEST_F(ManagerWithProbeTest, TheStatusStripShowsEachConnectionOnce)
     EXPECT_EQ(100, strip.PanelAt(0)->width());
 }
 
+// The configuration dialog's copy: its own clones of the modules, hosted by the copy, with the
+// configurations and the selection bound to the clones.
+TEST_F(ManagerWithProbeTest, TheDialogsCopyWorksOnClonesOfTheModules)
+{
+    Configure("state:3", true);
+    TMxXRayModuleManager copy(&settings_);
+    copy.Assign(*manager_);
+    ASSERT_EQ(1, copy.GetModuleCount());
+    EXPECT_NE(manager_->GetModule(0), copy.GetModule(0));
+    EXPECT_EQ(&copy, copy.GetModule(0)->GetModuleManager());
+    EXPECT_EQ(copy.GetModule(0), copy.GetCurrentModule());
+    EXPECT_EQ(0, copy.GetCurrentInformIndex());
+    ASSERT_NE(nullptr, copy.GetCurrentInformConfig());
+    EXPECT_EQ(kPanID, copy.GetCurrentInformConfig()->GetInstanceID(TXrayDeviceCategory::dtCeph));
+    IXrayDeviceInstance* pan = copy.GetSlotInstance(static_cast<int>(TXrayDeviceCategory::dtPan));
+    ASSERT_NE(nullptr, pan);
+    EXPECT_EQ(kPanID, pan->GetInstanceID());
+    EXPECT_EQ(copy.GetModule(0), pan->GetModule().get());
+    // The original keeps its own.
+    EXPECT_EQ(manager_->GetModule(0), manager_->GetSlotInstance(1)->GetModule().get());
+}
+
 // ---- a recording module ----
 
 using TJournal = std::vector<std::string>;
@@ -471,6 +493,8 @@ public:
     IntfPtr<IXRayDeviceInfo> GetDeviceInfo() override { return &connection_; }
     IntfPtr<IXRayModule> GetModule() override { return &module_; }
     void Activate() override { connection_.active = this; }
+    uint8_t GetAcquireState() override { return state; }
+    uint8_t state = as_idle;
     bool OpenDevice() override
     {
         journal_.push_back("OpenDevice");
@@ -518,7 +542,13 @@ public:
         return true;
     }
     void StopXray() override { journal_.push_back("StopXray"); }
+    void AppOpening() override { journal_.push_back("AppOpening"); }
+    void AppClosing() override { journal_.push_back("AppClosing"); }
+    void InformSelected() override { journal_.push_back("InformSelected"); }
+    void InformOpening() override { journal_.push_back("InformOpening"); }
+    void InformClosing() override { journal_.push_back("InformClosing"); }
     void PollDevices() override { journal_.push_back("PollDevices"); }
+    void SelectPort(int32_t Port) override { journal_.push_back("SelectPort " + std::to_string(Port)); }
     int32_t GetDeviceInstanceCount() override { return 1; }
     IntfPtr<IXrayDeviceInstance> GetDeviceInstance(int32_t) override { return instance_; }
     IntfPtr<IXrayDeviceInstance> GetDeviceInstanceByID(const std::string& ID) override
@@ -528,6 +558,7 @@ public:
     int32_t GetDeviceInfoCount() override { return 1; }
     IntfPtr<IXRayDeviceInfo> GetDeviceInfo(int32_t) override { return connection_; }
     int32_t GetOpenConnectionCount() override { return connection_->state == csClosed ? 0 : 1; }
+    TRecInstance& Instance() { return static_cast<TRecInstance&>(*instance_); }
     bool open = false;
     uint8_t openMode = 0;
     uint8_t pollMode = 0;
@@ -545,12 +576,11 @@ protected:
         testing::TestApp();
         manager_ = std::make_unique<TMxXRayModuleManager>(&settings_);
         manager_->AddModule(IntfPtr<IXRayModule>(module_.get()));
-        TMemIniFile config("");
-        config.WriteString("inform;0", "ModuleName", "Rec");
-        config.WriteString("inform;0", "Enabled", "1");
-        config.WriteString("inform;0", "dtIntraOral", "A");
-        config.WriteString("inform;0", "dtIntraOral0", "A");
-        manager_->ApplyConfiguration(config);
+        config_.WriteString("inform;0", "ModuleName", "Rec");
+        config_.WriteString("inform;0", "Enabled", "1");
+        config_.WriteString("inform;0", "dtIntraOral", "A");
+        config_.WriteString("inform;0", "dtIntraOral0", "A");
+        manager_->ApplyConfiguration(config_);
         ASSERT_TRUE(manager_->SelectInform(0));
         journal_.clear();
     }
@@ -558,6 +588,7 @@ protected:
 
     TCoreTestDouble core_;
     TJournal journal_;
+    TMemIniFile config_{""};
     IntfPtr<TRecModule> module_{new TRecModule(journal_)};
     TProgramSettings settings_;
     std::unique_ptr<TMxXRayModuleManager> manager_;  // made once the application is there: its timer needs it
@@ -587,6 +618,46 @@ TEST_F(ManagerCallOrderTest, StartingAnAcquisitionFollowsTheOpenMode)
         manager_->Commands().ExecuteCommands();
         journal_.clear();
     }
+}
+
+// One run of the program with a module of open mode 0: opened at start, its device started per
+// exposure and stopped again, closed at the end.
+TEST_F(ManagerCallOrderTest, ARunOfTheProgramCallsTheModuleInOrder)
+{
+    manager_->ShutdownXrayModules();
+    manager_->AddModule(IntfPtr<IXRayModule>(module_.get()));
+    module_->open = false;
+    journal_.clear();
+    manager_->ApplyConfiguration(config_);
+    ASSERT_TRUE(manager_->SelectInform(0));
+    manager_->InformOpening();
+    manager_->StartAcquisition(xmNormal, 0);
+    manager_->StopAcquisition();
+    manager_->InformClosing(false);
+    manager_->ShutdownXrayModules();
+    const TJournal expected{"PrepareXray",  // binding the configuration readies the module
+                            "OpenModule", "AppOpening", "InformSelected", "InformOpening",
+                            "PrepareXray", "OpenDevice", "OpenConnection", "StartXray",
+                            "CloseConnection", "InformClosing", "CloseModule", "AppClosing"};
+    EXPECT_EQ(expected, journal_);
+    EXPECT_EQ(nullptr, manager_->GetCurrentModule());
+    EXPECT_EQ(0, manager_->GetModuleCount());
+}
+
+// Another port restarts the sensor of slot 0 while it is ready to expose, and only then.
+TEST_F(ManagerCallOrderTest, AnotherPortRestartsTheReadySensor)
+{
+    module_->open = true;
+    manager_->SelectPort(1);
+    EXPECT_EQ(TJournal{"SelectPort 1"}, journal_);
+
+    manager_->StartAcquisition(xmNormal, 0);
+    module_->Instance().state = as_expose;
+    manager_->DeviceStateChanged(&module_->Instance());
+    ASSERT_TRUE(manager_->IsAcquisitionPrepared());
+    journal_.clear();
+    manager_->SelectPort(2);
+    EXPECT_EQ((TJournal{"SelectPort 2", "CloseConnection", "OpenDevice", "OpenConnection"}), journal_);
 }
 
 // Poll mode 2 polls only while a device of the module is started.
