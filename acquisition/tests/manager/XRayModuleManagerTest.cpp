@@ -475,7 +475,9 @@ public:
     }
     void StartXray(uint8_t, uint8_t) override { journal_.push_back("Connection.StartXray"); }
     IntfPtr<IXrayDeviceInstance> GetActiveInstance() override { return active; }
+    bool SupportsSensorSelection() override { return sensorSelection; }
     IXrayDeviceInstance* active = nullptr;
+    bool sensorSelection = false;
     uint8_t state = csClosed;
 
 private:
@@ -484,11 +486,11 @@ private:
 
 class TRecInstance : public MxTest::TStubDeviceInstance<TRecInstance, IXrayDeviceInstance> {
 public:
-    TRecInstance(TRecConnection& Connection, IXRayModule& Module, TJournal& Journal)
-        : connection_(Connection), module_(Module), journal_(Journal)
+    TRecInstance(std::string ID, TRecConnection& Connection, IXRayModule& Module, TJournal& Journal)
+        : id_(std::move(ID)), connection_(Connection), module_(Module), journal_(Journal)
     {
     }
-    std::string GetInstanceID() override { return "A"; }
+    std::string GetInstanceID() override { return id_; }
     std::string GetDeviceID() override { return "REC"; }
     IntfPtr<IXRayDeviceInfo> GetDeviceInfo() override { return &connection_; }
     IntfPtr<IXRayModule> GetModule() override { return &module_; }
@@ -502,6 +504,7 @@ public:
     }
 
 private:
+    std::string id_;
     TRecConnection& connection_;
     IXRayModule& module_;
     TJournal& journal_;
@@ -511,7 +514,8 @@ class TRecModule : public MxTest::TStubModule<TRecModule, IXRayModule> {
 public:
     explicit TRecModule(TJournal& Journal) : journal_(Journal), connection_(new TRecConnection(Journal))
     {
-        instance_ = new TRecInstance(*connection_, *this, Journal);
+        instance_ = new TRecInstance("A", *connection_, *this, Journal);
+        second_ = new TRecInstance("B", *connection_, *this, Journal);
         connection_->active = instance_.get();
     }
     std::string GetModuleName() override { return "Rec"; }
@@ -549,16 +553,19 @@ public:
     void InformClosing() override { journal_.push_back("InformClosing"); }
     void PollDevices() override { journal_.push_back("PollDevices"); }
     void SelectPort(int32_t Port) override { journal_.push_back("SelectPort " + std::to_string(Port)); }
-    int32_t GetDeviceInstanceCount() override { return 1; }
-    IntfPtr<IXrayDeviceInstance> GetDeviceInstance(int32_t) override { return instance_; }
+    // A second sensor on the same connection exists only when the test asks for it.
+    int32_t GetDeviceInstanceCount() override { return withSecond ? 2 : 1; }
+    IntfPtr<IXrayDeviceInstance> GetDeviceInstance(int32_t Index) override { return Index == 1 ? second_ : instance_; }
     IntfPtr<IXrayDeviceInstance> GetDeviceInstanceByID(const std::string& ID) override
     {
-        return ID == "A" ? instance_ : IntfPtr<IXrayDeviceInstance>();
+        return ID == "A" ? instance_ : ID == "B" && withSecond ? second_ : IntfPtr<IXrayDeviceInstance>();
     }
     int32_t GetDeviceInfoCount() override { return 1; }
     IntfPtr<IXRayDeviceInfo> GetDeviceInfo(int32_t) override { return connection_; }
     int32_t GetOpenConnectionCount() override { return connection_->state == csClosed ? 0 : 1; }
     TRecInstance& Instance() { return static_cast<TRecInstance&>(*instance_); }
+    TRecConnection& Connection() { return *connection_; }
+    bool withSecond = false;
     bool open = false;
     uint8_t openMode = 0;
     uint8_t pollMode = 0;
@@ -567,6 +574,7 @@ private:
     TJournal& journal_;
     IntfPtr<TRecConnection> connection_;
     IntfPtr<IXrayDeviceInstance> instance_;
+    IntfPtr<IXrayDeviceInstance> second_;
 };
 
 class ManagerCallOrderTest : public ::testing::Test {
@@ -658,6 +666,38 @@ TEST_F(ManagerCallOrderTest, AnotherPortRestartsTheReadySensor)
     journal_.clear();
     manager_->SelectPort(2);
     EXPECT_EQ((TJournal{"SelectPort 2", "CloseConnection", "OpenDevice", "OpenConnection"}), journal_);
+}
+
+// Two sensors on one connection that offers sensor selection: picking the other one while the
+// connection is closed only makes it the sensor in use; while it is open, the one in use is
+// stopped and the other started.
+TEST_F(ManagerCallOrderTest, PickingAnotherIntraOralSensor)
+{
+    module_->withSecond = true;
+    module_->open = true;
+    module_->Connection().sensorSelection = true;
+    config_.WriteString("inform;0", "dtIntraOral1", "B");
+    manager_->ApplyConfiguration(config_);
+    ASSERT_TRUE(manager_->SelectInform(0));
+    ASSERT_NE(nullptr, manager_->GetIntraOralInstance(1));
+    EXPECT_EQ("B", manager_->GetIntraOralInstance(1)->GetInstanceID());
+    EXPECT_EQ("A", manager_->GetSlotInstance(0)->GetInstanceID());
+    journal_.clear();
+
+    manager_->SelectIntraOral(1);
+    EXPECT_EQ(TJournal{}, journal_);
+    EXPECT_EQ("B", manager_->GetSlotInstance(0)->GetInstanceID());
+    EXPECT_EQ(1, manager_->GetCurrentInformConfig()->CurrentIntraOralIndex);
+    EXPECT_EQ("1", manager_->ConfigIni().ReadString("inform;0", "CurrentIntraOralIndex", ""));
+
+    module_->Connection().state = csOpened;
+    module_->Connection().active = manager_->GetIntraOralInstance(1);
+    manager_->SelectIntraOral(0);
+    // B stopped; A made the connection's instance (which closes it again) and started.
+    EXPECT_EQ((TJournal{"CloseConnection", "CloseConnection", "OpenDevice", "OpenConnection"}), journal_);
+    EXPECT_EQ("A", manager_->GetSlotInstance(0)->GetInstanceID());
+    EXPECT_EQ("A", module_->Connection().GetActiveInstance()->GetInstanceID());
+    EXPECT_EQ(0, manager_->GetCurrentInformConfig()->CurrentIntraOralIndex);
 }
 
 // Poll mode 2 polls only while a device of the module is started.
