@@ -245,8 +245,9 @@ TEST_F(ManagerWithProbeTest, AColourFileIsRefusedAndTheNextFileTaken)
     const std::string sim = MakeSimulationFolder();
     RunTool({"convert", "-size", "6x4", "xc:red", "-type", "TrueColor", "-depth", "8", Work("a.tif")});
     RunTool({"tiffcp", "-c", "none", Work("a.tif"), sim + "a.tif"});
-    RunTool({"convert", "-size", "16x8", "gradient:", "-colorspace", "Gray", "-depth", "8", Work("b.tif")});
-    RunTool({"tiffcp", "-c", "none", Work("b.tif"), sim + "b.tif"});
+    // The next file is a grey DICOM image (JPEG inside) as dcmtk makes it.
+    RunTool({"convert", "-size", "12x7", "gradient:", "-colorspace", "Gray", "-depth", "8", Work("b.jpg")});
+    RunTool({"img2dcm", Work("b.jpg"), sim + "b.dcm"});
     Configure("state:3;simimage");
 
     // As the manager answers a module.
@@ -262,7 +263,9 @@ TEST_F(ManagerWithProbeTest, AColourFileIsRefusedAndTheNextFileTaken)
     void* pixels = manager_->GetSimulationImageData(false, false, info);
     ASSERT_NE(nullptr, pixels);
     std::free(pixels);
-    EXPECT_EQ(16, info.Width);
+    EXPECT_EQ(12, info.Width);
+    EXPECT_EQ(7, info.Height);
+    EXPECT_EQ(IppFormat8uC1, info.PixelFormat);
     EXPECT_EQ(nullptr, manager_->GetSimulationImageData(false, false, info));
 
     // And through the module: the refused file gives no image, the next exposure the next file.
@@ -271,7 +274,7 @@ TEST_F(ManagerWithProbeTest, AColourFileIsRefusedAndTheNextFileTaken)
     manager_->TriggerSimulation();
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !manager_->Commands().HasPendingCommands(); }));
     ASSERT_EQ(1u, sink_.Images.size());
-    EXPECT_STREQ("simulation 16x8 format 1 size 128", sink_.Images[0].Record.Notes);
+    EXPECT_STREQ("simulation 12x7 format 1 size 84", sink_.Images[0].Record.Notes);
 }
 
 // A 16-bit image of 1000 x 800 pixels crosses as 1,600,000 bytes of pixels.
@@ -285,6 +288,13 @@ TEST_F(ManagerWithProbeTest, ASixteenBitImageReportsItsPixelBytes)
     manager_->TriggerSimulation();
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return sink_.Images.size() == 1; }));
     EXPECT_STREQ("simulation 1000x800 format 4 size 1600000", sink_.Images[0].Record.Notes);
+    // The gradient runs from white at the top to black at the bottom; the bitmap is stored
+    // bottom-up, so its last row is the image's top row.
+    const std::string& dib = sink_.Images[0].Bytes;
+    constexpr size_t bits = 40 + 256 * 4;
+    ASSERT_EQ(bits + 1000 * 800, dib.size());
+    EXPECT_EQ(255, uint8_t(dib[bits + 799 * 1000]));
+    EXPECT_EQ(0, uint8_t(dib[bits]));
     EXPECT_TRUE(Logged("Simulation image bpp: 16"));
     EXPECT_TRUE(Logged("Loading simulation file: " + sim + "big.tif"));
 }
