@@ -710,6 +710,34 @@ TEST_F(ManagerCallOrderTest, PickingAnotherIntraOralSensor)
     EXPECT_EQ(0, manager_->GetCurrentInformConfig()->CurrentIntraOralIndex);
 }
 
+// A module that asks the manager for CT import reaches the CT view manager once there is one.
+TEST_F(ManagerCallOrderTest, CtRecordingsGoToTheCtViewManager)
+{
+    class TCtViews : public ICtRecordingImport {
+    public:
+        HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<ICtRecordingImport>(this, iid, obj); }
+        int32_t _AddRef() override { return -1; }
+        int32_t _Release() override { return -1; }
+        bool ImportCtRecording(const std::string& CtID, const std::string& Folder) override
+        {
+            calls.push_back("import " + CtID + " " + Folder);
+            return true;
+        }
+        bool IsCtRecordingKnown(const std::string& CtID) override { return CtID == "CT7"; }
+        TJournal calls;
+    } views;
+    const IntfPtr<ICtRecordingImport> import =
+        Supports<ICtRecordingImport>(static_cast<IMxXRayModuleManager*>(manager_.get()));
+    ASSERT_TRUE(import);
+    EXPECT_FALSE(import->ImportCtRecording("CT7", "/data/ct7"));
+    EXPECT_FALSE(import->IsCtRecordingKnown("CT7"));
+    manager_->CtViewManager = &views;
+    EXPECT_TRUE(import->ImportCtRecording("CT7", "/data/ct7"));
+    EXPECT_TRUE(import->IsCtRecordingKnown("CT7"));
+    EXPECT_FALSE(import->IsCtRecordingKnown("CT8"));
+    EXPECT_EQ(TJournal{"import CT7 /data/ct7"}, views.calls);
+}
+
 // Poll mode 2 polls only while a device of the module is started.
 TEST_F(ManagerCallOrderTest, PollModeTwoPollsOnlyWhileADeviceIsStarted)
 {
