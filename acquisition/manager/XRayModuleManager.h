@@ -161,7 +161,12 @@ public:
     // ---- the input form ----
     void SetEventsSink(IModuleManagerEvents* Sink, TObHandle WindowHandle);
     void ClearEventsSink() { events_ = nullptr; }
+    // The input form opens: the module is opened (open mode 1), told, and its devices of start
+    // mode 0 started.
     void InformOpening();
+    // The input form closes: the module is closed (open modes 1 and 2) or its devices of start
+    // modes 0 and 2 stopped, told, and the sink dropped. SaveToothStatus asks for the tooth status
+    // to go back into a binding stored in the database, which this manager does not load yet.
     void InformClosing(bool SaveToothStatus);
     void InputFormClosed();
     // Queues a simulated exposure when the program setting Simulate is on and a module is
