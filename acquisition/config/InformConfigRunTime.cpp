@@ -1,5 +1,6 @@
 #include "acquisition/config/InformConfigRunTime.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace orbenta {
@@ -30,6 +31,39 @@ void TMxInformConfigRunTime::Clear()
     module_.reset();
     instances_.clear();
     connections_.clear();
+}
+
+void TMxInformConfigRunTime::SetDevices(const TXrayDeviceArray& Devices, const TIntraOralDeviceArray& IntraOral)
+{
+    // Copied first: the arrays may be this binding's own, whose references Clear lets go.
+    TXrayDeviceArray devices;
+    std::copy(std::begin(Devices), std::end(Devices), std::begin(devices));
+    TIntraOralDeviceArray intraOral;
+    std::copy(std::begin(IntraOral), std::end(IntraOral), std::begin(intraOral));
+    std::vector<IntfPtr<IXrayDeviceInstance>> instances = std::move(instances_);
+    std::vector<IntfPtr<IXRayDeviceInfo>> connections = std::move(connections_);
+    instances_.clear();
+    connections_.clear();
+    for (size_t j = 0; j < std::size(devices_); ++j) {
+        devices_[j].Instance = Keep(IntfPtr<IXrayDeviceInstance>(devices[j].Instance));
+        devices_[j].DeviceInfo = Keep(IntfPtr<IXRayDeviceInfo>(devices[j].DeviceInfo));
+    }
+    for (size_t p = 0; p < std::size(intraOral_); ++p) intraOral_[p] = Keep(IntfPtr<IXrayDeviceInstance>(intraOral[p]));
+}
+
+void TMxInformConfigRunTime::SetSlotInstance(int Slot, IXrayDeviceInstance* Instance)
+{
+    if (Slot < 0 || Slot >= XrayDeviceCategoryCount) return;
+    devices_[Slot].Instance = Keep(IntfPtr<IXrayDeviceInstance>(Instance));
+}
+
+void TMxInformConfigRunTime::RemoveInstance(IXrayDeviceInstance* Instance)
+{
+    if (Instance == nullptr) return;
+    for (TInformDevice& device : devices_)
+        if (device.Instance == Instance) device.Instance = nullptr;
+    for (IXrayDeviceInstance*& instance : intraOral_)
+        if (instance == Instance) instance = nullptr;
 }
 
 void TMxInformConfigRunTime::Reset()

@@ -27,6 +27,16 @@ public:
     // Clear, and the configuration's Clear.
     void Reset();
 
+    // Takes the arrays in place of the resolved ones (they may be this binding's own).
+    void SetDevices(const TXrayDeviceArray& Devices, const TIntraOralDeviceArray& IntraOral);
+    // Slot (0..7) takes Instance, keeping its connection.
+    void SetSlotInstance(int Slot, IXrayDeviceInstance* Instance);
+    // Removes Instance from the slots and the intra-oral positions.
+    void RemoveInstance(IXrayDeviceInstance* Instance);
+    void SetCurrentIntraIndex(int32_t Index) { currentIntraIndex_ = Index; }
+    // The slot as modules may change it through the manager; nullptr outside 0..7.
+    TInformDevice* Slot(int Slot) { return Slot >= 0 && Slot < XrayDeviceCategoryCount ? &devices_[Slot] : nullptr; }
+
     TInformConfig& Config() { return config_; }
     IXRayModule* Module() const { return module_.get(); }
     const TXrayDeviceArray& Devices() const { return devices_; }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -162,12 +164,23 @@ void TProbeConnection::SimulateExposure()
 {
     const std::vector<std::string> steps = Steps();
     // A run without an image ahead starts again, so that every exposure gives one.
-    const auto isImage = [](const std::string& Step) { return Step.rfind("dib:", 0) == 0 || Step.rfind("file:", 0) == 0; };
-    if (!running_ || next_ >= steps.size() || std::none_of(steps.begin() + long(next_), steps.end(), isImage))
+    if (!running_ || next_ >= steps.size() || std::none_of(steps.begin() + long(next_), steps.end(), IsImageStep))
         DoStartXray(xmNormal, 0);
     while (running_ && next_ < steps.size())
         if (RunStep(steps[next_++])) break;
     if (next_ >= steps.size()) running_ = false;
+}
+
+void TProbeConnection::SimulateStartXray(uint8_t XrayMode, uint8_t Option)
+{
+    DoStartXray(XrayMode, Option);
+    const std::vector<std::string> steps = Steps();
+    while (next_ < steps.size() && !IsImageStep(steps[next_])) RunStep(steps[next_++]);
+}
+
+bool TProbeConnection::IsImageStep(const std::string& Step)
+{
+    return Step.rfind("dib:", 0) == 0 || Step.rfind("file:", 0) == 0 || Step == "simfile" || Step == "simimage";
 }
 
 std::vector<std::string> TProbeConnection::Steps() const
@@ -194,6 +207,14 @@ bool TProbeConnection::RunStep(const std::string& Step)
     } else if (verb == "file") {
         DeliverFile(argument);
         return true;
+    } else if (verb == "simfile") {
+        std::string name;
+        if (Host != nullptr) Host->GetNextSimulationFile(name);
+        if (name.empty()) return false;
+        DeliverFile(name);
+        return true;
+    } else if (verb == "simimage") {
+        return DeliverSimulationImage();
     } else if (verb == "status") {
         SetStatusText(argument);
     } else if (verb == "message") {
@@ -246,7 +267,53 @@ void TProbeConnection::DeliverFile(const std::string& Path)
     Deliver(block.release(), MxFormatImageFile, 0);
 }
 
-void TProbeConnection::Deliver(HMXBLOCK Block, int32_t Format, double PixelSize)
+bool TProbeConnection::DeliverSimulationImage()
+{
+    if (Host == nullptr) return false;
+    TMxSimulationImageInfo info;
+    std::unique_ptr<void, void (*)(void*)> pixels(nullptr, std::free);
+    try {
+        pixels.reset(Host->GetSimulationImageData(false, false, info));
+    } catch (const std::exception& e) {
+        TXRayModule::ReportModuleException(e);
+        return false;
+    }
+    if (!pixels) return false;
+    const int32_t sampleBytes = info.PixelFormat == 1 ? 1 : info.PixelFormat == 4 ? 2 : 0;
+    if (sampleBytes == 0 || info.Width < 1 || info.Height < 1 || info.Width > kMaxDibSide || info.Height > kMaxDibSide ||
+        info.DataSize != int64_t(info.Width) * sampleBytes * info.Height)
+        return false;
+    constexpr uint32_t header = 40, palette = 256 * 4;
+    const uint32_t stride = (static_cast<uint32_t>(info.Width) + 3u) & ~3u;
+    TMxBlockOwner block(MxBlockAlloc(header + palette + size_t(stride) * size_t(info.Height)));
+    if (block.get() == nullptr) return false;
+    auto* dib = static_cast<uint8_t*>(MxBlockLock(block.get()));
+    Put<uint32_t>(dib, header);
+    Put<int32_t>(dib + 4, info.Width);
+    Put<int32_t>(dib + 8, info.Height);  // bottom-up
+    Put<uint16_t>(dib + 12, 1);
+    Put<uint16_t>(dib + 14, 8);
+    Put<uint32_t>(dib + 20, stride * static_cast<uint32_t>(info.Height));
+    Put<uint32_t>(dib + 32, 256);
+    for (int i = 0; i < 256; ++i) dib[header + i * 4] = dib[header + i * 4 + 1] = dib[header + i * 4 + 2] = uint8_t(i);
+    const auto* source = static_cast<const uint8_t*>(pixels.get());
+    for (int32_t y = 0; y < info.Height; ++y) {
+        uint8_t* row = dib + header + palette + size_t(info.Height - 1 - y) * stride;
+        const uint8_t* from = source + size_t(y) * size_t(info.Width) * size_t(sampleBytes);
+        for (int32_t x = 0; x < info.Width; ++x) {
+            uint16_t sample = from[x * sampleBytes];
+            if (sampleBytes == 2) std::memcpy(&sample, from + x * 2, 2);
+            row[x] = sampleBytes == 2 ? uint8_t(sample >> 8) : uint8_t(sample);
+        }
+    }
+    MxBlockUnlock(block.get());
+    Deliver(block.release(), MxFormatDib, info.PixelSizeX,
+            "simulation " + std::to_string(info.Width) + "x" + std::to_string(info.Height) + " format " +
+                std::to_string(info.PixelFormat) + " size " + std::to_string(info.DataSize));
+    return true;
+}
+
+void TProbeConnection::Deliver(HMXBLOCK Block, int32_t Format, double PixelSize, const std::string& Notes)
 {
     const bool received = ActiveInstance != nullptr && Host != nullptr;
     ProbeOf(Module).CountImage(received);
@@ -258,10 +325,9 @@ void TProbeConnection::Deliver(HMXBLOCK Block, int32_t Format, double PixelSize)
                 break;
             }
     if (ActiveInstance != nullptr)
-        ActiveInstance->DeliverImage(Block, Format, category, PixelSize, PixelSize, false, 1.0, 0, "",
-                                     "MxProbe image");
+        ActiveInstance->DeliverImage(Block, Format, category, PixelSize, PixelSize, false, 1.0, 0, "", Notes);
     else
-        DeliverImage(Block, Format, category, PixelSize, PixelSize, false, 1.0, 0, "", "MxProbe image", 0, 1, 0, 0);
+        DeliverImage(Block, Format, category, PixelSize, PixelSize, false, 1.0, 0, "", Notes, 0, 1, 0, 0);
 }
 
 // ---- the module ----

@@ -19,14 +19,23 @@
 //                                       pixel (x, y) = (3x + y) mod 256 counted from the top row,
 //                                       stored bottom-up, 20 micrometres per pixel
 //                       file:<path>     the bytes of that file (at most 64 MiB) as an image file
+//                       simfile         the bytes of the host's next simulation file as an image
+//                                       file; nothing when the host has none
+//                       simimage        the host's next simulation image as pixels, handed over as
+//                                       an 8-bit grey bitmap (16-bit samples by their high byte)
+//                                       noted "simulation <w>x<h> format <f> size <bytes>";
+//                                       nothing when the host has none, and a refused file is
+//                                       reported as the module's failure
 //                       status:<text>   the button's text
 //                       message:<text>  a framed message on the button
 //   "OpenConnection"  "fail" (the open fails: state Error) or "async" (the open stays Opening
 //                     until the host asks again); else the open succeeds
 //   "OpenDevice"      "fail": OpenDevice fails
 // A run of the script starts with the connection's StartXray (or SimulateStartXray) and each poll
-// of an opened connection does one step; SimulateExposure does the steps up to and including the
-// next image, from the start again when the run has no image ahead. The script of the connection's active instance runs; without one the default, and
+// of an opened connection does one step; SimulateStartXray also does the steps ahead of the first
+// image at once (a simulated device is never opened, so no poll would reach them);
+// SimulateExposure does the steps up to and including the next image, from the start again when
+// the run has no image ahead. The script of the connection's active instance runs; without one the default, and
 // its images are freed by the module. StopXray ends the run and sets the state to idle.
 // The module's status text counts the images: "delivered=<n> dropped=<m>".
 #pragma once
@@ -85,18 +94,21 @@ public:
     void DoStopXray() override;
     void Poll() override;
 
-    void SimulateStartXray(uint8_t XrayMode, uint8_t Option) override { DoStartXray(XrayMode, Option); }
+    void SimulateStartXray(uint8_t XrayMode, uint8_t Option) override;
     void SimulateStopXray() override { DoStopXray(); }
     void SimulateExposure() override;
 
 private:
     // The steps of the active instance's script (the default without one).
     std::vector<std::string> Steps() const;
+    static bool IsImageStep(const std::string& Step);
     // Runs one step; true when it delivered an image.
     bool RunStep(const std::string& Step);
     void DeliverDib(int32_t Width, int32_t Height);
     void DeliverFile(const std::string& Path);
-    void Deliver(HMXBLOCK Block, int32_t Format, double PixelSize);
+    // The host's next simulation image; true when one was delivered.
+    bool DeliverSimulationImage();
+    void Deliver(HMXBLOCK Block, int32_t Format, double PixelSize, const std::string& Notes = "MxProbe image");
 
     TProbeConnectionKind kind_;
     bool running_ = false;
