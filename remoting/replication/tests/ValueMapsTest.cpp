@@ -1,0 +1,217 @@
+// The value maps on their own: tooth codes and modality, annotation values from another site,
+// image blobs checked against their bytes, deleted-image lists, version-1 patient records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/values/HvxMemory.h"
+#include "foundation/util/RecordKeys.h"
+#include "foundation/values/PersistentValuesClass.h"
+#include "imaging/dib/DibHelpers.h"
+#include "model/annotations/AnnotLineSeq.h"
+#include "model/annotations/AnnotMarks.h"
+#include "remoting/replication/AnnotationMaps.h"
+#include "remoting/replication/ImageMaps.h"
+#include "remoting/replication/PatientMaps.h"
+
+namespace orbenta {
+namespace {
+
+class ValueMaps : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SetProgramDataVersion(1, 101); }
+};
+
+std::vector<std::string> Subs(TObImageData& image)
+{
+    std::vector<std::string> items;
+    IntfPtr<IPersistentValues> subs = image.GetImageMeta().GetModalitySubs();
+    for (int32_t i = 0; i < subs->GetCount(); ++i) items.push_back(subs->GetStringAt(i, ""));
+    return items;
+}
+
+TEST_F(ValueMaps, ToothCodesMapToAModalityAndBackWithEveryToken)
+{
+    const struct {
+        std::string Codes, Modality;
+        std::vector<std::string> Subs;
+        std::string Back;
+    } cases[] = {
+        {"11 12", "Intra", {"11", "12"}, "11 12"},
+        {"OCCLU", "Occl", {"upper"}, "occlu"},
+        {"occll", "Occl", {"lower"}, "occll"},
+        {"pan", "Pan", {}, "pan"},
+        {"ceph", "Ceph", {}, "ceph"},
+        {"tomo", "Tomo", {}, "tomo"},
+        // Both name their modality and come back.
+        {"tmj", "Tmj", {}, "tmj"},
+        {"large", "Large", {}, "large"},
+        {"bwL1", "Intra", {"bwL1"}, "bwL1"},
+        {"colr", "col", {"right"}, "colr"},
+        {"col", "col", {}, "col"},
+        {"doc", "doc", {}, "doc"},
+        {"pas", "pas", {}, "pas"},
+        // The first token decides; the others stay.
+        {"11 PAN", "Intra", {"11", "PAN"}, "11 PAN"},
+        {"pan 11", "Pan", {"11"}, "pan 11"},
+        {"occlu 21", "Occl", {"upper", "21"}, "occlu 21"},
+        {"tmj,large", "Tmj", {"large"}, "tmj large"},
+        {"", "", {}, ""},
+        {"xyz", "", {"xyz"}, "xyz"},
+        {"0", "", {"0"}, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Codes);
+        std::unique_ptr<TObImageData> image = TObImageData::Create();
+        TDbImage2DMapPv::ToothCodesToModality(c.Codes, *image);
+        EXPECT_EQ(c.Modality, image->GetImageMeta().GetModality());
+        EXPECT_EQ(c.Subs, Subs(*image));
+        EXPECT_EQ(c.Back, TDbImage2DMapPv::ModalityToToothCodes(*image));
+    }
+}
+
+IntfPtr<IHvxMemory> Bytes(size_t size)
+{
+    IntfPtr<IHvxMemoryRtl> memory = THvxMemoryRtl::Create();
+    memory->SetSize(static_cast<int32_t>(size));
+    for (size_t i = 0; i < size; ++i) static_cast<uint8_t*>(memory->GetData())[i] = uint8_t(i);
+    return memory;
+}
+
+TEST_F(ValueMaps, AnnotationValuesFromAnotherSiteAreTakenByTheirRealSize)
+{
+    IntfPtr<IPersistentValues> values = PvFactory().CreateValues(std::string());
+    for (const size_t size : {size_t(191), size_t(200)}) {
+        IntfPtr<IPersistentValues> endo = values->AddValuesItem();
+        endo->SetInteger("AiFieldType", AnnotKindEndoFile);
+        endo->SetMemory("AiEndoPoints", Bytes(size).get());
+        endo->SetCardinal("AiLineColor", 0x00FF00);
+    }
+    // No colour, and a type no item has: the first gets the state colour, the second is skipped.
+    values->AddValuesItem()->SetInteger("AiFieldType", AnnotKindCDot);
+    values->AddValuesItem()->SetInteger("AiFieldType", 999);
+    // A line block that is not a whole number of points.
+    IntfPtr<IPersistentValues> sequence = values->AddValuesItem();
+    sequence->SetInteger("AiFieldType", AnnotKindLineSeq);
+    sequence->SetMemory("AiLineSeqLines", Bytes(8 * 3 + 5).get());
+
+    TAnnotations list;
+    TPerValAnnotationsConvertor::ValuesToAnnotations(*values, list);
+    ASSERT_EQ(4, list.GetCount());
+    auto& shortCurve = dynamic_cast<TAiEndoFile&>(list.Item(0));
+    auto& longCurve = dynamic_cast<TAiEndoFile&>(list.Item(1));
+    const auto untouched = TBezCurve(3).GetControlBlock();
+    EXPECT_EQ(untouched, shortCurve.GetControlPoints());  // 191 bytes: ignored
+    const auto taken = longCurve.GetControlPoints();      // 200 bytes: the first 192
+    for (size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(uint8_t(i), taken[i]) << i;
+    EXPECT_EQ(0x00FF00u, longCurve.Color);
+    EXPECT_EQ(AnnotNoColor, list.Item(2).Color);
+    EXPECT_EQ(AnnotKindCDot, list.Item(2).GetKind());
+    EXPECT_EQ(3, dynamic_cast<TAiLineSeq&>(list.Item(3)).GetVertexCount());
+
+    // And back: the curve block is written whole.
+    IntfPtr<IPersistentValues> again = PvFactory().CreateValues(std::string());
+    TPerValAnnotationsConvertor::AnnotationsToValues(list, *again);
+    ASSERT_EQ(4, again->GetCount());
+    EXPECT_EQ(192, again->GetValuesAt(1, false)->GetMemory("AiEndoPoints")->GetSize());
+    EXPECT_EQ(AnnotNoColor, again->GetValuesAt(2, false)->GetCardinal("AiLineColor", 0));
+}
+
+// An 8-bit gray DIB of 6 x 4 pixels as a blob.
+TDbImageBlob GrayDibBlob(size_t& size)
+{
+    TDbImageBlob blob;
+    blob.Handle = DibCreateGrayHandle(6, 4, 8, size);
+    blob.Size = static_cast<int32_t>(size);
+    blob.Format = BlobFormatDib;
+    blob.Kind = DbBlobImage;
+    return blob;
+}
+
+TEST_F(ValueMaps, DibBlobsAreCheckedAgainstTheirBytes)
+{
+    size_t size = 0;
+    TDbImageBlob blob = GrayDibBlob(size);
+    std::unique_ptr<TImageDataCore> core = TImageDataCore::Create();
+    TDbImage2DMapPv::BlobToCore(blob, *core);
+    ASSERT_TRUE(core->GetIppBuffer());
+    EXPECT_EQ((TPoint{6, 4}), core->GetIppBuffer()->GetDimensions());
+
+    // A size beyond the block, and a header promising more rows than the bytes hold.
+    TDbImageBlob overstated = blob;
+    overstated.Size = static_cast<int32_t>(size + 100);
+    EXPECT_THROW(TDbImage2DMapPv::BlobToCore(overstated, *core), Exception);
+    EXPECT_FALSE(core->HasData());
+    auto* header = static_cast<TBitmapInfoHeader*>(GlobalLock(blob.Handle));
+    header->biHeight = 4000;
+    GlobalUnlock(blob.Handle);
+    EXPECT_THROW(TDbImage2DMapPv::BlobToCore(blob, *core), Exception);
+    EXPECT_FALSE(core->HasData());
+    GlobalFree(blob.Handle);
+}
+
+TEST_F(ValueMaps, ImageCoresBecomeBlobsOfTheirFormat)
+{
+    size_t size = 0;
+    TDbImageBlob blob = GrayDibBlob(size);
+    std::unique_ptr<TImageDataCore> core = TImageDataCore::Create();
+    TDbImage2DMapPv::BlobToCore(blob, *core);
+    GlobalFree(blob.Handle);
+    TDbImageBlob thumbnail;
+    TDbImage2DMapPv::CoreToBlob(*core, true, thumbnail);
+    EXPECT_EQ(BlobFormatThumbnailDib, thumbnail.Format);
+    EXPECT_EQ(static_cast<int32_t>(size), thumbnail.Size);
+    GlobalFree(thumbnail.Handle);
+
+    // A format the database does not store gives an empty DIB record.
+    core->FormatChangeAllowed = true;
+    core->InitPng();
+    core->SetBuffer(Bytes(10).get());
+    TDbImageBlob png;
+    TDbImage2DMapPv::CoreToBlob(*core, false, png);
+    EXPECT_EQ(nullptr, png.Handle);
+    EXPECT_EQ(BlobFormatDib, png.Format);
+}
+
+TEST_F(ValueMaps, DeletedImageListsAreReadWithEitherSeparatorAndWrittenWithOne)
+{
+    IntfPtr<IPersistentValues> values = PvFactory().CreateValues(std::string());
+    TDeletedImagesMapPv::TextToValues("a, b;c", *values);
+    ASSERT_EQ(3, values->GetCount());
+    EXPECT_EQ("b", values->GetStringAt(1, ""));
+    EXPECT_EQ("a;b;c", TDeletedImagesMapPv::ValuesToText(*values));
+    // An item that an older peer sent joined with commas is split as well.
+    values->Clear();
+    values->AddStringItem("{1},{2}");
+    values->AddStringItem("{3}");
+    EXPECT_EQ("{1};{2};{3}", TDeletedImagesMapPv::ValuesToText(*values));
+}
+
+TEST_F(ValueMaps, PatientRecordsFromTheStorageLayer)
+{
+    TReplicationV1PatientInfo gone;
+    std::unique_ptr<TReplicatePatientInfoExt> info = TReplicationV1PatientInfoMapPv::ReplicationV1InfoToPatientInfo(gone);
+    EXPECT_FALSE(info->GetPatientExists());
+    EXPECT_FALSE(info->Values()->HasValue("Patient"));
+    EXPECT_FALSE(info->Values()->HasValue("Images"));
+
+    TReplicationV1PatientInfo present;
+    present.PatientExists = true;
+    present.Patient.Data().DeletedPhotos.SetIdsText("x,y");
+    present.Images.Add(PadIdKey20("v3"), 77, "{G}", 45000.5);
+    info = TReplicationV1PatientInfoMapPv::ReplicationV1InfoToPatientInfo(present);
+    EXPECT_TRUE(info->GetPatientExists());
+    EXPECT_EQ(2, info->GetDeletedImages()->GetCount());
+    ASSERT_EQ(1, info->GetImageCount());
+    EXPECT_EQ(PadIdKey20("v3"), info->FindImageInfo("{G}"));
+
+    // A clinic link that is not a number becomes clinic 1.
+    std::unique_ptr<pv::TPatient> patient = pv::TPatient::Create();
+    patient->SetDentistLink("x");
+    EXPECT_EQ(1, TDbPatientMapPv::PatientToDbPatient(*patient->Values())->Data().DentistID);
+    // Without saved views the last view gets split type 6.
+    EXPECT_EQ(6, TDbPatientMapPv::PatientToDbPatient(*patient->Values())->Data().LastView.SplitType);
+}
+
+}  // namespace
+}  // namespace orbenta
