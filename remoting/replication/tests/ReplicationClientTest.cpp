@@ -197,6 +197,18 @@ TEST_F(ReplicationClient, ImageDisplaySettingsTravelToTheServerAndBack)
         EXPECT_DOUBLE_EQ(c.Gamma, back->GetGamma());
         EXPECT_EQ("11 12", back->GetToothCodes());
     }
+    // The server's own error reaches the caller, and the connection stays usable.
+    try {
+        client->GetImage("1", "v12", "{unknown}");
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EHvxRemoteException& e) {
+        EXPECT_NE(std::string::npos, e.Message.find("Image not found")) << e.Message;
+    }
+    TDatabaseInfo info;
+    client->GetDbInfo(info);
+    EXPECT_EQ("1.101", info.GetServerDataVersion());
+    client->Name = "Zentrale";
+    EXPECT_EQ("Zentrale", client->GetName());
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 #include "foundation/util/RecordKeys.h"
 #include "foundation/values/PersistentValuesClass.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/annotations/AnnotAngles.h"
+#include "model/annotations/AnnotImplant.h"
 #include "model/annotations/AnnotLineSeq.h"
+#include "model/annotations/AnnotLines.h"
 #include "model/annotations/AnnotMarks.h"
 #include "remoting/replication/AnnotationMaps.h"
+#include "remoting/replication/CompareLists.h"
 #include "remoting/replication/ImageMaps.h"
 #include "remoting/replication/PatientMaps.h"
 
@@ -211,6 +215,135 @@ TEST_F(ValueMaps, PatientRecordsFromTheStorageLayer)
     EXPECT_EQ(1, TDbPatientMapPv::PatientToDbPatient(*patient->Values())->Data().DentistID);
     // Without saved views the last view gets split type 6.
     EXPECT_EQ(6, TDbPatientMapPv::PatientToDbPatient(*patient->Values())->Data().LastView.SplitType);
+}
+
+// Every item kind that carries values of its own comes back from its values as it went.
+TEST_F(ValueMaps, AnnotationItemsTravelAsValuesAndBack)
+{
+    TAnnotations list;
+    auto angle = std::make_unique<TAiAngle>(&list, 10, 20);
+    angle->Locked = true;
+    angle->Text = "Winkel ä";
+    angle->LineWidth = 3;
+    list.AddItem(std::move(angle));
+    auto implantAngle = std::make_unique<TAiImplantAngle>(&list, 5, 6);
+    implantAngle->Swapped = true;
+    list.AddItem(std::move(implantAngle));
+    list.AddItem(std::make_unique<TAiCDot>(&list, "B", 2, TPoint{7, 8}));
+    auto tomo = std::make_unique<TAiPctTomoLine>(&list, 1, 2, 30, 40);
+    auto slice = std::make_unique<TTomoRef>();
+    slice->PhotoID = "v" + std::string(17, ' ') + "42";
+    slice->TomoCode = 5;
+    slice->StepSize = 0.25;
+    tomo->AddMarkedSlice(std::move(slice));
+    list.AddItem(std::move(tomo));
+    auto sequence = std::make_unique<TAiLineSeq>(&list, 1, 1);
+    sequence->AddPoint({5, 9});
+    sequence->FileEndIndex = 1;
+    sequence->RealLength = 21.5;
+    list.AddItem(std::move(sequence));
+    auto implant = std::make_unique<TAiImplant>(&list, 12.5, 30.25, std::make_unique<TImplantItem>(1), 15);
+    implant->ImplantItem->Name = "Bone level";
+    implant->ImplantItem->CollarKind = 2;
+    implant->ImplantItem->ApexHeight = 1.5;
+    list.AddItem(std::move(implant));
+
+    IntfPtr<IPersistentValues> values = PvFactory().CreateValues(std::string());
+    TPerValAnnotationsConvertor::AnnotationsToValues(list, *values);
+    EXPECT_EQ(24, values->GetValuesAt(0, false)->GetMemory("AiAnglePoints")->GetSize());
+    EXPECT_EQ(29, values->GetValuesAt(5, false)->GetMemory("AiImplantFixedProps")->GetSize());
+    TAnnotations back;
+    TPerValAnnotationsConvertor::ValuesToAnnotations(*values, back);
+    ASSERT_EQ(list.GetCount(), back.GetCount());
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.Item(i).GetKind(), back.Item(i).GetKind());
+        EXPECT_EQ(list.Item(i).Locked, back.Item(i).Locked);
+        EXPECT_EQ(list.Item(i).Text, back.Item(i).Text);
+        EXPECT_EQ(list.Item(i).LineWidth, back.Item(i).LineWidth);
+    }
+    EXPECT_EQ(dynamic_cast<TAiAngle&>(list.Item(0)).Points, dynamic_cast<TAiAngle&>(back.Item(0)).Points);
+    TPoint sent[4], got[4];
+    dynamic_cast<TAiImplantAngle&>(list.Item(1)).GetImplantAnglePoints(sent);
+    dynamic_cast<TAiImplantAngle&>(back.Item(1)).GetImplantAnglePoints(got);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sent[k], got[k]) << k;
+    EXPECT_TRUE(dynamic_cast<TAiImplantAngle&>(back.Item(1)).Swapped);
+    auto& dot = dynamic_cast<TAiCDot&>(back.Item(2));
+    EXPECT_EQ("B", dot.DotText);
+    EXPECT_EQ(2, dot.DotType);
+    EXPECT_EQ((TPoint{7, 8}), dot.Centre);
+    auto& line = dynamic_cast<TAiPctTomoLine&>(back.Item(3));
+    ASSERT_EQ(1, line.GetMarkedSliceCount());
+    EXPECT_EQ("v" + std::string(17, ' ') + "42", line.GetMarkedSlice(0)->PhotoID);
+    EXPECT_EQ(5, line.GetMarkedSlice(0)->TomoCode);
+    EXPECT_EQ(0.25, line.GetMarkedSlice(0)->StepSize);
+    EXPECT_EQ(dynamic_cast<TAiPctTomoLine&>(list.Item(3)).P2, line.P2);
+    auto& backSequence = dynamic_cast<TAiLineSeq&>(back.Item(4));
+    EXPECT_EQ(dynamic_cast<TAiLineSeq&>(list.Item(4)).Vertices, backSequence.Vertices);
+    EXPECT_EQ(1, backSequence.FileEndIndex);
+    EXPECT_EQ(21.5, backSequence.RealLength);
+    auto& backImplant = dynamic_cast<TAiImplant&>(back.Item(5));
+    EXPECT_EQ(12.5, backImplant.Centre.X);
+    EXPECT_EQ(15, backImplant.Angle);
+    ASSERT_TRUE(backImplant.ImplantItem);
+    EXPECT_EQ(1, backImplant.ImplantItem->Mode);
+    EXPECT_EQ("Bone level", backImplant.ImplantItem->Name);
+    EXPECT_EQ(2, backImplant.ImplantItem->CollarKind);
+    EXPECT_EQ(1.5, backImplant.ImplantItem->ApexHeight);
+}
+
+TEST_F(ValueMaps, AnalysisStateTravelsAsValuesAndBack)
+{
+    TSecondOpinionData data;
+    data.State = TSecondOpinionDataState::sodastImageAnalysisCached;
+    data.LastCommand = TSecondOpinionCommand::soCmdGetImage;
+    data.RequestID = "req-1";
+    data.LastCmdTm = EncodeDate(2024, 3, 5) + 0.5;
+    data.GetImgResponseCode = 200;
+    data.ImgResponseBson = {9, 8, 7};
+    data.NewOrientation = 3;
+    IntfPtr<IPersistentValues> values = PvFactory().CreateValues(std::string());
+    TPerValSecondOpinionDataConvertor::DataToValues(data, *values);
+    EXPECT_EQ("sodastImageAnalysisCached", values->GetString("state", ""));
+    EXPECT_EQ("soCmdGetImage", values->GetString("last_command", ""));
+    EXPECT_EQ("2024-03-05 12:00:00", values->GetString("last_cmd_end_time", ""));
+    EXPECT_EQ("", values->GetString("valid_until_time", "x"));
+    TSecondOpinionData back;
+    TPerValSecondOpinionDataConvertor::ValuesToData(*values, back);
+    EXPECT_EQ(data.State, back.State);
+    EXPECT_EQ(data.LastCommand, back.LastCommand);
+    EXPECT_EQ(data.RequestID, back.RequestID);
+    EXPECT_DOUBLE_EQ(data.LastCmdTm, back.LastCmdTm);
+    EXPECT_EQ(0, back.ValidUntilTm);
+    EXPECT_EQ(200, back.GetImgResponseCode);
+    EXPECT_EQ(data.ImgResponseBson, back.ImgResponseBson);
+    EXPECT_EQ(3, back.NewOrientation);
+
+    // A state text that names no identifier leaves the state as it was; no block clears it.
+    values->SetString("state", "sodastSomethingNew");
+    values->Remove("get_img_resp_bson");
+    TPerValSecondOpinionDataConvertor::ValuesToData(*values, back);
+    EXPECT_EQ(TSecondOpinionDataState::sodastImageAnalysisCached, back.State);
+    EXPECT_TRUE(back.ImgResponseBson.empty());
+}
+
+TEST_F(ValueMaps, CompareListsKeepOneEntryPerSideAndGuid)
+{
+    TImagesCompareList images(2);
+    TImageCompare& local = images.GetEntry("{abc}", 0);
+    local.Present = true;
+    TImageCompare& server = images.GetEntry("{ABC}", 1);
+    ASSERT_EQ(2, images.Count());  // GUIDs differing in case are two images
+    EXPECT_FALSE(server.Present);
+    EXPECT_EQ(&local, &images.GetEntry("{abc}", 0));
+    TImageCompareList& first = images.GetItem(0);
+    EXPECT_EQ(2, first.Count());
+    EXPECT_FALSE(first.GetItem(1).Present);
+    EXPECT_EQ(0, first.IndexOf(&local));
+    EXPECT_EQ(-1, first.IndexOf(&server));
+    EXPECT_THROW(images.GetEntry("{abc}", 2), EListError);
+    images.Delete(0);
+    EXPECT_EQ("{ABC}", images.GetItem(0).ImageGuid);
 }
 
 }  // namespace
