@@ -11,6 +11,7 @@
 #include "remoting/replication/PatientMaps.h"
 #include "remoting/replication/ReplicationClientApi.h"
 #include "remoting/tests/RemotingTestSupport.h"
+#include "remoting/tests/SiteCertificates.h"
 
 namespace orbenta {
 namespace {
@@ -209,6 +210,36 @@ TEST_F(ReplicationClient, ImageDisplaySettingsTravelToTheServerAndBack)
     EXPECT_EQ("1.101", info.GetServerDataVersion());
     client->Name = "Zentrale";
     EXPECT_EQ("Zentrale", client->GetName());
+}
+
+// Between our own programs the stubs run over TLS with the site's secret; a refused proof is no
+// closed connection to try again.
+TEST_F(ReplicationClient, StubsRunOverTheSiteTlsAndARefusedProofIsNotRetried)
+{
+    remoting_test::TSiteCertificates certificates;
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, {"--name", "Orbenta Server", "--tls", certificates.Path("server.pem"),
+                                                     certificates.Path("server.key"), certificates.Path("secret")});
+    const auto tlsClient = [&](const std::string& secret) {
+        auto client = NewClient(server.Port());
+        TTlsSettings tls;
+        tls.CaFile = certificates.Path("ca.pem");
+        tls.SiteSecret = secret;
+        client->TcpClient().Tls = tls;
+        return client;
+    };
+    auto client = tlsClient(remoting_test::TSiteCertificates::Secret);
+    TDatabaseInfo info;
+    client->GetDbInfo(info);
+    EXPECT_EQ("1.101", info.GetDataVersion());
+
+    auto refused = tlsClient("guessed");
+    try {
+        refused->GetDbInfo(info);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EHvxConnectionException& e) {
+        EXPECT_NE(std::string::npos, e.Message.find("refused this computer's site proof")) << e.Message;
+        EXPECT_EQ(nullptr, dynamic_cast<const EConnectionClosed*>(&e));
+    }
 }
 
 }  // namespace
