@@ -221,10 +221,12 @@ void TDbImage2DMapPv::BlobToCore(const TDbImageBlob& blob, TImageDataCore& core)
     case BlobFormatJpeg:
     case BlobFormatZip:
     case BlobFormatJpeg2k:
+    case StoredFormatJpeg2000b:
     case BlobFormatHdp: {
         if (blob.Format == BlobFormatJpeg) core.InitJpeg();
         if (blob.Format == BlobFormatZip) core.InitZip();
-        if (blob.Format == BlobFormatJpeg2k) core.InitJpeg2k();
+        // Records carry JPEG 2000 under either code; dropping one would lose the image.
+        if (blob.Format == BlobFormatJpeg2k || blob.Format == StoredFormatJpeg2000b) core.InitJpeg2k();
         if (blob.Format == BlobFormatHdp) core.InitHdp();
         IntfPtr<IHvxMemoryRtl> buffer = THvxMemoryRtl::Create();
         buffer->SetSize(static_cast<int32_t>(count));

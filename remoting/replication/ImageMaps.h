@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/codecs/StoredImageCodes.h"
 #include "model/records/DbImage2D.h"
 #include "model/records/ObImageData.h"
 
@@ -19,12 +20,12 @@ namespace orbenta {
 
 class THvxLangIntf;
 
-// Blob format codes.
-inline constexpr int32_t BlobFormatThumbnailDib = 0;
-inline constexpr int32_t BlobFormatJpeg = 1;
-inline constexpr int32_t BlobFormatDib = 2;
-inline constexpr int32_t BlobFormatZip = 3;
-inline constexpr int32_t BlobFormatJpeg2k = 4;
+// Blob format codes: the stored formats, and HD Photo.
+inline constexpr int32_t BlobFormatThumbnailDib = StoredFormatDib;
+inline constexpr int32_t BlobFormatJpeg = StoredFormatJpeg;
+inline constexpr int32_t BlobFormatDib = StoredFormatDib2;
+inline constexpr int32_t BlobFormatZip = StoredFormatZip;
+inline constexpr int32_t BlobFormatJpeg2k = StoredFormatJpeg2000;
 inline constexpr int32_t BlobFormatHdp = 5;
 
 class TDbImage2DMapPv {
@@ -44,8 +45,8 @@ public:
     // with format 1, 3, 4 or 5; any other core an empty record with format 2. The new block
     // belongs to the caller.
     static void CoreToBlob(TImageDataCore& core, bool thumbnail, TDbImageBlob& blob);
-    // Resets the core, then fills it from the blob: encoded formats as their bytes, DIB formats
-    // (8 or 24 bits) as pixels. Raises "Damaged image blob: ..." for a blob that states more bytes
+    // Resets the core, then fills it from the blob: encoded formats as their bytes (6, the other
+    // code of JPEG 2000 records, as JPEG 2000), DIB formats (8 or 24 bits) as pixels. Raises "Damaged image blob: ..." for a blob that states more bytes
     // than its block holds or whose DIB does not fit its bytes; the core stays reset then.
     static void BlobToCore(const TDbImageBlob& blob, TImageDataCore& core);
 };

@@ -167,6 +167,27 @@ TEST_F(ValueMaps, ImageCoresBecomeBlobsOfTheirFormat)
     EXPECT_EQ(static_cast<int32_t>(size), thumbnail.Size);
     GlobalFree(thumbnail.Handle);
 
+    // Encoded blobs become cores of their format with their bytes; JPEG 2000 under either code.
+    const struct {
+        int32_t Format;
+        const char* Core;
+    } encoded[] = {{1, "Jpeg"}, {3, "Zip"}, {4, "Jpeg2k"}, {5, "Hdp"}, {6, "Jpeg2k"}, {7, "Ipp"}};
+    for (const auto& c : encoded) {
+        SCOPED_TRACE(c.Format);
+        TDbImageBlob bytes;
+        bytes.Handle = GlobalAlloc(GMEM_MOVEABLE, 12);
+        std::memset(GlobalLock(bytes.Handle), 0x5A, 12);
+        GlobalUnlock(bytes.Handle);
+        bytes.Size = 12;
+        bytes.Format = c.Format;
+        std::unique_ptr<TImageDataCore> encodedCore = TImageDataCore::Create();
+        TDbImage2DMapPv::BlobToCore(bytes, *encodedCore);
+        GlobalFree(bytes.Handle);
+        EXPECT_EQ(c.Core, encodedCore->GetFormat());
+        IntfPtr<IHvxMemoryRtl> held = encodedCore->GetByteBuffer();
+        EXPECT_EQ(c.Format == 7 ? 0 : 12, held ? held->GetSize() : 0);
+    }
+
     // A format the database does not store gives an empty DIB record.
     core->FormatChangeAllowed = true;
     core->InitPng();
