@@ -1,7 +1,8 @@
 #include "remoting/replication/PatientMaps.h"
 
+#include <algorithm>
+
 #include "foundation/util/RecordKeys.h"
-#include "foundation/values/HvxPersistentValuesFactory.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "foundation/util/RecordKeys.h"
-#include "foundation/values/HvxPersistentValuesFactory.h"
 #include "platform/rtl/Format.h"
 #include "remoting/RemotingErrors.h"
 
