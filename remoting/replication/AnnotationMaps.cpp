@@ -200,10 +200,14 @@ void ReadItemValues(IPersistentValues& values, TAnnotItem& item)
         object.SetWidthBottom(values.GetDouble("AiImplantWidthBottom", 0));
         const std::vector<uint8_t> stored = BytesOf(values, "AiImplantFixedProps");
         TImplantFixedProps props{};
-        std::memcpy(props.data(), stored.data(), std::min(stored.size(), props.size()));
+        if (!stored.empty()) std::memcpy(props.data(), stored.data(), std::min(stored.size(), props.size()));
         ApplyImplantFixedProps(props, object);
-        object.ClearSegments();
-        if (IntfPtr<IPersistentValues> segments = ListOf(values, "AiImplantSegments")) {
+        // A parametric implant has just built its exact outline from its properties; the points on
+        // the wire are whole millimetres, so only a free implant takes its outline from them.
+        IntfPtr<IPersistentValues> segments = implant->GetImplantKind() == 0 ? ListOf(values, "AiImplantSegments")
+                                                                              : IntfPtr<IPersistentValues>();
+        if (segments) {
+            object.ClearSegments();
             for (int32_t i = 0; i < segments->GetCount(); ++i) {
                 IntfPtr<IPersistentValues> entry = segments->GetValuesAt(i, false);
                 std::unique_ptr<TImpSegment> segment = object.NewSegment();

@@ -267,7 +267,17 @@ TEST_F(ValueMaps, AnnotationItemsTravelAsValuesAndBack)
     implant->ImplantItem->Name = "Bone level";
     implant->ImplantItem->CollarKind = 2;
     implant->ImplantItem->ApexHeight = 1.5;
+    implant->ImplantItem->WidthTop = 3.5;
+    implant->ImplantItem->BuildDefaultSegments();
     list.AddItem(std::move(implant));
+    // A free implant: its outline travels as points of whole millimetres.
+    auto freeImplant = std::make_unique<TAiImplant>(&list, 1, 2, std::make_unique<TImplantItem>(0), 0);
+    auto outline = std::make_unique<TImpSegment>();
+    outline->AddPoint({-2, 4});
+    outline->AddPoint({2.4, -4});
+    outline->FillColor = 0x123456;
+    freeImplant->ImplantItem->AddSegment(std::move(outline));
+    list.AddItem(std::move(freeImplant));
 
     IntfPtr<IPersistentValues> values = PvFactory().CreateValues(std::string());
     TPerValAnnotationsConvertor::AnnotationsToValues(list, *values);
@@ -311,6 +321,15 @@ TEST_F(ValueMaps, AnnotationItemsTravelAsValuesAndBack)
     EXPECT_EQ("Bone level", backImplant.ImplantItem->Name);
     EXPECT_EQ(2, backImplant.ImplantItem->CollarKind);
     EXPECT_EQ(1.5, backImplant.ImplantItem->ApexHeight);
+    // The parametric outline is rebuilt exactly, not from the rounded points.
+    auto& sentImplant = dynamic_cast<TAiImplant&>(list.Item(5));
+    ASSERT_EQ(sentImplant.ImplantItem->GetSegmentCount(), backImplant.ImplantItem->GetSegmentCount());
+    for (int32_t i = 0; i < sentImplant.ImplantItem->GetSegmentCount(); ++i)
+        EXPECT_EQ(sentImplant.ImplantItem->Segment(i).Points, backImplant.ImplantItem->Segment(i).Points) << i;
+    auto& backFree = dynamic_cast<TAiImplant&>(back.Item(6));
+    ASSERT_EQ(1, backFree.ImplantItem->GetSegmentCount());
+    EXPECT_EQ((std::vector<TImpPoint>{{-2, 4}, {2, -4}}), backFree.ImplantItem->Segment(0).Points);
+    EXPECT_EQ(0x123456, backFree.ImplantItem->Segment(0).FillColor);
 }
 
 TEST_F(ValueMaps, AnalysisStateTravelsAsValuesAndBack)
