@@ -1,7 +1,11 @@
 // A replication server stand-in for the tests: its object "RemoteDriverServer" echoes parameters,
-// fails on request, sends and takes large memory values, and answers slowly on request.
+// fails on request, sends and takes large memory values, and answers slowly on request. For the
+// replication client it keeps patients and images in memory (per process, shared by every
+// connection) and tells what the last call of a method carried ("LastCall").
 #include <chrono>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "foundation/values/HvxMemory.h"
@@ -26,6 +30,68 @@ IntfPtr<IHvxMemory> ImageOfSize(int32_t size)
         for (int32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 251);
     }
     return last;
+}
+
+// What the replication methods keep, shared by every connection of the process.
+struct TReplicationStore {
+    std::mutex Mutex;
+    std::map<std::string, IntfPtr<IPersistentValues>> LastCalls;  // by method
+    std::map<std::string, IntfPtr<IPersistentValues>> Patients;   // by PAT_PATIENTID
+    std::map<std::string, IntfPtr<IPersistentValues>> Images;     // by IMGSYSMETA_IMAGEGUID
+    uint32_t NextVersion = 1;
+};
+
+TReplicationStore& Store()
+{
+    static TReplicationStore store;
+    return store;
+}
+
+IntfPtr<IPersistentValues> CopyOf(IPersistentValues* values)
+{
+    IntfPtr<IPersistentValues> copy = PvFactory().CreateValues(std::string());
+    if (values != nullptr) values->ExportTo(copy.get());
+    return copy;
+}
+
+// The replication methods; false for any other method.
+bool ReplicationMethod(const std::string& method, IPersistentValues* parameters, IPersistentValues* result)
+{
+    TReplicationStore& store = Store();
+    std::lock_guard lock(store.Mutex);
+    if (method == "LastCall") {
+        const auto found = store.LastCalls.find(parameters->GetString("Method", ""));
+        if (found != store.LastCalls.end()) found->second->ExportTo(result);
+        return true;
+    }
+    const bool replication = method == "GetReplicatePatientInfo" || method == "InsertPatientForReplication" ||
+                             method == "UpdatePatientForReplication" || method == "InsertImageForReplication" ||
+                             method == "UpdateImageForReplication" || method == "GetImage" || method == "DeleteImages" ||
+                             method == "GetDbInfo";
+    if (!replication) return false;
+    store.LastCalls[method] = CopyOf(parameters);
+    if (method == "InsertPatientForReplication" || method == "UpdatePatientForReplication") {
+        store.Patients[parameters->GetString("PAT_PATIENTID", "")] = CopyOf(parameters);
+    } else if (method == "GetReplicatePatientInfo") {
+        const auto found = store.Patients.find(parameters->GetString("PatientID", ""));
+        result->SetBoolean("PatientExists", found != store.Patients.end());
+        if (found != store.Patients.end()) {
+            found->second->ExportTo(result->GetValues("Patient", true).get());
+            result->SetDateTime("ChangedDate", found->second->GetDateTime("PAT_CHANGEDDATE", 0));
+        }
+    } else if (method == "InsertImageForReplication" || method == "UpdateImageForReplication") {
+        IntfPtr<IPersistentValues> system = parameters->GetValues("OBIMG_SYSMETA", false);
+        store.Images[system->GetString("IMGSYSMETA_IMAGEGUID", "")] = CopyOf(parameters);
+        if (method == "InsertImageForReplication") result->SetCardinal("vnum", store.NextVersion++);
+    } else if (method == "GetImage") {
+        const auto found = store.Images.find(parameters->GetString("ImageGuid", ""));
+        if (found == store.Images.end()) throw Exception("Image not found");
+        found->second->ExportTo(result);
+    } else if (method == "GetDbInfo") {
+        result->SetString("DataVersion", "1.101");
+        result->SetString("ServerDataVersion", "1.101");
+    }
+    return true;
 }
 
 class TRemoteDriverServer final : public TServerObject {
@@ -57,7 +123,7 @@ public:
                 total += value->GetDataSize();
             }
             result->SetInt64("Bytes", total);
-        } else {
+        } else if (!ReplicationMethod(method, parameters, result.get())) {
             throw Exception("Function '" + method + "' not implemented");
         }
         protocol.SendFunctionResult(header.CommandId, result.get(), method, Name(), 0);
