@@ -79,6 +79,9 @@ int RunWindow(TObAppCore& Core, TSingleInstance* Instance, int /*argc*/, char** 
     if (application == nullptr) throw Exception("The main window needs the program's application object");
     if (application->TerminateRequested()) return 0;
     auto& core = dynamic_cast<TObAppCoreLinked&>(Core);
+    // The database opens in the background while the window is built; the deferred start-up's
+    // step into "database open" takes it over.
+    core.PrepareDatabase();
     auto* window = new TObWindow(core);
     window->setAttribute(Qt::WA_DeleteOnClose);
     // With several instances allowed none holds the channel; the bus name then goes to the first.
