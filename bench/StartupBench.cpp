@@ -1,20 +1,26 @@
 // The program's start on an existing embedded database, up to its main window being ready (the
-// database open, the start-up done), beside isql-fb opening the same database as the same user
-// with the same engine lock folder and leaving again. Both are whole processes started here, so
-// each side's figure holds its process start. The database is made by a first start of the
-// program in a private folder of this run; when run as root, both sides run as "nobody"
-// (setpriv), as the program refuses nothing to root but a real user never is one. Counter
-// OursOverIsql: the median of the turns' time ratios (InTurns.h).
+// database open, the start-up done: the line "Main window ready" in its log file), beside isql-fb
+// opening the same database as the same user with the same engine lock folder and leaving again.
+// Both are whole processes started here, so each side's figure holds its process start. The
+// started program gets HOME and the XDG folders in a private folder of this run, where a first
+// start makes the database; when run as root, both sides run as "nobody" (setpriv), as the
+// program's own started-program tests do. Counters: OursOverIsql, the median of the turns' time
+// ratios (InTurns.h), with the lowest and highest ratio and each side's median in milliseconds.
+//
+// Measured 2026-12-18 on the shared 8-processor machine (other builds running, 15 turns each,
+// `bench_startup`): before (the window built first, the attach after it) 2.2-2.3x; with the attach
+// on a worker thread from the window's construction on and libgsf loaded at its first use:
+// see README.md's bench figures.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,15 +31,20 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/core/ProgramLogFollower.h"
 #include "bench/InTurns.h"
 
 namespace orbenta {
 namespace {
 
+using testing_support::TProgramLogFollower;
+
 constexpr uid_t kSpareUid = 65534;
 
-// The line the program writes once its main window is ready.
+// The line the program writes to its log file once its main window is ready.
 constexpr const char* kReadyLine = "Main window ready";
+// How often the log file is looked at: short against the start's ~100 ms.
+constexpr std::chrono::milliseconds kLogPoll(1);
 
 // A private folder of this run with the folders the program uses, owned by the user the
 // programs run as; removed at exit.
@@ -75,10 +86,11 @@ struct TStartFolders {
         std::filesystem::remove_all(Root, ignored);
     }
     std::string Database() const { return Root + "/data/Orbenta/Server/Database/ORBENTA.FDB"; }
+    std::string LogFile() const { return TProgramLogFollower::LogFileIn(Root + "/data"); }
 };
 
-// A started program, its output (error output too) read through a pipe; killed if still running
-// when destroyed.
+// A started program (as kSpareUid when run as root), its output going nowhere: the program's
+// trace is in its log file. Killed if still running when destroyed.
 class TStarted {
 public:
     TStarted(const std::vector<std::string>& Command, const TStartFolders& Folders)
@@ -88,13 +100,11 @@ public:
             command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kSpareUid),
                        "--regid=" + std::to_string(kSpareUid), "--clear-groups"};
         command.insert(command.end(), Command.begin(), Command.end());
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addchdir_np(&actions, (Folders.Root + "/work").c_str());
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
@@ -104,8 +114,6 @@ public:
         envp.push_back(nullptr);
         const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        output_ = out[0];
         if (error != 0) throw std::runtime_error("cannot start " + command.front());
     }
     ~TStarted()
@@ -114,26 +122,11 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        ::close(output_);
     }
     TStarted(const TStarted&) = delete;
     TStarted& operator=(const TStarted&) = delete;
 
-    // Reads the output until a line holds Text; false when the program ends or stays silent first.
-    bool WaitForLine(const std::string& Text)
-    {
-        std::string buffer;
-        for (;;) {
-            for (size_t nl; (nl = buffer.find('\n')) != std::string::npos; buffer.erase(0, nl + 1))
-                if (buffer.substr(0, nl).find(Text) != std::string::npos) return true;
-            pollfd p{output_, POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0) return false;
-            char chunk[4096];
-            const ssize_t n = ::read(output_, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            buffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
+    pid_t Pid() const { return pid_; }
     // Asks the program to end (SIGTERM) and waits for it; its exit status.
     int End()
     {
@@ -142,10 +135,6 @@ public:
     }
     int Wait()
     {
-        // Reading on keeps a chatty program from blocking on a full pipe.
-        char chunk[4096];
-        while (::read(output_, chunk, sizeof chunk) > 0) {
-        }
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
@@ -154,28 +143,30 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int output_ = -1;
 };
+
+// The program started now, once its log file holds the ready line (read from where the file
+// ended before the start).
+std::unique_ptr<TStarted> StartUntilReady(const TStartFolders& Folders)
+{
+    TProgramLogFollower log(Folders.LogFile());
+    auto program = std::make_unique<TStarted>(std::vector<std::string>{OB_BENCH_ORBENTA}, Folders);
+    for (;;) {
+        const std::optional<std::string> line = log.ReadLine(std::chrono::seconds(60), program->Pid(), kLogPoll);
+        if (!line) throw std::runtime_error("the program ended or stalled before its main window was ready");
+        if (*line == kReadyLine) return program;
+    }
+}
 
 const TStartFolders& Folders()
 {
     static const std::unique_ptr<TStartFolders> folders = [] {
         auto made = std::make_unique<TStartFolders>();
         // The first start makes the database.
-        TStarted first({OB_BENCH_ORBENTA}, *made);
-        if (!first.WaitForLine(kReadyLine)) throw std::runtime_error("the program's first start did not get ready");
-        first.End();
+        StartUntilReady(*made)->End();
         return made;
     }();
     return *folders;
-}
-
-// The program from its start to the ready line.
-std::unique_ptr<TStarted> StartProgram()
-{
-    auto program = std::make_unique<TStarted>(std::vector<std::string>{OB_BENCH_ORBENTA}, Folders());
-    if (!program->WaitForLine(kReadyLine)) throw std::runtime_error("the program did not get ready");
-    return program;
 }
 
 // isql-fb attaching to the database, running "quit;" and ending.
@@ -186,6 +177,12 @@ bool IsqlOpens()
     return isql.Wait() == 0;
 }
 
+double Median(std::vector<double> Values)
+{
+    std::nth_element(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2), Values.end());
+    return Values[Values.size() / 2];
+}
+
 void StartupInTurns(benchmark::State& state)
 {
     try {
@@ -194,15 +191,32 @@ void StartupInTurns(benchmark::State& state)
             return;
         }
         std::unique_ptr<TStarted> program;
+        // Each side's own times, for the counters beside the ratio.
+        std::vector<double> ours, isql;
+        const auto timed = [](std::vector<double>& Into, const auto& Work) {
+            const auto start = std::chrono::steady_clock::now();
+            Work();
+            Into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        };
         RunInTurns(
-            state, "OursOverIsql", [&] { program = StartProgram(); }, [&] {
-                if (!IsqlOpens()) throw std::runtime_error("isql-fb failed to open the database");
+            state, "OursOverIsql", [&] { timed(ours, [&] { program = StartUntilReady(Folders()); }); },
+            [&] {
+                timed(isql, [] {
+                    if (!IsqlOpens()) throw std::runtime_error("isql-fb failed to open the database");
+                });
             },
             [&](int side) {
                 if (side != 0) return;
                 program->End();
                 program.reset();
             });
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ours.size() && i < isql.size(); ++i) ratios.push_back(ours[i] / isql[i]);
+        if (ratios.empty()) return;
+        state.counters["RatioMin"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["RatioMax"] = *std::max_element(ratios.begin(), ratios.end());
+        state.counters["OursMs"] = Median(ours);
+        state.counters["IsqlMs"] = Median(isql);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
