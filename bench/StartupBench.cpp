@@ -7,10 +7,11 @@
 // program's own started-program tests do. Counters: OursOverIsql, the median of the turns' time
 // ratios (InTurns.h), with the lowest and highest ratio and each side's median in milliseconds.
 //
-// Measured 2026-12-18 on the shared 8-processor machine (other builds running, 15 turns each,
-// `bench_startup`): before (the window built first, the attach after it) 2.2-2.3x; with the attach
-// on a worker thread from the window's construction on and libgsf loaded at its first use:
-// see README.md's bench figures.
+// Measured 2026-12-18 on the shared 8-processor machine (load average 3-6 from other builds), 15
+// turns a run, four runs each, the program of the branch point and this one alternating: before
+// (the window built first, the attach after it) 2.15-2.29x (ours 232-240 ms, isql-fb 102-109 ms);
+// now 1.69-1.99x, median of the runs 1.8x (ours 195-204 ms, isql-fb 100-120 ms). Where the rest
+// goes: README.md's bench figures.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
