@@ -14,8 +14,10 @@
 
 namespace orbenta {
 
-template <class Ours, class Peer>
-void RunInTurns(benchmark::State& state, const char* Name, Ours&& ours, Peer&& peer)
+// After (if given) runs after each turn, untimed, with the side (0 ours, 1 the peer): for work
+// that belongs to no side's figure, such as ending a program started in the turn.
+template <class Ours, class Peer, class After>
+void RunInTurns(benchmark::State& state, const char* Name, Ours&& ours, Peer&& peer, After&& after)
 {
     std::vector<double> ratios;
     for (auto _ : state) {
@@ -27,12 +29,19 @@ void RunInTurns(benchmark::State& state, const char* Name, Ours&& ours, Peer&& p
             if (side == 0) ours();
             else peer();
             seconds[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            after(side);
         }
         ratios.push_back(seconds[0] / seconds[1]);
     }
     if (ratios.empty()) return;
     std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
     state.counters[Name] = ratios[ratios.size() / 2];
+}
+
+template <class Ours, class Peer>
+void RunInTurns(benchmark::State& state, const char* Name, Ours&& ours, Peer&& peer)
+{
+    RunInTurns(state, Name, ours, peer, [](int) {});
 }
 
 }  // namespace orbenta

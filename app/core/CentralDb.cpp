@@ -108,6 +108,37 @@ std::string ConfiguredFolder(ISettingsStorage& Storage, const char* Section, con
     return ExpandFolder(Storage.ReadString(Section, Key, Default));
 }
 
+// The server folder as the configuration names it (not yet normalised; empty when none is
+// named): the global data record's, the program ini's, an old Paradox alias, or, when nothing at
+// all is configured, the zero set-up folder.
+struct TServerFolderChoice {
+    std::string Folder;
+    bool OldParadox = false;
+    bool ZeroSetUp = false;
+};
+
+TServerFolderChoice ChooseServerFolder(const TCentralDbContext& Context, const TMemIniFile& ProgramIni)
+{
+    TServerFolderChoice choice;
+    choice.Folder = Context.Gd.ServerFolder;
+    if (choice.Folder.empty()) choice.Folder = ProgramIni.ReadString("Dbase", "DbServerFolder", "");
+    const bool hasServerKey = ProgramIni.ValueExists("Dbase", "DbServerFolder");
+    if (choice.Folder.empty() && !hasServerKey) {
+        choice.Folder = ProgramIni.ReadString("Dbase", "DentistDbAlias", "");
+        choice.OldParadox = !choice.Folder.empty();
+    }
+    // Zero set-up: an installation that configures nothing at all runs on its own folder.
+    choice.ZeroSetUp = choice.Folder.empty() && !hasServerKey && !Context.DefaultServerFolder.empty();
+    if (choice.ZeroSetUp) choice.Folder = Context.DefaultServerFolder;
+    return choice;
+}
+
+// The storage configuration in a server folder.
+std::string StorageIniOf(const std::string& ServerFolder)
+{
+    return IncludeTrailingPathDelimiter(ServerFolder) + "Config/StorageEngine.ini";
+}
+
 std::string DefaultFolder(const std::string& Configured, const std::string& ServerFolder, const char* Name,
                           bool Create)
 {
@@ -129,31 +160,19 @@ void LoadDbConfiguration(TCentralDbContext& Context)
     TGd& gd = Context.Gd;
     TMemIniFile programIni(Context.ProgramIniFileName);
 
-    std::string serverFolder = gd.ServerFolder;
-    if (serverFolder.empty()) serverFolder = programIni.ReadString("Dbase", "DbServerFolder", "");
-    const bool hasServerKey = programIni.ValueExists("Dbase", "DbServerFolder");
-    bool oldParadox = false;
-    std::string paradoxAlias;
-    if (serverFolder.empty() && !hasServerKey) {
-        paradoxAlias = programIni.ReadString("Dbase", "DentistDbAlias", "");
-        serverFolder = paradoxAlias;
-        oldParadox = !paradoxAlias.empty();
-    }
-    // Zero set-up: an installation that configures nothing at all runs on its own folder.
-    const bool zeroSetUp = serverFolder.empty() && !hasServerKey && !Context.DefaultServerFolder.empty();
-    if (zeroSetUp) {
-        serverFolder = Context.DefaultServerFolder;
-        ForceFolder(serverFolder);
-    }
+    const TServerFolderChoice choice = ChooseServerFolder(Context, programIni);
+    std::string serverFolder = choice.Folder;
+    const bool oldParadox = choice.OldParadox;
+    const bool zeroSetUp = choice.ZeroSetUp;
+    if (zeroSetUp) ForceFolder(serverFolder);
     if (serverFolder.empty()) throw Exception("Database server folder is not configured");
     serverFolder = NormalisePath(serverFolder);
 
     WaitForServerFolder(Context, serverFolder);
 
-    const std::string configFolder = IncludeTrailingPathDelimiter(serverFolder) + "Config";
-    ForceFolder(configFolder);
+    ForceFolder(IncludeTrailingPathDelimiter(serverFolder) + "Config");
     // It holds the enciphered database password: never open to others, whatever the umask.
-    const std::string storageIni = configFolder + "/StorageEngine.ini";
+    const std::string storageIni = StorageIniOf(serverFolder);
     if (const int error = PrepareSecretFile(storageIni); error != 0)
         throw EFCreateError::ForFile(storageIni, SysErrorMessage(error));
     IntfPtr<ISettingsStorage> storage = MakeIntf<TIniFileStorage>(storageIni, true, true);
@@ -197,6 +216,25 @@ void LoadDbConfiguration(TCentralDbContext& Context)
     LogLink("LoadDBCfg: success", 1);
     Context.Controller.SetFilesRoot(serverFolder);
     if (Context.SettingsMgr) Context.SettingsMgr->SetDataFolder(serverFolder);
+}
+
+std::function<void()> PrepareCentralDbConnection(TCentralDbContext& Context)
+{
+    try {
+        const TMemIniFile programIni(Context.ProgramIniFileName);
+        const TServerFolderChoice choice = ChooseServerFolder(Context, programIni);
+        if (choice.Folder.empty() || choice.OldParadox) return {};
+        const std::string storageIni = StorageIniOf(NormalisePath(choice.Folder));
+        if (!FileExists(storageIni)) return {};
+        // In memory: what the backend's settings might write stays there.
+        IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(new TMemIniFile(storageIni), true);
+        const std::string dbType = storage->ReadString("Dbase", "DentistDbType", "");
+        if (dbType.empty()) return {};
+        return CreateDbConnection(Context.Factories, dbType, *storage)->PrepareActive();
+    } catch (const std::exception&) {
+        // Not reported here: the steps meet the same failure and report it in their place.
+        return {};
+    }
 }
 
 namespace {

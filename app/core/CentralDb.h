@@ -52,6 +52,14 @@ std::string DefaultServerFolder();
 void LoadDbConfiguration(TCentralDbContext& Context);
 void ConnectDatabase(TCentralDbContext& Context);
 
+// Starts opening the database the configuration names in the background, as the backend can
+// (TDbConnection::PrepareActive), reading the configuration as LoadDbConfiguration would but
+// changing nothing: no folder, file or setting is made or written. Nothing when the server folder,
+// its storage configuration or the backend key is missing. Returns what drops the background
+// opening when ConnectDatabase did not take it over; empty when nothing was started. Never
+// raises: whatever fails here is met again, and reported, by the steps themselves.
+std::function<void()> PrepareCentralDbConnection(TCentralDbContext& Context);
+
 // The steps as the stage machine runs them: under the hourglass, errors in an error box and
 // "LoadDBCfg: failure" / "ConnectCentralDB: failure" in the log (links category); true on success.
 bool LoadDBCfg(TCentralDbContext& Context);

@@ -182,6 +182,7 @@ TObAppCore::~TObAppCore()
 {
     // The notification is virtual: a subclass is gone by now, so the walk down reports nothing.
     stages_.Changed = nullptr;
+    DropPreparedDatabase();
     stages_.StageDown(StageDriverManager);
     SetRoleFunctionCheck(std::move(previousRoleCheck_));
     roleMgr_->RemoveListener(this);
@@ -225,11 +226,15 @@ bool TObAppCore::Climb(uint8_t From)
     case StageDbReady: {
         CloseDatabase();
         TCentralDbContext context = DbContext();
-        return orbenta::LoadDBCfg(context);
+        if (orbenta::LoadDBCfg(context)) return true;
+        DropPreparedDatabase();
+        return false;
     }
     case StageDbAccepted: {
         TCentralDbContext context = DbContext();
-        return orbenta::ConnectCentralDB(context);
+        const bool connected = orbenta::ConnectCentralDB(context);
+        DropPreparedDatabase();
+        return connected;
     }
     case StageDbOpen:
         // Both report their own errors; the stage is reached in any case.
@@ -286,6 +291,22 @@ void TObAppCore::CloseDatabase()
             LogDatabase(std::string("Removing the database settings source failed: ") + e.what(), 2);
         }
     }
+}
+
+void TObAppCore::PrepareDatabase()
+{
+    if (GetStage() != StageDbReady || !factories_) return;
+    DropPreparedDatabase();
+    TCentralDbContext context = DbContext();
+    dropPreparedDb_ = PrepareCentralDbConnection(context);
+}
+
+void TObAppCore::DropPreparedDatabase()
+{
+    if (!dropPreparedDb_) return;
+    const std::function<void()> drop = std::move(dropPreparedDb_);
+    dropPreparedDb_ = nullptr;
+    drop();
 }
 
 TCentralDbContext TObAppCore::DbContext()

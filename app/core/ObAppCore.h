@@ -200,6 +200,13 @@ public:
 
     TLocalPersistentValuesMgr& LocalValues() { return *localValues_; }
 
+    // At stage 5 ("ready to configure the database"): starts opening the database the
+    // configuration names in the background (PrepareCentralDbConnection), so that the engine's
+    // start and the attach overlap the building of the main window; the step into "database open"
+    // takes the attachment over. Changes no stage. Whatever no step took over is dropped once the
+    // climb to "database open" has run or failed, and with the core.
+    void PrepareDatabase();
+
 protected:
     // The main window's steps into the stages "clinic chosen" and "patient step done"; the core
     // alone has no window and cannot take them.
@@ -223,6 +230,7 @@ private:
     void StoreDriverConfigurations(int32_t Storage, IPersistentValues* List);
     void CloseDatabase();
     TCentralDbContext DbContext();
+    void DropPreparedDatabase();
 
     TObAppCoreOptions options_;
     TSessionData session_;
@@ -238,6 +246,8 @@ private:
     std::unique_ptr<TObDbConnectionFactoryList> factories_;
     std::unique_ptr<TObDbController> controller_;
     TObAppInfo appInfo_;
+    // Ends a background opening of the database that no step took over; empty when none runs.
+    std::function<void()> dropPreparedDb_;
     std::unique_ptr<TApplicationBaseCore> baseCore_;
     TApplicationBaseCore* previousBaseCore_ = nullptr;
     IntfPtr<IInterface> host_;

@@ -3,11 +3,15 @@
 #include <QAction>
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
 #include <initializer_list>
+#include <unordered_map>
+#include <vector>
 
 #include "app/core/CoreStages.h"
 
@@ -334,9 +338,27 @@ void EnableAcquisitionButtons(QObject& Root, bool Enabled)
 
 void ApplyCommandStates(QObject& Root, const TCommandStates& States)
 {
+    // The named actions and widgets, found in one walk over the window's objects (a walk per name
+    // made each update visit the thousands of objects once for every command), in the order a
+    // search by name gives them; guarded, as a change applied may delete objects.
+    struct TNamed {
+        std::vector<QPointer<QAction>> Actions;
+        std::vector<QPointer<QWidget>> Widgets;
+    };
+    std::unordered_map<QString, TNamed> named;
+    for (const auto& entry : States.States) named.try_emplace(QString::fromStdString(entry.first));
+    for (QObject* object : Root.findChildren<QObject*>()) {
+        const auto found = named.find(object->objectName());
+        if (found == named.end()) continue;
+        if (auto* action = qobject_cast<QAction*>(object))
+            found->second.Actions.emplace_back(action);
+        else if (auto* widget = qobject_cast<QWidget*>(object))
+            found->second.Widgets.emplace_back(widget);
+    }
     for (const auto& [name, state] : States.States) {
-        const QString objectName = QString::fromStdString(name);
-        for (QAction* action : Root.findChildren<QAction*>(objectName)) {
+        const TNamed& objects = named.at(QString::fromStdString(name));
+        for (QAction* action : objects.Actions) {
+            if (action == nullptr) continue;
             if (state.Enabled && action->isEnabled() != *state.Enabled) action->setEnabled(*state.Enabled);
             if (state.Visible && action->isVisible() != *state.Visible) action->setVisible(*state.Visible);
             if (state.Checked) {
@@ -344,9 +366,9 @@ void ApplyCommandStates(QObject& Root, const TCommandStates& States)
                 if (action->isChecked() != *state.Checked) action->setChecked(*state.Checked);
             }
         }
-        for (QWidget* widget : Root.findChildren<QWidget*>(objectName)) {
+        for (QWidget* widget : objects.Widgets) {
             // A menu's action stands for it; showing the menu itself would pop it up.
-            if (qobject_cast<QMenu*>(widget) != nullptr) continue;
+            if (widget == nullptr || qobject_cast<QMenu*>(widget) != nullptr) continue;
             if (state.Enabled && widget->isEnabled() != *state.Enabled) widget->setEnabled(*state.Enabled);
             if (state.Visible && widget->isHidden() == *state.Visible) widget->setVisible(*state.Visible);
         }

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -73,12 +74,29 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// Qt keeps its animation timers in thread-local objects, and the first use of one in a thread
+// registers its destructor under the dynamic loader's lock. The main window's first layout makes
+// that first use while the database engine, starting in the background, probes thousands of
+// library names under the same lock: the layout waited for most of the probe. Used once before
+// the engine starts, the timers are there when the layout asks for them.
+void UseAnimationTimersOnce()
+{
+    QVariantAnimation animation;
+    animation.setDuration(1);
+    animation.start();
+    animation.stop();
+}
+
 int RunWindow(TObAppCore& Core, TSingleInstance* Instance, int /*argc*/, char** /*argv*/)
 {
     TProgramApplication* application = TProgramApplication::Instance();
     if (application == nullptr) throw Exception("The main window needs the program's application object");
     if (application->TerminateRequested()) return 0;
     auto& core = dynamic_cast<TObAppCoreLinked&>(Core);
+    // The database opens in the background while the window is built; the deferred start-up's
+    // step into "database open" takes it over.
+    UseAnimationTimersOnce();
+    core.PrepareDatabase();
     auto* window = new TObWindow(core);
     window->setAttribute(Qt::WA_DeleteOnClose);
     // With several instances allowed none holds the channel; the bus name then goes to the first.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,12 @@ public:
     // Opens or closes the database; nothing when the state already matches. Closing drops every
     // database state; the transaction depth returns to 0.
     virtual void SetActive(bool Active) = 0;
+    // Starts opening the database on a thread of the backend's own where the backend can, so that
+    // a later SetActive(true) of a connection with the same settings, on any thread, finds the
+    // work done or under way. Returns what ends a background opening no connection took over;
+    // empty when nothing was started (here: never). A failure of the background opening shows
+    // nowhere: the SetActive that follows opens and reports as always.
+    virtual std::function<void()> PrepareActive() { return {}; }
     virtual bool SupportsTransactions() = 0;
     // Reads the schema version of the open database into Version and raises when the program
     // cannot work with it.

@@ -47,6 +47,19 @@ bool TFirebirdDbConnection::IsConnected()
     return component_ && component_->Connected();
 }
 
+namespace {
+
+// Why the parameters cannot be used to attach; empty when they can.
+std::string RefusedTarget(const fb::TFbConnectParams& Params)
+{
+    if (Params.Database.empty()) return "No database file is configured";
+    if (!Params.Server.empty() && Params.Password.empty())
+        return Format("No password is configured for the database server %s", Params.Server);
+    return {};
+}
+
+}  // namespace
+
 void TFirebirdDbConnection::SetActive(bool Active)
 {
     if (IsConnected() == Active) return;
@@ -56,10 +69,16 @@ void TFirebirdDbConnection::SetActive(bool Active)
         return;
     }
     fb::TFbDatabase& component = Component();
-    if (component.Params.Database.empty()) throw EObDbException("No database file is configured");
-    if (!component.Params.Server.empty() && component.Params.Password.empty())
-        throw EObDbException(Format("No password is configured for the database server %s", component.Params.Server));
+    if (const std::string refused = RefusedTarget(component.Params); !refused.empty()) throw EObDbException(refused);
     component.Connect();
+}
+
+std::function<void()> TFirebirdDbConnection::PrepareActive()
+{
+    const fb::TFbConnectParams& params = Component().Params;
+    if (IsConnected() || !RefusedTarget(params).empty()) return {};
+    fb::PrepareAttachment(params);
+    return [] { fb::DropPreparedAttachment(); };
 }
 
 void TFirebirdDbConnection::StartTransaction(const std::string&)

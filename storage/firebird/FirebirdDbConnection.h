@@ -31,6 +31,8 @@ public:
     // Opening without a database file, or with a server but without a password, raises: a server
     // never gets an empty password.
     void SetActive(bool Active) override;
+    // Attaches in the background (fb::PrepareAttachment) when SetActive(true) would attach.
+    std::function<void()> PrepareActive() override;
     bool SupportsTransactions() override { return true; }
     void CheckDbVersion(std::string& Version) override = 0;
     bool InTransaction() override { return nesting_.InTransaction(); }

@@ -27,14 +27,16 @@ public:
     static std::string LogFileIn(const std::string& DataFolder) { return DataFolder + "/Orbenta/Logs/Orbenta.log"; }
 
     // The text of the next line; none after Timeout, or once Pid has ended and its lines are read.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds Timeout, pid_t Pid = 0)
+    // The file is looked at again every Poll (a bench timing the line wants it short).
+    std::optional<std::string> ReadLine(std::chrono::milliseconds Timeout, pid_t Pid = 0,
+                                        std::chrono::milliseconds Poll = std::chrono::milliseconds(20))
     {
         const auto end = std::chrono::steady_clock::now() + Timeout;
         for (;;) {
             const bool ended = Pid > 0 && Ended(Pid);
             if (std::optional<std::string> line = NextFromFile()) return line;
             if (ended || std::chrono::steady_clock::now() >= end) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(Poll);
         }
     }
 

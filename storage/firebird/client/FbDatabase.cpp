@@ -4,6 +4,9 @@
 #include <ibase.h>
 
 #include <cctype>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -66,29 +69,113 @@ void TFbDatabase::Connect() { Attach(false, 0, true); }
 
 void TFbDatabase::CreateDatabase(unsigned pageSize, bool forcedWrites) { Attach(true, pageSize, forcedWrites); }
 
+namespace {
+
+// Opens (or creates) the database of params through its client library: the attachment, or
+// nullptr with the failure in status.
+Firebird::IAttachment* OpenAttachment(const TFbConnectParams& params, Firebird::CheckStatusWrapper& status,
+                                      bool create, unsigned pageSize, bool forcedWrites) {
+    auto failed = [&status] { return (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0; };
+    TXpb dpb(status, Firebird::IXpbBuilder::DPB);
+    if (failed()) return nullptr;
+    if (!params.User.empty()) dpb->insertString(&status, isc_dpb_user_name, params.User.c_str());
+    if (!params.Password.empty()) dpb->insertString(&status, isc_dpb_password, params.Password.c_str());
+    dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+    // Over the network the password and the data must not travel in the clear.
+    if (!params.Server.empty()) dpb->insertString(&status, isc_dpb_config, "WireCrypt = Required");
+    if (create) {
+        dpb->insertInt(&status, isc_dpb_page_size, static_cast<int>(pageSize));
+        dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
+        dpb->insertInt(&status, isc_dpb_sql_dialect, kSqlDialect);
+        dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);
+    }
+    if (failed()) return nullptr;
+    Firebird::IProvider* provider = ClientMaster(params.ClientLibrary)->getDispatcher();
+    const std::string target = FbConnectionString(params);
+    const unsigned length = dpb->getBufferLength(&status);
+    const unsigned char* buffer = dpb->getBuffer(&status);
+    Firebird::IAttachment* attachment = create ? provider->createDatabase(&status, target.c_str(), length, buffer)
+                                               : provider->attachDatabase(&status, target.c_str(), length, buffer);
+    provider->release();
+    return attachment;
+}
+
+bool SameTarget(const TFbConnectParams& a, const TFbConnectParams& b) {
+    return a.Server == b.Server && a.Database == b.Database && a.User == b.User && a.Password == b.Password &&
+           a.ClientLibrary == b.ClientLibrary;
+}
+
+// The prepared attachment: written by its thread only, read after that thread was joined.
+struct TPrepared {
+    TFbConnectParams Params;
+    Firebird::IAttachment* Attachment = nullptr;
+    std::thread Worker;
+};
+
+std::mutex preparedLock;
+std::unique_ptr<TPrepared> prepared;  // guarded by preparedLock
+
+void Detach(Firebird::IAttachment* attachment) noexcept {
+    if (!attachment) return;
+    Firebird::CheckStatusWrapper status(Master()->getStatus());
+    attachment->detach(&status);
+    if (status.getState() & Firebird::IStatus::STATE_ERRORS) attachment->release();
+    status.dispose();
+}
+
+// The prepared attachment with its thread joined, out of the slot: any, or only one prepared
+// for the target of params; none when there is none.
+std::unique_ptr<TPrepared> TakePrepared(const TFbConnectParams* params = nullptr) {
+    std::unique_ptr<TPrepared> taken;
+    {
+        std::lock_guard guard(preparedLock);
+        if (prepared && (!params || SameTarget(prepared->Params, *params))) taken = std::move(prepared);
+    }
+    if (taken && taken->Worker.joinable()) taken->Worker.join();
+    return taken;
+}
+
+}  // namespace
+
+void PrepareAttachment(const TFbConnectParams& params) {
+    DropPreparedAttachment();
+    auto next = std::make_unique<TPrepared>();
+    next->Params = params;
+    // The client library is loaded here, on the caller's thread, before the attach starts.
+    Firebird::IMaster* master = ClientMaster(params.ClientLibrary);
+    TPrepared* target = next.get();
+    next->Worker = std::thread([target, master] {
+        Firebird::CheckStatusWrapper status(master->getStatus());
+        Firebird::IAttachment* attachment = nullptr;
+        try {
+            attachment = OpenAttachment(target->Params, status, false, 0, true);
+        } catch (...) {
+            // A refused client library: the Connect that follows reports it.
+        }
+        if (attachment && (status.getState() & Firebird::IStatus::STATE_ERRORS)) {
+            attachment->release();
+            attachment = nullptr;
+        }
+        status.dispose();
+        target->Attachment = attachment;
+    });
+    std::lock_guard guard(preparedLock);
+    prepared = std::move(next);
+}
+
+void DropPreparedAttachment() noexcept {
+    if (std::unique_ptr<TPrepared> taken = TakePrepared()) Detach(taken->Attachment);
+}
+
 void TFbDatabase::Attach(bool create, unsigned pageSize, bool forcedWrites) {
     if (attachment_) return;
-    TXpb dpb(*status_, Firebird::IXpbBuilder::DPB);
-    Check();
-    if (!Params.User.empty()) dpb->insertString(status_.get(), isc_dpb_user_name, Params.User.c_str());
-    if (!Params.Password.empty()) dpb->insertString(status_.get(), isc_dpb_password, Params.Password.c_str());
-    dpb->insertString(status_.get(), isc_dpb_lc_ctype, "UTF8");
-    // Over the network the password and the data must not travel in the clear.
-    if (!Params.Server.empty()) dpb->insertString(status_.get(), isc_dpb_config, "WireCrypt = Required");
-    if (create) {
-        dpb->insertInt(status_.get(), isc_dpb_page_size, static_cast<int>(pageSize));
-        dpb->insertString(status_.get(), isc_dpb_set_db_charset, "UTF8");
-        dpb->insertInt(status_.get(), isc_dpb_sql_dialect, kSqlDialect);
-        dpb->insertInt(status_.get(), isc_dpb_force_write, forcedWrites ? 1 : 0);
+    if (!create) {
+        if (std::unique_ptr<TPrepared> taken = TakePrepared(&Params); taken && taken->Attachment) {
+            attachment_ = taken->Attachment;
+            return;
+        }
     }
-    Check();
-    Firebird::IProvider* provider = ClientMaster(Params.ClientLibrary)->getDispatcher();
-    const std::string target = FbConnectionString(Params);
-    const unsigned length = dpb->getBufferLength(status_.get());
-    const unsigned char* buffer = dpb->getBuffer(status_.get());
-    attachment_ = create ? provider->createDatabase(status_.get(), target.c_str(), length, buffer)
-                         : provider->attachDatabase(status_.get(), target.c_str(), length, buffer);
-    provider->release();
+    attachment_ = OpenAttachment(Params, *status_, create, pageSize, forcedWrites);
     Check();
 }
 

@@ -39,6 +39,16 @@ std::string FbConnectionString(const TFbConnectParams& params);
 
 class TFbSnapshot;
 
+// An attachment opened ahead of time on a thread of its own, so that the engine's start and the
+// opening of the file overlap other work of the program's start: the next Connect of a
+// TFbDatabase whose Params name the same database, server, user, password and client library
+// takes it over, waiting for it when it is still being opened. An attach that failed is
+// forgotten: that Connect attaches itself and reports the error as always. One at a time: a
+// second call drops the first. Attaches only, never creates.
+void PrepareAttachment(const TFbConnectParams& params);
+// Ends a prepared attachment that no Connect took over (waiting for its thread). Never raises.
+void DropPreparedAttachment() noexcept;
+
 class TFbDatabase {
 public:
     TFbDatabase();
@@ -50,6 +60,7 @@ public:
     // Sees the engine's error code of every failure before it is raised.
     TFbErrorHook OnError;
 
+    // Takes over an attachment prepared for the same Params (PrepareAttachment), else attaches.
     void Connect();
     // Rolls back an open transaction, then detaches. Never raises.
     void Disconnect() noexcept;

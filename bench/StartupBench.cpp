@@ -1,0 +1,231 @@
+// The program's start on an existing embedded database, up to its main window being ready (the
+// database open, the start-up done: the line "Main window ready" in its log file), beside isql-fb
+// opening the same database as the same user with the same engine lock folder and leaving again.
+// Both are whole processes started here, so each side's figure holds its process start. The
+// started program gets HOME and the XDG folders in a private folder of this run, where a first
+// start makes the database; when run as root, both sides run as "nobody" (setpriv), as the
+// program's own started-program tests do. Counters: OursOverIsql, the median of the turns' time
+// ratios (InTurns.h), with the lowest and highest ratio and each side's median in milliseconds.
+//
+// Measured 2026-12-18 on the shared 8-processor machine (load average 3-6 from other builds), 15
+// turns a run, four runs each, the program of the branch point and this one alternating: before
+// (the window built first, the attach after it) 2.15-2.29x (ours 232-240 ms, isql-fb 102-109 ms);
+// now 1.69-1.99x, median of the runs 1.8x (ours 195-204 ms, isql-fb 100-120 ms). Where the rest
+// goes: README.md's bench figures.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/tests/core/ProgramLogFollower.h"
+#include "bench/InTurns.h"
+
+namespace orbenta {
+namespace {
+
+using testing_support::TProgramLogFollower;
+
+constexpr uid_t kSpareUid = 65534;
+
+// The line the program writes to its log file once its main window is ready.
+constexpr const char* kReadyLine = "Main window ready";
+// How often the log file is looked at: short against the start's ~100 ms.
+constexpr std::chrono::milliseconds kLogPoll(1);
+
+// A private folder of this run with the folders the program uses, owned by the user the
+// programs run as; removed at exit.
+struct TStartFolders {
+    std::string Root;
+    std::vector<std::string> Environment;
+
+    TStartFolders()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orbenta-startup-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no private folder");
+        Root = pattern;
+        for (const char* folder : {"home", "data", "config", "common", "work", "run", "fblock"})
+            std::filesystem::create_directories(Root + "/" + folder);
+        ::chmod((Root + "/run").c_str(), 0700);
+        // The program's default ini, as an installation gives it beside the program.
+        std::filesystem::copy_file(std::filesystem::path(OB_BENCH_ORBENTA).parent_path() / "Orbenta.ini",
+                                   Root + "/work/Orbenta.ini");
+        std::ofstream(Root + "/quit.sql") << "quit;\n";
+        if (::geteuid() == 0) {
+            ::chmod(Root.c_str(), 0755);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(Root))
+                if (::lchown(entry.path().c_str(), kSpareUid, kSpareUid) != 0) throw std::runtime_error("chown");
+        }
+        Environment = {"HOME=" + Root + "/home",
+                       "XDG_DATA_HOME=" + Root + "/data",
+                       "XDG_CONFIG_HOME=" + Root + "/config",
+                       "XDG_RUNTIME_DIR=" + Root + "/run",
+                       "ORBENTA_COMMON_DATA=" + Root + "/common",
+                       "FIREBIRD_LOCK=" + Root + "/fblock",
+                       "QT_QPA_PLATFORM=offscreen"};
+        if (const char* path = std::getenv("PATH")) Environment.push_back(std::string("PATH=") + path);
+    }
+    TStartFolders(const TStartFolders&) = delete;
+    TStartFolders& operator=(const TStartFolders&) = delete;
+    ~TStartFolders()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Root, ignored);
+    }
+    std::string Database() const { return Root + "/data/Orbenta/Server/Database/ORBENTA.FDB"; }
+    std::string LogFile() const { return TProgramLogFollower::LogFileIn(Root + "/data"); }
+};
+
+// A started program (as kSpareUid when run as root), its output going nowhere: the program's
+// trace is in its log file. Killed if still running when destroyed.
+class TStarted {
+public:
+    TStarted(const std::vector<std::string>& Command, const TStartFolders& Folders)
+    {
+        std::vector<std::string> command;
+        if (::geteuid() == 0)
+            command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kSpareUid),
+                       "--regid=" + std::to_string(kSpareUid), "--clear-groups"};
+        command.insert(command.end(), Command.begin(), Command.end());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, (Folders.Root + "/work").c_str());
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : Folders.Environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) throw std::runtime_error("cannot start " + command.front());
+    }
+    ~TStarted()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    TStarted(const TStarted&) = delete;
+    TStarted& operator=(const TStarted&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Asks the program to end (SIGTERM) and waits for it; its exit status.
+    int End()
+    {
+        ::kill(pid_, SIGTERM);
+        return Wait();
+    }
+    int Wait()
+    {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The program started now, once its log file holds the ready line (read from where the file
+// ended before the start).
+std::unique_ptr<TStarted> StartUntilReady(const TStartFolders& Folders)
+{
+    TProgramLogFollower log(Folders.LogFile());
+    auto program = std::make_unique<TStarted>(std::vector<std::string>{OB_BENCH_ORBENTA}, Folders);
+    for (;;) {
+        const std::optional<std::string> line = log.ReadLine(std::chrono::seconds(60), program->Pid(), kLogPoll);
+        if (!line) throw std::runtime_error("the program ended or stalled before its main window was ready");
+        if (*line == kReadyLine) return program;
+    }
+}
+
+const TStartFolders& Folders()
+{
+    static const std::unique_ptr<TStartFolders> folders = [] {
+        auto made = std::make_unique<TStartFolders>();
+        // The first start makes the database.
+        StartUntilReady(*made)->End();
+        return made;
+    }();
+    return *folders;
+}
+
+// isql-fb attaching to the database, running "quit;" and ending.
+bool IsqlOpens()
+{
+    TStarted isql({OB_BENCH_ISQL_FB, "-q", "-user", "SYSDBA", "-i", Folders().Root + "/quit.sql", Folders().Database()},
+                  Folders());
+    return isql.Wait() == 0;
+}
+
+double Median(std::vector<double> Values)
+{
+    std::nth_element(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2), Values.end());
+    return Values[Values.size() / 2];
+}
+
+void StartupInTurns(benchmark::State& state)
+{
+    try {
+        if (!IsqlOpens()) {
+            state.SkipWithError("isql-fb cannot open the program's database");
+            return;
+        }
+        std::unique_ptr<TStarted> program;
+        // Each side's own times, for the counters beside the ratio.
+        std::vector<double> ours, isql;
+        const auto timed = [](std::vector<double>& Into, const auto& Work) {
+            const auto start = std::chrono::steady_clock::now();
+            Work();
+            Into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        };
+        RunInTurns(
+            state, "OursOverIsql", [&] { timed(ours, [&] { program = StartUntilReady(Folders()); }); },
+            [&] {
+                timed(isql, [] {
+                    if (!IsqlOpens()) throw std::runtime_error("isql-fb failed to open the database");
+                });
+            },
+            [&](int side) {
+                if (side != 0) return;
+                program->End();
+                program.reset();
+            });
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ours.size() && i < isql.size(); ++i) ratios.push_back(ours[i] / isql[i]);
+        if (ratios.empty()) return;
+        state.counters["RatioMin"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["RatioMax"] = *std::max_element(ratios.begin(), ratios.end());
+        state.counters["OursMs"] = Median(ours);
+        state.counters["IsqlMs"] = Median(isql);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+BENCHMARK(StartupInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
+}  // namespace
+}  // namespace orbenta
+
+BENCHMARK_MAIN();
