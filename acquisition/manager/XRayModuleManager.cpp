@@ -8,10 +8,10 @@
 #include <iterator>
 
 #include "foundation/base/HvxApp.h"
-#include "foundation/system/LockFiles.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/system/LockFiles.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/ProgramSound.h"

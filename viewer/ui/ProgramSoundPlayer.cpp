@@ -1,5 +1,6 @@
 #include "viewer/ui/ProgramSoundPlayer.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QSoundEffect>
