@@ -11,7 +11,11 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/system/LockFiles.h"
+#include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/ProgramSound.h"
+#include "foundation/util/SystemFolders.h"
 #include "imaging/core/ImageData.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
@@ -27,6 +31,25 @@ bool OpeningOrOpened(uint8_t State) { return State == csOpening || State == csOp
 bool IsIn(const std::vector<IXrayDeviceInstance*>& List, IXrayDeviceInstance* Instance)
 {
     return std::find(List.begin(), List.end(), Instance) != List.end();
+}
+
+// The path of a device's lock file. The modules receive a configuration link that names no lock
+// folder, so they keep their locks in the user's private run-time folder, as this does.
+std::string DeviceLockPath(const std::string& LockFileName)
+{
+    if (std::filesystem::path(LockFileName).is_absolute()) return LockFileName;
+    return PrivateRuntimeFolder() + "/" + LockFileName;
+}
+
+// Where a module's settings go without the settings manager: "<library name>.ini" in Folder, or
+// in the user's configuration folder where the modules themselves keep them.
+std::string ModuleSettingsFile(const std::string& Folder, const std::string& LibraryFile)
+{
+    const std::string name = std::filesystem::path(LibraryFile).stem().string() + ".ini";
+    if (!Folder.empty()) return IncludeTrailingPathDelimiter(Folder) + name;
+    const std::string folder = SystemFolderPath(TSystemFolder::UserConfig) + "/Orbenta/modules";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name;
 }
 
 }  // namespace
@@ -139,7 +162,13 @@ void TMxXRayModuleManager::DeviceStateChanged(IXrayDeviceInstance* Instance)
 
 void TMxXRayModuleManager::DeviceAppearanceChanged(IXrayDeviceInstance* Instance)
 {
-    if (events_ != nullptr) events_->DeviceAppearanceChanged(SlotOf(Instance), Instance);
+    if (events_ == nullptr) return;
+    const IntfPtr<IXRayDeviceInfo> connection = Instance != nullptr ? Instance->GetDeviceInfo() : nullptr;
+    const TButtonAppearance* appearance = connection ? connection->GetButtonAppearance() : nullptr;
+    // Style 5: a message that comes with a sound (the image is being read from the device).
+    if (appearance != nullptr && appearance->Style == 5 && settings_ != nullptr)
+        PlayProgramSound(*settings_, settings_->LoadPhotoSound, false);
+    events_->DeviceAppearanceChanged(SlotOf(Instance), Instance);
 }
 
 void TMxXRayModuleManager::RequestXray(IXrayDeviceInstance* Instance)
@@ -298,6 +327,7 @@ void TMxXRayModuleManager::StopAcquisition()
 {
     const IntfPtr<IXRayModule> module = currentModule_;
     if (!module) return;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     commands_->AddStopXray();
     if (!deviceStarted_) return;
     StopDevices(1, false);
@@ -629,6 +659,26 @@ std::string TMxXRayModuleManager::GetInformCaption(int Index)
 
 // ---- selection and devices ----
 
+bool TMxXRayModuleManager::FindLockedDevice(int Index, std::string& Description, std::string& Owner)
+{
+    Description.clear();
+    Owner.clear();
+    if (Index < 0 || Index >= InformCount) return false;
+    for (const TInformDevice& device : bindings_[static_cast<size_t>(Index)]->Devices()) {
+        const IntfPtr<IXrayDeviceInstanceEx> instance = Supports<IXrayDeviceInstanceEx>(device.Instance);
+        if (!instance || device.DeviceInfo == nullptr) continue;
+        bool held = false;
+        Guarded("FindLockedDevice", [&] {
+            const std::string name = instance->GetLockFileName();
+            held = !name.empty() && ReadHeldLockOwner(DeviceLockPath(name), true, Owner);
+        });
+        if (!held) continue;
+        Description = device.DeviceInfo->GetDescription();
+        return true;
+    }
+    return false;
+}
+
 bool TMxXRayModuleManager::SelectInform(int Index)
 {
     CloseConfigDialogs();
@@ -799,6 +849,7 @@ void TMxXRayModuleManager::SelectIntraOral(int Position)
 void TMxXRayModuleManager::ToggleDevice(IXrayDeviceInstance* Instance, int Index)
 {
     if (!currentModule_) return;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     if (IsDeviceReady(Index)) commands_->AddStopDevice(Instance);
     else commands_->AddStartDevice(Instance);
 }
@@ -861,6 +912,7 @@ void TMxXRayModuleManager::LoadInformConfigs(const TCustomIniFile& Ini, bool Ref
 
 void TMxXRayModuleManager::SaveInformConfigs(TCustomIniFile& Ini)
 {
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     for (int i = 0; i < InformCount; ++i) GetInformConfig(i).SaveToIni(Ini, InformSection(i));
 }
 
@@ -891,11 +943,44 @@ void TMxXRayModuleManager::LoadModuleConfigs(const std::string& FileName)
 
 void TMxXRayModuleManager::SaveModuleConfigs(const std::string& FileName)
 {
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     for (const IntfPtr<IXRayModule>& module : modules_)
         Guarded("SaveModuleConfigs", [&] {
             module->SaveConfigToFile(FileName, true);
             if (const IntfPtr<IToothStatus> teeth = module->GetToothStatus()) teeth->SaveToFile(FileName);
         });
+}
+
+void TMxXRayModuleManager::SaveModuleConfigsToSettings(bool OnlyModified, const std::string& Folder)
+{
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
+    for (const IntfPtr<IXRayModule>& module : std::vector<IntfPtr<IXRayModule>>(modules_))
+        Guarded("SaveModuleConfigsToSettings", [&] {
+            if (OnlyModified && !module->IsModified()) return;
+            const std::string library = module->GetModuleFileName();
+            const IntfPtr<IToothStatus> teeth = module->GetToothStatus();
+            if (ObSettingsMgr != nullptr) {
+                const std::unique_ptr<TCustomIniFile> ini =
+                    ObSettingsMgr->OpenDbIni(std::filesystem::path(library).stem().string(), GROUP_MXCONFIGURATIONS);
+                module->SaveConfigToIni(*ini, true);
+                if (teeth) teeth->SaveToIni(*ini);
+                ini->UpdateFile();
+                return;
+            }
+            const std::string file = ModuleSettingsFile(Folder, library);
+            module->SaveConfigToFile(file, true);
+            if (teeth) teeth->SaveToFile(file);
+        });
+}
+
+void TMxXRayModuleManager::SaveModuleSettings(bool WithInstances, bool WithToothStatus)
+{
+    const IntfPtr<IXRayModule> module = currentModule_;
+    if (!module) return;
+    std::string line = Format("Saving %s settings to inifile.", module->GetModuleName());
+    if (WithInstances) line += ", including instance settings";
+    if (WithToothStatus) line += ", including tooth status";
+    LogDevice(line, llInfo);
 }
 
 void TMxXRayModuleManager::ShutdownModules()
@@ -943,6 +1028,25 @@ void TMxXRayModuleManager::Assign(TMxXRayModuleManager& Other)
     commands_->Assign(*Other.commands_);
     currentIndex_ = Other.currentIndex_;
     if (currentIndex_ >= 0 && currentIndex_ < InformCount) currentBinding_ = bindings_[static_cast<size_t>(currentIndex_)].get();
+}
+
+IntfPtr<IO3DbMxSettingsConnection> TMxXRayModuleManager::DbXraySettingsOf() const
+{
+    return DbXraySettings ? DbXraySettings() : nullptr;
+}
+
+void TMxXRayModuleManager::LoadStoredBinding(IO3DbMxSettingsConnection&)
+{
+    // The stored binding is not read yet: the workstation starts with no configuration rather
+    // than with one left from before.
+    configIni_.Clear();
+}
+
+void TMxXRayModuleManager::LoadXrayConfiguration()
+{
+    if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf()) LoadStoredBinding(*storage);
+    else configIni_.Clear();
+    ApplyConfiguration(configIni_);
 }
 
 void TMxXRayModuleManager::ShutdownXrayModules()

@@ -21,6 +21,7 @@
 #include "acquisition/config/InformConfigRunTime.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/simulation/SimulationSource.h"
+#include "model/storage_api/DbServiceConnections.h"
 #include "model/storage_api/ObMemIniFile.h"
 
 class QTimer;
@@ -136,6 +137,10 @@ public:
     void WriteDefaultInformIndex(int Index);
     // The descriptions of the configuration's devices joined by "; ", else its module's.
     std::string GetInformCaption(int Index);
+    // The first device of configuration Index whose lock a process holds now (another
+    // workstation's program, or this one): its connection's description and the holder's text.
+    // A lock file its holder left behind when it ended names nobody.
+    bool FindLockedDevice(int Index, std::string& Description, std::string& Owner);
 
     // ---- selection and devices ----
     bool SelectInform(int Index);
@@ -185,6 +190,13 @@ public:
     void LoadModuleConfig(IXRayModule* Module, const std::string& FileName, IInformConfig* Filter, bool ClearFirst);
     void LoadModuleConfigs(const std::string& FileName);
     void SaveModuleConfigs(const std::string& FileName);
+    // Every module's configuration with its instances and tooth status (only the modified ones
+    // with OnlyModified): into the settings group of the module configurations while the settings
+    // manager exists, else into "<library name>.ini" in Folder; an empty Folder is the user's
+    // configuration folder, where the modules keep their settings, never the installation's.
+    void SaveModuleConfigsToSettings(bool OnlyModified, const std::string& Folder);
+    // Logs that the current module's settings are saved, and with what.
+    void SaveModuleSettings(bool WithInstances, bool WithToothStatus);
     // Closes the modules of open mode 0 and tells those in use that the program closes; the
     // bindings are reset.
     void ShutdownModules();
@@ -197,6 +209,10 @@ public:
     // This manager becomes a copy of Other for the configuration dialog: the modules cloned with
     // this manager as host, the configurations, the buffer and the selection.
     void Assign(TMxXRayModuleManager& Other);
+    // Program start: the X-ray configuration of this workstation (ConfigIni) is made and
+    // applied; where the storage keeps the X-ray configuration it comes from the stored binding,
+    // otherwise the workstation starts with none.
+    void LoadXrayConfiguration();
     // Program end: closes and lets go every module (the close commands run at once).
     void ShutdownXrayModules();
 
@@ -215,6 +231,9 @@ public:
     std::function<void()> OnUpdateAcquireButtons;
     std::function<void()> OnRefreshAcquireButtons;
     std::function<void()> OnSessionChanged;
+    // Set by the program core: the storage's X-ray device configuration, none when the storage
+    // keeps none (the configuration then lives in settings groups).
+    std::function<IntfPtr<IO3DbMxSettingsConnection>()> DbXraySettings;
 
 private:
     // ---- IDeviceCommandHost ----
@@ -229,6 +248,9 @@ private:
     bool Guarded(const char* What, const std::function<void()>& Call);
     std::string ModuleLibraryPath();
     std::string InformSection(int Index) const;
+    IntfPtr<IO3DbMxSettingsConnection> DbXraySettingsOf() const;
+    // Fills ConfigIni from the binding stored for this workstation and creates its modules.
+    void LoadStoredBinding(IO3DbMxSettingsConnection& Storage);
 
     const TProgramSettings* settings_;
     std::vector<IntfPtr<IXRayModule>> modules_;

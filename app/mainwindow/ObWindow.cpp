@@ -77,6 +77,7 @@
 #include "platform/ui/MainForm.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/ui/ProgramSoundPlayer.h"
 #include "viewer/window/O3BitWnd.h"
 #include "viewer/window/O3ImgArea.h"
 #include "viewer/window/O3BitWnd.h"
@@ -162,6 +163,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     core_.RequestStage(StageLanguage);
     // The dialogs of the run keep their placement in the user's ini through the settings manager.
     InstallSettingsMgrFormPlacement();
+    // Program sounds (device events, new images) go to the machine's audio output.
+    InstallQtProgramSoundPlayer();
     mainWindow = this;
     SetApplicationMainForm(this);
     CreateToolBars();

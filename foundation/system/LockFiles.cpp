@@ -88,18 +88,45 @@ bool DeleteAndClose(int fd, const std::string& path)
     return released;
 }
 
+// Not waiting on a FIFO someone put there, and never through a link.
+int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }
+
+// The type of lock an open file description (of any process, this one's included) holds on the
+// file: F_UNLCK when none; -1 when the system cannot tell.
+int HeldLockType(int fd)
+{
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 ? probe.l_type : -1;
+}
+
+// At most LockOwnerTextLimit bytes of the file from where it is.
+std::string ReadOwnerText(int fd)
+{
+    std::string content(LockOwnerTextLimit, '\0');
+    size_t used = 0;
+    while (used < content.size()) {
+        const ssize_t count = ::read(fd, content.data() + used, content.size() - used);
+        if (count > 0) {
+            used += static_cast<size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        break;
+    }
+    content.resize(used);
+    return content;
+}
+
 // A lock file this user may not write (another user's, made before files in shared folders were
 // group-writable) can still be stale: when nobody holds a lock on it, it is deleted, so that the
 // next round makes it anew. False when it is held or cannot be looked at.
 bool RemoveIfStale(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenForReading(path);
     if (fd < 0) return false;
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    const bool stale = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
-    const bool removed = stale && PathNamesFile(fd, path) && ::unlink(path.c_str()) == 0;
+    const bool removed = HeldLockType(fd) == F_UNLCK && PathNamesFile(fd, path) && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;
 }
@@ -149,25 +176,23 @@ std::string DefaultLockOwner()
 bool ReadLockFileOwner(const std::string& Name, bool IsFullPath, std::string& Owner)
 {
     if (Name.empty()) return false;
-    const std::string path = LockPath(Name, IsFullPath);
-    // Not waiting on a FIFO someone put there, and never through a link.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenForReading(LockPath(Name, IsFullPath));
     if (fd < 0) return false;
-    std::string content(LockOwnerTextLimit, '\0');
-    size_t used = 0;
-    while (used < content.size()) {
-        const ssize_t count = ::read(fd, content.data() + used, content.size() - used);
-        if (count > 0) {
-            used += static_cast<size_t>(count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        break;
-    }
-    content.resize(used);
+    Owner = ReadOwnerText(fd);
     ::close(fd);
-    Owner = content;
     return true;
+}
+
+bool ReadHeldLockOwner(const std::string& Name, bool IsFullPath, std::string& Owner)
+{
+    Owner.clear();
+    if (Name.empty()) return false;
+    const int fd = OpenForReading(LockPath(Name, IsFullPath));
+    if (fd < 0) return false;
+    const int held = HeldLockType(fd);
+    if (held != -1 && held != F_UNLCK) Owner = ReadOwnerText(fd);
+    ::close(fd);
+    return !Owner.empty();
 }
 
 bool OpenLockFile(const std::string& Name, const std::string& Content, TFileLockHandle& Rec, bool ShowErrors,

@@ -47,6 +47,11 @@ inline constexpr size_t LockOwnerTextLimit = 1024;
 // "/" + Name.
 bool ReadLockFileOwner(const std::string& Name, bool IsFullPath, std::string& Owner);
 
+// The owner text of a lock some process holds now (this one included): false with Owner empty
+// for an empty Name, a file that cannot be opened, a file nobody holds a lock on (its holder
+// ended without removing it) or one that names nobody. Same path rule as ReadLockFileOwner.
+bool ReadHeldLockOwner(const std::string& Name, bool IsFullPath, std::string& Owner);
+
 // Takes the lock once: true when Rec now holds it with Content written. A lock held by another
 // process gives false with its owner text in OwnerText ("Error reading file "%s": %s" is shown
 // with ShowErrors when the owner text cannot be read). A lock whose content cannot be written is

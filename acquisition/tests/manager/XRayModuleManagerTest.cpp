@@ -2,6 +2,7 @@
 // program's cache and loader, configured as a user would, driven by the manager's own timer,
 // delivering into a recording sink in the input form's place; and a recording module for the
 // order of the calls the manager makes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -18,7 +19,11 @@
 #include "acquisition/ui/XRayDevicePanels.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/SettingsMgrTestDouble.h"
+#include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
+#include "foundation/util/CursorStack.h"
+#include "foundation/util/ProgramSound.h"
 #include "imaging/dicom/DicomImageLoader.h"
 #include "imaging/tiff/TiffImage.h"
 #include "platform/rtl/Exceptions.h"
@@ -31,6 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::RunToolCapture;
+using testing_support::TChildProcess;
 using testing_support::TScopedEnv;
 using testing_support::TTempFolder;
 
@@ -460,6 +466,89 @@ TEST_F(ManagerWithProbeTest, TheDialogsCopyWorksOnClonesOfTheModules)
     EXPECT_EQ(manager_->GetModule(0), manager_->GetSlotInstance(1)->GetModule().get());
 }
 
+// A device of a configuration is in use while a process holds its lock: here a second program
+// that opened the sensor. A lock file whose holder ended names nobody.
+TEST_F(ManagerWithProbeTest, ALockedDeviceIsFoundWhileItsHolderLives)
+{
+    fs::create_directories(folder_.PathOf("run"));
+    fs::permissions(folder_.PathOf("run"), fs::perms(0700));
+    const TScopedEnv runtime("XDG_RUNTIME_DIR", folder_.PathOf("run"));
+    Configure("state:3");
+    // Where the modules of this program keep their locks.
+    const std::string locks = folder_.PathOf("run/Orbenta");
+    const std::string lockFile = locks + "/MxProbeSensor.lck";
+    auto find = [&](int Index) {
+        std::string description = "unchanged", owner = "unchanged";
+        const bool found = manager_->FindLockedDevice(Index, description, owner);
+        return std::string(found ? "found " : "free ") + description + "|" + owner;
+    };
+    EXPECT_EQ("free |", find(0)) << "no lock file";
+    fs::create_directories(locks);
+    std::ofstream(lockFile) << "Crashed-PC";
+    EXPECT_EQ("free |", find(0)) << "a stale lock file";
+
+    TChildProcess holder(OB_MX_LOCK_HOLDER, {folder_.PathOf("lib/MxProbe.so"), "PROBE", locks, "Reception-PC"});
+    ASSERT_TRUE(holder.Started());
+    ASSERT_EQ("locked", holder.ReadLine().value_or("<none>"));
+    EXPECT_EQ("found Probe intra-oral sensor|Reception-PC", find(0));
+    EXPECT_EQ("free |", find(1)) << "a configuration without devices";
+    EXPECT_EQ("free |", find(4));
+
+    holder.Kill();
+    EXPECT_EQ("free |", find(0)) << "the holder ended";
+}
+
+// Each module's configuration, instances and tooth status go to the settings group while the
+// settings manager exists, else to a file of the module in the folder given or in the user's
+// configuration folder; never beside the library. Python's ini reader judges the files.
+TEST_F(ManagerWithProbeTest, ModuleConfigurationsAreSavedWhereTheSettingsLive)
+{
+    Configure("state:3");
+    ASSERT_FALSE(manager_->GetModule(0)->IsModified());
+    TSettingsMgrTestDouble settingsMgr(folder_.PathOf("settings"));
+    fs::create_directories(folder_.PathOf("settings"));
+    struct Row {
+        const char* road;
+        bool withSettingsMgr, onlyModified;
+        std::string folder, expectedFile;
+    };
+    const Row rows[] = {
+        {"settings group", true, false, "", folder_.PathOf("settings/2_MxProbe.ini")},
+        {"folder given", false, false, folder_.PathOf("export"), folder_.PathOf("export/MxProbe.ini")},
+        {"user's configuration", false, false, "", folder_.PathOf("config/Orbenta/modules/MxProbe.ini")},
+        {"only modified ones", false, true, folder_.PathOf("unmodified"), ""},
+    };
+    const std::string reader =
+        "import configparser, sys\n"
+        "ini = configparser.ConfigParser(interpolation=None)\n"
+        "ini.optionxform = str\n"
+        "ini.read(sys.argv[1])\n"
+        "print(ini['MxProbe']['InstanceCount'], ini['MxProbe;0']['DeviceID'],"
+        " ' '.join(s for s in ini.sections() if s.endswith('Teeth') or s.endswith('Types')),"
+        " ini[[s for s in ini.sections() if s.endswith('AdultTeeth')][0]]['Version'])\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.road);
+        fs::create_directories(folder_.PathOf("export"));
+        ObSettingsMgr = row.withSettingsMgr ? &settingsMgr : nullptr;
+        manager_->SaveModuleConfigsToSettings(row.onlyModified, row.folder);
+        ObSettingsMgr = nullptr;
+        if (row.expectedFile.empty()) {
+            EXPECT_FALSE(fs::exists(row.folder));
+            EXPECT_FALSE(fs::exists(row.folder + "/MxProbe.ini"));
+            continue;
+        }
+        const auto read = RunToolCapture({"python3", "-c", reader, row.expectedFile});
+        ASSERT_EQ(0, read.ExitCode) << read.Output;
+        EXPECT_THAT(read.Output, ::testing::MatchesRegex("1 PROBE .*AdultTeeth .*InfantTeeth .*ExtraImageTypes 105\n"));
+    }
+    EXPECT_EQ(std::vector<std::string>{"MxProbe.so"}, [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_.PathOf("lib")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }()) << "nothing beside the library";
+}
+
 // ---- a recording module ----
 
 using TJournal = std::vector<std::string>;
@@ -486,6 +575,8 @@ public:
     void StartXray(uint8_t, uint8_t) override { journal_.push_back("Connection.StartXray"); }
     IntfPtr<IXrayDeviceInstance> GetActiveInstance() override { return active; }
     bool SupportsSensorSelection() override { return sensorSelection; }
+    TButtonAppearance* GetButtonAppearance() override { return &appearance; }
+    TButtonAppearance appearance;
     IXrayDeviceInstance* active = nullptr;
     bool sensorSelection = false;
     uint8_t state = csClosed;
@@ -556,6 +647,11 @@ public:
         return true;
     }
     void StopXray() override { journal_.push_back("StopXray"); }
+    void SaveConfigToFile(const std::string&, bool) override
+    {
+        journal_.push_back("SaveConfigToFile");
+        if (saveThrows) throw Exception("disk full");
+    }
     void AppOpening() override { journal_.push_back("AppOpening"); }
     void AppClosing() override { journal_.push_back("AppClosing"); }
     void InformSelected() override { journal_.push_back("InformSelected"); }
@@ -576,6 +672,7 @@ public:
     TRecInstance& Instance() { return static_cast<TRecInstance&>(*instance_); }
     TRecConnection& Connection() { return *connection_; }
     bool withSecond = false;
+    bool saveThrows = false;
     bool open = false;
     uint8_t openMode = 0;
     uint8_t pollMode = 0;
@@ -605,6 +702,7 @@ protected:
     void TearDown() override { manager_.reset(); }
 
     TCoreTestDouble core_;
+    TTempFolder folder_{"mxcalls"};
     TJournal journal_;
     TMemIniFile config_{""};
     IntfPtr<TRecModule> module_{new TRecModule(journal_)};
@@ -791,6 +889,108 @@ TEST_F(ManagerCallOrderTest, SelectingAnEmptyConfigurationLeavesNoModule)
     EXPECT_TRUE(manager_->SelectInform(0));
     EXPECT_EQ(module_.get(), manager_->GetCurrentModule());
     EXPECT_EQ("REC", manager_->GetSlotDeviceInfo(0)->GetDeviceID());
+}
+
+// A message with sound on the device's button plays the sound for a loaded image, once, when
+// program sounds are on; the input form hears of every change.
+TEST_F(ManagerCallOrderTest, AMessageWithSoundPlaysTheImageSound)
+{
+    TJournal played;
+    const TProgramSoundOutput previous =
+        SetProgramSoundOutput([&](const std::string& FileName, bool Async) { played.push_back(FileName + (Async ? " async" : "")); });
+    settings_.LoadPhotoSound = "/sounds/loaded.wav";
+    struct Row {
+        uint8_t style;
+        bool soundsOn, withSink;
+        TJournal expected;
+    };
+    for (const Row& row : {Row{5, true, true, {"/sounds/loaded.wav"}}, Row{5, false, true, {}}, Row{4, true, true, {}},
+                           Row{2, true, true, {}}, Row{5, true, false, {}}}) {
+        SCOPED_TRACE(::testing::Message() << "style " << int(row.style) << (row.soundsOn ? " sounds on" : " sounds off")
+                                          << (row.withSink ? "" : " no input form"));
+        TRecordingSink sink;
+        manager_->SetEventsSink(row.withSink ? &sink : nullptr, nullptr);
+        settings_.OnOff = row.soundsOn;
+        module_->Connection().appearance.Style = row.style;
+        played.clear();
+        manager_->DeviceAppearanceChanged(&module_->Instance());
+        EXPECT_EQ(row.expected, played);
+    }
+    SetProgramSoundOutput(previous);
+}
+
+// What takes a while shows the hourglass, which goes again however the work ends.
+TEST_F(ManagerCallOrderTest, LongOperationsShowTheHourglassUntilTheyEnd)
+{
+    std::vector<TCursor> shown;
+    const TScreenCursorAccess previous = SetScreenCursorAccess(
+        {[&] { return shown.empty() ? crDefault : shown.back(); }, [&](TCursor Cursor) { shown.push_back(Cursor); }});
+    module_->open = true;
+    struct Row {
+        const char* operation;
+        std::function<void()> run;
+        bool throws;
+        std::string call;  // the module's call made under the hourglass
+    };
+    const Row rows[] = {
+        {"StopAcquisition", [&] { manager_->StopAcquisition(); }, false, ""},
+        {"ToggleDevice", [&] { manager_->ToggleDevice(&module_->Instance(), 4); }, false, ""},
+        {"SaveModuleConfigs", [&] { manager_->SaveModuleConfigs(folder_.PathOf("modules.ini")); }, false, "SaveConfigToFile"},
+        {"SaveModuleConfigs failing", [&] { manager_->SaveModuleConfigs(folder_.PathOf("modules.ini")); }, true,
+         "SaveConfigToFile"},
+        {"SaveModuleConfigsToSettings failing", [&] { manager_->SaveModuleConfigsToSettings(false, folder_.PathOf("")); },
+         true, "SaveConfigToFile"},
+        {"SaveInformConfigs", [&] { manager_->SaveInformConfigs(); }, false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        module_->saveThrows = row.throws;
+        journal_.clear();
+        shown.clear();
+        row.run();
+        if (!row.call.empty()) {
+            EXPECT_EQ(1, std::count(journal_.begin(), journal_.end(), row.call));
+        }
+        EXPECT_EQ((std::vector<TCursor>{crHourGlass, crDefault}), shown);
+        EXPECT_EQ(0, CursorStackDepth());
+    }
+    SetScreenCursorAccess(previous);
+}
+
+// The line that says which settings of the current module are saved; nothing without a module.
+TEST_F(ManagerCallOrderTest, SavingModuleSettingsIsLoggedWithWhatIsSaved)
+{
+    struct Row {
+        bool instances, teeth;
+        const char* line;
+    };
+    for (const Row& row : {Row{false, false, "Saving Rec settings to inifile."},
+                           Row{true, false, "Saving Rec settings to inifile., including instance settings"},
+                           Row{false, true, "Saving Rec settings to inifile., including tooth status"},
+                           Row{true, true, "Saving Rec settings to inifile., including instance settings, including tooth status"}}) {
+        const size_t before = core_.LogsAt(1).size();
+        manager_->SaveModuleSettings(row.instances, row.teeth);
+        const std::vector<std::string> lines = core_.LogsAt(1);
+        ASSERT_EQ(before + 1, lines.size());
+        EXPECT_EQ(row.line, lines.back());
+    }
+    ASSERT_FALSE(manager_->SelectInform(2));
+    const size_t before = core_.Logs().size();
+    manager_->SaveModuleSettings(true, true);
+    EXPECT_EQ(before, core_.Logs().size());
+}
+
+// Without the storage's X-ray configuration the workstation starts with none: what the
+// configuration held before is gone, and the module is neither opened nor told of a start.
+TEST_F(ManagerCallOrderTest, WithoutStoredXrayConfigurationTheProgramStartsWithNone)
+{
+    manager_->SaveInformConfigs();
+    ASSERT_EQ("Rec", manager_->ConfigIni().ReadString("inform;0", "ModuleName", ""));
+    manager_->LoadXrayConfiguration();
+    manager_->Commands().ExecuteCommands();
+    EXPECT_FALSE(manager_->ConfigIni().SectionExists("inform;0"));
+    EXPECT_FALSE(manager_->IsInformConfigured(0));
+    EXPECT_EQ(TJournal{}, journal_);
 }
 
 }  // namespace

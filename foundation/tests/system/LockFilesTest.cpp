@@ -67,10 +67,15 @@ TEST_F(LockFilesTest, AnotherProcessHoldsTheLockUntilItIsKilled)
     std::string read;
     EXPECT_TRUE(ReadLockFileOwner(path, true, read));
     EXPECT_EQ("Carla@Reception", read);
+    EXPECT_TRUE(ReadHeldLockOwner(path, true, read));
+    EXPECT_EQ("Carla@Reception", read);
 
-    // A holder that dies releases the lock; its file stays and is taken over at once.
+    // A holder that dies releases the lock; its file stays and is taken over at once. Its text
+    // names nobody who holds the lock any more.
     holder.Kill();
     ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(ReadHeldLockOwner(path, true, read));
+    EXPECT_EQ("", read);
     ASSERT_TRUE(OpenLockFile(path, "Dan@Xray", rec, false, true, owner));
     EXPECT_EQ("Dan@Xray", ReadWholeFile(path));
 
