@@ -163,6 +163,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     core_.RequestStage(StageLanguage);
     // The dialogs of the run keep their placement in the user's ini through the settings manager.
     InstallSettingsMgrFormPlacement();
+    // Long operations of the run show their hourglass as the application's override cursor.
+    InstallQtScreenCursor();
     // Program sounds (device events, new images) go to the machine's audio output.
     InstallQtProgramSoundPlayer();
     mainWindow = this;

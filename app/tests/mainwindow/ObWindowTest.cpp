@@ -57,6 +57,7 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/tests/TestSupport.h"
+#include "foundation/util/CursorStack.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/win/ProgramFiles.h"
@@ -183,6 +184,13 @@ TEST_F(ObWindowTest, StartsOnAnEmptyHomeShowsItsFrameAndClosesDownTheStages)
     EXPECT_TRUE(window->statusBar()->isVisible());
     EXPECT_EQ(11, window->MainNotebook()->count());
     EXPECT_EQ(0, window->MainNotebook()->currentIndex());
+    // A long operation's hourglass is the pointer the user sees, and goes with the operation.
+    {
+        const IntfPtr<IInterface> hourglass = AutoHourGlass();
+        ASSERT_NE(nullptr, QGuiApplication::overrideCursor());
+        EXPECT_EQ(Qt::WaitCursor, QGuiApplication::overrideCursor()->shape());
+    }
+    EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
 
     // A look at the window as it is drawn, for people checking the build by eye.
     if (const char* shot = std::getenv("OB_MAIN_WINDOW_SHOT")) window->grab().save(shot);
