@@ -2,6 +2,7 @@
 // site's certificates, real clients of the remoting library.
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -191,6 +192,32 @@ TEST(ObjectsServer, StoppingAnswersEveryPendingCallWithServerStopping)
     }
     EXPECT_TRUE(server.Next("STOPPED"));
     EXPECT_EQ(0, server.Wait());
+}
+
+TEST(ObjectsServer, AClientThatResetsItsConnectionDoesNotEndTheServer)
+{
+    TServerProgram server({});
+    ASSERT_GT(server.Port, 0) << server.FirstLine;
+    {
+        // A site member that passes TLS and the proof, takes the server's registration call and
+        // then resets the connection instead of answering: the server's goodbye goes to a reset
+        // socket.
+        int error = 0;
+        TUniqueFd socket = ConnectTcp("127.0.0.1", server.Port, error);
+        ASSERT_GE(socket.Get(), 0) << error;
+        TUniqueFd second(::dup(socket.Get()));
+        TTlsSettings tls;
+        tls.CaFile = Site().Path("ca.pem");
+        tls.SiteSecret = TSiteCertificates::Secret;
+        auto channel = NewTlsClientChannel(std::move(socket), "127.0.0.1", tls, std::chrono::seconds(10));
+        char header[20];
+        EXPECT_GT(channel->Receive(header, sizeof header), 0);
+        const linger reset{1, 0};
+        ::setsockopt(second.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    auto client = NewClient(server.Port);
+    client->Connect();
+    EXPECT_TRUE(client->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
 }
 
 TEST(ObjectsServer, PortInUseFailsAfterThreeAttempts)
