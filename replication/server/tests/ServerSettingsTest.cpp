@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,22 @@ TEST(ReplicationSrvSettings, SavedSettingsReadBackFromTheStateFolderOnly)
     EXPECT_EQ(3, read.GetMinLogLevel());
     EXPECT_EQ("192.0.2.4", read.GetAddress());
     EXPECT_EQ(60000, read.GetReadTimeOut());
+}
+
+TEST(ReplicationSrvSettings, ADamagedFileIsAnErrorNamingItAndStaysAsItWas)
+{
+    TPrivateFolder state;
+    const std::string damaged("\x0b\x00garbage", 9);
+    std::ofstream(state / "OrbentaServer.dat", std::ios::binary) << damaged;
+    TReplicationSrvSettings settings;
+    try {
+        settings.Load(state.Path());
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string::npos, e.Message.find(state / "OrbentaServer.dat")) << e.Message;
+    }
+    std::ifstream in(state / "OrbentaServer.dat", std::ios::binary);
+    EXPECT_EQ(damaged, std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 TEST(ReplicationSrvSettings, InstanceNames)
