@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "foundation/base/HvxApp.h"
 #include "platform/rtl/Exceptions.h"
@@ -94,7 +93,7 @@ void THvxObjectsServer::ServiceLoop()
         try {
             task();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: %s\n", ClassName().c_str(), MessageOf(e).c_str());
+            ShowErrorMsg(Format("Exception in %s: %s", ClassName(), MessageOf(e)));
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "remoting/client/HvxObjectsClient.h"
 #include "remoting/tests/SiteCertificates.h"
 #include "remoting/transport/TcpSockets.h"
+#include "replication/server/ObjectsServer.h"
 
 namespace orbenta {
 namespace {
@@ -263,7 +264,8 @@ TEST(ObjectsServer, HoldsItsConnectionCapUnder200ConnectingClients)
     sockets.clear();
     // The places are free again once those clients went away.
     bool served = false;
-    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!served && std::chrono::steady_clock::now() < deadline) {
         try {
             auto client = NewClient(server.Port);
             client->Connect();
@@ -300,6 +302,63 @@ TEST(ObjectsServer, AClientWithoutTheSitesSecretReachesNoObject)
     int registered = 0;
     for (const std::string& line : server.Seen) registered += line.find("Client registered") != std::string::npos;
     EXPECT_EQ(1, registered);
+}
+
+// In the test's own process: the server's life cycle as its program drives it.
+class TEchoObject final : public THvxServerObject {
+public:
+    TEchoObject() : THvxServerObject("Echo") {}
+    void ExecMethod(const TCommandHeader& header, const std::string& method, int32_t,
+                    IPersistentValues* parameters) override
+    {
+        TDelegateMethodData data;
+        data.Protocol = Protocol();
+        data.Request = parameters;
+        data.Result = PvFactory().CreateValues(std::string());
+        data.Sync = [this](TDelegateMethodData& d) {
+            d.Request->ExportTo(d.Result.get());
+            d.Result->SetBoolean("OnServiceThread", Server().IsServiceThread());
+        };
+        DelegateCall(data);
+        SendResult(header.CommandId, data.Result.get(), method);
+    }
+};
+
+TEST(ObjectsServer, StartsOnlyWithASecretAndServesAgainAfterAStop)
+{
+    THvxTcpObjectsServer server("Orbenta Server", 10000, 10000, 10000, 30000, 100, "Replication Server");
+    server.Address = "127.0.0.1";
+    server.Port = 0;
+    server.Tls.CertificateFile = Site().Path("server.pem");
+    server.Tls.KeyFile = Site().Path("server.key");
+    try {
+        server.SetActive(true);
+        FAIL() << "started without a secret";
+    } catch (const EHvxConnectionException& e) {
+        EXPECT_EQ("No site secret is set for the server", e.Message);
+    }
+    EXPECT_FALSE(server.Active());
+
+    server.Tls.SiteSecret = TSiteCertificates::Secret;
+    server.OnCreateObject = [](TConnectionProtocol&, const std::string& name) -> std::unique_ptr<TServerObject> {
+        if (name == "Echo") return std::make_unique<TEchoObject>();
+        return nullptr;
+    };
+    for (int round = 0; round < 2; ++round) {
+        server.SetActive(true);
+        server.SetActive(true);  // already listening: nothing happens
+        ASSERT_GT(server.BoundPort(), 0);
+        auto client = NewClient(server.BoundPort());
+        client->Connect();
+        IntfPtr<IPersistentValues> result = client->CallMethod("Echo", "Run", Params("Round", round).get());
+        EXPECT_EQ(round, result->GetInteger("Round", -1));
+        EXPECT_TRUE(result->GetBoolean("OnServiceThread", false));
+        EXPECT_EQ(1, server.ConnectionCount());
+        server.SetActive(false);
+        EXPECT_FALSE(server.Active());
+        EXPECT_EQ(0, server.ConnectionCount());
+        EXPECT_THROW(client->Protocol()->Connection()->WaitForData(1, std::chrono::seconds(5)), EConnectionClosed);
+    }
 }
 
 }  // namespace
