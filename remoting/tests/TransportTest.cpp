@@ -1,6 +1,12 @@
 // The client over real TCP on loopback against the peer programs of the test tree: the
 // replication and X-ray server stand-ins, the chaos proxy between them, and TLS with the site's CA
 // and secret.
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -287,6 +293,70 @@ TEST_F(SiteTls, OneByteSegmentsStillMakeAWholeSession)
     client.Tls = ClientTls("ca.pem", TSiteCertificates::Secret);
     const std::string text(5000, 'z');
     EXPECT_EQ(text, Echo(client, text)->GetString("Text", ""));
+}
+
+// A TLS client channel whose server resets the connection (a zero-linger close without the TLS
+// goodbye) once the site proof is through.
+std::unique_ptr<TSocketChannel> ResetTlsChannel(const TTlsSettings& serverTls, const TTlsSettings& clientTls)
+{
+    TTcpListener listener("127.0.0.1", 0);
+    TUniqueFd resetter;
+    std::unique_ptr<TSocketChannel> served;
+    std::thread server([&] {
+        TUniqueFd socket = listener.Accept();
+        resetter = TUniqueFd(::dup(socket.Get()));
+        try {
+            served = NewTlsServerChannel(std::move(socket), serverTls, std::chrono::seconds(10));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "server: " << e.what();
+        }
+    });
+    int error = 0;
+    TUniqueFd socket = ConnectTcp("127.0.0.1", listener.Port(), error);
+    std::unique_ptr<TSocketChannel> channel;
+    try {
+        channel = NewTlsClientChannel(std::move(socket), "127.0.0.1", clientTls, std::chrono::seconds(10));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "client: " << e.what();
+    }
+    server.join();
+    const linger reset{1, 0};
+    ::setsockopt(resetter.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    served.reset();
+    resetter = TUniqueFd();
+    return channel;
+}
+
+TEST_F(SiteTls, APeerThatResetsTheConnectionFailsWritesAndTheGoodbyeWithoutASignal)
+{
+    // Writing to a reset socket raises SIGPIPE, which at its default action ends the process: the
+    // channel must not let it happen, whatever the program set.
+    struct sigaction current {};
+    ASSERT_EQ(0, ::sigaction(SIGPIPE, nullptr, &current));
+    ASSERT_EQ(SIG_DFL, current.sa_handler);
+    TTlsSettings serverTls;
+    serverTls.CertificateFile = Path("server.pem");
+    serverTls.KeyFile = Path("server.key");
+    serverTls.SiteSecret = TSiteCertificates::Secret;
+    const TTlsSettings clientTls = ClientTls("ca.pem", TSiteCertificates::Secret);
+    const std::string reset = "Error reading data from socket: Connection reset by peer";
+    {
+        // The channel itself: the read reports the reset, the next write finds the pipe broken.
+        auto channel = ResetTlsChannel(serverTls, clientTls);
+        ASSERT_TRUE(channel);
+        char byte = 0;
+        EXPECT_EQ(reset, MessageOf<Exception>([&] { channel->Receive(&byte, 1); }));
+        EXPECT_EQ("Error writing data to socket: 32 - Broken pipe", MessageOf<Exception>([&] { channel->SendAll("x", 1); }));
+        channel->Shutdown();
+    }
+    // The connection over it, as the programs use it: the write raises the closed connection, the
+    // close says the TLS goodbye to the reset socket.
+    auto channel = ResetTlsChannel(serverTls, clientTls);
+    ASSERT_TRUE(channel);
+    THvxTcpConnection connection(std::move(channel), "127.0.0.1", 30000, 3000, 3000, 3000);
+    EXPECT_EQ(reset, MessageOf<EConnectionClosed>([&] { connection.WaitForData(1, std::chrono::seconds(3)); }));
+    EXPECT_EQ(reset, MessageOf<EConnectionClosed>([&] { connection.WriteData("call", 4); }));
+    connection.Close();
 }
 
 TEST_F(SiteTls, WrongCaWrongOrMissingSecretAndPlainClientsAreRefused)

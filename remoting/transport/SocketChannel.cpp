@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -112,6 +113,74 @@ bool WaitSocket(int fd, int sslError, Clock::time_point deadline)
         if (ready == 0) return false;
         if (errno != EINTR) return true;  // the next SSL call reports the failure
     }
+}
+
+// OpenSSL's own socket BIO writes with write(), which raises SIGPIPE on a socket the peer has
+// reset and so ends the whole process. Ours sends with MSG_NOSIGNAL: the write fails like any other.
+int SocketBioFd(BIO* bio) { return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
+
+bool ShouldRetry(int code) { return code == EAGAIN || code == EWOULDBLOCK || code == EINTR; }
+
+int SocketBioWrite(BIO* bio, const char* data, int size)
+{
+    BIO_clear_retry_flags(bio);
+    const ssize_t n = ::send(SocketBioFd(bio), data, static_cast<size_t>(size), MSG_NOSIGNAL);
+    if (n < 0 && ShouldRetry(errno)) BIO_set_retry_write(bio);
+    return static_cast<int>(n);
+}
+
+// The end of the peer's bytes is remembered: OpenSSL asks BIO_eof to tell a peer that went away
+// without the TLS goodbye ("Connection closed") from a failing socket.
+int SocketBioRead(BIO* bio, char* data, int size)
+{
+    BIO_clear_retry_flags(bio);
+    const ssize_t n = ::recv(SocketBioFd(bio), data, static_cast<size_t>(size), 0);
+    if (n == 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+    if (n < 0 && ShouldRetry(errno)) BIO_set_retry_read(bio);
+    return static_cast<int>(n);
+}
+
+long SocketBioCtrl(BIO* bio, int command, long number, void*)
+{
+    switch (command) {
+    case BIO_CTRL_FLUSH:  // nothing is buffered here
+        return 1;
+    case BIO_CTRL_EOF:
+        return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+    case BIO_CTRL_GET_CLOSE:
+        return BIO_get_shutdown(bio);
+    case BIO_CTRL_SET_CLOSE:
+        BIO_set_shutdown(bio, static_cast<int>(number));
+        return 1;
+    case BIO_CTRL_PUSH:  // a filter stacked on top or taken off changes nothing here
+    case BIO_CTRL_POP:
+    default:
+        return 0;
+    }
+}
+
+const BIO_METHOD* SocketBioMethod()
+{
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "orbenta socket");
+        if (m == nullptr) throw EHvxConnectionException("TLS: " + SslErrorText());
+        BIO_meth_set_write(m, SocketBioWrite);
+        BIO_meth_set_read(m, SocketBioRead);
+        BIO_meth_set_ctrl(m, SocketBioCtrl);
+        return m;
+    }();
+    return method;
+}
+
+// Gives ssl our socket BIO on fd, for reading and writing; the socket stays the caller's to close.
+void SetSocketBio(SSL* ssl, int fd)
+{
+    BIO* bio = BIO_new(SocketBioMethod());
+    if (bio == nullptr) throw EHvxConnectionException("TLS: " + SslErrorText());
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+    BIO_set_shutdown(bio, BIO_NOCLOSE);
+    BIO_set_init(bio, 1);
+    SSL_set_bio(ssl, bio, bio);
 }
 
 class TTlsChannel final : public TSocketChannel {
@@ -311,7 +380,7 @@ std::unique_ptr<TSocketChannel> NewTlsClientChannel(TUniqueFd socket, const std:
         SSL_set_tlsext_host_name(ssl.get(), host.c_str());
     }
     SetNonBlocking(socket.Get());
-    SSL_set_fd(ssl.get(), socket.Get());
+    SetSocketBio(ssl.get(), socket.Get());
     RunHandshake(ssl.get(), socket.Get(), deadline, SSL_connect, host);
     std::array<uint8_t, kProofSize> proof = SiteProof(ssl.get(), settings.SiteSecret);
     TransferAll(ssl.get(), socket.Get(), proof.data(), proof.size(), true, deadline, host);
@@ -340,7 +409,7 @@ std::unique_ptr<TSocketChannel> NewTlsServerChannel(TUniqueFd socket, const TTls
     TSslPtr ssl(SSL_new(ctx.get()));
     if (!ssl) throw EHvxConnectionException("TLS: " + SslErrorText());
     SetNonBlocking(socket.Get());
-    SSL_set_fd(ssl.get(), socket.Get());
+    SetSocketBio(ssl.get(), socket.Get());
     RunHandshake(ssl.get(), socket.Get(), deadline, SSL_accept, peer);
     std::array<uint8_t, kProofSize> received{};
     TransferAll(ssl.get(), socket.Get(), received.data(), received.size(), false, deadline, peer);

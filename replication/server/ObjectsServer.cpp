@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <netdb.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -333,8 +332,6 @@ void THvxTcpObjectsServer::Start()
 {
     // Without the secret no client could prove it belongs to the site: refuse to serve at all.
     if (Tls.SiteSecret.empty()) throw EHvxConnectionException("No site secret is set for the server");
-    // TLS writes to a client that went away raise SIGPIPE, which would end the whole server.
-    ::signal(SIGPIPE, SIG_IGN);
     std::string reason;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(RetryPause);

@@ -186,8 +186,7 @@ public:
     // Starts or stops listening; nothing when already in that state. Starting makes up to three
     // attempts RetryPause apart and then raises "Could not start server on port %s: %s"; starting
     // without a site secret raises "No site secret is set for the server". Stopping releases the
-    // pending calls, drops the idle clients and waits for every client's thread. Starting sets
-    // SIGPIPE to be ignored in the process: a client that vanishes mid-reply must not end it.
+    // pending calls, drops the idle clients and waits for every client's thread.
     void SetActive(bool active);
     bool Active() const { return listener_ != nullptr; }
     // SetActive(false), then the service thread's last notices. For the destructor of a derived
