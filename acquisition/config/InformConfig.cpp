@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
+#include "acquisition/tooth/ToothStatus.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/LogCategories.h"
+#include "model/fields/ToothUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -44,6 +46,13 @@ int32_t SectionIndex(const std::string& Section)
     }
     return index;
 }
+
+// Scale factors of the tooth status records a configuration's sections do not hold: panoramic
+// and cephalometric images are taken enlarged.
+constexpr TCategoryScaleFactors kToothStatusScaleFactors = {1.0, 1.3, 1.05, 1.0, 1.0, 1.0, 1.0, 1.0};
+// The defaults the tooth status reader gives a missing record: no acquisition mode, no rotation.
+constexpr uint8_t kToothStatusAcquisitionMode = 1;
+constexpr TDefaultRotations kToothStatusRotations{};
 
 }  // namespace
 
@@ -93,6 +102,7 @@ void TInformConfig::Assign(const TInformConfig& Other)
     ModuleDescription = Other.ModuleDescription;
     ModuleFileName = Other.ModuleFileName;
     CurrentCategory = Other.CurrentCategory;
+    ToothStatus = Other.ToothStatus;
     IntraOralIDs = Other.IntraOralIDs;
     CurrentIntraOralIndex = Other.CurrentIntraOralIndex;
     Entries = Other.Entries;
@@ -141,6 +151,9 @@ void TInformConfig::LoadFromIni(const TCustomIniFile& Ini, const std::string& Se
         if (j != IntraOral && !Entries[static_cast<size_t>(j)].InstanceID.empty()) otherCategoryAssigned = true;
     }
     CurrentCategory = XrayDeviceCategoryFromName(Ini.ReadString(Section, "CurrentCategory", ""));
+    if (const std::string prefix = ToothStatusPrefix(Section); !prefix.empty() && StoresToothStatus())
+        LoadToothStatus(&Ini, prefix, kToothStatusScaleFactors, ToothNumberingSystem(), ToothStatus,
+                        kToothStatusAcquisitionMode, kToothStatusRotations);
     Enabled = Ini.ReadBool(Section, "Enabled", false);
     EnableBrightnessOffset = Ini.ReadBool(Section, "EnableBrightnessOffset", false);
     BrightnessOffset = Ini.ReadInteger(Section, "BrightnessOffset", 0);
@@ -172,6 +185,8 @@ void TInformConfig::SaveToIni(TCustomIniFile& Ini, const std::string& Section) c
 {
     Ini.WriteString(Section, "ModuleName", ModuleName);
     Ini.WriteString(Section, "ModuleDescription", ModuleDescription);
+    if (const std::string prefix = ToothStatusPrefix(Section); !prefix.empty() && StoresToothStatus())
+        SaveToothStatus(Ini, prefix, ToothStatus, ToothNumberingSystem());
     IntfPtr<IXRayModule> module;
     if (manager_ != nullptr) module = manager_->FindModuleByName(ModuleName);
     if (manager_ == nullptr || module) {
@@ -201,6 +216,17 @@ void TInformConfig::SaveToIni(TCustomIniFile& Ini, const std::string& Section) c
     Ini.WriteBool(Section, "ViewDoctors", ViewDoctors);
     Ini.WriteBool(Section, "IgnoreImageScaleFactor", IgnoreImageScaleFactor);
     Ini.WriteBool(Section, "Enabled", Enabled);
+}
+
+std::string TInformConfig::ToothStatusPrefix(const std::string& Section) const
+{
+    const int32_t index = SectionIndex(Section) >= 0 ? SectionIndex(Section) : Number - 1;
+    return index >= 0 ? Format("inform%d", index) : std::string();
+}
+
+int32_t TInformConfig::ToothNumberingSystem() const
+{
+    return settings_ != nullptr ? settings_->DefToothNumberMode : tnsFdi;
 }
 
 bool TInformConfig::HasAnyIdentifier() const

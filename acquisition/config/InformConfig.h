@@ -1,16 +1,19 @@
 // One input-form configuration (one of a workstation's four X-ray buttons): the sensor module it
 // names, the device instances of that module assigned to the eight image categories (up to four
-// intra-oral sensors among them) and the input form's options for the button. It reads and
-// writes its ini section, keeps the assignments consistent with the module's instances
-// (Normalize) and is what modules see as IInformConfig (not reference counted: its owner, the
-// module manager, keeps it alive). Main thread only.
+// intra-oral sensors among them), the input form's options and the tooth status for the button.
+// It reads and writes its ini section, keeps the assignments consistent with the module's
+// instances (Normalize) and is what modules see as IInformConfig (not reference counted: its
+// owner, the module manager, keeps it alive). Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "acquisition/interfaces/MxIntf.h"
+#include "viewer/status/ToothStatusHost.h"
 
 namespace orbenta {
 
@@ -24,6 +27,10 @@ struct TInformConfigEntry {
 };
 // One entry per category, in category order.
 using TInformXrayInstances = std::array<TInformConfigEntry, XrayDeviceCategoryCount>;
+
+// Whether the storage keeps the X-ray settings in the database: only then does a configuration
+// carry its button's tooth status in the configuration ini.
+using TDbXraySettingsQuery = std::function<bool()>;
 
 // The three states of an option the device may decide: 0 not set (the device's default), 1 on, 2 off.
 inline constexpr uint8_t OptionNotSet = 0, OptionOn = 1, OptionOff = 2;
@@ -40,14 +47,20 @@ public:
     int32_t _AddRef() override { return -1; }
     int32_t _Release() override { return -1; }
 
-    // Copies everything but the manager.
+    // Copies everything but the manager, the settings and the storage query.
     void Assign(const TInformConfig& Other);
-    // Reads the section "inform;<index>" (Number becomes index + 1); with Normalize the
+    // The owner tells where the X-ray settings live; without a query they are not in the database.
+    void SetDbXraySettingsQuery(TDbXraySettingsQuery Query) { dbXraySettings_ = std::move(Query); }
+    // Reads the section "inform;<index>" (Number becomes index + 1); with the database X-ray
+    // settings also the tooth status from the sections "inform<index>_...". With Normalize the
     // assignments are made to match the module's instances afterwards.
     void LoadFromIni(const TCustomIniFile& Ini, const std::string& Section, bool Normalize);
-    // Writes the section. While the manager holds no module of the configured name the
-    // assignments are left as the section has them.
+    // Writes the section (and with the database X-ray settings the tooth status). While the
+    // manager holds no module of the configured name the assignments are left as the section has
+    // them.
     void SaveToIni(TCustomIniFile& Ini, const std::string& Section) const;
+    // The tooth numbering system of the program settings (FDI without settings).
+    int32_t ToothNumberingSystem() const;
     // Makes the stored identifiers match the instances of the manager's module of that name;
     // without manager only the intra-oral positions are put in order.
     void Normalize();
@@ -102,6 +115,7 @@ public:
     std::string ModuleDescription;
     std::string ModuleFileName;
     TXrayDeviceCategory CurrentCategory = TXrayDeviceCategory::dtIntraOral;
+    TToothStatusBlock ToothStatus;
     std::array<std::string, 4> IntraOralIDs;
     int32_t CurrentIntraOralIndex = 0;
     TInformXrayInstances Entries;
@@ -131,11 +145,16 @@ public:
 
 private:
     bool HasAnyIdentifier() const;
+    bool StoresToothStatus() const { return dbXraySettings_ && dbXraySettings_(); }
+    // "inform<index>" with the index Section names ("inform;<index>"), else with Number - 1;
+    // empty when neither gives one.
+    std::string ToothStatusPrefix(const std::string& Section) const;
     // The instance of the module with that identifier; none for an empty identifier.
     static IntfPtr<IXrayDeviceInstance> InstanceOf(IXRayModule* Module, const std::string& InstanceID);
 
     IMxXRayModuleManager* manager_;
     const TProgramSettings* settings_;
+    TDbXraySettingsQuery dbXraySettings_;
 };
 
 // A category from its stored name ("dtPan"); dtIntraOral for names that are none.

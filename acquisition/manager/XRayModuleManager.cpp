@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "acquisition/tooth/ToothStatus.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -57,7 +58,10 @@ std::string ModuleSettingsFile(const std::string& Folder, const std::string& Lib
 TMxXRayModuleManager::TMxXRayModuleManager(const TProgramSettings* Settings)
     : settings_(Settings), commands_(std::make_unique<TDeviceCommandController>(*this)), timer_(std::make_unique<QTimer>())
 {
-    for (auto& binding : bindings_) binding = std::make_unique<TMxInformConfigRunTime>(this, Settings);
+    for (auto& binding : bindings_) {
+        binding = std::make_unique<TMxInformConfigRunTime>(this, Settings);
+        binding->Config().SetDbXraySettingsQuery([this] { return DbXraySettingsOf() != nullptr; });
+    }
     timer_->setInterval(TimerInterval);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { TimerTick(); });
     timer_->start();
@@ -981,6 +985,9 @@ void TMxXRayModuleManager::SaveModuleSettings(bool WithInstances, bool WithTooth
     if (WithInstances) line += ", including instance settings";
     if (WithToothStatus) line += ", including tooth status";
     LogDevice(line, llInfo);
+    if (!WithToothStatus || !DbXraySettingsOf()) return;
+    if (const TInformConfig* config = GetCurrentInformConfig())
+        SaveToothStatus(configIni_, Format("Inform%d", currentIndex_), config->ToothStatus, config->ToothNumberingSystem());
 }
 
 void TMxXRayModuleManager::ShutdownModules()
@@ -1026,6 +1033,8 @@ void TMxXRayModuleManager::Assign(TMxXRayModuleManager& Other)
         bindings_[static_cast<size_t>(i)]->Refresh();
     }
     commands_->Assign(*Other.commands_);
+    // The copy stores its configurations where the original does.
+    DbXraySettings = Other.DbXraySettings;
     currentIndex_ = Other.currentIndex_;
     if (currentIndex_ >= 0 && currentIndex_ < InformCount) currentBinding_ = bindings_[static_cast<size_t>(currentIndex_)].get();
 }

@@ -195,7 +195,9 @@ public:
     // manager exists, else into "<library name>.ini" in Folder; an empty Folder is the user's
     // configuration folder, where the modules keep their settings, never the installation's.
     void SaveModuleConfigsToSettings(bool OnlyModified, const std::string& Folder);
-    // Logs that the current module's settings are saved, and with what.
+    // Logs that the current module's settings are saved, and with what; with WithToothStatus and
+    // the database X-ray settings the selected configuration's tooth status goes into ConfigIni
+    // (sections "Inform<CurrentIndex>_...").
     void SaveModuleSettings(bool WithInstances, bool WithToothStatus);
     // Closes the modules of open mode 0 and tells those in use that the program closes; the
     // bindings are reset.

@@ -8,9 +8,13 @@
 #include "acquisition/config/InformConfig.h"
 #include "acquisition/config/InformConfigRunTime.h"
 #include "acquisition/interfaces/tests/MxStubs.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "model/tests/ModelTestSupport.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/tests/ToolRunner.h"
 
 namespace orbenta {
 namespace {
@@ -370,6 +374,144 @@ TEST_F(InformConfigTest, TheBindingResolvesTheConfigurationToTheModulesDevices)
     binding.Clear();
     EXPECT_EQ(nullptr, binding.Module());
     EXPECT_EQ(nullptr, binding.Devices()[0].DeviceInfo);
+}
+
+// The tooth status of a button travels with its configuration only where the database keeps the
+// X-ray settings; it needs the tooth tables.
+class InformConfigToothStatusTest : public InformConfigTest {
+protected:
+    void SetUp() override
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        CreateToothUtilsGlb(*GlobalLangManager);
+        settings.DefToothNumberMode = tnsUniversal;
+    }
+    void TearDown() override
+    {
+        FreeToothUtilsGlb();
+        GlobalLangManager->SetActive(false);
+    }
+    // A configuration of the manager whose storage answers Database.
+    std::unique_ptr<TInformConfig> Config(bool Database)
+    {
+        auto config = std::make_unique<TInformConfig>(&manager, &settings);
+        config->SetDbXraySettingsQuery([Database] { return Database; });
+        return config;
+    }
+    // The section Name of a configuration of "Sens", nothing else.
+    static std::unique_ptr<TMemIniFile> Named(const std::string& Name)
+    {
+        auto ini = std::make_unique<TMemIniFile>("");
+        ini->WriteString(Name, "ModuleName", "Sens");
+        return ini;
+    }
+    static std::string Names(const TCustomIniFile& Ini)
+    {
+        TStringList names;
+        Ini.ReadSections(names);
+        std::string text;
+        for (int i = 0; i < names.Count(); ++i) text += names[i] + " ";
+        return text;
+    }
+    TProgramSettings settings;
+    testing_support::TTempFolder folder_{"informteeth"};
+};
+
+TEST_F(InformConfigToothStatusTest, MissingSectionsGiveTheCategoryScaleFactorsInTheProgramsNumbering)
+{
+    std::unique_ptr<TInformConfig> config = Config(true);
+    config->LoadFromIni(*Named("inform;2"), "inform;2", false);
+    struct Row {
+        int record;
+        const char* code;
+        double scale;
+    };
+    for (const Row& row : {Row{FirstOtherTypeRecord + 0, "PAN", 1.3}, Row{FirstOtherTypeRecord + 1, "CEPH", 1.05},
+                           Row{FirstOtherTypeRecord + 2, "OCCLU", 1.0}, Row{FirstOtherTypeRecord + 3, "OCCLL", 1.0},
+                           Row{FirstOtherTypeRecord + 4, "TOMO", 1.0}, Row{FirstOtherTypeRecord + 5, "PAS", 1.0},
+                           Row{0, "11", 1.0}, Row{32, "bwR1", 1.0}, Row{FirstPrimaryRecord, "51", 1.0}}) {
+        SCOPED_TRACE(row.code);
+        const TToothStatusRec& record = config->ToothStatus[size_t(row.record)];
+        EXPECT_EQ(row.code, record.Code);
+        EXPECT_DOUBLE_EQ(row.scale, record.ScaleFactor);
+        EXPECT_EQ(0, record.Rotation);
+        EXPECT_EQ(0, record.AcquisitionSource);
+    }
+    // The other image types default to no acquisition mode; teeth are named in the numbering the
+    // program settings choose.
+    EXPECT_EQ(1, config->ToothStatus[FirstOtherTypeRecord].AcquisitionMode);
+    const std::string universal = ToothUtilsGlb->CodeName(ToothUtilsGlb->FdiIndexOf("11"), tnsUniversal);
+    ASSERT_NE("11", universal);
+    EXPECT_EQ(universal, config->ToothStatus[0].Caption);
+}
+
+TEST_F(InformConfigToothStatusTest, TheToothStatusIsWrittenUnderTheConfigurationsPrefixAndReadBack)
+{
+    std::unique_ptr<TInformConfig> config = Config(true);
+    config->LoadFromIni(*Named("inform;2"), "inform;2", false);
+    config->ToothStatus[5].Rotation = 2;
+    config->ToothStatus[5].Caption = "Sixth";
+    config->ToothStatus[FirstOtherTypeRecord].ScaleFactor = 2.5;
+    config->ToothStatus[FirstOtherTypeRecord + 1].AcquisitionMode = 2;
+    const std::string file = folder_.PathOf("informs.ini");
+    {
+        TMemIniFile ini(file);
+        config->SaveToIni(ini, "inform;2");
+        ini.UpdateFile();
+    }
+    const char* script = R"(
+import configparser, sys
+cp = configparser.ConfigParser(interpolation=None)
+cp.optionxform = str
+cp.read(sys.argv[1])
+print(" ".join(sorted(cp.sections())))
+print(cp["inform;2"]["ModuleName"], cp["inform2_AdultTeeth"]["Version"], len(cp["inform2_InfantTeeth"]))
+print(cp["inform2_AdultTeeth"]["Tooth6"])
+print(cp["inform2_ExtraImageTypes"]["PAN"])
+print(cp["inform2_ExtraImageTypes"]["CEPH"])
+)";
+    const auto python = testing_support::RunToolCapture({"python3", "-c", script, file});
+    ASSERT_EQ(0, python.ExitCode) << python.Output;
+    EXPECT_EQ("inform2_AdultTeeth inform2_ExtraImageTypes inform2_InfantTeeth inform;2\n"
+              "Sens 105 25\n"
+              "2 0 50 50 0 85 0 \"16\" \"\" \"Sixth\" 0 1 1 0 0\n"
+              "0 0 50 50 0 85 1 \"PAN\" \"\" \"\" 0 1 2.5 0 0\n"
+              "0 0 50 50 0 85 2 \"CEPH\" \"\" \"\" 0 1 1.05 0 0\n",
+              python.Output);
+
+    TMemIniFile ini(file);
+    std::unique_ptr<TInformConfig> back = Config(true);
+    back->LoadFromIni(ini, "inform;2", false);
+    EXPECT_EQ(3, back->Number);
+    EXPECT_EQ(2, back->ToothStatus[5].Rotation);
+    EXPECT_EQ("Sixth", back->ToothStatus[5].Caption);
+    EXPECT_DOUBLE_EQ(2.5, back->ToothStatus[FirstOtherTypeRecord].ScaleFactor);
+    EXPECT_DOUBLE_EQ(1.05, back->ToothStatus[FirstOtherTypeRecord + 1].ScaleFactor);
+    EXPECT_EQ(2, back->ToothStatus[FirstOtherTypeRecord + 1].AcquisitionMode);
+    // Another configuration's sections are not this one's.
+    std::unique_ptr<TInformConfig> other = Config(true);
+    other->LoadFromIni(ini, "inform;1", false);
+    EXPECT_DOUBLE_EQ(1.3, other->ToothStatus[FirstOtherTypeRecord].ScaleFactor);
+}
+
+// Without the database X-ray settings (no query, or a storage without them) the tooth status is
+// neither read nor written.
+TEST_F(InformConfigToothStatusTest, WithoutDatabaseXraySettingsNoToothStatusIsReadOrWritten)
+{
+    TMemIniFile stored("");
+    stored.WriteString("inform;1", "ModuleName", "Sens");
+    stored.WriteString("inform1_ExtraImageTypes", "Version", "105");
+    stored.WriteString("inform1_ExtraImageTypes", "PAN", "0 0 50 50 0 85 1 \"PAN\" \"\" \"\" 0 1 2.5 0 0");
+    for (const bool query : {false, true}) {
+        SCOPED_TRACE(query);
+        std::unique_ptr<TInformConfig> config = query ? Config(false) : std::make_unique<TInformConfig>(&manager, &settings);
+        config->LoadFromIni(stored, "inform;1", false);
+        EXPECT_EQ("Sens", config->ModuleName);
+        EXPECT_EQ("", config->ToothStatus[FirstOtherTypeRecord].Code);
+        TMemIniFile written("");
+        config->SaveToIni(written, "inform;1");
+        EXPECT_EQ("inform;1 ", Names(written));
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "acquisition/interfaces/tests/MxStubs.h"
@@ -26,6 +27,7 @@
 #include "foundation/util/ProgramSound.h"
 #include "imaging/dicom/DicomImageLoader.h"
 #include "imaging/tiff/TiffImage.h"
+#include "model/tests/ModelTestSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/ToolRunner.h"
@@ -991,6 +993,91 @@ TEST_F(ManagerCallOrderTest, WithoutStoredXrayConfigurationTheProgramStartsWithN
     EXPECT_FALSE(manager_->ConfigIni().SectionExists("inform;0"));
     EXPECT_FALSE(manager_->IsInformConfigured(0));
     EXPECT_EQ(TJournal{}, journal_);
+}
+
+// A storage that keeps the X-ray settings in the database; the manager only asks whether there is one.
+class TDbXraySettingsStub : public MxTest::TCounted<TDbXraySettingsStub, IO3DbMxSettingsConnection> {
+public:
+    void GetDeviceConnections(IntfPtr<IObDbDataSet>&) override {}
+    bool LoadDeviceConnection(int32_t, TDbDeviceConnection&, uint8_t) override { return false; }
+    void InsertDeviceConnection(TDbDeviceConnection&) override {}
+    void DeleteDeviceConnection(int32_t) override {}
+    void UpdateDeviceConnection(TDbDeviceConnection&, uint8_t) override {}
+    void GetDeviceCombinations(IntfPtr<IObDbDataSet>&) override {}
+    bool LoadDeviceCombination(int32_t, TDbDeviceCombination&, uint8_t) override { return false; }
+    void InsertDeviceCombination(TDbDeviceCombination&) override {}
+    void DeleteDeviceCombination(int32_t) override {}
+    void UpdateDeviceCombination(TDbDeviceCombination&, uint8_t) override {}
+    int32_t GetButtonSets(TDbButtonSets&) override { return 0; }
+    bool LoadButtonSet(int32_t, TDbButtonSet&) override { return false; }
+    void InsertButtonSet(TDbButtonSet&) override {}
+    void UpdateButtonSet(TDbButtonSet&) override {}
+    void DeleteButtonSet(int32_t) override {}
+    void GetAssignments(IntfPtr<IObDbDataSet>&) override {}
+    void LoadAssignments(const std::string&, const std::string&, const std::string&, const std::string&,
+                         IntfPtr<IObDbDataSet>&) override {}
+    void InsertAssignment(TDbAssignment&) override {}
+    void UpdateAssignment(TDbAssignment&) override {}
+    void DeleteAssignment(int32_t) override {}
+};
+
+// The selected configuration's tooth status goes into ConfigIni under "Inform<CurrentIndex>" only
+// when the module's settings are saved with it and the database keeps the X-ray settings.
+TEST_F(ManagerCallOrderTest, SavingModuleSettingsWritesTheSelectedToothStatusWithTheDatabaseSettings)
+{
+    struct TToothTables {
+        TToothTables()
+        {
+            testing_support::ActivateEnglishGlobTexts();
+            CreateToothUtilsGlb(*GlobalLangManager);
+        }
+        ~TToothTables()
+        {
+            FreeToothUtilsGlb();
+            GlobalLangManager->SetActive(false);
+        }
+    } tables;
+    const IntfPtr<IO3DbMxSettingsConnection> storage(new TDbXraySettingsStub);
+    const auto database = std::make_shared<bool>(false);
+    manager_->DbXraySettings = [storage, database] { return *database ? storage : nullptr; };
+    config_.WriteString("inform;1", "ModuleName", "Rec");
+    config_.WriteString("inform;1", "Enabled", "1");
+    config_.WriteString("inform;1", "dtIntraOral", "A");
+    config_.WriteString("inform;1", "dtIntraOral0", "A");
+    *database = true;
+    manager_->ApplyConfiguration(config_);
+    ASSERT_TRUE(manager_->SelectInform(1));
+    TInformConfig& selected = *manager_->GetCurrentInformConfig();
+    ASSERT_EQ("PAN", selected.ToothStatus[FirstOtherTypeRecord].Code);
+    selected.ToothStatus[FirstOtherTypeRecord].ScaleFactor = 2.5;
+    manager_->GetInformConfig(0).ToothStatus[FirstOtherTypeRecord].ScaleFactor = 4.0;
+
+    struct Row {
+        bool teeth, database;
+    };
+    for (const Row& row : {Row{false, true}, Row{true, false}}) {
+        SCOPED_TRACE(::testing::Message() << row.teeth << row.database);
+        *database = row.database;
+        manager_->SaveModuleSettings(true, row.teeth);
+        TStringList sections;
+        manager_->ConfigIni().ReadSections(sections);
+        EXPECT_EQ(0, sections.Count());
+    }
+    *database = true;
+    manager_->SaveModuleSettings(false, true);
+    TStringList sections;
+    manager_->ConfigIni().ReadSections(sections);
+    ASSERT_EQ(3, sections.Count());
+    EXPECT_EQ("Inform1_AdultTeeth", sections[0]);
+    EXPECT_EQ("Inform1_ExtraImageTypes", sections[1]);
+    EXPECT_EQ("Inform1_InfantTeeth", sections[2]);
+    EXPECT_EQ("0 0 50 50 0 85 1 \"PAN\" \"\" \"\" 0 1 2.5 0 0",
+              manager_->ConfigIni().ReadString("Inform1_ExtraImageTypes", "PAN", ""));
+
+    // The configuration of that index reads it back from the sections as written.
+    manager_->LoadInformConfigs(manager_->ConfigIni(), false);
+    EXPECT_DOUBLE_EQ(2.5, manager_->GetInformConfig(1).ToothStatus[FirstOtherTypeRecord].ScaleFactor);
+    EXPECT_DOUBLE_EQ(1.3, manager_->GetInformConfig(0).ToothStatus[FirstOtherTypeRecord].ScaleFactor);
 }
 
 }  // namespace
