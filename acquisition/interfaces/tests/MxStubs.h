@@ -2,36 +2,16 @@
 // each answers the neutral value, so a test overrides only what it looks at.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <vector>
 
+#include "acquisition/interfaces/MxCounted.h"
 #include "acquisition/interfaces/MxIntf.h"
 
 namespace orbenta::MxTest {
 
-// Reference counting that deletes the object at zero.
 template <class Self, class... Intfs>
-class TCounted : public Intfs... {
-public:
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override
-    {
-        return QueryInterfaceOf<Intfs...>(static_cast<Self*>(this), iid, obj);
-    }
-    int32_t _AddRef() override { return ++count_; }
-    int32_t _Release() override
-    {
-        const int32_t left = --count_;
-        if (left == 0) delete static_cast<Self*>(this);
-        return left;
-    }
-
-protected:
-    virtual ~TCounted() = default;
-
-private:
-    std::atomic<int32_t> count_{0};
-};
+using TCounted = TMxCounted<Self, Intfs...>;
 
 template <class Self, class... Intfs>
 class TStubDeviceInfo : public TCounted<Self, Intfs...> {

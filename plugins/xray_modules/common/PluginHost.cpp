@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "acquisition/interfaces/MxCounted.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
@@ -17,32 +18,9 @@
 namespace orbenta::MxModuleBase {
 namespace {
 
-// Reference counting of the forwarders the core holds.
-template <class Self, class... Intfs>
-class TCountedForwarder : public Intfs... {
-public:
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override
-    {
-        return QueryInterfaceOf<Intfs...>(static_cast<Self*>(this), iid, obj);
-    }
-    int32_t _AddRef() override { return ++count_; }
-    int32_t _Release() override
-    {
-        const int32_t left = --count_;
-        if (left == 0) delete static_cast<Self*>(this);
-        return left;
-    }
-
-protected:
-    virtual ~TCountedForwarder() = default;
-
-private:
-    int32_t count_ = 0;
-};
-
 // Log lines of the library: warnings and errors become the host's message boxes, everything else
 // a line in the host's log.
-class TApplicationLogDll : public TCountedForwarder<TApplicationLogDll, IApplicationLog> {
+class TApplicationLogDll : public TMxCounted<TApplicationLogDll, IApplicationLog> {
 public:
     explicit TApplicationLogDll(IConfigLink* Link) : link_(Link) {}
     void LogMessage(const std::string& Text, int32_t Category, int32_t Level, bool) override
@@ -63,7 +41,7 @@ private:
     IntfPtr<IConfigLink> link_;
 };
 
-class TProgressIndicatorDll : public TCountedForwarder<TProgressIndicatorDll, IProgressIndicator> {
+class TProgressIndicatorDll : public TMxCounted<TProgressIndicatorDll, IProgressIndicator> {
 public:
     explicit TProgressIndicatorDll(IConfigLink* Link) : link_(Link) {}
     void BeginProgress(TObject*, const std::string&, int32_t Total) override { link_->StartProgress(0, Total, 0); }
@@ -74,7 +52,7 @@ private:
     IntfPtr<IConfigLink> link_;
 };
 
-class THintIndicatorDll : public TCountedForwarder<THintIndicatorDll, IHintIndicator> {
+class THintIndicatorDll : public TMxCounted<THintIndicatorDll, IHintIndicator> {
 public:
     explicit THintIndicatorDll(IConfigLink* Link) : link_(Link) {}
     void ClearHint() override { link_->ClearHint(); }
