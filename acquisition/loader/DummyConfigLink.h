@@ -10,7 +10,7 @@
 
 namespace orbenta {
 
-class TDummyConfigLink final : public IConfigLink {
+class TDummyConfigLink : public IConfigLink {
 public:
     TDummyConfigLink(TObHandle MainInstance, TObHandle MainWindow) : mainInstance_(MainInstance), mainWindow_(MainWindow) {}
 

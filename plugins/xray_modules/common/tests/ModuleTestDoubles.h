@@ -10,26 +10,16 @@
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "acquisition/interfaces/tests/MxStubs.h"
+#include "acquisition/loader/DummyConfigLink.h"
 
 namespace orbenta::MxTest {
 
-class TRecordingLink : public IConfigLink {
+class TRecordingLink : public TDummyConfigLink {
 public:
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IConfigLink>(this, iid, obj); }
-    int32_t _AddRef() override { return -1; }
-    int32_t _Release() override { return -1; }
+    // The link is its own application handle, so a module's windows have an owner to name.
+    TRecordingLink() : TDummyConfigLink(nullptr, this) {}
 
-    void Reserved() override {}
-    const TPositionCode* GetPositionCodes() override { return nullptr; }
-    void GetReservedText(std::string& Text) override { Text.clear(); }
-    TObHandle GetMainInstance() override { return nullptr; }
-    void GetUserIniFileName(std::string& Text) override { Text.clear(); }
     void GetLanguage(std::string& Text) override { Text = "us"; }
-    int32_t GetClinicID() override { return 1; }
-    void GetPatientID(std::string& Text) override { Text.clear(); }
-    void GetLastImagesKeeper(ISaveLastImage*& Keeper) override { Keeper = nullptr; }
-    int32_t GetToothNumberMode() override { return 0; }
-    TObHandle GetActiveWindow() override { return nullptr; }
     int32_t MessageDialog(const std::string& Text, int32_t DlgType, int32_t, TConfigLinkButtons Buttons) override
     {
         Messages.push_back(Text);
@@ -42,32 +32,8 @@ public:
         Log.push_back(Text);
         return true;
     }
-    void LogReserved1() override {}
-    void LogReserved2() override {}
-    bool GetReservedFlag() override { return false; }
-    TObHandle GetApplicationHandle() override { return this; }
     void GetLockFolder(std::string& Text) override { Text = LockFolder; }
-    void GetMainIniFileName(std::string& Text) override { Text.clear(); }
-    void StartProgress(int32_t, int32_t, int32_t) override {}
-    void StepProgress(int32_t) override {}
-    void SetProgress(int32_t) override {}
-    void EndProgress() override {}
-    void ClearHint() override {}
-    void ShowHint(const std::string&) override {}
-    void GetConfigFolder(std::string& Text) override { Text.clear(); }
-    TObHandle GetMainWindowHandle() override { return nullptr; }
-    int32_t SaveImage(const TConfigLinkImage&) override { return 0; }
-    void StartAuto2DImport(const std::string&) override {}
-    void StopAuto2DImport() override {}
-    int32_t TakeRecording(const std::string&, int32_t) override { return 0; }
-    void WakeUpMainWindow() override {}
-    void GetWorkplaceNamePattern(std::string& Text) override { Text.clear(); }
     void GetWorkplaceName(std::string& Text) override { Text = WorkplaceName; }
-    void GetRoomNumber(std::string& Text) override { Text.clear(); }
-    bool GetXraySimulation() override { return false; }
-    void GetWorkFolder(std::string& Text) override { Text.clear(); }
-    void GetProgramFolder(std::string& Text) override { Text.clear(); }
-    void GetSettingsManager(IObSettingsMgr*& Manager) override { Manager = nullptr; }
 
     std::string LockFolder;
     std::string WorkplaceName = "Xray-1";
