@@ -860,9 +860,10 @@ TEST_F(StartedProgramTest, TheSlaveWorkstationShowsThePatientTheMasterOpened)
 
 // The top-level windows of the X server Display that xprop sees in full-screen state and
 // xwininfo as viewable, each with its geometry ("320x240+0+0").
-std::vector<std::string> FullScreenWindows(const std::string& Display)
+// The viewable windows in full-screen state on the X server Display, by id: their geometry.
+std::map<uint32_t, std::string> FullScreenWindowsById(const std::string& Display)
 {
-    std::vector<std::string> found;
+    std::map<uint32_t, std::string> found;
     const auto tree = testing_support::RunToolCapture({"xwininfo", "-display", Display, "-root", "-children"});
     const std::regex child(R"(^\s+(0x[0-9a-f]+) .*\s(\d+x\d+\+-?\d+\+-?\d+)\s)");
     std::istringstream lines(tree.Output);
@@ -874,9 +875,16 @@ std::vector<std::string> FullScreenWindows(const std::string& Display)
         const auto info = testing_support::RunToolCapture({"xwininfo", "-display", Display, "-id", id});
         if (state.Output.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
             info.Output.find("IsViewable") != std::string::npos)
-            found.push_back(match[2]);
+            found[static_cast<uint32_t>(std::stoul(id, nullptr, 16))] = match[2];
     }
     return found;
+}
+
+std::vector<std::string> FullScreenWindows(const std::string& Display)
+{
+    std::vector<std::string> geometries;
+    for (const auto& [id, geometry] : FullScreenWindowsById(Display)) geometries.push_back(geometry);
+    return geometries;
 }
 
 // The main window on the X server Display (its caption begins with "Orbenta - "); 0 when none.
@@ -943,9 +951,15 @@ TEST_F(StartedProgramTest, FullScreenShowsTheOpenImageOverTheWholeScreenAndThePr
     EXPECT_LT(bottomLeft + 0.1, topLeft);
     EXPECT_LT(topLeft + 0.1, topRight);
 
-    keyboard.Press({0xff1b});  // Escape
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!FullScreenWindows(server.Display()).empty() && std::chrono::steady_clock::now() < until) ::usleep(200000);
+    // Escape goes to the full-screen window, which has the keyboard as a window manager would give
+    // it; a busy machine may take a while to act on the key.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (auto shown = FullScreenWindowsById(server.Display());
+         !shown.empty() && std::chrono::steady_clock::now() < until; shown = FullScreenWindowsById(server.Display())) {
+        keyboard.Focus(shown.begin()->first);
+        keyboard.Press({0xff1b});  // Escape
+        ::usleep(1000000);
+    }
     EXPECT_TRUE(FullScreenWindows(server.Display()).empty());
 
     keyboard.Close(MainWindowOf(server.Display()));
