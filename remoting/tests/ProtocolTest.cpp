@@ -10,6 +10,7 @@
 #include "foundation/values/PersistentValue.h"
 #include "platform/rtl/Convert.h"
 #include "remoting/protocol/WaitHook.h"
+#include "platform/tests/TestSupport.h"
 #include "remoting/tests/RemotingTestSupport.h"
 
 namespace orbenta::remoting_test {
@@ -17,20 +18,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-template <class E, class F>
-std::string MessageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const E& e) {
-        return e.Message;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other error: " << e.what();
-        return {};
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
-}
+using testing_support::MessageOf;
 
 // --- Golden bytes with the independent peer ------------------------------------------------------
 

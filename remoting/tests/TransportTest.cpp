@@ -15,6 +15,7 @@
 #include "foundation/values/HvxMemoryIntf.h"
 #include "foundation/values/PersistentValue.h"
 #include "remoting/client/HvxObjectsClient.h"
+#include "platform/tests/TestSupport.h"
 #include "remoting/tests/RemotingTestSupport.h"
 #include "remoting/tests/SiteCertificates.h"
 #include "remoting/transport/TcpSockets.h"
@@ -38,20 +39,7 @@ public:
     std::vector<std::string> Lines;
 };
 
-template <class E, class F>
-std::string MessageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const E& e) {
-        return e.Message;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other error: " << e.what();
-        return {};
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
-}
+using testing_support::MessageOf;
 
 IntfPtr<IPersistentValues> Echo(TTestClient& client, const std::string& text)
 {
