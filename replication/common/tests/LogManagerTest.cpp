@@ -12,25 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/tests/TestSupport.h"
 #include "replication/common/LogManager.h"
 
 namespace orbenta {
 namespace {
 
-class TPrivateFolder {
+// A folder of the test's own, removed afterwards.
+class TPrivateFolder : public testing_support::TTempFolder {
 public:
-    TPrivateFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "logmanager-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TPrivateFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    std::string Path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
+    TPrivateFolder() : TTempFolder("logmanager") {}
+    std::string operator/(const std::string& name) const { return PathOf(name); }
 };
 
 std::vector<std::string> Lines(const std::string& file)

@@ -10,26 +10,18 @@
 
 #include "foundation/settings/IniFileStorage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/tests/TestSupport.h"
 #include "replication/server/ObSharedFolder.h"
 #include "replication/server/ReplicationSrvSettings.h"
 
 namespace orbenta {
 namespace {
 
-class TPrivateFolder {
+// A folder of the test's own, removed afterwards.
+class TPrivateFolder : public testing_support::TTempFolder {
 public:
-    TPrivateFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "replication-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TPrivateFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    std::string Path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
+    TPrivateFolder() : TTempFolder("replication") {}
+    std::string operator/(const std::string& name) const { return PathOf(name); }
 };
 
 TEST(ReplicationSrvSettings, AFolderWithoutSettingsGivesTheDefaults)
