@@ -17,6 +17,7 @@
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/IniFileStorage.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "model/records/ObPersistentValuesClass.h"
 #include "model/storage_api/DbConnection.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -118,6 +119,8 @@ int main(int argc, char** argv)
     core.ApplicationLog = MakeIntf<TPrintingLog>();
     ApplicationBaseCore = &core;
     testing_support::ActivateEnglishGlobTexts();
+    // Records from clients are checked against the data model's version, as in every program.
+    SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
     InstallFirebirdBackend();
     TObDbConnectionFactoryList factories("Orbenta DB factory list", GlobalLangManager.get());
     RegisterDbConnectionFactories(factories, dbbFirebird);
