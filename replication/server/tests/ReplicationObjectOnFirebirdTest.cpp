@@ -159,8 +159,9 @@ protected:
         } catch (const std::exception&) {
         }
         control.reset();
-        Next("STOPPED");
-        program->Wait();
+        EXPECT_TRUE(Next("STOPPED"));
+        // Also the sanitizers' verdict on the program.
+        EXPECT_EQ(0, program->Wait()) << testing::PrintToString(Output);
         program.reset();
     }
     static TTlsSettings Tls()
