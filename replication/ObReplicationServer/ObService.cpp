@@ -14,6 +14,7 @@
 #include "replication/ObReplicationServer/ReplicationServer.h"
 #include "replication/ObReplicationServer/ReplicationServerAppCore.h"
 #include "replication/ObReplicationServer/ServiceTimer.h"
+#include "replication/server/PatientLockList.h"
 
 namespace orbenta {
 
@@ -152,7 +153,8 @@ int THvxObService::Serve(const std::function<void()>& waitForStop)
 
     TReplicationObjectRegistry objects;
     options_.Publish(objects);
-    TReplicationObjectContext context{&core->Storage()};
+    TPatientLastCmdInfoList locks;
+    TReplicationObjectContext context{&core->Storage(), &locks, SteadyTickCount};
     TReplicationServer server(core->Settings(), objects, context);
     TDbConnection& storage = core->Storage();
     TServiceTimer closeDbTimer(options_.CloseDbInterval, [&server, &storage] {

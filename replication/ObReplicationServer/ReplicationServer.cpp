@@ -64,7 +64,7 @@ void TReplicationServer::ConnectionAdded(const std::string&, const TConnectionPr
 
 void TReplicationServer::ConnectionRemoved(const std::string&, const TConnectionProtocol* connection, int count)
 {
-    objects_.ConnectionRemoved(connection);
+    objects_.ConnectionRemoved(connection, context_);
     if (count != 0) return;
     hasClients_ = false;
     if (OnNoClients) OnNoClients();

@@ -1,6 +1,8 @@
 #include "replication/ObReplicationServer/ReplicationServerAppCore.h"
 
+#include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
+#include "model/records/ObPersistentValuesClass.h"
 #include "foundation/settings/IniFileStorage.h"
 #include "platform/rtl/Exceptions.h"
 #include "storage/firebird/Ob3FirebirdConnection.h"
@@ -10,6 +12,14 @@ namespace orbenta {
 TReplicationServerAppCore::TReplicationServerAppCore(std::string settingsFolder)
     : settingsFolder_(std::move(settingsFolder))
 {
+    // Records from clients are checked against the data model's version, as in every program.
+    SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
+    // The service has no user to choose a language: its messages are English.
+    GlobalLangManager->SetActive(false);
+    GlobalLangManager->SetLangId(EnglishLangId);
+    for (const char* section : {"replication", "glob", "remotexray"})
+        GlobalLangManager->AddResourceSection(section, HInstance());
+    GlobalLangManager->SetActive(true);
     InstallFirebirdBackend();
     factories_ = std::make_unique<TObDbConnectionFactoryList>("Orbenta DB factory list", GlobalLangManager.get());
     RegisterDbConnectionFactories(*factories_, DbMaskReplicationAndInstallers);

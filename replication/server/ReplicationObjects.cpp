@@ -1,6 +1,7 @@
 #include "replication/server/ReplicationObjects.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "replication/server/PatientLockList.h"
 
 namespace orbenta {
 
@@ -15,16 +16,22 @@ std::unique_ptr<TServerObject> TReplicationObjectRegistry::Create(TConnectionPro
     return nullptr;
 }
 
-void TReplicationObjectRegistry::ConnectionRemoved(const TConnectionProtocol* connection) const
+void TReplicationObjectRegistry::ConnectionRemoved(const TConnectionProtocol* connection,
+                                                   TReplicationObjectContext& context) const
 {
     for (const TPublishedObject& object : objects_)
-        if (object.ConnectionRemoved) object.ConnectionRemoved(connection);
+        if (object.ConnectionRemoved) object.ConnectionRemoved(connection, context);
 }
 
 void PublishReplicationObjects(TReplicationObjectRegistry& registry)
 {
-    // The replication object "RemoteDriverServer" publishes itself here.
-    (void)registry;
+    registry.Publish({TRemoteReplicationObject::ObjectName,
+                      [](TConnectionProtocol&, TReplicationObjectContext& context) {
+                          return std::make_unique<TRemoteReplicationObject>(context);
+                      },
+                      [](const TConnectionProtocol* connection, TReplicationObjectContext& context) {
+                          context.Locks->RemoveConnection(connection);
+                      }});
 }
 
 }  // namespace orbenta

@@ -9,17 +9,9 @@
 #include <vector>
 
 #include "remoting/protocol/ConnectionProtocol.h"
+#include "replication/server/RemoteReplicationObject.h"
 
 namespace orbenta {
-
-class TDbConnection;
-
-// What the published objects share within one running instance.
-struct TReplicationObjectContext {
-    // The instance's one storage connection, shared by all clients; opened on demand, touched on
-    // the service thread only.
-    TDbConnection* Storage = nullptr;
-};
 
 struct TPublishedObject {
     // Matched without regard to case.
@@ -28,7 +20,7 @@ struct TPublishedObject {
     std::function<std::unique_ptr<TServerObject>(TConnectionProtocol&, TReplicationObjectContext&)> Create;
     // On the service thread after a connection ended (what the object kept for that client is
     // released); may be empty. The connection is an identity only and already gone.
-    std::function<void(const TConnectionProtocol*)> ConnectionRemoved;
+    std::function<void(const TConnectionProtocol*, TReplicationObjectContext&)> ConnectionRemoved;
 };
 
 // Filled before the server starts, read only while it runs.
@@ -38,14 +30,15 @@ public:
     // The new object of name; none for a name nothing publishes.
     std::unique_ptr<TServerObject> Create(TConnectionProtocol& connection, const std::string& name,
                                           TReplicationObjectContext& context) const;
-    void ConnectionRemoved(const TConnectionProtocol* connection) const;
+    void ConnectionRemoved(const TConnectionProtocol* connection, TReplicationObjectContext& context) const;
 
 private:
     std::vector<TPublishedObject> objects_;
 };
 
 // The objects of the replication server: the service calls this once at start. Every remote
-// object of the replication server is published here, one Publish each.
+// object of the replication server is published here, one Publish each: "RemoteDriverServer"
+// (TRemoteReplicationObject), whose patient locks go with their connections.
 void PublishReplicationObjects(TReplicationObjectRegistry& registry);
 
 }  // namespace orbenta

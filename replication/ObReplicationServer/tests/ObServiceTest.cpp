@@ -12,8 +12,6 @@
 #include "replication/ObReplicationServer/ObService.h"
 #include "replication/ObReplicationServer/tests/ServiceTestSupport.h"
 #include "replication/server/ObjectsServer.h"
-#include "storage/firebird/FbSchema.h"
-#include "storage/firebird/client/FbDatabase.h"
 
 namespace orbenta::service_test {
 namespace {
@@ -32,7 +30,7 @@ public:
         data.Header = header;
         data.Request = parameters;
         data.Result = result;
-        TDbConnection& storage = *context_.Storage;
+        TDbConnection& storage = *context_.Connection;
         if (method == "LogErrors") {
             // As a failing storage call reports itself before raising.
             data.Sync = [](TDelegateMethodData& d) {
@@ -60,12 +58,7 @@ protected:
     void SetUp() override
     {
         folders.WriteStorageIni("Ob3Firebird");
-        std::filesystem::create_directories(std::filesystem::path(folders.DatabaseFile()).parent_path());
-        fb::TFbDatabase database;
-        database.Params.Database = folders.DatabaseFile();
-        database.Params.User = "SYSDBA";
-        fb::CreateFbDatabaseWithSchema(database);
-        database.Disconnect();
+        folders.CreateDatabase();
 
         TServiceOptions options;
         options.CloseDbInterval = std::chrono::milliseconds(200);

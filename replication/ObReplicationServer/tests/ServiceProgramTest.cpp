@@ -46,11 +46,14 @@ protected:
     TNotifySocket notify{folders.temp.PathOf("notify")};
     TScopedEnv state{"STATE_DIRECTORY", folders.StateRoot()};
     TScopedEnv notifySocket{"NOTIFY_SOCKET", notify.Path()};
+    // The database engine's lock folder of the service alone, as the private /tmp of its unit.
+    TScopedEnv firebirdLock{"FIREBIRD_LOCK", folders.temp.PathOf("fblock")};
 };
 
 TEST_F(ServiceProgramTest, ServesClientsOverLoopbackUntilSigterm)
 {
     folders.WriteStorageIni("Ob3Firebird");
+    folders.CreateDatabase();
     // The server's protocol trace switched on alone: its lines reach the log file.
     TReplicationSrvSettings settings;
     settings.Load(folders.SettingsFolder());
@@ -76,6 +79,12 @@ TEST_F(ServiceProgramTest, ServesClientsOverLoopbackUntilSigterm)
     // The error left the connection serving.
     EXPECT_NE(std::string::npos, RemoteError(*first, "", "RegisterClient")
                                      .find("Object server is not setup to handle 'RegisterClient' command"));
+    // The replication object on the instance's database.
+    IntfPtr<IPersistentValues> info =
+        second->CallMethod("RemoteDriverServer", "GetDbInfo", PvFactory().CreateValues(std::string()).get());
+    EXPECT_EQ("2", info->GetString("ServerDataVersion", ""));
+    EXPECT_NE(std::string::npos,
+              RemoteError(*second, "RemoteDriverServer", "GetPatient").find("Function 'GetPatient' not implemented"));
     second->Disconnect();
 
     ASSERT_EQ(0, ::kill(program.Pid(), SIGTERM));

@@ -21,6 +21,8 @@
 #include "remoting/client/HvxObjectsClient.h"
 #include "remoting/tests/SiteCertificates.h"
 #include "replication/server/ReplicationSrvSettings.h"
+#include "storage/firebird/FbSchema.h"
+#include "storage/firebird/client/FbDatabase.h"
 
 namespace orbenta::service_test {
 
@@ -109,6 +111,17 @@ public:
         std::ofstream ini(SharedFolder() + "/Config/StorageEngine.ini");
         ini << "[Dbase]\nDentistDbType=" << backend << "\n[FirebirdDb]\nServer=\nUser=SYSDBA\nDbFilename="
             << DatabaseFile() << "\n";
+    }
+
+    // The schema database the main program or the installer would have made.
+    void CreateDatabase() const
+    {
+        std::filesystem::create_directories(std::filesystem::path(DatabaseFile()).parent_path());
+        fb::TFbDatabase database;
+        database.Params.Database = DatabaseFile();
+        database.Params.User = "SYSDBA";
+        fb::CreateFbDatabaseWithSchema(database);
+        database.Disconnect();
     }
 
     TTempFolder temp{"replication-service"};
