@@ -1,12 +1,12 @@
 #include "replication/ObReplicationServer/ReplicationServer.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SafeFileWrite.h"
 
 namespace orbenta {
 
@@ -20,15 +20,14 @@ constexpr size_t MaxSecretSize = 4096;
 
 std::string ReadSiteSecretFile(const std::string& fileName)
 {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) throw Exception(Format("Cannot read the site secret file %s: %s", fileName, SysErrorMessage(errno)));
+    int openError = 0;
+    const int fd = OpenRegularFileForReading(fileName, MaxSecretSize, openError);
+    if (fd < 0) throw Exception(Format("Cannot read the site secret file %s: %s", fileName, SysErrorMessage(openError)));
     std::string secret(MaxSecretSize + 1, '\0');
     const ssize_t size = ::read(fd, secret.data(), secret.size());
     const int error = errno;
     ::close(fd);
     if (size < 0) throw Exception(Format("Cannot read the site secret file %s: %s", fileName, SysErrorMessage(error)));
-    if (static_cast<size_t>(size) > MaxSecretSize)
-        throw Exception(Format("Cannot read the site secret file %s: %s", fileName, "the file is too large"));
     secret.resize(static_cast<size_t>(size));
     while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
     if (secret.empty()) throw Exception(Format("Cannot read the site secret file %s: %s", fileName, "the file is empty"));

@@ -275,13 +275,25 @@ void TServiceInstanceAdmin::ReadInstanceSettings(TReplicationSvrInst& instance, 
 
 bool IsPortFree(int32_t port)
 {
-    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // All local addresses: both families where the computer has IPv6, else IPv4 alone.
+    sockaddr_in6 any6{};
+    any6.sin6_family = AF_INET6;
+    any6.sin6_addr = in6addr_any;
+    any6.sin6_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in any4{};
+    any4.sin_family = AF_INET;
+    any4.sin_addr.s_addr = htonl(INADDR_ANY);
+    any4.sin_port = htons(static_cast<uint16_t>(port));
+    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr* address = reinterpret_cast<const sockaddr*>(&any6);
+    socklen_t length = sizeof any6;
+    if (fd < 0) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        address = reinterpret_cast<const sockaddr*>(&any4);
+        length = sizeof any4;
+    }
     if (fd < 0) return true;  // without sockets nothing holds the port
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
-    address.sin6_port = htons(static_cast<uint16_t>(port));
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = ::bind(fd, address, length) == 0;
     ::close(fd);
     return bound;
 }
