@@ -143,6 +143,9 @@ TEST(LogFile, FoldersThatCannotServe)
     };
     EXPECT_EQ("TLogfile: parameter LogDir must be set", message(""));
     EXPECT_EQ(0u, message(folder / "file/Logs").rfind("TLogFile: Cannot create directory " + folder / "file/Logs" + ": ", 0));
+    // An existing folder in which no file can be made, whoever runs the test: the process's own
+    // folder of /proc.
+    EXPECT_EQ(0u, message("/proc/self").rfind("TLogFile: Cannot create file \"/proc/self/", 0)) << message("/proc/self");
 }
 
 TEST(LogFile, AFailedWriteIsReportedOncePerLineAndLoggingGoesOn)
