@@ -3,8 +3,11 @@
 // patient and an image that travel there and back.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "foundation/util/RecordKeys.h"
 #include "foundation/values/PersistentValuesClass.h"
+#include "imaging/dib/DibHelpers.h"
 #include "model/records/PatientData.h"
 #include "remoting/RemotingErrors.h"
 #include "remoting/replication/ImageMaps.h"
@@ -258,6 +261,67 @@ TEST_F(ReplicationClient, ImageDisplaySettingsTravelToTheServerAndBack)
     EXPECT_EQ("1.101", info.GetServerDataVersion());
     client->Name = "Zentrale";
     EXPECT_EQ("Zentrale", client->GetName());
+}
+
+// The pixel rows of a DIB block, as its header says they lie.
+std::string DibRows(const TDbImageBlob& blob)
+{
+    const void* dib = GlobalLock(blob.Handle);
+    const std::string rows(static_cast<const char*>(DibGetBits(dib)), static_cast<size_t>(DibImageSize(dib)));
+    GlobalUnlock(blob.Handle);
+    return rows;
+}
+
+TEST_F(ReplicationClient, ImageBlobsTravelToTheServerAndBackWithTheirPixels)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, ServerOptions);
+    auto client = NewClient(server.Port());
+    TDbImage2D image(nullptr);
+    image.SetClinicId(1);
+    image.SetPatientId("v12");
+    image.SetImageGuid("{PIXELS}");
+    const auto grayDib = [](int32_t width, int32_t height, uint8_t seed) {
+        size_t size = 0;
+        TDbImageBlob blob;
+        blob.Handle = DibCreateGrayHandle(width, height, 8, size);
+        blob.Size = static_cast<int32_t>(size);
+        auto* bits = static_cast<uint8_t*>(DibGetBits(GlobalLock(blob.Handle)));
+        const int64_t step = DibWidthBytes(width * 8);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) bits[y * step + x] = uint8_t(seed + 7 * (y * width + x));
+        GlobalUnlock(blob.Handle);
+        return blob;
+    };
+    TDbImageBlob main = grayDib(6, 4, 1);
+    main.Format = BlobFormatDib;
+    image.SetImageBitmap(main);
+    image.SetBitmap(DbBlobThumbnail, grayDib(3, 2, 100));
+    TDbImageBlob jpeg;
+    const std::string jpegBytes = "\xFF\xD8 not decoded on the way \xFF\xD9";
+    jpeg.Handle = GlobalAlloc(GMEM_MOVEABLE, jpegBytes.size());
+    std::memcpy(GlobalLock(jpeg.Handle), jpegBytes.data(), jpegBytes.size());
+    GlobalUnlock(jpeg.Handle);
+    jpeg.Size = static_cast<int32_t>(jpegBytes.size());
+    jpeg.Format = BlobFormatJpeg;
+    image.SetBitmap(DbBlobLargeThumbnail, jpeg);
+
+    std::unique_ptr<TObImageData> sent = TDbImage2DMapPv::ImageDataFromDbImage(image);
+    uint32_t version = 0;
+    client->InsertImageForReplication(*sent, version);
+    std::unique_ptr<TObImageData> received = client->GetImage("1", "v12", "{PIXELS}");
+    std::unique_ptr<TDbImage2D> back = TDbImage2DMapPv::DbImageFromImageData(*received, nullptr);
+
+    ASSERT_NE(nullptr, back->GetImageBitmap().Handle);
+    EXPECT_EQ(BlobFormatDib, back->GetImageBitmap().Format);
+    EXPECT_EQ(DibRows(image.GetImageBitmap()), DibRows(back->GetImageBitmap()));
+    ASSERT_NE(nullptr, back->GetThumbnail().Handle);
+    EXPECT_EQ(DibRows(image.GetThumbnail()), DibRows(back->GetThumbnail()));
+    const TDbImageBlob large = back->GetLargeThumbnail();
+    ASSERT_NE(nullptr, large.Handle);
+    EXPECT_EQ(BlobFormatJpeg, large.Format);
+    ASSERT_EQ(static_cast<int32_t>(jpegBytes.size()), large.Size);
+    EXPECT_EQ(jpegBytes, std::string(static_cast<const char*>(GlobalLock(large.Handle)), jpegBytes.size()));
+    GlobalUnlock(large.Handle);
 }
 
 TEST_F(ReplicationClient, UpdatesImageInfoAndServerListCarryTheirValues)

@@ -129,6 +129,19 @@ TEST(LogFile, ANewFileStartsWithEachCalendarMonth)
     EXPECT_EQ(3u, Lines(folder / "Logs/ObService-2025-04.log").size());
 }
 
+TEST(LogFile, ClearEmptiesTheMonthsFile)
+{
+    TPrivateFolder folder;
+    TTestClock clock;
+    clock.Set(2025, 6, 3, 9);
+    TLogFile file(folder.Path(), "ObService", clock.Clock());
+    file.WriteLine("kept until cleared");
+    EXPECT_EQ(2u, Lines(folder / "ObService-2025-06.log").size());
+    file.Clear();
+    EXPECT_TRUE(std::filesystem::exists(folder / "ObService-2025-06.log"));
+    EXPECT_EQ(0u, Lines(folder / "ObService-2025-06.log").size());
+}
+
 TEST(LogFile, FoldersThatCannotServe)
 {
     TPrivateFolder folder;
