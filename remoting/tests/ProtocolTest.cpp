@@ -614,11 +614,15 @@ TEST(TransportWrites, ZeroBytesReturnAtOnceAndAStalledPeerTimesOut)
 // socket until the test lets it go.
 class THeldChannel final : public TSocketChannel {
 public:
-    int64_t Receive(void*, int64_t) override
+    int64_t ReceiveReady(void*, int64_t) override
+    {
+        std::lock_guard lock(mutex_);
+        return peerClosed_ || shutdown_ ? 0 : -1;
+    }
+    void WaitReadable() override
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return peerClosed_ || shutdown_; });
-        return 0;
     }
     void SendAll(const void*, int64_t count) override
     {
