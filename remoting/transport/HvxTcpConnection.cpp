@@ -242,11 +242,12 @@ void THvxTcpConnection::ReadData(void* buffer, int64_t count)
     } end{*this, report};
 
     std::unique_lock lock(mutex_);
+    const Clock::time_point start = Clock::now();
     {
         // The reading thread goes on taking bytes even when more than it would keep wait unread.
         waitingFor_ = 1;
         spaceFreed_.notify_all();
-        const auto firstByteDeadline = Clock::now() + std::chrono::milliseconds(WaitForDataTimeOut);
+        const auto firstByteDeadline = start + std::chrono::milliseconds(WaitForDataTimeOut);
         const bool arrived =
             dataArrived_.wait_until(lock, firstByteDeadline, [&] { return AvailableLocked() > 0 || EndedLocked(); });
         waitingFor_ = 0;
@@ -273,7 +274,8 @@ void THvxTcpConnection::ReadData(void* buffer, int64_t count)
     int64_t reported = -1;
     while (lentDone_ < count) {
         if (EndedLocked()) ThrowClosedLocked();
-        const auto idleDeadline = lastRead_ + std::chrono::milliseconds(ReadTimeOut);
+        // Idle since the last byte came, or since this read began when its bytes came before.
+        const auto idleDeadline = std::max(lastRead_, start) + std::chrono::milliseconds(ReadTimeOut);
         if (Clock::now() >= idleDeadline)
             throw EHvxReadWriteTimeOut(Format("Timeout reading data from socket %d/%d", lentDone_, count));
         dataArrived_.wait_until(lock, std::min(idleDeadline, Clock::now() + kProgressInterval),
