@@ -1,17 +1,18 @@
 // The remote-object wire on loopback: a small call's round trip, and a 20 MB image value sent by
 // the server as a large result value, beside socat serving the same 20 MB over a plain TCP (and a
-// TLS) connection to a reader that only takes the bytes. Both servers are separate processes; each
-// iteration is one transfer on a connection kept open (ours) or a new connection (socat's, whose
-// set-up is a small part of 20 MB).
+// TLS) connection. Both servers are separate processes moving at most 30000 bytes per socket
+// call; both readers keep the bytes (ours in the value's block, socat's in one buffer of the
+// image's size). Each transfer is one call on a connection kept open (ours) or a new connection
+// (socat's, whose set-up is a small part of 20 MB). BM_ImageValue20MB_InTurns times the pair in
+// turns in the same run: its counter OursOverSocat is our time over socat's.
 //
-// Figures (2026-12-19, shared 8-processor machine under other builds, medians of 3 repetitions,
-// several runs): a small call's round trip 0.17 ms plain, 0.20-0.25 ms with TLS (goal: under
-// 1 ms). 20 MB image value, plain TCP: ours 1.3-1.9 GB/s against socat's 1.9-3.0 GB/s, 0.61-0.80
-// of socat (goal 0.8: reached only at best). The receiving side copies each byte three times
-// (socket chunk to the receive buffer, to the value's bytes, to the memory value) where socat's
-// reader copies it once; a larger socket chunk (262144 instead of 30000 bytes) changes nothing.
-// With TLS: ours 750-765 MB/s against socat's 345-360 MB/s (socat's side includes a handshake
-// per transfer).
+// Figures (2026-12-19, shared 8-processor machine under other builds, medians of 5 repetitions,
+// 4 runs): a small call's round trip 0.18-0.19 ms plain, 0.21-0.26 ms with TLS (goal: under
+// 1 ms). 20 MB image value, plain TCP: in turns OursOverSocat 0.86-0.91 (goal: at most 1.25,
+// i.e. 0.8 of socat's throughput); apart, ours 1.69-2.12 GB/s against socat's 1.63-1.86 GB/s.
+// The payload is received straight into the value's block (one copy, by the socket); before,
+// three copies on the receiving side gave 1.3-1.9 GB/s. With TLS: in turns 0.47-0.67; ours
+// 840-940 MB/s against socat's 340-395 MB/s (socat's side includes a handshake per transfer).
 #include <benchmark/benchmark.h>
 #include <openssl/ssl.h>
 #include <signal.h>
