@@ -76,6 +76,7 @@ fuzzers=(
   fuzz_persistent_values:persistent_values
   fuzz_remoting_command:remoting_command
   fuzz_replication_value_maps:replication_value_maps
+  fuzz_replication_server_requests:replication_server_requests
   fuzz_program_settings:program_settings:3000
   fuzz_settings_readers:settings_readers
   fuzz_small_formats:small_formats

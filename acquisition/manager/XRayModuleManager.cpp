@@ -388,8 +388,8 @@ void TMxXRayModuleManager::SetInformDevices(const TXrayDeviceArray& Devices, con
             binding.SetDevices(Devices, IntraOral);
             const TXrayDeviceArray& devices = binding.Devices();
             const TIntraOralDeviceArray& intraOral = binding.IntraOral();
-            const int32_t position = GetIntraOralIndex(devices[0].Instance);
-            if (position >= 0) binding.SetCurrentIntraIndex(position);
+            // -1 while slot 0 holds none of the intra-oral sensors: then any of them can be picked.
+            binding.SetCurrentIntraIndex(GetIntraOralIndex(devices[0].Instance));
             TInformConfig& config = binding.Config();
             for (int p = 0; p < 4; ++p) config.IntraOralIDs[p] = intraOral[p] != nullptr ? intraOral[p]->GetInstanceID() : "";
             for (int slot = 0; slot < XrayDeviceCategoryCount; ++slot) {

@@ -46,8 +46,9 @@ std::string TemplatePath() {
     return path.string();
 }
 
-std::string IsqlScript(const std::string& databasePath, const std::string& body) {
-    return "CONNECT '" + databasePath + "' USER 'SYSDBA';\n" + body + "\n";
+std::string IsqlScript(const std::string& databasePath, const std::string& password, const std::string& body) {
+    const std::string login = password.empty() ? std::string() : " PASSWORD '" + password + "'";
+    return "CONNECT '" + databasePath + "' USER 'SYSDBA'" + login + ";\n" + body + "\n";
 }
 
 }  // namespace
@@ -79,16 +80,17 @@ void CreateEmptyDatabase(const std::string& path) {
     database.CreateDatabase(8192, false);
 }
 
-std::string IsqlExecute(const std::string& databasePath, const std::string& statements) {
+std::string IsqlExecute(const std::string& databasePath, const std::string& statements, const std::string& password) {
     const auto result = testing_support::RunToolCapture({kIsql, "-q", "-bail"},
-                                                        IsqlScript(databasePath, statements + "\nCOMMIT;"));
+                                                        IsqlScript(databasePath, password, statements + "\nCOMMIT;"));
     if (result.ExitCode != 0) throw Exception("isql-fb failed: " + result.Output);
     return result.Output;
 }
 
-std::vector<std::string> IsqlRows(const std::string& databasePath, const std::string& select) {
+std::vector<std::string> IsqlRows(const std::string& databasePath, const std::string& select,
+                                  const std::string& password) {
     // One value per line ("COLUMN value") with a blank line between rows: unambiguous to read back.
-    const std::string output = IsqlExecute(databasePath, "SET LIST ON;\n" + select);
+    const std::string output = IsqlExecute(databasePath, "SET LIST ON;\n" + select, password);
     std::vector<std::string> rows;
     std::string row;
     std::istringstream lines(output);
