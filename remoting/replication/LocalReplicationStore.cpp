@@ -39,6 +39,15 @@ std::unique_ptr<TReplicatePatientInfoExt> TLocalReplicationStore::GetPatientInfo
     return TReplicationV1PatientInfoMapPv::ReplicationV1InfoToPatientInfo(info);
 }
 
+std::string TLocalReplicationStore::PatientIdOfLink(int32_t clinicId, const std::string& patientLink)
+{
+    std::string patientId;
+    if (!Require<IO3DbPatientLinkConnection>("IO3DbPatientLinkConnection")
+             ->GetPatientIDByLink(clinicId, patientLink, patientId))
+        return {};
+    return patientId;
+}
+
 void TLocalReplicationStore::DeleteImages(int32_t clinicId, const std::string& patientLink,
                                           const std::vector<std::string>& guids)
 {

@@ -26,6 +26,8 @@ public:
 
     // The patient as this side holds it, found by its link.
     std::unique_ptr<TReplicatePatientInfoExt> GetPatientInfo(int32_t clinicId, const std::string& patientLink);
+    // The local patient ID of the link; empty when no patient has it.
+    std::string PatientIdOfLink(int32_t clinicId, const std::string& patientLink);
     // Marks the listed images of the patient (found by its link) deleted.
     void DeleteImages(int32_t clinicId, const std::string& patientLink, const std::vector<std::string>& guids);
     // The local image ID of the patient's image with that GUID; empty when there is none.

@@ -292,6 +292,9 @@ void TReplicationThread::LoadPatientInfos()
     std::unique_ptr<TReplicatePatientInfoExt> local;
     Synchronised([&](TLocalReplicationStore& store) {
         local = store.GetPatientInfo(command_->ClinicId, command_->PatientLink);
+        // A command may name the patient by its link alone.
+        if (localPatientId_.empty() && local->GetPatientExists())
+            localPatientId_ = store.PatientIdOfLink(command_->ClinicId, command_->PatientLink);
     });
     infos_.push_back(std::move(local));
     ServerLog("GetReplicatePatientInfo", LevelDetail);
