@@ -3,6 +3,15 @@
 // TLS) connection to a reader that only takes the bytes. Both servers are separate processes; each
 // iteration is one transfer on a connection kept open (ours) or a new connection (socat's, whose
 // set-up is a small part of 20 MB).
+//
+// Figures (2026-12-19, shared 8-processor machine under other builds, medians of 3 repetitions,
+// several runs): a small call's round trip 0.17 ms plain, 0.20-0.25 ms with TLS (goal: under
+// 1 ms). 20 MB image value, plain TCP: ours 1.3-1.9 GB/s against socat's 1.9-3.0 GB/s, 0.61-0.80
+// of socat (goal 0.8: reached only at best). The receiving side copies each byte three times
+// (socket chunk to the receive buffer, to the value's bytes, to the memory value) where socat's
+// reader copies it once; a larger socket chunk (262144 instead of 30000 bytes) changes nothing.
+// With TLS: ours 750-765 MB/s against socat's 345-360 MB/s (socat's side includes a handshake
+// per transfer).
 #include <benchmark/benchmark.h>
 #include <openssl/ssl.h>
 #include <signal.h>

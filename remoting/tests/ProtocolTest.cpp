@@ -2,6 +2,9 @@
 // calls, results, exceptions, nested calls, the handshake, and what it refuses from a peer.
 #include <sys/resource.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +41,30 @@ TEST(WireGolden, CallWithoutParametersIsWhatThePythonPeerEncodesAndDecodes)
     EXPECT_THAT(decoded, HasSubstr("\"version\": 100, \"version2\": 100"));
     // Ids follow the process id: the first call of an engine is process id + 1.
     EXPECT_EQ(static_cast<int32_t>(::getpid()) + 1, call.CommandId);
+}
+
+TEST(WireGolden, PythonCallWithoutParametersRunsHereAndItsEmptyResultDecodesThere)
+{
+    auto [ours, theirs] = SocketPair();
+    TConnectionProtocolServer engine(MakeIntf<TCountingHost>(), "S", 100, NewConnection(std::move(ours)));
+    int32_t seenCount = -1;
+    engine.AddServerObject(std::make_unique<TScriptedObject>(
+        "Pinger", [&](TConnectionProtocol&, const std::string&, IPersistentValues* parameters) {
+            seenCount = parameters->GetCount();
+            return IntfPtr<IPersistentValues>();
+        }));
+    TRawEnd raw(std::move(theirs));
+
+    raw.Write(Unhex(RunWirePeer({"encode-call", "31", "Pinger", "Ping"})));
+    engine.ProcessData(engine.ReadHeader());
+
+    EXPECT_EQ(0, seenCount);
+    // An unnamed empty result list, then an empty "LargeResultValues" header: what the peer
+    // itself encodes as the result without values.
+    const std::string answer = raw.ReadAll();
+    EXPECT_EQ(RunWirePeer({"encode-result", "31"}), Hex(answer));
+    EXPECT_THAT(RunWirePeer({"decode", Hex(answer)}),
+                HasSubstr("\"result\": {\"members\": [], \"name\": \"\", \"type\": 11}"));
 }
 
 struct TTextRuleCase {
@@ -112,13 +139,18 @@ TEST(CommandHeader, VersionOtherThan100IsRefusedAndTheInputCleared)
     auto [ours, theirs] = SocketPair();
     TConnectionProtocolClient engine(MakeIntf<TCountingHost>(), true, 0, "", NewConnection(std::move(ours)));
     TRawEnd raw(std::move(theirs));
-    raw.Write(Header(CommandMethodCall, 77, 3, 101) + MethodInfo("A", "B"));
-    ASSERT_TRUE(engine.WaitForCommand(std::chrono::seconds(3)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string wrong = Header(CommandMethodCall, 77, 3, 101) + MethodInfo("A", "B");
+    raw.Write(wrong);
+    ASSERT_TRUE(engine.Connection()->WaitForData(static_cast<int64_t>(wrong.size()), std::chrono::seconds(10)));
 
     EXPECT_EQ("Version 101 of command with ID 77 is wrong (should be 100)",
               MessageOf<Exception>([&] { engine.ReadHeader(); }));
+    // The rest of the wrong command is gone; the connection stays and reads the next command.
     EXPECT_FALSE(engine.Connection()->DataAvailable(1));
+    EXPECT_TRUE(engine.Connection()->IsConnected());
+    raw.Write(Header(CommandException, 78, 1) + StringValue("Msg", "next"));
+    EXPECT_EQ("Exception received: next",
+              MessageOf<EHvxRemoteException>([&] { engine.ProcessData(engine.ReadHeader()); }));
 }
 
 TEST(CommandHeader, ResultWithThreeParametersAndUnknownCodesAreRefused)
@@ -452,11 +484,16 @@ TEST_P(HostileLengths, AreRefusedBeforeAnythingIsReadOrAllocated)
                                      NewConnection(std::move(ours), TTimeOuts{2000, 2000, 2000}), limits);
     TRawEnd raw(std::move(theirs));
     raw.Write(GetParam().Bytes);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
 
     const std::string message =
         MessageOf<EHvxWireLimitExceeded>([&] { engine.ProcessData(engine.ReadHeader()); });
     EXPECT_THAT(message, HasSubstr(GetParam().Message));
     EXPECT_FALSE(engine.Connection()->IsConnected());
+    // A buffer of the announced size, filled before the check, would have raised the peak.
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB more at the peak";
 }
 
 const std::string kCall = Header(CommandMethodCall, 1, 3);
@@ -571,6 +608,83 @@ TEST(TransportWrites, ZeroBytesReturnAtOnceAndAStalledPeerTimesOut)
     EXPECT_EQ("Timeout waiting for data to be written to socket",
               MessageOf<EHvxReadWriteTimeOut>([&] { connection->WriteData(big.data(), static_cast<int64_t>(big.size())); }));
     EXPECT_FALSE(connection->IsConnected());
+}
+
+// A channel the test drives: the peer closes when the test says so, and each send is held in the
+// socket until the test lets it go.
+class THeldChannel final : public TSocketChannel {
+public:
+    int64_t Receive(void*, int64_t) override
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return peerClosed_ || shutdown_; });
+        return 0;
+    }
+    void SendAll(const void*, int64_t count) override
+    {
+        std::unique_lock lock(mutex_);
+        sending_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_ || shutdown_; });
+        sending_ = false;
+        if (!released_) throw Exception("Error writing data to socket: 32 - Broken pipe");
+        sent_ += count;
+    }
+    void Shutdown() override
+    {
+        std::lock_guard lock(mutex_);
+        shutdown_ = true;
+        changed_.notify_all();
+    }
+    void Set(bool THeldChannel::*flag)
+    {
+        std::lock_guard lock(mutex_);
+        this->*flag = true;
+        changed_.notify_all();
+    }
+    bool WaitUntilSending()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return sending_; });
+    }
+    int64_t Sent()
+    {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+    bool peerClosed_ = false, released_ = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool sending_ = false, shutdown_ = false;
+    int64_t sent_ = 0;
+};
+
+// A call whose bytes are on their way into the socket when the peer closes may have reached the
+// peer: the write completes, so the caller never takes it for unsent and sends it again.
+TEST(TransportWrites, BytesInTheSocketWhenThePeerClosesCountAsSent)
+{
+    auto owned = std::make_unique<THeldChannel>();
+    THeldChannel& channel = *owned;
+    THvxTcpConnection connection(std::move(owned), "peer:1", 30000, 10000, 10000, 10000);
+    std::string error = "<none>";
+    std::thread writing([&] {
+        error = MessageOf<Exception>([&] { connection.WriteData("call", 4); });
+    });
+    ASSERT_TRUE(channel.WaitUntilSending());
+    channel.Set(&THeldChannel::peerClosed_);
+    EXPECT_EQ("Connection closed",
+              MessageOf<EConnectionClosed>([&] { connection.WaitForData(1, std::chrono::seconds(20)); }));
+    channel.Set(&THeldChannel::released_);
+    writing.join();
+
+    EXPECT_EQ("<no exception>", error);
+    EXPECT_EQ(4, channel.Sent());
+    // Nothing more leaves once the peer is gone.
+    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { connection.WriteData("next", 4); }));
+    EXPECT_EQ(4, channel.Sent());
 }
 
 }  // namespace

@@ -113,12 +113,14 @@ void THvxTcpConnection::WriteLoop()
                 if (closed_ || readEnded_) break;
                 data = sendData_ + sendDone_;
                 n = std::min(bufferSize_, sendSize_ - sendDone_);
+                inFlight_ = n;
             }
             channel_->SendAll(data, n);
             std::lock_guard lock(mutex_);
             sendDone_ += n;
+            inFlight_ = 0;
             lastWrite_ = Clock::now();
-            if (sendDone_ >= sendSize_) sendProgress_.notify_all();
+            if (sendDone_ >= sendSize_ || readEnded_) sendProgress_.notify_all();
         }
     } catch (const std::exception& e) {
         error = MessageOf(e);
@@ -127,6 +129,7 @@ void THvxTcpConnection::WriteLoop()
         std::lock_guard lock(mutex_);
         writeEnded_ = true;
         writeError_ = error;
+        inFlight_ = 0;
     }
     NotifyAll();
 }
@@ -236,14 +239,16 @@ void THvxTcpConnection::WriteData(const void* buffer, int64_t count)
     std::string failure;
     int64_t reported = 0;
     while (sendDone_ < sendSize_) {
-        if (EndedLocked()) break;
+        // Bytes being handed to the socket when the peer closed may have reached it: the write
+        // waits for them, so that a call is never reported unsent when it left.
+        if (WriteStoppedLocked()) break;
         const auto idleDeadline = lastWrite_ + std::chrono::milliseconds(WriteTimeOut);
         if (Clock::now() >= idleDeadline) {
             timedOut = true;
             break;
         }
         sendProgress_.wait_until(lock, std::min(idleDeadline, Clock::now() + kProgressInterval),
-                                 [&] { return sendDone_ >= sendSize_ || EndedLocked(); });
+                                 [&] { return sendDone_ >= sendSize_ || WriteStoppedLocked(); });
         if (sendDone_ != reported && sendDone_ < sendSize_ && OnTransferProgress) {
             reported = sendDone_;
             bool abort = false;

@@ -50,6 +50,9 @@ private:
     int64_t AvailableLocked() const { return static_cast<int64_t>(received_.size() - readOffset_); }
     [[noreturn]] void ThrowClosedLocked() const;
     bool EndedLocked() const { return readEnded_ || writeEnded_ || closed_; }
+    // No more of a write can leave: the connection is closed, the writing thread ended, or the
+    // reading thread ended while the writing thread is not handing bytes to the socket.
+    bool WriteStoppedLocked() const { return closed_ || writeEnded_ || (readEnded_ && inFlight_ == 0); }
     void NotifyAll();
 
     std::unique_ptr<TSocketChannel> channel_;
@@ -75,6 +78,9 @@ private:
     const uint8_t* sendData_ = nullptr;
     int64_t sendSize_ = 0;
     int64_t sendDone_ = 0;
+    // Bytes the writing thread is handing to the socket just now: they may reach the peer even
+    // when the reading thread sees the peer close meanwhile.
+    int64_t inFlight_ = 0;
     bool writeEnded_ = false;
     std::string writeError_;
     Clock::time_point lastWrite_;

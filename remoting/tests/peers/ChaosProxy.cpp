@@ -9,6 +9,7 @@
 //   close-after-commands K    closes both sides when the client's K-th command begins (not
 //                             forwarded); a command is what the client sends between two
 //                             answers of the server, so chunking does not change the count
+//   close-after-forwarding K  closes both sides once the client's K-th command was forwarded
 //   stall-after-bytes N       stops forwarding from the server after N bytes, keeps both open
 //   one-byte-writes           forwards both ways one byte per write
 //   flip-version K            sets the first word of the server's K-th chunk to 101
@@ -129,6 +130,10 @@ void Upstream(std::shared_ptr<TPair> pair)
         }
         if (!SendAll(pair->server.Get(), buffer, static_cast<size_t>(n), g_mode == "one-byte-writes")) break;
         pair->up += static_cast<long>(n);
+        if (g_mode == "close-after-forwarding" && commands >= g_n) {
+            pair->CloseBoth();
+            return;
+        }
     }
     if (!pair->done) pair->CloseBoth();
 }
