@@ -172,6 +172,11 @@ void TReplicationClientApi::GetDentist(const std::string& clinicId, pv::TDentist
     clinic.SetValues(result ? result.get() : PvFactory().CreateValues(std::string()).get(), false);
 }
 
+void TReplicationClientApi::InsertDentistForReplication(pv::TDentist& clinic)
+{
+    CallRemote("InsertDentistForReplication", clinic.Values().get());
+}
+
 // --- TCP --------------------------------------------------------------------------------------
 
 TReplicationTcpClient::TReplicationTcpClient(const std::string& clientName, uint32_t waitForDataTimeOut,

@@ -69,6 +69,7 @@ public:
     void GetDentists(std::vector<std::unique_ptr<pv::TDentist>>& clinics);
     // The clinic record takes the server's values.
     void GetDentist(const std::string& clinicId, pv::TDentist& clinic);
+    void InsertDentistForReplication(pv::TDentist& clinic);
 
     THvxObjectsClient& Client() const { return *client_; }
 
