@@ -37,12 +37,13 @@ TClientCommandLine ReadClientCommandLine(const std::vector<std::string>& argumen
         TStringList parts;
         ExtractStrings("=", " ", option, parts);
         if (parts.Count() >= 2 && SameText(parts[0], "Profile")) {
-            result.ProfileName = MakeFileNameSafe(Unquoted(parts[1]));
-            if (result.ProfileName.empty()) {
+            const std::string profile = MakeFileNameSafe(Unquoted(parts[1]));
+            if (profile.empty()) {
                 result.Lines.push_back("Profile name cannnot be empty");
                 result.Action = TClientCommandLine::TAction::Fail;
                 return result;
             }
+            result.ProfileName = profile;
             continue;
         }
         if (parts.Count() >= 2 && SameText(parts[0], "CfgFn")) {

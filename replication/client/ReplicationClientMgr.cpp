@@ -37,9 +37,8 @@ TDateTime WithoutMilliseconds(TDateTime value)
 
 std::string TransferDate(TDateTime value) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", value); }
 
-// The names of a list's entries: an image's GUID is the entry's name, or, in a list of plain
-// texts, the text itself.
-std::string EntryText(IPersistentValues& list, int32_t index)
+// A deleted image's GUID: the entry's name, or, in a list of plain texts, the text itself.
+std::string DeletedGuid(IPersistentValues& list, int32_t index)
 {
     IntfPtr<IPersistentValue> item = list.GetItem(index);
     if (!item) return {};
@@ -566,7 +565,7 @@ bool TReplicationClientMgr::ReplicateDeletedImages(TInfoList& infos)
         if (!info->GetPatientExists()) continue;
         IntfPtr<IPersistentValues> list = info->GetDeletedImages();
         for (int32_t k = 0; k < list->GetCount(); ++k)
-            if (const std::string guid = EntryText(*list, k); !guid.empty()) deleted.Add(guid);
+            if (const std::string guid = DeletedGuid(*list, k); !guid.empty()) deleted.Add(guid);
     }
     if (deleted.Count() == 0) return true;
     try {
@@ -576,7 +575,8 @@ bool TReplicationClientMgr::ReplicateDeletedImages(TInfoList& infos)
             std::vector<std::string> remove;
             IntfPtr<IPersistentValues> images = ImagesOf(info);
             for (int32_t k = 0; k < images->GetCount(); ++k) {
-                const std::string guid = EntryText(*images, k);
+                IntfPtr<IPersistentValue> entry = images->GetItem(k);
+                const std::string guid = entry ? entry->GetName() : std::string();
                 if (!guid.empty() && deleted.IndexOf(guid) >= 0 &&
                     std::find(remove.begin(), remove.end(), guid) == remove.end())
                     remove.push_back(guid);
