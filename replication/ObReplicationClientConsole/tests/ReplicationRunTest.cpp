@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,21 +189,30 @@ protected:
         return *services_.back();
     }
 
-    // The configuration file: one section per port (0: a port nobody listens on), the first
-    // servers two-way unless listed in oneWay.
-    std::string WriteConfig(const std::vector<int>& ports, const std::vector<size_t>& oneWay, const std::string& extra = "")
+    // The configuration file: one section per port (0: a port nobody listens on), the servers
+    // two-way unless listed in oneWay; general holds [General] keys beside or instead of the
+    // defaults here, sections more sections.
+    std::string WriteConfig(const std::vector<int>& ports, const std::vector<size_t>& oneWay,
+                            const std::map<std::string, std::string>& general = {}, const std::string& sections = "")
     {
+        std::map<std::string, std::string> keys{{"DentistIDs", "1"},
+                                                {"CaFile", client_.PathOf("ca.pem")},
+                                                {"SiteSecretFile", client_.PathOf("secret")},
+                                                {"ReadTimeOut", "20000"},
+                                                {"WaitForDataTimeOut", "20000"},
+                                                {"WaitForReconnectTime", "100"}};
+        for (const auto& [key, value] : general) keys[key] = value;
         std::ofstream ini(client_.PathOf("repl.ini"));
-        ini << "[General]\nDentistIDs=1\nServerList=";
+        ini << "[General]\nServerList=";
         for (size_t i = 0; i < ports.size(); ++i) ini << (i ? "," : "") << "S" << i;
-        ini << "\nCaFile=" << client_.PathOf("ca.pem") << "\nSiteSecretFile=" << client_.PathOf("secret")
-            << "\nReadTimeOut=20000\nWaitForDataTimeOut=20000\nWaitForReconnectTime=100\n" << extra;
+        ini << "\n";
+        for (const auto& [key, value] : keys) ini << key << "=" << value << "\n";
         for (size_t i = 0; i < ports.size(); ++i) {
             ini << "[S" << i << "]\nHost=127.0.0.1\nPort=" << (ports[i] ? ports[i] : ClosedPort()) << "\nDescription=Site"
                 << i << "\n";
             if (std::find(oneWay.begin(), oneWay.end(), i) != oneWay.end()) ini << "OneWayReplication=1\n";
         }
-        ini << "[Logging]\nMinLogLevel=0\n";
+        ini << "[Logging]\nMinLogLevel=0\n" << sections;
         return client_.PathOf("repl.ini");
     }
     static int ClosedPort()
@@ -420,7 +430,7 @@ TEST_F(ReplicationRun, ASecondCopyIsRefusedAndAnInterruptEndsTheRunWithItsSummar
     holder.TcpClient().Tls = tls;
     ASSERT_TRUE(holder.GetReplicatePatientInfo("1", "P9")->GetPatientExists());
 
-    const std::string config = WriteConfig({first, second}, {}, "WaitForReconnectTime=300000\n");
+    const std::string config = WriteConfig({first, second}, {}, {{"WaitForReconnectTime", "300000"}});
     std::unique_ptr<TChildProcess> running = StartClient({"/CfgFn=" + config});
     bool waiting = false;
     while (auto line = running->ReadLine(std::chrono::seconds(60))) {
@@ -442,6 +452,103 @@ TEST_F(ReplicationRun, ASecondCopyIsRefusedAndAnInterruptEndsTheRunWithItsSummar
     EXPECT_TRUE(Printed("ObReplicationClientConsole-")) << PrintedLines();
     // The run stopped before the patient was copied.
     EXPECT_EQ((std::vector<std::string>{"Older"}), s1.Rows("select FIRST_NAME from PATIENT;"));
+}
+
+// Notes that make a patient's record far larger than any other answer of these runs, so that the
+// chaos proxy can pick the call that fetches this patient although the bytes are encrypted.
+constexpr long LargeAnswer = 100000;
+std::string LargeNotes(const std::string& link)
+{
+    std::string notes = "cast(lpad('', 30000, 'n') as blob sub_type 1)";
+    for (int i = 0; i < 6; ++i) notes += " || lpad('', 30000, 'n')";
+    return "update PATIENT set NOTES = " + notes + " where PATIENTLINK = '" + link + "';\n";
+}
+
+// The chaos proxy in front of one service, acting on every answer of more than LargeAnswer bytes.
+class TChaosProxy {
+public:
+    TChaosProxy(int target, const std::string& mode)
+        : program_(OB_CHAOS_PROXY, {std::to_string(target), mode, std::to_string(LargeAnswer)})
+    {
+        if (auto line = program_.ReadLine(std::chrono::seconds(30)); line && line->rfind("PORT ", 0) == 0)
+            port_ = std::stoi(line->substr(5));
+    }
+    int Port() const { return port_; }
+    // What it did to the connections; ends it.
+    std::vector<std::string> Actions()
+    {
+        program_.Kill();
+        std::vector<std::string> lines;
+        while (auto line = program_.ReadLine()) lines.push_back(*line);
+        return lines;
+    }
+
+private:
+    TChildProcess program_;
+    int port_ = 0;
+};
+
+// Three patients, newer on the first service; the second one's copy of B2 has the large notes.
+void AddChaosPatients(const std::vector<TService*>& services)
+{
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    for (TService* s : services) {
+        const bool source = s == services.front();
+        const std::string name = source ? "New" : "Old", date = source ? newer : older;
+        s->Execute(PatientRow(101, "A1", name, date) + PatientRow(102, "B2", name, date) + PatientRow(103, "C3", name, date) +
+                   (s == services[1] ? LargeNotes("B2") : ""));
+    }
+}
+
+const std::string PatientNames = "select PATIENTLINK, FIRST_NAME from PATIENT order by 1;";
+
+TEST_F(ReplicationRun, APatientThatTimesOutIsSkippedAndTheNextOneReconnects)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    AddChaosPatients({&s0, &s1});
+    const int first = s0.Start(), second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    TChaosProxy proxy(second, "stall-answers-over");
+    ASSERT_GT(proxy.Port(), 0);
+    // The stall lasts until the client gives up, however long that takes.
+    const std::string config =
+        WriteConfig({first, proxy.Port()}, {}, {{"ReadTimeOut", "3000"}, {"WaitForDataTimeOut", "3000"}});
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + config})) << PrintedLines();
+    EXPECT_TRUE(Printed("Timeout exception with patient(1-B2), skipping patient: ")) << PrintedLines();
+    EXPECT_TRUE(Printed("Replication finished with 1 errors and 0 warnings")) << PrintedLines();
+    EXPECT_EQ((std::vector<std::string>{"STALLED"}), proxy.Actions());
+    EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|Old", "C3|New"}), s1.Rows(PatientNames));
+    EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|New", "C3|New"}), s0.Rows(PatientNames));
+}
+
+TEST_F(ReplicationRun, AConnectionClosedOnEveryRetryIsDroppedAndTheOtherServersGoOn)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    TService& s2 = AddService();
+    AddChaosPatients({&s0, &s1, &s2});
+    std::vector<int> ports;
+    for (TService* s : {&s0, &s1, &s2}) {
+        ports.push_back(s->Start());
+        ASSERT_GT(ports.back(), 0);
+    }
+    TChaosProxy proxy(ports[1], "close-answers-over");
+    ASSERT_GT(proxy.Port(), 0);
+    ports[1] = proxy.Port();
+    // The pause is long enough for the service to let go of the patient that the closed
+    // connection held.
+    const std::string config = WriteConfig(ports, {}, {{"MaxReconnectAttempts", "2"}, {"WaitForReconnectTime", "1500"}});
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + config})) << PrintedLines();
+    for (const char* line : {"Unexpected connection problem (1/2): ", "Unexpected connection problem (2/2): ",
+                             "Unexpected connection problem (3/2): ",
+                             "Removed connection for this session from replication list (Site1)",
+                             "Replication finished with 0 errors and 4 warnings"})
+        EXPECT_TRUE(Printed(line)) << line << "\n" << PrintedLines();
+    EXPECT_EQ((std::vector<std::string>{"CLOSED", "CLOSED", "CLOSED"}), proxy.Actions());
+    EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|Old", "C3|Old"}), s1.Rows(PatientNames));
+    EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|New", "C3|New"}), s2.Rows(PatientNames));
 }
 
 TEST_F(ReplicationRun, FatalErrorsEndWithExitCodeOne)
