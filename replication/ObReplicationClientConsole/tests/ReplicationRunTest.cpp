@@ -551,6 +551,88 @@ TEST_F(ReplicationRun, AConnectionClosedOnEveryRetryIsDroppedAndTheOtherServersG
     EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|New", "C3|New"}), s2.Rows(PatientNames));
 }
 
+// The patient filters act on changed patients only, and not at all with scan-all.
+TEST_F(ReplicationRun, PatientFiltersChooseWhichChangedPatientsAreReplicated)
+{
+    struct TCase {
+        std::string name;
+        std::string clinicSection;
+        bool scanAll;
+        std::vector<std::string> second;  // the second server's patients afterwards
+    };
+    const std::vector<TCase> cases{
+        {"excluded, compared without case", "ExcludedPatients=b2", false, {"A1|New", "B2|Old", "C3|New", "D4|Same"}},
+        {"included", "IncludedPatients=B2,C3", false, {"A1|Old", "B2|New", "C3|New", "D4|Same"}},
+        {"included and excluded", "IncludedPatients=B2\nExcludedPatients=B2", false,
+         {"A1|Old", "B2|Old", "C3|Old", "D4|Same"}},
+        // An unchanged patient stays unchanged, listed or not.
+        {"included unchanged", "IncludedPatients=D4", false, {"A1|Old", "B2|Old", "C3|Old", "D4|Same"}},
+        {"scan-all", "IncludedPatients=A1\nExcludedPatients=B2", true, {"A1|New", "B2|New", "C3|New", "D4|Same"}},
+    };
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TService s0(client_.PathOf("common")), s1(client_.PathOf("common"));
+        for (TService* s : {&s0, &s1}) {
+            const bool source = s == &s0;
+            const std::string name = source ? "New" : "Old", date = source ? newer : older;
+            s->Execute(PatientRow(101, "A1", name, date) + PatientRow(102, "B2", name, date) +
+                       PatientRow(103, "C3", name, date) + PatientRow(104, "D4", "Same", older));
+        }
+        const int first = s0.Start(), second = s1.Start();
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        Output.clear();
+        const std::string config = WriteConfig({first, second}, {}, {{"OnlyScanImagesOfChangedPatients", c.scanAll ? "0" : "1"}},
+                                               "[Dentist_1]\n" + c.clinicSection + "\n");
+        EXPECT_EQ(0, RunClient({"/CfgFn=" + config})) << PrintedLines();
+        EXPECT_EQ(c.second, s1.Rows(PatientNames)) << PrintedLines();
+    }
+    EXPECT_TRUE(Printed("Included patient: 1:A1")) << PrintedLines();
+    EXPECT_TRUE(Printed("Excluded patient: 1:B2")) << PrintedLines();
+}
+
+// Every failed deletion is an error of the run; at MaxErrorCount the run stops between patients.
+TEST_F(ReplicationRun, TheRunIsAbortedWhenTheErrorsReachMaxErrorCount)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    const std::string data = DibLiteral(37, 1);
+    // Each patient's image was deleted on the first server; the second keeps its images.
+    for (TService* s : {&s0, &s1}) {
+        const bool source = s == &s0;
+        const std::string name = source ? "New" : "Old", date = source ? newer : older;
+        std::string rows;
+        int id = 101;
+        for (const char* link : {"A1", "B2", "C3"}) {
+            rows += PatientRow(id, link, name, date) +
+                    ImageRow(id, 1, std::string("{G-") + link + "}", older, data, source);
+            ++id;
+        }
+        s->Execute(rows);
+    }
+    s1.Execute("create exception KEEP_IMAGES 'Images are kept here';\n"
+               "set term ^ ;\n"
+               "create trigger IMAGE_KEEP for IMAGE before delete as begin exception KEEP_IMAGES; end^\n"
+               "set term ; ^\n");
+    const int first = s0.Start(), second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + WriteConfig({first, second}, {}, {{"MaxErrorCount", "2"}})})) << PrintedLines();
+    for (const char* line : {"Site1: Patient 'A1': Exception deleting images", "Site1: Patient 'B2': Exception deleting images",
+                             "Aborting replication because maximum number of errors (2) reached",
+                             "Aborting replicating process",
+                             // The abort is an error of its own; it ends the run normally.
+                             "Replication finished with 3 errors and 0 warnings"})
+        EXPECT_TRUE(Printed(line)) << line << "\n" << PrintedLines();
+    EXPECT_FALSE(Printed("Start replicating patient 1-C3")) << PrintedLines();
+    EXPECT_FALSE(Printed("Finished replicating process")) << PrintedLines();
+    // A patient whose deletions failed keeps its older copy; the third one was not reached.
+    EXPECT_EQ((std::vector<std::string>{"A1|Old", "B2|Old", "C3|Old"}), s1.Rows(PatientNames));
+    EXPECT_EQ((std::vector<std::string>{"{G-A1}", "{G-B2}", "{G-C3}"}), s1.Rows("select IMAGEGUID from IMAGE order by 1;"));
+}
+
 TEST_F(ReplicationRun, FatalErrorsEndWithExitCodeOne)
 {
     std::ofstream(client_.PathOf("none.ini")) << "[General]\nServerList=A\n[A]\nHost=127.0.0.1\n";
