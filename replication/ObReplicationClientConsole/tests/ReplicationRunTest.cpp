@@ -22,8 +22,10 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "foundation/util/RecordKeys.h"
 #include "foundation/tests/ChildProcess.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/records/PatientValues.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/GlobalMemory.h"
 #include "remoting/replication/ReplicationClientApi.h"
@@ -267,6 +269,20 @@ protected:
     std::vector<std::string> Output;
 };
 
+// A connection of the test itself to a service.
+std::unique_ptr<TReplicationTcpClient> TestClient(int port)
+{
+    auto client = std::make_unique<TReplicationTcpClient>("test", 20000, 20000, 20000, 0, 0);
+    client->SetHost("127.0.0.1");
+    client->SetPort(port);
+    client->TcpClient().UseMessageLoop = false;
+    TTlsSettings tls;
+    tls.CaFile = Site().Path("ca.pem");
+    tls.SiteSecret = TSiteCertificates::Secret;
+    client->TcpClient().Tls = tls;
+    return client;
+}
+
 // Patient rows with their change time.
 std::string PatientRow(int id, const std::string& link, const std::string& firstName, const std::string& changed)
 {
@@ -327,15 +343,7 @@ TEST_F(ReplicationRun, TheNewestCopyOfEveryPatientAndImageReachesEveryServer)
 
     // The servers hand the stored server list on to the main programs.
     {
-        TReplicationTcpClient client("test", 20000, 20000, 20000, 0, 0);
-        client.SetHost("127.0.0.1");
-        client.SetPort(ports[1]);
-        client.TcpClient().UseMessageLoop = false;
-        TTlsSettings tls;
-        tls.CaFile = Site().Path("ca.pem");
-        tls.SiteSecret = TSiteCertificates::Secret;
-        client.TcpClient().Tls = tls;
-        IntfPtr<IPersistentValues> servers = client.GetObServerList();
+        IntfPtr<IPersistentValues> servers = TestClient(ports[1])->GetObServerList();
         ASSERT_EQ(3, servers->GetCount());
         for (int32_t i = 0; i < 3; ++i) {
             IntfPtr<IPersistentValues> server = servers->GetValuesAt(i, false);
@@ -420,15 +428,8 @@ TEST_F(ReplicationRun, ASecondCopyIsRefusedAndAnInterruptEndsTheRunWithItsSummar
     ASSERT_GT(second, 0);
     // Another replication holds the patient on the first server: the run waits before it tries
     // the patient again.
-    TReplicationTcpClient holder("test", 20000, 20000, 20000, 0, 0);
-    holder.SetHost("127.0.0.1");
-    holder.SetPort(first);
-    holder.TcpClient().UseMessageLoop = false;
-    TTlsSettings tls;
-    tls.CaFile = Site().Path("ca.pem");
-    tls.SiteSecret = TSiteCertificates::Secret;
-    holder.TcpClient().Tls = tls;
-    ASSERT_TRUE(holder.GetReplicatePatientInfo("1", "P9")->GetPatientExists());
+    std::unique_ptr<TReplicationTcpClient> holder = TestClient(first);
+    ASSERT_TRUE(holder->GetReplicatePatientInfo("1", "P9")->GetPatientExists());
 
     const std::string config = WriteConfig({first, second}, {}, {{"WaitForReconnectTime", "300000"}});
     std::unique_ptr<TChildProcess> running = StartClient({"/CfgFn=" + config});
@@ -549,6 +550,66 @@ TEST_F(ReplicationRun, AConnectionClosedOnEveryRetryIsDroppedAndTheOtherServersG
     EXPECT_EQ((std::vector<std::string>{"CLOSED", "CLOSED", "CLOSED"}), proxy.Actions());
     EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|Old", "C3|Old"}), s1.Rows(PatientNames));
     EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|New", "C3|New"}), s2.Rows(PatientNames));
+}
+
+// The image IDs of a saved view, unpadded, as a service holds them.
+std::vector<std::string> SavedViewImageIds(TReplicationTcpClient& client, const std::string& patient,
+                                           const std::string& viewName)
+{
+    std::vector<std::string> ids;
+    IntfPtr<IPersistentValues> views =
+        client.GetReplicatePatientInfo("1", patient)->GetPatient()->GetValues("PAT_SAVEDIMAGEVIEWS", false);
+    for (int32_t v = 0; v < views->GetCount(); ++v) {
+        IntfPtr<IPersistentValues> view = views->GetValuesAt(v, false);
+        if (view->GetString("IMGV_NAME", "") != viewName) continue;
+        IntfPtr<IPersistentValues> list = view->GetValues("IMGV_IMAGEIDS", false);
+        for (int32_t k = 0; k < list->GetCount() && k < 5; ++k) ids.push_back(IdKeyToStr(list->GetStringAt(k, "")));
+    }
+    return ids;
+}
+
+// Each server numbers its images itself: a saved view reaches another server with that server's
+// numbers of the same images, also of an image that this run inserted there.
+TEST_F(ReplicationRun, SavedViewsReachTheOtherServerWithItsOwnImageNumbers)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    const std::string data = DibLiteral(37, 1);
+    // P0 is the same on both: the run leaves it alone, and the editor below holds it last.
+    for (TService* s : {&s0, &s1}) s->Execute(PatientRow(102, "P0", "Same", older));
+    s0.Execute(PatientRow(101, "P1", "New", newer) + ImageRow(101, 1, "{G-A}", older, data) +
+               ImageRow(101, 2, "{G-B}", older, data) + ImageRow(101, 3, "{G-C}", older, data) +
+               ImageRow(101, 4, "", older, data));
+    s1.Execute(PatientRow(101, "P1", "Old", older) + ImageRow(101, 5, "{G-B}", older, data) +
+               ImageRow(101, 6, "{G-A}", older, data));
+    const int first = s0.Start(), second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    {
+        // The view on the first server: its images 1, 2 and 3, an empty pane, its image without GUID.
+        std::unique_ptr<TReplicationTcpClient> editor = TestClient(first);
+        auto patient = pv::TPatient::CreateFrom<pv::TPatient>(
+            editor->GetReplicatePatientInfo("1", "P1")->GetPatient().get(), false, true);
+        IntfPtr<IPersistentValues> view = patient->GetSavedImageViews()->AddValuesItem();
+        view->SetString("IMGV_NAME", "Bitewings");
+        view->SetInteger("IMGV_SPLITTYPE", 2);
+        IntfPtr<IPersistentValues> ids = view->GetValues("IMGV_IMAGEIDS", true);
+        for (const char* id : {"v1", "v2", "v3", "", "v4"}) ids->AddStringItem(PadIdKey20(id));
+        editor->UpdatePatientForReplication(*patient);
+        ASSERT_EQ((std::vector<std::string>{"v1", "v2", "v3", "", "v4"}), SavedViewImageIds(*editor, "P1", "Bitewings"));
+        // The service lets go of P1 now, not when it notices the closed connection.
+        ASSERT_TRUE(editor->GetReplicatePatientInfo("1", "P0")->GetPatientExists());
+    }
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + WriteConfig({first, second}, {})})) << PrintedLines();
+    EXPECT_TRUE(Printed("Inserting image")) << PrintedLines();
+    EXPECT_TRUE(Printed("Replication finished without errors")) << PrintedLines();
+    const std::vector<std::string> secondIds = SavedViewImageIds(*TestClient(second), "P1", "Bitewings");
+    const std::vector<std::string> inserted = s1.Rows("select VNUMBER from IMAGE where IMAGEGUID = '{G-C}';");
+    ASSERT_EQ(1u, inserted.size());
+    // The image without GUID has no counterpart there: its pane stays, empty.
+    EXPECT_EQ((std::vector<std::string>{"v6", "v5", "v" + inserted[0], "", ""}), secondIds);
+    EXPECT_EQ((std::vector<std::string>{"P0|Same", "P1|New"}), s1.Rows(PatientNames));
 }
 
 // The patient filters act on changed patients only, and not at all with scan-all.
