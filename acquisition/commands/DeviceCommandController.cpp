@@ -7,6 +7,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -16,17 +17,6 @@ namespace {
 using T = TDeviceCommandType;
 
 void Log(const std::string& Text) { CoreLogMessage(Text, lcDevice, llInfo); }
-
-std::string ExceptionText(std::exception_ptr Thrown)
-{
-    try {
-        std::rethrow_exception(Thrown);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
 
 TDeviceCommand MakeCommand(TDeviceCommandType Type, IXrayDeviceInstance* Instance = nullptr, IXRayModule* Module = nullptr,
                            TDeviceCommandType UndoType = TDeviceCommandType::ctNone)

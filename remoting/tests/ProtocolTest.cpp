@@ -12,6 +12,7 @@
 #include "foundation/values/HvxMemory.h"
 #include "foundation/values/PersistentValue.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/Format.h"
 #include "remoting/protocol/WaitHook.h"
 #include "platform/tests/TestSupport.h"
 #include "remoting/tests/RemotingTestSupport.h"
@@ -537,22 +538,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A length within the limits that the peer does not honour costs no more memory than the bytes
-// that really came: the value's buffer grows as they arrive.
-TEST(HostileLengthsWithinLimits, GrowOnlyWithTheBytesThatArrive)
+// that really came: the value's buffer grows as they arrive, in a list as for a large value
+// (whose bytes are read straight into its block).
+struct TLyingLengthCase {
+    const char* Name;
+    std::string Bytes;
+    bool LargeValue;
+};
+
+class HostileLengthsWithinLimits : public ::testing::TestWithParam<TLyingLengthCase> {};
+
+TEST_P(HostileLengthsWithinLimits, GrowOnlyWithTheBytesThatArrive)
 {
     auto [ours, theirs] = SocketPair();
     TConnectionProtocolServer engine(MakeIntf<TCountingHost>(), "S", 100, NewConnection(std::move(ours)));
     TRawEnd raw(std::move(theirs));
-    raw.Write(kCall + MethodInfo("A", "B") + kSmall + Word(VALTYPE_MEMORY) + Text("Image") + Int32(1) +
-              Int32(400 << 20) + std::string(1000, 'x'));
+    raw.Write(GetParam().Bytes);
     raw.Close();
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
 
-    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { engine.ProcessData(engine.ReadHeader()); }));
+    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] {
+                  if (GetParam().LargeValue) engine.ReadLargeValue();
+                  else engine.ProcessData(engine.ReadHeader());
+              }));
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB more at the peak";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileLengthsWithinLimits,
+    ::testing::Values(TLyingLengthCase{"MemoryInAList",
+                                       kCall + MethodInfo("A", "B") + kSmall + Word(VALTYPE_MEMORY) + Text("Image") +
+                                           Int32(1) + Int32(400 << 20) + std::string(1000, 'x'),
+                                       false},
+                      TLyingLengthCase{"LargeValue",
+                                       Word(VALTYPE_MEMORY) + Text("Image") + Int32(1) + Int32(400 << 20) +
+                                           std::string(3 << 20, 'x'),
+                                       true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // --- Time-outs and a closed peer ------------------------------------------------------------------
 
@@ -574,6 +598,40 @@ TEST(TransportTimeOuts, ReadsAndWaitsEndWithTheirMessages)
                   engine.WaitForFunctionResult(call, false, "A", "B", header, large);
               }));
 }
+
+// A read that times out part-way consumes nothing: once the rest has come, the same read gets
+// every byte in order (the rest arriving while it waits, straight into its buffer).
+struct TPartReadCase {
+    const char* Name;
+    int64_t SentFirst;
+    int64_t Size;
+};
+
+class TransportPartReads : public ::testing::TestWithParam<TPartReadCase> {};
+
+TEST_P(TransportPartReads, ATimedOutReadLeavesItsBytesUnread)
+{
+    const TPartReadCase& c = GetParam();
+    auto [ours, theirs] = SocketPair();
+    auto connection = NewConnection(std::move(ours), TTimeOuts{2000, 200, 2000});
+    TRawEnd raw(std::move(theirs));
+    std::string bytes(static_cast<size_t>(c.Size), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+    std::string read(bytes.size(), '\0');
+    raw.Write(bytes.substr(0, static_cast<size_t>(c.SentFirst)));
+
+    EXPECT_EQ(Format("Timeout reading data from socket %d/%d", c.SentFirst, c.Size),
+              MessageOf<EHvxReadWriteTimeOut>([&] { connection->ReadData(read.data(), c.Size); }));
+    std::thread rest([&] { raw.Write(bytes.substr(static_cast<size_t>(c.SentFirst))); });
+    EXPECT_NO_THROW(connection->ReadData(read.data(), c.Size));
+    rest.join();
+    EXPECT_TRUE(read == bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransportPartReads,
+                         ::testing::Values(TPartReadCase{"HeaderPart", 12, 20},
+                                           TPartReadCase{"LargePart", 3 << 20, 5 << 20}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TransportClose, PeerCloseRaisesConnectionClosedAfterWhatItSent)
 {
@@ -614,11 +672,15 @@ TEST(TransportWrites, ZeroBytesReturnAtOnceAndAStalledPeerTimesOut)
 // socket until the test lets it go.
 class THeldChannel final : public TSocketChannel {
 public:
-    int64_t Receive(void*, int64_t) override
+    int64_t ReceiveReady(void*, int64_t) override
+    {
+        std::lock_guard lock(mutex_);
+        return peerClosed_ || shutdown_ ? 0 : -1;
+    }
+    void WaitReadable() override
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return peerClosed_ || shutdown_; });
-        return 0;
     }
     void SendAll(const void*, int64_t count) override
     {

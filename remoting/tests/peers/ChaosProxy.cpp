@@ -14,6 +14,8 @@
 //   one-byte-writes           forwards both ways one byte per write
 //   flip-version K            sets the first word of the server's K-th chunk to 101
 //   reset-after-bytes N       resets the client's connection (RST) after N bytes from the server
+//   count                     forwards unchanged; prints "BYTES <to server> <to client>" when a
+//                             connection has ended
 // Prints "PORT <n>" once it listens.
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -38,6 +40,8 @@ struct TPair {
     std::atomic<bool> done{false};
     // Set when the server sent something since the client's last bytes.
     std::atomic<bool> serverSpoke{true};
+    std::atomic<long> up{0}, down{0};
+    ~TPair();
     void CloseBoth()
     {
         done = true;
@@ -58,6 +62,13 @@ struct TPair {
 
 std::string g_mode;
 long g_n = 0;
+
+TPair::~TPair()
+{
+    if (g_mode != "count") return;
+    std::printf("BYTES %ld %ld\n", up.load(), down.load());
+    std::fflush(stdout);
+}
 
 bool SendAll(int fd, const char* data, size_t size, bool oneByte)
 {
@@ -89,6 +100,7 @@ void Downstream(std::shared_ptr<TPair> pair)
         pair->serverSpoke = true;
         if (!SendAll(pair->client.Get(), buffer, forward, g_mode == "one-byte-writes")) break;
         total += static_cast<long>(forward);
+        pair->down += static_cast<long>(forward);
         if (limited && total >= g_n) {
             if (g_mode == "close-after-bytes") pair->CloseBoth();
             if (g_mode == "reset-after-bytes") pair->Reset();
@@ -117,6 +129,7 @@ void Upstream(std::shared_ptr<TPair> pair)
             return;
         }
         if (!SendAll(pair->server.Get(), buffer, static_cast<size_t>(n), g_mode == "one-byte-writes")) break;
+        pair->up += static_cast<long>(n);
         if (g_mode == "close-after-forwarding" && commands >= g_n) {
             pair->CloseBoth();
             return;

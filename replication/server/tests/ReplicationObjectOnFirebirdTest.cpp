@@ -17,7 +17,6 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/EnglishTexts.h"
-#include "foundation/tests/ChildProcess.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/records/DbImage2D.h"
@@ -27,7 +26,7 @@
 #include "remoting/RemotingErrors.h"
 #include "remoting/replication/ImageMaps.h"
 #include "remoting/replication/ReplicationClientApi.h"
-#include "remoting/tests/SiteCertificates.h"
+#include "replication/server/tests/ReplicationServerProcess.h"
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/testing/FbTestServer.h"
 #include "storage/firebird/tests/FbTestSupport.h"
@@ -35,20 +34,10 @@
 namespace orbenta {
 namespace {
 
-using remoting_test::TSiteCertificates;
-using testing_support::TChildProcess;
+using replication_test::TReplicationServerProcess;
 using testing_support::TTempFolder;
 
 enum class TDatabaseKind { Embedded, PrivateServer };
-
-const TSiteCertificates& Site()
-{
-    static const TSiteCertificates site;
-    return site;
-}
-
-// The user the server program runs as: not root.
-constexpr uid_t ServerUid = 65534;
 
 IntfPtr<IPersistentValues> NewValues() { return PvFactory().CreateValues(std::string()); }
 
@@ -80,7 +69,7 @@ protected:
     void TearDown() override
     {
         clients.clear();
-        if (program) StopServer();
+        if (server.Running()) StopServer();
         fbServer.reset();
         GlobalLangManager->SetActive(false);
     }
@@ -98,79 +87,17 @@ protected:
                 << "\n";
     }
 
-    // Starts the server program as ServerUid on folders of its own; answers its port.
+    // Starts the server program on the storage settings file; answers its port.
     int StartServer()
     {
-        namespace fs = std::filesystem;
-        for (const char* folder : {"lock", "tmp", "common", "data"}) fs::create_directories(state.PathOf(folder));
-        for (const char* file : {"server.pem", "server.key", "secret"})
-            fs::copy_file(Site().Path(file), state.PathOf(file), fs::copy_options::overwrite_existing);
-        std::vector<std::string> command{"/usr/bin/env", "FIREBIRD_LOCK=" + state.PathOf("lock"),
-                                         "FIREBIRD_TMP=" + state.PathOf("tmp"),
-                                         "ORBENTA_COMMON_DATA=" + state.PathOf("common"),
-                                         "XDG_DATA_HOME=" + state.PathOf("data")};
-        if (::geteuid() == 0) {
-            for (const std::string& path : {state.Path().string(), shared.Path().string(),
-                                            fs::path(db.Path()).parent_path().string()})
-                ChownTree(path);
-            const std::string id = std::to_string(ServerUid);
-            command.insert(command.end(), {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
-        }
-        command.insert(command.end(), {OB_TEST_REPLICATION_SERVER, "--storage", shared.PathOf("Config/StorageEngine.ini"),
-                                       "--cert", state.PathOf("server.pem"), "--key", state.PathOf("server.key"),
-                                       "--secret-file", state.PathOf("secret")});
-        program = std::make_unique<TChildProcess>(command.front(),
-                                                  std::vector<std::string>(command.begin() + 1, command.end()), true);
-        const std::string first = Next("").value_or("");
-        if (first.rfind("PORT ", 0) != 0) return 0;
-        return std::stoi(first.substr(5));
+        port = server.Start(shared.PathOf("Config/StorageEngine.ini"),
+                            {shared.Path().string(), std::filesystem::path(db.Path()).parent_path().string()});
+        return port;
     }
-    static void ChownTree(const std::string& path)
-    {
-        ASSERT_EQ(0, ::chown(path.c_str(), ServerUid, ServerUid)) << path;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-            ASSERT_EQ(0, ::chown(entry.path().c_str(), ServerUid, ServerUid)) << entry.path();
-    }
-    // The next output line starting with prefix; every line read is kept in Output.
-    std::optional<std::string> Next(const std::string& prefix)
-    {
-        while (auto line = program->ReadLine(std::chrono::seconds(30))) {
-            Output.push_back(*line);
-            if (line->rfind(prefix, 0) == 0) return line;
-        }
-        return std::nullopt;
-    }
-    bool Printed(const std::string& text) const
-    {
-        for (const std::string& line : Output)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    // Stops the program through its control object; it closes the database before it ends.
-    void StopServer()
-    {
-        auto control = std::make_unique<THvxTcpObjectsClient>("test", "Orbenta Server", 100, 30000, 30000, 30000, 30000);
-        control->Host = "127.0.0.1";
-        control->Port = port;
-        control->UseMessageLoop = false;
-        control->Tls = Tls();
-        try {
-            control->CallMethod("TestControl", "Stop", NewValues().get());
-        } catch (const std::exception&) {
-        }
-        control.reset();
-        EXPECT_TRUE(Next("STOPPED"));
-        // Also the sanitizers' verdict on the program.
-        EXPECT_EQ(0, program->Wait()) << testing::PrintToString(Output);
-        program.reset();
-    }
-    static TTlsSettings Tls()
-    {
-        TTlsSettings tls;
-        tls.CaFile = Site().Path("ca.pem");
-        tls.SiteSecret = TSiteCertificates::Secret;
-        return tls;
-    }
+    std::optional<std::string> Next(const std::string& prefix) { return server.Next(prefix); }
+    bool Printed(const std::string& text) const { return server.Printed(text); }
+    void StopServer() { server.Stop(); }
+    static TTlsSettings Tls() { return TReplicationServerProcess::Tls(); }
     TReplicationTcpClient& NewClient()
     {
         auto client = std::make_unique<TReplicationTcpClient>("test", 30000, 30000, 30000, 0, 0);
@@ -193,7 +120,7 @@ protected:
     std::vector<std::string> Rows(const std::string& select)
     {
         if (Server()) return fbtest::IsqlRows(fbServer->Server() + ":" + db.Path(), select, fbServer->Password());
-        if (program) StopServer();
+        if (server.Running()) StopServer();
         return fbtest::IsqlRows(db.Path(), select);
     }
     void Execute(const std::string& statements)
@@ -249,16 +176,14 @@ protected:
     fbtest::TFbTestDatabase db;
     std::unique_ptr<fbtest::TFbTestServer> fbServer;
     TTempFolder shared{"shared"};
-    TTempFolder state{"replserver"};
-    std::unique_ptr<TChildProcess> program;
+    TReplicationServerProcess server;
     int port = 0;
-    std::vector<std::string> Output;
     std::vector<std::unique_ptr<TReplicationTcpClient>> clients;
 };
 
 TEST_P(ReplicationObjectOnFirebird, APatientIsLockedByTheLastConnectionThatTouchedItHoweverTheClinicIsWritten)
 {
-    ASSERT_GT(port = StartServer(), 0) << testing::PrintToString(Output);
+    ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
     TReplicationTcpClient& first = NewClient();
     TReplicationTcpClient& second = NewClient();
     first.InsertPatientForReplication(*Patient("1", "P100", "Anna"));
@@ -289,7 +214,7 @@ TEST_P(ReplicationObjectOnFirebird, APatientIsLockedByTheLastConnectionThatTouch
 
 TEST_P(ReplicationObjectOnFirebird, ImagesComeBackWithTheStoredPixelsAndAreDeletedByTheirPatientLink)
 {
-    ASSERT_GT(port = StartServer(), 0) << testing::PrintToString(Output);
+    ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
     TReplicationTcpClient& client = NewClient();
     client.InsertPatientForReplication(*Patient("1", "P100", "Anna"));
     std::unique_ptr<TObImageData> one = Image("P100", "{G-ONE}", 1), two = Image("P100", "{G-TWO}", 2);
@@ -339,7 +264,7 @@ TEST_P(ReplicationObjectOnFirebird, ImagesComeBackWithTheStoredPixelsAndAreDelet
 
 TEST_P(ReplicationObjectOnFirebird, TheDataVersionIsStampedOnFirstConnectAndRequestsOutsideTheContractAreRefused)
 {
-    ASSERT_GT(port = StartServer(), 0) << testing::PrintToString(Output);
+    ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
     TReplicationTcpClient& client = NewClient();
     auto info = TDatabaseInfo::Create();
     client.GetDbInfo(*info);
@@ -393,7 +318,7 @@ using ReplicationObjectOnFirebirdServer = ReplicationObjectOnFirebird;
 
 TEST_P(ReplicationObjectOnFirebirdServer, AResolvedLinkIsReusedByItsConnectionForAMinuteAndAMissingOneIsLookedUpEachTime)
 {
-    ASSERT_GT(port = StartServer(), 0) << testing::PrintToString(Output);
+    ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
     TReplicationTcpClient& client = NewClient();
     client.InsertPatientForReplication(*Patient("1", "P100", "Anna"));
     const auto error = [&] { return RemoteError([&] { client.GetImageInfo("1", "P100", "{G-NONE}"); }); };
