@@ -749,8 +749,9 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     Item("PrintMarkedPhotosItem")->trigger();
     EXPECT_EQ("Printing: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
-    Item("CfgDbSettingsItem")->trigger();
-    EXPECT_EQ("The database settings dialog: not part of this version yet.",
+    // The database settings are this version's: the storage dialog opens (tested above).
+    Item("MonitorTestItem")->trigger();
+    EXPECT_EQ("The monitor test: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
     EXPECT_TRUE(window->Controller() != nullptr);
 }
