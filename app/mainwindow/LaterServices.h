@@ -100,7 +100,9 @@ public:
                                         std::vector<TReplicationServer>& Servers) = 0;
 };
 
-// The program's set: every command puts "<what>: not part of this version yet." through Status.
-std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status);
+// The program's set: every command puts "<what>: not part of this version yet." through Status,
+// except the database settings, which DbSettings runs when given.
+std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status,
+                                                   std::function<TDbSettingsAnswer()> DbSettings = {});
 
 }  // namespace orbenta

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include "foundation/system/GlobalData.h"
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "settings_ui/storage/SqlStorageCfgDlg.h"
 #include "foundation/tests/TestSupport.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/tiff/TiffImage.h"
@@ -155,11 +157,12 @@ private:
 
 class MenuCommandsTest : public window_flow_test::WindowOnDatabaseTest {
 protected:
-    // The double for the later services.
+    // The double for the later services, unless a test keeps the program's own.
     void PrepareWindow(TObWindow& Window) override
     {
-        Window.SetLaterServices(std::make_unique<TServicesDouble>(services));
+        if (!programServices) Window.SetLaterServices(std::make_unique<TServicesDouble>(services));
     }
+    bool programServices = false;
     // Imports a small gray picture (of Size, "<width>x<height>") through the import command's file
     // dialog.
     void ImportImage(const std::string& Size = "40x24")
@@ -373,6 +376,50 @@ TEST_F(MenuCommandsTest, ChangedDatabaseSettingsReopenTheDatabaseAndACancelledDi
     ASSERT_TRUE(window->OpenPatient(PadIdKey30(id), false, true, true, true, true, true) ||
                 window->OpenPatient(id, false, true, true, true, true, true));
     EXPECT_EQ("D1", window->CurrentPatient().PatientSrcID);
+}
+
+// The program's own database settings command: the storage configuration dialog on the embedded
+// database's settings, which a cancel leaves as they were and an OK writes and opens again.
+TEST_F(MenuCommandsTest, TheDatabaseSettingsCommandOpensTheStorageDialogOnTheEmbeddedDatabase)
+{
+    programServices = true;
+    StartWindow();
+    const std::string ini = temp.PathOf("data") + "/Orbenta/Server/Config/StorageEngine.ini";
+    const std::string before = testing_support::ReadWholeFile(ini);
+    auto onDialog = [](const std::function<void(TSqlStorageCfgForm&, TOb3FirebirdDbCfgFrame&)>& Act) {
+        QTimer::singleShot(0, [Act] {
+            auto* form = dynamic_cast<TSqlStorageCfgForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, form);
+            auto* page = dynamic_cast<TOb3FirebirdDbCfgFrame*>(form->Frame());
+            if (page == nullptr) form->reject();
+            ASSERT_NE(nullptr, page);
+            Act(*form, *page);
+        });
+    };
+    onDialog([&](TSqlStorageCfgForm& form, TOb3FirebirdDbCfgFrame& page) {
+        EXPECT_EQ("Firebird", form.DatabaseTypeComboBox->currentText().toStdString());
+        EXPECT_EQ(DatabaseFile(), page.DbPathEdit->text().toStdString());
+        page.ServerEdit->setText("elsewhere");
+        form.CancelBtn->click();
+    });
+    Item("CfgDbSettingsItem")->trigger();
+    EXPECT_EQ(before, testing_support::ReadWholeFile(ini));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    const uint8_t stage = core->GetStage();
+    onDialog([&](TSqlStorageCfgForm& form, TOb3FirebirdDbCfgFrame& page) {
+        page.UserNameEdit->setText("SYSDBA");
+        form.OkBtn->click();
+    });
+    Item("CfgDbSettingsItem")->trigger();
+    TMemIniFile stored(ini);
+    EXPECT_EQ("Ob3Firebird", stored.ReadString("Dbase", "DentistDbType", ""));
+    EXPECT_EQ("SYSDBA", stored.ReadString("FirebirdDb", "User", ""));
+    EXPECT_EQ(DatabaseFile(), stored.ReadString("FirebirdDb", "DbFilename", ""));
+    // Opened again on the same database.
+    EXPECT_EQ(stage, core->GetStage());
+    EXPECT_EQ(1, window->CurrentClinic().ClinicID);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // The core as the program's start makes it offers the Firebird backend's page for the database
@@ -702,8 +749,9 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     Item("PrintMarkedPhotosItem")->trigger();
     EXPECT_EQ("Printing: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
-    Item("CfgDbSettingsItem")->trigger();
-    EXPECT_EQ("The database settings dialog: not part of this version yet.",
+    // The database settings are this version's: the storage dialog opens (tested above).
+    Item("MonitorTestItem")->trigger();
+    EXPECT_EQ("The monitor test: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
     EXPECT_TRUE(window->Controller() != nullptr);
 }

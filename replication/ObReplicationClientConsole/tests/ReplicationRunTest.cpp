@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,10 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "foundation/util/RecordKeys.h"
 #include "foundation/tests/ChildProcess.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/records/PatientValues.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/GlobalMemory.h"
 #include "remoting/replication/ReplicationClientApi.h"
@@ -188,21 +191,30 @@ protected:
         return *services_.back();
     }
 
-    // The configuration file: one section per port (0: a port nobody listens on), the first
-    // servers two-way unless listed in oneWay.
-    std::string WriteConfig(const std::vector<int>& ports, const std::vector<size_t>& oneWay, const std::string& extra = "")
+    // The configuration file: one section per port (0: a port nobody listens on), the servers
+    // two-way unless listed in oneWay; general holds [General] keys beside or instead of the
+    // defaults here, sections more sections.
+    std::string WriteConfig(const std::vector<int>& ports, const std::vector<size_t>& oneWay,
+                            const std::map<std::string, std::string>& general = {}, const std::string& sections = "")
     {
+        std::map<std::string, std::string> keys{{"DentistIDs", "1"},
+                                                {"CaFile", client_.PathOf("ca.pem")},
+                                                {"SiteSecretFile", client_.PathOf("secret")},
+                                                {"ReadTimeOut", "20000"},
+                                                {"WaitForDataTimeOut", "20000"},
+                                                {"WaitForReconnectTime", "100"}};
+        for (const auto& [key, value] : general) keys[key] = value;
         std::ofstream ini(client_.PathOf("repl.ini"));
-        ini << "[General]\nDentistIDs=1\nServerList=";
+        ini << "[General]\nServerList=";
         for (size_t i = 0; i < ports.size(); ++i) ini << (i ? "," : "") << "S" << i;
-        ini << "\nCaFile=" << client_.PathOf("ca.pem") << "\nSiteSecretFile=" << client_.PathOf("secret")
-            << "\nReadTimeOut=20000\nWaitForDataTimeOut=20000\nWaitForReconnectTime=100\n" << extra;
+        ini << "\n";
+        for (const auto& [key, value] : keys) ini << key << "=" << value << "\n";
         for (size_t i = 0; i < ports.size(); ++i) {
             ini << "[S" << i << "]\nHost=127.0.0.1\nPort=" << (ports[i] ? ports[i] : ClosedPort()) << "\nDescription=Site"
                 << i << "\n";
             if (std::find(oneWay.begin(), oneWay.end(), i) != oneWay.end()) ini << "OneWayReplication=1\n";
         }
-        ini << "[Logging]\nMinLogLevel=0\n";
+        ini << "[Logging]\nMinLogLevel=0\n" << sections;
         return client_.PathOf("repl.ini");
     }
     static int ClosedPort()
@@ -256,6 +268,20 @@ protected:
     std::vector<std::unique_ptr<TService>> services_;
     std::vector<std::string> Output;
 };
+
+// A connection of the test itself to a service.
+std::unique_ptr<TReplicationTcpClient> TestClient(int port)
+{
+    auto client = std::make_unique<TReplicationTcpClient>("test", 20000, 20000, 20000, 0, 0);
+    client->SetHost("127.0.0.1");
+    client->SetPort(port);
+    client->TcpClient().UseMessageLoop = false;
+    TTlsSettings tls;
+    tls.CaFile = Site().Path("ca.pem");
+    tls.SiteSecret = TSiteCertificates::Secret;
+    client->TcpClient().Tls = tls;
+    return client;
+}
 
 // Patient rows with their change time.
 std::string PatientRow(int id, const std::string& link, const std::string& firstName, const std::string& changed)
@@ -317,15 +343,7 @@ TEST_F(ReplicationRun, TheNewestCopyOfEveryPatientAndImageReachesEveryServer)
 
     // The servers hand the stored server list on to the main programs.
     {
-        TReplicationTcpClient client("test", 20000, 20000, 20000, 0, 0);
-        client.SetHost("127.0.0.1");
-        client.SetPort(ports[1]);
-        client.TcpClient().UseMessageLoop = false;
-        TTlsSettings tls;
-        tls.CaFile = Site().Path("ca.pem");
-        tls.SiteSecret = TSiteCertificates::Secret;
-        client.TcpClient().Tls = tls;
-        IntfPtr<IPersistentValues> servers = client.GetObServerList();
+        IntfPtr<IPersistentValues> servers = TestClient(ports[1])->GetObServerList();
         ASSERT_EQ(3, servers->GetCount());
         for (int32_t i = 0; i < 3; ++i) {
             IntfPtr<IPersistentValues> server = servers->GetValuesAt(i, false);
@@ -410,17 +428,10 @@ TEST_F(ReplicationRun, ASecondCopyIsRefusedAndAnInterruptEndsTheRunWithItsSummar
     ASSERT_GT(second, 0);
     // Another replication holds the patient on the first server: the run waits before it tries
     // the patient again.
-    TReplicationTcpClient holder("test", 20000, 20000, 20000, 0, 0);
-    holder.SetHost("127.0.0.1");
-    holder.SetPort(first);
-    holder.TcpClient().UseMessageLoop = false;
-    TTlsSettings tls;
-    tls.CaFile = Site().Path("ca.pem");
-    tls.SiteSecret = TSiteCertificates::Secret;
-    holder.TcpClient().Tls = tls;
-    ASSERT_TRUE(holder.GetReplicatePatientInfo("1", "P9")->GetPatientExists());
+    std::unique_ptr<TReplicationTcpClient> holder = TestClient(first);
+    ASSERT_TRUE(holder->GetReplicatePatientInfo("1", "P9")->GetPatientExists());
 
-    const std::string config = WriteConfig({first, second}, {}, "WaitForReconnectTime=300000\n");
+    const std::string config = WriteConfig({first, second}, {}, {{"WaitForReconnectTime", "300000"}});
     std::unique_ptr<TChildProcess> running = StartClient({"/CfgFn=" + config});
     bool waiting = false;
     while (auto line = running->ReadLine(std::chrono::seconds(60))) {
@@ -442,6 +453,245 @@ TEST_F(ReplicationRun, ASecondCopyIsRefusedAndAnInterruptEndsTheRunWithItsSummar
     EXPECT_TRUE(Printed("ObReplicationClientConsole-")) << PrintedLines();
     // The run stopped before the patient was copied.
     EXPECT_EQ((std::vector<std::string>{"Older"}), s1.Rows("select FIRST_NAME from PATIENT;"));
+}
+
+// Notes that make a patient's record far larger than any other answer of these runs, so that the
+// chaos proxy can pick the call that fetches this patient although the bytes are encrypted.
+constexpr long LargeAnswer = 100000;
+std::string LargeNotes(const std::string& link)
+{
+    std::string notes = "cast(lpad('', 30000, 'n') as blob sub_type 1)";
+    for (int i = 0; i < 6; ++i) notes += " || lpad('', 30000, 'n')";
+    return "update PATIENT set NOTES = " + notes + " where PATIENTLINK = '" + link + "';\n";
+}
+
+// The chaos proxy in front of one service, acting on every answer of more than LargeAnswer bytes.
+class TChaosProxy {
+public:
+    TChaosProxy(int target, const std::string& mode)
+        : program_(OB_CHAOS_PROXY, {std::to_string(target), mode, std::to_string(LargeAnswer)})
+    {
+        if (auto line = program_.ReadLine(std::chrono::seconds(30)); line && line->rfind("PORT ", 0) == 0)
+            port_ = std::stoi(line->substr(5));
+    }
+    int Port() const { return port_; }
+    // What it did to the connections; ends it.
+    std::vector<std::string> Actions()
+    {
+        program_.Kill();
+        std::vector<std::string> lines;
+        while (auto line = program_.ReadLine()) lines.push_back(*line);
+        return lines;
+    }
+
+private:
+    TChildProcess program_;
+    int port_ = 0;
+};
+
+// Three patients, newer on the first service; the second one's copy of B2 has the large notes.
+void AddChaosPatients(const std::vector<TService*>& services)
+{
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    for (TService* s : services) {
+        const bool source = s == services.front();
+        const std::string name = source ? "New" : "Old", date = source ? newer : older;
+        s->Execute(PatientRow(101, "A1", name, date) + PatientRow(102, "B2", name, date) + PatientRow(103, "C3", name, date) +
+                   (s == services[1] ? LargeNotes("B2") : ""));
+    }
+}
+
+const std::string PatientNames = "select PATIENTLINK, FIRST_NAME from PATIENT order by 1;";
+
+TEST_F(ReplicationRun, APatientThatTimesOutIsSkippedAndTheNextOneReconnects)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    AddChaosPatients({&s0, &s1});
+    const int first = s0.Start(), second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    TChaosProxy proxy(second, "stall-answers-over");
+    ASSERT_GT(proxy.Port(), 0);
+    // The stall lasts until the client gives up, however long that takes.
+    const std::string config =
+        WriteConfig({first, proxy.Port()}, {}, {{"ReadTimeOut", "3000"}, {"WaitForDataTimeOut", "3000"}});
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + config})) << PrintedLines();
+    EXPECT_TRUE(Printed("Timeout exception with patient(1-B2), skipping patient: ")) << PrintedLines();
+    EXPECT_TRUE(Printed("Replication finished with 1 errors and 0 warnings")) << PrintedLines();
+    EXPECT_EQ((std::vector<std::string>{"STALLED"}), proxy.Actions());
+    EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|Old", "C3|New"}), s1.Rows(PatientNames));
+    EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|New", "C3|New"}), s0.Rows(PatientNames));
+}
+
+TEST_F(ReplicationRun, AConnectionClosedOnEveryRetryIsDroppedAndTheOtherServersGoOn)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    TService& s2 = AddService();
+    AddChaosPatients({&s0, &s1, &s2});
+    std::vector<int> ports;
+    for (TService* s : {&s0, &s1, &s2}) {
+        ports.push_back(s->Start());
+        ASSERT_GT(ports.back(), 0);
+    }
+    TChaosProxy proxy(ports[1], "close-answers-over");
+    ASSERT_GT(proxy.Port(), 0);
+    ports[1] = proxy.Port();
+    // The pause is long enough for the service to let go of the patient that the closed
+    // connection held.
+    const std::string config = WriteConfig(ports, {}, {{"MaxReconnectAttempts", "2"}, {"WaitForReconnectTime", "1500"}});
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + config})) << PrintedLines();
+    for (const char* line : {"Unexpected connection problem (1/2): ", "Unexpected connection problem (2/2): ",
+                             "Unexpected connection problem (3/2): ",
+                             "Removed connection for this session from replication list (Site1)",
+                             "Replication finished with 0 errors and 4 warnings"})
+        EXPECT_TRUE(Printed(line)) << line << "\n" << PrintedLines();
+    EXPECT_EQ((std::vector<std::string>{"CLOSED", "CLOSED", "CLOSED"}), proxy.Actions());
+    EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|Old", "C3|Old"}), s1.Rows(PatientNames));
+    EXPECT_EQ((std::vector<std::string>{"A1|New", "B2|New", "C3|New"}), s2.Rows(PatientNames));
+}
+
+// The image IDs of a saved view, unpadded, as a service holds them.
+std::vector<std::string> SavedViewImageIds(TReplicationTcpClient& client, const std::string& patient,
+                                           const std::string& viewName)
+{
+    std::vector<std::string> ids;
+    IntfPtr<IPersistentValues> views =
+        client.GetReplicatePatientInfo("1", patient)->GetPatient()->GetValues("PAT_SAVEDIMAGEVIEWS", false);
+    for (int32_t v = 0; v < views->GetCount(); ++v) {
+        IntfPtr<IPersistentValues> view = views->GetValuesAt(v, false);
+        if (view->GetString("IMGV_NAME", "") != viewName) continue;
+        IntfPtr<IPersistentValues> list = view->GetValues("IMGV_IMAGEIDS", false);
+        for (int32_t k = 0; k < list->GetCount() && k < 5; ++k) ids.push_back(IdKeyToStr(list->GetStringAt(k, "")));
+    }
+    return ids;
+}
+
+// Each server numbers its images itself: a saved view reaches another server with that server's
+// numbers of the same images, also of an image that this run inserted there.
+TEST_F(ReplicationRun, SavedViewsReachTheOtherServerWithItsOwnImageNumbers)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    const std::string data = DibLiteral(37, 1);
+    // P0 is the same on both: the run leaves it alone, and the editor below holds it last.
+    for (TService* s : {&s0, &s1}) s->Execute(PatientRow(102, "P0", "Same", older));
+    s0.Execute(PatientRow(101, "P1", "New", newer) + ImageRow(101, 1, "{G-A}", older, data) +
+               ImageRow(101, 2, "{G-B}", older, data) + ImageRow(101, 3, "{G-C}", older, data) +
+               ImageRow(101, 4, "", older, data));
+    s1.Execute(PatientRow(101, "P1", "Old", older) + ImageRow(101, 5, "{G-B}", older, data) +
+               ImageRow(101, 6, "{G-A}", older, data));
+    const int first = s0.Start(), second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    {
+        // The view on the first server: its images 1, 2 and 3, an empty pane, its image without GUID.
+        std::unique_ptr<TReplicationTcpClient> editor = TestClient(first);
+        auto patient = pv::TPatient::CreateFrom<pv::TPatient>(
+            editor->GetReplicatePatientInfo("1", "P1")->GetPatient().get(), false, true);
+        IntfPtr<IPersistentValues> view = patient->GetSavedImageViews()->AddValuesItem();
+        view->SetString("IMGV_NAME", "Bitewings");
+        view->SetInteger("IMGV_SPLITTYPE", 2);
+        IntfPtr<IPersistentValues> ids = view->GetValues("IMGV_IMAGEIDS", true);
+        for (const char* id : {"v1", "v2", "v3", "", "v4"}) ids->AddStringItem(PadIdKey20(id));
+        editor->UpdatePatientForReplication(*patient);
+        ASSERT_EQ((std::vector<std::string>{"v1", "v2", "v3", "", "v4"}), SavedViewImageIds(*editor, "P1", "Bitewings"));
+        // The service lets go of P1 now, not when it notices the closed connection.
+        ASSERT_TRUE(editor->GetReplicatePatientInfo("1", "P0")->GetPatientExists());
+    }
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + WriteConfig({first, second}, {})})) << PrintedLines();
+    EXPECT_TRUE(Printed("Inserting image")) << PrintedLines();
+    EXPECT_TRUE(Printed("Replication finished without errors")) << PrintedLines();
+    const std::vector<std::string> secondIds = SavedViewImageIds(*TestClient(second), "P1", "Bitewings");
+    const std::vector<std::string> inserted = s1.Rows("select VNUMBER from IMAGE where IMAGEGUID = '{G-C}';");
+    ASSERT_EQ(1u, inserted.size());
+    // The image without GUID has no counterpart there: its pane stays, empty.
+    EXPECT_EQ((std::vector<std::string>{"v6", "v5", "v" + inserted[0], "", ""}), secondIds);
+    EXPECT_EQ((std::vector<std::string>{"P0|Same", "P1|New"}), s1.Rows(PatientNames));
+}
+
+// The patient filters act on changed patients only, and not at all with scan-all.
+TEST_F(ReplicationRun, PatientFiltersChooseWhichChangedPatientsAreReplicated)
+{
+    struct TCase {
+        std::string name;
+        std::string clinicSection;
+        bool scanAll;
+        std::vector<std::string> second;  // the second server's patients afterwards
+    };
+    const std::vector<TCase> cases{
+        {"excluded, compared without case", "ExcludedPatients=b2", false, {"A1|New", "B2|Old", "C3|New", "D4|Same"}},
+        {"included", "IncludedPatients=B2,C3", false, {"A1|Old", "B2|New", "C3|New", "D4|Same"}},
+        {"included and excluded", "IncludedPatients=B2\nExcludedPatients=B2", false,
+         {"A1|Old", "B2|Old", "C3|Old", "D4|Same"}},
+        // An unchanged patient stays unchanged, listed or not.
+        {"included unchanged", "IncludedPatients=D4", false, {"A1|Old", "B2|Old", "C3|Old", "D4|Same"}},
+        {"scan-all", "IncludedPatients=A1\nExcludedPatients=B2", true, {"A1|New", "B2|New", "C3|New", "D4|Same"}},
+    };
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TService s0(client_.PathOf("common")), s1(client_.PathOf("common"));
+        for (TService* s : {&s0, &s1}) {
+            const bool source = s == &s0;
+            const std::string name = source ? "New" : "Old", date = source ? newer : older;
+            s->Execute(PatientRow(101, "A1", name, date) + PatientRow(102, "B2", name, date) +
+                       PatientRow(103, "C3", name, date) + PatientRow(104, "D4", "Same", older));
+        }
+        const int first = s0.Start(), second = s1.Start();
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        Output.clear();
+        const std::string config = WriteConfig({first, second}, {}, {{"OnlyScanImagesOfChangedPatients", c.scanAll ? "0" : "1"}},
+                                               "[Dentist_1]\n" + c.clinicSection + "\n");
+        EXPECT_EQ(0, RunClient({"/CfgFn=" + config})) << PrintedLines();
+        EXPECT_EQ(c.second, s1.Rows(PatientNames)) << PrintedLines();
+    }
+    EXPECT_TRUE(Printed("Included patient: 1:A1")) << PrintedLines();
+    EXPECT_TRUE(Printed("Excluded patient: 1:B2")) << PrintedLines();
+}
+
+// Every failed deletion is an error of the run; at MaxErrorCount the run stops between patients.
+TEST_F(ReplicationRun, TheRunIsAbortedWhenTheErrorsReachMaxErrorCount)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    const std::string data = DibLiteral(37, 1);
+    // Each patient's image was deleted on the first server; the second keeps its images.
+    for (TService* s : {&s0, &s1}) {
+        const bool source = s == &s0;
+        const std::string name = source ? "New" : "Old", date = source ? newer : older;
+        std::string rows;
+        int id = 101;
+        for (const char* link : {"A1", "B2", "C3"}) {
+            rows += PatientRow(id, link, name, date) +
+                    ImageRow(id, 1, std::string("{G-") + link + "}", older, data, source);
+            ++id;
+        }
+        s->Execute(rows);
+    }
+    s1.Execute("create exception KEEP_IMAGES 'Images are kept here';\n"
+               "set term ^ ;\n"
+               "create trigger IMAGE_KEEP for IMAGE before delete as begin exception KEEP_IMAGES; end^\n"
+               "set term ; ^\n");
+    const int first = s0.Start(), second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + WriteConfig({first, second}, {}, {{"MaxErrorCount", "2"}})})) << PrintedLines();
+    for (const char* line : {"Site1: Patient 'A1': Exception deleting images", "Site1: Patient 'B2': Exception deleting images",
+                             "Aborting replication because maximum number of errors (2) reached",
+                             "Aborting replicating process",
+                             // The abort is an error of its own; it ends the run normally.
+                             "Replication finished with 3 errors and 0 warnings"})
+        EXPECT_TRUE(Printed(line)) << line << "\n" << PrintedLines();
+    EXPECT_FALSE(Printed("Start replicating patient 1-C3")) << PrintedLines();
+    EXPECT_FALSE(Printed("Finished replicating process")) << PrintedLines();
+    // A patient whose deletions failed keeps its older copy; the third one was not reached.
+    EXPECT_EQ((std::vector<std::string>{"A1|Old", "B2|Old", "C3|Old"}), s1.Rows(PatientNames));
+    EXPECT_EQ((std::vector<std::string>{"{G-A1}", "{G-B2}", "{G-C3}"}), s1.Rows("select IMAGEGUID from IMAGE order by 1;"));
 }
 
 TEST_F(ReplicationRun, FatalErrorsEndWithExitCodeOne)

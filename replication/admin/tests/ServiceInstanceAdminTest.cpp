@@ -13,15 +13,15 @@
 
 #include <QtCore/QCoreApplication>
 
-#include "foundation/tests/ChildProcess.h"
 #include "platform/tests/TestSupport.h"
 #include "replication/admin/ServiceInstanceAdmin.h"
+#include "replication/admin/tests/FakeSystemd.h"
 #include "replication/server/ReplicationSrvSettings.h"
 
 namespace orbenta {
 namespace {
 
-using testing_support::TChildProcess;
+using testing_support::TFakeSystemd;
 using testing_support::TTempFolder;
 
 // Qt's bus connections need the application object.
@@ -39,28 +39,15 @@ protected:
     void SetUp() override
     {
         Application();
-        bus_.emplace("/usr/bin/dbus-daemon",
-                     std::vector<std::string>{"--session", "--nofork", "--print-address=1",
-                                              "--address=unix:path=" + temp.PathOf("bus")});
-        address = bus_->ReadLine(std::chrono::seconds(30)).value_or("");
+        manager_.emplace(temp.PathOf(""));
+        address = manager_->Address();
         ASSERT_FALSE(address.empty());
-        fake_.emplace(OB_FAKE_SYSTEMD_BUS, std::vector<std::string>{address});
-        ASSERT_EQ("READY", fake_->ReadLine(std::chrono::seconds(30)).value_or("no answer"));
         paths.UnitConfigFolder = temp.PathOf("etc");
         paths.SettingsRoot = temp.PathOf("state");
         std::filesystem::create_directories(paths.UnitConfigFolder);
     }
 
-    // The calls the manager received so far, until the one starting with last.
-    std::vector<std::string> CallsUntil(const std::string& last)
-    {
-        std::vector<std::string> calls;
-        while (auto line = fake_->ReadLine(std::chrono::seconds(30))) {
-            calls.push_back(*line);
-            if (line->rfind(last, 0) == 0) break;
-        }
-        return calls;
-    }
+    std::vector<std::string> CallsUntil(const std::string& last) { return manager_->CallsUntil(last); }
 
     TReplicationSvrInst Instance(const std::string& name, int32_t port = 31500)
     {
@@ -79,8 +66,7 @@ protected:
     TServiceAdminPaths paths;
 
 private:
-    std::optional<TChildProcess> bus_;
-    std::optional<TChildProcess> fake_;
+    std::optional<TFakeSystemd> manager_;
 };
 
 TEST_F(ServiceInstanceAdminTest, InstallWritesDropInAndSettingsAndTheListFindsTheInstance)
