@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "replication/ObReplicationServer/EventLog.h"
+#include "replication/common/EventLog.h"
 #include "replication/common/LogManager.h"
 #include "replication/server/ReplicationObjects.h"
 

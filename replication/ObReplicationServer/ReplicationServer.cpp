@@ -1,12 +1,8 @@
 #include "replication/ObReplicationServer/ReplicationServer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
-#include "platform/rtl/SafeFileWrite.h"
+#include "replication/common/SiteSecretFile.h"
 
 namespace orbenta {
 
@@ -14,25 +10,8 @@ namespace {
 
 // The value the server hands to every connection's socket layer.
 constexpr int32_t SocketLayerValue = 300000;
-constexpr size_t MaxSecretSize = 4096;
 
 }  // namespace
-
-std::string ReadSiteSecretFile(const std::string& fileName)
-{
-    int openError = 0;
-    const int fd = OpenRegularFileForReading(fileName, MaxSecretSize, openError);
-    if (fd < 0) throw Exception(Format("Cannot read the site secret file %s: %s", fileName, SysErrorMessage(openError)));
-    std::string secret(MaxSecretSize + 1, '\0');
-    const ssize_t size = ::read(fd, secret.data(), secret.size());
-    const int error = errno;
-    ::close(fd);
-    if (size < 0) throw Exception(Format("Cannot read the site secret file %s: %s", fileName, SysErrorMessage(error)));
-    secret.resize(static_cast<size_t>(size));
-    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
-    if (secret.empty()) throw Exception(Format("Cannot read the site secret file %s: %s", fileName, "the file is empty"));
-    return secret;
-}
 
 TReplicationServer::TReplicationServer(TReplicationSrvSettings& settings, const TReplicationObjectRegistry& objects,
                                        TReplicationObjectContext& context)

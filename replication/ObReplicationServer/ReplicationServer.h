@@ -35,8 +35,4 @@ private:
     std::atomic<bool> hasClients_{false};
 };
 
-// The site's secret from its file: the whole file without a final line end, at most 4096 bytes.
-// Raises "Cannot read the site secret file %s: %s" (also for an empty file).
-std::string ReadSiteSecretFile(const std::string& fileName);
-
 }  // namespace orbenta

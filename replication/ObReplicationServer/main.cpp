@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "replication/ObReplicationServer/EventLog.h"
+#include "replication/common/EventLog.h"
 #include "replication/ObReplicationServer/ObService.h"
 #include "replication/ObReplicationServer/ServiceCommandLine.h"
 

@@ -1,4 +1,4 @@
-#include "replication/ObReplicationServer/EventLog.h"
+#include "replication/common/EventLog.h"
 
 #include <sys/stat.h>
 #include <syslog.h>
@@ -24,13 +24,16 @@ bool StandardErrorIsJournal()
 
 }  // namespace
 
-TEventLog::TEventLog(std::string source) : source_(std::move(source))
+TEventLog::TEventLog(std::string source, bool echoOnStandardError) : source_(std::move(source))
 {
-    ::openlog(source_.c_str(), LOG_PID | (StandardErrorIsJournal() ? 0 : LOG_PERROR), LOG_DAEMON);
+    const bool echo = echoOnStandardError && !StandardErrorIsJournal();
+    ::openlog(source_.c_str(), LOG_PID | (echo ? LOG_PERROR : 0), LOG_DAEMON);
 }
 
 TEventLog::~TEventLog() { ::closelog(); }
 
 void TEventLog::WriteError(const std::string& text) { ::syslog(LOG_ERR, "%s", text.c_str()); }
+
+void TEventLog::WriteInfo(const std::string& text) { ::syslog(LOG_INFO, "%s", text.c_str()); }
 
 }  // namespace orbenta
