@@ -10,9 +10,9 @@
 #include "model/records/ObImageData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/tests/TestSupport.h"
-#include "platform/tests/ToolRunner.h"
 #include "plugins/xray_modules/MxSensRemote/ServerImage.h"
 #include "plugins/xray_modules/MxSensRemote/XrayServerApi.h"
+#include "plugins/xray_modules/MxSensRemote/tests/ServerImages.h"
 #include "remoting/tests/RemotingTestSupport.h"
 
 namespace orbenta::MxSensRemote {
@@ -20,35 +20,7 @@ namespace {
 
 using remoting_test::TPeerProgram;
 using testing_support::TTempFolder;
-
-constexpr int32_t kWidth = 24, kHeight = 16;
-
-// A 16-bit gray image of 12 significant bits (a gradient), stored in Format.
-std::unique_ptr<TObImageData> GrayImage16(const std::string& Format)
-{
-    std::unique_ptr<TObImageData> image = TObImageData::Create();
-    image->GetImageMeta().SetModality("Intra");
-    TImageDataCore& core = image->GetCore();
-    IntfPtr<IHvxMemoryIpp> pixels = core.GetIppBuffer();
-    pixels->Allocate(4, {kWidth, kHeight});
-    for (int32_t y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(pixels->GetData()) + y * pixels->GetStep());
-        for (int32_t x = 0; x < kWidth; ++x) row[x] = static_cast<uint16_t>((x * 160 + y * 10) & 0x0FFF);
-    }
-    core.SetPrecision(12);
-    core.SetOrgPrecision(12);
-    core.SetImageRes(20, 20);
-    if (Format != ImgFormatIpp) core.Compress(Format, 12, 100);
-    return image;
-}
-
-// djpeg's PGM of the bytes: "P5\n<w> <h>\n255\n..." for an 8-bit gray JPEG.
-std::string DecodeWithDjpeg(const std::string& Jpeg)
-{
-    const auto result = testing_support::RunToolCapture({OB_DJPEG, "-pnm"}, Jpeg);
-    EXPECT_EQ(0, result.ExitCode) << result.Output;
-    return result.Output.substr(0, result.Output.find("255\n") + 4);
-}
+using namespace test;
 
 // Converts what arrives, as the module does.
 class TConvertingSink : public THvxInterfacedObject, public virtual IAcquisitionEvents {

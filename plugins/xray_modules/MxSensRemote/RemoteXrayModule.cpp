@@ -1,0 +1,398 @@
+#include "plugins/xray_modules/MxSensRemote/RemoteXrayModule.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
+#include "foundation/util/TextUtils.h"
+#include "foundation/values/HvxPersistentValuesFactory.h"
+#include "model/records/ObImageData.h"
+#include "model/records/ObPersistentValuesClass.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/PluginNote.h"
+#include "plugins/xray_modules/MxSensRemote/ServerImage.h"
+#include "plugins/xray_modules/common/ModuleLibrary.h"
+#include "plugins/xray_modules/common/PluginHost.h"
+
+OB_PLUGIN_NOTE("MxSensRemote", "Remote Xray", "15.3.0")
+
+namespace orbenta::MxSensRemote {
+namespace {
+
+constexpr uint8_t kMultiImageStart = 1;
+
+IntfPtr<IPersistentValues> NewValues() { return PvFactory().CreateValues(std::string()); }
+
+// The pieces of Text between Separator characters, trimmed, empty ones left out.
+std::vector<std::string> Pieces(const std::string& Text, char Separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = Text.find(Separator, start);
+        std::string piece = Trim(std::string_view(Text).substr(start, end == std::string::npos ? end : end - start));
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        if (end == std::string::npos) return pieces;
+        start = end + 1;
+    }
+}
+
+std::string Text(IConfigLink* Link, void (IConfigLink::*Get)(std::string&))
+{
+    std::string text;
+    if (Link != nullptr) (Link->*Get)(text);
+    return text;
+}
+
+// The open patient's link: the link's patient id text, else its padded key without the padding.
+std::string PatientLinkOf(IConfigLink* Link)
+{
+    std::string text;
+    if (IntfPtr<IConfigLink3> patient = Supports<IConfigLink3>(Link)) {
+        patient->GetPatientIdText(text);
+        return text;
+    }
+    return UnpadIdKey(Text(Link, &IConfigLink::GetPatientID));
+}
+
+// Frees the request's API object, whatever ends the request.
+struct TCurrentApiScope {
+    ~TCurrentApiScope() { CurrentXrayServerApi.reset(); }
+};
+
+TRemoteXrayDevice* RemoteDeviceOf(TXRayDeviceInstance* Instance) { return dynamic_cast<TRemoteXrayDevice*>(Instance); }
+
+}  // namespace
+
+// ---- configured devices ----
+
+TRemoteXrayDevice::TRemoteXrayDevice(TXRayModule* Module, bool ShowError)
+    : TXRayDeviceInstance(Module, ShowError, RemoteXrayID)
+{
+}
+
+std::unique_ptr<TXRayDeviceInstance> TRemoteXrayDevice::NewOfSameClass(TXRayModule* Module) const
+{
+    return std::make_unique<TRemoteXrayDevice>(Module, true);
+}
+
+void TRemoteXrayDevice::InitDefaults()
+{
+    XrayHost.clear();
+    XrayPort = 31000;
+    LockEnabled = true;
+    WaitForAbortDlg = 60000;
+    WaitForDataTimeOut = 300000;
+    ReadTimeout = 60000;
+    WriteTimeout = 60000;
+    for (TRemoteXrayCfg& cfg : Cfgs) cfg.Clear();
+}
+
+std::string TRemoteXrayDevice::GetLockName()
+{
+    if (!LockEnabled) return {};
+    return MakeFileNameSafe(Format("remote_%s_%d", XrayHost, XrayPort));
+}
+
+void TRemoteXrayDevice::AssignFrom(TXRayDeviceInstance& Source)
+{
+    TXRayDeviceInstance::AssignFrom(Source);
+    auto* remote = RemoteDeviceOf(&Source);
+    if (remote == nullptr) return;
+    XrayHost = remote->XrayHost;
+    XrayPort = remote->XrayPort;
+    LockEnabled = remote->LockEnabled;
+    WaitForAbortDlg = remote->WaitForAbortDlg;
+    WaitForDataTimeOut = remote->WaitForDataTimeOut;
+    ReadTimeout = remote->ReadTimeout;
+    WriteTimeout = remote->WriteTimeout;
+    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].Assign(remote->Cfgs[i]);
+}
+
+TRemoteXrayCfg& TRemoteXrayDevice::CfgOf(const std::string& Modality)
+{
+    for (size_t i = 0; i < ModalityNames.size(); ++i)
+        if (Modality == ModalityNames[i]) return Cfgs[i];
+    throw Exception(Format("Unknown modality '%s'", Modality));
+}
+
+void TRemoteXrayDevice::LoadSettings(const TCustomIniFile& Ini)
+{
+    TXRayDeviceInstance::LoadSettings(Ini);
+    const std::string name = DeviceSettingsFileName(InstanceID);
+    const std::string file = IncludeTrailingPathDelimiter(RemoteXraySettingsFolder()) + name;
+    const std::string earlier = IncludeTrailingPathDelimiter(RemoteXrayUserSettingsFolder()) + name;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) && std::filesystem::is_regular_file(earlier, error))
+        std::filesystem::copy_file(earlier, file, std::filesystem::copy_options::skip_existing, error);
+    if (std::filesystem::exists(file, error)) {
+        LoadFromFile(file);
+        return;
+    }
+    LoadLegacy(Ini);
+    SaveToFile(file);
+}
+
+void TRemoteXrayDevice::SaveSettings(TCustomIniFile& Ini)
+{
+    TXRayDeviceInstance::SaveSettings(Ini);
+    SaveToFile(IncludeTrailingPathDelimiter(RemoteXraySettingsFolder()) + DeviceSettingsFileName(InstanceID));
+}
+
+void TRemoteXrayDevice::LoadLegacy(const TCustomIniFile& Ini)
+{
+    const std::string section = GetSectionName();
+    XrayHost = Ini.ReadString(section, "XrayHost", "");
+    XrayPort = Ini.ReadInteger(section, "XrayPort", 31000);
+    LockEnabled = Ini.ReadBool(section, "LockEnabled", true);
+    WaitForAbortDlg = Ini.ReadInteger(section, "WaitForAbortDlg", 60000);
+    ReadTimeout = Ini.ReadInteger(section, "ReadTimeout", 60000);
+    WriteTimeout = Ini.ReadInteger(section, "WriteTimeout", 60000);
+    WaitForDataTimeOut = Ini.ReadInteger(section, "WaitForDataTimeout", 300000);
+    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].LoadFromIni(Ini, section + "_" + ModalityNames[i]);
+}
+
+void TRemoteXrayDevice::LoadFromFile(const std::string& FileName)
+{
+    IntfPtr<IPersistentValues> values = NewValues();
+    values->LoadFromFile(FileName);
+    XrayHost = values->GetString("XrayHost", "");
+    XrayPort = values->GetInteger("XrayPort", 31000);
+    LockEnabled = values->GetBoolean("LockEnabled", true);
+    WaitForAbortDlg = values->GetInteger("WaitForAbortDlg", 60000);
+    ReadTimeout = values->GetInteger("ReadTimeout", 60000);
+    WriteTimeout = values->GetInteger("WriteTimeout", 60000);
+    WaitForDataTimeOut = values->GetInteger("WaitForDataTimeOut", 300000);
+    for (size_t i = 0; i < Cfgs.size(); ++i) {
+        Cfgs[i].Clear();
+        if (values->HasValue(ModalityNames[i])) Cfgs[i].LoadFromValues(*values->GetValues(ModalityNames[i], false));
+    }
+}
+
+void TRemoteXrayDevice::SaveToFile(const std::string& FileName) const
+{
+    IntfPtr<IPersistentValues> values = NewValues();
+    values->SetString("XrayHost", XrayHost);
+    values->SetInteger("XrayPort", XrayPort);
+    values->SetBoolean("LockEnabled", LockEnabled);
+    values->SetInteger("WaitForAbortDlg", WaitForAbortDlg);
+    values->SetInteger("ReadTimeout", ReadTimeout);
+    values->SetInteger("WriteTimeout", WriteTimeout);
+    values->SetInteger("WaitForDataTimeOut", WaitForDataTimeOut);
+    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].SaveToValues(*values->GetValues(ModalityNames[i], true));
+    values->SaveToFile(FileName);
+}
+
+// ---- the connection ----
+
+TRemoteXrayConnection::TRemoteXrayConnection(TXRayModule* Module) : TXRayDeviceInfo(Module)
+{
+    DeviceName = "Remote";
+    Description = "Remote";
+    SupportedCategories = static_cast<TXrayDeviceCategories>((1u << XrayDeviceCategoryCount) - 1u);
+}
+
+HRESULT TRemoteXrayConnection::QueryInterface(const TGUID& iid, void** obj)
+{
+    return QueryInterfaceOf<IXRayDeviceInfoEx, IXRayDeviceInfo, IAcquisitionEvents>(this, iid, obj);
+}
+
+std::unique_ptr<TXRayDeviceInfo> TRemoteXrayConnection::NewOfSameClass(TXRayModule* Module) const
+{
+    return std::make_unique<TRemoteXrayConnection>(Module);
+}
+
+bool TRemoteXrayConnection::GetMultiImageSupport(bool& Forced, bool& Default)
+{
+    Forced = false;
+    Default = true;
+    return true;
+}
+
+bool TRemoteXrayConnection::SupportsMultiXray()
+{
+    return !static_cast<TRemoteXrayModule*>(Module)->DisableMultiButton;
+}
+
+bool TRemoteXrayConnection::LockDevice()
+{
+    LockName = ActiveInstance != nullptr ? ActiveInstance->GetLockName() : std::string();
+    return TXRayDeviceInfo::LockDevice();
+}
+
+void TRemoteXrayConnection::DoStartXray(uint8_t Kind, uint8_t)
+{
+    if (CurrentXrayServerApi) throw Exception("There is already a connection with the Orbenta Server");
+    SetAcquireState(as_idle);
+    TRemoteXrayDevice* device = RemoteDeviceOf(ActiveInstance);
+    if (device == nullptr) throw Exception("No remote X-ray device is active");
+    switch (Module->DeviceCategory) {
+        case TXrayDeviceCategory::dtIntraOral: modality_ = "Intra"; break;
+        case TXrayDeviceCategory::dtPan: modality_ = "Pan"; break;
+        case TXrayDeviceCategory::dtCeph: modality_ = "Ceph"; break;
+        case TXrayDeviceCategory::dtTomo: modality_ = "Tomo"; break;
+        case TXrayDeviceCategory::dtOcclusal: modality_ = "Occl"; break;
+        default:
+            AppMessageDlg("Please choose a modality", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            return;
+    }
+    const TRemoteXrayCfg& cfg = device->CfgOf(modality_);
+    if (cfg.DriverPackageFn.empty() || cfg.DriverID.empty() || cfg.DriverCfgID.empty())
+        throw Exception("Please choose a remote driver for this modality");
+    const TCurrentApiScope scope;
+    RunRequest(*device, cfg, Kind);
+}
+
+void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteXrayCfg& Cfg, uint8_t Kind)
+{
+    CurrentXrayServerApi = std::make_unique<TXrayServerApiTcp>(
+        TXrayServerApiTcp::ClientName, static_cast<uint32_t>(Device.WaitForDataTimeOut),
+        static_cast<uint32_t>(Device.ReadTimeout), static_cast<uint32_t>(Device.WriteTimeout), 0, 0);
+    auto& api = static_cast<TXrayServerApiTcp&>(*CurrentXrayServerApi);
+    IConfigLink* link = PluginLink();
+
+    TImageAcquireParameters parameters;
+    std::string dataFolder;
+    if (IntfPtr<IConfigLink4> files = orbenta::Supports<IConfigLink4>(link)) files->GetDataFolder(dataFolder);
+    parameters.SetDriver(Cfg.DriverPackageFn, Cfg.DriverID, Cfg.DriverCfgID,
+                         Text(link, &IConfigLink::GetWorkplaceName), dataFolder);
+    parameters.AutoClose = Kind != kMultiImageStart;
+    LogDevice(parameters.AutoClose ? "Autoclose enabled" : "Autoclose disabled", 1);
+    parameters.Modality = modality_;
+
+    if (Host != nullptr) {
+        TXrayDeviceCategory category{};
+        std::string teeth;
+        if (Host->GetSelectedTeeth(category, teeth) && category == TXrayDeviceCategory::dtIntraOral) {
+            LogDevice("Selected toothpos: " + teeth, 1);
+            for (const std::string& tooth : Pieces(teeth, ' ')) parameters.SubModalities->AddStringItem(tooth);
+        }
+        std::string sequenceName, sequenceSteps;
+        if (Host->GetImageSequence(sequenceName, sequenceSteps)) {
+            parameters.ImageSequence->SetString("ImageSequenceName", sequenceName);
+            IntfPtr<IPersistentValues> steps = parameters.ImageSequence->GetValues("Steps", true);
+            const std::vector<std::string> codes = Pieces(sequenceSteps, ',');
+            for (const std::string& code : codes) {
+                IntfPtr<IPersistentValues> step = steps->AddValuesItem();
+                step->SetString("Modality", "Intra");
+                step->SetString("SubModalityCodes", code);
+            }
+            LogDevice(Format("Image sequence with %d steps", static_cast<int32_t>(codes.size())), 1);
+        }
+    }
+
+    const std::string clinicId = std::to_string(link != nullptr ? link->GetClinicID() : 0);
+    IntfPtr<IPersistentValues> clinic = NewValues();
+    clinic->SetString("DENTISTID", clinicId);
+    clinic->SetString("DENT_DESCRIPTION", "");
+    clinic->SetString("DENT_NAME", "");
+    IntfPtr<IPersistentValues> patient = NewValues();
+    patient->SetString("PAT_DENTISTLINK", clinicId);
+    patient->SetString("PAT_PATIENTID", PatientLinkOf(link));
+
+    const IntfPtr<IConfigLink7> patientData = orbenta::Supports<IConfigLink7>(link);
+    if (!patientData) {
+        AppMessageDlg("Orbenta is unable to pass patient info. Please upgrade.", TMsgDlgType::mtError,
+                      {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    std::string text;
+    patientData->GetFirstName(text);
+    patient->SetString("PAT_FIRSTNAME", text);
+    patientData->GetLastName(text);
+    patient->SetString("PAT_LASTNAME", text);
+    patientData->GetGender(text);
+    patient->SetString("PAT_GENDER", text);
+    patient->SetDateTime("PAT_DATEOFBIRTH", patientData->GetBirthDate());
+
+    if (Device.XrayHost.empty()) throw Exception("Host required");
+    if (Device.XrayPort == 0) throw Exception("Port required");
+    api.SetHost(Device.XrayHost);
+    api.SetPort(Device.XrayPort);
+    api.Connect();
+
+    api.GetDriverInfo(Cfg.DriverPackageFn, Cfg.DriverID);
+    int32_t workingMode = 0;
+    try {
+        workingMode = api.GetXrayServerWorkingMode();
+    } catch (const std::exception& e) {
+        LogDevice(std::string("Error x-ray server workingmode: ") + e.what(), 1);
+    }
+    // The server's worklist mode needs the status window, which this module does not have.
+    if (workingMode == 1) throw Exception("The X-ray server works in worklist mode, which is not supported");
+    IntfPtr<IPersistentValues> result;
+    api.AcquireImages(parameters, this, result, patient.get(), clinic.get());
+}
+
+void TRemoteXrayConnection::DeliverServerImage(IPersistentValues* Values)
+{
+    std::unique_ptr<TObImageData> image = TObImageData::CreateFromValues(Values);
+    int32_t format = 0;
+    TXrayDeviceCategory category{};
+    size_t size = 0;
+    TMxBlockOwner block(ConvertServerImage(*image, format, category, size));
+    const TDPoint pixelSize = image->GetCore().GetImageRes();
+    LogDevice(Format("Sending image: format=%d, size=%d", format, static_cast<int32_t>(size)), 1);
+    std::string teeth;
+    if (category == TXrayDeviceCategory::dtIntraOral)
+        if (IntfPtr<IPersistentValues> subs = image->GetImageMeta().GetModalitySubs())
+            for (int32_t i = 0; i < subs->GetCount(); ++i)
+                teeth += (teeth.empty() ? "" : " ") + subs->GetStringAt(i, "");
+    DeliverImage(block.release(), format, category, pixelSize.X, pixelSize.Y, false, -1.0,
+                 image->GetMeta().GetImageTime(), teeth.substr(0, 15), image->GetImageMeta().GetNotes().substr(0, 50),
+                 0, 1.0, 0, 0);
+}
+
+// ---- the module ----
+
+TRemoteXrayModule::TRemoteXrayModule(IMxXRayModuleManager* Host) : TXRayModule(Host)
+{
+    // The library's own copy of the data model reads server images only at the program's version.
+    SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
+    ModuleOpenMode = 1;
+    DeviceStartMode = 1;
+    UsesAllDevices = false;
+    PollMode = 0;
+    XrayTriggerMode = 2;
+    StoresCategory = false;
+    DevicesInfo.Add(std::make_unique<TRemoteXrayConnection>(this));
+}
+
+std::unique_ptr<TXRayDeviceInstance> TRemoteXrayModule::MakeDeviceInstance(const std::string& DeviceID)
+{
+    if (DeviceID != RemoteXrayID) return nullptr;
+    return std::make_unique<TRemoteXrayDevice>(this, true);
+}
+
+void TRemoteXrayModule::LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IInformConfig* Filter,
+                                   bool ClearFirst)
+{
+    TXRayModule::LoadConfig(Ini, LoadInstances, Filter, ClearFirst);
+    DisableMultiButton = Ini.ReadBool(RemoteXrayID, "DisableMultiButton", false);
+}
+
+void TRemoteXrayModule::SaveConfig(TCustomIniFile& Ini, bool SaveInstances)
+{
+    TXRayModule::SaveConfig(Ini, SaveInstances);
+    Ini.WriteBool(RemoteXrayID, "DisableMultiButton", DisableMultiButton);
+}
+
+bool TRemoteXrayModule::DoOpen()
+{
+    DeviceCategory = TXrayDeviceCategory::dtIntraOral;
+    return true;
+}
+
+void TRemoteXrayModule::AssignFrom(TXRayModule& Source)
+{
+    TXRayModule::AssignFrom(Source);
+    if (auto* remote = dynamic_cast<TRemoteXrayModule*>(&Source)) DisableMultiButton = remote->DisableMultiButton;
+}
+
+}  // namespace orbenta::MxSensRemote
+
+OB_MX_MODULE_LIBRARY(orbenta::MxSensRemote::TRemoteXrayModule, "remotexray")
