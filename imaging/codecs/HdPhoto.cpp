@@ -24,8 +24,15 @@ using namespace hdphoto;
 // limit, so that only a decoder that blocks is cut off by the wait.
 constexpr std::chrono::milliseconds kDefaultDecoderTimeout{45000};
 
-// The factory is made when the image library starts.
-[[maybe_unused]] const bool g_factoryCreated = HdInitImagingFactory();
+// The factory is made when the image library starts and released at its end, so that a module
+// library carrying its own copy leaves nothing of the codec behind when it is unloaded.
+struct TFactoryLifetime {
+    TFactoryLifetime() { HdInitImagingFactory(); }
+    ~TFactoryLifetime() { HdDoneImagingFactory(); }
+    TFactoryLifetime(const TFactoryLifetime&) = delete;
+    TFactoryLifetime& operator=(const TFactoryLifetime&) = delete;
+};
+const TFactoryLifetime g_factoryLifetime;
 
 struct TDecoderSetup {
     std::mutex lock;

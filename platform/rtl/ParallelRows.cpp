@@ -85,7 +85,19 @@ private:
 // One helper thread with its own queue of calls to take bands of.
 class THelper {
 public:
-    THelper() : thread_([this] { Run(); }) { thread_.detach(); }
+    THelper() : thread_([this] { Run(); }) {}
+    // Ends the thread once it has taken the calls posted to it.
+    ~THelper()
+    {
+        {
+            const std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    THelper(const THelper&) = delete;
+    THelper& operator=(const THelper&) = delete;
 
     void Post(std::shared_ptr<TBandCall> call)
     {
@@ -103,7 +115,8 @@ private:
             std::shared_ptr<TBandCall> call;
             {
                 std::unique_lock guard(lock_);
-                wake_.wait(guard, [this] { return !calls_.empty(); });
+                wake_.wait(guard, [this] { return !calls_.empty() || stopping_; });
+                if (calls_.empty()) return;
                 call = std::move(calls_.front());
                 calls_.pop_front();
             }
@@ -114,17 +127,25 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<TBandCall>> calls_;
-    std::thread thread_;  // detached: the helpers live as long as the process
+    bool stopping_ = false;  // under lock_
+    std::thread thread_;     // joined only when the helpers are stopped
 };
 
-// The helpers, started as calls first need them and kept for the rest of the process (never
-// destroyed, so that no order of exit can leave a helper waiting on a freed queue).
+class THelperPool;
+
+// The helpers, started as calls first need them and kept until StopRowBandHelpers or for the rest
+// of the process (never destroyed at exit, so that no order of exit can leave a helper waiting on
+// a freed queue).
+constinit std::mutex g_poolLock;
+constinit THelperPool* g_pool = nullptr;  // under g_poolLock
+
 class THelperPool {
 public:
     static THelperPool& Instance()
     {
-        static THelperPool* const pool = new THelperPool;
-        return *pool;
+        const std::lock_guard guard(g_poolLock);
+        if (g_pool == nullptr) g_pool = new THelperPool;
+        return *g_pool;
     }
 
     // Helper i, started when missing; nullptr when no thread can be had.
@@ -189,14 +210,26 @@ void ForEachOfRowBands(int32_t rows, int32_t bands, const TRowBandWork& work)
     if (!t_inBand) {
         // More bands than threads are shared out as the threads come free.
         const int32_t threads = std::min({bands, RowBandThreadLimit(), UsableProcessorCount()});
-        THelperPool& pool = THelperPool::Instance();
-        for (int32_t helper = 0; helper < threads - 1; ++helper) {
-            // No thread to be had: the bands are left to the threads there are.
-            if (THelper* thread = pool.At(helper); thread != nullptr) thread->Post(call);
+        if (threads > 1) {
+            THelperPool& pool = THelperPool::Instance();
+            for (int32_t helper = 0; helper < threads - 1; ++helper) {
+                // No thread to be had: the bands are left to the threads there are.
+                if (THelper* thread = pool.At(helper); thread != nullptr) thread->Post(call);
+            }
         }
     }
     call->TakeBands();
     call->Finish();
+}
+
+void StopRowBandHelpers()
+{
+    THelperPool* pool = nullptr;
+    {
+        const std::lock_guard guard(g_poolLock);
+        std::swap(pool, g_pool);
+    }
+    delete pool;
 }
 
 }  // namespace orbenta

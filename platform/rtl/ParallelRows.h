@@ -4,9 +4,9 @@
 // calling thread and on helper threads, and returns when every band is done. Each thread takes
 // the next band not yet taken, so a helper that starts late leaves its band to the others (the
 // calling thread may run several bands; bands must not wait for one another). The helpers are
-// started when first needed and live as long as the process, so a call starts no thread. Images
-// smaller than about a quarter of a megabyte per extra thread stay on the calling thread, because
-// handing a band over costs more than it saves there. Each row is handled by exactly one band, so
+// started when first needed and live as long as the process (or until StopRowBandHelpers), so a
+// call starts no thread. Images smaller than about a quarter of a megabyte per extra thread stay
+// on the calling thread, because handing a band over costs more than it saves there. Each row is handled by exactly one band, so
 // work whose rows are independent gives the same result however the rows are split. Bands that a
 // band splits again run one after the other on its thread. When `work` raises, the other bands
 // still finish and the exception of the first band that raised is raised again.
@@ -41,5 +41,9 @@ int32_t RowBandStart(int32_t rows, int32_t bands, int32_t band);
 // processors, at most 8. Values below 1 restore the default. Process-wide.
 void SetRowBandThreadLimit(int32_t threads);
 int32_t RowBandThreadLimit();
+
+// Ends the helper threads and frees them, for a library whose own copy of this code is about to be
+// unloaded; no call may run meanwhile. A later call starts new helpers.
+void StopRowBandHelpers();
 
 }  // namespace orbenta

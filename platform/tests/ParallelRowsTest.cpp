@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -108,6 +110,41 @@ TEST(ParallelRowsTest, CallsShareLastingHelperThreads)
     EXPECT_FALSE(helpers.empty());
     EXPECT_GE(static_cast<size_t>(bands - 1), helpers.size());
     EXPECT_EQ(0u, helpers.count(caller));
+}
+
+size_t ThreadsOfProcess()
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator()));
+}
+
+// A library about to be unloaded stops the helpers: their threads end (none is left running code
+// that goes away), and a later call starts new ones and still covers every row.
+TEST(ParallelRowsTest, StoppedHelpersEndTheirThreadsAndComeBackWhenNeeded)
+{
+    SetRowBandThreadLimit(4);
+    ASSERT_GT(RowBandCount(4000, 4000), 1) << "needs a machine with at least two usable processors";
+    StopRowBandHelpers();
+    const auto settles = [](size_t threads) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ThreadsOfProcess() != threads && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ThreadsOfProcess() == threads;
+    };
+    const size_t before = ThreadsOfProcess();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::atomic<int>> seen(4000);
+        ForEachRowBand(4000, 4000, [&](int32_t first, int32_t end) {
+            for (int32_t y = first; y < end; ++y) ++seen[static_cast<size_t>(y)];
+        });
+        for (const auto& s : seen) ASSERT_EQ(1, s.load());
+        EXPECT_LT(before, ThreadsOfProcess());
+        StopRowBandHelpers();
+        EXPECT_TRUE(settles(before)) << ThreadsOfProcess() << " threads instead of " << before;
+    }
+    SetRowBandThreadLimit(0);
 }
 
 // The bands of a given count start where RowBandStart says; a band on a helper that splits its

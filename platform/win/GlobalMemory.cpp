@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <unordered_set>
 
@@ -35,10 +36,28 @@ struct Registry {
 
 Registry& Blocks()
 {
-    // Deliberately never destroyed: blocks may still be freed by other static destructors.
-    static Registry* registry = new Registry;
+    // Deliberately never destroyed: blocks may still be freed by other static destructors. It lives
+    // in static storage, not on the heap, so that a library unloaded with no live block keeps no
+    // memory (see TEmptyTableRelease).
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* const registry = new (storage) Registry;
     return *registry;
 }
+
+// At the end of the program or of a module library carrying its own copy, an empty table gives
+// its memory back; the registry stays usable for blocks allocated after that.
+struct TEmptyTableRelease {
+    TEmptyTableRelease() = default;
+    ~TEmptyTableRelease()
+    {
+        Registry& registry = Blocks();
+        const std::unique_lock lock(registry.mutex);
+        if (registry.live.empty()) std::unordered_set<GlobalBlock*>().swap(registry.live);
+    }
+    TEmptyTableRelease(const TEmptyTableRelease&) = delete;
+    TEmptyTableRelease& operator=(const TEmptyTableRelease&) = delete;
+};
+const TEmptyTableRelease g_emptyTableRelease;
 
 // Allocations larger than any address space could hold fail before reaching the allocator.
 constexpr size_t MaxBlockBytes = PTRDIFF_MAX;

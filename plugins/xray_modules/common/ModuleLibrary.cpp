@@ -1,5 +1,7 @@
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 
+#include "platform/rtl/ParallelRows.h"
+
 namespace orbenta::MxModuleBase {
 
 void InitModuleLibrary(TObHandle AppHandle, IConfigLink* Link, const std::vector<std::string>& VendorSections)
@@ -18,6 +20,11 @@ void ExitModuleLibrary() noexcept
     }
     try {
         DonePluginHost();
+    } catch (...) {
+    }
+    // The library's own copy of the image code must leave no thread behind in the unloaded code.
+    try {
+        StopRowBandHelpers();
     } catch (...) {
     }
 }

@@ -7,7 +7,8 @@
 //   CreateModule           a new module of the class for the host, with one reference for the
 //                          caller
 //   ExitObDLL              disposes of every module still alive (their devices closed, their
-//                          locks released), then unbinds; nothing escapes it
+//                          locks released), then unbinds and stops the image work's helper
+//                          threads; nothing escapes it
 #pragma once
 
 #include <string>
@@ -22,7 +23,7 @@ namespace orbenta::MxModuleBase {
 
 // InitPluginHost with "glob" followed by VendorSections.
 void InitModuleLibrary(TObHandle AppHandle, IConfigLink* Link, const std::vector<std::string>& VendorSections);
-// DisposeAllModules, then DonePluginHost; never throws.
+// DisposeAllModules, then DonePluginHost and StopRowBandHelpers; never throws.
 void ExitModuleLibrary() noexcept;
 // Module with one reference for the caller.
 IXRayModule* HandOut(TXRayModule* Module);
