@@ -27,11 +27,12 @@ packages=(
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy), a virtual display and a
-# session bus, systemd-analyze for the service units, and clang for the fuzz targets.
+# session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
+# and clang for the fuzz targets.
 $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
-  dbus-daemon libglib2.0-bin systemd
+  dbus-daemon libglib2.0-bin systemd polkitd
   dcmtk python3 python3-pydicom python3-numpy python3-gdcm
   clang libclang-rt-dev
   libjpeg-turbo-progs libopenjp2-tools libjxr-tools libgdcm-tools

@@ -47,17 +47,6 @@ public:
     void BringWaitingRoomForward() override {}
     void RunWaitingRoom() override { NotYet("The waiting room"); }
 
-    std::unique_ptr<IReplicationManager> CreateReplicationManager(TReplicationCallbacks) override
-    {
-        NotYet("Replication");
-        return nullptr;
-    }
-    bool LoadReplicationServers(const std::string&, int32_t, std::vector<TReplicationServer>&) override
-    {
-        NotYet("Replication");
-        return false;
-    }
-
 private:
     void NotYet(const std::string& What) const
     {

@@ -76,6 +76,7 @@
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
+#include "remoting/replication/ReplicationMgr.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/ui/MainStatusBarManager.h"
 #include "viewer/ui/ProgramSoundPlayer.h"

@@ -33,7 +33,10 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/PatientSyncFile.h"
+#include "app/mainwindow/Hourglass.h"
+#include "app/mainwindow/ReplicationSite.h"
 #include "app/mainwindow/ReplicationTargets.h"
+#include "remoting/replication/ReplicationMgr.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
@@ -496,7 +499,7 @@ void TObWindow::PhotoPropItemClick()
 
 // ---- replication ----
 
-void TObWindow::ReplicateBtnClick(const TReplicationServer* Target)
+void TObWindow::ReplicateBtnClick(const TReplicationHost* Target)
 {
     const TProgramSettings& settings = MainSettings();
     if (!settings.PatReplicationClient || !IsPatientOpen()) return;
@@ -504,21 +507,26 @@ void TObWindow::ReplicateBtnClick(const TReplicationServer* Target)
         ShowErrorMsg(GetLangStr(3113));
         return;
     }
-    const TReplicationServer target =
-        Target != nullptr
-            ? *Target
-            : TReplicationServer{settings.ReplicationHost, settings.ReplicationPort, curDentist_->ClinicName};
-    if (!replicationMgr_) {
-        TReplicationCallbacks callbacks;
-        callbacks.Status = [this](const std::string& Text) { statusBar_->SetStatusText(Text); };
-        callbacks.Event = [this](int32_t Kind, const std::string& Text) {
-            if (Kind == 0) LoadNewThumbnails();
-            if (Kind == 2) RemovePhotoItem(Text);
-        };
-        replicationMgr_ = laterServices_->CreateReplicationManager(std::move(callbacks));
-        if (!replicationMgr_) return;
+    if (const std::string missing = MissingReplicationSiteSettings(settings); !missing.empty()) {
+        ShowErrorMsg(missing);
+        return;
     }
-    replicationMgr_->Start(curDentist_->ClinicID, curPatient_.PatientID, target, PatientCaptionByRights(curPatient_));
+    const TReplicationHost target = Target != nullptr ? *Target
+                                                      : TReplicationHost{settings.ReplicationHost, settings.ReplicationPort,
+                                                                         curDentist_->ClinicName};
+    TObDbController* db = Controller();
+    if (db == nullptr) return;
+    if (!replicationMgr_ || (replicationDb_ != db && !replicationMgr_->IsRunning())) {
+        replicationMgr_ = std::make_unique<TReplicationMgr>(db, ReplicationClientFactory());
+        replicationDb_ = db;
+        replicationMgr_->OnStatus = [this](const std::string& Text) { statusBar_->SetStatusText(Text); };
+        replicationMgr_->OnImageChanged = [this](const std::string& ImageId, int32_t Kind) {
+            if (Kind == 0) LoadNewThumbnails();
+            if (Kind == 2) RemovePhotoItem(ImageId);
+        };
+    }
+    replicationMgr_->Start(curDentist_->ClinicID, curPatient_.PatientID, curPatient_.PatientSrcID, "",
+                           target.Description, target.Host, target.Port);
 }
 
 void TObWindow::ReplicateBtnDropDownMenuPopup()
@@ -532,12 +540,21 @@ void TObWindow::ReplicateBtnDropDownMenuPopup()
         ShowErrorMsg(GetLangStr(3113));
         return;
     }
-    std::vector<TReplicationServer> servers;
-    if (!laterServices_->LoadReplicationServers(settings.ReplicationHost, settings.ReplicationPort, servers)) return;
+    if (const std::string missing = MissingReplicationSiteSettings(settings); !missing.empty()) {
+        ShowErrorMsg(missing);
+        return;
+    }
+    std::vector<TReplicationHost> servers;
+    {
+        // A manager of its own: the server list has nothing to do with a running replication.
+        THourglass hourglass;
+        TReplicationMgr lister(nullptr, ReplicationClientFactory());
+        if (!lister.LoadServerList(settings.ReplicationHost, settings.ReplicationPort, servers)) return;
+    }
     replicationServers_ = servers;
-    for (const TReplicationMenuEntry& entry : ReplicationMenuEntries(servers, OwnIPv4Addresses(), ResolveIPv4)) {
+    for (const TReplicationMenuEntry& entry : ReplicationMenuEntries(servers, GetAdapterList(), ResolveHostAddress)) {
         QAction* item = menu->addAction(QString::fromStdString(entry.Caption));
-        const TReplicationServer server = entry.Server;
+        const TReplicationHost server = entry.Server;
         connect(item, &QAction::triggered, this,
                 [this, server] { RunGuarded([this, &server] { ReplicateBtnClick(&server); }); });
     }

@@ -14,18 +14,12 @@
 
 #include "remoting/replication/ReplicationClientApi.h"
 #include "remoting/replication/ReplicationCommands.h"
+#include "remoting/replication/ReplicationHost.h"
 #include "remoting/replication/ReplicationThread.h"
 
 namespace orbenta {
 
 class TDbConnection;
-
-// One entry of a server's list of replication servers.
-struct TReplicationHost {
-    std::string Host;
-    int32_t Port = 0;
-    std::string Description;
-};
 
 // A new replication client for one run or one server-list request.
 using TReplicationApiFactory = std::function<std::unique_ptr<TReplicationTcpClient>()>;

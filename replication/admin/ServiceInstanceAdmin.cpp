@@ -5,17 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/rtl/Format.h"
-#include "platform/rtl/SafeFileWrite.h"
+#include "replication/admin/InstanceFiles.h"
+#include "replication/admin/PrivilegedCommand.h"
 #include "replication/server/ReplicationSrvSettings.h"
 
 namespace orbenta {
 
 namespace {
-
-constexpr const char* UnitPrefix = "orbenta-replication";
-constexpr const char* DescriptionKey = "Description=";
 
 std::string MessageOf(const std::exception& e)
 {
@@ -23,109 +22,18 @@ std::string MessageOf(const std::exception& e)
     return e.what();
 }
 
-// A text as one value of a unit file: "%" would start a specifier.
-std::string UnitValue(const std::string& text)
+// The instance's files, written by this process when it may, else by the helper as root.
+void ChangeInstanceFiles(const TServiceAdminPaths& paths, const std::string& serviceName,
+                         const std::string& instanceName, const std::function<void()>& inProcess,
+                         const std::vector<std::string>& helperArguments)
 {
-    std::string value;
-    for (const char c : text) {
-        if (c == '%') value += '%';
-        value += c;
-    }
-    return value;
-}
-
-// A path as one quoted word of a unit file's path list.
-std::string UnitPathWord(const std::string& path)
-{
-    std::string word = "\"";
-    for (const char c : UnitValue(path)) {
-        if (c == '"' || c == '\\') word += '\\';
-        word += c;
-    }
-    return word + "\"";
-}
-
-// A text written into a unit file must stay one value on one line.
-bool HasControlCharacter(const std::string& text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
-    return false;
-}
-
-void CheckInstance(const TReplicationSvrInst& instance)
-{
-    if (!instance.InstanceName.empty() && !IsValidInstanceName(instance.InstanceName))
-        throw Exception(Format("Instancename '%s' is not valid", instance.InstanceName));
-    if (instance.Port <= 0 || instance.Port > 65535) throw Exception(Format("Port %d is not valid", instance.Port));
-    if (instance.SharedFolder.empty() || instance.SharedFolder.front() != '/' ||
-        HasControlCharacter(instance.SharedFolder))
-        throw Exception(Format("Shared folder '%s' is not a valid absolute path", instance.SharedFolder));
-    if (HasControlCharacter(instance.DisplayName))
-        throw Exception(Format("Display name '%s' is not valid", instance.DisplayName));
-}
-
-std::string DropInText(const TReplicationSvrInst& instance)
-{
-    return "# Written by the Orbenta replication server administration.\n"
-           "[Unit]\n" +
-           std::string(DescriptionKey) + UnitValue(instance.DisplayName) +
-           "\n\n[Service]\n"
-           "ReadWritePaths=-" +
-           UnitPathWord(instance.SharedFolder) + "\n";
-}
-
-// The description the drop-in gives, unescaped; empty when it has none.
-std::string DropInDescription(const std::filesystem::path& dropIn)
-{
-    int error = 0;
-    const int fd = OpenRegularFileForReading(dropIn.string(), 65536, error);
-    if (fd < 0) return {};
-    std::string text(65536, '\0');
-    const ssize_t size = ::read(fd, text.data(), text.size());
-    ::close(fd);
-    text.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        if (line.rfind(DescriptionKey, 0) == 0) {
-            std::string value;
-            const std::string escaped = line.substr(std::string(DescriptionKey).size());
-            for (size_t i = 0; i < escaped.size(); ++i) {
-                value += escaped[i];
-                if (escaped[i] == '%' && i + 1 < escaped.size() && escaped[i + 1] == '%') ++i;
-            }
-            return value;
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
-// The instance of a unit of ours; false for other names.
-bool InstanceOfUnit(const std::string& unit, std::string& instance)
-{
-    const std::string plain = std::string(UnitPrefix) + ".service";
-    const std::string templated = std::string(UnitPrefix) + "@";
-    if (unit == plain) {
-        instance.clear();
-        return true;
-    }
-    if (unit.rfind(templated, 0) != 0 || unit.size() <= templated.size() + 8 ||
-        unit.compare(unit.size() - 8, 8, ".service") != 0)
-        return false;
-    instance = unit.substr(templated.size(), unit.size() - templated.size() - 8);
-    return IsValidInstanceName(instance);
+    if (MayChangeInstanceFiles(paths, serviceName, instanceName))
+        inProcess();
+    else
+        RunAdminHelper(helperArguments);
 }
 
 }  // namespace
-
-std::string InstanceUnitName(const std::string& instanceName)
-{
-    if (instanceName.empty()) return std::string(UnitPrefix) + ".service";
-    return Format("%s@%s.service", UnitPrefix, instanceName);
-}
 
 int32_t ServiceStateNumber(const TUnitState& state)
 {
@@ -141,27 +49,15 @@ TServiceInstanceAdmin::TServiceInstanceAdmin(TServiceAdminPaths paths, const std
 {
 }
 
-std::string TServiceInstanceAdmin::DropInFolder(const std::string& serviceName) const
-{
-    return (std::filesystem::path(paths_.UnitConfigFolder) / (serviceName + ".d")).string();
-}
-
 bool TServiceInstanceAdmin::InstallInstance(const TReplicationSvrInst& instance, std::string& error)
 {
     try {
+        // Refused before polkit would ask anybody.
         CheckInstance(instance);
         const std::string unit = InstanceUnitName(instance.InstanceName);
-        const std::string settingsFolder = InstanceSettingsFolder(paths_.SettingsRoot, instance.InstanceName);
-        TReplicationSrvSettings settings;
-        settings.Load(settingsFolder);
-        settings.SetPort(instance.Port);
-        settings.SetObServerFolder(instance.SharedFolder);
-        settings.Save(settingsFolder);
-
-        const std::string folder = DropInFolder(unit);
-        if (const int code = MakeFolders(folder); code != 0)
-            throw Exception(Format("Cannot create directory %s: %s", folder, SysErrorMessage(code)));
-        WriteFileSafely((std::filesystem::path(folder) / InstanceDropInName).string(), DropInText(instance));
+        ChangeInstanceFiles(
+            paths_, unit, instance.InstanceName, [&] { WriteInstanceFiles(paths_, instance); },
+            WriteInstanceArguments(instance));
         manager_.Reload();
         manager_.Enable(unit);
         return true;
@@ -175,17 +71,14 @@ bool TServiceInstanceAdmin::UninstallInstance(const std::string& serviceName, co
                                               std::string& error)
 {
     try {
-        if (!instanceName.empty() && !IsValidInstanceName(instanceName))
-            throw Exception(Format("Instancename '%s' is not valid", instanceName));
-        std::string ignored;
-        if (!InstanceOfUnit(serviceName, ignored)) throw Exception(Format("'%s' is no replication service", serviceName));
+        CheckInstanceToRemove(serviceName, instanceName);
         // A stopped instance is stopped already.
         if (ServiceStateNumber(manager_.State(serviceName)) != 1) manager_.Stop(serviceName);
         manager_.Disable(serviceName);
-        std::filesystem::remove_all(DropInFolder(serviceName));
+        ChangeInstanceFiles(
+            paths_, serviceName, instanceName, [&] { RemoveInstanceFiles(paths_, serviceName, instanceName); },
+            RemoveInstanceArguments(serviceName, instanceName));
         manager_.Reload();
-        if (!instanceName.empty())
-            std::filesystem::remove_all(InstanceSettingsFolder(paths_.SettingsRoot, instanceName));
         return true;
     } catch (const std::exception& e) {
         error = MessageOf(e);
@@ -245,7 +138,7 @@ std::vector<TReplicationSvrInst> TServiceInstanceAdmin::EnumInstances()
         name.resize(name.size() - 2);
         TReplicationSvrInst instance;
         if (!InstanceOfUnit(name, instance.InstanceName)) continue;
-        instance.ServiceDescription = DropInDescription(entry.path() / InstanceDropInName);
+        instance.ServiceDescription = ReadDropInDescription((entry.path() / InstanceDropInName).string());
         // Without our description the folder is not one of our instances.
         if (instance.ServiceDescription.empty()) continue;
         try {

@@ -69,8 +69,6 @@ public:
     const TServiceAdminPaths& Paths() const { return paths_; }
 
 private:
-    std::string DropInFolder(const std::string& serviceName) const;
-
     TServiceAdminPaths paths_;
     TSystemdManager manager_;
 };

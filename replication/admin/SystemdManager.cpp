@@ -1,10 +1,7 @@
 #include "replication/admin/SystemdManager.h"
 
-#include <unistd.h>
-
 #include <atomic>
 
-#include <QtCore/QProcess>
 #include <QtCore/QStringList>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -12,6 +9,7 @@
 #include <QtDBus/QDBusVariant>
 
 #include "platform/rtl/Format.h"
+#include "replication/admin/PrivilegedCommand.h"
 
 namespace orbenta {
 
@@ -22,9 +20,6 @@ const QString ManagerPath = QStringLiteral("/org/freedesktop/systemd1");
 const QString ManagerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
 // Started by absolute path: the search path is the caller's and may not be trusted.
 constexpr const char* SystemctlProgram = "/usr/bin/systemctl";
-constexpr const char* PkexecProgram = "/usr/bin/pkexec";
-// A call may wait while polkit asks the user for a password.
-constexpr int CallTimeOutMs = 120000;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -63,7 +58,7 @@ public:
         message.setArguments(arguments);
         // A caller who is not root may be allowed by polkit, after asking.
         message.setInteractiveAuthorizationAllowed(true);
-        const QDBusMessage reply = connection_.call(message, QDBus::Block, CallTimeOutMs);
+        const QDBusMessage reply = connection_.call(message, QDBus::Block, PolkitCallTimeOutMs);
         if (reply.type() == QDBusMessage::ErrorMessage)
             throw ESystemdError(Format("%s: %s", method.toStdString(), reply.errorMessage().toStdString()));
         return reply.arguments();
@@ -84,24 +79,14 @@ TSystemdManager::~TSystemdManager() = default;
 
 void TSystemdManager::Systemctl(const std::vector<std::string>& arguments, std::string* output)
 {
-    QStringList list;
-    for (const std::string& argument : arguments) list << Q(argument);
-    QString program = QString::fromLatin1(SystemctlProgram);
-    // Changing units needs root; reading their state does not.
-    if (output == nullptr && ::geteuid() != 0) {
-        list.prepend(program);
-        program = QString::fromLatin1(PkexecProgram);
+    try {
+        // Changing units needs root; reading their state does not.
+        const std::string text = RunCommand(SystemctlProgram, arguments, output == nullptr,
+                                            Format("systemctl %s failed", arguments.front()));
+        if (output != nullptr) *output = text;
+    } catch (const ECommandError& e) {
+        throw ESystemdError(e.Message);
     }
-    QProcess process;
-    process.start(program, list);
-    if (!process.waitForStarted(10000))
-        throw ESystemdError(Format("%s: %s", program.toStdString(), process.errorString().toStdString()));
-    process.closeWriteChannel();
-    process.waitForFinished(CallTimeOutMs);
-    const std::string errors = process.readAllStandardError().trimmed().toStdString();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw ESystemdError(errors.empty() ? Format("systemctl %s failed", arguments.front()) : errors);
-    if (output != nullptr) *output = process.readAllStandardOutput().toStdString();
 }
 
 void TSystemdManager::Reload()
