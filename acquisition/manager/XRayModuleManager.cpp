@@ -10,6 +10,7 @@
 #include "acquisition/tooth/ToothStatus.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/system/LockFiles.h"
@@ -878,8 +879,13 @@ void TMxXRayModuleManager::InformOpening()
     StartDevices(0);
 }
 
-void TMxXRayModuleManager::InformClosing(bool)
+void TMxXRayModuleManager::InformClosing(bool SaveToothStatus)
 {
+    if (SaveToothStatus)
+        if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf()) {
+            const TInformConfig* config = GetCurrentInformConfig();
+            StoreBindingCombination(*storage, configIni_, buttonSet_, currentIndex_, config ? config->ModuleName : "");
+        }
     if (const IntfPtr<IXRayModule> module = currentModule_) {
         if (module->IsModuleOpen()) {
             const uint8_t openMode = module->GetModuleOpenMode();
@@ -997,6 +1003,7 @@ void TMxXRayModuleManager::ShutdownModules()
         if (IsModuleUsed(module.get())) commands_->AddAppClosing(module.get());
     }
     for (auto& binding : bindings_) binding->Reset();
+    buttonSet_.Clear();
 }
 
 // ---- life cycle ----
@@ -1013,6 +1020,7 @@ void TMxXRayModuleManager::ResetCurrentModule(bool Final)
     for (auto& binding : bindings_) binding->Reset();
     commands_->Clear();
     modules_.clear();
+    buttonSet_.Clear();
 }
 
 void TMxXRayModuleManager::Assign(TMxXRayModuleManager& Other)
@@ -1044,11 +1052,13 @@ IntfPtr<IO3DbMxSettingsConnection> TMxXRayModuleManager::DbXraySettingsOf() cons
     return DbXraySettings ? DbXraySettings() : nullptr;
 }
 
-void TMxXRayModuleManager::LoadStoredBinding(IO3DbMxSettingsConnection&)
+void TMxXRayModuleManager::LoadStoredBinding(IO3DbMxSettingsConnection& Storage)
 {
-    // The stored binding is not read yet: the workstation starts with no configuration rather
-    // than with one left from before.
-    configIni_.Clear();
+    buttonSet_.Clear();
+    IntfPtr<IO3DbSettingsConnection> settings;
+    if (!Supports(&Storage, settings) || ModulesCache == nullptr || Session == nullptr) return;
+    TStoredBindingSources sources{Storage, *Session, IsUserInGroup, *ModulesCache, *this};
+    orbenta::LoadStoredBinding(sources, configIni_, buttonSet_);
 }
 
 void TMxXRayModuleManager::LoadXrayConfiguration()

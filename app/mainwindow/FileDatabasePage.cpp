@@ -275,6 +275,11 @@ void TFileDatabasePage::OpenSelectedFile()
         host_.PlaySound(item->Path);
         return;
     }
+    if (!IsFileTheDesktopMayOpen(item->Path)) {
+        ReportError("Error executing file:\r\n\r\n" + item->Path +
+                    "\r\n\r\nOnly pictures, sound, video and documents are opened from the patient's folder.");
+        return;
+    }
     if (!host_.StartProgram("xdg-open", {item->Path}))
         ReportError("Error executing file:\r\n\r\n" + item->Path + "\r\n\r\nThe file could not be opened.");
 }

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QMimeDatabase>
+#include <QMimeType>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
@@ -74,6 +77,35 @@ int32_t MediaFileKind(std::string_view Name)
     if (extension == ".mov") return 2;
     if (extension == ".avi") return 3;
     return 0;
+}
+
+namespace {
+
+bool IsPictureSoundVideoOrDocument(const QString& Mime)
+{
+    static const char* const documents[] = {"text/plain", "text/rtf", "application/rtf", "application/pdf",
+                                            "application/msword", "application/vnd.ms-excel",
+                                            "application/vnd.ms-powerpoint"};
+    if (Mime.startsWith("image/") || Mime.startsWith("audio/") || Mime.startsWith("video/")) return true;
+    if (Mime.startsWith("application/vnd.openxmlformats-officedocument.") ||
+        Mime.startsWith("application/vnd.oasis.opendocument."))
+        return true;
+    return std::any_of(std::begin(documents), std::end(documents), [&](const char* m) { return Mime == m; });
+}
+
+}  // namespace
+
+bool IsFileTheDesktopMayOpen(const std::string& Path)
+{
+    const QMimeDatabase types;
+    const QString file = QString::fromStdString(Path);
+    const QString byName = types.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();
+    const QString byContent = types.mimeTypeForFile(file, QMimeDatabase::MatchContent).name();
+    // Content that says nothing of itself (an empty file, unknown bytes, the zip container of
+    // office documents) leaves the decision to the name.
+    const bool contentSaysNothing = byContent == "application/octet-stream" || byContent == "application/x-zerosize" ||
+                                    byContent == "application/zip";
+    return IsPictureSoundVideoOrDocument(byName) && (contentSaysNothing || IsPictureSoundVideoOrDocument(byContent));
 }
 
 std::string CompanionFileOf(const std::string& Path)

@@ -39,6 +39,11 @@ bool IsPlainFileName(std::string_view Name);
 // 1 ".wav", 2 ".mov", 3 ".avi", else 0 (extension in any case).
 int32_t MediaFileKind(std::string_view Name);
 
+// Whether the desktop's opener may be handed this file of a patient's folder: pictures, sound,
+// video and documents only, judged by the name and by the content alike, so that a program, a
+// script or a desktop entry (which the opener would run) is never started, whatever it is called.
+bool IsFileTheDesktopMayOpen(const std::string& Path);
+
 // The path with its extension replaced by ".vtx" (added when it has none).
 std::string CompanionFileOf(const std::string& Path);
 

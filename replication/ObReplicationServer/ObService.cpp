@@ -155,7 +155,7 @@ int THvxObService::Serve(const std::function<void()>& waitForStop)
     options_.Publish(objects);
     TPatientLastCmdInfoList locks;
     TReplicationObjectContext context{&core->Storage(), &locks, SteadyTickCount};
-    TReplicationServer server(core->Settings(), objects, context);
+    TReplicationServer server(core->Settings(), core->SettingsFolder(), objects, context);
     TDbConnection& storage = core->Storage();
     TServiceTimer closeDbTimer(options_.CloseDbInterval, [&server, &storage] {
         // The storage connection belongs to the service thread.

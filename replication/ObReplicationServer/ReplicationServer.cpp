@@ -1,5 +1,8 @@
 #include "replication/ObReplicationServer/ReplicationServer.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "replication/common/SiteSecretFile.h"
@@ -13,8 +16,21 @@ constexpr int32_t SocketLayerValue = 300000;
 
 }  // namespace
 
-TReplicationServer::TReplicationServer(TReplicationSrvSettings& settings, const TReplicationObjectRegistry& objects,
-                                       TReplicationObjectContext& context)
+namespace {
+
+// The setting's file, else the instance's own file of that name when there is one.
+std::string TlsFileOf(const std::string& setting, const std::string& settingsFolder, const char* name)
+{
+    if (!setting.empty()) return setting;
+    const std::filesystem::path own = std::filesystem::path(settingsFolder) / "tls" / name;
+    std::error_code error;
+    return std::filesystem::is_regular_file(own, error) ? own.string() : std::string();
+}
+
+}  // namespace
+
+TReplicationServer::TReplicationServer(TReplicationSrvSettings& settings, const std::string& settingsFolder,
+                                       const TReplicationObjectRegistry& objects, TReplicationObjectContext& context)
     : THvxTcpObjectsServer("Orbenta Server", static_cast<uint32_t>(settings.GetWriteTimeOut()),
                            static_cast<uint32_t>(settings.GetReadTimeOut()),
                            static_cast<uint32_t>(settings.GetWaitForDataTimeOut()), SocketLayerValue, 100,
@@ -26,9 +42,10 @@ TReplicationServer::TReplicationServer(TReplicationSrvSettings& settings, const 
     Port = settings.GetPort();
     MaxConnections = settings.GetMaxConnections();
     HandshakeTimeOut = static_cast<uint32_t>(settings.GetHandshakeTimeOut());
-    Tls.CertificateFile = settings.GetCertificateFile();
-    Tls.KeyFile = settings.GetKeyFile();
-    if (const std::string file = settings.GetSiteSecretFile(); !file.empty()) Tls.SiteSecret = ReadSiteSecretFile(file);
+    Tls.CertificateFile = TlsFileOf(settings.GetCertificateFile(), settingsFolder, "server.pem");
+    Tls.KeyFile = TlsFileOf(settings.GetKeyFile(), settingsFolder, "server.key");
+    if (const std::string file = TlsFileOf(settings.GetSiteSecretFile(), settingsFolder, "secret"); !file.empty())
+        Tls.SiteSecret = ReadSiteSecretFile(file);
 }
 
 TReplicationServer::~TReplicationServer() { Shutdown(); }

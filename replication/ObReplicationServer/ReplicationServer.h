@@ -14,10 +14,12 @@ namespace orbenta {
 
 class TReplicationServer final : public THvxTcpObjectsServer {
 public:
-    // Takes port, address, time-outs, client cap and the TLS files from settings; raises when the
-    // site secret file cannot be read. Objects and context must outlive the server.
-    TReplicationServer(TReplicationSrvSettings& settings, const TReplicationObjectRegistry& objects,
-                       TReplicationObjectContext& context);
+    // Takes port, address, time-outs, client cap and the TLS files from settings; a TLS file the
+    // settings leave empty is the instance's own when it lies in "tls" of its settings folder
+    // ("server.pem", "server.key", "secret"). Raises when the site secret file cannot be read.
+    // Objects and context must outlive the server.
+    TReplicationServer(TReplicationSrvSettings& settings, const std::string& settingsFolder,
+                       const TReplicationObjectRegistry& objects, TReplicationObjectContext& context);
     ~TReplicationServer() override;
 
     // On the service thread.

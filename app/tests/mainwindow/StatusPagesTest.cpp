@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -439,6 +440,63 @@ TEST_F(StatusPagesTest, TheWindowTakesDesktopFilesOnTheFilePageAndTheCtPageOnlyW
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(temp.WriteFile("late.txt", "x")))});
     EXPECT_FALSE(DropOn(window.get(), data));
+}
+
+// The desktop's opener runs programs, scripts and desktop entries: the file page hands it only
+// pictures, sound, video and documents, whatever a file in the patient's folder is called.
+TEST_F(StatusPagesTest, TheFilePageOpensOnlyPicturesVideosAndDocuments)
+{
+    StartWithPatient();
+    const std::string folder = Pages().PatientFolder();
+    fs::create_directories(folder);
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const std::string elf("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0", 20);
+    const std::string desktopEntry = "[Desktop Entry]\nType=Application\nName=x\nExec=sh -c 'touch /tmp/ran'\n";
+    const struct {
+        const char* Name;
+        std::string Content;
+        bool Opened;
+    } cases[] = {
+        {"report.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n", true},
+        {"photo.png", png, true},
+        {"letter.txt", "Dear colleague,\n", true},
+        {"empty.avi", "", true},
+        {"launch.desktop", desktopEntry, false},
+        {"run.sh", "#!/bin/sh\ntouch /tmp/ran\n", false},
+        {"tool", elf, false},
+        {"invoice.pdf", desktopEntry, false},
+        {"film.avi", elf, false},
+        {"notes.txt", "#!/bin/sh\ntouch /tmp/ran\n", false},
+    };
+    for (const auto& c : cases) testing_support::WriteWholeFile(folder + "/" + c.Name, c.Content);
+    Reopen();
+    Trigger("SvFileDatabaseBtn");
+    TFileDatabasePage& page = Pages().FilePage();
+    std::vector<std::string> started;
+    Pages().Starter = [&](const std::string& Program, const std::vector<std::string>& Arguments) {
+        started.push_back(Program);
+        started.insert(started.end(), Arguments.begin(), Arguments.end());
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto& items = page.Items();
+        const auto item = std::find_if(items.begin(), items.end(), [&](const TFileDbItem& i) { return i.Name == c.Name; });
+        ASSERT_NE(items.end(), item);
+        const std::string path = item->Path;
+        page.SelectItem(static_cast<int>(item - items.begin()));
+        started.clear();
+        boxes.clear();
+        window->findChild<QAction*>("FDbLbOpenItem")->trigger();
+        if (c.Opened) {
+            EXPECT_EQ((std::vector<std::string>{"xdg-open", path}), started);
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        } else {
+            EXPECT_TRUE(started.empty());
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_NE(std::string::npos, boxes[0].find("Only pictures, sound, video and documents")) << boxes[0];
+        }
+    }
 }
 
 TEST_F(StatusPagesTest, TheFilePageListsNotesAndDeletesAFileWithItsCompanion)

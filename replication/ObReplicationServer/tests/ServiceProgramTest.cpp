@@ -103,6 +103,32 @@ TEST_F(ServiceProgramTest, ServesClientsOverLoopbackUntilSigterm)
     EXPECT_NE(std::string::npos, log.find("Client registered: domain=")) << log;
 }
 
+// An administrator who names no TLS files puts the instance's own into "tls" of its settings folder.
+TEST_F(ServiceProgramTest, TakesTheInstancesOwnTlsFilesWhenTheSettingsNameNone)
+{
+    folders.WriteStorageIni("Ob3Firebird");
+    TReplicationSrvSettings settings;
+    settings.Load(folders.SettingsFolder());
+    settings.SetCertificateFile("");
+    settings.SetKeyFile("");
+    settings.SetSiteSecretFile("");
+    settings.Save(folders.SettingsFolder());
+    std::filesystem::create_directories(folders.SettingsFolder() + "/tls");
+    for (const char* file : {"server.pem", "server.key", "secret"})
+        std::filesystem::copy_file(folders.temp.PathOf(std::string("tls/") + file),
+                                   folders.SettingsFolder() + "/tls/" + file);
+    TChildProcess program = Start({"--instance", "Main"});
+    const std::optional<std::string> ready = notify.Next("READY=1");
+    ASSERT_TRUE(ready) << "the service never told the manager it is ready";
+    auto client = NewClient(TNotifySocket::PortOf(*ready));
+    client->Connect();
+    EXPECT_TRUE(client->Protocol()->Registered());
+    client->Disconnect();
+    ASSERT_EQ(0, ::kill(program.Pid(), SIGTERM));
+    std::string output;
+    EXPECT_EQ(0, Finish(program, output)) << output;
+}
+
 TEST_F(ServiceProgramTest, EndsWithASystemLogLineWhenTheInstanceCannotStart)
 {
     struct TCase {

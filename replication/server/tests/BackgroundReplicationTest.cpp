@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +29,7 @@
 #include "remoting/replication/LocalReplicationStore.h"
 #include "remoting/replication/ReplicationMgr.h"
 #include "replication/server/tests/ReplicationServerProcess.h"
+#include "replication/server/tests/ReplicationServerSite.h"
 #include "storage/firebird/Ob3FirebirdConnection.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 
@@ -38,7 +37,6 @@ namespace orbenta {
 namespace {
 
 using replication_test::TReplicationServerProcess;
-using testing_support::TTempFolder;
 
 // The lines of the program log: replication lines and messages for the user.
 class TCapturingLog final : public THvxInterfacedObject, public IApplicationLog {
@@ -57,27 +55,7 @@ public:
 
 constexpr double OneMs = 1.0 / 86400000.0;
 
-// A database file and its storage settings file, as the program's shared folder holds them.
-class TSite {
-public:
-    TSite()
-    {
-        std::filesystem::create_directories(shared.PathOf("Config"));
-        std::ofstream ini(StorageIni());
-        ini << "[Dbase]\nDentistDbType=Ob3Firebird\n[FirebirdDb]\nDbFilename=" << db.Path() << "\nUser=SYSDBA\n";
-        fbtest::IsqlExecute(db.Path(), "insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main');\n"
-                                       "insert into SETTING (SETTINGSNAME, SETTINGSVALUE) values ('ObDataVersion', '2');");
-    }
-    std::string StorageIni() const { return shared.PathOf("Config/StorageEngine.ini"); }
-    std::vector<std::string> Folders() const
-    {
-        return {shared.Path().string(), std::filesystem::path(db.Path()).parent_path().string()};
-    }
-    std::vector<std::string> Rows(const std::string& select) const { return fbtest::IsqlRows(db.Path(), select); }
-
-    fbtest::TFbTestDatabase db;
-    TTempFolder shared{"shared"};
-};
+using TSite = replication_test::TReplicationServerSite;
 
 class BackgroundReplication : public ::testing::Test {
 protected:

@@ -73,6 +73,9 @@ public:
         return port_;
     }
     bool Running() const { return program_ != nullptr; }
+    // The machine-wide settings folder the program reads (ORBENTA_COMMON_DATA); what is put there
+    // before Start belongs to the program's user.
+    std::string CommonDataFolder() const { return state_.PathOf("common"); }
     int Port() const { return port_; }
 
     // The next output line starting with prefix; every line read is kept in Output.
@@ -107,7 +110,7 @@ public:
         control.reset();
         EXPECT_TRUE(Next("STOPPED"));
         // Also the sanitizers' verdict on the program.
-        EXPECT_EQ(0, program_->Wait()) << testing::PrintToString(Output);
+        EXPECT_EQ(0, program_->Wait()) << ::testing::PrintToString(Output);
         program_.reset();
     }
     // Ends the program at once, as a crash would.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "platform/tests/ToolRunner.h"
@@ -29,6 +30,10 @@ std::string TemplatePath() {
     fs::create_directories(folder);
     // Tests running side by side make it once: the others wait on the lock, then find it.
     const int lock = ::open((folder / "template.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Closed also when the schema fails: the next test of the process would wait on it forever.
+    const std::unique_ptr<const int, void (*)(const int*)> unlock(&lock, [](const int* fd) {
+        if (*fd >= 0) ::close(*fd);
+    });
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw Exception("cannot lock the template folder");
     if (!fs::exists(path)) {
         const fs::path scratch = path.string() + ".new";
@@ -42,7 +47,6 @@ std::string TemplatePath() {
         }
         fs::rename(scratch, path);
     }
-    ::close(lock);
     return path.string();
 }
 
