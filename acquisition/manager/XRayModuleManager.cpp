@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "acquisition/manager/StoredBinding.h"
 #include "acquisition/tooth/ToothStatus.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -878,9 +879,12 @@ void TMxXRayModuleManager::InformOpening()
     StartDevices(0);
 }
 
-void TMxXRayModuleManager::InformClosing(bool)
+void TMxXRayModuleManager::InformClosing(bool SaveToothStatus)
 {
     if (const IntfPtr<IXRayModule> module = currentModule_) {
+        if (SaveToothStatus)
+            if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf())
+                Guarded("StoreBindingCombination", [&] { StoreBindingCombination(*this, *storage, buttonSet_); });
         if (module->IsModuleOpen()) {
             const uint8_t openMode = module->GetModuleOpenMode();
             if (openMode == 1 || openMode == 2) {
@@ -997,6 +1001,7 @@ void TMxXRayModuleManager::ShutdownModules()
         if (IsModuleUsed(module.get())) commands_->AddAppClosing(module.get());
     }
     for (auto& binding : bindings_) binding->Reset();
+    buttonSet_.Clear();
 }
 
 // ---- life cycle ----
@@ -1013,6 +1018,7 @@ void TMxXRayModuleManager::ResetCurrentModule(bool Final)
     for (auto& binding : bindings_) binding->Reset();
     commands_->Clear();
     modules_.clear();
+    buttonSet_.Clear();
 }
 
 void TMxXRayModuleManager::Assign(TMxXRayModuleManager& Other)
@@ -1044,17 +1050,16 @@ IntfPtr<IO3DbMxSettingsConnection> TMxXRayModuleManager::DbXraySettingsOf() cons
     return DbXraySettings ? DbXraySettings() : nullptr;
 }
 
-void TMxXRayModuleManager::LoadStoredBinding(IO3DbMxSettingsConnection&)
-{
-    // The stored binding is not read yet: the workstation starts with no configuration rather
-    // than with one left from before.
-    configIni_.Clear();
-}
-
 void TMxXRayModuleManager::LoadXrayConfiguration()
 {
-    if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf()) LoadStoredBinding(*storage);
-    else configIni_.Clear();
+    if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf()) {
+        buttonSet_.Clear();
+        if (ModulesCache != nullptr && Session != nullptr)
+            Guarded("LoadStoredBinding",
+                    [&] { LoadStoredBinding(*this, *storage, *Session, *ModulesCache, buttonSet_); });
+    } else {
+        configIni_.Clear();
+    }
     ApplyConfiguration(configIni_);
 }
 

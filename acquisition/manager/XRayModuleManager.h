@@ -21,6 +21,7 @@
 #include "acquisition/config/InformConfigRunTime.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/simulation/SimulationSource.h"
+#include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbServiceConnections.h"
 #include "model/storage_api/ObMemIniFile.h"
 
@@ -28,6 +29,7 @@ class QTimer;
 
 namespace orbenta {
 
+struct ISessionData;
 struct TProgramSettings;
 
 class TMxXRayModuleManager final : public IMxXRayModuleManager,
@@ -236,6 +238,10 @@ public:
     // Set by the program core: the storage's X-ray device configuration, none when the storage
     // keeps none (the configuration then lives in settings groups).
     std::function<IntfPtr<IO3DbMxSettingsConnection>()> DbXraySettings;
+    // Set by the program core with the database's X-ray settings: the module descriptions and the
+    // workstation whose stored binding LoadXrayConfiguration applies (not owned).
+    const TMxModulesCache* ModulesCache = nullptr;
+    ISessionData* Session = nullptr;
 
 private:
     // ---- IDeviceCommandHost ----
@@ -251,8 +257,6 @@ private:
     std::string ModuleLibraryPath();
     std::string InformSection(int Index) const;
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettingsOf() const;
-    // Fills ConfigIni from the binding stored for this workstation and creates its modules.
-    void LoadStoredBinding(IO3DbMxSettingsConnection& Storage);
 
     const TProgramSettings* settings_;
     std::vector<IntfPtr<IXRayModule>> modules_;
@@ -269,6 +273,7 @@ private:
     bool anySimulation_ = false;
     TMxSimulationSource simulation_;
     TObMemIniFile configIni_;
+    TDbButtonSet buttonSet_;  // of the stored binding applied last
 };
 
 }  // namespace orbenta

@@ -104,6 +104,8 @@ void TProbeInstance::SaveSettings(TCustomIniFile& Ini)
 
 // ---- connections ----
 
+bool TProbeConnection::GetExposureSoundSupport() { return static_cast<TProbeModule*>(Module)->ExposureSound; }
+
 TProbeConnection::TProbeConnection(TXRayModule* Module, TProbeConnectionKind Kind)
     : TXRayDeviceInfo(Module), kind_(std::move(Kind))
 {
@@ -367,6 +369,7 @@ void TProbeModule::LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IIn
     mode("PollMode", PollMode);
     mode("XrayTriggerMode", XrayTriggerMode);
     UsesAllDevices = Ini.ReadBool(section, "UsesAllDevices", UsesAllDevices);
+    ExposureSound = Ini.ReadBool(section, "ExposureSound", ExposureSound);
 }
 
 void TProbeModule::CountImage(bool Delivered)

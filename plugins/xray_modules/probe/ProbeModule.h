@@ -10,7 +10,8 @@
 //
 // Keys of the module's section [MxProbe] (all optional; read when the host loads the
 // configuration): "ModuleOpenMode", "DeviceStartMode", "PollMode", "XrayTriggerMode" (numbers)
-// and "UsesAllDevices" (0/1) set the module's modes. The module stores its category.
+// and "UsesAllDevices" (0/1) set the module's modes; "ExposureSound" (0/1) makes every
+// connection ask for the ready-to-expose sound. The module stores its category.
 //
 // Keys of a configured device's section [MxProbe;<i>] besides the base's:
 //   "Script"          steps separated by ";" (default "state:3;dib:64x32;state:2"):
@@ -89,6 +90,7 @@ public:
     std::string ClassDeviceID() const override { return kind_.DeviceID; }
     std::unique_ptr<TXRayDeviceInfo> NewOfSameClass(TXRayModule* Module) const override;
     bool GetCapability11() override { return kind_.KeepsGammas; }
+    bool GetExposureSoundSupport() override;
     bool DoOpenConnection() override;
     void DoStartXray(uint8_t Param1, uint8_t Param2) override;
     void DoStopXray() override;
@@ -131,6 +133,8 @@ public:
 
     // Counts what the connections handed over and what found no receiver.
     void CountImage(bool Delivered);
+
+    bool ExposureSound = false;
 
 private:
     int delivered_ = 0;
