@@ -24,6 +24,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "acquisition/XrayManager.h"
 #include "app/help/AboutBox.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
@@ -45,6 +46,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowMessages.h"
@@ -441,7 +443,12 @@ void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
         break;
     case StageDbOpen:
         if (up) SetupAfterDatabaseOpen();
+        else if (OldStage == StageRolesAndLocation) {
+            LogDevice("Close Xray", llInfo);
+            components_->Xray().Manager().Finalize();
+        }
         break;
+    case StageRolesAndLocation: OpenXray(); break;
     case StageDbClosing:
         EnableDatabaseCommands(false);
         UpdateCommandStates(ckAll);
@@ -449,6 +456,17 @@ void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
         break;
     default:
         break;
+    }
+}
+
+void TObWindow::OpenXray()
+{
+    LogDevice("Open Xray", llInfo);
+    try {
+        components_->Xray().Manager().Initialize();
+    } catch (const std::exception& e) {
+        AppMessageDlg(std::string("Fatal exception after loading global settings:\r\n\r\n") + e.what(),
+                      TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
 }
 
