@@ -1,5 +1,7 @@
 #include "acquisition/XrayManager.h"
 
+#include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -34,11 +36,18 @@ void TXrayManager::ShowInputForm(int32_t Mode, int32_t InformIndex, const std::s
     if (!host_.IsPatientOpen() || !moduleManager_) return;
     moduleManager_->SelectInform(InformIndex < 0 ? 0 : InformIndex);
     try {
-        auto* form = new TInputFormMx(host_.MainWindow(), false, *moduleManager_, Mode, host_);
+        QPointer<TInputFormMx> form = new TInputFormMx(host_.MainWindow(), false, *moduleManager_, Mode, host_);
         inputForm_ = form;
         form->OnDestroyed = [this] { InputFormClosed(); };
         form->PendingToothText = PendingToothText;
-        form->exec();
+        // A form may close while it is being shown (events run then): the modal loop runs only
+        // for a form still shown, so that it can never wait for a form that is gone.
+        QEventLoop loop;
+        QObject::connect(form, &QDialog::finished, &loop, &QEventLoop::quit);
+        form->setWindowModality(Qt::ApplicationModal);
+        form->show();
+        if (form && form->isVisible()) loop.exec(QEventLoop::DialogExec);
+        delete form.data();
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }

@@ -93,7 +93,6 @@ TInputFormMx::TInputFormMx(QWidget* Owner, bool SavingDisabled, TMxXRayModuleMan
                            IXrayHost& Host)
     : QDialog(Owner), manager_(Manager), host_(Host), savingDisabled_(SavingDisabled), openingMode_(OpeningMode)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     openedAt_ = Now();
     BuildControls();
     if (const std::unique_ptr<TCustomIniFile> ini = ComputerIni())

@@ -4,8 +4,8 @@
 // acquire-state display with the ready-to-expose sound, the close question, the foot pedal, the
 // check when the program is activated again and the posted requests are here.
 //
-// The form is created by the X-ray manager for a patient that is open and shown modally; it is
-// deleted when it closes. Main thread only.
+// The form is created by the X-ray manager for a patient that is open, shown modally and deleted
+// by the manager once it has closed. Main thread only.
 #pragma once
 
 #include <QDialog>

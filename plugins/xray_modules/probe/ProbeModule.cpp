@@ -375,7 +375,26 @@ void TProbeModule::LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IIn
 void TProbeModule::CountImage(bool Delivered)
 {
     ++(Delivered ? delivered_ : dropped_);
+    UpdateStatusText();
+}
+
+void TProbeModule::DoPatientOpened()
+{
+    ++patientsOpened_;
+    UpdateStatusText();
+}
+
+void TProbeModule::DoPatientClosed()
+{
+    ++patientsClosed_;
+    UpdateStatusText();
+}
+
+void TProbeModule::UpdateStatusText()
+{
     StatusText = "delivered=" + std::to_string(delivered_) + " dropped=" + std::to_string(dropped_);
+    if (patientsOpened_ + patientsClosed_ > 0)
+        StatusText += " patients opened=" + std::to_string(patientsOpened_) + " closed=" + std::to_string(patientsClosed_);
 }
 
 }  // namespace orbenta::MxProbe

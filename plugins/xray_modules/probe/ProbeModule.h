@@ -38,7 +38,8 @@
 // SimulateExposure does the steps up to and including the next image, from the start again when
 // the run has no image ahead. The script of the connection's active instance runs; without one the default, and
 // its images are freed by the module. StopXray ends the run and sets the state to idle.
-// The module's status text counts the images: "delivered=<n> dropped=<m>".
+// The module's status text counts the images: "delivered=<n> dropped=<m>", followed by
+// " patients opened=<n> closed=<m>" once the host told it of a patient.
 #pragma once
 
 #include <memory>
@@ -136,9 +137,17 @@ public:
 
     bool ExposureSound = false;
 
+protected:
+    void DoPatientOpened() override;
+    void DoPatientClosed() override;
+
 private:
+    void UpdateStatusText();
+
     int delivered_ = 0;
     int dropped_ = 0;
+    int patientsOpened_ = 0;
+    int patientsClosed_ = 0;
 };
 
 }  // namespace orbenta::MxProbe
