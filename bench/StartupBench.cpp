@@ -10,8 +10,12 @@
 // Measured 2026-12-18 on the shared 8-processor machine (load average 3-6 from other builds), 15
 // turns a run, four runs each, the program of the branch point and this one alternating: before
 // (the window built first, the attach after it) 2.15-2.29x (ours 232-240 ms, isql-fb 102-109 ms);
-// now 1.69-1.99x, median of the runs 1.8x (ours 195-204 ms, isql-fb 100-120 ms). Where the rest
-// goes: README.md's bench figures.
+// now 1.69-1.99x, median of the runs 1.8x (ours 195-204 ms, isql-fb 100-120 ms).
+// Measured again 2026-12-19 on the same machine, far quicker at starting processes that day
+// (isql-fb 30-38 ms), 15 turns a run, the branch point and this program in turns: before
+// 2.59-2.88x (ten runs, ours 88-110 ms); with the database commands switched in one walk and
+// Qt Multimedia in a module loaded when first needed (68 shared libraries at the start instead of
+// 90) 2.32-2.70x (seven runs, ours 79-96 ms). Where the rest goes: README.md's bench figures.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -20,18 +20,19 @@ packages=(
   libjpeg-dev libturbojpeg0-dev libopenjp2-7-dev libpng-dev libjxr-dev libgdcm-dev zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core
   libtiff-dev libgsf-1-dev libexif-dev
-  libssl-dev libcurl4-openssl-dev libldap-dev
+  libssl-dev libcurl4-openssl-dev libldap-dev libsystemd-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
   libxcb1-dev libxcb-keysyms1-dev
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy), a virtual display and a
-# session bus, and clang for the fuzz targets.
+# session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
+# and clang for the fuzz targets.
 $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
-  dbus-daemon libglib2.0-bin
+  dbus-daemon libglib2.0-bin systemd polkitd
   dcmtk python3 python3-pydicom python3-numpy python3-gdcm
   clang libclang-rt-dev
   libjpeg-turbo-progs libopenjp2-tools libjxr-tools libgdcm-tools

@@ -76,6 +76,7 @@ fuzzers=(
   fuzz_persistent_values:persistent_values
   fuzz_remoting_command:remoting_command
   fuzz_replication_value_maps:replication_value_maps
+  fuzz_replication_server_requests:replication_server_requests
   fuzz_program_settings:program_settings:3000
   fuzz_settings_readers:settings_readers
   fuzz_small_formats:small_formats
@@ -108,6 +109,7 @@ fuzzers=(
   fuzz_xray_module_config:xray_module_config
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
+  fuzz_replication_client_config:replication_client_config
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB

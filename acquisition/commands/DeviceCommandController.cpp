@@ -5,7 +5,9 @@
 #include <exception>
 
 #include "foundation/base/HvxApp.h"
+#include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -15,17 +17,6 @@ namespace {
 using T = TDeviceCommandType;
 
 void Log(const std::string& Text) { CoreLogMessage(Text, lcDevice, llInfo); }
-
-std::string ExceptionText(std::exception_ptr Thrown)
-{
-    try {
-        std::rethrow_exception(Thrown);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
 
 TDeviceCommand MakeCommand(TDeviceCommandType Type, IXrayDeviceInstance* Instance = nullptr, IXRayModule* Module = nullptr,
                            TDeviceCommandType UndoType = TDeviceCommandType::ctNone)
@@ -558,6 +549,8 @@ void TDeviceCommandController::StopXray()
     const IntfPtr<IXRayModule> module = host_.CurrentModule();
     IInformConfig* config = host_.Manager().GetInformDeviceList();
     if (!module || !host_.Manager().IsAcquisitionPrepared() || config == nullptr) return;
+    // A device may take its time to stop the exposure.
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     const uint8_t trigger = module->GetXrayTriggerMode();
     if (trigger == 1) module->StopXray();
     for (const IntfPtr<IXRayDeviceInfo>& connection : TriggeredConnections(*module, *config)) {
@@ -571,6 +564,8 @@ void TDeviceCommandController::SimulationTrigger()
     const IntfPtr<IXRayModule> module = host_.CurrentModule();
     IInformConfig* config = host_.Manager().GetInformDeviceList();
     if (!module || !host_.Manager().IsAcquisitionPrepared() || config == nullptr) return;
+    // A simulated exposure reads and converts an image file.
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     for (const IntfPtr<IXRayDeviceInfo>& connection : TriggeredConnections(*module, *config))
         if (const IntfPtr<IXRayDeviceSimulation> simulation = SimulationOf(connection.get())) simulation->SimulateExposure();
 }

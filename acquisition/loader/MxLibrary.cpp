@@ -4,6 +4,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -17,18 +18,6 @@ void Append(std::string& ErrorText, const std::string& Message)
     LogDevice(Message);
     if (!ErrorText.empty()) ErrorText += "\n";
     ErrorText += Message;
-}
-
-// The text of what a plug-in threw; every exception of ours derives from std::exception.
-std::string ExceptionText(std::exception_ptr Thrown)
-{
-    try {
-        std::rethrow_exception(Thrown);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
 }
 
 }  // namespace

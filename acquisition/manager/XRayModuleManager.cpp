@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <iterator>
 
-#include "acquisition/manager/StoredBinding.h"
 #include "acquisition/tooth/ToothStatus.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/system/LockFiles.h"
@@ -389,8 +389,8 @@ void TMxXRayModuleManager::SetInformDevices(const TXrayDeviceArray& Devices, con
             binding.SetDevices(Devices, IntraOral);
             const TXrayDeviceArray& devices = binding.Devices();
             const TIntraOralDeviceArray& intraOral = binding.IntraOral();
-            const int32_t position = GetIntraOralIndex(devices[0].Instance);
-            if (position >= 0) binding.SetCurrentIntraIndex(position);
+            // -1 while slot 0 holds none of the intra-oral sensors: then any of them can be picked.
+            binding.SetCurrentIntraIndex(GetIntraOralIndex(devices[0].Instance));
             TInformConfig& config = binding.Config();
             for (int p = 0; p < 4; ++p) config.IntraOralIDs[p] = intraOral[p] != nullptr ? intraOral[p]->GetInstanceID() : "";
             for (int slot = 0; slot < XrayDeviceCategoryCount; ++slot) {
@@ -881,10 +881,12 @@ void TMxXRayModuleManager::InformOpening()
 
 void TMxXRayModuleManager::InformClosing(bool SaveToothStatus)
 {
+    if (SaveToothStatus)
+        if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf()) {
+            const TInformConfig* config = GetCurrentInformConfig();
+            StoreBindingCombination(*storage, configIni_, buttonSet_, currentIndex_, config ? config->ModuleName : "");
+        }
     if (const IntfPtr<IXRayModule> module = currentModule_) {
-        if (SaveToothStatus)
-            if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf())
-                Guarded("StoreBindingCombination", [&] { StoreBindingCombination(*this, *storage, buttonSet_); });
         if (module->IsModuleOpen()) {
             const uint8_t openMode = module->GetModuleOpenMode();
             if (openMode == 1 || openMode == 2) {
@@ -1050,16 +1052,19 @@ IntfPtr<IO3DbMxSettingsConnection> TMxXRayModuleManager::DbXraySettingsOf() cons
     return DbXraySettings ? DbXraySettings() : nullptr;
 }
 
+void TMxXRayModuleManager::LoadStoredBinding(IO3DbMxSettingsConnection& Storage)
+{
+    buttonSet_.Clear();
+    IntfPtr<IO3DbSettingsConnection> settings;
+    if (!Supports(&Storage, settings) || ModulesCache == nullptr || Session == nullptr) return;
+    TStoredBindingSources sources{Storage, *Session, IsUserInGroup, *ModulesCache, *this};
+    orbenta::LoadStoredBinding(sources, configIni_, buttonSet_);
+}
+
 void TMxXRayModuleManager::LoadXrayConfiguration()
 {
-    if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf()) {
-        buttonSet_.Clear();
-        if (ModulesCache != nullptr && Session != nullptr)
-            Guarded("LoadStoredBinding",
-                    [&] { LoadStoredBinding(*this, *storage, *Session, *ModulesCache, buttonSet_); });
-    } else {
-        configIni_.Clear();
-    }
+    if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf()) LoadStoredBinding(*storage);
+    else configIni_.Clear();
     ApplyConfiguration(configIni_);
 }
 

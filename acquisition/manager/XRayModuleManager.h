@@ -19,9 +19,9 @@
 
 #include "acquisition/commands/DeviceCommandController.h"
 #include "acquisition/config/InformConfigRunTime.h"
+#include "acquisition/config/StoredBinding.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/simulation/SimulationSource.h"
-#include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbServiceConnections.h"
 #include "model/storage_api/ObMemIniFile.h"
 
@@ -29,7 +29,6 @@ class QTimer;
 
 namespace orbenta {
 
-struct ISessionData;
 struct TProgramSettings;
 
 class TMxXRayModuleManager final : public IMxXRayModuleManager,
@@ -172,8 +171,9 @@ public:
     // mode 0 started.
     void InformOpening();
     // The input form closes: the module is closed (open modes 1 and 2) or its devices of start
-    // modes 0 and 2 stopped, told, and the sink dropped. SaveToothStatus asks for the tooth status
-    // to go back into a binding stored in the database, which this manager does not load yet.
+    // modes 0 and 2 stopped, told, and the sink dropped. With SaveToothStatus the selected
+    // configuration goes back into its button's combination first when the binding comes from
+    // the database.
     void InformClosing(bool SaveToothStatus);
     void InputFormClosed();
     // Queues a simulated exposure when the program setting Simulate is on and a module is
@@ -238,10 +238,14 @@ public:
     // Set by the program core: the storage's X-ray device configuration, none when the storage
     // keeps none (the configuration then lives in settings groups).
     std::function<IntfPtr<IO3DbMxSettingsConnection>()> DbXraySettings;
-    // Set by the program core with the database's X-ray settings: the module descriptions and the
-    // workstation whose stored binding LoadXrayConfiguration applies (not owned).
-    const TMxModulesCache* ModulesCache = nullptr;
+    // Set by the program core for the stored binding: the module-info cache its modules come
+    // from, the session whose place chooses the binding, and the directory group check while
+    // the directory plug-in is active (without it bindings limited to a group apply to nobody).
+    TMxModulesCache* ModulesCache = nullptr;
     ISessionData* Session = nullptr;
+    TDirectoryGroupCheck IsUserInGroup;
+    // The toolbar of the applied stored binding; ID 0 when none.
+    const TDbButtonSet& ButtonSet() const { return buttonSet_; }
 
 private:
     // ---- IDeviceCommandHost ----
@@ -257,6 +261,8 @@ private:
     std::string ModuleLibraryPath();
     std::string InformSection(int Index) const;
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettingsOf() const;
+    // Fills ConfigIni from the binding stored for this workstation and creates its modules.
+    void LoadStoredBinding(IO3DbMxSettingsConnection& Storage);
 
     const TProgramSettings* settings_;
     std::vector<IntfPtr<IXRayModule>> modules_;
@@ -273,7 +279,7 @@ private:
     bool anySimulation_ = false;
     TMxSimulationSource simulation_;
     TObMemIniFile configIni_;
-    TDbButtonSet buttonSet_;  // of the stored binding applied last
+    TDbButtonSet buttonSet_;
 };
 
 }  // namespace orbenta

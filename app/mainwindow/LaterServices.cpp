@@ -8,7 +8,10 @@ namespace {
 
 class TNotYetServices : public ILaterServices {
 public:
-    explicit TNotYetServices(std::function<void(const std::string&)> Status) : status_(std::move(Status)) {}
+    TNotYetServices(std::function<void(const std::string&)> Status, std::function<TDbSettingsAnswer()> DbSettings)
+        : status_(std::move(Status)), dbSettings_(std::move(DbSettings))
+    {
+    }
 
     std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override { return {}; }
     void PrintFromProfile(int32_t) override { NotYet("Printing"); }
@@ -34,6 +37,7 @@ public:
     }
     TDbSettingsAnswer RunDbSettingsDialog() override
     {
+        if (dbSettings_) return dbSettings_();
         NotYet("The database settings dialog");
         return {};
     }
@@ -43,17 +47,6 @@ public:
     void BringWaitingRoomForward() override {}
     void RunWaitingRoom() override { NotYet("The waiting room"); }
 
-    std::unique_ptr<IReplicationManager> CreateReplicationManager(TReplicationCallbacks) override
-    {
-        NotYet("Replication");
-        return nullptr;
-    }
-    bool LoadReplicationServers(const std::string&, int32_t, std::vector<TReplicationServer>&) override
-    {
-        NotYet("Replication");
-        return false;
-    }
-
 private:
     void NotYet(const std::string& What) const
     {
@@ -61,13 +54,15 @@ private:
     }
 
     std::function<void(const std::string&)> status_;
+    std::function<TDbSettingsAnswer()> dbSettings_;
 };
 
 }  // namespace
 
-std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status)
+std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status,
+                                                   std::function<TDbSettingsAnswer()> DbSettings)
 {
-    return std::make_unique<TNotYetServices>(std::move(Status));
+    return std::make_unique<TNotYetServices>(std::move(Status), std::move(DbSettings));
 }
 
 }  // namespace orbenta

@@ -1,8 +1,7 @@
 // The services the main window's menu and button commands hand their work to that this version
 // does not carry yet: printing, image and patient export, the settings dialogs of the Tools menu,
-// the waiting room, the notes to the administration, transport packages and the replication of a
-// patient to another server. The window decides when a command may run and what follows it; the
-// service does the work. The program's own set tells the user in the status bar that the command
+// the waiting room, the notes to the administration and transport packages. The window decides
+// when a command may run and what follows it; the service does the work. The program's own set tells the user in the status bar that the command
 // is not part of this version yet.
 #pragma once
 
@@ -10,34 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orbenta {
 
 class TPhotoData;
-
-// One replication server: where it listens and how the drop-down menu names it.
-struct TReplicationServer {
-    std::string Host;
-    int32_t Port = 0;
-    std::string Description;
-};
-
-// The running replication of a patient to another server.
-class IReplicationManager {
-public:
-    virtual ~IReplicationManager() = default;
-    virtual bool IsRunning() const = 0;
-    virtual void Start(int32_t ClinicId, const std::string& PatientId, const TReplicationServer& Target,
-                       const std::string& PatientName) = 0;
-};
-
-// What a replication reports: status texts, and events of kind 0 (images arrived), 1 (none of the
-// window's business) and 2 (an image left: Text is its ID).
-struct TReplicationCallbacks {
-    std::function<void(const std::string& Text)> Status;
-    std::function<void(int32_t Kind, const std::string& Text)> Event;
-};
 
 // The answer of the database settings dialog.
 struct TDbSettingsAnswer {
@@ -92,15 +69,11 @@ public:
     // Shows the waiting room modally.
     virtual void RunWaitingRoom() = 0;
 
-    // ---- replication ----
-    // None when replication is not available.
-    virtual std::unique_ptr<IReplicationManager> CreateReplicationManager(TReplicationCallbacks Callbacks) = 0;
-    // The server list that the server at Host and Port keeps; false when it cannot be had.
-    virtual bool LoadReplicationServers(const std::string& Host, int32_t Port,
-                                        std::vector<TReplicationServer>& Servers) = 0;
 };
 
-// The program's set: every command puts "<what>: not part of this version yet." through Status.
-std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status);
+// The program's set: every command puts "<what>: not part of this version yet." through Status,
+// except the database settings, which DbSettings runs when given.
+std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status,
+                                                   std::function<TDbSettingsAnswer()> DbSettings = {});
 
 }  // namespace orbenta

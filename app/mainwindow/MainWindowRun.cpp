@@ -203,14 +203,15 @@ void TProgramApplication::CloseOnceNoBoxIsOpen()
     });
 }
 
+void InstallProgramStorageServices() { InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>); }
+
 TProgramRun MainWindowProgramRun()
 {
     return {[]() -> std::unique_ptr<TObAppCore> {
                 // Directory plug-ins lie in the program's library folder; help pages in its data folder.
                 static TAdPlugInManager directoryPlugins(nullptr, ProgramLibraryFolder(), nullptr);
                 TObAppCoreOptions options;
-                // A program with windows has the backends' configuration pages.
-                options.InstallServices = [] { InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>); };
+                options.InstallServices = InstallProgramStorageServices;
                 options.Help = &ProgramHelp();
                 options.DirectoryPlugins = &directoryPlugins;
                 auto core = MakeOwned<TObAppCoreLinked>(options);

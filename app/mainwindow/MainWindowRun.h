@@ -55,6 +55,10 @@ private:
     bool inMainLoop_ = false;
 };
 
+// The storage services as the program with windows installs them: the backends with their
+// configuration pages.
+void InstallProgramStorageServices();
+
 TProgramRun MainWindowProgramRun();
 
 }  // namespace orbenta

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStackedWidget>
@@ -77,6 +78,7 @@
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/ui/MainForm.h"
+#include "remoting/replication/ReplicationMgr.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/ui/MainStatusBarManager.h"
 #include "viewer/ui/ProgramSoundPlayer.h"
@@ -391,12 +393,14 @@ void TObWindow::ConnectFlowCommands()
 
 void TObWindow::EnableDatabaseCommands(bool Enabled)
 {
+    // Menus stay open to browse (their actions carry the menu's name); a button with a drop-down
+    // menu is a command. The menus' names are gathered once: a search of the window's objects
+    // for every action made this a noticeable part of the start.
+    QSet<QString> menuNames;
+    for (const QMenu* menu : findChildren<QMenu*>()) menuNames.insert(menu->objectName());
     for (QAction* action : findChildren<QAction*>()) {
-        // Menus stay open to browse (their actions carry the menu's name); a button with a
-        // drop-down menu is a command.
-        const bool opensMenu = findChild<QMenu*>(action->objectName()) != nullptr;
-        if (opensMenu || action->objectName().isEmpty() || NeedsNoDatabase(action->objectName()))
-            continue;
+        const QString name = action->objectName();
+        if (name.isEmpty() || menuNames.contains(name) || NeedsNoDatabase(name)) continue;
         action->setEnabled(Enabled);
     }
 }

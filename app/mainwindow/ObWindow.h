@@ -16,6 +16,7 @@
 #include "app/admin/WorkstationRecords.h"
 #include "app/mainwindow/LaterServices.h"
 #include "app/mainwindow/PatientCheckClock.h"
+#include "remoting/replication/ReplicationHost.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/DateTime.h"
@@ -51,6 +52,7 @@ class TImgTransformationsForm;
 class TGlobalHotKey;
 struct TProgramSettings;
 class TPhotoData;
+class TReplicationMgr;
 class TStatusPages;
 class TImagePages;
 class TToolBarFlowPanel;
@@ -311,6 +313,8 @@ public:
     void SetPatientStatus(QAction* Item);
     // Replicates the open patient when AutoReplicate is set and the replication button is shown.
     void AutoReplicate();
+    // The background replication; none before the first replication.
+    TReplicationMgr* ReplicationManager() const { return replicationMgr_.get(); }
     // Rebuilds the printer-profile menu and sets the states of the print items.
     void LoadPrintProfilesMenu();
     // ---- command states and helper services (ObWindowCommandStates.cpp, MainWindowServices, SplitButtons) ----
@@ -456,18 +460,23 @@ private:
     void RefreshPatItemClick();
     void PhotoPropItemClick();
     void CfgDbSettingsItemClick();
+    // The storage configuration dialog on the server folder's storage settings; on OK the chosen
+    // backend and its settings are written there and the database is to be opened again.
+    TDbSettingsAnswer RunStorageCfgDialog();
     void WaitingRoomItemClick();
     void UserRolesHotkeyItemClick();
     void DentistsItemClick();
     void QuickGuideItmClick();
     void ToggleBitewingSetting(const char* Item, bool TProgramSettings::*Setting, const char* Key);
     // Target none: the configured server.
-    void ReplicateBtnClick(const TReplicationServer* Target);
+    void ReplicateBtnClick(const TReplicationHost* Target);
     void ReplicateBtnDropDownMenuPopup();
     std::unique_ptr<ILaterServices> laterServices_;
-    std::unique_ptr<IReplicationManager> replicationMgr_;
+    // Made at the first replication, for the database it replicates from.
+    std::unique_ptr<TReplicationMgr> replicationMgr_;
+    TObDbController* replicationDb_ = nullptr;
     // The servers of the replication drop-down, kept once a request succeeded.
-    std::optional<std::vector<TReplicationServer>> replicationServers_;
+    std::optional<std::vector<TReplicationHost>> replicationServers_;
     std::unique_ptr<TMainWindowServices> services_;
     std::unique_ptr<TObWindowLinks> links_;
     std::unique_ptr<TSplitButtons> splitButtons_;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "acquisition/XrayManager.h"
+#include "app/mainwindow/Hourglass.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/images/ImageStoreHost.h"
@@ -53,15 +54,6 @@
 namespace orbenta {
 
 namespace {
-
-// The hourglass for the length of a flow.
-class THourglass {
-public:
-    THourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~THourglass() { QGuiApplication::restoreOverrideCursor(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
 
 TLogPatient LogPatientOf(const TPatientData& Patient) { return {Patient.PatientID, Patient.PatientSrcID}; }
 

@@ -33,15 +33,21 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/PatientSyncFile.h"
+#include "app/mainwindow/Hourglass.h"
+#include "app/mainwindow/ReplicationSite.h"
 #include "app/mainwindow/ReplicationTargets.h"
+#include "remoting/replication/ReplicationMgr.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
+#include "settings_ui/storage/SqlStorageCfgDlg.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
+#include "foundation/settings/IniFileStorage.h"
+#include "model/storage_api/DbConnection.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -112,9 +118,11 @@ void TObWindow::SetLaterServices(std::unique_ptr<ILaterServices> Services)
 
 void TObWindow::ConnectMenuCommands()
 {
-    laterServices_ = MakeNotYetServices([this](const std::string& Text) {
-        if (statusBar_) statusBar_->SetStatusText(Text);
-    });
+    laterServices_ = MakeNotYetServices(
+        [this](const std::string& Text) {
+            if (statusBar_) statusBar_->SetStatusText(Text);
+        },
+        [this] { return RunStorageCfgDialog(); });
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();
@@ -491,7 +499,7 @@ void TObWindow::PhotoPropItemClick()
 
 // ---- replication ----
 
-void TObWindow::ReplicateBtnClick(const TReplicationServer* Target)
+void TObWindow::ReplicateBtnClick(const TReplicationHost* Target)
 {
     const TProgramSettings& settings = MainSettings();
     if (!settings.PatReplicationClient || !IsPatientOpen()) return;
@@ -499,21 +507,26 @@ void TObWindow::ReplicateBtnClick(const TReplicationServer* Target)
         ShowErrorMsg(GetLangStr(3113));
         return;
     }
-    const TReplicationServer target =
-        Target != nullptr
-            ? *Target
-            : TReplicationServer{settings.ReplicationHost, settings.ReplicationPort, curDentist_->ClinicName};
-    if (!replicationMgr_) {
-        TReplicationCallbacks callbacks;
-        callbacks.Status = [this](const std::string& Text) { statusBar_->SetStatusText(Text); };
-        callbacks.Event = [this](int32_t Kind, const std::string& Text) {
-            if (Kind == 0) LoadNewThumbnails();
-            if (Kind == 2) RemovePhotoItem(Text);
-        };
-        replicationMgr_ = laterServices_->CreateReplicationManager(std::move(callbacks));
-        if (!replicationMgr_) return;
+    if (const std::string missing = MissingReplicationSiteSettings(settings); !missing.empty()) {
+        ShowErrorMsg(missing);
+        return;
     }
-    replicationMgr_->Start(curDentist_->ClinicID, curPatient_.PatientID, target, PatientCaptionByRights(curPatient_));
+    const TReplicationHost target = Target != nullptr ? *Target
+                                                      : TReplicationHost{settings.ReplicationHost, settings.ReplicationPort,
+                                                                         curDentist_->ClinicName};
+    TObDbController* db = Controller();
+    if (db == nullptr) return;
+    if (!replicationMgr_ || (replicationDb_ != db && !replicationMgr_->IsRunning())) {
+        replicationMgr_ = std::make_unique<TReplicationMgr>(db, ReplicationClientFactory());
+        replicationDb_ = db;
+        replicationMgr_->OnStatus = [this](const std::string& Text) { statusBar_->SetStatusText(Text); };
+        replicationMgr_->OnImageChanged = [this](const std::string& ImageId, int32_t Kind) {
+            if (Kind == 0) LoadNewThumbnails();
+            if (Kind == 2) RemovePhotoItem(ImageId);
+        };
+    }
+    replicationMgr_->Start(curDentist_->ClinicID, curPatient_.PatientID, curPatient_.PatientSrcID, "",
+                           target.Description, target.Host, target.Port);
 }
 
 void TObWindow::ReplicateBtnDropDownMenuPopup()
@@ -527,12 +540,21 @@ void TObWindow::ReplicateBtnDropDownMenuPopup()
         ShowErrorMsg(GetLangStr(3113));
         return;
     }
-    std::vector<TReplicationServer> servers;
-    if (!laterServices_->LoadReplicationServers(settings.ReplicationHost, settings.ReplicationPort, servers)) return;
+    if (const std::string missing = MissingReplicationSiteSettings(settings); !missing.empty()) {
+        ShowErrorMsg(missing);
+        return;
+    }
+    std::vector<TReplicationHost> servers;
+    {
+        // A manager of its own: the server list has nothing to do with a running replication.
+        THourglass hourglass;
+        TReplicationMgr lister(nullptr, ReplicationClientFactory());
+        if (!lister.LoadServerList(settings.ReplicationHost, settings.ReplicationPort, servers)) return;
+    }
     replicationServers_ = servers;
-    for (const TReplicationMenuEntry& entry : ReplicationMenuEntries(servers, OwnIPv4Addresses(), ResolveIPv4)) {
+    for (const TReplicationMenuEntry& entry : ReplicationMenuEntries(servers, GetAdapterList(), ResolveHostAddress)) {
         QAction* item = menu->addAction(QString::fromStdString(entry.Caption));
-        const TReplicationServer server = entry.Server;
+        const TReplicationHost server = entry.Server;
         connect(item, &QAction::triggered, this,
                 [this, server] { RunGuarded([this, &server] { ReplicateBtnClick(&server); }); });
     }
@@ -612,6 +634,21 @@ void TObWindow::CfgDbSettingsItemClick()
     if (answer.Accepted) UpdateCommandStates(ckAll);
     toolBarPanel_->LayoutToolBars();
     if (failure) std::rethrow_exception(failure);
+}
+
+TDbSettingsAnswer TObWindow::RunStorageCfgDialog()
+{
+    TObDbConnectionFactoryList* factories = core_.GetFactoryList();
+    if (factories == nullptr || Gd->ServerFolder.empty()) return {};
+    // In memory until confirmed: a cancelled dialog leaves the file as it was.
+    auto* file = new TMemIniFile(IncludeTrailingPathDelimiter(Gd->ServerFolder) + "Config/StorageEngine.ini");
+    const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(file, true);
+    TSettingsObjectFactory* backend = factories->FindByName(storage->ReadString("Dbase", "DentistDbType", Gd->DbType));
+    TSqlStorageCfgForm form(this);
+    if (!form.Execute(*factories, backend, storage)) return {};
+    storage->WriteString("Dbase", "DentistDbType", backend->Name());
+    file->UpdateFile();
+    return {true, true};
 }
 
 void TObWindow::WaitingRoomItemClick()

@@ -1,31 +1,28 @@
 // The servers the open patient may be replicated to, as the drop-down menu of the replication
 // button offers them: every server of the list the configured server keeps, except this computer
-// itself (any of its adapters' IPv4 addresses, or 127.0.0.1).
+// itself (127.0.0.1 or the address of one of its adapters).
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/LaterServices.h"
+#include "app/mainwindow/LocalAdapters.h"
+#include "remoting/replication/ReplicationHost.h"
 
 namespace orbenta {
 
-// The IPv4 addresses of the computer's network adapters, dotted.
-std::vector<std::string> OwnIPv4Addresses();
-// The first IPv4 address of a host name, dotted; none when it cannot be resolved.
-std::optional<std::string> ResolveIPv4(const std::string& Host);
-
 struct TReplicationMenuEntry {
-    TReplicationServer Server;
+    TReplicationHost Server;
     // The description, or "host:port" without one.
     std::string Caption;
 };
 
-// The entries in list order; a host that cannot be resolved stays.
+// The entries in list order. Resolve answers a host's IPv4 address in network byte order and
+// raises when it has none; such a host stays.
 std::vector<TReplicationMenuEntry> ReplicationMenuEntries(
-    const std::vector<TReplicationServer>& Servers, const std::vector<std::string>& OwnAddresses,
-    const std::function<std::optional<std::string>(const std::string& Host)>& Resolve);
+    const std::vector<TReplicationHost>& Servers, const TAdapterList& Adapters,
+    const std::function<uint32_t(const std::string& Host)>& Resolve);
 
 }  // namespace orbenta

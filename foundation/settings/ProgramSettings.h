@@ -46,6 +46,7 @@ enum class TSettingType {
     Float,       // text with "." (read accepting "," too); empty: the default
     Text,
     Lines,       // multi-line text, each line break stored as "####"
+    Secret,      // text held in the clear, stored sealed (SettingKeys.h, kind SiteSecret)
     Seconds,     // stored in seconds, held in milliseconds
     BackButton,  // TBackButtonBehaviour by name
 };
@@ -61,6 +62,7 @@ enum class TSettingWriter { None, Program, ImageEnhance, StorageEngine, Options,
 #define OB_SETTING_TYPE_Float double
 #define OB_SETTING_TYPE_Text std::string
 #define OB_SETTING_TYPE_Lines std::string
+#define OB_SETTING_TYPE_Secret std::string
 #define OB_SETTING_TYPE_Seconds int32_t
 #define OB_SETTING_TYPE_BackButton TBackButtonBehaviour
 #define OB_SETTING(Field, Store, Section, Key, Type, Default, Load, Writer) \
@@ -91,6 +93,7 @@ struct TSharedImageSettings {
 #undef OB_SETTING_TYPE_Float
 #undef OB_SETTING_TYPE_Text
 #undef OB_SETTING_TYPE_Lines
+#undef OB_SETTING_TYPE_Secret
 #undef OB_SETTING_TYPE_Seconds
 #undef OB_SETTING_TYPE_BackButton
 

@@ -22,6 +22,7 @@ enum class TSettingKeyKind {
     MailAndProxy,      // passwords of the proxy and of the e-mail accounts
     DatabasePassword,  // the password of a database server connection
     DirectoryPlugins,  // the configuration texts of the directory plug-ins (their credentials)
+    SiteSecret,        // the site secret of the replication client
 };
 
 // The key text: the installation's override when one was loaded, else the default.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/SettingKeys.h"
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -38,6 +40,20 @@ int32_t SecondsToMs(int32_t Seconds)
     const int64_t ms = static_cast<int64_t>(Seconds) * 1000;
     return static_cast<int32_t>(std::clamp<int64_t>(ms, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
+}
+
+// A stored secret that cannot be opened (changed, or sealed with another installation's key) reads
+// as none: its user is told that no secret is set, and the log says why, without the text.
+std::string ReadSecret(const TCustomIniFile& Ini, const std::string& Section, const std::string& Key,
+                       const std::string& Default)
+{
+    if (!Ini.ValueExists(Section, Key)) return Default;
+    try {
+        return DecipherSecret(TSettingKeyKind::SiteSecret, Ini.ReadString(Section, Key, ""));
+    } catch (const Exception& e) {
+        CoreLogMessage("The stored setting " + Key + " cannot be read: " + e.Message, 0, 1);
+        return {};
+    }
 }
 
 }  // namespace
@@ -118,6 +134,11 @@ void ReadSettingKey(const TSettingKey<R>& Key, R& Record, TSettingStores& Stores
         value = HeldLines(ini->ReadString(Key.Section, Key.Key, StoredLines(value)));
         break;
     }
+    case TSettingType::Secret: {
+        std::string& value = Record.*std::get<std::string R::*>(field);
+        value = ReadSecret(*ini, Key.Section, Key.Key, value);
+        break;
+    }
     case TSettingType::BackButton: {
         TBackButtonBehaviour& value = Record.*std::get<TBackButtonBehaviour R::*>(field);
         if (ini->ValueExists(Key.Section, Key.Key)) {
@@ -150,6 +171,10 @@ void WriteSettingKey(const TSettingKey<R>& Key, const R& Record, TSettingStores&
     case TSettingType::Text: ini.WriteString(Key.Section, Key.Key, Record.*std::get<std::string R::*>(field)); break;
     case TSettingType::Lines:
         ini.WriteString(Key.Section, Key.Key, StoredLines(Record.*std::get<std::string R::*>(field)));
+        break;
+    case TSettingType::Secret:
+        ini.WriteString(Key.Section, Key.Key,
+                        EncipherSecret(TSettingKeyKind::SiteSecret, Record.*std::get<std::string R::*>(field)));
         break;
     case TSettingType::BackButton:
         ini.WriteString(Key.Section, Key.Key, BackButtonBehaviourName(Record.*std::get<TBackButtonBehaviour R::*>(field)));

@@ -32,24 +32,6 @@ HGLOBAL Fail(const std::string& text, int32_t errorMode)
     return nullptr;
 }
 
-// A block's bytes locked for a scope.
-class TBlockBytes {
-public:
-    explicit TBlockBytes(HGLOBAL block) : block_(block), data_(static_cast<uint8_t*>(GlobalLock(block))) {}
-    ~TBlockBytes()
-    {
-        if (data_ != nullptr) GlobalUnlock(block_);
-    }
-    TBlockBytes(const TBlockBytes&) = delete;
-    TBlockBytes& operator=(const TBlockBytes&) = delete;
-    const uint8_t* Data() const { return data_; }
-    size_t Size() const { return data_ != nullptr ? GlobalSize(block_) : 0; }
-
-private:
-    HGLOBAL block_;
-    uint8_t* data_;
-};
-
 // A new zero-filled block holding Count bytes.
 HGLOBAL BlockOf(const void* data, size_t count)
 {
@@ -69,7 +51,7 @@ std::string MessageOf(const std::exception& e)
 }
 
 // The byte count of Count bytes of a block (0: all of it); raises when the block is shorter.
-size_t CountWithin(const TBlockBytes& bytes, size_t count)
+size_t CountWithin(const TLockedBlock& bytes, size_t count)
 {
     if (bytes.Data() == nullptr) throw Exception("no memory block");
     if (count == 0) return bytes.Size();
@@ -332,7 +314,7 @@ HGLOBAL TObJpeg2000Utils::DecompressToDib(HGLOBAL Block, size_t& ByteCount, int3
         auto memory = std::make_unique<TMemoryStream>();
         bool jp2 = false;
         {
-            const TBlockBytes bytes(Block);
+            const TLockedBlock bytes(Block);
             if (bytes.Size() == 0) return nullptr;
             memory->WriteBuffer(bytes.Data(), static_cast<int64_t>(bytes.Size()));
             jp2 = IsJp2Signature(bytes.Data(), static_cast<int64_t>(bytes.Size()));
@@ -379,7 +361,7 @@ HGLOBAL ZipDibHandle(HGLOBAL Block, size_t Count, size_t& ByteCount, int32_t Err
 {
     ByteCount = 0;
     try {
-        const TBlockBytes bytes(Block);
+        const TLockedBlock bytes(Block);
         const std::vector<uint8_t> packed = DeflateBest(bytes.Data(), CountWithin(bytes, Count));
         HGLOBAL result = BlockOf(packed.data(), packed.size());
         ByteCount = packed.size();
@@ -394,7 +376,7 @@ HGLOBAL UnzipDibHandle(HGLOBAL Block, size_t Count, size_t& ByteCount, int32_t E
     ByteCount = 0;
     HGLOBAL result = nullptr;
     try {
-        const TBlockBytes bytes(Block);
+        const TLockedBlock bytes(Block);
         const size_t total = InflatePackedDib(bytes.Data(), CountWithin(bytes, Count), [&result](size_t size) {
             result = GlobalAlloc(GHND, size);
             return result != nullptr ? static_cast<uint8_t*>(GlobalLock(result)) : nullptr;

@@ -1,5 +1,8 @@
 #include "model/records/ReplicationValues.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+
 namespace orbenta {
 
 TReplicatePatientInfoExt::TReplicatePatientInfoExt(bool versioned)
@@ -80,6 +83,32 @@ void TReplicatePatientInfoExt::RemoveImageInfo(const std::string& entryName)
             images->Delete(i);
         }
     }
+}
+
+int32_t TReplicatePatientList::GetPatientCount() const
+{
+    IntfPtr<IPersistentValues> patients = GetList("Patients");
+    return patients ? patients->GetCount() : 0;
+}
+
+IntfPtr<IPersistentValues> TReplicatePatientList::Entry(int32_t index) const
+{
+    IntfPtr<IPersistentValues> patients = GetList("Patients");
+    if (!patients || index < 0 || index >= patients->GetCount())
+        throw EListError(Format("List index out of bounds (%d)", index));
+    return Supports<IPersistentValues>(patients->GetItem(index));
+}
+
+std::string TReplicatePatientList::GetPatientKey(int32_t index) const
+{
+    IntfPtr<IPersistentValues> entry = Entry(index);
+    return entry ? entry->GetName() : std::string();
+}
+
+TDateTime TReplicatePatientList::GetChangedDate(int32_t index) const
+{
+    IntfPtr<IPersistentValues> entry = Entry(index);
+    return entry ? entry->GetDateTime("ChangedDate", 0) : 0;
 }
 
 }  // namespace orbenta

@@ -71,6 +71,22 @@ private:
     std::unique_ptr<TReplicateImageInfo> imageInfo_;
 };
 
+// A clinic's patients at one site as its server lists them (sorted): the nested "Patients" holds
+// one entry per patient, named by the patient key widened to 30 characters, with its
+// "ChangedDate".
+class TReplicatePatientList : public TObSortedPersistentValuesClass {
+public:
+    explicit TReplicatePatientList(bool versioned = false) : TObSortedPersistentValuesClass(versioned) {}
+
+    int32_t GetPatientCount() const;
+    // The entry's name as the server sent it (padded); raises "List index out of bounds (<index>)".
+    std::string GetPatientKey(int32_t index) const;
+    TDateTime GetChangedDate(int32_t index) const;
+
+private:
+    IntfPtr<IPersistentValues> Entry(int32_t index) const;
+};
+
 // The data versions of a database and of its server (sorted).
 class TDatabaseInfo : public TObSortedPersistentValuesClass {
 public:

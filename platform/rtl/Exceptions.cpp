@@ -27,4 +27,15 @@ std::string SysErrorMessage(int errorCode)
     return text ? std::string(text) : std::string("System error ") + std::to_string(errorCode);
 }
 
+std::string ExceptionText(std::exception_ptr Thrown)
+{
+    try {
+        std::rethrow_exception(Thrown);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
 }  // namespace orbenta

@@ -99,4 +99,8 @@ public:
 // Text of the last system error (errno), as the runtime appends it to file errors.
 std::string SysErrorMessage(int errorCode);
 
+// The message of a caught exception: what() of a std::exception, else "unknown exception". Used
+// where code of another library (a plug-in) may throw anything.
+std::string ExceptionText(std::exception_ptr Thrown);
+
 }  // namespace orbenta

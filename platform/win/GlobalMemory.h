@@ -45,4 +45,22 @@ HGLOBAL GlobalFree(HGLOBAL block);
 // The lock count in the low byte (capped at 255); GMEM_INVALID_HANDLE for an invalid handle.
 uint32_t GlobalFlags(HGLOBAL block);
 
+// A block's bytes locked for a scope; no bytes (nullptr, size 0) for an invalid handle.
+class TLockedBlock {
+public:
+    explicit TLockedBlock(HGLOBAL block) : block_(block), data_(static_cast<uint8_t*>(GlobalLock(block))) {}
+    ~TLockedBlock()
+    {
+        if (data_ != nullptr) GlobalUnlock(block_);
+    }
+    TLockedBlock(const TLockedBlock&) = delete;
+    TLockedBlock& operator=(const TLockedBlock&) = delete;
+    uint8_t* Data() const { return data_; }
+    size_t Size() const { return data_ != nullptr ? GlobalSize(block_) : 0; }
+
+private:
+    HGLOBAL block_;
+    uint8_t* data_;
+};
+
 }  // namespace orbenta

@@ -5,6 +5,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
 #include "remoting/RemotingErrors.h"
 #include "remoting/transport/HvxTcpConnection.h"
 #include "remoting/transport/TcpSockets.h"
@@ -52,7 +53,7 @@ THvxObjectsClient::~THvxObjectsClient() { protocol_.reset(); }
 void THvxObjectsClient::SetProtocol(std::unique_ptr<TConnectionProtocolClient> protocol)
 {
     protocol_ = std::move(protocol);
-    for (const auto& factory : callbackFactories_) protocol_->AddServerObject(factory());
+    for (const auto& [name, factory] : callbackFactories_) protocol_->AddServerObject(factory());
     THvxConnection* connection = protocol_->Connection();
     connection->OnBeginTransfer = [this](TTransferDirection d, int64_t total) { BeginTransfer(d, total); };
     connection->OnTransferProgress = [this](TTransferDirection d, int64_t done, bool&, int64_t) {
@@ -69,10 +70,16 @@ void THvxObjectsClient::FreeProtocol()
     if (OnDisconnected) OnDisconnected(*this);
 }
 
-void THvxObjectsClient::AddCallbackObject(std::function<std::unique_ptr<TServerObject>()> factory)
+void THvxObjectsClient::AddCallbackObject(std::string name, std::function<std::unique_ptr<TServerObject>()> factory)
 {
     if (protocol_) protocol_->AddServerObject(factory());
-    callbackFactories_.push_back(std::move(factory));
+    callbackFactories_.emplace_back(std::move(name), std::move(factory));
+}
+
+void THvxObjectsClient::RemoveCallbackObject(const std::string& name)
+{
+    if (protocol_) protocol_->RemoveServerObject(name);
+    std::erase_if(callbackFactories_, [&](const auto& entry) { return SameText(entry.first, name); });
 }
 
 void THvxObjectsClient::WaitUntilRegistered()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Object.h"
@@ -37,7 +38,10 @@ public:
                                              TCommandHeader& resultHeader, int32_t& largeCount);
     // An object the server may call while this client waits (for example the receiver of an
     // acquisition's events); made anew for every connection.
-    void AddCallbackObject(std::function<std::unique_ptr<TServerObject>()> factory);
+    void AddCallbackObject(std::string name, std::function<std::unique_ptr<TServerObject>()> factory);
+    // The object of that name is no longer callable: removed from the engine (and freed) and not
+    // made again for a later connection. Nothing when there is none.
+    void RemoveCallbackObject(const std::string& name);
 
     TConnectionProtocolClient* Protocol() const { return protocol_.get(); }
     const std::string& Name() const { return name_; }
@@ -63,7 +67,7 @@ private:
 
     std::string name_;
     std::unique_ptr<TConnectionProtocolClient> protocol_;
-    std::vector<std::function<std::unique_ptr<TServerObject>()>> callbackFactories_;
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<TServerObject>()>>> callbackFactories_;
     bool transferActive_ = false;
     TTransferDirection transferDirection_ = TTransferDirection::Receive;
 };

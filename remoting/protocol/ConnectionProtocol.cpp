@@ -51,6 +51,11 @@ bool TServerObjects::Contains(const TServerObject* object) const
     return std::any_of(objects_.begin(), objects_.end(), [&](const auto& held) { return held.get() == object; });
 }
 
+void TServerObjects::Remove(const std::string& name)
+{
+    std::erase_if(objects_, [&](const auto& object) { return SameText(object->Name(), name); });
+}
+
 // --- Logging host -----------------------------------------------------------------------------
 
 HRESULT TLoggingConnectionHost::QueryInterface(const TGUID& iid, void** obj)

@@ -72,6 +72,8 @@ public:
     TServerObject& Add(std::unique_ptr<TServerObject> object);
     TServerObject* FindByName(const std::string& name) const;
     bool Contains(const TServerObject* object) const;
+    // Frees the objects of that name.
+    void Remove(const std::string& name);
 
 private:
     std::vector<std::unique_ptr<TServerObject>> objects_;
@@ -140,6 +142,8 @@ public:
     // Adds the object once (an object already added keeps its place) and binds it to this engine.
     TServerObject& AddServerObject(std::unique_ptr<TServerObject> object);
     TServerObject* FindServerObject(const std::string& name) const { return serverObjects_.FindByName(name); }
+    // The peer's later calls of that name find no object.
+    void RemoveServerObject(const std::string& name) { serverObjects_.Remove(name); }
     // Asks the host; a created object is added, none raises "Unknown object type '%s'".
     TServerObject& CreateServerObject(const std::string& name);
     void LogMessage(const std::string& text);

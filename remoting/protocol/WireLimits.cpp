@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/values/HvxMemory.h"
 #include "foundation/values/HvxMemoryIntf.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Format.h"
@@ -34,6 +35,8 @@ int FixedPayloadSize(uint16_t valueType)
 
 // Payloads arrive in steps of this size at most, so memory grows only with what really came.
 constexpr int64_t kCollectStep = int64_t(1) << 20;
+// A large block's steps: read straight into it, they may be longer, up to this.
+constexpr int64_t kBlockStep = int64_t(8) << 20;
 constexpr int64_t kRetainedBuffer = int64_t(64) << 20;
 
 }  // namespace
@@ -84,9 +87,9 @@ uint16_t TWireValueReader::ReadValType()
     return code;
 }
 
-void TWireValueReader::CollectBytes(int64_t count)
+template <class Room>
+void TWireValueReader::ReadInSteps(int64_t count, Room&& room)
 {
-    Charge(count);
     // A long payload is one transfer for the progress report, however many steps it takes.
     const bool longTransfer = count > kCollectStep;
     const int64_t total = count;
@@ -104,14 +107,10 @@ void TWireValueReader::CollectBytes(int64_t count)
             if (connection.OnEndTransfer) connection.OnEndTransfer(TTransferDirection::Receive);
         }
     } end{connection_, longTransfer};
-    // The buffer doubles at most, and never runs more than one step ahead of the bytes received.
     while (count > 0) {
-        const int64_t step = std::min(count, kCollectStep);
-        const size_t have = bytes_.size();
-        if (bytes_.capacity() < have + step)
-            bytes_.reserve(std::max<size_t>(have + step, std::min<size_t>(bytes_.capacity() * 2, have + count)));
-        bytes_.resize(have + static_cast<size_t>(step));
-        connection_.ReadFromConnection(bytes_.data() + have, step);
+        int64_t step = 0;
+        void* into = room(total - count, count, step);
+        connection_.ReadFromConnection(into, step);
         count -= step;
         if (longTransfer && count > 0 && connection_.OnTransferProgress) {
             bool abort = false;
@@ -119,6 +118,33 @@ void TWireValueReader::CollectBytes(int64_t count)
             if (abort) throw EHvxReadWriteTimeOut("Aborted reading data from socket");
         }
     }
+}
+
+void TWireValueReader::CollectBytes(int64_t count)
+{
+    Charge(count);
+    // The buffer doubles at most, and never runs more than one step ahead of the bytes received.
+    ReadInSteps(count, [&](int64_t, int64_t left, int64_t& step) -> void* {
+        step = std::min(left, kCollectStep);
+        const size_t have = bytes_.size();
+        if (bytes_.capacity() < have + step)
+            bytes_.reserve(std::max<size_t>(have + step, std::min<size_t>(bytes_.capacity() * 2, have + left)));
+        bytes_.resize(have + static_cast<size_t>(step));
+        return bytes_.data() + have;
+    });
+}
+
+IntfPtr<IHvxMemoryRtl> TWireValueReader::ReceiveBlock(int32_t size)
+{
+    Charge(size);
+    // The block grows with what has come, doubling at most; each step is read straight into it.
+    IntfPtr<IHvxMemoryRtl> block = THvxMemoryRtl::Create();
+    ReadInSteps(size, [&](int64_t have, int64_t left, int64_t& step) -> void* {
+        step = std::min({left, std::max(have, kCollectStep), kBlockStep});
+        block->SetSize(static_cast<int32_t>(have + step));
+        return static_cast<uint8_t*>(block->GetData()) + have;
+    });
+    return block;
 }
 
 int32_t TWireValueReader::CollectInt32()
@@ -176,6 +202,15 @@ void TWireValueReader::CollectValue(uint16_t valueType, int depth)
         if (memoryClass == HvxMemoryClassRtl) {
             const int32_t size = CollectInt32();
             if (size < 0 || size > limits_.MaxMemoryBytes) refuseMemory(size);
+            if (depth == 0 && size > kCollectStep) {
+                // An image: its bytes go straight into the block the value will hold; the value
+                // is decoded without a block (class none) and given this one.
+                bytes_.resize(bytes_.size() - 8);
+                const int32_t none = HvxMemoryClassNone;
+                bytes_.append(reinterpret_cast<const char*>(&none), sizeof none);
+                block_ = ReceiveBlock(size);
+                return;
+            }
             CollectBytes(size);
             return;
         }
@@ -220,11 +255,16 @@ void TWireValueReader::CollectValue(uint16_t valueType, int depth)
 IntfPtr<IPersistentValue> TWireValueReader::ReadValue(uint16_t valueType)
 {
     bytes_.clear();
+    block_ = nullptr;
     CollectValue(valueType, 0);
     IntfPtr<IPersistentValue> value = PvFactory().CreateValue(valueType, std::string(), false);
     if (!value) Refuse(Format("Could not create persistent value of type %d", valueType));
     TPointerStream stream(bytes_.data(), static_cast<int64_t>(bytes_.size()));
     value->LoadFromStream(stream);
+    if (block_) {
+        Supports<IPersistentMemory>(static_cast<IInterface*>(value.get()))->SetMemory(block_.get());
+        block_ = nullptr;
+    }
     // The buffer is kept for the next value (images come one after the other), up to a size
     // worth keeping per connection.
     if (bytes_.capacity() > size_t(kRetainedBuffer)) std::string().swap(bytes_);

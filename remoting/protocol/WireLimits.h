@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/values/HvxMemoryIntf.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
 
 namespace orbenta {
@@ -67,6 +68,11 @@ private:
     void CollectValue(uint16_t valueType, int depth);
     void CollectString(const char* what);
     void CollectBytes(int64_t count);
+    // Reads count bytes in steps; room(done, left, step) sets the step and returns where it goes.
+    template <class Room>
+    void ReadInSteps(int64_t count, Room&& room);
+    // The payload of a large top-level memory value, read into the block it is kept in.
+    IntfPtr<IHvxMemoryRtl> ReceiveBlock(int32_t size);
     int32_t CollectInt32();
     void Charge(int64_t count);
     [[noreturn]] void Refuse(const std::string& message);
@@ -76,6 +82,8 @@ private:
     int64_t commandBytes_ = 0;
     int64_t commandValues_ = 0;
     std::string bytes_;
+    // The block of the value being read, when its payload went straight into it.
+    IntfPtr<IHvxMemoryRtl> block_;
 };
 
 // A text in the form the foundation's writer turns into the bytes of codePage on the wire.

@@ -12,6 +12,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/GlobalMemory.h"
 #include "remoting/replication/AnnotationMaps.h"
 #include "remoting/replication/PatientMaps.h"
 
@@ -21,23 +22,6 @@ namespace {
 
 // A gamma this close to 0 is no gamma.
 constexpr double GammaEpsilon = 1e-10;
-
-// The bytes of a locked block, unlocked on leaving.
-class TBlockBytes {
-public:
-    explicit TBlockBytes(HGLOBAL block) : block_(block), data_(static_cast<uint8_t*>(GlobalLock(block))) {}
-    ~TBlockBytes()
-    {
-        if (data_ != nullptr) GlobalUnlock(block_);
-    }
-    TBlockBytes(const TBlockBytes&) = delete;
-    TBlockBytes& operator=(const TBlockBytes&) = delete;
-    uint8_t* Data() const { return data_; }
-
-private:
-    HGLOBAL block_;
-    uint8_t* data_;
-};
 
 // --- tooth codes and modality -------------------------------------------------------------------
 
@@ -202,7 +186,7 @@ void TDbImage2DMapPv::CoreToBlob(TImageDataCore& core, bool thumbnail, TDbImageB
     if (size <= 0 || bytes->GetData() == nullptr) return;
     blob.Handle = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(size));
     if (blob.Handle == nullptr) throw EOutOfMemory(Format("Out of memory for an image blob of %d bytes", size));
-    TBlockBytes target(blob.Handle);
+    TLockedBlock target(blob.Handle);
     std::memcpy(target.Data(), bytes->GetData(), static_cast<size_t>(size));
     blob.Size = size;
 }
@@ -215,7 +199,7 @@ void TDbImage2DMapPv::BlobToCore(const TDbImageBlob& blob, TImageDataCore& core)
     if (count < static_cast<size_t>(blob.Size)) {
         throw Exception(Format("Damaged image blob: %d bytes stated, %d held", blob.Size, static_cast<int64_t>(count)));
     }
-    TBlockBytes bytes(blob.Handle);
+    TLockedBlock bytes(blob.Handle);
     if (bytes.Data() == nullptr) return;
     switch (blob.Format) {
     case BlobFormatJpeg:

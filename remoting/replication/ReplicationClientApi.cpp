@@ -143,6 +143,40 @@ IntfPtr<IPersistentValues> TReplicationClientApi::GetObServerList()
     return CallRemote("GetObServerList", none.get());
 }
 
+std::unique_ptr<TReplicatePatientList> TReplicationClientApi::GetReplicatePatientList(const std::string& clinicId)
+{
+    IntfPtr<IPersistentValues> parameters = PvFactory().CreateValues(std::string());
+    parameters->SetString("DentistID", clinicId);
+    IntfPtr<IPersistentValues> result = CallRemote("GetReplicatePatientList", parameters.get());
+    if (!result) result = PvFactory().CreateValues(std::string());
+    return TReplicatePatientList::CreateFrom<TReplicatePatientList>(result.get(), false, false);
+}
+
+void TReplicationClientApi::GetDentists(std::vector<std::unique_ptr<pv::TDentist>>& clinics)
+{
+    clinics.clear();
+    IntfPtr<IPersistentValues> none = PvFactory().CreateValues(std::string());
+    IntfPtr<IPersistentValues> result = CallRemote("GetDentists", none.get());
+    const int32_t count = result ? result->GetCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        IntfPtr<IPersistentValues> entry = Supports<IPersistentValues>(result->GetItem(i));
+        if (entry) clinics.push_back(pv::TDentist::CreateFrom<pv::TDentist>(entry.get(), false, true));
+    }
+}
+
+void TReplicationClientApi::GetDentist(const std::string& clinicId, pv::TDentist& clinic)
+{
+    IntfPtr<IPersistentValues> parameters = PvFactory().CreateValues(std::string());
+    parameters->SetString("DentistID", clinicId);
+    IntfPtr<IPersistentValues> result = CallRemote("GetDentist", parameters.get());
+    clinic.SetValues(result ? result.get() : PvFactory().CreateValues(std::string()).get(), false);
+}
+
+void TReplicationClientApi::InsertDentistForReplication(pv::TDentist& clinic)
+{
+    CallRemote("InsertDentistForReplication", clinic.Values().get());
+}
+
 // --- TCP --------------------------------------------------------------------------------------
 
 TReplicationTcpClient::TReplicationTcpClient(const std::string& clientName, uint32_t waitForDataTimeOut,

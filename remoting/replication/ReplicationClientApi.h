@@ -63,6 +63,13 @@ public:
                                                const std::string& imageGuid);
     // One value set per server: "Host", "Port", "Description", "Enabled" (true when absent).
     IntfPtr<IPersistentValues> GetObServerList();
+    // The clinic's patients with their change dates; the caller owns the result.
+    std::unique_ptr<TReplicatePatientList> GetReplicatePatientList(const std::string& clinicId);
+    // Empties clinics, then appends one record per clinic of the server.
+    void GetDentists(std::vector<std::unique_ptr<pv::TDentist>>& clinics);
+    // The clinic record takes the server's values.
+    void GetDentist(const std::string& clinicId, pv::TDentist& clinic);
+    void InsertDentistForReplication(pv::TDentist& clinic);
 
     THvxObjectsClient& Client() const { return *client_; }
 

@@ -2,6 +2,9 @@
 // calls, results, exceptions, nested calls, the handshake, and what it refuses from a peer.
 #include <sys/resource.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include "foundation/values/HvxMemory.h"
 #include "foundation/values/PersistentValue.h"
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/Format.h"
 #include "remoting/protocol/WaitHook.h"
 #include "platform/tests/TestSupport.h"
 #include "remoting/tests/RemotingTestSupport.h"
@@ -38,6 +42,30 @@ TEST(WireGolden, CallWithoutParametersIsWhatThePythonPeerEncodesAndDecodes)
     EXPECT_THAT(decoded, HasSubstr("\"version\": 100, \"version2\": 100"));
     // Ids follow the process id: the first call of an engine is process id + 1.
     EXPECT_EQ(static_cast<int32_t>(::getpid()) + 1, call.CommandId);
+}
+
+TEST(WireGolden, PythonCallWithoutParametersRunsHereAndItsEmptyResultDecodesThere)
+{
+    auto [ours, theirs] = SocketPair();
+    TConnectionProtocolServer engine(MakeIntf<TCountingHost>(), "S", 100, NewConnection(std::move(ours)));
+    int32_t seenCount = -1;
+    engine.AddServerObject(std::make_unique<TScriptedObject>(
+        "Pinger", [&](TConnectionProtocol&, const std::string&, IPersistentValues* parameters) {
+            seenCount = parameters->GetCount();
+            return IntfPtr<IPersistentValues>();
+        }));
+    TRawEnd raw(std::move(theirs));
+
+    raw.Write(Unhex(RunWirePeer({"encode-call", "31", "Pinger", "Ping"})));
+    engine.ProcessData(engine.ReadHeader());
+
+    EXPECT_EQ(0, seenCount);
+    // An unnamed empty result list, then an empty "LargeResultValues" header: what the peer
+    // itself encodes as the result without values.
+    const std::string answer = raw.ReadAll();
+    EXPECT_EQ(RunWirePeer({"encode-result", "31"}), Hex(answer));
+    EXPECT_THAT(RunWirePeer({"decode", Hex(answer)}),
+                HasSubstr("\"result\": {\"members\": [], \"name\": \"\", \"type\": 11}"));
 }
 
 struct TTextRuleCase {
@@ -112,13 +140,18 @@ TEST(CommandHeader, VersionOtherThan100IsRefusedAndTheInputCleared)
     auto [ours, theirs] = SocketPair();
     TConnectionProtocolClient engine(MakeIntf<TCountingHost>(), true, 0, "", NewConnection(std::move(ours)));
     TRawEnd raw(std::move(theirs));
-    raw.Write(Header(CommandMethodCall, 77, 3, 101) + MethodInfo("A", "B"));
-    ASSERT_TRUE(engine.WaitForCommand(std::chrono::seconds(3)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string wrong = Header(CommandMethodCall, 77, 3, 101) + MethodInfo("A", "B");
+    raw.Write(wrong);
+    ASSERT_TRUE(engine.Connection()->WaitForData(static_cast<int64_t>(wrong.size()), std::chrono::seconds(10)));
 
     EXPECT_EQ("Version 101 of command with ID 77 is wrong (should be 100)",
               MessageOf<Exception>([&] { engine.ReadHeader(); }));
+    // The rest of the wrong command is gone; the connection stays and reads the next command.
     EXPECT_FALSE(engine.Connection()->DataAvailable(1));
+    EXPECT_TRUE(engine.Connection()->IsConnected());
+    raw.Write(Header(CommandException, 78, 1) + StringValue("Msg", "next"));
+    EXPECT_EQ("Exception received: next",
+              MessageOf<EHvxRemoteException>([&] { engine.ProcessData(engine.ReadHeader()); }));
 }
 
 TEST(CommandHeader, ResultWithThreeParametersAndUnknownCodesAreRefused)
@@ -452,11 +485,16 @@ TEST_P(HostileLengths, AreRefusedBeforeAnythingIsReadOrAllocated)
                                      NewConnection(std::move(ours), TTimeOuts{2000, 2000, 2000}), limits);
     TRawEnd raw(std::move(theirs));
     raw.Write(GetParam().Bytes);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
 
     const std::string message =
         MessageOf<EHvxWireLimitExceeded>([&] { engine.ProcessData(engine.ReadHeader()); });
     EXPECT_THAT(message, HasSubstr(GetParam().Message));
     EXPECT_FALSE(engine.Connection()->IsConnected());
+    // A buffer of the announced size, filled before the check, would have raised the peak.
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB more at the peak";
 }
 
 const std::string kCall = Header(CommandMethodCall, 1, 3);
@@ -500,22 +538,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A length within the limits that the peer does not honour costs no more memory than the bytes
-// that really came: the value's buffer grows as they arrive.
-TEST(HostileLengthsWithinLimits, GrowOnlyWithTheBytesThatArrive)
+// that really came: the value's buffer grows as they arrive, in a list as for a large value
+// (whose bytes are read straight into its block).
+struct TLyingLengthCase {
+    const char* Name;
+    std::string Bytes;
+    bool LargeValue;
+};
+
+class HostileLengthsWithinLimits : public ::testing::TestWithParam<TLyingLengthCase> {};
+
+TEST_P(HostileLengthsWithinLimits, GrowOnlyWithTheBytesThatArrive)
 {
     auto [ours, theirs] = SocketPair();
     TConnectionProtocolServer engine(MakeIntf<TCountingHost>(), "S", 100, NewConnection(std::move(ours)));
     TRawEnd raw(std::move(theirs));
-    raw.Write(kCall + MethodInfo("A", "B") + kSmall + Word(VALTYPE_MEMORY) + Text("Image") + Int32(1) +
-              Int32(400 << 20) + std::string(1000, 'x'));
+    raw.Write(GetParam().Bytes);
     raw.Close();
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
 
-    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { engine.ProcessData(engine.ReadHeader()); }));
+    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] {
+                  if (GetParam().LargeValue) engine.ReadLargeValue();
+                  else engine.ProcessData(engine.ReadHeader());
+              }));
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB more at the peak";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileLengthsWithinLimits,
+    ::testing::Values(TLyingLengthCase{"MemoryInAList",
+                                       kCall + MethodInfo("A", "B") + kSmall + Word(VALTYPE_MEMORY) + Text("Image") +
+                                           Int32(1) + Int32(400 << 20) + std::string(1000, 'x'),
+                                       false},
+                      TLyingLengthCase{"LargeValue",
+                                       Word(VALTYPE_MEMORY) + Text("Image") + Int32(1) + Int32(400 << 20) +
+                                           std::string(3 << 20, 'x'),
+                                       true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // --- Time-outs and a closed peer ------------------------------------------------------------------
 
@@ -537,6 +598,40 @@ TEST(TransportTimeOuts, ReadsAndWaitsEndWithTheirMessages)
                   engine.WaitForFunctionResult(call, false, "A", "B", header, large);
               }));
 }
+
+// A read that times out part-way consumes nothing: once the rest has come, the same read gets
+// every byte in order (the rest arriving while it waits, straight into its buffer).
+struct TPartReadCase {
+    const char* Name;
+    int64_t SentFirst;
+    int64_t Size;
+};
+
+class TransportPartReads : public ::testing::TestWithParam<TPartReadCase> {};
+
+TEST_P(TransportPartReads, ATimedOutReadLeavesItsBytesUnread)
+{
+    const TPartReadCase& c = GetParam();
+    auto [ours, theirs] = SocketPair();
+    auto connection = NewConnection(std::move(ours), TTimeOuts{2000, 200, 2000});
+    TRawEnd raw(std::move(theirs));
+    std::string bytes(static_cast<size_t>(c.Size), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+    std::string read(bytes.size(), '\0');
+    raw.Write(bytes.substr(0, static_cast<size_t>(c.SentFirst)));
+
+    EXPECT_EQ(Format("Timeout reading data from socket %d/%d", c.SentFirst, c.Size),
+              MessageOf<EHvxReadWriteTimeOut>([&] { connection->ReadData(read.data(), c.Size); }));
+    std::thread rest([&] { raw.Write(bytes.substr(static_cast<size_t>(c.SentFirst))); });
+    EXPECT_NO_THROW(connection->ReadData(read.data(), c.Size));
+    rest.join();
+    EXPECT_TRUE(read == bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransportPartReads,
+                         ::testing::Values(TPartReadCase{"HeaderPart", 12, 20},
+                                           TPartReadCase{"LargePart", 3 << 20, 5 << 20}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TransportClose, PeerCloseRaisesConnectionClosedAfterWhatItSent)
 {
@@ -571,6 +666,87 @@ TEST(TransportWrites, ZeroBytesReturnAtOnceAndAStalledPeerTimesOut)
     EXPECT_EQ("Timeout waiting for data to be written to socket",
               MessageOf<EHvxReadWriteTimeOut>([&] { connection->WriteData(big.data(), static_cast<int64_t>(big.size())); }));
     EXPECT_FALSE(connection->IsConnected());
+}
+
+// A channel the test drives: the peer closes when the test says so, and each send is held in the
+// socket until the test lets it go.
+class THeldChannel final : public TSocketChannel {
+public:
+    int64_t ReceiveReady(void*, int64_t) override
+    {
+        std::lock_guard lock(mutex_);
+        return peerClosed_ || shutdown_ ? 0 : -1;
+    }
+    void WaitReadable() override
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return peerClosed_ || shutdown_; });
+    }
+    void SendAll(const void*, int64_t count) override
+    {
+        std::unique_lock lock(mutex_);
+        sending_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_ || shutdown_; });
+        sending_ = false;
+        if (!released_) throw Exception("Error writing data to socket: 32 - Broken pipe");
+        sent_ += count;
+    }
+    void Shutdown() override
+    {
+        std::lock_guard lock(mutex_);
+        shutdown_ = true;
+        changed_.notify_all();
+    }
+    void Set(bool THeldChannel::*flag)
+    {
+        std::lock_guard lock(mutex_);
+        this->*flag = true;
+        changed_.notify_all();
+    }
+    bool WaitUntilSending()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return sending_; });
+    }
+    int64_t Sent()
+    {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+    bool peerClosed_ = false, released_ = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool sending_ = false, shutdown_ = false;
+    int64_t sent_ = 0;
+};
+
+// A call whose bytes are on their way into the socket when the peer closes may have reached the
+// peer: the write completes, so the caller never takes it for unsent and sends it again.
+TEST(TransportWrites, BytesInTheSocketWhenThePeerClosesCountAsSent)
+{
+    auto owned = std::make_unique<THeldChannel>();
+    THeldChannel& channel = *owned;
+    THvxTcpConnection connection(std::move(owned), "peer:1", 30000, 10000, 10000, 10000);
+    std::string error = "<none>";
+    std::thread writing([&] {
+        error = MessageOf<Exception>([&] { connection.WriteData("call", 4); });
+    });
+    ASSERT_TRUE(channel.WaitUntilSending());
+    channel.Set(&THeldChannel::peerClosed_);
+    EXPECT_EQ("Connection closed",
+              MessageOf<EConnectionClosed>([&] { connection.WaitForData(1, std::chrono::seconds(20)); }));
+    channel.Set(&THeldChannel::released_);
+    writing.join();
+
+    EXPECT_EQ("<no exception>", error);
+    EXPECT_EQ(4, channel.Sent());
+    // Nothing more leaves once the peer is gone.
+    EXPECT_EQ("Connection closed", MessageOf<EConnectionClosed>([&] { connection.WriteData("next", 4); }));
+    EXPECT_EQ(4, channel.Sent());
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(ObjectsClient, XrayServerCallsTheRegisteredEventsWhileAcquiring)
     TPeerProgram server(OB_FAKE_XRAY_SERVER, {});
     TTestClient client(server.Port(), "ObXrayServer");
     std::vector<std::string> events;
-    client.AddCallbackObject([&] {
+    client.AddCallbackObject("AcquisitionEvents", [&] {
         return std::make_unique<TScriptedObject>(
             "AcquisitionEvents", [&](TConnectionProtocol&, const std::string& method, IPersistentValues* parameters) {
                 events.push_back(method + " " + parameters->GetString("Tooth", "") + " " +

@@ -66,27 +66,38 @@ void THvxTcpConnection::ReadLoop()
     std::string error;
     try {
         for (;;) {
+            uint8_t* into = chunk.data();
+            int64_t room = bufferSize_;
             {
-                // Back-pressure: stop taking bytes while enough wait unread.
+                // Back-pressure: stop taking bytes while enough wait unread; a lent buffer is
+                // always taken, as its reader waits for it.
                 std::unique_lock lock(mutex_);
+                const auto lentRoom = [&] { return lent_ != nullptr && lentDone_ < lentSize_; };
                 spaceFreed_.wait(lock, [&] {
-                    return closed_ || AvailableLocked() < std::max(MaxBufferedInput, waitingFor_);
+                    return closed_ || lentRoom() || AvailableLocked() < std::max(MaxBufferedInput, waitingFor_);
                 });
                 if (closed_) break;
+                if (lentRoom()) {
+                    into = lent_ + lentDone_;
+                    room = lentSize_ - lentDone_;
+                    lentBusy_ = true;
+                }
             }
-            const int64_t n = channel_->Receive(chunk.data(), bufferSize_);
-            if (n <= 0) break;
-            std::lock_guard lock(mutex_);
-            if (readOffset_ > 0 && readOffset_ == received_.size()) {
-                received_.clear();
-                readOffset_ = 0;
-            } else if (readOffset_ > (size_t(1) << 20) && readOffset_ * 2 > received_.size()) {
-                received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(readOffset_));
-                readOffset_ = 0;
+            // Never blocks: a reader that gives up can take its buffer back at once.
+            const int64_t n = channel_->ReceiveReady(into, room);
+            {
+                std::lock_guard lock(mutex_);
+                const bool intoLent = lentBusy_;
+                lentBusy_ = false;
+                if (n > 0) {
+                    lastRead_ = Clock::now();
+                    if (intoLent) lentDone_ += n;
+                    else DeliverLocked(chunk.data(), n);
+                }
+                if (intoLent && (lent_ == nullptr || lentDone_ >= lentSize_)) dataArrived_.notify_all();
             }
-            received_.insert(received_.end(), chunk.begin(), chunk.begin() + n);
-            lastRead_ = Clock::now();
-            if (AvailableLocked() >= waitingFor_) dataArrived_.notify_all();
+            if (n == 0) break;
+            if (n < 0) channel_->WaitReadable();
         }
     } catch (const std::exception& e) {
         error = MessageOf(e);
@@ -95,9 +106,57 @@ void THvxTcpConnection::ReadLoop()
         std::lock_guard lock(mutex_);
         readEnded_ = true;
         readError_ = error;
+        lentBusy_ = false;
     }
     // The writer ends with the reader, as the peer is gone.
     NotifyAll();
+}
+
+void THvxTcpConnection::DeliverLocked(const uint8_t* chunk, int64_t n)
+{
+    if (lent_ != nullptr && lentDone_ < lentSize_) {
+        const int64_t taken = std::min(n, lentSize_ - lentDone_);
+        std::memcpy(lent_ + lentDone_, chunk, static_cast<size_t>(taken));
+        lentDone_ += taken;
+        chunk += taken;
+        n -= taken;
+        if (lentDone_ >= lentSize_) dataArrived_.notify_all();
+        if (n == 0) return;
+    }
+    if (readOffset_ > 0 && readOffset_ == received_.size()) {
+        received_.clear();
+        readOffset_ = 0;
+    } else if (readOffset_ > (size_t(1) << 20) && readOffset_ * 2 > received_.size()) {
+        received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(readOffset_));
+        readOffset_ = 0;
+    }
+    received_.insert(received_.end(), chunk, chunk + n);
+    if (AvailableLocked() >= waitingFor_) dataArrived_.notify_all();
+}
+
+int64_t THvxTcpConnection::TakeReceivedLocked(uint8_t* buffer, int64_t count)
+{
+    const int64_t n = std::min(count, AvailableLocked());
+    if (n <= 0) return 0;
+    std::memcpy(buffer, received_.data() + readOffset_, static_cast<size_t>(n));
+    readOffset_ += static_cast<size_t>(n);
+    if (readOffset_ == received_.size()) {
+        received_.clear();
+        readOffset_ = 0;
+    }
+    spaceFreed_.notify_all();
+    return n;
+}
+
+void THvxTcpConnection::TakeBackLentLocked(std::unique_lock<std::mutex>& lock)
+{
+    if (lent_ == nullptr) return;
+    const uint8_t* lent = lent_;
+    lent_ = nullptr;
+    // The reading thread never waits inside a receive, so this is short.
+    dataArrived_.wait(lock, [&] { return !lentBusy_; });
+    received_.insert(received_.begin() + static_cast<std::ptrdiff_t>(readOffset_), lent, lent + lentDone_);
+    lentSize_ = lentDone_ = 0;
 }
 
 void THvxTcpConnection::WriteLoop()
@@ -113,12 +172,14 @@ void THvxTcpConnection::WriteLoop()
                 if (closed_ || readEnded_) break;
                 data = sendData_ + sendDone_;
                 n = std::min(bufferSize_, sendSize_ - sendDone_);
+                inFlight_ = n;
             }
             channel_->SendAll(data, n);
             std::lock_guard lock(mutex_);
             sendDone_ += n;
+            inFlight_ = 0;
             lastWrite_ = Clock::now();
-            if (sendDone_ >= sendSize_) sendProgress_.notify_all();
+            if (sendDone_ >= sendSize_ || readEnded_) sendProgress_.notify_all();
         }
     } catch (const std::exception& e) {
         error = MessageOf(e);
@@ -127,6 +188,7 @@ void THvxTcpConnection::WriteLoop()
         std::lock_guard lock(mutex_);
         writeEnded_ = true;
         writeError_ = error;
+        inFlight_ = 0;
     }
     NotifyAll();
 }
@@ -180,26 +242,45 @@ void THvxTcpConnection::ReadData(void* buffer, int64_t count)
     } end{*this, report};
 
     std::unique_lock lock(mutex_);
-    struct TWaiting {
-        int64_t& waitingFor;
-        ~TWaiting() { waitingFor = 0; }
-    } resetWaiting{waitingFor_};
-    waitingFor_ = 1;
-    spaceFreed_.notify_all();
-    const auto firstByteDeadline = Clock::now() + std::chrono::milliseconds(WaitForDataTimeOut);
-    if (!dataArrived_.wait_until(lock, firstByteDeadline, [&] { return AvailableLocked() > 0 || EndedLocked(); }))
-        throw EHvxReadWriteTimeOut("Timeout waiting for data from socket");
-    waitingFor_ = count;
+    const Clock::time_point start = Clock::now();
+    {
+        // The reading thread goes on taking bytes even when more than it would keep wait unread.
+        waitingFor_ = 1;
+        spaceFreed_.notify_all();
+        const auto firstByteDeadline = start + std::chrono::milliseconds(WaitForDataTimeOut);
+        const bool arrived =
+            dataArrived_.wait_until(lock, firstByteDeadline, [&] { return AvailableLocked() > 0 || EndedLocked(); });
+        waitingFor_ = 0;
+        if (!arrived) throw EHvxReadWriteTimeOut("Timeout waiting for data from socket");
+    }
+    // What has come is taken now; the rest arrives straight into the caller's buffer. A read that
+    // fails leaves every byte it had unread, as if it had not begun.
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    const int64_t taken = TakeReceivedLocked(bytes, count);
+    if (taken == count && !closed_) return;
+    lent_ = bytes;
+    lentSize_ = count;
+    lentDone_ = taken;
+    struct TTakeBack {
+        THvxTcpConnection& self;
+        std::unique_lock<std::mutex>& lock;
+        ~TTakeBack()
+        {
+            if (!lock.owns_lock()) lock.lock();
+            self.TakeBackLentLocked(lock);
+        }
+    } takeBack{*this, lock};
     spaceFreed_.notify_all();
     int64_t reported = -1;
-    while (AvailableLocked() < count) {
+    while (lentDone_ < count) {
         if (EndedLocked()) ThrowClosedLocked();
-        const auto idleDeadline = lastRead_ + std::chrono::milliseconds(ReadTimeOut);
+        // Idle since the last byte came, or since this read began when its bytes came before.
+        const auto idleDeadline = std::max(lastRead_, start) + std::chrono::milliseconds(ReadTimeOut);
         if (Clock::now() >= idleDeadline)
-            throw EHvxReadWriteTimeOut(Format("Timeout reading data from socket %d/%d", AvailableLocked(), count));
+            throw EHvxReadWriteTimeOut(Format("Timeout reading data from socket %d/%d", lentDone_, count));
         dataArrived_.wait_until(lock, std::min(idleDeadline, Clock::now() + kProgressInterval),
-                                [&] { return AvailableLocked() >= count || EndedLocked(); });
-        const int64_t now = AvailableLocked();
+                                [&] { return lentDone_ >= count || EndedLocked(); });
+        const int64_t now = lentDone_;
         if (report && now != reported && now < count && OnTransferProgress) {
             reported = now;
             bool abort = false;
@@ -210,13 +291,9 @@ void THvxTcpConnection::ReadData(void* buffer, int64_t count)
         }
     }
     if (closed_) ThrowClosedLocked();
-    std::memcpy(buffer, received_.data() + readOffset_, static_cast<size_t>(count));
-    readOffset_ += static_cast<size_t>(count);
-    if (readOffset_ == received_.size()) {
-        received_.clear();
-        readOffset_ = 0;
-    }
-    spaceFreed_.notify_all();
+    // Filled: the reading thread no longer touches it.
+    lent_ = nullptr;
+    lentSize_ = lentDone_ = 0;
 }
 
 void THvxTcpConnection::WriteData(const void* buffer, int64_t count)
@@ -236,14 +313,16 @@ void THvxTcpConnection::WriteData(const void* buffer, int64_t count)
     std::string failure;
     int64_t reported = 0;
     while (sendDone_ < sendSize_) {
-        if (EndedLocked()) break;
+        // Bytes being handed to the socket when the peer closed may have reached it: the write
+        // waits for them, so that a call is never reported unsent when it left.
+        if (WriteStoppedLocked()) break;
         const auto idleDeadline = lastWrite_ + std::chrono::milliseconds(WriteTimeOut);
         if (Clock::now() >= idleDeadline) {
             timedOut = true;
             break;
         }
         sendProgress_.wait_until(lock, std::min(idleDeadline, Clock::now() + kProgressInterval),
-                                 [&] { return sendDone_ >= sendSize_ || EndedLocked(); });
+                                 [&] { return sendDone_ >= sendSize_ || WriteStoppedLocked(); });
         if (sendDone_ != reported && sendDone_ < sendSize_ && OnTransferProgress) {
             reported = sendDone_;
             bool abort = false;

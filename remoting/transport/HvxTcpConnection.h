@@ -1,6 +1,8 @@
 // A connection over a TCP (or TLS) channel: a reading thread fills the receive buffer, a writing
 // thread sends what the engine hands over, and the engine's thread waits on condition variables
-// for either (no polling).
+// for either (no polling). While a read waits for bytes that have not come yet, the engine lends
+// its own buffer to the reading thread, which receives straight into it: a large value is then
+// copied once, by the socket.
 //
 // Time-outs: the first byte of a read within WaitForDataTimeOut; a read that stalls part-way for
 // ReadTimeOut; a write the peer does not take for WriteTimeOut. When the peer closes or a socket
@@ -46,10 +48,20 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void ReadLoop();
+    // Under the lock: n bytes the reading thread received into chunk go to the lent buffer
+    // first, the rest to the receive buffer.
+    void DeliverLocked(const uint8_t* chunk, int64_t n);
+    // Under the lock, on leaving a read that failed: the lent buffer is taken back, and its bytes
+    // become unread input again, ahead of what came after them.
+    void TakeBackLentLocked(std::unique_lock<std::mutex>& lock);
+    int64_t TakeReceivedLocked(uint8_t* buffer, int64_t count);
     void WriteLoop();
     int64_t AvailableLocked() const { return static_cast<int64_t>(received_.size() - readOffset_); }
     [[noreturn]] void ThrowClosedLocked() const;
     bool EndedLocked() const { return readEnded_ || writeEnded_ || closed_; }
+    // No more of a write can leave: the connection is closed, the writing thread ended, or the
+    // reading thread ended while the writing thread is not handing bytes to the socket.
+    bool WriteStoppedLocked() const { return closed_ || writeEnded_ || (readEnded_ && inFlight_ == 0); }
     void NotifyAll();
 
     std::unique_ptr<TSocketChannel> channel_;
@@ -66,6 +78,13 @@ private:
     // Receive side.
     std::vector<uint8_t> received_;
     size_t readOffset_ = 0;
+    // The buffer of a waiting ReadData (nullptr: none); lentDone_ of its lentSize_ bytes are in.
+    // While it is lent, received_ holds no unread bytes: every byte arriving belongs to it first.
+    uint8_t* lent_ = nullptr;
+    int64_t lentSize_ = 0;
+    int64_t lentDone_ = 0;
+    // The reading thread receives into the lent buffer just now (without the lock).
+    bool lentBusy_ = false;
     // Unread bytes the engine waits for (0: it does not wait).
     int64_t waitingFor_ = 0;
     bool readEnded_ = false;
@@ -75,6 +94,9 @@ private:
     const uint8_t* sendData_ = nullptr;
     int64_t sendSize_ = 0;
     int64_t sendDone_ = 0;
+    // Bytes the writing thread is handing to the socket just now: they may reach the peer even
+    // when the reading thread sees the peer close meanwhile.
+    int64_t inFlight_ = 0;
     bool writeEnded_ = false;
     std::string writeError_;
     Clock::time_point lastWrite_;

@@ -23,6 +23,15 @@
 
 namespace orbenta {
 
+int64_t TSocketChannel::Receive(void* buffer, int64_t count)
+{
+    for (;;) {
+        const int64_t n = ReceiveReady(buffer, count);
+        if (n >= 0) return n;
+        WaitReadable();
+    }
+}
+
 namespace {
 
 std::string SystemText(int code) { return std::strerror(code); }
@@ -31,14 +40,22 @@ class TPlainChannel final : public TSocketChannel {
 public:
     explicit TPlainChannel(TUniqueFd socket) : socket_(std::move(socket)) {}
 
-    int64_t Receive(void* buffer, int64_t count) override
+    int64_t ReceiveReady(void* buffer, int64_t count) override
     {
         for (;;) {
-            const ssize_t n = ::recv(socket_.Get(), buffer, static_cast<size_t>(count), 0);
+            const ssize_t n = ::recv(socket_.Get(), buffer, static_cast<size_t>(count), MSG_DONTWAIT);
             if (n >= 0) return n;
             if (errno == EINTR) continue;
             if (shutdown_) return 0;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
             throw Exception("Error reading data from socket: " + SystemText(errno));
+        }
+    }
+
+    void WaitReadable() override
+    {
+        pollfd entry{socket_.Get(), POLLIN, 0};
+        while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
         }
     }
 
@@ -193,32 +210,38 @@ public:
 
     // One SSL object serves a reading and a writing thread: OpenSSL allows no two calls on it at
     // once, so each call runs under the lock on a non-blocking socket and the waits happen outside.
-    int64_t Receive(void* buffer, int64_t count) override
+    int64_t ReceiveReady(void* buffer, int64_t count) override
     {
         const int want = static_cast<int>(std::min<int64_t>(count, 1 << 30));
-        for (;;) {
-            int n = 0, error = 0;
-            {
-                std::lock_guard lock(mutex_);
-                if (shutdown_) return 0;
-                ERR_clear_error();
-                n = SSL_read(ssl_.get(), buffer, want);
-                error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_.get(), n);
-                // A peer that went away without saying goodbye in TLS has closed all the same.
-                if (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
-                    return 0;
-                if (error == SSL_ERROR_SSL || (error == SSL_ERROR_SYSCALL && errno != 0 && !shutdown_)) {
-                    const std::string text = error == SSL_ERROR_SSL ? SslErrorText() : SystemText(errno);
-                    throw Exception("Error reading data from socket: " + text);
-                }
-            }
-            if (n > 0) return n;
-            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-                WaitSocket(socket_.Get(), error, Clock::time_point::max());
-                continue;
-            }
-            return 0;  // closed by the peer or shut down here
+        std::lock_guard lock(mutex_);
+        if (shutdown_) return 0;
+        ERR_clear_error();
+        const int n = SSL_read(ssl_.get(), buffer, want);
+        const int error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_.get(), n);
+        // A peer that went away without saying goodbye in TLS has closed all the same.
+        if (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+            return 0;
+        if (error == SSL_ERROR_SSL || (error == SSL_ERROR_SYSCALL && errno != 0 && !shutdown_)) {
+            const std::string text = error == SSL_ERROR_SSL ? SslErrorText() : SystemText(errno);
+            throw Exception("Error reading data from socket: " + text);
         }
+        if (n > 0) return n;
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            readWants_ = error;
+            return -1;
+        }
+        return 0;  // closed by the peer or shut down here
+    }
+
+    // Waits for what the last SSL_read asked for (a record's rest, or a write during a key update).
+    void WaitReadable() override
+    {
+        int wants = SSL_ERROR_WANT_READ;
+        {
+            std::lock_guard lock(mutex_);
+            wants = readWants_;
+        }
+        WaitSocket(socket_.Get(), wants, Clock::time_point::max());
     }
 
     void SendAll(const void* buffer, int64_t count) override
@@ -266,6 +289,7 @@ private:
     TSslPtr ssl_;
     std::mutex mutex_;
     bool shutdown_ = false;
+    int readWants_ = SSL_ERROR_WANT_READ;
 };
 
 void SetNonBlocking(int fd)

@@ -18,7 +18,11 @@ public:
     virtual ~TSocketChannel() = default;
     // Up to count bytes, blocking until some arrive; 0 when the peer closed or the channel was
     // shut down. An error raises "Error reading data from socket: " and the system's text.
-    virtual int64_t Receive(void* buffer, int64_t count) = 0;
+    int64_t Receive(void* buffer, int64_t count);
+    // Receive without waiting: -1 when no bytes can be had just now.
+    virtual int64_t ReceiveReady(void* buffer, int64_t count) = 0;
+    // Blocks until ReceiveReady may find bytes, the peer closed or the channel was shut down.
+    virtual void WaitReadable() = 0;
     // All bytes, blocking. An error raises "Error writing data to socket: %d - %s".
     virtual void SendAll(const void* buffer, int64_t count) = 0;
     virtual void Shutdown() = 0;

@@ -19,12 +19,23 @@ void TObSharedFolderLinks::ReadFrom(ISettingsStorage& storage)
     DentistImgPth = storage.ReadString("Dbase", "DentistImgPth", "");
 }
 
+namespace {
+
+// The file is the main program's: an entry is written only when its value changes, so that one
+// changed link adds no empty entries for the others.
+void WriteChanged(ISettingsStorage& storage, const char* section, const char* key, const std::string& value)
+{
+    if (storage.ReadString(section, key, "") != value) storage.WriteString(section, key, value);
+}
+
+}  // namespace
+
 void TObSharedFolderLinks::WriteTo(ISettingsStorage& storage) const
 {
-    storage.WriteString("Dbase", "DentistFDbAlias", DentistFDbAlias);
-    storage.WriteString("Dbase", "LockDbPath", LockDbPath);
-    storage.WriteString("ImplantSettings", "LastFilePath", LastFilePath);
-    storage.WriteString("Dbase", "DentistImgPth", DentistImgPth);
+    WriteChanged(storage, "Dbase", "DentistFDbAlias", DentistFDbAlias);
+    WriteChanged(storage, "Dbase", "LockDbPath", LockDbPath);
+    WriteChanged(storage, "ImplantSettings", "LastFilePath", LastFilePath);
+    WriteChanged(storage, "Dbase", "DentistImgPth", DentistImgPth);
 }
 
 void TObSharedFolderMgr::SetFolder(const std::string& folder)

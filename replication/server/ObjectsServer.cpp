@@ -65,7 +65,7 @@ void THvxObjectsServer::ClientError(const std::string& peer, const std::string& 
 
 void THvxObjectsServer::ClientMessage(const std::string& peer, const std::string& text)
 {
-    CoreLogMessage(Format("Message from '%s': %s", peer, text), 1, 1);
+    CoreLogMessage(Format("Message from '%s': %s", peer, text), lcServerTrace, 1);
 }
 
 void THvxObjectsServer::Post(std::function<void()> task)
@@ -182,6 +182,7 @@ void THvxObjectsServer::RunDelegatedCall(const std::shared_ptr<TPendingCall>& ca
         if (call->Released) return;
         call->Started = true;
         current_ = call->Data;
+        currentCall_ = call.get();
     }
     bool failed = false;
     std::string error;
@@ -194,6 +195,12 @@ void THvxObjectsServer::RunDelegatedCall(const std::shared_ptr<TPendingCall>& ca
     {
         std::lock_guard lock(pendingMutex_);
         current_ = nullptr;
+        currentCall_ = nullptr;
+        // The client was told of the logged error: that is the call's one reply.
+        if (call->Forwarded) {
+            failed = true;
+            error = call->ForwardedError;
+        }
         call->Failed = failed;
         call->Error = std::move(error);
         call->Done = true;
@@ -206,6 +213,18 @@ TDelegateMethodData* THvxObjectsServer::CurrentDelegatedCall() const
 {
     std::lock_guard lock(pendingMutex_);
     return current_;
+}
+
+bool THvxObjectsServer::ForwardErrorToCurrentCall(const std::string& text)
+{
+    if (!IsServiceThread()) return false;
+    std::lock_guard lock(pendingMutex_);
+    if (currentCall_ == nullptr) return false;
+    if (!currentCall_->Forwarded) {
+        currentCall_->Forwarded = true;
+        currentCall_->ForwardedError = text;
+    }
+    return true;
 }
 
 size_t THvxObjectsServer::PendingCallCount() const

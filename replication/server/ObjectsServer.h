@@ -33,6 +33,10 @@ namespace orbenta {
 // The error reply of a call that was released because the server stops.
 inline constexpr const char* ServerStoppingText = "server stopping";
 
+// The log category of the server's protocol trace ("Message from '%s': %s"): apart from the
+// storage layer's lines (category 1), so that a service switches the two on and off separately.
+inline constexpr int32_t lcServerTrace = 9;
+
 // One piece of work a connection's thread hands to the service thread; made and freed by that
 // connection's thread, which waits until the work is done.
 struct TDelegateMethodData {
@@ -64,7 +68,7 @@ public:
     virtual std::unique_ptr<TServerObject> CreateObject(TConnectionProtocol& connection, const std::string& name);
     // On the service thread: "Error from '%s': %s" through ShowErrorMsg.
     virtual void ClientError(const std::string& peer, const std::string& text);
-    // On the service thread: "Message from '%s': %s" in category 1 at level Normal.
+    // On the service thread: "Message from '%s': %s" in category lcServerTrace at level Normal.
     virtual void ClientMessage(const std::string& peer, const std::string& text);
 
     std::function<std::unique_ptr<TServerObject>(TConnectionProtocol&, const std::string&)> OnCreateObject;
@@ -76,6 +80,11 @@ public:
     void EnterDelegatedCall(TDelegateMethodData& data);
     // The call running on the service thread, or none; for the service thread only.
     TDelegateMethodData* CurrentDelegatedCall() const;
+    // On the service thread while a delegated call runs: text (an error the call's work logged)
+    // becomes that call's error reply. Only the first text counts, and it replaces the call's own
+    // error, so that the client gets exactly one reply to the call, whether the work then fails
+    // or not. False (nothing done) on another thread or without a running call.
+    bool ForwardErrorToCurrentCall(const std::string& text);
     // Calls handed over and not finished.
     size_t PendingCallCount() const;
     // True once the server stops: new calls are refused, a long call may end early.
@@ -113,6 +122,8 @@ private:
         bool Released = false;
         bool Failed = false;
         std::string Error;
+        bool Forwarded = false;
+        std::string ForwardedError;
     };
 
     void ServiceLoop();
@@ -130,6 +141,7 @@ private:
     std::list<std::shared_ptr<TPendingCall>> pending_;
     bool refuseCalls_ = false;
     TDelegateMethodData* current_ = nullptr;
+    TPendingCall* currentCall_ = nullptr;
 
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;

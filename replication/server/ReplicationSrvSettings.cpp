@@ -1,5 +1,6 @@
 #include "replication/server/ReplicationSrvSettings.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/rtl/Exceptions.h"
@@ -12,6 +13,19 @@ std::string ServerSettingsName(const std::string& instanceName)
 {
     if (instanceName.empty()) return "ObReplicationServer";
     return Format("%s_%s", "ObReplicationServer", instanceName);
+}
+
+bool IsValidInstanceName(const std::string& name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::string InstanceSettingsFolder(const std::string& root, const std::string& instanceName)
+{
+    return (std::filesystem::path(root) / ServerSettingsName(instanceName)).string();
 }
 
 TReplicationSrvSettings::TReplicationSrvSettings() : TPersistentValuesClass(false)
@@ -60,6 +74,7 @@ OB_INTEGER_SETTING(MaxConnections, 100)
 OB_INTEGER_SETTING(HandshakeTimeOut, 10000)
 OB_TEXT_SETTING(CertificateFile)
 OB_TEXT_SETTING(KeyFile)
+OB_TEXT_SETTING(SiteSecretFile)
 
 #undef OB_INTEGER_SETTING
 #undef OB_TEXT_SETTING

@@ -13,6 +13,14 @@ namespace orbenta {
 // "ObReplicationServer" for the default instance, else "ObReplicationServer_<instance>".
 std::string ServerSettingsName(const std::string& instanceName);
 
+// An instance name: letters, digits and underscore, not starting with a digit (the empty name is
+// the default instance and is not checked here). It becomes part of file, service and unit names.
+bool IsValidInstanceName(const std::string& name);
+
+// The settings folder of an instance below the folder that holds all instances' settings:
+// "<root>/<ServerSettingsName(instance)>"; its log folder is "Logs" in it.
+std::string InstanceSettingsFolder(const std::string& root, const std::string& instanceName);
+
 class TReplicationSrvSettings : public TPersistentValuesClass {
 public:
     // The file of the settings in a state folder.
@@ -60,6 +68,10 @@ public:
     void SetCertificateFile(const std::string& value);
     std::string GetKeyFile();
     void SetKeyFile(const std::string& value);
+    // The file that holds the site's secret (readable by the service only); clients prove with
+    // it that they belong to the site.
+    std::string GetSiteSecretFile();
+    void SetSiteSecretFile(const std::string& value);
 };
 
 }  // namespace orbenta

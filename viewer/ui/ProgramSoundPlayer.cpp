@@ -1,10 +1,6 @@
 #include "viewer/ui/ProgramSoundPlayer.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
 
 #include <filesystem>
 #include <set>
@@ -12,6 +8,7 @@
 
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/ProgramSound.h"
+#include "viewer/ui/QtSound.h"
 
 namespace orbenta {
 namespace {
@@ -32,24 +29,13 @@ void Play(const std::string& FileName)
         LogOnce("Sound file not found: " + FileName);
         return;
     }
-    if (QMediaDevices::audioOutputs().isEmpty()) {
+    const TQtSoundEntries* sound = QtSound();
+    if (sound == nullptr || !sound->HasAudioOutput()) {
         LogOnce("No audio output: program sounds are not played.");
         return;
     }
-    // One effect per sound, gone once it has played or failed to load.
-    auto* effect = new QSoundEffect(application);
-    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect, FileName] {
-        if (effect->status() == QSoundEffect::Ready) {
-            effect->play();
-        } else if (effect->status() == QSoundEffect::Error) {
-            LogOnce("Sound file could not be played: " + FileName);
-            effect->deleteLater();
-        }
-    });
-    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-        if (!effect->isPlaying()) effect->deleteLater();
-    });
-    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(FileName)));
+    sound->Play(QString::fromStdString(FileName), application,
+                [FileName] { LogOnce("Sound file could not be played: " + FileName); });
 }
 
 }  // namespace

@@ -1,23 +1,15 @@
 #include "viewer/ui/SoundClipDlgs.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
-#include <QAudioOutput>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaPlayer>
-#include <QMediaRecorder>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "foundation/lang/HvxLang.h"
+#include "viewer/ui/QtSound.h"
 
 namespace orbenta {
 
@@ -78,39 +70,14 @@ Tsndcliprec::Tsndcliprec(QWidget* Parent) : QDialog(Parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
-        StatusLabel->setText("No audio input device: sound clips cannot be recorded.");
-        return;
-    }
-    session_ = std::make_unique<QMediaCaptureSession>();
-    input_ = new QAudioInput(device, this);
-    recorder_ = new QMediaRecorder(this);
-    session_->setAudioInput(input_);
-    session_->setRecorder(recorder_);
-    QMediaFormat format(QMediaFormat::Wave);
-    format.setAudioCodec(QMediaFormat::AudioCodec::Wave);
-    recorder_->setMediaFormat(format);
-    recorder_->setOutputLocation(QUrl::fromLocalFile(SoundClipFile()));
-    connect(Player.RecordBtn, &QPushButton::clicked, recorder_, &QMediaRecorder::record);
-    connect(Player.StopBtn, &QPushButton::clicked, recorder_, &QMediaRecorder::stop);
-    connect(recorder_, &QMediaRecorder::recorderStateChanged, this, &Tsndcliprec::UpdateButtons);
-    connect(recorder_, &QMediaRecorder::errorOccurred, this,
-            [this](QMediaRecorder::Error, const QString& Text) { StatusLabel->setText(Text); });
-    UpdateButtons();
+    const TQtSoundEntries* sound = QtSound();
+    if (sound != nullptr)
+        recorder_ = sound->NewRecorder(this, Player.RecordBtn, Player.StopBtn, StatusLabel, SoundClipFile());
+    if (recorder_ == nullptr) StatusLabel->setText("No audio input device: sound clips cannot be recorded.");
 }
 
-Tsndcliprec::~Tsndcliprec()
-{
-    if (recorder_) recorder_->stop();
-}
-
-void Tsndcliprec::UpdateButtons()
-{
-    const bool recording = recorder_->recorderState() == QMediaRecorder::RecordingState;
-    Player.RecordBtn->setEnabled(!recording);
-    Player.StopBtn->setEnabled(recording);
-}
+// The recording stops while the buttons it updates are still there.
+Tsndcliprec::~Tsndcliprec() { delete recorder_; }
 
 Tsndclipplay::Tsndclipplay(QWidget* Parent) : QDialog(Parent)
 {
@@ -131,30 +98,19 @@ Tsndclipplay::Tsndclipplay(QWidget* Parent) : QDialog(Parent)
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    MediaPlayer = new QMediaPlayer(this);
-    connect(MediaPlayer, &QMediaPlayer::durationChanged, this, [this](qint64 Milliseconds) {
-        StatusLabel->setText(QString::asprintf("Length=%.1fs", static_cast<double>(Milliseconds) / 1000.0));
-    });
-    connect(MediaPlayer, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString& Text) { StatusLabel->setText(Text); });
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (!device.isNull()) {
-        output_ = new QAudioOutput(device, this);
-        MediaPlayer->setAudioOutput(output_);
+    bool hasOutput = false;
+    if (const TQtSoundEntries* sound = QtSound())
+        player_ = sound->NewPlayer(this, Player.PlayBtn, Player.PauseBtn, Player.StopBtn, Player.BackBtn, StatusLabel,
+                                   SoundClipFile(), hasOutput);
+    if (hasOutput)
         for (QPushButton* button : {Player.PlayBtn, Player.PauseBtn, Player.StopBtn, Player.BackBtn})
             button->setEnabled(true);
-        connect(Player.PlayBtn, &QPushButton::clicked, MediaPlayer, &QMediaPlayer::play);
-        connect(Player.PauseBtn, &QPushButton::clicked, MediaPlayer, &QMediaPlayer::pause);
-        connect(Player.StopBtn, &QPushButton::clicked, MediaPlayer, &QMediaPlayer::stop);
-        connect(Player.BackBtn, &QPushButton::clicked, MediaPlayer, [this] { MediaPlayer->setPosition(0); });
-    }
     DeviceLabel = StatusText(this, "DeviceLabel");
     layout->insertWidget(2, DeviceLabel);
-    DeviceLabel->setVisible(!output_);
-    if (!output_) DeviceLabel->setText("No audio output device: sound clips cannot be played.");
-    MediaPlayer->setSource(QUrl::fromLocalFile(SoundClipFile()));
+    DeviceLabel->setVisible(!hasOutput);
+    if (!hasOutput) DeviceLabel->setText("No audio output device: sound clips cannot be played.");
 }
 
-Tsndclipplay::~Tsndclipplay() { MediaPlayer->stop(); }
+Tsndclipplay::~Tsndclipplay() { delete player_; }
 
 }  // namespace orbenta

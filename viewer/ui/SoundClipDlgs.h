@@ -5,14 +5,7 @@
 
 #include <QDialog>
 
-#include <memory>
-
-class QAudioInput;
-class QAudioOutput;
 class QLabel;
-class QMediaCaptureSession;
-class QMediaPlayer;
-class QMediaRecorder;
 class QPushButton;
 
 namespace orbenta {
@@ -39,10 +32,8 @@ public:
     QPushButton* CancelBtn;
 
 private:
-    void UpdateButtons();
-    std::unique_ptr<QMediaCaptureSession> session_;
-    QAudioInput* input_ = nullptr;
-    QMediaRecorder* recorder_ = nullptr;
+    // The sound module's recorder; none without an audio input.
+    QObject* recorder_ = nullptr;
 };
 
 class Tsndclipplay : public QDialog {
@@ -55,10 +46,10 @@ public:
     QLabel* StatusLabel;
     QLabel* DeviceLabel;
     QPushButton* CloseBtn;
-    QMediaPlayer* MediaPlayer;
 
 private:
-    QAudioOutput* output_ = nullptr;
+    // The sound module's player; none when the module cannot be loaded.
+    QObject* player_ = nullptr;
 };
 
 }  // namespace orbenta

@@ -8,12 +8,16 @@
 #include "acquisition/commands/DeviceCommandController.h"
 #include "acquisition/interfaces/tests/MxStubs.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/util/CursorStack.h"
 
 namespace orbenta {
 namespace {
 
 using T = TDeviceCommandType;
 using TJournal = std::vector<std::string>;
+
+// " under the hourglass" while the screen shows it.
+std::string UnderCursor() { return GetScreenCursor() == crHourGlass ? " under the hourglass" : ""; }
 
 class TFakeModule : public MxTest::TStubModule<TFakeModule, IXRayModule> {
 public:
@@ -27,11 +31,14 @@ public:
     }
     void CloseModule() override { journal_.push_back(name_ + ".CloseModule"); }
     void AppOpening() override { journal_.push_back(name_ + ".AppOpening"); }
+    uint8_t GetXrayTriggerMode() override { return trigger; }
+    void StopXray() override { journal_.push_back(name_ + ".StopXray" + UnderCursor()); }
     int32_t GetDeviceInstanceCount() override { return static_cast<int32_t>(instances.size()); }
     IntfPtr<IXrayDeviceInstance> GetDeviceInstance(int32_t Index) override { return instances.at(static_cast<size_t>(Index)); }
     std::vector<IXrayDeviceInstance*> instances;
     bool open = true;
     bool opens = true;
+    uint8_t trigger = 0;
 
 private:
     std::string name_;
@@ -40,8 +47,9 @@ private:
 
 class TFakeInstance;
 
-// A connection whose state after opening and closing the test chooses.
-class TFakeConnection : public MxTest::TStubDeviceInfo<TFakeConnection, IXRayDeviceInfo> {
+// A connection whose state after opening and closing the test chooses; it can simulate an
+// exposure (used only while the settings let connections simulate).
+class TFakeConnection : public MxTest::TStubDeviceInfo<TFakeConnection, IXRayDeviceInfo, IXRayDeviceSimulation> {
 public:
     TFakeConnection(std::string ID, TJournal& Journal) : id_(std::move(ID)), journal_(Journal) {}
     std::string GetDeviceID() override { return id_; }
@@ -59,6 +67,9 @@ public:
         state = afterClose;
     }
     IntfPtr<IXrayDeviceInstance> GetActiveInstance() override;
+    void SimulateStartXray(uint8_t, uint8_t) override { journal_.push_back(id_ + ".SimulateStartXray" + UnderCursor()); }
+    void SimulateStopXray() override { journal_.push_back(id_ + ".SimulateStopXray" + UnderCursor()); }
+    void SimulateExposure() override { journal_.push_back(id_ + ".SimulateExposure" + UnderCursor()); }
 
     uint8_t state = csClosed;
     uint8_t afterOpen = csOpened;
@@ -108,6 +119,13 @@ public:
     void XrayFinished(IXrayDeviceInstance* Instance) override { journal_.push_back("XrayFinished " + Instance->GetInstanceID()); }
     void XrayStarted(IXrayDeviceInstance* Instance) override { journal_.push_back("XrayStarted " + Instance->GetInstanceID()); }
     void InstanceChanged(IXrayDeviceInstance* Instance) override { journal_.push_back("InstanceChanged " + Instance->GetInstanceID()); }
+    bool IsAcquisitionPrepared() override { return prepared; }
+    IInformConfig* GetInformDeviceList() override { return config; }
+    IntfPtr<IXrayDeviceInstance> GetAssignedInstance(TXrayDeviceCategory) override { return assigned; }
+
+    bool prepared = false;
+    IInformConfig* config = nullptr;
+    IXrayDeviceInstance* assigned = nullptr;
 
 private:
     TJournal& journal_;
@@ -371,6 +389,48 @@ TEST_F(DeviceCommandControllerTest, PurgingKeepsTheOpeningAndClosingOfModules)
     EXPECT_EQ(T::ctCloseModule, buffer.Command(1).CommandType);
     buffer.ExecuteCommands();
     EXPECT_EQ((std::vector<std::string>{"Sens.OpenModule", "Sens.CloseModule"}), journal);
+}
+
+// Stopping an exposure and a simulated exposure wait for the devices under the hourglass, which
+// goes again when the step ends; with no exposure prepared there is nothing to wait for.
+TEST_F(DeviceCommandControllerTest, ExposuresAreStoppedAndSimulatedUnderTheHourglass)
+{
+    std::vector<TCursor> shown;
+    const TScreenCursorAccess previous = SetScreenCursorAccess(
+        {[&] { return shown.empty() ? crDefault : shown.back(); }, [&](TCursor Cursor) { shown.push_back(Cursor); }});
+    settings.Simulate = true;
+    TFakeInstance& sensor = Device("S");
+    MxTest::TStubInformConfig config;
+    manager_.config = &config;
+    manager_.assigned = &sensor;
+    struct Row {
+        const char* name;
+        uint8_t trigger;
+        bool prepared;
+        bool simulation;  // the simulation trigger, else the stop
+        TJournal expected;
+    };
+    const Row rows[] = {
+        {"stopped by the module", 1, true, false, {"Sens.StopXray under the hourglass"}},
+        {"stopped by the simulating sensor", 2, true, false, {"DEV-S.SimulateStopXray under the hourglass"}},
+        {"a simulated exposure", 2, true, true, {"DEV-S.SimulateExposure under the hourglass"}},
+        {"nothing prepared to stop", 1, false, false, {}},
+        {"nothing prepared to simulate", 2, false, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        module_->trigger = row.trigger;
+        manager_.prepared = row.prepared;
+        journal.clear();
+        shown.clear();
+        if (row.simulation) buffer.AddSimulationTrigger();
+        else buffer.AddStopXray();
+        EXPECT_EQ(row.expected, journal);
+        EXPECT_EQ(row.expected.empty() ? std::vector<TCursor>{} : (std::vector<TCursor>{crHourGlass, crDefault}), shown);
+        EXPECT_EQ(0, CursorStackDepth());
+        EXPECT_FALSE(buffer.HasPendingCommands());
+    }
+    SetScreenCursorAccess(previous);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +81,33 @@ std::vector<std::string> MappedLibrariesIn(const fs::path& Folder)
     }
     std::sort(mapped.begin(), mapped.end());
     return mapped;
+}
+
+// The shared objects the process has loaded so far, as the dynamic loader counts them: every
+// object it adds counts, also one that is unloaded again before anyone looks.
+uint64_t LoadsSoFar()
+{
+    uint64_t adds = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* Info, size_t Size, void* Data) {
+            if (Size >= offsetof(dl_phdr_info, dlpi_adds) + sizeof Info->dlpi_adds) *static_cast<uint64_t*>(Data) = Info->dlpi_adds;
+            return 1;
+        },
+        &adds);
+    return adds;
+}
+
+// The shared objects the process holds now.
+size_t ObjectsNow()
+{
+    size_t count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info*, size_t, void* Data) {
+            ++*static_cast<size_t*>(Data);
+            return 0;
+        },
+        &count);
+    return count;
 }
 
 // $XDG_CACHE_HOME pointed at a folder of the test's own for its lifetime.
@@ -211,6 +240,8 @@ TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
     modules.SetTime("MxAlpha.so", 1'780'000'000, 123'456'789);
     modules.SetTime("MxBeta.so", 1'780'000'000, 987'654'321);
     const TPluginNote note = ModuleNote();
+    const uint64_t loads = LoadsSoFar();
+    ASSERT_NE(0u, loads) << "the loader's count is not available";
     std::string cacheFolder;
     {
         TMxModulesCache cache;
@@ -222,7 +253,7 @@ TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
             EXPECT_EQ(note.Description, cache.GetModule(i).ModuleDescription);
             EXPECT_EQ(15, cache.GetModule(i).InterfaceVersion);
         }
-        EXPECT_EQ(std::vector<std::string>{}, MappedLibrariesIn(modules.Path()));
+        EXPECT_EQ(loads, LoadsSoFar()) << "describing the libraries loaded one";
     }
     const std::string size = std::to_string(fs::file_size(OB_MX_MODULE_FILE));
     EXPECT_EQ(size, ReadCache(cacheFolder, "MxAlpha.ini", "general", "PackageSize"));
@@ -245,7 +276,7 @@ TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
     EXPECT_EQ(note.Description, ReadCache(cacheFolder, "MxBeta.ini", "general", "ModuleDescription"));
     EXPECT_EQ(PackageTimeText(1'780'000'007), ReadCache(cacheFolder, "MxBeta.ini", "general", "PackageTime"));
     EXPECT_EQ("kept from the cache", ReadCache(cacheFolder, "MxAlpha.ini", "general", "ModuleDescription"));
-    EXPECT_EQ(std::vector<std::string>{}, MappedLibrariesIn(modules.Path()));
+    EXPECT_EQ(loads, LoadsSoFar()) << "a refresh loaded a library";
     // Another size is another library too.
     {
         std::ofstream grow(modules.Path() / "MxAlpha.so", std::ios::app | std::ios::binary);
@@ -255,6 +286,7 @@ TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
     cache.Refresh(modules.Text());
     EXPECT_EQ(note.Description, cache.FindModule(note.Name)->ModuleDescription);
     EXPECT_EQ(std::to_string(std::stoll(size) + 1), ReadCache(cacheFolder, "MxAlpha.ini", "general", "PackageSize"));
+    EXPECT_EQ(loads, LoadsSoFar()) << "a refresh loaded a library";
 }
 
 TEST(MxModulesCacheTest, PackageTimesAreLocalTimesToTheSecond)
@@ -428,7 +460,12 @@ TEST(MxModulesCacheTest, OnlyLibrariesTheConfigurationNamesAreLoaded)
     config.WriteString("Inform;3", "ModuleName", note.Name);
     TMxModulesCache cache;
     TRecordingRegistry registry;
+    const uint64_t loads = LoadsSoFar();
+    const size_t objects = ObjectsNow();
     LoadXrayModules(cache, false, config, settings, registry);
+    // What was loaded is still there: nothing was loaded, asked and dropped again on the way.
+    EXPECT_LT(loads, LoadsSoFar());
+    EXPECT_EQ(LoadsSoFar() - loads, ObjectsNow() - objects);
     EXPECT_TRUE(cache.Loaded());
     EXPECT_EQ(modules.Text(), cache.ModuleFolder());
     // Both copies carry the same name; the first in file-name order is the one found.

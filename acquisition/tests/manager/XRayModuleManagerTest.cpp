@@ -762,6 +762,31 @@ TEST_F(ManagerCallOrderTest, ARunOfTheProgramCallsTheModuleInOrder)
     EXPECT_EQ(0, manager_->GetModuleCount());
 }
 
+// A device of start mode 1 that reports idle is stopped at the next tick of the timer, not inside
+// the module's report; the input form hears each state with the device's slot.
+TEST_F(ManagerCallOrderTest, ADeviceThatGoesIdleIsStoppedAtTheNextTick)
+{
+    TRecordingSink sink;
+    manager_->SetEventsSink(&sink, nullptr);
+    module_->open = true;
+    manager_->StartAcquisition(xmNormal, 0);
+    ASSERT_EQ(csOpened, module_->Connection().state);
+    module_->Instance().state = as_expose;
+    manager_->DeviceStateChanged(&module_->Instance());
+    EXPECT_TRUE(manager_->IsAcquisitionPrepared());
+    journal_.clear();
+
+    module_->Instance().state = as_idle;
+    manager_->DeviceStateChanged(&module_->Instance());
+    EXPECT_FALSE(manager_->IsAcquisitionPrepared());
+    EXPECT_EQ((TJournal{"DeviceStateChanged 0 3", "DeviceStateChanged 0 0"}), sink.Calls);
+    EXPECT_EQ(TJournal{}, journal_) << "the device was stopped inside its own report";
+    EXPECT_TRUE(manager_->Commands().HasPendingCommands());
+    manager_->TimerTick();
+    EXPECT_EQ(TJournal{"CloseConnection"}, journal_);
+    EXPECT_FALSE(manager_->Commands().HasPendingCommands());
+}
+
 // Another port restarts the sensor of slot 0 while it is ready to expose, and only then.
 TEST_F(ManagerCallOrderTest, AnotherPortRestartsTheReadySensor)
 {
@@ -808,6 +833,33 @@ TEST_F(ManagerCallOrderTest, PickingAnotherIntraOralSensor)
     EXPECT_EQ("A", manager_->GetSlotInstance(0)->GetInstanceID());
     EXPECT_EQ("A", module_->Connection().GetActiveInstance()->GetInstanceID());
     EXPECT_EQ(0, manager_->GetCurrentInformConfig()->CurrentIntraOralIndex);
+}
+
+// A module that takes the sensor out of slot 0 leaves none in use: the one used before can be
+// picked again.
+TEST_F(ManagerCallOrderTest, AfterSlotZeroWasEmptiedEverySensorCanBePicked)
+{
+    module_->withSecond = true;
+    module_->Connection().sensorSelection = true;
+    config_.WriteString("inform;0", "dtIntraOral1", "B");
+    manager_->ApplyConfiguration(config_);
+    ASSERT_TRUE(manager_->SelectInform(0));
+    ASSERT_EQ("A", manager_->GetSlotInstance(0)->GetInstanceID());
+    TXrayDeviceArray devices{};
+    for (int slot = 0; slot < XrayDeviceCategoryCount; ++slot)
+        devices[slot] = *manager_->GetInformDevice(static_cast<TXrayDeviceCategory>(slot));
+    devices[0].Instance = nullptr;
+    TIntraOralDeviceArray intraOral{};
+    for (int position = 0; position < 4; ++position) intraOral[position] = manager_->GetIntraOralInstance(position);
+    manager_->SetInformDevices(devices, intraOral);
+    ASSERT_EQ(nullptr, manager_->GetSlotInstance(0));
+    journal_.clear();
+
+    manager_->SelectIntraOral(0);
+    ASSERT_NE(nullptr, manager_->GetSlotInstance(0));
+    EXPECT_EQ("A", manager_->GetSlotInstance(0)->GetInstanceID());
+    EXPECT_EQ(0, manager_->GetCurrentInformConfig()->CurrentIntraOralIndex);
+    EXPECT_EQ(TJournal{}, journal_) << "the connection is closed: nothing to stop or start";
 }
 
 // A module that asks the manager for CT import reaches the CT view manager once there is one.

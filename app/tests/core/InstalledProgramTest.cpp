@@ -151,7 +151,7 @@ TEST(ProgramBuildTest, TheProgramHoldsNoPathIntoTheBuildTree)
     std::ifstream file(OB_ORBENTA_EXE, std::ios::binary);
     const std::string program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(program.empty());
-    for (const char* helper : {"ObHdPhotoDecoder", "ObEmfToSvg"}) {
+    for (const char* helper : {"ObHdPhotoDecoder", "ObEmfToSvg", "libObQtSound.so"}) {
         const char* built = ObBuildTreeHelperProgram(helper);
         ASSERT_NE(nullptr, built) << helper;
         EXPECT_EQ(std::string::npos, program.find(built)) << built;
@@ -162,6 +162,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
 {
     for (const char* file : {"bin/Orbenta", "lib/orbenta/ObHdPhotoDecoder", "lib/orbenta/ObEmfToSvg",
                              "lib/orbenta/libHvxImgLibV2.so", "lib/orbenta/libAdaptHistEqualize.so",
+                             "lib/orbenta/libObQtSound.so",
                              "share/orbenta/Orbenta.ini", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QLabel>
@@ -33,7 +34,6 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/StatusPages.h"
-#include "app/mainwindow/ReplicationTargets.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
@@ -42,6 +42,7 @@
 #include "foundation/system/GlobalData.h"
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "settings_ui/storage/SqlStorageCfgDlg.h"
 #include "foundation/tests/TestSupport.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/tiff/TiffImage.h"
@@ -71,28 +72,9 @@ namespace fs = std::filesystem;
 struct TServiceLog {
     TDbSettingsAnswer DbAnswer;
     std::function<void()> DuringDbDialog;
-    bool ServerListAnswers = false;
-    std::vector<TReplicationServer> ServerList;
-    int ServerListRequests = 0;
-    std::vector<std::string> Replicated;
     std::vector<std::string> Calls;
     std::vector<std::pair<int32_t, std::string>> Profiles;
     bool WaitingRoomOpen = false;
-};
-
-class TReplicationDouble : public IReplicationManager {
-public:
-    explicit TReplicationDouble(TServiceLog& Log) : log_(Log) {}
-    bool IsRunning() const override { return false; }
-    void Start(int32_t ClinicId, const std::string& PatientId, const TReplicationServer& Target,
-               const std::string&) override
-    {
-        log_.Replicated.push_back(std::to_string(ClinicId) + "/" + UnpadIdKey(PatientId) + " -> " + Target.Host + ":" +
-                                  std::to_string(Target.Port) + " " + Target.Description);
-    }
-
-private:
-    TServiceLog& log_;
 };
 
 class TServicesDouble : public ILaterServices {
@@ -136,18 +118,6 @@ public:
         log_.Calls.push_back(std::string("waiting room, item ") +
                              (ObWindow()->findChild<QAction*>("WaitingRoomItem")->isEnabled() ? "on" : "off"));
     }
-    std::unique_ptr<IReplicationManager> CreateReplicationManager(TReplicationCallbacks) override
-    {
-        return std::make_unique<TReplicationDouble>(log_);
-    }
-    bool LoadReplicationServers(const std::string& Host, int32_t Port,
-                                std::vector<TReplicationServer>& Servers) override
-    {
-        ++log_.ServerListRequests;
-        log_.Calls.push_back("server list of " + Host + ":" + std::to_string(Port));
-        Servers = log_.ServerList;
-        return log_.ServerListAnswers;
-    }
 
 private:
     TServiceLog& log_;
@@ -155,11 +125,12 @@ private:
 
 class MenuCommandsTest : public window_flow_test::WindowOnDatabaseTest {
 protected:
-    // The double for the later services.
+    // The double for the later services, unless a test keeps the program's own.
     void PrepareWindow(TObWindow& Window) override
     {
-        Window.SetLaterServices(std::make_unique<TServicesDouble>(services));
+        if (!programServices) Window.SetLaterServices(std::make_unique<TServicesDouble>(services));
     }
+    bool programServices = false;
     // Imports a small gray picture (of Size, "<width>x<height>") through the import command's file
     // dialog.
     void ImportImage(const std::string& Size = "40x24")
@@ -375,6 +346,50 @@ TEST_F(MenuCommandsTest, ChangedDatabaseSettingsReopenTheDatabaseAndACancelledDi
     EXPECT_EQ("D1", window->CurrentPatient().PatientSrcID);
 }
 
+// The program's own database settings command: the storage configuration dialog on the embedded
+// database's settings, which a cancel leaves as they were and an OK writes and opens again.
+TEST_F(MenuCommandsTest, TheDatabaseSettingsCommandOpensTheStorageDialogOnTheEmbeddedDatabase)
+{
+    programServices = true;
+    StartWindow();
+    const std::string ini = temp.PathOf("data") + "/Orbenta/Server/Config/StorageEngine.ini";
+    const std::string before = testing_support::ReadWholeFile(ini);
+    auto onDialog = [](const std::function<void(TSqlStorageCfgForm&, TOb3FirebirdDbCfgFrame&)>& Act) {
+        QTimer::singleShot(0, [Act] {
+            auto* form = dynamic_cast<TSqlStorageCfgForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, form);
+            auto* page = dynamic_cast<TOb3FirebirdDbCfgFrame*>(form->Frame());
+            if (page == nullptr) form->reject();
+            ASSERT_NE(nullptr, page);
+            Act(*form, *page);
+        });
+    };
+    onDialog([&](TSqlStorageCfgForm& form, TOb3FirebirdDbCfgFrame& page) {
+        EXPECT_EQ("Firebird", form.DatabaseTypeComboBox->currentText().toStdString());
+        EXPECT_EQ(DatabaseFile(), page.DbPathEdit->text().toStdString());
+        page.ServerEdit->setText("elsewhere");
+        form.CancelBtn->click();
+    });
+    Item("CfgDbSettingsItem")->trigger();
+    EXPECT_EQ(before, testing_support::ReadWholeFile(ini));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    const uint8_t stage = core->GetStage();
+    onDialog([&](TSqlStorageCfgForm& form, TOb3FirebirdDbCfgFrame& page) {
+        page.UserNameEdit->setText("SYSDBA");
+        form.OkBtn->click();
+    });
+    Item("CfgDbSettingsItem")->trigger();
+    TMemIniFile stored(ini);
+    EXPECT_EQ("Ob3Firebird", stored.ReadString("Dbase", "DentistDbType", ""));
+    EXPECT_EQ("SYSDBA", stored.ReadString("FirebirdDb", "User", ""));
+    EXPECT_EQ(DatabaseFile(), stored.ReadString("FirebirdDb", "DbFilename", ""));
+    // Opened again on the same database.
+    EXPECT_EQ(stage, core->GetStage());
+    EXPECT_EQ(1, window->CurrentClinic().ClinicID);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 // The core as the program's start makes it offers the Firebird backend's page for the database
 // settings, holding the backend's settings.
 TEST_F(MenuCommandsTest, TheProgramsCoreOffersTheFirebirdSettingsPage)
@@ -422,58 +437,39 @@ TEST_F(MenuCommandsTest, TheRolesPasswordIsTheMd5OfTheTrimmedEntryInAnyLetterCas
     EXPECT_EQ(QKeySequence(Qt::SHIFT | Qt::Key_F8), Item("UserRolesHotkeyItem")->shortcut());
 }
 
-TEST_F(MenuCommandsTest, TheReplicationDropDownAsksUntilTheServerAnsweredAndNeverListsThisComputer)
+// Without a server, or without the site's CA file and secret, the button and its drop-down say
+// what is missing and replicate nothing.
+TEST_F(MenuCommandsTest, TheReplicationCommandsNameTheMissingSettingAndDoNothing)
 {
     GdSettings->PatReplicationClient = true;
     StartWindow();
     // The settings of the open database were read at start-up.
     GdSettings->PatReplicationClient = true;
     GdSettings->ReplicationHost = "";
-    const std::string id = UnpadIdKey(OpenNewPatient("R1"));
+    OpenNewPatient("R1");
     QMenu* dropDown = window->findChild<QMenu*>("ReplicateBtnDropDownMenu");
     ASSERT_NE(nullptr, dropDown);
-
-    // Without a configured server both the button and its drop-down say so.
-    emit dropDown->aboutToShow();
-    Item("ReplicateBtn")->trigger();
-    EXPECT_EQ((std::vector<std::string>{"Replication settings are not configured.",
-                                        "Replication settings are not configured."}),
-              boxes);
-    EXPECT_EQ(0, services.ServerListRequests);
-
-    GdSettings->ReplicationHost = "main.example";
-    GdSettings->ReplicationPort = 31000;
-    std::string own;
-    for (const std::string& address : OwnIPv4Addresses())
-        if (address != "127.0.0.1") own = address;
-    services.ServerList = {{"127.0.0.1", 31000, "Loop"},
-                           {"localhost", 31000, "Here"},
-                           {"192.0.2.7", 31001, "Branch"},
-                           {"198.51.100.4", 31002, ""}};
-    if (!own.empty()) services.ServerList.push_back({own, 31000, "This computer"});
-
-    emit dropDown->aboutToShow();
-    EXPECT_TRUE(dropDown->actions().isEmpty());
-    services.ServerListAnswers = true;
-    emit dropDown->aboutToShow();
-    emit dropDown->aboutToShow();
-    EXPECT_EQ(2, services.ServerListRequests);
-    EXPECT_EQ("server list of main.example:31000", services.Calls.back());
-    std::vector<std::string> captions;
-    for (QAction* item : dropDown->actions()) captions.push_back(item->text().toStdString());
-    ASSERT_EQ((std::vector<std::string>{"Branch", "198.51.100.4:31002"}), captions);
-
-    dropDown->actions()[1]->trigger();
-    Item("ReplicateBtn")->trigger();
-    EXPECT_EQ((std::vector<std::string>{"1/" + id + " -> 198.51.100.4:31002 ",
-                                        "1/" + id + " -> main.example:31000 Main practice"}),
-              services.Replicated);
-
-    // After an import the patient is replicated when the setting asks for it.
-    GdSettings->AutoReplicate = true;
-    ASSERT_TRUE(Item("ReplicateBtn")->isVisible());
-    ImportImage();
-    EXPECT_EQ(3u, services.Replicated.size());
+    struct Case {
+        std::string host, caFile, secret, message;
+    };
+    const Case cases[] = {
+        {"", "/etc/orbenta/ca.pem", "s", "Replication settings are not configured."},
+        {"main.example", "", "s", "Replication needs the site's CA file: the setting ReplicationCaFile is not set."},
+        {"main.example", "/etc/orbenta/ca.pem", "",
+         "Replication needs the site secret: the setting ReplicationSiteSecret is not set."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        GdSettings->ReplicationHost = c.host;
+        GdSettings->ReplicationCaFile = c.caFile;
+        GdSettings->ReplicationSiteSecret = c.secret;
+        boxes.clear();
+        emit dropDown->aboutToShow();
+        Item("ReplicateBtn")->trigger();
+        EXPECT_EQ((std::vector<std::string>{c.message, c.message}), boxes);
+        EXPECT_TRUE(dropDown->actions().isEmpty());
+        EXPECT_EQ(nullptr, window->ReplicationManager());
+    }
 }
 
 TEST_F(MenuCommandsTest, ThePatientMenuKeepsTheDentitionReadsThePatientAgainAndClosesByRole)
@@ -702,8 +698,9 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     Item("PrintMarkedPhotosItem")->trigger();
     EXPECT_EQ("Printing: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
-    Item("CfgDbSettingsItem")->trigger();
-    EXPECT_EQ("The database settings dialog: not part of this version yet.",
+    // The database settings are this version's: the storage dialog opens (tested above).
+    Item("MonitorTestItem")->trigger();
+    EXPECT_EQ("The monitor test: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
     EXPECT_TRUE(window->Controller() != nullptr);
 }

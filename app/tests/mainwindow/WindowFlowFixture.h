@@ -23,6 +23,7 @@
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CompareLayout.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/MainWindowRun.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
@@ -111,6 +112,7 @@ protected:
     void StartCore()
     {
         TObAppCoreOptions options;
+        options.InstallServices = InstallProgramStorageServices;
         options.Wait = [](int32_t) {};
         core = MakeOwned<TObAppCoreLinked>(options);
         core->SetSettingsProfile("O3");

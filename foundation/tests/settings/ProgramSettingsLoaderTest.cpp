@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/SettingKeys.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/tests/settings/ProgramSettingsFixture.h"
 
@@ -99,6 +100,7 @@ TEST_F(ProgramSettingsLoaderTest, EveryKeyIsReadFromItsStore)
         if (text == "true" || text == "false") text = text == "true" ? "1" : "0";
         if (key.Type == TSettingType::Seconds) text = std::to_string(std::stoi(text) / 1000);
         if (key.Type == TSettingType::Float) std::replace(text.begin(), text.end(), '.', ',');
+        if (key.Type == TSettingType::Secret) text = EncipherSecret(TSettingKeyKind::SiteSecret, text);
         Put(key.Store, key.Section, key.Key, text);
     }
     Load();
@@ -106,6 +108,30 @@ TEST_F(ProgramSettingsLoaderTest, EveryKeyIsReadFromItsStore)
         if (key.Load == TSettingLoad::Elsewhere) continue;
         EXPECT_EQ(FieldText(key, expected), FieldText(key, settings)) << key.Section << " " << key.Key;
     }
+}
+
+// A stored secret is kept sealed; one that was changed reads as none, and the log names the key
+// but not the text.
+TEST_F(ProgramSettingsLoaderTest, ADamagedStoredSecretReadsAsNoneAndIsLoggedWithoutItsText)
+{
+    UseDatabase();
+    std::string sealed = EncipherSecret(TSettingKeyKind::SiteSecret, "site-secret-1");
+    ASSERT_EQ('!', sealed.front());
+    EXPECT_EQ(std::string::npos, sealed.find("site-secret-1"));
+    Put(S::Computer, "Options", "ReplicationSiteSecret", sealed);
+    Load();
+    EXPECT_EQ("site-secret-1", settings.ReplicationSiteSecret);
+
+    sealed[sealed.size() / 2] = sealed[sealed.size() / 2] == 'A' ? 'B' : 'A';
+    Put(S::Computer, "Options", "ReplicationSiteSecret", sealed);
+    Load();
+    EXPECT_EQ("", settings.ReplicationSiteSecret);
+    std::vector<std::string> lines;
+    for (const auto& call : core.Logs())
+        if (call.Text.find("ReplicationSiteSecret") != std::string::npos) lines.push_back(call.Text);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(0u, lines[0].rfind("The stored setting ReplicationSiteSecret cannot be read: ", 0)) << lines[0];
+    EXPECT_EQ(std::string::npos, lines[0].find(sealed));
 }
 
 TEST_F(ProgramSettingsLoaderTest, SharedSettingsAreReadFromTheSharedGroup)

@@ -41,6 +41,7 @@ std::pair<std::string, std::string> Expected(const TSettingKey<R>& key, const R&
     case TSettingType::Lines:
         for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n")) text.replace(at, 2, "####");
         return {"text", text};
+    case TSettingType::Secret: return {"sealed", text};
     default: return {"text", text};
     }
 }

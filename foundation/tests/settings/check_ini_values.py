@@ -3,8 +3,8 @@
 
 Usage: check_ini_values.py EXPECTATIONS
 EXPECTATIONS holds one tab-separated line per value: file, section, key, kind, value, where kind
-is "text" (the stored text, exactly), "float" (a number equal to value) or "absent" (the key must
-not be there). Prints each mismatch; exits 1 when there is one, 2 when a file does not parse.
+is "text" (the stored text, exactly), "float" (a number equal to value), "sealed" (a sealed
+secret: the mark "!" and nothing of the clear text value) or "absent" (the key must not be there). Prints each mismatch; exits 1 when there is one, 2 when a file does not parse.
 """
 import configparser
 import sys
@@ -31,6 +31,8 @@ def main():
                 ok = found is None
             elif found is None:
                 ok = False
+            elif kind == "sealed":
+                ok = found.startswith("!") and value not in found
             elif kind == "float":
                 ok = abs(float(found) - float(value)) < 1e-9
             else:

@@ -309,7 +309,8 @@ bool TXRayDeviceInfo::LockDevice()
         link->GetWorkplaceName(owner);
     }
     folder = ExcludeTrailingPathDelimiter(folder);
-    if (!folder.empty() && DirectoryExists(folder) && !SameText(folder, GetLockFolder())) SetLockFolder(folder);
+    // Folders whose names differ in letter case are two folders here.
+    if (!folder.empty() && DirectoryExists(folder) && folder != GetLockFolder()) SetLockFolder(folder);
     // Without a lock folder from the host the lock still works for this user's programs, in the
     // private run-time folder, and never lands in the file system's root.
     if (GetLockFolder().empty()) SetLockFolder(PrivateRuntimeFolder());

@@ -3,8 +3,11 @@
 // patient and an image that travel there and back.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "foundation/util/RecordKeys.h"
 #include "foundation/values/PersistentValuesClass.h"
+#include "imaging/dib/DibHelpers.h"
 #include "model/records/PatientData.h"
 #include "remoting/RemotingErrors.h"
 #include "remoting/replication/ImageMaps.h"
@@ -91,7 +94,7 @@ TEST_F(ReplicationClient, PatientIdsGoOutWidenedAndTheLinkUnchanged)
     EXPECT_EQ(0, deleted->GetValues("ImageGuidList", false)->GetCount());
 }
 
-TEST_F(ReplicationClient, ClosedConnectionIsTriedSixTimesThenFails)
+TEST_F(ReplicationClient, ConnectionClosedWhileConnectingIsTriedSixTimesThenFails)
 {
     TPeerProgram server(OB_FAKE_REPLICATION_SERVER, ServerOptions);
     // The proxy closes every connection before a byte of the server reaches the client.
@@ -102,6 +105,45 @@ TEST_F(ReplicationClient, ClosedConnectionIsTriedSixTimesThenFails)
     EXPECT_THROW(client->GetReplicatePatientInfo("1", "v12"), EConnectionClosed);
     EXPECT_EQ(6, connections);  // the first attempt and five reconnects
     EXPECT_FALSE(client->IsConnected());
+}
+
+// A client that, once registered, waits until it saw the server drop the connection: its next
+// send then finds the connection closed, whatever the machine's timing.
+class TClientSeeingEachDrop final : public TReplicationTcpClient {
+public:
+    TClientSeeingEachDrop(int port)
+        : TReplicationTcpClient("Replication test", 3000, 3000, 3000, 5, 5)
+    {
+        SetHost("127.0.0.1");
+        SetPort(port);
+        TcpClient().UseMessageLoop = false;
+    }
+    void Connect() override
+    {
+        TReplicationTcpClient::Connect();
+        ++Registered;
+        try {
+            TcpClient().Protocol()->Connection()->WaitForData(1, std::chrono::seconds(20));
+        } catch (const EConnectionClosed&) {
+            ++DropsSeen;
+        }
+    }
+    int Registered = 0, DropsSeen = 0;
+};
+
+TEST_F(ReplicationClient, EverySendFindingTheConnectionClosedIsTriedSixTimesThenFails)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, ServerOptions);
+    // The proxy closes every connection once the client's registration answer went through.
+    TPeerProgram proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), "close-after-forwarding", "1"});
+    TClientSeeingEachDrop client(proxy.Port());
+    EXPECT_THROW(client.GetReplicatePatientInfo("1", "v12"), EConnectionClosed);
+    // Six sends (the first and five after a reconnect), each on a registered connection.
+    EXPECT_EQ(6, client.Registered);
+    EXPECT_EQ(6, client.DropsSeen);
+    // None of them reached the server.
+    auto direct = NewClient(server.Port());
+    EXPECT_EQ(0, LastCall(*direct, "GetReplicatePatientInfo")->GetCount());
 }
 
 TEST_F(ReplicationClient, IdleConnectionDroppedByTheServerIsReplacedBeforeTheCallLeaves)
@@ -188,6 +230,15 @@ TEST_F(ReplicationClient, ImageDisplaySettingsTravelToTheServerAndBack)
         image.SetGamma(c.Gamma);
         image.SetToothCodes("11 12");
         std::unique_ptr<TObImageData> sent = TDbImage2DMapPv::ImageDataFromDbImage(image);
+        // What goes on the wire: contrast h - s, brightness 1 - (h + s), minus the gamma unless
+        // it is none.
+        TImageOperations& ops = sent->GetOperations();
+        EXPECT_NEAR(c.Highlight - c.Shadow, ops.GetContrast(), 1e-12);
+        EXPECT_NEAR(1 - (c.Highlight + c.Shadow), ops.GetBrightness(), 1e-12);
+        if (c.Gamma == 0)
+            EXPECT_FALSE(ops.Values()->HasValue("IMGOPS_GAMMA"));
+        else
+            EXPECT_EQ(-c.Gamma, ops.GetGamma());
         uint32_t version = 0;
         client->InsertImageForReplication(*sent, version);
         EXPECT_EQ(uint32_t(guid), version);
@@ -210,6 +261,106 @@ TEST_F(ReplicationClient, ImageDisplaySettingsTravelToTheServerAndBack)
     EXPECT_EQ("1.101", info.GetServerDataVersion());
     client->Name = "Zentrale";
     EXPECT_EQ("Zentrale", client->GetName());
+}
+
+// The pixel rows of a DIB block, as its header says they lie.
+std::string DibRows(const TDbImageBlob& blob)
+{
+    const void* dib = GlobalLock(blob.Handle);
+    const std::string rows(static_cast<const char*>(DibGetBits(dib)), static_cast<size_t>(DibImageSize(dib)));
+    GlobalUnlock(blob.Handle);
+    return rows;
+}
+
+TEST_F(ReplicationClient, ImageBlobsTravelToTheServerAndBackWithTheirPixels)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, ServerOptions);
+    auto client = NewClient(server.Port());
+    TDbImage2D image(nullptr);
+    image.SetClinicId(1);
+    image.SetPatientId("v12");
+    image.SetImageGuid("{PIXELS}");
+    const auto grayDib = [](int32_t width, int32_t height, uint8_t seed) {
+        size_t size = 0;
+        TDbImageBlob blob;
+        blob.Handle = DibCreateGrayHandle(width, height, 8, size);
+        blob.Size = static_cast<int32_t>(size);
+        auto* bits = static_cast<uint8_t*>(DibGetBits(GlobalLock(blob.Handle)));
+        const int64_t step = DibWidthBytes(width * 8);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) bits[y * step + x] = uint8_t(seed + 7 * (y * width + x));
+        GlobalUnlock(blob.Handle);
+        return blob;
+    };
+    TDbImageBlob main = grayDib(6, 4, 1);
+    main.Format = BlobFormatDib;
+    image.SetImageBitmap(main);
+    image.SetBitmap(DbBlobThumbnail, grayDib(3, 2, 100));
+    TDbImageBlob jpeg;
+    const std::string jpegBytes = "\xFF\xD8 not decoded on the way \xFF\xD9";
+    jpeg.Handle = GlobalAlloc(GMEM_MOVEABLE, jpegBytes.size());
+    std::memcpy(GlobalLock(jpeg.Handle), jpegBytes.data(), jpegBytes.size());
+    GlobalUnlock(jpeg.Handle);
+    jpeg.Size = static_cast<int32_t>(jpegBytes.size());
+    jpeg.Format = BlobFormatJpeg;
+    image.SetBitmap(DbBlobLargeThumbnail, jpeg);
+
+    std::unique_ptr<TObImageData> sent = TDbImage2DMapPv::ImageDataFromDbImage(image);
+    uint32_t version = 0;
+    client->InsertImageForReplication(*sent, version);
+    std::unique_ptr<TObImageData> received = client->GetImage("1", "v12", "{PIXELS}");
+    std::unique_ptr<TDbImage2D> back = TDbImage2DMapPv::DbImageFromImageData(*received, nullptr);
+
+    ASSERT_NE(nullptr, back->GetImageBitmap().Handle);
+    EXPECT_EQ(BlobFormatDib, back->GetImageBitmap().Format);
+    EXPECT_EQ(DibRows(image.GetImageBitmap()), DibRows(back->GetImageBitmap()));
+    ASSERT_NE(nullptr, back->GetThumbnail().Handle);
+    EXPECT_EQ(DibRows(image.GetThumbnail()), DibRows(back->GetThumbnail()));
+    const TDbImageBlob large = back->GetLargeThumbnail();
+    ASSERT_NE(nullptr, large.Handle);
+    EXPECT_EQ(BlobFormatJpeg, large.Format);
+    ASSERT_EQ(static_cast<int32_t>(jpegBytes.size()), large.Size);
+    EXPECT_EQ(jpegBytes, std::string(static_cast<const char*>(GlobalLock(large.Handle)), jpegBytes.size()));
+    GlobalUnlock(large.Handle);
+}
+
+TEST_F(ReplicationClient, UpdatesImageInfoAndServerListCarryTheirValues)
+{
+    TPeerProgram server(OB_FAKE_REPLICATION_SERVER, ServerOptions);
+    auto client = NewClient(server.Port());
+    std::unique_ptr<pv::TPatient> patient = pv::TPatient::Create();
+    patient->Values()->SetString("PAT_PATIENTID", PadIdKey30("v12"));
+    patient->Values()->SetString("PAT_LASTNAME", "Weiß");
+    client->UpdatePatientForReplication(*patient);
+    EXPECT_EQ("Weiß", LastCall(*client, "UpdatePatientForReplication")->GetString("PAT_LASTNAME", ""));
+
+    TDbImage2D image(nullptr);
+    image.SetClinicId(1);
+    image.SetPatientId("v12");
+    image.SetImageGuid("{PROPS}");
+    image.SetToothCodes("pan");
+    std::unique_ptr<TObImageData> values = TDbImage2DMapPv::ImageDataFromDbImage(image);
+    client->UpdateImageForReplication(*values);
+    client->UpdateImagePropsForReplication(*values);
+    IntfPtr<IPersistentValues> props = LastCall(*client, "UpdateImagePropsForReplication");
+    EXPECT_EQ("{PROPS}", props->GetValues("OBIMG_SYSMETA", false)->GetString("IMGSYSMETA_IMAGEGUID", ""));
+
+    std::unique_ptr<TObImageData> info = client->GetImageInfo("1", "v12", "{PROPS}");
+    EXPECT_EQ("{PROPS}", info->GetSysMeta().GetImageGUID());
+    EXPECT_EQ("Pan", info->GetImageMeta().GetModality());
+    IntfPtr<IPersistentValues> asked = LastCall(*client, "GetImageInfo");
+    EXPECT_EQ("{PROPS}", asked->GetString("ImageGuid", ""));
+    EXPECT_EQ(PadIdKey30("v12"), asked->GetString("PatientID", ""));
+    EXPECT_EQ("v12", asked->GetString("PatientLink", ""));
+
+    IntfPtr<IPersistentValues> servers = client->GetObServerList();
+    ASSERT_EQ(2, servers->GetCount());
+    IntfPtr<IPersistentValues> first = servers->GetValuesAt(0, false);
+    EXPECT_EQ("zentrale.praxis", first->GetString("Host", ""));
+    EXPECT_EQ(31000, first->GetInteger("Port", 0));
+    EXPECT_EQ("Zentrale Überlingen", first->GetString("Description", ""));
+    EXPECT_TRUE(first->GetBoolean("Enabled", true));
+    EXPECT_FALSE(servers->GetValuesAt(1, false)->GetBoolean("Enabled", true));
 }
 
 // Between our own programs the stubs run over TLS with the site's secret; a refused proof is no

@@ -9,10 +9,19 @@
 //   close-after-commands K    closes both sides when the client's K-th command begins (not
 //                             forwarded); a command is what the client sends between two
 //                             answers of the server, so chunking does not change the count
+//   close-after-forwarding K  closes both sides once the client's K-th command was forwarded
 //   stall-after-bytes N       stops forwarding from the server after N bytes, keeps both open
 //   one-byte-writes           forwards both ways one byte per write
 //   flip-version K            sets the first word of the server's K-th chunk to 101
 //   reset-after-bytes N       resets the client's connection (RST) after N bytes from the server
+//   count                     forwards unchanged; prints "BYTES <to server> <to client>" when a
+//                             connection has ended
+//   stall-answers-over N      stops forwarding from the server once one answer (what the server
+//                             sent since the client last sent something) passes N bytes, keeps
+//                             both sides open; prints "STALLED"
+//   close-answers-over N      closes both sides once one answer passes N bytes; prints "CLOSED"
+// The answer modes pick a call by the size of its answer, which also works when the bytes are
+// encrypted.
 // Prints "PORT <n>" once it listens.
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -37,6 +46,10 @@ struct TPair {
     std::atomic<bool> done{false};
     // Set when the server sent something since the client's last bytes.
     std::atomic<bool> serverSpoke{true};
+    std::atomic<long> up{0}, down{0};
+    // The server's bytes since the client's last ones.
+    std::atomic<long> answer{0};
+    ~TPair();
     void CloseBoth()
     {
         done = true;
@@ -57,6 +70,26 @@ struct TPair {
 
 std::string g_mode;
 long g_n = 0;
+
+TPair::~TPair()
+{
+    if (g_mode != "count") return;
+    std::printf("BYTES %ld %ld\n", up.load(), down.load());
+    std::fflush(stdout);
+}
+
+void Say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// Reads from the server until it closes, so that it never blocks, and forwards nothing more.
+void Drain(TPair& pair, char* buffer, size_t size)
+{
+    while (::recv(pair.server.Get(), buffer, size, 0) > 0) {
+    }
+}
 
 bool SendAll(int fd, const char* data, size_t size, bool oneByte)
 {
@@ -86,16 +119,23 @@ void Downstream(std::shared_ptr<TPair> pair)
             std::memcpy(buffer, &wrong, sizeof wrong);
         }
         pair->serverSpoke = true;
+        if ((g_mode == "stall-answers-over" || g_mode == "close-answers-over") && (pair->answer += n) > g_n) {
+            if (g_mode == "close-answers-over") {
+                Say("CLOSED");
+                pair->CloseBoth();
+                return;
+            }
+            Say("STALLED");
+            Drain(*pair, buffer, sizeof buffer);
+            return;
+        }
         if (!SendAll(pair->client.Get(), buffer, forward, g_mode == "one-byte-writes")) break;
         total += static_cast<long>(forward);
+        pair->down += static_cast<long>(forward);
         if (limited && total >= g_n) {
             if (g_mode == "close-after-bytes") pair->CloseBoth();
             if (g_mode == "reset-after-bytes") pair->Reset();
-            if (g_mode == "stall-after-bytes") {
-                // Keeps reading so the server never blocks, forwards nothing more.
-                while (::recv(pair->server.Get(), buffer, sizeof buffer, 0) > 0) {
-                }
-            }
+            if (g_mode == "stall-after-bytes") Drain(*pair, buffer, sizeof buffer);
             return;
         }
     }
@@ -111,11 +151,17 @@ void Upstream(std::shared_ptr<TPair> pair)
         const ssize_t n = ::recv(pair->client.Get(), buffer, sizeof buffer, 0);
         if (n <= 0) break;
         if (pair->serverSpoke.exchange(false)) ++commands;
+        pair->answer = 0;
         if (g_mode == "close-after-commands" && commands >= g_n) {
             pair->CloseBoth();
             return;
         }
         if (!SendAll(pair->server.Get(), buffer, static_cast<size_t>(n), g_mode == "one-byte-writes")) break;
+        pair->up += static_cast<long>(n);
+        if (g_mode == "close-after-forwarding" && commands >= g_n) {
+            pair->CloseBoth();
+            return;
+        }
     }
     if (!pair->done) pair->CloseBoth();
 }

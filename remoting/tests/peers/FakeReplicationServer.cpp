@@ -66,8 +66,9 @@ bool ReplicationMethod(const std::string& method, IPersistentValues* parameters,
     }
     const bool replication = method == "GetReplicatePatientInfo" || method == "InsertPatientForReplication" ||
                              method == "UpdatePatientForReplication" || method == "InsertImageForReplication" ||
-                             method == "UpdateImageForReplication" || method == "GetImage" || method == "DeleteImages" ||
-                             method == "GetDbInfo";
+                             method == "UpdateImageForReplication" || method == "UpdateImagePropsForReplication" ||
+                             method == "GetImage" || method == "GetImageInfo" || method == "DeleteImages" ||
+                             method == "GetDbInfo" || method == "GetObServerList";
     if (!replication) return false;
     store.LastCalls[method] = CopyOf(parameters);
     if (method == "InsertPatientForReplication" || method == "UpdatePatientForReplication") {
@@ -83,13 +84,23 @@ bool ReplicationMethod(const std::string& method, IPersistentValues* parameters,
         IntfPtr<IPersistentValues> system = parameters->GetValues("OBIMG_SYSMETA", false);
         store.Images[system->GetString("IMGSYSMETA_IMAGEGUID", "")] = CopyOf(parameters);
         if (method == "InsertImageForReplication") result->SetCardinal("vnum", store.NextVersion++);
-    } else if (method == "GetImage") {
+    } else if (method == "GetImage" || method == "GetImageInfo") {
         const auto found = store.Images.find(parameters->GetString("ImageGuid", ""));
         if (found == store.Images.end()) throw Exception("Image not found");
         found->second->ExportTo(result);
     } else if (method == "GetDbInfo") {
         result->SetString("DataVersion", "1.101");
         result->SetString("ServerDataVersion", "1.101");
+    } else if (method == "GetObServerList") {
+        IntfPtr<IPersistentValues> main = result->AddValuesItem();
+        main->SetString("Host", "zentrale.praxis");
+        main->SetInteger("Port", 31000);
+        main->SetString("Description", "Zentrale Überlingen");
+        IntfPtr<IPersistentValues> branch = result->AddValuesItem();
+        branch->SetString("Host", "filiale.praxis");
+        branch->SetInteger("Port", 31001);
+        branch->SetString("Description", "Filiale");
+        branch->SetBoolean("Enabled", false);
     }
     return true;
 }

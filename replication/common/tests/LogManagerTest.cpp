@@ -129,6 +129,19 @@ TEST(LogFile, ANewFileStartsWithEachCalendarMonth)
     EXPECT_EQ(3u, Lines(folder / "Logs/ObService-2025-04.log").size());
 }
 
+TEST(LogFile, ClearEmptiesTheMonthsFile)
+{
+    TPrivateFolder folder;
+    TTestClock clock;
+    clock.Set(2025, 6, 3, 9);
+    TLogFile file(folder.Path(), "ObService", clock.Clock());
+    file.WriteLine("kept until cleared");
+    EXPECT_EQ(2u, Lines(folder / "ObService-2025-06.log").size());
+    file.Clear();
+    EXPECT_TRUE(std::filesystem::exists(folder / "ObService-2025-06.log"));
+    EXPECT_EQ(0u, Lines(folder / "ObService-2025-06.log").size());
+}
+
 TEST(LogFile, FoldersThatCannotServe)
 {
     TPrivateFolder folder;
@@ -143,6 +156,9 @@ TEST(LogFile, FoldersThatCannotServe)
     };
     EXPECT_EQ("TLogfile: parameter LogDir must be set", message(""));
     EXPECT_EQ(0u, message(folder / "file/Logs").rfind("TLogFile: Cannot create directory " + folder / "file/Logs" + ": ", 0));
+    // An existing folder in which no file can be made, whoever runs the test: the process's own
+    // folder of /proc.
+    EXPECT_EQ(0u, message("/proc/self").rfind("TLogFile: Cannot create file \"/proc/self/", 0)) << message("/proc/self");
 }
 
 TEST(LogFile, AFailedWriteIsReportedOncePerLineAndLoggingGoesOn)

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -348,6 +349,10 @@ TEST(ObjectsServer, StartsOnlyWithASecretAndServesAgainAfterAStop)
         server.SetActive(true);
         server.SetActive(true);  // already listening: nothing happens
         ASSERT_GT(server.BoundPort(), 0);
+        // Bound to its configured address only: another address of this machine is refused.
+        int error = 0;
+        EXPECT_LT(ConnectTcp("127.0.0.2", server.BoundPort(), error).Get(), 0);
+        EXPECT_EQ(ECONNREFUSED, error);
         auto client = NewClient(server.BoundPort());
         client->Connect();
         IntfPtr<IPersistentValues> result = client->CallMethod("Echo", "Run", Params("Round", round).get());

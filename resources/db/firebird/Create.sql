@@ -269,11 +269,18 @@ CREATE ASCENDING INDEX I_PATIENT_SRCID ON PATIENT (CLINICID, SRCPATIENTID);
 CREATE ASCENDING INDEX I_PATIENT_STATUS ON PATIENT (CLINICID, STATUSINDEX);
 CREATE ASCENDING INDEX I_PATIENT_LINKSORT ON PATIENT COMPUTED BY (rpad(PATIENTLINK, 30));
 CREATE UNIQUE DESCENDING INDEX I_NC_ASSIGNMENT ON MXASSIGNMENT (LOCATIONID, COMPUTERID, CLIENTID, USERID, GROUPID);
-/* I_NC_ASSIGNMENT refuses a repeated assignment only when one of its identifiers is set (a key
-   of nulls alone is never a duplicate there); this refuses a second assignment for everybody. */
-CREATE UNIQUE INDEX I_NC_ASSIGNMENT_EVERYBODY ON MXASSIGNMENT COMPUTED BY
-  (CASE WHEN LOCATIONID IS NULL AND COMPUTERID IS NULL AND CLIENTID IS NULL AND USERID IS NULL
-             AND GROUPID IS NULL THEN 0 END);
+/* I_NC_ASSIGNMENT refuses a repeated assignment only when all five identifiers are set: a key
+   with a null is never a duplicate there, yet an empty identifier means "any place". This key
+   holds each identifier with its length in front, null as empty, so that two assignments for the
+   same place are refused whichever identifiers they leave out; in the columns' own character set,
+   one byte a character, the longest key fits an index of the 8 KiB page. */
+CREATE UNIQUE INDEX I_NC_ASSIGNMENT_SCOPE ON MXASSIGNMENT COMPUTED BY (CAST(
+  CHAR_LENGTH(COALESCE(LOCATIONID, '')) || '.' || COALESCE(LOCATIONID, '') ||
+  CHAR_LENGTH(COALESCE(COMPUTERID, '')) || '.' || COALESCE(COMPUTERID, '') ||
+  CHAR_LENGTH(COALESCE(CLIENTID, '')) || '.' || COALESCE(CLIENTID, '') ||
+  CHAR_LENGTH(COALESCE(USERID, '')) || '.' || COALESCE(USERID, '') ||
+  CHAR_LENGTH(COALESCE(GROUPID, '')) || '.' || COALESCE(GROUPID, '')
+  AS VARCHAR(1100) CHARACTER SET ISO8859_1));
 
 ALTER TABLE IMAGE ADD CONSTRAINT FK_IMAGE_PATIENT FOREIGN KEY (PATIENTID)
   REFERENCES PATIENT (PATIENTID) ON DELETE CASCADE ON UPDATE NO ACTION;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "platform/tests/ToolRunner.h"
@@ -29,6 +30,10 @@ std::string TemplatePath() {
     fs::create_directories(folder);
     // Tests running side by side make it once: the others wait on the lock, then find it.
     const int lock = ::open((folder / "template.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Closed also when the schema fails: the next test of the process would wait on it forever.
+    const std::unique_ptr<const int, void (*)(const int*)> unlock(&lock, [](const int* fd) {
+        if (*fd >= 0) ::close(*fd);
+    });
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw Exception("cannot lock the template folder");
     if (!fs::exists(path)) {
         const fs::path scratch = path.string() + ".new";
@@ -42,12 +47,12 @@ std::string TemplatePath() {
         }
         fs::rename(scratch, path);
     }
-    ::close(lock);
     return path.string();
 }
 
-std::string IsqlScript(const std::string& databasePath, const std::string& body) {
-    return "CONNECT '" + databasePath + "' USER 'SYSDBA';\n" + body + "\n";
+std::string IsqlScript(const std::string& databasePath, const std::string& password, const std::string& body) {
+    const std::string login = password.empty() ? std::string() : " PASSWORD '" + password + "'";
+    return "CONNECT '" + databasePath + "' USER 'SYSDBA'" + login + ";\n" + body + "\n";
 }
 
 }  // namespace
@@ -79,16 +84,17 @@ void CreateEmptyDatabase(const std::string& path) {
     database.CreateDatabase(8192, false);
 }
 
-std::string IsqlExecute(const std::string& databasePath, const std::string& statements) {
+std::string IsqlExecute(const std::string& databasePath, const std::string& statements, const std::string& password) {
     const auto result = testing_support::RunToolCapture({kIsql, "-q", "-bail"},
-                                                        IsqlScript(databasePath, statements + "\nCOMMIT;"));
+                                                        IsqlScript(databasePath, password, statements + "\nCOMMIT;"));
     if (result.ExitCode != 0) throw Exception("isql-fb failed: " + result.Output);
     return result.Output;
 }
 
-std::vector<std::string> IsqlRows(const std::string& databasePath, const std::string& select) {
+std::vector<std::string> IsqlRows(const std::string& databasePath, const std::string& select,
+                                  const std::string& password) {
     // One value per line ("COLUMN value") with a blank line between rows: unambiguous to read back.
-    const std::string output = IsqlExecute(databasePath, "SET LIST ON;\n" + select);
+    const std::string output = IsqlExecute(databasePath, "SET LIST ON;\n" + select, password);
     std::vector<std::string> rows;
     std::string row;
     std::istringstream lines(output);

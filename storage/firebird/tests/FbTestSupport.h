@@ -31,8 +31,11 @@ void CreateEmptyDatabase(const std::string& path);
 
 // Runs statements with isql-fb on the database and answers its output; each output row is one
 // line with the columns separated by "|" (NULL reads as "<null>"). Raises on a tool failure.
-std::vector<std::string> IsqlRows(const std::string& databasePath, const std::string& select);
+// The database is a file of the embedded engine, or "<server>:<file>" with SYSDBA's password.
+std::vector<std::string> IsqlRows(const std::string& databasePath, const std::string& select,
+                                  const std::string& password = {});
 // Runs statements (committed) with isql-fb; answers its output (empty when all went well).
-std::string IsqlExecute(const std::string& databasePath, const std::string& statements);
+std::string IsqlExecute(const std::string& databasePath, const std::string& statements,
+                        const std::string& password = {});
 
 }  // namespace orbenta::fbtest

@@ -443,6 +443,53 @@ TEST_F(FbXrayDeviceSettingsTest, ASecondAssignmentForEverybodyIsRefused)
               (std::vector<std::string>{"1|<null>", "3|PC1"}));
 }
 
+// An empty part means "any", so two assignments that leave out the same parts and agree on the
+// others are one binding twice, whichever parts they leave out.
+TEST_F(FbXrayDeviceSettingsTest, AnAssignmentForAPlaceAlreadyBoundIsRefusedWhateverItLeavesOut)
+{
+    auto grouped = [](int32_t Tag, const std::string& Location, const std::string& User, const std::string& Group) {
+        TDbAssignment a = Assignment(Tag, Location, "", "", User);
+        a.GroupID = Group;
+        return a;
+    };
+    const struct {
+        TDbAssignment First, Second;
+        bool Refused;
+    } cases[] = {
+        {Assignment(1, "L1", "", "", ""), Assignment(2, "L1", "", "", ""), true},
+        {Assignment(1, "", "PC1", "", "anna"), Assignment(2, "", "PC1", "", "anna"), true},
+        {Assignment(1, "", "", "TS1", ""), Assignment(2, "", "", "TS1", ""), true},
+        {grouped(1, "", "", "CN=Xray,DC=example"), grouped(2, "", "", "CN=Xray,DC=example"), true},
+        {grouped(1, "L1", "anna", "G1"), grouped(2, "L1", "anna", "G1"), true},
+        {Assignment(1, "L1", "", "", ""), Assignment(2, "L1", "PC1", "", ""), false},
+        {grouped(1, "", "", "G1"), grouped(2, "", "", "G2"), false},
+        {grouped(1, "L1", "", ""), grouped(2, "L1", "", "G1"), false},
+        // The parts are kept apart: "ab" + "c" is not "a" + "bc".
+        {Assignment(1, "ab", "c", "", ""), Assignment(2, "a", "bc", "", ""), false},
+        {Assignment(1, "", "PC1", "", ""), Assignment(2, "", "", "PC1", ""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Second.LocationID + "/" + c.Second.ComputerID + "/" + c.Second.ClientID + "/" +
+                     c.Second.UserID + "/" + c.Second.GroupID);
+        Exec("DELETE FROM MXASSIGNMENT");
+        TDbAssignment first = c.First, second = c.Second;
+        mx->InsertAssignment(first);
+        if (c.Refused) EXPECT_THROW(mx->InsertAssignment(second), Exception);
+        else EXPECT_NO_THROW(mx->InsertAssignment(second));
+        EXPECT_EQ(0, fb->TransactionDepth());
+        EXPECT_EQ(Sql("SELECT COUNT(*) FROM MXASSIGNMENT;"), std::vector<std::string>{c.Refused ? "1" : "2"});
+    }
+    // Nor may an update make one assignment another's twin.
+    Exec("DELETE FROM MXASSIGNMENT");
+    TDbAssignment l1 = Assignment(1, "L1", "", "", ""), pc1 = Assignment(2, "L1", "PC1", "", "");
+    mx->InsertAssignment(l1);
+    mx->InsertAssignment(pc1);
+    pc1.ComputerID.clear();
+    EXPECT_THROW(mx->UpdateAssignment(pc1), Exception);
+    EXPECT_EQ(Sql("SELECT BUTTONSETID, LOCATIONID, COMPUTERID FROM MXASSIGNMENT ORDER BY BUTTONSETID;"),
+              (std::vector<std::string>{"1|L1|<null>", "2|L1|PC1"}));
+}
+
 // ---- texts outside Latin-1 ----
 
 TEST_F(FbXrayDeviceSettingsTest, UnicodeNamesSurviveAndLatin1ColumnsRefuseWhatTheyCannotHold)

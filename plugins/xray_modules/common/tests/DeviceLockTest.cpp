@@ -90,6 +90,25 @@ TEST_F(DeviceLockTest, ASecondWorkstationFindsTheDeviceInUseUntilTheHolderDies)
     EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
+// The program names another lock folder: the next lock lands there, also when the two names
+// differ only in letter case.
+TEST_F(DeviceLockTest, TheLockGoesToTheFolderTheProgramNamesNow)
+{
+    const IntfPtr<IXrayDeviceInstance> instance = module_->CreateDeviceInstance("PROBE");
+    ASSERT_TRUE(module_->OpenModule());
+    const IntfPtr<IXRayDeviceInfo> connection = instance->GetDeviceInfo();
+    for (const char* name : {"Locks", "locks", "Locks"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = folder_.PathOf(std::string("shared/") + name);
+        std::filesystem::create_directories(folder);
+        link_.LockFolder = folder;
+        ASSERT_TRUE(connection->OpenConnection());
+        EXPECT_TRUE(LslocksShowsOfdLock(folder + "/MxProbeSensor.lck"));
+        connection->CloseConnection(false);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/MxProbeSensor.lck"));
+    }
+}
+
 TEST_F(DeviceLockTest, AConnectionWithoutALockNameOpensWithoutALockFile)
 {
     const IntfPtr<IXrayDeviceInstance> instance = module_->CreateDeviceInstance("PROBEPAN");

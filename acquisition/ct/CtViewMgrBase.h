@@ -1,0 +1,89 @@
+// The CT view manager: joins the main window's CT page to the loaded CT drivers. For the open
+// patient it collects the 2D images and recordings every driver finds and runs the actions on a
+// recording through the driver that owns it. The window derives TCtViewMgr and binds the abstract
+// operations to its controls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "acquisition/ct/CtDriver.h"
+#include "acquisition/ct/CtRecordings.h"
+#include "model/storage_api/ImageList.h"
+
+namespace orbenta {
+
+class TCtViewMgrBase {
+public:
+    TCtViewMgrBase();
+    virtual ~TCtViewMgrBase();
+    TCtViewMgrBase(const TCtViewMgrBase&) = delete;
+    TCtViewMgrBase& operator=(const TCtViewMgrBase&) = delete;
+
+    // ---- bound by the window ----
+    // The driver chosen in the driver box; none (after a log line) when nothing is chosen.
+    virtual TCtDriver* GetSelectedCtDriver() = 0;
+    // A recording was imported: the window lists and selects it.
+    virtual void RecordingAdded(const IntfPtr<ICtRecording>& Recording) = 0;
+    virtual TObHandle GetParentWindow() = 0;
+    virtual bool GetPackNewRecordings() = 0;
+    // Whether the open patient already has an image of that identifier.
+    virtual bool Is2DImageImported(const std::string& ImageId) = 0;
+    virtual void LoadDrivers() = 0;
+    // Clears the lists, asks every driver for 2D images and, only when none failed, for
+    // recordings. True when every driver asked succeeded.
+    virtual bool ScanRecordings();
+    virtual void PackSelected(bool Pack) = 0;
+
+    bool OpenPatient(const std::string& Folder);
+    void ClearPatient();
+    bool IsPatientSelected() const { return patientSelected_; }
+    const std::string& PatientFolder() const { return patientFolder_; }
+    // Raises Exception "CtView: no patient selected." without a patient.
+    void CheckPatientSelected() const;
+
+    int32_t GetRecordingCount() const { return static_cast<int32_t>(recordings_.Items().size()); }
+    IntfPtr<ICtRecording> GetRecording(int32_t Index);
+    // By driver (same reference) and folder name (exact); none when absent.
+    IntfPtr<ICtRecording> FindRecording(const ICtDriver* Driver, const std::string& Id) const;
+    // The 2D images the patient does not have yet.
+    int32_t Get2DImageCount();
+    I2DImages& Images() { return *images_; }
+    TCtDrivers& Drivers() { return drivers_; }
+
+    void OpenRecording(ICtRecording& Recording);
+    void OpenRecordingWithImport(ICtRecording& Recording);
+    // Asks twice; on OK to both the recording is deleted, Recording cleared and a scan follows.
+    void DeleteRecording(IntfPtr<ICtRecording>& Recording);
+    void ImportRecording(const std::string& CtID, const std::string& Source, bool DeleteSource);
+    void ImportRecording(TCtDriver& Driver, const std::string& Source, bool DeleteSource);
+    void ImportFromFolder();
+    bool TakeRecordingWithSelectedDriver();
+    bool TakeRecording(TCtDriver& Driver);
+    bool TakeRecording(const std::string& CtID, int32_t Param);
+    void ShowInExplorer(ICtRecording& Recording);
+    bool IsCtIDKnown(const std::string& CtID) const;
+    bool Configure(TObHandle ParentWindow);
+    // Exports into Folder/<the recording's folder name made one safe name>.
+    bool ExportRecording(ICtRecording& Recording, const std::string& Folder);
+    void ReleaseDrivers();
+
+protected:
+    // Shows a folder in the desktop's file manager.
+    virtual void ShowFolder(const std::string& Folder);
+    // The file the user picks for a host import; false when cancelled.
+    virtual bool ChooseImportFile(const std::string& StartFolder, std::string& File);
+
+private:
+    bool patientSelected_ = false;
+    std::string patientFolder_;
+    TCtRecordings recordings_;
+    IntfPtr<T2DImages> images_;
+    TCtDrivers drivers_;
+};
+
+// The folder a recording is exported to: Folder joined with FolderName reduced to one name (path
+// separators become "_"); empty when nothing usable is left ("", "." or "..").
+std::string CtExportTarget(const std::string& Folder, const std::string& FolderName);
+
+}  // namespace orbenta

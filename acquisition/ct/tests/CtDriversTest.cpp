@@ -1,0 +1,251 @@
+// CT driver libraries as the host meets them: real test drivers (shared libraries built by the
+// test tree), copied into a plug-in folder of their own and loaded through the program's loader,
+// with the CT view manager over them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "acquisition/ct/CtViewMgrBase.h"
+#include "foundation/base/ModuleResources.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "platform/tests/TestSupport.h"
+
+namespace orbenta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TTempFolder;
+
+// A plug-in folder (0755) holding copies of the built test drivers under the names given.
+class TPluginFolder {
+public:
+    TPluginFolder() : folder_("ctplugins") { fs::permissions(folder_.Path(), fs::perms(0755)); }
+    // Installs the built driver Probe as <As>.so.
+    void Install(const std::string& Probe, const std::string& As)
+    {
+        const std::string path = folder_.PathOf(As + ".so");
+        fs::copy_file(fs::path(OB_CT_PROBE_DIR) / (Probe + ".so"), path);
+        fs::permissions(path, fs::perms(0755));
+    }
+    std::string Path() const { return folder_.Path().string(); }
+    std::string PathOf(const std::string& Name) const { return folder_.PathOf(Name); }
+
+private:
+    TTempFolder folder_;
+};
+
+// The manager with the window's part answered by the test.
+class TTestCtViewMgr : public TCtViewMgrBase {
+public:
+    TCtDriver* GetSelectedCtDriver() override { return Drivers().Count() > 0 ? &Drivers()[0] : nullptr; }
+    void RecordingAdded(const IntfPtr<ICtRecording>& Recording) override { added.push_back(Recording); }
+    TObHandle GetParentWindow() override { return nullptr; }
+    bool GetPackNewRecordings() override { return false; }
+    bool Is2DImageImported(const std::string&) override { return false; }
+    void LoadDrivers() override {}
+    void PackSelected(bool) override {}
+
+    std::vector<IntfPtr<ICtRecording>> added;
+    std::vector<std::string> shownFolders;
+
+protected:
+    void ShowFolder(const std::string& Folder) override { shownFolders.push_back(Folder); }
+};
+
+// The program's English texts, for the boxes that show language texts.
+void UseEnglishTexts()
+{
+    if (GlobalLangManager->IsActive()) return;
+    GlobalLangManager->SetLangId(9);
+    GlobalLangManager->AddResourceSection("glob", HInstance());
+    GlobalLangManager->SetActive(true);
+}
+
+// A patient folder whose recordings.txt lists Lines.
+void WriteRecordings(const TTempFolder& Patient, const std::string& Lines)
+{
+    std::ofstream(Patient.PathOf("recordings.txt")) << Lines;
+}
+
+TEST(CtDriversTest, OnlyDriversOfThisInterfaceVersionAreListed)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    plugins.Install("CtPlugProbeV300", "CtPlugOld");
+    plugins.Install("CtPlugProbe", "OtherProbe");  // not named as a CT driver
+    TMessageBoxRecorder boxes;
+    TCtDrivers drivers;
+    TCtDriverNames names{{"left from before", nullptr}};
+    drivers.LoadFromFolder(plugins.Path(), names);
+
+    ASSERT_EQ(1, drivers.Count());
+    EXPECT_EQ(plugins.PathOf("CtPlugProbe.so"), drivers[0].Path());
+    EXPECT_EQ("CtPlugProbe", drivers[0].SettingsName());
+    ASSERT_EQ(1u, names.size());
+    EXPECT_EQ("Probe CT", names[0].first);
+    EXPECT_EQ(&drivers[0], names[0].second);
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ(TMsgDlgType::mtError, boxes.Boxes()[0].DlgType);
+    EXPECT_EQ("Error loading CT link dll:\r\n\r\nCT link dll has wrong interface version (should be 3.01, dll has "
+              "3.00).\r\n\r\nFile: " +
+                  plugins.PathOf("CtPlugOld.so"),
+              boxes.Boxes()[0].Text);
+}
+
+TEST(CtDriversTest, AFolderWithoutDriversLeavesTheNamesAlone)
+{
+    TPluginFolder plugins;
+    TCtDrivers drivers;
+    TCtDriverNames names{{"left from before", nullptr}};
+    drivers.LoadFromFolder(plugins.Path(), names);
+    EXPECT_EQ(0, drivers.Count());
+    EXPECT_EQ(1u, names.size());
+}
+
+TEST(CtDriversTest, AMissingDestroyDriverOnlyWarnsAndTheLibraryIsFreed)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbeNoDestroy", "CtPlugNoDestroy");
+    TMessageBoxRecorder boxes;
+    {
+        TCtDrivers drivers;
+        TCtDriverNames names;
+        drivers.LoadFromFolder(plugins.Path(), names);
+        ASSERT_EQ(1, drivers.Count());
+        EXPECT_EQ(0u, boxes.Count());
+    }
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ(TMsgDlgType::mtWarning, boxes.Boxes()[0].DlgType);
+    EXPECT_EQ("Missing entry point in dll.\r\n\r\nFile: " + plugins.PathOf("CtPlugNoDestroy.so"), boxes.Boxes()[0].Text);
+}
+
+TEST(CtDriversTest, AFailed2DScanGivesNoRecordingsAndTheOtherDriversAreStillAsked)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe2DFails", "CtPlugA");  // loaded first
+    plugins.Install("CtPlugProbe", "CtPlugB");
+    TTempFolder patient("ctpatient");
+    WriteRecordings(patient, "CT1\tScan\t2048\t45000.5\n");
+    TMessageBoxRecorder boxes;
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_EQ(2, manager.Drivers().Count());
+
+    EXPECT_FALSE(manager.OpenPatient(patient.Path().string()));
+    EXPECT_EQ(0, manager.GetRecordingCount());
+    // The second driver was asked for its 2D images after the first failed.
+    EXPECT_EQ(1, manager.Images().GetCount());
+    EXPECT_EQ(1, manager.Get2DImageCount());
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("Exception scanning 2D recordings from driver Probe CT.\r\n\r\nError: the probe's 2D archive is unreadable",
+              boxes.Boxes()[0].Text);
+}
+
+TEST(CtDriversTest, APatientsRecordingsComeFromItsDriversAndAreFoundByDriverAndExactName)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    TTempFolder patient("ctpatient");
+    WriteRecordings(patient, "CT1\tScan one\t2048\t45000.5\nCT2\tScan two\t0\t0\n");
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+
+    EXPECT_THROW(manager.ImportRecording("probe", "x", false), Exception);  // no patient yet
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+    EXPECT_EQ(patient.Path().string() + "/", manager.PatientFolder());
+    ASSERT_EQ(2, manager.GetRecordingCount());
+    ICtDriver* driver = manager.Drivers()[0].Driver();
+    const IntfPtr<ICtRecording> first = manager.FindRecording(driver, "CT1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ("Scan one", first->GetDescription());
+    EXPECT_EQ(2048, first->GetSize());
+    EXPECT_EQ(manager.PatientFolder() + "CT1", first->GetFolder());
+    EXPECT_FALSE(manager.FindRecording(driver, "ct1"));
+    // CT identifiers are compared ignoring case.
+    EXPECT_TRUE(manager.IsCtIDKnown("probe"));
+    manager.ImportRecording("probe", "CT9", false);
+    ASSERT_EQ(1u, manager.added.size());
+    EXPECT_EQ("CT9", manager.added[0]->GetFolderName());
+    EXPECT_EQ(3, manager.GetRecordingCount());
+    // A failed import (the probe refuses an empty source) leaves nothing behind.
+    manager.ImportRecording("PROBE", "", false);
+    EXPECT_EQ(3, manager.GetRecordingCount());
+    // Reopening clears the first scan's recordings.
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+    EXPECT_EQ(2, manager.GetRecordingCount());
+}
+
+TEST(CtDriversTest, AUserStartedCallThatThrowsBecomesAnErrorBox)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    TTempFolder patient("ctpatient");
+    TMessageBoxRecorder boxes;
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    manager.OpenPatient(patient.Path().string());
+    EXPECT_FALSE(manager.TakeRecordingWithSelectedDriver());
+    EXPECT_FALSE(manager.TakeRecording("nobody", 0));
+    ASSERT_EQ(2u, boxes.Count());
+    EXPECT_EQ("the probe has no device", boxes.Boxes()[0].Text);
+    EXPECT_EQ("Error taking CT recording: unknown CTID 'nobody'", boxes.Boxes()[1].Text);
+}
+
+TEST(CtDriversTest, ExportStaysInsideTheChosenFolderAndAskedNoExportsNothing)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    TTempFolder patient("ctpatient");
+    TTempFolder chosen("ctexport");
+    TTempFolder outside("ctoutside");
+    std::ofstream(outside.PathOf("keep.txt")) << "keep";
+    // The driver names its recordings; two of the names try to leave the chosen folder.
+    const std::string escape = "../" + outside.Path().filename().string();
+    WriteRecordings(patient, "CT1\tScan\t0\t0\n" + escape + "\tEscape\t0\t0\n..\tUp\t0\t0\n");
+    UseEnglishTexts();
+    TMessageBoxRecorder boxes(mrNo);
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+    ASSERT_EQ(3, manager.GetRecordingCount());
+    const std::string folder = chosen.Path().string();
+
+    // A separator in the name stays part of one folder name inside the chosen folder.
+    EXPECT_EQ(folder + "/.._" + outside.Path().filename().string(), CtExportTarget(folder, escape));
+    EXPECT_EQ("", CtExportTarget(folder, ".."));
+    EXPECT_TRUE(manager.ExportRecording(*manager.GetRecording(1), folder));
+    EXPECT_TRUE(fs::exists(CtExportTarget(folder, escape) + "/exported.txt"));
+    EXPECT_TRUE(fs::exists(outside.PathOf("keep.txt")));
+    EXPECT_FALSE(fs::exists(outside.PathOf("exported.txt")));
+    EXPECT_FALSE(manager.ExportRecording(*manager.GetRecording(2), folder));
+    EXPECT_FALSE(fs::exists(chosen.Path() / "exported.txt"));
+
+    // An existing target answered No: nothing deleted, nothing exported, nothing shown.
+    fs::create_directory(chosen.PathOf("CT1"));
+    std::ofstream(chosen.PathOf("CT1/old.txt")) << "old";
+    manager.shownFolders.clear();
+    const size_t before = boxes.Count();
+    EXPECT_FALSE(manager.ExportRecording(*manager.GetRecording(0), folder));
+    EXPECT_EQ(before + 1, boxes.Count());
+    EXPECT_EQ(TMsgDlgBtn::mbNo, *boxes.Boxes().back().DefaultButton);
+    EXPECT_EQ("CT recording already exported: overwrite?", boxes.Boxes().back().Text);
+    EXPECT_TRUE(fs::exists(chosen.PathOf("CT1/old.txt")));
+    EXPECT_FALSE(fs::exists(chosen.PathOf("CT1/exported.txt")));
+    EXPECT_TRUE(manager.shownFolders.empty());
+
+    // Answered Yes: the folder's files go, the export is written and the folder is shown.
+    boxes.SetAnswer(mrYes);
+    EXPECT_TRUE(manager.ExportRecording(*manager.GetRecording(0), folder));
+    EXPECT_FALSE(fs::exists(chosen.PathOf("CT1/old.txt")));
+    EXPECT_TRUE(fs::exists(chosen.PathOf("CT1/exported.txt")));
+    EXPECT_EQ(std::vector<std::string>{folder + "/CT1"}, manager.shownFolders);
+}
+
+}  // namespace
+}  // namespace orbenta

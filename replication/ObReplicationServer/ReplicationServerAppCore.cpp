@@ -1,0 +1,45 @@
+#include "replication/ObReplicationServer/ReplicationServerAppCore.h"
+
+#include "foundation/base/ModuleResources.h"
+#include "foundation/lang/HvxLang.h"
+#include "model/records/ObPersistentValuesClass.h"
+#include "foundation/settings/IniFileStorage.h"
+#include "platform/rtl/Exceptions.h"
+#include "storage/firebird/Ob3FirebirdConnection.h"
+
+namespace orbenta {
+
+TReplicationServerAppCore::TReplicationServerAppCore(std::string settingsFolder)
+    : settingsFolder_(std::move(settingsFolder))
+{
+    // Records from clients are checked against the data model's version, as in every program.
+    SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
+    // The service has no user to choose a language: its messages are English.
+    GlobalLangManager->SetActive(false);
+    GlobalLangManager->SetLangId(EnglishLangId);
+    for (const char* section : {"replication", "glob", "remotexray"})
+        GlobalLangManager->AddResourceSection(section, HInstance());
+    GlobalLangManager->SetActive(true);
+    InstallFirebirdBackend();
+    factories_ = std::make_unique<TObDbConnectionFactoryList>("Orbenta DB factory list", GlobalLangManager.get());
+    RegisterDbConnectionFactories(*factories_, DbMaskReplicationAndInstallers);
+
+    settings_.Load(settingsFolder_);
+    sharedFolder_.SetFolder(settings_.GetObServerFolder());
+
+    const std::string storageIni = sharedFolder_.GetStorageIniPath();
+    if (storageIni.empty()) throw Exception("No database configured");
+    TIniFileStorage storage(storageIni, false, false);
+    const std::string backend = storage.ReadString("Dbase", "DentistDbType", "");
+    if (backend.empty()) throw Exception("No database configured");
+    storage_ = CreateDbConnection(*factories_, backend, storage);
+}
+
+TReplicationServerAppCore::~TReplicationServerAppCore()
+{
+    // The connection closes its database before the backend's classes go.
+    storage_.reset();
+    factories_.reset();
+}
+
+}  // namespace orbenta

@@ -1,0 +1,12 @@
+// The site's secret, which every replication program of a site shares, read from its file.
+#pragma once
+
+#include <string>
+
+namespace orbenta {
+
+// The whole file without a final line end, at most 4096 bytes; the file must be a regular one.
+// Raises "Cannot read the site secret file %s: %s" (also for an empty file).
+std::string ReadSiteSecretFile(const std::string& fileName);
+
+}  // namespace orbenta
