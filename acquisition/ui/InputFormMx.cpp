@@ -137,7 +137,10 @@ void TInputFormMx::BuildControls()
     multiItem->setShortcut(Qt::Key_F11);
     QAction* quickItem = NewAction(this, "XrayQuickItem", Caption(1269));
     quickItem->setShortcut(Qt::Key_F10);
-    imageMenu->addActions({xrayNormalItem_, multiItem, quickItem});
+    simulationTriggerItem_ = NewAction(this, "SimulationTriggerItem", QStringLiteral("Simulation trigger"));
+    simulationTriggerItem_->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_F8);
+    simulationTriggerItem_->setVisible(false);
+    imageMenu->addActions({xrayNormalItem_, multiItem, quickItem, simulationTriggerItem_});
     xraySep_ = imageMenu->addSeparator();
     xraySep_->setObjectName("XraySep");
     footpedalEnabledItem_ = NewAction(this, "FootpedalEnabledItem", Caption(531));
@@ -151,6 +154,8 @@ void TInputFormMx::BuildControls()
     connect(multiItem, &QAction::triggered, this, [this] { XrayCommand(1); });
     connect(quickItem, &QAction::triggered, this, [this] { XrayCommand(2); });
     connect(exitItem, &QAction::triggered, this, [this] { CloseBtnClick(); });
+    // The manager queues the simulated exposure only while simulation is on and a module is current.
+    connect(simulationTriggerItem_, &QAction::triggered, this, [this] { manager_.TriggerSimulation(); });
     connect(footpedalEnabledItem_, &QAction::toggled, this, [this](bool Checked) {
         if (creating_) return;
         if (const std::unique_ptr<TCustomIniFile> ini = ComputerIni()) {
@@ -385,6 +390,7 @@ void TInputFormMx::InformDevicesChanged()
 {
     if (creating_) return;
     devicePanels_->RefreshFromManager(manager_);
+    simulationTriggerItem_->setVisible(host_.Settings().Simulate && manager_.AnySimulation());
     bool forced = false, defaults = false;
     exposureSound_ = false;
     ScanModuleCapability(12, Module(), manager_.GetInformDeviceList(), exposureSound_, forced, defaults);

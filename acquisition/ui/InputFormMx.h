@@ -138,6 +138,7 @@ private:
     QToolBar* mainToolbar_ = nullptr;
     QAction* xrayNormalItem_ = nullptr;
     QAction* xrayNormalBtn_ = nullptr;
+    QAction* simulationTriggerItem_ = nullptr;
     QAction* xraySep_ = nullptr;
     QAction* footpedalEnabledItem_ = nullptr;
     QWidget* toothStatusWnd_ = nullptr;

@@ -20,10 +20,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 #include "acquisition/XrayManager.h"
 #include "app/help/AboutBox.h"
@@ -450,6 +452,7 @@ void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
         else if (OldStage == StageRolesAndLocation) {
             LogDevice("Close Xray", llInfo);
             components_->Xray().Manager().Finalize();
+            UpdateXrayButtons(*this, {});
         }
         break;
     case StageRolesAndLocation: OpenXray(); break;
@@ -467,7 +470,13 @@ void TObWindow::OpenXray()
 {
     LogDevice("Open Xray", llInfo);
     try {
-        components_->Xray().Manager().Initialize();
+        TXrayManager& xray = components_->Xray().Manager();
+        xray.Initialize();
+        // The buttons and Acquire items of the configurations just read.
+        std::array<std::optional<std::string>, 4> captions;
+        for (int32_t i = 0; i < 4; ++i)
+            if (xray.IsInformAvailable(i)) captions[static_cast<size_t>(i)] = xray.GetInformCaption(i);
+        UpdateXrayButtons(*this, captions);
     } catch (const std::exception& e) {
         AppMessageDlg(std::string("Fatal exception after loading global settings:\r\n\r\n") + e.what(),
                       TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);

@@ -151,11 +151,6 @@ void TObWindowCommandHosts::ConnectCommands()
 {
     // A failure inside a command ends the command with its message, never the program.
     auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(window_, Name, std::move(Run)); };
-    // The X-ray buttons and the Acquire items: the input form with their configuration.
-    const char* const acquireItems[][2] = {{"Acquire1Item", "NewPhoto1Btn"}, {"Acquire2Item", "NewPhoto2Btn"},
-                                           {"Acquire3Item", "NewPhoto3Btn"}, {"Acquire4Item", "NewPhoto4Btn"}};
-    for (int32_t i = 0; i < 4; ++i)
-        for (const char* name : acquireItems[i]) on(name, [this, i] { acquisition_.AcquireItemClick(i); });
     // "What's this?" of the thumbnail list and of the file list: the item's own help as a pop-up.
     const std::pair<const char*, int32_t> whatsThisItems[] = {{"FlbWhatsThisItem", HelpContextThumbnails},
                                                               {"FdbLbWhatsThisItem", HelpContextFileDatabase}};

@@ -153,7 +153,7 @@ TEST_F(XrayInputFormTest, TheXrayButtonOpensTheFormForTheOpenPatientAndShowsTheA
 
 TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
 {
-    StartWorkstation("dib:64x32;state:0");
+    StartWorkstation("state:3;dib:64x32;state:0");
     // No images: the form closes without a question.
     WithForm([&] { Item("Acquire1Item")->trigger(); },
              [&](TInputFormMx& Form) {
@@ -164,8 +164,14 @@ TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
 
     WithForm([&] { Item("Acquire1Item")->trigger(); },
              [&](TInputFormMx& Form) {
-                 RunXray(Form, 0);
-                 ASSERT_EQ(1, Form.MultiImageCount());
+                 RunXray(Form, 3);
+                 // In simulation the image comes with the simulated exposure of a device ready
+                 // to expose.
+                 QAction* trigger = Form.findChild<QAction*>("SimulationTriggerItem");
+                 ASSERT_TRUE(trigger->isVisible());
+                 trigger->trigger();
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return Form.MultiImageCount() == 1; }, std::chrono::seconds(30)))
+                     << ProbeStatus();
                  answers = {mrNo};
                  Form.findChild<QPushButton*>("CloseBtn")->click();
                  EXPECT_TRUE(Form.isVisible());
