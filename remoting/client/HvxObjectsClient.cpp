@@ -1,7 +1,9 @@
 #include "remoting/client/HvxObjectsClient.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "foundation/base/HvxApp.h"
 #include "platform/rtl/Format.h"
@@ -215,6 +217,32 @@ IntfPtr<IPersistentValues> THvxTcpObjectsClient::CallMethod(const std::string& o
     TCommandHeader resultHeader;
     int32_t largeCount = 0;
     return WaitForResult(call, false, objectName, methodName, resultHeader, largeCount);
+}
+
+IntfPtr<IPersistentValues> CallWithReconnect(THvxObjectsClient& client, const TReconnectingCall& policy,
+                                             const std::string& objectName, const std::string& methodName,
+                                             IPersistentValues* parameters)
+{
+    TCommandHeader call;
+    for (int32_t attempts = 0;;) {
+        try {
+            if (client.Protocol() == nullptr) policy.Connect();
+            call = client.SendMethodCall(objectName, methodName, 0, parameters);
+            break;
+        } catch (const EConnectionClosed&) {
+            // The server dropped the connection (at once, or while it was idle): worth a new one
+            // after a pause.
+            try {
+                std::this_thread::sleep_for(std::chrono::milliseconds(policy.WaitForReconnectTime));
+                policy.Disconnect();
+            } catch (const std::exception&) {
+            }
+            if (++attempts > policy.MaxReconnectAttempts) throw;
+        }
+    }
+    TCommandHeader resultHeader;
+    int32_t largeCount = 0;
+    return client.WaitForResult(call, false, objectName, methodName, resultHeader, largeCount);
 }
 
 }  // namespace orbenta

@@ -72,6 +72,21 @@ private:
     TTransferDirection transferDirection_ = TTransferDirection::Receive;
 };
 
+// Sends a call and waits for its result. A call that finds the connection closed before it left
+// (while connecting or sending) has not run: the connection is dropped (Disconnect) after
+// WaitForReconnectTime ms and the call made again on a new one (Connect, also when there is no
+// connection yet), at most MaxReconnectAttempts times more; then the EConnectionClosed goes on.
+// A close while the result is awaited is not retried: the call may have run.
+struct TReconnectingCall {
+    std::function<void()> Connect;
+    std::function<void()> Disconnect;
+    int32_t MaxReconnectAttempts = 0;
+    uint32_t WaitForReconnectTime = 0;
+};
+IntfPtr<IPersistentValues> CallWithReconnect(THvxObjectsClient& client, const TReconnectingCall& policy,
+                                             const std::string& objectName, const std::string& methodName,
+                                             IPersistentValues* parameters);
+
 class THvxTcpObjectsClient : public THvxObjectsClient {
 public:
     THvxTcpObjectsClient(std::string name, std::string expectedServerName, int32_t expectedServerVersion,

@@ -1,11 +1,7 @@
 #include "remoting/replication/ReplicationClientApi.h"
 
-#include <chrono>
-#include <thread>
-
 #include "foundation/util/RecordKeys.h"
 #include "platform/rtl/Format.h"
-#include "remoting/RemotingErrors.h"
 
 namespace orbenta {
 
@@ -20,26 +16,9 @@ TReplicationClientApi::~TReplicationClientApi() = default;
 IntfPtr<IPersistentValues> TReplicationClientApi::CallRemote(const std::string& methodName,
                                                             IPersistentValues* parameters)
 {
-    TCommandHeader call;
-    for (int32_t attempts = 0;;) {
-        try {
-            if (client_->Protocol() == nullptr) Connect();
-            call = client_->SendMethodCall(ReplicationServerObjectName, methodName, 0, parameters);
-            break;
-        } catch (const EConnectionClosed&) {
-            // The call did not leave: the server dropped the connection (at once, or while it was
-            // idle). Either is worth a new connection after a pause.
-            try {
-                std::this_thread::sleep_for(std::chrono::milliseconds(WaitForReconnectTime));
-                Disconnect();
-            } catch (const std::exception&) {
-            }
-            if (++attempts > MaxReconnectAttempts) throw;
-        }
-    }
-    TCommandHeader resultHeader;
-    int32_t largeCount = 0;
-    return client_->WaitForResult(call, false, ReplicationServerObjectName, methodName, resultHeader, largeCount);
+    const TReconnectingCall policy{[this] { Connect(); }, [this] { Disconnect(); }, MaxReconnectAttempts,
+                                   WaitForReconnectTime};
+    return CallWithReconnect(*client_, policy, ReplicationServerObjectName, methodName, parameters);
 }
 
 IntfPtr<IPersistentValues> TReplicationClientApi::PatientParameters(const std::string& clinicId,

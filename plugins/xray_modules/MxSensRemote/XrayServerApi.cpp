@@ -1,14 +1,10 @@
 #include "plugins/xray_modules/MxSensRemote/XrayServerApi.h"
 
-#include <chrono>
-#include <thread>
-
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/util/RecordKeys.h"
 #include "foundation/values/HvxPersistentValuesFactory.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
-#include "remoting/RemotingErrors.h"
 
 namespace orbenta::MxSensRemote {
 namespace {
@@ -92,25 +88,9 @@ TXrayServerApi::~TXrayServerApi() = default;
 
 IntfPtr<IPersistentValues> TXrayServerApi::CallRemote(const std::string& MethodName, IPersistentValues* Parameters)
 {
-    TCommandHeader call;
-    for (int32_t attempts = 0;;) {
-        try {
-            if (client_->Protocol() == nullptr) Connect();
-            call = client_->SendMethodCall(kServerObjectName, MethodName, 0, Parameters);
-            break;
-        } catch (const EConnectionClosed&) {
-            // The call did not leave: worth a new connection after a pause.
-            try {
-                std::this_thread::sleep_for(std::chrono::milliseconds(WaitForReconnectTime));
-                Disconnect();
-            } catch (const std::exception&) {
-            }
-            if (++attempts > MaxReconnectAttempts) throw;
-        }
-    }
-    TCommandHeader resultHeader;
-    int32_t largeCount = 0;
-    return client_->WaitForResult(call, false, kServerObjectName, MethodName, resultHeader, largeCount);
+    const TReconnectingCall policy{[this] { Connect(); }, [this] { Disconnect(); }, MaxReconnectAttempts,
+                                   WaitForReconnectTime};
+    return CallWithReconnect(*client_, policy, kServerObjectName, MethodName, Parameters);
 }
 
 IntfPtr<IPersistentValues> TXrayServerApi::PatientParameters(const std::string& ClinicId,
