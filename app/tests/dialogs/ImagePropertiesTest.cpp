@@ -112,8 +112,11 @@ protected:
     {
         WhenModal("ExportFolderDialog", [Folder](QWidget& browser) {
             auto& dialog = static_cast<QFileDialog&>(browser);
+            // The folder shown, nothing selected or typed: the dialog answers the folder it shows.
+            // (Selecting the folder by its path shows its parent, whose listing the dialog loads
+            // in the background; on a busy machine that listing could change the answer.)
             dialog.setDirectory(QString::fromStdString(Folder.string()));
-            dialog.selectFile(QString::fromStdString(Folder.string()));
+            dialog.selectFile(QString());
             static_cast<QDialog&>(dialog).accept();
         });
         Form.ExportBtn->click();
