@@ -5,6 +5,7 @@
 
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/util/PathVariables.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -26,42 +27,11 @@ void TExpandWindowsEnvars::GetValue(const std::string& Name, std::string& Value)
 
 std::string ExpandEnvVarsInPath(const std::string& Text, IExpandEnvars* Source)
 {
-    bool inReference = false;
-    bool inGroup = false;
-    std::string name, lastValue, group, result;
-    auto emit = [&](const std::string& Part) { (inGroup ? group : result) += Part; };
-    for (const char c : Text) {
-        if (inReference) {
-            if (c != '%') {
-                name += c;
-                continue;
-            }
-            inReference = false;
-            if (name.empty()) {
-                emit("%");
-                continue;
-            }
-            std::string value;
-            if (Source != nullptr) Source->GetValue(name, value);
-            emit(value);
-            lastValue = value;
-        } else if (c == '%') {
-            inReference = true;
-            name.clear();
-            lastValue.clear();
-        } else if (c == '[') {
-            inGroup = true;
-            group.clear();
-            name.clear();
-            lastValue.clear();
-        } else if (c == ']' && inGroup) {
-            inGroup = false;
-            if (!lastValue.empty()) result += group;
-        } else {
-            emit(std::string(1, c));
-        }
-    }
-    return result;
+    return ExpandPathVariables(Text, [Source](const std::string& Name) {
+        std::string value;
+        if (Source != nullptr) Source->GetValue(Name, value);
+        return value;
+    });
 }
 
 std::string ReadRootFolder(const std::string& Name)

@@ -4,19 +4,12 @@
 // folder and be a document (.pdf, .html), or it is not offered to the desktop.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "foundation/util/PathVariables.h"
+
 namespace orbenta {
-
-// The value of a variable of a pattern; empty for an unknown one.
-using TPathVariableResolver = std::function<std::string(const std::string& Name)>;
-
-// "%NAME%" gives the resolver's value ("%%" one "%"); "[...]" keeps its text only when the last
-// reference inside it gave a non-empty value. An unfinished reference or group at the end is
-// dropped with what it collected; a "]" outside a group is copied.
-std::string ExpandPathVariables(const std::string& Text, const TPathVariableResolver& Resolver);
 
 // The variables of help and manual names for a two-letter language code: LANG the lower-case
 // three-letter abbreviation of the language ("enu" for "Us"), EDITION "X", APPNAME "Orbenta";
