@@ -168,12 +168,14 @@ private:
 
     // The character sets as installed, but naming the ICU version of this computer: searching
     // all versions ("default") costs isql-fb a second when it makes the security database.
+    // The module is a copy: the engine loads a symbolic link to it but then finds none of its
+    // character sets ("CHARACTER SET ISO8859_1 is not installed").
     static void WriteCharacterSets(const std::filesystem::path& Folder)
     {
         namespace fs = std::filesystem;
         const fs::path installed = fs::path(kInstallFolder) / "intl";
         fs::create_directories(Folder);
-        fs::create_symlink(installed / "libfbintl.so", Folder / "libfbintl.so");
+        fs::copy_file(installed / "libfbintl.so", Folder / "libfbintl.so");
         std::string icu = "default";
         std::error_code ec;
         for (const fs::directory_entry& e : fs::directory_iterator("/usr/lib/x86_64-linux-gnu", ec)) {
