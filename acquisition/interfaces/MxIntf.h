@@ -487,6 +487,12 @@ struct IModuleManagerEvents : virtual IInterface {
     virtual bool GetImageSequence(std::string& Name, std::string& Steps) = 0;
 };
 
+// Offered by a device connection type whose running acquisition the input form stops when the
+// program is activated again (the user came back from the device's own program).
+struct ICloseOnFormActivate : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{054AC61D-CAD5-4264-8786-DB8BEAE3C94F}");
+};
+
 // Lets modules and the input form hand a CT recording to the CT view manager; reached by
 // querying the module manager.
 struct ICtRecordingImport : virtual IInterface {

@@ -20,11 +20,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
+#include "acquisition/XrayManager.h"
 #include "app/help/AboutBox.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
@@ -46,6 +49,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowMessages.h"
@@ -445,7 +449,13 @@ void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
         break;
     case StageDbOpen:
         if (up) SetupAfterDatabaseOpen();
+        else if (OldStage == StageRolesAndLocation) {
+            LogDevice("Close Xray", llInfo);
+            components_->Xray().Manager().Finalize();
+            UpdateXrayButtons(*this, {});
+        }
         break;
+    case StageRolesAndLocation: OpenXray(); break;
     case StageDbClosing:
         EnableDatabaseCommands(false);
         UpdateCommandStates(ckAll);
@@ -453,6 +463,23 @@ void TObWindow::OnStageChanged(uint8_t OldStage, uint8_t NewStage)
         break;
     default:
         break;
+    }
+}
+
+void TObWindow::OpenXray()
+{
+    LogDevice("Open Xray", llInfo);
+    try {
+        TXrayManager& xray = components_->Xray().Manager();
+        xray.Initialize();
+        // The buttons and Acquire items of the configurations just read.
+        std::array<std::optional<std::string>, 4> captions;
+        for (int32_t i = 0; i < 4; ++i)
+            if (xray.IsInformAvailable(i)) captions[static_cast<size_t>(i)] = xray.GetInformCaption(i);
+        UpdateXrayButtons(*this, captions);
+    } catch (const std::exception& e) {
+        AppMessageDlg(std::string("Fatal exception after loading global settings:\r\n\r\n") + e.what(),
+                      TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
 }
 

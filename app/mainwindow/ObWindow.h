@@ -120,6 +120,8 @@ public:
     TDentistData& CurrentClinic() { return *curDentist_; }
     TPatientData& CurrentPatient() { return curPatient_; }
     bool IsPatientOpen() const { return !curPatient_.PatientID.empty(); }
+    // The patient's caption as the user's rights allow.
+    std::string PatientCaptionByRights(const TPatientData& Patient) const;
     // The files folder of the current clinic, else that of the storage configuration.
     const std::string& CurrentFilesFolder() const { return filesFolder_; }
 
@@ -343,6 +345,8 @@ private:
     bool FormCloseQuery();
     void SaveCloseTimeValues();
     void SetupAfterDatabaseOpen();
+    // The X-ray stage: the X-ray manager starts the modules of this workstation.
+    void OpenXray();
     void EndHangingInstances();
     void ApplyOptions();
     // Captions under the tool buttons' icons on or off, kept in the user's settings.
@@ -390,7 +394,6 @@ private:
     void FillWorkstationPatientsMenu(int32_t Index);
     void SetCurrentClinicRecord(std::unique_ptr<TDentistData> Clinic);
     // The patient caption the user's rights allow.
-    std::string PatientCaptionByRights(const TPatientData& Patient) const;
     void GatherCommandFacts(TCommandFacts& Facts);
 
     TObAppCoreLinked& core_;

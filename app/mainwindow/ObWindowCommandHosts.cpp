@@ -26,6 +26,8 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "acquisition/XrayManager.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
@@ -269,7 +271,10 @@ std::unique_ptr<IScanManager> TObWindowCommandHosts::CreateScanManager() { retur
 
 void TObWindowCommandHosts::BindScanImages(IScanManager&) {}
 
-void TObWindowCommandHosts::OpenXrayInputForm(int32_t) { ShowNotInThisVersion(window_); }
+void TObWindowCommandHosts::OpenXrayInputForm(int32_t Configuration)
+{
+    components_.Xray().Manager().ShowInputForm(0, Configuration);
+}
 
 bool TObWindowCommandHosts::VideoUseTwain() const { return MainSettings().VideoUseTwain; }
 

@@ -42,6 +42,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "viewer/status/StatusView.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "viewer/window/FootPedal.h"
 
 namespace orbenta {
@@ -254,6 +255,7 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
         OnPedalSignal(Bits);
     };
     commands_ = std::make_unique<TObWindowCommandHosts>(Window, Core, *this);
+    xray_ = std::make_unique<TObWindowXray>(Window, Core, pedalHandler_);
 
     auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(window_, Name, std::move(Run)); };
     on("DirectImportBtn", [this] { directImport_->DirectImportBtnClick(); });
@@ -269,6 +271,7 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
 TObWindowComponents::~TObWindowComponents()
 {
     if (link_) link_->DetachMainForm();
+    xray_.reset();
     commands_.reset();
     pedal_.reset();
     directImport_.reset();
@@ -388,6 +391,10 @@ void TObWindowComponents::Close() { pedal_->ClosePedal(); }
 
 void TObWindowComponents::OnPedalSignal(uint32_t Bits)
 {
+    if (pedalHandler_) {
+        pedalHandler_(Bits);
+        return;
+    }
     if ((Bits & pbCamera) != 0 && !((Bits & PedalCameraCloseOnly) != 0 && (Bits & PedalCameraOpen) == 0))
         commands_->Acquisition().VideoItemClick();
     // Live, frozen and saved frames belong to the video form, which comes with a later version.

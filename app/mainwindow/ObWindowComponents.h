@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/base/HvxClasses.h"
@@ -21,6 +22,7 @@ class TObAppCoreLinked;
 class TObConfigLinkedToMainForm;
 class TObWindow;
 class TObWindowCommandHosts;
+class TObWindowXray;
 
 class TObWindowComponents {
 public:
@@ -36,6 +38,7 @@ public:
     TDirectImport& DirectImport() { return *directImport_; }
     TFootPedal& FootPedal() { return *pedal_; }
     TObWindowCommandHosts& Commands() { return *commands_; }
+    TObWindowXray& Xray() { return *xray_; }
 
     // The database is open and the program settings are read: the settings of the direct import,
     // the CT page, the pedal and the log switches take effect.
@@ -47,8 +50,9 @@ public:
     void OnSysTimer();
     // The window closes: the pedal device is let go.
     void Close();
-    // The pedal's signal bits: 4 opens the video form (not with 0x200 alone), 1 toggles live and
-    // frozen video, 2 saves the frame.
+    // The pedal's signal bits go to the handler the X-ray input form installed while it is open;
+    // otherwise 4 opens the video form (not with 0x200 alone), 1 toggles live and frozen video,
+    // 2 saves the frame.
     void OnPedalSignal(uint32_t Bits);
 
     // What the CT page writes while the window applies the options is not the user's choice.
@@ -72,6 +76,8 @@ private:
     std::unique_ptr<TDirectImport> directImport_;
     std::unique_ptr<TFootPedal> pedal_;
     std::unique_ptr<TObWindowCommandHosts> commands_;
+    std::function<void(uint32_t Bits)> pedalHandler_;  // the input form's, while it is open
+    std::unique_ptr<TObWindowXray> xray_;
     bool applyingOptions_ = false;
     bool modalWasOpen_ = false;
 };

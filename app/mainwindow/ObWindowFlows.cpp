@@ -8,6 +8,7 @@
 #include <exception>
 #include <set>
 
+#include "acquisition/XrayManager.h"
 #include "app/mainwindow/Hourglass.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
@@ -19,6 +20,8 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/WindowCommands.h"
@@ -237,6 +240,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
         }
     }
     if (result && IsPatientOpen()) {
+        components_->Xray().Manager().BroadcastPatientOpened();
         if (MainSettings().OnOff) imageHost_->PlaySoundFile(MainSettings().OpenPatientSound);
         LoadThumbnails();
         FillSavedViewsBox();
@@ -273,6 +277,7 @@ bool TObWindow::ClosePatient(bool EndFullAccess)
     CloseShownImages(true);
     const TLogPatient closed = LogPatientOf(curPatient_);
     ClearCurrentPatient(false);
+    components_->Xray().Manager().BroadcastPatientClosed();
     LogPatientClosed(curDentist_->ClinicID, closed);
     PatientChanged();
     update();

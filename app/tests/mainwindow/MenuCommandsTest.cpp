@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -707,7 +708,7 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
 
 // The acquisition entries open the X-ray input form of a later version: with a patient open they
 // are offered, and each says in the status bar that it is not part of this version yet.
-TEST_F(MenuCommandsTest, TheAcquisitionEntriesSayTheyAreNotPartOfThisVersionYet)
+TEST_F(MenuCommandsTest, TheAcquisitionEntriesOpenTheXrayInputFormOnce)
 {
     StartWindow();
     OpenNewPatient("K12");
@@ -717,10 +718,21 @@ TEST_F(MenuCommandsTest, TheAcquisitionEntriesSayTheyAreNotPartOfThisVersionYet)
         ASSERT_NE(nullptr, entry);
         EXPECT_TRUE(entry->isVisible());
         ASSERT_TRUE(entry->isEnabled());
-        window->StatusBarManager().SetStatusText("");
+        // Every form shown is closed with its Close button; one click shows one form.
+        int shown = 0;
+        QPointer<QWidget> last;  // null again once the form shown before is gone
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            if (form == nullptr || !form->isVisible() || form->objectName() != "InputFormMx1") return;
+            if (form != last) ++shown;
+            last = form;
+            if (auto* close = form->findChild<QPushButton*>("CloseBtn")) close->click();
+        });
+        closer.start(20);
         entry->trigger();
-        EXPECT_EQ("This command is not part of this version yet.",
-                  window->StatusBarManager().StatusPanel()->text().toStdString());
+        closer.stop();
+        EXPECT_EQ(1, shown);
     }
 }
 

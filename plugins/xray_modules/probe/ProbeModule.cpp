@@ -104,6 +104,8 @@ void TProbeInstance::SaveSettings(TCustomIniFile& Ini)
 
 // ---- connections ----
 
+bool TProbeConnection::GetExposureSoundSupport() { return static_cast<TProbeModule*>(Module)->ExposureSound; }
+
 TProbeConnection::TProbeConnection(TXRayModule* Module, TProbeConnectionKind Kind)
     : TXRayDeviceInfo(Module), kind_(std::move(Kind))
 {
@@ -367,12 +369,32 @@ void TProbeModule::LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IIn
     mode("PollMode", PollMode);
     mode("XrayTriggerMode", XrayTriggerMode);
     UsesAllDevices = Ini.ReadBool(section, "UsesAllDevices", UsesAllDevices);
+    ExposureSound = Ini.ReadBool(section, "ExposureSound", ExposureSound);
 }
 
 void TProbeModule::CountImage(bool Delivered)
 {
     ++(Delivered ? delivered_ : dropped_);
+    UpdateStatusText();
+}
+
+void TProbeModule::DoPatientOpened()
+{
+    ++patientsOpened_;
+    UpdateStatusText();
+}
+
+void TProbeModule::DoPatientClosed()
+{
+    ++patientsClosed_;
+    UpdateStatusText();
+}
+
+void TProbeModule::UpdateStatusText()
+{
     StatusText = "delivered=" + std::to_string(delivered_) + " dropped=" + std::to_string(dropped_);
+    if (patientsOpened_ + patientsClosed_ > 0)
+        StatusText += " patients opened=" + std::to_string(patientsOpened_) + " closed=" + std::to_string(patientsClosed_);
 }
 
 }  // namespace orbenta::MxProbe

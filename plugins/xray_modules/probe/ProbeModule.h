@@ -10,7 +10,8 @@
 //
 // Keys of the module's section [MxProbe] (all optional; read when the host loads the
 // configuration): "ModuleOpenMode", "DeviceStartMode", "PollMode", "XrayTriggerMode" (numbers)
-// and "UsesAllDevices" (0/1) set the module's modes. The module stores its category.
+// and "UsesAllDevices" (0/1) set the module's modes; "ExposureSound" (0/1) makes every
+// connection ask for the ready-to-expose sound. The module stores its category.
 //
 // Keys of a configured device's section [MxProbe;<i>] besides the base's:
 //   "Script"          steps separated by ";" (default "state:3;dib:64x32;state:2"):
@@ -37,7 +38,8 @@
 // SimulateExposure does the steps up to and including the next image, from the start again when
 // the run has no image ahead. The script of the connection's active instance runs; without one the default, and
 // its images are freed by the module. StopXray ends the run and sets the state to idle.
-// The module's status text counts the images: "delivered=<n> dropped=<m>".
+// The module's status text counts the images: "delivered=<n> dropped=<m>", followed by
+// " patients opened=<n> closed=<m>" once the host told it of a patient.
 #pragma once
 
 #include <memory>
@@ -89,6 +91,7 @@ public:
     std::string ClassDeviceID() const override { return kind_.DeviceID; }
     std::unique_ptr<TXRayDeviceInfo> NewOfSameClass(TXRayModule* Module) const override;
     bool GetCapability11() override { return kind_.KeepsGammas; }
+    bool GetExposureSoundSupport() override;
     bool DoOpenConnection() override;
     void DoStartXray(uint8_t Param1, uint8_t Param2) override;
     void DoStopXray() override;
@@ -132,9 +135,19 @@ public:
     // Counts what the connections handed over and what found no receiver.
     void CountImage(bool Delivered);
 
+    bool ExposureSound = false;
+
+protected:
+    void DoPatientOpened() override;
+    void DoPatientClosed() override;
+
 private:
+    void UpdateStatusText();
+
     int delivered_ = 0;
     int dropped_ = 0;
+    int patientsOpened_ = 0;
+    int patientsClosed_ = 0;
 };
 
 }  // namespace orbenta::MxProbe

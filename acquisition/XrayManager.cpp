@@ -1,0 +1,131 @@
+#include "acquisition/XrayManager.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <set>
+
+#include "acquisition/loader/MxModulesCache.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/XrayHost.h"
+#include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "platform/rtl/Format.h"
+
+namespace orbenta {
+
+TXrayManager::TXrayManager(IXrayHost& Host) : host_(Host) {}
+
+TXrayManager::~TXrayManager()
+{
+    moduleManager_.reset();
+    cache_.reset();
+}
+
+void TXrayManager::ShowInputForm(int32_t Mode, int32_t InformIndex, const std::string& PendingToothText)
+{
+    if (inputForm_ != nullptr) {
+        inputForm_->raise();
+        inputForm_->activateWindow();
+        return;
+    }
+    if (!host_.IsPatientOpen() || !moduleManager_) return;
+    moduleManager_->SelectInform(InformIndex < 0 ? 0 : InformIndex);
+    try {
+        QPointer<TInputFormMx> form = new TInputFormMx(host_.MainWindow(), false, *moduleManager_, Mode, host_);
+        inputForm_ = form;
+        form->OnDestroyed = [this] { InputFormClosed(); };
+        form->PendingToothText = PendingToothText;
+        // A form may close while it is being shown (events run then): the modal loop runs only
+        // for a form still shown, so that it can never wait for a form that is gone.
+        QEventLoop loop;
+        QObject::connect(form, &QDialog::finished, &loop, &QEventLoop::quit);
+        form->setWindowModality(Qt::ApplicationModal);
+        form->show();
+        if (form && form->isVisible()) loop.exec(QEventLoop::DialogExec);
+        delete form.data();
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+    moduleManager_->InputFormClosed();
+    host_.RestoreStayOnTop();
+}
+
+void TXrayManager::InputFormClosed()
+{
+    inputForm_ = nullptr;
+    host_.AutoReplicate();
+}
+
+void TXrayManager::Initialize()
+{
+    host_.ShowStatusText(" " + GetLangStr(1582) + "...");
+    if (!cache_) cache_ = std::make_unique<TMxModulesCache>(nullptr, static_cast<TObHandle>(host_.MainWindow()));
+    const TProgramSettings& settings = host_.Settings();
+    if (!cache_->Loaded()) cache_->Refresh(settings.MxDriverPath);
+    if (!moduleManager_) moduleManager_ = std::make_unique<TMxXRayModuleManager>(&settings);
+    moduleManager_->ModulesCache = cache_.get();
+    moduleManager_->Session = host_.Session();
+    moduleManager_->DbXraySettings = [this] { return host_.DbXraySettings(); };
+    moduleManager_->LoadXrayConfiguration();
+    host_.ShowStatusText("");
+}
+
+void TXrayManager::Finalize()
+{
+    if (moduleManager_) moduleManager_->ShutdownXrayModules();
+}
+
+void TXrayManager::ApplicationActivated()
+{
+    if (inputForm_ != nullptr) inputForm_->ApplicationActivated();
+}
+
+void TXrayManager::SessionChanged()
+{
+    if (moduleManager_) moduleManager_->SessionChanged = true;
+}
+
+void TXrayManager::NotifyInputForm()
+{
+    if (inputForm_ != nullptr) inputForm_->UpdateCaption();
+}
+
+void TXrayManager::BroadcastPatientClosed() { Broadcast(false); }
+void TXrayManager::BroadcastPatientOpened() { Broadcast(true); }
+
+void TXrayManager::Broadcast(bool Opened)
+{
+    if (!moduleManager_) return;
+    std::set<std::string> told;
+    for (int i = 0; i < TMxXRayModuleManager::InformCount; ++i) {
+        const TInformConfig& config = moduleManager_->GetInformConfig(i);
+        if (!config.Enabled || config.ModuleName.empty() || !told.insert(config.ModuleName).second) continue;
+        const IntfPtr<IXRayModule> module = moduleManager_->FindModuleByName(config.ModuleName);
+        if (!module) continue;
+        try {
+            if (Opened) module->PatientOpened();
+            else module->PatientClosed();
+        } catch (const std::exception& e) {
+            ShowErrorMsg(Format(Opened ? "Exception in PatientOpened (MxModule=%s): %s"
+                                       : "Exception in PatientClosed (MxModule=%s): %s",
+                                config.ModuleName, std::string(e.what())));
+        }
+    }
+}
+
+bool TXrayManager::IsInformAvailable(int32_t Index) const
+{
+    return moduleManager_ && moduleManager_->IsInformConfigured(Index);
+}
+
+std::string TXrayManager::GetInformCaption(int32_t Index) const
+{
+    return moduleManager_ ? moduleManager_->GetInformCaption(Index) : GetLangStr(206);
+}
+
+}  // namespace orbenta

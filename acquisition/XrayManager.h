@@ -1,0 +1,67 @@
+// The one object through which the program reaches X-ray acquisition: it starts and stops the
+// X-ray modules (module descriptions, module manager, the workstation's configuration), opens the
+// X-ray input form modally for the open patient, knows whether one is open and hands requests to
+// it, and tells the modules when the patient changes. One lives for the program run, owned by the
+// main window. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orbenta {
+
+class IXrayHost;
+class TInputFormMx;
+class TMxModulesCache;
+class TMxXRayModuleManager;
+
+class TXrayManager {
+public:
+    explicit TXrayManager(IXrayHost& Host);
+    ~TXrayManager();
+    TXrayManager(const TXrayManager&) = delete;
+    TXrayManager& operator=(const TXrayManager&) = delete;
+
+    // Opens the form for configuration InformIndex (a negative one selects 0) and opening mode
+    // Mode, and returns once it has closed. With a form open it is only brought to the front;
+    // without an open patient nothing happens. The tooth positions to select may be given.
+    void ShowInputForm(int32_t Mode, int32_t InformIndex, const std::string& PendingToothText = {});
+    bool HasInputForm() const { return inputForm_ != nullptr; }
+    TInputFormMx* InputForm() const { return inputForm_; }
+
+    // Program start, once the database is open: module descriptions of the module folder
+    // (MxDriverPath), then the X-ray configuration of this workstation.
+    void Initialize();
+    // Shuts the X-ray modules down.
+    void Finalize();
+    // The program was activated: the open form checks its running acquisition.
+    void ApplicationActivated();
+    // The user session changed while the form is open: X-ray commands are refused until it closes.
+    void SessionChanged();
+    // Patient data changed: the open form takes the new caption.
+    void NotifyInputForm();
+    // Each module that an enabled configuration names is told once; a module's failure is
+    // shown and the walk goes on.
+    void BroadcastPatientClosed();
+    void BroadcastPatientOpened();
+    // Configuration Index (0 to 3) is configured; false before Initialize.
+    bool IsInformAvailable(int32_t Index) const;
+    // The configuration's caption; before Initialize text 206.
+    std::string GetInformCaption(int32_t Index) const;
+
+    // The module manager; nullptr before Initialize.
+    TMxXRayModuleManager* ModuleManager() const { return moduleManager_.get(); }
+
+private:
+    void Broadcast(bool Opened);
+    // The form is gone.
+    void InputFormClosed();
+
+    IXrayHost& host_;
+    std::unique_ptr<TMxModulesCache> cache_;
+    std::unique_ptr<TMxXRayModuleManager> moduleManager_;
+    TInputFormMx* inputForm_ = nullptr;
+};
+
+}  // namespace orbenta

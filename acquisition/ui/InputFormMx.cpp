@@ -1,0 +1,506 @@
+#include "acquisition/ui/InputFormMx.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "acquisition/inform/InformRules.h"
+#include "acquisition/interfaces/MxBlock.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/XRayDevicePanels.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "foundation/util/LogCategories.h"
+#include "foundation/util/ProgramSound.h"
+#include "foundation/util/SystemFolders.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
+
+namespace orbenta {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// User-role functions of the form.
+constexpr int32_t RoleSave = 3001;
+constexpr int32_t RoleConfigurationOptions = 4005;
+
+void Log(const std::string& Text) { LogDevice(Text, 1); }
+
+// The caption of a language text without its hint part.
+QString Caption(int32_t TextId)
+{
+    const std::string text = GetLangStr(TextId);
+    return QString::fromStdString(text.substr(0, text.find('|')));
+}
+
+QAction* NewAction(QObject* Parent, const char* Name, const QString& Text, const char* Icon = nullptr)
+{
+    auto* action = new QAction(Text, Parent);
+    action->setObjectName(Name);
+    if (Icon != nullptr) action->setIcon(QIcon::fromTheme(Icon));
+    return action;
+}
+
+std::unique_ptr<TCustomIniFile> ComputerIni()
+{
+    return ObSettingsMgr != nullptr ? ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER) : nullptr;
+}
+
+}  // namespace
+
+std::string InformTempFolder() { return SystemFolderPath(TSystemFolder::UserCache) + "/Orbenta/informtemp"; }
+
+bool PrepareInformTempFolder(const std::string& Folder)
+{
+    std::error_code error;
+    struct stat info {};
+    if (::lstat(Folder.c_str(), &info) == 0) {
+        // Only a folder of our own is emptied: never one reached through a link or left by another user.
+        if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
+        if (::chmod(Folder.c_str(), 0700) != 0) return false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Folder, error)) fs::remove_all(entry.path(), error);
+        return !error;
+    }
+    fs::create_directories(fs::path(Folder).parent_path(), error);
+    return ::mkdir(Folder.c_str(), 0700) == 0;
+}
+
+TInputFormMx::TInputFormMx(QWidget* Owner, bool SavingDisabled, TMxXRayModuleManager& Manager, int32_t OpeningMode,
+                           IXrayHost& Host)
+    : QDialog(Owner), manager_(Manager), host_(Host), savingDisabled_(SavingDisabled), openingMode_(OpeningMode)
+{
+    openedAt_ = Now();
+    BuildControls();
+    if (const std::unique_ptr<TCustomIniFile> ini = ComputerIni())
+        footpedalEnabledItem_->setChecked(ini->ReadBool("FootPedal", "FootpedalStartsXray", false));
+    // Each configuration keeps a placement of its own.
+    setObjectName(QString("InputFormMx%1").arg(manager_.GetCurrentInformIndex() + 1));
+    resize(784, 692);
+    patient_ = host_.OpenPatient();
+    if (host_.Settings().DisableDigitalXray) {
+        xrayNormalItem_->setVisible(false);
+        xraySep_->setVisible(false);
+        xrayNormalBtn_->setVisible(false);
+    }
+    ApplyRoles();
+    previousPedalHandler_ = host_.ExchangeFootPedalHandler([this](uint32_t Bits) { FootPedal(Bits); });
+    UpdateCaption();
+    creating_ = false;
+    InformDevicesChanged();
+    manager_.SetEventsSink(this, static_cast<TObHandle>(this));
+}
+
+TInputFormMx::~TInputFormMx()
+{
+    manager_.ClearEventsSink();
+    host_.ExchangeFootPedalHandler(std::move(previousPedalHandler_));
+    for (HMXBLOCK block : pendingImages_) MxBlockFree(block);
+    if (OnDestroyed) OnDestroyed();
+}
+
+void TInputFormMx::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    mainMenu_ = new QMenuBar(this);
+    mainMenu_->setObjectName("MainMenu");
+    layout->setMenuBar(mainMenu_);
+    QMenu* imageMenu = mainMenu_->addMenu(Caption(14));
+    imageMenu->setObjectName("ImageMenu");
+
+    xrayNormalItem_ = NewAction(this, "XrayNormalItem", Caption(237), "camera-photo");
+    xrayNormalItem_->setShortcut(Qt::Key_F12);
+    QAction* multiItem = NewAction(this, "XrayMultiItem", Caption(1268));
+    multiItem->setShortcut(Qt::Key_F11);
+    QAction* quickItem = NewAction(this, "XrayQuickItem", Caption(1269));
+    quickItem->setShortcut(Qt::Key_F10);
+    simulationTriggerItem_ = NewAction(this, "SimulationTriggerItem", QStringLiteral("Simulation trigger"));
+    simulationTriggerItem_->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_F8);
+    simulationTriggerItem_->setVisible(false);
+    imageMenu->addActions({xrayNormalItem_, multiItem, quickItem, simulationTriggerItem_});
+    xraySep_ = imageMenu->addSeparator();
+    xraySep_->setObjectName("XraySep");
+    footpedalEnabledItem_ = NewAction(this, "FootpedalEnabledItem", Caption(531));
+    footpedalEnabledItem_->setCheckable(true);
+    imageMenu->addAction(footpedalEnabledItem_);
+    imageMenu->addSeparator();
+    QAction* exitItem = NewAction(this, "ExitItem", Caption(9), "application-exit");
+    exitItem->setShortcut(Qt::Key_F9);
+    imageMenu->addAction(exitItem);
+    connect(xrayNormalItem_, &QAction::triggered, this, [this] { XrayCommand(0); });
+    connect(multiItem, &QAction::triggered, this, [this] { XrayCommand(1); });
+    connect(quickItem, &QAction::triggered, this, [this] { XrayCommand(2); });
+    connect(exitItem, &QAction::triggered, this, [this] { CloseBtnClick(); });
+    // The manager queues the simulated exposure only while simulation is on and a module is current.
+    connect(simulationTriggerItem_, &QAction::triggered, this, [this] { manager_.TriggerSimulation(); });
+    connect(footpedalEnabledItem_, &QAction::toggled, this, [this](bool Checked) {
+        if (creating_) return;
+        if (const std::unique_ptr<TCustomIniFile> ini = ComputerIni()) {
+            ini->WriteBool("FootPedal", "FootpedalStartsXray", Checked);
+            ini->UpdateFile();
+        }
+    });
+
+    mainToolbar_ = new QToolBar(this);
+    mainToolbar_->setObjectName("MainToolbar");
+    xrayNormalBtn_ = NewAction(mainToolbar_, "XrayNormalBtn", Caption(124), "camera-photo");
+    xrayNormalBtn_->setToolTip(QString::fromStdString(GetLangStr(124)).section('|', 1));
+    QAction* multiBtn = NewAction(mainToolbar_, "XrayMultiBtn", Caption(31), "camera-photo");
+    QAction* quickBtn = NewAction(mainToolbar_, "XrayQuickBtn", Caption(32), "camera-photo");
+    multiBtn->setVisible(false);
+    quickBtn->setVisible(false);
+    mainToolbar_->addActions({xrayNormalBtn_, multiBtn, quickBtn});
+    connect(xrayNormalBtn_, &QAction::triggered, this, [this] { XrayCommand(0); });
+    connect(multiBtn, &QAction::triggered, this, [this] { XrayCommand(1); });
+    connect(quickBtn, &QAction::triggered, this, [this] { XrayCommand(2); });
+    layout->addWidget(mainToolbar_);
+
+    auto* hintPanel = new QFrame(this);
+    hintPanel->setObjectName("MainHintPanel");
+    auto* hintLayout = new QHBoxLayout(hintPanel);
+    hintLayout->setContentsMargins(0, 0, 0, 0);
+    devicePanels_ = new TModManXRayDevicePanels(hintPanel);
+    hintLayout->addWidget(devicePanels_);
+    hintPanel->setFixedHeight(22);
+    layout->addWidget(hintPanel);
+
+    auto* middle = new QHBoxLayout;
+    // The tooth chart and the image display take their places here.
+    toothStatusWnd_ = new QFrame(this);
+    toothStatusWnd_->setObjectName("ToothStatusWnd");
+    imagePanel_ = new QFrame(this);
+    imagePanel_->setObjectName("ImagePanel");
+    imagePanel_->hide();
+    auto* multiPanel = new QFrame(this);
+    multiPanel->setObjectName("MultiImgPanel");
+    auto* multiLayout = new QVBoxLayout(multiPanel);
+    multiImgLb_ = new QListWidget(multiPanel);
+    multiImgLb_->setObjectName("MultiImgLb");
+    multiImgLb_->setSortingEnabled(false);
+    multiLayout->addWidget(multiImgLb_);
+    middle->addWidget(toothStatusWnd_, 3);
+    middle->addWidget(imagePanel_, 3);
+    middle->addWidget(multiPanel, 1);
+    layout->addLayout(middle, 1);
+
+    auto* notesLabel = new QLabel(Caption(340) + ":", this);
+    notesLabel->setObjectName("ImageNotesLabel");
+    imageNotes_ = new QPlainTextEdit(this);
+    imageNotes_->setObjectName("ImageNotes");
+    imageNotes_->setToolTip(QString::fromStdString(GetLangStr(202)).section('|', 1));
+    imageNotes_->setMaximumHeight(60);
+    imageNotes_->installEventFilter(this);
+    notesLabel->setBuddy(imageNotes_);
+    layout->addWidget(notesLabel);
+    layout->addWidget(imageNotes_);
+
+    auto* buttons = new QHBoxLayout;
+    auto* savedLabel = new QLabel(Caption(1636) + ":", this);
+    savedLabel->setObjectName("SavedLabel");
+    auto* savedValue = new QLabel("0", this);
+    savedValue->setObjectName("SavedValueLabel");
+    insertBtn_ = new QPushButton(QIcon::fromTheme("document-save"), Caption(211), this);
+    insertBtn_->setObjectName("InsertBtn");
+    insertBtn_->setToolTip(Caption(212));
+    // Enabled once an image is on display.
+    insertBtn_->setEnabled(false);
+    closeBtn_ = new QPushButton(QIcon::fromTheme("window-close"), Caption(9), this);
+    closeBtn_->setObjectName("CloseBtn");
+    closeBtn_->setAutoDefault(false);
+    insertBtn_->setAutoDefault(false);
+    connect(closeBtn_, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    buttons->addWidget(savedLabel);
+    buttons->addWidget(savedValue);
+    buttons->addStretch(1);
+    buttons->addWidget(insertBtn_);
+    buttons->addWidget(closeBtn_);
+    layout->addLayout(buttons);
+
+    autoSaveTimer_ = new QTimer(this);
+    autoSaveTimer_->setObjectName("AutoSaveTimer");
+    autoSaveTimer_->setSingleShot(true);
+}
+
+void TInputFormMx::ApplyRoles()
+{
+    footpedalEnabledItem_->setEnabled(host_.IsFunctionAllowed(RoleConfigurationOptions));
+    insertBtn_->setVisible(host_.IsFunctionAllowed(RoleSave) && !savingDisabled_);
+}
+
+IXRayModule* TInputFormMx::Module() const { return manager_.GetCurrentModule(); }
+
+void TInputFormMx::UpdateCaption()
+{
+    TInformCaptionFacts facts;
+    facts.Title = GetLangStr(125);
+    facts.SimulateOption = host_.Settings().Simulate;
+    facts.SimulationActive = manager_.AnySimulation();
+    facts.HasModule = Module() != nullptr;
+    if (facts.HasModule) {
+        const int index = manager_.GetCurrentInformIndex();
+        facts.ConfigurationCaption = manager_.GetInformCaption(index);
+    }
+    facts.PatientCaption = host_.PatientCaption();
+    setWindowTitle(QString::fromStdString(InformCaption(facts)));
+}
+
+// ---- showing and closing ----
+
+void TInputFormMx::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    if (!host_.Settings().DisableDigitalXray) {
+        manager_.InformOpening();
+        if (IXRayModule* module = Module(); module != nullptr && xrayNormalItem_->isVisible()) {
+            bool result = false, forced = true, defaults = false;
+            ScanModuleCapability(3, module, manager_.GetInformDeviceList(), result, forced, defaults);
+            const bool fromStatusView =
+                manager_.DeviceStarted() && openingMode_ == omFromStatusView && !PendingToothText.empty();
+            if (result || fromStatusView) QMetaObject::invokeMethod(xrayNormalItem_, &QAction::trigger, Qt::QueuedConnection);
+        }
+    }
+    PendingToothText.clear();
+    const std::string folder = InformTempFolder();
+    if (!PrepareInformTempFolder(folder)) {
+        AppMessageDlg("Could not create temp image folder: " + folder, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+    }
+}
+
+void TInputFormMx::CloseBtnClick()
+{
+    if (!FormCloseQuery()) return;
+    if (IXRayModule* module = Module()) {
+        const uint8_t startMode = module->GetDeviceStartMode();
+        if (startMode == 1 && manager_.DeviceStarted()) {
+            manager_.StopAcquisition();
+            return;
+        }
+        if (startMode == 2 && manager_.IsAcquisitionPrepared()) {
+            manager_.StopAcquisition();
+            if (IsImageShown()) return;
+        }
+    }
+    // The image view returns to the tooth chart; the chart view closes the form.
+    if (toothStatusWnd_->isVisible() || !IsImageShown()) done(QDialog::Rejected);
+}
+
+void TInputFormMx::reject() { CloseBtnClick(); }
+
+bool TInputFormMx::FormCloseQuery()
+{
+    switch (CloseQuestionOf(MultiImageCount(), IsImageShown())) {
+    case TCloseQuestion::None: return true;
+    case TCloseQuestion::UnsavedImage:
+        return AppMessageDlg(GetLangStr(390), TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel},
+                             0) == mrYes;
+    case TCloseQuestion::UnsavedImages:
+        if (AppMessageDlg(GetLangStr(744), TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) !=
+            mrYes)
+            return false;
+        ClearMultiImages();
+        return true;
+    }
+    return true;
+}
+
+void TInputFormMx::closeEvent(QCloseEvent* Event)
+{
+    if (!closed_ && !FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    QDialog::closeEvent(Event);
+}
+
+void TInputFormMx::done(int Result)
+{
+    FormClose();
+    QDialog::done(Result);
+}
+
+void TInputFormMx::FormClose()
+{
+    if (closed_) return;
+    closed_ = true;
+    manager_.InformClosing(host_.IsFunctionAllowed(RoleConfigurationOptions));
+    ClearMultiImages();
+    unsetCursor();
+}
+
+// ---- X-ray commands ----
+
+void TInputFormMx::XrayCommand(uint8_t XrayMode)
+{
+    IXRayModule* module = Module();
+    const TXrayCommandGate gate = XrayCommandGateOf(manager_.SessionChanged, host_.Settings().DisableDigitalXray,
+                                                    module != nullptr,
+                                                    module != nullptr ? module->GetDeviceStartMode() : 0,
+                                                    module != nullptr ? module->GetModuleName() : std::string());
+    if (gate == TXrayCommandGate::RefuseSessionChanged) {
+        AppMessageDlg(GetLangStr(1916), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    xrayMode_ = XrayMode;
+    if (gate == TXrayCommandGate::RefuseDisabled) {
+        AppMessageDlg("Acquisition from digital X-ray devices is switched off on this computer.",
+                      TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    if (gate == TXrayCommandGate::Start) manager_.StartAcquisition(XrayMode, 1);
+}
+
+void TInputFormMx::PostClearAndXray()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ClearMultiImages();
+            XrayCommand(0);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- manager events ----
+
+void TInputFormMx::InformDevicesChanged()
+{
+    if (creating_) return;
+    devicePanels_->RefreshFromManager(manager_);
+    simulationTriggerItem_->setVisible(host_.Settings().Simulate && manager_.AnySimulation());
+    bool forced = false, defaults = false;
+    exposureSound_ = false;
+    ScanModuleCapability(12, Module(), manager_.GetInformDeviceList(), exposureSound_, forced, defaults);
+}
+
+void TInputFormMx::InstanceActivated(IXrayDeviceInstance*)
+{
+    if (IXRayModule* module = Module(); module != nullptr && module->GetDeviceStartMode() == 1)
+        closeBtn_->setText(Caption(236));
+}
+
+void TInputFormMx::DeviceStateChanged(uint8_t, IXrayDeviceInstance* Instance)
+{
+    if (Instance == nullptr) return;
+    const uint8_t state = Instance->GetAcquireState();
+    const TAcquireStateLook look = AcquireStateLook(state, lastAcquireState_, exposureSound_);
+    if (!look.LogLine.empty()) Log(look.LogLine);
+    if (look.HourGlass) setCursor(Qt::WaitCursor);
+    else unsetCursor();
+    if (look.Idle && !IsImageShown()) closeBtn_->setText(Caption(9));
+    if (look.ExposureSound) PlayProgramSound(host_.Settings(), host_.Settings().ReadyToExposeSound, false);
+    lastAcquireState_ = state;
+}
+
+void TInputFormMx::DeviceAppearanceChanged(uint8_t, IXrayDeviceInstance*) {}
+
+void TInputFormMx::NewImage(IXrayDeviceInstance*, TMxImageRecord& Record)
+{
+    if (Record.Memory == nullptr) return;
+    pendingImages_.push_back(Record.Memory);
+    Record.Memory = nullptr;
+    multiImgLb_->addItem(QString("Img-%1").arg(multiImgLb_->count() + 1));
+}
+
+void TInputFormMx::CancelAutoSave(IXrayDeviceInstance*)
+{
+    Log("Cancel autosave");
+    autoSaveTimer_->stop();
+}
+
+void TInputFormMx::SetAutoSaveInterval(IXrayDeviceInstance*, int32_t Interval)
+{
+    Log("Setting autosave interval to :" + std::to_string(Interval));
+    autoSaveTimer_->setInterval(Interval);
+}
+
+void TInputFormMx::EnableInputForm(bool Enabled)
+{
+    for (QAction* item : mainMenu_->actions()) item->setEnabled(Enabled);
+    mainToolbar_->setEnabled(Enabled);
+    toothStatusWnd_->setEnabled(Enabled);
+    multiImgLb_->parentWidget()->setEnabled(Enabled);
+    insertBtn_->setEnabled(Enabled && host_.IsFunctionAllowed(RoleSave) && IsImageShown());
+}
+
+int TInputFormMx::MultiImageCount() const { return multiImgLb_->count(); }
+
+void TInputFormMx::ClearMultiImages()
+{
+    multiImgLb_->clear();
+    for (HMXBLOCK block : pendingImages_) MxBlockFree(block);
+    pendingImages_.clear();
+}
+
+// ---- small input channels ----
+
+bool TInputFormMx::ModuleStartedOrExposing() const
+{
+    IXRayModule* module = Module();
+    if (module == nullptr) return false;
+    const uint8_t startMode = module->GetDeviceStartMode();
+    return (startMode == 1 && manager_.DeviceStarted()) || (startMode == 2 && manager_.IsAcquisitionPrepared());
+}
+
+void TInputFormMx::ApplicationActivated()
+{
+    Log("AppActivated");
+    IXrayDeviceInstance* instance = manager_.GetCurrentCategoryInstance();
+    if (instance == nullptr) return;
+    const IntfPtr<IXRayDeviceInfo> connection = instance->GetDeviceInfo();
+    if (!connection || !Supports<ICloseOnFormActivate>(connection.get())) {
+        Log("Device does not support ICloseOnFormActivate");
+        return;
+    }
+    Log("Device supports ICloseOnFormActivate");
+    if (!ModuleStartedOrExposing()) return;
+    Log("Stopping x-ray");
+    manager_.StopAcquisition();
+}
+
+void TInputFormMx::FootPedal(uint32_t Bits)
+{
+    if (!footpedalEnabledItem_->isChecked()) return;
+    if (IXrayDeviceInstance* instance = manager_.GetCurrentCategoryInstance(); instance != nullptr && instance->GetAcquireState() == 3)
+        return;
+    if ((Bits & 1) != 0) {
+        QApplication::beep();
+        XrayCommand(0);
+    }
+}
+
+bool TInputFormMx::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Escape in the notes acts as the Exit button.
+    if (Watched == imageNotes_ && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+        CloseBtnClick();
+        return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+}  // namespace orbenta

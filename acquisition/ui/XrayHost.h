@@ -1,0 +1,54 @@
+// What the X-ray manager and its input form need of the main window and the program core.
+// The main window implements it; a test may implement it too. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/storage_api/DbServiceConnections.h"
+
+class QWidget;
+
+namespace orbenta {
+
+struct ISessionData;
+struct TProgramSettings;
+
+// The open patient as the form's image record takes it.
+struct TInformPatient {
+    int32_t ClinicID = 0;
+    std::string PatientID;
+    std::string FirstName;
+    std::string LastName;
+};
+
+using TFootPedalHandler = std::function<void(uint32_t Bits)>;
+
+class IXrayHost {
+public:
+    virtual ~IXrayHost() = default;
+    // The main window (the form's owner), or nullptr.
+    virtual QWidget* MainWindow() = 0;
+    virtual const TProgramSettings& Settings() = 0;
+    virtual bool IsPatientOpen() = 0;
+    virtual TInformPatient OpenPatient() = 0;
+    // The open patient's caption as the user's rights allow.
+    virtual std::string PatientCaption() = 0;
+    // The user's role allows the numbered function; asks nothing, shows nothing.
+    virtual bool IsFunctionAllowed(int32_t FunctionNumber) = 0;
+    // The main window's foot-pedal handler becomes Handler; the one before is returned.
+    virtual TFootPedalHandler ExchangeFootPedalHandler(TFootPedalHandler Handler) = 0;
+    // After the form: the main window in its stay-on-top mode is made topmost again.
+    virtual void RestoreStayOnTop() = 0;
+    // The form is gone: the main window replicates the open patient when AutoReplicate is on.
+    virtual void AutoReplicate() = 0;
+    // The status bar's text (an empty text clears it).
+    virtual void ShowStatusText(const std::string& Text) = 0;
+    // The storage's X-ray device configuration; none when the storage keeps none.
+    virtual IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() = 0;
+    // This workstation's session (place and user), for the stored binding.
+    virtual ISessionData* Session() = 0;
+};
+
+}  // namespace orbenta

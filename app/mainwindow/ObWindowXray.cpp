@@ -1,0 +1,61 @@
+#include "app/mainwindow/ObWindowXray.h"
+
+#include <utility>
+
+#include "acquisition/XrayManager.h"
+#include "app/core/StartupGlobals.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "foundation/system/GlobalData.h"
+#include "model/storage_api/ObDbController.h"
+#include "viewer/ui/MainStatusBarManager.h"
+
+namespace orbenta {
+
+TObWindowXray::TObWindowXray(TObWindow& Window, TObAppCoreLinked& Core, TFootPedalHandler& PedalHandler)
+    : window_(Window), core_(Core), pedalHandler_(PedalHandler), manager_(std::make_unique<TXrayManager>(*this))
+{
+}
+
+TObWindowXray::~TObWindowXray() { manager_->Finalize(); }
+
+QWidget* TObWindowXray::MainWindow() { return &window_; }
+
+const TProgramSettings& TObWindowXray::Settings() { return MainSettings(); }
+
+bool TObWindowXray::IsPatientOpen() { return window_.IsPatientOpen(); }
+
+TInformPatient TObWindowXray::OpenPatient()
+{
+    const TPatientData& patient = window_.CurrentPatient();
+    return {window_.CurrentClinic().ClinicID, patient.PatientID, patient.FirstName, patient.LastName};
+}
+
+std::string TObWindowXray::PatientCaption() { return window_.PatientCaptionByRights(window_.CurrentPatient()); }
+
+bool TObWindowXray::IsFunctionAllowed(int32_t FunctionNumber) { return core_.IsFunctionAllowed(FunctionNumber, 1); }
+
+TFootPedalHandler TObWindowXray::ExchangeFootPedalHandler(TFootPedalHandler Handler)
+{
+    return std::exchange(pedalHandler_, std::move(Handler));
+}
+
+void TObWindowXray::RestoreStayOnTop()
+{
+    // Tiny mode is the window's stay-on-top mode.
+    if (Gd && Gd->WindowMode == 1) window_.raise();
+}
+
+void TObWindowXray::AutoReplicate() { window_.AutoReplicate(); }
+
+void TObWindowXray::ShowStatusText(const std::string& Text) { window_.StatusBarManager().SetStatusText(Text); }
+
+IntfPtr<IO3DbMxSettingsConnection> TObWindowXray::DbXraySettings()
+{
+    return StorageOf<IO3DbMxSettingsConnection>(window_.Controller());
+}
+
+ISessionData* TObWindowXray::Session() { return core_.GetSessionData(); }
+
+}  // namespace orbenta

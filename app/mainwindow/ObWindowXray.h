@@ -1,0 +1,46 @@
+// The main window as host of the X-ray manager: the open patient, the roles, the foot-pedal
+// handler the input form takes over while it is open, the storage's X-ray configuration and the
+// workstation's session. Owns the run's X-ray manager.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "acquisition/ui/XrayHost.h"
+
+namespace orbenta {
+
+class TObAppCoreLinked;
+class TObWindow;
+class TXrayManager;
+
+class TObWindowXray : public IXrayHost {
+public:
+    // PedalHandler is the window's handler slot: empty while the window's own handler is in use.
+    TObWindowXray(TObWindow& Window, TObAppCoreLinked& Core, TFootPedalHandler& PedalHandler);
+    // Shuts the X-ray modules down.
+    ~TObWindowXray() override;
+
+    TXrayManager& Manager() { return *manager_; }
+
+    QWidget* MainWindow() override;
+    const TProgramSettings& Settings() override;
+    bool IsPatientOpen() override;
+    TInformPatient OpenPatient() override;
+    std::string PatientCaption() override;
+    bool IsFunctionAllowed(int32_t FunctionNumber) override;
+    TFootPedalHandler ExchangeFootPedalHandler(TFootPedalHandler Handler) override;
+    void RestoreStayOnTop() override;
+    void AutoReplicate() override;
+    void ShowStatusText(const std::string& Text) override;
+    IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() override;
+    ISessionData* Session() override;
+
+private:
+    TObWindow& window_;
+    TObAppCoreLinked& core_;
+    TFootPedalHandler& pedalHandler_;
+    std::unique_ptr<TXrayManager> manager_;
+};
+
+}  // namespace orbenta
