@@ -225,12 +225,17 @@ void TAcquisitionMgr::LoadButtons(int32_t Scope)
     IntfPtr<IPersistentValues> stored;
     ObSettingsMgr->LoadValuesEx(ToolbarAcqButtonsName, Scope, stored);
     for (int32_t i = 0; stored && i < stored->GetCount(); ++i) {
-        const IntfPtr<IPersistentValues> entry = Supports<IPersistentValues>(stored->GetItem(i));
-        // Only video-driver buttons exist; anything else is dropped at the next store.
-        if (!entry || entry->GetInteger("ButtonType", -1) != 0) continue;
-        auto button = std::make_unique<TVideoToolButtonInfo>(*this, static_cast<uint8_t>(Scope));
-        button->LoadFromSettings(*entry);
-        list.push_back(std::move(button));
+        // Only video-driver buttons exist; anything else, and an entry that cannot be read, is
+        // dropped at the next store.
+        try {
+            const IntfPtr<IPersistentValues> entry = Supports<IPersistentValues>(stored->GetItem(i));
+            if (!entry || entry->GetInteger("ButtonType", -1) != 0) continue;
+            auto button = std::make_unique<TVideoToolButtonInfo>(*this, static_cast<uint8_t>(Scope));
+            button->LoadFromSettings(*entry);
+            list.push_back(std::move(button));
+        } catch (...) {
+            LogDatabase("Error in TToolButtonInfo.LoadFromSettings: " + CurrentExceptionText(), llInfo);
+        }
     }
 }
 

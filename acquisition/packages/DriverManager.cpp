@@ -120,18 +120,33 @@ void TDriverManager::Activate()
     if (changed) localValues_.SaveUser(RegisteredPackagesName, cache.get());
 }
 
-bool TDriverManager::RegisterPackage(TDriverPackageItem& Item, IPersistentValues& Cache)
+bool TDriverManager::RegisterFromCache(TDriverPackageItem& Item, IPersistentValues& Cache)
 {
-    const IntfPtr<IPersistentValues> entry = Cache.GetValues(Item.FileName, false);
-    if (entry->GetCardinal("PackageSize", 0) == Item.Size && entry->GetDateTime("PackageTime", 0) == Item.Time) {
+    try {
+        const IntfPtr<IPersistentValues> entry = Cache.GetValues(Item.FileName, false);
+        if (entry->GetCardinal("PackageSize", 0) != Item.Size || entry->GetDateTime("PackageTime", 0) != Item.Time)
+            return false;
         const IntfPtr<IPersistentValues> drivers = entry->GetValues("RegisteredDrivers", false);
         for (int32_t i = 0; i < drivers->GetCount(); ++i) {
             const IntfPtr<IPersistentValues> driver = drivers->GetValuesAt(i, false);
             AddRegistered(Item, driver->GetName(), driver->GetString("DriverDescription", ""),
                           static_cast<uint8_t>(driver->GetInteger("DriverType", dtOther)));
         }
+        return true;
+    } catch (...) {
+        // A damaged entry counts as out of date: the package is asked again.
+        std::erase_if(registered_, [&](const auto& Registered) { return &Registered->Item == &Item; });
+        Cache.Remove(Item.FileName);
         return false;
     }
+}
+
+bool TDriverManager::RegisterPackage(TDriverPackageItem& Item, IPersistentValues& Cache)
+{
+    if (RegisterFromCache(Item, Cache)) return false;
+    // A fresh entry: whatever the old one held is replaced.
+    Cache.Remove(Item.FileName);
+    const IntfPtr<IPersistentValues> entry = Cache.GetValues(Item.FileName, false);
     entry->SetCardinal("PackageSize", Item.Size);
     entry->SetDateTime("PackageTime", Item.Time);
     const IntfPtr<IPersistentValues> drivers = entry->GetValues("RegisteredDrivers", true);

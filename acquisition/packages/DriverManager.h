@@ -127,6 +127,9 @@ private:
     void Deactivate();
     TRegisteredDriver& AddRegistered(TDriverPackageItem& Item, std::string DriverId, std::string Description,
                                      uint8_t Type);
+    // The drivers of an up-to-date cache entry; false when the entry is missing, out of date or
+    // damaged (then removed).
+    bool RegisterFromCache(TDriverPackageItem& Item, IPersistentValues& Cache);
     // Registers the drivers of one listed package; true when its cache entry changed.
     bool RegisterPackage(TDriverPackageItem& Item, IPersistentValues& Cache);
 

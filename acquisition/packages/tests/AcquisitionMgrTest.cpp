@@ -172,6 +172,12 @@ TEST_F(AcquisitionMgrTest, StoredButtonsRoundTripAndOnlyVideoButtonsAreRead)
     StoredButton(*list, "video-1", 0);
     StoredButton(*list, "other-1", 1);
     StoredButton(*list, "untyped", std::nullopt);
+    StoredButton(*list, "typed-as-text", std::nullopt);
+    list->GetValuesAt(3, false)->SetString("ButtonType", "0");
+    StoredButton(*list, "numbered-id", 0);
+    list->GetValuesAt(4, false)->Remove("DriverID");
+    list->GetValuesAt(4, false)->SetInteger("DriverID", 7);
+    list->AddStringItem("no button at all");
     QImage picture(24, 24, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QByteArray bmp;

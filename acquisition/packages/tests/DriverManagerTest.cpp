@@ -182,6 +182,23 @@ TEST_F(DriverManagerTest, TheCommonCacheServesAUserWithoutOne)
     EXPECT_TRUE(UserCache()->HasValue("ObDrvAcqProbe.so"));
 }
 
+TEST_F(DriverManagerTest, ADamagedCacheEntryAsksThePackageAgain)
+{
+    packages.Install("ObDrvAcqProbe", "ObDrvAcqProbe.so");
+    packages.Install("ObDrvAcqProbe", "ObDrvAcqCopy.so");
+    IntfPtr<IPersistentValues> cache = PvFactory().CreateValues("");
+    CacheEntry(*cache, "ObDrvAcqProbe.so", "Stale");
+    // Up to date by size and time, but a driver entry that is no list.
+    cache->GetValues("ObDrvAcqProbe.so", false)->GetValues("RegisteredDrivers", false)->SetString("Broken", "x");
+    cache->SetString("ObDrvAcqCopy.so", "not a list");
+    values.SaveUser(RegisteredPackagesName, cache.get());
+    manager.SetActive(true);
+    EXPECT_EQ(6, manager.RegisteredCount());
+    EXPECT_EQ(-1, manager.IndexOfDriver("ObDrvAcqProbe.so", "Stale"));
+    EXPECT_TRUE(core.LogsAt(3).empty());
+    EXPECT_TRUE(UserCache()->GetValues("ObDrvAcqCopy.so", false)->HasValue("PackageSize"));
+}
+
 TEST_F(DriverManagerTest, FindingADriverNamesWhatIsMissing)
 {
     packages.Install("ObDrvAcqProbe", "ObDrvAcqProbe.so");
