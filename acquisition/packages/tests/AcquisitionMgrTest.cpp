@@ -107,9 +107,11 @@ private:
 
 class AcquisitionMgrTest : public ::testing::Test {
 protected:
+    // Before the fixture: the watcher and the timers need the application's event dispatcher.
+    static void SetUpTestSuite() { testing::TestApp(); }
+
     void SetUp() override
     {
-        testing::TestApp();
         settings.SetActive(true);
         fs::permissions(packages.Path(), fs::perms(0755));
         fs::copy_file(fs::path(OB_DRV_PROBE_DIR) / "ObDrvAcqProbe.so", packages.PathOf("ObDrvAcqProbe.so"));

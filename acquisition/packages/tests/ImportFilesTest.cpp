@@ -35,9 +35,11 @@ void Write(const std::string& Path, const std::string& Bytes, std::ios::openmode
 
 class ImportFilesTest : public ::testing::Test {
 protected:
+    // Before the fixture: the watcher and the timers need the application's event dispatcher.
+    static void SetUpTestSuite() { testing::TestApp(); }
+
     void SetUp() override
     {
-        testing::TestApp();
         testing_support::ActivateEnglishGlobTexts();
         import.SetFolder(folder.Path().string());
         import.OnChanged = [this](TImportFileFromDrive& Sender) {
