@@ -412,15 +412,43 @@ void TAcquisitionMgr::AddImage(IInterface*, IPersistentValues* Image)
     }
 }
 
-IntfPtr<IPersistentValues> TAcquisitionMgr::GetDentist() { return host_.GetDentistValues(); }
+namespace {
 
-IntfPtr<IPersistentValues> TAcquisitionMgr::GetPatient() { return host_.GetPatientValues(); }
+// A record for a driver: what the host answers, an empty list when it fails (reported), since
+// nothing may cross back into the driver.
+IntfPtr<IPersistentValues> RecordForDriver(const std::function<IntfPtr<IPersistentValues>()>& Get)
+{
+    try {
+        if (IntfPtr<IPersistentValues> values = Get()) return values;
+    } catch (...) {
+        ShowErrorMsg(CurrentExceptionText());
+    }
+    return PvFactory().CreateValues("");
+}
+
+}  // namespace
+
+IntfPtr<IPersistentValues> TAcquisitionMgr::GetDentist()
+{
+    return RecordForDriver([this] { return host_.GetDentistValues(); });
+}
+
+IntfPtr<IPersistentValues> TAcquisitionMgr::GetPatient()
+{
+    return RecordForDriver([this] { return host_.GetPatientValues(); });
+}
 
 void TAcquisitionMgr::CameraButtonPressed(IInterface* Driver)
 {
     const IntfPtr<IVideoAcquireDriver> video = Supports<IVideoAcquireDriver>(Driver);
     if (!video) return;
-    const uint32_t bits = host_.MapFootPedalBits(1);
+    uint32_t bits = 0;
+    try {
+        bits = host_.MapFootPedalBits(1);
+    } catch (...) {
+        ShowErrorMsg(CurrentExceptionText());
+        return;
+    }
     if ((bits & 1) != 0) {
         try {
             video->ToggleLiveFreeze();

@@ -49,7 +49,8 @@ TRegisteredDriver::TRegisteredDriver(TDriverManager& Manager, TDriverPackageItem
 
 IntfPtr<IDriver> TRegisteredDriver::LoadPackageDriver()
 {
-    Item.Load(true);
+    // A library that cannot be opened is reported once, not again by the lookup.
+    if (!Item.Load(true)) return {};
     return Item.FindDriver(DriverId);
 }
 

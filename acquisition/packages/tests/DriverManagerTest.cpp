@@ -117,14 +117,18 @@ TEST_F(DriverManagerTest, RegistrationIsTakenFromTheCacheWhileSizeAndTimeAreEqua
     EXPECT_EQ(ProbeDrivers, Registered());
     EXPECT_FALSE(manager.PackageManager().GetItem(0).IsLoaded());
     EXPECT_TRUE(Texts(3).empty());
+    // Using a driver opens the file, which fails once, reported once.
+    EXPECT_FALSE(manager.FindDriver("ObDrvAcqProbe.so", "ProbeImage").LoadPackageDriver());
+    ASSERT_EQ(1u, Texts(3).size());
+    EXPECT_TRUE(Texts(3)[0].starts_with("Error loading driver package: " + path + "\r\n\r\n"));
     manager.SetActive(false);
 
     // Another time with the same size: the package is loaded again, fails, and leaves the cache.
     fs::last_write_time(path, time + std::chrono::seconds(5));
     manager.SetActive(true);
     EXPECT_TRUE(Registered().empty());
-    ASSERT_EQ(1u, Texts(3).size());
-    EXPECT_TRUE(Texts(3)[0].starts_with("Error loading driver package: " + path + "\r\n\r\n"));
+    ASSERT_EQ(2u, Texts(3).size());
+    EXPECT_TRUE(Texts(3)[1].starts_with("Error loading driver package: " + path + "\r\n\r\n"));
     EXPECT_FALSE(UserCache()->HasValue("ObDrvAcqProbe.so"));
 }
 
