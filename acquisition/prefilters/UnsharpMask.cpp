@@ -1,7 +1,6 @@
 #include "acquisition/prefilters/UnsharpMask.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,14 +16,41 @@ namespace {
 constexpr int32_t kSubSamples = 50;
 constexpr double kSubStep = 0.02;
 
-// A blurred value as a level: adding and taking away 1.5 x 2^23 rounds a float below 2^22 to an
-// integer by the current mode (halves to even), as a conversion with rounding does, and keeps the
-// loops free of calls so that they run on vectors.
-inline uint8_t RoundLevel(float value)
+// Out[x] := Sums[x] / Weight as a level. Adding and taking away 1.5 x 2^23 rounds a float below
+// 2^22 to an integer by the current mode (halves to even), as a conversion with rounding does. The
+// loop has no calls and no branches (the limits are taken on integers), so that it runs on vectors.
+__attribute__((target_clones("avx2", "default"))) void StoreLevels(const float* __restrict sums, int32_t count,
+                                                                    float weight, uint8_t* __restrict out)
 {
     constexpr float shifter = 12582912.0f;
-    const float rounded = (std::clamp(value, 0.0f, 255.0f) + shifter) - shifter;
-    return static_cast<uint8_t>(static_cast<int32_t>(rounded));
+    for (int32_t x = 0; x < count; ++x) {
+        int32_t level = static_cast<int32_t>((sums[x] / weight + shifter) - shifter);
+        level = level < 0 ? 0 : level;
+        out[x] = static_cast<uint8_t>(level > 255 ? 255 : level);
+    }
+}
+
+// An amount that the combination can take: one that is not a number sharpens nothing, and beyond
+// 1000 any difference of one level already reaches a limit, so larger amounts change nothing.
+double UsableAmount(double amount) { return std::isnan(amount) ? 0.0 : std::clamp(amount, -1000.0, 1000.0); }
+
+// Dest[x] := the sharpened level of Source[x] over Blurred[x] (UnsharpPixel), Amount usable. The
+// conversion truncates toward zero before the limits are taken, which gives the same levels as
+// the other way round.
+__attribute__((target_clones("avx2", "default"))) void CombineRow(const uint8_t* __restrict source,
+                                                                   const uint8_t* __restrict blurred, int32_t count,
+                                                                   double amount, int32_t threshold,
+                                                                   uint8_t* __restrict dest)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        const int32_t level = source[x];
+        int32_t delta = level - blurred[x];
+        // Kept when |2 delta| reaches the threshold (as a product, without a branch).
+        delta *= static_cast<int32_t>((2 * delta >= threshold) | (-2 * delta >= threshold));
+        int32_t result = static_cast<int32_t>(level + amount * delta);
+        result = result < 0 ? 0 : result;
+        dest[x] = static_cast<uint8_t>(result > 255 ? 255 : result);
+    }
 }
 
 // The blur's taps as floats, the precision of both passes.
@@ -39,72 +65,85 @@ struct TTaps {
     }
 };
 
-// One row of Length levels convolved along itself into Out; Line and Sums are work lines of at
-// least Length floats.
-void BlurRow(const uint8_t* in, int32_t length, const TTaps& taps, float* line, float* sums, uint8_t* out)
+// Sums[x] for x < Count from the taps First .. End - 1, tap j meeting the level
+// Levels[(j - First) x TapStride + x]; answers the sum of those taps. The taps are taken in order.
+float SumTaps(const uint8_t* levels, int64_t tapStride, const TTaps& taps, int32_t first, int32_t end, int32_t count,
+              float* sums)
+{
+    std::fill(sums, sums + count, 0.0f);
+    float weight = 0;
+    for (int32_t j = first; j < end; ++j) {
+        const float tap = taps.values[static_cast<size_t>(j)];
+        const uint8_t* line = levels + (j - first) * tapStride;
+        for (int32_t x = 0; x < count; ++x) sums[x] += tap * static_cast<float>(line[x]);
+        weight += tap;
+    }
+    return weight;
+}
+
+// SumTaps over all taps, which need no renormalising. The kernel is symmetric: the two levels
+// that meet one tap value are added as integers first, which halves the work.
+__attribute__((target_clones("avx2", "default"))) void SumAllTaps(const uint8_t* __restrict levels,
+                                                                   int64_t tapStride, const TTaps& taps,
+                                                                   int32_t count, float* __restrict sums)
 {
     const int32_t m = taps.centre;
-    const float* k = taps.values.data();
-    for (int32_t x = 0; x < length; ++x) line[x] = in[x];
-    // Positions whose taps reach past an end use those inside and divide by their sum.
-    auto clipped = [&](int32_t p) {
-        float sum = 0, weight = 0;
-        for (int32_t j = std::max(0, m - p); j < std::min(taps.size, length - p + m); ++j) {
-            sum += k[j] * line[p - m + j];
-            weight += k[j];
-        }
-        return sum / weight;
-    };
+    const uint8_t* centre = levels + m * tapStride;
+    const float middle = taps.values[static_cast<size_t>(m)];
+    for (int32_t x = 0; x < count; ++x) sums[x] = middle * static_cast<float>(centre[x]);
+    for (int32_t d = 1; d <= m; ++d) {
+        const float tap = taps.values[static_cast<size_t>(m + d)];
+        const uint8_t* before = centre - d * tapStride;
+        const uint8_t* after = centre + d * tapStride;
+        for (int32_t x = 0; x < count; ++x) sums[x] += tap * static_cast<float>(before[x] + after[x]);
+    }
+}
+
+// Position p of a line of Length levels whose taps reach past an end: those inside, divided by
+// their sum.
+uint8_t ClippedLevel(const uint8_t* line, int64_t stride, int32_t length, int32_t p, const TTaps& taps)
+{
+    const int32_t first = std::max(0, taps.centre - p);
+    const int32_t end = std::min(taps.size, length - p + taps.centre);
+    float sum = 0;
+    const float weight = SumTaps(line + (p - taps.centre + first) * stride, stride, taps, first, end, 1, &sum);
+    uint8_t level = 0;
+    StoreLevels(&sum, 1, weight, &level);
+    return level;
+}
+
+// One row of Length levels convolved along itself into Out; Sums is a work line of Length floats.
+void BlurRow(const uint8_t* in, int32_t length, const TTaps& taps, float* sums, uint8_t* out)
+{
+    const int32_t m = taps.centre;
     if (length < taps.size) {
-        for (int32_t p = 0; p < length; ++p) out[p] = RoundLevel(clipped(p));
+        for (int32_t p = 0; p < length; ++p) out[p] = ClippedLevel(in, 1, length, p, taps);
         return;
     }
     for (int32_t p = 0; p < m; ++p) {
-        out[p] = RoundLevel(clipped(p));
-        out[length - 1 - p] = RoundLevel(clipped(length - 1 - p));
+        out[p] = ClippedLevel(in, 1, length, p, taps);
+        out[length - 1 - p] = ClippedLevel(in, 1, length, length - 1 - p, taps);
     }
-    // Sums[i] belongs to position m + i, whose first tap meets Line[i].
+    // Sums[i] belongs to position m + i, whose first tap meets In[i].
     const int32_t inner = length - 2 * m;
-    std::fill(sums, sums + inner, 0.0f);
-    for (int32_t j = 0; j < taps.size; ++j) {
-        const float tap = k[j];
-        const float* from = line + j;
-        for (int32_t i = 0; i < inner; ++i) sums[i] += tap * from[i];
-    }
-    for (int32_t i = 0; i < inner; ++i) out[m + i] = RoundLevel(sums[i]);
+    SumAllTaps(in, 1, taps, inner, sums);
+    StoreLevels(sums, inner, 1.0f, out + m);
 }
 
 // Row y of the column pass over the work image (Height rows of Width levels, Step bytes apart)
-// into Out; Sums is a work line of Width floats. The taps run down each column in the order of
-// the row pass, so that a column is convolved as a row is.
+// into Out; Sums is a work line of Width floats. Each column is convolved as a row is.
 void BlurColumnsAt(const uint8_t* work, int64_t step, int32_t width, int32_t height, int32_t y, const TTaps& taps,
                    float* sums, uint8_t* out)
 {
     const int32_t m = taps.centre;
     const int32_t first = std::max(0, m - y);
     const int32_t end = std::min(taps.size, height - y + m);
-    std::fill(sums, sums + width, 0.0f);
-    float weight = 0;
-    for (int32_t j = first; j < end; ++j) {
-        const float tap = taps.values[j];
-        const uint8_t* row = work + static_cast<int64_t>(y - m + j) * step;
-        for (int32_t x = 0; x < width; ++x) sums[x] += tap * static_cast<float>(row[x]);
-        weight += tap;
-    }
     if (first > 0 || end < taps.size) {
-        for (int32_t x = 0; x < width; ++x) out[x] = RoundLevel(sums[x] / weight);
-    } else {
-        for (int32_t x = 0; x < width; ++x) out[x] = RoundLevel(sums[x]);
+        StoreLevels(sums, width, SumTaps(work + (y - m + first) * step, step, taps, first, end, width, sums), out);
+        return;
     }
-}
-
-// The result of every pair of source and blurred levels.
-using TCombineTable = std::array<uint8_t, 256 * 256>;
-
-void FillCombineTable(TCombineTable& table, double amount, int32_t threshold)
-{
-    for (int32_t s = 0; s < 256; ++s)
-        for (int32_t b = 0; b < 256; ++b) table[static_cast<size_t>(s * 256 + b)] = UnsharpPixel(s, b, amount, threshold);
+    SumAllTaps(work + (y - m) * step, step, taps, width, sums);
+    StoreLevels(sums, width, 1.0f, out);
 }
 
 }  // namespace
@@ -139,13 +178,11 @@ std::vector<double> UnsharpKernel(double Radius)
 
 uint8_t UnsharpPixel(int32_t Source, int32_t Blurred, double Amount, int32_t Threshold)
 {
-    int32_t delta = Source - Blurred;
-    if (std::abs(2 * delta) < Threshold) delta = 0;
-    const double result = Source + Amount * delta;
-    // Truncation toward zero: anything below 1 (a number or not) gives 0.
-    if (!(result >= 1)) return 0;
-    if (result >= 255) return 255;
-    return static_cast<uint8_t>(result);
+    const auto source = static_cast<uint8_t>(Source);
+    const auto blurred = static_cast<uint8_t>(Blurred);
+    uint8_t result = 0;
+    CombineRow(&source, &blurred, 1, UsableAmount(Amount), Threshold, &result);
+    return result;
 }
 
 void UnsharpMask(const uint8_t* Source, int64_t SourceStep, int32_t Width, int32_t Height, double Radius,
@@ -153,15 +190,14 @@ void UnsharpMask(const uint8_t* Source, int64_t SourceStep, int32_t Width, int32
 {
     if (Width < 1 || Height < 1) return;
     const TTaps taps(UnsharpKernel(Radius));
-    TCombineTable table;
-    FillCombineTable(table, Amount, Threshold);
+    const double amount = UsableAmount(Amount);
     // The work image of the row pass, rows packed.
     std::vector<uint8_t> work(static_cast<size_t>(Width) * static_cast<size_t>(Height));
     const int64_t tapBytes = int64_t{4} * taps.size * Width;
     ForEachRowBandShared(Height, tapBytes, [&](int32_t first, int32_t end) {
-        std::vector<float> line(static_cast<size_t>(Width)), sums(static_cast<size_t>(Width));
+        std::vector<float> sums(static_cast<size_t>(Width));
         for (int32_t y = first; y < end; ++y) {
-            BlurRow(Source + y * SourceStep, Width, taps, line.data(), sums.data(), work.data() + static_cast<int64_t>(y) * Width);
+            BlurRow(Source + y * SourceStep, Width, taps, sums.data(), work.data() + static_cast<int64_t>(y) * Width);
         }
     });
     ForEachRowBandShared(Height, tapBytes, [&](int32_t first, int32_t end) {
@@ -169,9 +205,7 @@ void UnsharpMask(const uint8_t* Source, int64_t SourceStep, int32_t Width, int32
         std::vector<uint8_t> blurred(static_cast<size_t>(Width));
         for (int32_t y = first; y < end; ++y) {
             BlurColumnsAt(work.data(), Width, Width, Height, y, taps, sums.data(), blurred.data());
-            const uint8_t* source = Source + y * SourceStep;
-            uint8_t* dest = Dest + y * DestStep;
-            for (int32_t x = 0; x < Width; ++x) dest[x] = table[static_cast<size_t>(source[x] * 256 + blurred[x])];
+            CombineRow(Source + y * SourceStep, blurred.data(), Width, amount, Threshold, Dest + y * DestStep);
         }
     });
 }

@@ -16,7 +16,8 @@ std::vector<double> UnsharpKernel(double Radius);
 
 // The sharpened level of a pixel of level Source whose blurred level is Blurred: the difference
 // is ignored when twice its size is below Threshold, else Source + Amount x difference is
-// truncated toward zero and limited to 0..255.
+// truncated toward zero and limited to 0..255. Levels 0..255; an Amount that is not a number
+// sharpens nothing.
 uint8_t UnsharpPixel(int32_t Source, int32_t Blurred, double Amount, int32_t Threshold);
 
 // The unsharp mask of Width x Height 8-bit pixels (rows SourceStep and DestStep bytes apart) into

@@ -12,6 +12,7 @@
 
 #include "imaging/tests/DibTestSupport.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ParallelRows.h"
 
 namespace orbenta {
 namespace {
@@ -99,7 +100,10 @@ TEST(UnsharpMaskTest, ThresholdTruncationAndClamp)
         {100, 103, 0.5, 0, 98},    // 98.5 truncated toward zero
         {0, 1, 0.5, 0, 0},         // -0.5
         {128, 128, 2.0, 0, 128},
-        {50, 60, std::numeric_limits<double>::quiet_NaN(), 0, 0},
+        {50, 60, std::numeric_limits<double>::quiet_NaN(), 0, 50},
+        {50, 60, 1e300, 0, 0},
+        {60, 50, -1e300, 0, 0},
+        {60, 50, 1e300, 0, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.source << " " << c.blurred << " " << c.amount << " " << c.threshold);
@@ -141,6 +145,20 @@ TEST(UnsharpMaskTest, InnerBlurMatchesOpenCvSeparableFilter)
         const cv::Rect inner(m, m, source.cols - 2 * m, source.rows - 2 * m);
         EXPECT_LE(cv::norm(expected(inner), Blurred(source, radius)(inner), cv::NORM_INF), 1);
     }
+}
+
+TEST(UnsharpMaskTest, RowBandsGiveTheResultOfOneThread)
+{
+    // Large enough to be shared among threads: the bands meet in the column pass.
+    const cv::Mat source = Texture(1200, 700);
+    cv::Mat shared(source.size(), CV_8UC1), single(source.size(), CV_8UC1);
+    UnsharpMask(source.ptr<uint8_t>(), static_cast<int64_t>(source.step), source.cols, source.rows, 4.0, 2.0, 3,
+                shared.ptr<uint8_t>(), static_cast<int64_t>(shared.step));
+    SetRowBandThreadLimit(1);
+    UnsharpMask(source.ptr<uint8_t>(), static_cast<int64_t>(source.step), source.cols, source.rows, 4.0, 2.0, 3,
+                single.ptr<uint8_t>(), static_cast<int64_t>(single.step));
+    SetRowBandThreadLimit(0);
+    EXPECT_EQ(0, cv::norm(single, shared, cv::NORM_INF));
 }
 
 TEST(UnsharpMaskTest, DibRowsFollowTheirPaddedStride)
