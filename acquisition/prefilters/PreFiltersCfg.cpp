@@ -161,6 +161,8 @@ void TPreFiltersCfg::ApplyFilters(HGLOBAL& Dib) const
     if (NoiseFilterEnabled) {
         Log(Format("Applying noise filter on image (radius=%f)", NoiseRadius));
         if (NoiseRadius > 0) {
+            // The blur's tap count must stay a number (a driver's value could make it overflow).
+            if (!(NoiseRadius < 1e6)) throw Exception(Format("ApplyFilters: noise radius %g is out of range", NoiseRadius));
             // Gray DIBs only: others stay as they are.
             if (HGLOBAL blurred = DibGaussianBlur(Dib, NoiseRadius)) {
                 GlobalFree(Dib);

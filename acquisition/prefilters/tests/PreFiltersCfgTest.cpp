@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
 #include "imaging/tests/DibTestSupport.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
 namespace {
@@ -439,6 +441,41 @@ TEST(PreFiltersCfgTest, NoNoiseFilterWithoutARadius)
         const auto warnings = core.LogsAt(llWarning);
         ASSERT_EQ(1u, warnings.size());
         EXPECT_EQ("Gaussian radius must be greater than zero.", warnings[0]);
+    }
+}
+
+TEST(PreFiltersCfgTest, AFilterThatFailsLeavesTheFiltersBeforeIt)
+{
+    // Values a driver may offer that no blur can take: the error names them, and the DIB holds
+    // the negative that ran before.
+    struct Case {
+        const char* name;
+        std::function<void(TPreFiltersCfg&)> set;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"noise", [](TPreFiltersCfg& c) { c.NoiseFilterEnabled = true, c.NoiseRadius = 1e300; },
+         "ApplyFilters: noise radius 1E300 is out of range"},
+        {"unsharp", [](TPreFiltersCfg& c) { c.UnsharpEnabled = true, c.UnsharpRadius = std::numeric_limits<double>::infinity(); },
+         "UnsharpMask: radius INF is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBlockPtr source = PictureDib();
+        TPreFiltersCfg cfg;
+        cfg.Negative = true;
+        c.set(cfg);
+        HGLOBAL dib = CopyDibHandle(source.get());
+        try {
+            cfg.ApplyFilters(dib);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(c.message, e.Message);
+        }
+        TBlockPtr owned(dib);
+        cv::Mat negative;
+        cv::bitwise_not(MatOf(source.get()), negative);
+        EXPECT_EQ(0, cv::norm(negative, MatOf(dib), cv::NORM_INF));
     }
 }
 
