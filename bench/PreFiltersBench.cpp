@@ -10,12 +10,14 @@
 // lie within one level and all within 12 (91 % and 10 when written). The InTurns entry gives the
 // median ratio ours / OpenCV.
 //
-// 2026-12-19, shared 15-processor machine: 2.2-2.4 on one thread, 0.98-1.03 on eight. Of ours
-// (73-86 ms on one thread) the noise filter takes 45-80 ms: the image library's Gaussian blur of
-// DIBs (GaussianBlurIpl) convolves in doubles through iplConvolveSep2DFP, where OpenCV's
-// GaussianBlur of the same bytes takes 2 ms; in floats it takes 13 ms, and the ratio falls to 1.4
-// on one thread and 0.84 on eight. The super filter (the processor's LoG) 13.5 ms against 9.2, the
-// unsharp mask 11 ms against 8, the median 1.2 ms against 0.6.
+// 2026-12-19, shared 15-processor machine, InTurns medians of six runs: 2.2-3.3 on one thread,
+// 1.0-2.3 on eight (ours 73-86 ms on one thread, OpenCV 28-30 ms). Most of ours is the noise
+// filter, 45-80 ms: the image library's Gaussian blur of DIBs (GaussianBlurIpl) convolves in
+// doubles through iplConvolveSep2DFP, whose image-sized double temporaries (36 MB here) are mapped
+// and faulted in afresh on every call, where OpenCV's GaussianBlur of the same bytes takes 2 ms.
+// Tried in floats it took 13 ms, and the ratio fell to 1.4 on one thread and 0.84 on eight. The
+// rest: the super filter (the processor's LoG) 13.5 ms against 9.2, the unsharp mask 11 ms
+// against 8, the median 1.2 ms against 0.6.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
