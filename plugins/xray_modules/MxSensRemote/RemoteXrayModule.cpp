@@ -80,17 +80,7 @@ std::unique_ptr<TXRayDeviceInstance> TRemoteXrayDevice::NewOfSameClass(TXRayModu
     return std::make_unique<TRemoteXrayDevice>(Module, true);
 }
 
-void TRemoteXrayDevice::InitDefaults()
-{
-    XrayHost.clear();
-    XrayPort = 31000;
-    LockEnabled = true;
-    WaitForAbortDlg = 60000;
-    WaitForDataTimeOut = 300000;
-    ReadTimeout = 60000;
-    WriteTimeout = 60000;
-    for (TRemoteXrayCfg& cfg : Cfgs) cfg.Clear();
-}
+void TRemoteXrayDevice::InitDefaults() { static_cast<TRemoteXraySettings&>(*this) = TRemoteXraySettings(); }
 
 std::string TRemoteXrayDevice::GetLockName()
 {
@@ -103,14 +93,7 @@ void TRemoteXrayDevice::AssignFrom(TXRayDeviceInstance& Source)
     TXRayDeviceInstance::AssignFrom(Source);
     auto* remote = RemoteDeviceOf(&Source);
     if (remote == nullptr) return;
-    XrayHost = remote->XrayHost;
-    XrayPort = remote->XrayPort;
-    LockEnabled = remote->LockEnabled;
-    WaitForAbortDlg = remote->WaitForAbortDlg;
-    WaitForDataTimeOut = remote->WaitForDataTimeOut;
-    ReadTimeout = remote->ReadTimeout;
-    WriteTimeout = remote->WriteTimeout;
-    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].Assign(remote->Cfgs[i]);
+    static_cast<TRemoteXraySettings&>(*this) = *remote;
 }
 
 TRemoteXrayCfg& TRemoteXrayDevice::CfgOf(const std::string& Modality)
@@ -123,67 +106,38 @@ TRemoteXrayCfg& TRemoteXrayDevice::CfgOf(const std::string& Modality)
 void TRemoteXrayDevice::LoadSettings(const TCustomIniFile& Ini)
 {
     TXRayDeviceInstance::LoadSettings(Ini);
+    InitDefaults();
     const std::string name = DeviceSettingsFileName(InstanceID);
+    const std::optional<TRemoteXraySettings> system = SystemRemoteXraySettings(name);
+    if (system) static_cast<TRemoteXraySettings&>(*this) = *system;
     const std::string file = IncludeTrailingPathDelimiter(RemoteXraySettingsFolder()) + name;
     const std::string earlier = IncludeTrailingPathDelimiter(RemoteXrayUserSettingsFolder()) + name;
     std::error_code error;
     if (!std::filesystem::exists(file, error) && std::filesystem::is_regular_file(earlier, error))
         std::filesystem::copy_file(earlier, file, std::filesystem::copy_options::skip_existing, error);
     if (std::filesystem::exists(file, error)) {
-        LoadFromFile(file);
-        return;
+        IntfPtr<IPersistentValues> values = NewValues();
+        values->LoadFromFile(file);
+        ApplyValues(*values);
+    } else if (!system) {
+        // The machine-wide file, where there is one, takes the place of an earlier version's keys.
+        LoadFromIni(Ini, GetSectionName());
+        SaveToFile(file, nullptr);
     }
-    LoadLegacy(Ini);
-    SaveToFile(file);
 }
 
 void TRemoteXrayDevice::SaveSettings(TCustomIniFile& Ini)
 {
     TXRayDeviceInstance::SaveSettings(Ini);
-    SaveToFile(IncludeTrailingPathDelimiter(RemoteXraySettingsFolder()) + DeviceSettingsFileName(InstanceID));
+    const std::string name = DeviceSettingsFileName(InstanceID);
+    const std::optional<TRemoteXraySettings> system = SystemRemoteXraySettings(name);
+    SaveToFile(IncludeTrailingPathDelimiter(RemoteXraySettingsFolder()) + name, system ? &*system : nullptr);
 }
 
-void TRemoteXrayDevice::LoadLegacy(const TCustomIniFile& Ini)
-{
-    const std::string section = GetSectionName();
-    XrayHost = Ini.ReadString(section, "XrayHost", "");
-    XrayPort = Ini.ReadInteger(section, "XrayPort", 31000);
-    LockEnabled = Ini.ReadBool(section, "LockEnabled", true);
-    WaitForAbortDlg = Ini.ReadInteger(section, "WaitForAbortDlg", 60000);
-    ReadTimeout = Ini.ReadInteger(section, "ReadTimeout", 60000);
-    WriteTimeout = Ini.ReadInteger(section, "WriteTimeout", 60000);
-    WaitForDataTimeOut = Ini.ReadInteger(section, "WaitForDataTimeout", 300000);
-    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].LoadFromIni(Ini, section + "_" + ModalityNames[i]);
-}
-
-void TRemoteXrayDevice::LoadFromFile(const std::string& FileName)
+void TRemoteXrayDevice::SaveToFile(const std::string& FileName, const TRemoteXraySettings* Base) const
 {
     IntfPtr<IPersistentValues> values = NewValues();
-    values->LoadFromFile(FileName);
-    XrayHost = values->GetString("XrayHost", "");
-    XrayPort = values->GetInteger("XrayPort", 31000);
-    LockEnabled = values->GetBoolean("LockEnabled", true);
-    WaitForAbortDlg = values->GetInteger("WaitForAbortDlg", 60000);
-    ReadTimeout = values->GetInteger("ReadTimeout", 60000);
-    WriteTimeout = values->GetInteger("WriteTimeout", 60000);
-    WaitForDataTimeOut = values->GetInteger("WaitForDataTimeOut", 300000);
-    for (size_t i = 0; i < Cfgs.size(); ++i) {
-        Cfgs[i].Clear();
-        if (values->HasValue(ModalityNames[i])) Cfgs[i].LoadFromValues(*values->GetValues(ModalityNames[i], false));
-    }
-}
-
-void TRemoteXrayDevice::SaveToFile(const std::string& FileName) const
-{
-    IntfPtr<IPersistentValues> values = NewValues();
-    values->SetString("XrayHost", XrayHost);
-    values->SetInteger("XrayPort", XrayPort);
-    values->SetBoolean("LockEnabled", LockEnabled);
-    values->SetInteger("WaitForAbortDlg", WaitForAbortDlg);
-    values->SetInteger("ReadTimeout", ReadTimeout);
-    values->SetInteger("WriteTimeout", WriteTimeout);
-    values->SetInteger("WaitForDataTimeOut", WaitForDataTimeOut);
-    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].SaveToValues(*values->GetValues(ModalityNames[i], true));
+    SaveToValues(*values, Base);
     values->SaveToFile(FileName);
 }
 

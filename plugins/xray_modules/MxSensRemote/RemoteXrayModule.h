@@ -21,11 +21,8 @@ using namespace MxModuleBase;
 
 inline constexpr const char* RemoteXrayID = "Remote Xray";
 
-class TRemoteXrayDevice : public TXRayDeviceInstance {
+class TRemoteXrayDevice : public TXRayDeviceInstance, public TRemoteXraySettings {
 public:
-    // The modalities in the order of Cfgs and of the settings file.
-    static constexpr std::array<const char*, 5> ModalityNames = {"Intra", "Pan", "Ceph", "Occl", "Tomo"};
-
     TRemoteXrayDevice(TXRayModule* Module, bool ShowError);
 
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
@@ -33,6 +30,8 @@ public:
     // "remote_<host>_<port>" made file-safe with LockEnabled, else none.
     std::string GetLockName() override;
     void AssignFrom(TXRayDeviceInstance& Source) override;
+    // The machine-wide file, then the user's file over it; without either the earlier version's
+    // files or keys, kept in the user's file.
     void LoadSettings(const TCustomIniFile& Ini) override;
     void SaveSettings(TCustomIniFile& Ini) override;
     using TXRayDeviceInstance::SaveSettings;
@@ -40,19 +39,9 @@ public:
     // The configuration of a modality name of ModalityNames.
     TRemoteXrayCfg& CfgOf(const std::string& Modality);
 
-    std::string XrayHost;
-    int32_t XrayPort = 31000;
-    bool LockEnabled = true;
-    int32_t WaitForAbortDlg = 60000;
-    int32_t WaitForDataTimeOut = 300000;
-    int32_t ReadTimeout = 60000;
-    int32_t WriteTimeout = 60000;
-    std::array<TRemoteXrayCfg, 5> Cfgs;
-
 private:
-    void LoadLegacy(const TCustomIniFile& Ini);
-    void SaveToFile(const std::string& FileName) const;
-    void LoadFromFile(const std::string& FileName);
+    // The user's file, holding what differs from Base (everything without one).
+    void SaveToFile(const std::string& FileName, const TRemoteXraySettings* Base) const;
 };
 
 class TRemoteXrayConnection : public TXRayDeviceInfo, public IAcquisitionEvents {

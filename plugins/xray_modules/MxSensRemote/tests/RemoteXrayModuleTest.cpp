@@ -2,6 +2,7 @@
 // link that passes patient data, acquiring from the fake X-ray server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "acquisition/loader/MxLibrary.h"
@@ -65,12 +66,12 @@ protected:
     }
 
     // One configured device as an earlier version wrote it into the module ini.
-    IntfPtr<IXrayDeviceInstance> ConfigureDevice(int Port)
+    IntfPtr<IXrayDeviceInstance> ConfigureDevice(int Port, const std::string& InstanceID = kInstanceID)
     {
         const std::string ini = folder_.WriteFile(
             "remote.ini", std::string("[Remote Xray]\r\nInstanceCount=1\r\n[Remote Xray;0]\r\nDeviceID=Remote Xray\r\n"
                                       "InstanceID=") +
-                              kInstanceID + "\r\nXrayHost=127.0.0.1\r\nXrayPort=" + std::to_string(Port) +
+                              InstanceID + "\r\nXrayHost=127.0.0.1\r\nXrayPort=" + std::to_string(Port) +
                               "\r\nWriteTimeout=20000\r\n[Remote Xray;0_Intra]\r\nDriverPackageFn=pkg\r\n"
                               "DriverID=drv\r\nDriverCfgID=cfg\r\nSubModalities=11,\"1 2\"\r\n");
         module_->LoadConfigFromFile(ini, true, true, nullptr);
@@ -82,9 +83,22 @@ protected:
 
     std::string SettingsFile() const { return folder_.PathOf("hostconfig/RemoteXray/") + kInstanceID + ".dat"; }
 
+    // The administrator's file of the device, with the given permissions.
+    void WriteMachineWideSettings(IPersistentValues& Values, fs::perms Mode)
+    {
+        const std::string folder = folder_.PathOf("admin/RemoteXray");
+        fs::create_directories(folder);
+        fs::permissions(folder_.PathOf("admin"), fs::perms(0755));
+        fs::permissions(folder, fs::perms(0755));
+        const std::string file = folder + "/" + kInstanceID + ".dat";
+        Values.SaveToFile(file);
+        fs::permissions(file, Mode);
+    }
+
     testing_support::TTempFolder folder_{"mxsensremote-module"};
     testing_support::TScopedEnv config_{"XDG_CONFIG_HOME", folder_.PathOf("config")};
     testing_support::TScopedEnv data_{"XDG_DATA_HOME", folder_.PathOf("data")};
+    testing_support::TScopedEnv admin_{"ORBENTA_ADMIN_CONFIG", folder_.PathOf("admin")};
     TPatientLink link_;
     MxTest::TRecordingHost host_;
     TMxLibrary library_;
@@ -121,6 +135,67 @@ TEST_F(RemoteXrayModuleTest, ADirectAcquisitionHandsTheServersImagesToTheHostAsJ
     EXPECT_EQ("drv", settings->GetValues("Intra", false)->GetString("DriverID", ""));
     EXPECT_EQ("11,\"1 2\"", settings->GetValues("Intra", false)->GetString("SubModalities", ""));
     EXPECT_EQ("", settings->GetValues("Pan", false)->GetString("DriverID", "?"));
+}
+
+TEST_F(RemoteXrayModuleTest, TheMachineWideSettingsComeFirstAndTheUsersFileKeepsOnlyItsOwnChanges)
+{
+    IntfPtr<IPersistentValues> machine = PvFactory().CreateValues(std::string());
+    machine->SetString("XrayHost", "xray.example");
+    machine->SetInteger("XrayPort", 4000);
+    machine->GetValues("Pan", true)->SetString("DriverID", "pan-driver");
+    WriteMachineWideSettings(*machine, fs::perms(0644));
+    // The user changed the port only.
+    fs::create_directories(folder_.PathOf("hostconfig/RemoteXray"));
+    IntfPtr<IPersistentValues> own = PvFactory().CreateValues(std::string());
+    own->SetInteger("XrayPort", 5000);
+    own->SaveToFile(SettingsFile());
+
+    // The earlier version's keys name another host: the administrator's file stands in their place.
+    const IntfPtr<IXrayDeviceInstance> instance = ConfigureDevice(1);
+    EXPECT_EQ("remote_xray.example_5000.lck", Supports<IXrayDeviceInstanceEx>(instance)->GetLockFileName());
+
+    module_->SaveConfigToFile(folder_.PathOf("saved.ini"), true);
+    IntfPtr<IPersistentValues> saved = PvFactory().CreateValues(std::string());
+    saved->LoadFromFile(SettingsFile());
+    EXPECT_EQ(5000, saved->GetInteger("XrayPort", 0));
+    // What the administrator set, and the Pan driver, stay the administrator's; the Intra driver of
+    // the earlier keys was not taken over.
+    for (const char* name : {"XrayHost", "Pan", "Intra", "LockEnabled", "ReadTimeout"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(saved->HasValue(name));
+    }
+}
+
+TEST_F(RemoteXrayModuleTest, AMachineWideFileOthersCanWriteIsRefused)
+{
+    IntfPtr<IPersistentValues> machine = PvFactory().CreateValues(std::string());
+    machine->SetString("XrayHost", "elsewhere.example");
+    WriteMachineWideSettings(*machine, fs::perms(0666));
+
+    const IntfPtr<IXrayDeviceInstance> instance = ConfigureDevice(31000);
+
+    EXPECT_EQ("remote_127.0.0.1_31000.lck", Supports<IXrayDeviceInstanceEx>(instance)->GetLockFileName());
+    EXPECT_TRUE(fs::exists(SettingsFile())) << "the earlier keys were taken over as without a machine-wide file";
+    EXPECT_TRUE(std::any_of(link_.Log.begin(), link_.Log.end(), [](const std::string& line) {
+        return line.find("is refused: it can be written by others than root and its owner") != std::string::npos;
+    }));
+}
+
+TEST_F(RemoteXrayModuleTest, AnInstanceIdThatIsNoPlainFileNameNamesNoSettingsFile)
+{
+    for (const std::string id : {"../escape", "sub/escape", ".."}) {
+        SCOPED_TRACE(id);
+        link_.Messages.clear();
+        module_->LoadConfigFromFile(folder_.WriteFile("remote.ini", "[Remote Xray]\r\nInstanceCount=1\r\n"
+                                                                    "[Remote Xray;0]\r\nDeviceID=Remote Xray\r\n"
+                                                                    "InstanceID=" + id + "\r\nXrayHost=h\r\n"),
+                                    true, true, nullptr);
+        ASSERT_EQ(1u, link_.Messages.size());
+        EXPECT_NE(std::string::npos, link_.Messages[0].find("Invalid device instance id '" + id + "'"))
+            << link_.Messages[0];
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.PathOf("")))
+        EXPECT_NE(".dat", entry.path().extension()) << entry.path();
 }
 
 TEST_F(RemoteXrayModuleTest, ATmjStartAsksForAModalityAndContactsNoServer)
