@@ -1,5 +1,7 @@
 #include "plugins/xray_modules/MxSensRemote/RemoteXrayModule.h"
 
+#include <QApplication>
+
 #include <filesystem>
 #include <system_error>
 
@@ -14,7 +16,9 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/PluginNote.h"
+#include "plugins/xray_modules/MxSensRemote/RemoteXrayConnectForm.h"
 #include "plugins/xray_modules/MxSensRemote/ServerImage.h"
+#include "plugins/xray_modules/MxSensRemote/XrayServerStatusWindow.h"
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
@@ -267,7 +271,7 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
     if (Device.XrayPort == 0) throw Exception("Port required");
     api.SetHost(Device.XrayHost);
     api.SetPort(Device.XrayPort);
-    api.Connect();
+    ConnectShowingServer(api);
 
     api.GetDriverInfo(Cfg.DriverPackageFn, Cfg.DriverID);
     int32_t workingMode = 0;
@@ -276,13 +280,19 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
     } catch (const std::exception& e) {
         LogDevice(std::string("Error x-ray server workingmode: ") + e.what(), 1);
     }
-    // The server's worklist mode needs the status window, which this module does not have.
-    if (workingMode == 1) throw Exception("The X-ray server works in worklist mode, which is not supported");
+    if (workingMode == 1) {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            throw Exception("The X-ray server works in worklist mode, which needs the program's windows");
+        TXrayServerStatusWindow window(api, parameters.WorkplaceName);
+        window.Execute(parameters, [this](IPersistentValues* Image) { return DeliverServerImage(Image); },
+                       Cfg.DisplayText, patient.get(), clinic.get());
+        return;
+    }
     IntfPtr<IPersistentValues> result;
     api.AcquireImages(parameters, this, result, patient.get(), clinic.get());
 }
 
-void TRemoteXrayConnection::DeliverServerImage(IPersistentValues* Values)
+bool TRemoteXrayConnection::DeliverServerImage(IPersistentValues* Values)
 {
     std::unique_ptr<TObImageData> image = TObImageData::CreateFromValues(Values);
     int32_t format = 0;
@@ -296,9 +306,11 @@ void TRemoteXrayConnection::DeliverServerImage(IPersistentValues* Values)
         if (IntfPtr<IPersistentValues> subs = image->GetImageMeta().GetModalitySubs())
             for (int32_t i = 0; i < subs->GetCount(); ++i)
                 teeth += (teeth.empty() ? "" : " ") + subs->GetStringAt(i, "");
+    const bool taken = block.get() != nullptr && ActiveInstance != nullptr;
     DeliverImage(block.release(), format, category, pixelSize.X, pixelSize.Y, false, -1.0,
                  image->GetMeta().GetImageTime(), teeth.substr(0, 15), image->GetImageMeta().GetNotes().substr(0, 50),
                  0, 1.0, 0, 0);
+    return taken;
 }
 
 // ---- the module ----

@@ -63,8 +63,9 @@ public:
     void ImageAcquired(IPersistentValues* Values) override { DeliverServerImage(Values); }
     void DriverEvent(int32_t, IPersistentValues*) override {}
 
-    // Converts one server image and hands it to the host through the active instance.
-    void DeliverServerImage(IPersistentValues* Values);
+    // Converts one server image and hands it to the host through the active instance; true when
+    // the host took it (false: no active instance, or no image block to hand over).
+    bool DeliverServerImage(IPersistentValues* Values);
 
 private:
     void RunRequest(TRemoteXrayDevice& Device, const TRemoteXrayCfg& Cfg, uint8_t Kind);
