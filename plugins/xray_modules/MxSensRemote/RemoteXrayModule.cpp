@@ -17,6 +17,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/PluginNote.h"
 #include "plugins/xray_modules/MxSensRemote/RemoteXrayConnectForm.h"
+#include "plugins/xray_modules/MxSensRemote/RemoteXrayInstFrame.h"
 #include "plugins/xray_modules/MxSensRemote/ServerImage.h"
 #include "plugins/xray_modules/MxSensRemote/XrayServerStatusWindow.h"
 #include "plugins/xray_modules/common/ModuleLibrary.h"
@@ -98,6 +99,11 @@ void TRemoteXrayDevice::AssignFrom(TXRayDeviceInstance& Source)
     auto* remote = RemoteDeviceOf(&Source);
     if (remote == nullptr) return;
     static_cast<TRemoteXraySettings&>(*this) = *remote;
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TRemoteXrayDevice::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TRemoteXrayInstFrame>(Owner);
 }
 
 TRemoteXrayCfg& TRemoteXrayDevice::CfgOf(const std::string& Modality)

@@ -35,6 +35,8 @@ public:
     void LoadSettings(const TCustomIniFile& Ini) override;
     void SaveSettings(TCustomIniFile& Ini) override;
     using TXRayDeviceInstance::SaveSettings;
+    // The remote settings frame.
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
 
     // The configuration of a modality name of ModalityNames.
     TRemoteXrayCfg& CfgOf(const std::string& Modality);

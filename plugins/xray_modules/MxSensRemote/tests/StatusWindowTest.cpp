@@ -14,6 +14,7 @@
 
 #include "plugins/xray_modules/MxSensRemote/tests/RemoteModuleFixture.h"
 #include "plugins/xray_modules/MxSensRemote/tests/ServerImages.h"
+#include "plugins/xray_modules/common/tests/WindowScript.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
 #include "remoting/tests/RemotingTestSupport.h"
@@ -24,11 +25,7 @@ namespace {
 using namespace test;
 using remoting_test::TPeerProgram;
 
-// One step of a script: when Ready holds for the open window, Act runs and the next step waits.
-struct TStep {
-    std::function<bool(QWidget&)> Ready;
-    std::function<void(QWidget&)> Act;
-};
+using MxTest::TStep;
 
 QString LabelText(QWidget& Window) { return Window.findChild<QLabel*>("StatusLabel")->text(); }
 QPushButton* Button(QWidget& Window, const char* Name) { return Window.findChild<QPushButton*>(Name); }
@@ -81,29 +78,10 @@ protected:
     {
         TPeerProgram server(OB_FAKE_XRAY_SERVER, {"--name", "Orbenta Server", "--worklist", Worklist("")});
         const IntfPtr<IXrayDeviceInstance> instance = ConfigureDevice(server.Port());
-        size_t next = 0;
-        bool shown = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QWidget* window = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (widget->objectName() == "XrayServerStatusWindow" && widget->isVisible()) window = widget;
-            if (window == nullptr) return;
-            shown = true;
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "step " << next << " not reached; the label reads "
-                              << LabelText(*window).toStdString();
-                window->close();
-                return;
-            }
-            if (next < Steps.size() && Steps[next].Ready(*window)) Steps[next++].Act(*window);
-        });
-        driver.start(10);
-        instance->GetDeviceInfo()->StartXray(xmNormal, 0);
-        driver.stop();
-        EXPECT_TRUE(shown);
-        EXPECT_EQ(Steps.size(), next) << "the window closed before the script's end";
+        const size_t steps = Steps.size();
+        const size_t done = MxTest::RunWithScript("XrayServerStatusWindow", std::move(Steps),
+                                                  [&] { instance->GetDeviceInfo()->StartXray(xmNormal, 0); });
+        EXPECT_EQ(steps, done) << "the window closed before the script's end";
     }
 };
 
