@@ -74,6 +74,7 @@ public:
     {
         Calls.push_back("InstanceDeleted(" + Instance->GetInstanceID() + ")");
     }
+    void DeviceDisplayNameChanged(IXrayDeviceInstance*) override { Calls.push_back("DeviceDisplayNameChanged"); }
     void UpdateAcquireButtons() override { Calls.push_back("UpdateAcquireButtons"); }
     void RefreshAcquireButtons() override { Calls.push_back("RefreshAcquireButtons"); }
     void NewImage(IXrayDeviceInstance* Instance, TMxImageRecord& Record) override
