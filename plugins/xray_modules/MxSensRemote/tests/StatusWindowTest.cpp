@@ -118,6 +118,24 @@ TEST_F(StatusWindowTest, ARequestIsFollowedUntilReadyAndItsImagesComeBeforeTheSe
     EXPECT_TRUE(link_.Messages.empty()) << link_.Messages.front();
 }
 
+TEST_F(StatusWindowTest, AnImageTheHostCannotTakeStaysOnTheServer)
+{
+    // The server's copy of image 1 holds no image the module can hand on.
+    IntfPtr<IPersistentValues> broken = PvFactory().CreateValues(std::string());
+    broken->SetString("Core", "not an image");
+    broken->SaveToFile(Worklist("ready/1.pv"));
+    AddImage("ready", 2);
+    Write("status", "3");
+
+    // The request is processed and the window closes by itself.
+    StartWithScript({});
+
+    EXPECT_EQ(std::vector<std::string>{"Unexpected imageformat ''"}, link_.Messages);
+    EXPECT_TRUE(OnServer("ready", 1)) << "kept for a later download";
+    EXPECT_EQ(std::string::npos, Calls().find("DeleteXrayServerImage 1")) << Calls();
+    EXPECT_FALSE(OnServer("ready", 2));
+}
+
 TEST_F(StatusWindowTest, ARequestDeletedOnTheServerIsSaidAndTheWindowStays)
 {
     StartWithScript({
