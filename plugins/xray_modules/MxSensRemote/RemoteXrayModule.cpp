@@ -71,6 +71,18 @@ struct TCurrentApiScope {
 
 TRemoteXrayDevice* RemoteDeviceOf(TXRayDeviceInstance* Instance) { return dynamic_cast<TRemoteXrayDevice*>(Instance); }
 
+// The host's current clinic id as decimal text.
+std::string ClinicIdOf(IConfigLink* Link) { return std::to_string(Link != nullptr ? Link->GetClinicID() : 0); }
+
+// Host and port of the device into Api; raises "Host required" and "Port required".
+void SetServer(TXrayServerApiTcp& Api, const TRemoteXrayDevice& Device)
+{
+    if (Device.XrayHost.empty()) throw Exception("Host required");
+    if (Device.XrayPort == 0) throw Exception("Port required");
+    Api.SetHost(Device.XrayHost);
+    Api.SetPort(Device.XrayPort);
+}
+
 }  // namespace
 
 // ---- configured devices ----
@@ -249,7 +261,7 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
         }
     }
 
-    const std::string clinicId = std::to_string(link != nullptr ? link->GetClinicID() : 0);
+    const std::string clinicId = ClinicIdOf(link);
     IntfPtr<IPersistentValues> clinic = NewValues();
     clinic->SetString("DENTISTID", clinicId);
     clinic->SetString("DENT_DESCRIPTION", "");
@@ -273,10 +285,7 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
     patient->SetString("PAT_GENDER", text);
     patient->SetDateTime("PAT_DATEOFBIRTH", patientData->GetBirthDate());
 
-    if (Device.XrayHost.empty()) throw Exception("Host required");
-    if (Device.XrayPort == 0) throw Exception("Port required");
-    api.SetHost(Device.XrayHost);
-    api.SetPort(Device.XrayPort);
+    SetServer(api, Device);
     ConnectShowingServer(api);
 
     api.GetDriverInfo(Cfg.DriverPackageFn, Cfg.DriverID);
@@ -363,6 +372,35 @@ void TRemoteXrayModule::AssignFrom(TXRayModule& Source)
 {
     TXRayModule::AssignFrom(Source);
     if (auto* remote = dynamic_cast<TRemoteXrayModule*>(&Source)) DisableMultiButton = remote->DisableMultiButton;
+}
+
+bool TRemoteXrayModule::LoadLastImages()
+{
+    TRemoteXrayDevice* device = RemoteDeviceOf(CurrentInstance);
+    if (device == nullptr || device->Connection == nullptr) return false;
+    device->Activate();
+    auto& connection = static_cast<TRemoteXrayConnection&>(*device->Connection);
+    // Its own connection: a running request keeps CurrentXrayServerApi.
+    TXrayServerApiTcp api(TXrayServerApiTcp::ClientName, 300000, static_cast<uint32_t>(device->ReadTimeout),
+                          static_cast<uint32_t>(device->ReadTimeout), 5, 30000);
+    SetServer(api, *device);
+    LogDevice(Format("Connecting to Orbenta server %s:%d", device->XrayHost, device->XrayPort), 1);
+    ConnectShowingServer(api);
+    IConfigLink* link = PluginLink();
+    const std::string clinicId = ClinicIdOf(link);
+    const std::string patientLink = PatientLinkOf(link);
+    LogDevice("Sending GetLastImagesList command", 1);
+    const IntfPtr<IPersistentValues> list = api.GetLastImagesList(clinicId, patientLink);
+    LogDevice(Format("%d last images found for DentistID=%s and PatientID=%s", list->GetCount(), clinicId, patientLink),
+              1);
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+        const std::unique_ptr<TObImageData> entry = TObImageData::CreateFromValues(list->GetValuesAt(i, false).get());
+        const std::string guid = entry->GetSysMeta().GetImageGUID();
+        LogDevice(Format("Sending GetLastImage command (ImageGuid=%s)", guid), 1);
+        const IntfPtr<IPersistentValues> image = api.GetLastImage(clinicId, patientLink, guid);
+        connection.DeliverServerImage(image.get());
+    }
+    return true;
 }
 
 }  // namespace orbenta::MxSensRemote

@@ -88,6 +88,9 @@ public:
     void SaveConfig(TCustomIniFile& Ini, bool SaveInstances) override;
     bool DoOpen() override;
     void AssignFrom(TXRayModule& Source) override;
+    // The open patient's last images from the server of the current device, handed to the host
+    // through it; false without a remote device. Errors go to the host's call.
+    bool LoadLastImages() override;
 
     bool DisableMultiButton = false;
 };

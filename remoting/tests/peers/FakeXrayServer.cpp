@@ -8,6 +8,10 @@
 // "GetXrayServerWorkingMode" answers 0, "GetDriverInfo" the driver's ids back, "GetConfigurations"
 // two driver configurations ("Sensor A" cfgA, "Sensor B" cfgB).
 //
+// With "--lastimages DIR" the patient's last images are the files "<image GUID>.pv" of DIR:
+// "GetLastImagesList" lists each (the whole image set), "GetLastImage" answers the one of its
+// "ImageID" (an empty set when there is none).
+//
 // With "--worklist DIR" the server works in worklist mode, its state in files of DIR that the
 // tests write and read:
 //   status            the worklist item's status (text; 1 when absent); "AcquireImages" answers
@@ -85,6 +89,7 @@ void SendImageOneWay(TConnectionProtocol& protocol, const std::string& file)
 }
 
 std::string gWorklistFolder;
+std::string gLastImagesFolder;
 
 namespace fs = std::filesystem;
 
@@ -189,6 +194,14 @@ public:
             parameters != nullptr ? IntfPtr<IPersistentValues>(parameters) : PvFactory().CreateValues(std::string());
         if (!gWorklistFolder.empty() && AnswerWorklist(method, *given, *result)) {
             // answered as a worklist server does
+        } else if (method == "GetLastImagesList" && !gLastImagesFolder.empty()) {
+            std::vector<fs::path> files;
+            for (const auto& entry : fs::directory_iterator(gLastImagesFolder)) files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+            for (const fs::path& file : files) result->AddValuesItem()->LoadFromFile(file.string());
+        } else if (method == "GetLastImage" && !gLastImagesFolder.empty()) {
+            const fs::path file = fs::path(gLastImagesFolder) / (given->GetString("ImageID", "") + ".pv");
+            if (fs::exists(file)) result->LoadFromFile(file.string());
         } else if (method == "GetConfigurations") {
             AddConfiguration(*result, "Sensor A", "A");
             AddConfiguration(*result, "Sensor B", "B");
@@ -232,6 +245,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--images") gImageFolder = argv[i + 1];
         else if (std::string(argv[i]) == "--worklist") gWorklistFolder = argv[i + 1];
+        else if (std::string(argv[i]) == "--lastimages") gLastImagesFolder = argv[i + 1];
     return test_peers::RunPeerServer(options, [](const std::string& name) -> std::unique_ptr<TServerObject> {
         if (name == "XrayServer") return std::make_unique<TXrayServer>();
         if (name == "RemoteDriverServer") return std::make_unique<TRemoteDriverServer>();

@@ -115,6 +115,34 @@ TEST_F(RemoteXrayModuleTest, AnInstanceIdThatIsNoPlainFileNameNamesNoSettingsFil
         EXPECT_NE(".dat", entry.path().extension()) << entry.path();
 }
 
+TEST_F(RemoteXrayModuleTest, ThePatientsLastImagesComeFromTheServerOfTheCurrentDevice)
+{
+    SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
+    fs::create_directories(folder_.PathOf("last"));
+    const std::string guids[] = {"{11111111-0000-0000-0000-000000000001}", "{11111111-0000-0000-0000-000000000002}"};
+    for (const std::string& guid : guids) {
+        std::unique_ptr<TObImageData> image = GrayImage16(ImgFormatJpeg2k);
+        image->GetSysMeta().SetImageGUID(guid);
+        image->Values()->SaveToFile(folder_.PathOf("last/" + guid + ".pv"));
+    }
+    TPeerProgram server(OB_FAKE_XRAY_SERVER, {"--name", "Orbenta Server", "--lastimages", folder_.PathOf("last")});
+    const IntfPtr<IXrayDeviceInstance> instance = ConfigureDevice(server.Port());
+    module_->SetCurrentDeviceInstance(instance->GetInstanceID());
+
+    EXPECT_TRUE(module_->LoadLastImages());
+
+    EXPECT_TRUE(link_.Messages.empty()) << link_.Messages.front();
+    ASSERT_EQ(2u, host_.Images.size());
+    for (const MxTest::TReceivedImage& image : host_.Images) {
+        EXPECT_EQ(kInstanceID, image.InstanceID);
+        EXPECT_EQ("P5\n24 16\n255\n", DecodeWithDjpeg(image.Bytes));
+    }
+    for (const std::string& guid : guids)
+        EXPECT_NE(std::find(link_.Log.begin(), link_.Log.end(), "Sending GetLastImage command (ImageGuid=" + guid + ")"),
+                  link_.Log.end())
+            << guid;
+}
+
 TEST_F(RemoteXrayModuleTest, ATmjStartAsksForAModalityAndContactsNoServer)
 {
     // Nothing listens on the port: any attempt to connect would be reported.
