@@ -121,7 +121,8 @@ TEST_F(RemoteXrayModuleTest, ThePatientsLastImagesComeFromTheServerOfTheCurrentD
     fs::create_directories(folder_.PathOf("last"));
     const std::string guids[] = {"{11111111-0000-0000-0000-000000000001}", "{11111111-0000-0000-0000-000000000002}"};
     for (const std::string& guid : guids) {
-        std::unique_ptr<TObImageData> image = GrayImage16(ImgFormatJpeg2k);
+        // Kept uncompressed: the test program encodes nothing once a module had the codec library.
+        std::unique_ptr<TObImageData> image = GrayImage16(ImgFormatIpp);
         image->GetSysMeta().SetImageGUID(guid);
         image->Values()->SaveToFile(folder_.PathOf("last/" + guid + ".pv"));
     }
