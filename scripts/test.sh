@@ -111,7 +111,9 @@ fuzzers=(
   fuzz_xray_module_config:xray_module_config
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
+  fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
+  fuzz_xyz_raw_image:xyz_raw_image
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
