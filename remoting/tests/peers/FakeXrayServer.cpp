@@ -5,6 +5,7 @@
 // image file of the folder given with "--images DIR" (persistent-values files, in name order) one
 // way to "AcquisitionEvents" before it answers; with DriverID "late" it sends one more image
 // after its answer. "GetLateAnswer" then reports how the client answered that late call.
+// "AddLogMessage" with the text "wait <ms>" answers that many milliseconds later.
 // "GetXrayServerWorkingMode" answers 0, "GetDriverInfo" the driver's ids back, "GetConfigurations"
 // two driver configurations ("Sensor A" cfgA, "Sensor B" cfgB).
 //
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "foundation/values/HvxMemory.h"
@@ -206,7 +208,9 @@ public:
             AddConfiguration(*result, "Sensor A", "A");
             AddConfiguration(*result, "Sensor B", "B");
         } else if (method == "AddLogMessage") {
-            // nothing to keep
+            // "wait <ms>" answers that much later; other texts are not kept.
+            const std::string text = given->GetString("LogMessage", "");
+            if (text.rfind("wait ", 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text.substr(5))));
         } else if (method == "AcquireImages") {
             for (const std::string& file : ImageFiles()) SendImageOneWay(protocol, file);
             result->SetInteger("WorklisItemID", 0);

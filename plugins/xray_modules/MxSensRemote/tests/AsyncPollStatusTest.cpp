@@ -1,7 +1,8 @@
 // The status poller of a worklist request against the fake X-ray server: it tells its window of
 // each change of the item's status and of a failure through the window's queue, ends its wait at
 // once when stopped, and shares the connection with calls of the window's thread without the two
-// ever using it at the same moment (this program also runs under ThreadSanitizer).
+// ever using it at the same moment (this program also runs under ThreadSanitizer). A wait of the
+// window's thread for the server keeps that thread's queue moving.
 #include "plugins/xray_modules/MxSensRemote/AsyncPollStatus.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "foundation/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "plugins/xray_modules/MxSensRemote/PaintingWait.h"
 #include "plugins/xray_modules/MxSensRemote/XrayServerApi.h"
 #include "remoting/tests/RemotingTestSupport.h"
 
@@ -102,6 +104,17 @@ TEST_F(AsyncPollStatusTest, AFailedPollIsToldOnceWithItsTextAndEndsThePolling)
     orbenta::testing::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(1, window_.Failures);
     EXPECT_EQ("Exception received: worklist is offline", poller.ErrorText());
+}
+
+TEST_F(AsyncPollStatusTest, AWaitOfTheWindowsThreadKeepsItsQueueMoving)
+{
+    const TPaintingWait painting;
+    bool waiting = true;
+    bool deliveredWhileWaiting = false;
+    QMetaObject::invokeMethod(&window_, [&] { deliveredWhileWaiting = waiting; }, Qt::QueuedConnection);
+    api_.AddLogMessage("wait 300");
+    waiting = false;
+    EXPECT_TRUE(deliveredWhileWaiting);
 }
 
 }  // namespace
