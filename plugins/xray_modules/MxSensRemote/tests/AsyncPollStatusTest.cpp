@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -52,7 +53,12 @@ protected:
         api_.SetPort(server_.Port());
         api_.Connect();
     }
-    void Write(const std::string& Name, const std::string& Text) { std::ofstream(folder_.PathOf(Name)) << Text; }
+    // Whole at once: the server may read the file at any moment.
+    void Write(const std::string& Name, const std::string& Text)
+    {
+        std::ofstream(folder_.PathOf(Name + ".new")) << Text;
+        std::filesystem::rename(folder_.PathOf(Name + ".new"), folder_.PathOf(Name));
+    }
 
     testing_support::TTempFolder folder_{"mxsensremote-poller"};
     TPeerProgram server_{OB_FAKE_XRAY_SERVER, {"--name", "Orbenta Server", "--worklist", folder_.PathOf("")}};

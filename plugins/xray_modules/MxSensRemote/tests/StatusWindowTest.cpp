@@ -52,7 +52,12 @@ protected:
     }
 
     std::string Worklist(const std::string& Name) const { return folder_.PathOf("worklist/" + Name); }
-    void Write(const std::string& Name, const std::string& Text) const { std::ofstream(Worklist(Name)) << Text; }
+    // Whole at once: the server may read the file at any moment.
+    void Write(const std::string& Name, const std::string& Text) const
+    {
+        std::ofstream(Worklist(Name + ".new")) << Text;
+        fs::rename(Worklist(Name + ".new"), Worklist(Name));
+    }
     // An image of the server in folder ("waiting" or "ready"), requested from Source.
     void AddImage(const std::string& Folder, int Id, const std::string& Source = "") const
     {
