@@ -22,6 +22,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "plugins/xray_modules/MxSensRemote/PaintingWait.h"
+#include "plugins/xray_modules/common/FormPlacement.h"
 
 namespace orbenta::MxSensRemote {
 namespace {
@@ -162,10 +163,15 @@ TXrayServerStatusWindow::TXrayServerStatusWindow(TXrayServerApiTcp& Api, std::st
         ProgressBar->show();
         StatusBar->hide();
     });
+    MxModuleBase::RestoreModuleFormPlacement(*this, 2, 2);
     QCoreApplication::postEvent(this, new QEvent(kFetchWaitingImages));
 }
 
-TXrayServerStatusWindow::~TXrayServerStatusWindow() { StopPoller(); }
+TXrayServerStatusWindow::~TXrayServerStatusWindow()
+{
+    StopPoller();
+    MxModuleBase::StoreModuleFormPlacement(*this);
+}
 
 HRESULT TXrayServerStatusWindow::QueryInterface(const TGUID& iid, void** obj)
 {

@@ -13,12 +13,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/NumberTexts.h"
 #include "plugins/xray_modules/common/DeviceInfo.h"
 #include "plugins/xray_modules/common/DeviceInstance.h"
+#include "plugins/xray_modules/common/FormPlacement.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 #include "plugins/xray_modules/common/XRayModule.h"
 
@@ -179,9 +181,10 @@ TConfModuleDlg::TConfModuleDlg(QWidget* Owner) : QDialog(Owner), pnFrame(new QWi
     layout->addWidget(pnFrame, 1);
     layout->addLayout(ButtonColumn(*this, OKBtn, CancelBtn, HelpBtn));
     resize(661, 442);
+    RestoreModuleFormPlacement(*this, 0, 0);
 }
 
-TConfModuleDlg::~TConfModuleDlg() = default;
+TConfModuleDlg::~TConfModuleDlg() { StoreModuleFormPlacement(*this); }
 
 bool TConfModuleDlg::Execute(IXRayModule* Module)
 {
@@ -253,10 +256,13 @@ TDevInstCfgDlg::~TDevInstCfgDlg()
     // The vendor frames go before the dialog's own children.
     ModuleFrame.reset();
     InstanceFrame.reset();
+    if (prepared_) StoreModuleFormPlacement(*this);
 }
 
 void TDevInstCfgDlg::Prepare()
 {
+    prepared_ = true;
+    RestoreModuleFormPlacement(*this, 0, 0);
     OKBtn->setText(Q(GetLangStr(118)));
     CancelBtn->setText(Q(GetLangStr(119)));
     HelpBtn->setText(Q(GetLangStr(29)));
@@ -300,7 +306,8 @@ bool TDevInstCfgDlg::Execute(IXrayDeviceInstance* Instance)
     const bool anyFrame = keepsGammas || InstanceFrame || ModuleFrame;
     Seperator->setVisible(anyFrame);
     CfgPanel->setVisible(anyFrame);
-    adjustSize();
+    // As tall as the parts shown need; the width the user left the dialog at.
+    resize(std::max(width(), minimumSizeHint().width()), sizeHint().height());
 
     if (exec() != QDialog::Accepted) return false;
     module.Modified = true;

@@ -92,7 +92,7 @@ public:
     explicit TDevInstCfgDlg(QWidget* Owner);
     ~TDevInstCfgDlg() override;
 
-    // The button captions.
+    // The button captions and the placement the user left the dialog in.
     void Prepare();
     // Shows Instance modally; true on OK, when the gammas, the frames and the description were
     // written into it and its module is marked modified. Nothing is written otherwise.
@@ -106,6 +106,9 @@ public:
     QWidget* CfgPanel;
     TDevInstCfgCommonFrame* GammaFrame;
     std::unique_ptr<TXrayDeviceInstanceCfgFrame> InstanceFrame, ModuleFrame;
+
+private:
+    bool prepared_ = false;
 };
 
 }  // namespace orbenta::MxModuleBase

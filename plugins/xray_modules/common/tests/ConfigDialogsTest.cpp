@@ -123,6 +123,30 @@ TEST_F(ConfigDialogsTest, WithoutGammasAndFramesTheDialogShowsTheDeviceOnly)
     EXPECT_EQ("", instance->GetDescription());
 }
 
+TEST_F(ConfigDialogsTest, TheDeviceDialogOpensAtTheWidthTheUserLeftItAt)
+{
+    link_.UserIni = folder_.PathOf("user.ini");
+    const IntfPtr<IXrayDeviceInstance> instance = module_->CreateDeviceInstance("PROBEPAN");
+    ShowDialog(*instance, {{Always(), [](QWidget& d) {
+        d.resize(d.width() + 40, d.height() + 30);
+        Press(d, "CancelBtn");
+    }}});
+    QSize left;
+    ShowDialog(*instance, {{Always(), [&](QWidget& d) {
+        left = d.size();
+        Press(d, "CancelBtn");
+    }}});
+    QSize first;
+    link_.UserIni.clear();
+    ShowDialog(*instance, {{Always(), [&](QWidget& d) {
+        first = d.size();
+        Press(d, "CancelBtn");
+    }}});
+    // Its height is what its parts need.
+    EXPECT_EQ(first.width() + 40, left.width());
+    EXPECT_EQ(first.height(), left.height());
+}
+
 TEST_F(ConfigDialogsTest, TheDriverSettingsDialogOfAModuleWithoutAFrame)
 {
     EXPECT_FALSE(module_->HasModuleConfigFrame());

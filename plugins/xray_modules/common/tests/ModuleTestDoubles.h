@@ -34,9 +34,11 @@ public:
     }
     void GetLockFolder(std::string& Text) override { Text = LockFolder; }
     void GetWorkplaceName(std::string& Text) override { Text = WorkplaceName; }
+    void GetUserIniFileName(std::string& Text) override { Text = UserIni; }
 
     std::string LockFolder;
     std::string WorkplaceName = "Xray-1";
+    std::string UserIni;
     std::vector<std::string> Messages;
     std::vector<int32_t> MessageTypes;
     std::vector<TConfigLinkButtons> MessageButtons;
