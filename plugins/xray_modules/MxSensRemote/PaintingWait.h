@@ -15,7 +15,8 @@ class TPaintingWait {
 public:
     TPaintingWait()
     {
-        if (Depth()++ == 0)
+        // A host without an application object has no windows to keep painted.
+        if (Depth()++ == 0 && QCoreApplication::instance() != nullptr)
             SetMainThreadWaitHook(std::this_thread::get_id(),
                                   [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     }

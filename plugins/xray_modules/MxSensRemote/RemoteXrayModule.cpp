@@ -16,6 +16,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/PluginNote.h"
+#include "plugins/xray_modules/MxSensRemote/PaintingWait.h"
 #include "plugins/xray_modules/MxSensRemote/RemoteXrayConnectForm.h"
 #include "plugins/xray_modules/MxSensRemote/RemoteXrayInstFrame.h"
 #include "plugins/xray_modules/MxSensRemote/ServerImage.h"
@@ -220,6 +221,8 @@ void TRemoteXrayConnection::DoStartXray(uint8_t Kind, uint8_t)
     if (cfg.DriverPackageFn.empty() || cfg.DriverID.empty() || cfg.DriverCfgID.empty())
         throw Exception("Please choose a remote driver for this modality");
     const TCurrentApiScope scope;
+    // The request waits for the server on the host's thread, its windows kept painted.
+    const TPaintingWait painting;
     RunRequest(*device, cfg, Kind);
 }
 
@@ -385,6 +388,7 @@ bool TRemoteXrayModule::LoadLastImages()
                           static_cast<uint32_t>(device->ReadTimeout), 5, 30000);
     SetServer(api, *device);
     LogDevice(Format("Connecting to Orbenta server %s:%d", device->XrayHost, device->XrayPort), 1);
+    const TPaintingWait painting;
     ConnectShowingServer(api);
     IConfigLink* link = PluginLink();
     const std::string clinicId = ClinicIdOf(link);

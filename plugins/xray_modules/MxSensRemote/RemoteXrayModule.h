@@ -3,8 +3,12 @@
 // images that come back to the host like any sensor module.
 //
 // A configured device keeps its settings (server, time-outs, the server's driver per modality) in
-// "<instance id>.dat" of RemoteXraySettingsFolder(); the first load takes over a file of an
-// earlier version's folder or, without one, the keys an earlier version wrote into the module ini.
+// the administrator's machine-wide "<instance id>.dat" and the user's own file over it
+// (RemoteXrayCfg.h); without either, the first load takes over a file of an earlier version's
+// folder or the keys an earlier version wrote into the module ini.
+//
+// A request waits for the server on the host's thread with the host's windows kept painted; in
+// the server's worklist mode the status window (XrayServerStatusWindow.h) follows it.
 #pragma once
 
 #include <array>
