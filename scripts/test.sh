@@ -50,10 +50,12 @@ done
 run_tsan() {
   echo "== tsan"
   cmake --preset tsan
-  cmake --build --preset tsan --target viewer_clinic_tests remoting_tests
+  cmake --build --preset tsan --target viewer_clinic_tests remoting_tests mxsensremote_poller_tests
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
     setarch "$(uname -m)" -R ./build/tsan/viewer/lists/viewer_clinic_tests
   TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ./build/tsan/remoting/remoting_tests
+  TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
+    setarch "$(uname -m)" -R ./build/tsan/plugins/xray_modules/MxSensRemote/mxsensremote_poller_tests
 }
 [ $# -gt 0 ] || run_tsan
 
