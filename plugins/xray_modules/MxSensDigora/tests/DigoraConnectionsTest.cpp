@@ -325,14 +325,28 @@ TEST_F(DigoraConnectionsTest, StartingScansThroughTheDriverWithTheConfiguredBrig
     engine_.Control(dsdFmx)->ReportStatus(12);
     engine_.Calls.clear();
     fmx.GetDeviceInfo()->StartXray(xmNormal, 0);
-    EXPECT_EQ((std::vector<std::string>{"0:ActivateScan(0)"}), engine_.Calls);
+    host_.Config.Brightness = 5;
+    fmx.GetDeviceInfo()->StartXray(xmNormal, 0);
+    EXPECT_EQ((std::vector<std::string>{"0:ActivateScan(0)", "0:ActivateScan(327681)"}), engine_.Calls);
+
     // A plate the scanner found itself: the driver's brightness comes from the configuration too.
     auto& driver = *DsdDrivers().FindDriverOf<TDsdFmxDriver>(dsdFmx);
-    driver.Brightness = 9;
-    driver.UseBrightness = true;
+    host_.Config.Brightness = 7;
+    engine_.Control(dsdFmx)->Report(dsdPlateDetected);
+    EXPECT_EQ(7, driver.Brightness);
+    EXPECT_TRUE(driver.UseBrightness);
+    EXPECT_EQ(9, fmx.GetAcquireState());
+    host_.Config.Brightness = 0;
+    engine_.Control(dsdFmx)->Report(dsdScanning);
     engine_.Control(dsdFmx)->Report(dsdPlateDetected);
     EXPECT_FALSE(driver.UseBrightness);
-    EXPECT_EQ(9, fmx.GetAcquireState());
+
+    // A PCT2 scans a pending image.
+    Opened("Digora PCT2");
+    engine_.Control(dsdPct)->ReportStatus(18);
+    engine_.Calls.clear();
+    Device("Digora PCT2").GetDeviceInfo()->StartXray(xmNormal, 0);
+    EXPECT_EQ((std::vector<std::string>{"1:ActivateScan(4096)"}), engine_.Calls);
 }
 
 TEST_F(DigoraConnectionsTest, AnExcelDSwitchesTheMoritaFiltersOffWhenItOpens)

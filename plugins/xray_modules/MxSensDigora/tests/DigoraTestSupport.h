@@ -99,6 +99,20 @@ private:
     std::string deviceID_;
 };
 
+// An input-form configuration with a brightness offset.
+class TBrightConfig : public MxTest::TStubInformConfig {
+public:
+    int32_t GetBrightnessOffset() override { return Brightness; }
+    int32_t Brightness = 0;
+};
+
+// The host with the current input-form configuration.
+class TDigoraHost : public MxTest::TRecordingHost {
+public:
+    IInformConfig* GetInformDeviceList() override { return &Config; }
+    TBrightConfig Config;
+};
+
 class TDigoraTestModule : public TXRayModule {
 public:
     explicit TDigoraTestModule(IMxXRayModuleManager* Host) : TXRayModule(Host)
@@ -186,7 +200,7 @@ protected:
     testing_support::TTempFolder folder_{"mxsensdigora"};
     testing_support::TScopedUserFolders folders_{folder_};
     TDigoraLink link_;
-    MxTest::TRecordingHost host_;
+    TDigoraHost host_;
     TFakeDsdEngine engine_;
     IntfPtr<IXRayModule> module_;
 };
