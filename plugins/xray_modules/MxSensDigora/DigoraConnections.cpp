@@ -138,13 +138,13 @@ void TDigoraDeviceConnection2::DriverStateChanged(TDsdDriver&, uint8_t, uint8_t 
     case dsdInitializing: SetAcquireState(as_Prepare); return;
     case dsdConnected:
     case dsdInSetup: SetAcquireState(as_expose2); return;
-    case dsdDisconnected: SetAcquireState(8); return;
-    case dsdScanning: SetAcquireState(5); return;
-    case dsdGettingImage: SetAcquireState(6); return;
+    case dsdDisconnected: SetAcquireState(8); return;  // disconnected
+    case dsdScanning: SetAcquireState(5); return;      // scanning an image plate
+    case dsdGettingImage: SetAcquireState(6); return;  // retrieving the image
     case dsdStitching: SetButtonAppearance(5, clNavy, clWhite, "Stitching...", 0, 0); return;
     case dsdError: ShowButtonMessage({}, 945, 0); return;
-    case dsdRemovePlate: SetAcquireState(11); return;
-    case dsdPlateDetected: SetAcquireState(9); return;
+    case dsdRemovePlate: SetAcquireState(11); return;   // remove the image plate
+    case dsdPlateDetected: SetAcquireState(9); return;  // image plate detected
     default: SetAcquireState(as_Prepared); return;
     }
 }
