@@ -279,6 +279,19 @@ TEST_F(DigoraConnectionsTest, WithoutAnActiveDeviceOrAfterClosingNoImageIsRead)
     EXPECT_EQ(as_idle, device.GetAcquireState());
 }
 
+TEST_F(DigoraConnectionsTest, AFailedCloseIsLoggedNotShown)
+{
+    TXRayDeviceInstance& device = Opened("Digora Toto");
+    engine_.Control(dsdToto)->CloseFailure = "scanner busy";
+    auto& connection = ConnectionOf(device);
+    EXPECT_FALSE(connection.DoClose(false));
+    EXPECT_TRUE(Logged("Error closing Dsd driver: scanner busy"));
+    EXPECT_TRUE(link_.Messages.empty());
+    // Closing without a driver list is nothing to fail.
+    FreeDsdDrivers();
+    EXPECT_TRUE(connection.DoCloseConnection(false));
+}
+
 TEST_F(DigoraConnectionsTest, TheCountdownShowsOnAGreenButton)
 {
     TXRayDeviceInstance& device = Opened("Digora Optime");

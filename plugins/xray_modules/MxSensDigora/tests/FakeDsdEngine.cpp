@@ -1,5 +1,7 @@
 #include "plugins/xray_modules/MxSensDigora/tests/FakeDsdEngine.h"
 
+#include "platform/rtl/Exceptions.h"
+
 namespace orbenta::MxSensDigora::test {
 
 TFakeDsdControl::~TFakeDsdControl()
@@ -20,6 +22,7 @@ void TFakeDsdControl::Close(uint8_t Target, bool Force)
 {
     engine_.Calls.push_back(std::to_string(deviceType_) + ":Close(" + std::to_string(Target) +
                             (Force ? ",true)" : ",false)"));
+    if (!CloseFailure.empty()) throw Exception(CloseFailure);
     Report(dsdClosing);
     Report(Target);
 }

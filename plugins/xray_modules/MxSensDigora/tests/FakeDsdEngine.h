@@ -38,6 +38,8 @@ public:
 
     std::vector<uint8_t> OpenClimb = {dsdLoaded, dsdLocked, dsdOpened};
     int32_t ScanResult = 1;
+    // Closing raises this text (empty: it does not).
+    std::string CloseFailure;
     TDsdOpenSettings LastOpen;
 
 private:
