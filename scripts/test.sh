@@ -114,6 +114,7 @@ fuzzers=(
   fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
   fuzz_xyz_raw_image:xyz_raw_image
+  fuzz_dsd_raw_image:dsd_raw_image:5000
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
