@@ -1,35 +1,26 @@
 // The workstation's X-ray configuration from the database, on a private Firebird server with the
-// program's schema: the module manager loads it as at program start (the binding chosen by place,
-// group bindings only for confirmed members), its toolbar becoming the four configurations and
-// the test module's device instances; the selected configuration written back into its
-// combination when the input form closes. Rows are read back with isql-fb.
+// program's schema reached through the storage controller: the module manager loads it as at
+// program start (the binding chosen by place, group bindings only for confirmed members), its
+// toolbar becoming the four configurations and the test module's device instances; the selected
+// configuration written back into its combination when the input form closes. Rows are read
+// back with isql-fb.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/config/StoredBinding.h"
-#include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/tests/config/MxConfigServerTest.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/system/SessionMgrIntf.h"
-#include "foundation/tests/TestSupport.h"
-#include "model/fields/ToothUtils.h"
 #include "model/storage_api/ObMemIniFile.h"
-#include "platform/rtl/StringList.h"
-#include "platform/ui/tests/QtTestApp.h"
-#include "storage/firebird/FirebirdDbSettings.h"
-#include "storage/firebird/testing/FbTestServer.h"
-#include "storage/firebird/tests/FbBackendTestSupport.h"
 
 namespace orbenta {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The place of the workstation as the session reports it.
 class TPlace : public ISessionData {
@@ -59,29 +50,13 @@ struct TScope {
     std::string Location, Computer, Client, User, Group;
 };
 
-class StoredBindingTest : public fbtest::FbBackendTest {
+class StoredBindingTest : public testing_support::MxConfigServerTest {
 protected:
     void SetUp() override
     {
-        FbBackendTest::SetUp();
-        if (const std::string why = fbtest::TFbTestServer::Missing(); !why.empty()) GTEST_SKIP() << why;
-        testing::TestApp();
-        CreateToothUtilsGlb(*GlobalLangManager);
-        fs::create_directories(folder_.PathOf("lib"));
-        fs::copy_file(OB_MX_MODULE_FILE, folder_.PathOf("lib/MxProbe.so"));
-        cache_.Refresh(folder_.PathOf("lib"));
-        ASSERT_NE(nullptr, cache_.FindModule("MxProbe"));
+        MxConfigServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         settings_.MxDriverPath = folder_.PathOf("lib");
-
-        (server_ = std::make_unique<fbtest::TFbTestServer>())->Start();
-        std::unique_ptr<TMemStorage> configuration = Configuration();
-        configuration->WriteString("FirebirdDb", "Server", server_->Server());
-        configuration->WriteString("FirebirdDb", "PasswordEnc", EncryptStoredDbPassword(server_->Password()));
-        connection = CreateDbConnection(*factories, "Ob3Firebird", *configuration);
-        connection->SetConnected(true);
-        store_ = connection->GetInterface<IO3DbMxSettingsConnection>();
-        ASSERT_TRUE(store_);
-
         manager_ = std::make_unique<TMxXRayModuleManager>(&settings_);
         manager_->DbXraySettings = [this] { return store_; };
         manager_->ModulesCache = &cache_;
@@ -91,12 +66,7 @@ protected:
     {
         if (manager_) manager_->ShutdownXrayModules();
         manager_.reset();
-        store_ = nullptr;
-        connection.reset();
-        server_.reset();
-        cache_.Clear();
-        FreeToothUtilsGlb();
-        FbBackendTest::TearDown();
+        MxConfigServerTest::TearDown();
     }
 
     // A device connection of the test module; its ID.
@@ -161,30 +131,17 @@ protected:
         TDbButtonSet set;
         return store_->LoadButtonSet(id, set) ? set.Description : "(unknown)";
     }
-    // isql-fb's rows over the server, and its statements committed.
-    std::vector<std::string> ServerSql(const std::string& Select)
-    {
-        return fbtest::IsqlRows(server_->Server() + ":" + db.Path(), Select, server_->Password());
-    }
-    void ServerExec(const std::string& Statements)
-    {
-        EXPECT_EQ("", fbtest::IsqlExecute(server_->Server() + ":" + db.Path(), Statements, server_->Password()));
-    }
     std::vector<std::string> Sections(const TCustomIniFile& Ini) const
     {
         TStringList list;
         Ini.ReadSections(list);
-        std::vector<std::string> sections;
-        for (int i = 0; i < list.Count(); ++i) sections.push_back(list[i]);
-        return sections;
+        return Lines(list);
     }
     std::vector<std::string> Values(const TCustomIniFile& Ini, const std::string& Section) const
     {
         TStringList list;
         Ini.ReadSectionValues(Section, list);
-        std::vector<std::string> values;
-        for (int i = 0; i < list.Count(); ++i) values.push_back(list[i]);
-        return values;
+        return Lines(list);
     }
     bool Logged(const std::string& Text) const
     {
@@ -200,14 +157,8 @@ protected:
         return shown;
     }
 
-    testing_support::TTempFolder folder_{"storedbinding"};
-    testing_support::TScopedUserFolders userFolders_{folder_};
-    testing_support::TScopedEnv cacheHome_{"XDG_CACHE_HOME", folder_.PathOf("cache")};
     TProgramSettings settings_;
-    TMxModulesCache cache_;
     TPlace place_;
-    std::unique_ptr<fbtest::TFbTestServer> server_;
-    IntfPtr<IO3DbMxSettingsConnection> store_;
     std::unique_ptr<TMxXRayModuleManager> manager_;
 };
 
