@@ -5,6 +5,7 @@
 #include "acquisition/config/CfgDeviceConnection.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "model/storage_api/ObMemIniFile.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -157,8 +158,19 @@ void TCfgDeviceCombination::RewriteConnectionKeys()
 {
     TObMemIniFile ini;
     ini.SetText(Settings);
-    for (const std::string& key : ConnectionKeys()) ini.WriteString(kInform, key, "");
-    for (const auto& [key, connection] : connections_) ini.WriteString(kInform, key, std::to_string(connection->ConnectionID()));
+    // The connection keys go first, in category order, so that equal combinations read alike.
+    TStringList others;
+    ini.ReadSectionValues(kInform, others);
+    ini.EraseSection(kInform);
+    for (const std::string& key : ConnectionKeys())
+        if (const TCfgDeviceConnection* connection = Find(key))
+            ini.WriteString(kInform, key, std::to_string(connection->ConnectionID()));
+    for (int i = 0; i < others.Count(); ++i) {
+        const std::string name = others.Names(i);
+        const bool isConnectionKey = std::any_of(ConnectionKeys().begin(), ConnectionKeys().end(),
+                                                 [&](const std::string& key) { return SameText(key, name); });
+        if (!isConnectionKey) ini.WriteString(kInform, name, others.ValueFromIndex(i));
+    }
     Settings = ini.GetText();
 }
 

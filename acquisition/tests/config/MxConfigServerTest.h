@@ -23,7 +23,35 @@
 
 namespace orbenta::testing_support {
 
-class MxConfigServerTest : public fbtest::FbBackendTest {
+inline std::vector<std::string> Lines(const TStringList& List)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < List.Count(); ++i) lines.push_back(List[i]);
+    return lines;
+}
+
+// The user's folders in a folder of the test's own, and the module-info cache of its module
+// folder "lib" holding MxProbe.
+class TProbeModuleFolder {
+public:
+    void Load()
+    {
+        std::filesystem::create_directories(folder_.PathOf("lib"));
+        std::filesystem::copy_file(OB_MX_MODULE_FILE, folder_.PathOf("lib/MxProbe.so"));
+        cache_.Refresh(folder_.PathOf("lib"));
+        TMxModuleInfo* probe = cache_.FindModule("MxProbe");
+        ASSERT_NE(nullptr, probe);
+        ASSERT_TRUE(probe->CreateModule(nullptr)) << "the first module describes its connection types";
+    }
+    ~TProbeModuleFolder() { cache_.Clear(); }
+
+    TTempFolder folder_{"mxconfig"};
+    TScopedUserFolders userFolders_{folder_};
+    TScopedEnv cacheHome_{"XDG_CACHE_HOME", folder_.PathOf("cache")};
+    TMxModulesCache cache_;
+};
+
+class MxConfigServerTest : public fbtest::FbBackendTest, protected TProbeModuleFolder {
 protected:
     void SetUp() override
     {
@@ -31,12 +59,8 @@ protected:
         if (const std::string why = fbtest::TFbTestServer::Missing(); !why.empty()) GTEST_SKIP() << why;
         testing::TestApp();
         CreateToothUtilsGlb(*GlobalLangManager);
-        std::filesystem::create_directories(folder_.PathOf("lib"));
-        std::filesystem::copy_file(OB_MX_MODULE_FILE, folder_.PathOf("lib/MxProbe.so"));
-        cache_.Refresh(folder_.PathOf("lib"));
-        TMxModuleInfo* probe = cache_.FindModule("MxProbe");
-        ASSERT_NE(nullptr, probe);
-        ASSERT_TRUE(probe->CreateModule(nullptr)) << "the first module describes its connection types";
+        Load();
+        if (HasFatalFailure()) return;
 
         (server_ = std::make_unique<fbtest::TFbTestServer>())->Start();
         std::unique_ptr<TMemStorage> configuration = Configuration();
@@ -54,7 +78,7 @@ protected:
         controller_.reset();
         server_.reset();
         cache_.Clear();
-        FreeToothUtilsGlb();
+        if (ToothUtilsGlb != nullptr) FreeToothUtilsGlb();
         FbBackendTest::TearDown();
     }
 
@@ -67,17 +91,7 @@ protected:
     {
         EXPECT_EQ("", fbtest::IsqlExecute(server_->Server() + ":" + db.Path(), Statements, server_->Password()));
     }
-    static std::vector<std::string> Lines(const TStringList& List)
-    {
-        std::vector<std::string> lines;
-        for (int i = 0; i < List.Count(); ++i) lines.push_back(List[i]);
-        return lines;
-    }
 
-    TTempFolder folder_{"mxconfig"};
-    TScopedUserFolders userFolders_{folder_};
-    TScopedEnv cacheHome_{"XDG_CACHE_HOME", folder_.PathOf("cache")};
-    TMxModulesCache cache_;
     std::unique_ptr<fbtest::TFbTestServer> server_;
     std::unique_ptr<TObDbController> controller_;
     IntfPtr<IO3DbMxSettingsConnection> store_;

@@ -135,13 +135,13 @@ protected:
     {
         TStringList list;
         Ini.ReadSections(list);
-        return Lines(list);
+        return testing_support::Lines(list);
     }
     std::vector<std::string> Values(const TCustomIniFile& Ini, const std::string& Section) const
     {
         TStringList list;
         Ini.ReadSectionValues(Section, list);
-        return Lines(list);
+        return testing_support::Lines(list);
     }
     bool Logged(const std::string& Text) const
     {
