@@ -217,13 +217,18 @@ void TDeviceConnectionsFrame::Configure()
     module->LoadConfigFromIni(ini, true, true, nullptr);
     const IntfPtr<IXrayDeviceInstance> instance = module->GetDeviceInstanceByID(std::to_string(device.ConnectionID()));
     if (!instance) throw Exception(Format("Driver instance %d could not be loaded", device.ConnectionID()));
+    IntfPtr<IXrayDeviceInstanceConfig> ownDialog;
     TInstanceAssignments assignments{};
-    if (!instance->ShowConfigDialog(1, assignments)) return;
+    const bool confirmed = Supports(instance.get(), ownDialog) ? ownDialog->ShowInstanceConfig()
+                                                               : instance->ShowConfigDialog(1, assignments);
+    if (!confirmed) return;
 
     ini.Clear();
     module->SaveConfigToIni(ini, true);
+    IntfPtr<IXrayDeviceIdentifier> identifier;
     std::string description;
-    const std::string settings = ConnectionSettingsOf(ini, info->ModuleName, "", description);
+    const std::string settings = ConnectionSettingsOf(
+        ini, info->ModuleName, Supports(instance.get(), identifier) ? identifier->GetDeviceIdentifier() : "", description);
     edit_.Description = description;
     edit_.SetSettings(settings);
     Modified();

@@ -14,12 +14,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "acquisition/interfaces/tests/MxStubs.h"
 #include "acquisition/config/ui/DeviceCombinationsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
@@ -33,6 +35,55 @@ namespace orbenta {
 namespace {
 
 using TCategory = TXrayDeviceCategory;
+
+// A device with a configuration dialog of its own, which the user confirms, and the address of
+// the physical device it reaches.
+class TAddressedDevice : public MxTest::TStubDeviceInstance<TAddressedDevice, IXrayDeviceInstance,
+                                                            IXrayDeviceInstanceConfig, IXrayDeviceIdentifier> {
+public:
+    std::string GetInstanceID() override { return ID; }
+    bool ShowInstanceConfig() override
+    {
+        ++Shown;
+        return true;
+    }
+    std::string GetDeviceIdentifier() override { return "10.0.0.7"; }
+
+    std::string ID;
+    int Shown = 0;
+};
+
+// The module of that device, under the test module's name: it keeps the configuration it is
+// given and gives it back as its dialog changed it.
+class TAddressedModule : public MxTest::TStubModule<TAddressedModule, IXRayModule> {
+public:
+    std::string GetModuleName() override { return "MxProbe"; }
+    void LoadConfigFromIni(TCustomIniFile& Ini, bool, bool, IInformConfig*) override
+    {
+        Given.Clear();
+        TStringList sections, keys;
+        Ini.ReadSections(sections);
+        for (int i = 0; i < sections.Count(); ++i) {
+            Ini.ReadSection(sections[i], keys);
+            for (int k = 0; k < keys.Count(); ++k)
+                Given.WriteString(sections[i], keys[k], Ini.ReadString(sections[i], keys[k], ""));
+        }
+        Device->ID = Given.ReadString("MxProbe;0", "InstanceID", "");
+    }
+    IntfPtr<IXrayDeviceInstance> GetDeviceInstanceByID(const std::string& ID) override
+    {
+        return ID == Device->ID ? IntfPtr<IXrayDeviceInstance>(Device.get()) : nullptr;
+    }
+    void SaveConfigToIni(TCustomIniFile& Ini, bool) override
+    {
+        Given.CopyTo(Ini);
+        Ini.WriteString("MxProbe;0", "Description", "Front desk sensor");
+        Ini.WriteString("MxProbe;0", "Port", "7");
+    }
+
+    TObMemIniFile Given;
+    IntfPtr<TAddressedDevice> Device{new TAddressedDevice};
+};
 
 class XrayConfigSqlDlgTest : public testing_support::MxConfigServerTest {
 protected:
@@ -208,6 +259,50 @@ TEST_F(XrayConfigSqlDlgTest, ANewConnectionOfTheChosenTypeGetsItsOwnCombination)
     EXPECT_EQ("1", shown.ReadString("MxProbe", "InstanceCount", ""));
     EXPECT_EQ(id, shown.ReadString("MxProbe;0", "InstanceID", ""));
     EXPECT_EQ("PROBEPAN", shown.ReadString("MxProbe;0", "DeviceID", ""));
+}
+
+// Configure hands the module the one device instance of the connection (from the stored
+// settings while nothing is changed); the confirmed dialog's configuration becomes the
+// connection's settings with the device's identifier, stored by Save.
+TEST_F(XrayConfigSqlDlgTest, ConfigureStoresWhatTheDevicesOwnDialogMade)
+{
+    const int32_t id = AddConnection("PROBE", "R2", "Chair");
+    const IntfPtr<TAddressedModule> module(new TAddressedModule);
+    manager_->AddModule(IntfPtr<IXRayModule>(module.get()));
+    Open();
+    TDeviceConnectionsFrame& page = *dialog_->Connections;
+    ASSERT_TRUE(Pick(page, 2, "Chair"));
+    ServerExec("update MXDEVICECONNECTION set SETTINGS = '[Settings]' || ASCII_CHAR(13) || ASCII_CHAR(10) || "
+               "'Script=stored' where CONNECTIONID = " + std::to_string(id) + ";");
+    page.ConfigureBtn->click();
+    EXPECT_EQ(1, module->Device->Shown);
+    const std::string instance = "MxProbe;0";
+    EXPECT_EQ((std::vector<std::string>{"Script=stored", "InstanceID=" + std::to_string(id), "DeviceID=PROBE",
+                                        "Description=Chair", "LocationDescription=X-ray room 2"}),
+              [&] {
+                  TStringList lines;
+                  module->Given.ReadSectionValues(instance, lines);
+                  return testing_support::Lines(lines);
+              }());
+    EXPECT_EQ("1", module->Given.ReadString("MxProbe", "InstanceCount", ""));
+    EXPECT_EQ(TConfigListFrame::esChanged, page.EditState());
+    EXPECT_EQ("Front desk sensor", page.EditCopy().Description);
+    EXPECT_EQ("10.0.0.7", page.EditCopy().GetDeviceIdentifier());
+
+    page.SaveBtn->click();
+    const std::vector<std::string> stored =
+        ServerSql("select DESCRIPTION, REPLACE(SETTINGS, ASCII_CHAR(13) || ASCII_CHAR(10), '/') from MXDEVICECONNECTION;");
+    ASSERT_EQ(1u, stored.size());
+    EXPECT_EQ("Front desk sensor", stored[0].substr(0, stored[0].find('|')));
+    TObMemIniFile settings;
+    std::string text = stored[0].substr(stored[0].find('|') + 1);
+    std::replace(text.begin(), text.end(), '/', '\n');
+    settings.SetText(text);
+    EXPECT_EQ("10.0.0.7", settings.ReadString("Settings", "DeviceIdentifier", ""));
+    EXPECT_EQ("7", settings.ReadString("Settings", "Port", ""));
+    EXPECT_EQ(std::to_string(id), settings.ReadString("Settings", "InstanceID", ""));
+    EXPECT_FALSE(settings.SectionExists(instance));
+    EXPECT_FALSE(settings.ValueExists("MxProbe", "InstanceCount"));
 }
 
 // With one occupied slot its choice offers every connection of the category; with two, only
