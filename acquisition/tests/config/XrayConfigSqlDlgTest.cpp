@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -366,6 +367,38 @@ TEST_F(XrayConfigSqlDlgTest, DeletingAConnectionDeletesTheCombinationItEmpties)
     ASSERT_EQ(1u, dialog_->Combinations->AllCombinations().size());
     EXPECT_EQ("Pan", dialog_->Combinations->AllCombinations()[0]->GetDisplayText());
     EXPECT_NE(alone, both);
+}
+
+// A header click sorts by its column, a second one the other way, the sort column shaded; a
+// connection whose driver is not installed is drawn red. Leaving the page with a connection
+// selected selects the first combination using it.
+TEST_F(XrayConfigSqlDlgTest, ListsSortByTheClickedColumnAndFollowTheSelectionAcrossPages)
+{
+    AddConnection("PROBE", "R2", "b sensor");
+    const int32_t used = AddConnection("PROBE", "R2", "a sensor");
+    TDbDeviceConnection gone;
+    gone.ModuleName = "MxProbe";
+    gone.DeviceID = "NOPE";
+    gone.Description = "c missing";
+    store_->InsertDeviceConnection(gone);
+    AddCombination("dtIntraOral0=" + std::to_string(gone.ConnectionID()) + "\r\n");
+    AddCombination("dtIntraOral0=" + std::to_string(used) + "\r\n");
+    Open();
+    TDeviceConnectionsFrame& page = *dialog_->Connections;
+    emit page.List->header()->sectionClicked(2);
+    EXPECT_EQ((std::vector<std::string>{"a sensor", "b sensor", "c missing"}), Column(page, 2));
+    emit page.List->header()->sectionClicked(2);
+    EXPECT_EQ((std::vector<std::string>{"c missing", "b sensor", "a sensor"}), Column(page, 2));
+    QTreeWidgetItem& missing = *page.List->topLevelItem(0);
+    EXPECT_EQ(QColor(Qt::red), missing.foreground(1).color());
+    EXPECT_EQ(QColor(0xF7, 0xF7, 0xF7), missing.background(2).color());
+    EXPECT_EQ(Qt::NoBrush, missing.background(1).style());
+    EXPECT_EQ(Qt::NoBrush, page.List->topLevelItem(1)->foreground(1).style());
+
+    ASSERT_TRUE(Pick(page, 2, "a sensor"));
+    dialog_->Pages->setCurrentIndex(1);
+    ASSERT_NE(nullptr, dialog_->Combinations->Selected());
+    EXPECT_EQ("a sensor", static_cast<TCfgDeviceCombination*>(dialog_->Combinations->Selected())->GetDisplayText());
 }
 
 // The box with the unassigned entry shows only what has no location, on every page.
