@@ -109,6 +109,7 @@ fuzzers=(
   fuzz_xray_module_config:xray_module_config
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
+  fuzz_xray_scopes:xray_scopes
   fuzz_replication_client_config:replication_client_config
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
