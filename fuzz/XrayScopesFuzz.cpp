@@ -18,6 +18,8 @@
 #include "acquisition/config/AvailableScopes.h"
 #include "acquisition/config/CfgDeviceCombination.h"
 #include "acquisition/config/CfgDeviceConnection.h"
+#include "foundation/base/ModuleResources.h"
+#include "foundation/lang/HvxLang.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/MessageDialog.h"
@@ -25,6 +27,19 @@
 using namespace orbenta;
 
 namespace {
+
+// The user's language texts ("unassigned") and boxes nobody answers.
+void Prepare()
+{
+    static const bool ready = [] {
+        GlobalLangManager->SetLangId(9);
+        GlobalLangManager->AddResourceSection("glob", HInstance());
+        GlobalLangManager->SetActive(true);
+        SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
+        return true;
+    }();
+    static_cast<void>(ready);
+}
 
 const std::filesystem::path& Folder()
 {
@@ -94,8 +109,7 @@ void CombinationSettings(const std::string& Text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    // Errors are shown in boxes; here nobody answers them.
-    static const TMessageDialogProvider quiet = SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
+    Prepare();
     if (Size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(Data) + 1, Size - 1);
     switch (Data[0]) {

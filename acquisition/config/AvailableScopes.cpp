@@ -60,7 +60,8 @@ void TAvailableScopes::LoadFromFolder(const std::string& Folder)
     locations_.clear();
     for (const std::string& line : ReadLines(Folder, "ObLocations.txt")) {
         std::vector<std::string> items = Items(line);
-        if (items.empty()) continue;
+        // An empty ID names no location: a record without one is unassigned.
+        if (items.empty() || items[0].empty()) continue;
         if (!AddLocation(items[0], items.size() > 1 ? items[1] : std::string()))
             throw EListError(Format("Duplicate location \"%s\" in ObLocations.txt", items[0]));
     }
