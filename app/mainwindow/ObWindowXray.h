@@ -35,6 +35,10 @@ public:
     void ShowStatusText(const std::string& Text) override;
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() override;
     ISessionData* Session() override;
+    IImageStoreHost& ImageStore() override;
+    TSaveLastImage* LastImageKeeper() override;
+    bool AskImageDate(TDateTime& Date) override;
+    void ClearImagesBeforeAcquire() override;
 
 private:
     TObWindow& window_;
