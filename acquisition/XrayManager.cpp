@@ -20,7 +20,6 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "platform/rtl/Format.h"
-#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
@@ -132,16 +131,6 @@ bool TXrayManager::IsInformAvailable(int32_t Index) const
 std::string TXrayManager::GetInformCaption(int32_t Index) const
 {
     return moduleManager_ ? moduleManager_->GetInformCaption(Index) : GetLangStr(206);
-}
-
-bool TXrayManager::GetAcquireButtonTexts(int32_t Index, std::string& Caption, std::string& Hint) const
-{
-    if (!IsInformAvailable(Index)) return false;
-    const std::string text = moduleManager_->GetInformCaption(Index);
-    const size_t bar = text.find('|');
-    Caption = text.substr(0, bar);
-    Hint = bar == std::string::npos ? Caption : text.substr(bar + 1);
-    return true;
 }
 
 bool TXrayManager::SaveImage(const TConfigLinkImage& Image)

@@ -53,9 +53,6 @@ public:
     bool IsInformAvailable(int32_t Index) const;
     // The configuration's caption; before Initialize text 206.
     std::string GetInformCaption(int32_t Index) const;
-    // Caption and hint of the main window's acquire button of configuration Index (the parts of
-    // its caption before and after "|"); false before Initialize or when it is not configured.
-    bool GetAcquireButtonTexts(int32_t Index, std::string& Caption, std::string& Hint) const;
 
     // An image handed over by a CT driver or another program: the open form takes it as a
     // delivered image; without a form it is stored for the open patient. False when it is not

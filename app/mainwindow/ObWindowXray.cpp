@@ -1,5 +1,8 @@
 #include "app/mainwindow/ObWindowXray.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <utility>
 
 #include "acquisition/XrayManager.h"
@@ -19,9 +22,16 @@ namespace orbenta {
 TObWindowXray::TObWindowXray(TObWindow& Window, TObAppCoreLinked& Core, TFootPedalHandler& PedalHandler)
     : window_(Window), core_(Core), pedalHandler_(PedalHandler), manager_(std::make_unique<TXrayManager>(*this))
 {
+    // The open form offers pasting while the clipboard holds an image.
+    clipboardWatch_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &window_,
+                                       [this] { manager_->UpdateInputForm(); });
 }
 
-TObWindowXray::~TObWindowXray() { manager_->Finalize(); }
+TObWindowXray::~TObWindowXray()
+{
+    QObject::disconnect(clipboardWatch_);
+    manager_->Finalize();
+}
 
 QWidget* TObWindowXray::MainWindow() { return &window_; }
 

@@ -3,6 +3,8 @@
 // workstation's session. Owns the run's X-ray manager.
 #pragma once
 
+#include <QMetaObject>
+
 #include <memory>
 #include <string>
 
@@ -45,6 +47,7 @@ private:
     TObAppCoreLinked& core_;
     TFootPedalHandler& pedalHandler_;
     std::unique_ptr<TXrayManager> manager_;
+    QMetaObject::Connection clipboardWatch_;
 };
 
 }  // namespace orbenta

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -530,6 +534,57 @@ TEST_F(XrayInputFormTest, AutoSaveStoresEveryWaitingEntry)
     // Without a form it is stored at once.
     HandOver();
     EXPECT_EQ(5u, StoredPhotos().size());
+}
+
+// The clipboard and a dropped file bring images to the single-image road; copying puts the shown
+// image on the clipboard.
+TEST_F(XrayInputFormTest, PastedAndDroppedImagesAreShownAndCopiedBack)
+{
+    StartWorkstation("state:0");
+    const std::string bitmap = MakeBitmap(temp.PathOf("dropped.bmp"));
+    QGuiApplication::clipboard()->clear();
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 QAction* paste = Form.findChild<QAction*>("PasteItem");
+                 EXPECT_FALSE(paste->isEnabled());
+                 QImage picture(40, 20, QImage::Format_Grayscale8);
+                 for (int y = 0; y < 20; ++y)
+                     for (int x = 0; x < 40; ++x) picture.scanLine(y)[x] = static_cast<uchar>(3 * x + y);
+                 QGuiApplication::clipboard()->setImage(picture);
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return paste->isEnabled(); }, std::chrono::seconds(5)));
+                 paste->trigger();
+                 ASSERT_TRUE(Form.IsImageShown()) << FirstBox();
+                 const orbenta::testing::TPnm pasted = PictureOfDib(Form.ShownDib());
+                 ASSERT_EQ(40, pasted.Width);
+                 EXPECT_EQ(3 * 39 + 0, pasted.At(39, 0, 0));
+                 EXPECT_EQ(19, pasted.At(0, 19, 0));
+
+                 // The drop of one file replaces the pasted image by the file's.
+                 auto* data = new QMimeData;
+                 data->setUrls({QUrl::fromLocalFile(QString::fromStdString(bitmap))});
+                 QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(&Form, &enter);
+                 EXPECT_TRUE(enter.isAccepted());
+                 QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(&Form, &drop);
+                 EXPECT_TRUE(drop.isAccepted());
+                 delete data;
+                 const void* dib = GlobalLock(Form.ShownDib());
+                 EXPECT_EQ(30, DibHeight(dib)) << FirstBox();
+                 GlobalUnlock(Form.ShownDib());
+
+                 QGuiApplication::clipboard()->clear();
+                 Form.findChild<QAction*>("CopyItem")->trigger();
+                 const QImage copied = QGuiApplication::clipboard()->image();
+                 EXPECT_EQ(QSize(40, 30), copied.size());
+                 // The gradient runs from black at the top to white at the bottom.
+                 EXPECT_LT(qGray(copied.pixel(0, 0)), qGray(copied.pixel(0, 29)));
+                 // Stopping without saving returns to the chart.
+                 answers = {mrYes};
+                 Form.findChild<QPushButton*>("CloseBtn")->click();
+                 EXPECT_FALSE(Form.IsImageShown());
+             });
+    EXPECT_TRUE(StoredPhotos().empty());
 }
 
 }  // namespace
