@@ -6,6 +6,9 @@
 // panoramic one of 6 MP, 8 bits. The goal is at most twice the decode alone, and well under
 // 100 ms for the intra-oral image. The pair also runs in turns (InTurns.h) for the ratio
 // ArrivalOverDecode.
+//
+// One run on a shared machine (load 3 to 5), Release: arrival shown 10.3 ms / 35.9 ms, TurboJPEG
+// 5.9 ms / 23.2 ms; ArrivalOverDecode 1.63 (1.5 MP) and 1.43 (6 MP).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,10 +30,12 @@
 #include "app/images/ImageStoreHost.h"
 #include "bench/BenchThreads.h"
 #include "bench/InTurns.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/fields/ToothUtils.h"
 #include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
@@ -44,6 +49,8 @@ QApplication& App()
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         testing_support::ActivateEnglishGlobTexts();
+        // The tooth tables that the program makes with its language texts.
+        CreateToothUtilsGlb(*GlobalLangManager);
         return new QApplication(argc, argv);
     }();
     return *app;
