@@ -7,11 +7,14 @@
 #include <string>
 
 #include "model/storage_api/DbServiceConnections.h"
+#include "platform/rtl/DateTime.h"
 
 class QWidget;
 
 namespace orbenta {
 
+class IImageStoreHost;
+class TSaveLastImage;
 struct ISessionData;
 struct TProgramSettings;
 
@@ -49,6 +52,15 @@ public:
     virtual IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() = 0;
     // This workstation's session (place and user), for the stored binding.
     virtual ISessionData* Session() = 0;
+    // The program's store of new images of the open patient (InsertNewPhoto, app/images).
+    virtual IImageStoreHost& ImageStore() = 0;
+    // The keeper of the last acquired images; none when the program keeps none.
+    virtual TSaveLastImage* LastImageKeeper() = 0;
+    // The date dialog (text 1253), asked again until it reads as a date; false when cancelled.
+    virtual bool AskImageDate(TDateTime& Date) = 0;
+    // Before the first image a form stores: the main window's comparison area is emptied and
+    // takes the start-up layout.
+    virtual void ClearImagesBeforeAcquire() = 0;
 };
 
 }  // namespace orbenta

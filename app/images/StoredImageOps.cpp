@@ -42,10 +42,8 @@ namespace {
 
 void ErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
-// The lossless JPEG transform of an operation on the shown image (RotateMirrorDib's codes, whose
-// quarter turns 3 and 5 are the JPEG's 270 and 90). A JPEG file that holds the shown image upside
-// down (the flags say so) turns the other way: a quarter turn of the upside-down picture is the
-// opposite quarter turn of the shown image.
+}  // namespace
+
 int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown)
 {
     switch (Operation) {
@@ -57,6 +55,8 @@ int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown)
     default: return 0;
     }
 }
+
+namespace {
 
 // The JPEG turned upright (losslessly when its edge blocks allow it, else decoded and coded
 // again); none when it cannot be read.

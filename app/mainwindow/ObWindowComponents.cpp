@@ -16,7 +16,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/configlink/ConfigLinkImageStore.h"
+#include "acquisition/XrayManager.h"
+#include "acquisition/interfaces/MxIntf.h"
 #include "app/configlink/ObConfigLink.h"
 #include "app/core/StartupGlobals.h"
 #include "app/images/NewImageStore.h"
@@ -77,11 +78,8 @@ public:
     void ClearMainStatusText() override { Bar().SetStatusText({}); }
     void ShowMainStatusText(const std::string& Text) override { Bar().SetStatusText(Text); }
     TObHandle MainWindowHandle() override { return static_cast<QWidget*>(&owner_.window_); }
-    // No X-ray input form takes images in this version: they are stored for the open patient.
-    int32_t SaveImage(const TConfigLinkImage& Image) override
-    {
-        return StoreHandedOverImage(owner_.window_.ImageHost(), Image);
-    }
+    // The open X-ray input form takes the image; without one it is stored for the open patient.
+    int32_t SaveImage(const TConfigLinkImage& Image) override { return owner_.Xray().Manager().SaveImage(Image) ? 1 : 0; }
     // The automatic 2D import runs in the X-ray input form, which comes with a later version.
     void StartAuto2DImport(const std::string&) override {}
     void StopAuto2DImport() override {}
@@ -166,8 +164,7 @@ public:
     bool IsPatientOpen() override { return owner_.window_.IsPatientOpen(); }
     bool IsFunctionAllowed(int32_t Function) override { return owner_.core_.IsFunctionAllowed(Function, 1); }
     bool IsModalDialogOpen() override { return QApplication::activeModalWidget() != nullptr; }
-    // The X-ray input form comes with a later version.
-    bool HasXrayInputForm() override { return false; }
+    bool HasXrayInputForm() override { return owner_.Xray().Manager().HasInputForm(); }
     bool IsMeasureToolBoxOpen() override
     {
         for (const QWidget* widget : QApplication::allWidgets())
@@ -186,7 +183,12 @@ public:
     {
         return AppMessageDlg(Text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes;
     }
-    bool AddImageToInputForm(HGLOBAL&, int32_t, double) override { return false; }
+    // The form reads the pixel size from the image.
+    bool AddImageToInputForm(HGLOBAL& Image, int32_t Kind, double) override
+    {
+        const int32_t format = Kind == StoredFormatDib || Kind == StoredFormatDib2 ? MxFormatDib : MxFormatImageFile;
+        return owner_.Xray().Manager().AddImageToInputForm(Image, format, {}, Now());
+    }
     bool InsertPhoto(HGLOBAL& Image, int32_t Kind, TDateTime Created) override
     {
         return InsertPhotoFromDib(owner_.window_.ImageHost(), Image, Kind, 0, Created, {}, {});

@@ -1,24 +1,37 @@
 #include "app/mainwindow/ObWindowXray.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <utility>
 
 #include "acquisition/XrayManager.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/InputDateTime.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/system/GlobalData.h"
 #include "model/storage_api/ObDbController.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
 
 TObWindowXray::TObWindowXray(TObWindow& Window, TObAppCoreLinked& Core, TFootPedalHandler& PedalHandler)
     : window_(Window), core_(Core), pedalHandler_(PedalHandler), manager_(std::make_unique<TXrayManager>(*this))
 {
+    // The open form offers pasting while the clipboard holds an image.
+    clipboardWatch_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &window_,
+                                       [this] { manager_->UpdateInputForm(); });
 }
 
-TObWindowXray::~TObWindowXray() { manager_->Finalize(); }
+TObWindowXray::~TObWindowXray()
+{
+    QObject::disconnect(clipboardWatch_);
+    manager_->Finalize();
+}
 
 QWidget* TObWindowXray::MainWindow() { return &window_; }
 
@@ -57,5 +70,19 @@ IntfPtr<IO3DbMxSettingsConnection> TObWindowXray::DbXraySettings()
 }
 
 ISessionData* TObWindowXray::Session() { return core_.GetSessionData(); }
+
+IImageStoreHost& TObWindowXray::ImageStore() { return window_.ImageHost(); }
+
+TSaveLastImage* TObWindowXray::LastImageKeeper() { return ObSaveLastImage.get(); }
+
+bool TObWindowXray::AskImageDate(TDateTime& Date) { return InputDateTime(&window_, GetLangStr(1253), Date); }
+
+void TObWindowXray::ClearImagesBeforeAcquire()
+{
+    if (TO3ImageArea* area = window_.CompareArea()) {
+        area->ClearAllWindows(true);
+        area->SetViewLayout(MainSettings().StartupSplitMode, nullptr);
+    }
+}
 
 }  // namespace orbenta

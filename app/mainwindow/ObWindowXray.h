@@ -3,6 +3,8 @@
 // workstation's session. Owns the run's X-ray manager.
 #pragma once
 
+#include <QMetaObject>
+
 #include <memory>
 #include <string>
 
@@ -35,12 +37,17 @@ public:
     void ShowStatusText(const std::string& Text) override;
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() override;
     ISessionData* Session() override;
+    IImageStoreHost& ImageStore() override;
+    TSaveLastImage* LastImageKeeper() override;
+    bool AskImageDate(TDateTime& Date) override;
+    void ClearImagesBeforeAcquire() override;
 
 private:
     TObWindow& window_;
     TObAppCoreLinked& core_;
     TFootPedalHandler& pedalHandler_;
     std::unique_ptr<TXrayManager> manager_;
+    QMetaObject::Connection clipboardWatch_;
 };
 
 }  // namespace orbenta
