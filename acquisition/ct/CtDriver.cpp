@@ -138,7 +138,7 @@ void TCtDriver::ReloadSettings()
     });
 }
 
-bool TCtDriver::QuerySettingsScope() const { return ObSettingsMgr->GroupExists(SettingsName()); }
+bool TCtDriver::QuerySettingsScope() const { return ObSettingsMgr != nullptr && ObSettingsMgr->GroupExists(SettingsName()); }
 
 void TCtDriver::BeginSettingsScope()
 {
