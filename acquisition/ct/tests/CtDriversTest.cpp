@@ -298,33 +298,34 @@ TEST(CtDriversTest, TheRecordingsFolderIsShownByTheDesktopAndAPackedOneByItsFold
     EXPECT_THROW(manager.ShowInExplorer(*folder), Exception);
 }
 
-TEST(CtDriversTest, AConfirmedConfigurationIsReadFromAndWrittenToTheDriversGroupAndRescans)
+TEST(CtDriversTest, AConfirmedConfigurationIsReadBeforeAndWrittenAfterAndRescans)
 {
     TPluginFolder plugins;
-    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    plugins.Install("CtPlugProbeFull", "CtPlugProbe");
     TTempFolder patient("ctpatient");
     TSettingsGroups settings;
     TMessageBoxRecorder boxes;
     TTestCtViewMgr manager;
     TCtDriverNames names;
     manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
 
-    // Without a driver chosen nothing happens and nothing is shown; no patient is needed.
+    // Without a driver chosen nothing happens and nothing is shown.
     manager.Selected = -1;
     EXPECT_FALSE(manager.Configure(nullptr));
-    EXPECT_FALSE(fs::exists(settings.Open("CtPlugProbe", GROUP_CTCONFIGURATIONS)->FileName()));
-    manager.Selected = 0;
-    EXPECT_TRUE(manager.Configure(nullptr));
-    EXPECT_EQ(1, settings.Open("CtPlugProbe", GROUP_CTCONFIGURATIONS)->ReadInteger("Probe", "Configured", 0));
+    EXPECT_TRUE(ProbeCalls(patient).empty());
 
-    // The second configuration starts from what the first stored, and the patient is scanned again.
-    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
-    EXPECT_EQ(0, manager.GetRecordingCount());
+    manager.Selected = 0;
     WriteRecordings(patient, "CT1\tScan\t0\t0\n");
     EXPECT_TRUE(manager.Configure(nullptr));
-    EXPECT_EQ(2, settings.Open("CtPlugProbe", GROUP_CTCONFIGURATIONS)->ReadInteger("Probe", "Configured", 0));
-    EXPECT_EQ(1, manager.GetRecordingCount());
+    EXPECT_EQ((std::vector<std::string>{"load settings", "configure", "save settings"}), ProbeCalls(patient));
+    EXPECT_EQ(1, manager.GetRecordingCount()) << "scanned again";
     EXPECT_EQ(0u, boxes.Count());
+
+    // The drivers read their settings afresh once the database is open; no patient is needed.
+    manager.ClearPatient();
+    manager.ReleaseDrivers();
+    EXPECT_EQ("load settings", ProbeCalls(patient).back());
 }
 
 // Answers the next file dialog with File (typed into its name field) or cancels it when File is

@@ -6,7 +6,8 @@
 // folder is the patient key's subfolder of that name. What the host asks of it on a recording or
 // for the patient of its last scan is appended to "calls.txt" of that patient's folder, one call a
 // line. Export writes "exported.txt" (the folder name) into the target folder; the 2D scan adds one
-// image "probe-2d". Its settings are one counter that each confirmed configuration raises.
+// image "probe-2d". It does not look into the settings it is given: a library sees the host's
+// settings classes only through their interface.
 //
 // CTPROBE_TAKES: every capability, a recording is taken (a line "Taken<n>" added to the list).
 // CTPROBE_IMPORTS_ONLY: another CT id, only its own import dialog, no 2D images and no export; its
@@ -22,7 +23,6 @@
 #include "acquisition/interfaces/CtIntf.h"
 #include "acquisition/interfaces/MxCounted.h"
 #include "acquisition/interfaces/MxExport.h"
-#include "platform/rtl/IniFiles.h"
 
 #ifndef CTPROBE_VERSION
 #define CTPROBE_VERSION 301
@@ -144,13 +144,17 @@ public:
         Call(std::string("import files") + (Pack ? " packed" : ""));
         return true;
     }
-    bool Configure(TObHandle) override { return true; }
-    void LoadSettings(TCustomIniFile& Ini) override
+    bool Configure(TObHandle) override
     {
-        configured_ = Ini.ReadInteger("Probe", "Configured", 0);
+        Call("configure");
+        return true;
+    }
+    void LoadSettings(TCustomIniFile&) override
+    {
+        Call("load settings");
         loaded_ = true;
     }
-    void SaveSettings(TCustomIniFile& Ini) override { Ini.WriteInteger("Probe", "Configured", configured_ + 1); }
+    void SaveSettings(TCustomIniFile&) override { Call("save settings"); }
     bool GetSettingsLoaded() override { return loaded_; }
     void ResetSettingsLoaded() override { loaded_ = false; }
 
@@ -195,7 +199,6 @@ private:
 
     std::string patient_;  // of the last scan
     std::set<std::string> packed_;
-    int32_t configured_ = 0;
     bool loaded_ = false;
 };
 
