@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "acquisition/vistascan/VistaScanReader.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -367,7 +368,7 @@ HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Ex
     const bool jpeg2000 = extension == "jpc" || extension == "jp2" || extension == "j2k";
     const bool read = jpeg || jpeg2000 || extension == "bmp" || extension == "png" || extension == "dic" ||
                       extension == "dcm";
-    if (!read && extension != "tif" && extension != "tiff") {
+    if (!read && extension != "tif" && extension != "tiff" && extension != "xyz") {
         ReportLoadError(FileName, "Unsupported file Format", ErrorMode);
         return nullptr;
     }
@@ -398,6 +399,9 @@ HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Ex
         data = PrepareEncodedFile(bytes.Release(), size, FileName, Decode, RotateByExif, ErrorMode, Kind);
     } else if (extension == "tif" || extension == "tiff") {
         data = LoadTiffToDibFromDescriptor(Fd, FileName, size, true, false, false, 0, tiffMode);
+    } else if (extension == "xyz") {
+        // The scanner's library reads the file by its name and says itself what went wrong.
+        data = ReadVistaScanXyzImage(FileName);
     } else {
         bool colour = false;
         data = LoadDicomBytesToDib(GlobalLock(bytes.Handle), size, FileName, colour);
@@ -414,22 +418,24 @@ HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Ex
     return data;
 }
 
-// Only the types LoadImageFile reads are offered: raw ".pic", ".xyz" and the ".pano", ".ceph" and
-// ".rvg" files have no reader yet.
+// Only the types LoadImageFile reads are offered: raw ".pic" and the ".pano", ".ceph" and ".rvg"
+// files have no reader yet.
 std::string ImportFileFilter()
 {
     return GetLangStr(1612) + "|*.*|" + GetLangStr(1613) +
-           "|*.bmp;*.jpg;*.jpeg;*.jif;*.tif;*.dcm;*.dic;*.png"
+           "|*.bmp;*.jpg;*.jpeg;*.jif;*.tif;*.dcm;*.dic;*.png;*.xyz"
            "|Windows Bitmap (*.bmp)|*.bmp"
            "|JPEG image (*.jpg,*.jpeg,*.jif)|*.jpg;*.jpeg;*.jif"
            "|TIFF image (*.tif,*.tiff)|*.tif;*.tiff"
            "|PNG image (*.png)|*.png"
-           "|Dicom file (*.dcm,*.dic)|*.dcm;*.dic";
+           "|Dicom file (*.dcm,*.dic)|*.dcm;*.dic"
+           "|XYZ image (*.xyz)|*.xyz";
 }
 
 int32_t ImportFilterIndexOfExtension(const std::string& Extension)
 {
     const std::string e = LowerCase(Extension);
+    if (e == "xyz") return 8;
     if (e == "dcm" || e == "dic") return 7;
     if (e == "png") return 6;
     if (e == "tif" || e == "tiff") return 5;

@@ -451,7 +451,7 @@ TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
     };
     // Until a type was picked, every type a reader takes.
     const Case cases[] = {{std::nullopt, "", 2}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
-                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 1}, {"bmp", "pic", 1}};
+                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 8}, {"bmp", "pic", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         host->LastImportExt = c.last;
@@ -498,7 +498,7 @@ TEST_F(ImageFileImportTest, EveryOfferedFileTypeHasAReader)
             }
         }
     }
-    EXPECT_EQ(17, offered) << filter;
+    EXPECT_EQ(19, offered) << filter;
 }
 
 }  // namespace
