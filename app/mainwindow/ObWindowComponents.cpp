@@ -121,6 +121,10 @@ public:
         return roles != nullptr ? roles->IsFunctionAllowedFor(Function, {Date}, true) : IsFunctionAllowed(Function);
     }
     bool IsPatientOpen() override { return owner_.window_.IsPatientOpen(); }
+    bool HasImageOfId(const std::string& ImageId) override
+    {
+        return owner_.window_.CurrentPatient().Photos.IndexOf(ImageId) >= 0;
+    }
     bool IsApplyingOptions() override { return owner_.applyingOptions_; }
     void WriteDefaultCtPlugIndex(int32_t Index) override
     {
@@ -136,17 +140,7 @@ public:
             ini->UpdateFile();
         }
     }
-    // The driver's settings are kept under its id; the user's own copy is made from the common
-    // one or given back to it.
-    bool ToggleLocalSettings(ICtDriver& Driver) override
-    {
-        if (ObSettingsMgr == nullptr) return Driver.KeepsLocalSettings();
-        if (Driver.KeepsLocalSettings()) {
-            ObSettingsMgr->CopyUserToCommon(Driver.Id());
-            return false;
-        }
-        return ObSettingsMgr->CopyCommonToUser(Driver.Id());
-    }
+    IConfigLink* ConfigLink() override { return owner_.link_.get(); }
     // Every patient opening asks the drivers again: there is no failure to forget.
     void ForgetCtOpenFailure() override {}
     void UpdateStatusViewButtons() override { owner_.window_.UpdateCommandStates(ckPatient); }
@@ -323,6 +317,7 @@ void TObWindowComponents::PlaceCtPage()
     scroller->setWidget(page);
     window_.ReplacePage(8, scroller);
     ctPage_ = page;
+    page->Manager().LoadDrivers();
 }
 
 void TObWindowComponents::AfterDatabaseOpen()
@@ -332,7 +327,8 @@ void TObWindowComponents::AfterDatabaseOpen()
         if (ctPage_) {
             const auto computer = OpenGroup("obini", GROUP_OBINI_DEFCOMPUTER);
             ctPage_->CtViewPackNewCk->setChecked(computer && computer->ReadBool("CTLink", "DefaultPackCt", false));
-            ctPage_->Manager().LoadDriverList();
+            // The drivers' settings groups may live in the database.
+            ctPage_->Manager().ReleaseDrivers();
             const int32_t drivers = ctPage_->CtViewDriverCb->count();
             if (drivers > 1 && computer)
                 ctPage_->CtViewDriverCb->setCurrentIndex(
@@ -358,10 +354,8 @@ void TObWindowComponents::PatientChanged()
             link_->GetPatientFolder(folder);
             manager.OpenPatient(folder);
         } else {
-            manager.ClearPatient();
+            manager.PatientClosed();
         }
-        manager.ScanRecordings();
-        ctPage_->UpdateCtPageState();
     }
     directImport_->ApplyDirectImportSettings();
 }
