@@ -15,7 +15,6 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/XrayHost.h"
-#include "app/configlink/ConfigLinkImageStore.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
@@ -135,7 +134,7 @@ std::string TXrayManager::GetInformCaption(int32_t Index) const
 
 bool TXrayManager::SaveImage(const TConfigLinkImage& Image)
 {
-    if (inputForm_ == nullptr) return StoreHandedOverImage(host_.ImageStore(), Image) != 0;
+    if (inputForm_ == nullptr) return host_.StoreHandedOverImage(Image);
     if (Image.Data == nullptr || Image.Size == 0) return false;
     TMxImageRecord record;
     MxInitImageRecord(record);

@@ -72,7 +72,13 @@ public:
     void ShowStatusText(const std::string&) override {}
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() override { return {}; }
     ISessionData* Session() override { return nullptr; }
-    IImageStoreHost& ImageStore() override { return *this; }
+    bool StoreNewPhoto(std::unique_ptr<TPhotoData>&, HGLOBAL&, int32_t, const TCompressionSetting&, bool) override
+    {
+        return false;
+    }
+    bool StoreHandedOverImage(const TConfigLinkImage&) override { return false; }
+    HGLOBAL ReadImageFile(const std::string&, TDateTime&, int32_t&) override { return nullptr; }
+    bool SelectImportFile(HGLOBAL&, int32_t&, TDateTime&) override { return false; }
     TSaveLastImage* LastImageKeeper() override { return nullptr; }
     bool AskImageDate(TDateTime&) override { return false; }
     void ClearImagesBeforeAcquire() override {}

@@ -19,16 +19,13 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
-#include "app/images/ImageFileImport.h"
-#include "app/images/ImageStoreHost.h"
-#include "app/images/NewImageStore.h"
-#include "app/images/StoredImageOps.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/LogCategories.h"
 #include "imaging/codecs/DibCompression.h"
+#include "imaging/codecs/JpegTransform.h"
 #include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibUtils.h"
 #include "imaging/ui/DibDrawing.h"
@@ -199,7 +196,7 @@ void TInputFormMx::AcceptImage(HGLOBAL Dib, bool ReadPixelSizeFromDib, const std
             defaults_ = LoadDefaultEnhancement(manager_.ConfigIni(), ConfigurationSection(), host_.Settings());
             if (ApplyDefaultSettings)
                 ApplyDefaultEnhancement(*current_, dib.get(), defaults_, defaults_.Contrast, defaults_.Brightness,
-                                        host_.Settings(), host_.ImageStore().ImageSettings());
+                                        host_.Settings(), host_.ImageSettings());
             const bool fromDib = ReadPixelSizeFromDib && current_->ReadPixelSizeFromDib(dib.get(), false);
             if (!fromDib) current_->WritePixelSizeToDib(dib.get());
             current_->SourceId = SourceId;
@@ -431,7 +428,7 @@ bool TInputFormMx::ImportDroppedFile(const std::string& FileName)
     if (FileName.empty()) return false;
     TDateTime created = 0;
     int32_t kind = 0;
-    HGLOBAL dib = LoadImageFile(FileName, "", 0, true, true, created, kind);
+    HGLOBAL dib = host_.ReadImageFile(FileName, created, kind);
     if (dib == nullptr) return false;
     AcceptImage(dib, true, "", false, false, false, true, created);
     return true;
@@ -453,13 +450,12 @@ void TInputFormMx::dropEvent(QDropEvent* Event)
 bool TInputFormMx::ImportImageFile(HMXBLOCK& Image, int32_t& Format, TDateTime& Date)
 {
     Image = nullptr;
-    std::string folder;
-    TImportedImageFile file;
-    if (!SelectXrayImportFile(host_.ImageStore(), folder, "", false, true, file)) return false;
-    Image = MxBlockCopyOfGlobal(file.Data);
-    GlobalFree(file.Data);
-    Format = file.Kind == StoredFormatJpeg || file.Kind == StoredFormatJpeg2000 ? MxFormatImageFile : MxFormatDib;
-    Date = file.CreatedTime;
+    HGLOBAL data = nullptr;
+    int32_t kind = 0;
+    if (!host_.SelectImportFile(data, kind, Date)) return false;
+    Image = MxBlockCopyOfGlobal(data);
+    GlobalFree(data);
+    Format = kind == StoredFormatJpeg || kind == StoredFormatJpeg2000 ? MxFormatImageFile : MxFormatDib;
     return Image != nullptr;
 }
 
@@ -476,7 +472,7 @@ TCompressionSetting TInputFormMx::PreparePhotoRecord(HGLOBAL Dib, TPhotoData& Re
         Record.SetFromAcquisition("", toothCodesEdit_->text().toStdString(), Date, doctorEdit_->text().toStdString(),
                                   Dib, notes, Record.SourceId);
     }
-    return CompressionOfImageKind(Record.PocketIndex, host_.ImageStore().ImageSettings());
+    return CompressionOfImageKind(Record.PocketIndex, host_.ImageSettings());
 }
 
 void TInputFormMx::SaveWaitingImage()
@@ -537,7 +533,7 @@ void TInputFormMx::InsertBtnClick(bool AndClose)
     if (firstSavePending_ && host_.Settings().CloseImagesBeforeAcquire) host_.ClearImagesBeforeAcquire();
     const bool switchView = host_.Settings().OpenDefViewWhenAcquiring && openingMode_ != omFromTomoReference;
     HGLOBAL stored = data.get();
-    if (!InsertNewPhoto(host_.ImageStore(), record, stored, 0, kind, compression, false, switchView, true, 0)) {
+    if (!host_.StoreNewPhoto(record, stored, kind, compression, switchView)) {
         // The image stays with the form: a kept file goes back to its entry.
         if (entry != nullptr && entry->Image == nullptr) entry->SetImage(data.release());
         return;

@@ -44,18 +44,6 @@ void ErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtErro
 
 }  // namespace
 
-int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown)
-{
-    switch (Operation) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return UpsideDown ? 5 : 7;
-    case 4: return 6;
-    case 5: return UpsideDown ? 7 : 5;
-    default: return 0;
-    }
-}
-
 namespace {
 
 // The JPEG turned upright (losslessly when its edge blocks allow it, else decoded and coded

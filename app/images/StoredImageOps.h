@@ -77,12 +77,6 @@ bool DeletePatientFromDatabase(IImageStoreHost& Host, const std::string& Patient
 // stored record. False (logged) without both records or on an error.
 bool CheckIfImageHasChanged(IImageStoreHost& Host, TDbImage2D* Current, TDbImage2D* Stored);
 
-// The lossless JPEG transform of an operation on the shown image (RotateMirrorDib's codes, whose
-// quarter turns 3 and 5 are the JPEG's 270 and 90). A JPEG file that holds the shown image upside
-// down (the flags say so) turns the other way: a quarter turn of the upside-down picture is the
-// opposite quarter turn of the shown image.
-int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown);
-
 // Rotation 1, 2, 3 turns by 90, 180, 270; then mirror 1 left-right, 2 top-bottom, 3 both; in place.
 void ApplyRotationAndMirror(HGLOBAL& Dib, int32_t RotationCode, int32_t MirrorCode);
 

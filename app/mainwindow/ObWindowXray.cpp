@@ -6,7 +6,11 @@
 #include <utility>
 
 #include "acquisition/XrayManager.h"
+#include "app/configlink/ConfigLinkImageStore.h"
 #include "app/core/StartupGlobals.h"
+#include "app/images/ImageFileImport.h"
+#include "app/images/ImageStoreHost.h"
+#include "app/images/NewImageStore.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/InputDateTime.h"
 #include "app/mainwindow/ObWindow.h"
@@ -71,7 +75,34 @@ IntfPtr<IO3DbMxSettingsConnection> TObWindowXray::DbXraySettings()
 
 ISessionData* TObWindowXray::Session() { return core_.GetSessionData(); }
 
-IImageStoreHost& TObWindowXray::ImageStore() { return window_.ImageHost(); }
+const TSharedImageSettings& TObWindowXray::ImageSettings() { return window_.ImageHost().ImageSettings(); }
+
+bool TObWindowXray::StoreNewPhoto(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Data, int32_t Kind,
+                                  const TCompressionSetting& Compression, bool SwitchStatusView)
+{
+    return InsertNewPhoto(window_.ImageHost(), Record, Data, 0, Kind, Compression, false, SwitchStatusView, true, 0);
+}
+
+bool TObWindowXray::StoreHandedOverImage(const TConfigLinkImage& Image)
+{
+    return orbenta::StoreHandedOverImage(window_.ImageHost(), Image) != 0;
+}
+
+HGLOBAL TObWindowXray::ReadImageFile(const std::string& FileName, TDateTime& Created, int32_t& Kind)
+{
+    return LoadImageFile(FileName, "", 0, true, true, Created, Kind);
+}
+
+bool TObWindowXray::SelectImportFile(HGLOBAL& Data, int32_t& Kind, TDateTime& Created)
+{
+    std::string folder;
+    TImportedImageFile file;
+    if (!SelectXrayImportFile(window_.ImageHost(), folder, "", false, true, file)) return false;
+    Data = file.Data;
+    Kind = file.Kind;
+    Created = file.CreatedTime;
+    return true;
+}
 
 TSaveLastImage* TObWindowXray::LastImageKeeper() { return ObSaveLastImage.get(); }
 

@@ -37,7 +37,12 @@ public:
     void ShowStatusText(const std::string& Text) override;
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() override;
     ISessionData* Session() override;
-    IImageStoreHost& ImageStore() override;
+    const TSharedImageSettings& ImageSettings() override;
+    bool StoreNewPhoto(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Data, int32_t Kind,
+                       const TCompressionSetting& Compression, bool SwitchStatusView) override;
+    bool StoreHandedOverImage(const TConfigLinkImage& Image) override;
+    HGLOBAL ReadImageFile(const std::string& FileName, TDateTime& Created, int32_t& Kind) override;
+    bool SelectImportFile(HGLOBAL& Data, int32_t& Kind, TDateTime& Created) override;
     TSaveLastImage* LastImageKeeper() override;
     bool AskImageDate(TDateTime& Date) override;
     void ClearImagesBeforeAcquire() override;
