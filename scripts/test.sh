@@ -111,6 +111,8 @@ fuzzers=(
   fuzz_inform_config:inform_config
   fuzz_replication_client_config:replication_client_config
   fuzz_xyz_raw_image:xyz_raw_image
+  fuzz_image_devices:image_devices
+  fuzz_sivision_device_list:sivision_device_list
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB

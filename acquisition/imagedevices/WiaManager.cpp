@@ -180,6 +180,8 @@ TWiaDeviceInfo::TWiaDeviceInfo(TWiaItemCreatedEvent OnItemCreated, TWiaDeviceEve
     EventRegistrations = {DeviceManager->RegisterEventCallback(TImageDeviceEvent::DeviceConnected, *EventCallback),
                           DeviceManager->RegisterEventCallback(TImageDeviceEvent::DeviceDisconnected, *EventCallback),
                           DeviceManager->RegisterEventCallback(TImageDeviceEvent::ItemCreated, *EventCallback)};
+    // Devices come and go from now on, whether or not one is connected.
+    DeviceManager->WatchHotPlug();
 }
 
 TWiaDeviceInfo::~TWiaDeviceInfo()

@@ -349,7 +349,7 @@ TEST_F(WiaManagerTest, HotPlugRaisesConnectedAndDisconnectedEvents)
     manager.OnDeviceDisconnected = [&](TObject*, const std::string& Id, const std::string&) {
         seen.push_back("disconnected " + Id);
     };
-    DeviceManager->DevicesChanged();  // the first listing: the camera appears
+    DeviceManager->DevicesChanged();  // the camera was there when the manager was made
     ASSERT_TRUE(manager.Connect(nullptr, "scripted:camera"));
 
     // Another device going leaves the connection alone but is still reported.
@@ -363,8 +363,7 @@ TEST_F(WiaManagerTest, HotPlugRaisesConnectedAndDisconnectedEvents)
     Devices->clear();
     DeviceManager->DevicesChanged();
     EXPECT_FALSE(manager.Info->Connected());
-    EXPECT_EQ(seen, (std::vector<std::string>{"connected scripted:camera Scripted camera",
-                                              "connected scripted:other Other", "disconnected scripted:other",
+    EXPECT_EQ(seen, (std::vector<std::string>{"connected scripted:other Other", "disconnected scripted:other",
                                               "disconnected scripted:camera"}));
 }
 
