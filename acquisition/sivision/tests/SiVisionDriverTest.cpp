@@ -27,8 +27,8 @@ using SiVisionDriverTest = SiVisionTest;
 
 TEST_F(SiVisionDriverTest, ClimbsToTheMountedCameraAndFollowsItsPickUpAndPutDown)
 {
+    TTransitions transitions;  // outlives the driver, whose end still changes its state
     TSironaSiVisionDriver driver;
-    TTransitions transitions;
     transitions.Attach(driver);
     EXPECT_TRUE(driver.UsesWorker());  // made on the GUI thread
     driver.DeviceId = "cam-1";
@@ -55,6 +55,7 @@ TEST_F(SiVisionDriverTest, ClimbsToTheMountedCameraAndFollowsItsPickUpAndPutDown
 
 TEST_F(SiVisionDriverTest, DescendingFromTheActivatedCameraUnmountsThenDisconnects)
 {
+    TTransitions transitions;
     TSironaSiVisionDriver driver;
     driver.DeviceId = "cam-1";
     driver.SetTargetUp(S::siDeviceMounted);
@@ -62,7 +63,6 @@ TEST_F(SiVisionDriverTest, DescendingFromTheActivatedCameraUnmountsThenDisconnec
     Server->PickUp(true);
     ASSERT_TRUE(WaitForState(driver, S::siDeviceActived));
 
-    TTransitions transitions;
     transitions.Attach(driver);
     driver.SetTargetDown(S::siInitialized);
     // The unmount is only asked for; the mount event moves the machine on.
