@@ -483,11 +483,11 @@ bool TSironaSiVisionDriver::CallWrapper(const std::function<HRESULT()>& Call, HR
         }
     }
     std::string raised;
-    switch (Worker_->Run(Call, WrapperCallTimeoutMs, Result, raised)) {
+    switch (Worker_->Run(Call, CallTimeoutMs, Result, raised)) {
     case TSiVisionThread::TOutcome::Done: return true;
     case TSiVisionThread::TOutcome::Raised: return report(raised);
     case TSiVisionThread::TOutcome::TimedOut:
-        return report(Format("the SiVision server did not answer within %d seconds", WrapperCallTimeoutMs / 1000));
+        return report("the SiVision server did not answer in time");
     case TSiVisionThread::TOutcome::Busy: break;
     }
     return report("the SiVision server has not answered an earlier call yet");

@@ -6,7 +6,7 @@
 // Thread rules: every operation is called on the main thread. The wrapper's events arrive on its
 // own threads; TSiVisionEvents only queues them to the main thread, so all state changes happen
 // there. Created on the GUI thread, the driver makes its wrapper calls on a worker thread of its
-// own (TSiVisionThread), whose answer the main thread awaits for at most WrapperCallTimeoutMs.
+// own (TSiVisionThread), whose answer the main thread awaits for at most CallTimeoutMs.
 #pragma once
 
 #include <cstdint>
@@ -90,8 +90,9 @@ public:
     std::function<void(TSironaSiVisionDriver* Sender)> OnFootCommand1;
     std::function<void(TSironaSiVisionDriver* Sender)> OnFootCommand2;
 
-    // How long the main thread waits for one wrapper call on the worker.
-    static constexpr int32_t WrapperCallTimeoutMs = 60000;
+    // How long the main thread waits for one wrapper call on the worker. A call that takes longer
+    // counts as failed; the worker takes no other call until it has ended.
+    int32_t CallTimeoutMs = 60000;
     // How many mount requests one climb makes while the server answers "not mounted".
     static constexpr int32_t MountAttempts = 3;
 

@@ -22,6 +22,8 @@ struct TServer {
     bool ConnectFails = false;
     std::u16string ConnectReason;
     bool MountRefused = false;
+    bool ConnectHeld = false;
+    std::condition_variable ConnectReleased;
     std::vector<TFakeSiVisionCamera> Cameras;
     bool Activated = false;
     bool PickedUp = false;
@@ -107,7 +109,8 @@ public:
     {
         Server().Record("Connect");
         {
-            std::lock_guard lock(Server().Mutex);
+            std::unique_lock lock(Server().Mutex);
+            Server().ConnectReleased.wait(lock, [] { return !Server().ConnectHeld; });
             if (Server().ConnectFails) {
                 ErrorText = Server().ConnectReason;
                 return static_cast<HRESULT>(0x80004005u);
@@ -262,6 +265,7 @@ public:
         Server().ConnectFails = false;
         Server().ConnectReason.clear();
         Server().MountRefused = false;
+        Server().ConnectHeld = false;
         Server().Cameras = {{u"cam-1", u"Camera One"}, {u"cam-2", u"Camera Two"}};
         Server().Activated = Server().PickedUp = false;
         Server().Calls.clear();
@@ -286,6 +290,14 @@ public:
     {
         std::lock_guard lock(Server().Mutex);
         Server().MountRefused = true;
+    }
+    void HoldConnect(bool Hold) override
+    {
+        {
+            std::lock_guard lock(Server().Mutex);
+            Server().ConnectHeld = Hold;
+        }
+        Server().ConnectReleased.notify_all();
     }
     void PickUp(bool PickedUp) override
     {

@@ -23,6 +23,8 @@ public:
     virtual void SetCameras(const std::vector<TFakeSiVisionCamera>& Cameras) = 0;
     // Mount requests answer "not mounted" and raise no event.
     virtual void RefuseMount() = 0;
+    // Connect does not return until released (Hold false).
+    virtual void HoldConnect(bool Hold) = 0;
     // The user picks the camera up (the server activates it) or puts it down.
     virtual void PickUp(bool PickedUp) = 0;
     virtual void PressFoot(int32_t Command) = 0;

@@ -132,6 +132,30 @@ TEST_F(SiVisionDriverTest, FailuresStopTheClimbWithTheirMessage)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "MountDevice(cam-1)"), TSironaSiVisionDriver::MountAttempts);
 }
 
+TEST_F(SiVisionDriverTest, AServerThatDoesNotAnswerLeavesTheMainThreadFree)
+{
+    Server->HoldConnect(true);
+    TSironaSiVisionDriver driver;
+    driver.CallTimeoutMs = 100;  // the held call never answers in time, however slow the machine
+    driver.DeviceId = "cam-1";
+    driver.SetTargetUp(S::siDeviceMounted);
+    EXPECT_EQ(driver.State(), S::siInitialized);
+    EXPECT_TRUE(WaitForError("the SiVision server did not answer in time"));
+    // The worker is still in the held call: a new attempt is refused at once.
+    driver.SetTargetUp(S::siDeviceMounted);
+    EXPECT_TRUE(WaitForError("the SiVision server has not answered an earlier call yet"));
+    EXPECT_EQ(driver.State(), S::siInitialized);
+
+    Server->HoldConnect(false);
+    driver.CallTimeoutMs = 60000;
+    // Once the held call has ended the worker takes calls again.
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        driver.SetTargetUp(S::siDeviceMounted);
+        return driver.State() != S::siInitialized;
+    }));
+    EXPECT_TRUE(WaitForState(driver, S::siDeviceMounted));
+}
+
 TEST_F(SiVisionDriverTest, FootControllerCommandsReachTheirHandlers)
 {
     TSironaSiVisionDriver driver;
