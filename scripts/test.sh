@@ -109,6 +109,7 @@ fuzzers=(
   fuzz_xray_module_config:xray_module_config
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
+  fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
   fuzz_xyz_raw_image:xyz_raw_image
   fuzz_image_devices:image_devices

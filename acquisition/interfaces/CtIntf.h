@@ -116,6 +116,38 @@ struct ICt2DScanner : virtual IInterface {
     virtual bool Is2DEnabled() = 0;
 };
 
+// Offered by a driver's 2D image entry (found by QueryInterface on the entry): how the host turns
+// the raw image into an 8-bit one. EqualizeStrength is in percent.
+struct ICt2DImageIllumination : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{5388689F-81C4-46CD-BF6D-CD60CF7E431B}");
+    virtual double GetGamma() = 0;
+    virtual double GetBlackClip() = 0;
+    virtual double GetWhiteClip() = 0;
+    virtual bool GetEqualizeEnabled() = 0;
+    virtual double GetEqualizeStrength() = 0;
+};
+
+// Offered by a driver's 2D image entry: the filters the host runs over the 8-bit image. The host
+// keeps SuperFilterThreshold with the settings but does not filter with it.
+struct ICt2DImageFilters : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{9ADD49D7-8C94-44BB-96AA-58D7F0050D4F}");
+    virtual bool GetMaskEnabled() = 0;
+    virtual int32_t GetMaskInset() = 0;
+    virtual int32_t GetMaskRadius() = 0;
+    virtual bool GetNoiseFilterEnabled() = 0;
+    virtual double GetNoiseRadius() = 0;
+    virtual bool GetSuperFilterEnabled() = 0;
+    virtual double GetSuperFilterSd() = 0;
+    virtual double GetSuperFilterAm() = 0;
+    virtual int32_t GetSuperFilterThreshold() = 0;
+    virtual bool GetNegative() = 0;
+    virtual bool GetUnsharpEnabled() = 0;
+    virtual double GetUnsharpRadius() = 0;
+    virtual double GetUnsharpAmount() = 0;
+    virtual int32_t GetUnsharpThreshold() = 0;
+    virtual bool GetMedianEnabled() = 0;
+};
+
 struct ICtTakeRecording : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{8410AA46-B374-4DA7-8BB0-1181CCF8F791}");
     virtual bool TakeRecording(int32_t Param) = 0;
