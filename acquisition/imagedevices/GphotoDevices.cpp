@@ -218,7 +218,7 @@ TImageFormat ImageFormatOfMimeType(const std::string& MimeType)
     return TImageFormat::Unknown;
 }
 
-std::vector<TImageDeviceDescription> TGphotoBackend::Devices()
+std::vector<TImageDeviceDescription> TGphotoBackend::Devices(bool)
 {
     std::vector<TImageDeviceDescription> devices;
     GPContext* context = gp_context_new();

@@ -10,7 +10,8 @@ namespace orbenta {
 
 class TGphotoBackend : public IImageDeviceBackend {
 public:
-    std::vector<TImageDeviceDescription> Devices() override;
+    // Cameras are always local.
+    std::vector<TImageDeviceDescription> Devices(bool LocalOnly) override;
     bool Owns(const std::string& Id) const override;
     HRESULT CreateDevice(const std::string& Id, TImageDeviceItemPtr& Root) override;
 };

@@ -129,8 +129,9 @@ struct TImageDeviceDescription {
 class IImageDeviceBackend {
 public:
     virtual ~IImageDeviceBackend() = default;
-    // The devices present now.
-    virtual std::vector<TImageDeviceDescription> Devices() = 0;
+    // The devices present now; LocalOnly leaves out devices found over the network (whose search
+    // takes seconds).
+    virtual std::vector<TImageDeviceDescription> Devices(bool LocalOnly) = 0;
     // Whether Id names a device of this backend (by its prefix).
     virtual bool Owns(const std::string& Id) const = 0;
     // Opens the device: its root item.

@@ -6,6 +6,7 @@
 #include "acquisition/imagedevices/ImageDeviceSelectDlg.h"
 #include "acquisition/imagedevices/SaneDevices.h"
 #include "acquisition/imagedevices/UdevWatch.h"
+#include "foundation/util/CursorStack.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -57,11 +58,11 @@ TImageDeviceManager::~TImageDeviceManager()
     udev_.reset();
 }
 
-std::vector<TImageDeviceDescription> TImageDeviceManager::Devices()
+std::vector<TImageDeviceDescription> TImageDeviceManager::Devices(bool LocalOnly)
 {
     std::vector<TImageDeviceDescription> devices;
     for (const auto& backend : backends_) {
-        std::vector<TImageDeviceDescription> some = backend->Devices();
+        std::vector<TImageDeviceDescription> some = backend->Devices(LocalOnly);
         devices.insert(devices.end(), some.begin(), some.end());
     }
     return devices;
@@ -79,7 +80,11 @@ HRESULT TImageDeviceManager::SelectDeviceDlg(QWidget* Parent, int32_t DeviceType
                                              TImageDeviceItemPtr& Root)
 {
     Root.reset();
-    std::vector<TImageDeviceDescription> offered = Devices();
+    std::vector<TImageDeviceDescription> offered;
+    {
+        auto hourGlass = AutoHourGlass();  // network scanners take seconds to be found
+        offered = Devices();
+    }
     if (DeviceType != 0) std::erase_if(offered, [&](const auto& D) { return D.Type != DeviceType; });
     if (offered.empty()) return WIA_S_NO_DEVICE_AVAILABLE;
     TImageDeviceSelectDlg dialog(offered, Parent);
@@ -115,7 +120,7 @@ void TImageDeviceManager::RaiseEvent(TImageDeviceEvent Event, const std::string&
 
 void TImageDeviceManager::DevicesChanged()
 {
-    const std::vector<TImageDeviceDescription> now = Devices();
+    const std::vector<TImageDeviceDescription> now = Devices(true);
     auto listed = [](const std::vector<TImageDeviceDescription>& List, const TImageDeviceDescription& Device) {
         return std::any_of(List.begin(), List.end(), [&](const auto& D) { return D.Id == Device.Id; });
     };
@@ -131,7 +136,7 @@ void TImageDeviceManager::DevicesChanged()
 bool TImageDeviceManager::WatchHotPlug()
 {
     if (udev_) return true;
-    known_ = Devices();
+    known_ = Devices(true);
     udev_ = TUdevWatch::Start([weak = weak_from_this()] {
         if (auto manager = weak.lock()) manager->DevicesChanged();
     });

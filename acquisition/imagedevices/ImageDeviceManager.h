@@ -46,7 +46,8 @@ public:
     TImageDeviceManager(const TImageDeviceManager&) = delete;
     TImageDeviceManager& operator=(const TImageDeviceManager&) = delete;
 
-    std::vector<TImageDeviceDescription> Devices();
+    // All devices, or only those not found over the network.
+    std::vector<TImageDeviceDescription> Devices(bool LocalOnly = false);
     HRESULT CreateDevice(const std::string& DeviceID, TImageDeviceItemPtr& Root);
     // The selection dialog over the devices of DeviceType (0: any). WIA_S_NO_DEVICE_AVAILABLE
     // without a device (no dialog shown), S_FALSE when cancelled, else the opened device's result.
@@ -59,7 +60,8 @@ public:
     // Raises Event to its registered callbacks.
     void RaiseEvent(TImageDeviceEvent Event, const std::string& DeviceID, const std::string& DeviceDescription,
                     int32_t DeviceType, const std::string& FullItemName);
-    // Lists the devices again and raises the difference to the last list.
+    // Lists the local devices again (those that come and go by hot-plug) and raises the
+    // difference to the last list.
     void DevicesChanged();
     // Starts watching hot-plug through udev; false (and nothing watched) where the system has none.
     bool WatchHotPlug();

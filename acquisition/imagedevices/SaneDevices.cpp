@@ -245,11 +245,13 @@ TSaneBackend::TSaneBackend() : session_(TSaneSession::Get()) {}
 
 TSaneBackend::~TSaneBackend() = default;
 
-std::vector<TImageDeviceDescription> TSaneBackend::Devices()
+std::vector<TImageDeviceDescription> TSaneBackend::Devices(bool LocalOnly)
 {
     std::vector<TImageDeviceDescription> devices;
     const SANE_Device** list = nullptr;
-    if (!session_->Ok || sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr) return devices;
+    if (!session_->Ok || sane_get_devices(&list, LocalOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD ||
+        list == nullptr)
+        return devices;
     for (; *list != nullptr; ++list) {
         const SANE_Device& device = **list;
         std::string name = Text(device.vendor) + " " + Text(device.model);
@@ -266,7 +268,7 @@ HRESULT TSaneBackend::CreateDevice(const std::string& Id, TImageDeviceItemPtr& R
     if (!session_->Ok || !Owns(Id)) return WIA_ERROR_OFFLINE;
     const std::string saneName = Id.substr(std::strlen(IdPrefix));
     std::string name = saneName;
-    for (const TImageDeviceDescription& device : Devices())
+    for (const TImageDeviceDescription& device : Devices(true))
         if (device.Id == Id) name = device.Name;
     SANE_Handle handle = nullptr;
     if (const SANE_Status status = sane_open(saneName.c_str(), &handle); status != SANE_STATUS_GOOD)

@@ -21,7 +21,7 @@ public:
     TSaneBackend();
     ~TSaneBackend() override;
 
-    std::vector<TImageDeviceDescription> Devices() override;
+    std::vector<TImageDeviceDescription> Devices(bool LocalOnly) override;
     bool Owns(const std::string& Id) const override;
     HRESULT CreateDevice(const std::string& Id, TImageDeviceItemPtr& Root) override;
 

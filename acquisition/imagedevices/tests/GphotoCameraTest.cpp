@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "acquisition/imagedevices/WiaManager.h"
+#include "acquisition/imagedevices/tests/SaneTestConfig.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -32,6 +33,7 @@ TEST(GphotoCameraTest, AFolderServedAsACameraTransfersItsPhotosAsTheyAre)
 {
     TestApp();
     testing_support::ActivateEnglishGlobTexts();
+    UseTestScanners();  // the manager lists scanners too: never the system's
     std::vector<std::string> boxes;
     auto previous = SetMessageDialogProvider([&](const TMessageDlgRequest& Request) {
         boxes.push_back(Request.Text);

@@ -12,6 +12,7 @@
 
 #include "acquisition/imagedevices/SaneDevices.h"
 #include "acquisition/imagedevices/WiaManager.h"
+#include "acquisition/imagedevices/tests/SaneTestConfig.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "imaging/dib/DibHelpers.h"
 #include "platform/tests/TestSupport.h"
@@ -92,16 +93,9 @@ protected:
     }
     void TearDown() override { SetMessageDialogProvider(previous_); }
 
-    // SANE's test scanner with a small picture of its own: only this backend, in this folder. SANE
-    // takes the folder once per process, so all tests share it.
     void ConfigureTestScanner(const std::string& Mode, const std::string& Picture)
     {
-        static testing_support::TTempFolder config("sane");
-        config_ = config.Path();
-        config.WriteFile("dll.conf", "test\n");
-        config.WriteFile("test.conf", "number_of_devices 2\nmode " + Mode + "\ndepth 8\nresolution 25\n"
-                                       "test-picture \"" + Picture + "\"\nbr_x 20.0\nbr_y 15.0\n");
-        setenv("SANE_CONFIG_DIR", config_.c_str(), 1);
+        config_ = UseTestScanners(Mode, Picture);
     }
 
     // What scanimage makes of the same device and configuration.

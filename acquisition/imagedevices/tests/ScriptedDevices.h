@@ -95,7 +95,7 @@ public:
         std::shared_ptr<TScriptedItem> Root;
     };
     explicit TScriptedBackend(std::shared_ptr<std::vector<TDevice>> Devices) : devices_(std::move(Devices)) {}
-    std::vector<TImageDeviceDescription> Devices() override
+    std::vector<TImageDeviceDescription> Devices(bool) override
     {
         std::vector<TImageDeviceDescription> list;
         for (const TDevice& device : *devices_) list.push_back(device.Description);
