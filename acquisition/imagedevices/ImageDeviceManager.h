@@ -39,6 +39,8 @@ public:
 
 class TUdevWatch;
 
+// Always held by a std::shared_ptr (std::make_shared): registrations and the hot-plug watch refer
+// back to it weakly.
 class TImageDeviceManager : public std::enable_shared_from_this<TImageDeviceManager> {
 public:
     explicit TImageDeviceManager(std::vector<std::unique_ptr<IImageDeviceBackend>> Backends);

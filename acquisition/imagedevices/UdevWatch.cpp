@@ -1,6 +1,8 @@
 #include "acquisition/imagedevices/UdevWatch.h"
 
 #include <poll.h>
+
+#include <cerrno>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -50,7 +52,10 @@ TUdevWatch::TUdevWatch(std::unique_ptr<TState> State) : state_(std::move(State))
     thread_ = std::thread([state = state_.get()] {
         pollfd fds[2] = {{udev_monitor_get_fd(state->Monitor), POLLIN, 0}, {state->StopFd, POLLIN, 0}};
         for (;;) {
-            if (poll(fds, 2, -1) < 0) continue;
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;  // the descriptors are gone: nothing more to watch
+            }
             if (fds[1].revents != 0) return;
             if (udev_device* device = udev_monitor_receive_device(state->Monitor)) {
                 udev_device_unref(device);

@@ -3,10 +3,11 @@
 // sets the state to climb to (SetTargetUp) and to descend to (SetTargetDown); the server's events
 // move the machine through the states that only events leave (3, 5, 6, 8, 9).
 //
-// Thread rules: every operation is called on the main thread. The wrapper's events arrive on its
-// own threads; TSiVisionEvents only queues them to the main thread, so all state changes happen
-// there. Created on the GUI thread, the driver makes its wrapper calls on a worker thread of its
-// own (TSiVisionThread), whose answer the main thread awaits for at most CallTimeoutMs.
+// Thread rules: every operation is called on the GUI thread of the Qt application. The wrapper's
+// events arrive on its own threads; TSiVisionEvents only queues them to the GUI thread, so all
+// state changes happen there. Created on the GUI thread, the driver makes its wrapper calls on a
+// worker thread of its own (TSiVisionThread), whose answer the GUI thread awaits for at most
+// CallTimeoutMs; made elsewhere (a program without an application object), it calls directly.
 #pragma once
 
 #include <cstdint>
