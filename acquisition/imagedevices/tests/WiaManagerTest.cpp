@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
+
 #include "acquisition/imagedevices/ImageDeviceSelectDlg.h"
 #include "acquisition/imagedevices/WiaManager.h"
 #include "acquisition/imagedevices/tests/ScriptedDevices.h"
@@ -365,6 +368,41 @@ TEST_F(WiaManagerTest, HotPlugRaisesConnectedAndDisconnectedEvents)
     EXPECT_FALSE(manager.Info->Connected());
     EXPECT_EQ(seen, (std::vector<std::string>{"connected scripted:other Other", "disconnected scripted:other",
                                               "disconnected scripted:camera"}));
+}
+
+TEST_F(WiaManagerTest, NewItemsAreReportedWithTheirNames)
+{
+    TWiaManager manager(DeviceManager);
+    std::vector<std::string> seen;
+    manager.OnItemCreated = [&](TObject*, const std::string& Id, const std::string& Item, const std::string& Device) {
+        seen.push_back(Id + " " + Item + " " + Device);
+    };
+    DeviceManager->RaiseEvent(TImageDeviceEvent::ItemCreated, "scripted:camera", "Scripted camera",
+                              StiDeviceTypeDigitalCamera, "\\Root\\IMG_0009");
+    EXPECT_EQ(seen, (std::vector<std::string>{"scripted:camera \\Root\\IMG_0009 Scripted camera"}));
+    // Without the manager's handler the event is only logged.
+    manager.OnItemCreated = nullptr;
+    DeviceManager->RaiseEvent(TImageDeviceEvent::ItemCreated, "scripted:camera", "Scripted camera",
+                              StiDeviceTypeDigitalCamera, "\\Root\\IMG_0010");
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(WiaManagerTest, EventsFromOtherThreadsAreHandledOnTheMainThread)
+{
+    TWiaManager manager(DeviceManager);
+    std::thread::id handledOn;
+    manager.OnDeviceConnected = [&](TObject*, const std::string&, const std::string&) {
+        handledOn = std::this_thread::get_id();
+    };
+    std::atomic<bool> raised{false};
+    std::thread service([&] {
+        DeviceManager->RaiseEvent(TImageDeviceEvent::DeviceConnected, "scripted:camera", "Scripted camera",
+                                  StiDeviceTypeDigitalCamera, {});
+        raised = true;  // only once the main thread has handled it
+    });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return raised.load(); }));
+    service.join();
+    EXPECT_EQ(handledOn, std::this_thread::get_id());
 }
 
 TEST_F(WiaManagerTest, ImportRoutinesReadItemsOfTheirOwn)
