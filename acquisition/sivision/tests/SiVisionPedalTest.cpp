@@ -85,8 +85,10 @@ TEST_F(SiVisionPedalTest, OpeningAndClosingTheSource)
     TO3SiVisionDriver pedal(Settings, [this] { return Now; });
     EXPECT_EQ(Driver().ClientName, "Orbenta");
     EXPECT_FALSE(pedal.IsConnected());
-    Open(pedal);
+    // The pedal code asks right after opening: the camera is being mounted by then.
+    pedal.SetLive(true);
     EXPECT_TRUE(pedal.IsConnected());
+    ASSERT_TRUE(WaitForState(Driver(), S::siDeviceMounted));
 
     // Opening again while mounted changes nothing, not even the camera.
     Settings.SiVisionCamID = "cam-2";
