@@ -4,6 +4,7 @@
 // write its own options for the test scanner.
 #pragma once
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -18,6 +19,10 @@ namespace orbenta::testing {
 inline std::filesystem::path UseTestScanners(const std::string& Mode = "Gray", const std::string& Picture = "Grid")
 {
     static testing_support::TTempFolder config("sane");
+    // The backend stays loaded after SANE lets it go, so that a leak report can name its frames
+    // (tests/LsanDeviceLibraries.cpp).
+    static void* const pinned = dlopen(OB_SANE_TEST_BACKEND, RTLD_NOW | RTLD_NODELETE);
+    (void)pinned;
     config.WriteFile("dll.conf", "test\n");
     config.WriteFile("test.conf", "number_of_devices 2\nmode " + Mode + "\ndepth 8\nresolution 25\n"
                                   "test-picture \"" + Picture + "\"\nbr_x 20.0\nbr_y 15.0\n");
