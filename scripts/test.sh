@@ -115,6 +115,8 @@ fuzzers=(
   fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
   fuzz_xyz_raw_image:xyz_raw_image
+  fuzz_image_devices:image_devices
+  fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
