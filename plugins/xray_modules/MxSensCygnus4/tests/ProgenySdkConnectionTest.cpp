@@ -282,5 +282,22 @@ TEST_F(ProgenySdkConnectionTest, DevicesKeepTheirKeysAndShareOnePreFilterSection
     EXPECT_NE(genericLoaded.PreFilters.FindByName("Intra"), genericClone.PreFilters.FindByName("Intra"));
 }
 
+TEST_F(ProgenySdkConnectionTest, ACalibrationFileGoesToTheSdk2FolderOfTheNamedDevice)
+{
+    testing_support::TScopedEnv common("ORBENTA_COMMON_DATA", folder_.PathOf("common"));
+    fs::create_directories(folder_.PathOf("common/Progeny/Sensors/500"));
+    const std::string calibration = folder_.WriteFile("sensor-1234.cal", "calibration");
+    InstallSdk(2, "2.0.1");
+    TProgenySdkDriver& driver = *SharedProgenySdkDriver(true);
+    driver.DeviceName = "visiondx 500";
+    driver.InstallCalibration(calibration);
+    EXPECT_EQ((Strings{"Calibration file is installed"}), TakeMessages());
+    EXPECT_TRUE(fs::exists(folder_.PathOf("common/Progeny/Sensors/500/sensor-1234.cal")));
+
+    driver.DeviceName = "Suite sensor";
+    driver.InstallCalibration(calibration);
+    EXPECT_EQ((Strings{"Installing calibration files not implemented for this device and SDK"}), TakeMessages());
+}
+
 }  // namespace
 }  // namespace orbenta::MxSensCygnus4::test
