@@ -1,0 +1,379 @@
+#include "acquisition/packages/ImportFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <set>
+
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/system/FileOperations.h"
+#include "foundation/util/FileUtils.h"
+#include "foundation/util/LogCategories.h"
+#include "imaging/codecs/DibCompression.h"
+#include "imaging/dib/DibUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UniqueFd.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr std::array<const char*, 20> ImportableExtensions = {
+    ".bmp", ".dib", ".jpg", ".jpeg", ".jif", ".jpc", ".jp2", ".j2k", ".tif", ".tiff",
+    ".pic", ".dcm", ".dic", ".rvg", ".pano", ".ceph", ".crio", ".crpano", ".crceph", ".png"};
+
+int32_t KindOfExtension(const std::string& Extension)
+{
+    if (Extension == ".wav") return 1;
+    if (Extension == ".mov") return 2;
+    if (Extension == ".avi") return 3;
+    return 0;
+}
+
+std::string TimeText(TDateTime Time) { return FormatDateTime("", Time); }
+
+}  // namespace
+
+// ---- the list ----
+
+bool TImportFiles::IsImportable(const std::string& FileName)
+{
+    const std::string extension = LowerCase(ExtractFileExt(FileName));
+    return std::find(ImportableExtensions.begin(), ImportableExtensions.end(), extension) != ImportableExtensions.end();
+}
+
+void TImportFiles::SetActive(bool Active)
+{
+    if (Active == active_) return;
+    if (Active) {
+        Open();
+        Scan();
+        active_ = true;
+    } else {
+        RemoveItemsIf([](const TFileDbItem& Item) { return !Item.Failed; });
+        Stop();
+        active_ = false;
+    }
+}
+
+TFileDbItem* TImportFiles::FindItem(const std::string& Path) const
+{
+    const auto found = byPath_.find(Path);
+    return found != byPath_.end() ? found->second : nullptr;
+}
+
+bool TImportFiles::AddItem(std::unique_ptr<TFileDbItem> Item)
+{
+    if (const TFileDbItem* listed = FindItem(Item->Path)) {
+        if (listed->DateTime == Item->DateTime && listed->Size == Item->Size) return false;
+        RemoveItem(*listed);
+    }
+    Item->Kind = KindOfExtension(LowerCase(ExtractFileExt(Item->Name)));
+    LogGeneral(Format("Adding file %s, %s", Item->Path, TimeText(Item->DateTime)), llInfo);
+    byPath_[Item->Path] = Item.get();
+    items_.push_back(std::move(Item));
+    return true;
+}
+
+void TImportFiles::ClearItems()
+{
+    byPath_.clear();
+    items_.clear();
+}
+
+void TImportFiles::RemoveItem(const TFileDbItem& Item)
+{
+    const TFileDbItem* gone = &Item;
+    RemoveItemsIf([gone](const TFileDbItem& Listed) { return &Listed == gone; });
+}
+
+void TImportFiles::RemoveItemsIf(const std::function<bool(const TFileDbItem&)>& Drop)
+{
+    std::erase_if(items_, [&](const std::unique_ptr<TFileDbItem>& Item) {
+        if (!Drop(*Item)) return false;
+        byPath_.erase(Item->Path);
+        return true;
+    });
+}
+
+void TImportFiles::PrepareImage(HGLOBAL& Image, int32_t& Format, int32_t Flag)
+{
+    if (Image == nullptr) return;
+    if (Format == 1 && DecodeFiles) {
+        // The decoder gives an upright bottom-up DIB, as every acquisition road hands over.
+        size_t size = 0;
+        HGLOBAL dib = DecodeImageHandleToDib(Image, size, Flag);
+        if (dib == nullptr) throw Exception("The image file could not be decoded");
+        GlobalFree(Image);
+        Image = dib;
+        Format = 2;
+    } else if (Format == 1) {
+        if (IsImageHandleGray(Image)) {
+            size_t size = GlobalSize(Image);
+            JpegTransformInPlace(Image, size);
+        }
+    }
+    if (Format == 2 && DibIsGrayImage(Image, 0, -1)) {
+        if (HGLOBAL gray = DibHandleToGray8(Image)) {
+            GlobalFree(Image);
+            Image = gray;
+        }
+    }
+}
+
+// ---- the folder ----
+
+TImportFileFromDrive::TImportFileFromDrive()
+{
+    rescanTimer_.setSingleShot(true);
+    lookTimer_.setSingleShot(true);
+    QObject::connect(&watcher_, &QFileSystemWatcher::directoryChanged, &watcher_, [this] { FolderChanged(); });
+    QObject::connect(&rescanTimer_, &QTimer::timeout, &watcher_, [this] { Rescan(); });
+    QObject::connect(&lookTimer_, &QTimer::timeout, &watcher_, [this] { Rescan(); });
+}
+
+TImportFileFromDrive::~TImportFileFromDrive() { Stop(); }
+
+void TImportFileFromDrive::SetEnabled(bool Value)
+{
+    StopWatching();
+    enabled_ = Value;
+    if (enabled_ && Active()) StartWatching();
+}
+
+void TImportFileFromDrive::Open()
+{
+    if (folder_.empty()) throw Exception(GetLangStr(1366));
+    if (!DirectoryExists(folder_)) throw Exception(Format(GetLangStr(1367), folder_));
+    currentFolder_ = IncludeTrailingPathDelimiter(folder_);
+    if (currentFolder_ != lastFolder_) {
+        ClearItems();
+        lastFolder_ = currentFolder_;
+    }
+    if (enabled_) StartWatching();
+}
+
+void TImportFileFromDrive::Stop()
+{
+    StopWatching();
+    pending_.clear();
+    givenUp_.clear();
+}
+
+void TImportFileFromDrive::StartWatching()
+{
+    if (DirectoryExists(folder_)) watcher_.addPath(QString::fromStdString(folder_));
+}
+
+void TImportFileFromDrive::StopWatching()
+{
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    rescanTimer_.stop();
+    lookTimer_.stop();
+}
+
+std::map<std::string, TImportFileFromDrive::TLook> TImportFileFromDrive::ListFolder(
+    const std::function<bool(const std::string&)>& Lock)
+{
+    std::map<std::string, TLook> found;
+    const TUniqueFd folder(::open(currentFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = folder.Valid() ? ::fdopendir(::dup(folder.Get())) : nullptr;
+    while (dir != nullptr) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (!IsImportable(name) || ::fstatat(folder.Get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        TLook look{st.st_size, st.st_mtim, st.st_dev, st.st_ino, false};
+        if (Lock(name)) {
+            // Someone writing with a lock holds it exclusively; a shared lock of ours then fails.
+            const TUniqueFd file(::openat(folder.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            look.Locked = !file.Valid() || ::flock(file.Get(), LOCK_SH | LOCK_NB) != 0;
+        }
+        found.emplace(name, look);
+    }
+    if (dir != nullptr) ::closedir(dir);
+    return found;
+}
+
+std::unique_ptr<TFileDbItem> TImportFileFromDrive::NewItem(const std::string& Name, const TLook& Look) const
+{
+    auto item = std::make_unique<TFileDbItem>();
+    item->Name = Name;
+    item->Path = currentFolder_ + Name;
+    item->DateTime = FileTimeToDateTime(Look.Time);
+    item->Size = Look.Size;
+    item->Device = Look.Device;
+    item->Inode = Look.Inode;
+    return item;
+}
+
+void TImportFileFromDrive::Scan()
+{
+    if (!DirectoryExists(folder_)) return;
+    // The files there before the activation are taken as they are, unless someone holds a lock.
+    for (const auto& [name, look] : ListFolder([](const std::string&) { return true; })) {
+        if (look.Locked) {
+            pending_[name] = {look, std::chrono::steady_clock::now()};
+            continue;
+        }
+        AddItem(NewItem(name, look));
+    }
+    if (!pending_.empty()) lookTimer_.start(LookIntervalMs);
+}
+
+void TImportFileFromDrive::FolderChanged()
+{
+    // The owner's import deletes files while it runs: the list is read again once it is done.
+    if (inHandler_) {
+        changedInHandler_ = true;
+        return;
+    }
+    LogGeneral("Changed: " + folder_ + ", Actions: caChangeFileName", llInfo);
+    givenUp_.clear();
+    // Events of one burst are merged into one rescan.
+    if (!rescanTimer_.isActive()) rescanTimer_.start(RescanDelayMs);
+}
+
+void TImportFileFromDrive::Rescan()
+{
+    if (!Active()) return;
+    std::set<std::string> listedNames;
+    for (int32_t i = 0; i < GetCount(); ++i) listedNames.insert(GetItem(i).Name);
+    // Listed files are not looked at again; only the others are tested for a lock.
+    const std::map<std::string, TLook> found =
+        ListFolder([&](const std::string& Name) { return listedNames.count(Name) == 0; });
+
+    bool changed = false;
+    // A listed file whose name went may have been renamed: the same file under a new name is
+    // still and is taken at once.
+    std::set<std::pair<dev_t, ino_t>> renamed;
+    RemoveItemsIf([&](const TFileDbItem& Item) {
+        if (found.count(Item.Name) > 0) return false;
+        LogGeneral(Format("File deleted: %s, %s", Item.Path, TimeText(Item.DateTime)), llInfo);
+        renamed.insert({Item.Device, Item.Inode});
+        changed = true;
+        return true;
+    });
+
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::string, TLook>> still;
+    std::map<std::string, TPending> waiting;
+    for (const auto& [name, look] : found) {
+        if (listedNames.count(name) > 0) continue;
+        if (const auto dropped = givenUp_.find(name); dropped != givenUp_.end() && dropped->second.SameFile(look)) continue;
+        LogGeneral(Format("Testing file: %s, %s", currentFolder_ + name, TimeText(FileTimeToDateTime(look.Time))), llInfo);
+        const auto seen = pending_.find(name);
+        const bool unchanged = seen != pending_.end() && seen->second.Last.SameFile(look);
+        if (!look.Locked && (unchanged || renamed.count({look.Device, look.Inode}) > 0)) {
+            still.emplace_back(name, look);
+            continue;
+        }
+        TPending next{look, {}};
+        if (look.Locked) {
+            next.LockedSince = unchanged && seen->second.LockedSince != std::chrono::steady_clock::time_point{}
+                                   ? seen->second.LockedSince
+                                   : now;
+            if (now - next.LockedSince >= std::chrono::milliseconds(LockedFileWaitMs)) {
+                // Looked at again after the next change in the folder.
+                LogDevice(Format("Cannot import locked file (%s): ", currentFolder_ + name), llInfo);
+                givenUp_[name] = look;
+                continue;
+            }
+        }
+        waiting.emplace(name, next);
+    }
+    pending_ = std::move(waiting);
+
+    std::sort(still.begin(), still.end(),
+              [](const auto& A, const auto& B) { return AnsiLowerCase(A.first) < AnsiLowerCase(B.first); });
+    for (auto it = still.rbegin(); it != still.rend(); ++it) {
+        std::unique_ptr<TFileDbItem> item = NewItem(it->first, it->second);
+        LogGeneral(Format("New file: %s, %s", item->Path, TimeText(item->DateTime)), llInfo);
+        changed = AddItem(std::move(item)) || changed;
+    }
+    if (!pending_.empty() && !lookTimer_.isActive()) lookTimer_.start(LookIntervalMs);
+    if (changed) NotifyChanged();
+}
+
+void TImportFileFromDrive::NotifyChanged()
+{
+    if (!OnChanged) return;
+    inHandler_ = true;
+    try {
+        OnChanged(*this);
+    } catch (...) {
+        inHandler_ = false;
+        throw;
+    }
+    inHandler_ = false;
+    if (changedInHandler_) {
+        changedInHandler_ = false;
+        FolderChanged();
+    }
+}
+
+bool TImportFileFromDrive::DeleteImported(TFileDbItem& Item)
+{
+    struct stat st {};
+    // Only the file that was listed goes: another one put under its name meanwhile stays.
+    if (::lstat(Item.Path.c_str(), &st) != 0 || st.st_dev != Item.Device || st.st_ino != Item.Inode ||
+        st.st_size != Item.Size || FileTimeToDateTime(st.st_mtim) != Item.DateTime)
+        return false;
+    // Write-protected as a read-only file is elsewhere: its owner may not write it.
+    if ((st.st_mode & S_IWUSR) == 0) {
+        const bool confirmed = ConfirmDeleteReadOnly
+                                   ? ConfirmDeleteReadOnly(Item.Path)
+                                   : AppMessageDlg(GetLangStr(1016), TMsgDlgType::mtConfirmation, mbYesNo, 0) == mrYes;
+        if (!confirmed) return false;
+        if (::chmod(Item.Path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+            ShowErrorMsg(GetLangStr(1017));
+            return false;
+        }
+    }
+    if (::unlink(Item.Path.c_str()) != 0) {
+        ShowErrorMsg(Format(GetLangStr(660), Item.Path));
+        return false;
+    }
+    const std::string companion = ChangeFileExt(Item.Path, ".ini");
+    if (FileExists(companion)) DeleteFileRetry(companion);
+    RemoveItem(Item);
+    return true;
+}
+
+HGLOBAL TImportFileFromDrive::LoadImage(TFileDbItem& Item, int32_t& Format, int32_t Flag, TDateTime& DateTime)
+{
+    if (!ImageFileLoader) throw Exception("No image file reader is set for the direct import");
+    HGLOBAL image = ImageFileLoader(Item.Path, Format, DateTime);
+    try {
+        PrepareImage(image, Format, Flag);
+    } catch (...) {
+        if (image != nullptr) GlobalFree(image);
+        throw;
+    }
+    return image;
+}
+
+bool TImportFileFromDrive::SelectFolder(QWidget* Owner)
+{
+    const QString chosen =
+        QFileDialog::getExistingDirectory(Owner, "Select Direct Import folder", QString::fromStdString(folder_));
+    if (chosen.isEmpty()) return false;
+    folder_ = chosen.toStdString();
+    return true;
+}
+
+}  // namespace orbenta

@@ -1,0 +1,334 @@
+// The direct import folder with real files in a real folder: what is listed, when a file that is
+// still being written is taken, renames, deletions, and bursts of files seen by the watcher.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "acquisition/packages/ImportFiles.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "foundation/testing/EnglishTexts.h"
+#include "platform/rtl/UniqueFd.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/Dib.h"
+
+namespace orbenta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TTempFolder;
+
+void Write(const std::string& Path, const std::string& Bytes, std::ios::openmode Mode = std::ios::trunc)
+{
+    std::ofstream(Path, std::ios::binary | Mode) << Bytes;
+}
+
+class ImportFilesTest : public ::testing::Test {
+protected:
+    // Before the fixture: the watcher and the timers need the application's event dispatcher.
+    static void SetUpTestSuite() { testing::TestApp(); }
+
+    void SetUp() override
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        import.SetFolder(folder.Path().string());
+        import.OnChanged = [this](TImportFileFromDrive& Sender) {
+            ++changes;
+            lastCount = Sender.GetCount();
+            if (WhileHandling) WhileHandling();
+        };
+    }
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < import.GetCount(); ++i) names.push_back(import.GetItem(i).Name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string PathOf(const std::string& Name) const { return folder.PathOf(Name); }
+
+    TCoreTestDouble core;
+    TTempFolder folder{"import"};
+    TImportFileFromDrive import;
+    int changes = 0;
+    int32_t lastCount = 0;
+    std::function<void()> WhileHandling;
+};
+
+TEST_F(ImportFilesTest, OnlyImportableRegularFilesAreListed)
+{
+    for (const char* name : {"a.JPG", "b.png", "c.txt", "d.CePh", "e", "f.jpeg.tmp"}) Write(PathOf(name), "x");
+    fs::create_directory(PathOf("g.jpg"));
+    fs::create_symlink(PathOf("a.JPG"), PathOf("h.jpg"));
+    import.SetActive(true);
+    EXPECT_EQ((std::vector<std::string>{"a.JPG", "b.png", "d.CePh"}), Names());
+    EXPECT_EQ(PathOf("a.JPG"), import.FindItem(PathOf("a.JPG"))->Path);
+
+    for (const char* ext : {".bmp", ".dib", ".jpg", ".jpeg", ".jif", ".jpc", ".jp2", ".j2k", ".tif", ".tiff", ".pic",
+                            ".dcm", ".dic", ".rvg", ".pano", ".ceph", ".crio", ".crpano", ".crceph", ".png", ".TIFF"})
+        EXPECT_TRUE(import.IsImportable(std::string("x") + ext)) << ext;
+    for (const char* name : {"x.txt", "x.wav", "x.avi", "jpg", "x.jpg.part"}) EXPECT_FALSE(import.IsImportable(name)) << name;
+}
+
+TEST_F(ImportFilesTest, OpeningNeedsAnExistingFolder)
+{
+    import.SetFolder("");
+    EXPECT_EQ("Folder for Direct import is not configured", testing_support::MessageOf([&] { import.SetActive(true); }));
+    EXPECT_FALSE(import.Active());
+    import.SetFolder(PathOf("missing"));
+    EXPECT_EQ("The Direct import folder does not exist (" + PathOf("missing") + ")",
+              testing_support::MessageOf([&] { import.SetActive(true); }));
+    EXPECT_FALSE(import.Active());
+}
+
+TEST_F(ImportFilesTest, AFileCopiedInStepsIsTakenOnceItIsStill)
+{
+    import.SetActive(true);
+    Write(PathOf("scan.jpg"), std::string(1000, 'a'));
+    import.Rescan();
+    EXPECT_EQ(0, import.GetCount());
+    Write(PathOf("scan.jpg"), std::string(1000, 'b'), std::ios::app);
+    import.Rescan();
+    EXPECT_EQ(0, import.GetCount());
+    import.Rescan();
+    ASSERT_EQ(1, import.GetCount());
+    EXPECT_EQ(2000, import.GetItem(0).Size);
+    EXPECT_EQ(1, changes);
+    import.Rescan();
+    EXPECT_EQ(1, import.GetCount());
+    EXPECT_EQ(1, changes);
+}
+
+TEST_F(ImportFilesTest, ALockedFileWaitsForItsLockButNotForEver)
+{
+    import.SetEnabled(true);
+    import.SetActive(true);
+    Write(PathOf("held.jpg"), "held");
+    TUniqueFd writer(::open(PathOf("held.jpg").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(0, ::flock(writer.Get(), LOCK_EX));
+    import.Rescan();
+    import.Rescan();
+    EXPECT_EQ(0, import.GetCount());
+    ::flock(writer.Get(), LOCK_UN);
+    import.Rescan();
+    EXPECT_EQ(std::vector<std::string>{"held.jpg"}, Names());
+
+    // One that stays locked is given up, without taking it.
+    Write(PathOf("stuck.jpg"), "stuck");
+    TUniqueFd other(::open(PathOf("stuck.jpg").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(0, ::flock(other.Get(), LOCK_EX));
+    const std::string givenUp = "Cannot import locked file (" + PathOf("stuck.jpg") + "): ";
+    EXPECT_TRUE(testing::ProcessEventsUntil([&] {
+        const auto logs = core.LogsAt(1);
+        return std::find(logs.begin(), logs.end(), givenUp) != logs.end();
+    }));
+    EXPECT_EQ(std::vector<std::string>{"held.jpg"}, Names());
+}
+
+TEST_F(ImportFilesTest, ARenameIsSeenInOneRescan)
+{
+    Write(PathOf("old.jpg"), "photo");
+    import.SetActive(true);
+    ASSERT_EQ(std::vector<std::string>{"old.jpg"}, Names());
+    fs::rename(PathOf("old.jpg"), PathOf("new.jpg"));
+    import.Rescan();
+    EXPECT_EQ(std::vector<std::string>{"new.jpg"}, Names());
+    EXPECT_EQ(1, changes);
+}
+
+TEST_F(ImportFilesTest, FailedItemsSurviveReactivation)
+{
+    Write(PathOf("bad.jpg"), "not an image");
+    Write(PathOf("good.jpg"), "photo");
+    import.SetActive(true);
+    ASSERT_EQ(2, import.GetCount());
+    import.FindItem(PathOf("bad.jpg"))->Failed = true;
+    import.SetActive(false);
+    EXPECT_EQ(std::vector<std::string>{"bad.jpg"}, Names());
+    // The unchanged file is not entered again: the failed mark stays.
+    import.SetActive(true);
+    EXPECT_EQ((std::vector<std::string>{"bad.jpg", "good.jpg"}), Names());
+    EXPECT_TRUE(import.FindItem(PathOf("bad.jpg"))->Failed);
+    import.SetActive(false);
+    // A changed file is offered again.
+    Write(PathOf("bad.jpg"), "now a longer file");
+    import.SetActive(true);
+    EXPECT_FALSE(import.FindItem(PathOf("bad.jpg"))->Failed);
+    import.SetActive(false);
+    // Another folder starts with an empty list.
+    TTempFolder other("import2");
+    import.SetFolder(other.Path().string());
+    import.SetActive(true);
+    EXPECT_EQ(0, import.GetCount());
+}
+
+TEST_F(ImportFilesTest, AThousandFilesDroppedAtOnceAreOnePass)
+{
+    TTempFolder staging("staging");
+    for (int i = 0; i < 1000; ++i) Write(staging.PathOf("img" + std::to_string(i) + ".jpg"), "photo");
+    import.SetEnabled(true);
+    import.SetActive(true);
+    // Moved in while the program is busy elsewhere: the events wait for the event loop.
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "img" + std::to_string(i) + ".jpg";
+        fs::rename(staging.PathOf(name), PathOf(name));
+    }
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return import.GetCount() == 1000; }));
+    EXPECT_EQ(1, changes);
+    EXPECT_EQ(1000, lastCount);
+}
+
+TEST_F(ImportFilesTest, ChangesWhileTheOwnerImportsAreReadAfterwards)
+{
+    Write(PathOf("first.jpg"), "photo");
+    import.SetEnabled(true);
+    import.SetActive(true);
+    import.SetActive(false);
+    int depth = 0;
+    int deepest = 0;
+    WhileHandling = [&] {
+        deepest = std::max(deepest, ++depth);
+        // The owner imports (deleting the file) and a new file arrives meanwhile; the owner's
+        // dialogs let events through.
+        if (changes == 1) {
+            for (int32_t i = import.GetCount() - 1; i >= 0; --i) import.DeleteImported(import.GetItem(i));
+            Write(PathOf("late.jpg"), "late photo");
+            testing::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(600));
+        }
+        --depth;
+    };
+    import.SetActive(true);
+    fs::rename(PathOf("first.jpg"), PathOf("second.jpg"));
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return import.FindItem(PathOf("late.jpg")) != nullptr; }));
+    EXPECT_EQ(1, deepest);
+}
+
+TEST_F(ImportFilesTest, DeletingRemovesOnlyTheListedFileAndItsCompanion)
+{
+    Write(PathOf("a.jpg"), "photo");
+    Write(PathOf("a.ini"), "[Image]");
+    Write(PathOf("b.jpg"), "photo");
+    Write(PathOf("c.jpg"), "photo");
+    import.SetActive(true);
+    EXPECT_TRUE(import.DeleteImported(*import.FindItem(PathOf("a.jpg"))));
+    EXPECT_FALSE(fs::exists(PathOf("a.jpg")));
+    EXPECT_FALSE(fs::exists(PathOf("a.ini")));
+    EXPECT_EQ(nullptr, import.FindItem(PathOf("a.jpg")));
+
+    // Another file put in b's place after the listing stays.
+    fs::remove(PathOf("b.jpg"));
+    Write(PathOf("b.jpg"), "another, longer photo");
+    EXPECT_FALSE(import.DeleteImported(*import.FindItem(PathOf("b.jpg"))));
+    EXPECT_TRUE(fs::exists(PathOf("b.jpg")));
+
+    // A write-protected file goes only when the user agrees.
+    fs::permissions(PathOf("c.jpg"), fs::perms(0444));
+    std::vector<std::string> asked;
+    bool agree = false;
+    import.ConfirmDeleteReadOnly = [&](const std::string& Path) {
+        asked.push_back(Path);
+        return agree;
+    };
+    EXPECT_FALSE(import.DeleteImported(*import.FindItem(PathOf("c.jpg"))));
+    EXPECT_TRUE(fs::exists(PathOf("c.jpg")));
+    agree = true;
+    EXPECT_TRUE(import.DeleteImported(*import.FindItem(PathOf("c.jpg"))));
+    EXPECT_FALSE(fs::exists(PathOf("c.jpg")));
+    EXPECT_EQ((std::vector<std::string>{PathOf("c.jpg"), PathOf("c.jpg")}), asked);
+}
+
+// A file's bytes in a block: JPEG files as they are (1), bitmap files as packed DIBs (2).
+HGLOBAL ReadImageFile(const std::string& Path, int32_t& Format, TDateTime& DateTime)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    Format = Path.ends_with(".bmp") ? 2 : 1;
+    if (Format == 2) bytes.erase(0, 14);
+    DateTime = 1;
+    HGLOBAL block = GlobalAlloc(GHND, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// An 8 x 8 picture, light on top and dark at the bottom, in a file of Format ("JPG", "BMP").
+void WritePicture(const std::string& Path, const char* Format, bool Colour)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) picture.setPixel(x, y, y < 4 ? qRgb(Colour ? 10 : 240, 240, 240) : qRgb(20, 20, 20));
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path), Format, 100));
+}
+
+// The first sample (blue of a colour DIB) of the first pixel of stored row Row of an 8- or 24-bit
+// DIB.
+int FirstPixelOfRow(HGLOBAL Dib, int Row)
+{
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(Dib));
+    TBitmapInfoHeader header{};
+    std::memcpy(&header, bytes, sizeof(header));
+    const int stride = (header.biWidth * header.biBitCount / 8 + 3) / 4 * 4;
+    const size_t table = header.biBitCount <= 8 ? 4u * (header.biClrUsed != 0 ? header.biClrUsed : 1u << header.biBitCount) : 0u;
+    const int value = bytes[header.biSize + table + static_cast<size_t>(Row) * stride];
+    GlobalUnlock(Dib);
+    return value;
+}
+
+int BitCount(HGLOBAL Dib)
+{
+    TBitmapInfoHeader header{};
+    std::memcpy(&header, GlobalLock(Dib), sizeof(header));
+    GlobalUnlock(Dib);
+    return header.biBitCount;
+}
+
+TEST_F(ImportFilesTest, LoadedImagesArePreparedUpright)
+{
+    import.ImageFileLoader = ReadImageFile;
+    WritePicture(PathOf("gray.jpg"), "JPG", false);
+    WritePicture(PathOf("gray.bmp"), "BMP", false);
+    WritePicture(PathOf("colour.bmp"), "BMP", true);
+    import.SetActive(true);
+    struct TCase {
+        std::string Name;
+        bool Decode;
+        int32_t Format;
+        int Bits;
+    };
+    for (const TCase& c : {TCase{"gray.jpg", true, 2, 8}, TCase{"gray.bmp", false, 2, 8}, TCase{"colour.bmp", false, 2, 24}}) {
+        import.DecodeFiles = c.Decode;
+        int32_t format = 0;
+        TDateTime time = 0;
+        HGLOBAL image = import.LoadImage(*import.FindItem(PathOf(c.Name)), format, ErrorModeRaise, time);
+        ASSERT_NE(nullptr, image) << c.Name;
+        EXPECT_EQ(c.Format, format) << c.Name;
+        EXPECT_EQ(c.Bits, BitCount(image)) << c.Name;
+        // The bottom row is stored first: dark, the top one light.
+        EXPECT_LT(FirstPixelOfRow(image, 0), 60) << c.Name;
+        EXPECT_GT(FirstPixelOfRow(image, 7), 200) << c.Name;
+        GlobalFree(image);
+    }
+    // Without decoding a JPEG stays one.
+    import.DecodeFiles = false;
+    int32_t format = 0;
+    TDateTime time = 0;
+    HGLOBAL image = import.LoadImage(*import.FindItem(PathOf("gray.jpg")), format, ErrorModeRaise, time);
+    EXPECT_EQ(1, format);
+    EXPECT_EQ(0xFF, static_cast<const uint8_t*>(GlobalLock(image))[0]);
+    GlobalUnlock(image);
+    GlobalFree(image);
+}
+
+}  // namespace
+}  // namespace orbenta
