@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "foundation/base/HvxApp.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenySdkDriver.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
@@ -17,7 +18,14 @@ public:
     explicit TEventLoopTimer(std::function<void()> Tick)
     {
         timer_.setInterval(1000);
-        QObject::connect(&timer_, &QTimer::timeout, [tick = std::move(Tick)] { tick(); });
+        // Nothing may unwind into the event loop.
+        QObject::connect(&timer_, &QTimer::timeout, [tick = std::move(Tick)] {
+            try {
+                tick();
+            } catch (const std::exception& e) {
+                ShowErrorMsg(e.what());
+            }
+        });
     }
     void SetEnabled(bool Enabled) override
     {

@@ -149,7 +149,14 @@ void TProgenySdkConnection::ImageReceived(const TProgenyImageInfo* Image)
     KeepRawImage(*Image, pixelSizeX);
     const TProgenySdkDevice* device = ActiveDevice();
     const TPreFiltersCfg* filters = device != nullptr ? device->PreFilters.FindByName(kIntraFilters) : nullptr;
-    HGLOBAL dib = ProgenyImageToDib(*Image, filters);
+    HGLOBAL dib = nullptr;
+    try {
+        dib = ProgenyImageToDib(*Image, filters);
+    } catch (const std::exception& e) {
+        // The driver goes on stepping down; the user hears why no image came.
+        TXRayModule::ReportModuleException(e);
+        return;
+    }
     if (dib == nullptr) return;
     HMXBLOCK block = CopyToMxBlock(dib);
     GlobalFree(dib);

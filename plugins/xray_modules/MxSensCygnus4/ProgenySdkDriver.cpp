@@ -485,7 +485,12 @@ void TProgenySdkDriver::FetchSdk1Image()
 
 void TProgenySdkDriver::ImageCallback(void* Context, const TProgenyImageInfo* Image)
 {
-    if (Context != nullptr) static_cast<TProgenySdkDriver*>(Context)->ImageArrived(Image);
+    // Nothing may unwind into the SDK's code.
+    try {
+        if (Context != nullptr) static_cast<TProgenySdkDriver*>(Context)->ImageArrived(Image);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
 }
 
 void TProgenySdkDriver::ImageArrived(const TProgenyImageInfo* Image)
