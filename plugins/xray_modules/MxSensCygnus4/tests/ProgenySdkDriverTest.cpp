@@ -330,6 +330,26 @@ TEST_F(ProgenySdkDriverTest, WithoutAUsableSdkOrWrapperTheDriverStaysUnloaded)
     EXPECT_NE(std::string::npos, refused[0].find("can be written by others")) << refused[0];
 }
 
+TEST_F(ProgenySdkDriverTest, AWrapperThatDoesNotLoadOrLacksTheFactoryLeavesTheDriverUnloaded)
+{
+    folder_.WriteFile("vendor/ProgenySDKWin32.so.4.4", "sdk");
+    fs::create_symlink("ProgenySDKWin32.so.4.4", folder_.PathOf("vendor/ProgenySDKWin32.so"));
+    const std::string wrapper = folder_.PathOf("lib/ProgenySdkWrapper_4_4.so");
+
+    folder_.WriteFile("lib/ProgenySdkWrapper_4_4.so", "no library");
+    Driver().StepUp(dsLoaded);
+    EXPECT_EQ(dsUnloaded, Driver().State());
+    Strings messages = TakeMessages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(0u, messages[0].find("Error loading DLL: " + wrapper + " (")) << messages[0];
+
+    fs::remove(wrapper);
+    fs::copy_file(OB_NOT_A_PROGENY_WRAPPER, wrapper);
+    Driver().StepUp(dsLoaded);
+    EXPECT_EQ(dsUnloaded, Driver().State());
+    EXPECT_EQ((Strings{"Entry point CreateProgenySDKWin32Library is missing in DLL " + wrapper + "."}), TakeMessages());
+}
+
 TEST_F(ProgenySdkDriverTest, AnSdk2ImageWithoutPixelsEndsTheWaitWithAnError)
 {
     TFakeProgenyScript& sdk = InstallSdk(2, "2.0.1");
