@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/manager/XRayModuleManager.h"
@@ -18,6 +19,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -82,6 +84,24 @@ void TXrayManager::Initialize()
 void TXrayManager::Finalize()
 {
     if (moduleManager_) moduleManager_->ShutdownXrayModules();
+}
+
+bool TXrayManager::RunDbConfigurationDialog()
+{
+    const IntfPtr<IO3DbMxSettingsConnection> storage = host_.DbXraySettings();
+    if (!storage) return false;
+    if (!moduleManager_) Initialize();
+    Finalize();
+    try {
+        // The practice's locations, clients and computers are the administrator's files.
+        TXrayConfigSqlDlg dialog({storage, *cache_, *moduleManager_, SystemFolderPath(TSystemFolder::AdminConfig), {}},
+                                 host_.MainWindow());
+        dialog.Execute();
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+    Initialize();
+    return true;
 }
 
 void TXrayManager::ApplicationActivated()

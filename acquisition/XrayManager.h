@@ -67,6 +67,11 @@ public:
     // The module manager; nullptr before Initialize.
     TMxXRayModuleManager* ModuleManager() const { return moduleManager_.get(); }
 
+    // The X-ray configuration kept in the database (Tools > X-ray settings): the modules are shut
+    // down, the hardware dialog edits the configuration (errors shown), and the manager starts
+    // again on what is stored. False, doing nothing, when the storage keeps no configuration.
+    bool RunDbConfigurationDialog();
+
 private:
     void Broadcast(bool Opened);
     // The form is gone.

@@ -477,15 +477,21 @@ void TObWindow::OpenXray()
         // The CT recordings modules hand over go to the CT page's view manager.
         if (xray.ModuleManager() != nullptr && components_->CtPage() != nullptr)
             xray.ModuleManager()->CtViewManager = &components_->CtPage()->Manager();
-        // The buttons and Acquire items of the configurations just read.
-        std::array<std::optional<std::string>, 4> captions;
-        for (int32_t i = 0; i < 4; ++i)
-            if (xray.IsInformAvailable(i)) captions[static_cast<size_t>(i)] = xray.GetInformCaption(i);
-        UpdateXrayButtons(*this, captions);
+        ShowXrayConfigurations();
     } catch (const std::exception& e) {
         AppMessageDlg(std::string("Fatal exception after loading global settings:\r\n\r\n") + e.what(),
                       TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
+}
+
+void TObWindow::ShowXrayConfigurations()
+{
+    // The buttons and Acquire items of the configurations the X-ray manager read.
+    const TXrayManager& xray = components_->Xray().Manager();
+    std::array<std::optional<std::string>, 4> captions;
+    for (int32_t i = 0; i < 4; ++i)
+        if (xray.IsInformAvailable(i)) captions[static_cast<size_t>(i)] = xray.GetInformCaption(i);
+    UpdateXrayButtons(*this, captions);
 }
 
 void TObWindow::SetupAfterDatabaseOpen()

@@ -347,6 +347,7 @@ private:
     void SetupAfterDatabaseOpen();
     // The X-ray stage: the X-ray manager starts the modules of this workstation.
     void OpenXray();
+    void ShowXrayConfigurations();
     void EndHangingInstances();
     void ApplyOptions();
     // Captions under the tool buttons' icons on or off, kept in the user's settings.

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "acquisition/XrayManager.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/help/HtmlHelpViewer.h"
@@ -31,6 +32,8 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/PatientSyncFile.h"
 #include "app/mainwindow/Hourglass.h"
@@ -580,9 +583,17 @@ void TObWindow::ConnectToolsCommands()
         if (laterServices_->RunSettingsDialog(TSettingsDialog::External)) UpdateCommandStates(ckPatient);
         toolBarPanel_->LayoutToolBars();
     });
+    on("CfgXraySettingsItem", [this] {
+        repaint();
+        // The file-based configuration of storages without one in the database comes later.
+        if (components_->Xray().Manager().RunDbConfigurationDialog())
+            ShowXrayConfigurations();
+        else
+            laterServices_->RunSettingsDialog(TSettingsDialog::Xray);
+        toolBarPanel_->LayoutToolBars();
+    });
     for (const auto& [item, dialog] : {std::pair{"CfgComSettingsItem", TSettingsDialog::Communication},
-                                       std::pair{"CfgDevSettingsItem", TSettingsDialog::Devices},
-                                       std::pair{"CfgXraySettingsItem", TSettingsDialog::Xray}}) {
+                                       std::pair{"CfgDevSettingsItem", TSettingsDialog::Devices}}) {
         const TSettingsDialog shown = dialog;
         on(item, [this, shown] {
             laterServices_->RunSettingsDialog(shown);

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "acquisition/XrayManager.h"
+#include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InformImages.h"
@@ -263,6 +266,36 @@ TEST_F(XrayInputFormTest, TheXrayButtonOpensTheFormForTheOpenPatientAndShowsTheA
                  EXPECT_NE(Qt::WaitCursor, Form.cursor().shape());
                  EXPECT_EQ(GetLangStr(9), Form.findChild<QPushButton*>("CloseBtn")->text().toStdString());
              });
+}
+
+// Tools > X-ray settings opens the hardware dialog on the configuration in the database, and the
+// manager starts again on what is stored when it closes.
+TEST_F(XrayInputFormTest, TheXraySettingsItemEditsTheStoredConfigurationAndReadsItAgain)
+{
+    StartWorkstation("state:3");
+    ASSERT_TRUE(Xray().IsInformAvailable(1));
+    std::vector<std::string> listed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TXrayConfigSqlDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        for (const TCfgDeviceConnection* connection : dialog->Connections->AllConnections())
+            listed.push_back(connection->ModuleName + "/" + connection->DeviceID);
+        // Meanwhile the second button loses its combination in the database.
+        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+        TDbButtonSets sets;
+        store->GetButtonSets(sets);
+        ASSERT_EQ(1, sets.GetCount());
+        TDbButtonSet buttons;
+        ASSERT_TRUE(store->LoadButtonSet(sets.GetItem(0).ButtonSetID, buttons));
+        buttons.Buttons[1] = 0;
+        store->UpdateButtonSet(buttons);
+        dialog->CloseBtn->click();
+    });
+    Item("CfgXraySettingsItem")->trigger();
+    EXPECT_EQ(std::vector<std::string>{"MxProbe/PROBE"}, listed);
+    EXPECT_TRUE(Xray().IsInformAvailable(0));
+    EXPECT_FALSE(Xray().IsInformAvailable(1)) << "the configuration was not read again";
+    EXPECT_FALSE(Item("NewPhoto2Btn")->isVisible());
 }
 
 TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
