@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "acquisition/sivision/SiVisionPedal.h"
 #include "acquisition/XrayManager.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "app/configlink/ObConfigLink.h"
@@ -245,7 +246,10 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
     link_ = MakeIntf<TObConfigLinkedToMainForm>(std::move(sources), linkForm_.get());
     PlaceCtPage();
     directImport_ = std::make_unique<TDirectImport>(*importHost_);
-    pedal_ = std::make_unique<TFootPedal>(FootPedalSettingsOf(MainSettings()));
+    TFootPedal::TDevices pedalDevices;
+    // Pedal mode 17: the SiVision camera's pick-up and foot controller.
+    pedalDevices.CreateCameraDriver = [] { return std::make_unique<TO3SiVisionDriver>(*GdSettings); };
+    pedal_ = std::make_unique<TFootPedal>(FootPedalSettingsOf(MainSettings()), std::move(pedalDevices));
     pedal_->OnPedalSignal = [this](uint32_t Bits) {
         LogVideo("DelayPedalEvent sending event", llInfo);
         OnPedalSignal(Bits);
