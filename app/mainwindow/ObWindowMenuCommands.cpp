@@ -31,6 +31,8 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/VideoAcquisition.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/PatientSyncFile.h"
 #include "app/mainwindow/Hourglass.h"
@@ -586,6 +588,8 @@ void TObWindow::ConnectToolsCommands()
         const TSettingsDialog shown = dialog;
         on(item, [this, shown] {
             laterServices_->RunSettingsDialog(shown);
+            // The device settings add, change and remove video drivers and their buttons.
+            if (shown == TSettingsDialog::Devices) components_->Video().LoadVideoButtons();
             toolBarPanel_->LayoutToolBars();
         });
     }
