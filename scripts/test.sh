@@ -50,10 +50,12 @@ done
 run_tsan() {
   echo "== tsan"
   cmake --preset tsan
-  cmake --build --preset tsan --target viewer_clinic_tests remoting_tests
+  cmake --build --preset tsan --target viewer_clinic_tests remoting_tests mxsensremote_poller_tests
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
     setarch "$(uname -m)" -R ./build/tsan/viewer/lists/viewer_clinic_tests
   TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ./build/tsan/remoting/remoting_tests
+  TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
+    setarch "$(uname -m)" -R ./build/tsan/plugins/xray_modules/MxSensRemote/mxsensremote_poller_tests
 }
 [ $# -gt 0 ] || run_tsan
 
@@ -109,9 +111,11 @@ fuzzers=(
   fuzz_xray_module_config:xray_module_config
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
+  fuzz_xray_scopes:xray_scopes
   fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
   fuzz_xyz_raw_image:xyz_raw_image
+  fuzz_dsd_raw_image:dsd_raw_image:5000
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB

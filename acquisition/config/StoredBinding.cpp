@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "acquisition/config/DeviceInstanceIni.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -96,13 +97,9 @@ void AddInstances(IO3DbMxSettingsConnection& Store, const std::string& ModuleNam
     for (int32_t id : Used.ConnectionIDs()) {
         TDbDeviceConnection connection;
         if (!Store.LoadDeviceConnection(id, connection, dpAll)) continue;
-        TObMemIniFile device;
-        device.SetText(connection.Settings());
-        const std::string section = Format("%s;%d", ModuleName, count);
-        device.RenameSection("Settings", section);
-        device.CopyTo(Ini);
-        Ini.WriteString(section, "InstanceID", std::to_string(id));
-        Ini.WriteString(section, "DeviceID", connection.DeviceID);
+        // The instances are the module's whatever name the connection row gives it.
+        connection.ModuleName = ModuleName;
+        AddDeviceInstance(connection, count, Ini);
         ++count;
     }
     Ini.WriteString(ModuleName, "InstanceCount", std::to_string(count));

@@ -316,6 +316,22 @@ struct IXRayDeviceSimulation : virtual IInterface {
     virtual void SimulateExposure() = 0;
 };
 
+// Offered by device instances with a configuration of their own for the host's hardware
+// configuration: shown instead of ShowConfigDialog; true when the user confirmed it.
+struct IXrayDeviceInstanceConfig : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{6D4524E3-7C90-4A24-93CA-13F00A40829E}");
+
+    virtual bool ShowInstanceConfig() = 0;
+};
+
+// Offered by device instances that know which physical device they reach (an address, a serial
+// number); the host keeps it with the device connection.
+struct IXrayDeviceIdentifier : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{40ADEEB3-C48D-4568-B01C-35F091376CC4}");
+
+    virtual std::string GetDeviceIdentifier() = 0;
+};
+
 // A module's tooth-status block; the pointers stay valid while the object lives.
 struct IToothStatus : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{9F72BE48-FC15-44B9-BF7F-E2734D1D32A5}");

@@ -80,10 +80,12 @@ struct ImgLibState {
     std::string info;
     std::string folder;  // SetImgLibFolder
     std::array<void*, PointerCount> entries{};
+    ImgLibSetCallerFn setCaller = nullptr;
 
     void Reset()
     {
         bound.store(false);
+        setCaller = nullptr;
         if (handle != nullptr) dlclose(handle);
         handle = nullptr;
         path.clear();
@@ -236,15 +238,7 @@ void BindOpenModule(ImgLibState& state)
 
     BindRange(state, kFirstBindings, std::size(kBindings), errors);
 
-    // The blocks the encoders return must come from this program's global memory, which frees them.
-    if (const auto install = reinterpret_cast<ImgLibSetGlobalMemoryFn>(dlsym(state.handle, ImgLibSetGlobalMemoryName))) {
-        const TImgLibGlobalMemory host = HostGlobalMemory();
-        install(&host);
-    }
-    // The decoders' warnings (a file that decodes, but is odd) go to the image log.
-    if (const auto install = reinterpret_cast<ImgLibSetLogFn>(dlsym(state.handle, ImgLibSetLogName))) {
-        install(&LogImgLibWarning);
-    }
+    state.setCaller = reinterpret_cast<ImgLibSetCallerFn>(dlsym(state.handle, ImgLibSetCallerName));
 }
 
 // The entry behind a wrapper, binding the library first.
@@ -339,11 +333,38 @@ IppiRect MakeIppiRectSize(int32_t x, int32_t y, IppiSize size)
 
 // --- wrappers ---------------------------------------------------------------------------------
 
+// This copy's global memory and log, lent to the library for one call on this thread: the blocks
+// the encoders return must come from the copy that frees them, and the decoders' warnings (a file
+// that decodes, but is odd) go to the image log. The program and each plug-in library are such
+// copies, all calling the one library of the process.
+namespace {
+class TLentCaller {
+public:
+    TLentCaller() : set_(State().setCaller)
+    {
+        static const TImgLibCaller own{HostGlobalMemory(), &LogImgLibWarning};
+        if (set_ != nullptr) previous_ = set_(&own);
+    }
+    ~TLentCaller()
+    {
+        if (set_ != nullptr) set_(previous_);
+    }
+    TLentCaller(const TLentCaller&) = delete;
+    TLentCaller& operator=(const TLentCaller&) = delete;
+
+private:
+    ImgLibSetCallerFn set_;
+    const TImgLibCaller* previous_ = nullptr;
+};
+}  // namespace
+
 #define OB_IMGLIB_ENTRY_LABEL(ret, name, label, params, args)                                      \
     ret name params                                                                                \
     {                                                                                              \
         using Fn = ret(*) params;                                                                  \
-        return reinterpret_cast<Fn>(Entry(Ptr_##name, label)) args;                                \
+        const auto entry = reinterpret_cast<Fn>(Entry(Ptr_##name, label));                        \
+        const TLentCaller lent;                                                                    \
+        return entry args;                                                                         \
     }
 #define OB_IMGLIB_ENTRY(ret, name, params, args) OB_IMGLIB_ENTRY_LABEL(ret, name, #name, params, args)
 #include "imaging/codecs/HvxImgLibEntries.inc"
@@ -407,6 +428,7 @@ int DicomDecode(const void* data, int byteCount, HGLOBAL* block, int* unused1, i
                 double* imageDateTime)
 {
     LoadImgLib();
+    const TLentCaller lent;
     if (ImgLibIsV7()) {
         const auto decode = reinterpret_cast<DicomDecodeFn>(Entry(Ptr_DicomDecode, "DicomDecode"));
         return decode(data, byteCount, block, unused1, rowStep, size, samplesPerPixel, precision, originalPrecision, highBit,

@@ -32,10 +32,9 @@ enum : int {
 
 extern "C" {
 
-// Installs the host's functions (nullptr: back to the library's own). Returns 0.
-int ImgLibSetGlobalMemory(const TImgLibGlobalMemory* functions);
-// Installs the host's log function for the decoders' warnings (nullptr: dropped). Returns 0.
-int ImgLibSetLog(TImgLibLogFn log);
+// Lends the calling thread's caller (memory and log) for its next calls (nullptr: none); returns
+// the one lent before.
+const TImgLibCaller* ImgLibSetCaller(const TImgLibCaller* caller);
 
 const char* JpegGetErrorStr(int status);
 
@@ -56,7 +55,7 @@ int JpegDecompressProps(const void* data, int byteCount, IppiSize* size, int* ch
 // alpha 255) or 5 CMYK (4, 0 = no ink, from CMYK and YCCK files). precision above 8 needs a
 // file of more than 8 bits and gives 16-bit samples; 8 or less needs an 8-bit file. Data that
 // ends early or entropy-coded data that does not decode fails with kCodecCorruptData (the image
-// would be partly gray); the decoder's other warnings go to the host's log (ImgLibSetLog).
+// would be partly gray); the decoder's other warnings go to the caller's log (ImgLibSetCaller).
 int JpegDecompress(const void* data, int byteCount, void* dst, int dstStep, IppiSize size, int channels,
                    int precision, int colour);
 

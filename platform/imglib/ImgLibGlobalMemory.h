@@ -1,16 +1,20 @@
-// The one service the image codec library needs from its host: global memory for the blocks its
-// encoders return.
+// What the image codec library needs from its caller: global memory for the blocks its encoders
+// return, and a log for its decoders' warnings.
 //
-// A block allocated inside the library with the library's own copy of the global memory
-// functions is unknown to the host's copy, which could then neither lock nor free it. So the
-// host hands its functions to the library right after loading it: the library exports
-// "ImgLibSetGlobalMemory" (ImgLibSetGlobalMemoryFn), and until it is called the library uses its
-// own copy (right only for a host linked with that same copy, as the library's tests are).
+// The program and each plug-in library carry copies of their own of the global memory functions
+// (each with its own block registry) and of the log, and all of them call the one library of the
+// process. A block must come from the copy that locks and frees it, and a function of a plug-in
+// must not stay with the library once that plug-in is unloaded. So the library keeps no caller's
+// functions beyond a call: before each call a caller lends its own on its thread through
+// "ImgLibSetCaller" (ImgLibSetCallerFn) and takes them back after it. Without any, the library
+// uses its own copy of the global memory (right only for a caller linked with that same copy, as
+// the library's tests are) and drops warnings.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/imglib/ImgLibLog.h"
 #include "platform/win/GlobalMemory.h"
 
 namespace orbenta {
@@ -22,11 +26,16 @@ struct TImgLibGlobalMemory {
     HGLOBAL (*Free)(HGLOBAL block);
 };
 
-// Installs the host's functions (nullptr: back to the library's own). Returns 0.
-using ImgLibSetGlobalMemoryFn = int (*)(const TImgLibGlobalMemory* functions);
-inline constexpr char ImgLibSetGlobalMemoryName[] = "ImgLibSetGlobalMemory";
+struct TImgLibCaller {
+    TImgLibGlobalMemory Memory;
+    TImgLibLogFn Log;  // nullptr: warnings are dropped
+};
 
-// The host's own functions, ready to hand over.
+// Sets the calling thread's caller (nullptr: none) and returns the one set before.
+using ImgLibSetCallerFn = const TImgLibCaller* (*)(const TImgLibCaller* caller);
+inline constexpr char ImgLibSetCallerName[] = "ImgLibSetCaller";
+
+// The calling copy's own functions, ready to lend.
 inline TImgLibGlobalMemory HostGlobalMemory() { return {&GlobalAlloc, &GlobalLock, &GlobalUnlock, &GlobalFree}; }
 
 }  // namespace orbenta

@@ -27,7 +27,8 @@ TEST(AvailableScopesTest, LocationAndClientLinesAreSplitAtCommasAndSemicolonsOut
           "\r\n"
           "  ;\r\n"
           "  \"R4; north\", 'Room \"4\", north'\n"
-          "r1,'It''s room 1',ignored\n");
+          "r1,'It''s room 1',ignored\n"
+          "'', no ID\n");
     Write(folder, "ObClientNames.txt", "TS1, first terminal\n'ts1'\n\"TS;2\";x\n");
     Write(folder, "ObComputerNames.txt", "PC1, the front desk\nPC2\n");
     TAvailableScopes scopes;

@@ -413,7 +413,8 @@ TEST_F(ImgLibCodecsTest, DamagedJpegDataFailsOtherWarningsGoToTheLog)
         {"12-bit", 1, 12, 90, 1},
         {"lossless 16-bit", 1, 16, 100, 1},
     };
-    ASSERT_EQ(0, ImgLibSetLog(&CaptureLog));
+    const TImgLibCaller logging{HostGlobalMemory(), &CaptureLog};
+    ImgLibSetCaller(&logging);
     for (const Build& b : builds) {
         SCOPED_TRACE(b.name);
         TRaster source(61, 43, b.channels, b.precision > 8 ? 2 : 1);
@@ -450,10 +451,10 @@ TEST_F(ImgLibCodecsTest, DamagedJpegDataFailsOtherWarningsGoToTheLog)
         EXPECT_EQ(0u, g_logged[0].find("JPEG decoder: Corrupt JPEG data: ")) << g_logged[0];
         EXPECT_NE(std::string::npos, g_logged[0].find("extraneous bytes before marker 0xd9")) << g_logged[0];
     }
-    EXPECT_EQ(0, ImgLibSetLog(nullptr));
+    EXPECT_EQ(&logging, ImgLibSetCaller(nullptr));
     g_logged.clear();
     DecodeJpeg(WithExtraneousBytes(EncodeJpeg(TRaster(16, 16, 1, 1), 8, 90)), 1, 8, 1);
-    EXPECT_TRUE(g_logged.empty()) << "no log installed: dropped";
+    EXPECT_TRUE(g_logged.empty()) << "no log lent: dropped";
 }
 
 TEST_F(ImgLibCodecsTest, DecodersAskThePixelBufferGate)
@@ -480,11 +481,11 @@ HGLOBAL CountingAlloc(uint32_t flags, size_t bytes)
     return GlobalAlloc(flags, bytes);
 }
 
-TEST_F(ImgLibCodecsTest, BlocksComeFromTheInstalledGlobalMemory)
+TEST_F(ImgLibCodecsTest, BlocksComeFromTheLentGlobalMemory)
 {
-    TImgLibGlobalMemory host = HostGlobalMemory();
-    host.Alloc = &CountingAlloc;
-    EXPECT_EQ(0, ImgLibSetGlobalMemory(&host));
+    TImgLibCaller counting{HostGlobalMemory(), nullptr};
+    counting.Memory.Alloc = &CountingAlloc;
+    EXPECT_EQ(nullptr, ImgLibSetCaller(&counting));
     TRaster source(8, 8, 1, 1);
     const int before = g_allocations;
     HGLOBAL block = nullptr;
@@ -492,7 +493,15 @@ TEST_F(ImgLibCodecsTest, BlocksComeFromTheInstalledGlobalMemory)
     EXPECT_EQ(0, PngCompress(source.Bytes.data(), source.Step, source.Size(), 1, 8, 1, 100, 0, 0, &block, &size));
     EXPECT_EQ(before + 1, g_allocations);
     TakeBlock(block, size);
-    EXPECT_EQ(0, ImgLibSetGlobalMemory(nullptr));
+    // Another thread's calls do not see this thread's caller.
+    std::thread([&] {
+        HGLOBAL other = nullptr;
+        int otherSize = 0;
+        EXPECT_EQ(0, PngCompress(source.Bytes.data(), source.Step, source.Size(), 1, 8, 1, 100, 0, 0, &other, &otherSize));
+        TakeBlock(other, otherSize);
+    }).join();
+    EXPECT_EQ(before + 1, g_allocations);
+    EXPECT_EQ(&counting, ImgLibSetCaller(nullptr));
     EXPECT_EQ(0, PngCompress(source.Bytes.data(), source.Step, source.Size(), 1, 8, 1, 100, 0, 0, &block, &size));
     EXPECT_EQ(before + 1, g_allocations);
     TakeBlock(block, size);

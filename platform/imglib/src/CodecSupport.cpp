@@ -17,9 +17,8 @@ namespace imglib {
 
 namespace {
 
-std::atomic<const TImgLibGlobalMemory*> g_hostMemory{nullptr};
-TImgLibGlobalMemory g_hostCopy{};
-std::atomic<TImgLibLogFn> g_hostLog{nullptr};
+// The caller of the thread's current call. Plain storage, as below.
+thread_local const TImgLibCaller* t_caller = nullptr;
 std::atomic<int> g_codecThreadLimit{0};  // 0: none
 
 // The last failure of the calling thread. Plain storage: a thread-local object with a destructor
@@ -101,13 +100,13 @@ void CheckRaster(const void* pixels, int step, IppiSize size, int channels, int 
 
 void LogWarning(const std::string& text) noexcept
 {
-    if (const TImgLibLogFn log = g_hostLog.load()) log(text.c_str());
+    if (t_caller != nullptr && t_caller->Log != nullptr) t_caller->Log(text.c_str());
 }
 
 int OutputBlock(const std::vector<uint8_t>& bytes, HGLOBAL* block, int* byteCount)
 {
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) Fail(kCodecTooLarge, "the coded image exceeds 2 GiB");
-    const TImgLibGlobalMemory* host = g_hostMemory.load();
+    const TImgLibGlobalMemory* host = t_caller != nullptr ? &t_caller->Memory : nullptr;
     auto alloc = host != nullptr ? host->Alloc : &GlobalAlloc;
     auto lock = host != nullptr ? host->Lock : &GlobalLock;
     auto unlock = host != nullptr ? host->Unlock : &GlobalUnlock;
@@ -127,23 +126,11 @@ int OutputBlock(const std::vector<uint8_t>& bytes, HGLOBAL* block, int* byteCoun
 
 using namespace imglib;
 
-OB_IMGLIB_API int ImgLibSetGlobalMemory(const TImgLibGlobalMemory* functions)
+OB_IMGLIB_API const TImgLibCaller* ImgLibSetCaller(const TImgLibCaller* caller)
 {
-    if (functions == nullptr || functions->Alloc == nullptr || functions->Lock == nullptr ||
-        functions->Unlock == nullptr || functions->Free == nullptr) {
-        g_hostMemory.store(nullptr);
-        return 0;
-    }
-    // One process-wide copy; the host installs it once, right after loading the library.
-    g_hostCopy = *functions;
-    g_hostMemory.store(&g_hostCopy);
-    return 0;
-}
-
-OB_IMGLIB_API int ImgLibSetLog(TImgLibLogFn log)
-{
-    g_hostLog.store(log);
-    return 0;
+    const TImgLibCaller* previous = t_caller;
+    t_caller = caller;
+    return previous;
 }
 
 void ImgLibSetCodecThreadLimit(int threads) { g_codecThreadLimit.store(std::max(threads, 0)); }

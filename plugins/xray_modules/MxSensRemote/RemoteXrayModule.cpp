@@ -1,5 +1,7 @@
 #include "plugins/xray_modules/MxSensRemote/RemoteXrayModule.h"
 
+#include <QApplication>
+
 #include <filesystem>
 #include <system_error>
 
@@ -14,7 +16,11 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/PluginNote.h"
+#include "plugins/xray_modules/MxSensRemote/PaintingWait.h"
+#include "plugins/xray_modules/MxSensRemote/RemoteXrayConnectForm.h"
+#include "plugins/xray_modules/MxSensRemote/RemoteXrayInstFrame.h"
 #include "plugins/xray_modules/MxSensRemote/ServerImage.h"
+#include "plugins/xray_modules/MxSensRemote/XrayServerStatusWindow.h"
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
@@ -66,6 +72,18 @@ struct TCurrentApiScope {
 
 TRemoteXrayDevice* RemoteDeviceOf(TXRayDeviceInstance* Instance) { return dynamic_cast<TRemoteXrayDevice*>(Instance); }
 
+// The host's current clinic id as decimal text.
+std::string ClinicIdOf(IConfigLink* Link) { return std::to_string(Link != nullptr ? Link->GetClinicID() : 0); }
+
+// Host and port of the device into Api; raises "Host required" and "Port required".
+void SetServer(TXrayServerApiTcp& Api, const TRemoteXrayDevice& Device)
+{
+    if (Device.XrayHost.empty()) throw Exception("Host required");
+    if (Device.XrayPort == 0) throw Exception("Port required");
+    Api.SetHost(Device.XrayHost);
+    Api.SetPort(Device.XrayPort);
+}
+
 }  // namespace
 
 // ---- configured devices ----
@@ -80,17 +98,7 @@ std::unique_ptr<TXRayDeviceInstance> TRemoteXrayDevice::NewOfSameClass(TXRayModu
     return std::make_unique<TRemoteXrayDevice>(Module, true);
 }
 
-void TRemoteXrayDevice::InitDefaults()
-{
-    XrayHost.clear();
-    XrayPort = 31000;
-    LockEnabled = true;
-    WaitForAbortDlg = 60000;
-    WaitForDataTimeOut = 300000;
-    ReadTimeout = 60000;
-    WriteTimeout = 60000;
-    for (TRemoteXrayCfg& cfg : Cfgs) cfg.Clear();
-}
+void TRemoteXrayDevice::InitDefaults() { static_cast<TRemoteXraySettings&>(*this) = TRemoteXraySettings(); }
 
 std::string TRemoteXrayDevice::GetLockName()
 {
@@ -103,14 +111,12 @@ void TRemoteXrayDevice::AssignFrom(TXRayDeviceInstance& Source)
     TXRayDeviceInstance::AssignFrom(Source);
     auto* remote = RemoteDeviceOf(&Source);
     if (remote == nullptr) return;
-    XrayHost = remote->XrayHost;
-    XrayPort = remote->XrayPort;
-    LockEnabled = remote->LockEnabled;
-    WaitForAbortDlg = remote->WaitForAbortDlg;
-    WaitForDataTimeOut = remote->WaitForDataTimeOut;
-    ReadTimeout = remote->ReadTimeout;
-    WriteTimeout = remote->WriteTimeout;
-    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].Assign(remote->Cfgs[i]);
+    static_cast<TRemoteXraySettings&>(*this) = *remote;
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TRemoteXrayDevice::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TRemoteXrayInstFrame>(Owner);
 }
 
 TRemoteXrayCfg& TRemoteXrayDevice::CfgOf(const std::string& Modality)
@@ -123,67 +129,38 @@ TRemoteXrayCfg& TRemoteXrayDevice::CfgOf(const std::string& Modality)
 void TRemoteXrayDevice::LoadSettings(const TCustomIniFile& Ini)
 {
     TXRayDeviceInstance::LoadSettings(Ini);
+    InitDefaults();
     const std::string name = DeviceSettingsFileName(InstanceID);
+    const std::optional<TRemoteXraySettings> system = SystemRemoteXraySettings(name);
+    if (system) static_cast<TRemoteXraySettings&>(*this) = *system;
     const std::string file = IncludeTrailingPathDelimiter(RemoteXraySettingsFolder()) + name;
     const std::string earlier = IncludeTrailingPathDelimiter(RemoteXrayUserSettingsFolder()) + name;
     std::error_code error;
     if (!std::filesystem::exists(file, error) && std::filesystem::is_regular_file(earlier, error))
         std::filesystem::copy_file(earlier, file, std::filesystem::copy_options::skip_existing, error);
     if (std::filesystem::exists(file, error)) {
-        LoadFromFile(file);
-        return;
+        IntfPtr<IPersistentValues> values = NewValues();
+        values->LoadFromFile(file);
+        ApplyValues(*values);
+    } else if (!system) {
+        // The machine-wide file, where there is one, takes the place of an earlier version's keys.
+        LoadFromIni(Ini, GetSectionName());
+        SaveToFile(file, nullptr);
     }
-    LoadLegacy(Ini);
-    SaveToFile(file);
 }
 
 void TRemoteXrayDevice::SaveSettings(TCustomIniFile& Ini)
 {
     TXRayDeviceInstance::SaveSettings(Ini);
-    SaveToFile(IncludeTrailingPathDelimiter(RemoteXraySettingsFolder()) + DeviceSettingsFileName(InstanceID));
+    const std::string name = DeviceSettingsFileName(InstanceID);
+    const std::optional<TRemoteXraySettings> system = SystemRemoteXraySettings(name);
+    SaveToFile(IncludeTrailingPathDelimiter(RemoteXraySettingsFolder()) + name, system ? &*system : nullptr);
 }
 
-void TRemoteXrayDevice::LoadLegacy(const TCustomIniFile& Ini)
-{
-    const std::string section = GetSectionName();
-    XrayHost = Ini.ReadString(section, "XrayHost", "");
-    XrayPort = Ini.ReadInteger(section, "XrayPort", 31000);
-    LockEnabled = Ini.ReadBool(section, "LockEnabled", true);
-    WaitForAbortDlg = Ini.ReadInteger(section, "WaitForAbortDlg", 60000);
-    ReadTimeout = Ini.ReadInteger(section, "ReadTimeout", 60000);
-    WriteTimeout = Ini.ReadInteger(section, "WriteTimeout", 60000);
-    WaitForDataTimeOut = Ini.ReadInteger(section, "WaitForDataTimeout", 300000);
-    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].LoadFromIni(Ini, section + "_" + ModalityNames[i]);
-}
-
-void TRemoteXrayDevice::LoadFromFile(const std::string& FileName)
+void TRemoteXrayDevice::SaveToFile(const std::string& FileName, const TRemoteXraySettings* Base) const
 {
     IntfPtr<IPersistentValues> values = NewValues();
-    values->LoadFromFile(FileName);
-    XrayHost = values->GetString("XrayHost", "");
-    XrayPort = values->GetInteger("XrayPort", 31000);
-    LockEnabled = values->GetBoolean("LockEnabled", true);
-    WaitForAbortDlg = values->GetInteger("WaitForAbortDlg", 60000);
-    ReadTimeout = values->GetInteger("ReadTimeout", 60000);
-    WriteTimeout = values->GetInteger("WriteTimeout", 60000);
-    WaitForDataTimeOut = values->GetInteger("WaitForDataTimeOut", 300000);
-    for (size_t i = 0; i < Cfgs.size(); ++i) {
-        Cfgs[i].Clear();
-        if (values->HasValue(ModalityNames[i])) Cfgs[i].LoadFromValues(*values->GetValues(ModalityNames[i], false));
-    }
-}
-
-void TRemoteXrayDevice::SaveToFile(const std::string& FileName) const
-{
-    IntfPtr<IPersistentValues> values = NewValues();
-    values->SetString("XrayHost", XrayHost);
-    values->SetInteger("XrayPort", XrayPort);
-    values->SetBoolean("LockEnabled", LockEnabled);
-    values->SetInteger("WaitForAbortDlg", WaitForAbortDlg);
-    values->SetInteger("ReadTimeout", ReadTimeout);
-    values->SetInteger("WriteTimeout", WriteTimeout);
-    values->SetInteger("WaitForDataTimeOut", WaitForDataTimeOut);
-    for (size_t i = 0; i < Cfgs.size(); ++i) Cfgs[i].SaveToValues(*values->GetValues(ModalityNames[i], true));
+    SaveToValues(*values, Base);
     values->SaveToFile(FileName);
 }
 
@@ -244,6 +221,8 @@ void TRemoteXrayConnection::DoStartXray(uint8_t Kind, uint8_t)
     if (cfg.DriverPackageFn.empty() || cfg.DriverID.empty() || cfg.DriverCfgID.empty())
         throw Exception("Please choose a remote driver for this modality");
     const TCurrentApiScope scope;
+    // The request waits for the server on the host's thread, its windows kept painted.
+    const TPaintingWait painting;
     RunRequest(*device, cfg, Kind);
 }
 
@@ -285,7 +264,7 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
         }
     }
 
-    const std::string clinicId = std::to_string(link != nullptr ? link->GetClinicID() : 0);
+    const std::string clinicId = ClinicIdOf(link);
     IntfPtr<IPersistentValues> clinic = NewValues();
     clinic->SetString("DENTISTID", clinicId);
     clinic->SetString("DENT_DESCRIPTION", "");
@@ -309,11 +288,8 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
     patient->SetString("PAT_GENDER", text);
     patient->SetDateTime("PAT_DATEOFBIRTH", patientData->GetBirthDate());
 
-    if (Device.XrayHost.empty()) throw Exception("Host required");
-    if (Device.XrayPort == 0) throw Exception("Port required");
-    api.SetHost(Device.XrayHost);
-    api.SetPort(Device.XrayPort);
-    api.Connect();
+    SetServer(api, Device);
+    ConnectShowingServer(api);
 
     api.GetDriverInfo(Cfg.DriverPackageFn, Cfg.DriverID);
     int32_t workingMode = 0;
@@ -322,13 +298,19 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
     } catch (const std::exception& e) {
         LogDevice(std::string("Error x-ray server workingmode: ") + e.what(), 1);
     }
-    // The server's worklist mode needs the status window, which this module does not have.
-    if (workingMode == 1) throw Exception("The X-ray server works in worklist mode, which is not supported");
+    if (workingMode == 1) {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            throw Exception("The X-ray server works in worklist mode, which needs the program's windows");
+        TXrayServerStatusWindow window(api, parameters.WorkplaceName);
+        window.Execute(parameters, [this](IPersistentValues* Image) { return DeliverServerImage(Image); },
+                       Cfg.DisplayText, patient.get(), clinic.get());
+        return;
+    }
     IntfPtr<IPersistentValues> result;
     api.AcquireImages(parameters, this, result, patient.get(), clinic.get());
 }
 
-void TRemoteXrayConnection::DeliverServerImage(IPersistentValues* Values)
+bool TRemoteXrayConnection::DeliverServerImage(IPersistentValues* Values)
 {
     std::unique_ptr<TObImageData> image = TObImageData::CreateFromValues(Values);
     int32_t format = 0;
@@ -342,9 +324,11 @@ void TRemoteXrayConnection::DeliverServerImage(IPersistentValues* Values)
         if (IntfPtr<IPersistentValues> subs = image->GetImageMeta().GetModalitySubs())
             for (int32_t i = 0; i < subs->GetCount(); ++i)
                 teeth += (teeth.empty() ? "" : " ") + subs->GetStringAt(i, "");
+    const bool taken = block.get() != nullptr && ActiveInstance != nullptr;
     DeliverImage(block.release(), format, category, pixelSize.X, pixelSize.Y, false, -1.0,
                  image->GetMeta().GetImageTime(), teeth.substr(0, 15), image->GetImageMeta().GetNotes().substr(0, 50),
                  0, 1.0, 0, 0);
+    return taken;
 }
 
 // ---- the module ----
@@ -391,6 +375,36 @@ void TRemoteXrayModule::AssignFrom(TXRayModule& Source)
 {
     TXRayModule::AssignFrom(Source);
     if (auto* remote = dynamic_cast<TRemoteXrayModule*>(&Source)) DisableMultiButton = remote->DisableMultiButton;
+}
+
+bool TRemoteXrayModule::LoadLastImages()
+{
+    TRemoteXrayDevice* device = RemoteDeviceOf(CurrentInstance);
+    if (device == nullptr || device->Connection == nullptr) return false;
+    device->Activate();
+    auto& connection = static_cast<TRemoteXrayConnection&>(*device->Connection);
+    // Its own connection: a running request keeps CurrentXrayServerApi.
+    TXrayServerApiTcp api(TXrayServerApiTcp::ClientName, 300000, static_cast<uint32_t>(device->ReadTimeout),
+                          static_cast<uint32_t>(device->ReadTimeout), 5, 30000);
+    SetServer(api, *device);
+    LogDevice(Format("Connecting to Orbenta server %s:%d", device->XrayHost, device->XrayPort), 1);
+    const TPaintingWait painting;
+    ConnectShowingServer(api);
+    IConfigLink* link = PluginLink();
+    const std::string clinicId = ClinicIdOf(link);
+    const std::string patientLink = PatientLinkOf(link);
+    LogDevice("Sending GetLastImagesList command", 1);
+    const IntfPtr<IPersistentValues> list = api.GetLastImagesList(clinicId, patientLink);
+    LogDevice(Format("%d last images found for DentistID=%s and PatientID=%s", list->GetCount(), clinicId, patientLink),
+              1);
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+        const std::unique_ptr<TObImageData> entry = TObImageData::CreateFromValues(list->GetValuesAt(i, false).get());
+        const std::string guid = entry->GetSysMeta().GetImageGUID();
+        LogDevice(Format("Sending GetLastImage command (ImageGuid=%s)", guid), 1);
+        const IntfPtr<IPersistentValues> image = api.GetLastImage(clinicId, patientLink, guid);
+        connection.DeliverServerImage(image.get());
+    }
+    return true;
 }
 
 }  // namespace orbenta::MxSensRemote

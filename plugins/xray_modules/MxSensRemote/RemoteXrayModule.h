@@ -3,8 +3,12 @@
 // images that come back to the host like any sensor module.
 //
 // A configured device keeps its settings (server, time-outs, the server's driver per modality) in
-// "<instance id>.dat" of RemoteXraySettingsFolder(); the first load takes over a file of an
-// earlier version's folder or, without one, the keys an earlier version wrote into the module ini.
+// the administrator's machine-wide "<instance id>.dat" and the user's own file over it
+// (RemoteXrayCfg.h); without either, the first load takes over a file of an earlier version's
+// folder or the keys an earlier version wrote into the module ini.
+//
+// A request waits for the server on the host's thread with the host's windows kept painted; in
+// the server's worklist mode the status window (XrayServerStatusWindow.h) follows it.
 #pragma once
 
 #include <array>
@@ -21,11 +25,8 @@ using namespace MxModuleBase;
 
 inline constexpr const char* RemoteXrayID = "Remote Xray";
 
-class TRemoteXrayDevice : public TXRayDeviceInstance {
+class TRemoteXrayDevice : public TXRayDeviceInstance, public TRemoteXraySettings {
 public:
-    // The modalities in the order of Cfgs and of the settings file.
-    static constexpr std::array<const char*, 5> ModalityNames = {"Intra", "Pan", "Ceph", "Occl", "Tomo"};
-
     TRemoteXrayDevice(TXRayModule* Module, bool ShowError);
 
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
@@ -33,26 +34,20 @@ public:
     // "remote_<host>_<port>" made file-safe with LockEnabled, else none.
     std::string GetLockName() override;
     void AssignFrom(TXRayDeviceInstance& Source) override;
+    // The machine-wide file, then the user's file over it; without either the earlier version's
+    // files or keys, kept in the user's file.
     void LoadSettings(const TCustomIniFile& Ini) override;
     void SaveSettings(TCustomIniFile& Ini) override;
     using TXRayDeviceInstance::SaveSettings;
+    // The remote settings frame.
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
 
     // The configuration of a modality name of ModalityNames.
     TRemoteXrayCfg& CfgOf(const std::string& Modality);
 
-    std::string XrayHost;
-    int32_t XrayPort = 31000;
-    bool LockEnabled = true;
-    int32_t WaitForAbortDlg = 60000;
-    int32_t WaitForDataTimeOut = 300000;
-    int32_t ReadTimeout = 60000;
-    int32_t WriteTimeout = 60000;
-    std::array<TRemoteXrayCfg, 5> Cfgs;
-
 private:
-    void LoadLegacy(const TCustomIniFile& Ini);
-    void SaveToFile(const std::string& FileName) const;
-    void LoadFromFile(const std::string& FileName);
+    // The user's file, holding what differs from Base (everything without one).
+    void SaveToFile(const std::string& FileName, const TRemoteXraySettings* Base) const;
 };
 
 class TRemoteXrayConnection : public TXRayDeviceInfo, public IAcquisitionEvents {
@@ -74,8 +69,9 @@ public:
     void ImageAcquired(IPersistentValues* Values) override { DeliverServerImage(Values); }
     void DriverEvent(int32_t, IPersistentValues*) override {}
 
-    // Converts one server image and hands it to the host through the active instance.
-    void DeliverServerImage(IPersistentValues* Values);
+    // Converts one server image and hands it to the host through the active instance; true when
+    // the host took it (false: no active instance, or no image block to hand over).
+    bool DeliverServerImage(IPersistentValues* Values);
 
 private:
     void RunRequest(TRemoteXrayDevice& Device, const TRemoteXrayCfg& Cfg, uint8_t Kind);
@@ -96,6 +92,9 @@ public:
     void SaveConfig(TCustomIniFile& Ini, bool SaveInstances) override;
     bool DoOpen() override;
     void AssignFrom(TXRayModule& Source) override;
+    // The open patient's last images from the server of the current device, handed to the host
+    // through it; false without a remote device. Errors go to the host's call.
+    bool LoadLastImages() override;
 
     bool DisableMultiButton = false;
 };

@@ -88,6 +88,7 @@ TXrayServerApi::~TXrayServerApi() = default;
 
 IntfPtr<IPersistentValues> TXrayServerApi::CallRemote(const std::string& MethodName, IPersistentValues* Parameters)
 {
+    const std::lock_guard lock(callLock_);
     const TReconnectingCall policy{[this] { Connect(); }, [this] { Disconnect(); }, MaxReconnectAttempts,
                                    WaitForReconnectTime};
     return CallWithReconnect(*client_, policy, kServerObjectName, MethodName, Parameters);
@@ -124,6 +125,7 @@ bool TXrayServerApi::AcquireImages(const TImageAcquireParameters& Parameters, IA
                                    IPersistentValues* Clinic)
 {
     Result = nullptr;
+    const std::lock_guard lock(callLock_);
     try {
         // Callable only while this call waits for its answer: a later event finds no object.
         client_->AddCallbackObject(TImageRecipientServerObject::ObjectName,
@@ -254,15 +256,27 @@ TXrayServerApiTcp::TXrayServerApiTcp(const std::string& ClientName, uint32_t Wai
 
 THvxTcpObjectsClient& TXrayServerApiTcp::TcpClient() const { return static_cast<THvxTcpObjectsClient&>(Client()); }
 
-bool TXrayServerApiTcp::IsConnected() { return TcpClient().IsConnected(); }
+bool TXrayServerApiTcp::IsConnected()
+{
+    const std::lock_guard lock(CallLock());
+    return TcpClient().IsConnected();
+}
 
 std::string TXrayServerApiTcp::GetName()
 {
     return !Name.empty() ? Name : TcpClient().Host + "-" + std::to_string(TcpClient().Port);
 }
 
-void TXrayServerApiTcp::Connect() { TcpClient().Connect(); }
+void TXrayServerApiTcp::Connect()
+{
+    const std::lock_guard lock(CallLock());
+    TcpClient().Connect();
+}
 
-void TXrayServerApiTcp::Disconnect() { TcpClient().Disconnect(); }
+void TXrayServerApiTcp::Disconnect()
+{
+    const std::lock_guard lock(CallLock());
+    TcpClient().Disconnect();
+}
 
 }  // namespace orbenta::MxSensRemote

@@ -3,11 +3,15 @@
 // acquisition and the object "AcquisitionEvents" that receives the server's images while an
 // acquisition request waits for its answer.
 //
-// Thread rule: one thread at a time uses an API object (its client's rule).
+// Thread rule: the status poller of a worklist request calls on the same object as the user
+// interface; every call, connect and disconnect therefore holds the object's CallLock, so two
+// threads never use the connection at the same moment. The lock is recursive: the events the
+// server sends during a call may call again on the same thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "foundation/values/HvxPersistentValuesIntf.h"
@@ -98,6 +102,8 @@ public:
                                             const std::string& ImageGuid);
 
     THvxObjectsClient& Client() const { return *client_; }
+    // Held by every use of the connection (see the header comment).
+    std::recursive_mutex& CallLock() const { return callLock_; }
 
     int32_t MaxReconnectAttempts;
     uint32_t WaitForReconnectTime;  // milliseconds
@@ -107,6 +113,7 @@ private:
     IntfPtr<IPersistentValues> PatientParameters(const std::string& ClinicId, const std::string& PatientLink);
 
     std::unique_ptr<THvxObjectsClient> client_;
+    mutable std::recursive_mutex callLock_;
 };
 
 // Over TCP to "Orbenta Server" of version 100, socket buffer 30000 bytes. Plain TCP: the X-ray

@@ -159,8 +159,6 @@ bool TXRayDeviceInstance::OpenDevice()
     return result;
 }
 
-bool TXRayDeviceInstance::ShowConfigDialog(int32_t, TInstanceAssignment*) { return false; }
-
 void TXRayDeviceInstance::SaveSettings()
 {
     try {

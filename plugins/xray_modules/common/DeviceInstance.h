@@ -15,10 +15,14 @@
 
 #include "acquisition/interfaces/MxIntf.h"
 
+class QDialog;
+class QWidget;
+
 namespace orbenta::MxModuleBase {
 
 class TXRayModule;
 class TXRayDeviceInfo;
+class TXrayDeviceInstanceCfgFrame;
 
 // A gamma that is not set.
 inline constexpr double GammaNotSet = -1.5;
@@ -55,10 +59,11 @@ public:
     void ApplySettings() override { DoApplySettings(); }
     void Activate() override;
     bool OpenDevice() override;
-    // The device dialog is not part of the base: nothing is shown, false.
+    // The device dialog (ConfigDialogs.h); on OK the host hears of the new name and a running
+    // device is stopped and started again. Neither argument is used.
     bool ShowConfigDialog(int32_t Mode, TInstanceAssignment* Assignments) override;
-    bool IsConfigDialogOpen() override { return false; }
-    void CloseConfigDialog() override {}
+    bool IsConfigDialogOpen() override { return ConfigDialog != nullptr; }
+    void CloseConfigDialog() override;
     std::string GetDisplayName() override { return DisplayName(); }
     // Writes the instance's section into the module's own settings file; a failure is reported.
     void SaveSettings() override;
@@ -75,6 +80,8 @@ public:
     virtual std::string GetLockName() { return {}; }
     virtual void DoApplySettings() {}
     virtual std::string DisplayName() { return Description; }
+    // The device's settings frame (ConfigDialogs.h) placed in Owner; none in the base.
+    virtual std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner);
     // InstanceID, Description, gammas and LocationDescription; vendors add their own fields.
     virtual void AssignFrom(TXRayDeviceInstance& Source);
     // Reads the instance's section {ModuleName};{position}; vendors read their keys after this.
@@ -109,6 +116,8 @@ public:
     IMxXRayModuleManager* Host = nullptr;
     IDeviceCommandController* CommandController = nullptr;
     std::array<TGammaSetting, XrayDeviceCategoryCount> Gamma;
+    // The device dialog while it is shown.
+    QDialog* ConfigDialog = nullptr;
 };
 
 // The configured devices of a module; owns them.

@@ -29,7 +29,12 @@
 #include "plugins/xray_modules/common/DeviceInstance.h"
 #include "plugins/xray_modules/common/ToothStatusData.h"
 
+class QDialog;
+class QWidget;
+
 namespace orbenta::MxModuleBase {
+
+class TXrayDeviceInstanceCfgFrame;
 
 class TXRayModule : public IXRayModule {
 public:
@@ -102,11 +107,11 @@ public:
     std::string GetStatusText() override { return StatusText; }
     bool DetectDevices(IInformConfig* Config) override { return DoDetectDevices(Config); }
     std::string GetModuleCode() override { return ModuleCode(); }
-    // The settings pages and dialogs of a module are not part of the base: none, nothing shown.
-    bool HasModuleConfigFrame() override { return false; }
-    bool ShowModuleConfigDialog() override { return false; }
-    bool IsModuleConfigDialogOpen() override { return false; }
-    void CloseModuleConfigDialog() override {}
+    // The driver-settings dialog (ConfigDialogs.h) with the module's settings frame.
+    bool HasModuleConfigFrame() override;
+    bool ShowModuleConfigDialog() override;
+    bool IsModuleConfigDialogOpen() override { return ConfigDialog != nullptr; }
+    void CloseModuleConfigDialog() override;
     IMxXRayModuleManager* GetModuleManager() override { return Host; }
     bool InstallDriver(IInformConfig* Config, const std::string& SourceFolder, const std::string& TargetFolder) override
     {
@@ -136,6 +141,8 @@ public:
     // Takes over the vendor's keys of an old program ini (LoadXraySettings).
     virtual void LoadLegacySettings(IInformConfig* Settings, const TCustomIniFile& Ini, const std::string& OldCode) = 0;
     virtual std::string ModuleDescription() { return ModuleName(); }
+    // The module's settings frame (ConfigDialogs.h) placed in Owner; none in the base.
+    virtual std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner);
     virtual void DoCategoryChanged() {}
     // Polls every opened connection.
     virtual void DoPollDevices();
@@ -205,6 +212,8 @@ public:
     std::string StatusText;
     uint8_t LastXrayParam = 0;
     bool Modified = false;
+    // The driver-settings dialog while it is shown.
+    QDialog* ConfigDialog = nullptr;
 
 private:
     // Everything the module holds, released (Free and the destructor).

@@ -34,9 +34,11 @@ public:
     }
     void GetLockFolder(std::string& Text) override { Text = LockFolder; }
     void GetWorkplaceName(std::string& Text) override { Text = WorkplaceName; }
+    void GetUserIniFileName(std::string& Text) override { Text = UserIni; }
 
     std::string LockFolder;
     std::string WorkplaceName = "Xray-1";
+    std::string UserIni;
     std::vector<std::string> Messages;
     std::vector<int32_t> MessageTypes;
     std::vector<TConfigLinkButtons> MessageButtons;
@@ -74,6 +76,7 @@ public:
     {
         Calls.push_back("InstanceDeleted(" + Instance->GetInstanceID() + ")");
     }
+    void DeviceDisplayNameChanged(IXrayDeviceInstance*) override { Calls.push_back("DeviceDisplayNameChanged"); }
     void UpdateAcquireButtons() override { Calls.push_back("UpdateAcquireButtons"); }
     void RefreshAcquireButtons() override { Calls.push_back("RefreshAcquireButtons"); }
     void NewImage(IXrayDeviceInstance* Instance, TMxImageRecord& Record) override

@@ -1,0 +1,35 @@
+// The choice of a new device connection's type: the installed X-ray modules with their
+// connection types, narrowed by a filter text.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace orbenta {
+
+class TMxModulesCache;
+struct TMxDriverInfo;
+
+class TAddDeviceConnectionForm : public QDialog {
+public:
+    TAddDeviceConnectionForm(const TMxModulesCache& Cache, QWidget* Parent);
+    ~TAddDeviceConnectionForm() override;
+
+    // The chosen connection type, Preselected shown chosen at first; nullptr when cancelled.
+    const TMxDriverInfo* Execute(const TMxDriverInfo* Preselected);
+
+    QLineEdit* FilterEdit;
+    QTreeWidget* Tree;
+
+private:
+    void Fill();
+    void Confirm();
+
+    const TMxModulesCache& cache_;
+    const TMxDriverInfo* result_ = nullptr;
+};
+
+}  // namespace orbenta

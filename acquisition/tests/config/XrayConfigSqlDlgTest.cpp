@@ -1,0 +1,424 @@
+// The hardware configuration dialog driven as a user drives it (offscreen), on a private Firebird
+// server with the test module MxProbe: unsaved edits asked for when the page changes and when
+// the dialog closes, a new device connection of a chosen type with a combination of its own,
+// the module's device dialog, slot choices limited to the combination's module and location,
+// the auto-connect boxes, deletions that empty a combination, and the location filter. Rows are
+// read back with isql-fb.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "acquisition/interfaces/tests/MxStubs.h"
+#include "acquisition/config/ui/DeviceCombinationsFrame.h"
+#include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "acquisition/config/ui/XrayConfigSqlDlg.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/tests/config/MxConfigServerTest.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "foundation/testing/CoreTestDouble.h"
+#include "model/storage_api/ObMemIniFile.h"
+
+namespace orbenta {
+namespace {
+
+using TCategory = TXrayDeviceCategory;
+
+// A device with a configuration dialog of its own, which the user confirms, and the address of
+// the physical device it reaches.
+class TAddressedDevice : public MxTest::TStubDeviceInstance<TAddressedDevice, IXrayDeviceInstance,
+                                                            IXrayDeviceInstanceConfig, IXrayDeviceIdentifier> {
+public:
+    std::string GetInstanceID() override { return ID; }
+    bool ShowInstanceConfig() override
+    {
+        ++Shown;
+        return true;
+    }
+    std::string GetDeviceIdentifier() override { return "10.0.0.7"; }
+
+    std::string ID;
+    int Shown = 0;
+};
+
+// The module of that device, under the test module's name: it keeps the configuration it is
+// given and gives it back as its dialog changed it.
+class TAddressedModule : public MxTest::TStubModule<TAddressedModule, IXRayModule> {
+public:
+    std::string GetModuleName() override { return "MxProbe"; }
+    void LoadConfigFromIni(TCustomIniFile& Ini, bool, bool, IInformConfig*) override
+    {
+        Given.Clear();
+        TStringList sections, keys;
+        Ini.ReadSections(sections);
+        for (int i = 0; i < sections.Count(); ++i) {
+            Ini.ReadSection(sections[i], keys);
+            for (int k = 0; k < keys.Count(); ++k)
+                Given.WriteString(sections[i], keys[k], Ini.ReadString(sections[i], keys[k], ""));
+        }
+        Device->ID = Given.ReadString("MxProbe;0", "InstanceID", "");
+    }
+    IntfPtr<IXrayDeviceInstance> GetDeviceInstanceByID(const std::string& ID) override
+    {
+        return ID == Device->ID ? IntfPtr<IXrayDeviceInstance>(Device.get()) : nullptr;
+    }
+    void SaveConfigToIni(TCustomIniFile& Ini, bool) override
+    {
+        Given.CopyTo(Ini);
+        Ini.WriteString("MxProbe;0", "Description", "Front desk sensor");
+        Ini.WriteString("MxProbe;0", "Port", "7");
+    }
+
+    TObMemIniFile Given;
+    IntfPtr<TAddressedDevice> Device{new TAddressedDevice};
+};
+
+class XrayConfigSqlDlgTest : public testing_support::MxConfigServerTest {
+protected:
+    void SetUp() override
+    {
+        MxConfigServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::ofstream(folder_.PathOf("ObLocations.txt")) << "R2;X-ray room 2\nR3\n";
+        settings_.MxDriverPath = folder_.PathOf("lib");
+        manager_ = std::make_unique<TMxXRayModuleManager>(&settings_);
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        if (manager_) manager_->ShutdownXrayModules();
+        manager_.reset();
+        MxConfigServerTest::TearDown();
+    }
+
+    int32_t AddConnection(const std::string& DeviceID, const std::string& Location, const std::string& Description)
+    {
+        TDbDeviceConnection connection;
+        connection.ModuleName = "MxProbe";
+        connection.DeviceID = DeviceID;
+        connection.Description = Description;
+        connection.SetLocationID(Location);
+        connection.SetSettings("[Settings]\r\nScript=state:2\r\nDeviceIdentifier=\r\n");
+        store_->InsertDeviceConnection(connection);
+        return connection.ConnectionID();
+    }
+    int32_t AddCombination(const std::string& Inform)
+    {
+        TDbDeviceCombination combination;
+        combination.ModuleName = "MxProbe";
+        combination.Settings = "[inform]\r\n" + Inform;
+        store_->InsertDeviceCombination(combination);
+        return combination.CombinationID;
+    }
+    void Open()
+    {
+        dialog_ = std::make_unique<TXrayConfigSqlDlg>(
+            TXrayConfigSqlSources{store_, cache_, *manager_, folder_.Path(), nullptr}, nullptr);
+        dialog_->show();
+    }
+    // Makes the node of the record with this text in Column current, as a click does.
+    static bool Pick(TConfigListFrame& Frame, int Column, const std::string& Text)
+    {
+        const QList<QTreeWidgetItem*> found =
+            Frame.List->findItems(QString::fromStdString(Text), Qt::MatchExactly, Column);
+        if (found.isEmpty()) return false;
+        Frame.List->setCurrentItem(found.front());
+        return true;
+    }
+    // The user's choice of the entry with this text after the combo dropped down.
+    static bool Choose(TDropDownCombo& Combo, const std::string& Text)
+    {
+        Combo.showPopup();
+        const int index = Combo.findText(QString::fromStdString(Text));
+        Combo.hidePopup();
+        if (index < 0) return false;
+        Combo.setCurrentIndex(index);
+        emit Combo.activated(index);
+        return true;
+    }
+    static std::vector<std::string> Entries(TDropDownCombo& Combo)
+    {
+        Combo.showPopup();
+        std::vector<std::string> entries;
+        for (int i = 0; i < Combo.count(); ++i) entries.push_back(Combo.itemText(i).toStdString());
+        Combo.hidePopup();
+        return entries;
+    }
+    static std::vector<std::string> Column(const TConfigListFrame& Frame, int Column)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < Frame.List->topLevelItemCount(); ++i)
+            texts.push_back(Frame.List->topLevelItem(i)->text(Column).toStdString());
+        return texts;
+    }
+    TDeviceCombinationsFrame::TSlotRow& Row(TCategory Category, int32_t Slot)
+    {
+        for (auto& row : dialog_->Combinations->Rows)
+            if (row.Category == Category && row.Slot == Slot) return row;
+        throw std::logic_error("no such row");
+    }
+
+    TProgramSettings settings_;
+    std::unique_ptr<TMxXRayModuleManager> manager_;
+    std::unique_ptr<TXrayConfigSqlDlg> dialog_;
+};
+
+// An unsaved edit is asked for once when the page changes and once when the dialog closes:
+// Cancel keeps the page and the edit, No drops it, Yes stores it.
+TEST_F(XrayConfigSqlDlgTest, UnsavedEditsAreAskedForOnPageChangeAndClose)
+{
+    const int32_t id = AddConnection("PROBE", "", "Chair");
+    Open();
+    TDeviceConnectionsFrame& page = *dialog_->Connections;
+    ASSERT_TRUE(Pick(page, 2, "Chair"));
+    ASSERT_TRUE(Choose(*page.LocationComboBox, "X-ray room 2"));
+    EXPECT_EQ(TConfigListFrame::esChanged, page.EditState());
+    EXPECT_TRUE(page.SaveBtn->isEnabled());
+
+    TMessageBoxRecorder boxes(mrCancel);
+    dialog_->Pages->setCurrentIndex(1);
+    EXPECT_EQ(0, dialog_->Pages->currentIndex()) << "Cancel keeps the page";
+    EXPECT_EQ(TConfigListFrame::esChanged, page.EditState());
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("'Chair' is modified, save?", boxes.Boxes()[0].Text);
+
+    dialog_->reject();
+    EXPECT_TRUE(dialog_->isVisible()) << "Cancel keeps the dialog open";
+    EXPECT_EQ(2u, boxes.Count());
+
+    boxes.SetAnswer(mrNo);
+    dialog_->Pages->setCurrentIndex(1);
+    EXPECT_EQ(1, dialog_->Pages->currentIndex());
+    EXPECT_EQ(TConfigListFrame::esSelected, page.EditState());
+    EXPECT_EQ("", page.EditCopy().LocationID()) << "No drops the edit";
+    const std::string stored = "select '[' || coalesce(LOCATIONID, '') || ']' from MXDEVICECONNECTION where CONNECTIONID = " +
+                               std::to_string(id) + ";";
+    EXPECT_EQ(std::vector<std::string>{"[]"}, ServerSql(stored));
+
+    dialog_->Pages->setCurrentIndex(0);
+    ASSERT_TRUE(Choose(*page.LocationComboBox, "R3"));
+    boxes.SetAnswer(mrYes);
+    dialog_->reject();
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(std::vector<std::string>{"[R3]"}, ServerSql(stored));
+}
+
+// A new connection is of the type chosen in the type list (a filter that leaves one type
+// chooses it); it gets a combination of its own. Its device dialog is the module's: the module
+// gets the one device instance to show, and a dialog that is not confirmed changes nothing.
+TEST_F(XrayConfigSqlDlgTest, ANewConnectionOfTheChosenTypeGetsItsOwnCombination)
+{
+    Open();
+    TDeviceConnectionsFrame& page = *dialog_->Connections;
+    std::vector<std::string> offered;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        auto* filter = form->findChild<QLineEdit*>("FilterEdit");
+        auto* tree = form->findChild<QTreeWidget*>("Tree");
+        filter->setText("PANORAMIC");
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+                offered.push_back(tree->topLevelItem(i)->child(j)->text(0).toStdString());
+        form->findChild<QPushButton*>("OKBtn")->click();
+    });
+    page.NewBtn->click();
+    const TMxDriverInfo& pan = *cache_.FindModule("MxProbe")->FindDriver("PROBEPAN");
+    EXPECT_EQ(std::vector<std::string>{pan.Description}, offered);
+    ASSERT_EQ(1u, page.AllConnections().size());
+    const TCfgDeviceConnection& added = *page.AllConnections()[0];
+    EXPECT_EQ("PROBEPAN", added.DeviceID);
+    EXPECT_EQ(&added, page.Selected());
+    const std::string id = std::to_string(added.ConnectionID());
+    EXPECT_EQ(std::vector<std::string>{"MxProbe|PROBEPAN|"},
+              ServerSql("select MODULENAME, DEVICEID, DESCRIPTION from MXDEVICECONNECTION;"));
+    EXPECT_EQ((std::vector<std::string>{"dtCeph|" + id, "dtPan|" + id, "dtTmj|" + id}),
+              ServerSql("select MODALITY, CONNECTIONID from MXCOMBINATIONCONNECTION order by MODALITY;"));
+    EXPECT_EQ(1u, dialog_->Combinations->AllCombinations().size());
+
+    const std::string before = added.Settings();
+    page.ConfigureBtn->click();
+    EXPECT_EQ(TConfigListFrame::esSelected, page.EditState()) << "the probe's dialog is never confirmed";
+    EXPECT_EQ(before, page.EditCopy().Settings());
+    const IntfPtr<IXRayModule> module = manager_->FindModuleByName("MxProbe");
+    ASSERT_TRUE(module);
+    TObMemIniFile shown;
+    module->SaveConfigToIni(shown, true);
+    EXPECT_EQ("1", shown.ReadString("MxProbe", "InstanceCount", ""));
+    EXPECT_EQ(id, shown.ReadString("MxProbe;0", "InstanceID", ""));
+    EXPECT_EQ("PROBEPAN", shown.ReadString("MxProbe;0", "DeviceID", ""));
+}
+
+// Configure hands the module the one device instance of the connection (from the stored
+// settings while nothing is changed); the confirmed dialog's configuration becomes the
+// connection's settings with the device's identifier, stored by Save.
+TEST_F(XrayConfigSqlDlgTest, ConfigureStoresWhatTheDevicesOwnDialogMade)
+{
+    const int32_t id = AddConnection("PROBE", "R2", "Chair");
+    const IntfPtr<TAddressedModule> module(new TAddressedModule);
+    manager_->AddModule(IntfPtr<IXRayModule>(module.get()));
+    Open();
+    TDeviceConnectionsFrame& page = *dialog_->Connections;
+    ASSERT_TRUE(Pick(page, 2, "Chair"));
+    ServerExec("update MXDEVICECONNECTION set SETTINGS = '[Settings]' || ASCII_CHAR(13) || ASCII_CHAR(10) || "
+               "'Script=stored' where CONNECTIONID = " + std::to_string(id) + ";");
+    page.ConfigureBtn->click();
+    EXPECT_EQ(1, module->Device->Shown);
+    const std::string instance = "MxProbe;0";
+    EXPECT_EQ((std::vector<std::string>{"Script=stored", "InstanceID=" + std::to_string(id), "DeviceID=PROBE",
+                                        "Description=Chair", "LocationDescription=X-ray room 2"}),
+              [&] {
+                  TStringList lines;
+                  module->Given.ReadSectionValues(instance, lines);
+                  return testing_support::Lines(lines);
+              }());
+    EXPECT_EQ("1", module->Given.ReadString("MxProbe", "InstanceCount", ""));
+    EXPECT_EQ(TConfigListFrame::esChanged, page.EditState());
+    EXPECT_EQ("Front desk sensor", page.EditCopy().Description);
+    EXPECT_EQ("10.0.0.7", page.EditCopy().GetDeviceIdentifier());
+
+    page.SaveBtn->click();
+    const std::vector<std::string> stored =
+        ServerSql("select DESCRIPTION, REPLACE(SETTINGS, ASCII_CHAR(13) || ASCII_CHAR(10), '/') from MXDEVICECONNECTION;");
+    ASSERT_EQ(1u, stored.size());
+    EXPECT_EQ("Front desk sensor", stored[0].substr(0, stored[0].find('|')));
+    TObMemIniFile settings;
+    std::string text = stored[0].substr(stored[0].find('|') + 1);
+    std::replace(text.begin(), text.end(), '/', '\n');
+    settings.SetText(text);
+    EXPECT_EQ("10.0.0.7", settings.ReadString("Settings", "DeviceIdentifier", ""));
+    EXPECT_EQ("7", settings.ReadString("Settings", "Port", ""));
+    EXPECT_EQ(std::to_string(id), settings.ReadString("Settings", "InstanceID", ""));
+    EXPECT_FALSE(settings.SectionExists(instance));
+    EXPECT_FALSE(settings.ValueExists("MxProbe", "InstanceCount"));
+}
+
+// With one occupied slot its choice offers every connection of the category; with two, only
+// those of the combination's module and location. A connection of another location starts the
+// combination anew. The intra-oral auto-connect boxes allow one at most.
+TEST_F(XrayConfigSqlDlgTest, SlotChoicesFollowTheCombinationsModuleAndLocation)
+{
+    const int32_t sensor = AddConnection("PROBE", "R2", "Sensor R2");
+    const int32_t other = AddConnection("PROBE", "R3", "Sensor R3");
+    const int32_t pan = AddConnection("PROBEPAN", "R2", "Pan R2");
+    AddCombination("dtIntraOral0=" + std::to_string(sensor) + "\r\n");
+    Open();
+    TDeviceCombinationsFrame& page = *dialog_->Combinations;
+    dialog_->Pages->setCurrentIndex(1);
+    ASSERT_TRUE(Pick(page, 1, "Sensor R2"));
+    EXPECT_EQ((std::vector<std::string>{"", "Sensor R2", "Sensor R3"}), Entries(*Row(TCategory::dtIntraOral, 0).Combo));
+    EXPECT_EQ((std::vector<std::string>{"", "Sensor R2"}), Entries(*Row(TCategory::dtIntraOral, 1).Combo));
+    ASSERT_TRUE(Choose(*Row(TCategory::dtPan, -1).Combo, "Pan R2"));
+    EXPECT_EQ((std::vector<std::string>{"", "Sensor R2"}), Entries(*Row(TCategory::dtIntraOral, 0).Combo));
+    EXPECT_EQ((std::vector<std::string>{"", "Pan R2"}), Entries(*Row(TCategory::dtCeph, -1).Combo));
+
+    QCheckBox& third = *Row(TCategory::dtIntraOral, 2).AutoConnect;
+    third.click();
+    EXPECT_EQ(2, page.EditCopy().GetCurrentIntraOralIndex());
+    EXPECT_FALSE(Row(TCategory::dtIntraOral, 0).AutoConnect->isChecked());
+    Row(TCategory::dtIntraOral, 0).AutoConnect->click();
+    EXPECT_FALSE(third.isChecked());
+    Row(TCategory::dtIntraOral, 0).AutoConnect->click();
+    EXPECT_EQ(-1, page.EditCopy().GetCurrentIntraOralIndex());
+    page.SaveBtn->click();
+    const std::string s = std::to_string(sensor), p = std::to_string(pan);
+    const std::string rows = "select MODALITY, CONNECTIONID from MXCOMBINATIONCONNECTION order by MODALITY;";
+    EXPECT_EQ((std::vector<std::string>{"dtIntraOral0|" + s, "dtPan|" + p}), ServerSql(rows));
+
+    ASSERT_TRUE(Choose(*Row(TCategory::dtPan, -1).Combo, ""));
+    ASSERT_TRUE(Choose(*Row(TCategory::dtIntraOral, 0).Combo, "Sensor R3"));
+    EXPECT_EQ("R3", page.EditCopy().GetLocationID());
+    EXPECT_EQ(1u, page.EditCopy().Connections().size()) << "the slots of the other location went";
+    EXPECT_EQ("", Row(TCategory::dtPan, -1).Combo->currentText().toStdString());
+    page.SaveBtn->click();
+    EXPECT_EQ(std::vector<std::string>{"dtIntraOral0|" + std::to_string(other)}, ServerSql(rows));
+}
+
+// Deleting a connection takes it out of its combinations; a combination left empty is deleted.
+TEST_F(XrayConfigSqlDlgTest, DeletingAConnectionDeletesTheCombinationItEmpties)
+{
+    const int32_t sensor = AddConnection("PROBE", "R2", "Sensor");
+    const int32_t pan = AddConnection("PROBEPAN", "R2", "Pan");
+    const std::string s = std::to_string(sensor), p = std::to_string(pan);
+    const int32_t both = AddCombination("dtIntraOral0=" + s + "\r\ndtPan=" + p + "\r\n");
+    const int32_t alone = AddCombination("dtIntraOral0=" + s + "\r\n");
+    Open();
+    TMessageBoxRecorder boxes(mrYes);
+    ASSERT_TRUE(Pick(*dialog_->Connections, 2, "Sensor"));
+    dialog_->Connections->DeleteBtn->click();
+    EXPECT_EQ("Delete 'Sensor'?", boxes.Boxes().at(0).Text);
+    EXPECT_EQ(std::vector<std::string>{std::to_string(both)}, ServerSql("select COMBINATIONID from MXCOMBINATION;"));
+    EXPECT_EQ(std::vector<std::string>{"dtPan|" + p},
+              ServerSql("select MODALITY, CONNECTIONID from MXCOMBINATIONCONNECTION;"));
+    EXPECT_EQ(std::vector<std::string>{p}, ServerSql("select CONNECTIONID from MXDEVICECONNECTION;"));
+    ASSERT_EQ(1u, dialog_->Combinations->AllCombinations().size());
+    EXPECT_EQ("Pan", dialog_->Combinations->AllCombinations()[0]->GetDisplayText());
+    EXPECT_NE(alone, both);
+}
+
+// A header click sorts by its column, a second one the other way, the sort column shaded; a
+// connection whose driver is not installed is drawn red. Leaving the page with a connection
+// selected selects the first combination using it.
+TEST_F(XrayConfigSqlDlgTest, ListsSortByTheClickedColumnAndFollowTheSelectionAcrossPages)
+{
+    AddConnection("PROBE", "R2", "b sensor");
+    const int32_t used = AddConnection("PROBE", "R2", "a sensor");
+    TDbDeviceConnection gone;
+    gone.ModuleName = "MxProbe";
+    gone.DeviceID = "NOPE";
+    gone.Description = "c missing";
+    store_->InsertDeviceConnection(gone);
+    AddCombination("dtIntraOral0=" + std::to_string(gone.ConnectionID()) + "\r\n");
+    AddCombination("dtIntraOral0=" + std::to_string(used) + "\r\n");
+    Open();
+    TDeviceConnectionsFrame& page = *dialog_->Connections;
+    emit page.List->header()->sectionClicked(2);
+    EXPECT_EQ((std::vector<std::string>{"a sensor", "b sensor", "c missing"}), Column(page, 2));
+    emit page.List->header()->sectionClicked(2);
+    EXPECT_EQ((std::vector<std::string>{"c missing", "b sensor", "a sensor"}), Column(page, 2));
+    QTreeWidgetItem& missing = *page.List->topLevelItem(0);
+    EXPECT_EQ(QColor(Qt::red), missing.foreground(1).color());
+    EXPECT_EQ(QColor(0xF7, 0xF7, 0xF7), missing.background(2).color());
+    EXPECT_EQ(Qt::NoBrush, missing.background(1).style());
+    EXPECT_EQ(Qt::NoBrush, page.List->topLevelItem(1)->foreground(1).style());
+
+    ASSERT_TRUE(Pick(page, 2, "a sensor"));
+    dialog_->Pages->setCurrentIndex(1);
+    ASSERT_NE(nullptr, dialog_->Combinations->Selected());
+    EXPECT_EQ("a sensor", static_cast<TCfgDeviceCombination*>(dialog_->Combinations->Selected())->GetDisplayText());
+}
+
+// The box with the unassigned entry shows only what has no location, on every page.
+TEST_F(XrayConfigSqlDlgTest, TheLocationFilterShowsTheChosenLocationOnEveryPage)
+{
+    const int32_t r2 = AddConnection("PROBE", "R2", "In R2");
+    const int32_t none = AddConnection("PROBE", "", "Nowhere");
+    AddCombination("dtIntraOral0=" + std::to_string(r2) + "\r\n");
+    AddCombination("dtIntraOral0=" + std::to_string(none) + "\r\n");
+    Open();
+    dialog_->LocationCheckBox->click();
+    EXPECT_EQ(std::vector<std::string>{"Nowhere"}, Column(*dialog_->Connections, 2));
+    EXPECT_EQ(std::vector<std::string>{"Nowhere"}, Column(*dialog_->Combinations, 1));
+    dialog_->LocationCombo->setCurrentIndex(dialog_->LocationCombo->findText("X-ray room 2"));
+    emit dialog_->LocationCombo->activated(dialog_->LocationCombo->currentIndex());
+    EXPECT_EQ(std::vector<std::string>{"In R2"}, Column(*dialog_->Connections, 2));
+    EXPECT_EQ(std::vector<std::string>{"In R2"}, Column(*dialog_->Combinations, 1));
+    dialog_->LocationCheckBox->click();
+    EXPECT_EQ(2u, Column(*dialog_->Connections, 2).size());
+}
+
+}  // namespace
+}  // namespace orbenta

@@ -1,0 +1,208 @@
+// What the Digora tests share: the user's folders moved into a temporary folder, the library
+// bound to a recording link (with patient data, a room number, a last-image keeper and CT
+// requests when a test wants them), the scripted DSD engine, and a module of the test with the
+// module's DSD connections and configured devices of each kind the connections read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/tests/TestSupport.h"
+#include "plugins/xray_modules/MxSensDigora/DigoraConnections.h"
+#include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
+#include "plugins/xray_modules/MxSensDigora/DsdSettingsStore.h"
+#include "plugins/xray_modules/MxSensDigora/tests/FakeDsdEngine.h"
+#include "plugins/xray_modules/common/ModuleLibrary.h"
+#include "plugins/xray_modules/common/tests/ModuleTestDoubles.h"
+#include "viewer/window/LastImageKeeperIntf.h"
+
+namespace orbenta::MxSensDigora::test {
+
+// A keeper of the last images that records what it is handed.
+class TRecordingKeeper : public ISaveLastImage {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<ISaveLastImage>(this, iid, obj); }
+    int32_t _AddRef() override { return -1; }
+    int32_t _Release() override { return -1; }
+    void SaveImage(const void*, size_t, TDateTime) override { Calls.push_back("SaveImage"); }
+    void SaveImageWithPixelSize(const void*, size_t DibSize, double PixelSize, TDateTime) override
+    {
+        Calls.push_back("SaveImageWithPixelSize(" + std::to_string(DibSize) + "," + Format(PixelSize) + ")");
+    }
+    void SaveRaw16(const void* Pixels, int32_t Width, TDateTime, double PixelSize, int32_t Height) override
+    {
+        Calls.push_back("SaveRaw16(" + std::to_string(Width) + "x" + std::to_string(Height) + "," + Format(PixelSize) +
+                        ",first " + std::to_string(*static_cast<const uint16_t*>(Pixels)) + ")");
+    }
+    void CopyImageFile(const std::string&) override { Calls.push_back("CopyImageFile"); }
+    void SaveRawTiff(const void*, int32_t, TDateTime, double, int32_t, int32_t) override { Calls.push_back("SaveRawTiff"); }
+
+    std::vector<std::string> Calls;
+
+private:
+    static std::string Format(double Value) { return std::to_string(static_cast<int>(Value)); }
+};
+
+// The program's link, and what a current host offers besides when a test switches it on.
+class TDigoraLink : public MxTest::TRecordingLink, public IConfigLink7 {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        if (iid == IConfigLink7::IID && !WithPatient) {
+            *obj = nullptr;
+            return E_NOINTERFACE;
+        }
+        return QueryInterfaceOf<IConfigLink, IConfigLink7>(this, iid, obj);
+    }
+    void GetLastImagesKeeper(ISaveLastImage*& Keeper) override { Keeper = WithKeeper ? &Keeper_ : nullptr; }
+    void GetRoomNumber(std::string& Text) override { Text = RoomNumber; }
+    int32_t TakeRecording(const std::string& CtID, int32_t Parameter) override
+    {
+        Requests.push_back("TakeRecording(" + CtID + "," + std::to_string(Parameter) + ")");
+        return 1;
+    }
+    void StartAuto2DImport(const std::string& DeviceID) override { Requests.push_back("StartAuto2DImport(" + DeviceID + ")"); }
+    void GetFirstName(std::string& Text) override { Text = FirstName; }
+    void GetLastName(std::string& Text) override { Text = LastName; }
+    TDateTime GetBirthDate() override { return 0; }
+    void GetGender(std::string& Text) override { Text.clear(); }
+    void GetSsn(std::string& Text) override { Text.clear(); }
+    int32_t GetSsnFlag() override { return 0; }
+
+    bool WithPatient = false;
+    bool WithKeeper = false;
+    std::string FirstName, LastName, RoomNumber;
+    std::vector<std::string> Requests;
+    TRecordingKeeper Keeper_;
+};
+
+// Configured devices of the test: each kind of field the connections read.
+template <class Base>
+class TTestDevice : public Base {
+public:
+    template <class... Args>
+    TTestDevice(TXRayModule* Module, const std::string& DeviceID, Args&&... args)
+        : Base(Module, true, DeviceID, std::forward<Args>(args)...), deviceID_(DeviceID)
+    {
+    }
+    std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override
+    {
+        return std::make_unique<TTestDevice>(Module, deviceID_);
+    }
+
+private:
+    std::string deviceID_;
+};
+
+// An input-form configuration with a brightness offset.
+class TBrightConfig : public MxTest::TStubInformConfig {
+public:
+    int32_t GetBrightnessOffset() override { return Brightness; }
+    int32_t Brightness = 0;
+};
+
+// The host with the current input-form configuration.
+class TDigoraHost : public MxTest::TRecordingHost {
+public:
+    IInformConfig* GetInformDeviceList() override { return &Config; }
+    TBrightConfig Config;
+};
+
+class TDigoraTestModule : public TXRayModule {
+public:
+    explicit TDigoraTestModule(IMxXRayModuleManager* Host) : TXRayModule(Host)
+    {
+        DevicesInfo.Add(std::make_unique<TFmxConnection>(this));
+        DevicesInfo.Add(std::make_unique<TOptConnection>(this));
+        DevicesInfo.Add(std::make_unique<TPct2Connection>(this));
+        DevicesInfo.Add(std::make_unique<TPdcConnection>(this));
+        DevicesInfo.Add(std::make_unique<TPpcConnection>(this));
+        DevicesInfo.Add(std::make_unique<TNovusConnection>(this));
+        DevicesInfo.Add(std::make_unique<TNovusEConnection>(this));
+        DevicesInfo.Add(std::make_unique<TScanora3DConnection>(this));
+        DevicesInfo.Add(std::make_unique<TTotoConnection>(this));
+    }
+    std::string ModuleName() const override { return "Digora"; }
+    std::string ModuleCode() const override { return "DGX"; }
+    TXRayModule* NewOfSameClass(IMxXRayModuleManager* Host) const override { return new TDigoraTestModule(Host); }
+    std::unique_ptr<TXRayDeviceInstance> MakeDeviceInstance(const std::string& DeviceID) override;
+    void LoadLegacySettings(IInformConfig*, const TCustomIniFile&, const std::string&) override {}
+};
+
+// The single TTestDevice<TDigoraDevice2> takes the pre-filter names of the connection's kind.
+class TPlainDevice : public TDigoraDevice2 {
+public:
+    TPlainDevice(TXRayModule* Module, const std::string& DeviceID)
+        : TDigoraDevice2(Module, true, DeviceID, {"Intra", "Pan", "Ceph", "Tomo", "Occl"}), deviceID_(DeviceID)
+    {
+    }
+    std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override
+    {
+        return std::make_unique<TPlainDevice>(Module, deviceID_);
+    }
+
+private:
+    std::string deviceID_;
+};
+
+inline std::unique_ptr<TXRayDeviceInstance> TDigoraTestModule::MakeDeviceInstance(const std::string& DeviceID)
+{
+    if (DevicesInfo.FindByDeviceID(DeviceID) == nullptr) return nullptr;
+    if (DeviceID == "Digora Optime") return std::make_unique<TTestDevice<TDigoraBaseOpt>>(this, DeviceID);
+    if (DeviceID == "Digora Cranex-D") return std::make_unique<TTestDevice<TDigoraPpc>>(this, DeviceID);
+    return std::make_unique<TPlainDevice>(this, DeviceID);
+}
+
+class DigoraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder_.PathOf("locks"));
+        link_.LockFolder = folder_.PathOf("locks");
+        MxModuleBase::InitModuleLibrary(nullptr, &link_, {});
+        // The module routes the library's message boxes to the link.
+        module_ = IntfPtr<IXRayModule>(new TDigoraTestModule(&host_));
+        ASSERT_TRUE(module_->OpenModule());
+    }
+    void TearDown() override
+    {
+        module_.reset();
+        FreeDsdDrivers();
+        SetDsdSettingsStore(nullptr);
+        MxModuleBase::ExitModuleLibrary();
+    }
+
+    // A new configured device of DeviceID, the active one of its connection.
+    TXRayDeviceInstance& Device(const std::string& DeviceID)
+    {
+        IntfPtr<IXrayDeviceInstance> instance = module_->CreateDeviceInstance(DeviceID);
+        instance->Activate();
+        return *static_cast<TXRayDeviceInstance*>(instance->GetInstanceObject());
+    }
+    template <class T = TDigoraDeviceConnection2>
+    static T& ConnectionOf(TXRayDeviceInstance& Instance)
+    {
+        return *dynamic_cast<T*>(Instance.Connection);
+    }
+    // A line the library logged.
+    bool Logged(const std::string& Line) const
+    {
+        return std::find(link_.Log.begin(), link_.Log.end(), Line) != link_.Log.end();
+    }
+    // The DSD settings store's file, as the library writes it.
+    std::string StoreFile() const { return folder_.PathOf("config/Orbenta/modules/MxSensDigora.dsd.ini"); }
+
+    testing_support::TTempFolder folder_{"mxsensdigora"};
+    testing_support::TScopedUserFolders folders_{folder_};
+    TDigoraLink link_;
+    TDigoraHost host_;
+    TFakeDsdEngine engine_;
+    IntfPtr<IXRayModule> module_;
+};
+
+}  // namespace orbenta::MxSensDigora::test
