@@ -38,14 +38,6 @@ constexpr std::array<const char*, 20> ImportableExtensions = {
     ".bmp", ".dib", ".jpg", ".jpeg", ".jif", ".jpc", ".jp2", ".j2k", ".tif", ".tiff",
     ".pic", ".dcm", ".dic", ".rvg", ".pano", ".ceph", ".crio", ".crpano", ".crceph", ".png"};
 
-int32_t KindOfExtension(const std::string& Extension)
-{
-    if (Extension == ".wav") return 1;
-    if (Extension == ".mov") return 2;
-    if (Extension == ".avi") return 3;
-    return 0;
-}
-
 std::string TimeText(TDateTime Time) { return FormatDateTime("", Time); }
 
 // The folder's real path as the system resolved it when it was opened.
@@ -119,7 +111,7 @@ bool TImportFiles::AddItem(std::unique_ptr<TFileDbItem> Item)
         if (listed->DateTime == Item->DateTime && listed->Size == Item->Size) return false;
         RemoveItem(listed->Path);
     }
-    Item->Kind = KindOfExtension(LowerCase(ExtractFileExt(Item->Name)));
+    Item->Kind = MediaFileKind(Item->Name);
     LogGeneral(Format("Adding file %s, %s", Item->Path, TimeText(Item->DateTime)), llInfo);
     byPath_[Item->Path] = Item.get();
     items_.push_back(std::move(Item));

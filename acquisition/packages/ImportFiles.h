@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/packages/FileDbItem.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/win/GlobalMemory.h"
@@ -37,20 +38,6 @@
 class QWidget;
 
 namespace orbenta {
-
-// One file of the folder.
-struct TFileDbItem {
-    std::string Name;       // file name
-    std::string Path;       // full path, as the file system spells it (its names are case-sensitive)
-    TDateTime DateTime = 0;  // modification time
-    int64_t Size = 0;
-    int32_t Kind = 0;        // 1 ".wav", 2 ".mov", 3 ".avi", otherwise 0
-    bool Failed = false;     // set by the owner when importing it raised an error
-    // Which file the name held when it was listed, or when it was read since: only that file is
-    // deleted.
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
 
 class TImportFiles {
 public:
