@@ -4,12 +4,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstring>
 #include <exception>
 #include <set>
+#include <utility>
 
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/XrayHost.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -126,6 +130,45 @@ bool TXrayManager::IsInformAvailable(int32_t Index) const
 std::string TXrayManager::GetInformCaption(int32_t Index) const
 {
     return moduleManager_ ? moduleManager_->GetInformCaption(Index) : GetLangStr(206);
+}
+
+bool TXrayManager::SaveImage(const TConfigLinkImage& Image)
+{
+    if (inputForm_ == nullptr) return host_.StoreHandedOverImage(Image);
+    if (Image.Data == nullptr || Image.Size == 0) return false;
+    TMxImageRecord record;
+    MxInitImageRecord(record);
+    record.Memory = MxBlockAlloc(Image.Size);
+    if (record.Memory == nullptr) return false;
+    std::memcpy(MxBlockLock(record.Memory), Image.Data, Image.Size);
+    MxBlockUnlock(record.Memory);
+    record.MemorySize = static_cast<int64_t>(Image.Size);
+    record.Format = Image.Kind == ConfigLinkImageDib ? MxFormatDib : MxFormatImageFile;
+    record.PixelSizeX = record.PixelSizeY = Image.PixelSize;
+    record.PixelSizeFromBitmap = Image.PixelSize <= 0;
+    record.AcquisitionTime = Image.CreatedTime;
+    MxSetText(record.ToothPosition, Image.ToothCodes);
+    MxSetText(record.Notes, Image.Notes);
+    try {
+        inputForm_->NewImage(nullptr, record);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(std::string("Error processing acquired image: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+bool TXrayManager::AddImageToInputForm(HGLOBAL& Block, int32_t Format, const std::string& ToothPosition, TDateTime Date)
+{
+    if (inputForm_ == nullptr) return false;
+    inputForm_->AcceptXrayImageMulti(std::exchange(Block, nullptr), nullptr, Date, "", ToothPosition, "", Format, 0, 0,
+                                     1.0, 0, 0, false);
+    return true;
+}
+
+void TXrayManager::UpdateInputForm()
+{
+    if (inputForm_ != nullptr) inputForm_->UpdatePasteCommands();
 }
 
 }  // namespace orbenta

@@ -9,10 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/DateTime.h"
+#include "platform/win/GlobalMemory.h"
+
 namespace orbenta {
 
 class IXrayHost;
 class TInputFormMx;
+struct TConfigLinkImage;
 class TMxModulesCache;
 class TMxXRayModuleManager;
 
@@ -49,6 +53,16 @@ public:
     bool IsInformAvailable(int32_t Index) const;
     // The configuration's caption; before Initialize text 206.
     std::string GetInformCaption(int32_t Index) const;
+
+    // An image handed over by a CT driver or another program: the open form takes it as a
+    // delivered image; without a form it is stored for the open patient. False when it is not
+    // taken.
+    bool SaveImage(const TConfigLinkImage& Image);
+    // The open form appends the image (taken over when true; Format 1 an image file, 2 a DIB)
+    // to its multi-image list; false without a form.
+    bool AddImageToInputForm(HGLOBAL& Block, int32_t Format, const std::string& ToothPosition, TDateTime Date);
+    // The open form enables its paste commands as the clipboard now says.
+    void UpdateInputForm();
 
     // The module manager; nullptr before Initialize.
     TMxXRayModuleManager* ModuleManager() const { return moduleManager_.get(); }

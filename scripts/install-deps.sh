@@ -24,11 +24,15 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
   libxcb1-dev libxcb-keysyms1-dev
+  # Scanners through SANE (its test scanner is in libsane1), cameras through libgphoto2 (its folder
+  # driver serves the camera tests), udev for their hot-plug.
+  libsane-dev libsane1 libgphoto2-dev libgphoto2-6 libudev-dev
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy), a virtual display and a
 # session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
-# and clang for the fuzz targets.
+# SANE's own front end (scanimage) that judges our scans of its test scanner, and clang for the
+# fuzz targets.
 $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
@@ -37,7 +41,7 @@ $run_only || packages+=(
   clang libclang-rt-dev
   libjpeg-turbo-progs libopenjp2-tools libjxr-tools libgdcm-tools
   firebird3.0-utils firebird3.0-server
-  libtiff-tools imagemagick
+  libtiff-tools imagemagick sane-utils
   openssl tinyproxy slapd python3-cryptography strace socat
   binutils rhash
   libxcb-xtest0-dev xvfb x11-utils

@@ -109,12 +109,15 @@ fuzzers=(
   fuzz_plugin_note:plugin_note
   fuzz_tooth_status:tooth_status
   fuzz_xray_module_config:xray_module_config
+  fuzz_progeny_sdk_records:progeny_sdk_records:3000
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
   fuzz_xray_scopes:xray_scopes
   fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
   fuzz_xyz_raw_image:xyz_raw_image
+  fuzz_image_devices:image_devices
+  fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one

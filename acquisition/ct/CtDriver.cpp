@@ -130,6 +130,8 @@ void TCtDriver::Scan2DImages(const std::string& PatientKey, I2DImages* Images)
 
 void TCtDriver::ReloadSettings()
 {
+    // Before the program has its settings (a window without them in tests) there is nothing to read.
+    if (ObSettingsMgr == nullptr) return;
     Guarded([&] {
         const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni(SettingsName(), GROUP_CTCONFIGURATIONS);
         driver_->ResetSettingsLoaded();
@@ -138,7 +140,7 @@ void TCtDriver::ReloadSettings()
     });
 }
 
-bool TCtDriver::QuerySettingsScope() const { return ObSettingsMgr->GroupExists(SettingsName()); }
+bool TCtDriver::QuerySettingsScope() const { return ObSettingsMgr != nullptr && ObSettingsMgr->GroupExists(SettingsName()); }
 
 void TCtDriver::BeginSettingsScope()
 {

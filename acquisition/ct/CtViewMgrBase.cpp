@@ -1,6 +1,7 @@
 #include "acquisition/ct/CtViewMgrBase.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 #include <exception>
 #include <filesystem>
@@ -36,6 +37,28 @@ std::string DriverName(ICtRecording& Recording)
 }
 
 std::unique_ptr<TCustomIniFile> OpenFolderSettings() { return ObSettingsMgr->OpenDbIni("folders", GROUP_FOLDERSETTINGS); }
+
+// The desktop's file manager, never a command line of ours; a platform without desktop services
+// (no session, offscreen) still has xdg-open, given the folder as one argument.
+void ShowFolder(const std::string& Folder)
+{
+    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(Folder));
+    if (!QDesktopServices::openUrl(folder)) QProcess::startDetached("xdg-open", {folder.toString(QUrl::FullyEncoded)});
+}
+
+// The file the user picks for a host import, kept inside the root folder; false when cancelled.
+bool ChooseImportFile(const std::string& RootFolder, const std::string& StartFolder, std::string& File)
+{
+    const auto dialog = TObFileDialog::Create(false);
+    dialog->SetFilter("CT files (*.*)|*.*");
+    dialog->SetDialogFileName("*.*");
+    dialog->SetTitle("Import CT recording");
+    dialog->SetRootFolder(RootFolder);
+    dialog->SetInitialDir(StartFolder);
+    if (!dialog->Execute(nullptr)) return false;
+    File = dialog->GetFileName();
+    return true;
+}
 
 }  // namespace
 
@@ -152,16 +175,25 @@ void TCtViewMgrBase::DeleteRecording(IntfPtr<ICtRecording>& Recording)
     ScanRecordings();
 }
 
-void TCtViewMgrBase::ImportRecording(const std::string& CtID, const std::string& Source, bool DeleteSource)
+bool TCtViewMgrBase::ImportRecording(const std::string& CtID, const std::string& Source, bool DeleteSource)
 {
     LogDevice(Format("TCtViewMgr.ImportRecording(CtID=%s,%s)", CtID, Source), 1);
-    if (TCtDriver* driver = drivers_.FindByCtId(CtID))
-        ImportRecording(*driver, Source, DeleteSource);
-    else
-        CtErrorBox(Format("Error importing CT recording: unknown CTID '%s'", CtID));
+    if (TCtDriver* driver = drivers_.FindByCtId(CtID)) return ImportRecording(*driver, Source, DeleteSource);
+    CtErrorBox(Format("Error importing CT recording: unknown CTID '%s'", CtID));
+    return false;
 }
 
-void TCtViewMgrBase::ImportRecording(TCtDriver& Driver, const std::string& Source, bool DeleteSource)
+bool TCtViewMgrBase::ImportCtRecording(const std::string& CtID, const std::string& Folder)
+{
+    try {
+        return ImportRecording(CtID, Folder, false);
+    } catch (...) {
+        ShowErrorMsg(ExceptionText(std::current_exception()));
+        return false;
+    }
+}
+
+bool TCtViewMgrBase::ImportRecording(TCtDriver& Driver, const std::string& Source, bool DeleteSource)
 {
     LogDevice(Format("TCtViewMgr.ImportRecording(CtPlug.GetCtId=%s,%s)", Driver.GetCtId(), Source), 1);
     CheckPatientSelected();
@@ -178,6 +210,7 @@ void TCtViewMgrBase::ImportRecording(TCtDriver& Driver, const std::string& Sourc
         RecordingAdded(recording);
     else
         recordings_.Remove(recording.get());
+    return imported;
 }
 
 void TCtViewMgrBase::ImportFromFolder()
@@ -187,10 +220,9 @@ void TCtViewMgrBase::ImportFromFolder()
     CheckPatientSelected();
     const uint32_t capabilities = driver->GetCapabilities();
     if (capabilities & CtCanImport) {
-        std::string start = OpenFolderSettings()->ReadString(CtLinkSection, "LastImportPath", "");
-        if (start.empty()) start = ReadRootFolder("importct");
+        const std::string start = OpenFolderSettings()->ReadString(CtLinkSection, "LastImportPath", "");
         std::string file;
-        if (!ChooseImportFile(start, file) || !FileExists(file)) return;
+        if (!ChooseImportFile(ReadRootFolder("importct"), start, file) || !FileExists(file)) return;
         {
             const auto folders = OpenFolderSettings();
             folders->WriteString(CtLinkSection, "LastImportPath", ExtractFilePath(file));
@@ -316,23 +348,6 @@ bool TCtViewMgrBase::ExportRecording(ICtRecording& Recording, const std::string&
 void TCtViewMgrBase::ReleaseDrivers()
 {
     for (int32_t i = 0; i < drivers_.Count(); ++i) drivers_[i].ReloadSettings();
-}
-
-void TCtViewMgrBase::ShowFolder(const std::string& Folder)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
-}
-
-bool TCtViewMgrBase::ChooseImportFile(const std::string& StartFolder, std::string& File)
-{
-    const auto dialog = TObFileDialog::Create(false);
-    dialog->SetFilter("CT files (*.*)|*.*");
-    dialog->SetDialogFileName("*.*");
-    dialog->SetTitle("Import CT recording");
-    dialog->SetInitialDir(StartFolder);
-    if (!dialog->Execute(nullptr)) return false;
-    File = dialog->GetFileName();
-    return true;
 }
 
 }  // namespace orbenta

@@ -9,11 +9,14 @@
 
 #include "acquisition/ct/CtDriver.h"
 #include "acquisition/ct/CtRecordings.h"
+#include "acquisition/interfaces/MxIntf.h"
 #include "model/storage_api/ImageList.h"
 
 namespace orbenta {
 
-class TCtViewMgrBase {
+// Also the receiver of the recordings X-ray modules hand over (registered with the module
+// manager by the window); owned by the window, so its reference counting does nothing.
+class TCtViewMgrBase : public ICtRecordingImport {
 public:
     TCtViewMgrBase();
     virtual ~TCtViewMgrBase();
@@ -55,8 +58,9 @@ public:
     void OpenRecordingWithImport(ICtRecording& Recording);
     // Asks twice; on OK to both the recording is deleted, Recording cleared and a scan follows.
     void DeleteRecording(IntfPtr<ICtRecording>& Recording);
-    void ImportRecording(const std::string& CtID, const std::string& Source, bool DeleteSource);
-    void ImportRecording(TCtDriver& Driver, const std::string& Source, bool DeleteSource);
+    // True when the driver imported it (it is then listed).
+    bool ImportRecording(const std::string& CtID, const std::string& Source, bool DeleteSource);
+    bool ImportRecording(TCtDriver& Driver, const std::string& Source, bool DeleteSource);
     void ImportFromFolder();
     bool TakeRecordingWithSelectedDriver();
     bool TakeRecording(TCtDriver& Driver);
@@ -68,11 +72,12 @@ public:
     bool ExportRecording(ICtRecording& Recording, const std::string& Folder);
     void ReleaseDrivers();
 
-protected:
-    // Shows a folder in the desktop's file manager.
-    virtual void ShowFolder(const std::string& Folder);
-    // The file the user picks for a host import; false when cancelled.
-    virtual bool ChooseImportFile(const std::string& StartFolder, std::string& File);
+    // ---- ICtRecordingImport: a module's recording, its source kept; nothing is thrown back ----
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<ICtRecordingImport>(this, iid, obj); }
+    int32_t _AddRef() override { return -1; }
+    int32_t _Release() override { return -1; }
+    bool ImportCtRecording(const std::string& CtID, const std::string& Folder) override;
+    bool IsCtRecordingKnown(const std::string& CtID) override { return IsCtIDKnown(CtID); }
 
 private:
     bool patientSelected_ = false;

@@ -1,5 +1,6 @@
-// The root folders of the import and export dialogs (settings group "rootfolders"): where each
-// dialog starts. They are starting points only; a user may browse anywhere from there.
+// The root folders of the import and export dialogs (settings group "rootfolders"): the folder a
+// dialog keeps its user in, so that a practice browses only the places meant for the purpose. They
+// order the dialogs and protect nothing: what a user may read is what the file system lets them.
 #pragma once
 
 #include <string>

@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -26,6 +26,7 @@
 #include "acquisition/inform/InformRules.h"
 #include "acquisition/interfaces/MxBlock.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/XRayDevicePanels.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -35,8 +36,11 @@
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/ProgramSound.h"
 #include "foundation/util/SystemFolders.h"
+#include "model/records/PhotoData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
 
@@ -70,6 +74,26 @@ std::unique_ptr<TCustomIniFile> ComputerIni()
     return ObSettingsMgr != nullptr ? ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER) : nullptr;
 }
 
+// A toolbar button with the caption and hint of a language text "caption|hint".
+QAction* NewButton(QObject* Parent, const char* Name, int32_t TextId, const char* Icon)
+{
+    const QString text = QString::fromStdString(GetLangStr(TextId));
+    QAction* action = NewAction(Parent, Name, text.section('|', 0, 0), Icon);
+    action->setToolTip(text.section('|', 1));
+    return action;
+}
+
+// The image commands' operation codes.
+struct TImageCommand {
+    const char* Item;
+    int32_t ItemText;
+    const char* Button;
+    int32_t ButtonText;
+    const char* Icon;
+    QKeyCombination Key;
+    int32_t Operation;  // 0: copy
+};
+
 }  // namespace
 
 std::string InformTempFolder() { return SystemFolderPath(TSystemFolder::UserCache) + "/Orbenta/informtemp"; }
@@ -94,6 +118,7 @@ TInputFormMx::TInputFormMx(QWidget* Owner, bool SavingDisabled, TMxXRayModuleMan
     : QDialog(Owner), manager_(Manager), host_(Host), savingDisabled_(SavingDisabled), openingMode_(OpeningMode)
 {
     openedAt_ = Now();
+    current_ = TPhotoData::CreateEmpty(GlobalLangManager.get());
     BuildControls();
     if (const std::unique_ptr<TCustomIniFile> ini = ComputerIni())
         footpedalEnabledItem_->setChecked(ini->ReadBool("FootPedal", "FootpedalStartsXray", false));
@@ -101,12 +126,25 @@ TInputFormMx::TInputFormMx(QWidget* Owner, bool SavingDisabled, TMxXRayModuleMan
     setObjectName(QString("InputFormMx%1").arg(manager_.GetCurrentInformIndex() + 1));
     resize(784, 692);
     patient_ = host_.OpenPatient();
+    current_->ClinicId = patient_.ClinicID;
+    current_->PatientId = patient_.PatientID;
+    current_->FirstName = patient_.FirstName;
+    current_->LastName = patient_.LastName;
+    if (const TInformConfig* config = manager_.GetCurrentInformConfig()) {
+        multiImageItem_->setChecked(config->EnableMultiImage == OptionOn);
+        autoSaveEnabledItem_->setChecked(config->EnableAutoSave == OptionOn);
+        askImageDateItem_->setChecked(config->EnableAskImageDate == OptionOn);
+    }
+    multiImgPanel_->setVisible(multiImageItem_->isChecked());
     if (host_.Settings().DisableDigitalXray) {
         xrayNormalItem_->setVisible(false);
         xraySep_->setVisible(false);
         xrayNormalBtn_->setVisible(false);
     }
     ApplyRoles();
+    EnableImageCommands(false);
+    EnableSaving(false);
+    UpdatePasteCommands();
     previousPedalHandler_ = host_.ExchangeFootPedalHandler([this](uint32_t Bits) { FootPedal(Bits); });
     UpdateCaption();
     creating_ = false;
@@ -118,7 +156,10 @@ TInputFormMx::~TInputFormMx()
 {
     manager_.ClearEventsSink();
     host_.ExchangeFootPedalHandler(std::move(previousPedalHandler_));
-    for (HMXBLOCK block : pendingImages_) MxBlockFree(block);
+    // The list and the display let go of the records before they are freed.
+    multiImgLb_->Clear();
+    bitWindow_->CloseDib();
+    entries_.clear();
     if (OnDestroyed) OnDestroyed();
 }
 
@@ -143,17 +184,28 @@ void TInputFormMx::BuildControls()
     imageMenu->addActions({xrayNormalItem_, multiItem, quickItem, simulationTriggerItem_});
     xraySep_ = imageMenu->addSeparator();
     xraySep_->setObjectName("XraySep");
+    autoSaveEnabledItem_ = NewAction(this, "AutoSaveEnabledItem", Caption(409));
+    multiImageItem_ = NewAction(this, "MultiImageItem", Caption(1149));
     footpedalEnabledItem_ = NewAction(this, "FootpedalEnabledItem", Caption(531));
-    footpedalEnabledItem_->setCheckable(true);
-    imageMenu->addAction(footpedalEnabledItem_);
+    askImageDateItem_ = NewAction(this, "AskImageDateItem", Caption(1003));
+    for (QAction* option : {autoSaveEnabledItem_, multiImageItem_, footpedalEnabledItem_, askImageDateItem_}) {
+        option->setCheckable(true);
+        imageMenu->addAction(option);
+    }
     imageMenu->addSeparator();
+    saveCloseItem_ = NewAction(this, "SaveCloseItem", Caption(1063), "document-save");
+    saveCloseItem_->setShortcut(Qt::Key_F7);
+    saveItem_ = NewAction(this, "SaveItem", Caption(211), "document-save");
+    saveItem_->setShortcut(Qt::Key_F8);
     QAction* exitItem = NewAction(this, "ExitItem", Caption(9), "application-exit");
     exitItem->setShortcut(Qt::Key_F9);
-    imageMenu->addAction(exitItem);
+    imageMenu->addActions({saveCloseItem_, saveItem_, exitItem});
     connect(xrayNormalItem_, &QAction::triggered, this, [this] { XrayCommand(0); });
     connect(multiItem, &QAction::triggered, this, [this] { XrayCommand(1); });
     connect(quickItem, &QAction::triggered, this, [this] { XrayCommand(2); });
     connect(exitItem, &QAction::triggered, this, [this] { CloseBtnClick(); });
+    connect(saveItem_, &QAction::triggered, this, [this] { InsertBtnClick(); });
+    connect(saveCloseItem_, &QAction::triggered, this, [this] { InsertBtnClick(true); });
     // The manager queues the simulated exposure only while simulation is on and a module is current.
     connect(simulationTriggerItem_, &QAction::triggered, this, [this] { manager_.TriggerSimulation(); });
     connect(footpedalEnabledItem_, &QAction::toggled, this, [this](bool Checked) {
@@ -162,6 +214,21 @@ void TInputFormMx::BuildControls()
             ini->WriteBool("FootPedal", "FootpedalStartsXray", Checked);
             ini->UpdateFile();
         }
+    });
+    // The options belong to the configuration, which the manager saves when the form closes.
+    connect(multiImageItem_, &QAction::toggled, this, [this](bool Checked) {
+        multiImgPanel_->setVisible(Checked || MultiImageCount() > 0);
+        deleteMiBtn_->setVisible(Checked || MultiImageCount() > 0);
+        if (TInformConfig* config = manager_.GetCurrentInformConfig(); config != nullptr && !creating_)
+            config->SetEnableMultiImage(Checked);
+    });
+    connect(autoSaveEnabledItem_, &QAction::toggled, this, [this](bool Checked) {
+        if (TInformConfig* config = manager_.GetCurrentInformConfig(); config != nullptr && !creating_)
+            config->SetEnableAutoSave(Checked);
+    });
+    connect(askImageDateItem_, &QAction::toggled, this, [this](bool Checked) {
+        if (TInformConfig* config = manager_.GetCurrentInformConfig(); config != nullptr && !creating_)
+            config->EnableAskImageDate = Checked ? OptionOn : OptionOff;
     });
 
     mainToolbar_ = new QToolBar(this);
@@ -172,10 +239,15 @@ void TInputFormMx::BuildControls()
     QAction* quickBtn = NewAction(mainToolbar_, "XrayQuickBtn", Caption(32), "camera-photo");
     multiBtn->setVisible(false);
     quickBtn->setVisible(false);
-    mainToolbar_->addActions({xrayNormalBtn_, multiBtn, quickBtn});
+    QAction* saveBtn = NewButton(mainToolbar_, "SaveBtn", 1057, "document-save");
+    QAction* saveCloseBtn = NewButton(mainToolbar_, "SaveCloseBtn", 1064, "document-save-as");
+    mainToolbar_->addActions({saveBtn, saveCloseBtn, xrayNormalBtn_, multiBtn, quickBtn});
     connect(xrayNormalBtn_, &QAction::triggered, this, [this] { XrayCommand(0); });
     connect(multiBtn, &QAction::triggered, this, [this] { XrayCommand(1); });
     connect(quickBtn, &QAction::triggered, this, [this] { XrayCommand(2); });
+    connect(saveBtn, &QAction::triggered, this, [this] { InsertBtnClick(); });
+    connect(saveCloseBtn, &QAction::triggered, this, [this] { InsertBtnClick(true); });
+    BuildImageCommands(*mainMenu_->addMenu(Caption(123)));
     layout->addWidget(mainToolbar_);
 
     auto* hintPanel = new QFrame(this);
@@ -188,23 +260,67 @@ void TInputFormMx::BuildControls()
     layout->addWidget(hintPanel);
 
     auto* middle = new QHBoxLayout;
-    // The tooth chart and the image display take their places here.
+    // The tooth chart takes its place here.
     toothStatusWnd_ = new QFrame(this);
     toothStatusWnd_->setObjectName("ToothStatusWnd");
     imagePanel_ = new QFrame(this);
     imagePanel_->setObjectName("ImagePanel");
+    auto* imageLayout = new QVBoxLayout(imagePanel_);
+    imageLayout->setContentsMargins(0, 0, 0, 0);
+    bitWindow_ = new TO3BitmapWindow(imagePanel_);
+    bitWindow_->setObjectName("BitWindow");
+    bitWindow_->OnClick = [this](TO3BitmapWindow&) {
+        Log("Bitwindow clicked: Stopping autosave timer");
+        autoSaveTimer_->stop();
+    };
+    closeImageBtn_ = new QPushButton(QIcon::fromTheme("window-close"), QString(), imagePanel_);
+    closeImageBtn_->setObjectName("CloseImageBtn");
+    closeImageBtn_->setToolTip(Caption(371).remove('&'));
+    closeImageBtn_->setAutoDefault(false);
+    connect(closeImageBtn_, &QPushButton::clicked, this, [this] { CloseImageBtnClick(); });
+    imageLayout->addWidget(closeImageBtn_, 0, Qt::AlignRight);
+    imageLayout->addWidget(bitWindow_, 1);
     imagePanel_->hide();
-    auto* multiPanel = new QFrame(this);
-    multiPanel->setObjectName("MultiImgPanel");
-    auto* multiLayout = new QVBoxLayout(multiPanel);
-    multiImgLb_ = new QListWidget(multiPanel);
+    multiImgPanel_ = new QFrame(this);
+    multiImgPanel_->setObjectName("MultiImgPanel");
+    auto* multiLayout = new QVBoxLayout(multiImgPanel_);
+    multiImgLb_ = new TO3PhotoListBox(multiImgPanel_);
     multiImgLb_->setObjectName("MultiImgLb");
-    multiImgLb_->setSortingEnabled(false);
+    multiImgLb_->SetSorted(false);
+    multiImgLb_->SetThumbWidth(host_.Settings().XrayThumbWidth);
+    multiImgLb_->OnSelectionChange = [this] {
+        if (!selectingEntry_ && multiImgLb_->ItemIndex() >= 0) ShowMultiImage(multiImgLb_->ItemIndex());
+    };
+    deleteMiBtn_ = new QPushButton(QIcon::fromTheme("edit-delete"), Caption(613), multiImgPanel_);
+    deleteMiBtn_->setObjectName("DeleteMiBtn");
+    deleteMiBtn_->setAutoDefault(false);
+    connect(deleteMiBtn_, &QPushButton::clicked, this, [this] { DeleteMiBtnClick(); });
     multiLayout->addWidget(multiImgLb_);
+    multiLayout->addWidget(deleteMiBtn_);
     middle->addWidget(toothStatusWnd_, 3);
     middle->addWidget(imagePanel_, 3);
-    middle->addWidget(multiPanel, 1);
+    middle->addWidget(multiImgPanel_, 1);
     layout->addLayout(middle, 1);
+
+    auto* fields = new QHBoxLayout;
+    const auto addField = [&](const char* LabelName, int32_t LabelText, const char* Name) {
+        auto* label = new QLabel(Caption(LabelText) + ":", this);
+        label->setObjectName(LabelName);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(Name);
+        label->setBuddy(edit);
+        fields->addWidget(label);
+        fields->addWidget(edit);
+        return edit;
+    };
+    dateEdit_ = addField("DateLabel", 205, "DateEdit");
+    dateEdit_->setToolTip(QString::fromStdString(GetLangStr(200)).section('|', 1));
+    toothCodesEdit_ = addField("ToothCodesLabel", 133, "ToothCodesEdit");
+    doctorEdit_ = addField("DoctorLabel", 1389, "DoctorEdit");
+    // The doctors' panel is not shown in this form.
+    doctorEdit_->hide();
+    findChild<QLabel*>("DoctorLabel")->hide();
+    layout->addLayout(fields);
 
     auto* notesLabel = new QLabel(Caption(340) + ":", this);
     notesLabel->setObjectName("ImageNotesLabel");
@@ -220,20 +336,19 @@ void TInputFormMx::BuildControls()
     auto* buttons = new QHBoxLayout;
     auto* savedLabel = new QLabel(Caption(1636) + ":", this);
     savedLabel->setObjectName("SavedLabel");
-    auto* savedValue = new QLabel("0", this);
-    savedValue->setObjectName("SavedValueLabel");
+    savedValueLabel_ = new QLabel("0", this);
+    savedValueLabel_->setObjectName("SavedValueLabel");
     insertBtn_ = new QPushButton(QIcon::fromTheme("document-save"), Caption(211), this);
     insertBtn_->setObjectName("InsertBtn");
     insertBtn_->setToolTip(Caption(212));
-    // Enabled once an image is on display.
-    insertBtn_->setEnabled(false);
     closeBtn_ = new QPushButton(QIcon::fromTheme("window-close"), Caption(9), this);
     closeBtn_->setObjectName("CloseBtn");
     closeBtn_->setAutoDefault(false);
     insertBtn_->setAutoDefault(false);
     connect(closeBtn_, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    connect(insertBtn_, &QPushButton::clicked, this, [this] { InsertBtnClick(); });
     buttons->addWidget(savedLabel);
-    buttons->addWidget(savedValue);
+    buttons->addWidget(savedValueLabel_);
     buttons->addStretch(1);
     buttons->addWidget(insertBtn_);
     buttons->addWidget(closeBtn_);
@@ -242,12 +357,80 @@ void TInputFormMx::BuildControls()
     autoSaveTimer_ = new QTimer(this);
     autoSaveTimer_->setObjectName("AutoSaveTimer");
     autoSaveTimer_->setSingleShot(true);
+    // Until a module sets another interval.
+    autoSaveTimer_->setInterval(1);
+    connect(autoSaveTimer_, &QTimer::timeout, this, [this] { AutoSaveTick(); });
+}
+
+void TInputFormMx::BuildImageCommands(QMenu& EditMenu)
+{
+    EditMenu.setObjectName("EditMenu");
+    QAction* pasteItem = NewAction(this, "PasteItem", Caption(204), "edit-paste");
+    pasteItem->setShortcut(QKeySequence::Paste);
+    QAction* pasteBtn = NewButton(mainToolbar_, "PasteBtn", 201, "edit-paste");
+    pasteCommands_ = {pasteItem, pasteBtn};
+    for (QAction* paste : pasteCommands_) connect(paste, &QAction::triggered, this, [this] { PasteItemClick(); });
+    static constexpr TImageCommand commands[] = {
+        {"CopyItem", 18, "CopyBtn", 66, "edit-copy", Qt::CTRL | Qt::Key_C, 0},
+        {"Rot90Item", 23, "Rot90Btn", 126, "object-rotate-left", Qt::CTRL | Qt::Key_9, 3},
+        {"Rot180Item", 571, "Rot180Btn", 81, "object-rotate-right", Qt::CTRL | Qt::Key_8, 4},
+        {"Rot270Item", 876, "Rot270Btn", 874, "object-rotate-right", Qt::CTRL | Qt::Key_7, 5},
+        {"MirrorXItem", 209, "MirrorXBtn", 207, "object-flip-horizontal", QKeyCombination(), 1},
+        {"MirrorYItem", 210, "MirrorYBtn", 208, "object-flip-vertical", QKeyCombination(), 2},
+    };
+    for (const TImageCommand& command : commands) {
+        QAction* item = NewAction(this, command.Item, Caption(command.ItemText), command.Icon);
+        if (command.Key != QKeyCombination()) item->setShortcut(command.Key);
+        QAction* button = NewButton(mainToolbar_, command.Button, command.ButtonText, command.Icon);
+        EditMenu.addAction(item);
+        if (command.Operation == 0) {
+            EditMenu.addAction(pasteItem);
+            EditMenu.addSeparator();
+            mainToolbar_->addActions({button, pasteBtn});
+        } else {
+            mainToolbar_->addAction(button);
+        }
+        for (QAction* action : {item, button}) {
+            imageCommands_.push_back(action);
+            const int32_t operation = command.Operation;
+            connect(action, &QAction::triggered, this, [this, operation] {
+                if (operation == 0) CopyBtnClick();
+                else RotateMirror(operation);
+            });
+        }
+    }
 }
 
 void TInputFormMx::ApplyRoles()
 {
-    footpedalEnabledItem_->setEnabled(host_.IsFunctionAllowed(RoleConfigurationOptions));
-    insertBtn_->setVisible(host_.IsFunctionAllowed(RoleSave) && !savingDisabled_);
+    const bool options = host_.IsFunctionAllowed(RoleConfigurationOptions);
+    for (QAction* option : {footpedalEnabledItem_, autoSaveEnabledItem_, multiImageItem_, askImageDateItem_})
+        option->setEnabled(options);
+    const bool save = host_.IsFunctionAllowed(RoleSave) && !savingDisabled_;
+    insertBtn_->setVisible(save);
+    for (const char* name : {"SaveItem", "SaveCloseItem", "SaveBtn", "SaveCloseBtn"})
+        if (QAction* action = findChild<QAction*>(name)) action->setVisible(save);
+}
+
+void TInputFormMx::ShowImageView()
+{
+    toothStatusWnd_->hide();
+    imagePanel_->show();
+    closeBtn_->setText(Caption(236));
+    closeImageBtn_->setEnabled(true);
+}
+
+void TInputFormMx::ShowChartView()
+{
+    imagePanel_->hide();
+    bitWindow_->CloseDib();
+    toothStatusWnd_->show();
+    shownEntry_ = nullptr;
+    EnableImageCommands(false);
+    closeImageBtn_->setEnabled(false);
+    dateEdit_->clear();
+    toothCodesEdit_->clear();
+    closeBtn_->setText(Caption(ModuleStartedOrExposing() ? 236 : 9));
 }
 
 IXRayModule* TInputFormMx::Module() const { return manager_.GetCurrentModule(); }
@@ -283,6 +466,7 @@ void TInputFormMx::showEvent(QShowEvent* Event)
         }
     }
     PendingToothText.clear();
+    setAcceptDrops(true);
     const std::string folder = InformTempFolder();
     if (!PrepareInformTempFolder(folder)) {
         AppMessageDlg("Could not create temp image folder: " + folder, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
@@ -297,15 +481,20 @@ void TInputFormMx::CloseBtnClick()
         const uint8_t startMode = module->GetDeviceStartMode();
         if (startMode == 1 && manager_.DeviceStarted()) {
             manager_.StopAcquisition();
+            ShowChartView();
             return;
         }
         if (startMode == 2 && manager_.IsAcquisitionPrepared()) {
             manager_.StopAcquisition();
-            if (IsImageShown()) return;
+            if (IsImageShown()) {
+                ShowChartView();
+                return;
+            }
         }
     }
-    // The image view returns to the tooth chart; the chart view closes the form.
-    if (toothStatusWnd_->isVisible() || !IsImageShown()) done(QDialog::Rejected);
+    // The chart view closes the form; the image view returns to the chart.
+    if (!IsImageShown()) done(QDialog::Rejected);
+    else ShowChartView();
 }
 
 void TInputFormMx::reject() { CloseBtnClick(); }
@@ -417,14 +606,6 @@ void TInputFormMx::DeviceStateChanged(uint8_t, IXrayDeviceInstance* Instance)
 
 void TInputFormMx::DeviceAppearanceChanged(uint8_t, IXrayDeviceInstance*) {}
 
-void TInputFormMx::NewImage(IXrayDeviceInstance*, TMxImageRecord& Record)
-{
-    if (Record.Memory == nullptr) return;
-    pendingImages_.push_back(Record.Memory);
-    Record.Memory = nullptr;
-    multiImgLb_->addItem(QString("Img-%1").arg(multiImgLb_->count() + 1));
-}
-
 void TInputFormMx::CancelAutoSave(IXrayDeviceInstance*)
 {
     Log("Cancel autosave");
@@ -437,6 +618,7 @@ void TInputFormMx::SetAutoSaveInterval(IXrayDeviceInstance*, int32_t Interval)
     autoSaveTimer_->setInterval(Interval);
 }
 
+
 void TInputFormMx::EnableInputForm(bool Enabled)
 {
     for (QAction* item : mainMenu_->actions()) item->setEnabled(Enabled);
@@ -444,15 +626,6 @@ void TInputFormMx::EnableInputForm(bool Enabled)
     toothStatusWnd_->setEnabled(Enabled);
     multiImgLb_->parentWidget()->setEnabled(Enabled);
     insertBtn_->setEnabled(Enabled && host_.IsFunctionAllowed(RoleSave) && IsImageShown());
-}
-
-int TInputFormMx::MultiImageCount() const { return multiImgLb_->count(); }
-
-void TInputFormMx::ClearMultiImages()
-{
-    multiImgLb_->clear();
-    for (HMXBLOCK block : pendingImages_) MxBlockFree(block);
-    pendingImages_.clear();
 }
 
 // ---- small input channels ----
@@ -489,6 +662,10 @@ void TInputFormMx::FootPedal(uint32_t Bits)
     if ((Bits & 1) != 0) {
         QApplication::beep();
         XrayCommand(0);
+    }
+    if ((Bits & 2) != 0) {
+        QApplication::beep();
+        InsertBtnClick();
     }
 }
 

@@ -2,7 +2,9 @@
 // configuration. It drives the module manager (open, start and stop acquisitions) and receives the
 // manager's callbacks as its one event sink. Its life cycle, the X-ray commands (F10 to F12), the
 // acquire-state display with the ready-to-expose sound, the close question, the foot pedal, the
-// check when the program is activated again and the posted requests are here.
+// check when the program is activated again and the posted requests are here; so are the two
+// roads of a delivered image (shown at once, or kept in the multi-image list until it is shown),
+// the image commands and the save command that stores the shown image for the patient.
 //
 // The form is created by the X-ray manager for a patient that is open, shown modally and deleted
 // by the manager once it has closed. Main thread only.
@@ -17,21 +19,32 @@
 #include <vector>
 
 #include "acquisition/interfaces/MxIntf.h"
+#include "imaging/codecs/StoredImageCodes.h"
 #include "acquisition/ui/XrayHost.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/win/GlobalMemory.h"
+#include "viewer/tools/DefaultEnhancement.h"
 
 class QAction;
-class QListWidget;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolBar;
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace orbenta {
 
 class TModManXRayDevicePanels;
 class TMxXRayModuleManager;
+class TO3BitmapWindow;
+class TO3PhotoListBox;
+class TPhotoData;
+struct TPhotoDataWithImage;
 
 // The private folder of the form's temporary images: $XDG_CACHE_HOME/Orbenta/informtemp.
 std::string InformTempFolder();
@@ -70,14 +83,16 @@ public:
     void DeviceStateChanged(uint8_t Slot, IXrayDeviceInstance* Instance) override;
     void DeviceAppearanceChanged(uint8_t Slot, IXrayDeviceInstance* Instance) override;
     void DeviceCategoryChanged(TXrayDeviceCategory) override {}
-    // Until delivered images are taken into the form, each one is kept as an entry of the
-    // multi-image list (its block owned by the form) so that the form knows it holds unsaved images.
+    // A delivered image (the form owns its block from the call on) takes the multi-image road
+    // while MultiImageItem is checked, else the single-image road.
     void NewImage(IXrayDeviceInstance* Instance, TMxImageRecord& Record) override;
-    void RequestSaveImage(IXrayDeviceInstance*) override {}
+    void RequestSaveImage(IXrayDeviceInstance*) override;
     void CancelAutoSave(IXrayDeviceInstance*) override;
     void SetAutoSaveInterval(IXrayDeviceInstance*, int32_t Interval) override;
     void RequestXray(IXrayDeviceInstance*) override { XrayCommand(0); }
-    bool ImportImageFile(HMXBLOCK&, int32_t&, TDateTime&) override { return false; }
+    // The user picks an image file for the module: its bytes (a JPEG or JPEG 2000 file as it
+    // is, format 1; any other image decoded, format 2) and the file's date.
+    bool ImportImageFile(HMXBLOCK& Image, int32_t& Format, TDateTime& Date) override;
     void DeviceDisplayNameChanged(IXrayDeviceInstance*) override {}
     void EnableInputForm(bool Enabled) override;
     void LoadLastSavedImages() override {}
@@ -98,12 +113,52 @@ public:
     // The caption from the configuration and the patient.
     void UpdateCaption();
 
+    // ---- the image roads ----
+    // The single-image road: the DIB (taken over) is prepared and shown.
+    void AcceptImage(HGLOBAL Dib, bool ReadPixelSizeFromDib, const std::string& SourceId, bool WriteLastImage,
+                     bool ApplyDefaultSettings, bool ConvertByTooth, bool FocusNotes, TDateTime Date);
+    // AcceptImage with the last-image file, then the auto-save timer when auto-save is on.
+    void AcceptXrayImage(HGLOBAL Dib, bool ReadPixelSizeFromDib, bool FocusNotes, bool ApplyDefaultSettings,
+                         TDateTime Date, const std::string& SourceId, bool ConvertByTooth);
+    // The multi-image road: Block (taken over; Format 1 an image file, 2 a DIB) becomes a list
+    // entry; Preview (taken over) its thumbnail, none to make one. PixelSize 0: from the image.
+    void AcceptXrayImageMulti(HGLOBAL Block, HGLOBAL Preview, TDateTime Date, const std::string& Notes,
+                              const std::string& ToothPosition, const std::string& SourceId, int32_t Format,
+                              double PixelSize, double Shadow, double Highlight, double ContrastC, double Gamma,
+                              bool PreviewHasPixelSize);
+    // The save command: the shown image is stored for the patient. AndClose: the save-and-close
+    // commands, which also close the form when nothing else waits.
+    void InsertBtnClick(bool AndClose = false);
+    // Operations 1 mirror left-right, 2 mirror top-bottom, 3 rotate 90, 4 rotate 180, 5 rotate 270.
+    void RotateMirror(int32_t Operation);
+    // A copy of the shown image on the clipboard.
+    void CopyBtnClick();
+    // The clipboard's image on the single-image road.
+    void PasteItemClick();
+    // The paste commands are enabled while the clipboard holds an image.
+    void UpdatePasteCommands();
+    // A dropped image file on the single-image road; false when it cannot be read.
+    bool ImportDroppedFile(const std::string& FileName);
+    // Shows list entry Index (MultiImgLbClick).
+    void ShowMultiImage(int Index);
+    // Asks and deletes the selected list entry (DeleteMiBtnClick).
+    void DeleteMiBtnClick();
+    // The image view returns to the tooth chart (CloseImageBtnClick).
+    void CloseImageBtnClick();
+
     int MultiImageCount() const;
     uint8_t LastAcquireState() const { return lastAcquireState_; }
     uint8_t XrayMode() const { return xrayMode_; }
-    bool IsImageShown() const { return false; }
+    // The image view is shown with an image.
+    bool IsImageShown() const;
+    // The record of the shown image, and the DIB shown (still the display's).
+    TPhotoData& CurrentPhoto() const { return *current_; }
+    HGLOBAL ShownDib() const;
+    int SavedCount() const { return savedCount_; }
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void reject() override;
@@ -112,8 +167,24 @@ protected:
 
 private:
     void BuildControls();
+    void BuildImageCommands(QMenu& ImageMenu);
     void ApplyRoles();
     void ClearMultiImages();
+    void ShowImageView();
+    void ShowChartView();
+    void EnableImageCommands(bool Enabled);
+    void EnableSaving(bool Enabled);
+    void StartAutoSave();
+    void AutoSaveTick();
+    // Runs the save command first when an image waits for auto-save.
+    void SaveWaitingImage();
+    // Takes the entry out of the list and returns to the tooth chart.
+    void RemoveEntry(TPhotoDataWithImage* Entry);
+    void AutoShowFirstEntry();
+    // Fills Record from the form (PreparePhotoRecord); the compression for it.
+    TCompressionSetting PreparePhotoRecord(HGLOBAL Dib, TPhotoData& Record, TDateTime Date);
+    // The configuration's section in the configuration settings.
+    std::string ConfigurationSection() const;
     // The close question; true when the form may close.
     bool FormCloseQuery();
     void FormClose();
@@ -132,7 +203,14 @@ private:
     bool exposureSound_ = false;
     TInformPatient patient_;
     TFootPedalHandler previousPedalHandler_;
-    std::vector<HMXBLOCK> pendingImages_;  // the blocks of MultiImgLb's entries, in list order
+    std::unique_ptr<TPhotoData> current_;  // the record of the shown image
+    std::vector<std::unique_ptr<TPhotoDataWithImage>> entries_;  // MultiImgLb's entries, in list order
+    TPhotoDataWithImage* shownEntry_ = nullptr;  // the entry on display, if any
+    TDefaultEnhancement defaults_;
+    int savedCount_ = 0;
+    bool firstSavePending_ = true;
+    int multiImageCounter_ = 0;
+    bool selectingEntry_ = false;
 
     QMenuBar* mainMenu_ = nullptr;
     QToolBar* mainToolbar_ = nullptr;
@@ -141,10 +219,25 @@ private:
     QAction* simulationTriggerItem_ = nullptr;
     QAction* xraySep_ = nullptr;
     QAction* footpedalEnabledItem_ = nullptr;
+    QAction* multiImageItem_ = nullptr;
+    QAction* autoSaveEnabledItem_ = nullptr;
+    QAction* askImageDateItem_ = nullptr;
+    QAction* saveItem_ = nullptr;
+    QAction* saveCloseItem_ = nullptr;
+    std::vector<QAction*> imageCommands_;  // copy, rotations and mirrors, items and buttons
+    std::vector<QAction*> pasteCommands_;
     QWidget* toothStatusWnd_ = nullptr;
     QWidget* imagePanel_ = nullptr;
-    QListWidget* multiImgLb_ = nullptr;
+    TO3BitmapWindow* bitWindow_ = nullptr;
+    QWidget* multiImgPanel_ = nullptr;
+    TO3PhotoListBox* multiImgLb_ = nullptr;
+    QPushButton* deleteMiBtn_ = nullptr;
+    QPushButton* closeImageBtn_ = nullptr;
     QPlainTextEdit* imageNotes_ = nullptr;
+    QLineEdit* dateEdit_ = nullptr;
+    QLineEdit* toothCodesEdit_ = nullptr;
+    QLineEdit* doctorEdit_ = nullptr;
+    QLabel* savedValueLabel_ = nullptr;
     QPushButton* insertBtn_ = nullptr;
     QPushButton* closeBtn_ = nullptr;
     TModManXRayDevicePanels* devicePanels_ = nullptr;

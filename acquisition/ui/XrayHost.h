@@ -4,16 +4,24 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "model/storage_api/DbServiceConnections.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/win/GlobalMemory.h"
 
 class QWidget;
 
 namespace orbenta {
 
+class TPhotoData;
+class TSaveLastImage;
 struct ISessionData;
+struct TCompressionSetting;
+struct TConfigLinkImage;
 struct TProgramSettings;
+struct TSharedImageSettings;
 
 // The open patient as the form's image record takes it.
 struct TInformPatient {
@@ -49,6 +57,29 @@ public:
     virtual IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() = 0;
     // This workstation's session (place and user), for the stored binding.
     virtual ISessionData* Session() = 0;
+    // The image settings shared by the practice (compression by image kind, enhancement).
+    virtual const TSharedImageSettings& ImageSettings() = 0;
+    // Stores the record and its image (Kind: the stored form of Data) as a new image of the open
+    // patient with the program's new-image store; on success the store owns Data and Record.
+    // Errors were shown; false leaves both with the caller.
+    virtual bool StoreNewPhoto(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Data, int32_t Kind,
+                               const TCompressionSetting& Compression, bool SwitchStatusView) = 0;
+    // Stores an image a module handed over through the configuration link for the open patient;
+    // false when nothing was stored (the reason shown).
+    virtual bool StoreHandedOverImage(const TConfigLinkImage& Image) = 0;
+    // Reads an image file as a DIB with the program's image file reader; none after the error box.
+    virtual HGLOBAL ReadImageFile(const std::string& FileName, TDateTime& Created, int32_t& Kind) = 0;
+    // The program's image import dialog and its load: false when cancelled or nothing was read.
+    // Data (the caller's) is the file's bytes for JPEG and JPEG 2000 files (Kind says which), else
+    // a DIB.
+    virtual bool SelectImportFile(HGLOBAL& Data, int32_t& Kind, TDateTime& Created) = 0;
+    // The keeper of the last acquired images; none when the program keeps none.
+    virtual TSaveLastImage* LastImageKeeper() = 0;
+    // The date dialog (text 1253), asked again until it reads as a date; false when cancelled.
+    virtual bool AskImageDate(TDateTime& Date) = 0;
+    // Before the first image a form stores: the main window's comparison area is emptied and
+    // takes the start-up layout.
+    virtual void ClearImagesBeforeAcquire() = 0;
 };
 
 }  // namespace orbenta

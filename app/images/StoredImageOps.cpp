@@ -42,21 +42,9 @@ namespace {
 
 void ErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
-// The lossless JPEG transform of an operation on the shown image (RotateMirrorDib's codes, whose
-// quarter turns 3 and 5 are the JPEG's 270 and 90). A JPEG file that holds the shown image upside
-// down (the flags say so) turns the other way: a quarter turn of the upside-down picture is the
-// opposite quarter turn of the shown image.
-int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown)
-{
-    switch (Operation) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return UpsideDown ? 5 : 7;
-    case 4: return 6;
-    case 5: return UpsideDown ? 7 : 5;
-    default: return 0;
-    }
-}
+}  // namespace
+
+namespace {
 
 // The JPEG turned upright (losslessly when its edge blocks allow it, else decoded and coded
 // again); none when it cannot be read.

@@ -1,12 +1,11 @@
 #include "app/mainwindow/CtViewPage.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -15,6 +14,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -53,53 +53,63 @@ QToolButton* ToolButton(QWidget* Parent, const char* Name, const char* Icon)
 
 TCtViewMgr::TCtViewMgr(TCtViewPage& Page, ICtPageHost& Host) : page_(Page), host_(Host) {}
 
-ICtDriver* TCtViewMgr::GetSelectedDriver()
+TCtDriver* TCtViewMgr::ChosenDriver() const
 {
     const int index = page_.CtViewDriverCb->currentIndex();
-    if (index < 0 || index >= static_cast<int>(Drivers().size())) {
+    return index >= 0 && index < static_cast<int>(names_.size()) ? names_[static_cast<size_t>(index)].second : nullptr;
+}
+
+TCtDriver* TCtViewMgr::GetSelectedCtDriver()
+{
+    TCtDriver* driver = ChosenDriver();
+    if (driver == nullptr) {
         LogDevice("GetSelectedCtDriver failed, because CtViewDriverCb.ItemIndex<0", 1);
         return nullptr;
     }
-    host_.WriteDefaultCtPlugIndex(index);
-    return Drivers()[static_cast<size_t>(index)].get();
+    host_.WriteDefaultCtPlugIndex(page_.CtViewDriverCb->currentIndex());
+    return driver;
 }
 
-void TCtViewMgr::AddRecording(const TCtRecordingPtr& Recording)
+void TCtViewMgr::RecordingAdded(const IntfPtr<ICtRecording>& Recording)
 {
-    page_.AddRow(Recording);
-    page_.CtViewListbox->setCurrentRow(page_.CtViewListbox->count() - 1);
+    page_.CtViewListbox->setCurrentRow(page_.CtViewListbox->Add(Recording));
     page_.UpdateCtPageState();
     host_.UpdateStatusViewButtons();
 }
 
-void* TCtViewMgr::GetParentWindow() { return page_.window(); }
+TObHandle TCtViewMgr::GetParentWindow() { return page_.window(); }
 
 bool TCtViewMgr::GetPackNewRecordings() { return page_.CtViewPackNewCk->isChecked(); }
+
+bool TCtViewMgr::Is2DImageImported(const std::string& ImageId) { return host_.HasImageOfId(ImageId); }
+
+void TCtViewMgr::LoadDrivers()
+{
+    Drivers().LoadFromFolder(ProgramLibraryFolder(), names_, QCoreApplication::instance(), host_.ConfigLink());
+    page_.CtViewDriverCb->clear();
+    for (const auto& [name, driver] : names_) page_.CtViewDriverCb->addItem(QString::fromStdString(name));
+    if (!names_.empty()) page_.CtViewDriverCb->setCurrentIndex(0);
+}
 
 bool TCtViewMgr::ScanRecordings()
 {
     const bool result = TCtViewMgrBase::ScanRecordings();
-    const TCtRecordingPtr selected = page_.RecordingAt(page_.CtViewListbox->currentRow());
-    for (int32_t row = static_cast<int32_t>(page_.rows_.size()) - 1; row >= 0; --row) {
-        const TCtRecordingPtr& old = page_.rows_[static_cast<size_t>(row)];
-        if (TCtRecordingPtr found = FindRecording(old->Driver(), old->FolderName()))
-            page_.rows_[static_cast<size_t>(row)] = std::move(found);
+    TO3CtViewListbox& list = *page_.CtViewListbox;
+    const IntfPtr<ICtRecording> selected = list.GetItem(list.currentRow());
+    for (int32_t row = list.count() - 1; row >= 0; --row) {
+        const IntfPtr<ICtRecording> listed = list.GetItem(row);
+        if (const IntfPtr<ICtRecording> found = FindRecording(DriverOf(*listed).get(), listed->GetFolderName()))
+            list.SetItem(row, found);
         else
-            page_.RemoveRow(row);
+            list.Delete(row);
     }
     for (int32_t i = 0; i < GetRecordingCount(); ++i) {
-        const TCtRecordingPtr recording = GetRecording(i);
-        if (std::find(page_.rows_.begin(), page_.rows_.end(), recording) == page_.rows_.end()) page_.AddRow(recording);
+        const IntfPtr<ICtRecording> recording = GetRecording(i);
+        if (list.GetItemIndexByRecording(recording.get()) < 0) list.Add(recording);
     }
-    int32_t select = -1;
-    if (selected)
-        for (size_t row = 0; row < page_.rows_.size(); ++row)
-            if (page_.rows_[row]->Driver() == selected->Driver() && page_.rows_[row]->Id() == selected->Id())
-                select = static_cast<int32_t>(row);
-    if (select < 0 && !page_.rows_.empty()) select = 0;
-    page_.CtViewListbox->setCurrentRow(select);
-    for (size_t row = 0; row < page_.rows_.size(); ++row)
-        page_.CtViewListbox->item(static_cast<int>(row))->setText(QString::fromStdString(page_.rows_[row]->Caption()));
+    int32_t select = selected ? list.GetItemIndexByRecordingID(DriverOf(*selected).get(), selected->GetFolderName()) : -1;
+    if (select < 0 && list.count() > 0) select = 0;
+    list.setCurrentRow(select);
     page_.UpdateCtPageState();
     return result;
 }
@@ -107,19 +117,18 @@ bool TCtViewMgr::ScanRecordings()
 void TCtViewMgr::PackSelected(bool Pack)
 {
     CheckPatientSelected();
-    const int row = page_.CtViewListbox->currentRow();
-    const TCtRecordingPtr recording = page_.RecordingAt(row);
+    const IntfPtr<ICtRecording> recording = page_.SelectedRecording();
     if (!recording) return;
     recording->Pack(Pack);
-    page_.CtViewListbox->item(row)->setText(QString::fromStdString(recording->Caption()));
+    page_.CtViewListbox->RepaintItem(page_.CtViewListbox->currentRow());
     page_.UpdateCtPageState();
 }
 
-void TCtViewMgr::LoadDriverList()
+void TCtViewMgr::PatientClosed()
 {
-    page_.CtViewDriverCb->clear();
-    for (const auto& driver : Drivers()) page_.CtViewDriverCb->addItem(QString::fromStdString(driver->Name()));
-    if (Drivers().size() == 1) page_.CtViewDriverCb->setCurrentIndex(0);
+    ClearPatient();
+    page_.CtViewListbox->Clear();
+    page_.UpdateCtPageState();
 }
 
 // ---- the page ----
@@ -127,7 +136,7 @@ void TCtViewMgr::LoadDriverList()
 TCtViewPage::TCtViewPage(ICtPageHost& Host, QWidget* Parent) : QWidget(Parent), host_(Host)
 {
     setObjectName("CtViewPage");
-    CtViewListbox = new QListWidget(this);
+    CtViewListbox = new TO3CtViewListbox(this);
     CtViewListbox->setObjectName("CtViewListbox");
     CtViewDriverCb = new QComboBox(this);
     CtViewDriverCb->setObjectName("CtViewDriverCb");
@@ -161,26 +170,26 @@ TCtViewPage::TCtViewPage(ICtPageHost& Host, QWidget* Parent) : QWidget(Parent), 
 
     manager_ = std::make_unique<TCtViewMgr>(*this, host_);
 
-    auto selected = [this] { return SelectedRecording(); };
     connect(CtViewListbox, &QListWidget::currentRowChanged, this, [this] { UpdateCtPageState(); });
     connect(CtViewDriverCb, &QComboBox::currentIndexChanged, this, [this] { UpdateCtPageState(); });
-    auto open = [this, selected] {
+    auto open = [this] {
         Guarded([&] {
-            if (const TCtRecordingPtr r = selected()) manager_->OpenRecording(*r, false);
+            if (const IntfPtr<ICtRecording> r = SelectedRecording()) manager_->OpenRecording(*r);
         });
     };
     connect(CtViewOpenBtn, &QPushButton::clicked, this, open);
     connect(CtViewListbox, &QListWidget::itemDoubleClicked, this, open);
-    connect(CtViewDeleteBtn, &QPushButton::clicked, this, [this, selected] {
+    connect(CtViewDeleteBtn, &QPushButton::clicked, this, [this] {
         Guarded([&] {
-            if (const TCtRecordingPtr r = selected()) manager_->DeleteRecording(*r);
+            if (IntfPtr<ICtRecording> r = SelectedRecording()) manager_->DeleteRecording(r);
         });
     });
     connect(CtViewImportBtn, &QPushButton::clicked, this, [this] { Guarded([&] { manager_->ImportFromFolder(); }); });
-    connect(AcquireCtBtn, &QPushButton::clicked, this, [this] { Guarded([&] { manager_->TakeRecording({}, 0); }); });
-    connect(CtViewBrowseBtn, &QPushButton::clicked, this, [this, selected] {
+    connect(AcquireCtBtn, &QPushButton::clicked, this,
+            [this] { Guarded([&] { manager_->TakeRecordingWithSelectedDriver(); }); });
+    connect(CtViewBrowseBtn, &QPushButton::clicked, this, [this] {
         Guarded([&] {
-            if (const TCtRecordingPtr r = selected()) manager_->ShowInExplorer(*r);
+            if (const IntfPtr<ICtRecording> r = SelectedRecording()) manager_->ShowInExplorer(*r);
         });
     });
     connect(CtViewPackedBtn, &QToolButton::clicked, this, [this] { Guarded([&] { manager_->PackSelected(true); }); });
@@ -193,17 +202,30 @@ TCtViewPage::TCtViewPage(ICtPageHost& Host, QWidget* Parent) : QWidget(Parent), 
     });
     connect(CtPlugConfigurationItem, &QAction::triggered, this, [this] {
         Guarded([&] {
-            manager_->Configure();
+            manager_->Configure(manager_->GetParentWindow());
             host_.ForgetCtOpenFailure();
         });
     });
+    // The driver's own settings group on this computer, or the shared one again.
     connect(CtLocalsettingsItem, &QAction::triggered, this, [this] {
-        if (ICtDriver* driver = manager_->GetSelectedDriver()) CtLocalsettingsItem->setChecked(host_.ToggleLocalSettings(*driver));
+        Guarded([&] {
+            TCtDriver* driver = manager_->GetSelectedCtDriver();
+            if (driver == nullptr) return;
+            if (driver->QuerySettingsScope())
+                driver->EndSettingsScope();
+            else
+                driver->BeginSettingsScope();
+        });
+        UpdateCtPageState();
     });
     UpdateCtPageState();
 }
 
-TCtViewPage::~TCtViewPage() = default;
+TCtViewPage::~TCtViewPage()
+{
+    // The listed recordings hold their drivers: they go before the manager frees the libraries.
+    CtViewListbox->Clear();
+}
 
 template <class F>
 void TCtViewPage::Guarded(F Command)
@@ -215,55 +237,36 @@ void TCtViewPage::Guarded(F Command)
     }
 }
 
-void TCtViewPage::AddRow(const TCtRecordingPtr& Recording)
+IntfPtr<ICtRecording> TCtViewPage::SelectedRecording() const
 {
-    rows_.push_back(Recording);
-    CtViewListbox->addItem(QString::fromStdString(Recording->Caption()));
-}
-
-void TCtViewPage::RemoveRow(int32_t Row)
-{
-    rows_.erase(rows_.begin() + Row);
-    delete CtViewListbox->takeItem(Row);
-}
-
-TCtRecordingPtr TCtViewPage::RecordingAt(int32_t Row) const
-{
-    return Row >= 0 && Row < static_cast<int32_t>(rows_.size()) ? rows_[static_cast<size_t>(Row)] : nullptr;
-}
-
-TCtRecordingPtr TCtViewPage::SelectedRecording() const
-{
-    return manager_ && manager_->GetRecordingCount() > 0 ? RecordingAt(CtViewListbox->currentRow()) : nullptr;
+    return manager_ && manager_->GetRecordingCount() > 0 ? CtViewListbox->GetItem(CtViewListbox->currentRow())
+                                                         : IntfPtr<ICtRecording>();
 }
 
 void TCtViewPage::UpdateCtPageState()
 {
-    const TCtRecordingPtr recording = SelectedRecording();
-    ICtDriver* driver = recording ? recording->Driver() : nullptr;
-    const uint32_t bits = driver ? driver->Capabilities() : 0;
-    const bool exports = driver && driver->CanExport();
-    const bool has = recording != nullptr;
+    const IntfPtr<ICtRecording> recording = SelectedRecording();
+    const IntfPtr<ICtDriver> driver = recording ? DriverOf(*recording) : IntfPtr<ICtDriver>();
+    const uint32_t bits = driver ? driver->GetCapabilities() : 0;
+    const bool exports = driver && Supports<ICtExportRecording>(static_cast<IInterface*>(driver.get()));
+    const bool has = recording && driver;
 
     CtViewOpenBtn->setEnabled(has && host_.IsFunctionAllowed(FnOpenImage));
     CtViewDeleteBtn->setEnabled(has && (bits & CtCanDelete) &&
-                                (host_.IsFunctionAllowedForDate(FnDeleteOwnDate, recording->Date()) ||
+                                (host_.IsFunctionAllowedForDate(FnDeleteOwnDate, recording->GetDateTime()) ||
                                  host_.IsFunctionAllowed(FnDeleteAll)));
     const bool pack = has && (bits & CtCanPack) && host_.IsFunctionAllowed(FnConfigure);
     CtViewPackNewCk->setEnabled(pack);
     CtViewPackedBtn->setEnabled(pack);
     CtViewUnpackedBtn->setEnabled(pack);
-    const bool packed = has && recording->IsPacked();
+    const bool packed = has && driver->IsPacked(recording.get());
     CtViewPackedBtn->setChecked(packed);
     CtViewUnpackedBtn->setChecked(!packed);
     CtViewBrowseBtn->setEnabled(has && (bits & CtCanBrowse) && host_.IsFunctionAllowed(FnBrowse));
     ExportCtBtn->setVisible(has && exports && host_.IsFunctionAllowed(FnExport));
 
-    const int index = CtViewDriverCb->currentIndex();
-    ICtDriver* selectedDriver = manager_ && index >= 0 && index < static_cast<int>(manager_->Drivers().size())
-                                    ? manager_->Drivers()[static_cast<size_t>(index)].get()
-                                    : nullptr;
-    if (!selectedDriver) {
+    TCtDriver* chosen = manager_ ? manager_->ChosenDriver() : nullptr;
+    if (chosen == nullptr) {
         CtViewImportBtn->setEnabled(false);
         AcquireCtBtn->setEnabled(false);
         CtPlugConfigurationBtn->setEnabled(false);
@@ -271,7 +274,7 @@ void TCtViewPage::UpdateCtPageState()
         CtLocalsettingsItem->setChecked(false);
         return;
     }
-    const uint32_t driverBits = selectedDriver->Capabilities();
+    const uint32_t driverBits = chosen->GetCapabilities();
     const bool patient = host_.IsPatientOpen();
     CtViewImportBtn->setEnabled(patient && (driverBits & (CtCanImport | CtCanImportFiles)) &&
                                 host_.IsFunctionAllowed(FnImportCt));
@@ -279,7 +282,7 @@ void TCtViewPage::UpdateCtPageState()
     const bool configure = host_.IsFunctionAllowed(FnConfigure);
     CtPlugConfigurationBtn->setEnabled(configure);
     CtPlugConfigurationItem->setEnabled(configure);
-    CtLocalsettingsItem->setChecked(selectedDriver->KeepsLocalSettings() && configure);
+    CtLocalsettingsItem->setChecked(chosen->QuerySettingsScope() && configure);
 }
 
 }  // namespace orbenta

@@ -1,6 +1,6 @@
 // The main window's CT page (status-view mode 8): the open patient's CT recordings found by the
-// loaded CT drivers, the driver box and the commands on a recording, with the CT view manager
-// that keeps the list in step with what the drivers find.
+// CT drivers in the program's folder, the driver box and the commands on a recording, with the
+// window's CT view manager that keeps the list in step with what the drivers find.
 #pragma once
 
 #include <QWidget>
@@ -8,17 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "app/mainwindow/CtViewMgrBase.h"
+#include "acquisition/ct/CtViewListbox.h"
+#include "acquisition/ct/CtViewMgrBase.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QListWidget;
 class QMenu;
 class QPushButton;
 class QToolButton;
 
 namespace orbenta {
+
+struct IConfigLink;
 
 // What the page needs of the main window.
 class ICtPageHost {
@@ -29,14 +31,15 @@ public:
     // The role function for an image or recording of that date.
     virtual bool IsFunctionAllowedForDate(int32_t Function, TDateTime Date) = 0;
     virtual bool IsPatientOpen() = 0;
+    // Whether the open patient has an image of that identifier.
+    virtual bool HasImageOfId(const std::string& ImageId) = 0;
     // True while the window applies the options to its controls.
     virtual bool IsApplyingOptions() = 0;
     // CTLink/DefaultCtPlugIndex (obini) and CTLink/DefaultPackCt (this computer).
     virtual void WriteDefaultCtPlugIndex(int32_t Index) = 0;
     virtual void WriteDefaultPackCt(bool Pack) = 0;
-    // Switches the driver's settings (named after its library) between the common store and the
-    // user's own; the new state (true: the user's own).
-    virtual bool ToggleLocalSettings(ICtDriver& Driver) = 0;
+    // The link the CT drivers get; none without a window.
+    virtual IConfigLink* ConfigLink() = 0;
     // The next patient opening may try the CT view manager again.
     virtual void ForgetCtOpenFailure() = 0;
     virtual void UpdateStatusViewButtons() = 0;
@@ -48,21 +51,28 @@ class TCtViewMgr : public TCtViewMgrBase {
 public:
     TCtViewMgr(TCtViewPage& Page, ICtPageHost& Host);
 
-    ICtDriver* GetSelectedDriver() override;
-    void AddRecording(const TCtRecordingPtr& Recording) override;
-    void* GetParentWindow() override;
+    TCtDriver* GetSelectedCtDriver() override;
+    void RecordingAdded(const IntfPtr<ICtRecording>& Recording) override;
+    TObHandle GetParentWindow() override;
     bool GetPackNewRecordings() override;
+    bool Is2DImageImported(const std::string& ImageId) override;
+    // The CT drivers of the program's folder, listed in the driver box.
+    void LoadDrivers() override;
     // The base's scan, then the list: items found again keep their place (and take the new
-    // object), vanished ones go, new ones are appended; the selection follows its recording.
+    // object), vanished ones go, new ones take their place by date; the selection follows its
+    // recording, else the first is selected.
     bool ScanRecordings() override;
-    // Packs or unpacks the selected recording.
-    void PackSelected(bool Pack);
-    // Fills the driver box from the driver list.
-    void LoadDriverList();
+    void PackSelected(bool Pack) override;
+
+    // The patient was closed: no recordings are listed.
+    void PatientClosed();
+    // The driver chosen in the driver box, without the side effects of GetSelectedCtDriver.
+    TCtDriver* ChosenDriver() const;
 
 private:
     TCtViewPage& page_;
     ICtPageHost& host_;
+    TCtDriverNames names_;  // the driver box's entries
 };
 
 class TCtViewPage : public QWidget {
@@ -75,12 +85,10 @@ public:
     // The commands' states by the selected recording, its driver's capability bits and the roles.
     void UpdateCtPageState();
 
-    // The recording of a list row; none outside the list.
-    TCtRecordingPtr RecordingAt(int32_t Row) const;
-    // The selected recording, when the manager holds any.
-    TCtRecordingPtr SelectedRecording() const;
+    // The selected recording; none without one.
+    IntfPtr<ICtRecording> SelectedRecording() const;
 
-    QListWidget* CtViewListbox = nullptr;
+    TO3CtViewListbox* CtViewListbox = nullptr;
     QComboBox* CtViewDriverCb = nullptr;
     QPushButton* CtViewOpenBtn = nullptr;
     QPushButton* CtViewDeleteBtn = nullptr;
@@ -97,12 +105,6 @@ public:
     QAction* CtPlugConfigurationItem = nullptr;
 
 private:
-    friend class TCtViewMgr;
-    // The list rows' recordings, in row order.
-    std::vector<TCtRecordingPtr> rows_;
-
-    void AddRow(const TCtRecordingPtr& Recording);
-    void RemoveRow(int32_t Row);
     // Runs a command; its exception is shown in an error box.
     template <class F>
     void Guarded(F Command);

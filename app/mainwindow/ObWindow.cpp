@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "acquisition/XrayManager.h"
+#include "acquisition/manager/XRayModuleManager.h"
 #include "app/help/AboutBox.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
@@ -40,6 +41,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/GlobalHotKey.h"
 #include "app/mainwindow/HangingInstances.h"
 #include "app/mainwindow/MainCaption.h"
@@ -475,6 +477,9 @@ void TObWindow::OpenXray()
     try {
         TXrayManager& xray = components_->Xray().Manager();
         xray.Initialize();
+        // The CT recordings modules hand over go to the CT page's view manager.
+        if (xray.ModuleManager() != nullptr && components_->CtPage() != nullptr)
+            xray.ModuleManager()->CtViewManager = &components_->CtPage()->Manager();
         // The buttons and Acquire items of the configurations just read.
         std::array<std::optional<std::string>, 4> captions;
         for (int32_t i = 0; i < 4; ++i)

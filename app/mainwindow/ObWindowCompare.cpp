@@ -56,18 +56,15 @@ namespace {
 
 QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
 
-// The histogram the enhancement buttons work from: the 8-bit levels of the original image without
-// the two end bins and with the highest peak flattened. Empty without an original image.
+// The histogram the enhancement buttons work from: the 8-bit levels of the original image. Empty
+// without an original image.
 TDibHistogram OriginalHistogram(const TO3BitmapWindow& Window)
 {
     const HGLOBAL handle = Window.GetOrgDibHandle();
     if (handle == nullptr) return {};
     const void* dib = GlobalLock(handle);
     if (dib == nullptr) return {};
-    TDibHistogramOptions options;
-    options.IgnoreMaximum = true;
-    options.Ignore0And255 = true;
-    TDibHistogram histogram = GetDibPaletteEntries(dib, options);
+    TDibHistogram histogram = EnhancementHistogramOf(dib);
     GlobalUnlock(handle);
     return histogram;
 }
@@ -397,13 +394,7 @@ void TObWindow::StretchActiveImage()
     if (histogram.Counts.size() != 256) return;
     const TAutoContrastResult found =
         AutoFindLinearContrast(histogram.Counts, histogram.Maximum, AutoContrastOptionsOf(*GdSettings, *GdGlobal));
-    const double offset = GdGlobal->EnhanceImgBROffset;
-    TPhotoDisplayRecord& display = window->PhotoData()->Display;
-    display.EnhanceType = 1;
-    display.Shadow = found.Black / 256.0 - offset;
-    display.Highlight = found.White / 256.0 - offset;
-    display.ParmC = 0;
-    display.Gamma = found.Gamma;
+    SetLinearStretch(window->PhotoData()->Display, found, GdGlobal->EnhanceImgBROffset);
     window->UpdateEnhancement({}, true, true, false);
     UpdateThumbImage(*window);
     SaveActiveImage(*window);

@@ -16,7 +16,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/configlink/ConfigLinkImageStore.h"
+#include "acquisition/XrayManager.h"
+#include "acquisition/interfaces/MxIntf.h"
 #include "app/configlink/ObConfigLink.h"
 #include "app/core/StartupGlobals.h"
 #include "app/images/NewImageStore.h"
@@ -78,11 +79,8 @@ public:
     void ClearMainStatusText() override { Bar().SetStatusText({}); }
     void ShowMainStatusText(const std::string& Text) override { Bar().SetStatusText(Text); }
     TObHandle MainWindowHandle() override { return static_cast<QWidget*>(&owner_.window_); }
-    // No X-ray input form takes images in this version: they are stored for the open patient.
-    int32_t SaveImage(const TConfigLinkImage& Image) override
-    {
-        return StoreHandedOverImage(owner_.window_.ImageHost(), Image);
-    }
+    // The open X-ray input form takes the image; without one it is stored for the open patient.
+    int32_t SaveImage(const TConfigLinkImage& Image) override { return owner_.Xray().Manager().SaveImage(Image) ? 1 : 0; }
     // The automatic 2D import runs in the X-ray input form, which comes with a later version.
     void StartAuto2DImport(const std::string&) override {}
     void StopAuto2DImport() override {}
@@ -124,6 +122,10 @@ public:
         return roles != nullptr ? roles->IsFunctionAllowedFor(Function, {Date}, true) : IsFunctionAllowed(Function);
     }
     bool IsPatientOpen() override { return owner_.window_.IsPatientOpen(); }
+    bool HasImageOfId(const std::string& ImageId) override
+    {
+        return owner_.window_.CurrentPatient().Photos.IndexOf(ImageId) >= 0;
+    }
     bool IsApplyingOptions() override { return owner_.applyingOptions_; }
     void WriteDefaultCtPlugIndex(int32_t Index) override
     {
@@ -139,17 +141,7 @@ public:
             ini->UpdateFile();
         }
     }
-    // The driver's settings are kept under its id; the user's own copy is made from the common
-    // one or given back to it.
-    bool ToggleLocalSettings(ICtDriver& Driver) override
-    {
-        if (ObSettingsMgr == nullptr) return Driver.KeepsLocalSettings();
-        if (Driver.KeepsLocalSettings()) {
-            ObSettingsMgr->CopyUserToCommon(Driver.Id());
-            return false;
-        }
-        return ObSettingsMgr->CopyCommonToUser(Driver.Id());
-    }
+    IConfigLink* ConfigLink() override { return owner_.link_.get(); }
     // Every patient opening asks the drivers again: there is no failure to forget.
     void ForgetCtOpenFailure() override {}
     void UpdateStatusViewButtons() override { owner_.window_.UpdateCommandStates(ckPatient); }
@@ -167,8 +159,7 @@ public:
     bool IsPatientOpen() override { return owner_.window_.IsPatientOpen(); }
     bool IsFunctionAllowed(int32_t Function) override { return owner_.core_.IsFunctionAllowed(Function, 1); }
     bool IsModalDialogOpen() override { return QApplication::activeModalWidget() != nullptr; }
-    // The X-ray input form comes with a later version.
-    bool HasXrayInputForm() override { return false; }
+    bool HasXrayInputForm() override { return owner_.Xray().Manager().HasInputForm(); }
     bool IsMeasureToolBoxOpen() override
     {
         for (const QWidget* widget : QApplication::allWidgets())
@@ -187,7 +178,12 @@ public:
     {
         return AppMessageDlg(Text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes;
     }
-    bool AddImageToInputForm(HGLOBAL&, int32_t, double) override { return false; }
+    // The form reads the pixel size from the image.
+    bool AddImageToInputForm(HGLOBAL& Image, int32_t Kind, double) override
+    {
+        const int32_t format = Kind == StoredFormatDib || Kind == StoredFormatDib2 ? MxFormatDib : MxFormatImageFile;
+        return owner_.Xray().Manager().AddImageToInputForm(Image, format, {}, Now());
+    }
     bool InsertPhoto(HGLOBAL& Image, int32_t Kind, TDateTime Created) override
     {
         return InsertPhotoFromDib(owner_.window_.ImageHost(), Image, Kind, 0, Created, {}, {});
@@ -325,6 +321,7 @@ void TObWindowComponents::PlaceCtPage()
     scroller->setWidget(page);
     window_.ReplacePage(8, scroller);
     ctPage_ = page;
+    page->Manager().LoadDrivers();
 }
 
 void TObWindowComponents::AfterDatabaseOpen()
@@ -334,7 +331,8 @@ void TObWindowComponents::AfterDatabaseOpen()
         if (ctPage_) {
             const auto computer = OpenGroup("obini", GROUP_OBINI_DEFCOMPUTER);
             ctPage_->CtViewPackNewCk->setChecked(computer && computer->ReadBool("CTLink", "DefaultPackCt", false));
-            ctPage_->Manager().LoadDriverList();
+            // The drivers' settings groups may live in the database.
+            ctPage_->Manager().ReleaseDrivers();
             const int32_t drivers = ctPage_->CtViewDriverCb->count();
             if (drivers > 1 && computer)
                 ctPage_->CtViewDriverCb->setCurrentIndex(
@@ -361,10 +359,8 @@ void TObWindowComponents::PatientChanged()
             link_->GetPatientFolder(folder);
             manager.OpenPatient(folder);
         } else {
-            manager.ClearPatient();
+            manager.PatientClosed();
         }
-        manager.ScanRecordings();
-        ctPage_->UpdateCtPageState();
     }
     directImport_->ApplyDirectImportSettings();
     video_->Manager().SignalPatientChanged();

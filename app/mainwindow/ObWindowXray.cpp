@@ -1,24 +1,41 @@
 #include "app/mainwindow/ObWindowXray.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <utility>
 
 #include "acquisition/XrayManager.h"
+#include "app/configlink/ConfigLinkImageStore.h"
 #include "app/core/StartupGlobals.h"
+#include "app/images/ImageFileImport.h"
+#include "app/images/ImageStoreHost.h"
+#include "app/images/NewImageStore.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/InputDateTime.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/system/GlobalData.h"
 #include "model/storage_api/ObDbController.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
 
 TObWindowXray::TObWindowXray(TObWindow& Window, TObAppCoreLinked& Core, TFootPedalHandler& PedalHandler)
     : window_(Window), core_(Core), pedalHandler_(PedalHandler), manager_(std::make_unique<TXrayManager>(*this))
 {
+    // The open form offers pasting while the clipboard holds an image.
+    clipboardWatch_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &window_,
+                                       [this] { manager_->UpdateInputForm(); });
 }
 
-TObWindowXray::~TObWindowXray() { manager_->Finalize(); }
+TObWindowXray::~TObWindowXray()
+{
+    QObject::disconnect(clipboardWatch_);
+    manager_->Finalize();
+}
 
 QWidget* TObWindowXray::MainWindow() { return &window_; }
 
@@ -57,5 +74,46 @@ IntfPtr<IO3DbMxSettingsConnection> TObWindowXray::DbXraySettings()
 }
 
 ISessionData* TObWindowXray::Session() { return core_.GetSessionData(); }
+
+const TSharedImageSettings& TObWindowXray::ImageSettings() { return window_.ImageHost().ImageSettings(); }
+
+bool TObWindowXray::StoreNewPhoto(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Data, int32_t Kind,
+                                  const TCompressionSetting& Compression, bool SwitchStatusView)
+{
+    return InsertNewPhoto(window_.ImageHost(), Record, Data, 0, Kind, Compression, false, SwitchStatusView, true, 0);
+}
+
+bool TObWindowXray::StoreHandedOverImage(const TConfigLinkImage& Image)
+{
+    return orbenta::StoreHandedOverImage(window_.ImageHost(), Image) != 0;
+}
+
+HGLOBAL TObWindowXray::ReadImageFile(const std::string& FileName, TDateTime& Created, int32_t& Kind)
+{
+    return LoadImageFile(FileName, "", 0, true, true, Created, Kind);
+}
+
+bool TObWindowXray::SelectImportFile(HGLOBAL& Data, int32_t& Kind, TDateTime& Created)
+{
+    std::string folder;
+    TImportedImageFile file;
+    if (!SelectXrayImportFile(window_.ImageHost(), folder, "", false, true, file)) return false;
+    Data = file.Data;
+    Kind = file.Kind;
+    Created = file.CreatedTime;
+    return true;
+}
+
+TSaveLastImage* TObWindowXray::LastImageKeeper() { return ObSaveLastImage.get(); }
+
+bool TObWindowXray::AskImageDate(TDateTime& Date) { return InputDateTime(&window_, GetLangStr(1253), Date); }
+
+void TObWindowXray::ClearImagesBeforeAcquire()
+{
+    if (TO3ImageArea* area = window_.CompareArea()) {
+        area->ClearAllWindows(true);
+        area->SetViewLayout(MainSettings().StartupSplitMode, nullptr);
+    }
+}
 
 }  // namespace orbenta

@@ -3,6 +3,8 @@
 // workstation's session. Owns the run's X-ray manager.
 #pragma once
 
+#include <QMetaObject>
+
 #include <memory>
 #include <string>
 
@@ -35,12 +37,22 @@ public:
     void ShowStatusText(const std::string& Text) override;
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettings() override;
     ISessionData* Session() override;
+    const TSharedImageSettings& ImageSettings() override;
+    bool StoreNewPhoto(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Data, int32_t Kind,
+                       const TCompressionSetting& Compression, bool SwitchStatusView) override;
+    bool StoreHandedOverImage(const TConfigLinkImage& Image) override;
+    HGLOBAL ReadImageFile(const std::string& FileName, TDateTime& Created, int32_t& Kind) override;
+    bool SelectImportFile(HGLOBAL& Data, int32_t& Kind, TDateTime& Created) override;
+    TSaveLastImage* LastImageKeeper() override;
+    bool AskImageDate(TDateTime& Date) override;
+    void ClearImagesBeforeAcquire() override;
 
 private:
     TObWindow& window_;
     TObAppCoreLinked& core_;
     TFootPedalHandler& pedalHandler_;
     std::unique_ptr<TXrayManager> manager_;
+    QMetaObject::Connection clipboardWatch_;
 };
 
 }  // namespace orbenta

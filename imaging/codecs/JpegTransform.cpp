@@ -195,4 +195,16 @@ int32_t JpegTransformBuffer(const void* Data, size_t Count, HGLOBAL& NewBlock, s
     return TransformToBlock(source, NewBlock, NewSize, options);
 }
 
+int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown)
+{
+    switch (Operation) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return UpsideDown ? 5 : 7;
+    case 4: return 6;
+    case 5: return UpsideDown ? 7 : 5;
+    default: return 0;
+    }
+}
+
 }  // namespace orbenta

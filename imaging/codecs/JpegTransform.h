@@ -66,4 +66,10 @@ int32_t JpegTransformBuffer(const void* Data, size_t Count, HGLOBAL& NewBlock, s
                             int32_t Option2, int32_t GrayOption, int32_t Option4 = 0, int32_t Option5 = 0,
                             int32_t Option6 = 0, int32_t Option7 = 0, int32_t Option8 = 0);
 
+// The lossless JPEG transform of an operation on the shown image (RotateMirrorDib's codes, whose
+// quarter turns 3 and 5 are the JPEG's 270 and 90). A JPEG file that holds the shown image upside
+// down (the flags say so) turns the other way: a quarter turn of the upside-down picture is the
+// opposite quarter turn of the shown image.
+int32_t JpegTransformOfOperation(int32_t Operation, bool UpsideDown);
+
 }  // namespace orbenta

@@ -7,6 +7,7 @@
 
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/LogCategories.h"
+#include "model/records/PhotoData.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
 
@@ -51,6 +52,14 @@ void TakeOuterBins(std::span<const int32_t> H, TAutoContrastResult& R) {
 
 TAutoContrastOptions AutoContrastOptionsOf(const TProgramSettings& Settings, const TSharedImageSettings& Shared) {
     return {Shared.AutoHistVersion, Shared.EnhanceImgGamma, Settings.DefAutoHistWhite};
+}
+
+void SetLinearStretch(TPhotoDisplayRecord& Display, const TAutoContrastResult& Found, double Offset) {
+    Display.EnhanceType = 1;
+    Display.Shadow = Found.Black / 256.0 - Offset;
+    Display.Highlight = Found.White / 256.0 - Offset;
+    Display.ParmC = 0;
+    Display.Gamma = Found.Gamma;
 }
 
 TAutoContrastResult AutoFindLinearContrast(std::span<int32_t> Histogram, int32_t Maximum,

@@ -2,7 +2,8 @@
 // image, the black and white points and the gamma of a linear contrast stretch. Two variants: the
 // clip levels (white clipped at a fraction of the histogram maximum) and the peak window (the
 // densest band of the histogram and the white point after its peak). Pure code: nothing here
-// touches an image; both variants report what they did through the general log.
+// touches an image; both variants report what they did through the general log. Also the display
+// values of an image stretched by what a search found.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 namespace orbenta {
 
+struct TPhotoDisplayRecord;
 struct TProgramSettings;
 struct TSharedImageSettings;
 
@@ -44,6 +46,11 @@ TAutoContrastResult AutoFindLinearContrast(std::span<int32_t> Histogram, int32_t
 TAutoContrastResult AutoHistClipLevels(std::span<const int32_t> Histogram, int32_t Maximum,
                                        const TAutoContrastOptions& Options);
 TAutoContrastResult AutoHistPeakWindow(std::span<int32_t> Histogram, const TAutoContrastOptions& Options);
+
+// The linear stretch of the levels found: enhance type 1, shadow and highlight at the black and
+// white levels (of 256) less Offset (the program's brightness offset), contrast C 0, the gamma
+// found.
+void SetLinearStretch(TPhotoDisplayRecord& Display, const TAutoContrastResult& Found, double Offset);
 
 // The building blocks of the peak-window variant.
 // s[i] = integer mean of h[i-14 .. i+14] over the bins that exist; peak = first maximum of s.

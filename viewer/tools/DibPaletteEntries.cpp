@@ -47,4 +47,12 @@ TDibHistogram GetDibPaletteEntries(const void* Dib, const TDibHistogramOptions& 
     return R;
 }
 
+TDibHistogram EnhancementHistogramOf(const void* Dib)
+{
+    TDibHistogramOptions options;
+    options.IgnoreMaximum = true;
+    options.Ignore0And255 = true;
+    return GetDibPaletteEntries(Dib, options);
+}
+
 }  // namespace orbenta

@@ -24,5 +24,8 @@ struct TDibHistogram {
 // quarter cleared as asked, bin 191 always replaced by the mean of its neighbours, the highest bin
 // flattened as asked.
 TDibHistogram GetDibPaletteEntries(const void* Dib, const TDibHistogramOptions& Options);
+// The histogram the automatic enhancements work from: without the two end bins and with the
+// highest peak flattened.
+TDibHistogram EnhancementHistogramOf(const void* Dib);
 
 }  // namespace orbenta

@@ -3,19 +3,30 @@
 // with the CT view manager over them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "acquisition/ct/CtViewMgrBase.h"
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
+#include "acquisition/ct/tests/CtTestSupport.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/ui/tests/QtTestApp.h"
 
 namespace orbenta {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::TDesktopOpenerRecorder;
+using testing_support::TSettingsGroups;
 using testing_support::TTempFolder;
 
 // A plug-in folder (0755) holding copies of the built test drivers under the names given.
@@ -39,7 +50,10 @@ private:
 // The manager with the window's part answered by the test.
 class TTestCtViewMgr : public TCtViewMgrBase {
 public:
-    TCtDriver* GetSelectedCtDriver() override { return Drivers().Count() > 0 ? &Drivers()[0] : nullptr; }
+    TCtDriver* GetSelectedCtDriver() override
+    {
+        return Selected >= 0 && Selected < Drivers().Count() ? &Drivers()[Selected] : nullptr;
+    }
     void RecordingAdded(const IntfPtr<ICtRecording>& Recording) override { added.push_back(Recording); }
     TObHandle GetParentWindow() override { return nullptr; }
     bool GetPackNewRecordings() override { return false; }
@@ -47,11 +61,8 @@ public:
     void LoadDrivers() override {}
     void PackSelected(bool) override {}
 
+    int32_t Selected = 0;  // the driver box's choice, -1 for none
     std::vector<IntfPtr<ICtRecording>> added;
-    std::vector<std::string> shownFolders;
-
-protected:
-    void ShowFolder(const std::string& Folder) override { shownFolders.push_back(Folder); }
 };
 
 // The program's English texts, for the boxes that show language texts.
@@ -62,6 +73,18 @@ void UseEnglishTexts()
     GlobalLangManager->AddResourceSection("glob", HInstance());
     GlobalLangManager->SetActive(true);
 }
+
+// What the probe was asked for the patient of its last scan, one call a line.
+std::vector<std::string> ProbeCalls(const TTempFolder& Patient, const std::string& File = "calls.txt")
+{
+    std::vector<std::string> calls;
+    std::ifstream record(Patient.PathOf(File));
+    for (std::string line; std::getline(record, line);) calls.push_back(line);
+    return calls;
+}
+
+// A local path as the desktop's opener gets it.
+std::string FileUrl(const std::string& Path) { return QUrl::fromLocalFile(QString::fromStdString(Path)).toString().toStdString(); }
 
 // A patient folder whose recordings.txt lists Lines.
 void WriteRecordings(const TTempFolder& Patient, const std::string& Lines)
@@ -208,6 +231,8 @@ TEST(CtDriversTest, ExportStaysInsideTheChosenFolderAndAskedNoExportsNothing)
     const std::string escape = "../" + outside.Path().filename().string();
     WriteRecordings(patient, "CT1\tScan\t0\t0\n" + escape + "\tEscape\t0\t0\n..\tUp\t0\t0\n");
     UseEnglishTexts();
+    testing::TestApp();
+    TDesktopOpenerRecorder desktop;
     TMessageBoxRecorder boxes(mrNo);
     TTestCtViewMgr manager;
     TCtDriverNames names;
@@ -229,7 +254,6 @@ TEST(CtDriversTest, ExportStaysInsideTheChosenFolderAndAskedNoExportsNothing)
     // An existing target answered No: nothing deleted, nothing exported, nothing shown.
     fs::create_directory(chosen.PathOf("CT1"));
     std::ofstream(chosen.PathOf("CT1/old.txt")) << "old";
-    manager.shownFolders.clear();
     const size_t before = boxes.Count();
     EXPECT_FALSE(manager.ExportRecording(*manager.GetRecording(0), folder));
     EXPECT_EQ(before + 1, boxes.Count());
@@ -237,14 +261,200 @@ TEST(CtDriversTest, ExportStaysInsideTheChosenFolderAndAskedNoExportsNothing)
     EXPECT_EQ("CT recording already exported: overwrite?", boxes.Boxes().back().Text);
     EXPECT_TRUE(fs::exists(chosen.PathOf("CT1/old.txt")));
     EXPECT_FALSE(fs::exists(chosen.PathOf("CT1/exported.txt")));
-    EXPECT_TRUE(manager.shownFolders.empty());
 
     // Answered Yes: the folder's files go, the export is written and the folder is shown.
     boxes.SetAnswer(mrYes);
     EXPECT_TRUE(manager.ExportRecording(*manager.GetRecording(0), folder));
     EXPECT_FALSE(fs::exists(chosen.PathOf("CT1/old.txt")));
     EXPECT_TRUE(fs::exists(chosen.PathOf("CT1/exported.txt")));
-    EXPECT_EQ(std::vector<std::string>{folder + "/CT1"}, manager.shownFolders);
+    // Shown: the two exported folders, in the desktop's file manager; the refused ones not.
+    std::vector<std::string> shown = desktop.WaitFor(2);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ((std::vector<std::string>{FileUrl(CtExportTarget(folder, escape)), FileUrl(folder + "/CT1")}), shown);
+}
+
+TEST(CtDriversTest, TheRecordingsFolderIsShownByTheDesktopAndAPackedOneByItsFolder)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    TTempFolder patient("ctpatient");
+    WriteRecordings(patient, "CT1\tFolder\t0\t0\nCT2.zip\tPacked\t0\t0\n");
+    fs::create_directory(patient.PathOf("CT1"));
+    std::ofstream(patient.PathOf("CT2.zip")) << "packed";
+    testing::TestApp();
+    TDesktopOpenerRecorder desktop;
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+    const IntfPtr<ICtRecording> folder = manager.GetRecording(0);
+    const IntfPtr<ICtRecording> packed = manager.GetRecording(1);
+
+    manager.ShowInExplorer(*folder);
+    EXPECT_EQ(std::vector<std::string>{FileUrl(patient.PathOf("CT1"))}, desktop.WaitFor(1));
+    manager.ShowInExplorer(*packed);
+    EXPECT_EQ(FileUrl(patient.Path().string()), desktop.WaitFor(2).back()) << "a packed recording is a file";
+    manager.ClearPatient();
+    EXPECT_THROW(manager.ShowInExplorer(*folder), Exception);
+}
+
+TEST(CtDriversTest, AConfirmedConfigurationIsReadBeforeAndWrittenAfterAndRescans)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbeFull", "CtPlugProbe");
+    TTempFolder patient("ctpatient");
+    TSettingsGroups settings;
+    TMessageBoxRecorder boxes;
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+
+    // Without a driver chosen nothing happens and nothing is shown.
+    manager.Selected = -1;
+    EXPECT_FALSE(manager.Configure(nullptr));
+    EXPECT_TRUE(ProbeCalls(patient).empty());
+
+    manager.Selected = 0;
+    WriteRecordings(patient, "CT1\tScan\t0\t0\n");
+    EXPECT_TRUE(manager.Configure(nullptr));
+    EXPECT_EQ((std::vector<std::string>{"load settings", "configure", "save settings"}), ProbeCalls(patient));
+    EXPECT_EQ(1, manager.GetRecordingCount()) << "scanned again";
+    EXPECT_EQ(0u, boxes.Count());
+
+    // The drivers read their settings afresh once the database is open; no patient is needed.
+    manager.ClearPatient();
+    manager.ReleaseDrivers();
+    EXPECT_EQ("load settings", ProbeCalls(patient).back());
+}
+
+// Answers the next file dialog with File (typed into its name field) or cancels it when File is
+// empty; the folder it showed first goes to Shown.
+void AnswerFileDialog(const std::string& File, std::string& Shown)
+{
+    QTimer::singleShot(0, [File, &Shown] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        Shown = dialog->directory().absolutePath().toStdString();
+        if (File.empty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File));
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+TEST(CtDriversTest, AFileChosenInTheRootFolderIsImportedAndTheAnswersAreRemembered)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    TTempFolder patient("ctpatient");
+    TTempFolder root("ctroot");
+    fs::create_directory(root.PathOf("scans"));
+    std::ofstream(root.PathOf("scans/one.ct")) << "1";
+    std::ofstream(root.PathOf("scans/two.ct")) << "2";
+    std::ofstream(root.PathOf("scans/three.ct")) << "3";
+    testing::TestApp();
+    TSettingsGroups settings;
+    {
+        const auto rootFolders = settings.Open("rootfolders", GROUP_ROOTFOLDERS);
+        rootFolders->WriteString("rootfolders", "importct", root.Path().string());
+        rootFolders->UpdateFile();
+    }
+    auto folders = [&] { return settings.Open("folders", GROUP_FOLDERSETTINGS); };
+    TMessageBoxRecorder boxes(mrYes);
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+
+    // The first import starts in the root folder; the answer's default is to delete the files.
+    std::string shown;
+    AnswerFileDialog(root.PathOf("scans/one.ct"), shown);
+    manager.ImportFromFolder();
+    EXPECT_EQ(root.Path().string(), shown);
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("Delete CT files after importing?", boxes.Boxes()[0].Text);
+    EXPECT_EQ(TMsgDlgBtn::mbYes, *boxes.Boxes()[0].DefaultButton);
+    EXPECT_EQ(std::vector<std::string>{"import " + root.PathOf("scans/one.ct") + " deleting"}, ProbeCalls(patient));
+    ASSERT_EQ(1u, manager.added.size());
+    EXPECT_EQ("one.ct", manager.added[0]->GetFolderName());
+    EXPECT_EQ(root.PathOf("scans/"), folders()->ReadString("CTLink", "LastImportPath", ""));
+    EXPECT_TRUE(folders()->ReadBool("CTLink", "LastImportDelete", false));
+
+    // The next starts where the last file was; No keeps the files and is remembered.
+    boxes.SetAnswer(mrNo);
+    AnswerFileDialog(root.PathOf("scans/two.ct"), shown);
+    manager.ImportFromFolder();
+    EXPECT_EQ(root.PathOf("scans"), shown);
+    EXPECT_EQ("import " + root.PathOf("scans/two.ct"), ProbeCalls(patient).back());
+    EXPECT_FALSE(folders()->ReadBool("CTLink", "LastImportDelete", true));
+
+    // Cancel in the question imports nothing and stores nothing; its default is now No.
+    boxes.SetAnswer(mrCancel);
+    AnswerFileDialog(root.PathOf("scans/three.ct"), shown);
+    manager.ImportFromFolder();
+    EXPECT_EQ(TMsgDlgBtn::mbNo, *boxes.Boxes().back().DefaultButton);
+    EXPECT_EQ(2u, ProbeCalls(patient).size());
+    EXPECT_EQ(2u, manager.added.size());
+    EXPECT_FALSE(folders()->ReadBool("CTLink", "LastImportDelete", true));
+
+    // A cancelled dialog asks nothing.
+    const size_t asked = boxes.Count();
+    AnswerFileDialog("", shown);
+    manager.ImportFromFolder();
+    EXPECT_EQ(asked, boxes.Count());
+    EXPECT_EQ(2u, ProbeCalls(patient).size());
+
+    // With no driver chosen nothing happens at all.
+    manager.Selected = -1;
+    manager.ImportFromFolder();
+    EXPECT_EQ(asked, boxes.Count());
+}
+
+TEST(CtDriversTest, ADriverWithItsOwnImportDialogImportsAndThePatientIsScannedAgain)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbeImports", "CtPlugImports");
+    TTempFolder patient("ctpatient");
+    TMessageBoxRecorder boxes;
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+    std::ofstream(patient.PathOf("imports-recordings.txt")) << "IMP1\tImported\t0\t0\n";
+    manager.ImportFromFolder();
+    EXPECT_EQ(std::vector<std::string>{"import files"}, ProbeCalls(patient, "imports-calls.txt"));
+    EXPECT_EQ(1, manager.GetRecordingCount());
+    EXPECT_EQ(0u, boxes.Count());
+}
+
+TEST(CtDriversTest, AModulesRecordingReachesTheManagerAndNothingIsThrownBack)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    TTempFolder patient("ctpatient");
+    TCoreTestDouble core;
+    TMessageBoxRecorder boxes;
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    const IntfPtr<ICtRecordingImport> import = Supports<ICtRecordingImport>(static_cast<IInterface*>(&manager));
+    ASSERT_TRUE(import);
+    EXPECT_TRUE(import->IsCtRecordingKnown("Probe"));
+    EXPECT_FALSE(import->IsCtRecordingKnown("other"));
+
+    // Without a patient the module is told no, and the user why.
+    EXPECT_FALSE(import->ImportCtRecording("PROBE", "/scans/CT5"));
+    EXPECT_EQ(std::vector<std::string>{"CtView: no patient selected."}, core.LogsAt(3));
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+    EXPECT_TRUE(import->ImportCtRecording("PROBE", "/scans/CT5"));
+    EXPECT_EQ(std::vector<std::string>{"import /scans/CT5"}, ProbeCalls(patient)) << "the source is kept";
+    EXPECT_FALSE(import->ImportCtRecording("other", "/scans/CT6"));
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("Error importing CT recording: unknown CTID 'other'", boxes.Boxes()[0].Text);
 }
 
 }  // namespace

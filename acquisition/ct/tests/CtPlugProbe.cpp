@@ -1,15 +1,24 @@
 // A test CT driver, built as a shared library of its own against the boundary headers only, as a
-// real driver is; its faulty variants come from the compile definitions below.
+// real driver is; its variants come from the compile definitions below.
 //
 // It finds the recordings listed in the file "recordings.txt" of the patient key's folder, one a
 // line: folder name, description, size in bytes and date-time, separated by tabs. A recording's
-// folder is the patient key's subfolder of that name. Export writes "exported.txt" (the folder
-// name) into the target folder; the 2D scan adds one image "probe-2d".
+// folder is the patient key's subfolder of that name. What the host asks of it on a recording or
+// for the patient of its last scan is appended to "calls.txt" of that patient's folder, one call a
+// line. Export writes "exported.txt" (the folder name) into the target folder; the 2D scan adds one
+// image "probe-2d". It does not look into the settings it is given: a library sees the host's
+// settings classes only through their interface.
+//
+// CTPROBE_TAKES: every capability, a recording is taken (a line "Taken<n>" added to the list).
+// CTPROBE_IMPORTS_ONLY: another CT id, only its own import dialog, no 2D images and no export; its
+// files are "imports-recordings.txt" and "imports-calls.txt".
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "acquisition/interfaces/CtIntf.h"
 #include "acquisition/interfaces/MxCounted.h"
@@ -17,6 +26,11 @@
 
 #ifndef CTPROBE_VERSION
 #define CTPROBE_VERSION 301
+#endif
+#ifdef CTPROBE_IMPORTS_ONLY
+#define CTPROBE_FILES "imports-"
+#else
+#define CTPROBE_FILES ""
 #endif
 
 namespace orbenta::CtProbe {
@@ -32,11 +46,29 @@ public:
     std::string GetNotes() override { return {}; }
 };
 
-class TProbeDriver : public TMxCounted<TProbeDriver, ICtDriver, ICt2DScanner, ICtExportRecording> {
+#ifdef CTPROBE_IMPORTS_ONLY
+using TProbeBase = TMxCounted<class TProbeDriver, ICtDriver, ICtImportFiles>;
+#else
+using TProbeBase =
+    TMxCounted<class TProbeDriver, ICtDriver, ICt2DScanner, ICtExportRecording, ICtImportFiles, ICtTakeRecording>;
+#endif
+
+class TProbeDriver : public TProbeBase {
 public:
     int32_t GetInterfaceVersion() override { return CTPROBE_VERSION; }
+#ifdef CTPROBE_IMPORTS_ONLY
+    std::string GetCtId() override { return "PROBEIMP"; }
+    std::string GetName() override { return "Probe import CT"; }
+    uint32_t GetCapabilities() override { return CtCanImportFiles; }
+#else
     std::string GetCtId() override { return "PROBE"; }
     std::string GetName() override { return "Probe CT"; }
+#ifdef CTPROBE_TAKES
+    uint32_t GetCapabilities() override { return 0x3F; }
+#else
+    uint32_t GetCapabilities() override { return CtCanPack | CtCanDelete | CtCanImport | CtCanBrowse; }
+#endif
+#endif
     std::string GetRootFolder() override { return {}; }
     void GetRecordingFolder(ICtRecording* Recording, std::string& Text) override
     {
@@ -44,9 +76,8 @@ public:
     }
     void ScanRecordings(const std::string& PatientKey, ICtRecordingCollector* Collector) override
     {
-        std::ifstream list(PatientKey + "recordings.txt");
-        std::string line;
-        while (std::getline(list, line)) {
+        patient_ = PatientKey;
+        for (const std::string& line : Lines()) {
             std::istringstream fields(line);
             std::string folderName, description, size, dateTime;
             std::getline(fields, folderName, '\t');
@@ -61,23 +92,73 @@ public:
             recording->SetDateTime(dateTime.empty() ? 0 : std::stod(dateTime));
         }
     }
-    int32_t OpenRecording(ICtRecording*) override { return 0; }
-    int32_t DeleteRecording(ICtRecording*) override { return 0; }
-    bool ImportRecording(ICtRecording* Recording, const std::string& Source, bool, bool) override
+    int32_t OpenRecording(ICtRecording* Recording) override
     {
-        Recording->SetFolderName(Source);
+        Call("open " + Recording->GetFolderName());
+        return 0;
+    }
+    int32_t DeleteRecording(ICtRecording* Recording) override
+    {
+        const std::string name = Recording->GetFolderName();
+        Call("delete " + name);
+        std::vector<std::string> lines = Lines();
+        std::erase_if(lines, [&](const std::string& Line) { return Line.substr(0, Line.find('\t')) == name; });
+        WriteLines(lines);
+        return 0;
+    }
+    bool ImportRecording(ICtRecording* Recording, const std::string& Source, bool DeleteSource, bool Pack) override
+    {
+        Call("import " + Source + (DeleteSource ? " deleting" : "") + (Pack ? " packed" : ""));
+        Recording->SetFolderName(std::filesystem::path(Source).filename().string());
         return !Source.empty();
     }
-    uint32_t GetCapabilities() override { return CtCanPack | CtCanDelete | CtCanImport | CtCanBrowse; }
-    bool IsPacked(ICtRecording*) override { return false; }
-    int32_t Pack(ICtRecording*, bool) override { return 0; }
-    bool TakeRecording() override { throw std::runtime_error("the probe has no device"); }
-    bool Configure(TObHandle) override { return false; }
-    void LoadSettings(TCustomIniFile&) override { loaded_ = true; }
-    void SaveSettings(TCustomIniFile&) override {}
+    bool IsPacked(ICtRecording* Recording) override { return packed_.contains(Recording->GetFolderName()); }
+    int32_t Pack(ICtRecording* Recording, bool Pack) override
+    {
+        Call("pack " + Recording->GetFolderName() + (Pack ? " on" : " off"));
+        if (Pack)
+            packed_.insert(Recording->GetFolderName());
+        else
+            packed_.erase(Recording->GetFolderName());
+        return 0;
+    }
+    bool TakeRecording() override { return TakeRecording(0); }
+    bool TakeRecording(int32_t Param)
+#ifndef CTPROBE_IMPORTS_ONLY
+        override
+#endif
+    {
+#ifdef CTPROBE_TAKES
+        Call("take " + std::to_string(Param));
+        std::vector<std::string> lines = Lines();
+        lines.push_back("Taken" + std::to_string(lines.size() + 1) + "\tTaken\t0\t46000");
+        WriteLines(lines);
+        return true;
+#else
+        (void)Param;
+        throw std::runtime_error("the probe has no device");
+#endif
+    }
+    bool ImportFiles(TObHandle, bool Pack) override
+    {
+        Call(std::string("import files") + (Pack ? " packed" : ""));
+        return true;
+    }
+    bool Configure(TObHandle) override
+    {
+        Call("configure");
+        return true;
+    }
+    void LoadSettings(TCustomIniFile&) override
+    {
+        Call("load settings");
+        loaded_ = true;
+    }
+    void SaveSettings(TCustomIniFile&) override { Call("save settings"); }
     bool GetSettingsLoaded() override { return loaded_; }
     void ResetSettingsLoaded() override { loaded_ = false; }
 
+#ifndef CTPROBE_IMPORTS_ONLY
     void Scan2DImages(const std::string&, I2DImages* Images) override
     {
 #ifdef CTPROBE_2D_FAILS
@@ -95,8 +176,29 @@ public:
         std::ofstream(TargetFolder + "/exported.txt") << Recording->GetFolderName();
         return true;
     }
+#endif
 
 private:
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream list(patient_ + CTPROBE_FILES "recordings.txt");
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty()) lines.push_back(line);
+        return lines;
+    }
+    void WriteLines(const std::vector<std::string>& Lines) const
+    {
+        std::ofstream list(patient_ + CTPROBE_FILES "recordings.txt");
+        for (const std::string& line : Lines) list << line << '\n';
+    }
+    void Call(const std::string& What) const
+    {
+        if (!patient_.empty()) std::ofstream(patient_ + CTPROBE_FILES "calls.txt", std::ios::app) << What << '\n';
+    }
+
+    std::string patient_;  // of the last scan
+    std::set<std::string> packed_;
     bool loaded_ = false;
 };
 

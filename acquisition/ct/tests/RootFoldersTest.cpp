@@ -3,6 +3,8 @@
 #include <map>
 
 #include "acquisition/ct/RootFolders.h"
+#include "acquisition/ct/tests/CtTestSupport.h"
+#include "foundation/settings/O3DbGlb.h"
 
 namespace orbenta {
 namespace {
@@ -59,6 +61,40 @@ TEST(RootFoldersTest, TheEnvironmentSourceGivesEmptyForUnsetVariables)
     ::unsetenv("OB_ROOTFOLDER_UNSET");
     TExpandWindowsEnvars environment;
     EXPECT_EQ("/srv/ct/in", ExpandEnvVarsInPath("%OB_ROOTFOLDER_TEST%[/%OB_ROOTFOLDER_UNSET%]/in", &environment));
+}
+
+TEST(RootFoldersTest, TheRootFoldersComeFromTheirGroupWithTheExportFallbacks)
+{
+    ::setenv("OB_ROOTFOLDER_TEST", "/srv/ct", 1);
+    ::unsetenv("OB_ROOTFOLDER_UNSET");
+    testing_support::TSettingsGroups settings;
+    {
+        const auto group = settings.Open("rootfolders", GROUP_ROOTFOLDERS);
+        group->WriteString("rootfolders", "imageimport", "/srv/images");
+        group->WriteString("rootfolders", "imageexport", "");
+        group->WriteString("rootfolders", "importct", "%OB_ROOTFOLDER_TEST%[/%OB_ROOTFOLDER_UNSET%]/in");
+        group->WriteString("rootfolders", "exportobd", "/srv/out");
+        group->WriteBool("rootfolders", "ctfolderenabled", true);
+        group->UpdateFile();
+    }
+    const struct {
+        const char* Name;
+        const char* Expected;
+    } rows[] = {
+        {"ImageExport", "/srv/images"},  // empty: the import folder
+        {"importct", "/srv/ct/in"},      // references expanded
+        {"exportct", "/srv/ct/in"},      // missing: the import folder, expanded
+        {"exportobd", "/srv/out"},       // set: no fallback
+        {"importobd", ""},
+        {"exportpatient", ""},           // no fallback for other names
+        {"nosuchfolder", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(row.Expected, ReadRootFolder(row.Name));
+    }
+    EXPECT_TRUE(ReadCtFolderEnabled());
+    EXPECT_FALSE(ReadImplantFolderEnabled());
 }
 
 }  // namespace

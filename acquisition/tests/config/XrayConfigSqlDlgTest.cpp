@@ -250,8 +250,17 @@ TEST_F(XrayConfigSqlDlgTest, ANewConnectionOfTheChosenTypeGetsItsOwnCombination)
     EXPECT_EQ(1u, dialog_->Combinations->AllCombinations().size());
 
     const std::string before = added.Settings();
+    // The module's own device dialog opens; the user cancels it.
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* deviceDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, deviceDialog);
+        dialogShown = true;
+        deviceDialog->reject();
+    });
     page.ConfigureBtn->click();
-    EXPECT_EQ(TConfigListFrame::esSelected, page.EditState()) << "the probe's dialog is never confirmed";
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(TConfigListFrame::esSelected, page.EditState()) << "a cancelled dialog changes nothing";
     EXPECT_EQ(before, page.EditCopy().Settings());
     const IntfPtr<IXRayModule> module = manager_->FindModuleByName("MxProbe");
     ASSERT_TRUE(module);

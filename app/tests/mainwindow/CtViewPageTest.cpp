@@ -1,5 +1,7 @@
-// The CT page with CT drivers that answer from tables: the list kept in step over rescans, and the
-// commands enabled by the selected recording's driver, its capability bits and the user's roles.
+// The CT page with the CT drivers the program finds in its own folder (test drivers built as
+// shared libraries, which list the recordings of a patient folder's table and record what they
+// are asked): the list kept in step over rescans, and the commands enabled by the selected
+// recording's driver, its capability bits and the user's roles.
 #include "app/mainwindow/CtViewPage.h"
 
 #include <gtest/gtest.h>
@@ -7,81 +9,25 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <map>
+#include <QUrl>
+#include <fstream>
 #include <set>
 
+#include "acquisition/ct/tests/CtTestSupport.h"
+#include "foundation/base/ModuleResources.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 
 namespace orbenta {
 namespace {
 
-class TTableRecording : public ICtRecording {
-public:
-    TTableRecording(ICtDriver* Driver, std::string Id, TDateTime Date, bool Packed = false)
-        : driver_(Driver), id_(std::move(Id)), date_(Date), packed_(Packed)
-    {
-    }
-    ICtDriver* Driver() override { return driver_; }
-    std::string Id() override { return id_; }
-    std::string FolderName() override { return id_; }
-    std::string Caption() override { return id_ + (packed_ ? " (packed)" : ""); }
-    TDateTime Date() override { return date_; }
-    bool IsPacked() override { return packed_; }
-    void Pack(bool Pack) override { packed_ = Pack; }
-
-private:
-    ICtDriver* driver_;
-    std::string id_;
-    TDateTime date_;
-    bool packed_;
-};
-
-// Finds the recordings listed in Found; records the commands it gets.
-class TTableDriver : public ICtDriver {
-public:
-    TTableDriver(std::string Id, uint32_t Bits, bool Export = false) : id_(std::move(Id)), bits_(Bits), export_(Export) {}
-    std::string Id() override { return id_; }
-    std::string Name() override { return "Driver " + id_; }
-    uint32_t Capabilities() override { return bits_; }
-    bool KeepsLocalSettings() override { return LocalSettings; }
-    bool CanExport() override { return export_; }
-    std::vector<TCtRecordingPtr> FindRecordings(const std::string&) override
-    {
-        std::vector<TCtRecordingPtr> found;
-        for (const std::string& id : Found)
-            found.push_back(std::make_shared<TTableRecording>(this, id, Dates.count(id) ? Dates[id] : 46000, Packed.count(id) > 0));
-        return found;
-    }
-    void OpenRecording(ICtRecording& R, bool WithImport) override { Calls.push_back("open " + R.Id() + (WithImport ? " import" : "")); }
-    void DeleteRecording(ICtRecording& R) override
-    {
-        Calls.push_back("delete " + R.Id());
-        std::erase(Found, R.Id());
-    }
-    void ImportRecording(const std::string& Folder, void*) override { Calls.push_back("import " + Folder); }
-    void TakeRecording(const std::string& Folder, int32_t Parameter, bool PackNew) override
-    {
-        Calls.push_back("take " + Folder + " " + std::to_string(Parameter) + (PackNew ? " packed" : ""));
-    }
-    void ShowInExplorer(ICtRecording& R) override { Calls.push_back("browse " + R.Id()); }
-    void Configure(void*) override { Calls.push_back("configure"); }
-
-    std::vector<std::string> Found;
-    std::map<std::string, TDateTime> Dates;
-    std::set<std::string> Packed;
-    std::vector<std::string> Calls;
-    bool LocalSettings = false;
-
-private:
-    std::string id_;
-    uint32_t bits_;
-    bool export_;
-};
+using testing_support::TTempFolder;
 
 class TPageHost : public ICtPageHost {
 public:
@@ -91,76 +37,102 @@ public:
         return Allowed.count(Function) > 0 && Date >= OwnFrom;
     }
     bool IsPatientOpen() override { return PatientOpen; }
+    bool HasImageOfId(const std::string& ImageId) override { return Images.count(ImageId) > 0; }
     bool IsApplyingOptions() override { return ApplyingOptions; }
     void WriteDefaultCtPlugIndex(int32_t Index) override { StoredIndex = Index; }
     void WriteDefaultPackCt(bool Pack) override { StoredPack.push_back(Pack); }
-    bool ToggleLocalSettings(ICtDriver&) override { return LocalNow = !LocalNow; }
+    IConfigLink* ConfigLink() override { return nullptr; }
     void ForgetCtOpenFailure() override { ++Forgotten; }
     void UpdateStatusViewButtons() override {}
 
     std::set<int32_t> Allowed{2000, 3000, 3002, 3006, 3030, 3031, 4005, 5001};
+    std::set<std::string> Images;
     TDateTime OwnFrom = 0;
-    bool PatientOpen = true, ApplyingOptions = false, LocalNow = false;
+    bool PatientOpen = true, ApplyingOptions = false;
     int32_t StoredIndex = -1;
     std::vector<bool> StoredPack;
     int Forgotten = 0;
 };
 
+// The driver of the first probe ("Probe CT", every capability) lists recordings.txt of the
+// patient folder, the second ("Probe import CT", only its own import dialog) imports-recordings.txt.
 class CtViewPageTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        testing::TestApp();
-    }
+    static void SetUpTestSuite() { testing::TestApp(); }
     void SetUp() override
     {
+        // The program's English texts, as the program has them loaded before its window.
+        if (!GlobalLangManager->IsActive()) {
+            GlobalLangManager->SetLangId(9);
+            GlobalLangManager->AddResourceSection("glob", HInstance());
+            GlobalLangManager->SetActive(true);
+            activatedTexts = true;
+        }
         page = std::make_unique<TCtViewPage>(host);
-        page->Manager().Drivers() = {full, limited};
-        page->Manager().LoadDriverList();
-        page->Manager().OpenPatient("/data/1/P7");
+        page->Manager().LoadDrivers();
+        ASSERT_EQ(2, page->Manager().Drivers().Count()) << "the program's folder holds the two probe drivers";
+        page->Manager().OpenPatient(patient.Path().string());
+    }
+    void TearDown() override
+    {
+        page.reset();
+        if (activatedTexts) GlobalLangManager->SetActive(false);
+    }
+    // Folder name, description and date-time per recording.
+    void List(const std::string& File, const std::vector<std::pair<std::string, TDateTime>>& Recordings)
+    {
+        std::ofstream list(patient.PathOf(File));
+        for (const auto& [name, when] : Recordings) list << name << "\tScan " << name << "\t0\t" << when << "\n";
     }
     std::vector<std::string> Rows() const
     {
         std::vector<std::string> rows;
-        for (int i = 0; i < page->CtViewListbox->count(); ++i) rows.push_back(page->CtViewListbox->item(i)->text().toStdString());
+        for (int i = 0; i < page->CtViewListbox->count(); ++i) rows.push_back(page->CtViewListbox->GetItem(i)->GetFolderName());
         return rows;
     }
     std::string Selected() const
     {
-        const auto* item = page->CtViewListbox->currentItem();
-        return item ? item->text().toStdString() : "";
+        const IntfPtr<ICtRecording> selected = page->SelectedRecording();
+        return selected ? selected->GetFolderName() : "";
     }
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> calls;
+        std::ifstream record(patient.PathOf("calls.txt"));
+        for (std::string line; std::getline(record, line);) calls.push_back(line);
+        return calls;
+    }
+    ICtDriver* Full() const { return page->Manager().Drivers()[0].Driver(); }
 
     TCoreTestDouble core;
     TPageHost host;
-    std::shared_ptr<TTableDriver> full = std::make_shared<TTableDriver>("A", 0x3F, true);
-    std::shared_ptr<TTableDriver> limited = std::make_shared<TTableDriver>("B", CtCanImportFiles);
+    TTempFolder patient{"ctpage"};
     std::unique_ptr<TCtViewPage> page;
+    bool activatedTexts = false;
 };
 
-TEST_F(CtViewPageTest, ARescanKeepsPlacesAndSelectionDropsTheVanishedAndAppendsTheNew)
+TEST_F(CtViewPageTest, ARescanKeepsSelectionAndPlacesByDateDropsTheVanishedAndAddsTheNew)
 {
-    full->Found = {"r1", "r2", "r3"};
+    List("recordings.txt", {{"r3", 46001}, {"r1", 46003}, {"r2", 46002}});
     page->Manager().ScanRecordings();
-    EXPECT_EQ((std::vector<std::string>{"r1", "r2", "r3"}), Rows());
+    EXPECT_EQ((std::vector<std::string>{"r1", "r2", "r3"}), Rows()) << "newest first";
     EXPECT_EQ("r1", Selected()) << "nothing was selected: the first";
     page->CtViewListbox->setCurrentRow(1);
 
-    full->Found = {"r4", "r3", "r2"};
-    limited->Found = {"s1"};
+    List("recordings.txt", {{"r4", 46004}, {"r3", 46001}, {"r2", 46002}});
+    List("imports-recordings.txt", {{"s1", 46000}});
     page->Manager().ScanRecordings();
-    EXPECT_EQ((std::vector<std::string>{"r2", "r3", "r4", "s1"}), Rows());
+    EXPECT_EQ((std::vector<std::string>{"r4", "r2", "r3", "s1"}), Rows());
     EXPECT_EQ("r2", Selected());
     // The rows hold the objects of the new scan.
-    EXPECT_EQ(page->Manager().FindRecording(full.get(), "r2"), page->RecordingAt(0));
+    EXPECT_EQ(page->Manager().FindRecording(Full(), "r2"), page->CtViewListbox->GetItem(1));
 
-    full->Found = {"r3", "r4"};
+    List("recordings.txt", {{"r3", 46001}, {"r4", 46004}});
     page->Manager().ScanRecordings();
-    EXPECT_EQ((std::vector<std::string>{"r3", "r4", "s1"}), Rows());
-    EXPECT_EQ("r3", Selected()) << "the selected recording vanished: the first";
+    EXPECT_EQ((std::vector<std::string>{"r4", "r3", "s1"}), Rows());
+    EXPECT_EQ("r4", Selected()) << "the selected recording vanished: the first";
 
-    page->Manager().ClearPatient();
-    page->Manager().ScanRecordings();
+    page->Manager().PatientClosed();
     EXPECT_TRUE(Rows().empty());
 }
 
@@ -175,9 +147,12 @@ struct TStateCase {
 
 TEST_F(CtViewPageTest, CommandStatesFollowTheDriversBitsAndTheRoles)
 {
-    full->Found = {"a1"};
-    full->Packed = {"a1"};
-    limited->Found = {"b1"};
+    List("recordings.txt", {{"a1", 46000}});
+    List("imports-recordings.txt", {{"b1", 45999}});
+    page->Manager().ScanRecordings();
+    ASSERT_EQ((std::vector<std::string>{"a1", "b1"}), Rows());
+    page->CtViewListbox->setCurrentRow(0);
+    page->Manager().PackSelected(true);
     const TStateCase cases[] = {
         {"full driver, every right", "A", {}, true, true, true, true, true, true, true, true, true},
         {"driver without delete, a role that may delete all", "B", {}, false, true, false, false, false, false, true, true, true},
@@ -187,7 +162,6 @@ TEST_F(CtViewPageTest, CommandStatesFollowTheDriversBitsAndTheRoles)
         {"no export or browse", "A", {3006, 5001}, true, true, true, true, false, false, true, true, true},
         {"no recording selected", "", {}, false, false, false, false, false, false, true, true, true},
     };
-    page->Manager().ScanRecordings();
     host.OwnFrom = 47000;  // a1 and b1 are older
     for (const TStateCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -211,7 +185,7 @@ TEST_F(CtViewPageTest, CommandStatesFollowTheDriversBitsAndTheRoles)
 
     // The import and new commands need an open patient and a driver that can; none without a driver.
     page->CtViewDriverCb->setCurrentIndex(1);
-    EXPECT_TRUE(page->CtViewImportBtn->isEnabled()) << "bit 4 imports too";
+    EXPECT_TRUE(page->CtViewImportBtn->isEnabled()) << "its own import dialog imports too";
     EXPECT_FALSE(page->AcquireCtBtn->isEnabled());
     host.PatientOpen = false;
     page->UpdateCtPageState();
@@ -224,18 +198,24 @@ TEST_F(CtViewPageTest, CommandStatesFollowTheDriversBitsAndTheRoles)
 
 TEST_F(CtViewPageTest, TheButtonsActOnTheSelectedRecordingThroughItsDriver)
 {
-    full->Found = {"a1", "a2"};
+    List("recordings.txt", {{"a1", 46001}, {"a2", 46000}});
+    std::filesystem::create_directory(patient.PathOf("a2"));
+    testing_support::TDesktopOpenerRecorder desktop;
     page->Manager().ScanRecordings();
     page->CtViewDriverCb->setCurrentIndex(0);
     page->CtViewListbox->setCurrentRow(1);
     QTest::mouseClick(page->CtViewOpenBtn, Qt::LeftButton);
     QTest::mouseClick(page->CtViewBrowseBtn, Qt::LeftButton);
+    EXPECT_EQ(std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(patient.PathOf("a2"))).toString().toStdString()},
+              desktop.WaitFor(1))
+        << "the recording's folder, shown by the desktop";
     page->CtViewPackNewCk->setChecked(true);
     QTest::mouseClick(page->AcquireCtBtn, Qt::LeftButton);
+    EXPECT_EQ((std::vector<std::string>{"a1", "a2", "Taken3"}), Rows()) << "the taken recording is listed by its date";
+    EXPECT_EQ("a2", Selected());
     QTest::mouseClick(page->CtViewPackedBtn, Qt::LeftButton);
-    EXPECT_EQ("a2 (packed)", Selected());
     EXPECT_TRUE(page->CtViewPackedBtn->isChecked());
-    EXPECT_EQ((std::vector<std::string>{"open a2", "browse a2", "take /data/1/P7 0 packed"}), full->Calls);
+    EXPECT_EQ((std::vector<std::string>{"open a2", "take 0", "pack a2 on"}), Calls());
     EXPECT_EQ(0, host.StoredIndex) << "choosing the driver stores its index";
     EXPECT_EQ((std::vector<bool>{true}), host.StoredPack);
 
@@ -244,39 +224,53 @@ TEST_F(CtViewPageTest, TheButtonsActOnTheSelectedRecordingThroughItsDriver)
     page->CtViewPackNewCk->setChecked(false);
     EXPECT_EQ(1u, host.StoredPack.size());
 
-    // Deleting asks first; Yes deletes and the list follows.
+    // Deleting asks twice; OK to both deletes and the list follows.
     {
-        TMessageBoxRecorder answers(mrYes);
+        TMessageBoxRecorder answers(mrOk);
         QTest::mouseClick(page->CtViewDeleteBtn, Qt::LeftButton);
-        ASSERT_EQ(1u, answers.Count());
-        EXPECT_EQ("Are you absolutely sure?", answers.Boxes()[0].Text);
+        ASSERT_EQ(2u, answers.Count());
+        EXPECT_NE(std::string::npos, answers.Boxes()[0].Text.find("Scan a2 " + FormatDateTime("c", 46000)))
+            << answers.Boxes()[0].Text;
+        EXPECT_EQ(TMsgDlgBtn::mbCancel, *answers.Boxes()[0].DefaultButton);
+        EXPECT_EQ("Are you absolutely sure?", answers.Boxes()[1].Text);
     }
-    EXPECT_EQ((std::vector<std::string>{"a1"}), Rows());
+    EXPECT_EQ("delete a2", Calls().back());
+    EXPECT_EQ((std::vector<std::string>{"a1", "Taken3"}), Rows());
 
     // Without a patient the import reports it.
-    page->Manager().ClearPatient();
-    page->Manager().ScanRecordings();
+    page->Manager().PatientClosed();
     QTest::mouseClick(page->CtViewImportBtn, Qt::LeftButton);
     EXPECT_EQ(std::vector<std::string>{"CtView: no patient selected."}, core.LogsAt(3));
 }
 
 TEST_F(CtViewPageTest, TakingARecordingByAnUnknownIdIsReported)
 {
-    EXPECT_TRUE(page->Manager().TakeRecording("B", 2));
-    EXPECT_EQ((std::vector<std::string>{"take /data/1/P7 2"}), limited->Calls);
+    TMessageBoxRecorder boxes;
+    EXPECT_TRUE(page->Manager().TakeRecording("probe", 2));
+    EXPECT_EQ((std::vector<std::string>{"take 2"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"Taken1"}), Rows());
     EXPECT_FALSE(page->Manager().TakeRecording("Z", 0));
-    EXPECT_EQ(std::vector<std::string>{"Error taking CT recording: unknown CTID 'Z'"}, core.LogsAt(3));
-    page->Manager().ClearPatient();
-    EXPECT_THROW(page->Manager().TakeRecording("A", 0), Exception);
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("Error taking CT recording: unknown CTID 'Z'", boxes.Boxes()[0].Text);
+    page->Manager().PatientClosed();
+    EXPECT_THROW(page->Manager().TakeRecording("PROBE", 0), Exception);
 }
 
-TEST(CtViewPageStart, WithExactlyOneDriverItIsSelected)
+TEST_F(CtViewPageTest, TwoDImagesThePatientHasAreNotCounted)
+{
+    EXPECT_EQ(1, page->Manager().Get2DImageCount());
+    host.Images = {"probe-2d"};
+    EXPECT_EQ(0, page->Manager().Get2DImageCount());
+}
+
+TEST(CtViewPageStart, TheFirstDriverOfTheProgramsFolderIsChosen)
 {
     testing::TestApp();
     TPageHost host;
     TCtViewPage page(host);
-    page.Manager().Drivers() = {std::make_shared<TTableDriver>("A", CtCanTakeRecording)};
-    page.Manager().LoadDriverList();
+    page.Manager().LoadDrivers();
+    ASSERT_EQ(2, page.CtViewDriverCb->count());
+    EXPECT_EQ("Probe CT", page.CtViewDriverCb->itemText(0).toStdString());
     EXPECT_EQ(0, page.CtViewDriverCb->currentIndex());
     EXPECT_TRUE(page.AcquireCtBtn->isEnabled());
 }

@@ -874,10 +874,11 @@ public:
     bool IsFunctionAllowed(int32_t) override { return Allowed; }
     bool IsFunctionAllowedForDate(int32_t, TDateTime) override { return Allowed; }
     bool IsPatientOpen() override { return false; }
+    bool HasImageOfId(const std::string&) override { return false; }
     bool IsApplyingOptions() override { return false; }
     void WriteDefaultCtPlugIndex(int32_t) override {}
     void WriteDefaultPackCt(bool) override {}
-    bool ToggleLocalSettings(ICtDriver&) override { return false; }
+    IConfigLink* ConfigLink() override { return nullptr; }
     void ForgetCtOpenFailure() override {}
     void UpdateStatusViewButtons() override {}
     bool Allowed = true;

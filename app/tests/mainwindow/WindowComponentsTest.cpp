@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QApplication>
@@ -52,6 +53,7 @@
 #include "model/tests/storage_api/StorageTestSupport.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/tests/ToolRunner.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
@@ -257,7 +259,12 @@ TEST_F(WindowComponentsTest, TheCtPageStandsAtItsViewModeAndTheLinkAnswersForThe
     EXPECT_TRUE(window->MainNotebook()->widget(8)->isAncestorOf(page));
     EXPECT_EQ(GetLangStr(141) + "...", page->CtViewOpenBtn->text().toStdString());
     EXPECT_EQ(GetLangStr(1671), page->CtViewPackNewCk->text().toStdString());
-    // Without a CT driver nothing can be packed or taken.
+    // The CT drivers in the program's folder are listed, the first chosen; without a recording
+    // nothing can be packed, without a patient nothing taken.
+    ASSERT_EQ(2, page->CtViewDriverCb->count());
+    EXPECT_EQ("Probe CT", page->CtViewDriverCb->itemText(0).toStdString());
+    EXPECT_EQ("Probe import CT", page->CtViewDriverCb->itemText(1).toStdString());
+    EXPECT_EQ(0, page->CtViewDriverCb->currentIndex());
     EXPECT_FALSE(page->CtViewPackNewCk->isEnabled());
     EXPECT_FALSE(page->AcquireCtBtn->isEnabled());
 
@@ -274,9 +281,11 @@ TEST_F(WindowComponentsTest, TheCtPageStandsAtItsViewModeAndTheLinkAnswersForThe
                 folder.ends_with("\\1\\" + window->CurrentPatient().PatientID))
         << folder;
     link2->_Release();
-    EXPECT_TRUE(page->Manager().IsPatientOpen());
+    EXPECT_TRUE(page->Manager().IsPatientSelected());
+    EXPECT_EQ(IncludeTrailingPathDelimiter(folder), page->Manager().PatientFolder());
+    EXPECT_TRUE(page->AcquireCtBtn->isEnabled());
     window->ClosePatient(false);
-    EXPECT_FALSE(page->Manager().IsPatientOpen());
+    EXPECT_FALSE(page->Manager().IsPatientSelected());
 
     // Plug-ins show their hints and progress in the window and switch its pages.
     link->ShowHint("Reading the volume");

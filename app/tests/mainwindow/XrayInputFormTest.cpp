@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <filesystem>
@@ -12,14 +19,22 @@
 #include <vector>
 
 #include "acquisition/XrayManager.h"
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "app/images/ImageStoreHost.h"
+#include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/ProgramSound.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/tests/CodecTestSupport.h"
+#include "platform/rtl/SysUtils.h"
+#include "viewer/lists/O3PhotoLb.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -121,9 +136,108 @@ protected:
             << "state " << int(Form.LastAcquireState());
     }
 
+    // Readies the device and triggers the simulated exposure, which delivers the script's next
+    // image; waits until Arrived.
+    void Expose(TInputFormMx& Form, const std::function<bool()>& Arrived)
+    {
+        // A device still ready from an earlier form reports no new state.
+        if (Modules().GetCurrentAcquireState() != 3) {
+            Form.findChild<QAction*>("XrayNormalItem")->trigger();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Modules().GetCurrentAcquireState() == 3; },
+                                           std::chrono::seconds(30)));
+        }
+        // In simulation the image comes with the simulated exposure of a device ready to expose.
+        QAction* trigger = Form.findChild<QAction*>("SimulationTriggerItem");
+        ASSERT_TRUE(trigger->isVisible());
+        trigger->trigger();
+        ASSERT_TRUE(ProcessEventsUntil(Arrived, std::chrono::seconds(30))) << ProbeStatus() << " " << FirstBox();
+    }
+    // The open patient's stored images, newest first.
+    std::vector<TPhotoData*> StoredPhotos() const
+    {
+        std::vector<TPhotoData*> photos;
+        for (int i = 0; i < window->PhotoList()->Count(); ++i) photos.push_back(window->PhotoList()->GetItem(i));
+        return photos;
+    }
+    // The stored image data of Photo and its stored kind.
+    std::string StoredBytes(const TPhotoData& Photo, int32_t& Kind)
+    {
+        const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), Photo, 2);
+        Kind = blob.Kind;
+        std::string bytes;
+        if (blob.Data != nullptr) {
+            bytes.assign(static_cast<const char*>(GlobalLock(blob.Data)), blob.Size);
+            GlobalUnlock(blob.Data);
+            GlobalFree(blob.Data);
+        }
+        return bytes;
+    }
+    // A JPEG file as djpeg decodes it, top row first.
+    orbenta::testing::TPnm Djpeg(const std::string& Bytes)
+    {
+        const std::string input = temp.PathOf("stored" + std::to_string(++decoded_) + ".jpg");
+        orbenta::testing::WriteBytes(input, Bytes.data(), Bytes.size());
+        EXPECT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", input + ".pnm", input}));
+        return orbenta::testing::ReadPnm(input + ".pnm");
+    }
+    // The probe's picture: (3x + y) mod 256 with y counted from the top, as the decoder sees it
+    // with the picture upright; TurnedLeft: the same turned a quarter to the left.
+    static void ExpectProbePicture(const orbenta::testing::TPnm& Picture, int Width, int Height, bool TurnedLeft = false)
+    {
+        ASSERT_EQ(TurnedLeft ? Height : Width, Picture.Width);
+        ASSERT_EQ(TurnedLeft ? Width : Height, Picture.Height);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {Width - 1, 0}, {0, Height - 1}, {20, 10}}) {
+            // The pixel (x, y) of the upright picture; turned left, it lies at (y, Width - 1 - x).
+            const int px = TurnedLeft ? y : x;
+            const int py = TurnedLeft ? Width - 1 - x : y;
+            EXPECT_NEAR((3 * x + y) % 256, Picture.At(px, py, 0), 10) << x << "," << y;
+        }
+    }
+    // The same for a DIB (bottom-up rows).
+    static orbenta::testing::TPnm PictureOfDib(HGLOBAL Dib)
+    {
+        const void* dib = GlobalLock(Dib);
+        orbenta::testing::TPnm picture;
+        picture.Width = DibWidth(dib);
+        picture.Height = DibHeight(dib);
+        picture.Channels = 1;
+        const auto* bits = static_cast<const uint8_t*>(DibGetBits(dib));
+        const int64_t stride = DibRowBytes(dib);
+        for (int y = 0; y < picture.Height; ++y)
+            for (int x = 0; x < picture.Width; ++x) picture.Samples.push_back(bits[(picture.Height - 1 - y) * stride + x]);
+        GlobalUnlock(Dib);
+        return picture;
+    }
+    // The probe's picture as a gray JPEG file (64 x 32: whole blocks, so it turns losslessly).
+    std::string MakeProbeJpeg()
+    {
+        std::string pgm = "P5\n64 32\n255\n";
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) pgm += static_cast<char>((3 * x + y) % 256);
+        const std::string file = temp.PathOf("probe.pgm");
+        orbenta::testing::WriteBytes(file, pgm.data(), pgm.size());
+        EXPECT_EQ(0, orbenta::testing::RunTool({"cjpeg", "-quality", "95", "-outfile", file + ".jpg", file}));
+        return file + ".jpg";
+    }
+
+    // A gray bitmap handed over as a CT driver does through the configuration link.
+    void HandOver()
+    {
+        size_t bytes = 0;
+        HGLOBAL dib = DibCreateGrayHandle(48, 32, 8, bytes);
+        TConfigLinkImage image;
+        image.Data = GlobalLock(dib);
+        image.Size = bytes;
+        image.PixelSize = 25;
+        EXPECT_TRUE(Xray().SaveImage(image));
+        GlobalUnlock(dib);
+        GlobalFree(dib);
+    }
+
     std::vector<std::string> sounds;
 
 private:
+    int decoded_ = 0;
     TProgramSoundOutput previousSound_;
 };
 
@@ -162,16 +276,24 @@ TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
              });
     EXPECT_TRUE(boxes.empty()) << FirstBox();
 
+    // An image on display asks whether to stop without saving it; Yes returns to the chart.
     WithForm([&] { Item("Acquire1Item")->trigger(); },
              [&](TInputFormMx& Form) {
-                 RunXray(Form, 3);
-                 // In simulation the image comes with the simulated exposure of a device ready
-                 // to expose.
-                 QAction* trigger = Form.findChild<QAction*>("SimulationTriggerItem");
-                 ASSERT_TRUE(trigger->isVisible());
-                 trigger->trigger();
-                 ASSERT_TRUE(ProcessEventsUntil([&] { return Form.MultiImageCount() == 1; }, std::chrono::seconds(30)))
-                     << ProbeStatus();
+                 Expose(Form, [&] { return Form.IsImageShown(); });
+                 answers = {mrCancel, mrYes};
+                 Form.findChild<QPushButton*>("CloseBtn")->click();
+                 EXPECT_TRUE(Form.IsImageShown());
+                 Form.findChild<QPushButton*>("CloseBtn")->click();
+                 EXPECT_FALSE(Form.IsImageShown());
+                 EXPECT_TRUE(Form.isVisible());
+             });
+    EXPECT_EQ(std::vector<std::string>(2, GetLangStr(390)), boxes);
+    boxes.clear();
+
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Form.findChild<QAction*>("MultiImageItem")->trigger();
+                 Expose(Form, [&] { return Form.MultiImageCount() == 1; });
                  answers = {mrNo};
                  Form.findChild<QPushButton*>("CloseBtn")->click();
                  EXPECT_TRUE(Form.isVisible());
@@ -222,6 +344,247 @@ TEST_F(XrayInputFormTest, APatientChangeReachesEachModuleOnce)
     // Without an open patient the X-ray button opens nothing.
     Xray().ShowInputForm(0, 0);
     EXPECT_FALSE(Xray().HasInputForm());
+}
+
+// The main road: the sensor's image is shown upright, a date that is no date stops the save, and
+// the saved image is in the patient's thumbnails and in the database as a JPEG that djpeg shows
+// upright.
+TEST_F(XrayInputFormTest, ADeliveredImageIsShownAndStoredUprightForThePatient)
+{
+    StartWorkstation("state:3;dib:64x32;state:0");
+    const std::string patient = window->CurrentPatient().PatientID;
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 EXPECT_FALSE(Form.findChild<QPushButton*>("InsertBtn")->isEnabled());
+                 Expose(Form, [&] { return Form.IsImageShown(); });
+                 ExpectProbePicture(PictureOfDib(Form.ShownDib()), 64, 32);
+                 EXPECT_DOUBLE_EQ(20, Form.CurrentPhoto().Display.XMuPerD);
+                 QPushButton* insert = Form.findChild<QPushButton*>("InsertBtn");
+                 ASSERT_TRUE(insert->isEnabled());
+
+                 Form.findChild<QLineEdit*>("DateEdit")->setText("no date");
+                 insert->click();
+                 EXPECT_EQ(std::vector<std::string>{GetLangStr(196) + ": no date"}, boxes);
+                 EXPECT_TRUE(Form.IsImageShown());
+                 EXPECT_TRUE(StoredPhotos().empty());
+
+                 Form.findChild<QLineEdit*>("DateEdit")->clear();
+                 Form.findChild<QPlainTextEdit*>("ImageNotes")->setPlainText("first molar");
+                 insert->click();
+                 EXPECT_EQ(1, Form.SavedCount());
+                 EXPECT_EQ("1", Form.findChild<QLabel*>("SavedValueLabel")->text().toStdString());
+                 EXPECT_FALSE(Form.IsImageShown());
+                 EXPECT_FALSE(insert->isEnabled());
+                 EXPECT_TRUE(Form.findChild<QPlainTextEdit*>("ImageNotes")->toPlainText().isEmpty());
+             });
+    const std::vector<TPhotoData*> photos = StoredPhotos();
+    ASSERT_EQ(1u, photos.size()) << FirstBox();
+    EXPECT_EQ("first molar", Trim(photos[0]->Notes));
+    int32_t kind = 0;
+    const std::string bytes = StoredBytes(*photos[0], kind);
+    ASSERT_EQ(StoredFormatJpeg, kind);
+    ExpectProbePicture(Djpeg(bytes), 64, 32);
+
+    // Never into the program's current folder: this run keeps no images, so it went nowhere.
+    EXPECT_FALSE(fs::exists("$LastImage.bmp"));
+
+    // isql-fb: the row holds the JPEG with the upright-rows and JPEG bits and the sensor's pixel size.
+    const std::vector<std::string> rows =
+        Rows("select IMAGEFMT, bin_and(FLAGS, 8200), XMUPERD from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("1|8200|20")) << rows[0];
+}
+
+// A file image: on the single road it is stored from its pixels (coded anew), on the multi-image
+// road as the file it arrived as; a list entry turned a quarter is stored turned, losslessly.
+TEST_F(XrayInputFormTest, AFileImageKeepsItsFileFormOnlyOnTheMultiImageRoad)
+{
+    const std::string jpeg = MakeProbeJpeg();
+    StartWorkstation("state:3;file:" + jpeg + ";state:3;file:" + jpeg + ";state:3;file:" + jpeg + ";state:0");
+    const std::vector<uint8_t> fileBytes = orbenta::testing::ReadBytes(jpeg);
+    const std::string file(fileBytes.begin(), fileBytes.end());
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Expose(Form, [&] { return Form.IsImageShown(); });
+                 ExpectProbePicture(PictureOfDib(Form.ShownDib()), 64, 32);
+                 Form.findChild<QPushButton*>("InsertBtn")->click();
+                 ASSERT_EQ(1, Form.SavedCount()) << FirstBox();
+
+                 Form.findChild<QAction*>("MultiImageItem")->trigger();
+                 Expose(Form, [&] { return Form.MultiImageCount() == 1; });
+                 auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
+                 ASSERT_NE(nullptr, list->GetItem(0)->Thumbnail);
+                 EXPECT_EQ("Img-1", list->GetItem(0)->ImageId);
+                 EXPECT_FALSE(Form.IsImageShown());
+                 list->SetItemIndex(0);
+                 ASSERT_TRUE(Form.IsImageShown());
+                 Form.findChild<QPushButton*>("InsertBtn")->click();
+                 ASSERT_EQ(2, Form.SavedCount()) << FirstBox();
+                 EXPECT_EQ(0, Form.MultiImageCount());
+
+                 Expose(Form, [&] { return Form.MultiImageCount() == 1; });
+                 list->SetItemIndex(0);
+                 Form.findChild<QAction*>("Rot90Item")->trigger();
+                 ExpectProbePicture(PictureOfDib(Form.ShownDib()), 64, 32, true);
+                 Form.findChild<QAction*>("SaveItem")->trigger();
+                 ASSERT_EQ(3, Form.SavedCount()) << FirstBox();
+             });
+    const std::vector<TPhotoData*> photos = StoredPhotos();
+    ASSERT_EQ(3u, photos.size());
+    std::vector<std::string> stored;
+    for (TPhotoData* photo : photos) {
+        int32_t kind = 0;
+        stored.push_back(StoredBytes(*photo, kind));
+        EXPECT_EQ(StoredFormatJpeg, kind);
+        EXPECT_EQ(0x2008u, photo->Flags & 0x2008u);
+    }
+    // Newest first: the turned entry, the entry as it came, the image of the single road.
+    ExpectProbePicture(Djpeg(stored[0]), 64, 32, true);
+    EXPECT_EQ(file, stored[1]);
+    EXPECT_NE(file, stored[2]);
+    ExpectProbePicture(Djpeg(stored[2]), 64, 32);
+}
+
+// A record without the display fields keeps the neutral display; an occlusal image has no tooth
+// position; on the multi-image road the horizontal pixel size serves both axes.
+TEST_F(XrayInputFormTest, TheRecordRulesOfAListEntry)
+{
+    StartWorkstation("state:0");
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Form.findChild<QAction*>("MultiImageItem")->trigger();
+                 const auto deliver = [&](int32_t Size, uint8_t Category) {
+                     TMxImageRecord record;
+                     MxInitImageRecord(record);
+                     record.Size = Size;
+                     record.Format = MxFormatDib;
+                     HGLOBAL dib = nullptr;
+                     size_t bytes = 0;
+                     dib = DibCreateGrayHandle(16, 8, 8, bytes);
+                     record.Memory = MxBlockCopyOfGlobal(dib);
+                     GlobalFree(dib);
+                     record.Category = Category;
+                     MxSetText(record.ToothPosition, "11 12");
+                     record.PixelSizeX = 40;
+                     record.PixelSizeY = 80;
+                     record.Shadow = 0.3;
+                     record.Highlight = 0.7;
+                     record.Gamma = 2;
+                     Form.NewImage(nullptr, record);
+                     EXPECT_EQ(nullptr, record.Memory);
+                 };
+                 deliver(MxImageRecordBaseSize, 0);
+                 deliver(sizeof(TMxImageRecord), 5);
+                 auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
+                 ASSERT_EQ(2, list->Count());
+                 const TPhotoData& bare = *list->GetItem(0);
+                 EXPECT_EQ("11 12", bare.ToothCodes);
+                 EXPECT_DOUBLE_EQ(1.0, bare.Display.Highlight);
+                 EXPECT_DOUBLE_EQ(0, bare.Display.Shadow);
+                 EXPECT_DOUBLE_EQ(0, bare.Display.Gamma);
+                 EXPECT_DOUBLE_EQ(40, bare.Display.YMuPerD);
+                 const TPhotoData& occlusal = *list->GetItem(1);
+                 EXPECT_EQ("", occlusal.ToothCodes);
+                 EXPECT_DOUBLE_EQ(0.7, occlusal.Display.Highlight);
+                 EXPECT_EQ("Img-2", occlusal.ImageId);
+                 // Deleting the entries (Yes) leaves the list empty and the chart shown.
+                 answers = {mrYes, mrYes};
+                 for (int i = 0; i < 2; ++i) {
+                     list->SetItemIndex(0);
+                     Form.findChild<QPushButton*>("DeleteMiBtn")->click();
+                 }
+                 EXPECT_EQ(0, Form.MultiImageCount());
+                 EXPECT_FALSE(Form.IsImageShown());
+             });
+    EXPECT_TRUE(StoredPhotos().empty());
+}
+
+// With auto-save on, the entries handed to the form (as the folder import does) are stored one
+// after the other until the list is empty; the foot pedal's second button saves too, and an image
+// handed over through the configuration link goes to the open form, else straight to the store.
+TEST_F(XrayInputFormTest, AutoSaveStoresEveryWaitingEntry)
+{
+    StartWorkstation("state:3;dib:64x32;state:0");
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Form.findChild<QAction*>("MultiImageItem")->trigger();
+                 Form.findChild<QAction*>("AutoSaveEnabledItem")->trigger();
+                 for (int i = 0; i < 3; ++i) {
+                     size_t bytes = 0;
+                     HGLOBAL dib = DibCreateGrayHandle(48, 32, 8, bytes);
+                     EXPECT_TRUE(Xray().AddImageToInputForm(dib, MxFormatDib, "", Now()));
+                     EXPECT_EQ(nullptr, dib);
+                 }
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return Form.SavedCount() == 3; }, std::chrono::seconds(30)))
+                     << Form.SavedCount() << " " << FirstBox();
+                 EXPECT_EQ(0, Form.MultiImageCount());
+
+                 Form.findChild<QAction*>("AutoSaveEnabledItem")->trigger();
+                 Form.findChild<QAction*>("MultiImageItem")->trigger();
+                 // An image handed over through the configuration link while the form is open
+                 // arrives as a delivered one.
+                 HandOver();
+                 EXPECT_TRUE(Form.IsImageShown());
+                 EXPECT_EQ(3, Form.SavedCount());
+                 Form.findChild<QAction*>("FootpedalEnabledItem")->trigger();
+                 Form.FootPedal(2);
+                 EXPECT_EQ(4, Form.SavedCount());
+             });
+    EXPECT_EQ(4u, StoredPhotos().size());
+    // Without a form it is stored at once.
+    HandOver();
+    EXPECT_EQ(5u, StoredPhotos().size());
+}
+
+// The clipboard and a dropped file bring images to the single-image road; copying puts the shown
+// image on the clipboard.
+TEST_F(XrayInputFormTest, PastedAndDroppedImagesAreShownAndCopiedBack)
+{
+    StartWorkstation("state:0");
+    const std::string bitmap = MakeBitmap(temp.PathOf("dropped.bmp"));
+    QGuiApplication::clipboard()->clear();
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 QAction* paste = Form.findChild<QAction*>("PasteItem");
+                 EXPECT_FALSE(paste->isEnabled());
+                 QImage picture(40, 20, QImage::Format_Grayscale8);
+                 for (int y = 0; y < 20; ++y)
+                     for (int x = 0; x < 40; ++x) picture.scanLine(y)[x] = static_cast<uchar>(3 * x + y);
+                 QGuiApplication::clipboard()->setImage(picture);
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return paste->isEnabled(); }, std::chrono::seconds(5)));
+                 paste->trigger();
+                 ASSERT_TRUE(Form.IsImageShown()) << FirstBox();
+                 const orbenta::testing::TPnm pasted = PictureOfDib(Form.ShownDib());
+                 ASSERT_EQ(40, pasted.Width);
+                 EXPECT_EQ(3 * 39 + 0, pasted.At(39, 0, 0));
+                 EXPECT_EQ(19, pasted.At(0, 19, 0));
+
+                 // The drop of one file replaces the pasted image by the file's.
+                 auto* data = new QMimeData;
+                 data->setUrls({QUrl::fromLocalFile(QString::fromStdString(bitmap))});
+                 QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(&Form, &enter);
+                 EXPECT_TRUE(enter.isAccepted());
+                 QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(&Form, &drop);
+                 EXPECT_TRUE(drop.isAccepted());
+                 delete data;
+                 const void* dib = GlobalLock(Form.ShownDib());
+                 EXPECT_EQ(30, DibHeight(dib)) << FirstBox();
+                 GlobalUnlock(Form.ShownDib());
+
+                 QGuiApplication::clipboard()->clear();
+                 Form.findChild<QAction*>("CopyItem")->trigger();
+                 const QImage copied = QGuiApplication::clipboard()->image();
+                 EXPECT_EQ(QSize(40, 30), copied.size());
+                 // The gradient runs from black at the top to white at the bottom.
+                 EXPECT_LT(qGray(copied.pixel(0, 0)), qGray(copied.pixel(0, 29)));
+                 // Stopping without saving returns to the chart.
+                 answers = {mrYes};
+                 Form.findChild<QPushButton*>("CloseBtn")->click();
+                 EXPECT_FALSE(Form.IsImageShown());
+             });
+    EXPECT_TRUE(StoredPhotos().empty());
 }
 
 }  // namespace

@@ -1,0 +1,283 @@
+#include "acquisition/imagedevices/GphotoDevices.h"
+
+#include <gphoto2/gphoto2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "platform/rtl/PixelAllocGate.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr const char* IdPrefix = "gphoto2:";
+constexpr size_t BandBytes = 64 * 1024;
+
+HRESULT ResultOf(int Status)
+{
+    if (Status >= GP_OK) return S_OK;
+    switch (Status) {
+    case GP_ERROR_NOT_SUPPORTED: return E_NOTIMPL;
+    case GP_ERROR_BAD_PARAMETERS: return E_INVALIDARG;
+    case GP_ERROR_NO_MEMORY: return E_OUTOFMEMORY;
+    case GP_ERROR_CAMERA_BUSY: return WIA_ERROR_BUSY;
+    case GP_ERROR_MODEL_NOT_FOUND:
+    case GP_ERROR_UNKNOWN_PORT:
+    case GP_ERROR_IO_USB_FIND: return WIA_ERROR_OFFLINE;
+    case GP_ERROR_FILE_NOT_FOUND:
+    case GP_ERROR_DIRECTORY_NOT_FOUND: return WIA_ERROR_ITEM_DELETED;
+    default: return Status <= GP_ERROR_IO && Status >= GP_ERROR_IO_USB_FIND ? WIA_ERROR_DEVICE_COMMUNICATION
+                                                                          : WIA_ERROR_GENERAL_ERROR;
+    }
+}
+
+std::string JoinPath(const std::string& Folder, const std::string& Name)
+{
+    return Folder == "/" ? "/" + Name : Folder + "/" + Name;
+}
+
+// An open camera; ended when its last item goes.
+struct TGphotoCamera {
+    TGphotoCamera() : Context(gp_context_new()) {}
+    ~TGphotoCamera()
+    {
+        if (Handle) {
+            gp_camera_exit(Handle, Context);
+            gp_camera_unref(Handle);
+        }
+        gp_context_unref(Context);
+    }
+    TGphotoCamera(const TGphotoCamera&) = delete;
+    TGphotoCamera& operator=(const TGphotoCamera&) = delete;
+
+    GPContext* Context;
+    ::Camera* Handle = nullptr;
+    std::string Id;
+    std::string Model;
+};
+
+using TCameraPtr = std::shared_ptr<TGphotoCamera>;
+
+class TGphotoItem : public IImageDeviceItem {
+public:
+    TGphotoItem(TCameraPtr Camera, std::string Folder, std::string Name, bool IsFolder)
+        : camera_(std::move(Camera)), folder_(std::move(Folder)), name_(std::move(Name)), isFolder_(IsFolder)
+    {
+        if (!isFolder_) ReadInfo();
+    }
+
+    uint32_t ItemType() const override
+    {
+        if (isFolder_) return WiaItemTypeFolder | (folder_.empty() ? WiaItemTypeRoot : 0);
+        return format_ != TImageFormat::Unknown ? WiaItemTypeImage : 0;
+    }
+    std::vector<TImageDeviceItemPtr> Children() override
+    {
+        std::vector<TImageDeviceItemPtr> children;
+        if (!isFolder_) return children;
+        const std::string path = Path();
+        CameraList* list = nullptr;
+        gp_list_new(&list);
+        if (gp_camera_folder_list_folders(camera_->Handle, path.c_str(), list, camera_->Context) >= GP_OK)
+            for (int i = 0, n = gp_list_count(list); i < n; ++i) {
+                const char* name = nullptr;
+                if (gp_list_get_name(list, i, &name) >= GP_OK && name)
+                    children.push_back(std::make_shared<TGphotoItem>(camera_, path, name, true));
+            }
+        gp_list_reset(list);
+        if (gp_camera_folder_list_files(camera_->Handle, path.c_str(), list, camera_->Context) >= GP_OK)
+            for (int i = 0, n = gp_list_count(list); i < n; ++i) {
+                const char* name = nullptr;
+                if (gp_list_get_name(list, i, &name) >= GP_OK && name)
+                    children.push_back(std::make_shared<TGphotoItem>(camera_, path, name, false));
+            }
+        gp_list_free(list);
+        return children;
+    }
+    HRESULT ReadDeviceProperties(std::string& Id, std::string& Name, int32_t& Type) override
+    {
+        if (!folder_.empty() || !isFolder_) return E_NOTIMPL;
+        Id = camera_->Id;
+        Name = camera_->Model;
+        Type = StiDeviceTypeDigitalCamera << 16;
+        return S_OK;
+    }
+    std::optional<std::string> ItemName() override { return folder_.empty() ? "Root" : name_; }
+    // The camera path with the platform's separators below the root ("\\Root\\DCIM\\IMG_0001.JPG").
+    std::optional<std::string> FullItemName() override
+    {
+        std::string name = "\\Root" + (folder_.empty() ? std::string() : Path());
+        std::replace(name.begin(), name.end(), '/', '\\');
+        return name;
+    }
+    std::optional<std::vector<uint16_t>> ItemTime() override
+    {
+        if (!mtime_) return {};
+        std::tm local{};
+        const std::time_t time = *mtime_;
+        if (localtime_r(&time, &local) == nullptr) return {};
+        return std::vector<uint16_t>{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+                                     static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
+                                     static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
+                                     static_cast<uint16_t>(local.tm_sec),         0};
+    }
+    std::optional<int32_t> ItemSize() override { return size_; }
+    TImageFormat Format() override { return format_; }
+    // The camera hands over its files as they are; nothing is converted here.
+    HRESULT SetFormat(TImageFormat Format) override
+    {
+        return !isFolder_ && Format == format_ ? S_OK : E_INVALIDARG;
+    }
+    HRESULT SetTymed(int32_t Tymed) override
+    {
+        return !isFolder_ && (Tymed == TYMED_CALLBACK || Tymed == TYMED_FILE) ? S_OK : E_INVALIDARG;
+    }
+    HRESULT BandedTransfer(IImageDataCallback& Callback) override
+    {
+        if (isFolder_) return E_INVALIDARG;
+        CameraFile* file = nullptr;
+        gp_file_new(&file);
+        std::unique_ptr<CameraFile, decltype(&gp_file_unref)> owned(file, &gp_file_unref);
+        if (const int status = gp_camera_file_get(camera_->Handle, folder_.c_str(), name_.c_str(), GP_FILE_TYPE_NORMAL,
+                                                  file, camera_->Context);
+            status < GP_OK)
+            return ResultOf(status);
+        const char* data = nullptr;
+        unsigned long size = 0;
+        if (gp_file_get_data_and_size(file, &data, &size) < GP_OK || data == nullptr) return WIA_ERROR_GENERAL_ERROR;
+        if (static_cast<int64_t>(size) > std::min<int64_t>(PixelBufferLimit(), INT32_MAX)) return E_OUTOFMEMORY;
+        TImageDataHeader header;
+        header.Format = format_;
+        header.BufferSize = static_cast<int32_t>(size);
+        if (const HRESULT answer = Callback.BandedDataCallback(IT_MSG_DATA_HEADER, 0, 0, 0, sizeof header,
+                                                               reinterpret_cast<const uint8_t*>(&header));
+            answer != S_OK)
+            return answer;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+        for (size_t offset = 0; offset < size; offset += BandBytes) {
+            const size_t length = std::min<size_t>(BandBytes, size - offset);
+            const auto percent = static_cast<int32_t>((offset + length) * 100 / size);
+            if (const HRESULT answer = Callback.BandedDataCallback(IT_MSG_DATA, 0, percent, static_cast<int32_t>(offset),
+                                                                   static_cast<int32_t>(length), bytes + offset);
+                answer != S_OK)
+                return answer;
+        }
+        return Callback.BandedDataCallback(IT_MSG_TERMINATION, 0, 100, 0, 0, nullptr);
+    }
+    HRESULT TakePicture(TImageDeviceItemPtr& NewItem) override
+    {
+        NewItem.reset();
+        if (!folder_.empty()) return E_INVALIDARG;
+        CameraFilePath path{};
+        if (const int status = gp_camera_capture(camera_->Handle, GP_CAPTURE_IMAGE, &path, camera_->Context);
+            status < GP_OK)
+            return ResultOf(status);
+        NewItem = std::make_shared<TGphotoItem>(camera_, path.folder, path.name, false);
+        return S_OK;
+    }
+    HRESULT DeleteItem() override
+    {
+        if (isFolder_) return E_INVALIDARG;
+        return ResultOf(gp_camera_file_delete(camera_->Handle, folder_.c_str(), name_.c_str(), camera_->Context));
+    }
+
+private:
+    // The camera path of this item; the root is "/".
+    std::string Path() const { return folder_.empty() ? "/" : JoinPath(folder_, name_); }
+
+    void ReadInfo()
+    {
+        CameraFileInfo info{};
+        if (gp_camera_file_get_info(camera_->Handle, folder_.c_str(), name_.c_str(), &info, camera_->Context) < GP_OK)
+            return;
+        if (info.file.fields & GP_FILE_INFO_TYPE) format_ = ImageFormatOfMimeType(info.file.type);
+        if (info.file.fields & GP_FILE_INFO_SIZE && info.file.size <= INT32_MAX)
+            size_ = static_cast<int32_t>(info.file.size);
+        if (info.file.fields & GP_FILE_INFO_MTIME) mtime_ = info.file.mtime;
+    }
+
+    TCameraPtr camera_;
+    std::string folder_;  // empty for the root
+    std::string name_;
+    bool isFolder_;
+    TImageFormat format_ = TImageFormat::Unknown;
+    std::optional<int32_t> size_;
+    std::optional<std::time_t> mtime_;
+};
+
+}  // namespace
+
+TImageFormat ImageFormatOfMimeType(const std::string& MimeType)
+{
+    if (MimeType == GP_MIME_JPEG) return TImageFormat::Jpeg;
+    if (MimeType == GP_MIME_PNG) return TImageFormat::Png;
+    if (MimeType == GP_MIME_TIFF) return TImageFormat::Tiff;
+    if (MimeType == GP_MIME_BMP || MimeType == "image/x-ms-bmp") return TImageFormat::Bmp;
+    return TImageFormat::Unknown;
+}
+
+std::vector<TImageDeviceDescription> TGphotoBackend::Devices(bool)
+{
+    std::vector<TImageDeviceDescription> devices;
+    GPContext* context = gp_context_new();
+    CameraList* list = nullptr;
+    gp_list_new(&list);
+    if (gp_camera_autodetect(list, context) >= GP_OK)
+        for (int i = 0, n = gp_list_count(list); i < n; ++i) {
+            const char* model = nullptr;
+            const char* port = nullptr;
+            if (gp_list_get_name(list, i, &model) < GP_OK || gp_list_get_value(list, i, &port) < GP_OK || !model || !port)
+                continue;
+            devices.push_back({std::string(IdPrefix) + model + "@" + port, model, StiDeviceTypeDigitalCamera});
+        }
+    gp_list_free(list);
+    gp_context_unref(context);
+    return devices;
+}
+
+bool TGphotoBackend::Owns(const std::string& Id) const { return Id.starts_with(IdPrefix); }
+
+HRESULT TGphotoBackend::CreateDevice(const std::string& Id, TImageDeviceItemPtr& Root)
+{
+    Root.reset();
+    const size_t at = Id.find('@', std::strlen(IdPrefix));
+    if (!Owns(Id) || at == std::string::npos) return WIA_ERROR_OFFLINE;
+    const std::string model = Id.substr(std::strlen(IdPrefix), at - std::strlen(IdPrefix));
+    const std::string port = Id.substr(at + 1);
+    auto camera = std::make_shared<TGphotoCamera>();
+    camera->Id = Id;
+    camera->Model = model;
+    if (const int status = gp_camera_new(&camera->Handle); status < GP_OK) {
+        camera->Handle = nullptr;
+        return ResultOf(status);
+    }
+
+    CameraAbilitiesList* abilitiesList = nullptr;
+    gp_abilities_list_new(&abilitiesList);
+    std::unique_ptr<CameraAbilitiesList, decltype(&gp_abilities_list_free)> abilitiesOwner(abilitiesList,
+                                                                                           &gp_abilities_list_free);
+    GPPortInfoList* ports = nullptr;
+    gp_port_info_list_new(&ports);
+    std::unique_ptr<GPPortInfoList, decltype(&gp_port_info_list_free)> portsOwner(ports, &gp_port_info_list_free);
+    CameraAbilities abilities{};
+    GPPortInfo portInfo{};
+    int status = gp_abilities_list_load(abilitiesList, camera->Context);
+    int index = status >= GP_OK ? gp_abilities_list_lookup_model(abilitiesList, model.c_str()) : status;
+    status = index >= GP_OK ? gp_abilities_list_get_abilities(abilitiesList, index, &abilities) : index;
+    if (status >= GP_OK) status = gp_camera_set_abilities(camera->Handle, abilities);
+    if (status >= GP_OK) status = gp_port_info_list_load(ports);
+    if (status >= GP_OK) status = index = gp_port_info_list_lookup_path(ports, port.c_str());
+    if (status >= GP_OK) status = gp_port_info_list_get_info(ports, index, &portInfo);
+    if (status >= GP_OK) status = gp_camera_set_port_info(camera->Handle, portInfo);
+    if (status >= GP_OK) status = gp_camera_init(camera->Handle, camera->Context);
+    if (status < GP_OK) {
+        gp_camera_unref(std::exchange(camera->Handle, nullptr));
+        return ResultOf(status);
+    }
+    Root = std::make_shared<TGphotoItem>(camera, std::string(), "/", true);
+    return S_OK;
+}
+
+}  // namespace orbenta
