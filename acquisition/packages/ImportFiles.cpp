@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <filesystem>
+#include <limits>
 #include <set>
+#include <system_error>
 
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
@@ -18,12 +22,13 @@
 #include "foundation/system/FileOperations.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/SystemFolders.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/dib/DibUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/UniqueFd.h"
 
 namespace orbenta {
 
@@ -33,15 +38,42 @@ constexpr std::array<const char*, 20> ImportableExtensions = {
     ".bmp", ".dib", ".jpg", ".jpeg", ".jif", ".jpc", ".jp2", ".j2k", ".tif", ".tiff",
     ".pic", ".dcm", ".dic", ".rvg", ".pano", ".ceph", ".crio", ".crpano", ".crceph", ".png"};
 
-int32_t KindOfExtension(const std::string& Extension)
+std::string TimeText(TDateTime Time) { return FormatDateTime("", Time); }
+
+// The folder's real path as the system resolved it when it was opened.
+std::string OpenedFolderPath(int Fd)
 {
-    if (Extension == ".wav") return 1;
-    if (Extension == ".mov") return 2;
-    if (Extension == ".avi") return 3;
-    return 0;
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(Fd), ec);
+    return ec ? std::string() : path.string();
 }
 
-std::string TimeText(TDateTime Time) { return FormatDateTime("", Time); }
+// Raises when Path (a real path) is the home folder of another user or lies in one: such a
+// folder, or one above it, belongs to a user whose home it is.
+void RefuseAnotherUsersHome(const std::string& Path, const std::string& Shown)
+{
+    namespace fs = std::filesystem;
+    for (fs::path folder = Path; !folder.empty(); folder = folder.parent_path()) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+            const passwd* owner = ::getpwuid(st.st_uid);
+            std::error_code ec;
+            const fs::path home = owner != nullptr && owner->pw_dir != nullptr ? fs::path(owner->pw_dir) : fs::path();
+            if (!home.empty() && home != "/" && fs::equivalent(home, folder, ec) && !ec)
+                throw Exception(Format("The direct import folder %s lies in the home folder of the user %s", Shown,
+                                       owner->pw_name));
+        }
+        if (folder == folder.root_path()) break;
+    }
+}
+
+// A file the import may take and delete: this user's own, or one the practice's group may write.
+bool MayTake(const struct stat& St)
+{
+    if (St.st_uid == ::geteuid()) return true;
+    const std::optional<gid_t> practice = PracticeGroup();
+    return practice && St.st_gid == *practice && (St.st_mode & S_IWGRP) != 0;
+}
 
 }  // namespace
 
@@ -77,9 +109,9 @@ bool TImportFiles::AddItem(std::unique_ptr<TFileDbItem> Item)
 {
     if (const TFileDbItem* listed = FindItem(Item->Path)) {
         if (listed->DateTime == Item->DateTime && listed->Size == Item->Size) return false;
-        RemoveItem(*listed);
+        RemoveItem(listed->Path);
     }
-    Item->Kind = KindOfExtension(LowerCase(ExtractFileExt(Item->Name)));
+    Item->Kind = MediaFileKind(Item->Name);
     LogGeneral(Format("Adding file %s, %s", Item->Path, TimeText(Item->DateTime)), llInfo);
     byPath_[Item->Path] = Item.get();
     items_.push_back(std::move(Item));
@@ -92,10 +124,11 @@ void TImportFiles::ClearItems()
     items_.clear();
 }
 
-void TImportFiles::RemoveItem(const TFileDbItem& Item)
+void TImportFiles::RemoveItem(const std::string& Path)
 {
-    const TFileDbItem* gone = &Item;
-    RemoveItemsIf([gone](const TFileDbItem& Listed) { return &Listed == gone; });
+    // A copy: Path may be the listed item's own.
+    const std::string gone = Path;
+    RemoveItemsIf([&gone](const TFileDbItem& Listed) { return Listed.Path == gone; });
 }
 
 void TImportFiles::RemoveItemsIf(const std::function<bool(const TFileDbItem&)>& Drop)
@@ -145,17 +178,60 @@ TImportFileFromDrive::TImportFileFromDrive()
 
 TImportFileFromDrive::~TImportFileFromDrive() { Stop(); }
 
+std::string TImportFileFromDrive::OwnFolder()
+{
+    return SystemFolderPath(TSystemFolder::UserData) + "/Orbenta/DirectImport";
+}
+
+std::string TImportFileFromDrive::MakeOwnFolder()
+{
+    const std::string folder = OwnFolder();
+    if (const int error = MakeFolders(folder); error != 0) {
+        LogDevice("Cannot create the direct import folder " + folder + ": " + SysErrorMessage(error), 1);
+        return {};
+    }
+    return folder;
+}
+
+void TImportFileFromDrive::CheckFolder(const std::string& Folder)
+{
+    const TUniqueFd fd(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Valid()) RefuseAnotherUsersHome(OpenedFolderPath(fd.Get()), Folder);
+}
+
+void TImportFileFromDrive::SetFolder(const std::string& Folder)
+{
+    if (Folder == folder_) return;
+    SetActive(false);
+    folder_ = Folder;
+}
+
 void TImportFileFromDrive::SetEnabled(bool Value)
 {
+    // Unchanged, a rescan already due must not be lost.
+    if (Value == enabled_) return;
     StopWatching();
     enabled_ = Value;
     if (enabled_ && Active()) StartWatching();
+}
+
+bool TImportFileFromDrive::IsOwnFolder() const
+{
+    struct stat open {};
+    struct stat own {};
+    return folderFd_.Valid() && ::fstat(folderFd_.Get(), &open) == 0 &&
+           ::lstat(OwnFolder().c_str(), &own) == 0 && S_ISDIR(own.st_mode) && own.st_uid == ::geteuid() &&
+           own.st_dev == open.st_dev && own.st_ino == open.st_ino;
 }
 
 void TImportFileFromDrive::Open()
 {
     if (folder_.empty()) throw Exception(GetLangStr(1366));
     if (!DirectoryExists(folder_)) throw Exception(Format(GetLangStr(1367), folder_));
+    TUniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid()) throw Exception(Format(GetLangStr(1367), folder_) + ": " + SysErrorMessage(errno));
+    RefuseAnotherUsersHome(OpenedFolderPath(folder.Get()), folder_);
+    folderFd_ = std::move(folder);
     currentFolder_ = IncludeTrailingPathDelimiter(folder_);
     if (currentFolder_ != lastFolder_) {
         ClearItems();
@@ -169,6 +245,7 @@ void TImportFileFromDrive::Stop()
     StopWatching();
     pending_.clear();
     givenUp_.clear();
+    folderFd_.Close();
 }
 
 void TImportFileFromDrive::StartWatching()
@@ -183,27 +260,42 @@ void TImportFileFromDrive::StopWatching()
     lookTimer_.stop();
 }
 
+std::optional<TImportFileFromDrive::TLook> TImportFileFromDrive::LookAtName(const std::string& Name, bool Lock) const
+{
+    struct stat st {};
+    if (!folderFd_.Valid() || ::fstatat(folderFd_.Get(), Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt;
+    TLook look{st.st_size, st.st_mtim, st.st_dev, st.st_ino, false};
+    if (Lock) {
+        // Someone writing with a lock holds it exclusively; a shared lock of ours then fails.
+        const TUniqueFd file(::openat(folderFd_.Get(), Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        look.Locked = !file.Valid() || ::flock(file.Get(), LOCK_SH | LOCK_NB) != 0;
+    }
+    return look;
+}
+
+TImportFileFromDrive::TLook TImportFileFromDrive::LookAt(const TFileDbItem& Item) const
+{
+    TLook gone;
+    gone.Locked = true;
+    return LookAtName(Item.Name, true).value_or(gone);
+}
+
 std::map<std::string, TImportFileFromDrive::TLook> TImportFileFromDrive::ListFolder(
     const std::function<bool(const std::string&)>& Lock)
 {
     std::map<std::string, TLook> found;
-    const TUniqueFd folder(::open(currentFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = folder.Valid() ? ::fdopendir(::dup(folder.Get())) : nullptr;
+    // The open folder is read through a descriptor of its own, from its start.
+    const int listed = folderFd_.Valid() ? ::openat(folderFd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (dir == nullptr && listed >= 0) ::close(listed);
     while (dir != nullptr) {
         const dirent* entry = ::readdir(dir);
         if (entry == nullptr) break;
         const std::string name = entry->d_name;
-        struct stat st {};
-        if (!IsImportable(name) || ::fstatat(folder.Get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
-            continue;
-        TLook look{st.st_size, st.st_mtim, st.st_dev, st.st_ino, false};
-        if (Lock(name)) {
-            // Someone writing with a lock holds it exclusively; a shared lock of ours then fails.
-            const TUniqueFd file(::openat(folder.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            look.Locked = !file.Valid() || ::flock(file.Get(), LOCK_SH | LOCK_NB) != 0;
-        }
-        found.emplace(name, look);
+        if (!IsImportable(name)) continue;
+        if (const std::optional<TLook> look = LookAtName(name, Lock(name))) found.emplace(name, *look);
     }
     if (dir != nullptr) ::closedir(dir);
     return found;
@@ -223,7 +315,7 @@ std::unique_ptr<TFileDbItem> TImportFileFromDrive::NewItem(const std::string& Na
 
 void TImportFileFromDrive::Scan()
 {
-    if (!DirectoryExists(folder_)) return;
+    if (!folderFd_.Valid()) return;
     // The files there before the activation are taken as they are, unless someone holds a lock.
     for (const auto& [name, look] : ListFolder([](const std::string&) { return true; })) {
         if (look.Locked) {
@@ -326,12 +418,13 @@ void TImportFileFromDrive::NotifyChanged()
     }
 }
 
-bool TImportFileFromDrive::DeleteImported(TFileDbItem& Item)
+bool TImportFileFromDrive::DeleteImported(const TFileDbItem& Item)
 {
     struct stat st {};
-    // Only the file that was listed goes: another one put under its name meanwhile stays.
-    if (::lstat(Item.Path.c_str(), &st) != 0 || st.st_dev != Item.Device || st.st_ino != Item.Inode ||
-        st.st_size != Item.Size || FileTimeToDateTime(st.st_mtim) != Item.DateTime)
+    // Only the file that was listed or read goes: another one put under its name meanwhile stays.
+    if (!folderFd_.Valid() || ::fstatat(folderFd_.Get(), Item.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        st.st_dev != Item.Device || st.st_ino != Item.Inode || st.st_size != Item.Size ||
+        FileTimeToDateTime(st.st_mtim) != Item.DateTime)
         return false;
     // Write-protected as a read-only file is elsewhere: its owner may not write it.
     if ((st.st_mode & S_IWUSR) == 0) {
@@ -339,25 +432,42 @@ bool TImportFileFromDrive::DeleteImported(TFileDbItem& Item)
                                    ? ConfirmDeleteReadOnly(Item.Path)
                                    : AppMessageDlg(GetLangStr(1016), TMsgDlgType::mtConfirmation, mbYesNo, 0) == mrYes;
         if (!confirmed) return false;
-        if (::chmod(Item.Path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+        if (::fchmodat(folderFd_.Get(), Item.Name.c_str(), (st.st_mode & 07777) | S_IWUSR, 0) != 0) {
             ShowErrorMsg(GetLangStr(1017));
             return false;
         }
     }
-    if (::unlink(Item.Path.c_str()) != 0) {
+    if (::unlinkat(folderFd_.Get(), Item.Name.c_str(), 0) != 0) {
         ShowErrorMsg(Format(GetLangStr(660), Item.Path));
         return false;
     }
-    const std::string companion = ChangeFileExt(Item.Path, ".ini");
-    if (FileExists(companion)) DeleteFileRetry(companion);
-    RemoveItem(Item);
+    const std::string companion = ChangeFileExt(Item.Name, ".ini");
+    struct stat companionSt {};
+    if (::fstatat(folderFd_.Get(), companion.c_str(), &companionSt, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(companionSt.st_mode))
+        ::unlinkat(folderFd_.Get(), companion.c_str(), 0);
+    RemoveItem(Item.Path);
     return true;
 }
 
 HGLOBAL TImportFileFromDrive::LoadImage(TFileDbItem& Item, int32_t& Format, int32_t Flag, TDateTime& DateTime)
 {
     if (!ImageFileLoader) throw Exception("No image file reader is set for the direct import");
-    HGLOBAL image = ImageFileLoader(Item.Path, Format, DateTime);
+    // Opened once: the checks and the reader see the same file, whatever takes its name later.
+    // The reader applies its own size limit.
+    int error = 0;
+    const TUniqueFd fd(folderFd_.Valid() ? OpenRegularFileForReadingAt(folderFd_.Get(), Item.Name,
+                                                                       std::numeric_limits<int64_t>::max(), error)
+                                         : -1);
+    if (!fd.Valid()) throw Exception(SysErrorMessage(folderFd_.Valid() ? error : ENOENT));
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) throw Exception(SysErrorMessage(errno));
+    if (!MayTake(st)) throw Exception("The file belongs to another user and is not shared with the practice's group");
+    Item.Device = st.st_dev;
+    Item.Inode = st.st_ino;
+    Item.Size = st.st_size;
+    Item.DateTime = FileTimeToDateTime(st.st_mtim);
+    HGLOBAL image = ImageFileLoader(fd.Get(), Item.Path, Format, DateTime);
     try {
         PrepareImage(image, Format, Flag);
     } catch (...) {

@@ -8,6 +8,11 @@
 // the rescan delay are merged. A file is listed only once two looks in a row find it unchanged and
 // nobody holds a lock on it, so a file still being written is taken once it is still; a file that
 // stays locked is given up after LockedFileWaitMs and looked at again after the next change.
+//
+// The folder is opened once on activation and every file is listed, read and deleted through it,
+// so that a folder renamed or replaced meanwhile does not change where files come from. Files are
+// taken from no folder in another user's home, and only when they are this user's own or the
+// practice's group may write them; only the file that was read is deleted.
 #pragma once
 
 #include <sys/types.h>
@@ -21,28 +26,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "acquisition/packages/FileDbItem.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/win/GlobalMemory.h"
 
 class QWidget;
 
 namespace orbenta {
-
-// One file of the folder.
-struct TFileDbItem {
-    std::string Name;       // file name
-    std::string Path;       // full path, as the file system spells it (its names are case-sensitive)
-    TDateTime DateTime = 0;  // modification time
-    int64_t Size = 0;
-    int32_t Kind = 0;        // 1 ".wav", 2 ".mov", 3 ".avi", otherwise 0
-    bool Failed = false;     // set by the owner when importing it raised an error
-    // Which file the name held when it was listed: only that file is deleted.
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
 
 class TImportFiles {
 public:
@@ -73,7 +68,9 @@ public:
     virtual void Scan() = 0;
     // By the extension, letter case ignored.
     virtual bool IsImportable(const std::string& FileName);
-    virtual bool DeleteImported(TFileDbItem& Item) = 0;
+    // Deletes the file Item describes and forgets the listed item of its path; false when it
+    // cannot be deleted or another file took its name (which stays).
+    virtual bool DeleteImported(const TFileDbItem& Item) = 0;
     // The file as an image handle (Format 1 an encoded file, 2 a packed DIB), prepared; errors
     // pass to the caller.
     virtual HGLOBAL LoadImage(TFileDbItem& Item, int32_t& Format, int32_t Flag, TDateTime& DateTime) = 0;
@@ -81,7 +78,8 @@ public:
 
 protected:
     void ClearItems();
-    void RemoveItem(const TFileDbItem& Item);
+    // Forgets the listed item of Path.
+    void RemoveItem(const std::string& Path);
     // Removes every item for which Drop holds, in one pass.
     void RemoveItemsIf(const std::function<bool(const TFileDbItem&)>& Drop);
 
@@ -91,9 +89,10 @@ private:
     bool active_ = false;
 };
 
-// How the program reads an image file: the handle, its Format and the file's date; raises when
-// the file cannot be read as an image.
-using TImageFileLoader = std::function<HGLOBAL(const std::string& Path, int32_t& Format, TDateTime& DateTime)>;
+// How the program reads an image file already opened for reading (Fd; Path names it in reports):
+// the handle, its Format and the file's date; raises when the file cannot be read as an image.
+using TImageFileLoader =
+    std::function<HGLOBAL(int Fd, const std::string& Path, int32_t& Format, TDateTime& DateTime)>;
 
 class TImportFileFromDrive : public TImportFiles {
 public:
@@ -107,32 +106,33 @@ public:
     // Stops watching first.
     ~TImportFileFromDrive() override;
 
-    // Takes effect at the next activation.
-    void SetFolder(const std::string& Folder) { folder_ = Folder; }
+    // The program's own import folder: "Orbenta/DirectImport" in the user's data folder.
+    static std::string OwnFolder();
+    // OwnFolder, made when missing; empty when it cannot be made.
+    static std::string MakeOwnFolder();
+    // Raises when files may not be taken from Folder: it is the home folder of another user or
+    // lies in one. A folder that does not exist passes.
+    static void CheckFolder(const std::string& Folder);
+
+    // Takes effect at the next activation; an active watcher of another folder stops.
+    void SetFolder(const std::string& Folder);
     const std::string& Folder() const { return folder_; }
     // The automatic mode: the folder is watched only when set.
     void SetEnabled(bool Enabled);
     bool Enabled() const { return enabled_; }
+    // Whether the open folder is the one OwnFolder names (a real folder of this user, no link).
+    bool IsOwnFolder() const;
 
+    // Opens the folder: raises when none is set, it does not exist or CheckFolder refuses it.
     void Open() override;
     void Stop() override;
     void Scan() override;
-    bool DeleteImported(TFileDbItem& Item) override;
+    bool DeleteImported(const TFileDbItem& Item) override;
+    // Reads the file through the open folder: raises when it is neither this user's own nor one
+    // the practice's group may write. Item describes the file read from then on.
     HGLOBAL LoadImage(TFileDbItem& Item, int32_t& Format, int32_t Flag, TDateTime& DateTime) override;
     bool SelectFolder(QWidget* Owner) override;
 
-    // Reads the folder again: files gone are removed, files still and unlocked are added; files
-    // not yet still are looked at again after LookIntervalMs. OnChanged when the list changed.
-    void Rescan();
-
-    // Called after the list changed; never while it runs already.
-    std::function<void(TImportFileFromDrive& Sender)> OnChanged;
-    // Set by the main window: the program's image file reader.
-    TImageFileLoader ImageFileLoader;
-    // Asks whether a write-protected file may be deleted all the same (language text 1016).
-    std::function<bool(const std::string& Path)> ConfirmDeleteReadOnly;
-
-private:
     // What one look at a file saw.
     struct TLook {
         int64_t Size = 0;
@@ -146,6 +146,22 @@ private:
                    Device == Other.Device && Inode == Other.Inode;
         }
     };
+    // The file that Item's name holds now; Locked when it is gone, no regular file, or someone
+    // holds a lock on it.
+    TLook LookAt(const TFileDbItem& Item) const;
+
+    // Reads the folder again: files gone are removed, files still and unlocked are added; files
+    // not yet still are looked at again after LookIntervalMs. OnChanged when the list changed.
+    void Rescan();
+
+    // Called after the list changed; never while it runs already.
+    std::function<void(TImportFileFromDrive& Sender)> OnChanged;
+    // Set by the main window: the program's image file reader.
+    TImageFileLoader ImageFileLoader;
+    // Asks whether a write-protected file may be deleted all the same (language text 1016).
+    std::function<bool(const std::string& Path)> ConfirmDeleteReadOnly;
+
+private:
     struct TPending {
         TLook Last;
         std::chrono::steady_clock::time_point LockedSince{};
@@ -157,10 +173,14 @@ private:
     // Every importable regular file of the folder with what a look saw; Lock also tells whether
     // someone holds a lock on the files that Lock accepts.
     std::map<std::string, TLook> ListFolder(const std::function<bool(const std::string&)>& Lock);
+    // A look at the regular file Name of the open folder (none for anything else); Lock also
+    // tests for a lock.
+    std::optional<TLook> LookAtName(const std::string& Name, bool Lock) const;
     std::unique_ptr<TFileDbItem> NewItem(const std::string& Name, const TLook& Look) const;
     void NotifyChanged();
 
     std::string folder_;
+    TUniqueFd folderFd_;
     std::string lastFolder_;
     std::string currentFolder_;
     bool enabled_ = false;

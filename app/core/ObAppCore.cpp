@@ -149,6 +149,10 @@ TObAppCore::TObAppCore(TObAppCoreOptions Options) : options_(std::move(Options))
 
     IntfPtr<IApplicationLog> host = MakeIntf<TObAppCoreInternalInterfaces>(*this);
     host_ = host;
+    if (options_.MakeDriverManager) {
+        ownDriverManager_ = options_.MakeDriverManager(*localValues_, dynamic_cast<IAppIntfForDriverPackages*>(host.get()));
+        options_.DriverManager = ownDriverManager_.get();
+    }
 
     factories_ = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
     if (options_.InstallServices) options_.InstallServices();
@@ -190,6 +194,9 @@ TObAppCore::~TObAppCore()
     controller_.reset();
     factories_.reset();
     stages_.StageDown(StageNothing);
+    // Stepped down with the stages above; packages may still report while they unload.
+    options_.DriverManager = nullptr;
+    ownDriverManager_.reset();
     if (ApplicationBaseCore == baseCore_.get()) ApplicationBaseCore = previousBaseCore_;
     baseCore_.reset();
 }

@@ -48,9 +48,17 @@ public:
 // "DriverConfigurations"; the third storage is not kept by the main program.
 enum TDriverConfigStorage : int32_t { dcsUser = 0, dcsCommon = 1, dcsThird = 2 };
 
+// Makes the core's own driver manager from its local values and the host object handed to the
+// driver packages.
+using TDriverManagerFactory =
+    std::function<std::unique_ptr<IDriverManager>(TLocalPersistentValuesMgr& LocalValues,
+                                                  IAppIntfForDriverPackages* PackageHost)>;
+
 struct TObAppCoreOptions {
-    // The X-ray driver manager (not owned; none: the stage opens only its settings).
+    // The driver manager (not owned; none: the stage opens only its settings). MakeDriverManager,
+    // when set, gives the core one of its own instead.
     IDriverManager* DriverManager = nullptr;
+    TDriverManagerFactory MakeDriverManager;
     // Waits between the tests of a missing database server folder; sleeps when empty.
     std::function<void(int32_t Milliseconds)> Wait;
     // The server folder of an installation that configures none (empty: none, an error then).
@@ -251,6 +259,8 @@ private:
     std::unique_ptr<TApplicationBaseCore> baseCore_;
     TApplicationBaseCore* previousBaseCore_ = nullptr;
     IntfPtr<IInterface> host_;
+    // Made by MakeDriverManager; stepped down and freed before the host object it refers to.
+    std::unique_ptr<IDriverManager> ownDriverManager_;
     std::unique_ptr<TRoleMgr> roleMgr_;
     // The records' check of the user's rights to names and ids, which the core installs while it
     // lives, and the one it replaced.

@@ -6,103 +6,15 @@
 // folder; in any other folder the user is asked first.
 #pragma once
 
-#include <QObject>
-#include <QFileSystemWatcher>
-#include <sys/types.h>
-
 #include <cstdint>
-#include <ctime>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "acquisition/packages/ImportFiles.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/UniqueFd.h"
 #include "platform/win/GlobalMemory.h"
 
 namespace orbenta {
-
-// The watched folder and its files, newest scan first in name order. The folder is opened once on
-// activation and its files are opened through it, so that a folder renamed or replaced meanwhile
-// does not change where files come from. Only regular files are listed; a file is read and deleted
-// only when it is this user's own or the practice's group may write it (PracticeGroup).
-class TImportFileFromDrive : public QObject {
-public:
-    struct TItem {
-        std::string FileName;  // full path, as messages name it
-        std::string Name;      // its entry in the folder
-        bool Failed = false;   // could not be read or was not to be taken; later imports skip it
-        // The file LoadFile read: the only one RemoveFile deletes.
-        dev_t Device = 0;
-        ino_t Inode = 0;
-    };
-
-    TImportFileFromDrive();
-
-    // The program's own import folder: "Orbenta/DirectImport" in the user's data folder.
-    static std::string OwnFolder();
-    // OwnFolder, made when missing; empty when it cannot be made.
-    static std::string MakeOwnFolder();
-    // Raises Exception when files may not be taken from Folder: it is the home folder of another
-    // user or lies in one. A folder that does not exist passes.
-    static void CheckFolder(const std::string& Folder);
-
-    // A new folder takes effect at the next activation (an active watcher stops).
-    void SetFolder(const std::string& Folder);
-    const std::string& Folder() const { return folder_; }
-    bool Recompress = true;
-
-    // Watching: starting opens the folder (CheckFolder's Exception leaves the watcher inactive)
-    // and rescans it; stopping forgets the files.
-    void SetActive(bool Active);
-    bool Active() const { return active_; }
-    // Whether changes of the folder are reported (OnNewFiles) while active.
-    void SetEnabled(bool Enabled);
-    // Whether the open folder is the one OwnFolder names (a real folder of this user, no link).
-    bool IsOwnFolder() const;
-
-    int32_t GetCount() const { return static_cast<int32_t>(items_.size()); }
-    TItem& GetItem(int32_t Index) { return items_.at(static_cast<size_t>(Index)); }
-    // Reads the folder again; items already known keep their failed mark.
-    void Rescan();
-    // The file's size and time, when it is a regular file nobody holds a lock on (else not
-    // Readable): two equal looks a pause apart tell that a device has finished writing it.
-    struct TLook {
-        bool Readable = false;
-        off_t Size = 0;
-        timespec Time{};
-        bool operator==(const TLook& Other) const
-        {
-            return Readable == Other.Readable && Size == Other.Size && Time.tv_sec == Other.Time.tv_sec &&
-                   Time.tv_nsec == Other.Time.tv_nsec;
-        }
-    };
-    TLook LookAt(const TItem& Item) const;
-
-    // The file as an image: a DIB (kind 2), or with Recompress off a JPEG or JPEG 2000 file as it
-    // is (kind 1 or 4); PixelSize in micrometres from the image (0: not known); Created the file's
-    // modification time. Remembers on the item which file was read. Raises Exception when the file
-    // may not be taken or cannot be read as an image.
-    HGLOBAL LoadFile(TItem& Item, int32_t& Kind, double& PixelSize, TDateTime& Created) const;
-    // Deletes the file that LoadFile read and forgets its item; raises Exception with the reason
-    // (also when another file took its name meanwhile, which stays).
-    void RemoveFile(const TItem& Item);
-
-    // Called when the folder changed and files wait.
-    std::function<void()> OnNewFiles;
-
-private:
-    void FolderChanged();
-
-    std::string folder_;
-    TUniqueFd folderFd_;
-    bool active_ = false;
-    bool enabled_ = false;
-    std::vector<TItem> items_;
-    QFileSystemWatcher watcher_;
-};
 
 // The settings the import follows. The folder and the mode are this user's settings on this
 // workstation, never values other users can change (the database, the shared folder).
@@ -175,7 +87,8 @@ public:
 private:
     // Waits until the file's size and time stay still between two looks and nobody holds a lock
     // on it; false after about a second of changes.
-    bool WaitUntilWritten(const TImportFileFromDrive::TItem& Item);
+    bool WaitUntilWritten(const TFileDbItem& Item);
+    void MarkFailed(const std::string& Path);
     void ImportItem(int32_t Index);
 
     IDirectImportHost& host_;

@@ -205,6 +205,13 @@ void TProgramApplication::CloseOnceNoBoxIsOpen()
 
 void InstallProgramStorageServices() { InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>); }
 
+TDriverManagerFactory ProgramDriverManager()
+{
+    return [](TLocalPersistentValuesMgr& Values, IAppIntfForDriverPackages* Host) -> std::unique_ptr<IDriverManager> {
+        return std::make_unique<TDriverManager>(Values, Host);
+    };
+}
+
 TProgramRun MainWindowProgramRun()
 {
     return {[]() -> std::unique_ptr<TObAppCore> {
@@ -214,6 +221,7 @@ TProgramRun MainWindowProgramRun()
                 options.InstallServices = InstallProgramStorageServices;
                 options.Help = &ProgramHelp();
                 options.DirectoryPlugins = &directoryPlugins;
+                options.MakeDriverManager = ProgramDriverManager();
                 auto core = MakeOwned<TObAppCoreLinked>(options);
                 directoryPlugins.SetSessionData(core->GetSessionData());
                 return core;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/core/ObAppCore.h"
 #include "app/core/ProgramEntry.h"
 
 class QApplication;
@@ -58,6 +59,10 @@ private:
 // The storage services as the program with windows installs them: the backends with their
 // configuration pages.
 void InstallProgramStorageServices();
+
+// The program's driver manager: the acquisition host's registry of the packages of the
+// installation's driver folder.
+TDriverManagerFactory ProgramDriverManager();
 
 TProgramRun MainWindowProgramRun();
 

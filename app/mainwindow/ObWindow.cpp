@@ -51,6 +51,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/VideoAcquisition.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowLinks.h"
@@ -215,6 +216,8 @@ TObWindow::~TObWindow()
     mainWindow = nullptr;
     SetApplicationMainForm(nullptr);
     sysTimer_->stop();
+    // Drivers still held would point into the packages the driver manager unloads.
+    components_->Video().Stop();
     core_.SetWindow(nullptr);
     core_.StageDown(StageLocalSettings);
     tools_.reset();

@@ -45,6 +45,7 @@
 #include "viewer/status/StatusView.h"
 #include "viewer/ui/MainStatusBarManager.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/VideoAcquisition.h"
 #include "viewer/window/FootPedal.h"
 
 namespace orbenta {
@@ -244,12 +245,14 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
 {
     TConfigLinkSources sources{[this] { return core_.CurrentClinic(); }, [this] { return core_.CurrentPatient(); }};
     link_ = MakeIntf<TObConfigLinkedToMainForm>(std::move(sources), linkForm_.get());
-    PlaceCtPage();
-    directImport_ = std::make_unique<TDirectImport>(*importHost_);
     TFootPedal::TDevices pedalDevices;
     // Pedal mode 17: the SiVision camera's pick-up and foot controller.
     pedalDevices.CreateCameraDriver = [] { return std::make_unique<TO3SiVisionDriver>(*GdSettings); };
     pedal_ = std::make_unique<TFootPedal>(FootPedalSettingsOf(MainSettings()), std::move(pedalDevices));
+    // Before the CT page, as its drivers may ask for video drivers.
+    video_ = std::make_unique<TVideoAcquisition>(Window, Core, *pedal_);
+    PlaceCtPage();
+    directImport_ = std::make_unique<TDirectImport>(*importHost_);
     pedal_->OnPedalSignal = [this](uint32_t Bits) {
         LogVideo("DelayPedalEvent sending event", llInfo);
         OnPedalSignal(Bits);
@@ -273,6 +276,7 @@ TObWindowComponents::~TObWindowComponents()
     if (link_) link_->DetachMainForm();
     xray_.reset();
     commands_.reset();
+    video_.reset();
     pedal_.reset();
     directImport_.reset();
     // The page goes with the notebook; it must not ask this object anything from here on.
@@ -346,6 +350,7 @@ void TObWindowComponents::AfterDatabaseOpen()
     directImport_->ApplyDirectImportSettings();
     pedal_->SetSettings(FootPedalSettingsOf(MainSettings()));
     pedal_->InitPedal();
+    video_->LoadVideoButtons();
     commands_->ApplyLogSwitches();
 }
 
@@ -362,6 +367,7 @@ void TObWindowComponents::PatientChanged()
         }
     }
     directImport_->ApplyDirectImportSettings();
+    video_->Manager().SignalPatientChanged();
 }
 
 void TObWindowComponents::PostImportMessage()
@@ -387,7 +393,11 @@ void TObWindowComponents::OnSysTimer()
     modalWasOpen_ = modalOpen;
 }
 
-void TObWindowComponents::Close() { pedal_->ClosePedal(); }
+void TObWindowComponents::Close()
+{
+    pedal_->ClosePedal();
+    video_->Stop();
+}
 
 void TObWindowComponents::OnPedalSignal(uint32_t Bits)
 {
@@ -397,8 +407,8 @@ void TObWindowComponents::OnPedalSignal(uint32_t Bits)
     }
     if ((Bits & pbCamera) != 0 && !((Bits & PedalCameraCloseOnly) != 0 && (Bits & PedalCameraOpen) == 0))
         commands_->Acquisition().VideoItemClick();
-    // Live, frozen and saved frames belong to the video form, which comes with a later version.
-    if ((Bits & (pbFreeze | pbSave)) != 0) LogVideo(Format("Pedal signal %x without a video form", Bits), llInfo);
+    if ((Bits & pbFreeze) != 0) video_->Manager().SignalToggleLive();
+    if ((Bits & pbSave) != 0) video_->Manager().SignalSave();
 }
 
 // ---- the window's side ----

@@ -23,6 +23,7 @@ class TObConfigLinkedToMainForm;
 class TObWindow;
 class TObWindowCommandHosts;
 class TObWindowXray;
+class TVideoAcquisition;
 
 class TObWindowComponents {
 public:
@@ -39,6 +40,7 @@ public:
     TFootPedal& FootPedal() { return *pedal_; }
     TObWindowCommandHosts& Commands() { return *commands_; }
     TObWindowXray& Xray() { return *xray_; }
+    TVideoAcquisition& Video() { return *video_; }
 
     // The database is open and the program settings are read: the settings of the direct import,
     // the CT page, the pedal and the log switches take effect.
@@ -48,11 +50,11 @@ public:
     // Every tick of the system timer: the pedal is read; a modal dialog that just closed lets
     // waiting files be imported.
     void OnSysTimer();
-    // The window closes: the pedal device is let go.
+    // The window closes: the pedal device and the video drivers are let go.
     void Close();
     // The pedal's signal bits go to the handler the X-ray input form installed while it is open;
-    // otherwise 4 opens the video form (not with 0x200 alone), 1 toggles live and frozen video,
-    // 2 saves the frame.
+    // otherwise 4 opens the video form (not with 0x200 alone), 1 toggles live and frozen video
+    // and 2 saves the frame in every video driver started.
     void OnPedalSignal(uint32_t Bits);
 
     // What the CT page writes while the window applies the options is not the user's choice.
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<TImportHost> importHost_;
     std::unique_ptr<TDirectImport> directImport_;
     std::unique_ptr<TFootPedal> pedal_;
+    std::unique_ptr<TVideoAcquisition> video_;
     std::unique_ptr<TObWindowCommandHosts> commands_;
     std::function<void(uint32_t Bits)> pedalHandler_;  // the input form's, while it is open
     std::unique_ptr<TObWindowXray> xray_;

@@ -34,6 +34,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/VideoAcquisition.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/PatientSyncFile.h"
 #include "app/mainwindow/Hourglass.h"
@@ -597,6 +598,8 @@ void TObWindow::ConnectToolsCommands()
         const TSettingsDialog shown = dialog;
         on(item, [this, shown] {
             laterServices_->RunSettingsDialog(shown);
+            // The device settings add, change and remove video drivers and their buttons.
+            if (shown == TSettingsDialog::Devices) components_->Video().LoadVideoButtons();
             toolBarPanel_->LayoutToolBars();
         });
     }

@@ -70,15 +70,6 @@ std::string PatientFolderOf(const std::string& DataFolder, int32_t ClinicId, con
     return IncludeTrailingPathDelimiter(DataFolder) + std::to_string(ClinicId) + "/" + PatientFolderName;
 }
 
-int32_t MediaFileKind(std::string_view Name)
-{
-    const std::string extension = LowerCase(ExtractFileExt(Name));
-    if (extension == ".wav") return 1;
-    if (extension == ".mov") return 2;
-    if (extension == ".avi") return 3;
-    return 0;
-}
-
 namespace {
 
 bool IsPictureSoundVideoOrDocument(const QString& Mime)

@@ -12,19 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "acquisition/packages/FileDbItem.h"
 #include "platform/rtl/DateTime.h"
 
 namespace orbenta {
-
-// One file of the folder.
-struct TFileDbItem {
-    std::string Name;                // the file name
-    std::vector<std::string> Notes;  // the lines of its companion file
-    std::string Path;                // the full path
-    TDateTime DateTime = 0;          // last write, local time; 0 when unknown
-    int64_t Size = 0;
-    int32_t Kind = 0;                // 1 ".wav", 2 ".mov", 3 ".avi", 0 any other
-};
 
 // The most a companion file may hold; a bigger one is not read.
 inline constexpr int64_t MaxNotesFileBytes = 256 * 1024;
@@ -36,8 +27,6 @@ std::string PatientFolderOf(const std::string& DataFolder, int32_t ClinicId, con
 // A name without a folder part that names a file in the folder: not empty, no '/', not "." or "..".
 bool IsPlainFileName(std::string_view Name);
 
-// 1 ".wav", 2 ".mov", 3 ".avi", else 0 (extension in any case).
-int32_t MediaFileKind(std::string_view Name);
 
 // Whether the desktop's opener may be handed this file of a patient's folder: pictures, sound,
 // video and documents only, judged by the name and by the content alike, so that a program, a

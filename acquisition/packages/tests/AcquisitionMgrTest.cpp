@@ -278,6 +278,27 @@ TEST_F(AcquisitionMgrTest, AClickStartsTheVideoDriverWithItsConfiguration)
     EXPECT_EQ("StartVideo video-1;ToggleLiveFreeze;DoGrab;PatientChanged;StopVideo", Calls("ProbeVideo"));
 }
 
+// A package's grab arrives as image data built by the package itself, across the boundary.
+TEST_F(AcquisitionMgrTest, AGrabOfAStartedVideoReachesTheMainWindowOnlyWithAPatient)
+{
+    testing::TProgramVersionScope version;
+    const std::string jpeg("\xFF\xD8\xFF\xE0grab\xFF\xD9", 10);
+    testing_support::WriteWholeFile(packages.PathOf("grab.jpg"), jpeg);
+    mgr.SetActive(true);
+    mgr.RegisterDriverButtons(host.Configure(1, "video-1", "ProbeVideo"), 1);
+    ASSERT_EQ(1u, mgr.Buttons(1).size());
+    mgr.Buttons(1)[0]->Execute();
+    ProbeDriver("ProbeVideo")->GetPackageSettings()->SetString("GrabJpeg", packages.PathOf("grab.jpg"));
+    mgr.SignalSave();
+    ASSERT_EQ(1u, images.size());
+    EXPECT_EQ(1, images[0].Format);
+    EXPECT_EQ(std::vector<uint8_t>(jpeg.begin(), jpeg.end()), images[0].Bytes);
+    host.PatientOpen = false;
+    mgr.SignalSave();
+    EXPECT_EQ(1u, images.size());
+    EXPECT_EQ("StartVideo video-1;DoGrab;DoGrab", Calls("ProbeVideo"));
+}
+
 TEST_F(AcquisitionMgrTest, ButtonsComeOnlyFromVideoDriversAndFollowTheirConfiguration)
 {
     mgr.SetActive(true);

@@ -248,11 +248,12 @@ TEST_F(ImportFilesTest, DeletingRemovesOnlyTheListedFileAndItsCompanion)
     EXPECT_EQ((std::vector<std::string>{PathOf("c.jpg"), PathOf("c.jpg")}), asked);
 }
 
-// A file's bytes in a block: JPEG files as they are (1), bitmap files as packed DIBs (2).
-HGLOBAL ReadImageFile(const std::string& Path, int32_t& Format, TDateTime& DateTime)
+// The opened file's bytes in a block: JPEG files as they are (1), bitmap files as packed DIBs (2).
+HGLOBAL ReadImageFile(int Fd, const std::string& Path, int32_t& Format, TDateTime& DateTime)
 {
-    std::ifstream in(Path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string bytes;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(Fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(got));
     Format = Path.ends_with(".bmp") ? 2 : 1;
     if (Format == 2) bytes.erase(0, 14);
     DateTime = 1;
@@ -328,6 +329,47 @@ TEST_F(ImportFilesTest, LoadedImagesArePreparedUpright)
     EXPECT_EQ(0xFF, static_cast<const uint8_t*>(GlobalLock(image))[0]);
     GlobalUnlock(image);
     GlobalFree(image);
+}
+
+// The folder is opened once: files are read and deleted where they were listed, also after the
+// folder was moved away and a link to another folder took its name; after a read only the file
+// read is deleted.
+TEST_F(ImportFilesTest, FilesAreReadAndDeletedInTheOpenedFolderOnly)
+{
+    import.ImageFileLoader = ReadImageFile;
+    import.DecodeFiles = false;
+    WritePicture(PathOf("scan.jpg"), "JPG", false);
+    WritePicture(PathOf("other.jpg"), "JPG", true);
+    import.SetActive(true);
+    TTempFolder elsewhere("import-elsewhere");
+    Write(elsewhere.PathOf("scan.jpg"), "someone else's file");
+    const fs::path moved = folder.Path().string() + "-moved";
+    fs::rename(folder.Path(), moved);
+    fs::create_directory_symlink(elsewhere.Path(), folder.Path());
+
+    TFileDbItem item = *import.FindItem(PathOf("scan.jpg"));
+    int32_t format = 0;
+    TDateTime time = 0;
+    HGLOBAL image = import.LoadImage(item, format, ErrorModeRaise, time);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(0xFF, static_cast<const uint8_t*>(GlobalLock(image))[0]) << "the listed JPEG, not the other file";
+    GlobalUnlock(image);
+    GlobalFree(image);
+    EXPECT_TRUE(import.DeleteImported(item));
+    EXPECT_FALSE(fs::exists(moved / "scan.jpg"));
+    EXPECT_TRUE(fs::exists(elsewhere.PathOf("scan.jpg")));
+
+    // Another file put under the name after the read stays.
+    TFileDbItem read = *import.FindItem(PathOf("other.jpg"));
+    image = import.LoadImage(read, format, ErrorModeRaise, time);
+    GlobalFree(image);
+    fs::remove(moved / "other.jpg");
+    Write((moved / "other.jpg").string(), "a newer file");
+    EXPECT_FALSE(import.DeleteImported(read));
+    EXPECT_TRUE(fs::exists(moved / "other.jpg"));
+    import.SetActive(false);
+    fs::remove(folder.Path());
+    fs::rename(moved, folder.Path());
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // definitions below. It offers three drivers: "ProbeImage" (still images, with a settings
 // dialog that the test answers), "ProbeVideo" (live video) and "ProbeBoth" (both kinds).
 // What the host calls is appended to the "Calls" text of the driver's package section, so that
-// the tests see it through the boundary; "InUse" there makes the video driver busy.
+// the tests see it through the boundary; "InUse" there makes the video driver busy, and a JPEG file
+// named by "GrabJpeg" there is what a grab of a started video hands back to the host.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,12 +116,32 @@ public:
         return true;
     }
     void ToggleLiveFreeze() override { Record("ToggleLiveFreeze"); }
-    void DoGrab() override { Record("DoGrab"); }
+    void DoGrab() override
+    {
+        Record("DoGrab");
+        const std::string jpeg = section_->GetString("GrabJpeg", "");
+        if (mgr_ && !jpeg.empty()) mgr_->AddImage(static_cast<IVideoAcquireDriver*>(this), JpegImage(jpeg).get());
+    }
     void ToggleRecord() override { Record("ToggleRecord"); }
     void PatientChanged() override { Record("PatientChanged"); }
     bool IsInUse() override { return section_->GetBoolean("InUse", false); }
 
 private:
+    // The file as image data of this data version: a stored JPEG core.
+    static IntfPtr<IPersistentValues> JpegImage(const std::string& Path)
+    {
+        std::ifstream in(Path, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        IntfPtr<IHvxMemoryRtl> memory = THvxMemoryRtl::Create();
+        memory->Allocate(static_cast<int32_t>(bytes.size()));
+        if (!bytes.empty()) std::memcpy(memory->GetData(), bytes.data(), bytes.size());
+        IntfPtr<IPersistentValues> image = TPersistentValues::Create("TObImageData");
+        image->SetInteger("Version", (DRVPROBE_MAJOR << 16) | 101);
+        const IntfPtr<IPersistentValues> core = image->GetValues("OBIMG_CORE", false);
+        core->SetString("IMGCORE_FORMAT", "Jpeg");
+        core->SetMemory("IMGCORE_BUFFER", memory.get());
+        return image;
+    }
     static HRESULT Refuse(void** obj)
     {
         *obj = nullptr;

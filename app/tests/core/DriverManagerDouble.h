@@ -2,6 +2,7 @@
 // the stages and holds a list of registered drivers whose packages "load" at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@ class TDriverDouble : public THvxInterfacedObject, public IDriver {
 public:
     HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IDriver>(this, iid, obj); }
     IntfPtr<IPersistentValues> GetDriverSettings() override { return Settings; }
+    bool CanConfigure() override { return false; }
+    bool Configure(TObHandle, TObHandle) override { return false; }
+    std::string GetDescription() override { return "Driver double"; }
+    std::string GetDriverId() override { return "Double"; }
+    IntfPtr<IPersistentValues> GetDriverInfo() override { return {}; }
+    void* GetObject() override { return this; }
+    IntfPtr<IPersistentValues> GetPackageSettings() override { return {}; }
     IntfPtr<IPersistentValues> Settings = TPersistentValues::Create("Driver settings");
 };
 
@@ -41,6 +49,10 @@ public:
 
 class TDriverManagerDouble : public IDriverManager {
 public:
+    ~TDriverManagerDouble() override
+    {
+        if (OnDestroyed) OnDestroyed();
+    }
     void SetPackageFolder(const std::string& Folder) override { Calls.push_back("folder " + Folder); }
     void SetActive(bool Active) override { Calls.push_back(Active ? "open" : "close"); }
     IRegisteredDriver& FindDriver(const std::string& PackageFn, const std::string& DriverId) override
@@ -79,6 +91,7 @@ public:
 
     std::vector<std::string> Calls;
     std::vector<std::unique_ptr<TRegisteredDriverDouble>> Registered;
+    std::function<void()> OnDestroyed;
 };
 
 }  // namespace orbenta::testing_support

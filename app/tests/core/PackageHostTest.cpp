@@ -346,6 +346,38 @@ TEST_F(PackageHostTest, DriverPackageSettingsAcceptOnlyTheirOwnClassAndAreKept)
     EXPECT_EQ("/opt/packages", read.DriverPackageDir);
 }
 
+// The core's own driver manager is made from its local values and the table handed to packages,
+// climbs and descends with the stages, and goes with the core.
+TEST_F(PackageHostTest, AnOwnDriverManagerIsMadeWithTheCoresValuesAndPackageTable)
+{
+    core.reset();
+    TDriverManagerDouble* made = nullptr;
+    TLocalPersistentValuesMgr* givenValues = nullptr;
+    IAppIntfForDriverPackages* givenHost = nullptr;
+    std::vector<std::string> calls;
+    TObAppCoreOptions options;
+    options.InstallServices = nullptr;
+    options.PrepareDefaultDatabase = nullptr;
+    options.DefaultServerFolder = "";
+    options.MakeDriverManager = [&](TLocalPersistentValuesMgr& Values, IAppIntfForDriverPackages* Host) {
+        givenValues = &Values;
+        givenHost = Host;
+        auto manager = std::make_unique<TDriverManagerDouble>();
+        made = manager.get();
+        made->OnDestroyed = [&calls, made] { calls = made->Calls; };
+        return std::unique_ptr<IDriverManager>(std::move(manager));
+    };
+    auto own = MakeOwned<TRecordingCore>(options);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(&own->LocalValues(), givenValues);
+    EXPECT_EQ(Host<IAppIntfForDriverPackages>(IAppIntfForDriverPackages::IID).get(), givenHost);
+    made->Register("ObDrvAcqProbe.so", "ProbeVideo", 3);
+    own->SetSettingsProfile("O3");
+    EXPECT_EQ(0, own->IndexOfDriver("ObDrvAcqProbe.so", "ProbeVideo"));
+    own.reset();
+    EXPECT_EQ((std::vector<std::string>{"folder Drivers", "open", "close"}), calls);
+}
+
 TEST_F(PackageHostTest, CurrentClinicAndPatientReachPackagesAsValues)
 {
     TDentistData clinic;

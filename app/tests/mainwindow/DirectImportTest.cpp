@@ -136,6 +136,13 @@ std::vector<std::string> NamesIn(const std::string& Folder)
     return names;
 }
 
+// The watcher lists a file that came while watching once two looks in a row find it still.
+void ListNewFiles(TDirectImport& Import)
+{
+    Import.Watcher().Rescan();
+    Import.Watcher().Rescan();
+}
+
 bool Logged(const TCoreTestDouble& Core, const std::string& Start)
 {
     for (const auto& call : Core.Logs())
@@ -152,8 +159,8 @@ TEST_F(DirectImportTest, FilesAreStoredLastFirstAndDeletedOnlyAfterTheirStore)
     // The host records the file the store works on through the watcher's item list.
     host.WhilePausing = [&] {
         for (int32_t i = import.Watcher().GetCount() - 1; i >= 0; --i)
-            if (FileExists(import.Watcher().GetItem(i).FileName)) {
-                host.Current = import.Watcher().GetItem(i).FileName;
+            if (FileExists(import.Watcher().GetItem(i).Path)) {
+                host.Current = import.Watcher().GetItem(i).Path;
                 return;
             }
     };
@@ -226,7 +233,7 @@ TEST_F(DirectImportTest, AnOpenInputFormGetsTheImageAndTheFileGoesOnlyWithAKeptC
 
     WriteImage("two.bmp");
     host.KeepSucceeds = true;
-    import.Watcher().Rescan();
+    ListNewFiles(import);
     import.ImportFromFolder();
     EXPECT_EQ((std::vector<std::string>{"one.bmp", "two.bmp"}), host.Kept);
     EXPECT_EQ((std::vector<std::string>{"one.bmp"}), NamesIn(Folder()));
@@ -295,8 +302,9 @@ TEST_F(DirectImportTest, InAFolderTheProgramDidNotMakeTheUserIsAskedFirstAlsoInA
     EXPECT_EQ(1u, host.Questions.size()) << "declined files are not offered again";
 
     WriteImageFile(other + "/c.bmp");
-    import.Watcher().Rescan();
     host.Answer = true;
+    // Listing the new file starts its import while watching.
+    ListNewFiles(import);
     import.OnImportMessage();
     ASSERT_EQ(2u, host.Questions.size());
     EXPECT_EQ(0u, host.Questions[1].find("Import (and delete) 1 images")) << host.Questions[1];

@@ -113,6 +113,7 @@ protected:
     {
         TObAppCoreOptions options;
         options.InstallServices = InstallProgramStorageServices;
+        options.MakeDriverManager = ProgramDriverManager();
         options.Wait = [](int32_t) {};
         core = MakeOwned<TObAppCoreLinked>(options);
         core->SetSettingsProfile("O3");
