@@ -1,7 +1,9 @@
 #include "acquisition/ct/CtViewMgrBase.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <exception>
 #include <filesystem>
@@ -58,6 +60,20 @@ bool ChooseImportFile(const std::string& RootFolder, const std::string& StartFol
     if (!dialog->Execute(nullptr)) return false;
     File = dialog->GetFileName();
     return true;
+}
+
+// The folder the user picks for an export, kept inside the root folder; false when cancelled.
+bool ChooseExportFolder(const std::string& RootFolder, const std::string& StartFolder, std::string& Folder)
+{
+    const auto dialog = TObFileDialog::Create(false);
+    dialog->Options = uint8_t(TObFileDialogOption::Folder);
+    dialog->Dialog().setObjectName("CtExportFolderDialog");
+    dialog->SetTitle(GetLangStr(2057));
+    dialog->SetRootFolder(RootFolder);
+    dialog->SetInitialDir(StartFolder);
+    if (!dialog->Execute(nullptr)) return false;
+    Folder = dialog->GetFileName();
+    return !Folder.empty();
 }
 
 }  // namespace
@@ -211,6 +227,22 @@ bool TCtViewMgrBase::ImportRecording(TCtDriver& Driver, const std::string& Sourc
     else
         recordings_.Remove(recording.get());
     return imported;
+}
+
+void TCtViewMgrBase::ExportSelected(ICtRecording* Recording)
+{
+    CheckPatientSelected();
+    if (Recording == nullptr) return;
+    const std::string desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+    const std::string start = OpenFolderSettings()->ReadString(CtLinkSection, "CtLastExportPath", desktop);
+    std::string folder;
+    if (!ChooseExportFolder(ReadRootFolder("exportct"), start, folder)) return;
+    {
+        const auto folders = OpenFolderSettings();
+        folders->WriteString(CtLinkSection, "CtLastExportPath", folder);
+        folders->UpdateFile();
+    }
+    ExportRecording(*Recording, folder);
 }
 
 void TCtViewMgrBase::ImportFromFolder()

@@ -70,6 +70,9 @@ public:
     bool Configure(TObHandle ParentWindow);
     // Exports into Folder/<the recording's folder name made one safe name>.
     bool ExportRecording(ICtRecording& Recording, const std::string& Folder);
+    // The Export button: the recording (none: nothing) into a folder the user picks inside the
+    // "exportct" root folder, starting at the last one ("CtLastExportPath", else the desktop).
+    void ExportSelected(ICtRecording* Recording);
     void ReleaseDrivers();
 
     // ---- ICtRecordingImport: a module's recording, its source kept; nothing is thrown back ----

@@ -192,6 +192,8 @@ TCtViewPage::TCtViewPage(ICtPageHost& Host, QWidget* Parent) : QWidget(Parent), 
             if (const IntfPtr<ICtRecording> r = SelectedRecording()) manager_->ShowInExplorer(*r);
         });
     });
+    connect(ExportCtBtn, &QPushButton::clicked, this,
+            [this] { Guarded([&] { manager_->ExportSelected(SelectedRecording().get()); }); });
     connect(CtViewPackedBtn, &QToolButton::clicked, this, [this] { Guarded([&] { manager_->PackSelected(true); }); });
     connect(CtViewUnpackedBtn, &QToolButton::clicked, this, [this] { Guarded([&] { manager_->PackSelected(false); }); });
     connect(CtViewPackNewCk, &QCheckBox::toggled, this, [this](bool On) {

@@ -179,9 +179,13 @@ bool TObFileDialog::Execute(THvxLangIntf* Lang)
 {
     lang_ = Lang;
     dialog_->setOption(QFileDialog::DontConfirmOverwrite, (Options & uint8_t(TObFileDialogOption::OverwritePrompt)) == 0);
-    if (!save_)
+    const bool folder = !save_ && (Options & uint8_t(TObFileDialogOption::Folder)) != 0;
+    if (folder)
+        dialog_->setFileMode(QFileDialog::Directory);
+    else if (!save_)
         dialog_->setFileMode((Options & uint8_t(TObFileDialogOption::FileMustExist)) ? QFileDialog::ExistingFile
                                                                                       : QFileDialog::AnyFile);
+    dialog_->setOption(QFileDialog::ShowDirsOnly, folder);
     // Qt's dialog never changes the process's working folder, so NoChangeDir holds always.
     if (!classic_ && !rootFolder_.empty()) {
         if (initialDir_.empty() || !IsInsideRoot(initialDir_)) dialog_->setDirectory(Q(rootFolder_));

@@ -15,7 +15,14 @@ namespace orbenta {
 
 class THvxLangIntf;
 
-enum class TObFileDialogOption : uint8_t { NoChangeDir = 1, OverwritePrompt = 2, PathMustExist = 4, FileMustExist = 8 };
+// Folder: an open dialog that picks a folder (shown without files) instead of a file.
+enum class TObFileDialogOption : uint8_t {
+    NoChangeDir = 1,
+    OverwritePrompt = 2,
+    PathMustExist = 4,
+    FileMustExist = 8,
+    Folder = 16
+};
 
 class TObFileDialog {
 public:

@@ -346,6 +346,78 @@ void AnswerFileDialog(const std::string& File, std::string& Shown)
     });
 }
 
+// Answers the next folder dialog with Folder (shown, nothing selected, so that the dialog answers
+// the folder it shows) or cancels it when Folder is empty; its title and the folder it showed
+// first go to Title and Shown.
+void AnswerFolderDialog(const std::string& Folder, std::string& Title, std::string& Shown)
+{
+    QTimer::singleShot(0, [Folder, &Title, &Shown] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        Title = dialog->windowTitle().toStdString();
+        Shown = dialog->directory().absolutePath().toStdString();
+        if (Folder.empty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(QString::fromStdString(Folder));
+        dialog->selectFile(QString());
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+TEST(CtDriversTest, TheExportGoesIntoAFolderPickedInsideItsRootAndTheFolderIsRemembered)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    TTempFolder patient("ctpatient");
+    TTempFolder root("ctexportroot");
+    fs::create_directory(root.PathOf("out"));
+    WriteRecordings(patient, "CT1\tScan\t0\t0\n");
+    UseEnglishTexts();
+    testing::TestApp();
+    TSettingsGroups settings;
+    {
+        const auto rootFolders = settings.Open("rootfolders", GROUP_ROOTFOLDERS);
+        rootFolders->WriteString("rootfolders", "exportct", root.Path().string());
+        rootFolders->UpdateFile();
+    }
+    auto folders = [&] { return settings.Open("folders", GROUP_FOLDERSETTINGS); };
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+    ASSERT_EQ(1, manager.GetRecordingCount());
+
+    // The first export starts in the root folder (the desktop lies outside it).
+    std::string title, shown;
+    AnswerFolderDialog(root.PathOf("out"), title, shown);
+    manager.ExportSelected(manager.GetRecording(0).get());
+    EXPECT_EQ("Select folder to export to", title);
+    EXPECT_EQ(root.Path().string(), shown);
+    EXPECT_TRUE(fs::exists(root.PathOf("out/CT1/exported.txt")));
+    EXPECT_EQ(root.PathOf("out"), folders()->ReadString("CTLink", "CtLastExportPath", ""));
+
+    // The next starts where the last went; cancelled, nothing is exported.
+    fs::remove_all(root.PathOf("out/CT1"));
+    AnswerFolderDialog("", title, shown);
+    manager.ExportSelected(manager.GetRecording(0).get());
+    EXPECT_EQ(root.PathOf("out"), shown);
+    EXPECT_FALSE(fs::exists(root.PathOf("out/CT1")));
+
+    // Nothing selected: no dialog; no patient: the manager says so.
+    manager.ExportSelected(nullptr);
+    const IntfPtr<ICtRecording> recording = manager.GetRecording(0);
+    manager.ClearPatient();
+    try {
+        manager.ExportSelected(recording.get());
+        ADD_FAILURE() << "exported without a patient";
+    } catch (const Exception& error) {
+        EXPECT_EQ("CtView: no patient selected.", std::string(error.what()));
+    }
+}
+
 TEST(CtDriversTest, AFileChosenInTheRootFolderIsImportedAndTheAnswersAreRemembered)
 {
     TPluginFolder plugins;

@@ -237,10 +237,12 @@ TEST_F(CtViewPageTest, TheButtonsActOnTheSelectedRecordingThroughItsDriver)
     EXPECT_EQ("delete a2", Calls().back());
     EXPECT_EQ((std::vector<std::string>{"a1", "Taken3"}), Rows());
 
-    // Without a patient the import reports it.
+    // Without a patient the import and the export report it.
     page->Manager().PatientClosed();
     QTest::mouseClick(page->CtViewImportBtn, Qt::LeftButton);
     EXPECT_EQ(std::vector<std::string>{"CtView: no patient selected."}, core.LogsAt(3));
+    QTest::mouseClick(page->ExportCtBtn, Qt::LeftButton);
+    EXPECT_EQ(std::vector<std::string>(2, "CtView: no patient selected."), core.LogsAt(3));
 }
 
 TEST_F(CtViewPageTest, TakingARecordingByAnUnknownIdIsReported)
