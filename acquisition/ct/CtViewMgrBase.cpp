@@ -48,32 +48,33 @@ void ShowFolder(const std::string& Folder)
     if (!QDesktopServices::openUrl(folder)) QProcess::startDetached("xdg-open", {folder.toString(QUrl::FullyEncoded)});
 }
 
-// The file the user picks for a host import, kept inside the root folder; false when cancelled.
+// The dialog's choice, kept inside the root folder; false when cancelled or nothing was chosen.
+bool ChooseInRootFolder(TObFileDialog& Dialog, const std::string& Title, const std::string& RootFolder,
+                        const std::string& StartFolder, std::string& Chosen)
+{
+    Dialog.SetTitle(Title);
+    Dialog.SetRootFolder(RootFolder);
+    Dialog.SetInitialDir(StartFolder);
+    if (!Dialog.Execute(nullptr)) return false;
+    Chosen = Dialog.GetFileName();
+    return !Chosen.empty();
+}
+
+// The file the user picks for a host import.
 bool ChooseImportFile(const std::string& RootFolder, const std::string& StartFolder, std::string& File)
 {
     const auto dialog = TObFileDialog::Create(false);
     dialog->SetFilter("CT files (*.*)|*.*");
     dialog->SetDialogFileName("*.*");
-    dialog->SetTitle("Import CT recording");
-    dialog->SetRootFolder(RootFolder);
-    dialog->SetInitialDir(StartFolder);
-    if (!dialog->Execute(nullptr)) return false;
-    File = dialog->GetFileName();
-    return true;
+    return ChooseInRootFolder(*dialog, "Import CT recording", RootFolder, StartFolder, File);
 }
 
-// The folder the user picks for an export, kept inside the root folder; false when cancelled.
+// The folder the user picks for an export.
 bool ChooseExportFolder(const std::string& RootFolder, const std::string& StartFolder, std::string& Folder)
 {
     const auto dialog = TObFileDialog::Create(false);
     dialog->Options = uint8_t(TObFileDialogOption::Folder);
-    dialog->Dialog().setObjectName("CtExportFolderDialog");
-    dialog->SetTitle(GetLangStr(2057));
-    dialog->SetRootFolder(RootFolder);
-    dialog->SetInitialDir(StartFolder);
-    if (!dialog->Execute(nullptr)) return false;
-    Folder = dialog->GetFileName();
-    return !Folder.empty();
+    return ChooseInRootFolder(*dialog, GetLangStr(2057), RootFolder, StartFolder, Folder);
 }
 
 }  // namespace
