@@ -57,12 +57,13 @@ void SetResolution(HGLOBAL Dib, int32_t PixelWidthNm, int32_t PixelHeightNm)
     header->biYPelsPerMeter = perMetre(PixelHeightNm);
 }
 
-int32_t ReadLe32(const uint8_t* Bytes)
+// A field of the information record: the library fills it as a record in this machine's order.
+int32_t RecordField(const std::array<uint8_t, 108>& Info, size_t Offset)
 {
-    return static_cast<int32_t>(uint32_t{Bytes[0]} | uint32_t{Bytes[1]} << 8 | uint32_t{Bytes[2]} << 16 |
-                                uint32_t{Bytes[3]} << 24);
+    int32_t value = 0;
+    std::memcpy(&value, Info.data() + Offset, sizeof value);
+    return value;
 }
-
 using TVistaScanEntry = int32_t (*)(void*, const char*);
 
 // The scanner library for one file: loaded on construction, freed on destruction.
@@ -107,8 +108,8 @@ HGLOBAL ReadRawFile(const std::string& FileName)
 HGLOBAL ReadThroughLibrary(TVistaScanEntry ReadDiskImage, const std::array<uint8_t, 108>& Info,
                            const std::string& FileName)
 {
-    const int32_t width = ReadLe32(&Info[4]);
-    const int32_t height = ReadLe32(&Info[8]);
+    const int32_t width = RecordField(Info, 4);
+    const int32_t height = RecordField(Info, 8);
     if (width <= 0 || height <= 0 || int64_t{width} * height * 2 > PixelBufferLimit()) {
         ShowError("Unable to read file info:\r\n\r\n" + VistaScanErrorText(-1014) + "\r\n\r\n" + FileName);
         return nullptr;
@@ -125,7 +126,7 @@ HGLOBAL ReadThroughLibrary(TVistaScanEntry ReadDiskImage, const std::array<uint8
         return nullptr;
     }
     HGLOBAL dib = SamplesToGrayDib(samples.data(), width, height, true);
-    if (dib != nullptr) SetResolution(dib, ReadLe32(&Info[12]), ReadLe32(&Info[16]));
+    if (dib != nullptr) SetResolution(dib, RecordField(Info, 12), RecordField(Info, 16));
     return dib;
 }
 
