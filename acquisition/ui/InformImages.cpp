@@ -44,33 +44,6 @@ HGLOBAL TPhotoDataWithImage::TakeImage()
     return block;
 }
 
-HGLOBAL GlobalCopyOfMxBlock(HMXBLOCK Block)
-{
-    const size_t size = MxBlockSize(Block);
-    if (size == 0) return nullptr;
-    const void* source = MxBlockLock(Block);
-    if (source == nullptr) return nullptr;
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (copy != nullptr) {
-        std::memcpy(GlobalLock(copy), source, size);
-        GlobalUnlock(copy);
-    }
-    MxBlockUnlock(Block);
-    return copy;
-}
-
-HMXBLOCK MxBlockCopyOfGlobal(HGLOBAL Block)
-{
-    if (Block == nullptr) return nullptr;
-    const size_t size = GlobalSize(Block);
-    HMXBLOCK copy = MxBlockAlloc(size);
-    if (copy == nullptr) return nullptr;
-    std::memcpy(MxBlockLock(copy), GlobalLock(Block), size);
-    GlobalUnlock(Block);
-    MxBlockUnlock(copy);
-    return copy;
-}
-
 std::string DeliveredToothPosition(const TMxImageRecord& Record)
 {
     if (Record.Category != 0) return ImageKindCode(Record.Category);

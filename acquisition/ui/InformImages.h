@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/blocks/MxBlockCopies.h"
 #include "acquisition/interfaces/MxBlock.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "imaging/codecs/StoredImageCodes.h"
@@ -44,10 +45,6 @@ struct TPhotoDataWithImage {
     HGLOBAL Image = nullptr;
 };
 
-// A block of this program with a copy of a module's block; none for no or an empty block.
-HGLOBAL GlobalCopyOfMxBlock(HMXBLOCK Block);
-// A boundary block with a copy of one of ours (for a module); none for no block.
-HMXBLOCK MxBlockCopyOfGlobal(HGLOBAL Block);
 
 // The tooth position of a delivered image: the image-kind code of its category when that is not
 // 0 (empty for the kinds without one, so an occlusal image has none), else its tooth text trimmed.

@@ -103,20 +103,4 @@ HGLOBAL ProgenyImageToDib(const TProgenyImageInfo& Image, const TPreFiltersCfg* 
     return dib.release();
 }
 
-HMXBLOCK CopyToMxBlock(HGLOBAL Block)
-{
-    const size_t size = GlobalSize(Block);
-    const void* bytes = GlobalLock(Block);
-    if (bytes == nullptr) return nullptr;
-    HMXBLOCK copy = MxBlockAlloc(size);
-    if (void* target = MxBlockLock(copy)) {
-        std::memcpy(target, bytes, size);
-        MxBlockUnlock(copy);
-    } else {
-        copy = MxBlockFree(copy);
-    }
-    GlobalUnlock(Block);
-    return copy;
-}
-
 }  // namespace orbenta::MxSensCygnus4

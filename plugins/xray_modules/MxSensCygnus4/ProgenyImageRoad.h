@@ -17,7 +17,4 @@ namespace orbenta::MxSensCygnus4 {
 // errors.
 HGLOBAL ProgenyImageToDib(const TProgenyImageInfo& Image, const TPreFiltersCfg* Filters);
 
-// A copy of a global block in a boundary block the host can take over; none for an empty handle.
-HMXBLOCK CopyToMxBlock(HGLOBAL Block);
-
 }  // namespace orbenta::MxSensCygnus4

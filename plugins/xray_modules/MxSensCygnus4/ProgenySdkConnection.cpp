@@ -1,5 +1,6 @@
 #include "plugins/xray_modules/MxSensCygnus4/ProgenySdkConnection.h"
 
+#include "acquisition/blocks/MxBlockCopies.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -158,7 +159,7 @@ void TProgenySdkConnection::ImageReceived(const TProgenyImageInfo* Image)
         return;
     }
     if (dib == nullptr) return;
-    HMXBLOCK block = CopyToMxBlock(dib);
+    HMXBLOCK block = MxBlockCopyOfGlobal(dib);
     GlobalFree(dib);
     if (block == nullptr) return;
     DeliverImage(block, MxFormatDib, TXrayDeviceCategory::dtIntraOral, pixelSizeX, pixelSizeY, false, -1.0, 0, {}, {},

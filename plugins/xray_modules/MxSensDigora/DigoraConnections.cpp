@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "acquisition/blocks/MxBlockCopies.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
@@ -32,20 +33,6 @@ bool MultiImageOnByDefault(bool& Forced, bool& Default)
     Forced = false;
     Default = true;
     return true;
-}
-
-// The DIB as a block the host takes over; the DIB is freed.
-HMXBLOCK DibToMxBlock(HGLOBAL Dib)
-{
-    const size_t size = GlobalSize(Dib);
-    TMxBlockOwner block(MxBlockAlloc(size));
-    const void* source = GlobalLock(Dib);
-    void* target = MxBlockLock(block.get());
-    if (source != nullptr && target != nullptr) std::memcpy(target, source, size);
-    MxBlockUnlock(block.get());
-    GlobalUnlock(Dib);
-    GlobalFree(Dib);
-    return source != nullptr && target != nullptr ? block.release() : nullptr;
 }
 
 // The patient's name for the scanner's display: "<first> <last>", else whichever is there, after
@@ -164,7 +151,8 @@ void TDigoraDeviceConnection2::DeliverDsdImage(const TDsdImageParms& Params, con
     const TXrayDeviceCategory category = DsdImageTypeToCategory(Params.ImageType, 0);
     HGLOBAL dib = ReadDsdImageFile(Params, device->PreFilter(FilterName));
     if (dib == nullptr) return;
-    HMXBLOCK block = DibToMxBlock(dib);
+    HMXBLOCK block = MxBlockCopyOfGlobal(dib);
+    GlobalFree(dib);
     if (block == nullptr) return;
     if (LogSending) LogDevice("Sending image", llInfo);
     DeliverImage(block, MxFormatDib, category, Params.PixelSizeH, Params.PixelSizeV, false, Factor, 0, {}, {}, 0.0,
