@@ -9,7 +9,6 @@
 #include <set>
 
 #include "acquisition/XrayManager.h"
-#include "app/mainwindow/Hourglass.h"
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/images/ImageStoreHost.h"
@@ -25,6 +24,7 @@
 #include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "foundation/util/CursorStack.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -228,7 +228,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
     (void)FocusStatusView;
     if (!core_.IsAccessAllowed()) return false;
     LogDatabase("Opening patient", llInfo);
-    const THourglass hourglass;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     bool result = ClosePatient(false);
     if (result) patientCheckClock_ = {};
     if (result && !PatientId.empty()) {
@@ -449,7 +449,7 @@ void TObWindow::RestoreCompareView()
 
 bool TObWindow::RefreshPatientView(bool ApplyLayout, bool UpdateCommands)
 {
-    const THourglass hourglass;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     if (ApplyLayout) {
         const uint8_t layout = curPatient_.GetLastView().SplitType;
         compareArea_->SetViewLayout(layout != 0 ? layout : 1, nullptr);
@@ -464,7 +464,7 @@ bool TObWindow::RefreshPatientView(bool ApplyLayout, bool UpdateCommands)
 
 bool TObWindow::LoadThumbnails()
 {
-    const THourglass hourglass;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     const auto started = std::chrono::steady_clock::now();
     statusBar_->SetStatusText(" " + GetLangStr(1015) + "...");
     for (int32_t i = 0; i < curPatient_.Photos.Count(); ++i) curPatient_.Photos.GetPhotoData(i)->IsNewRecord = false;
@@ -530,7 +530,7 @@ bool TObWindow::LoadThumbnails()
 
 bool TObWindow::LoadNewThumbnails()
 {
-    const THourglass hourglass;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     statusBar_->SetStatusText(" " + GetLangStr(1282) + "...");
     const IntfPtr<IO3DbReadConnection> read = StorageOf<IO3DbReadConnection>(Controller());
     TPhotoData* added = nullptr;
@@ -563,7 +563,7 @@ bool TObWindow::LoadNewThumbnails()
 
 void TObWindow::RemovePhotoItem(const std::string& ImageId)
 {
-    const THourglass hourglass;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     for (int32_t i = curPatient_.Photos.Count() - 1; i >= 0; --i) {
         TPhotoData* photo = curPatient_.Photos.GetPhotoData(i);
         if (photo->ImageId != ImageId) continue;
@@ -579,7 +579,7 @@ void TObWindow::RemovePhotoItem(const std::string& ImageId)
 
 void TObWindow::ReloadPhotoList(TO3PhotoListBox* ListBox, int32_t MinPocket, int32_t ItemIndex, int32_t MaxPocket)
 {
-    const THourglass hourglass;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     LogGeneral("PhotolistLB Clear+Query from dbcache", llInfo);
     if (MinPocket == -1) {
         MinPocket = 0;
@@ -644,7 +644,7 @@ void TObWindow::ReloadActiveImage(TPhotoData& Photo)
 bool TObWindow::OpenPhoto(int32_t Index, bool SelectItem, bool ReplaceInWindow, bool NoDisplay)
 {
     LogDatabase("Open Photo " + std::to_string(Index) + ".", llInfo);
-    const THourglass hourglass;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     TPhotoData* photo = nullptr;
     TO3PhotoListBox* list = CurrentPhotoList();
     if (Index >= 0 && list->Count() > 0) {

@@ -37,7 +37,6 @@
 #include "app/mainwindow/VideoAcquisition.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/PatientSyncFile.h"
-#include "app/mainwindow/Hourglass.h"
 #include "app/mainwindow/ReplicationSite.h"
 #include "app/mainwindow/ReplicationTargets.h"
 #include "remoting/replication/ReplicationMgr.h"
@@ -551,7 +550,7 @@ void TObWindow::ReplicateBtnDropDownMenuPopup()
     std::vector<TReplicationHost> servers;
     {
         // A manager of its own: the server list has nothing to do with a running replication.
-        THourglass hourglass;
+        const IntfPtr<IInterface> hourglass = AutoHourGlass();
         TReplicationMgr lister(nullptr, ReplicationClientFactory());
         if (!lister.LoadServerList(settings.ReplicationHost, settings.ReplicationPort, servers)) return;
     }
