@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFileDialog>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -475,15 +474,6 @@ HGLOBAL TImportFileFromDrive::LoadImage(TFileDbItem& Item, int32_t& Format, int3
         throw;
     }
     return image;
-}
-
-bool TImportFileFromDrive::SelectFolder(QWidget* Owner)
-{
-    const QString chosen =
-        QFileDialog::getExistingDirectory(Owner, "Select Direct Import folder", QString::fromStdString(folder_));
-    if (chosen.isEmpty()) return false;
-    folder_ = chosen.toStdString();
-    return true;
 }
 
 }  // namespace orbenta

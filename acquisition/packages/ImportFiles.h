@@ -35,7 +35,6 @@
 #include "platform/rtl/UniqueFd.h"
 #include "platform/win/GlobalMemory.h"
 
-class QWidget;
 
 namespace orbenta {
 
@@ -74,7 +73,6 @@ public:
     // The file as an image handle (Format 1 an encoded file, 2 a packed DIB), prepared; errors
     // pass to the caller.
     virtual HGLOBAL LoadImage(TFileDbItem& Item, int32_t& Format, int32_t Flag, TDateTime& DateTime) = 0;
-    virtual bool SelectFolder(QWidget* Owner) = 0;
 
 protected:
     void ClearItems();
@@ -131,7 +129,6 @@ public:
     // Reads the file through the open folder: raises when it is neither this user's own nor one
     // the practice's group may write. Item describes the file read from then on.
     HGLOBAL LoadImage(TFileDbItem& Item, int32_t& Format, int32_t Flag, TDateTime& DateTime) override;
-    bool SelectFolder(QWidget* Owner) override;
 
     // What one look at a file saw.
     struct TLook {
