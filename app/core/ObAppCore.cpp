@@ -1,7 +1,7 @@
 #include "app/core/ObAppCore.h"
 
 #include "app/core/AppIntfForDriverPackages.h"
-#include "app/core/DriverManagerIntf.h"
+#include "acquisition/packages/DriverManager.h"
 #include "app/core/HookResourceStrings.h"
 #include "app/core/StartupGlobals.h"
 #include "app/roles/directory/AdPluginManager.h"

@@ -17,7 +17,7 @@
 #include "app/core/CentralDb.h"
 #include "app/core/CoreStages.h"
 #include "app/core/DirectoryPluginsIntf.h"
-#include "app/core/DriverManagerIntf.h"
+#include "acquisition/packages/DriverManager.h"
 #include "app/core/HelpViewerIntf.h"
 #include "app/core/ProgramVersion.h"
 #include "app/core/StorageServices.h"

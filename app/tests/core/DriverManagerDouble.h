@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/DriverManagerIntf.h"
+#include "acquisition/packages/DriverManager.h"
 #include "foundation/base/HvxClasses.h"
 #include "foundation/values/PersistentValues.h"
 #include "platform/rtl/Exceptions.h"
