@@ -28,6 +28,7 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/XRayDevicePanels.h"
+#include "foundation/util/FileUtils.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -100,15 +101,14 @@ std::string InformTempFolder() { return SystemFolderPath(TSystemFolder::UserCach
 
 bool PrepareInformTempFolder(const std::string& Folder)
 {
-    std::error_code error;
     struct stat info {};
     if (::lstat(Folder.c_str(), &info) == 0) {
         // Only a folder of our own is emptied: never one reached through a link or left by another user.
         if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
         if (::chmod(Folder.c_str(), 0700) != 0) return false;
-        for (const fs::directory_entry& entry : fs::directory_iterator(Folder, error)) fs::remove_all(entry.path(), error);
-        return !error;
+        return DeleteDirContents(Folder, true);
     }
+    std::error_code error;
     fs::create_directories(fs::path(Folder).parent_path(), error);
     return ::mkdir(Folder.c_str(), 0700) == 0;
 }
