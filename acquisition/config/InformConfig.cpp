@@ -501,4 +501,9 @@ bool TInformConfig::HasFreeSlotFor(TXrayDeviceCategories Categories)
     return true;
 }
 
+std::string InformSectionName(int Index)
+{
+    return Index < 0 ? std::string("inform") : Format("inform;%d", Index);
+}
+
 }  // namespace orbenta

@@ -160,4 +160,8 @@ private:
 // A category from its stored name ("dtPan"); dtIntraOral for names that are none.
 TXrayDeviceCategory XrayDeviceCategoryFromName(const std::string& Name);
 
+// The configuration ini's section of the configuration with that index ("inform;<index>"); the
+// plain "inform" for no configuration (a negative index).
+std::string InformSectionName(int Index);
+
 }  // namespace orbenta

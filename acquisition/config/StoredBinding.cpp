@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "acquisition/config/DeviceInstanceIni.h"
+#include "acquisition/config/InformConfig.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -23,7 +24,6 @@ constexpr int kButtonCount = 4;
 // The tooth-status sections of a combination and their names in the configuration ini.
 constexpr const char* kToothSections[] = {"AdultTeeth", "InfantTeeth", "ExtraImageTypes"};
 
-std::string InformSection(int Button) { return Format("inform;%d", Button); }
 std::string ToothSection(int Button, const char* Name) { return Format("Inform%d_%s", Button, std::string(Name)); }
 
 // "Error code #N: " and the text, formatted with Argument where it holds "%s".
@@ -78,7 +78,7 @@ bool LoadButton(TStoredBindingSources& Sources, int Button, int32_t CombinationI
               llInfo);
     TObMemIniFile settings;
     settings.SetText(combination.Settings);
-    const std::string section = InformSection(Button);
+    const std::string section = InformSectionName(Button);
     CopyIniSection(settings, ConfigIni, "inform", true, section);
     for (const char* name : kToothSections) CopyIniSection(settings, ConfigIni, name, true, ToothSection(Button, name));
     AddCategoryConnections(settings, Modules.Of(combination.ModuleName));
@@ -164,7 +164,7 @@ void LoadStoredBinding(TStoredBindingSources& Sources, TObMemIniFile& ConfigIni,
 {
     ButtonSet.Clear();
     // A reload that finds no binding must not keep the configurations of the last one.
-    for (int button = 0; button < kButtonCount; ++button) ConfigIni.EraseSection(InformSection(button));
+    for (int button = 0; button < kButtonCount; ++button) ConfigIni.EraseSection(InformSectionName(button));
     ISessionData& session = Sources.Session;
     const std::string workstation =
         Format("LocationID=%s; ComputerID=%s; ClientName=%s; UserID=%s", session.GetLocationId(),
@@ -199,7 +199,7 @@ void LoadStoredBinding(TStoredBindingSources& Sources, TObMemIniFile& ConfigIni,
     for (int button = 0; button < kButtonCount; ++button) {
         if (LoadButton(Sources, button, ButtonSet.Buttons[static_cast<size_t>(button)], ConfigIni, modules)) continue;
         LogDevice(Format("X-ray button %d not used", button + 1), llInfo);
-        ConfigIni.EraseSection(InformSection(button));
+        ConfigIni.EraseSection(InformSectionName(button));
     }
     CreateModules(Sources, modules);
 }
@@ -211,7 +211,7 @@ void StoreBindingCombination(IO3DbMxSettingsConnection& Store, const TCustomIniF
     const int32_t combinationID = ButtonSet.Buttons[static_cast<size_t>(Index)];
     if (combinationID == 0) return;
     TObMemIniFile settings;
-    CopyIniSection(ConfigIni, settings, InformSection(Index), true, "inform");
+    CopyIniSection(ConfigIni, settings, InformSectionName(Index), true, "inform");
     for (const char* name : kToothSections) CopyIniSection(ConfigIni, settings, ToothSection(Index, name), true, name);
     TDbDeviceCombination combination;
     combination.CombinationID = combinationID;

@@ -103,11 +103,6 @@ bool TMxXRayModuleManager::Guarded(const char* What, const std::function<void()>
     return false;
 }
 
-std::string TMxXRayModuleManager::InformSection(int Index) const
-{
-    return Index < 0 ? std::string("inform") : Format("inform;%d", Index);
-}
-
 uint8_t TMxXRayModuleManager::SlotOf(IXrayDeviceInstance* Instance) const
 {
     if (currentBinding_ == nullptr || Instance == nullptr) return 0;
@@ -915,7 +910,7 @@ void TMxXRayModuleManager::LoadInformConfigs(const TCustomIniFile& Ini, bool Ref
 {
     for (int i = 0; i < InformCount; ++i) {
         TMxInformConfigRunTime& binding = *bindings_[static_cast<size_t>(i)];
-        binding.Config().LoadFromIni(Ini, InformSection(i), false);
+        binding.Config().LoadFromIni(Ini, InformSectionName(i), false);
         if (Refresh) binding.Refresh();
     }
 }
@@ -923,7 +918,7 @@ void TMxXRayModuleManager::LoadInformConfigs(const TCustomIniFile& Ini, bool Ref
 void TMxXRayModuleManager::SaveInformConfigs(TCustomIniFile& Ini)
 {
     const IntfPtr<IInterface> hourglass = AutoHourGlass();
-    for (int i = 0; i < InformCount; ++i) GetInformConfig(i).SaveToIni(Ini, InformSection(i));
+    for (int i = 0; i < InformCount; ++i) GetInformConfig(i).SaveToIni(Ini, InformSectionName(i));
 }
 
 void TMxXRayModuleManager::ApplyConfiguration(const TCustomIniFile& Ini)

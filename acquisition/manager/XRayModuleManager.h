@@ -259,7 +259,6 @@ private:
     // Runs a call into a module; what it throws is reported, never passed on.
     bool Guarded(const char* What, const std::function<void()>& Call);
     std::string ModuleLibraryPath();
-    std::string InformSection(int Index) const;
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettingsOf() const;
     // Fills ConfigIni from the binding stored for this workstation and creates its modules.
     void LoadStoredBinding(IO3DbMxSettingsConnection& Storage);

@@ -100,8 +100,7 @@ std::string DroppedFileName(const QMimeData* Data)
 
 std::string TInputFormMx::ConfigurationSection() const
 {
-    const int index = manager_.GetCurrentInformIndex();
-    return index < 0 ? std::string("inform") : Format("inform;%d", index);
+    return InformSectionName(manager_.GetCurrentInformIndex());
 }
 
 bool TInputFormMx::IsImageShown() const { return !imagePanel_->isHidden() && bitWindow_->GetOrgDibHandle() != nullptr; }
