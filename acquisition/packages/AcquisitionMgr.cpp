@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "acquisition/packages/DriverManager.h"
+#include "foundation/util/GlobalMem.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/util/CursorStack.h"
@@ -395,10 +396,9 @@ void TAcquisitionMgr::AddImage(IInterface*, IPersistentValues* Image)
             const IntfPtr<IHvxMemoryRtl> bytes = core.GetByteBuffer();
             if (!bytes || bytes->GetSize() <= 0) return;
             const size_t size = static_cast<size_t>(bytes->GetSize());
-            HGLOBAL block = GlobalAlloc(GHND, size);
+            HGLOBAL block = nullptr;
+            BufferToGlobalMem(bytes->GetData(), size, block);
             if (block == nullptr) throw Exception("Out of memory");
-            std::memcpy(GlobalLock(block), bytes->GetData(), size);
-            GlobalUnlock(block);
             OnImage(*this, block, static_cast<int32_t>(size), 1);
         } else {
             size_t size = 0;

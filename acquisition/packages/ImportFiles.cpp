@@ -1,6 +1,5 @@
 #include "acquisition/packages/ImportFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -285,18 +284,12 @@ std::map<std::string, TImportFileFromDrive::TLook> TImportFileFromDrive::ListFol
     const std::function<bool(const std::string&)>& Lock)
 {
     std::map<std::string, TLook> found;
-    // The open folder is read through a descriptor of its own, from its start.
-    const int listed = folderFd_.Valid() ? ::openat(folderFd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (dir == nullptr && listed >= 0) ::close(listed);
-    while (dir != nullptr) {
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) break;
-        const std::string name = entry->d_name;
+    std::vector<std::string> names;
+    if (folderFd_.Valid()) ListFolderAt(folderFd_.Get(), names);
+    for (const std::string& name : names) {
         if (!IsImportable(name)) continue;
         if (const std::optional<TLook> look = LookAtName(name, Lock(name))) found.emplace(name, *look);
     }
-    if (dir != nullptr) ::closedir(dir);
     return found;
 }
 
