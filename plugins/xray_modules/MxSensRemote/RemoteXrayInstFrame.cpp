@@ -255,10 +255,8 @@ bool TRemoteXrayInstFrame::ConnectToServer()
     if (HostEdit->text().isEmpty()) throw Exception("Host required");
     int32_t port = 0;
     if (!ParsePort(port)) return false;
-    if (port == 0) throw Exception("Port required");
     TXrayServerApiTcp& api = CurrentApi();
-    api.SetHost(HostEdit->text().toStdString());
-    api.SetPort(port);
+    api.SetServer(HostEdit->text().toStdString(), port);
     api.SetReadTimeOut(Ms(seReadTimeout));
     api.SetWriteTimeOut(Ms(seWriteTimeOut));
     api.SetWaitForDataTimeOut(Ms(seWaitForDataTimeOut));

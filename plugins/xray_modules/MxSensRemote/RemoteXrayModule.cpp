@@ -76,13 +76,7 @@ TRemoteXrayDevice* RemoteDeviceOf(TXRayDeviceInstance* Instance) { return dynami
 std::string ClinicIdOf(IConfigLink* Link) { return std::to_string(Link != nullptr ? Link->GetClinicID() : 0); }
 
 // Host and port of the device into Api; raises "Host required" and "Port required".
-void SetServer(TXrayServerApiTcp& Api, const TRemoteXrayDevice& Device)
-{
-    if (Device.XrayHost.empty()) throw Exception("Host required");
-    if (Device.XrayPort == 0) throw Exception("Port required");
-    Api.SetHost(Device.XrayHost);
-    Api.SetPort(Device.XrayPort);
-}
+void SetServer(TXrayServerApiTcp& Api, const TRemoteXrayDevice& Device) { Api.SetServer(Device.XrayHost, Device.XrayPort); }
 
 }  // namespace
 

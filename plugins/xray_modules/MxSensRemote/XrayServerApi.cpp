@@ -279,4 +279,12 @@ void TXrayServerApiTcp::Disconnect()
     TcpClient().Disconnect();
 }
 
+void TXrayServerApiTcp::SetServer(const std::string& Host, int Port)
+{
+    if (Host.empty()) throw Exception("Host required");
+    if (Port == 0) throw Exception("Port required");
+    SetHost(Host);
+    SetPort(Port);
+}
+
 }  // namespace orbenta::MxSensRemote

@@ -141,6 +141,8 @@ public:
     void SetHost(const std::string& Host) { TcpClient().Host = Host; }
     int GetPort() const { return TcpClient().Port; }
     void SetPort(int Port) { TcpClient().Port = Port; }
+    // Both for the next connection; raises "Host required" for no host, "Port required" for port 0.
+    void SetServer(const std::string& Host, int Port);
     // Take effect on the next connection.
     void SetWaitForDataTimeOut(uint32_t Ms) { TcpClient().WaitForDataTimeOut = Ms; }
     void SetReadTimeOut(uint32_t Ms) { TcpClient().ReadTimeOut = Ms; }
