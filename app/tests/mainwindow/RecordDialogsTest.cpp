@@ -256,9 +256,13 @@ TEST_F(RecordDialogsTest, AFirstStartWhoseClinicDialogWasCancelledMakesItsClinic
     // The clinic list is at hand: a new clinic there (the clinic dialog answers), then Open.
     QAction* clinics = Item("DentistsItem");
     ASSERT_TRUE(clinics->isVisible() && clinics->isEnabled());
+    // Add is clicked once: on a loaded machine the list can still be the active dialog when it is
+    // answered again, before the clinic dialog that Add opens has come up.
+    bool addClicked = false;
     TModalAnswer list("DentistListSqlForm", [&](QWidget& Dialog) {
         const bool added = Dialog.findChild<QTreeWidget*>()->currentItem() != nullptr;
-        ClickLater(Dialog.findChild<QPushButton*>(added ? "OpenBtn" : "AddBtn"));
+        ClickLater(Dialog.findChild<QPushButton*>(added || addClicked ? "OpenBtn" : "AddBtn"));
+        addClicked = true;
     });
     clinics->trigger();
     EXPECT_EQ(1, window->CurrentClinic().ClinicID);
