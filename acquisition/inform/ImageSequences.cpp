@@ -18,6 +18,14 @@ void WriteWhenSet(TCustomIniFile& Ini, const std::string& Section, const std::st
     if (!Value.empty()) Ini.WriteString(Section, Key, Value);
 }
 
+// An ini value holds one line: line breaks typed into the notes become blanks.
+std::string OneLine(std::string Text)
+{
+    for (char& c : Text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return Text;
+}
+
 }  // namespace
 
 TImageSeqList& ImageSequences()
@@ -67,7 +75,7 @@ void SaveImageSequences(TCustomIniFile& Ini, const TImageSeqList& List)
             const timageseqitem& step = sequence.Steps[n];
             Ini.WriteString(sequence.Name, "ToothPos" + number, step.ToothPositions);
             WriteWhenSet(Ini, sequence.Name, "Sound" + number, step.Sound);
-            WriteWhenSet(Ini, sequence.Name, "Notes" + number, step.Notes);
+            WriteWhenSet(Ini, sequence.Name, "Notes" + number, OneLine(step.Notes));
         }
     }
     for (int i = 0; i < present.Count(); ++i) Ini.EraseSection(present.Strings(i));

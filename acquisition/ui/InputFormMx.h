@@ -245,6 +245,8 @@ private:
     TTooth* CurrentToothEntry() const;
     void ToothPropertiesItemClick();
     void ResetToothStatusItemClick();
+    // Edits the sequences; saved on OK, read again otherwise.
+    void ImageSequencesItemClick();
 
     TMxXRayModuleManager& manager_;
     IXrayHost& host_;

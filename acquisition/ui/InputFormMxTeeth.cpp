@@ -15,6 +15,7 @@
 #include "acquisition/inform/InformOptions.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/tooth/ToothStatus.h"
+#include "acquisition/ui/EditImgSeqDlg.h"
 #include "acquisition/ui/InformChartHost.h"
 #include "acquisition/ui/InformToothSelection.h"
 #include "acquisition/ui/InputFormMx.h"
@@ -106,6 +107,10 @@ void TInputFormMx::BuildToothChart(QMenu& ViewMenu, QMenu& ToolsMenu)
     resetItem->setEnabled(host_.IsFunctionAllowed(RoleConfigurationOptions));
     connect(resetItem, &QAction::triggered, this, [this] { ResetToothStatusItemClick(); });
     (void)ViewMenu;
+    QAction* sequencesItem = ToolsMenu.addAction(Caption(871) + "...");
+    sequencesItem->setObjectName("ImageSequencesItem");
+    sequencesItem->setEnabled(host_.IsFunctionAllowed(RoleConfigurationOptions));
+    connect(sequencesItem, &QAction::triggered, this, [this] { ImageSequencesItemClick(); });
 
     // The sequence group lies over the chart, centred on it.
     imgSeqGrp_ = new QGroupBox(Caption(838), toothStatusWnd_);
@@ -136,6 +141,15 @@ void TInputFormMx::BuildToothChart(QMenu& ViewMenu, QMenu& ToolsMenu)
     groupLayout->addWidget(imgSeqNotesLabel_);
     imgSeqGrp_->setFixedWidth(160);
     imgSeqGrp_->adjustSize();
+    // The group's own menu.
+    auto* groupMenu = new QMenu(imgSeqGrp_);
+    QAction* configureItem = groupMenu->addAction(Caption(296) + "...");
+    configureItem->setObjectName("ImgSeqConfigureItem");
+    configureItem->setEnabled(host_.IsFunctionAllowed(RoleConfigurationOptions));
+    connect(configureItem, &QAction::triggered, this, [this] { ImageSequencesItemClick(); });
+    imgSeqGrp_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(imgSeqGrp_, &QWidget::customContextMenuRequested, this,
+            [this, groupMenu](const QPoint& At) { groupMenu->popup(imgSeqGrp_->mapToGlobal(At)); });
     connect(imgSeqCb_, &QComboBox::activated, this, [this](int Index) {
         const TImageSeqList& list = ImageSequences();
         StartSequence(Index >= 1 && size_t(Index - 1) < list.size() ? &list[size_t(Index - 1)] : nullptr);
@@ -333,5 +347,16 @@ void TInputFormMx::StartSequence(const timageseq* Sequence)
 }
 
 void TInputFormMx::NextSequenceStep(bool Acquire) { sequence_.NextSequenceStep(Acquire); }
+
+void TInputFormMx::ImageSequencesItemClick()
+{
+    // The editor changes the list in place: no step of it may be followed meanwhile.
+    StartSequence(nullptr);
+    TEditImgSeqDlg dialog(this, ImageSequences(), host_.Settings().DefToothNumberMode);
+    dialog.SetToothChart(toothStatusWnd_);
+    if (dialog.exec() == QDialog::Accepted) SaveImageSequences();
+    else LoadImageSequences();
+    FillSequenceBox();
+}
 
 }  // namespace orbenta
