@@ -79,7 +79,6 @@ void SaveImageSequences(TCustomIniFile& Ini, const TImageSeqList& List)
         }
     }
     for (int i = 0; i < present.Count(); ++i) Ini.EraseSection(present.Strings(i));
-    Ini.UpdateFile();
 }
 
 void LoadImageSequences()
@@ -92,8 +91,10 @@ void LoadImageSequences()
 void SaveImageSequences()
 {
     if (ObSettingsMgr == nullptr) return;
-    if (const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni(ImageSeqIni, ImageSeqGroup))
+    if (const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni(ImageSeqIni, ImageSeqGroup)) {
         SaveImageSequences(*ini, ImageSequences());
+        ini->UpdateFile();
+    }
 }
 
 // ---- stepping ----

@@ -34,10 +34,12 @@ TImageSeqList& ImageSequences();
 
 // Clears List and reads every section of Ini in file order.
 void LoadImageSequences(const TCustomIniFile& Ini, TImageSeqList& List);
-// Writes List into Ini and erases the sections of sequences no longer in it (removed or renamed).
+// Writes List into Ini and erases the sections of sequences no longer in it (removed or renamed);
+// the caller writes Ini out.
 void SaveImageSequences(TCustomIniFile& Ini, const TImageSeqList& List);
 // The program's list from and into "ImageSeq" of the settings manager's settings group 20;
-// nothing without a settings manager.
+// nothing without a settings manager. Saving raises the settings manager's error when the file
+// cannot be written.
 void LoadImageSequences();
 void SaveImageSequences();
 

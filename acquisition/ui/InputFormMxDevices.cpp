@@ -287,9 +287,6 @@ void TInputFormMx::AssignDeviceButton(IXrayDeviceInstance* Instance, int Index)
         if (deviceButtons_[k]->isVisible() && buttonInstances_[k].get() == Instance) return;
     QAction* button = deviceButtons_[size_t(Index)];
     buttonInstances_[size_t(Index)] = Instance;
-    if (Index >= SensorButtonCount && Instance != nullptr)
-        if (const IntfPtr<IXRayDeviceInfo> connection = Instance->GetDeviceInfo())
-            button->setData(connection->GetSetting2());
     button->setVisible(true);
     button->setToolTip(Instance != nullptr ? QString::fromStdString(Instance->GetDisplayName()) : QString());
     button->setChecked(manager_.IsDeviceReady(Index));

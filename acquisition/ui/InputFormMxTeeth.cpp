@@ -354,8 +354,16 @@ void TInputFormMx::ImageSequencesItemClick()
     StartSequence(nullptr);
     TEditImgSeqDlg dialog(this, ImageSequences(), host_.Settings().DefToothNumberMode);
     dialog.SetToothChart(toothStatusWnd_);
-    if (dialog.exec() == QDialog::Accepted) SaveImageSequences();
-    else LoadImageSequences();
+    if (dialog.exec() == QDialog::Accepted) {
+        try {
+            SaveImageSequences();
+        } catch (const std::exception& Error) {
+            // The edited list stays in use; the file keeps what it had.
+            AppMessageDlg(Error.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        }
+    } else {
+        LoadImageSequences();
+    }
     FillSequenceBox();
 }
 

@@ -70,6 +70,7 @@ TEST_F(ImageSequencesTest, SavingWritesOnlySetKeysAndErasesRenamedAndRemovedSect
     {
         TMemIniFile ini(file);
         SaveImageSequences(ini, list);
+        ini.UpdateFile();
     }
     const char* script = R"(
 import configparser, sys

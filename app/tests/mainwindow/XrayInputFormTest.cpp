@@ -26,6 +26,7 @@
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/EditImgSeqDlg.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/images/ImageStoreHost.h"
@@ -38,6 +39,7 @@
 #include "foundation/util/ProgramSound.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tests/CodecTestSupport.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/status/O3ToothStatus.h"
@@ -708,7 +710,29 @@ TEST_F(XrayInputFormTest, AThreeStepSequenceAcquiresEachPositionInTurn)
                  EXPECT_EQ(nullptr, Form.Sequence().Current());
                  EXPECT_TRUE(counter->text().isEmpty());
                  EXPECT_EQ("", Form.SelectedToothText());
+
+                 // The editor renames the sequence; OK stores it under the new name only.
+                 bool edited = false;
+                 QTimer::singleShot(0, [&] {
+                     auto* editor = dynamic_cast<TEditImgSeqDlg*>(QApplication::activeModalWidget());
+                     ASSERT_NE(nullptr, editor);
+                     editor->seqnameedit->setText("Upper left");
+                     editor->OKBtn->click();
+                     edited = !editor->isVisible();
+                 });
+                 Form.findChild<QAction*>("ImageSequencesItem")->trigger();
+                 EXPECT_TRUE(edited) << FirstBox();
+                 ASSERT_EQ(2, box->count());
+                 EXPECT_EQ("Upper left", box->itemText(1).toStdString());
              });
+    {
+        const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("ImageSeq", 20);
+        TStringList sections;
+        ini->ReadSections(sections);
+        ASSERT_EQ(1, sections.Count());
+        EXPECT_EQ("Upper left", sections.Strings(0));
+        EXPECT_EQ("17", ini->ReadString("Upper left", "ToothPos2", ""));
+    }
     EXPECT_EQ((std::vector<int>{3, 3, 0}), modes);
     EXPECT_EQ((std::vector<std::string>{"1/3", "2/3", "3/3"}), counters);
     std::vector<std::string> played;
