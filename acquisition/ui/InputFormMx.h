@@ -4,7 +4,9 @@
 // acquire-state display with the ready-to-expose sound, the close question, the foot pedal, the
 // check when the program is activated again and the posted requests are here; so are the two
 // roads of a delivered image (shown at once, or kept in the multi-image list until it is shown),
-// the image commands and the save command that stores the shown image for the patient.
+// the image commands and the save command that stores the shown image for the patient; the device
+// controls and options built from the module's capabilities (InputFormMxDevices.cpp), and the
+// tooth chart with its selection and the acquisition sequences (InputFormMxTeeth.cpp).
 //
 // The form is created by the X-ray manager for a patient that is open, shown modally and deleted
 // by the manager once it has closed. Main thread only.

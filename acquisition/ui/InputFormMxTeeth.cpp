@@ -275,7 +275,7 @@ void TInputFormMx::ontoothselected()
     if (!host_.Settings().DisableDigitalXray && viewBrOffsetItem_->isVisible() && digoraBcPanel_->isHidden()) {
         // The entry's own offset reaches the module once the delay has passed.
         digoraBrOffsetTb_->setValue(entry->Status.BrightnessOffsetDefault ? 0 : -entry->Status.BrightnessOffset);
-        brOffsetTimer_->Start();
+        if (!brOffsetTimer_->IsActive()) brOffsetTimer_->Start();
     }
     const uint8_t mode = entry->Status.AcquisitionMode;
     if (mode == AcquireNone) return;
