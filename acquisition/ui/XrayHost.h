@@ -80,6 +80,8 @@ public:
     // Before the first image a form stores: the main window's comparison area is emptied and
     // takes the start-up layout.
     virtual void ClearImagesBeforeAcquire() = 0;
+    // The program's help at a help context (0: the help's default topic).
+    virtual void ShowHelp(int32_t HelpContext) = 0;
 };
 
 }  // namespace orbenta

@@ -8,6 +8,7 @@
 #include "acquisition/XrayManager.h"
 #include "app/configlink/ConfigLinkImageStore.h"
 #include "app/core/StartupGlobals.h"
+#include "app/help/HtmlHelpViewer.h"
 #include "app/images/ImageFileImport.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
@@ -115,5 +116,7 @@ void TObWindowXray::ClearImagesBeforeAcquire()
         area->SetViewLayout(MainSettings().StartupSplitMode, nullptr);
     }
 }
+
+void TObWindowXray::ShowHelp(int32_t HelpContext) { ProgramHelp().ShowContext(HelpContext); }
 
 }  // namespace orbenta

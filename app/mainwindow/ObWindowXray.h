@@ -46,6 +46,7 @@ public:
     TSaveLastImage* LastImageKeeper() override;
     bool AskImageDate(TDateTime& Date) override;
     void ClearImagesBeforeAcquire() override;
+    void ShowHelp(int32_t HelpContext) override;
 
 private:
     TObWindow& window_;

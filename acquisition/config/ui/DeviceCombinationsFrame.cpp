@@ -260,19 +260,14 @@ void TDeviceCombinationsFrame::AddForConnection(TCfgDeviceConnection& Connection
     Report(added, ccAdded);
 }
 
-void TDeviceCombinationsFrame::Drop(TCfgDeviceCombination& Combination)
-{
-    Report(&Combination, ccDeleted);
-    RemoveNode(&Combination);
-    DestroyRecord(&Combination);
-}
-
 void TDeviceCombinationsFrame::ConnectionChanged(TCfgDeviceConnection* Connection, TConfigChange Kind)
 {
     if (Kind == ccAdded) {
         if (Connection != nullptr) AddForConnection(*Connection);
         return;
     }
+    // An unsaved edit must not keep a connection that is gone.
+    if (Kind == ccDeleted && edit_.RemoveConnection(Connection)) ShowEdit();
     for (size_t i = combinations_.size(); i-- > 0;) {
         TCfgDeviceCombination& combination = *combinations_[i];
         const bool affected =
@@ -280,7 +275,7 @@ void TDeviceCombinationsFrame::ConnectionChanged(TCfgDeviceConnection* Connectio
         if (!affected) continue;
         if (&combination == SelectedCombination()) ReloadEdit();
         if (Kind == ccDeleted && !combination.HasConnections()) {
-            Drop(combination);
+            Drop(&combination);
             continue;
         }
         if (Kind == ccDeleted) combination.RewriteConnectionKeys();
