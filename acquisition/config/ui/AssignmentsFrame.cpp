@@ -203,17 +203,10 @@ void TAssignmentsFrame::Setup(TBindingDirectory Directory, IntfPtr<IO3DbMxSettin
 
 std::vector<TCfgAssignment*> TAssignmentsFrame::AllAssignments() const
 {
-    std::vector<TCfgAssignment*> all;
-    for (const auto& assignment : assignments_) all.push_back(assignment.get());
-    return all;
+    return PointersOf<TCfgAssignment>(assignments_);
 }
 
-std::vector<TObject*> TAssignmentsFrame::Records() const
-{
-    std::vector<TObject*> records;
-    for (const auto& assignment : assignments_) records.push_back(assignment.get());
-    return records;
-}
+std::vector<TObject*> TAssignmentsFrame::Records() const { return PointersOf<TObject>(assignments_); }
 
 std::string TAssignmentsFrame::LocationOf(TObject* Record) const { return AssignmentAt(Record)->GetLocationID(); }
 

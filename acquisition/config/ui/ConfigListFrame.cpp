@@ -248,6 +248,15 @@ std::vector<TObject*> TConfigListFrame::ListedRecords() const
     return records;
 }
 
+void TConfigListFrame::SelectFirst(const std::function<bool(TObject* Record)>& Matches)
+{
+    for (TObject* record : ListedRecords())
+        if (Matches(record)) {
+            Select(record);
+            return;
+        }
+}
+
 void TConfigListFrame::Select(TObject* Record)
 {
     if (QTreeWidgetItem* node = NodeOf(Record)) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ namespace orbenta {
 class TObject;
 
 enum TConfigChange { ccAdded = 0, ccChanged = 1, ccDeleted = 2 };
+
+// The records an owning list holds, as pointers to T.
+template <class T, class U>
+std::vector<T*> PointersOf(const std::vector<std::unique_ptr<U>>& Owned)
+{
+    std::vector<T*> pointers;
+    pointers.reserve(Owned.size());
+    for (const auto& record : Owned) pointers.push_back(record.get());
+    return pointers;
+}
 
 class TConfigListFrame : public QWidget {
 public:
@@ -98,6 +109,8 @@ protected:
     void Drop(TObject* Record);
     // The records of the nodes, in list order.
     std::vector<TObject*> ListedRecords() const;
+    // Makes the first listed record that Matches current.
+    void SelectFirst(const std::function<bool(TObject* Record)>& Matches);
     bool FilterEnabled() const { return filterEnabled_; }
     const std::string& FilterID() const { return filterID_; }
     bool PassesFilter(const std::string& LocationID) const;

@@ -242,20 +242,12 @@ void TDeviceButtonSetsFrame::CombinationChanged(TCfgDeviceCombination* Combinati
 
 void TDeviceButtonSetsFrame::SelectFirstHoldingCombination(const TCfgDeviceCombination* Combination)
 {
-    for (TObject* record : ListedRecords())
-        if (SetAt(record)->ContainsCombination(Combination)) {
-            Select(record);
-            return;
-        }
+    SelectFirst([&](TObject* Record) { return SetAt(Record)->ContainsCombination(Combination); });
 }
 
 void TDeviceButtonSetsFrame::SelectFirstUsingConnection(const TCfgDeviceConnection* Connection)
 {
-    for (TObject* record : ListedRecords())
-        if (SetAt(record)->UsesConnection(Connection)) {
-            Select(record);
-            return;
-        }
+    SelectFirst([&](TObject* Record) { return SetAt(Record)->UsesConnection(Connection); });
 }
 
 void TDeviceButtonSetsFrame::resizeEvent(QResizeEvent* Event)

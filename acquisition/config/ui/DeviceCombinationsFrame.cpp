@@ -113,17 +113,10 @@ void TDeviceCombinationsFrame::Setup(IntfPtr<IO3DbMxSettingsConnection> Storage,
 
 std::vector<TCfgDeviceCombination*> TDeviceCombinationsFrame::AllCombinations() const
 {
-    std::vector<TCfgDeviceCombination*> all;
-    for (const auto& combination : combinations_) all.push_back(combination.get());
-    return all;
+    return PointersOf<TCfgDeviceCombination>(combinations_);
 }
 
-std::vector<TObject*> TDeviceCombinationsFrame::Records() const
-{
-    std::vector<TObject*> records;
-    for (const auto& combination : combinations_) records.push_back(combination.get());
-    return records;
-}
+std::vector<TObject*> TDeviceCombinationsFrame::Records() const { return PointersOf<TObject>(combinations_); }
 
 std::string TDeviceCombinationsFrame::LocationOf(TObject* Record) const { return AsCombination(Record)->GetLocationID(); }
 
@@ -285,11 +278,7 @@ void TDeviceCombinationsFrame::ConnectionChanged(TCfgDeviceConnection* Connectio
 
 void TDeviceCombinationsFrame::SelectFirstUsingConnection(const TCfgDeviceConnection* Connection)
 {
-    for (TObject* record : ListedRecords())
-        if (AsCombination(record)->UsesConnection(Connection)) {
-            Select(record);
-            return;
-        }
+    SelectFirst([&](TObject* Record) { return AsCombination(Record)->UsesConnection(Connection); });
 }
 
 void TDeviceCombinationsFrame::resizeEvent(QResizeEvent* Event)
