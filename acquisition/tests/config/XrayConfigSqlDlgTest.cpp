@@ -447,23 +447,32 @@ TEST_F(XrayConfigSqlDlgTest, ListsSortByTheClickedColumnAndFollowTheSelectionAcr
     EXPECT_EQ("a sensor", static_cast<TCfgDeviceCombination*>(dialog_->Combinations->Selected())->GetDisplayText());
 }
 
-// The box with the unassigned entry shows only what has no location, on every page.
+// The box with the unassigned entry shows only what has no location, on every page; a binding's
+// location is its toolbar's.
 TEST_F(XrayConfigSqlDlgTest, TheLocationFilterShowsTheChosenLocationOnEveryPage)
 {
     const int32_t r2 = AddConnection("PROBE", "R2", "In R2");
     const int32_t none = AddConnection("PROBE", "", "Nowhere");
-    AddCombination("dtIntraOral0=" + std::to_string(r2) + "\r\n");
-    AddCombination("dtIntraOral0=" + std::to_string(none) + "\r\n");
+    const int32_t inR2 = AddButtonSet({AddCombination("dtIntraOral0=" + std::to_string(r2) + "\r\n"), 0, 0, 0}, "Set R2");
+    const int32_t nowhere =
+        AddButtonSet({AddCombination("dtIntraOral0=" + std::to_string(none) + "\r\n"), 0, 0, 0}, "Set nowhere");
+    const std::string bindingR2 = std::to_string(AddBinding(inR2, "R2", "PC2"));
+    const std::string bindingNowhere = std::to_string(AddBinding(nowhere, "", "PC0"));
     Open();
     dialog_->LocationCheckBox->click();
     EXPECT_EQ(std::vector<std::string>{"Nowhere"}, Column(*dialog_->Connections, 2));
     EXPECT_EQ(std::vector<std::string>{"Nowhere"}, Column(*dialog_->Combinations, 1));
+    EXPECT_EQ(std::vector<std::string>{"Set nowhere"}, Column(*dialog_->ButtonSets, 2));
+    EXPECT_EQ(std::vector<std::string>{bindingNowhere}, Column(*dialog_->Assignments, 0));
     dialog_->LocationCombo->setCurrentIndex(dialog_->LocationCombo->findText("X-ray room 2"));
     emit dialog_->LocationCombo->activated(dialog_->LocationCombo->currentIndex());
     EXPECT_EQ(std::vector<std::string>{"In R2"}, Column(*dialog_->Connections, 2));
     EXPECT_EQ(std::vector<std::string>{"In R2"}, Column(*dialog_->Combinations, 1));
+    EXPECT_EQ(std::vector<std::string>{"Set R2"}, Column(*dialog_->ButtonSets, 2));
+    EXPECT_EQ(std::vector<std::string>{bindingR2}, Column(*dialog_->Assignments, 0));
     dialog_->LocationCheckBox->click();
     EXPECT_EQ(2u, Column(*dialog_->Connections, 2).size());
+    EXPECT_EQ(2u, Column(*dialog_->Assignments, 0).size());
 }
 
 // A toolbar's buttons offer only combinations of the location its other buttons fix; the list
