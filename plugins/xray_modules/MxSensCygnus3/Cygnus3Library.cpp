@@ -1,0 +1,8 @@
+// The exports of the module library the host loads.
+#include "platform/win/PluginNote.h"
+#include "plugins/xray_modules/MxSensCygnus3/Cygnus3Module.h"
+#include "plugins/xray_modules/common/ModuleLibrary.h"
+
+OB_PLUGIN_NOTE("MxSensCygnus3", "Cygnus MPS", "15.3.0")
+
+OB_MX_MODULE_LIBRARY(orbenta::MxSensCygnus3::TCygnus3Module, "cygnus3")
