@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/lang/HvxLang.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "foundation/ui/WaitBusyForm.h"
 #include "platform/ui/tests/QtTestApp.h"
 
@@ -29,6 +30,7 @@ struct TSeen {
 TSeen RunWaitBox(const std::string& Text, int32_t Milliseconds)
 {
     orbenta::testing::TestApp();
+    testing_support::ActivateEnglishGlobTexts();
     TSeen seen;
     QWidget window;
     window.show();
