@@ -51,7 +51,7 @@ TEST_F(Cygnus3ModuleTest, OnlyTheStoredSpellingOfTheDeviceIdMakesASensor)
 
 TEST_F(Cygnus3ModuleTest, TheSensorsKeysAreWrittenWithTheIntegrationTimeInTheVersionedSection)
 {
-    const IntfPtr<IXrayDeviceInstance> instance = module_->CreateDeviceInstance(MpsSensorDeviceID);
+    IntfPtr<IXrayDeviceInstance> instance = module_->CreateDeviceInstance(MpsSensorDeviceID);
     TMpsSensor& sensor = SensorOf(instance);
     // A new sensor has full range off.
     EXPECT_FALSE(sensor.FullRange);
@@ -71,13 +71,15 @@ TEST_F(Cygnus3ModuleTest, TheSensorsKeysAreWrittenWithTheIntegrationTimeInTheVer
     EXPECT_FALSE(ini.ReadBool("Cygnus MPS;0", "HighResSensorCCD78", true));
     EXPECT_TRUE(ini.ReadBool("Cygnus MPS;0", "HighResSensorCCD38", false));
 
-    // Read back: the same values.
+    // Read back (the load replaces the sensor): the same values.
+    const auto types = sensor.SensorTypes;
+    instance.reset();
     module_->LoadConfigFromFile(file, true, true, nullptr);
     ASSERT_EQ(1, module_->GetDeviceInstanceCount());
     const TMpsSensor& loaded = SensorOf(module_->GetDeviceInstance(0));
     EXPECT_EQ(640, loaded.IntegrationMillisecTime);
     EXPECT_EQ(0.75, loaded.Gamma);
-    EXPECT_EQ(sensor.SensorTypes, loaded.SensorTypes);
+    EXPECT_EQ(types, loaded.SensorTypes);
 }
 
 TEST_F(Cygnus3ModuleTest, AStoredSensorReadsItsKeysWithTheirDefaultsAndTheOperationalVersion)

@@ -70,7 +70,7 @@ protected:
                              (script_->Calls.empty() ? std::string() : script_->Calls.back()));
         };
         MxModuleBase::InitModuleLibrary(nullptr, &link_, {"cygnus3"});
-        module_ = IntfPtr<IXRayModule>(MxModuleBase::HandOut(new TCygnus3Module(&host_)));
+        module_ = IntfPtr<IXRayModule>(new TCygnus3Module(&host_));
     }
     void TearDown() override
     {
