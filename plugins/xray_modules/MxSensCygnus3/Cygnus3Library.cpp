@@ -3,6 +3,7 @@
 #include "plugins/xray_modules/MxSensCygnus3/Cygnus3Module.h"
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 
-OB_PLUGIN_NOTE("MxSensCygnus3", "Cygnus MPS", "15.3.0")
+// The note names the module as the host knows it before loading the library.
+OB_PLUGIN_NOTE("Cygnus MPS", "Cygnus MPS", "15.3.0")
 
 OB_MX_MODULE_LIBRARY(orbenta::MxSensCygnus3::TCygnus3Module, "cygnus3")
