@@ -125,8 +125,10 @@ int32_t ReadSensorType()
     return ext.SensorType;
 }
 
-// Closes the session when the library goes with the module library.
+// Closes the session when the library goes with the module library. The session's state is made
+// first, so that it is destroyed after this.
 struct TCloseAtUnload {
+    TCloseAtUnload() { Session(); }
     ~TCloseAtUnload()
     {
         if (Session().Library != nullptr) Cr3CloseSession();

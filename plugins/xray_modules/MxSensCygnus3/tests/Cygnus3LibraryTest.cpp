@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "acquisition/loader/MxLibrary.h"
 #include "foundation/tests/TestSupport.h"
@@ -113,6 +114,17 @@ TEST_F(Cygnus3LibraryTest, AConfiguredSensorAcquiresAnImageThroughTheCaptureLibr
     EXPECT_EQ("EndSession", script_->Calls.back());
     // Nothing was written into the current folder.
     EXPECT_FALSE(fs::exists("$LastImage.bmp"));
+}
+
+// The host lets the library go while the input form still had the module open: the session ends
+// with it.
+TEST_F(Cygnus3LibraryTest, UnloadingTheLibraryEndsAnOpenSession)
+{
+    ASSERT_TRUE(module_->OpenModule());
+    EXPECT_EQ((std::vector<std::string>{"StartSession", "GetCaptureParameters"}), script_->Calls);
+    module_.reset();
+    library_.Unload();
+    EXPECT_EQ("EndSession", script_->Calls.back());
 }
 
 }  // namespace
