@@ -107,8 +107,8 @@ bool Cr3ImageEventSignalled();
 HGLOBAL Cr3GetImage(HMXBLOCK ImageHandle, double& PixelSize);
 // Frees the event and the event's image.
 void Cr3FreeCaptureBuffers();
-// Dib at half its width and height (smoothed), with half its resolution; Dib is replaced (none
-// when no new block could be made). Whether a new block exists.
+// Dib at half its width and height (smoothed), with half its resolution, in place of Dib; an image
+// too small to halve stays as it is. Whether Dib was replaced.
 bool Cr3HalveResolution(HGLOBAL& Dib);
 
 // Whether a session is open / a capture pending (for the module and its tests).
