@@ -16,6 +16,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/util/LogCategories.h"
 #include "foundation/system/GlobalData.h"
 #include "model/storage_api/ObDbController.h"
 #include "viewer/ui/MainStatusBarManager.h"
@@ -114,6 +115,13 @@ void TObWindowXray::ClearImagesBeforeAcquire()
         area->ClearAllWindows(true);
         area->SetViewLayout(MainSettings().StartupSplitMode, nullptr);
     }
+}
+
+// The program never opens a conversation with the X-ray helper program: the command is only
+// logged, as it is whenever that link is not open.
+void TObWindowXray::SendToXrayHelper(const std::string& Text)
+{
+    LogDevice("Unable to sendxh because dde-link is inactive: " + Text, 1);
 }
 
 }  // namespace orbenta

@@ -46,6 +46,7 @@ public:
     TSaveLastImage* LastImageKeeper() override;
     bool AskImageDate(TDateTime& Date) override;
     void ClearImagesBeforeAcquire() override;
+    void SendToXrayHelper(const std::string& Text) override;
 
 private:
     TObWindow& window_;
