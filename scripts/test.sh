@@ -120,6 +120,7 @@ fuzzers=(
   fuzz_image_devices:image_devices
   fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
+  fuzz_cr3_image:cr3_image
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
