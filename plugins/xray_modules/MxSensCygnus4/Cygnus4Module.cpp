@@ -167,10 +167,9 @@ bool TCygnus4Module::DoInstallDriver(IInformConfig* Config, const std::string& I
             const std::string existing = FindVendorFile(Mps4ProtocolFileName);
             bool install = true;
             if (!existing.empty()) {
-                install = AppMessageDlgEx(Format("Progeny SDK found in folder '%s'", ExtractFilePath(existing)) +
-                                              "\r\n\r\nInstall the SDK anyway?",
-                                          TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0,
-                                          TMsgDlgBtn::mbYes) == mrYes;
+                install = AppMessageDlg(Format("Progeny SDK found in folder '%s'", ExtractFilePath(existing)) +
+                                            "\r\n\r\nInstall the SDK anyway?",
+                                        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes;
             }
             if (install) {
                 CopyDirTree(IncludeTrailingPathDelimiter(InstallFolder) + kMps4Files, "*.*", TargetFolder, true, false,
@@ -182,11 +181,10 @@ bool TCygnus4Module::DoInstallDriver(IInformConfig* Config, const std::string& I
             result = true;
         }
         if (sdkAssigned) {
-            AppMessageDlgEx(Format("The device suite's set-up \"%s\" runs only on Windows: install the device "
-                                   "suite's libraries into the folder '%s'",
-                                   IncludeTrailingPathDelimiter(InstallFolder) + kDeviceSuiteSetup,
-                                   ModuleVendorFolder()),
-                            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0, TMsgDlgBtn::mbOK);
+            AppMessageDlg(Format("The device suite's set-up \"%s\" runs only on Windows: install the device "
+                                 "suite's libraries into the folder '%s'",
+                                 IncludeTrailingPathDelimiter(InstallFolder) + kDeviceSuiteSetup, ModuleVendorFolder()),
+                          TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         }
     } catch (const std::exception& e) {
         LogDevice(std::string("Driver installation ended: ") + e.what(), llError);
