@@ -4,6 +4,7 @@
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/IniFiles.h"
+#include "plugins/xray_modules/MxSensCygnus4/Cygnus4CfgFrames.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenyImageRoad.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenySdkRecords.h"
 #include "plugins/xray_modules/MxSensCygnus4/RawImageKeeper.h"
@@ -291,6 +292,16 @@ void TProgenySdkDevice::SaveSettings(TCustomIniFile& Ini)
     Ini.WriteFloat(section, "PixSzY", PixSzY);
     Ini.WriteString(section, "SdkPath", SdkPath);
     PreFilters.SaveToSettings(Ini, "");
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TProgenySdkDevice::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TProgenySdkFixedCfgFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TProgenyGenericDevice::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TProgenySdkCfgFrame>(Owner);
 }
 
 std::unique_ptr<TXRayDeviceInstance> TProgenyVisionDx500::NewOfSameClass(TXRayModule* Module) const

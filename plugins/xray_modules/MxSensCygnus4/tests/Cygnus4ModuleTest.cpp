@@ -386,5 +386,44 @@ TEST_F(Cygnus4ModuleTest, DriverInstallationFollowsTheAssignedDevices)
     }
 }
 
+TEST_F(Cygnus4ModuleTest, ASuiteDeviceDeliversItsImageAndClosingTheModuleReleasesTheSdk)
+{
+    // The SDK2 library in the vendor folder, its fake wrapper beside the module.
+    folder_.WriteFile("lib/MxSensCygnus4/Progeny.SDK.Win32.so.2.1.0", "sdk");
+    fs::create_symlink("Progeny.SDK.Win32.so.2.1.0", VendorFolder() + "/Progeny.SDK.Win32.so");
+    const std::string wrapper = folder_.PathOf("lib/ProgenySdkWrapper_2_1_0.so");
+    fs::copy_file(OB_FAKE_PROGENY_WRAPPER_V2, wrapper);
+    fs::permissions(wrapper, fs::perms(0755));
+    LoadConfig("[Progeny Mps4]\r\nInstanceCount=1\r\n[Progeny Mps4;0]\r\nDeviceID=Progeny ClearVision sensor\r\n"
+               "InstanceID={0A1B2C3D-1111-2222-3333-444455556666}\r\nUseFilters=0\r\n");
+    ASSERT_TRUE(module_->OpenModule());
+    const IntfPtr<IXrayDeviceInstance> instance = module_->GetDeviceInstance(0);
+    instance->Activate();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        host_.Images.clear();
+        ASSERT_TRUE(instance->OpenDevice());
+        ASSERT_TRUE(instance->GetDeviceInfo()->OpenConnection());
+        instance->GetDeviceInfo()->StartXray(0, 0);
+        ASSERT_TRUE(RunUntil([&] { return instance->GetAcquireState() == as_expose; }))
+            << int(instance->GetAcquireState()) << " " << (link_.Messages.empty() ? "" : link_.Messages.back());
+        // The wrapper the driver loaded: the test's handle reaches the same library.
+        void* loaded = ::dlopen(wrapper.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(nullptr, loaded);
+        TFakeProgenyScript& script = *reinterpret_cast<TFakeProgenyScriptFunction>(::dlsym(loaded, FakeProgenyScriptName))();
+        script.Width = 3;
+        script.Height = 2;
+        script.Pixels = {100, 200, 300, 400, 500, 600};
+        reinterpret_cast<void (*)()>(::dlsym(loaded, "FakeProgenyDeliverImage"))();
+        ::dlclose(loaded);
+        ASSERT_TRUE(RunUntil([&] { return host_.Images.size() == 1; }));
+        EXPECT_EQ(MxFormatDib, host_.Images.front().Record.Format);
+        instance->GetDeviceInfo()->CloseConnection(false);
+        module_->CloseModule();
+        EXPECT_EQ(nullptr, ::dlopen(wrapper.c_str(), RTLD_NOW | RTLD_NOLOAD)) << "the module's close releases the SDK";
+        ASSERT_TRUE(module_->OpenModule());
+    }
+}
+
 }  // namespace
 }  // namespace orbenta::MxSensCygnus4::test
