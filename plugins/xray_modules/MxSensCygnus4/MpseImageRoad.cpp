@@ -1,30 +1,15 @@
 #include "plugins/xray_modules/MxSensCygnus4/MpseImageRoad.h"
 
-#include <cstring>
-#include <utility>
-
 #include "acquisition/prefilters/PreFiltersCfg.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tiff/TiffDib.h"
+#include "plugins/xray_modules/MxSensCygnus4/GlobalBlockOwner.h"
 #include "plugins/xray_modules/MxSensCygnus4/RawImageKeeper.h"
 
 namespace orbenta::MxSensCygnus4 {
 namespace {
 
 constexpr int32_t kSignificantBits = 12;
-
-// Frees the block it holds unless released.
-struct TBlockOwner {
-    explicit TBlockOwner(HGLOBAL Block) : block(Block) {}
-    ~TBlockOwner()
-    {
-        if (block != nullptr) GlobalFree(block);
-    }
-    TBlockOwner(const TBlockOwner&) = delete;
-    TBlockOwner& operator=(const TBlockOwner&) = delete;
-    HGLOBAL release() { return std::exchange(block, nullptr); }
-    HGLOBAL block;
-};
 
 // The sensor type's filters in the pre-filter set's form, whose filter order (median, noise,
 // super filter) is the one the sensor's images take.
@@ -72,9 +57,9 @@ HGLOBAL MpseImageToDib(const uint16_t* Data, int32_t Width, int32_t Height, doub
                        const TMpseFilterSettings* Filters)
 {
     size_t size = 0;
-    TBlockOwner dib(DibCreateGrayHandle(Width, Height, 8, size));
+    TGlobalBlockOwner dib(DibCreateGrayHandle(Width, Height, 8, size));
     if (dib.block == nullptr) return nullptr;
-    TBlockOwner raw(Normalize16BitBlock(Data, Width, Height, kSignificantBits, true, true));
+    TGlobalBlockOwner raw(Normalize16BitBlock(Data, Width, Height, kSignificantBits, true, true));
     if (raw.block == nullptr) return nullptr;
     const auto* samples = static_cast<const uint16_t*>(GlobalLock(raw.block));
     KeepRawImage16(samples, Width, Height, PixelSizeX);
@@ -85,17 +70,8 @@ HGLOBAL MpseImageToDib(const uint16_t* Data, int32_t Width, int32_t Height, doub
     }
     GlobalUnlock(raw.block);
     GlobalFree(raw.release());
-    if (Filters != nullptr) {
-        HGLOBAL filtered = dib.release();
-        TBlockOwner guard(nullptr);
-        try {
-            FilterSetOf(*Filters).ApplyFilters(filtered);
-        } catch (...) {
-            guard.block = filtered;
-            throw;
-        }
-        return filtered;
-    }
+    // A filter that raises leaves the block of the filters before it, which the owner frees.
+    if (Filters != nullptr) FilterSetOf(*Filters).ApplyFilters(dib.block);
     return dib.release();
 }
 
