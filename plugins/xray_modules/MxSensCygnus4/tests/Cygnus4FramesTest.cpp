@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <utility>
+
 #include "plugins/xray_modules/MxSensCygnus4/Cygnus4CfgFrames.h"
 #include "plugins/xray_modules/MxSensCygnus4/tests/Cygnus4ModuleFixture.h"
 #include "plugins/xray_modules/common/tests/WindowScript.h"
@@ -129,6 +131,43 @@ TEST_F(Cygnus4FramesTest, DeviceSettingsOfAFixedDeviceWithoutANameInTheInstalled
     }}}));
     ASSERT_FALSE(link_.Messages.empty());
     EXPECT_EQ("Device is not implemented in the installed version of the Progeny driver pack", link_.Messages.back());
+}
+
+TEST_F(Cygnus4FramesTest, TheDeviceListComesFromTheDriversSdkNotFromTheEditedFolder)
+{
+    // SDK1 in the vendor folder, where the driver looks while no acquisition named a folder; an
+    // SDK2, which the driver would prefer, only in the folder the edit names.
+    folder_.WriteFile("lib/MxSensCygnus4/ProgenySDKWin32.so.1.5.0", "sdk");
+    fs::create_symlink("ProgenySDKWin32.so.1.5.0", VendorFolder() + "/ProgenySDKWin32.so");
+    fs::create_directories(folder_.PathOf("suite"));
+    folder_.WriteFile("suite/Progeny.SDK.Win32.so.2.1.0", "sdk");
+    fs::create_symlink("Progeny.SDK.Win32.so.2.1.0", folder_.PathOf("suite/Progeny.SDK.Win32.so"));
+    for (const auto& [name, fake] : {std::pair{"ProgenySdkWrapper_1_5_0.so", OB_FAKE_PROGENY_WRAPPER_V1},
+                                     std::pair{"ProgenySdkWrapper_2_1_0.so", OB_FAKE_PROGENY_WRAPPER_V2}}) {
+        const std::string wrapper = folder_.PathOf(std::string("lib/") + name);
+        fs::copy_file(fake, wrapper);
+        fs::permissions(wrapper, fs::perms(0755));
+        std::string reason;
+        void* handle = LoadPluginLibrary(wrapper, reason);
+        ASSERT_NE(nullptr, handle) << reason;
+        handles_.push_back(handle);
+        TFakeProgenyScript& script = *reinterpret_cast<TFakeProgenyScriptFunction>(::dlsym(handle, FakeProgenyScriptName))();
+        script = TFakeProgenyScript{};
+        script.Devices = fake == std::string(OB_FAKE_PROGENY_WRAPPER_V1) ? std::vector<std::u16string>{u"Sensor A", u"Sensor B"}
+                                                                         : std::vector<std::u16string>{u"Other"};
+    }
+    const IntfPtr<IXrayDeviceInstance> instance =
+        Configure("Progeny Vision DX sensor", "DeviceName=Sensor 2\r\nSdkPath=" + folder_.PathOf("suite") + "\r\n");
+    EXPECT_FALSE(ShowDialog(*instance, {{MxTest::Always(), [](QWidget& d) {
+        auto* devices = Child<QComboBox>(d, "cbDevices");
+        devices->showPopup();
+        devices->hidePopup();
+        ASSERT_EQ(2, devices->count());
+        EXPECT_EQ("Sensor A", devices->itemText(0).toStdString());
+        EXPECT_EQ("Sensor B", devices->itemText(1).toStdString());
+        EXPECT_EQ("Sensor 2", devices->currentText().toStdString()) << "the edited name stays";
+        Press(d, "CancelBtn");
+    }}}));
 }
 
 }  // namespace
