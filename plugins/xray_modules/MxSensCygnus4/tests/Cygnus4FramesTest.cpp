@@ -156,7 +156,7 @@ TEST_F(Cygnus4FramesTest, TheDeviceListComesFromTheDriversSdkNotFromTheEditedFol
         script.Devices = fake == std::string(OB_FAKE_PROGENY_WRAPPER_V1) ? std::vector<std::u16string>{u"Sensor A", u"Sensor B"}
                                                                          : std::vector<std::u16string>{u"Other"};
     }
-    const IntfPtr<IXrayDeviceInstance> instance =
+    IntfPtr<IXrayDeviceInstance> instance =
         Configure("Progeny Vision DX sensor", "DeviceName=Sensor 2\r\nSdkPath=" + folder_.PathOf("suite") + "\r\n");
     EXPECT_FALSE(ShowDialog(*instance, {{MxTest::Always(), [](QWidget& d) {
         auto* devices = Child<QComboBox>(d, "cbDevices");
@@ -168,6 +168,17 @@ TEST_F(Cygnus4FramesTest, TheDeviceListComesFromTheDriversSdkNotFromTheEditedFol
         EXPECT_EQ("Sensor 2", devices->currentText().toStdString()) << "the edited name stays";
         Press(d, "CancelBtn");
     }}}));
+
+    // The list left the driver with the SDK loaded; the library lets it go as it is unloaded.
+    for (void* handle : std::exchange(handles_, {})) ::dlclose(handle);
+    const std::string wrapper = folder_.PathOf("lib/ProgenySdkWrapper_1_5_0.so");
+    void* still = ::dlopen(wrapper.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, still);
+    ::dlclose(still);
+    instance.reset();
+    module_.reset();
+    library_.Unload();
+    EXPECT_EQ(nullptr, ::dlopen(wrapper.c_str(), RTLD_NOW | RTLD_NOLOAD));
 }
 
 }  // namespace
