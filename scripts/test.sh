@@ -113,6 +113,7 @@ fuzzers=(
   fuzz_mps4_message:mps4_message
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
+  fuzz_image_sequences:image_sequences
   fuzz_xray_scopes:xray_scopes
   fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
