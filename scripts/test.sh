@@ -110,6 +110,7 @@ fuzzers=(
   fuzz_tooth_status:tooth_status
   fuzz_xray_module_config:xray_module_config
   fuzz_progeny_sdk_records:progeny_sdk_records:3000
+  fuzz_mps4_message:mps4_message
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
   fuzz_image_sequences:image_sequences
