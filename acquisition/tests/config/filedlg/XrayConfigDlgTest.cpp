@@ -439,6 +439,64 @@ TEST_F(XrayConfigDlgTest, ExportThenImportAllAndOneProfile)
                 ::testing::Contains("inform;2 dtPan={2F2E2D2C-2B2A-2928-2726-252423222120}"));
 }
 
+// A chosen ".ini" file other than an old program's settings is a driver settings file: its
+// profiles, and each module's devices from the file named after the module's library beside it.
+// An old program's settings ("Orbenta.ini" without UseXrayMx) are refused with the reason and
+// change nothing.
+TEST_F(XrayConfigDlgTest, DriverSettingsFilesAreImportedAndOlderInstallationsRefused)
+{
+    const std::string other = "{5F5E5D5C-5B5A-5958-5756-555453525150}";
+    fs::create_directories(folder_.PathOf("other"));
+    {
+        TMemIniFile module(folder_.PathOf("other/MxProbe.ini"));
+        module.WriteString("MxProbe", "InstanceCount", "1");
+        module.WriteString("MxProbe;0", "DeviceID", "PROBE");
+        module.WriteString("MxProbe;0", "InstanceID", other);
+        module.WriteString("MxProbe;0", "Description", "Other practice's sensor");
+        module.UpdateFile();
+    }
+    auto writeProfiles = [&](const std::string& Name, const char* UseXrayMx) {
+        TMemIniFile ini(folder_.PathOf("other/" + Name));
+        ini.WriteString("inform;0", "ModuleName", "MxProbe");
+        ini.WriteString("inform;0", "Enabled", "1");
+        ini.WriteString("inform;0", "dtIntraOral0", other);
+        if (UseXrayMx != nullptr) ini.WriteString("Options", "UseXrayMx", UseXrayMx);
+        ini.UpdateFile();
+        return folder_.PathOf("other/" + Name);
+    };
+    struct Case {
+        const char* file;
+        const char* useXrayMx;
+        bool imported;
+    };
+    for (const Case& c : {Case{"Orbenta.ini", nullptr, false}, Case{"orbenta.INI", "0", false},
+                          Case{"Orbenta.ini", "1", true}, Case{"drivers.ini", nullptr, true}}) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.useXrayMx ? c.useXrayMx : "-"));
+        fs::remove_all(folder_.PathOf("other/Orbenta.ini"));
+        const std::string file = writeProfiles(c.file, c.useXrayMx);
+        Open();
+        const size_t errors = core_.LogsAt(3).size();
+        OnNextDialog([&](QDialog& Chooser) {
+            Chooser.findChild<QListWidget*>("lbImportSources")->item(0)->setSelected(true);
+            ChooseFileNext(file, &Chooser);
+            Chooser.accept();
+        });
+        dialog_->bnImport->click();
+        std::vector<std::string> descriptions;
+        for (int i = 0; i < List().topLevelItemCount(); ++i) descriptions.push_back(List().topLevelItem(i)->text(2).toStdString());
+        if (c.imported) {
+            EXPECT_EQ(std::vector<std::string>{"Other practice's sensor"}, descriptions);
+            EXPECT_EQ("X", List().topLevelItem(0)->text(3).toStdString());
+            EXPECT_TRUE(dialog_->Changed());
+            continue;
+        }
+        EXPECT_THAT(descriptions, ::testing::UnorderedElementsAre("Chair sensor", "Pan unit"));
+        EXPECT_FALSE(dialog_->Changed());
+        ASSERT_EQ(errors + 1, core_.LogsAt(3).size());
+        EXPECT_THAT(core_.LogsAt(3).back(), ::testing::HasSubstr("older installation cannot be imported"));
+    }
+}
+
 // The new-device dialog asks for a driver and a device, deletes a device made for a module or
 // connection type the user then changes or cancels, and hands the one made over on OK with the
 // profile it proposes.
