@@ -525,6 +525,14 @@ TEST_F(XrayConfigDlgTest, TheNewDeviceDialogKeepsOnlyTheDeviceItHandsOver)
         add.cb_Devices->setCurrentIndex(0);
         EXPECT_EQ(3, module.GetDeviceInstanceCount()) << "the first one made is deleted again";
         EXPECT_EQ("PROBE", module.GetDeviceInstance(2)->GetDeviceID());
+        // Another module choice (here none) deletes it as well and empties the device list.
+        add.cb_Modules->setCurrentIndex(-1);
+        EXPECT_EQ(2, module.GetDeviceInstanceCount());
+        EXPECT_EQ(0, add.cb_Devices->count());
+        EXPECT_FALSE(add.bnConfigure->isEnabled());
+        add.cb_Modules->setCurrentIndex(0);
+        add.cb_Devices->setCurrentIndex(0);
+        EXPECT_EQ(3, module.GetDeviceInstanceCount());
         add.CancelBtn->click();
     });
     dialog_->bnAdd->click();
