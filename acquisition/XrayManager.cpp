@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "acquisition/config/filedlg/XrayConfigDlg.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/loader/MxModulesCache.h"
@@ -41,8 +42,20 @@ void TXrayManager::ShowInputForm(int32_t Mode, int32_t InformIndex, const std::s
     }
     if (!host_.IsPatientOpen() || !moduleManager_) return;
     moduleManager_->SelectInform(InformIndex < 0 ? 0 : InformIndex);
+    RunForm(*moduleManager_, Mode, false, PendingToothText);
+}
+
+void TXrayManager::ShowTestForm(TMxXRayModuleManager& Manager)
+{
+    if (inputForm_ != nullptr) return;
+    RunForm(Manager, TInputFormMx::omNormal, true, {});
+}
+
+void TXrayManager::RunForm(TMxXRayModuleManager& Manager, int32_t Mode, bool SavingDisabled,
+                           const std::string& PendingToothText)
+{
     try {
-        QPointer<TInputFormMx> form = new TInputFormMx(host_.MainWindow(), false, *moduleManager_, Mode, host_);
+        QPointer<TInputFormMx> form = new TInputFormMx(host_.MainWindow(), SavingDisabled, Manager, Mode, host_);
         inputForm_ = form;
         form->OnDestroyed = [this] { InputFormClosed(); };
         form->PendingToothText = PendingToothText;
@@ -57,7 +70,7 @@ void TXrayManager::ShowInputForm(int32_t Mode, int32_t InformIndex, const std::s
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }
-    moduleManager_->InputFormClosed();
+    Manager.InputFormClosed();
     host_.RestoreStayOnTop();
 }
 
@@ -103,6 +116,20 @@ bool TXrayManager::RunDbConfigurationDialog()
     }
     Initialize();
     return true;
+}
+
+void TXrayManager::RunFileConfigurationDialog(const std::function<void()>& UpdateXrayButtons)
+{
+    if (!moduleManager_) Initialize();
+    try {
+        const TProgramSettings& settings = host_.Settings();
+        TXrayConfigDlg dialog({*moduleManager_, *cache_, settings,
+                               [this](TMxXRayModuleManager& Manager) { ShowTestForm(Manager); }, UpdateXrayButtons},
+                              host_.MainWindow());
+        dialog.ShowForLocation(cache_->ModuleFolder());
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
 }
 
 void TXrayManager::ApplicationActivated()

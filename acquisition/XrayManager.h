@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,9 +72,18 @@ public:
     // down, the hardware dialog edits the configuration (errors shown), and the manager starts
     // again on what is stored. False, doing nothing, when the storage keeps no configuration.
     bool RunDbConfigurationDialog();
+    // The X-ray configuration of storages that keep none in the database (Tools > X-ray settings):
+    // the device and profile dialog for the module folder (MxDriverPath); UpdateXrayButtons runs
+    // once it has applied and saved a changed configuration.
+    void RunFileConfigurationDialog(const std::function<void()>& UpdateXrayButtons);
+    // A profile's test from that dialog: the input form on Manager (the dialog's working copy),
+    // saving disabled, shown modally.
+    void ShowTestForm(TMxXRayModuleManager& Manager);
 
 private:
     void Broadcast(bool Opened);
+    // Shows the form modally on Manager and returns once it has closed and is gone.
+    void RunForm(TMxXRayModuleManager& Manager, int32_t Mode, bool SavingDisabled, const std::string& PendingToothText);
     // The form is gone.
     void InputFormClosed();
 

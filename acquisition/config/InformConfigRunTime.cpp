@@ -64,6 +64,8 @@ void TMxInformConfigRunTime::RemoveInstance(IXrayDeviceInstance* Instance)
         if (device.Instance == Instance) device.Instance = nullptr;
     for (IXrayDeviceInstance*& instance : intraOral_)
         if (instance == Instance) instance = nullptr;
+    // The module frees the instance once it is removed: no reference to it may stay behind.
+    std::erase_if(instances_, [Instance](const IntfPtr<IXrayDeviceInstance>& Kept) { return Kept.get() == Instance; });
 }
 
 void TMxInformConfigRunTime::Reset()

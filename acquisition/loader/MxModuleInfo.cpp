@@ -193,12 +193,14 @@ bool TMxModuleInfo::ReadFromIni(const TCustomIniFile& Ini, const std::string& Fi
     return true;
 }
 
+int32_t NoteInterfaceVersion(const TPluginNote& Note) { return LeadingNumber(Note.Version); }
+
 void TMxModuleInfo::ReadFromNote(const TPluginNote& Note)
 {
     ClearDrivers();
     ModuleName = Note.Name;
     ModuleDescription = Note.Description;
-    InterfaceVersion = LeadingNumber(Note.Version);
+    InterfaceVersion = NoteInterfaceVersion(Note);
 }
 
 void TMxModuleInfo::ReadFromModule(const std::string& FileName, IXRayModule& Module)

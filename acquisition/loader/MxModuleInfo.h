@@ -20,6 +20,10 @@ class TCustomIniFile;
 class TMxModuleInfo;
 struct TPluginNote;
 
+// The module interface version a library's note gives: the number its version text starts with
+// ("15.2.7" gives 15); 0 when it starts with none.
+int32_t NoteInterfaceVersion(const TPluginNote& Note);
+
 // One device connection type of a library.
 struct TMxDriverInfo {
     TMxModuleInfo* Owner = nullptr;

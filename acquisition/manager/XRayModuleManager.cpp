@@ -935,6 +935,11 @@ void TMxXRayModuleManager::LoadModuleConfig(IXRayModule* Module, const std::stri
                                             bool ClearFirst)
 {
     if (Module == nullptr) return;
+    // A module that empties its instances first frees them without telling anyone: the bindings
+    // let go of them before; the next refresh binds the new ones.
+    if (ClearFirst)
+        for (auto& binding : bindings_)
+            if (binding->Module() == Module) binding->Clear();
     Guarded("LoadModuleConfig", [&] {
         Module->LoadConfigFromFile(FileName, true, ClearFirst, Filter);
         if (const IntfPtr<IToothStatus> teeth = Module->GetToothStatus()) teeth->LoadFromFile(FileName);
@@ -1059,8 +1064,18 @@ void TMxXRayModuleManager::LoadStoredBinding(IO3DbMxSettingsConnection& Storage)
 void TMxXRayModuleManager::LoadXrayConfiguration()
 {
     if (const IntfPtr<IO3DbMxSettingsConnection> storage = DbXraySettingsOf()) LoadStoredBinding(*storage);
-    else configIni_.Clear();
+    else LoadFileConfiguration();
     ApplyConfiguration(configIni_);
+}
+
+void TMxXRayModuleManager::LoadFileConfiguration()
+{
+    configIni_.Clear();
+    if (ObSettingsMgr == nullptr) return;
+    if (const std::unique_ptr<TCustomIniFile> informs = ObSettingsMgr->OpenDbIni("informs", GROUP_MXINFORMS))
+        for (int i = 0; i < InformCount; ++i)
+            CopyIniSection(*informs, configIni_, InformSectionName(i), true, InformSectionName(i));
+    if (ModulesCache != nullptr && settings_ != nullptr) LoadXrayModules(*ModulesCache, false, configIni_, *settings_, *this);
 }
 
 void TMxXRayModuleManager::ShutdownXrayModules()

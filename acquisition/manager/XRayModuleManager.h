@@ -215,7 +215,7 @@ public:
     void Assign(TMxXRayModuleManager& Other);
     // Program start: the X-ray configuration of this workstation (ConfigIni) is made and
     // applied; where the storage keeps the X-ray configuration it comes from the stored binding,
-    // otherwise the workstation starts with none.
+    // otherwise from the settings groups the device and profile dialog saves it to.
     void LoadXrayConfiguration();
     // Program end: closes and lets go every module (the close commands run at once).
     void ShutdownXrayModules();
@@ -262,6 +262,9 @@ private:
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettingsOf() const;
     // Fills ConfigIni from the binding stored for this workstation and creates its modules.
     void LoadStoredBinding(IO3DbMxSettingsConnection& Storage);
+    // Fills ConfigIni with the four profiles of the settings group and creates the modules they
+    // name with their settings.
+    void LoadFileConfiguration();
 
     const TProgramSettings* settings_;
     std::vector<IntfPtr<IXRayModule>> modules_;

@@ -11,6 +11,7 @@
 #include "acquisition/interfaces/MxIntf.h"
 #include "acquisition/interfaces/tests/MxStubs.h"
 #include "acquisition/loader/MxLibrary.h"
+#include "acquisition/tests/ReadelfNote.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
 #include "platform/win/PluginNote.h"
@@ -19,6 +20,7 @@ namespace orbenta {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadelfNoteBytes;
 using testing_support::RunToolCapture;
 using testing_support::TTempFolder;
 
@@ -215,32 +217,6 @@ TEST(MxLibraryTest, AModuleExportsItsEntryPointsOnly)
     EXPECT_EQ((std::vector<std::string>{"CreateModule", "ExitObDLL", "GetMxInterfaceVersion", "InitObDLL",
                                         "ObPluginBuildTag"}),
               names);
-}
-
-// The note as readelf shows it: the bytes of "description data" of the note in our section.
-std::string ReadelfNoteBytes(const std::string& Path, std::string& Owner)
-{
-    const auto readelf = RunToolCapture({OB_READELF, "-n", "--wide", Path});
-    EXPECT_EQ(0, readelf.ExitCode) << readelf.Output;
-    std::istringstream lines(readelf.Output);
-    bool inSection = false;
-    std::string bytes;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Displaying notes found in:", 0) == 0) {
-            inSection = line.find(ObPluginNoteSection) != std::string::npos;
-            continue;
-        }
-        if (!inSection) continue;
-        std::istringstream words(line);
-        std::string first;
-        words >> first;
-        if (first == "Orbenta") Owner = first;
-        if (const size_t at = line.find("description data:"); at != std::string::npos) {
-            std::istringstream hex(line.substr(at + 17));
-            for (std::string byte; hex >> byte;) bytes += char(std::stoi(byte, nullptr, 16));
-        }
-    }
-    return bytes;
 }
 
 TEST(MxLibraryTest, ThePluginNoteIsReadWithoutLoadingAndAgreesWithReadelf)

@@ -15,7 +15,10 @@
 #define MXPROBE_VERSION 15
 #endif
 
-OB_PLUGIN_NOTE("MxProbe", "Probe X-ray module of the tests", "15.2.7")
+// The note's version starts with the interface version the library reports, as a module's does.
+#define MXPROBE_TEXT(Value) #Value
+#define MXPROBE_VERSION_TEXT(Value) MXPROBE_TEXT(Value)
+OB_PLUGIN_NOTE("MxProbe", "Probe X-ray module of the tests", MXPROBE_VERSION_TEXT(MXPROBE_VERSION) ".2.7")
 
 namespace orbenta::MxProbe {
 namespace {

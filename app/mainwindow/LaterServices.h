@@ -27,7 +27,7 @@ struct TDbSettingsAnswer {
 enum class TPrinterKind { Normal = 0, Photo = 1 };
 
 // The settings dialogs of the Tools menu that need nothing but their own answer.
-enum class TSettingsDialog { Application, External, Communication, Devices, Xray };
+enum class TSettingsDialog { Application, External, Communication, Devices };
 
 class ILaterServices {
 public:

@@ -585,11 +585,11 @@ void TObWindow::ConnectToolsCommands()
     });
     on("CfgXraySettingsItem", [this] {
         repaint();
-        // The file-based configuration of storages without one in the database comes later.
-        if (components_->Xray().Manager().RunDbConfigurationDialog())
+        TXrayManager& xray = components_->Xray().Manager();
+        if (xray.RunDbConfigurationDialog())
             ShowXrayConfigurations();
         else
-            laterServices_->RunSettingsDialog(TSettingsDialog::Xray);
+            xray.RunFileConfigurationDialog([this] { ShowXrayConfigurations(); });
         toolBarPanel_->LayoutToolBars();
     });
     for (const auto& [item, dialog] : {std::pair{"CfgComSettingsItem", TSettingsDialog::Communication},

@@ -106,6 +106,12 @@ void TProbeInstance::SaveSettings(TCustomIniFile& Ini)
 
 bool TProbeConnection::GetExposureSoundSupport() { return static_cast<TProbeModule*>(Module)->ExposureSound; }
 
+bool TProbeConnection::SupportsSensorSelection()
+{
+    return static_cast<TProbeModule*>(Module)->SensorSelection &&
+           (kind_.Categories & CategoryBit(TXrayDeviceCategory::dtIntraOral)) != 0;
+}
+
 TProbeConnection::TProbeConnection(TXRayModule* Module, TProbeConnectionKind Kind)
     : TXRayDeviceInfo(Module), kind_(std::move(Kind))
 {
@@ -370,6 +376,15 @@ void TProbeModule::LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IIn
     mode("XrayTriggerMode", XrayTriggerMode);
     UsesAllDevices = Ini.ReadBool(section, "UsesAllDevices", UsesAllDevices);
     ExposureSound = Ini.ReadBool(section, "ExposureSound", ExposureSound);
+    SensorSelection = Ini.ReadBool(section, "SensorSelection", SensorSelection);
+}
+
+void TProbeModule::AssignFrom(TXRayModule& Source)
+{
+    TXRayModule::AssignFrom(Source);
+    const auto& probe = static_cast<const TProbeModule&>(Source);
+    ExposureSound = probe.ExposureSound;
+    SensorSelection = probe.SensorSelection;
 }
 
 void TProbeModule::CountImage(bool Delivered)

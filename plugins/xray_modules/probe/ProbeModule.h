@@ -11,7 +11,9 @@
 // Keys of the module's section [MxProbe] (all optional; read when the host loads the
 // configuration): "ModuleOpenMode", "DeviceStartMode", "PollMode", "XrayTriggerMode" (numbers)
 // and "UsesAllDevices" (0/1) set the module's modes; "ExposureSound" (0/1) makes every
-// connection ask for the ready-to-expose sound. The module stores its category.
+// connection ask for the ready-to-expose sound; "SensorSelection" (0/1) lets the intra-oral
+// sensor's connection offer sensor selection. The module stores its category; a copy of the
+// module (CloneModule) keeps the keys' values.
 //
 // Keys of a configured device's section [MxProbe;<i>] besides the base's:
 //   "Script"          steps separated by ";" (default "state:3;dib:64x32;state:2"):
@@ -92,6 +94,7 @@ public:
     std::unique_ptr<TXRayDeviceInfo> NewOfSameClass(TXRayModule* Module) const override;
     bool GetCapability11() override { return kind_.KeepsGammas; }
     bool GetExposureSoundSupport() override;
+    bool SupportsSensorSelection() override;
     bool DoOpenConnection() override;
     void DoStartXray(uint8_t Param1, uint8_t Param2) override;
     void DoStopXray() override;
@@ -132,10 +135,12 @@ public:
     void LoadLegacySettings(IInformConfig* Settings, const TCustomIniFile& Ini, const std::string& OldCode) override;
     void LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IInformConfig* Filter, bool ClearFirst) override;
 
+    void AssignFrom(TXRayModule& Source) override;
     // Counts what the connections handed over and what found no receiver.
     void CountImage(bool Delivered);
 
     bool ExposureSound = false;
+    bool SensorSelection = false;
 
 protected:
     void DoPatientOpened() override;
