@@ -14,7 +14,7 @@
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
-OB_PLUGIN_NOTE("MxSensCygnus4", "Progeny Mps4", "15.3.0")
+OB_PLUGIN_NOTE("Progeny Mps4", "Progeny Mps4", "15.3.0")
 
 namespace orbenta::MxSensCygnus4 {
 namespace {

@@ -24,7 +24,7 @@
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
-OB_PLUGIN_NOTE("MxSensRemote", "Remote Xray", "15.3.0")
+OB_PLUGIN_NOTE("Remote Xray", "Remote Xray", "15.3.0")
 
 namespace orbenta::MxSensRemote {
 namespace {
