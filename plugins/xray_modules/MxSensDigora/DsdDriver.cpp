@@ -126,11 +126,13 @@ void TDsdDriver::SetFirstDisconnectTimeout(int32_t Seconds) { FirstTimeout = std
 
 void TDsdDriver::SetNextDisconnectTimeout(int32_t Seconds) { NextTimeout = std::clamp(Seconds, DsdMinTimeout, DsdMaxTimeout); }
 
-std::string TDsdDriver::GetIpAddress() const
+std::string TDsdDriver::GetIpAddress() const { return ReadDsdScIp(registryKey_); }
+
+std::string ReadDsdScIp(const std::string& RegistryKey)
 {
-    if (registryKey_.empty()) return {};
+    if (RegistryKey.empty()) return {};
     return DsdSettingsStore()
-        .ReadValue(DsdRegistryKey(HKeyLocalMachine, Format("%s\\%s", kDeviceKeys, registryKey_)), "ScIP")
+        .ReadValue(DsdRegistryKey(HKeyLocalMachine, Format("%s\\%s", kDeviceKeys, RegistryKey)), "ScIP")
         .value_or(std::string());
 }
 

@@ -196,6 +196,10 @@ TDsdDrivers& DsdDrivers();
 TDsdDrivers* ExistingDsdDrivers();
 void FreeDsdDrivers();
 
+// "ScIP" of the device key RegistryKey below "Software\Soredex\Dsd"; empty for an empty key or a
+// missing value.
+std::string ReadDsdScIp(const std::string& RegistryKey);
+
 // Switches off the three image filters of another maker's software that would emboss the
 // Excel-D's images; false (logged) when they cannot be written.
 bool DisableMoritaEmbossFilter();
