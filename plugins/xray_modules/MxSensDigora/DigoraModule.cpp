@@ -124,10 +124,8 @@ void TDigoraModule::LoadLegacySettings(IInformConfig* Config, const TCustomIniFi
     if (SameText(OldCode, "DGX")) {
         if (!Ini.ReadBool(kXray, "EnableDigoraOPT", true)) return;
         const IntfPtr<IXrayDeviceInstance> optime = CreateDeviceInstance("Digora Optime");
-        if (auto* device = InstanceOf<TDigoraOpt>(optime)) {
-            const TOptConnection reader(this);
-            device->IpAddress = reader.GetDriverIp();
-        }
+        // The registered address, the driver list made for it when this is its first use.
+        if (auto* device = InstanceOf<TDigoraOpt>(optime)) device->IpAddress = DsdDrivers().GetDeviceIp(dsdOptime);
         assign(optime);
     } else if (SameText(OldCode, "DGX35")) {
         const bool enable = Ini.ReadBool(kXray, "EnableDigoraOPT", true);
