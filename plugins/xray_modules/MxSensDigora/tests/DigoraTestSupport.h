@@ -151,9 +151,21 @@ public:
 class TRecordingConfig : public MxTest::TStubInformConfig {
 public:
     using MxTest::TStubInformConfig::TStubInformConfig;
+    // As the host's configuration does: the instance takes every category of its connection, an
+    // intra-oral one the first free place.
     void AssignInstance(IXrayDeviceInstance* Instance, int32_t Position) override
     {
         Calls.push_back("Assign(" + Instance->GetDeviceID() + "," + std::to_string(Position) + ")");
+        const TXrayDeviceCategories categories = Instance->GetDeviceInfo()->GetSupportedCategories();
+        for (uint8_t category = 1; category < XrayDeviceCategoryCount; ++category)
+            if ((categories & CategoryBit(static_cast<TXrayDeviceCategory>(category))) != 0)
+                Taken[static_cast<TXrayDeviceCategory>(category)] = Instance->GetInstanceID();
+        if ((categories & CategoryBit(TXrayDeviceCategory::dtIntraOral)) != 0)
+            for (std::string& place : IntraOral)
+                if (place.empty()) {
+                    place = Instance->GetInstanceID();
+                    break;
+                }
     }
     void SetInstanceEnabled(const std::string& InstanceID, bool Enabled) override
     {

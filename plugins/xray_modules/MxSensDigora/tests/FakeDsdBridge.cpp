@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/PluginNote.h"
 #include "plugins/xray_modules/MxSensDigora/DsdBridge.h"
 #include "plugins/xray_modules/MxSensDigora/tests/FakeDsdOcx.h"
+
+OB_PLUGIN_NOTE("DsdBridge", "Scripted DSD engine of the tests", "1.55.7")
 
 namespace {
 
