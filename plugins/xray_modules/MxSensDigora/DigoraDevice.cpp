@@ -2,6 +2,7 @@
 
 #include "foundation/util/NumberTexts.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraConnections.h"
+#include "plugins/xray_modules/MxSensDigora/DigoraFrames.h"
 #include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
 
 namespace orbenta::MxSensDigora {
@@ -372,6 +373,49 @@ TDigoraScanora3D::TDigoraScanora3D(TXRayModule* Module, bool ShowError)
 std::unique_ptr<TXRayDeviceInstance> TDigoraScanora3D::NewOfSameClass(TXRayModule* Module) const
 {
     return std::make_unique<TDigoraScanora3D>(Module, true);
+}
+
+
+// ---- settings frames ----
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraFmx::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TDigoraFmxInstFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraPct2::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TDigoraPctInstFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraBaseOpt::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TDigoraOptInstFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraToto::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TDigoraTotoInstFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraPdc::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TDigoraPdcInstFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraPpc::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TDigoraPpcInstFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraNovus::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TNovusInstFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraNovusE::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TNovusInstFrame>(Owner, true);
 }
 
 std::string FormatDeviceLockName(const std::string& DeviceID, const std::string& Ip)

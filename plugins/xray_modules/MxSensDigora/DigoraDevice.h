@@ -58,6 +58,7 @@ protected:
 class TDigoraFmx : public TDigoraDevice2 {
 public:
     TDigoraFmx(TXRayModule* Module, bool ShowError);
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
     // AutoScan only.
     void InitDefaults() override { AutoScan = true; }
@@ -75,6 +76,7 @@ public:
 class TDigoraPct2 : public TDigoraDevice2 {
 public:
     TDigoraPct2(TXRayModule* Module, bool ShowError);
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
     void InitDefaults() override;
     void AssignFrom(TXRayDeviceInstance& Source) override;
@@ -116,6 +118,7 @@ public:
 class TDigoraBaseOpt : public TDigoraIpBase {
 public:
     TDigoraBaseOpt(TXRayModule* Module, bool ShowError, const std::string& ClassDeviceID);
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
     // Those of TDigoraDevice2, then DisableMultiConnect true.
     void InitDefaults() override;
     void AssignFrom(TXRayDeviceInstance& Source) override;
@@ -137,6 +140,7 @@ public:
 class TDigoraToto : public TDigoraDevice2 {
 public:
     TDigoraToto(TXRayModule* Module, bool ShowError);
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
     void InitDefaults() override {}
     std::string GetLockName() override { return {}; }
@@ -146,6 +150,7 @@ public:
 class TDigoraPdc : public TDigoraDevice2 {
 public:
     TDigoraPdc(TXRayModule* Module, bool ShowError);
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
     void InitDefaults() override {}
     void SendTestImage();
@@ -155,6 +160,7 @@ public:
 class TDigoraPpc : public TDigoraDevice2 {
 public:
     TDigoraPpc(TXRayModule* Module, bool ShowError, const std::string& ClassDeviceID = "Digora Cranex-D");
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
     void InitDefaults() override {}
     void AssignFrom(TXRayDeviceInstance& Source) override;
@@ -169,6 +175,7 @@ public:
 class TDigoraNovus : public TDigoraIpBase {
 public:
     TDigoraNovus(TXRayModule* Module, bool ShowError, const std::string& ClassDeviceID = "Digora Cranex-Novus");
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
     void InitDefaults() override {}
     void LoadSettings(const TCustomIniFile& Ini) override;
@@ -179,6 +186,7 @@ public:
 class TDigoraNovusE : public TDigoraNovus {
 public:
     TDigoraNovusE(TXRayModule* Module, bool ShowError);
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
 };
 

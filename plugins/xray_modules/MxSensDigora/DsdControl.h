@@ -96,6 +96,9 @@ public:
     // The control's status code (1 = OK).
     virtual int32_t ActivateScan(int32_t Mode) = 0;
     virtual void SetPatientName(const std::string& Name) = 0;
+    // The vendor's setup and service programs of the open scanner; the control's status code.
+    virtual int32_t ActivateSetup(int32_t Mode) = 0;
+    virtual int32_t ActivateSM(int32_t Mode) = 0;
 };
 
 // Makes the engine of one DSD device type, reporting to Events; nullptr when none can be had.

@@ -15,6 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/GlobalMemory.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraDevice.h"
+#include "plugins/xray_modules/MxSensDigora/DigoraFrames.h"
 #include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
 #include "plugins/xray_modules/MxSensDigora/DsdImage.h"
 #include "plugins/xray_modules/common/PluginHost.h"
@@ -320,6 +321,11 @@ void TDigoraPct::SaveSettings(TCustomIniFile& Ini)
 {
     TDigoraDevice::SaveSettings(Ini);
     Ini.WriteBool(GetSectionName(), "EnableAutoScanIP", AutoScan);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraPct::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TDigoraPctInstFrame>(Owner);
 }
 
 void TDigoraPct::OnScannerStatus(int32_t Status)

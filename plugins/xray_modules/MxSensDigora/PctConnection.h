@@ -104,6 +104,7 @@ public:
     void LoadSettings(const TCustomIniFile& Ini) override;
     void SaveSettings(TCustomIniFile& Ini) override;
     using TXRayDeviceInstance::SaveSettings;
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
 
     // With AutoScan, a plate inserted queues an X-ray start.
     void OnScannerStatus(int32_t Status) override;

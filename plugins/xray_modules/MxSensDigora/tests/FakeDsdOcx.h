@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,31 @@ private:
     IDsdOcxEvents& events_;
     std::vector<std::string>& calls_;
     QObject guard_;
+};
+
+// Installs itself as the library's control factory while it lives: each control made is a
+// TFakeDsdOcx set up by Script, recording into Calls.
+class TFakeDsdOcxFactory {
+public:
+    TFakeDsdOcxFactory()
+    {
+        SetDsdOcxFactory([this](TObHandle, IDsdOcxEvents& Events) -> std::unique_ptr<IDsdOcx> {
+            ++Made;
+            auto control = std::make_unique<TFakeDsdOcx>(Events, Calls);
+            if (Script) Script(*control);
+            Control = control.get();
+            return control;
+        });
+    }
+    ~TFakeDsdOcxFactory() { SetDsdOcxFactory({}); }
+    TFakeDsdOcxFactory(const TFakeDsdOcxFactory&) = delete;
+    TFakeDsdOcxFactory& operator=(const TFakeDsdOcxFactory&) = delete;
+
+    std::function<void(TFakeDsdOcx&)> Script;
+    std::vector<std::string> Calls;
+    // The control made last (it may be gone).
+    TFakeDsdOcx* Control = nullptr;
+    int Made = 0;
 };
 
 }  // namespace orbenta::MxSensDigora::test

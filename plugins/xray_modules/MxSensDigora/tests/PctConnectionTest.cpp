@@ -27,19 +27,7 @@ protected:
     void SetUp() override
     {
         orbenta::testing::TestApp();
-        SetDsdOcxFactory([this](TObHandle, IDsdOcxEvents& Events) -> std::unique_ptr<IDsdOcx> {
-            ++made_;
-            auto control = std::make_unique<TFakeDsdOcx>(Events, calls_);
-            if (Script) Script(*control);
-            control_ = control.get();
-            return control;
-        });
         DigoraTest::SetUp();
-    }
-    void TearDown() override
-    {
-        DigoraTest::TearDown();
-        SetDsdOcxFactory({});
     }
     TXRayModule* MakeModule() override { return new TDigoraModule(&host_); }
 
@@ -51,11 +39,10 @@ protected:
     // The messages shown since the last call.
     std::vector<std::string> TakeMessages() { return std::exchange(link_.Messages, {}); }
 
-    // Sets each control up as it is made.
-    std::function<void(TFakeDsdOcx&)> Script;
-    std::vector<std::string> calls_;
-    TFakeDsdOcx* control_ = nullptr;
-    int made_ = 0;
+    // Made before the module, gone after it.
+    TFakeDsdOcxFactory ocx_;
+    std::function<void(TFakeDsdOcx&)>& Script = ocx_.Script;
+    std::vector<std::string>& calls_ = ocx_.Calls;
 };
 
 TEST_F(PctConnectionTest, AnInstallationOlderThan155IsRefusedNamingBothVersions)
@@ -143,8 +130,8 @@ TEST_F(PctConnectionTest, TheImageStoreLiesInThePrivateFolderAndTheLockFollowsTh
     ASSERT_TRUE(Open(device));
     EXPECT_TRUE(std::filesystem::exists(folder_.PathOf("locks/Digora PCT-10.0.0.5.lck")));
     const std::string folder = ExcludeTrailingPathDelimiter(PrivateRuntimeFolder());
-    EXPECT_EQ(folder, control_->WorkFolder);
-    EXPECT_EQ(folder + "/DigoraPct.bmp", control_->Store);
+    EXPECT_EQ(folder, ocx_.Control->WorkFolder);
+    EXPECT_EQ(folder + "/DigoraPct.bmp", ocx_.Control->Store);
     EXPECT_TRUE(Logged("Imagestore: " + folder + "/DigoraPct.bmp"));
     EXPECT_TRUE(Logged("Digora PCT: OpenScanner, DSD Version=1.55."));
 }
@@ -163,7 +150,7 @@ TEST_F(PctConnectionTest, AClosingTheBusyScannerRefusesKeepsTheControlForTheNext
 
     calls_.clear();
     ASSERT_TRUE(Open(device));
-    EXPECT_EQ(1, made_);
+    EXPECT_EQ(1, ocx_.Made);
     EXPECT_EQ((std::vector<std::string>{"CloseScanner", "OpenScanner(2,0)", "SetImageStore"}), calls_);
 
     device.GetDeviceInfo()->CloseConnection(false);
@@ -193,7 +180,7 @@ TEST_F(PctConnectionTest, ScannerStatusesShowOnTheButtonOnceEach)
                  {8, 8, false}, {2, 8, true},  {13, 8, true},  {17, 8, true},  {1, 8, false}, {40, 8, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Status);
-        control_->Status = c.Status;
+        ocx_.Control->Status = c.Status;
         connection.Poll();
         EXPECT_EQ(c.AcquireState, device.GetAcquireState());
         EXPECT_TRUE(Logged("Digora PCT device status: " + DigoraStatusText(c.Status)));
@@ -238,8 +225,8 @@ TEST_F(PctConnectionTest, AScanStartsOnlyWithAPlateInserted)
     device.GetDeviceInfo()->StartXray(1, 0);
     EXPECT_TRUE(calls_.empty());
 
-    control_->Status = 12;
-    control_->ScanResult = 2;
+    ocx_.Control->Status = 12;
+    ocx_.Control->ScanResult = 2;
     device.GetDeviceInfo()->StartXray(1, 0);
     EXPECT_EQ(std::vector<std::string>{"ActivateScan(8192)"}, calls_);
     EXPECT_EQ(3, device.GetAcquireState());
@@ -300,9 +287,9 @@ TEST_F(PctConnectionTest, AFailedScanOrAMissingFileDeliversNothing)
     TDigoraPct& device = Pct();
     ASSERT_TRUE(Open(device));
     RunEvents();
-    control_->RaiseEndOfImage(14);  // cancelled
-    control_->Store = folder_.PathOf("gone.bmp");
-    control_->RaiseEndOfImage(1);
+    ocx_.Control->RaiseEndOfImage(14);  // cancelled
+    ocx_.Control->Store = folder_.PathOf("gone.bmp");
+    ocx_.Control->RaiseEndOfImage(1);
     EXPECT_TRUE(host_.Images.empty());
     EXPECT_EQ(clBtnFace, device.Connection->Button.Color);
 }
@@ -340,7 +327,7 @@ TEST_F(PctConnectionTest, ACloneTakesOverTheOpenControl)
     EXPECT_EQ(nullptr, ConnectionOf(device).Dsd());
     // The control's events now reach the clone.
     copy.Poll();
-    control_->RaiseStatus(11);
+    ocx_.Control->RaiseStatus(11);
     EXPECT_EQ(csOpened, copy.ConnectionState);
     clone.reset();
     EXPECT_EQ(nullptr, ExistingControlContainer());
