@@ -21,6 +21,7 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/rtl/SysUtils.h"
@@ -82,25 +83,7 @@ protected:
     // Triggers the X-ray button and runs Body while the form it opened is shown; closes it after.
     void WithForm(const std::function<void(TInputFormMx&)>& Body)
     {
-        bool ran = false;
-        int polls = 0;
-        std::function<void()> poll = [&] {
-            auto* form = dynamic_cast<TInputFormMx*>(QApplication::activeModalWidget());
-            if ((form == nullptr || !form->isVisible()) && ++polls < 3000) {
-                QTimer::singleShot(10, poll);
-                return;
-            }
-            ran = true;
-            ASSERT_NE(nullptr, form);
-            Body(*form);
-            for (int press = 0; press < 5 && form->isVisible(); ++press) {
-                form->findChild<QPushButton*>("CloseBtn")->click();
-                ProcessEventsUntil([&] { return !form->isVisible(); }, std::chrono::seconds(5));
-            }
-        };
-        QTimer::singleShot(0, poll);
-        Item("NewPhoto1Btn")->trigger();
-        EXPECT_TRUE(ran) << "no form was shown";
+        EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, Body)) << "no form was shown";
     }
 };
 

@@ -209,8 +209,8 @@ TEST_F(DigoraFramesTest, TheNovusCalibrationFilesAreImportedFromAChosenFolder)
         // The folder dialog the button opened, on top of the device dialog.
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(nullptr, dialog);
-        dialog->setDirectory(QString::fromStdString(source.parent_path().string()));
-        dialog->selectFile("stick");
+        // Accepted without a name in it, the folder dialog chooses the folder it shows.
+        dialog->setDirectory(QString::fromStdString(source.string()));
         chosen = dialog->selectedFiles().join("|").toStdString();
         static_cast<QDialog*>(dialog)->accept();
     };

@@ -16,6 +16,7 @@
 
 #include "foundation/tests/TestSupport.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraConnections.h"
+#include "plugins/xray_modules/MxSensDigora/DigoraModule.h"
 #include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
 #include "plugins/xray_modules/MxSensDigora/DsdSettingsStore.h"
 #include "plugins/xray_modules/MxSensDigora/tests/FakeDsdEngine.h"
@@ -185,25 +186,12 @@ public:
     std::map<TXrayDeviceCategory, std::string> Taken;
 };
 
-class TDigoraTestModule : public TXRayModule {
+// The module with plain devices of each kind the connections read.
+class TDigoraTestModule : public TDigoraModule {
 public:
-    explicit TDigoraTestModule(IMxXRayModuleManager* Host) : TXRayModule(Host)
-    {
-        DevicesInfo.Add(std::make_unique<TFmxConnection>(this));
-        DevicesInfo.Add(std::make_unique<TOptConnection>(this));
-        DevicesInfo.Add(std::make_unique<TPct2Connection>(this));
-        DevicesInfo.Add(std::make_unique<TPdcConnection>(this));
-        DevicesInfo.Add(std::make_unique<TPpcConnection>(this));
-        DevicesInfo.Add(std::make_unique<TNovusConnection>(this));
-        DevicesInfo.Add(std::make_unique<TNovusEConnection>(this));
-        DevicesInfo.Add(std::make_unique<TScanora3DConnection>(this));
-        DevicesInfo.Add(std::make_unique<TTotoConnection>(this));
-    }
-    std::string ModuleName() const override { return "Digora"; }
-    std::string ModuleCode() const override { return "DGX"; }
+    using TDigoraModule::TDigoraModule;
     TXRayModule* NewOfSameClass(IMxXRayModuleManager* Host) const override { return new TDigoraTestModule(Host); }
     std::unique_ptr<TXRayDeviceInstance> MakeDeviceInstance(const std::string& DeviceID) override;
-    void LoadLegacySettings(IInformConfig*, const TCustomIniFile&, const std::string&) override {}
 };
 
 // The single TTestDevice<TDigoraDevice2> takes the pre-filter names of the connection's kind.
@@ -249,7 +237,7 @@ protected:
         MxModuleBase::ExitModuleLibrary();
     }
 
-    // The module of the test: one with the DSD connections and plain devices of each kind.
+    // The module of the test: the module with plain devices of each kind.
     virtual TXRayModule* MakeModule() { return new TDigoraTestModule(&host_); }
     TXRayModule& Module() const { return *static_cast<TXRayModule*>(module_->GetModuleObject()); }
 
