@@ -112,6 +112,7 @@ fuzzers=(
   fuzz_progeny_sdk_records:progeny_sdk_records:3000
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
+  fuzz_image_sequences:image_sequences
   fuzz_xray_scopes:xray_scopes
   fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
