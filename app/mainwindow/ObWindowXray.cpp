@@ -8,6 +8,7 @@
 #include "acquisition/XrayManager.h"
 #include "app/configlink/ConfigLinkImageStore.h"
 #include "app/core/StartupGlobals.h"
+#include "app/help/HtmlHelpViewer.h"
 #include "app/images/ImageFileImport.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
@@ -123,5 +124,6 @@ void TObWindowXray::SendToXrayHelper(const std::string& Text)
 {
     LogDevice("Unable to sendxh because dde-link is inactive: " + Text, 1);
 }
+void TObWindowXray::ShowHelp(int32_t HelpContext) { ProgramHelp().ShowContext(HelpContext); }
 
 }  // namespace orbenta

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,7 @@
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/ui/DeviceButtonSetsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
@@ -301,6 +304,42 @@ TEST_F(XrayInputFormTest, TheXraySettingsItemEditsTheStoredConfigurationAndReads
     EXPECT_TRUE(Xray().IsInformAvailable(0));
     EXPECT_FALSE(Xray().IsInformAvailable(1)) << "the configuration was not read again";
     EXPECT_FALSE(Item("NewPhoto2Btn")->isVisible());
+}
+
+// A combination given to the third button of the toolbar on the dialog's toolbars page is the
+// main window's third X-ray button once the dialog closes, and it opens the form on that
+// configuration.
+TEST_F(XrayInputFormTest, AButtonGivenOnTheToolbarsPageIsAnXrayButtonAfterTheDialog)
+{
+    StartWorkstation("state:3");
+    ASSERT_FALSE(Xray().IsInformAvailable(2));
+    ASSERT_FALSE(Item("NewPhoto3Btn")->isVisible());
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TXrayConfigSqlDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        dialog->Pages->setCurrentIndex(2);
+        TDeviceButtonSetsFrame& page = *dialog->ButtonSets;
+        const QList<QTreeWidgetItem*> toolbar = page.List->findItems("Surgery", Qt::MatchExactly, 2);
+        ASSERT_EQ(1, toolbar.size());
+        page.List->setCurrentItem(toolbar.front());
+        TDropDownCombo& third = *page.InformComboBoxes[2];
+        third.showPopup();
+        const int index = third.findText("Probe sensor");
+        third.hidePopup();
+        ASSERT_LT(0, index);
+        third.setCurrentIndex(index);
+        emit third.activated(index);
+        page.SaveBtn->click();
+        saved = page.EditState() == TConfigListFrame::esSelected;
+        dialog->CloseBtn->click();
+    });
+    Item("CfgXraySettingsItem")->trigger();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(Xray().IsInformAvailable(2));
+    EXPECT_TRUE(Item("NewPhoto3Btn")->isVisible());
+    WithForm([&] { Item("NewPhoto3Btn")->trigger(); },
+             [&](TInputFormMx&) { EXPECT_EQ(2, Modules().GetCurrentInformIndex()); });
 }
 
 TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
