@@ -118,15 +118,12 @@ void TObWindowXray::ClearImagesBeforeAcquire()
     }
 }
 
-<<<<<<< HEAD
 // The program never opens a conversation with the X-ray helper program: the command is only
 // logged, as it is whenever that link is not open.
 void TObWindowXray::SendToXrayHelper(const std::string& Text)
 {
     LogDevice("Unable to sendxh because dde-link is inactive: " + Text, 1);
 }
-=======
 void TObWindowXray::ShowHelp(int32_t HelpContext) { ProgramHelp().ShowContext(HelpContext); }
->>>>>>> h9495
 
 }  // namespace orbenta
