@@ -124,6 +124,7 @@ void TObWindowXray::SendToXrayHelper(const std::string& Text)
 {
     LogDevice("Unable to sendxh because dde-link is inactive: " + Text, 1);
 }
+
 void TObWindowXray::ShowHelp(int32_t HelpContext) { ProgramHelp().ShowContext(HelpContext); }
 
 }  // namespace orbenta

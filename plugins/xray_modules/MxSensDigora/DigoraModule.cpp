@@ -158,10 +158,9 @@ bool TDigoraModule::DoDetectDevices(IInformConfig* Config)
         form.ShowInstallation(folder, DsdBridgeVersion(DsdBridgeFile()));
         if (form.exec() != QDialog::Accepted) return false;
         std::vector<std::unique_ptr<TXRayDeviceInstance>> found;
+        // Their defaults apply when the module takes them.
         const auto add = [&](QCheckBox* Box, std::unique_ptr<TXRayDeviceInstance> Device) {
-            if (!Box->isChecked()) return;
-            Device->Initialize();
-            found.push_back(std::move(Device));
+            if (Box->isChecked()) found.push_back(std::move(Device));
         };
         add(form.cbFmx, std::make_unique<TDigoraFmx>(this, true));
         add(form.cbPct, std::make_unique<TDigoraPct>(this, true));
@@ -169,7 +168,6 @@ bool TDigoraModule::DoDetectDevices(IInformConfig* Config)
         add(form.cbExcelD, std::make_unique<TDigoraPdc>(this, true));
         if (form.cbOptime->isChecked()) {
             auto optime = std::make_unique<TDigoraOpt>(this, true);
-            optime->Initialize();
             optime->IpAddress = drivers.GetDeviceIp(dsdOptime);
             found.push_back(std::move(optime));
         }

@@ -289,15 +289,15 @@ IntfPtr<IXrayDeviceInstance> TXRayModule::CreateDeviceInstance(const std::string
     if (disposed_) return {};
     std::unique_ptr<TXRayDeviceInstance> made = MakeDeviceInstance(DeviceID);
     if (!made) return {};
-    made->Initialize();
     return AddDeviceInstance(std::move(made));
 }
 
-TXRayDeviceInstance* TXRayModule::AddDeviceInstance(std::unique_ptr<TXRayDeviceInstance> Device)
+TXRayDeviceInstance* TXRayModule::AddDeviceInstance(std::unique_ptr<TXRayDeviceInstance> Instance)
 {
-    TXRayDeviceInstance* instance = Device.get();
+    Instance->Initialize();
+    TXRayDeviceInstance* instance = Instance.get();
     Modified = true;
-    Instances.Add(std::move(Device));
+    Instances.Add(std::move(Instance));
     if (CurrentInstance == nullptr) CurrentInstance = instance;
     return instance;
 }

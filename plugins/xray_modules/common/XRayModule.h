@@ -178,14 +178,15 @@ public:
     virtual void AssignFrom(TXRayModule& Source);
 
     // ---- for the rest of the base and vendor code ----
+    // Initialises Instance and adds it to the module's instances (the current one when there is
+    // none yet).
+    TXRayDeviceInstance* AddDeviceInstance(std::unique_ptr<TXRayDeviceInstance> Instance);
     // This module's instance with the InstanceID of the host's assignment, else nullptr.
     TXRayDeviceInstance* GetAssignedInstance(TXrayDeviceCategory Category);
     TXRayDeviceInstance* FindAssignedInstanceByDeviceID(const std::string& DeviceID);
-    // Takes Device (initialized by its maker) into the module, marking the module modified.
-    TXRayDeviceInstance* AddDeviceInstance(std::unique_ptr<TXRayDeviceInstance> Device);
     // A device the detection found: dropped when Config already lists its device ID or has a device
     // for any category its connection supports (intra-oral: any of the four places); else added
-    // and assigned. True when it was added.
+    // (AddDeviceInstance) and assigned. True when it was added.
     bool OfferDetectedInstance(std::unique_ptr<TXRayDeviceInstance> Device, IInformConfig& Config);
     // The default scale factor of Category: the assigned instance's connection's, else the table
     // 1.0, 1.3, 1.05, 1.0 ...
