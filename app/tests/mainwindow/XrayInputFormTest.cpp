@@ -37,6 +37,7 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/ProgramSound.h"
@@ -114,30 +115,10 @@ protected:
     std::string ProbeStatus() { return Modules().FindModuleByName("MxProbe")->GetStatusText(); }
 
     // Triggers Command, runs Body while the modal form it opened is shown, and closes the form
-    // with its Exit button unless Body did (a first press may only stop a started device).
+    // with its Exit button unless Body did.
     void WithForm(const std::function<void()>& Command, const std::function<void(TInputFormMx&)>& Body)
     {
-        bool ran = false;
-        int polls = 0;
-        // Polled from the event loop until the form is shown: events also run while the form is
-        // being made, before it shows.
-        std::function<void()> poll = [&] {
-            auto* form = dynamic_cast<TInputFormMx*>(QApplication::activeModalWidget());
-            if ((form == nullptr || !form->isVisible()) && ++polls < 3000) {
-                QTimer::singleShot(10, poll);
-                return;
-            }
-            ran = true;
-            ASSERT_NE(nullptr, form);
-            Body(*form);
-            for (int press = 0; press < 5 && form->isVisible(); ++press) {
-                form->findChild<QPushButton*>("CloseBtn")->click();
-                ProcessEventsUntil([&] { return !form->isVisible(); }, std::chrono::seconds(5));
-            }
-        };
-        QTimer::singleShot(0, poll);
-        Command();
-        EXPECT_TRUE(ran) << "no form was shown";
+        EXPECT_TRUE(WithModalForm(Command, Body)) << "no form was shown";
         EXPECT_FALSE(Xray().HasInputForm());
     }
     void RunXray(TInputFormMx& Form, uint8_t FinalState)

@@ -25,23 +25,6 @@ constexpr const char* kDeviceSuiteSetup = "Drivers/Dental/Progeny/SDK/DeviceSuit
 constexpr std::array<const char*, 4> kSdkDeviceIDs = {ProgenyDx500ID, ProgenyDx600ID, ProgenyClearVisionID,
                                                      ProgenyGenericDeviceID};
 
-// Whether Config has a device in every category Connection supports (intra-oral: in one of its
-// four places).
-bool CategoriesFree(IInformConfig& Config, const TXRayDeviceInfo& Connection)
-{
-    for (int32_t c = 0; c < XrayDeviceCategoryCount; ++c) {
-        const auto category = static_cast<TXrayDeviceCategory>(c);
-        if (!Connection.Supports(category)) continue;
-        if (category == TXrayDeviceCategory::dtIntraOral) {
-            for (int32_t place = 0; place < 4; ++place)
-                if (!Config.GetIntraOralInstanceID(place).empty()) return false;
-        } else if (!Config.GetInstanceID(category).empty()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string FindVendorFile(const std::string& File)
@@ -125,24 +108,17 @@ void TCygnus4Module::DoClose()
     }
 }
 
-void TCygnus4Module::OfferDevice(IInformConfig& Config, std::unique_ptr<TXRayDeviceInstance> Device)
-{
-    if (Device->Connection == nullptr || Config.ContainsDeviceID(Device->Connection->GetDeviceID())) return;
-    if (!CategoriesFree(Config, *Device->Connection)) return;
-    Config.AssignInstance(AddDeviceInstance(std::move(Device)), -1);
-}
-
 bool TCygnus4Module::DoDetectDevices(IInformConfig* Config)
 {
     bool result = false;
     try {
         if (!FindVendorFile(Mps4ProtocolFileName).empty()) {
             result = true;
-            if (Config != nullptr) OfferDevice(*Config, std::make_unique<TMpseSensor>(this, true));
+            if (Config != nullptr) OfferDetectedInstance(std::make_unique<TMpseSensor>(this, true), *Config);
         }
         if (!FindVendorFile(ProgenySdk1FileName).empty()) {
             result = true;
-            if (Config != nullptr) OfferDevice(*Config, std::make_unique<TProgenyGenericDevice>(this, true));
+            if (Config != nullptr) OfferDetectedInstance(std::make_unique<TProgenyGenericDevice>(this, true), *Config);
         }
     } catch (const std::exception& e) {
         LogDevice(std::string("Device detection ended: ") + e.what(), llError);

@@ -37,11 +37,6 @@ public:
     bool DoDetectDevices(IInformConfig* Config) override;
     bool DoInstallDriver(IInformConfig* Config, const std::string& InstallFolder,
                          const std::string& TargetFolder) override;
-
-private:
-    // Adds Device and assigns it when Config holds no device of this kind and every category of
-    // its connection is free; else Device goes.
-    void OfferDevice(IInformConfig& Config, std::unique_ptr<TXRayDeviceInstance> Device);
 };
 
 // The full path of File in the module's vendor folder; empty when it is not there.

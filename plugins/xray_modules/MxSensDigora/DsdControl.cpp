@@ -1,5 +1,8 @@
 #include "plugins/xray_modules/MxSensDigora/DsdControl.h"
 
+#include "plugins/xray_modules/MxSensDigora/DsdBridge.h"
+#include "plugins/xray_modules/MxSensDigora/DsdOcx.h"
+
 namespace orbenta::MxSensDigora {
 namespace {
 
@@ -9,14 +12,30 @@ TDsdControlFactory& InstalledFactory()
     return factory;
 }
 
+TDsdOcxFactory& InstalledOcxFactory()
+{
+    static TDsdOcxFactory factory;
+    return factory;
+}
+
 }  // namespace
 
 void SetDsdControlFactory(TDsdControlFactory Factory) { InstalledFactory() = std::move(Factory); }
 
 std::unique_ptr<IDsdControl> MakeDsdControl(uint8_t DeviceType, IDsdControlEvents& Events)
 {
-    const TDsdControlFactory& factory = InstalledFactory();
-    return factory ? factory(DeviceType, Events) : nullptr;
+    if (const TDsdControlFactory& factory = InstalledFactory()) return factory(DeviceType, Events);
+    IDsdBridgeEngine* bridge = DsdBridgeEngine();
+    return bridge != nullptr ? bridge->MakeControl(DeviceType, Events) : nullptr;
+}
+
+void SetDsdOcxFactory(TDsdOcxFactory Factory) { InstalledOcxFactory() = std::move(Factory); }
+
+std::unique_ptr<IDsdOcx> MakeDsdOcx(TObHandle Parent, IDsdOcxEvents& Events)
+{
+    if (const TDsdOcxFactory& factory = InstalledOcxFactory()) return factory(Parent, Events);
+    IDsdBridgeEngine* bridge = DsdBridgeEngine();
+    return bridge != nullptr ? bridge->MakeOcx(Parent, Events) : nullptr;
 }
 
 }  // namespace orbenta::MxSensDigora

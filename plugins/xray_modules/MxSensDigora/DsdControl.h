@@ -6,10 +6,9 @@
 // automatic disconnect and the parameters of a finished image.
 //
 // The vendor's control and its service programs exist only on Windows, so no real unit is driven
-// on Linux: without an installed factory (SetDsdControlFactory) a driver cannot load a control and
-// stays unloaded. A vendor library would be loaded by its full path from the module's folder of
-// the installation (ModuleVendorFolder) and install its factory here. The tests install a
-// scripted one. Main thread only: the engine reports on the thread that called it.
+// on Linux: without an installed factory (SetDsdControlFactory) or a vendor bridge loaded by its
+// full path from the module's folder of the installation (DsdBridge.h) a driver cannot load a
+// control and stays unloaded. The tests install scripted ones. Main thread only: the engine reports on the thread that called it.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +96,9 @@ public:
     // The control's status code (1 = OK).
     virtual int32_t ActivateScan(int32_t Mode) = 0;
     virtual void SetPatientName(const std::string& Name) = 0;
+    // The vendor's setup and service programs of the open scanner; the control's status code.
+    virtual int32_t ActivateSetup(int32_t Mode) = 0;
+    virtual int32_t ActivateSM(int32_t Mode) = 0;
 };
 
 // Makes the engine of one DSD device type, reporting to Events; nullptr when none can be had.

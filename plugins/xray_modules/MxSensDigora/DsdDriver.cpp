@@ -1,6 +1,9 @@
 #include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -126,11 +129,13 @@ void TDsdDriver::SetFirstDisconnectTimeout(int32_t Seconds) { FirstTimeout = std
 
 void TDsdDriver::SetNextDisconnectTimeout(int32_t Seconds) { NextTimeout = std::clamp(Seconds, DsdMinTimeout, DsdMaxTimeout); }
 
-std::string TDsdDriver::GetIpAddress() const
+std::string TDsdDriver::GetIpAddress() const { return ReadDsdScIp(registryKey_); }
+
+std::string ReadDsdScIp(const std::string& RegistryKey)
 {
-    if (registryKey_.empty()) return {};
+    if (RegistryKey.empty()) return {};
     return DsdSettingsStore()
-        .ReadValue(DsdRegistryKey(HKeyLocalMachine, Format("%s\\%s", kDeviceKeys, registryKey_)), "ScIP")
+        .ReadValue(DsdRegistryKey(HKeyLocalMachine, Format("%s\\%s", kDeviceKeys, RegistryKey)), "ScIP")
         .value_or(std::string());
 }
 
@@ -206,6 +211,20 @@ int32_t TDsdDriver::ActivateScan(int32_t Mode)
 {
     LogDevice(Format("Dsd.ActivateScan(%d)", Mode), llInfo);
     return control_ ? control_->ActivateScan(Mode) : 0;
+}
+
+bool TDsdDriver::ActivateSetup()
+{
+    if (!control_) return false;
+    control_->ActivateSetup(0);
+    return true;
+}
+
+bool TDsdDriver::ActivateService()
+{
+    if (!control_) return false;
+    control_->ActivateSM(0);
+    return true;
 }
 
 bool TDsdDriver::ReportScanResult(int32_t Status) const
@@ -323,6 +342,61 @@ std::string TDsdDrivers::GetDeviceIp(uint8_t DeviceType) const
 void TDsdDrivers::SetDeviceIp(uint8_t DeviceType, const std::string& Ip) const
 {
     if (TDsdDriver* driver = FindDriver(DeviceType)) driver->SetIpAddress(Ip);
+}
+
+void TDsdDrivers::CloseDriver(uint8_t DeviceType, uint8_t Target) const
+{
+    TDsdDriver* driver = FindDriver(DeviceType);
+    if (driver == nullptr) return;
+    driver->Close(Target, false);
+    // Nothing reports a state without a control.
+    while (driver->State > Target && driver->HasControl())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void TDsdDrivers::ShowSetup(uint8_t DeviceType, TObHandle ParentWindow) const
+{
+    ShowVendorProgram(DeviceType, ParentWindow, true);
+}
+
+void TDsdDrivers::ShowService(uint8_t DeviceType, TObHandle ParentWindow) const
+{
+    ShowVendorProgram(DeviceType, ParentWindow, false);
+}
+
+void TDsdDrivers::ShowVendorProgram(uint8_t DeviceType, TObHandle ParentWindow, bool Setup) const
+{
+    using namespace std::chrono;
+    TDsdDriver* driver = FindDriver(DeviceType);
+    if (driver == nullptr) return;
+    if (ParentWindow != driver->ParentWindow()) {
+        CloseDriver(DeviceType, dsdUnloaded);
+        driver->SetParentWindow(ParentWindow);
+    }
+    driver->Open(dsdOpened);
+    if (driver->State <= dsdLocked) return;
+    const auto start = steady_clock::now();
+    const auto waitWhile = [&](uint8_t State, milliseconds Limit) {
+        while (driver->State == State && driver->HasControl() && steady_clock::now() - start < Limit)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    if (driver->State == dsdOpened) LogDevice("Waiting until driver is connected..", llInfo);
+    waitWhile(dsdOpened, milliseconds(15000));
+    if (driver->State == dsdOpened) {
+        ShowError(Format("Timeout waiting for device '%s' to change status", driver->Name()));
+        return;
+    }
+    if (Setup) waitWhile(dsdDisconnected, milliseconds(7000));
+    LogDevice("Finished waiting for driver.", llInfo);
+    try {
+        if (Setup)
+            driver->ActivateSetup();
+        else
+            driver->ActivateService();
+    } catch (const std::exception& e) {
+        if (!Setup) throw;
+        ShowError(std::string("Error activating DSD setup: ") + e.what());
+    }
 }
 
 TDsdDrivers& DsdDrivers()

@@ -70,6 +70,10 @@ public:
     const std::string& PatientName() const { return patientName_; }
     // The device's own scan start; nothing for types without one.
     virtual void StartScan() {}
+    // The vendor's setup or service program on the open scanner; false without a control.
+    bool ActivateSetup();
+    bool ActivateService();
+    bool HasControl() const { return control_ != nullptr; }
 
     // Seconds limited to DsdMinTimeout..DsdMaxTimeout.
     void SetFirstDisconnectTimeout(int32_t Seconds);
@@ -185,8 +189,17 @@ public:
     // The driver's IP address; empty without a driver.
     std::string GetDeviceIp(uint8_t DeviceType) const;
     void SetDeviceIp(uint8_t DeviceType, const std::string& Ip) const;
+    // Closes the driver towards Target and waits, running the event loop, until its state has
+    // fallen there (or its control is gone).
+    void CloseDriver(uint8_t DeviceType, uint8_t Target) const;
+    // The vendor's setup of the device on ParentWindow: the driver opened (reopened on a new
+    // window), the scanner's connection awaited, then the setup program.
+    void ShowSetup(uint8_t DeviceType, TObHandle ParentWindow) const;
+    // The same for the service program, without waiting for a disconnected scanner.
+    void ShowService(uint8_t DeviceType, TObHandle ParentWindow) const;
 
 private:
+    void ShowVendorProgram(uint8_t DeviceType, TObHandle ParentWindow, bool Setup) const;
     std::vector<std::unique_ptr<TDsdDriver>> drivers_;
 };
 
@@ -195,6 +208,10 @@ TDsdDrivers& DsdDrivers();
 // The list when it exists, else nullptr.
 TDsdDrivers* ExistingDsdDrivers();
 void FreeDsdDrivers();
+
+// "ScIP" of the device key RegistryKey below "Software\Soredex\Dsd"; empty for an empty key or a
+// missing value.
+std::string ReadDsdScIp(const std::string& RegistryKey);
 
 // Switches off the three image filters of another maker's software that would emboss the
 // Excel-D's images; false (logged) when they cannot be written.

@@ -101,10 +101,7 @@ HGLOBAL ReadBitmapFile(const TDsdImageParms& Params, const TPreFiltersCfg* Filte
     size_t size = 0;
     TGlobalBlock dib(image.ConvertToDib(size, false));
     if (!dib) return nullptr;
-    if (ISaveLastImage* keeper = LastImageKeeper()) {
-        const TLockedDib locked(dib.get());
-        if (locked) keeper->SaveImageWithPixelSize(locked.Dib(), size, Params.PixelSizeH, Now());
-    }
+    KeepLastImageDib(dib.get(), Params.PixelSizeH);
     if (Filters == nullptr) return dib.release();
     Log("Applying Orbenta filters to image");
     // The gamma of an 8-bit file: its raw counterpart gets it with the conversion.
@@ -116,6 +113,14 @@ HGLOBAL ReadBitmapFile(const TDsdImageParms& Params, const TPreFiltersCfg* Filte
 }
 
 }  // namespace
+
+void KeepLastImageDib(HGLOBAL Dib, double PixelSize)
+{
+    ISaveLastImage* keeper = LastImageKeeper();
+    if (keeper == nullptr) return;
+    const TLockedDib locked(Dib);
+    if (locked) keeper->SaveImageWithPixelSize(locked.Dib(), GlobalSize(Dib), PixelSize, Now());
+}
 
 HGLOBAL ReadDsdImageFile(const TDsdImageParms& Params, const TPreFiltersCfg* Filters)
 {

@@ -23,6 +23,9 @@ namespace orbenta::MxSensDigora {
 // image library's errors propagate; nothing made here is left behind.
 HGLOBAL ReadDsdImageFile(const TDsdImageParms& Params, const TPreFiltersCfg* Filters);
 
+// A copy of the packed DIB for the host's keeper of the last images (none: nothing).
+void KeepLastImageDib(HGLOBAL Dib, double PixelSize);
+
 // ImageType (Fallback when it is 0 and Fallback is above 0): 2 panoramic, 3 cephalometric,
 // 4 tomographic, 5 occlusal, anything else intra-oral.
 TXrayDeviceCategory DsdImageTypeToCategory(int32_t ImageType, int32_t Fallback);

@@ -302,6 +302,24 @@ TXRayDeviceInstance* TXRayModule::AddDeviceInstance(std::unique_ptr<TXRayDeviceI
     return instance;
 }
 
+bool TXRayModule::OfferDetectedInstance(std::unique_ptr<TXRayDeviceInstance> Device, IInformConfig& Config)
+{
+    if (!Device || Device->Connection == nullptr || Config.ContainsDeviceID(Device->GetDeviceID())) return false;
+    for (int category = 0; category < XrayDeviceCategoryCount; ++category) {
+        const auto kind = static_cast<TXrayDeviceCategory>(category);
+        if (!Device->Connection->Supports(kind)) continue;
+        if (kind == TXrayDeviceCategory::dtIntraOral) {
+            for (int32_t place = 0; place < 4; ++place)
+                if (!Config.GetIntraOralInstanceID(place).empty()) return false;
+        } else if (!Config.GetInstanceID(kind).empty()) {
+            return false;
+        }
+    }
+    TXRayDeviceInstance* added = AddDeviceInstance(std::move(Device));
+    Config.AssignInstance(added, -1);
+    return true;
+}
+
 void TXRayModule::DeleteDeviceInstance(IntfPtr<IXrayDeviceInstance>& Instance)
 {
     if (Instance && Host != nullptr) Host->InstanceDeleted(Instance.get());

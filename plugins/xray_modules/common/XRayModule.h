@@ -184,6 +184,10 @@ public:
     // This module's instance with the InstanceID of the host's assignment, else nullptr.
     TXRayDeviceInstance* GetAssignedInstance(TXrayDeviceCategory Category);
     TXRayDeviceInstance* FindAssignedInstanceByDeviceID(const std::string& DeviceID);
+    // A device the detection found: dropped when Config already lists its device ID or has a device
+    // for any category its connection supports (intra-oral: any of the four places); else added
+    // (AddDeviceInstance) and assigned. True when it was added.
+    bool OfferDetectedInstance(std::unique_ptr<TXRayDeviceInstance> Device, IInformConfig& Config);
     // The default scale factor of Category: the assigned instance's connection's, else the table
     // 1.0, 1.3, 1.05, 1.0 ...
     double GetDefaultScaleFactor(TXrayDeviceCategory Category);

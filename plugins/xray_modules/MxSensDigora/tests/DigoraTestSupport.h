@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "foundation/tests/TestSupport.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraConnections.h"
+#include "plugins/xray_modules/MxSensDigora/DigoraModule.h"
 #include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
 #include "plugins/xray_modules/MxSensDigora/DsdSettingsStore.h"
 #include "plugins/xray_modules/MxSensDigora/tests/FakeDsdEngine.h"
@@ -106,32 +109,89 @@ public:
     int32_t Brightness = 0;
 };
 
-// The host with the current input-form configuration.
-class TDigoraHost : public MxTest::TRecordingHost {
+// The host's command buffer: records what is queued.
+class TRecordingCommands : public IDeviceCommandController {
 public:
-    IInformConfig* GetInformDeviceList() override { return &Config; }
-    TBrightConfig Config;
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        return QueryInterfaceOf<IDeviceCommandController>(this, iid, obj);
+    }
+    int32_t _AddRef() override { return -1; }
+    int32_t _Release() override { return -1; }
+    void AddStartDevice(IXrayDeviceInstance*) override { Calls.push_back("AddStartDevice"); }
+    void AddStopDevice(IXrayDeviceInstance*) override { Calls.push_back("AddStopDevice"); }
+    void AddStartXray(uint8_t Option, uint8_t XrayMode) override
+    {
+        Calls.push_back("AddStartXray(" + std::to_string(Option) + "," + std::to_string(XrayMode) + ")");
+    }
+    void AddStopXray() override { Calls.push_back("AddStopXray"); }
+    bool HasPendingCommands() override { return false; }
+    void ExecuteCommands() override {}
+
+    std::vector<std::string> Calls;
 };
 
-class TDigoraTestModule : public TXRayModule {
+// The host with the current input-form configuration, its command buffer, and the instance it
+// reports assigned for a device ID.
+class TDigoraHost : public MxTest::TRecordingHost {
 public:
-    explicit TDigoraTestModule(IMxXRayModuleManager* Host) : TXRayModule(Host)
+    TDigoraHost() : MxTest::TRecordingHost(&Commands) {}
+    IInformConfig* GetInformDeviceList() override { return &Config; }
+    IntfPtr<IXrayDeviceInstance> FindAssignedInstanceByDeviceID(const std::string& DeviceID) override
     {
-        DevicesInfo.Add(std::make_unique<TFmxConnection>(this));
-        DevicesInfo.Add(std::make_unique<TOptConnection>(this));
-        DevicesInfo.Add(std::make_unique<TPct2Connection>(this));
-        DevicesInfo.Add(std::make_unique<TPdcConnection>(this));
-        DevicesInfo.Add(std::make_unique<TPpcConnection>(this));
-        DevicesInfo.Add(std::make_unique<TNovusConnection>(this));
-        DevicesInfo.Add(std::make_unique<TNovusEConnection>(this));
-        DevicesInfo.Add(std::make_unique<TScanora3DConnection>(this));
-        DevicesInfo.Add(std::make_unique<TTotoConnection>(this));
+        const auto found = Assigned.find(DeviceID);
+        return found != Assigned.end() ? IntfPtr<IXrayDeviceInstance>(found->second) : nullptr;
     }
-    std::string ModuleName() const override { return "Digora"; }
-    std::string ModuleCode() const override { return "DGX"; }
+    TRecordingCommands Commands;
+    TBrightConfig Config;
+    std::map<std::string, IXrayDeviceInstance*> Assigned;
+};
+
+// An input-form configuration that records what a module assigns and enables, with places and
+// categories a test marks taken.
+class TRecordingConfig : public MxTest::TStubInformConfig {
+public:
+    using MxTest::TStubInformConfig::TStubInformConfig;
+    // As the host's configuration does: the instance takes every category of its connection, an
+    // intra-oral one the first free place.
+    void AssignInstance(IXrayDeviceInstance* Instance, int32_t Position) override
+    {
+        Calls.push_back("Assign(" + Instance->GetDeviceID() + "," + std::to_string(Position) + ")");
+        const TXrayDeviceCategories categories = Instance->GetDeviceInfo()->GetSupportedCategories();
+        for (uint8_t category = 1; category < XrayDeviceCategoryCount; ++category)
+            if ((categories & CategoryBit(static_cast<TXrayDeviceCategory>(category))) != 0)
+                Taken[static_cast<TXrayDeviceCategory>(category)] = Instance->GetInstanceID();
+        if ((categories & CategoryBit(TXrayDeviceCategory::dtIntraOral)) != 0)
+            for (std::string& place : IntraOral)
+                if (place.empty()) {
+                    place = Instance->GetInstanceID();
+                    break;
+                }
+    }
+    void SetInstanceEnabled(const std::string& InstanceID, bool Enabled) override
+    {
+        Calls.push_back(std::string(Enabled ? "Enable(" : "Disable(") + InstanceID + ")");
+    }
+    std::string GetIntraOralInstanceID(int32_t Index) override
+    {
+        return Index >= 0 && Index < 4 ? IntraOral[static_cast<size_t>(Index)] : std::string();
+    }
+    std::string GetInstanceID(TXrayDeviceCategory Category) override
+    {
+        const auto found = Taken.find(Category);
+        return found != Taken.end() ? found->second : std::string();
+    }
+    std::vector<std::string> Calls;
+    std::array<std::string, 4> IntraOral;
+    std::map<TXrayDeviceCategory, std::string> Taken;
+};
+
+// The module with plain devices of each kind the connections read.
+class TDigoraTestModule : public TDigoraModule {
+public:
+    using TDigoraModule::TDigoraModule;
     TXRayModule* NewOfSameClass(IMxXRayModuleManager* Host) const override { return new TDigoraTestModule(Host); }
     std::unique_ptr<TXRayDeviceInstance> MakeDeviceInstance(const std::string& DeviceID) override;
-    void LoadLegacySettings(IInformConfig*, const TCustomIniFile&, const std::string&) override {}
 };
 
 // The single TTestDevice<TDigoraDevice2> takes the pre-filter names of the connection's kind.
@@ -166,7 +226,7 @@ protected:
         link_.LockFolder = folder_.PathOf("locks");
         MxModuleBase::InitModuleLibrary(nullptr, &link_, {});
         // The module routes the library's message boxes to the link.
-        module_ = IntfPtr<IXRayModule>(new TDigoraTestModule(&host_));
+        module_ = IntfPtr<IXRayModule>(MakeModule());
         ASSERT_TRUE(module_->OpenModule());
     }
     void TearDown() override
@@ -176,6 +236,10 @@ protected:
         SetDsdSettingsStore(nullptr);
         MxModuleBase::ExitModuleLibrary();
     }
+
+    // The module of the test: the module with plain devices of each kind.
+    virtual TXRayModule* MakeModule() { return new TDigoraTestModule(&host_); }
+    TXRayModule& Module() const { return *static_cast<TXRayModule*>(module_->GetModuleObject()); }
 
     // A new configured device of DeviceID, the active one of its connection.
     TXRayDeviceInstance& Device(const std::string& DeviceID)

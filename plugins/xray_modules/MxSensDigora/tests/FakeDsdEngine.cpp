@@ -38,6 +38,18 @@ void TFakeDsdControl::SetPatientName(const std::string& Name)
     engine_.Calls.push_back(std::to_string(deviceType_) + ":SetPatientName(" + Name + ")");
 }
 
+int32_t TFakeDsdControl::ActivateSetup(int32_t Mode)
+{
+    engine_.Calls.push_back(std::to_string(deviceType_) + ":ActivateSetup(" + std::to_string(Mode) + ")");
+    return 1;
+}
+
+int32_t TFakeDsdControl::ActivateSM(int32_t Mode)
+{
+    engine_.Calls.push_back(std::to_string(deviceType_) + ":ActivateSM(" + std::to_string(Mode) + ")");
+    return 1;
+}
+
 TFakeDsdEngine::TFakeDsdEngine()
 {
     SetDsdControlFactory([this](uint8_t DeviceType, IDsdControlEvents& Events) -> std::unique_ptr<IDsdControl> {

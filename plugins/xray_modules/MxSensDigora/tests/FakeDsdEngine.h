@@ -29,6 +29,8 @@ public:
     void Close(uint8_t Target, bool Force) override;
     int32_t ActivateScan(int32_t Mode) override;
     void SetPatientName(const std::string& Name) override;
+    int32_t ActivateSetup(int32_t Mode) override;
+    int32_t ActivateSM(int32_t Mode) override;
 
     // What the engine reports.
     void Report(uint8_t State) { events_.DsdStateReported(State); }

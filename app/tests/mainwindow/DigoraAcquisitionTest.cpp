@@ -1,0 +1,128 @@
+// A Digora PCT scanner reached from the real main window on a real embedded database: the program
+// finds the Digora module in its module folder (MxDriverPath), the module its vendor bridge (the
+// tests' scripted scanner) beside it; the workstation's button comes from the binding stored in
+// the database. The scanner reports an inserted plate when the form opens, the acquisition scans
+// it, and the scanned picture is stored for the patient.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/XrayManager.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/images/ImageStoreHost.h"
+#include "app/images/StoredImageOps.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "imaging/tests/CodecTestSupport.h"
+#include "platform/rtl/SysUtils.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class DigoraAcquisitionTest : public WindowOnDatabaseTest {
+protected:
+    // The module and its bridge in a module folder of the test's, a PCT button in the stored binding,
+    // the program started again to take it, a patient opened.
+    void StartWorkstation()
+    {
+        StartWindow();
+        const std::string plugins = temp.PathOf("plugins");
+        fs::create_directories(plugins + "/MxSensDigora");
+        fs::copy_file(OB_MX_SENS_DIGORA_LIBRARY, plugins + "/MxSensDigora.so");
+        fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/MxSensDigora/DsdBridge.so");
+        for (const std::string& path : {plugins, plugins + "/MxSensDigora"}) fs::permissions(path, fs::perms(0755));
+        {
+            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+            computer->WriteString("Xray", "MxDriverPath", plugins);
+            computer->UpdateFile();
+        }
+        StoreBinding();
+        RestartProgram();
+        OpenNewPatient("D-1");
+    }
+    void StoreBinding()
+    {
+        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+        ASSERT_TRUE(store);
+        TDbDeviceConnection scanner;
+        scanner.ModuleName = "Digora";
+        scanner.DeviceID = "Digora PCT";
+        scanner.Description = "Plate scanner";
+        scanner.SetSettings("[Settings]\r\nDescription=Plate scanner\r\nEnableAutoScanIP=1\r\n");
+        store->InsertDeviceConnection(scanner);
+        TDbDeviceCombination combination;
+        combination.ModuleName = "Digora";
+        combination.Settings = "[inform]\r\ndtPan=" + std::to_string(scanner.ConnectionID()) + "\r\n";
+        store->InsertDeviceCombination(combination);
+        TDbButtonSet buttons;
+        buttons.Description = "Surgery";
+        buttons.Buttons[0] = combination.CombinationID;
+        store->InsertButtonSet(buttons);
+        TDbAssignment anywhere;
+        anywhere.ButtonSetID = buttons.ButtonSetID;
+        store->InsertAssignment(anywhere);
+    }
+    TXrayManager& Xray() { return window->Components().Xray().Manager(); }
+    std::string DigoraStatus()
+    {
+        TMxXRayModuleManager* modules = Xray().ModuleManager();
+        const IntfPtr<IXRayModule> module = modules != nullptr ? modules->FindModuleByName("Digora") : nullptr;
+        return module != nullptr ? module->GetStatusText() : "no Digora module";
+    }
+    // Triggers the X-ray button and runs Body while the form it opened is shown; closes it after.
+    void WithForm(const std::function<void(TInputFormMx&)>& Body)
+    {
+        EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, Body)) << "no form was shown";
+    }
+};
+
+TEST_F(DigoraAcquisitionTest, TheScannedPlateIsStoredUprightForThePatient)
+{
+    StartWorkstation();
+    const std::string patient = window->CurrentPatient().PatientID;
+    WithForm([&](TInputFormMx& Form) {
+        // The scanner reports its plate inserted; the acquisition scans it and its picture shows.
+        Form.findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(60)))
+            << "state " << int(Form.LastAcquireState()) << " " << DigoraStatus() << " " << FirstBox();
+        EXPECT_DOUBLE_EQ(40, Form.CurrentPhoto().Display.XMuPerD);
+        QPushButton* insert = Form.findChild<QPushButton*>("InsertBtn");
+        ASSERT_TRUE(insert->isEnabled());
+        insert->click();
+        EXPECT_EQ(1, Form.SavedCount());
+    });
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), *window->PhotoList()->GetItem(0), 2);
+    ASSERT_NE(nullptr, blob.Data);
+    const std::string jpeg = temp.PathOf("stored.jpg");
+    orbenta::testing::WriteBytes(jpeg, GlobalLock(blob.Data), blob.Size);
+    GlobalUnlock(blob.Data);
+    GlobalFree(blob.Data);
+    ASSERT_EQ(StoredFormatJpeg, blob.Kind);
+    // djpeg shows the scanner's picture upright: (3x + y) mod 256, y from the top.
+    ASSERT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", jpeg + ".pnm", jpeg}));
+    const orbenta::testing::TPnm picture = orbenta::testing::ReadPnm(jpeg + ".pnm");
+    ASSERT_EQ(64, picture.Width);
+    ASSERT_EQ(32, picture.Height);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 31}, {20, 10}})
+        EXPECT_NEAR((3 * x + y) % 256, picture.At(x, y, 0), 10) << x << "," << y;
+    // isql-fb: the row holds the scanner's pixel size.
+    const std::vector<std::string> rows =
+        Rows("select IMAGEFMT, XMUPERD from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("1|40")) << rows[0];
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test

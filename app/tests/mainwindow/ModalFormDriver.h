@@ -1,0 +1,46 @@
+// Drives a modal form of the program that a command opens: Body runs once the form is shown, then
+// the form's close button is pressed until it goes (a first press may only stop a started device).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+#include "platform/ui/tests/QtTestApp.h"
+
+namespace orbenta::window_flow_test {
+
+// Triggers Command and runs Body on the modal form of type T it opened; false when none showed.
+template <class T>
+bool WithModalForm(const std::function<void()>& Command, const std::function<void(T&)>& Body,
+                   const char* CloseButton = "CloseBtn")
+{
+    bool ran = false;
+    int polls = 0;
+    // Polled from the event loop until the form is shown: events also run while the form is being
+    // made, before it shows.
+    std::function<void()> poll = [&] {
+        auto* form = dynamic_cast<T*>(QApplication::activeModalWidget());
+        if ((form == nullptr || !form->isVisible()) && ++polls < 3000) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        ran = true;
+        ASSERT_NE(nullptr, form);
+        Body(*form);
+        for (int press = 0; press < 5 && form->isVisible(); ++press) {
+            form->template findChild<QPushButton*>(CloseButton)->click();
+            orbenta::testing::ProcessEventsUntil([&] { return !form->isVisible(); }, std::chrono::seconds(5));
+        }
+    };
+    QTimer::singleShot(0, poll);
+    Command();
+    return ran;
+}
+
+}  // namespace orbenta::window_flow_test

@@ -1,0 +1,39 @@
+// The vendor bridge: a library of ours built against the maker's DSD engine, which exists only for
+// Windows. When there is one it lies in the module's vendor folder ("<ModuleVendorFolder>/
+// DsdBridge.so"), is loaded by its full path the first time a control is wanted (never through a
+// search path), and makes the controls of both facades (DsdControl.h, DsdOcx.h). A factory
+// installed in the library (the tests' scripted engines) is asked before the bridge.
+//
+// The bridge exports one function, DsdBridgeEngine, that hands out its engine; the engine lives
+// as long as the bridge, which stays loaded until this library is unloaded. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plugins/xray_modules/MxSensDigora/DsdControl.h"
+#include "plugins/xray_modules/MxSensDigora/DsdOcx.h"
+
+namespace orbenta::MxSensDigora {
+
+class IDsdBridgeEngine {
+public:
+    virtual std::unique_ptr<IDsdControl> MakeControl(uint8_t DeviceType, IDsdControlEvents& Events) = 0;
+    virtual std::unique_ptr<IDsdOcx> MakeOcx(TObHandle Parent, IDsdOcxEvents& Events) = 0;
+
+protected:
+    ~IDsdBridgeEngine() = default;
+};
+
+inline constexpr const char* DsdBridgeFileName = "DsdBridge.so";
+inline constexpr const char* DsdBridgeEntryName = "DsdBridgeEngine";
+using TDsdBridgeEntry = IDsdBridgeEngine* (*)();
+
+// The full path of the bridge when its file is there, else empty.
+std::string DsdBridgeFile();
+// The bridge's engine, loading the bridge once; nullptr without one (a bridge that does not load
+// is logged once).
+IDsdBridgeEngine* DsdBridgeEngine();
+
+}  // namespace orbenta::MxSensDigora
