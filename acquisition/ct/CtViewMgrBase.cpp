@@ -354,7 +354,7 @@ bool TCtViewMgrBase::MoveRecordingToPatient(ICtRecording& Recording, const TCtMo
     bool moved = false;
     {
         const IntfPtr<IInterface> hourGlass = AutoHourGlass();
-        moved = mover->MoveRecording(&Recording, Target.ClinicID, Target.Folder, Target.PatientLink, Target.LastName,
+        moved = mover->MoveRecording(&Recording, Target.ClinicID, Target.Folder, Target.PatientFolderName, Target.LastName,
                                      Target.FirstName, Target.BirthDate, NewGuidStr(false, false));
     }
     ScanRecordings();

@@ -21,8 +21,8 @@ struct TCtMoveTarget {
     TDateTime BirthDate = 0;
     std::string LastName;
     std::string FirstName;
-    std::string PatientLink;  // the linked id, also the name of the patient's folder
-    std::string Folder;       // the patient's folder
+    std::string PatientFolderName;  // the name of the patient's folder
+    std::string Folder;             // the patient's folder
 };
 
 // Also the receiver of the recordings X-ray modules hand over (registered with the module

@@ -42,6 +42,7 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -495,15 +496,15 @@ TRecordingDrops TObWindowCommandHosts::CtRecordingDrops()
         const IntfPtr<ICtRecording> recording = find(Data);
         if (!recording) return false;
         const std::string filesFolder = !ClinicFilesFolder.empty() ? ClinicFilesFolder : (Gd ? Gd->FilesFolder : "");
-        const std::string folder = PatientFolderOf(filesFolder, ClinicID, Target.PatientLink);
+        // Patient folders are named by the unpadded patient id wherever the program opens them.
+        const std::string folderName = UnpadIdKey(Target.PatientID);
+        const std::string folder = PatientFolderOf(filesFolder, ClinicID, folderName);
         if (folder.empty()) {
-            ShowAppErrorBoxActive(Format("The CT recording cannot be moved: the patient's folder name '%s' is not a "
-                                         "folder name.",
-                                         Target.PatientLink));
+            ShowAppErrorBoxActive("The CT recording cannot be moved: the destination patient has no folder.");
             return false;
         }
         return window_.Components().CtPage()->Manager().MoveRecordingToPatient(
-            *recording, {ClinicID, Target.BirthDate, Target.LastName, Target.FirstName, Target.PatientLink, folder});
+            *recording, {ClinicID, Target.BirthDate, Target.LastName, Target.FirstName, folderName, folder});
     };
     return drops;
 }
