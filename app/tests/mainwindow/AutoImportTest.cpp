@@ -61,9 +61,10 @@ protected:
         RestartProgram();
     }
 
-    // Runs Steps on the auto-capture window once the command has opened it; true when it opened
-    // and closed again.
-    bool WithCaptureWindow(const std::function<void(TAutoCaptureForm&)>& Steps)
+    // Runs Steps on the auto-capture window once Open (by default the command) has opened it;
+    // true when it opened and closed again.
+    bool WithCaptureWindow(const std::function<void(TAutoCaptureForm&)>& Steps,
+                           const std::function<void()>& Open = {})
     {
         bool ran = false;
         QTimer poll;
@@ -78,7 +79,10 @@ protected:
             if (form->isVisible()) form->done(QDialog::Rejected);
         });
         poll.start();
-        Item("AutoImportBtn")->trigger();
+        if (Open)
+            Open();
+        else
+            Item("AutoImportBtn")->trigger();
         const bool closed = ProcessEventsUntil([&] { return ran && QApplication::activeModalWidget() == nullptr; },
                                                std::chrono::seconds(60));
         return ran && closed;
@@ -173,6 +177,31 @@ TEST_F(AutoImportTest, AScanDroppedOrNotSavedOnClosingStoresNothing)
     EXPECT_EQ(GetLangStr(1431), boxes[0]);
     EXPECT_EQ(GetLangStr(1431), boxes[1]);
     EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+// The configured device connecting opens the window as the command does; another device does not.
+TEST_F(AutoImportTest, TheConfiguredDeviceConnectingOpensTheCaptureWindow)
+{
+    StartWindow();
+    ConfigureAutoImport();
+    OpenNewPatient("K23");
+    TWiaManager* manager = window->Components().AutoImport().Manager();
+    ASSERT_NE(nullptr, manager);
+    ASSERT_TRUE(manager->OnDeviceConnected);
+    // The device service raises the event as a device appears.
+    manager->OnDeviceConnected(manager, "sane:test:1", "Noname frontend-tester");
+    QTest::qWait(200);
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+    std::string device;
+    EXPECT_TRUE(WithCaptureWindow(
+        [&](TAutoCaptureForm& Form) {
+            device = manager->Info->DeviceID;
+            Form.close();
+        },
+        [&] { manager->OnDeviceConnected(manager, "sane:test:0", "Noname frontend-tester"); }))
+        << FirstBox();
+    EXPECT_EQ("sane:test:0", device);
+    EXPECT_FALSE(manager->Info->Connected()) << "disconnected after the window";
 }
 
 // A scan too small for the store's thumbnails cannot be stored: the store asks to retry, and
