@@ -110,8 +110,6 @@ TAutoCaptureForm::TAutoCaptureForm(QWidget* Parent, TWiaManager& Manager, IImage
     auto* progressLayout = new QHBoxLayout(StatusPanels[1]);
     progressLayout->setContentsMargins(0, 0, 0, 0);
     progressLayout->addWidget(ProgressBar);
-    // Panel 1 holds the progress; the count is panel 2.
-    std::swap(StatusPanels[1], StatusPanels[2]);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {SaveBtn, DeleteBtn, TakeBtn}) buttons->addWidget(button);

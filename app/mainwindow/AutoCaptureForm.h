@@ -51,7 +51,7 @@ public:
     QPushButton* TakeBtn;
     QRadioButton* AutoDeleteButtons[3];  // disabled, enabled, ask before
     QStatusBar* StatusBar;
-    QLabel* StatusPanels[3];
+    QLabel* StatusPanels[3];  // the picture, the progress (ProgressBar), the count
     QProgressBar* ProgressBar;
 
 protected:
