@@ -17,6 +17,7 @@
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/TextUtils.h"
 #include "model/ui/ObFileDialog.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -336,6 +337,28 @@ bool TCtViewMgrBase::Configure(TObHandle ParentWindow)
     }
     ScanRecordings();
     return true;
+}
+
+bool TCtViewMgrBase::MoveRecordingToPatient(ICtRecording& Recording, const TCtMoveTarget& Target)
+{
+    const IntfPtr<ICtDriver> driver = DriverOf(Recording);
+    if (!driver) {
+        ShowWarningMsg("The CT recording is not linked to a CT driver");
+        return false;
+    }
+    const auto mover = Supports<ICtMoveRecording>(static_cast<IInterface*>(driver.get()));
+    if (!mover) {
+        ShowWarningMsg("The CT driver does not support moving CT recordings to another patient");
+        return false;
+    }
+    bool moved = false;
+    {
+        const IntfPtr<IInterface> hourGlass = AutoHourGlass();
+        moved = mover->MoveRecording(&Recording, Target.ClinicID, Target.Folder, Target.PatientFolderName, Target.LastName,
+                                     Target.FirstName, Target.BirthDate, NewGuidStr(false, false));
+    }
+    ScanRecordings();
+    return moved;
 }
 
 bool TCtViewMgrBase::ExportRecording(ICtRecording& Recording, const std::string& Folder)

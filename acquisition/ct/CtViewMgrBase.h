@@ -11,8 +11,19 @@
 #include "acquisition/ct/CtRecordings.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "model/storage_api/ImageList.h"
+#include "platform/rtl/DateTime.h"
 
 namespace orbenta {
+
+// The patient a recording is moved to, as the main window knows it.
+struct TCtMoveTarget {
+    int32_t ClinicID = 0;
+    TDateTime BirthDate = 0;
+    std::string LastName;
+    std::string FirstName;
+    std::string PatientFolderName;  // the name of the patient's folder
+    std::string Folder;             // the patient's folder
+};
 
 // Also the receiver of the recordings X-ray modules hand over (registered with the module
 // manager by the window); owned by the window, so its reference counting does nothing.
@@ -73,6 +84,10 @@ public:
     // The Export button: the recording (none: nothing) into a folder the user picks inside the
     // "exportct" root folder, starting at the last one ("CtLastExportPath", else the desktop).
     void ExportSelected(ICtRecording* Recording);
+    // Hands the recording to its driver to be moved to Target's store under a new GUID folder
+    // name, then rescans; the driver's answer. A warning and false when the recording has no
+    // driver or the driver cannot move recordings.
+    bool MoveRecordingToPatient(ICtRecording& Recording, const TCtMoveTarget& Target);
     void ReleaseDrivers();
 
     // ---- ICtRecordingImport: a module's recording, its source kept; nothing is thrown back ----

@@ -163,6 +163,17 @@ struct ICtExportRecording : virtual IInterface {
     virtual bool ExportRecording(ICtRecording* Recording, const std::string& TargetFolder) = 0;
 };
 
+// Moves a recording into the store of another patient under NewFolderName (the recording's own
+// folder name when it is empty): the destination's clinic number, patient folder and folder name,
+// its two names (last, first) and birth date.
+struct ICtMoveRecording : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{EA9D201F-7157-4A82-BE6F-1B023D6AF6BF}");
+    virtual bool MoveRecording(ICtRecording* Recording, int32_t ClinicNumber, const std::string& PatientFolder,
+                               const std::string& PatientFolderName, const std::string& LastName,
+                               const std::string& FirstName, TDateTime BirthDate,
+                               const std::string& NewFolderName) = 0;
+};
+
 struct ICtOpenWithImport : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{91A29345-E8BF-479A-872B-AA6549A4797E}");
     virtual void OpenWithImport(ICtRecording* Recording) = 0;

@@ -181,8 +181,8 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
         s.Enable("EmailBtn", R(3026) && Q);
         s.Enable("PaintBtn", R(3006) && R(3007) && acquire && Q);
         s.Enable("PatExportItem", R(3006) && Q);
-        s.Enable("AutoImportItem",
-                 s.Enable("AutoImportBtn", Facts.AutoImportEnabled && R(3014) && acquire && Q));
+        s.Enable("AutoImportItem", s.Enable("AutoImportBtn", Facts.AutoImportEnabled && R(3014) && acquire && Q) &&
+                                       Facts.HasImageDeviceManager);
         s.Enable("SearchImagesBtn", s.Enable("SearchImagesItem", R(2000) && R(3003) && P));
         s.Enable("LogWindowsMenu", R(5000) && P);
         s.Show("ReplicateBtn", R(2010) && Facts.PatReplicationClient && acquire && Facts.ReplicationBackend);

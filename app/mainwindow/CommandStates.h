@@ -53,6 +53,7 @@ struct TCommandFacts {
     bool EnableRecentPatients = false;
     bool EnableDeletePhotos = false;
     bool AutoImportEnabled = false;
+    bool HasImageDeviceManager = false;  // the window keeps its image-device manager
     bool PatReplicationClient = false;
     // The global data exists and WaitingRoomInterface is not 0.
     bool WaitingRoom = false;

@@ -40,6 +40,7 @@
 #include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/CommandIcons.h"
+#include "app/mainwindow/AutoImport.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/GlobalHotKey.h"
@@ -573,6 +574,7 @@ void TObWindow::ApplyOptions()
     check("AiAnnotationsItem", settings.ViewSoAnnotations && settings.ViewBoiAnnotations);
     // The user's start layout, now that the database's settings are read.
     compareArea_->SetViewLayout(settings.StartupSplitMode, nullptr);
+    if (components_) components_->AutoImport().UpdateWiaManager(false);
     ApplyGlobalHotKey();
     // Role and security settings live in the database's settings; other backends have none.
     TObDbController* controller = core_.GetDbController();

@@ -20,6 +20,7 @@
 #include "viewer/window/O3ImgArea.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/DirectImport.h"
 #include "app/mainwindow/LogForm.h"
 #include "app/mainwindow/MainMessageBoxes.h"
@@ -27,6 +28,9 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/PatientMediaFiles.h"
+#include "acquisition/ct/CtViewListbox.h"
+#include "viewer/lists/PatientListModel.h"
 #include "acquisition/XrayManager.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
@@ -38,6 +42,7 @@
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -456,10 +461,52 @@ bool TObWindowCommandHosts::StartMovingImages()
     form->OpenPatient = [this](int32_t, const std::string& PatientID) {
         window_.OpenPatient(PatientID, false, true, true, true, true, true);
     };
+    form->RecordingDrops = CtRecordingDrops();
     form->OnDestroyed = [this] { SetMoveToPatientChecked(false); };
     form->OnHelp = [] { ProgramHelp().ShowContext(0); };
     moveForm_ = form;
     return true;
+}
+
+TRecordingDrops TObWindowCommandHosts::CtRecordingDrops()
+{
+    // The CT list's drag names the recording by its folder name; the selected row is the one dragged.
+    auto find = [this](const QByteArray& Data) -> IntfPtr<ICtRecording> {
+        TCtViewPage* page = window_.Components().CtPage();
+        if (page == nullptr || !window_.IsPatientOpen()) return {};
+        const std::string name = Data.toStdString();
+        if (IntfPtr<ICtRecording> selected = page->SelectedRecording(); selected && selected->GetFolderName() == name)
+            return selected;
+        for (int32_t i = 0; i < page->Manager().GetRecordingCount(); ++i)
+            if (IntfPtr<ICtRecording> recording = page->Manager().GetRecording(i); recording->GetFolderName() == name)
+                return recording;
+        return {};
+    };
+    TRecordingDrops drops;
+    drops.MimeType = CtRecordingMimeType;
+    drops.Describe = [this, find](const QByteArray& Data) -> std::optional<TDroppedRecording> {
+        const IntfPtr<ICtRecording> recording = find(Data);
+        if (!recording) return std::nullopt;
+        const std::string description = recording->GetDescription();
+        return TDroppedRecording{description.empty() ? recording->GetFolderName() : description,
+                                 window_.CurrentClinic().ClinicID, window_.CurrentPatient().PatientID};
+    };
+    drops.Move = [this, find](const QByteArray& Data, int32_t ClinicID, const std::string& ClinicFilesFolder,
+                              const TPatientInfo& Target) {
+        const IntfPtr<ICtRecording> recording = find(Data);
+        if (!recording) return false;
+        const std::string filesFolder = !ClinicFilesFolder.empty() ? ClinicFilesFolder : (Gd ? Gd->FilesFolder : "");
+        // Patient folders are named by the unpadded patient id wherever the program opens them.
+        const std::string folderName = UnpadIdKey(Target.PatientID);
+        const std::string folder = PatientFolderOf(filesFolder, ClinicID, folderName);
+        if (folder.empty()) {
+            ShowAppErrorBoxActive("The CT recording cannot be moved: the destination patient has no folder.");
+            return false;
+        }
+        return window_.Components().CtPage()->Manager().MoveRecordingToPatient(
+            *recording, {ClinicID, Target.BirthDate, Target.LastName, Target.FirstName, folderName, folder});
+    };
+    return drops;
 }
 
 void TObWindowCommandHosts::ShowMoveForm()

@@ -25,6 +25,7 @@ namespace orbenta {
 class TCompModule;
 
 class TMoveImagesSqlForm;
+struct TRecordingDrops;
 class TObAppCoreLinked;
 class TObWindow;
 class TObWindowComponents;
@@ -108,6 +109,8 @@ private:
     void ConnectCommands();
     // The move window's part after a move: the image leaves the open patient's views.
     void ImageMoved(const std::string& ImageId);
+    // The move window's part for the CT list's recordings of the open patient.
+    TRecordingDrops CtRecordingDrops();
 
     TObWindow& window_;
     TObAppCoreLinked& core_;

@@ -6,7 +6,9 @@
 #include <QScreen>
 #include <QStackedWidget>
 
+#include "app/mainwindow/AutoImport.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
@@ -58,6 +60,7 @@ void TObWindow::GatherCommandFacts(TCommandFacts& Facts)
     Facts.EnableRecentPatients = settings.EnableRecentPatients;
     Facts.EnableDeletePhotos = settings.EnableDeletePhotos;
     Facts.AutoImportEnabled = settings.AutoImportEnabled;
+    Facts.HasImageDeviceManager = components_ && components_->AutoImport().Manager() != nullptr;
     Facts.PatReplicationClient = settings.PatReplicationClient;
     Facts.WaitingRoom = Gd != nullptr && settings.WaitingRoomInterface != 0;
     TObDbController* controller = core_.GetDbController();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "acquisition/sivision/SiVisionPedal.h"
+#include "app/mainwindow/AutoImport.h"
 #include "acquisition/XrayManager.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "app/configlink/ObConfigLink.h"
@@ -253,6 +254,7 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
     video_ = std::make_unique<TVideoAcquisition>(Window, Core, *pedal_);
     PlaceCtPage();
     directImport_ = std::make_unique<TDirectImport>(*importHost_);
+    autoImport_ = std::make_unique<TAutoImport>(Window);
     pedal_->OnPedalSignal = [this](uint32_t Bits) {
         LogVideo("DelayPedalEvent sending event", llInfo);
         OnPedalSignal(Bits);
@@ -263,6 +265,7 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
     auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(window_, Name, std::move(Run)); };
     on("DirectImportBtn", [this] { directImport_->DirectImportBtnClick(); });
     on("ImportFilesSetPathItem", [this] { directImport_->ImportFilesSetPathItemClick(); });
+    for (const char* name : {"AutoImportBtn", "AutoImportItem"}) on(name, [this] { autoImport_->AutoImportClick(); });
     // The direct-import button's drop-down menu: the mode and the folder.
     auto* dropDown = new QMenu(&window_);
     dropDown->setObjectName("ImgImportDropDownMenu");

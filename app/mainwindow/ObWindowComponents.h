@@ -17,6 +17,7 @@ namespace orbenta {
 struct IConfigLink;
 class TCtViewPage;
 class TDirectImport;
+class TAutoImport;
 class TFootPedal;
 class TObAppCoreLinked;
 class TObConfigLinkedToMainForm;
@@ -36,6 +37,7 @@ public:
     // The link the plug-ins of the run receive.
     IConfigLink* ConfigLink() const;
     TCtViewPage* CtPage() const;
+    TAutoImport& AutoImport() { return *autoImport_; }
     TDirectImport& DirectImport() { return *directImport_; }
     TFootPedal& FootPedal() { return *pedal_; }
     TObWindowCommandHosts& Commands() { return *commands_; }
@@ -76,6 +78,7 @@ private:
     QPointer<TCtViewPage> ctPage_;
     std::unique_ptr<TImportHost> importHost_;
     std::unique_ptr<TDirectImport> directImport_;
+    std::unique_ptr<TAutoImport> autoImport_;
     std::unique_ptr<TFootPedal> pedal_;
     std::unique_ptr<TVideoAcquisition> video_;
     std::unique_ptr<TObWindowCommandHosts> commands_;

@@ -153,6 +153,7 @@ void TMoveImagesSqlForm::ClinicSelected()
     const std::optional<TClinicListView::TClinicRow> row = ClinicList->GetSelectedClinic();
     if (!row) {
         clinicId_ = 0;
+        clinicFilesFolder_.clear();
         ClinicEdit->clear();
         DatabaseEdit->clear();
         PatientList->Clear();
@@ -162,6 +163,7 @@ void TMoveImagesSqlForm::ClinicSelected()
     TDbClinic clinic;
     read_->ClinicLoad(row->ID, clinic);
     clinicId_ = row->ID;
+    clinicFilesFolder_ = Trim(clinic.Data()->LocalFDbPath);
     const std::string local = clinic.Data()->LocalDbPath;
     DatabaseEdit->setText(Q(!Trim(local).empty() ? local : database_.GetDescription()));
     PatientList->LoadPatients(row->ID, "", 0);
@@ -188,19 +190,27 @@ void TMoveImagesSqlForm::PatientDblClick()
     if (GotoDentist && GotoDentist(clinicId_) && OpenPatient) OpenPatient(clinicId_, patient->PatientID);
 }
 
-bool TMoveImagesSqlForm::DropImage(const TDraggedImage& Image)
+const TPatientInfo* TMoveImagesSqlForm::ConfirmedTarget(int32_t ClinicID, const std::string& PatientID,
+                                                       const std::string& Name)
 {
     const TPatientInfo* target = PatientList->GetFocusedInfo();
-    if (target == nullptr || clinicId_ == 0) return false;
-    if (Image.ClinicID == clinicId_ && UnpadIdKey(Image.PatientID) == UnpadIdKey(target->PatientID)) {
+    if (target == nullptr || clinicId_ == 0) return nullptr;
+    if (ClinicID == clinicId_ && UnpadIdKey(PatientID) == UnpadIdKey(target->PatientID)) {
         AppMessageDlg(GetLangStr(639), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-        return false;
+        return nullptr;
     }
     std::string caption;
     FormatPatientCaptionByRights(target->PatientLink, target->FirstName, target->LastName, caption, 0);
-    if (AppMessageDlg(Format(GetLangStr(630), Image.DisplayId(), clinicId_, caption), TMsgDlgType::mtConfirmation,
-                      mbOKCancel, 0) != mrOk)
-        return false;
+    if (AppMessageDlg(Format(GetLangStr(630), Name, clinicId_, caption), TMsgDlgType::mtConfirmation, mbOKCancel, 0) !=
+        mrOk)
+        return nullptr;
+    return target;
+}
+
+bool TMoveImagesSqlForm::DropImage(const TDraggedImage& Image)
+{
+    const TPatientInfo* target = ConfirmedTarget(Image.ClinicID, Image.PatientID, Image.DisplayId());
+    if (target == nullptr) return false;
     std::string newImageID;
     int32_t newVNumber = 0;
     move_->MoveImageToPatient(Image.ClinicID, Image.PatientID, Image.ImageID, Image.VNumber, clinicId_,
@@ -211,12 +221,23 @@ bool TMoveImagesSqlForm::DropImage(const TDraggedImage& Image)
     return true;
 }
 
+bool TMoveImagesSqlForm::DropRecording(const QByteArray& Data)
+{
+    if (!RecordingDrops.Describe || !RecordingDrops.Move) return false;
+    const std::optional<TDroppedRecording> recording = RecordingDrops.Describe(Data);
+    if (!recording) return false;
+    const TPatientInfo* target = ConfirmedTarget(recording->ClinicID, recording->PatientID, recording->Name);
+    return target != nullptr && RecordingDrops.Move(Data, clinicId_, clinicFilesFolder_, *target);
+}
+
 bool TMoveImagesSqlForm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == DropPanel) {
         if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDragMoveEvent*>(Event);
-            if (drag->mimeData()->hasFormat(TDraggedImage::MimeType)) drag->acceptProposedAction();
+            if (drag->mimeData()->hasFormat(TDraggedImage::MimeType) ||
+                (!RecordingDrops.MimeType.empty() && drag->mimeData()->hasFormat(Q(RecordingDrops.MimeType))))
+                drag->acceptProposedAction();
             return true;
         }
         if (Event->type() == QEvent::Drop) {
@@ -225,6 +246,10 @@ bool TMoveImagesSqlForm::eventFilter(QObject* Watched, QEvent* Event)
             if (TDraggedImage::Read(*drop->mimeData(), image)) {
                 drop->acceptProposedAction();
                 RunStep([&] { DropImage(image); });
+            } else if (!RecordingDrops.MimeType.empty() && drop->mimeData()->hasFormat(Q(RecordingDrops.MimeType))) {
+                drop->acceptProposedAction();
+                const QByteArray data = drop->mimeData()->data(Q(RecordingDrops.MimeType));
+                RunStep([&] { DropRecording(data); });
             }
             return true;
         }

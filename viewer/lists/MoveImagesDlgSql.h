@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/rtl/Interface.h"
 
+class QByteArray;
 class QLabel;
 class QLineEdit;
 class QMimeData;
@@ -40,6 +42,26 @@ struct TDraggedImage {
     static bool Read(const QMimeData& Data, TDraggedImage& Image);
 };
 
+struct TPatientInfo;
+
+// A recording of the open patient dragged from another list of the window (the CT list), which the
+// window that offers such drags describes and moves itself.
+struct TDroppedRecording {
+    std::string Name;  // shown in the confirmation
+    int32_t ClinicID = 0;
+    std::string PatientID;  // the open patient's
+};
+struct TRecordingDrops {
+    std::string MimeType;  // empty: no recordings are accepted
+    // What the drag's data names; none when it is no recording of the open patient.
+    std::function<std::optional<TDroppedRecording>(const QByteArray& Data)> Describe;
+    // The move to the destination patient of clinic ClinicID, whose own file-database folder
+    // (possibly empty) is ClinicFilesFolder; true when it was moved.
+    std::function<bool(const QByteArray& Data, int32_t ClinicID, const std::string& ClinicFilesFolder,
+                       const TPatientInfo& Target)>
+        Move;
+};
+
 // Raises "Database does not support moving images" when the database cannot move images.
 void CheckMoveImagesSupported(TDbConnection& Database);
 
@@ -52,6 +74,9 @@ public:
     // Moves the image to the focused destination patient, after the checks and the confirmation.
     // True when it was moved.
     bool DropImage(const TDraggedImage& Image);
+    // The same for a recording in RecordingDrops' form.
+    bool DropRecording(const QByteArray& Data);
+    TRecordingDrops RecordingDrops;
 
     // The main window's part after a move: closing the image where it is shown and taking it off
     // the open patient's list. NewImageID and NewVNumber are the image's keys at its new place.
@@ -86,7 +111,12 @@ private:
     IntfPtr<IO3DbReadConnection> read_;
     IntfPtr<IO3DbReadAdvancedConnection> readAdvanced_;
     IntfPtr<IO3DbMoveImageConnection> move_;
+    // The destination patient when it is not the patient of ClinicID and PatientID (after the
+    // error box), confirmed with Name shown.
+    const TPatientInfo* ConfirmedTarget(int32_t ClinicID, const std::string& PatientID, const std::string& Name);
+
     int32_t clinicId_ = 0;
+    std::string clinicFilesFolder_;
 };
 
 }  // namespace orbenta

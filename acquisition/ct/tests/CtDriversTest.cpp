@@ -503,6 +503,59 @@ TEST(CtDriversTest, ADriverWithItsOwnImportDialogImportsAndThePatientIsScannedAg
     EXPECT_EQ(0u, boxes.Count());
 }
 
+TEST(CtDriversTest, ARecordingMovesToAnotherPatientUnderANewGuidWithTheTargetsValuesInTheDriversOrder)
+{
+    TPluginFolder plugins;
+    plugins.Install("CtPlugProbe", "CtPlugProbe");
+    plugins.Install("CtPlugProbeImports", "CtPlugImports");
+    TTempFolder patient("ctpatient");
+    TTempFolder destination("ctdestination");
+    WriteRecordings(patient, "CT1\tScan one\t2048\t45000.5\nCT2\tScan two\t0\t0\n");
+    std::ofstream(patient.PathOf("imports-recordings.txt")) << "IMP1\tImported\t0\t0\n";
+    TMessageBoxRecorder boxes;
+    TTestCtViewMgr manager;
+    TCtDriverNames names;
+    manager.Drivers().LoadFromFolder(plugins.Path(), names);
+    ASSERT_TRUE(manager.OpenPatient(patient.Path().string()));
+    ASSERT_EQ(3, manager.GetRecordingCount());
+    auto byName = [&](const std::string& Name) {
+        for (int32_t i = 0; i < manager.GetRecordingCount(); ++i)
+            if (manager.GetRecording(i)->GetFolderName() == Name) return manager.GetRecording(i);
+        return IntfPtr<ICtRecording>();
+    };
+    const IntfPtr<ICtRecording> moving = byName("CT1");
+    ASSERT_TRUE(moving);
+    const std::string target = destination.PathOf("7/P42");
+    const TCtMoveTarget to{7, 20000, "Smith", "Anna", "P42", target};
+
+    EXPECT_TRUE(manager.MoveRecordingToPatient(*moving, to));
+    const std::vector<std::string> calls = ProbeCalls(patient);
+    ASSERT_EQ(1u, calls.size());
+    const std::string prefix = "move CT1 to 7|" + target + "|P42|Smith|Anna|20000|";
+    ASSERT_EQ(prefix, calls[0].substr(0, prefix.size()));
+    const std::string guid = calls[0].substr(prefix.size());
+    EXPECT_TRUE(TGUID::TryParse(guid).has_value()) << guid;
+    EXPECT_EQ('{', guid.front());
+    // The destination holds it under the new name; the patient's list was scanned again.
+    std::ifstream moved(target + "/recordings.txt");
+    std::string line;
+    std::getline(moved, line);
+    EXPECT_EQ(guid + "\tScan one\t2048\t45000.5", line);
+    EXPECT_EQ(2, manager.GetRecordingCount());
+    EXPECT_FALSE(byName("CT1"));
+    EXPECT_EQ(0u, boxes.Count());
+
+    // A driver that cannot move keeps its recording and says so.
+    const IntfPtr<ICtRecording> kept = byName("IMP1");
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(manager.MoveRecordingToPatient(*kept, to));
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("The CT driver does not support moving CT recordings to another patient", boxes.Boxes()[0].Text);
+    EXPECT_EQ(TMsgDlgType::mtWarning, boxes.Boxes()[0].DlgType);
+    EXPECT_TRUE(ProbeCalls(patient, "imports-calls.txt").empty());
+    EXPECT_EQ(2, manager.GetRecordingCount());
+}
+
 TEST(CtDriversTest, AModulesRecordingReachesTheManagerAndNothingIsThrownBack)
 {
     TPluginFolder plugins;

@@ -6,12 +6,14 @@
 // folder is the patient key's subfolder of that name. What the host asks of it on a recording or
 // for the patient of its last scan is appended to "calls.txt" of that patient's folder, one call a
 // line. Export writes "exported.txt" (the folder name) into the target folder; the 2D scan adds one
-// image "probe-2d". It does not look into the settings it is given: a library sees the host's
+// image "probe-2d"; a move takes the recording's line off the list and appends it, under the new
+// folder name, to "recordings.txt" of the destination patient folder. It does not look into the settings it is given: a library sees the host's
 // settings classes only through their interface.
 //
 // CTPROBE_TAKES: every capability, a recording is taken (a line "Taken<n>" added to the list).
 // CTPROBE_IMPORTS_ONLY: another CT id, only its own import dialog, no 2D images and no export; its
 // files are "imports-recordings.txt" and "imports-calls.txt".
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -50,7 +52,8 @@ public:
 using TProbeBase = TMxCounted<class TProbeDriver, ICtDriver, ICtImportFiles>;
 #else
 using TProbeBase =
-    TMxCounted<class TProbeDriver, ICtDriver, ICt2DScanner, ICtExportRecording, ICtImportFiles, ICtTakeRecording>;
+    TMxCounted<class TProbeDriver, ICtDriver, ICt2DScanner, ICtExportRecording, ICtImportFiles, ICtTakeRecording,
+               ICtMoveRecording>;
 #endif
 
 class TProbeDriver : public TProbeBase {
@@ -174,6 +177,27 @@ public:
     {
         std::filesystem::create_directory(TargetFolder);
         std::ofstream(TargetFolder + "/exported.txt") << Recording->GetFolderName();
+        return true;
+    }
+
+    bool MoveRecording(ICtRecording* Recording, int32_t ClinicNumber, const std::string& PatientFolder,
+                       const std::string& PatientFolderName, const std::string& LastName,
+                       const std::string& FirstName, TDateTime BirthDate, const std::string& NewFolderName) override
+    {
+        const std::string name = Recording->GetFolderName();
+        std::ostringstream call;
+        call << "move " << name << " to " << ClinicNumber << '|' << PatientFolder << '|' << PatientFolderName << '|'
+             << LastName << '|' << FirstName << '|' << BirthDate << '|' << NewFolderName;
+        Call(call.str());
+        std::vector<std::string> lines = Lines();
+        const auto line = std::ranges::find_if(
+            lines, [&](const std::string& Line) { return Line.substr(0, Line.find('\t')) == name; });
+        if (line == lines.end()) return false;
+        std::filesystem::create_directories(PatientFolder);
+        std::ofstream(PatientFolder + "/recordings.txt", std::ios::app)
+            << (NewFolderName.empty() ? name : NewFolderName) << line->substr(line->find('\t')) << '\n';
+        lines.erase(line);
+        WriteLines(lines);
         return true;
     }
 #endif

@@ -83,6 +83,7 @@ std::vector<TCase> Cases()
     noAccess.PatientOpen = true;
     TCommandFacts options = PatientOpen();
     options.EnableRecentPatients = options.EnableDeletePhotos = options.AutoImportEnabled = true;
+    options.HasImageDeviceManager = true;
     options.PatReplicationClient = options.WaitingRoom = options.IniFileSettingsApply = true;
     TCommandFacts oldBackend = options;
     oldBackend.ReplicationBackend = false;

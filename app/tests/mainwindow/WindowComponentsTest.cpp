@@ -8,6 +8,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QApplication>
@@ -21,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/PatientMediaFiles.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/images/NewImageStore.h"
@@ -61,6 +66,7 @@
 #include "viewer/lists/FindImagesDlg.h"
 #include "viewer/lists/MoveImagesDlgSql.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/lists/PatientsListViewFrame.h"
 #include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta {
@@ -332,6 +338,78 @@ TEST_F(WindowComponentsTest, MoveAndFindImagesOpenTheirWindows)
     });
     Item("SearchImagesItem")->trigger();
     EXPECT_TRUE(found);
+}
+
+// A CT recording dragged from the CT list onto the move window goes, after the confirmation, to
+// the destination patient's folder through its driver; dropped on the open patient itself it
+// stays, with the error the images get.
+TEST_F(WindowComponentsTest, ACtRecordingDroppedOnTheMoveWindowMovesToTheDestinationPatientsFolder)
+{
+    StartWindow();
+    const std::string destination = OpenNewPatient("K13");
+    OpenNewPatient("K12");
+    auto* page = dynamic_cast<TCtViewPage*>(window->findChild<QWidget*>("CtViewPage"));
+    ASSERT_NE(nullptr, page);
+    const std::string source = page->Manager().PatientFolder();
+    ASSERT_FALSE(source.empty());
+    fs::create_directories(source);
+    std::ofstream(source + "recordings.txt") << "CT1\tJaw scan\t2048\t46000\n";
+    page->Manager().ScanRecordings();
+    ASSERT_EQ(1, page->CtViewListbox->count());
+
+    Item("MoveToPatientItem")->trigger();
+    TMoveImagesSqlForm* form = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* open = dynamic_cast<TMoveImagesSqlForm*>(widget); open != nullptr && open->isVisible()) form = open;
+    ASSERT_NE(nullptr, form) << (boxes.empty() ? "" : boxes.back());
+    auto focus = [&](const std::string& PatientID) {
+        TPatientsListViewFrame& list = *form->PatientList;
+        for (int row = 0; row < list.Model().rowCount(); ++row)
+            if (list.Model().Info(row)->PatientID == PatientID)
+                list.Tree()->setCurrentIndex(list.Model().index(row, 0));
+        const TPatientInfo* focused = list.GetFocusedInfo();
+        return focused != nullptr && focused->PatientID == PatientID;
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return focus(destination); }));
+    // The CT list's own drag, dropped on the panel.
+    auto drop = [&] {
+        QAbstractItemModel* rows = page->CtViewListbox->model();
+        std::unique_ptr<QMimeData> data(rows->mimeData({rows->index(0, 0)}));
+        ASSERT_NE(nullptr, data);
+        const QPoint at = form->DropPanel->rect().center();
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->DropPanel, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->DropPanel, &dropped);
+    };
+
+    boxes.clear();
+    answers = {mrCancel};
+    drop();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Jaw scan")) << boxes[0];
+    EXPECT_EQ(1, page->CtViewListbox->count()) << "cancelled: nothing moved";
+
+    drop();
+    ASSERT_EQ(2u, boxes.size()) << boxes.back();
+    const std::string target = PatientFolderOf(window->CurrentFilesFolder(), 1, UnpadIdKey(destination));
+    std::ifstream moved(target + "/recordings.txt");
+    std::string line;
+    ASSERT_TRUE(std::getline(moved, line)) << target;
+    EXPECT_TRUE(line.starts_with("{") && line.ends_with("}\tJaw scan\t2048\t46000")) << line;
+    EXPECT_EQ(0, page->CtViewListbox->count()) << "the page was scanned again";
+
+    // The open patient as the destination: the error, and the driver is not asked.
+    std::ofstream(source + "recordings.txt") << "CT2\tSecond\t0\t46001\n";
+    page->Manager().ScanRecordings();
+    ASSERT_TRUE(focus(window->CurrentPatient().PatientID));
+    boxes.clear();
+    drop();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(GetLangStr(639), boxes[0]);
+    EXPECT_EQ(1, page->CtViewListbox->count());
+    form->close();
 }
 
 // The help's places come from the administrator's program ini: what the database's computer

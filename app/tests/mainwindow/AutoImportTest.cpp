@@ -1,0 +1,231 @@
+// The automatic import through the real main window and SANE's real test scanner (enabled only in
+// the test's own SANE configuration): the setting gives the window its device manager and
+// command, the command connects the configured scanner and opens the auto-capture window, and a
+// scan taken there reaches the open patient as a stored image; a scan dropped or not saved stores
+// nothing. SANE's own front end (scanimage) judges the scanned size.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "acquisition/imagedevices/tests/SaneTestConfig.h"
+#include "app/mainwindow/AutoCaptureForm.h"
+#include "app/mainwindow/AutoImport.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/lang/HvxLang.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+
+class AutoImportTest : public window_flow_test::PatientFlowsTest {
+protected:
+    void SetUp() override
+    {
+        // Before the database engine starts its threads.
+        saneConfig = orbenta::testing::UseTestScanners("Gray", "Color pattern");
+        UseResolution(200);  // large enough for the stored image's thumbnails
+        PatientFlowsTest::SetUp();
+    }
+
+    void UseResolution(int Dpi)
+    {
+        testing_support::WriteWholeFile((saneConfig / "test.conf").string(),
+                                        "number_of_devices 2\nmode Gray\ndepth 8\nresolution " +
+                                            std::to_string(Dpi) +
+                                            "\ntest-picture \"Color pattern\"\nbr_x 20.0\nbr_y 15.0\n");
+    }
+
+    // The settings of the device settings dialog's auto-import page, read at the next start.
+    void ConfigureAutoImport()
+    {
+        {
+            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+            computer->WriteBool("ImportExport", "AutoImportEnabled", true);
+            computer->WriteString("ImportExport", "AutoImportDevice", "SANE test scanner");
+            computer->WriteString("ImportExport", "AutoImportDeviceID", "sane:test:0");
+            computer->UpdateFile();
+        }
+        RestartProgram();
+    }
+
+    // Runs Steps on the auto-capture window once Open (by default the command) has opened it;
+    // true when it opened and closed again.
+    bool WithCaptureWindow(const std::function<void(TAutoCaptureForm&)>& Steps,
+                           const std::function<void()>& Open = {})
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* form = dynamic_cast<TAutoCaptureForm*>(QApplication::activeModalWidget());
+            if (form == nullptr || ran) return;
+            ran = true;
+            poll.stop();
+            Steps(*form);
+            // A step that failed may have left the window open.
+            if (form->isVisible()) form->done(QDialog::Rejected);
+        });
+        poll.start();
+        if (Open)
+            Open();
+        else
+            Item("AutoImportBtn")->trigger();
+        const bool closed = ProcessEventsUntil([&] { return ran && QApplication::activeModalWidget() == nullptr; },
+                                               std::chrono::seconds(60));
+        return ran && closed;
+    }
+
+    // scanimage's size of the configured test scanner's scan: "<width>x<height>".
+    std::string ScanImageSize()
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("SANE_CONFIG_DIR", QString::fromStdString(saneConfig.string()));
+        process.setProcessEnvironment(environment);
+        process.start("scanimage", {"-d", "test:0", "--format=pnm"});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        const QList<QByteArray> header = process.readAllStandardOutput().split('\n');
+        if (header.size() < 2) return {};
+        QByteArray size = header[1];
+        for (int i = 1; i < header.size() && size.startsWith('#'); ++i) size = header[i];
+        return size.replace(' ', 'x').toStdString();
+    }
+
+    std::filesystem::path saneConfig;
+};
+
+TEST_F(AutoImportTest, AScanTakenInTheCaptureWindowIsStoredForTheOpenPatient)
+{
+    StartWindow();
+    // Without the setting the window keeps no device manager and offers no command.
+    EXPECT_EQ(nullptr, window->Components().AutoImport().Manager());
+    EXPECT_FALSE(Item("AutoImportItem")->isVisible());
+    EXPECT_FALSE(Item("AutoImportItem")->isEnabled());
+
+    ConfigureAutoImport();
+    ASSERT_NE(nullptr, window->Components().AutoImport().Manager());
+    const std::string patient = OpenNewPatient("K20");
+    ASSERT_TRUE(Item("AutoImportItem")->isEnabled());
+    EXPECT_TRUE(Item("AutoImportItem")->isVisible());
+    const std::string expectedSize = ScanImageSize();
+    ASSERT_FALSE(expectedSize.empty());
+
+    std::string caption, status, count;
+    bool saveOffered = false;
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) {
+        caption = Form.windowTitle().toStdString();
+        EXPECT_TRUE(Form.TakeBtn->isEnabled());
+        EXPECT_FALSE(Form.SaveBtn->isEnabled());
+        QTest::mouseClick(Form.TakeBtn, Qt::LeftButton);
+        saveOffered = Form.SaveBtn->isEnabled() && Form.HasPendingImage();
+        status = Form.StatusPanels[0]->text().toStdString();
+        count = Form.StatusPanels[2]->text().toStdString();
+        QTest::keyClick(&Form, Qt::Key_Return);  // saves
+        EXPECT_FALSE(Form.HasPendingImage()) << ::testing::PrintToString(boxes);
+        QTest::keyClick(&Form, Qt::Key_Escape);  // nothing pending: closes without asking
+    })) << FirstBox();
+    EXPECT_EQ(GetLangStr(1429) + " [Noname frontend-tester]", caption);
+    EXPECT_TRUE(saveOffered) << FirstBox();
+    EXPECT_TRUE(status.starts_with(expectedSize + ", 8bpp, ")) << status << " vs " << expectedSize;
+    EXPECT_EQ("1 of 1 images.", count);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    ASSERT_EQ(1, window->PhotoList()->Count());
+    EXPECT_EQ(10000, Photo(0)->PocketIndex);
+
+    // Stored, not only listed: the next start finds it with the patient.
+    RestartProgram();
+    ASSERT_TRUE(window->OpenPatient(patient, false, true, true, true, true, true));
+    EXPECT_EQ(1, window->PhotoList()->Count());
+}
+
+TEST_F(AutoImportTest, AScanDroppedOrNotSavedOnClosingStoresNothing)
+{
+    StartWindow();
+    ConfigureAutoImport();
+    OpenNewPatient("K21");
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) {
+        QTest::mouseClick(Form.TakeBtn, Qt::LeftButton);
+        ASSERT_TRUE(Form.HasPendingImage()) << FirstBox();
+        QTest::keyClick(&Form, Qt::Key_Space);  // drops
+        EXPECT_FALSE(Form.HasPendingImage());
+        EXPECT_FALSE(Form.SaveBtn->isEnabled());
+
+        QTest::keyClick(&Form, Qt::Key_F8);
+        ASSERT_TRUE(Form.HasPendingImage());
+        // Closing asks; Cancel keeps the window open with the scan, No gives it up.
+        answers = {mrCancel};
+        QTest::keyClick(&Form, Qt::Key_Escape);
+        EXPECT_TRUE(Form.isVisible());
+        EXPECT_TRUE(Form.HasPendingImage());
+        answers = {mrNo};
+        QTest::keyClick(&Form, Qt::Key_Escape);
+    })) << FirstBox();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ(GetLangStr(1431), boxes[0]);
+    EXPECT_EQ(GetLangStr(1431), boxes[1]);
+    EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+// The configured device connecting opens the window as the command does; another device does not.
+TEST_F(AutoImportTest, TheConfiguredDeviceConnectingOpensTheCaptureWindow)
+{
+    StartWindow();
+    ConfigureAutoImport();
+    OpenNewPatient("K23");
+    TWiaManager* manager = window->Components().AutoImport().Manager();
+    ASSERT_NE(nullptr, manager);
+    ASSERT_TRUE(manager->OnDeviceConnected);
+    // The device service raises the event as a device appears.
+    manager->OnDeviceConnected(manager, "sane:test:1", "Noname frontend-tester");
+    QTest::qWait(200);
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+    std::string device;
+    EXPECT_TRUE(WithCaptureWindow(
+        [&](TAutoCaptureForm& Form) {
+            device = manager->Info->DeviceID;
+            Form.close();
+        },
+        [&] { manager->OnDeviceConnected(manager, "sane:test:0", "Noname frontend-tester"); }))
+        << FirstBox();
+    EXPECT_EQ("sane:test:0", device);
+    EXPECT_FALSE(manager->Info->Connected()) << "disconnected after the window";
+}
+
+// A scan too small for the store's thumbnails cannot be stored: the store asks to retry, and
+// giving up there gives the picture up.
+TEST_F(AutoImportTest, AScanThatCannotBeStoredIsRetriedOnRequestAndThenGivenUp)
+{
+    UseResolution(25);
+    StartWindow();
+    ConfigureAutoImport();
+    OpenNewPatient("K22");
+    boxes.clear();
+    answers = {mrYes, mrNo};
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) {
+        QTest::keyClick(&Form, Qt::Key_F8);
+        ASSERT_TRUE(Form.HasPendingImage()) << FirstBox();
+        QTest::keyClick(&Form, Qt::Key_Return);
+        EXPECT_FALSE(Form.HasPendingImage());
+        EXPECT_FALSE(Form.SaveBtn->isEnabled());
+        QTest::keyClick(&Form, Qt::Key_Escape);
+    })) << FirstBox();
+    ASSERT_EQ(2u, boxes.size()) << FirstBox();
+    for (const std::string& box : boxes) EXPECT_TRUE(box.ends_with(GetLangStr(1432))) << box;
+    EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+}  // namespace
+}  // namespace orbenta
