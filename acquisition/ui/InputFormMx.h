@@ -52,7 +52,7 @@ std::string InformTempFolder();
 // else creates it 0700. False when neither works.
 bool PrepareInformTempFolder(const std::string& Folder);
 
-class TInputFormMx : public QDialog, public IModuleManagerEvents {
+class TInputFormMx : public QDialog, public IModuleManagerEvents, public ICtRecordingImport {
 public:
     // Opening modes.
     static constexpr int32_t omNormal = 0, omFromStatusView = 1, omFromTomoReference = 3;
@@ -63,7 +63,7 @@ public:
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
-        return QueryInterfaceOf<IModuleManagerEvents>(this, iid, obj);
+        return QueryInterfaceOf<IModuleManagerEvents, ICtRecordingImport>(this, iid, obj);
     }
     int32_t _AddRef() override { return -1; }
     int32_t _Release() override { return -1; }
@@ -95,9 +95,15 @@ public:
     bool ImportImageFile(HMXBLOCK& Image, int32_t& Format, TDateTime& Date) override;
     void DeviceDisplayNameChanged(IXrayDeviceInstance*) override {}
     void EnableInputForm(bool Enabled) override;
-    void LoadLastSavedImages() override {}
+    // The patient's kept copies (".tif" and ".jpg" as written), oldest first, into the
+    // multi-image list; the count is reported.
+    void LoadLastSavedImages() override;
     bool GetSelectedTeeth(TXrayDeviceCategory&, std::string&) override { return false; }
     bool GetImageSequence(std::string&, std::string&) override { return false; }
+
+    // ---- ICtRecordingImport: handed on to the main window's CT view manager ----
+    bool ImportCtRecording(const std::string& CtID, const std::string& Folder) override;
+    bool IsCtRecordingKnown(const std::string& CtID) override;
 
     // ---- commands ----
     // XrayMode 0 normal (F12), 1 multiple (F11), 2 quick (F10).

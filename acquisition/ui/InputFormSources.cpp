@@ -12,6 +12,7 @@
 
 #include "acquisition/interfaces/MxIntf.h"
 #include "acquisition/prefilters/PreFiltersCfg.h"
+#include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/FileOperations.h"
 #include "foundation/util/FileUtils.h"
@@ -85,7 +86,8 @@ std::vector<TLastImgData> ListKeptImages(const std::string& Folder, int32_t Clin
 std::string NntImportFolder(const std::string& RequestFile, const std::string& ExportPath)
 {
     if (ExportPath.empty()) {
-        ShowWarningMsg("Please define NNT export path (NntExportPath=) in [ImportExport] section in Orbenta.ini");
+        AppMessageDlg("Please define NNT export path (NntExportPath=) in [ImportExport] section in Orbenta.ini",
+                      TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
         return {};
     }
     const std::string folder = Canonical(ExportPath);

@@ -70,6 +70,7 @@ TEST(InputFormSourcesTest, KeptCopiesAreThePatientsTifAndJpgFilesOldestFirst)
 TEST(InputFormSourcesTest, ANewTomRequestImportsOnlyFromTheConfiguredFolder)
 {
     TCoreTestDouble core;
+    TMessageBoxRecorder boxes;
     TTempFolder root("nnt");
     fs::create_directories(root.PathOf("export"));
     fs::create_directories(root.PathOf("elsewhere"));
@@ -97,9 +98,9 @@ TEST(InputFormSourcesTest, ANewTomRequestImportsOnlyFromTheConfiguredFolder)
         SCOPED_TRACE(c.Request + " / " + c.ExportPath);
         EXPECT_EQ(c.Expected, NntImportFolder(c.Request, c.ExportPath));
     }
-    EXPECT_EQ((std::vector<std::string>{
-                  "Please define NNT export path (NntExportPath=) in [ImportExport] section in Orbenta.ini"}),
-              core.LogsAt(2));
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("Please define NNT export path (NntExportPath=) in [ImportExport] section in Orbenta.ini",
+              boxes.Boxes()[0].Text);
     EXPECT_TRUE(fs::exists(outside));
 }
 

@@ -27,6 +27,7 @@
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/images/ImageStoreHost.h"
+#include "app/core/StartupGlobals.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
@@ -36,6 +37,7 @@
 #include "foundation/util/ProgramSound.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tests/CodecTestSupport.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 
@@ -618,6 +620,46 @@ TEST_F(XrayInputFormTest, PastedAndDroppedImagesAreShownAndCopiedBack)
                  EXPECT_FALSE(Form.IsImageShown());
              });
     EXPECT_TRUE(StoredPhotos().empty());
+}
+
+// A module's request for the kept copies: the patient's ".tif" files that the program's keeper
+// wrote come into the multi-image list, oldest first; a copy whose extension was written in
+// capitals is not one of them.
+TEST_F(XrayInputFormTest, AModulesRequestLoadsThePatientsKeptCopies)
+{
+    StartWorkstation("state:0");
+    // The keeper the program's start makes (the window's fixture does not run that start).
+    ObSaveLastImage = std::make_unique<TObSaveLastImage>(temp.PathOf("kept"), 30, "test", [this] {
+        const TInformPatient patient = window->Components().Xray().OpenPatient();
+        return TLastImagePatient{patient.ClinicID, patient.PatientID};
+    });
+    struct TKeeperReset {
+        ~TKeeperReset() { ObSaveLastImage.reset(); }
+    } keeperReset;
+    std::vector<std::string> kept;
+    for (const int width : {24, 16}) {
+        size_t bytes = 0;
+        HGLOBAL dib = DibCreateGrayHandle(width, 8, 8, bytes);
+        ObSaveLastImage->SaveImage(dib, EncodeDate(2024, 3, width));
+        GlobalFree(dib);
+    }
+    for (const auto& entry : fs::directory_iterator(ObSaveLastImage->Folder())) kept.push_back(entry.path().string());
+    ASSERT_EQ(2u, kept.size());
+    const std::string capitals = fs::path(kept[0]).replace_extension(".TIF").string();
+    fs::copy_file(kept[0], fs::path(capitals).parent_path() / ("9" + fs::path(capitals).filename().string()));
+    fs::copy_file(kept[0], capitals);
+
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Modules().LoadLastSavedImages();
+                 ASSERT_EQ(2, Form.MultiImageCount()) << FirstBox();
+                 Form.ShowMultiImage(0);
+                 const void* dib = GlobalLock(Form.ShownDib());
+                 EXPECT_EQ(16, DibWidth(dib)) << "the older copy comes first";
+                 GlobalUnlock(Form.ShownDib());
+                 answers = {mrYes};
+             });
+    EXPECT_EQ((std::vector<std::string>{Format(GetLangStr(1596), 2), GetLangStr(744)}), boxes);
 }
 
 }  // namespace
