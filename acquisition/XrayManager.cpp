@@ -19,6 +19,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/util/LogCategories.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Format.h"
 
@@ -46,6 +47,7 @@ void TXrayManager::ShowInputForm(int32_t Mode, int32_t InformIndex, const std::s
         inputForm_ = form;
         form->OnDestroyed = [this] { InputFormClosed(); };
         form->PendingToothText = PendingToothText;
+        form->SetNntImportRequest(std::exchange(nntImportFile_, {}), std::exchange(nntImportPending_, false));
         // A form may close while it is being shown (events run then): the modal loop runs only
         // for a form still shown, so that it can never wait for a form that is gone.
         QEventLoop loop;
@@ -59,6 +61,19 @@ void TXrayManager::ShowInputForm(int32_t Mode, int32_t InformIndex, const std::s
     }
     moduleManager_->InputFormClosed();
     host_.RestoreStayOnTop();
+}
+
+void TXrayManager::SetNntImportRequest(const std::string& FileName)
+{
+    nntImportFile_ = FileName;
+    nntImportPending_ = true;
+}
+
+void TXrayManager::HandleNntImport()
+{
+    if (inputForm_ == nullptr) return;
+    LogDevice("XrayManager.HandleNntImport", llInfo);
+    inputForm_->SetNntImportRequest(std::exchange(nntImportFile_, {}), std::exchange(nntImportPending_, false));
 }
 
 void TXrayManager::InputFormClosed()

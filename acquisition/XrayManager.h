@@ -63,6 +63,11 @@ public:
     bool AddImageToInputForm(HGLOBAL& Block, int32_t Format, const std::string& ToothPosition, TDateTime Date);
     // The open form enables its paste commands as the clipboard now says.
     void UpdateInputForm();
+    // The NewTom import the command line asks for (FileName may be empty): kept until a form takes
+    // it. HandleNntImport hands it to the open form, which then imports; without a form the next
+    // form that opens takes it.
+    void SetNntImportRequest(const std::string& FileName);
+    void HandleNntImport();
 
     // The module manager; nullptr before Initialize.
     TMxXRayModuleManager* ModuleManager() const { return moduleManager_.get(); }
@@ -81,6 +86,8 @@ private:
     std::unique_ptr<TMxModulesCache> cache_;
     std::unique_ptr<TMxXRayModuleManager> moduleManager_;
     TInputFormMx* inputForm_ = nullptr;
+    std::string nntImportFile_;
+    bool nntImportPending_ = false;
 };
 
 }  // namespace orbenta

@@ -118,6 +118,12 @@ public:
     void PostClearAndXray();
     // The caption from the configuration and the patient.
     void UpdateCaption();
+    // The NewTom import request the X-ray manager hands over: a file of the export folder (may be
+    // empty) and whether an import is pending. A pending one runs once the event loop is free.
+    void SetNntImportRequest(const std::string& FileName, bool Pending);
+    // The pending NewTom import: the DICOM files of the configured export folder into the
+    // multi-image list; the request is consumed.
+    void HandleNntImport();
 
     // ---- the image roads ----
     // The single-image road: the DIB (taken over) is prepared and shown.
@@ -248,6 +254,8 @@ private:
     QPushButton* closeBtn_ = nullptr;
     TModManXRayDevicePanels* devicePanels_ = nullptr;
     QTimer* autoSaveTimer_ = nullptr;
+    std::string nntImportFile_;
+    bool nntImportPending_ = false;
 };
 
 }  // namespace orbenta

@@ -1,12 +1,18 @@
 // The input form's further image sources: the kept copies and the CT recordings modules hand over
 // through it.
+#include <QMetaObject>
+
 #include <filesystem>
+#include <utility>
 
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "acquisition/ui/InputFormSources.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/util/LogCategories.h"
 #include "imaging/tiff/TiffDib.h"
 #include "platform/rtl/Format.h"
 #include "viewer/window/SaveLastImagesIntf.h"
@@ -40,6 +46,41 @@ void TInputFormMx::LoadLastSavedImages()
     const std::string report =
         files.empty() ? GetLangStr(1595) : Format(GetLangStr(1596), static_cast<int>(files.size()));
     AppMessageDlg(report, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+}
+
+void TInputFormMx::SetNntImportRequest(const std::string& FileName, bool Pending)
+{
+    nntImportFile_ = FileName;
+    nntImportPending_ = Pending;
+    if (!Pending || !isVisible()) return;  // a form not yet shown starts it when it shows
+    LogDevice("HandleNNT import for file: " + FileName, llInfo);
+    QMetaObject::invokeMethod(this, [this] { HandleNntImport(); }, Qt::QueuedConnection);
+}
+
+void TInputFormMx::HandleNntImport()
+{
+    if (!nntImportPending_) return;
+    const std::string request = std::exchange(nntImportFile_, {});
+    nntImportPending_ = false;
+    LogDevice("HandleNNT import for file: " + request, llInfo);
+    std::string exportPath;
+    if (ObSettingsMgr)
+        exportPath = ObSettingsMgr->OpenDbIni("folders", GROUP_FOLDERSETTINGS)->ReadString("ImportExport", "NntExportPath", "");
+    const std::string folder = NntImportFolder(request, exportPath);
+    if (folder.empty()) return;
+    SaveWaitingImage();
+    ImportNntFolder(
+        folder,
+        [this](const std::string& FileName, int32_t& Format, TDateTime& Date) {
+            int32_t kind = 0;
+            HGLOBAL dib = host_.ReadImageFile(FileName, Date, kind);
+            Format = 2;
+            return dib;
+        },
+        [this](HGLOBAL Block, int32_t Format, TDateTime Date) {
+            AcceptXrayImageMulti(Block, nullptr, Date, {}, {}, {}, Format, 0, 0, 1.0, 0, 0, true);
+            return true;
+        });
 }
 
 bool TInputFormMx::ImportCtRecording(const std::string& CtID, const std::string& Folder)

@@ -662,5 +662,45 @@ TEST_F(XrayInputFormTest, AModulesRequestLoadsThePatientsKeptCopies)
     EXPECT_EQ((std::vector<std::string>{Format(GetLangStr(1596), 2), GetLangStr(744)}), boxes);
 }
 
+// The NewTom import the command line asks for: a file named outside the configured export folder
+// imports and deletes nothing; a request from that folder brings each of its DICOM images into the
+// multi-image list and deletes the files taken.
+TEST_F(XrayInputFormTest, ANewTomRequestImportsOnlyTheConfiguredFolder)
+{
+    StartWorkstation("state:0");
+    const std::string exportFolder = temp.PathOf("nnt");
+    fs::create_directories(exportFolder);
+    fs::create_directories(temp.PathOf("elsewhere"));
+    const std::string sample = std::string(OB_TEST_DATA_DIR) + "/dicom/signed12_native.dcm";
+    for (const char* name : {"/a.dcm", "/b.dcm"}) fs::copy_file(sample, exportFolder + name);
+    const std::string elsewhere = temp.PathOf("elsewhere") + "/c.dcm";
+    fs::copy_file(sample, elsewhere);
+    {
+        const std::unique_ptr<TCustomIniFile> folders = ObSettingsMgr->OpenDbIni("folders", GROUP_FOLDERSETTINGS);
+        folders->WriteString("ImportExport", "NntExportPath", exportFolder);
+        folders->UpdateFile();
+    }
+
+    Xray().SetNntImportRequest(elsewhere);
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 QApplication::processEvents();
+                 EXPECT_EQ(0, Form.MultiImageCount());
+                 EXPECT_TRUE(fs::exists(elsewhere));
+                 EXPECT_TRUE(fs::exists(exportFolder + "/a.dcm"));
+
+                 Xray().SetNntImportRequest(exportFolder + "/a.dcm");
+                 Xray().HandleNntImport();
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return Form.MultiImageCount() == 2; }, std::chrono::seconds(30)))
+                     << FirstBox();
+                 EXPECT_TRUE(fs::is_empty(exportFolder));
+                 answers = {mrYes};
+             });
+    EXPECT_TRUE(fs::exists(elsewhere));
+    // The sample states no pixel spacing: each image is taken with that warning.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(GetLangStr(744), boxes.back());
+}
+
 }  // namespace
 }  // namespace orbenta::window_flow_test
