@@ -702,5 +702,21 @@ TEST_F(XrayInputFormTest, ANewTomRequestImportsOnlyTheConfiguredFolder)
     EXPECT_EQ(GetLangStr(744), boxes.back());
 }
 
+// A module reaches the CT view manager through the form it reports to: the form answers for the
+// recording hand-over and forwards to the main window's CT drivers.
+TEST_F(XrayInputFormTest, AModuleHandsCtRecordingsOnThroughTheForm)
+{
+    StartWorkstation("state:0");
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 const IntfPtr<ICtRecordingImport> import =
+                     Supports<ICtRecordingImport>(static_cast<IModuleManagerEvents*>(&Form));
+                 ASSERT_TRUE(import);
+                 EXPECT_TRUE(import->IsCtRecordingKnown("PROBE")) << "a loaded CT driver's identifier";
+                 EXPECT_FALSE(import->IsCtRecordingKnown("NO-SUCH-CT"));
+                 EXPECT_FALSE(import->ImportCtRecording("NO-SUCH-CT", temp.PathOf("recording")));
+             });
+}
+
 }  // namespace
 }  // namespace orbenta::window_flow_test
