@@ -2,8 +2,9 @@
 // messages (kind byte, 32-bit length, body) read until the peer ends; a command line's body is
 // decoded into its arguments, their switches read and the arguments run through the main window's
 // command-line processor, as a second start's command line is; any body is also tried as copied
-// link data. Every input must end without a crash, a leak or a hang. A body that decodes must
-// encode back to the same bytes.
+// link data; copied-data and remote-command bodies are decoded as the listener decodes them.
+// Every input must end without a crash, a leak or a hang. A body that decodes must encode back to
+// the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,25 @@ void TakeCommandLine(const std::string& Body)
     ProcessCommandLine(args, host);
 }
 
+// Copied data as the listener decodes it and the window takes it: its link text, if any, lies
+// within the data.
+void TakeCopyData(const std::string& Body)
+{
+    uint64_t kind = 0;
+    std::string data;
+    if (!DecodeCopyData(Body, kind, data)) return;
+    if (data.size() + 8 != Body.size()) __builtin_trap();
+    const std::optional<std::string> linkText = CopyDataLinkText(kind, data.data(), data.size());
+    if (linkText && linkText->size() > data.size()) __builtin_trap();
+}
+
+void TakeRemoteCommand(const std::string& Body)
+{
+    uint16_t item = 0, control = 0;
+    if (!DecodeRemoteCommand(Body, item, control)) return;
+    if (const std::optional<TRemoteCommand> command = RemoteCommandOf(item)) (void)RemoteCommandLogLine(item, *command);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -65,7 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     THandOverMessage message;
-    while (ReadHandOverMessage(read, message))
-        if (message.Kind == static_cast<uint8_t>(THandOverKind::CommandLine)) TakeCommandLine(message.Body);
+    while (ReadHandOverMessage(read, message)) {
+        switch (static_cast<THandOverKind>(message.Kind)) {
+            case THandOverKind::CommandLine: TakeCommandLine(message.Body); break;
+            case THandOverKind::CopyData: TakeCopyData(message.Body); break;
+            case THandOverKind::RemoteCommand: TakeRemoteCommand(message.Body); break;
+            default: break;
+        }
+    }
     return 0;
 }

@@ -148,6 +148,26 @@ bool TakeUint32(std::string_view Body, size_t& Pos, uint32_t& Value)
 
 }  // namespace
 
+bool DecodeCopyData(std::string_view Body, uint64_t& Kind, std::string& Data)
+{
+    size_t pos = 0;
+    uint32_t low = 0, high = 0;
+    if (!TakeUint32(Body, pos, low) || !TakeUint32(Body, pos, high)) return false;
+    Kind = low | static_cast<uint64_t>(high) << 32;
+    Data.assign(Body.substr(pos));
+    return true;
+}
+
+bool DecodeRemoteCommand(std::string_view Body, uint16_t& ItemId, uint16_t& ControlValue)
+{
+    size_t pos = 0;
+    uint32_t value = 0;
+    if (Body.size() != 4 || !TakeUint32(Body, pos, value)) return false;
+    ItemId = static_cast<uint16_t>(value & 0xffff);
+    ControlValue = static_cast<uint16_t>(value >> 16);
+    return true;
+}
+
 std::string EncodeHandOverArguments(const std::vector<std::string>& Arguments)
 {
     std::string body;
@@ -286,6 +306,19 @@ void TSingleInstance::Serve(int Client)
             case THandOverKind::LinkReadyQuery:
                 answer = linkReady_ ? 1 : 0;
                 break;
+            case THandOverKind::CopyData: {
+                uint64_t kind = 0;
+                std::string data;
+                answer = DecodeCopyData(message.Body, kind, data) ? 1 : 0;
+                if (answer == 1 && OnCopyData) OnCopyData(kind, std::move(data));
+                break;
+            }
+            case THandOverKind::RemoteCommand: {
+                uint16_t item = 0, control = 0;
+                answer = DecodeRemoteCommand(message.Body, item, control) ? 1 : 0;
+                if (answer == 1 && OnRemoteCommand) OnRemoteCommand(item, control);
+                break;
+            }
             default:
                 return;
         }
@@ -293,13 +326,42 @@ void TSingleInstance::Serve(int Client)
     }
 }
 
-bool QueryLinkReady(int64_t InstanceNumber, const std::string& ExeName)
+namespace {
+
+// One message to the instance of another program of this user and its answer byte.
+bool SendToInstance(int64_t InstanceNumber, const std::string& ExeName, THandOverKind Kind, const std::string& Body,
+                    uint8_t& Answer)
 {
     const std::string exe = ExeName.empty() ? ExecutablePath() : ExeName;
     const std::string path = InstanceRuntimeFolder() + "/" + InstanceObjectName(InstanceNumber, exe) + ".sock";
     TUniqueFd fd(ConnectToInstance(path, exe, 1));
+    return fd.Get() >= 0 && Exchange(fd.Get(), Kind, Body, Answer);
+}
+
+}  // namespace
+
+bool QueryLinkReady(int64_t InstanceNumber, const std::string& ExeName)
+{
     uint8_t answer = 0;
-    return fd.Get() >= 0 && Exchange(fd.Get(), THandOverKind::LinkReadyQuery, {}, answer) && answer == 1;
+    return SendToInstance(InstanceNumber, ExeName, THandOverKind::LinkReadyQuery, {}, answer) && answer == 1;
+}
+
+bool SendCopyData(int64_t InstanceNumber, uint64_t Kind, std::string_view Data, const std::string& ExeName)
+{
+    std::string body;
+    AppendUint32(body, static_cast<uint32_t>(Kind));
+    AppendUint32(body, static_cast<uint32_t>(Kind >> 32));
+    body += Data;
+    uint8_t answer = 0;
+    return SendToInstance(InstanceNumber, ExeName, THandOverKind::CopyData, body, answer) && answer == 1;
+}
+
+bool SendRemoteCommand(int64_t InstanceNumber, uint16_t ItemId, uint16_t ControlValue, const std::string& ExeName)
+{
+    std::string body;
+    AppendUint32(body, ItemId | static_cast<uint32_t>(ControlValue) << 16);
+    uint8_t answer = 0;
+    return SendToInstance(InstanceNumber, ExeName, THandOverKind::RemoteCommand, body, answer) && answer == 1;
 }
 
 }  // namespace orbenta

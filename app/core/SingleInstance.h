@@ -26,6 +26,9 @@ enum class THandOverKind : uint8_t {
     Wake = 1,            // bring the instance to the front; answered when done
     CommandLine = 2,     // the second start's arguments (EncodeHandOverArguments); answered 0 when malformed
     LinkReadyQuery = 3,  // answered with 1 while the instance is ready for link commands
+    CopyData = 4,        // another program's copied data: its 64-bit little-endian kind, then the data
+    RemoteCommand = 5,   // a remote-control command: 32-bit little-endian item ID (low word) and
+                         // control value (high word); answered 0 when the body is not 4 bytes
 };
 
 // Longest message body a listener accepts; longer ones close the connection unread.
@@ -47,6 +50,11 @@ std::string EncodeHandOverArguments(const std::vector<std::string>& Arguments);
 // The arguments of such a body. False, with Arguments left empty, when a count or length claims
 // more bytes than the body holds or bytes are left over.
 bool DecodeHandOverArguments(std::string_view Body, std::vector<std::string>& Arguments);
+
+// A copied-data body: its kind and data. False when it is shorter than the kind.
+bool DecodeCopyData(std::string_view Body, uint64_t& Kind, std::string& Data);
+// A remote command's body: the item ID and control value. False unless it is exactly 4 bytes.
+bool DecodeRemoteCommand(std::string_view Body, uint16_t& ItemId, uint16_t& ControlValue);
 
 // The main window's class name: "TObWindow", followed by the instance number when it is not 0.
 std::string MainWindowClassName(int64_t InstanceNumber);
@@ -83,6 +91,8 @@ public:
 
     std::function<void()> OnWake;
     std::function<void(const std::vector<std::string>& Arguments)> OnCommandLine;
+    std::function<void(uint64_t Kind, std::string Data)> OnCopyData;
+    std::function<void(uint16_t ItemId, uint16_t ControlValue)> OnRemoteCommand;
 
     // The link-ready flag that other programs query (LinkReadyQuery).
     void SetLinkReady(bool Ready) { linkReady_ = Ready; }
@@ -102,7 +112,14 @@ private:
     bool linkReady_ = false;
 };
 
-// Asks the instance whether it is ready for link commands; false when none answers.
+// What other programs of the user send to the instance; each is false when none answered or it
+// refused the message. ExeName: the instance's executable (empty: the running one).
+// Asks whether the instance is ready for link commands.
 bool QueryLinkReady(int64_t InstanceNumber, const std::string& ExeName = {});
+// Hands the instance copied data of Kind (a link text is CopyDataLinkKind).
+bool SendCopyData(int64_t InstanceNumber, uint64_t Kind, std::string_view Data, const std::string& ExeName = {});
+// Sends the instance a remote-control command.
+bool SendRemoteCommand(int64_t InstanceNumber, uint16_t ItemId, uint16_t ControlValue,
+                       const std::string& ExeName = {});
 
 }  // namespace orbenta

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/core/CoreStages.h"
 #include "app/core/ProgramEntry.h"
@@ -114,6 +115,27 @@ std::optional<std::string> CopyDataLinkText(uint64_t Kind, const char* Data, siz
     if (Kind != CopyDataLinkKind || Data == nullptr || Size <= 10 || Size >= 1000000) return std::nullopt;
     const void* zero = std::memchr(Data, 0, Size);
     return std::string(Data, zero != nullptr ? static_cast<const char*>(zero) - Data : Size);
+}
+
+std::optional<TRemoteCommand> RemoteCommandOf(uint16_t ItemId)
+{
+    static const TRemoteCommand commands[] = {
+        {TRemoteAction::OpenVideo, "Open Video"},
+        {TRemoteAction::CloseVideo, "Close Video"},
+        {TRemoteAction::VideoLiveFreeze, "Video Live/Freeze"},
+        {TRemoteAction::VideoSave, "Video Save"},
+        {TRemoteAction::VideoLive, "Video Live"},
+        {TRemoteAction::VideoFreeze, "Video Freeze"},
+        {TRemoteAction::XrayAcquisition, "X-ray acquisition"},
+    };
+    constexpr uint16_t first = 9000;
+    if (ItemId < first || ItemId >= first + std::size(commands)) return std::nullopt;
+    return commands[ItemId - first];
+}
+
+std::string RemoteCommandLogLine(uint16_t ItemId, const TRemoteCommand& Command)
+{
+    return "WM_COMMAND, ItemID=" + std::to_string(ItemId) + " received (" + Command.LogName + ")";
 }
 
 TLinkTextInbox::TLinkTextInbox(THandler ClipboardLinkHandler) : handler_(std::move(ClipboardLinkHandler)) {}

@@ -75,6 +75,17 @@ inline constexpr uint64_t CopyDataLinkKind = 90000;
 // ends at the first zero byte or at the end of the data.
 std::optional<std::string> CopyDataLinkText(uint64_t Kind, const char* Data, size_t Size);
 
+// The remote-control commands other programs send the main window by item ID.
+enum class TRemoteAction { OpenVideo, CloseVideo, VideoLiveFreeze, VideoSave, VideoLive, VideoFreeze, XrayAcquisition };
+struct TRemoteCommand {
+    TRemoteAction Action;
+    const char* LogName;  // as the log line names the command
+};
+// The command of an item ID (9000 to 9006); nothing for any other ID.
+std::optional<TRemoteCommand> RemoteCommandOf(uint16_t ItemId);
+// The log line of a recognised command: "WM_COMMAND, ItemID=9006 received (X-ray acquisition)".
+std::string RemoteCommandLogLine(uint16_t ItemId, const TRemoteCommand& Command);
+
 // Link texts on their way to the clipboard link handler. Texts that arrive before the program is
 // ready for links wait, in arrival order, until the deferred start-up hands them on.
 class TLinkTextInbox {

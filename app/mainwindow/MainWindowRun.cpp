@@ -44,7 +44,8 @@ sigset_t TerminateSet()
     return terminate;
 }
 
-// A second start's wake and command line reach the main window through the event loop.
+// A second start's wake and command line, and other programs' copied data and remote commands,
+// reach the main window through the event loop.
 class TInstanceService {
 public:
     explicit TInstanceService(TSingleInstance* Instance) : instance_(Instance)
@@ -56,6 +57,12 @@ public:
         instance_->OnCommandLine = [](const std::vector<std::string>& Arguments) {
             if (TObWindow* window = ObWindow()) window->PostCommandLine(Arguments);
         };
+        instance_->OnCopyData = [](uint64_t Kind, std::string Data) {
+            if (TObWindow* window = ObWindow()) window->PostCopyData(Kind, std::move(Data));
+        };
+        instance_->OnRemoteCommand = [](uint16_t ItemId, uint16_t ControlValue) {
+            if (TObWindow* window = ObWindow()) window->PostRemoteCommand(ItemId, ControlValue);
+        };
         notifier_ = std::make_unique<QSocketNotifier>(instance_->Handle(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { instance_->ProcessClients(); });
     }
@@ -65,6 +72,8 @@ public:
         if (instance_ == nullptr) return;
         instance_->OnWake = nullptr;
         instance_->OnCommandLine = nullptr;
+        instance_->OnCopyData = nullptr;
+        instance_->OnRemoteCommand = nullptr;
     }
     TInstanceService(const TInstanceService&) = delete;
     TInstanceService& operator=(const TInstanceService&) = delete;

@@ -281,6 +281,10 @@ public:
     // The arguments a second start of the program handed over: run (ProcessCommandLine) once the
     // event loop runs again and the deferred start-up has made the window ready for links.
     void PostCommandLine(std::vector<std::string> Arguments);
+    // Another program's copied data and remote-control commands, handled once the event loop runs
+    // again (see TObWindowMessages).
+    void PostCopyData(uint64_t Kind, std::string Data);
+    void PostRemoteCommand(uint16_t ItemId, uint16_t ControlValue);
     // The instance the window serves (see TObWindowMessages::SetInstance), and its automation
     // object on the session bus.
     void SetInstance(int64_t InstanceNumber, std::function<void(bool Ready)> LinkReadyChanged);

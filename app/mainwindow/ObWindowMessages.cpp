@@ -1,6 +1,7 @@
 #include "app/mainwindow/ObWindowMessages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -19,8 +20,13 @@
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowCommandHosts.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "acquisition/XrayManager.h"
+#include "acquisition/manager/XRayModuleManager.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -316,6 +322,49 @@ void TObWindowMessages::SelectStatusView(int32_t ViewMode)
     window_.notebook_->setCurrentIndex(std::clamp(ViewMode, 0, window_.notebook_->count() - 1));
 }
 
+
+void TObWindowMessages::CopyDataArrived(uint64_t Kind, const std::string& Data)
+{
+    inbox_.CopyData(Kind, Data.data(), Data.size());
+}
+
+void TObWindowMessages::RemoteCommandArrived(uint16_t ItemId, uint16_t ControlValue)
+{
+    const std::optional<TRemoteCommand> command = RemoteCommandOf(ItemId);
+    if (!command) return;
+    LogGeneral(RemoteCommandLogLine(ItemId, *command), llInfo);
+    switch (command->Action) {
+        case TRemoteAction::OpenVideo:
+            if (window_.isEnabled() && QApplication::activeModalWidget() == nullptr)
+                window_.Components().Commands().OpenVideoForm();
+            break;
+        case TRemoteAction::XrayAcquisition: {
+            TMxXRayModuleManager* modules = window_.Components().Xray().Manager().ModuleManager();
+            if (modules == nullptr) break;
+            const int index = modules->IsInformConfigured(ControlValue) ? ControlValue : modules->ReadDefaultInformIndex();
+            // The menu item's own command: its rights and enabled state apply as to a click.
+            if (QAction* item = window_.findChild<QAction*>("Acquire" + QString::number(index + 1) + "Item"))
+                item->trigger();
+            break;
+        }
+        default:
+            // The other video commands act on an open video form, which this version does not have.
+            break;
+    }
+}
+
+void TObWindow::PostCopyData(uint64_t Kind, std::string Data)
+{
+    QMetaObject::invokeMethod(
+        this, [this, Kind, Data = std::move(Data)] { messages_->CopyDataArrived(Kind, Data); }, Qt::QueuedConnection);
+}
+
+void TObWindow::PostRemoteCommand(uint16_t ItemId, uint16_t ControlValue)
+{
+    QMetaObject::invokeMethod(
+        this, [this, ItemId, ControlValue] { messages_->RemoteCommandArrived(ItemId, ControlValue); },
+        Qt::QueuedConnection);
+}
 
 void TObWindow::PostCommandLine(std::vector<std::string> Arguments)
 {

@@ -50,6 +50,10 @@ public:
     // patient opened before would open without the user's roles and be closed by that choice).
     void CommandLineArrived(std::vector<std::string> Arguments);
     bool IsReadyForLink() const { return inbox_.IsReady(); }
+    // Another program's copied data; a link text among it is handled as the inbox's rules say.
+    void CopyDataArrived(uint64_t Kind, const std::string& Data);
+    // A remote-control command (RemoteCommandOf): logged and run; other item IDs do nothing.
+    void RemoteCommandArrived(uint16_t ItemId, uint16_t ControlValue);
 
     void BackItemClick();
     void WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor);

@@ -7,6 +7,9 @@
 // runs, hands the arguments over and ends with 0; ends with 3 when it became the instance itself.
 // "endhanging <exe>": ends the instances of <exe> that hang, as a starting program does with
 // TerminateHangingOrbenta, and prints how many it ended.
+// "send <exe> <number> command <item> <control>" and "send <exe> <number> copydata <kind> <text>":
+// another program of the user sending the instance of <exe> a remote-control command or copied
+// data; ends with 0 when the instance took it, else 1.
 // "click <item> <program> <arguments...>": the whole program, as Orbenta runs it with the
 // arguments (under this process's own name, as <program> would run under its own, with
 // "ob_entry_test_child.ini" as its default program ini); once its main window shows and the menu
@@ -97,6 +100,16 @@ int main(int argc, char** argv)
     if (argc >= 4 && std::strcmp(argv[1], "click") == 0) {
         argv[3] = argv[0];
         return RunAndClick(argv[2], argc - 3, argv + 3);
+    }
+    if (argc >= 7 && std::strcmp(argv[1], "send") == 0) {
+        const int64_t number = std::stoll(argv[3]);
+        bool sent = false;
+        if (std::strcmp(argv[4], "command") == 0)
+            sent = SendRemoteCommand(number, static_cast<uint16_t>(std::stoi(argv[5])),
+                                     static_cast<uint16_t>(std::stoi(argv[6])), argv[2]);
+        else if (std::strcmp(argv[4], "copydata") == 0)
+            sent = SendCopyData(number, std::stoull(argv[5]), argv[6], argv[2]);
+        return sent ? 0 : 1;
     }
     if (argc >= 3 && std::strcmp(argv[1], "endhanging") == 0) {
         std::printf("%zu\n", TerminateHangingInstances(argv[2], std::chrono::seconds(2)).size());

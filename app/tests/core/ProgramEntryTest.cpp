@@ -2,6 +2,7 @@
 // started on an empty home.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,18 +11,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/ProgramEntry.h"
@@ -35,6 +39,8 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObDbIniFile.h"
 #include "model/fields/PocketIndex.h"
+#include "model/storage_api/ConfigRecords.h"
+#include "model/storage_api/DbServiceConnections.h"
 #include "model/fields/ToothUtils.h"
 #include "model/storage_api/DbImageRecordHooks.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
@@ -382,6 +388,54 @@ TEST_F(SingleInstanceTest, AFolderOpenToOthersIsRefused)
     EXPECT_THROW(InstanceRuntimeFolder(), Exception);
 }
 
+// Other programs' copied data and remote-control commands reach the instance as they were sent
+// (a kind beyond 32 bits, data after a zero byte, the item ID and control value apart); a body
+// of the wrong size is refused without reaching the instance.
+TEST_F(SingleInstanceTest, CopiedDataAndRemoteCommandsReachTheInstanceAsSent)
+{
+    TSingleInstance instance(4);
+    ASSERT_TRUE(instance.BecomeFirst());
+    std::vector<std::string> received;
+    instance.OnCopyData = [&](uint64_t Kind, std::string Data) {
+        received.push_back("data " + std::to_string(Kind) + " " + Data);
+    };
+    instance.OnRemoteCommand = [&](uint16_t ItemId, uint16_t ControlValue) {
+        received.push_back("command " + std::to_string(ItemId) + " " + std::to_string(ControlValue));
+    };
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) {
+            pollfd fd{instance.Handle(), POLLIN, 0};
+            if (::poll(&fd, 1, 20) > 0) instance.ProcessClients();
+        }
+    });
+    // One message on a connection of its own; the answer byte, or -1 without one.
+    const auto exchange = [&](const std::string& Bytes) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, instance.SocketPath().c_str(), sizeof address.sun_path - 1);
+        unsigned char answer = 0;
+        const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                              ::send(fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL) == ssize_t(Bytes.size()) &&
+                              ::recv(fd, &answer, 1, 0) == 1;
+        ::close(fd);
+        return answered ? int(answer) : -1;
+    };
+    EXPECT_TRUE(SendRemoteCommand(4, 9006, 2));
+    EXPECT_TRUE(SendCopyData(4, 0x1234567890abULL, std::string("openpat|K12\0rest", 16)));
+    EXPECT_EQ(0, exchange(std::string("\x05\x03\x00\x00\x00" "abc", 8)));
+    EXPECT_EQ(0, exchange(std::string("\x05\x05\x00\x00\x00" "abcde", 10)));
+    EXPECT_EQ(0, exchange(std::string("\x04\x07\x00\x00\x00" "1234567", 12)));
+    EXPECT_EQ(1, exchange(std::string("\x04\x08\x00\x00\x00" "\x90\x5f\x01\x00\x00\x00\x00\x00", 13)));
+    EXPECT_FALSE(SendRemoteCommand(5, 9006, 0)) << "no instance of that number runs";
+    stop = true;
+    server.join();
+    const std::vector<std::string> expected = {"command 9006 2", "data 20015998341291 " + std::string("openpat|K12\0rest", 16),
+                                               "data 90000 "};
+    EXPECT_EQ(expected, received);
+}
+
 TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "changing the user of a client needs root";
@@ -662,9 +716,8 @@ protected:
         for (const TSetting& setting : Settings) ini.WriteString(setting.Section, setting.Key, setting.Value);
         ini.UpdateFile();
     }
-    // Settings of this computer as the database keeps them (settings group 15), written by this
-    // process's engine before the program starts.
-    void StoreComputerSettings(const std::vector<TSetting>& Settings)
+    // Work on the practice's database with this process's engine, before the program starts.
+    void WithPracticeDatabase(const std::function<void(TObDbController&)>& Work)
     {
         const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
         static const testing_support::TTempFolder seedLocks{"fblock-settings"};
@@ -677,22 +730,36 @@ protected:
         configuration.WriteString("FirebirdDb", "DbFilename", database);
         configuration.WriteString("FirebirdDb", "User", "SYSDBA");
         {
+            std::unique_ptr<TDbConnection> connection = CreateDbConnection(factories, "Ob3Firebird", configuration);
+            // Settings kept per user are those of the user the program runs as.
+            auto* firebird = dynamic_cast<TOb3FirebirdBaseConnection*>(connection.get());
+            ASSERT_NE(nullptr, firebird);
+            TSettingsScope scope = firebird->SettingsScope();
+            scope.UserName = LoginNameOf(ProgramUid());
+            firebird->SetSettingsScope(scope);
             TObDbController controller(&factories.Dependencies());
             controller.Wait = [](std::chrono::milliseconds) {};
-            controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
+            controller.CheckDbProperties(std::move(connection));
             controller.SetActive(true);
-            const IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>();
-            ASSERT_TRUE(source);
-            TObDbIniFile computer(source, "obini", GROUP_OBINI_DEFCOMPUTER, SettingsGroupScope(GROUP_OBINI_DEFCOMPUTER),
-                                  false);
-            for (const TSetting& setting : Settings) computer.WriteString(setting.Section, setting.Key, setting.Value);
-            computer.UpdateFile();
+            Work(controller);
             controller.SetActive(false);
         }
         SetDbBackendClasses(dbbFirebird, {});
         GlobalLangManager->SetActive(false);
         if (::geteuid() == 0) ::chown(database.c_str(), 65534, 65534);
         setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+    }
+    // Settings of this computer as the database keeps them (settings group 15).
+    void StoreComputerSettings(const std::vector<TSetting>& Settings)
+    {
+        WithPracticeDatabase([&](TObDbController& Controller) {
+            const IntfPtr<IO3DbSettingsConnection> source = Controller.GetInterface<IO3DbSettingsConnection>();
+            ASSERT_TRUE(source);
+            TObDbIniFile computer(source, "obini", GROUP_OBINI_DEFCOMPUTER, SettingsGroupScope(GROUP_OBINI_DEFCOMPUTER),
+                                  false);
+            for (const TSetting& setting : Settings) computer.WriteString(setting.Section, setting.Key, setting.Value);
+            computer.UpdateFile();
+        });
     }
     // A folder the program's user may write, as one the practice's workstations share.
     std::string SharedFolder(const std::string& Name)
@@ -900,6 +967,23 @@ uint32_t MainWindowOf(const std::string& Display)
     return 0;
 }
 
+// The first shown top-level window whose title holds Text; 0 when none.
+uint32_t WindowTitled(const std::string& Display, const std::string& Text)
+{
+    const auto tree = testing_support::RunToolCapture({"xwininfo", "-display", Display, "-root", "-children"});
+    const std::regex window(R"re(^\s+(0x[0-9a-f]+) "(.*)")re");
+    std::istringstream lines(tree.Output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, window) || match[2].str().find(Text) == std::string::npos) continue;
+        // A window takes the keyboard only once it is mapped.
+        const auto info = testing_support::RunToolCapture({"xwininfo", "-display", Display, "-id", match[1]});
+        if (info.Output.find("IsViewable") != std::string::npos)
+            return static_cast<uint32_t>(std::stoul(match[1], nullptr, 16));
+    }
+    return 0;
+}
+
 // The mean grey level (0 to 1) of a part of a screenshot, as ImageMagick measures it.
 double MeanOf(const std::string& Shot, const std::string& Crop)
 {
@@ -967,6 +1051,130 @@ TEST_F(StartedProgramTest, FullScreenShowsTheOpenImageOverTheWholeScreenAndThePr
     EXPECT_EQ(0, program->Wait());
     while (const std::optional<std::string> line = NextLine(*program, std::chrono::seconds(1))) lines.push_back(*line);
     EXPECT_TRUE(Has(lines, "MainFormDestroy")) << Joined(lines);
+}
+
+// Another program of the program's user, as a practice program sends its messages: copied
+// data or a remote-control command to the running instance; true when the instance took it.
+bool SendAsProgramUser(const std::vector<std::string>& Message)
+{
+    std::vector<std::string> command;
+    if (::geteuid() == 0) command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    command.push_back(OB_ENTRY_TEST_CHILD);
+    command.insert(command.end(), {"send", OB_ORBENTA_EXE, "0"});
+    command.insert(command.end(), Message.begin(), Message.end());
+    TChildProcess sender(command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
+    return sender.Wait() == 0;
+}
+
+// A link text that another program hands over as copied data opens its patient; copied data of
+// another kind is taken and does nothing.
+TEST_F(StartedProgramTest, ALinkTextCopiedFromAnotherProgramOpensItsPatient)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + LinkFile("patinfo.txt", "K12", "v1")});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << Joined(lines);
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90001", "%OBCMD%=openpat|100~K12"}));
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=openpat|100~K13"}));
+    ASSERT_TRUE(ReadUntil(*program, "Link command: %OBCMD%=openpat|100~K13", lines, std::chrono::seconds(30)))
+        << Joined(lines);
+    ASSERT_TRUE(ReadUntil(*program, "Done opening patient", lines, std::chrono::seconds(30))) << Joined(lines);
+    EXPECT_FALSE(Has(lines, "Link command: %OBCMD%=openpat|100~K12")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// The X-ray acquisition command of a practice program opens the input form of the workstation's
+// first X-ray button (the binding stored in the database, the test module in the folder the
+// computer's settings name); the sensor's image, taken with the form's keys as a user takes it,
+// ends stored for the open patient (judged by isql-fb).
+TEST_F(StartedProgramTest, ARemoteXrayCommandOpensTheInputFormAndItsImageIsStoredForThePatient)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    // The module as an administrator installs it: a folder the program's user only reads.
+    const std::string plugins = temp.PathOf("xray-modules");
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
+    WithPracticeDatabase([&](TObDbController& Controller) {
+        const IntfPtr<IO3DbSettingsConnection> settings = Controller.GetInterface<IO3DbSettingsConnection>();
+        ASSERT_TRUE(settings);
+        TObDbIniFile computer(settings, "obini", GROUP_OBINI_DEFCOMPUTER, SettingsGroupScope(GROUP_OBINI_DEFCOMPUTER),
+                              false);
+        computer.WriteString("Xray", "MxDriverPath", plugins);
+        computer.UpdateFile();
+        // No sensor is attached here: the user works with simulated exposures.
+        TObDbIniFile user(settings, "obini", GROUP_OBINI_DEFUSER, SettingsGroupScope(GROUP_OBINI_DEFUSER), false);
+        user.WriteBool("Xray", "Simulate", true);
+        user.UpdateFile();
+        const IntfPtr<IO3DbMxSettingsConnection> store = Controller.GetInterface<IO3DbMxSettingsConnection>();
+        ASSERT_TRUE(store);
+        TDbDeviceConnection sensor;
+        sensor.ModuleName = "MxProbe";
+        sensor.DeviceID = "PROBE";
+        sensor.Description = "Probe sensor";
+        sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=state:3;dib:64x32;state:0\r\n"
+                           "[MxProbe]\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
+        store->InsertDeviceConnection(sensor);
+        TDbDeviceCombination combination;
+        combination.ModuleName = "MxProbe";
+        const std::string id = std::to_string(sensor.ConnectionID());
+        combination.Settings = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
+        store->InsertDeviceCombination(combination);
+        TDbButtonSet buttons;
+        buttons.Description = "Surgery";
+        buttons.Buttons[0] = combination.CombinationID;
+        store->InsertButtonSet(buttons);
+        TDbAssignment anywhere;
+        anywhere.ButtonSetID = buttons.ButtonSetID;
+        store->InsertAssignment(anywhere);
+    });
+    if (HasFatalFailure()) return;
+
+    const orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const testing_support::TScopedEnv display("DISPLAY", server.Display());
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const testing_support::TScopedEnv noLeakPass(
+        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
+    qtPlatform = "xcb";
+    const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + LinkFile("patinfo.txt", "K12", "v1")});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "PhotolistLB Clear Done.", lines, std::chrono::seconds(30))) << Joined(lines);
+
+    EXPECT_TRUE(SendAsProgramUser({"command", "9006", "0"}));
+    ASSERT_TRUE(ReadUntil(*program, "WM_COMMAND, ItemID=9006 received (X-ray acquisition)", lines)) << Joined(lines);
+    uint32_t form = 0;
+    for (int attempt = 0; attempt < 240 && form == 0; ++attempt) {
+        form = WindowTitled(server.Display(), "Probe sensor");
+        if (form == 0) ::usleep(250000);
+    }
+    ASSERT_NE(0u, form) << Joined(lines);
+    orbenta::testing::Keyboard keyboard(server.Display());
+    keyboard.Focus(form);
+    keyboard.Press({0xffc9});  // F12: the sensor gets ready
+    ASSERT_TRUE(ReadUntil(*program, "Executing command ctStartXray", lines)) << Joined(lines);
+    keyboard.Focus(form);
+    keyboard.Press({0xffe3, 0xffe1, 0xffc5});  // Ctrl+Shift+F8: the simulated exposure
+    ASSERT_TRUE(ReadUntil(*program, "InputForm: AcceptXrayImage", lines)) << Joined(lines);
+    keyboard.Focus(form);
+    keyboard.Press({0xffc4});  // F7: save and close
+    ASSERT_TRUE(ReadUntil(*program, "InsertNewPhoto", lines)) << Joined(lines);
+
+    keyboard.Close(MainWindowOf(server.Display()));
+    ASSERT_TRUE(EndsWithin(*program, std::chrono::seconds(30))) << "the program stayed";
+    EXPECT_EQ(0, program->Wait());
+    const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
+    // Beside the two it had, the patient holds the acquired image: a JPEG with the upright-rows and
+    // acquired bits and the sensor's pixel size.
+    const std::vector<std::string> images =
+        fbtest::IsqlRows(database, "select IMAGEFMT, bin_and(FLAGS, 8200), XMUPERD from IMAGE where PATIENTID = 5;");
+    ASSERT_EQ(3u, images.size());
+    EXPECT_EQ(1, std::count_if(images.begin(), images.end(), [](const std::string& Row) { return Row.starts_with("1|8200|20"); }))
+        << Joined(images);
 }
 
 // The process running the program under a wrapper started as Wrapper (its child); 0 when none.

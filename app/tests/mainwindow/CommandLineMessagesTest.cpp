@@ -131,6 +131,19 @@ TEST(CommandLineMessagesTest, CopiedDataIsALinkTextOnlyWithinItsBounds)
     EXPECT_EQ("openpat|1", CopyDataLinkText(90000, withZero, sizeof withZero));
 }
 
+TEST(CommandLineMessagesTest, RemoteCommandsAreTheItemIdsFrom9000To9006)
+{
+    EXPECT_FALSE(RemoteCommandOf(8999));
+    EXPECT_FALSE(RemoteCommandOf(9007));
+    const std::optional<TRemoteCommand> first = RemoteCommandOf(9000);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(TRemoteAction::OpenVideo, first->Action);
+    const std::optional<TRemoteCommand> last = RemoteCommandOf(9006);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(TRemoteAction::XrayAcquisition, last->Action);
+    EXPECT_EQ("WM_COMMAND, ItemID=9002 received (Video Live/Freeze)", RemoteCommandLogLine(9002, *RemoteCommandOf(9002)));
+}
+
 TEST(CommandLineMessagesTest, LinkTextsBeforeReadinessRunAfterTheStartUpInArrivalOrder)
 {
     std::vector<std::string> handled;
