@@ -63,10 +63,16 @@ void TXrayManager::ShowInputForm(int32_t Mode, int32_t InformIndex, const std::s
     host_.RestoreStayOnTop();
 }
 
-void TXrayManager::SetNntImportRequest(const std::string& FileName)
+void TXrayManager::RunNntImport(const std::string& Location)
 {
-    nntImportFile_ = FileName;
+    nntImportFile_ = Location;
     nntImportPending_ = true;
+    if (inputForm_ != nullptr)
+        HandleNntImport();
+    else
+        ShowInputForm(0, 0);
+    nntImportFile_.clear();
+    nntImportPending_ = false;
 }
 
 void TXrayManager::HandleNntImport()

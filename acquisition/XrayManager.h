@@ -63,10 +63,10 @@ public:
     bool AddImageToInputForm(HGLOBAL& Block, int32_t Format, const std::string& ToothPosition, TDateTime Date);
     // The open form enables its paste commands as the clipboard now says.
     void UpdateInputForm();
-    // The NewTom import the command line asks for (FileName may be empty): kept until a form takes
-    // it. HandleNntImport hands it to the open form, which then imports; without a form the next
-    // form that opens takes it.
-    void SetNntImportRequest(const std::string& FileName);
+    // The NewTom import the command line asks for (Location may be empty): the open form imports,
+    // else a form opens with configuration 0 and imports when it shows. The request ends with it.
+    void RunNntImport(const std::string& Location);
+    // Hands a pending NewTom import to the open form, which then imports.
     void HandleNntImport();
 
     // The module manager; nullptr before Initialize.

@@ -681,16 +681,22 @@ TEST_F(XrayInputFormTest, ANewTomRequestImportsOnlyTheConfiguredFolder)
         folders->UpdateFile();
     }
 
-    Xray().SetNntImportRequest(elsewhere);
-    WithForm([&] { Item("Acquire1Item")->trigger(); },
+    // A second start posts its command line; without a form one opens for the import.
+    bool opened = false;
+    WithForm(
+        [&] {
+            window->PostCommandLine({"-nntimport", elsewhere});
+            ASSERT_TRUE(ProcessEventsUntil([&] { return opened; }, std::chrono::seconds(30)));
+        },
              [&](TInputFormMx& Form) {
+                 opened = true;
                  QApplication::processEvents();
                  EXPECT_EQ(0, Form.MultiImageCount());
                  EXPECT_TRUE(fs::exists(elsewhere));
                  EXPECT_TRUE(fs::exists(exportFolder + "/a.dcm"));
 
-                 Xray().SetNntImportRequest(exportFolder + "/a.dcm");
-                 Xray().HandleNntImport();
+                 // With the form open, it imports at once.
+                 window->PostCommandLine({"-nntimport", exportFolder + "/a.dcm"});
                  ASSERT_TRUE(ProcessEventsUntil([&] { return Form.MultiImageCount() == 2; }, std::chrono::seconds(30)))
                      << FirstBox();
                  EXPECT_TRUE(fs::is_empty(exportFolder));
