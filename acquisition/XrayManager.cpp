@@ -115,8 +115,9 @@ bool TXrayManager::RunDbConfigurationDialog()
     Finalize();
     try {
         // The practice's locations, clients and computers are the administrator's files.
-        TXrayConfigSqlDlg dialog({storage, *cache_, *moduleManager_, SystemFolderPath(TSystemFolder::AdminConfig), {}},
-                                 host_.MainWindow());
+        TXrayConfigSqlSources sources{storage, *cache_, *moduleManager_, SystemFolderPath(TSystemFolder::AdminConfig),
+                                      {}, {}, [this](int32_t HelpContext) { host_.ShowHelp(HelpContext); }};
+        TXrayConfigSqlDlg dialog(std::move(sources), host_.MainWindow());
         dialog.Execute();
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());

@@ -82,6 +82,8 @@ public:
     TSaveLastImage* LastImageKeeper() override { return nullptr; }
     bool AskImageDate(TDateTime&) override { return false; }
     void ClearImagesBeforeAcquire() override {}
+    void SendToXrayHelper(const std::string&) override {}
+    void ShowHelp(int32_t) override {}
     // IImageStoreHost: only the image settings are read on the way to the display.
     TDbConnection& Storage() override { std::abort(); }
     int32_t CurrentClinicID() override { return 1; }

@@ -110,8 +110,10 @@ fuzzers=(
   fuzz_tooth_status:tooth_status
   fuzz_xray_module_config:xray_module_config
   fuzz_progeny_sdk_records:progeny_sdk_records:3000
+  fuzz_mps4_message:mps4_message
   fuzz_mx_modules_cache:mx_modules_cache
   fuzz_inform_config:inform_config
+  fuzz_image_sequences:image_sequences
   fuzz_xray_scopes:xray_scopes
   fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
@@ -119,6 +121,7 @@ fuzzers=(
   fuzz_image_devices:image_devices
   fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
+  fuzz_cr3_image:cr3_image
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -23,9 +24,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "acquisition/inform/InformOptions.h"
 #include "acquisition/inform/InformRules.h"
 #include "acquisition/interfaces/MxBlock.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InformChartHost.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/XRayDevicePanels.h"
 #include "foundation/util/FileUtils.h"
@@ -41,6 +44,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/status/O3ToothStatus.h"
 #include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
@@ -146,7 +150,13 @@ TInputFormMx::TInputFormMx(QWidget* Owner, bool SavingDisabled, TMxXRayModuleMan
     EnableSaving(false);
     UpdatePasteCommands();
     previousPedalHandler_ = host_.ExchangeFootPedalHandler([this](uint32_t Bits) { FootPedal(Bits); });
+    if (const std::unique_ptr<TCustomIniFile> ini = ComputerIni()) {
+        brOffset_->SetOffset(ini->ReadInteger(ConfigurationSection(), "BrightnessOffset", 0));
+        digoraBrOffsetTb_->setValue(-brOffset_->Offset());
+    }
     UpdateCaption();
+    LoadImageSequences();
+    FillSequenceBox();
     creating_ = false;
     InformDevicesChanged();
     manager_.SetEventsSink(this, static_cast<TObHandle>(this));
@@ -215,20 +225,28 @@ void TInputFormMx::BuildControls()
             ini->UpdateFile();
         }
     });
-    // The options belong to the configuration, which the manager saves when the form closes.
+    // The options belong to the configuration: what the user changes is saved at once.
     connect(multiImageItem_, &QAction::toggled, this, [this](bool Checked) {
         multiImgPanel_->setVisible(Checked || MultiImageCount() > 0);
         deleteMiBtn_->setVisible(Checked || MultiImageCount() > 0);
-        if (TInformConfig* config = manager_.GetCurrentInformConfig(); config != nullptr && !creating_)
+    });
+    connect(multiImageItem_, &QAction::triggered, this, [this](bool Checked) {
+        if (TInformConfig* config = manager_.GetCurrentInformConfig()) {
             config->SetEnableMultiImage(Checked);
+            SaveConfiguration();
+        }
     });
-    connect(autoSaveEnabledItem_, &QAction::toggled, this, [this](bool Checked) {
-        if (TInformConfig* config = manager_.GetCurrentInformConfig(); config != nullptr && !creating_)
+    connect(autoSaveEnabledItem_, &QAction::triggered, this, [this](bool Checked) {
+        if (TInformConfig* config = manager_.GetCurrentInformConfig()) {
             config->SetEnableAutoSave(Checked);
+            SaveConfiguration();
+        }
     });
-    connect(askImageDateItem_, &QAction::toggled, this, [this](bool Checked) {
-        if (TInformConfig* config = manager_.GetCurrentInformConfig(); config != nullptr && !creating_)
+    connect(askImageDateItem_, &QAction::triggered, this, [this](bool Checked) {
+        if (TInformConfig* config = manager_.GetCurrentInformConfig()) {
             config->EnableAskImageDate = Checked ? OptionOn : OptionOff;
+            SaveConfiguration();
+        }
     });
 
     mainToolbar_ = new QToolBar(this);
@@ -247,7 +265,14 @@ void TInputFormMx::BuildControls()
     connect(quickBtn, &QAction::triggered, this, [this] { XrayCommand(2); });
     connect(saveBtn, &QAction::triggered, this, [this] { InsertBtnClick(); });
     connect(saveCloseBtn, &QAction::triggered, this, [this] { InsertBtnClick(true); });
+    xrayMultiBtn_ = multiBtn;
+    xrayQuickBtn_ = quickBtn;
     BuildImageCommands(*mainMenu_->addMenu(Caption(123)));
+    QMenu* viewMenu = mainMenu_->addMenu(Caption(33));
+    viewMenu->setObjectName("ViewMenu");
+    QMenu* toolsMenu = mainMenu_->addMenu(Caption(27));
+    toolsMenu->setObjectName("ToolsMenu");
+    BuildDeviceControls(*imageMenu, *viewMenu);
     layout->addWidget(mainToolbar_);
 
     auto* hintPanel = new QFrame(this);
@@ -260,9 +285,7 @@ void TInputFormMx::BuildControls()
     layout->addWidget(hintPanel);
 
     auto* middle = new QHBoxLayout;
-    // The tooth chart takes its place here.
-    toothStatusWnd_ = new QFrame(this);
-    toothStatusWnd_->setObjectName("ToothStatusWnd");
+    BuildToothChart(*viewMenu, *toolsMenu);
     imagePanel_ = new QFrame(this);
     imagePanel_->setObjectName("ImagePanel");
     auto* imageLayout = new QVBoxLayout(imagePanel_);
@@ -297,6 +320,7 @@ void TInputFormMx::BuildControls()
     connect(deleteMiBtn_, &QPushButton::clicked, this, [this] { DeleteMiBtnClick(); });
     multiLayout->addWidget(multiImgLb_);
     multiLayout->addWidget(deleteMiBtn_);
+    middle->addWidget(digoraBcPanel_);
     middle->addWidget(toothStatusWnd_, 3);
     middle->addWidget(imagePanel_, 3);
     middle->addWidget(multiImgPanel_, 1);
@@ -404,7 +428,9 @@ void TInputFormMx::BuildImageCommands(QMenu& EditMenu)
 void TInputFormMx::ApplyRoles()
 {
     const bool options = host_.IsFunctionAllowed(RoleConfigurationOptions);
-    for (QAction* option : {footpedalEnabledItem_, autoSaveEnabledItem_, multiImageItem_, askImageDateItem_})
+    for (QAction* option : {footpedalEnabledItem_, autoSaveEnabledItem_, multiImageItem_, askImageDateItem_,
+                            autoAcquireItem_, activatedByLinkItem_, viewLargeFilmButtonsItem_, viewImageSequencesItem_,
+                            viewBrOffsetItem_})
         option->setEnabled(options);
     const bool save = host_.IsFunctionAllowed(RoleSave) && !savingDisabled_;
     insertBtn_->setVisible(save);
@@ -429,7 +455,7 @@ void TInputFormMx::ShowChartView()
     EnableImageCommands(false);
     closeImageBtn_->setEnabled(false);
     dateEdit_->clear();
-    toothCodesEdit_->clear();
+    SelectTeethByText("");
     closeBtn_->setText(Caption(ModuleStartedOrExposing() ? 236 : 9));
 }
 
@@ -455,6 +481,8 @@ void TInputFormMx::UpdateCaption()
 void TInputFormMx::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
+    SelectTeethByText(PendingToothText);
+    CenterSequenceGroup();
     if (!host_.Settings().DisableDigitalXray) {
         manager_.InformOpening();
         if (IXRayModule* module = Module(); module != nullptr && xrayNormalItem_->isVisible()) {
@@ -563,7 +591,13 @@ void TInputFormMx::XrayCommand(uint8_t XrayMode)
                       TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         return;
     }
-    if (gate == TXrayCommandGate::Start) manager_.StartAcquisition(XrayMode, 1);
+    if (gate != TXrayCommandGate::Start) return;
+    if (const TTooth* entry = CurrentToothEntry()) {
+        const TXrayDeviceCategory category = CategoryOfToothEntry(entry->Status);
+        Log("InputForm: Setting xray devicemode: " + ImageKindName(static_cast<uint8_t>(category)));
+        manager_.SetModuleCategory(category);
+    }
+    manager_.StartAcquisition(XrayMode, 1);
 }
 
 void TInputFormMx::PostClearAndXray()
@@ -579,18 +613,9 @@ void TInputFormMx::PostClearAndXray()
 
 // ---- manager events ----
 
-void TInputFormMx::InformDevicesChanged()
-{
-    if (creating_) return;
-    devicePanels_->RefreshFromManager(manager_);
-    simulationTriggerItem_->setVisible(host_.Settings().Simulate && manager_.AnySimulation());
-    bool forced = false, defaults = false;
-    exposureSound_ = false;
-    ScanModuleCapability(12, Module(), manager_.GetInformDeviceList(), exposureSound_, forced, defaults);
-}
-
 void TInputFormMx::InstanceActivated(IXrayDeviceInstance*)
 {
+    RefreshPressedStates();
     if (IXRayModule* module = Module(); module != nullptr && module->GetDeviceStartMode() == 1)
         closeBtn_->setText(Caption(236));
 }
@@ -603,12 +628,14 @@ void TInputFormMx::DeviceStateChanged(uint8_t, IXrayDeviceInstance* Instance)
     if (!look.LogLine.empty()) Log(look.LogLine);
     if (look.HourGlass) setCursor(Qt::WaitCursor);
     else unsetCursor();
-    if (look.Idle && !IsImageShown()) closeBtn_->setText(Caption(9));
+    if (look.Idle) {
+        if (!IsImageShown()) closeBtn_->setText(Caption(9));
+        RefreshPressedStates();
+    }
+    if (const IntfPtr<IXRayDeviceInfo> connection = Instance->GetDeviceInfo()) RefreshDeviceButton(connection.get());
     if (look.ExposureSound) PlayProgramSound(host_.Settings(), host_.Settings().ReadyToExposeSound, false);
     lastAcquireState_ = state;
 }
-
-void TInputFormMx::DeviceAppearanceChanged(uint8_t, IXrayDeviceInstance*) {}
 
 void TInputFormMx::CancelAutoSave(IXrayDeviceInstance*)
 {
@@ -675,6 +702,7 @@ void TInputFormMx::FootPedal(uint32_t Bits)
 
 bool TInputFormMx::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == toothStatusWnd_ && Event->type() == QEvent::Resize) CenterSequenceGroup();
     // Escape in the notes acts as the Exit button.
     if (Watched == imageNotes_ && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {

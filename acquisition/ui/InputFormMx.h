@@ -4,7 +4,9 @@
 // acquire-state display with the ready-to-expose sound, the close question, the foot pedal, the
 // check when the program is activated again and the posted requests are here; so are the two
 // roads of a delivered image (shown at once, or kept in the multi-image list until it is shown),
-// the image commands and the save command that stores the shown image for the patient.
+// the image commands and the save command that stores the shown image for the patient; the device
+// controls and options built from the module's capabilities (InputFormMxDevices.cpp), and the
+// tooth chart with its selection and the acquisition sequences (InputFormMxTeeth.cpp).
 //
 // The form is created by the X-ray manager for a patient that is open, shown modally and deleted
 // by the manager once it has closed. Main thread only.
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/inform/BrightnessOffset.h"
+#include "acquisition/inform/ImageSequences.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "imaging/codecs/StoredImageCodes.h"
 #include "acquisition/ui/XrayHost.h"
@@ -26,7 +30,10 @@
 #include "viewer/tools/DefaultEnhancement.h"
 
 class QAction;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QSlider;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -40,6 +47,10 @@ class QDropEvent;
 namespace orbenta {
 
 class TModManXRayDevicePanels;
+class TO3ToothStatus;
+class TTooth;
+class TInformChartHost;
+class TInformConfig;
 class TMxXRayModuleManager;
 class TO3BitmapWindow;
 class TO3PhotoListBox;
@@ -77,12 +88,13 @@ public:
     void FinishDeviceConfigEdit() override {}
     void InformDevicesChanged() override;
     void InstanceActivated(IXrayDeviceInstance* Instance) override;
-    void InstanceChanged(IXrayDeviceInstance*) override {}
-    void XrayStarted(IXrayDeviceInstance*) override {}
-    void XrayFinished(IXrayDeviceInstance*) override {}
+    void InstanceChanged(IXrayDeviceInstance*) override { RefreshPressedStates(); }
+    void XrayStarted(IXrayDeviceInstance*) override { RefreshPressedStates(); }
+    void XrayFinished(IXrayDeviceInstance*) override { RefreshPressedStates(); }
     void DeviceStateChanged(uint8_t Slot, IXrayDeviceInstance* Instance) override;
     void DeviceAppearanceChanged(uint8_t Slot, IXrayDeviceInstance* Instance) override;
-    void DeviceCategoryChanged(TXrayDeviceCategory) override {}
+    // Keeps the tooth selection and the device box in step with the module's category.
+    void DeviceCategoryChanged(TXrayDeviceCategory) override;
     // A delivered image (the form owns its block from the call on) takes the multi-image road
     // while MultiImageItem is checked, else the single-image road.
     void NewImage(IXrayDeviceInstance* Instance, TMxImageRecord& Record) override;
@@ -93,13 +105,40 @@ public:
     // The user picks an image file for the module: its bytes (a JPEG or JPEG 2000 file as it
     // is, format 1; any other image decoded, format 2) and the file's date.
     bool ImportImageFile(HMXBLOCK& Image, int32_t& Format, TDateTime& Date) override;
-    void DeviceDisplayNameChanged(IXrayDeviceInstance*) override {}
+    void DeviceDisplayNameChanged(IXrayDeviceInstance* Instance) override;
     void EnableInputForm(bool Enabled) override;
     // The patient's kept copies (".tif" and ".jpg" as written), oldest first, into the
     // multi-image list; the count is reported.
     void LoadLastSavedImages() override;
-    bool GetSelectedTeeth(TXrayDeviceCategory&, std::string&) override { return false; }
-    bool GetImageSequence(std::string&, std::string&) override { return false; }
+    bool GetSelectedTeeth(TXrayDeviceCategory& Category, std::string& Teeth) override;
+    bool GetImageSequence(std::string& Name, std::string& Steps) override
+    {
+        return sequence_.GetImageSequence(Name, Steps);
+    }
+
+    // ---- device controls ----
+    // Puts Instance on sensor button Index (0..3) or instance button Index - 4 (4..6).
+    void AssignDeviceButton(IXrayDeviceInstance* Instance, int Index);
+    // Redraws the device status panel of Connection.
+    void RefreshDeviceButton(IXRayDeviceInfo* Connection);
+    // Stores the offset in force in the configuration and hands it to the module.
+    void ApplyBrightnessOffset();
+    // Each sensor and instance button is pressed as its device is ready.
+    void RefreshPressedStates();
+    int32_t BrightnessOffset() const { return brOffset_->Offset(); }
+
+    // ---- tooth chart and sequences ----
+    // Selects the entries of the position codes in Text (none clears).
+    void SelectTeethByText(const std::string& Text);
+    // The selected special entry's code in lower case, else the selected teeth joined by blanks.
+    std::string SelectedToothText() const;
+    // The user selected an entry (the focused one is acted on).
+    void ontoothselected();
+    void FillSequenceBox();
+    void StartSequence(const timageseq* Sequence);
+    void NextSequenceStep(bool Acquire);
+    TO3ToothStatus& ToothChart() const { return *toothStatusWnd_; }
+    const TImageSequenceRunner& Sequence() const { return sequence_; }
 
     // ---- ICtRecordingImport: handed on to the main window's CT view manager ----
     bool ImportCtRecording(const std::string& CtID, const std::string& Folder) override;
@@ -202,6 +241,26 @@ private:
     void FormClose();
     bool ModuleStartedOrExposing() const;
     IXRayModule* Module() const;
+    // The device controls and the options (InputFormMxDevices.cpp).
+    void BuildDeviceControls(QMenu& ImageMenu, QMenu& ViewMenu);
+    void RebuildDeviceControls(TInformConfig* Config);
+    void RebuildWithoutModule(TInformConfig* Config);
+    void UpdatePortHints();
+    void ShowBrightnessPanel(bool Show);
+    void ReloadImageBtnClick();
+    // Saves the selected configuration into the configuration settings.
+    void SaveConfiguration();
+    // The tooth chart, its menu and the sequence group (InputFormMxTeeth.cpp).
+    void BuildToothChart(QMenu& ViewMenu, QMenu& ToolsMenu);
+    void LoadChartTeeth(TInformConfig* Config);
+    void StoreToothStatus();
+    void CenterSequenceGroup();
+    void GoToSequenceStep(int Index, bool Acquire);
+    TTooth* CurrentToothEntry() const;
+    void ToothPropertiesItemClick();
+    void ResetToothStatusItemClick();
+    // Edits the sequences; saved on OK, read again otherwise.
+    void ImageSequencesItemClick();
 
     TMxXRayModuleManager& manager_;
     IXrayHost& host_;
@@ -223,6 +282,12 @@ private:
     bool firstSavePending_ = true;
     int multiImageCounter_ = 0;
     bool selectingEntry_ = false;
+    bool acquireOnToothSelection_ = true;
+    TImageSequenceRunner sequence_;
+    std::unique_ptr<IBrightnessOffsetTimer> brOffsetTimer_;
+    std::unique_ptr<TBrightnessOffsetSender> brOffset_;
+    std::vector<IntfPtr<IXrayDeviceInstance>> buttonInstances_;  // the tags of deviceButtons_
+    std::unique_ptr<TInformChartHost> chartHost_;
 
     QMenuBar* mainMenu_ = nullptr;
     QToolBar* mainToolbar_ = nullptr;
@@ -238,7 +303,34 @@ private:
     QAction* saveCloseItem_ = nullptr;
     std::vector<QAction*> imageCommands_;  // copy, rotations and mirrors, items and buttons
     std::vector<QAction*> pasteCommands_;
-    QWidget* toothStatusWnd_ = nullptr;
+    QAction* autoAcquireItem_ = nullptr;
+    QAction* activatedByLinkItem_ = nullptr;
+    QAction* viewLargeFilmButtonsItem_ = nullptr;
+    QAction* viewImageSequencesItem_ = nullptr;
+    QAction* viewBrOffsetItem_ = nullptr;
+    std::vector<QAction*> deviceButtons_;  // SelSensor1Btn..SelSensor4Btn, TbInst1, TbInst2, tbInst3
+    std::vector<QAction*> portButtons_;    // SelectPort1Btn, SelectPort2Btn
+    QAction* selSensorSep_ = nullptr;
+    QAction* selPortSep_ = nullptr;
+    QAction* xraySep3_ = nullptr;
+    QAction* brOffsetSep_ = nullptr;
+    QAction* stitchingBtn_ = nullptr;
+    QAction* reloadImageBtn_ = nullptr;
+    QAction* xrayQuickBtn_ = nullptr;
+    QAction* xrayMultiBtn_ = nullptr;
+    QAction* showBrOffsetBtn_ = nullptr;
+    QAction* deviceSelection_ = nullptr;  // pnDeviceSelection on the toolbar
+    QComboBox* cbDevices_ = nullptr;
+    QWidget* digoraBcPanel_ = nullptr;
+    QSlider* digoraBrOffsetTb_ = nullptr;
+    QLabel* brOffsetLabel_ = nullptr;
+    QGroupBox* imgSeqGrp_ = nullptr;
+    QComboBox* imgSeqCb_ = nullptr;
+    QPushButton* imgSeqPrevBtn_ = nullptr;
+    QPushButton* imgSeqNextBtn_ = nullptr;
+    QLabel* imgSeqNotesLabel_ = nullptr;
+    QLabel* imgSeqCntLabel_ = nullptr;
+    TO3ToothStatus* toothStatusWnd_ = nullptr;
     QWidget* imagePanel_ = nullptr;
     TO3BitmapWindow* bitWindow_ = nullptr;
     QWidget* multiImgPanel_ = nullptr;

@@ -548,7 +548,10 @@ void TInputFormMx::InsertBtnClick(bool AndClose)
     // waiting entries alone.
     if (entry != nullptr) RemoveEntry(entry);
     if (entries_.empty()) EnableSaving(false);
-    if ((openingMode_ == omFromTomoReference || AndClose) && entries_.empty()) {
+    // The remote module walks its own sequence.
+    if (IXRayModule* module = Module(); module == nullptr || module->GetModuleName() != "Remote Xray")
+        NextSequenceStep(autoAcquireItem_->isChecked());
+    if ((openingMode_ == omFromTomoReference || AndClose) && entries_.empty() && sequence_.Current() == nullptr) {
         done(QDialog::Accepted);
         return;
     }

@@ -80,6 +80,10 @@ public:
     // Before the first image a form stores: the main window's comparison area is emptied and
     // takes the start-up layout.
     virtual void ClearImagesBeforeAcquire() = 0;
+    // A command for the X-ray helper program over the program's link to it ("BrOffset=-25").
+    virtual void SendToXrayHelper(const std::string& Text) = 0;
+    // The program's help at a help context (0: the help's default topic).
+    virtual void ShowHelp(int32_t HelpContext) = 0;
 };
 
 }  // namespace orbenta

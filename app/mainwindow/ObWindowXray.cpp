@@ -8,6 +8,7 @@
 #include "acquisition/XrayManager.h"
 #include "app/configlink/ConfigLinkImageStore.h"
 #include "app/core/StartupGlobals.h"
+#include "app/help/HtmlHelpViewer.h"
 #include "app/images/ImageFileImport.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
@@ -16,6 +17,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/util/LogCategories.h"
 #include "foundation/system/GlobalData.h"
 #include "model/storage_api/ObDbController.h"
 #include "viewer/ui/MainStatusBarManager.h"
@@ -115,5 +117,14 @@ void TObWindowXray::ClearImagesBeforeAcquire()
         area->SetViewLayout(MainSettings().StartupSplitMode, nullptr);
     }
 }
+
+// The program never opens a conversation with the X-ray helper program: the command is only
+// logged, as it is whenever that link is not open.
+void TObWindowXray::SendToXrayHelper(const std::string& Text)
+{
+    LogDevice("Unable to sendxh because dde-link is inactive: " + Text, 1);
+}
+
+void TObWindowXray::ShowHelp(int32_t HelpContext) { ProgramHelp().ShowContext(HelpContext); }
 
 }  // namespace orbenta

@@ -46,6 +46,8 @@ public:
     TSaveLastImage* LastImageKeeper() override;
     bool AskImageDate(TDateTime& Date) override;
     void ClearImagesBeforeAcquire() override;
+    void SendToXrayHelper(const std::string& Text) override;
+    void ShowHelp(int32_t HelpContext) override;
 
 private:
     TObWindow& window_;

@@ -22,7 +22,12 @@ TProgramSoundOutput SetProgramSoundOutput(TProgramSoundOutput Output)
 
 void PlayProgramSound(const TProgramSettings& Settings, const std::string& FileName, bool Async)
 {
-    if (!Settings.OnOff || FileName.empty() || !InstalledOutput()) return;
+    if (Settings.OnOff) PlaySoundFile(FileName, Async);
+}
+
+void PlaySoundFile(const std::string& FileName, bool Async)
+{
+    if (FileName.empty() || !InstalledOutput()) return;
     InstalledOutput()(FileName, Async);
 }
 

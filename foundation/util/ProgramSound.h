@@ -22,4 +22,8 @@ TProgramSoundOutput SetProgramSoundOutput(TProgramSoundOutput Output);
 // Hands FileName to the installed output when Settings switch sounds on and FileName is not empty.
 void PlayProgramSound(const TProgramSettings& Settings, const std::string& FileName, bool Async);
 
+// Hands FileName to the installed output whatever the program settings say (a sound the user
+// chose for one purpose, such as a step of an acquisition sequence); nothing for an empty name.
+void PlaySoundFile(const std::string& FileName, bool Async);
+
 }  // namespace orbenta

@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/settings/O3DbGlb.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbExceptions.h"
 #include "model/storage_api/ObMemIniFile.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
+#include "storage/firebird/client/FbError.h"
 #include "storage/firebird/datasets/FbServiceDataSets.h"
 
 namespace orbenta {
@@ -459,7 +461,14 @@ void TOb3FirebirdBaseConnection::InsertAssignment(TDbAssignment& Assignment)
                       "\"GROUPNAME\") values (:ButtonSetID,:LocationID,:LocationName,:ComputerID,:ComputerName,  "
                       ":ClientID,:ClientName,:UserID,:UserName,:GroupID,:GroupName)  RETURNING \"ASSIGNMENTID\";");
         BindAssignment(*query, Assignment);
-        query->Execute();
+        try {
+            query->Execute();
+        } catch (const fb::EFirebirdError& e) {
+            // The binding editor names the binding that already holds this place.
+            if (fb::IsDuplicateKeyError(e.Code))
+                throw EHvxDbException(THvxDbExceptionType::Err_UniqueIndexConstraintViolation, 0);
+            throw;
+        }
         Assignment.AssignmentID = static_cast<int32_t>(query->AsInteger(query->FieldByName("ASSIGNMENTID")));
     });
 }

@@ -101,6 +101,12 @@ public:
     TToothList& ActiveList() { return *active_; }
     const TToothList& ActiveList() const { return *active_; }
     TTooth* FocusItem() const { return focus_; }
+    // Tooth (an item of the chart, or nullptr) becomes the focused item and the anchor.
+    void SetFocusItem(TTooth* Tooth)
+    {
+        focus_ = anchor_ = Tooth;
+        update();
+    }
     TTooth* Anchor() const { return anchor_; }
     int32_t CenterX() const { return centerX_; }
     int32_t CenterY() const { return centerY_; }

@@ -2,7 +2,10 @@
 // image and its combination's display text.
 #pragma once
 
+#include <QStyledItemDelegate>
+
 #include <array>
+#include <functional>
 
 class QPainter;
 class QPixmap;
@@ -17,5 +20,20 @@ class TCfgButtonSet;
 // entry starts 5 pixels after the text.
 void DrawButtonSet(const TCfgButtonSet& ButtonSet, const std::array<const QPixmap*, 4>& Images, const QRect& Rect,
                    QPainter& Canvas);
+
+// The pictures of buttons 1 to 4 as the main window's X-ray buttons are numbered.
+const std::array<const QPixmap*, 4>& ButtonPictures();
+
+// Draws a list cell or combo entry as its toolbar (DrawButtonSet with ButtonPictures, from 2 pixels
+// in); a cell without a toolbar or of one without buttons shows "(no buttons)".
+class TButtonSetDelegate : public QStyledItemDelegate {
+public:
+    using TSetOf = std::function<const TCfgButtonSet*(const QModelIndex& Index)>;
+    TButtonSetDelegate(TSetOf SetOf, QObject* Parent);
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+
+private:
+    TSetOf setOf_;
+};
 
 }  // namespace orbenta

@@ -114,11 +114,13 @@ TConfigListFrame::TConfigListFrame(const std::vector<int>& HeaderTexts, int Hint
 void TConfigListFrame::SetState(TEditState State)
 {
     state_ = State;
+    const bool edited = State == esChanged || State == esNew;
     EditPanel->setVisible(State != esNone);
-    EditPanel->setEnabled(State != esNone);
-    DeleteBtn->setEnabled(State != esNone);
-    SaveBtn->setEnabled(State == esChanged);
-    CancelBtn->setEnabled(State == esChanged);
+    EditPanel->setEnabled(State != esNone && State != esStoring);
+    NewBtn->setEnabled(!DraftNew || State == esNone || State == esSelected);
+    DeleteBtn->setEnabled(State == esSelected || State == esChanged);
+    SaveBtn->setEnabled(edited);
+    CancelBtn->setEnabled(edited);
 }
 
 void TConfigListFrame::Modified()
@@ -133,7 +135,8 @@ void TConfigListFrame::Report(TObject* Record, TConfigChange Kind)
 
 bool TConfigListFrame::SaveChanges(bool Ask)
 {
-    if (state_ != esChanged) return true;
+    if (state_ == esStoring) return false;
+    if (state_ != esChanged && state_ != esNew) return true;
     if (Ask) {
         const TModalResult answer = MessageDlg(Format(GetLangStr(1031), EditName()), TMsgDlgType::mtConfirmation,
                                                {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, 0);
@@ -143,16 +146,42 @@ bool TConfigListFrame::SaveChanges(bool Ask)
             return true;
         }
     }
-    StoreEdit();
+    const TEditState before = state_;
+    SetState(esStoring);
+    if (before == esNew) {
+        TObject* record = nullptr;
+        try {
+            record = CreateRecord();
+        } catch (...) {
+            SetState(before);
+            throw;
+        }
+        SetState(esNone);
+        AddNode(record);
+        Report(record, ccAdded);
+        return true;
+    }
+    try {
+        StoreEdit();
+    } catch (...) {
+        SetState(before);
+        throw;
+    }
+    SetState(esSelected);
     Report(selected_, ccChanged);
     RepaintNode(selected_);
-    SetState(esSelected);
     return true;
 }
 
 void TConfigListFrame::ReloadEdit()
 {
-    if (selected_ == nullptr) return;
+    if (selected_ == nullptr) {
+        if (state_ != esNew) return;
+        CopyToEdit(nullptr);
+        ShowEdit();
+        SetState(esNone);
+        return;
+    }
     CopyToEdit(selected_);
     ShowEdit();
     SetState(esSelected);
@@ -194,7 +223,7 @@ void TConfigListFrame::Refill()
     selected_ = nullptr;
     SetState(esNone);
     for (TObject* record : Records()) {
-        if (!PassesFilter(LocationOf(record))) continue;
+        if (!Listed(record)) continue;
         auto* node = new TNode(*this, record);
         FillNode(*node, record);
         List->addTopLevelItem(node);
@@ -217,6 +246,15 @@ std::vector<TObject*> TConfigListFrame::ListedRecords() const
     std::vector<TObject*> records;
     for (int i = 0; i < List->topLevelItemCount(); ++i) records.push_back(RecordOf(List->topLevelItem(i)));
     return records;
+}
+
+void TConfigListFrame::SelectFirst(const std::function<bool(TObject* Record)>& Matches)
+{
+    for (TObject* record : ListedRecords())
+        if (Matches(record)) {
+            Select(record);
+            return;
+        }
 }
 
 void TConfigListFrame::Select(TObject* Record)
@@ -304,8 +342,9 @@ void TConfigListFrame::CurrentChanged(QTreeWidgetItem* Current, QTreeWidgetItem*
         allowed = SaveChanges(true);
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
+        allowed = !DraftNew;
     }
-    if (!allowed && Previous != nullptr) {
+    if (!allowed) {
         moving_ = true;
         List->setCurrentItem(Previous);
         moving_ = false;
@@ -321,6 +360,16 @@ void TConfigListFrame::CurrentChanged(QTreeWidgetItem* Current, QTreeWidgetItem*
 void TConfigListFrame::NewClicked()
 {
     if (!SaveChanges(true)) return;
+    if (DraftNew) {
+        moving_ = true;
+        List->setCurrentItem(nullptr);
+        moving_ = false;
+        selected_ = nullptr;
+        CopyToEdit(nullptr);
+        ShowEdit();
+        SetState(esNew);
+        return;
+    }
     TObject* record = CreateRecord();
     if (record == nullptr) return;
     AddNode(record);
@@ -334,16 +383,21 @@ void TConfigListFrame::DeleteClicked()
     if (MessageDlg(Format(GetLangStr(544), NameOf(record)), TMsgDlgType::mtConfirmation,
                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
         return;
-    Report(record, ccDeleted);
-    RemoveNode(record);
-    DestroyRecord(record);
+    Drop(record);
+}
+
+void TConfigListFrame::Drop(TObject* Record)
+{
+    Report(Record, ccDeleted);
+    RemoveNode(Record);
+    DestroyRecord(Record);
 }
 
 void TConfigListFrame::SaveClicked() { SaveChanges(false); }
 
 void TConfigListFrame::CancelClicked()
 {
-    if (state_ == esChanged) ReloadEdit();
+    if (state_ == esChanged || state_ == esNew) ReloadEdit();
 }
 
 bool TConfigListFrame::eventFilter(QObject* Watched, QEvent* Event)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,26 @@ class TObject;
 
 enum TConfigChange { ccAdded = 0, ccChanged = 1, ccDeleted = 2 };
 
+// The records an owning list holds, as pointers to T.
+template <class T, class U>
+std::vector<T*> PointersOf(const std::vector<std::unique_ptr<U>>& Owned)
+{
+    std::vector<T*> pointers;
+    pointers.reserve(Owned.size());
+    for (const auto& record : Owned) pointers.push_back(record.get());
+    return pointers;
+}
+
 class TConfigListFrame : public QWidget {
 public:
-    // Edit states: nothing selected, the selected record unchanged, changed.
-    enum TEditState { esNone = 0, esSelected = 1, esChanged = 2 };
+    // Edit states: nothing selected, the selected record unchanged, changed, a new record not yet
+    // stored (pages whose New only drafts one), being stored.
+    enum TEditState { esNone = 0, esSelected = 1, esChanged = 2, esNew = 3, esStoring = 4 };
     using TChangeEvent = std::function<void(TConfigListFrame& Sender, TObject* Record, TConfigChange Kind)>;
 
     TEditState EditState() const { return state_; }
     // Stores the changed edit copy, with Ask after the question (Yes stores, No drops the changes,
-    // Cancel answers false). True when nothing is changed.
+    // Cancel answers false). True when nothing is changed; false while a save runs.
     bool SaveChanges(bool Ask);
     // Empties the list and the records.
     void ClearAll();
@@ -57,24 +69,31 @@ protected:
     // ---- what a page tells ----
     virtual std::vector<TObject*> Records() const = 0;
     virtual std::string LocationOf(TObject* Record) const = 0;
+    // Whether Record is listed: it passes the location filter (and a page's own filters).
+    virtual bool Listed(TObject* Record) const { return PassesFilter(LocationOf(Record)); }
     virtual void FillNode(QTreeWidgetItem& Node, TObject* Record) const = 0;
     // Whether A sorts before B by Column (ascending).
     virtual bool Less(int Column, TObject* A, TObject* B) const = 0;
     virtual bool HasMissingDriver(TObject* Record) const = 0;
-    // The edit copy takes the selected record's values, and the panel shows it.
+    // The edit copy takes the selected record's values, and the panel shows it. Pages that draft
+    // new records are also given nullptr: the edit copy is emptied.
     virtual void CopyToEdit(TObject* Record) = 0;
     virtual void ShowEdit() = 0;
     virtual std::string EditName() const = 0;
     virtual std::string NameOf(TObject* Record) const = 0;
     // Writes the edit copy and gives the selected record its values.
     virtual void StoreEdit() = 0;
-    // A new record, stored and listed by the page; nullptr when the user gave up.
+    // A new record, stored and kept by the page (made from the edit copy on a page that drafts
+    // new records); nullptr when the user gave up.
     virtual TObject* CreateRecord() = 0;
     // Removes the record from the storage and the page's records, and frees it.
     virtual void DestroyRecord(TObject* Record) = 0;
     virtual void ClearRecords() = 0;
 
     // ---- for the pages ----
+    // New only drafts a record in the edit copy (state 3), stored by Save; a save that fails
+    // while the user moves to another record keeps the draft or edit in front.
+    bool DraftNew = false;
     // The first edit moves state 1 to 2.
     void Modified();
     void Report(TObject* Record, TConfigChange Kind);
@@ -84,10 +103,14 @@ protected:
     void AddNode(TObject* Record);
     void RemoveNode(TObject* Record);
     void RepaintNode(TObject* Record);
-    // The selected record's values again in the edit copy; state 1.
+    // The selected record's values again in the edit copy; state 1 (a draft is emptied: state 0).
     void ReloadEdit();
+    // Reports the record deleted, then removes its node and destroys it.
+    void Drop(TObject* Record);
     // The records of the nodes, in list order.
     std::vector<TObject*> ListedRecords() const;
+    // Makes the first listed record that Matches current.
+    void SelectFirst(const std::function<bool(TObject* Record)>& Matches);
     bool FilterEnabled() const { return filterEnabled_; }
     const std::string& FilterID() const { return filterID_; }
     bool PassesFilter(const std::string& LocationID) const;

@@ -113,17 +113,10 @@ void TDeviceCombinationsFrame::Setup(IntfPtr<IO3DbMxSettingsConnection> Storage,
 
 std::vector<TCfgDeviceCombination*> TDeviceCombinationsFrame::AllCombinations() const
 {
-    std::vector<TCfgDeviceCombination*> all;
-    for (const auto& combination : combinations_) all.push_back(combination.get());
-    return all;
+    return PointersOf<TCfgDeviceCombination>(combinations_);
 }
 
-std::vector<TObject*> TDeviceCombinationsFrame::Records() const
-{
-    std::vector<TObject*> records;
-    for (const auto& combination : combinations_) records.push_back(combination.get());
-    return records;
-}
+std::vector<TObject*> TDeviceCombinationsFrame::Records() const { return PointersOf<TObject>(combinations_); }
 
 std::string TDeviceCombinationsFrame::LocationOf(TObject* Record) const { return AsCombination(Record)->GetLocationID(); }
 
@@ -260,19 +253,14 @@ void TDeviceCombinationsFrame::AddForConnection(TCfgDeviceConnection& Connection
     Report(added, ccAdded);
 }
 
-void TDeviceCombinationsFrame::Drop(TCfgDeviceCombination& Combination)
-{
-    Report(&Combination, ccDeleted);
-    RemoveNode(&Combination);
-    DestroyRecord(&Combination);
-}
-
 void TDeviceCombinationsFrame::ConnectionChanged(TCfgDeviceConnection* Connection, TConfigChange Kind)
 {
     if (Kind == ccAdded) {
         if (Connection != nullptr) AddForConnection(*Connection);
         return;
     }
+    // An unsaved edit must not keep a connection that is gone.
+    if (Kind == ccDeleted && edit_.RemoveConnection(Connection)) ShowEdit();
     for (size_t i = combinations_.size(); i-- > 0;) {
         TCfgDeviceCombination& combination = *combinations_[i];
         const bool affected =
@@ -280,7 +268,7 @@ void TDeviceCombinationsFrame::ConnectionChanged(TCfgDeviceConnection* Connectio
         if (!affected) continue;
         if (&combination == SelectedCombination()) ReloadEdit();
         if (Kind == ccDeleted && !combination.HasConnections()) {
-            Drop(combination);
+            Drop(&combination);
             continue;
         }
         if (Kind == ccDeleted) combination.RewriteConnectionKeys();
@@ -290,11 +278,7 @@ void TDeviceCombinationsFrame::ConnectionChanged(TCfgDeviceConnection* Connectio
 
 void TDeviceCombinationsFrame::SelectFirstUsingConnection(const TCfgDeviceConnection* Connection)
 {
-    for (TObject* record : ListedRecords())
-        if (AsCombination(record)->UsesConnection(Connection)) {
-            Select(record);
-            return;
-        }
+    SelectFirst([&](TObject* Record) { return AsCombination(Record)->UsesConnection(Connection); });
 }
 
 void TDeviceCombinationsFrame::resizeEvent(QResizeEvent* Event)

@@ -72,8 +72,6 @@ private:
     void Save(TCfgDeviceCombination& Combination);
     // The listed combination made from one new connection.
     void AddForConnection(TCfgDeviceConnection& Connection);
-    // Lets go of a combination: reported, deleted from the storage and the list.
-    void Drop(TCfgDeviceCombination& Combination);
     TCfgDeviceCombination* SelectedCombination() const;
 
     const TMxModulesCache& cache_;

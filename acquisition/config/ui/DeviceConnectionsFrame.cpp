@@ -85,17 +85,10 @@ void TDeviceConnectionsFrame::Setup(const TAvailableScopes& Scopes, IntfPtr<IO3D
 
 std::vector<TCfgDeviceConnection*> TDeviceConnectionsFrame::AllConnections() const
 {
-    std::vector<TCfgDeviceConnection*> all;
-    for (const auto& connection : connections_) all.push_back(connection.get());
-    return all;
+    return PointersOf<TCfgDeviceConnection>(connections_);
 }
 
-std::vector<TObject*> TDeviceConnectionsFrame::Records() const
-{
-    std::vector<TObject*> records;
-    for (const auto& connection : connections_) records.push_back(connection.get());
-    return records;
-}
+std::vector<TObject*> TDeviceConnectionsFrame::Records() const { return PointersOf<TObject>(connections_); }
 
 std::string TDeviceConnectionsFrame::LocationOf(TObject* Record) const { return AsConnection(Record)->LocationID(); }
 

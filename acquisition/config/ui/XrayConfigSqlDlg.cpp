@@ -5,11 +5,13 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "acquisition/config/ui/DeviceButtonSetsFrame.h"
 #include "acquisition/config/ui/DeviceCombinationsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "foundation/lang/HvxLang.h"
@@ -22,6 +24,11 @@ namespace orbenta {
 namespace {
 
 QString Text(int Id) { return QString::fromStdString(GetLangStr(Id)); }
+
+// The help has no page of its own for this dialog: its default topic.
+constexpr int32_t kHelpContext = 0;
+
+enum TPage { pgConnections = 0, pgCombinations, pgButtonSets, pgAssignments };
 
 // The hourglass while the pages load.
 struct THourGlass {
@@ -43,8 +50,12 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
     Pages->setObjectName("Pages");
     Connections = new TDeviceConnectionsFrame(sources_.Cache, sources_.Manager, Pages);
     Combinations = new TDeviceCombinationsFrame(sources_.Cache, Pages);
+    ButtonSets = new TDeviceButtonSetsFrame(Pages);
+    Assignments = new TAssignmentsFrame(Pages);
     Pages->addTab(Connections, Text(1841));
     Pages->addTab(Combinations, Text(1821));
+    Pages->addTab(ButtonSets, Text(1844));
+    Pages->addTab(Assignments, Text(1823));
 
     auto* filter = new QGroupBox(Text(500), this);
     LocationCheckBox = new QCheckBox(QString::fromStdString(GetLangStr(1819) + ":"), filter);
@@ -57,6 +68,10 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
     auto* buttons = new QDialogButtonBox(this);
     CloseBtn = buttons->addButton(Text(371), QDialogButtonBox::RejectRole);
     CloseBtn->setObjectName("CloseBtn");
+    HelpBtn = buttons->addButton(Text(29), QDialogButtonBox::HelpRole);
+    HelpBtn->setObjectName("HelpBtn");
+    HelpBtn->setIcon(QIcon::fromTheme("help-contents"));
+    HelpBtn->setEnabled(static_cast<bool>(sources_.ShowHelp));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(filter);
     layout->addWidget(Pages, 1);
@@ -65,6 +80,15 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
     Connections->OnChange = [this](TConfigListFrame&, TObject* Record, TConfigChange Kind) {
         Combinations->ConnectionChanged(static_cast<TCfgDeviceConnection*>(Record), Kind);
     };
+    Combinations->OnChange = [this](TConfigListFrame&, TObject* Record, TConfigChange Kind) {
+        ButtonSets->CombinationChanged(static_cast<TCfgDeviceCombination*>(Record), Kind);
+    };
+    ButtonSets->OnChange = [this](TConfigListFrame&, TObject* Record, TConfigChange Kind) {
+        Assignments->ButtonSetChanged(static_cast<TCfgButtonSet*>(Record), Kind);
+    };
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (sources_.ShowHelp) sources_.ShowHelp(kHelpContext);
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &TXrayConfigSqlDlg::reject);
     connect(LocationCheckBox, &QCheckBox::clicked, this, &TXrayConfigSqlDlg::FilterChanged);
     connect(LocationCombo, &QComboBox::activated, this, [this] {
@@ -79,15 +103,15 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
 
 TXrayConfigSqlDlg::~TXrayConfigSqlDlg()
 {
-    Connections->OnChange = nullptr;
+    for (TConfigListFrame* frame : Frames()) frame->OnChange = nullptr;
+    ClearFrames();
     if (ObSettingsMgr) ObSettingsMgr->SaveFormPlacement(this);
 }
 
 void TXrayConfigSqlDlg::Load()
 {
     THourGlass hourGlass;
-    Combinations->ClearAll();
-    Connections->ClearAll();
+    ClearFrames();
     scopes_.LoadFromFolder(sources_.ScopeFolder);
     if (sources_.DirectoryLocations) scopes_.LoadFromDirectory(sources_.DirectoryLocations);
     TStringList locations;
@@ -100,6 +124,20 @@ void TXrayConfigSqlDlg::Load()
     LocationCombo->setCurrentIndex(0);
     Connections->Setup(scopes_, sources_.Storage);
     Combinations->Setup(sources_.Storage, [this] { return Connections->AllConnections(); });
+    ButtonSets->Setup(sources_.Storage, [this] { return Combinations->AllCombinations(); });
+    Assignments->Setup(sources_.Directory, sources_.Storage, scopes_, ButtonSets->ButtonSets());
+}
+
+std::array<TConfigListFrame*, 4> TXrayConfigSqlDlg::Frames() const
+{
+    return {Connections, Combinations, ButtonSets, Assignments};
+}
+
+// The later pages hold references into the earlier ones: they go first.
+void TXrayConfigSqlDlg::ClearFrames()
+{
+    const std::array<TConfigListFrame*, 4> frames = Frames();
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) (*frame)->ClearAll();
 }
 
 void TXrayConfigSqlDlg::FilterChanged()
@@ -107,13 +145,12 @@ void TXrayConfigSqlDlg::FilterChanged()
     const bool enabled = LocationCheckBox->isChecked();
     const auto* location = reinterpret_cast<const TCfgLocation*>(LocationCombo->currentData().value<quintptr>());
     const std::string id = enabled && location != nullptr ? location->ID : std::string();
-    Connections->SetLocationFilter(enabled, id);
-    Combinations->SetLocationFilter(enabled, id);
+    for (TConfigListFrame* frame : Frames()) frame->SetLocationFilter(enabled, id);
 }
 
 TConfigListFrame* TXrayConfigSqlDlg::FrameOf(int Index) const
 {
-    return Index == 0 ? static_cast<TConfigListFrame*>(Connections) : Index == 1 ? Combinations : nullptr;
+    return Index >= 0 && Index < static_cast<int>(Frames().size()) ? Frames()[static_cast<size_t>(Index)] : nullptr;
 }
 
 void TXrayConfigSqlDlg::PageChanged(int Index)
@@ -128,16 +165,20 @@ void TXrayConfigSqlDlg::PageChanged(int Index)
         return;
     }
     currentPage_ = Index;
-    if (left == 0 && Index == 1 && Connections->Selected() != nullptr)
-        Combinations->SelectFirstUsingConnection(static_cast<const TCfgDeviceConnection*>(Connections->Selected()));
+    if (left == pgConnections && Connections->Selected() != nullptr) {
+        const auto* connection = static_cast<const TCfgDeviceConnection*>(Connections->Selected());
+        if (Index == pgCombinations) Combinations->SelectFirstUsingConnection(connection);
+        if (Index == pgButtonSets) ButtonSets->SelectFirstUsingConnection(connection);
+    }
+    if (left == pgCombinations && Index == pgButtonSets && Combinations->Selected() != nullptr)
+        ButtonSets->SelectFirstHoldingCombination(static_cast<const TCfgDeviceCombination*>(Combinations->Selected()));
 }
 
 void TXrayConfigSqlDlg::reject()
 {
-    for (TConfigListFrame* frame : {static_cast<TConfigListFrame*>(Connections), static_cast<TConfigListFrame*>(Combinations)})
+    for (TConfigListFrame* frame : Frames())
         if (!frame->SaveChanges(true)) return;
-    Combinations->ClearAll();
-    Connections->ClearAll();
+    ClearFrames();
     QDialog::reject();
 }
 

@@ -5,10 +5,13 @@
 
 #include <QDialog>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "acquisition/config/AvailableScopes.h"
+#include "acquisition/config/ui/AssignmentsFrame.h"
 #include "model/storage_api/DbServiceConnections.h"
 
 class QCheckBox;
@@ -19,6 +22,7 @@ class QTabWidget;
 namespace orbenta {
 
 class TConfigListFrame;
+class TDeviceButtonSetsFrame;
 class TDeviceCombinationsFrame;
 class TDeviceConnectionsFrame;
 class TMxModulesCache;
@@ -34,6 +38,9 @@ struct TXrayConfigSqlSources {
     std::string ScopeFolder;
     // Empty while the directory plug-in is not active.
     TDirectoryLocations DirectoryLocations;
+    TBindingDirectory Directory;
+    // The program's help at a help context.
+    std::function<void(int32_t HelpContext)> ShowHelp;
 };
 
 class TXrayConfigSqlDlg : public QDialog {
@@ -50,14 +57,20 @@ public:
     QCheckBox* LocationCheckBox;
     QComboBox* LocationCombo;
     QPushButton* CloseBtn;
+    QPushButton* HelpBtn;
     TDeviceConnectionsFrame* Connections;
     TDeviceCombinationsFrame* Combinations;
+    TDeviceButtonSetsFrame* ButtonSets;
+    TAssignmentsFrame* Assignments;
 
 private:
     void Load();
     void FilterChanged();
     void PageChanged(int Index);
     TConfigListFrame* FrameOf(int Index) const;
+    // The four pages in their order.
+    std::array<TConfigListFrame*, 4> Frames() const;
+    void ClearFrames();
 
     TXrayConfigSqlSources sources_;
     TAvailableScopes scopes_;

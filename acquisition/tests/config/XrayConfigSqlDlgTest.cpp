@@ -12,16 +12,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "acquisition/config/ui/AssignmentsFrame.h"
+#include "acquisition/config/ui/DeviceButtonSetsFrame.h"
+#include "acquisition/config/ui/SelectStringForm.h"
 #include "acquisition/interfaces/tests/MxStubs.h"
 #include "acquisition/config/ui/DeviceCombinationsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
@@ -30,7 +37,9 @@
 #include "acquisition/tests/config/MxConfigServerTest.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/lang/HvxLang.h"
 #include "model/storage_api/ObMemIniFile.h"
+#include "platform/rtl/Format.h"
 
 namespace orbenta {
 namespace {
@@ -123,11 +132,39 @@ protected:
         store_->InsertDeviceCombination(combination);
         return combination.CombinationID;
     }
-    void Open()
+    void Open(TBindingDirectory Directory = {}, std::function<void(int32_t)> ShowHelp = {})
     {
         dialog_ = std::make_unique<TXrayConfigSqlDlg>(
-            TXrayConfigSqlSources{store_, cache_, *manager_, folder_.Path(), nullptr}, nullptr);
+            TXrayConfigSqlSources{store_, cache_, *manager_, folder_.Path(), nullptr, std::move(Directory),
+                                  std::move(ShowHelp)},
+            nullptr);
         dialog_->show();
+    }
+    int32_t AddButtonSet(const std::array<int32_t, 4>& Combinations, const std::string& Description = {})
+    {
+        TDbButtonSet set;
+        set.Description = Description;
+        for (size_t i = 0; i < Combinations.size(); ++i) set.Buttons[i] = Combinations[i];
+        store_->InsertButtonSet(set);
+        return set.ButtonSetID;
+    }
+    // A binding as another workstation's dialog stored it (its location is its toolbar's).
+    int32_t AddBinding(int32_t ButtonSetID, const std::string& Location, const std::string& Computer,
+                       const std::string& User = {}, const std::string& Group = {})
+    {
+        TDbAssignment binding;
+        binding.ButtonSetID = ButtonSetID;
+        binding.LocationID = Location;
+        binding.ComputerID = binding.ComputerName = Computer;
+        binding.UserID = binding.UserName = User;
+        binding.GroupID = binding.GroupName = Group;
+        store_->InsertAssignment(binding);
+        return binding.AssignmentID;
+    }
+    static void Type(QLineEdit& Edit, const std::string& Text)
+    {
+        Edit.clear();
+        QTest::keyClicks(&Edit, QString::fromStdString(Text));
     }
     // Makes the node of the record with this text in Column current, as a click does.
     static bool Pick(TConfigListFrame& Frame, int Column, const std::string& Text)
@@ -410,23 +447,341 @@ TEST_F(XrayConfigSqlDlgTest, ListsSortByTheClickedColumnAndFollowTheSelectionAcr
     EXPECT_EQ("a sensor", static_cast<TCfgDeviceCombination*>(dialog_->Combinations->Selected())->GetDisplayText());
 }
 
-// The box with the unassigned entry shows only what has no location, on every page.
+// The box with the unassigned entry shows only what has no location, on every page; a binding's
+// location is its toolbar's.
 TEST_F(XrayConfigSqlDlgTest, TheLocationFilterShowsTheChosenLocationOnEveryPage)
 {
     const int32_t r2 = AddConnection("PROBE", "R2", "In R2");
     const int32_t none = AddConnection("PROBE", "", "Nowhere");
-    AddCombination("dtIntraOral0=" + std::to_string(r2) + "\r\n");
-    AddCombination("dtIntraOral0=" + std::to_string(none) + "\r\n");
+    const int32_t inR2 = AddButtonSet({AddCombination("dtIntraOral0=" + std::to_string(r2) + "\r\n"), 0, 0, 0}, "Set R2");
+    const int32_t nowhere =
+        AddButtonSet({AddCombination("dtIntraOral0=" + std::to_string(none) + "\r\n"), 0, 0, 0}, "Set nowhere");
+    const std::string bindingR2 = std::to_string(AddBinding(inR2, "R2", "PC2"));
+    const std::string bindingNowhere = std::to_string(AddBinding(nowhere, "", "PC0"));
     Open();
     dialog_->LocationCheckBox->click();
     EXPECT_EQ(std::vector<std::string>{"Nowhere"}, Column(*dialog_->Connections, 2));
     EXPECT_EQ(std::vector<std::string>{"Nowhere"}, Column(*dialog_->Combinations, 1));
+    EXPECT_EQ(std::vector<std::string>{"Set nowhere"}, Column(*dialog_->ButtonSets, 2));
+    EXPECT_EQ(std::vector<std::string>{bindingNowhere}, Column(*dialog_->Assignments, 0));
     dialog_->LocationCombo->setCurrentIndex(dialog_->LocationCombo->findText("X-ray room 2"));
     emit dialog_->LocationCombo->activated(dialog_->LocationCombo->currentIndex());
     EXPECT_EQ(std::vector<std::string>{"In R2"}, Column(*dialog_->Connections, 2));
     EXPECT_EQ(std::vector<std::string>{"In R2"}, Column(*dialog_->Combinations, 1));
+    EXPECT_EQ(std::vector<std::string>{"Set R2"}, Column(*dialog_->ButtonSets, 2));
+    EXPECT_EQ(std::vector<std::string>{bindingR2}, Column(*dialog_->Assignments, 0));
     dialog_->LocationCheckBox->click();
     EXPECT_EQ(2u, Column(*dialog_->Connections, 2).size());
+    EXPECT_EQ(2u, Column(*dialog_->Assignments, 0).size());
+}
+
+// A toolbar's buttons offer only combinations of the location its other buttons fix; the list
+// names a toolbar without description by its combinations joined with ";"; a toolbar whose
+// buttons are all cleared and saved stays.
+TEST_F(XrayConfigSqlDlgTest, AToolbarsButtonsShareOneLocation)
+{
+    const int32_t sensor = AddConnection("PROBE", "R2", "Sensor R2");
+    const int32_t other = AddConnection("PROBE", "R3", "Sensor R3");
+    const int32_t pan = AddConnection("PROBEPAN", "R2", "Pan R2");
+    const int32_t a = AddCombination("dtIntraOral0=" + std::to_string(sensor) + "\r\n");
+    const int32_t b = AddCombination("dtPan=" + std::to_string(pan) + "\r\n");
+    AddCombination("dtIntraOral0=" + std::to_string(other) + "\r\n");
+    const int32_t set = AddButtonSet({a, 0, 0, 0});
+    Open();
+    dialog_->Pages->setCurrentIndex(2);
+    TDeviceButtonSetsFrame& page = *dialog_->ButtonSets;
+    ASSERT_TRUE(Pick(page, 0, "X-ray room 2"));
+    EXPECT_EQ((std::vector<std::string>{"", "Sensor R2", "Pan R2"}), Entries(*page.InformComboBoxes[1]));
+    ASSERT_TRUE(Choose(*page.InformComboBoxes[1], "Pan R2"));
+    EXPECT_EQ(TConfigListFrame::esChanged, page.EditState());
+    page.SaveBtn->click();
+    const std::string items = "select BUTTONINDEX, COMBINATIONID from MXBUTTONSETITEM where BUTTONSETID = " +
+                              std::to_string(set) + " order by BUTTONINDEX;";
+    EXPECT_EQ((std::vector<std::string>{"0|" + std::to_string(a), "1|" + std::to_string(b)}), ServerSql(items));
+    EXPECT_EQ(std::vector<std::string>{"Sensor R2;Pan R2"}, Column(page, 1));
+    EXPECT_EQ("Sensor R2;Pan R2", page.EditCopy().GetDisplayName());
+
+    Type(*page.DescriptionEdit, "Front desk");
+    page.SaveBtn->click();
+    EXPECT_EQ(std::vector<std::string>{"Front desk"},
+              ServerSql("select DESCRIPTION from MXBUTTONSET where BUTTONSETID = " + std::to_string(set) + ";"));
+
+    ASSERT_TRUE(Choose(*page.InformComboBoxes[0], ""));
+    ASSERT_TRUE(Choose(*page.InformComboBoxes[1], ""));
+    EXPECT_EQ(4u, Entries(*page.InformComboBoxes[0]).size()) << "an empty toolbar takes any location";
+    page.SaveBtn->click();
+    EXPECT_EQ(std::vector<std::string>{}, ServerSql(items));
+    EXPECT_EQ(std::vector<std::string>{std::to_string(set)}, ServerSql("select BUTTONSETID from MXBUTTONSET;"));
+    EXPECT_EQ(std::vector<std::string>{"(no buttons)"}, Column(page, 1));
+}
+
+// A new combination gets a toolbar with it on button 1. Deleting a connection empties its
+// combination, which goes, and in turn its toolbar and every binding of that toolbar.
+TEST_F(XrayConfigSqlDlgTest, TheCascadeReachesTheToolbarsAndTheirBindings)
+{
+    const int32_t sensor = AddConnection("PROBE", "R2", "Sensor");
+    const int32_t pan = AddConnection("PROBEPAN", "R2", "Pan");
+    const int32_t alone = AddCombination("dtIntraOral0=" + std::to_string(sensor) + "\r\n");
+    const int32_t kept = AddCombination("dtPan=" + std::to_string(pan) + "\r\n");
+    const int32_t emptied = AddButtonSet({alone, 0, 0, 0});
+    const int32_t staying = AddButtonSet({kept, alone, 0, 0});
+    AddBinding(emptied, "R2", "PC7");
+    AddBinding(emptied, "R2", "", "bob");
+    const int32_t other = AddBinding(staying, "R2", "PC8");
+    Open();
+    TMessageBoxRecorder boxes(mrYes);
+
+    dialog_->Pages->setCurrentIndex(1);
+    dialog_->Combinations->NewBtn->click();
+    ASSERT_EQ(3u, dialog_->Combinations->AllCombinations().size());
+    const int32_t added = dialog_->Combinations->AllCombinations().back()->CombinationID;
+    EXPECT_EQ(std::vector<std::string>{"0|" + std::to_string(added)},
+              ServerSql("select i.BUTTONINDEX, i.COMBINATIONID from MXBUTTONSETITEM i where i.BUTTONSETID not in (" +
+                        std::to_string(emptied) + ", " + std::to_string(staying) + ");"));
+
+    dialog_->Pages->setCurrentIndex(0);
+    ASSERT_TRUE(Pick(*dialog_->Connections, 2, "Sensor"));
+    dialog_->Connections->DeleteBtn->click();
+    EXPECT_EQ(std::vector<std::string>{std::to_string(other)}, ServerSql("select ASSIGNMENTID from MXASSIGNMENT;"));
+    const std::vector<std::string> sets = ServerSql("select BUTTONSETID from MXBUTTONSET order by BUTTONSETID;");
+    EXPECT_EQ(sets.end(), std::find(sets.begin(), sets.end(), std::to_string(emptied)));
+    EXPECT_EQ(std::vector<std::string>{"0|" + std::to_string(kept)},
+              ServerSql("select BUTTONINDEX, COMBINATIONID from MXBUTTONSETITEM where BUTTONSETID = " +
+                        std::to_string(staying) + ";"));
+    ASSERT_EQ(1u, dialog_->Assignments->AllAssignments().size());
+    EXPECT_EQ(other, dialog_->Assignments->AllAssignments()[0]->AssignmentID);
+}
+
+// A new binding is stored only by Save. One for the place of an existing binding is refused
+// with the existing binding's ID, also when it leaves every scope empty, and the draft stays to
+// be changed. Bindings that differ only in their group are both stored.
+TEST_F(XrayConfigSqlDlgTest, ABindingForAPlaceAlreadyBoundIsRefusedNamingTheOtherBinding)
+{
+    const int32_t sensor = AddConnection("PROBE", "R2", "Sensor");
+    const int32_t set = AddButtonSet({AddCombination("dtIntraOral0=" + std::to_string(sensor) + "\r\n"), 0, 0, 0});
+    AddBinding(set, "R2", "PC7");
+    AddBinding(set, "R2", "");
+    AddBinding(set, "R2", "PC9", "", "CN=A,DC=x");
+    TBindingDirectory directory;
+    directory.Pick = [](const std::string&, std::string& Dn, std::string& Name) {
+        Dn = "CN=B,DC=x";
+        Name = "B";
+        return 0;
+    };
+    directory.DisplayName = [](const std::string& Dn, std::string& Name, std::string&) {
+        Name = Dn.substr(3, 1);
+        return true;
+    };
+    Open(directory);
+    TAssignmentsFrame& page = *dialog_->Assignments;
+    dialog_->Pages->setCurrentIndex(3);
+    // The error boxes are the program's error messages.
+    const auto errors = [&] { return core.LogsAt(3); };
+    const std::string count = "select count(*) from MXASSIGNMENT;";
+
+    struct TCase {
+        std::string Computer;
+        bool PickGroup;
+        std::string Existing;  // which stored bindings the refusal may name; empty: stored
+    };
+    for (const TCase& c : {TCase{"PC7", false, "COMPUTERID = 'PC7'"}, TCase{"", false, "COMPUTERID is null"},
+                           TCase{"PC9", true, ""}, TCase{"PC9", false, ""}, TCase{"PC9", true, "COMPUTERID = 'PC9'"}}) {
+        SCOPED_TRACE(c.Computer + (c.PickGroup ? " with group B" : ""));
+        const size_t before = errors().size();
+        const std::string rowsBefore = ServerSql(count).at(0);
+        page.NewBtn->click();
+        ASSERT_EQ(TConfigListFrame::esNew, page.EditState());
+        EXPECT_EQ(nullptr, page.Selected());
+        EXPECT_EQ(rowsBefore, ServerSql(count).at(0)) << "New stores nothing";
+        ASSERT_TRUE(Choose(*page.ToolbarCombo, "Sensor"));
+        if (!c.Computer.empty()) Type(*page.ComputerEdit, c.Computer);
+        if (c.PickGroup) page.GroupBrowseBtn->click();
+        page.SaveBtn->click();
+        if (c.Existing.empty()) {
+            EXPECT_EQ(before, errors().size());
+            EXPECT_EQ(TConfigListFrame::esSelected, page.EditState());
+            EXPECT_EQ(std::to_string(std::stoi(rowsBefore) + 1), ServerSql(count).at(0));
+            continue;
+        }
+        ASSERT_EQ(before + 1, errors().size());
+        std::vector<std::string> named;
+        for (const std::string& id : ServerSql("select ASSIGNMENTID from MXASSIGNMENT where " + c.Existing + ";"))
+            named.push_back(Format(GetLangStr(2035), id));
+        EXPECT_NE(named.end(), std::find(named.begin(), named.end(), errors().back())) << errors().back();
+        EXPECT_EQ(TConfigListFrame::esNew, page.EditState()) << "the draft stays";
+        EXPECT_EQ(rowsBefore, ServerSql(count).at(0));
+        page.CancelBtn->click();
+        EXPECT_EQ(TConfigListFrame::esNone, page.EditState());
+    }
+    EXPECT_EQ(std::vector<std::string>{"R2|PC9|CN=B,DC=x|B"},
+              ServerSql("select LOCATIONID, COMPUTERID, GROUPID, GROUPNAME from MXASSIGNMENT where GROUPID = 'CN=B,DC=x';"));
+}
+
+// A binding names a user or a group: picking one clears the other. A distinguished name is shown
+// by its directory name and cannot be typed over; a plain computer name stays editable. The
+// stored binding's location is its toolbar's, whatever it held.
+TEST_F(XrayConfigSqlDlgTest, ABindingNamesAUserOrAGroupAndTakesItsToolbarsLocation)
+{
+    const int32_t sensor = AddConnection("PROBE", "R2", "Sensor");
+    const int32_t set = AddButtonSet({AddCombination("dtIntraOral0=" + std::to_string(sensor) + "\r\n"), 0, 0, 0});
+    const int32_t plain = AddBinding(set, "R9", "PC7");
+    const int32_t directoryComputer = AddBinding(set, "R2", "CN=PC8,OU=Rooms,DC=x");
+    std::vector<std::string> kinds;
+    TBindingDirectory directory;
+    directory.Pick = [&](const std::string& Kind, std::string& Dn, std::string& Name) {
+        kinds.push_back(Kind);
+        Dn = Kind == "user" ? "CN=Ann,DC=x" : "CN=Nurses,DC=x";
+        Name = Kind == "user" ? "ann" : "nurses";
+        return 0;
+    };
+    directory.DisplayName = [](const std::string& Dn, std::string& Name, std::string&) {
+        Name = "x/" + Dn.substr(3, Dn.find(',') - 3);
+        return true;
+    };
+    Open(directory);
+    TAssignmentsFrame& page = *dialog_->Assignments;
+    dialog_->Pages->setCurrentIndex(3);
+    ASSERT_TRUE(Pick(page, 0, std::to_string(directoryComputer)));
+    EXPECT_FALSE(page.ComputerEdit->isEnabled());
+    EXPECT_EQ("x/PC8", page.ComputerEdit->text().toStdString());
+    ASSERT_TRUE(Pick(page, 0, std::to_string(plain)));
+    EXPECT_TRUE(page.ComputerEdit->isEnabled());
+    EXPECT_EQ("PC7", page.ComputerEdit->text().toStdString());
+
+    page.UserBrowseBtn->click();
+    EXPECT_EQ("CN=Ann,DC=x", page.EditCopy().UserID);
+    EXPECT_EQ("x/Ann", page.UserEdit->text().toStdString());
+    page.GroupBrowseBtn->click();
+    EXPECT_EQ("", page.EditCopy().UserID);
+    EXPECT_EQ("", page.EditCopy().UserName);
+    EXPECT_EQ("", page.UserEdit->text().toStdString());
+    EXPECT_EQ("x/Nurses", page.GroupEdit->text().toStdString());
+    EXPECT_EQ((std::vector<std::string>{"user", "group"}), kinds);
+    page.SaveBtn->click();
+    EXPECT_EQ(std::vector<std::string>{"R2|PC7|*|CN=Nurses,DC=x|nurses"},
+              ServerSql("select LOCATIONID, COMPUTERID, coalesce(USERID, '*'), GROUPID, GROUPNAME from MXASSIGNMENT "
+                        "where ASSIGNMENTID = " + std::to_string(plain) + ";"));
+    page.UserBrowseBtn->click();
+    EXPECT_EQ("", page.EditCopy().GroupID);
+    EXPECT_EQ("", page.GroupEdit->text().toStdString());
+    const QList<QTreeWidgetItem*> node =
+        page.List->findItems(QString::number(plain), Qt::MatchExactly, 0);
+    ASSERT_EQ(1, node.size());
+    EXPECT_EQ("nurses", node.front()->text(5).toStdString()) << "the list names the saved binding's group";
+    EXPECT_EQ("X-ray room 2", node.front()->text(1).toStdString());
+}
+
+// The filters under the list compare the names; the client names come from the scope file
+// through the pick list, whose filter picks a single match.
+TEST_F(XrayConfigSqlDlgTest, TheBindingFiltersCompareNames)
+{
+    std::ofstream(folder_.PathOf("ObClientNames.txt")) << "Thin1\nThin2\n";
+    const int32_t sensor = AddConnection("PROBE", "R2", "Sensor");
+    const int32_t set = AddButtonSet({AddCombination("dtIntraOral0=" + std::to_string(sensor) + "\r\n"), 0, 0, 0});
+    const int32_t pc7 = AddBinding(set, "R2", "PC7");
+    const int32_t bob = AddBinding(set, "R2", "", "bob");
+    TDbAssignment client;
+    client.ButtonSetID = set;
+    client.ClientID = client.ClientName = "Thin2";
+    store_->InsertAssignment(client);
+    Open();
+    TAssignmentsFrame& page = *dialog_->Assignments;
+    dialog_->Pages->setCurrentIndex(3);
+    EXPECT_EQ(3u, Column(page, 0).size());
+    EXPECT_EQ((std::vector<std::string>{"*", "*", "Thin2"}), [&] {
+        std::vector<std::string> clients = Column(page, 4);
+        std::sort(clients.begin(), clients.end());
+        return clients;
+    }());
+
+    page.ComputerFilterEdit->setText("pc7");
+    page.ComputerFilterCheck->click();
+    EXPECT_EQ(std::vector<std::string>{std::to_string(pc7)}, Column(page, 0));
+    page.ComputerFilterCheck->click();
+    page.UserFilterEdit->setText("BOB");
+    page.UserFilterCheck->click();
+    EXPECT_EQ(std::vector<std::string>{std::to_string(bob)}, Column(page, 0));
+    page.UserFilterCheck->click();
+
+    ASSERT_TRUE(page.ClientFilterBrowseBtn->isVisibleTo(&page));
+    std::vector<std::string> offered;
+    std::string caption;
+    QTimer::singleShot(0, [&] {
+        auto* form = dynamic_cast<TSelectStringForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        caption = form->windowTitle().toStdString();
+        for (int i = 0; i < form->StringList->count(); ++i) offered.push_back(form->StringList->item(i)->text().toStdString());
+        form->OKBtn->click();
+        EXPECT_TRUE(form->isVisible()) << "OK needs a choice";
+        QTest::keyClicks(form->FilterEdit, "n2");
+        form->OKBtn->click();
+    });
+    page.ClientFilterBrowseBtn->click();
+    EXPECT_EQ(GetLangStr(1830), caption);
+    EXPECT_EQ((std::vector<std::string>{"Thin1", "Thin2"}), offered);
+    EXPECT_EQ("Thin2", page.ClientFilterEdit->text().toStdString());
+    EXPECT_TRUE(page.ClientFilterCheck->isChecked());
+    EXPECT_EQ(std::vector<std::string>{std::to_string(client.AssignmentID)}, Column(page, 0));
+}
+
+// The pick list shows the entries containing the filter text in their order, keeps the given
+// choice, and answers nothing after Cancel.
+TEST_F(XrayConfigSqlDlgTest, ThePickListFiltersAndKeepsTheChoice)
+{
+    struct TCase {
+        std::string Given, Filter;
+        bool Ok;
+        std::vector<std::string> Shown;
+        std::string Chosen;
+        bool Result;
+    };
+    const std::vector<std::string> strings = {"Alpha", "beta", "Gamma", "alphabet"};
+    for (const TCase& c : {TCase{"Gamma", "", true, strings, "Gamma", true},
+                           TCase{"", "ALPHA", true, {"Alpha", "alphabet"}, "", false},
+                           TCase{"", "et", true, {"beta", "alphabet"}, "", false},
+                           TCase{"", "gam", true, {"Gamma"}, "Gamma", true},
+                           TCase{"beta", "", false, strings, "", false}}) {
+        SCOPED_TRACE(c.Given + "/" + c.Filter);
+        TSelectStringForm form;
+        std::vector<std::string> shown;
+        QTimer::singleShot(0, [&] {
+            QTest::keyClicks(form.FilterEdit, QString::fromStdString(c.Filter));
+            for (int i = 0; i < form.StringList->count(); ++i) shown.push_back(form.StringList->item(i)->text().toStdString());
+            (c.Ok ? form.OKBtn : form.CancelBtn)->click();
+            if (form.isVisible()) form.CancelBtn->click();
+        });
+        std::string selected = c.Given;
+        EXPECT_EQ(c.Result, form.Execute("Pick", strings, selected));
+        EXPECT_EQ(c.Shown, shown);
+        EXPECT_EQ(c.Chosen, selected);
+    }
+}
+
+// Leaving the connections or combinations page selects the first toolbar using what was
+// selected there; Help asks the program's help.
+TEST_F(XrayConfigSqlDlgTest, TheToolbarsPageFollowsTheSelectionAndHelpAsksTheProgram)
+{
+    const int32_t first = AddConnection("PROBE", "R2", "First");
+    const int32_t second = AddConnection("PROBE", "R3", "Second");
+    const int32_t a = AddCombination("dtIntraOral0=" + std::to_string(first) + "\r\n");
+    const int32_t b = AddCombination("dtIntraOral0=" + std::to_string(second) + "\r\n");
+    AddButtonSet({a, 0, 0, 0}, "Only first");
+    AddButtonSet({b, 0, 0, 0}, "With second");
+    std::vector<int32_t> help;
+    Open({}, [&](int32_t Context) { help.push_back(Context); });
+    const auto selectedSet = [&] {
+        const auto* set = static_cast<const TCfgButtonSet*>(dialog_->ButtonSets->Selected());
+        return set ? set->Description : std::string("none");
+    };
+    ASSERT_TRUE(Pick(*dialog_->Connections, 2, "Second"));
+    dialog_->Pages->setCurrentIndex(2);
+    EXPECT_EQ("With second", selectedSet());
+    dialog_->Pages->setCurrentIndex(1);
+    ASSERT_TRUE(Pick(*dialog_->Combinations, 1, "First"));
+    dialog_->Pages->setCurrentIndex(2);
+    EXPECT_EQ("Only first", selectedSet());
+    dialog_->HelpBtn->click();
+    EXPECT_EQ(std::vector<int32_t>{0}, help);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <functional>
@@ -20,10 +24,12 @@
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/ui/DeviceButtonSetsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/EditImgSeqDlg.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/images/ImageStoreHost.h"
@@ -38,8 +44,10 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/status/O3ToothStatus.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -298,6 +306,42 @@ TEST_F(XrayInputFormTest, TheXraySettingsItemEditsTheStoredConfigurationAndReads
     EXPECT_TRUE(Xray().IsInformAvailable(0));
     EXPECT_FALSE(Xray().IsInformAvailable(1)) << "the configuration was not read again";
     EXPECT_FALSE(Item("NewPhoto2Btn")->isVisible());
+}
+
+// A combination given to the third button of the toolbar on the dialog's toolbars page is the
+// main window's third X-ray button once the dialog closes, and it opens the form on that
+// configuration.
+TEST_F(XrayInputFormTest, AButtonGivenOnTheToolbarsPageIsAnXrayButtonAfterTheDialog)
+{
+    StartWorkstation("state:3");
+    ASSERT_FALSE(Xray().IsInformAvailable(2));
+    ASSERT_FALSE(Item("NewPhoto3Btn")->isVisible());
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TXrayConfigSqlDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        dialog->Pages->setCurrentIndex(2);
+        TDeviceButtonSetsFrame& page = *dialog->ButtonSets;
+        const QList<QTreeWidgetItem*> toolbar = page.List->findItems("Surgery", Qt::MatchExactly, 2);
+        ASSERT_EQ(1, toolbar.size());
+        page.List->setCurrentItem(toolbar.front());
+        TDropDownCombo& third = *page.InformComboBoxes[2];
+        third.showPopup();
+        const int index = third.findText("Probe sensor");
+        third.hidePopup();
+        ASSERT_LT(0, index);
+        third.setCurrentIndex(index);
+        emit third.activated(index);
+        page.SaveBtn->click();
+        saved = page.EditState() == TConfigListFrame::esSelected;
+        dialog->CloseBtn->click();
+    });
+    Item("CfgXraySettingsItem")->trigger();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(Xray().IsInformAvailable(2));
+    EXPECT_TRUE(Item("NewPhoto3Btn")->isVisible());
+    WithForm([&] { Item("NewPhoto3Btn")->trigger(); },
+             [&](TInputFormMx&) { EXPECT_EQ(2, Modules().GetCurrentInformIndex()); });
 }
 
 TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
@@ -620,6 +664,128 @@ TEST_F(XrayInputFormTest, PastedAndDroppedImagesAreShownAndCopiedBack)
                  EXPECT_FALSE(Form.IsImageShown());
              });
     EXPECT_TRUE(StoredPhotos().empty());
+}
+
+// What the probe's sensor offers sets the form's options; an option the user changes is kept by
+// the configuration for the next form.
+TEST_F(XrayInputFormTest, TheProbesCapabilitiesSetTheOptionsAndAChangedOneIsKept)
+{
+    StartWorkstation("state:3;dib:64x32;state:0");
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 // Auto acquire is supported and on by default; the multi-image list and auto save
+                 // are offered, off by default.
+                 QAction* autoAcquire = Form.findChild<QAction*>("AutoAcquireItem");
+                 EXPECT_TRUE(autoAcquire->isVisible());
+                 EXPECT_TRUE(autoAcquire->isChecked());
+                 EXPECT_TRUE(Form.findChild<QAction*>("MultiImageItem")->isVisible());
+                 EXPECT_FALSE(Form.findChild<QAction*>("MultiImageItem")->isChecked());
+                 EXPECT_TRUE(Form.findChild<QAction*>("AutoSaveEnabledItem")->isVisible());
+                 EXPECT_FALSE(Form.findChild<QAction*>("AutoSaveEnabledItem")->isChecked());
+                 // No quick or multiple X-ray, no brightness offset, no intra-oral sensor choice.
+                 EXPECT_FALSE(Form.findChild<QAction*>("XrayQuickBtn")->isVisible());
+                 EXPECT_FALSE(Form.findChild<QAction*>("ViewBrOffsetItem")->isVisible());
+                 EXPECT_FALSE(Form.findChild<QAction*>("SelSensor1Btn")->isVisible());
+                 // The sensor (device number 0) has its instance button; the box lists it.
+                 QAction* instance = Form.findChild<QAction*>("TbInst1");
+                 EXPECT_TRUE(instance->isVisible());
+                 auto* devices = Form.findChild<QComboBox*>("cbDevices");
+                 ASSERT_EQ(1, devices->count());
+                 // The connection's description.
+                 EXPECT_EQ("Probe intra-oral sensor", devices->itemText(0).toStdString());
+                 EXPECT_EQ(0, devices->currentIndex());
+                 autoAcquire->trigger();
+                 EXPECT_FALSE(autoAcquire->isChecked());
+             });
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) { EXPECT_FALSE(Form.findChild<QAction*>("AutoAcquireItem")->isChecked()); });
+}
+
+// A sequence of three steps chosen in the sequence box: with auto acquire each step starts the
+// X-ray (sequence steps, then a normal one for the last), selects its tooth, which the stored
+// image takes, and plays its sound; after the last the closing sound plays once.
+TEST_F(XrayInputFormTest, AThreeStepSequenceAcquiresEachPositionInTurn)
+{
+    StartWorkstation("state:3;dib:64x32;state:0");
+    {
+        const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("ImageSeq", 20);
+        ASSERT_NE(nullptr, ini);
+        ini->WriteString("Upper right", "SoundBefore", "before.wav");
+        ini->WriteString("Upper right", "SoundAfter", "after.wav");
+        ini->WriteInteger("Upper right", "NumberOf", 3);
+        for (int n = 1; n <= 3; ++n) {
+            ini->WriteString("Upper right", "ToothPos" + std::to_string(n), std::to_string(19 - n));
+            ini->WriteString("Upper right", "Sound" + std::to_string(n), "step" + std::to_string(n) + ".wav");
+        }
+        ini->UpdateFile();
+    }
+    std::vector<int> modes;
+    std::vector<std::string> counters;
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 ASSERT_TRUE(Form.findChild<QAction*>("AutoAcquireItem")->isChecked());
+                 auto* box = Form.findChild<QComboBox*>("ImgSeqCb");
+                 ASSERT_EQ(2, box->count());
+                 EXPECT_EQ("- " + GetLangStr(277) + " -", box->itemText(0).toStdString());
+                 EXPECT_EQ("Upper right", box->itemText(1).toStdString());
+                 EXPECT_TRUE(Form.findChild<QGroupBox*>("ImgSeqGrp")->isVisible());
+                 auto* counter = Form.findChild<QLabel*>("ImgSeqCntLabel");
+                 EXPECT_TRUE(counter->text().isEmpty());
+                 box->setFocus();
+                 QTest::keyClick(box, Qt::Key_Down);
+                 ASSERT_NE(nullptr, Form.Sequence().Current());
+                 for (int step = 0; step < 3; ++step) {
+                     SCOPED_TRACE(step);
+                     modes.push_back(Form.XrayMode());
+                     counters.push_back(counter->text().toStdString());
+                     EXPECT_EQ(std::to_string(18 - step), Form.SelectedToothText());
+                     EXPECT_EQ(std::to_string(18 - step), Form.findChild<QLineEdit*>("ToothCodesEdit")->text().toStdString());
+                     ASSERT_TRUE(ProcessEventsUntil([&] { return Modules().GetCurrentAcquireState() == 3; },
+                                                    std::chrono::seconds(30)));
+                     Form.findChild<QAction*>("SimulationTriggerItem")->trigger();
+                     ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30)))
+                         << ProbeStatus() << " " << FirstBox();
+                     Form.findChild<QPushButton*>("InsertBtn")->click();
+                     ASSERT_EQ(step + 1, Form.SavedCount()) << FirstBox();
+                 }
+                 EXPECT_EQ(nullptr, Form.Sequence().Current());
+                 EXPECT_TRUE(counter->text().isEmpty());
+                 EXPECT_EQ("", Form.SelectedToothText());
+
+                 // The editor renames the sequence; OK stores it under the new name only.
+                 bool edited = false;
+                 QTimer::singleShot(0, [&] {
+                     auto* editor = dynamic_cast<TEditImgSeqDlg*>(QApplication::activeModalWidget());
+                     ASSERT_NE(nullptr, editor);
+                     editor->seqnameedit->setText("Upper left");
+                     editor->OKBtn->click();
+                     edited = !editor->isVisible();
+                 });
+                 Form.findChild<QAction*>("ImageSequencesItem")->trigger();
+                 EXPECT_TRUE(edited) << FirstBox();
+                 ASSERT_EQ(2, box->count());
+                 EXPECT_EQ("Upper left", box->itemText(1).toStdString());
+             });
+    {
+        const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("ImageSeq", 20);
+        TStringList sections;
+        ini->ReadSections(sections);
+        ASSERT_EQ(1, sections.Count());
+        EXPECT_EQ("Upper left", sections.Strings(0));
+        EXPECT_EQ("17", ini->ReadString("Upper left", "ToothPos2", ""));
+    }
+    EXPECT_EQ((std::vector<int>{3, 3, 0}), modes);
+    EXPECT_EQ((std::vector<std::string>{"1/3", "2/3", "3/3"}), counters);
+    std::vector<std::string> played;
+    for (const std::string& sound : sounds)
+        if (sound != temp.PathOf("ready.wav")) played.push_back(sound);
+    EXPECT_EQ((std::vector<std::string>{"before.wav", "step1.wav", "step2.wav", "step3.wav", "after.wav"}), played);
+    // Newest first: each image under the tooth of its step.
+    const std::vector<TPhotoData*> photos = StoredPhotos();
+    ASSERT_EQ(3u, photos.size());
+    EXPECT_EQ("16", Trim(photos[0]->ToothCodes));
+    EXPECT_EQ("17", Trim(photos[1]->ToothCodes));
+    EXPECT_EQ("18", Trim(photos[2]->ToothCodes));
 }
 
 // A module's request for the kept copies: the patient's ".tif" files that the program's keeper

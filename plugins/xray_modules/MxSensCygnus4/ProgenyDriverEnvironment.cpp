@@ -1,5 +1,6 @@
-// The driver's surroundings in the program: the module library's folders, the steady clock and a
-// timer of the main thread's event loop.
+// The drivers' surroundings in the program: the module library's folders, the steady clock, a
+// timer and the queue of the main thread's event loop.
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "foundation/base/HvxApp.h"
+#include "plugins/xray_modules/MxSensCygnus4/Mps4Driver.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenySdkDriver.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
@@ -40,6 +42,18 @@ private:
     QTimer timer_;
 };
 
+uint64_t SteadyMilliseconds()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+std::unique_ptr<TProgenyDriverTimer> MakeEventLoopTimer(std::function<void()> Tick)
+{
+    return std::make_unique<TEventLoopTimer>(std::move(Tick));
+}
+
 }  // namespace
 
 TProgenyDriverEnvironment DefaultProgenyDriverEnvironment()
@@ -47,14 +61,29 @@ TProgenyDriverEnvironment DefaultProgenyDriverEnvironment()
     TProgenyDriverEnvironment environment;
     environment.WrapperFolder = std::filesystem::path(MxModuleBase::ModuleLibraryPath()).parent_path().string();
     environment.VendorFolder = MxModuleBase::ModuleVendorFolder();
-    environment.Now = [] {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
-    };
+    environment.Now = SteadyMilliseconds;
     environment.Wait = [](uint32_t Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); };
-    environment.MakeTimer = [](std::function<void()> Tick) -> std::unique_ptr<TProgenyDriverTimer> {
-        return std::make_unique<TEventLoopTimer>(std::move(Tick));
+    environment.MakeTimer = MakeEventLoopTimer;
+    return environment;
+}
+
+TMps4DriverEnvironment DefaultMps4DriverEnvironment()
+{
+    TMps4DriverEnvironment environment;
+    environment.ProtocolFolder = MxModuleBase::ModuleVendorFolder();
+    environment.Now = SteadyMilliseconds;
+    environment.MakeTimer = MakeEventLoopTimer;
+    environment.Post = [](std::function<void()> Work) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [work = std::move(Work)] {
+                try {
+                    work();
+                } catch (const std::exception& e) {
+                    ShowErrorMsg(e.what());
+                }
+            },
+            Qt::QueuedConnection);
     };
     return environment;
 }

@@ -13,6 +13,7 @@
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
 #include "platform/rtl/Format.h"
+#include "plugins/xray_modules/MxSensCygnus4/GlobalBlockOwner.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenySdkRecords.h"
 
 namespace orbenta::MxSensCygnus4 {
@@ -22,19 +23,6 @@ constexpr int32_t kPixelFormatGray16 = 4;
 constexpr int32_t kMirrorTopBottom = 2;
 
 void Log(const std::string& Text) { LogDevice(Text, llInfo); }
-
-// Frees the block it holds unless released.
-struct TGlobalOwner {
-    explicit TGlobalOwner(HGLOBAL Block) : block(Block) {}
-    ~TGlobalOwner()
-    {
-        if (block != nullptr) GlobalFree(block);
-    }
-    TGlobalOwner(const TGlobalOwner&) = delete;
-    TGlobalOwner& operator=(const TGlobalOwner&) = delete;
-    HGLOBAL release() { return std::exchange(block, nullptr); }
-    HGLOBAL block;
-};
 
 void Illuminate(TIppImage& Image, const TPreFiltersCfg* Filters)
 {
@@ -56,10 +44,10 @@ void Illuminate(TIppImage& Image, const TPreFiltersCfg* Filters)
     }
 }
 
-void ApplySharpness(TGlobalOwner& Dib, const TPreFiltersCfg& Filters)
+void ApplySharpness(TGlobalBlockOwner& Dib, const TPreFiltersCfg& Filters)
 {
     Log("Applying sharpness filter on image");
-    TGlobalOwner sharpened(CopyDibHandle(Dib.block));
+    TGlobalBlockOwner sharpened(CopyDibHandle(Dib.block));
     if (sharpened.block == nullptr) return;
     {
         const TLockedDib source(Dib.block);
@@ -70,7 +58,7 @@ void ApplySharpness(TGlobalOwner& Dib, const TPreFiltersCfg& Filters)
     Dib.block = sharpened.release();
 }
 
-void ApplyNoiseFilter(TGlobalOwner& Dib, const TPreFiltersCfg& Filters)
+void ApplyNoiseFilter(TGlobalBlockOwner& Dib, const TPreFiltersCfg& Filters)
 {
     Log("Applying noise filter on image");
     // A radius no blur can take (none, or one whose tap count would overflow) leaves the image.
@@ -94,7 +82,7 @@ HGLOBAL ProgenyImageToDib(const TProgenyImageInfo& Image, const TPreFiltersCfg* 
     Illuminate(*image, Filters);
     Log("Converting image to Dib");
     size_t size = 0;
-    TGlobalOwner dib(image->ConvertToDib(size, false));
+    TGlobalBlockOwner dib(image->ConvertToDib(size, false));
     image.reset();
     if (dib.block == nullptr) return nullptr;
     if (Filters != nullptr && Filters->SuperFilterEnabled) ApplySharpness(dib, *Filters);

@@ -3,13 +3,13 @@
 #include "acquisition/blocks/MxBlockCopies.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Convert.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
+#include "plugins/xray_modules/MxSensCygnus4/Cygnus4CfgFrames.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenyImageRoad.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenySdkRecords.h"
+#include "plugins/xray_modules/MxSensCygnus4/RawImageKeeper.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 #include "plugins/xray_modules/common/XRayModule.h"
-#include "viewer/window/LastImageKeeperIntf.h"
 
 namespace orbenta::MxSensCygnus4 {
 namespace {
@@ -29,15 +29,6 @@ std::string FirstChars(const std::string& Text, size_t Count)
 {
     const std::u16string wide = Utf8ToUtf16(Text);
     return wide.size() <= Count ? Text : Utf16ToUtf8(std::u16string_view(wide).substr(0, Count));
-}
-
-void KeepRawImage(const TProgenyImageInfo& Image, double PixelSize)
-{
-    IConfigLink* link = PluginLink();
-    if (link == nullptr) return;
-    ISaveLastImage* keeper = nullptr;
-    link->GetLastImagesKeeper(keeper);
-    if (keeper != nullptr) keeper->SaveRaw16(Image.Pixels, Image.Width, Now(), PixelSize, Image.Height);
 }
 
 }  // namespace
@@ -147,7 +138,7 @@ void TProgenySdkConnection::ImageReceived(const TProgenyImageInfo* Image)
     double pixelSizeY = ProgenyDefaultPixelSize;
     GetPixelSize(Image->Width, Image->Height, pixelSizeX, pixelSizeY);
     LogDevice("Saving last image", llInfo);
-    KeepRawImage(*Image, pixelSizeX);
+    KeepRawImage16(Image->Pixels, Image->Width, Image->Height, pixelSizeX);
     const TProgenySdkDevice* device = ActiveDevice();
     const TPreFiltersCfg* filters = device != nullptr ? device->PreFilters.FindByName(kIntraFilters) : nullptr;
     HGLOBAL dib = nullptr;
@@ -301,6 +292,16 @@ void TProgenySdkDevice::SaveSettings(TCustomIniFile& Ini)
     Ini.WriteFloat(section, "PixSzY", PixSzY);
     Ini.WriteString(section, "SdkPath", SdkPath);
     PreFilters.SaveToSettings(Ini, "");
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TProgenySdkDevice::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TProgenySdkFixedCfgFrame>(Owner);
+}
+
+std::unique_ptr<TXrayDeviceInstanceCfgFrame> TProgenyGenericDevice::CreateConfigFrame(QWidget* Owner)
+{
+    return std::make_unique<TProgenySdkCfgFrame>(Owner);
 }
 
 std::unique_ptr<TXRayDeviceInstance> TProgenyVisionDx500::NewOfSameClass(TXRayModule* Module) const

@@ -104,6 +104,8 @@ public:
     void LoadSettings(const TCustomIniFile& Ini) override;
     void SaveSettings(TCustomIniFile& Ini) override;
     using TXRayDeviceInstance::SaveSettings;
+    // The settings frame of the devices of fixed kind.
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
 
     // The SDK applies its own image filters.
     bool UseFilters = true;
@@ -146,6 +148,7 @@ public:
     {
     }
     std::unique_ptr<TXRayDeviceInstance> NewOfSameClass(TXRayModule* Module) const override;
+    std::unique_ptr<TXrayDeviceInstanceCfgFrame> CreateConfigFrame(QWidget* Owner) override;
 };
 
 }  // namespace orbenta::MxSensCygnus4

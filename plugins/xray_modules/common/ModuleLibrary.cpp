@@ -11,12 +11,16 @@ void InitModuleLibrary(TObHandle AppHandle, IConfigLink* Link, const std::vector
     InitPluginHost(AppHandle, Link, sections);
 }
 
-void ExitModuleLibrary() noexcept
+void ExitModuleLibrary(void (*ReleaseDrivers)()) noexcept
 {
     try {
         DisposeAllModules();
     } catch (...) {
         // The library goes either way; the host ignores what happens on the way out.
+    }
+    try {
+        if (ReleaseDrivers != nullptr) ReleaseDrivers();
+    } catch (...) {
     }
     try {
         DonePluginHost();

@@ -23,14 +23,18 @@ namespace orbenta::MxModuleBase {
 
 // InitPluginHost with "glob" followed by VendorSections.
 void InitModuleLibrary(TObHandle AppHandle, IConfigLink* Link, const std::vector<std::string>& VendorSections);
-// DisposeAllModules, then DonePluginHost and StopRowBandHelpers; never throws.
-void ExitModuleLibrary() noexcept;
+// DisposeAllModules, then ReleaseDrivers when given (what the library's modules share and the
+// library frees itself), then DonePluginHost and StopRowBandHelpers; never throws.
+void ExitModuleLibrary(void (*ReleaseDrivers)() = nullptr) noexcept;
 // Module with one reference for the caller.
 IXRayModule* HandOut(TXRayModule* Module);
 
 }  // namespace orbenta::MxModuleBase
 
-#define OB_MX_MODULE_LIBRARY(ModuleClass, ...)                                                       \
+#define OB_MX_MODULE_LIBRARY(ModuleClass, ...) OB_MX_MODULE_LIBRARY_RELEASING(ModuleClass, nullptr, __VA_ARGS__)
+
+// As OB_MX_MODULE_LIBRARY; ExitObDLL calls ReleaseDrivers (a void function) once the modules are gone.
+#define OB_MX_MODULE_LIBRARY_RELEASING(ModuleClass, ReleaseDrivers, ...)                             \
     OB_DEFINE_PLUGIN_BUILD_TAG()                                                                     \
     OB_PLUGIN_EXPORT int32_t GetMxInterfaceVersion() { return orbenta::MxInterfaceVersion; }         \
     OB_PLUGIN_EXPORT void InitObDLL(orbenta::TObHandle AppHandle, orbenta::IConfigLink* Link)        \
@@ -41,4 +45,4 @@ IXRayModule* HandOut(TXRayModule* Module);
     {                                                                                                \
         Module = orbenta::MxModuleBase::HandOut(new ModuleClass(Host));                              \
     }                                                                                                \
-    OB_PLUGIN_EXPORT void ExitObDLL() { orbenta::MxModuleBase::ExitModuleLibrary(); }
+    OB_PLUGIN_EXPORT void ExitObDLL() { orbenta::MxModuleBase::ExitModuleLibrary(ReleaseDrivers); }

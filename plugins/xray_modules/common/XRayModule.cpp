@@ -289,10 +289,15 @@ IntfPtr<IXrayDeviceInstance> TXRayModule::CreateDeviceInstance(const std::string
     if (disposed_) return {};
     std::unique_ptr<TXRayDeviceInstance> made = MakeDeviceInstance(DeviceID);
     if (!made) return {};
-    made->Initialize();
-    TXRayDeviceInstance* instance = made.get();
+    return AddDeviceInstance(std::move(made));
+}
+
+TXRayDeviceInstance* TXRayModule::AddDeviceInstance(std::unique_ptr<TXRayDeviceInstance> Instance)
+{
+    Instance->Initialize();
+    TXRayDeviceInstance* instance = Instance.get();
     Modified = true;
-    Instances.Add(std::move(made));
+    Instances.Add(std::move(Instance));
     if (CurrentInstance == nullptr) CurrentInstance = instance;
     return instance;
 }

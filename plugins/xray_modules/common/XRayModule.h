@@ -178,6 +178,9 @@ public:
     virtual void AssignFrom(TXRayModule& Source);
 
     // ---- for the rest of the base and vendor code ----
+    // Initialises Instance and adds it to the module's instances (the current one when there is
+    // none yet).
+    TXRayDeviceInstance* AddDeviceInstance(std::unique_ptr<TXRayDeviceInstance> Instance);
     // This module's instance with the InstanceID of the host's assignment, else nullptr.
     TXRayDeviceInstance* GetAssignedInstance(TXrayDeviceCategory Category);
     TXRayDeviceInstance* FindAssignedInstanceByDeviceID(const std::string& DeviceID);

@@ -39,6 +39,8 @@ bool AnyOf(const std::vector<intptr_t>& codes, const auto& set) {
 
 }  // namespace
 
+bool IsDuplicateKeyError(intptr_t code) { return code == isc_no_dup || code == isc_unique_key_violation; }
+
 bool HasErrorCode(Firebird::IStatus* status, intptr_t code) {
     if ((status->getState() & Firebird::IStatus::STATE_ERRORS) == 0) return false;
     const std::vector<intptr_t> codes = ErrorCodes(status->getErrors());

@@ -35,6 +35,9 @@ void CheckStatus(Firebird::IStatus* status, const TFbErrorHook& hook, const std:
 // delete it repeats was done; any other failure becomes EObDbException.
 [[noreturn]] void RaiseWithHeading(const std::string& heading);
 
+// Whether the engine's error code says a unique index or key already holds the value.
+bool IsDuplicateKeyError(intptr_t code);
+
 // Whether the errors in status include the engine's error code.
 bool HasErrorCode(Firebird::IStatus* status, intptr_t code);
 

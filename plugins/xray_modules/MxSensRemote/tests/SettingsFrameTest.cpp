@@ -33,15 +33,9 @@ protected:
         TRemoteModuleFixture::SetUp();
     }
 
-    // Opens the device dialog with Steps; the dialog's result. The last step closes the dialog.
-    bool ShowDialog(IXrayDeviceInstance& Instance, std::vector<TStep> Steps)
+    static bool ShowDialog(IXrayDeviceInstance& Instance, std::vector<TStep> Steps)
     {
-        const size_t steps = Steps.size();
-        bool confirmed = false;
-        const size_t done = MxTest::RunWithScript("DevInstCfgDlg", std::move(Steps),
-                                                  [&] { confirmed = Instance.ShowConfigDialog(1, nullptr); });
-        EXPECT_EQ(steps, done);
-        return confirmed;
+        return MxTest::ShowDeviceDialog(Instance, std::move(Steps));
     }
     IntfPtr<IPersistentValues> SavedSettings()
     {

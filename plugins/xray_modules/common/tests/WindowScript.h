@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <functional>
+
+#include "acquisition/interfaces/MxIntf.h"
 #include <string>
 #include <vector>
 
@@ -59,6 +61,18 @@ inline size_t RunWithScript(const char* WindowName, std::vector<TStep> Steps, co
     Show();
     driver.stop();
     return next;
+}
+
+// The device dialog of Instance as the host opens it, with Steps; the dialog's result. Every step
+// must run; the last one closes the dialog.
+inline bool ShowDeviceDialog(IXrayDeviceInstance& Instance, std::vector<TStep> Steps)
+{
+    const size_t steps = Steps.size();
+    bool confirmed = false;
+    const size_t done =
+        RunWithScript("DevInstCfgDlg", std::move(Steps), [&] { confirmed = Instance.ShowConfigDialog(1, nullptr); });
+    EXPECT_EQ(steps, done);
+    return confirmed;
 }
 
 }  // namespace orbenta::MxTest

@@ -1,0 +1,184 @@
+// The Cygnus 3 module in the real program on a real embedded database: the built module library
+// in the program's module folder (MxDriverPath) with the fake capture library in its vendor
+// folder, one sensor of the workstation's stored binding; an acquisition from the X-ray input form
+// ends with the sensor's image stored for the patient.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "acquisition/XrayManager.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/images/ImageStoreHost.h"
+#include "app/images/StoredImageOps.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "imaging/tests/CodecTestSupport.h"
+#include "platform/win/DynamicLibrary.h"
+#include "plugins/xray_modules/MxSensCygnus3/tests/FakeCcd38.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+using MxSensCygnus3::test::TFakeCcd38CompleteFunction;
+using MxSensCygnus3::test::TFakeCcd38Script;
+using MxSensCygnus3::test::TFakeCcd38ScriptFunction;
+
+class Cygnus3WorkstationTest : public WindowOnDatabaseTest {
+protected:
+    void TearDown() override
+    {
+        WindowOnDatabaseTest::TearDown();
+        if (capture_ != nullptr) ::dlclose(capture_);
+    }
+
+    // The module and its capture library installed as an installation holds them, one sensor in
+    // the stored binding, the program started again to take it, a patient opened.
+    void StartWorkstation()
+    {
+        StartWindow();
+        const std::string plugins = temp.PathOf("plugins");
+        fs::create_directories(plugins + "/MxSensCygnus3");
+        fs::copy_file(OB_MX_SENS_CYGNUS3_LIBRARY, plugins + "/MxSensCygnus3.so");
+        fs::copy_file(OB_FAKE_CCD38, plugins + "/MxSensCygnus3/libccd38if.so");
+        for (const std::string& path : {plugins, plugins + "/MxSensCygnus3", plugins + "/MxSensCygnus3.so",
+                                        plugins + "/MxSensCygnus3/libccd38if.so"})
+            fs::permissions(path, fs::perms(0755));
+        std::string reason;
+        capture_ = LoadPluginLibrary(plugins + "/MxSensCygnus3/libccd38if.so", reason);
+        ASSERT_NE(nullptr, capture_) << reason;
+        {
+            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+            computer->WriteString("Xray", "MxDriverPath", plugins);
+            computer->UpdateFile();
+        }
+        StoreBinding();
+        RestartProgram();
+        OpenNewPatient("C-3");
+    }
+    void StoreBinding()
+    {
+        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+        ASSERT_TRUE(store);
+        TDbDeviceConnection sensor;
+        sensor.ModuleName = "Cygnus MPS";
+        sensor.DeviceID = "Cynus MPS";
+        sensor.Description = "Chair sensor";
+        // Plain conversion, so that the stored pixels can be compared with the raw ones.
+        sensor.SetSettings("[Settings]\r\nDescription=Chair sensor\r\nEnableHistoStretch=0\r\n"
+                           "EnableNoiseFilterCCD38=0\r\n");
+        store->InsertDeviceConnection(sensor);
+        TDbButtonSet buttons;
+        buttons.Description = "Surgery";
+        TDbDeviceCombination combination;
+        combination.ModuleName = "Cygnus MPS";
+        const std::string id = std::to_string(sensor.ConnectionID());
+        combination.Settings = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
+        store->InsertDeviceCombination(combination);
+        buttons.Buttons[0] = combination.CombinationID;
+        store->InsertButtonSet(buttons);
+        TDbAssignment anywhere;
+        anywhere.ButtonSetID = buttons.ButtonSetID;
+        store->InsertAssignment(anywhere);
+    }
+    TXrayManager& Xray() { return window->Components().Xray().Manager(); }
+    std::string Diagnosis()
+    {
+        std::string text;
+        TMxXRayModuleManager& modules = *Xray().ModuleManager();
+        for (int i = 0; i < modules.GetModuleCount(); ++i) {
+            IXRayModule* module = modules.GetModule(i);
+            text += module->GetModuleName() + (module->IsModuleOpen() ? " open" : " closed") + " instances " +
+                    std::to_string(module->GetDeviceInstanceCount()) + " status " + module->GetStatusText() + "; ";
+            if (module->GetDeviceInfoCount() > 0)
+                text += "connection " + std::to_string(module->GetDeviceInfo(0)->GetConnectionState()) + " acquire " +
+                        std::to_string(module->GetDeviceInfo(0)->GetAcquireState()) + "; ";
+        }
+        return text;
+    }
+
+    void* capture_ = nullptr;
+};
+
+TEST_F(Cygnus3WorkstationTest, TheSensorsImageIsStoredForThePatient)
+{
+    StartWorkstation();
+    auto* script = reinterpret_cast<TFakeCcd38ScriptFunction>(::dlsym(capture_, MxSensCygnus3::test::FakeCcd38ScriptName))();
+    auto complete =
+        reinterpret_cast<TFakeCcd38CompleteFunction>(::dlsym(capture_, MxSensCygnus3::test::FakeCcd38CompleteName));
+    // 64 x 32 ten-bit pixels whose upper eight bits are (3x + y) mod 256, y from the top.
+    script->Width = 64;
+    script->Height = 32;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) script->Pixels.push_back(static_cast<uint16_t>(((3 * x + y) % 256) << 2));
+
+    bool ran = false;
+    int polls = 0;
+    std::function<void()> poll = [&] {
+        auto* form = dynamic_cast<TInputFormMx*>(QApplication::activeModalWidget());
+        if ((form == nullptr || !form->isVisible()) && ++polls < 3000) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        ran = true;
+        ASSERT_NE(nullptr, form);
+        // Whatever fails, the form is closed, so that the test ends.
+        struct TClose {
+            TInputFormMx* Form;
+            ~TClose()
+            {
+                for (int press = 0; press < 5 && Form->isVisible(); ++press) {
+                    Form->findChild<QPushButton*>("CloseBtn")->click();
+                    ProcessEventsUntil([&] { return !Form->isVisible(); }, std::chrono::seconds(5));
+                }
+            }
+        } close{form};
+        // The X-ray command starts the sensor; the module's poll reports it ready to expose.
+        form->findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Xray().ModuleManager()->GetCurrentAcquireState() == 3; },
+                                       std::chrono::seconds(60)))
+            << FirstBox() << " / " << ::testing::PrintToString(script->Calls) << " / " << Diagnosis();
+        complete();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return form->IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
+        form->findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, form->SavedCount()) << FirstBox();
+    };
+    QTimer::singleShot(0, poll);
+    Item("NewPhoto1Btn")->trigger();
+    ASSERT_TRUE(ran) << "no form was shown";
+
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), *window->PhotoList()->GetItem(0), 2);
+    ASSERT_NE(nullptr, blob.Data);
+    const std::string jpeg = temp.PathOf("stored.jpg");
+    orbenta::testing::WriteBytes(jpeg, GlobalLock(blob.Data), blob.Size);
+    GlobalUnlock(blob.Data);
+    GlobalFree(blob.Data);
+    // djpeg shows the sensor's picture upright.
+    ASSERT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", jpeg + ".pnm", jpeg}));
+    const orbenta::testing::TPnm picture = orbenta::testing::ReadPnm(jpeg + ".pnm");
+    ASSERT_EQ(64, picture.Width);
+    ASSERT_EQ(32, picture.Height);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 31}, {20, 10}})
+        EXPECT_NEAR((3 * x + y) % 256, picture.At(x, y, 0), 10) << x << "," << y;
+    // isql-fb: the CCD38's pixel size.
+    const std::vector<std::string> rows = Rows("select XMUPERD from IMAGE;");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("44")) << rows[0];
+    // Nothing was written into the program's current folder.
+    EXPECT_FALSE(fs::exists("$LastImage.bmp"));
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
