@@ -20,6 +20,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/util/LogCategories.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Format.h"
 
@@ -59,6 +60,7 @@ void TXrayManager::RunForm(TMxXRayModuleManager& Manager, int32_t Mode, bool Sav
         inputForm_ = form;
         form->OnDestroyed = [this] { InputFormClosed(); };
         form->PendingToothText = PendingToothText;
+        form->SetNntImportRequest(std::exchange(nntImportFile_, {}), std::exchange(nntImportPending_, false));
         // A form may close while it is being shown (events run then): the modal loop runs only
         // for a form still shown, so that it can never wait for a form that is gone.
         QEventLoop loop;
@@ -72,6 +74,25 @@ void TXrayManager::RunForm(TMxXRayModuleManager& Manager, int32_t Mode, bool Sav
     }
     Manager.InputFormClosed();
     host_.RestoreStayOnTop();
+}
+
+void TXrayManager::RunNntImport(const std::string& Location)
+{
+    nntImportFile_ = Location;
+    nntImportPending_ = true;
+    if (inputForm_ != nullptr)
+        HandleNntImport();
+    else
+        ShowInputForm(0, 0);
+    nntImportFile_.clear();
+    nntImportPending_ = false;
+}
+
+void TXrayManager::HandleNntImport()
+{
+    if (inputForm_ == nullptr) return;
+    LogDevice("XrayManager.HandleNntImport", llInfo);
+    inputForm_->SetNntImportRequest(std::exchange(nntImportFile_, {}), std::exchange(nntImportPending_, false));
 }
 
 void TXrayManager::InputFormClosed()

@@ -64,6 +64,11 @@ public:
     bool AddImageToInputForm(HGLOBAL& Block, int32_t Format, const std::string& ToothPosition, TDateTime Date);
     // The open form enables its paste commands as the clipboard now says.
     void UpdateInputForm();
+    // The NewTom import the command line asks for (Location may be empty): the open form imports,
+    // else a form opens with configuration 0 and imports when it shows. The request ends with it.
+    void RunNntImport(const std::string& Location);
+    // Hands a pending NewTom import to the open form, which then imports.
+    void HandleNntImport();
 
     // The module manager; nullptr before Initialize.
     TMxXRayModuleManager* ModuleManager() const { return moduleManager_.get(); }
@@ -91,6 +96,8 @@ private:
     std::unique_ptr<TMxModulesCache> cache_;
     std::unique_ptr<TMxXRayModuleManager> moduleManager_;
     TInputFormMx* inputForm_ = nullptr;
+    std::string nntImportFile_;
+    bool nntImportPending_ = false;
 };
 
 }  // namespace orbenta

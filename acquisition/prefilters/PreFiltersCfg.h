@@ -14,6 +14,7 @@
 
 namespace orbenta {
 
+class TCustomIniFile;
 class TIppImage;
 
 // The values of one set. EqualizeStrength is in percent; MaskInset and MaskRadius in pixels.
@@ -57,6 +58,12 @@ public:
     // The name, the defaults and the current values of Source.
     void Assign(const TPreFiltersCfg& Source);
 
+    // The current values from or into the section PreFiltersSectionName(Prefix, Name). A missing
+    // key gives the matching default; a number that is not one reports "Invalid number:" and
+    // gives the default too. The equalisation strength is stored times 100.
+    void LoadFromSettings(const TCustomIniFile& Ini, const std::string& Prefix);
+    void SaveToSettings(TCustomIniFile& Ini, const std::string& Prefix) const;
+
     // The values a CT driver's 2D image entry offers: the illumination values through
     // ICt2DImageIllumination, the filter values through ICt2DImageFilters; the values of an
     // interface the entry does not offer (or of no entry) take their defaults.
@@ -72,5 +79,9 @@ public:
     // Dib holds the result of the filters before it.
     void ApplyFilters(HGLOBAL& Dib) const;
 };
+
+// "<prefix>_Prefilters_<name>" with the last 10 characters of a longer prefix; "Prefilters_<name>"
+// without a prefix.
+std::string PreFiltersSectionName(const std::string& Prefix, const std::string& Name);
 
 }  // namespace orbenta

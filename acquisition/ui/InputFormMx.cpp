@@ -495,6 +495,10 @@ void TInputFormMx::showEvent(QShowEvent* Event)
     }
     PendingToothText.clear();
     setAcceptDrops(true);
+    if (nntImportPending_) {
+        Log("sending WM_HANDLENNTIMPORT");
+        QMetaObject::invokeMethod(this, [this] { HandleNntImport(); }, Qt::QueuedConnection);
+    }
     const std::string folder = InformTempFolder();
     if (!PrepareInformTempFolder(folder)) {
         AppMessageDlg("Could not create temp image folder: " + folder, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);

@@ -63,7 +63,7 @@ std::string InformTempFolder();
 // else creates it 0700. False when neither works.
 bool PrepareInformTempFolder(const std::string& Folder);
 
-class TInputFormMx : public QDialog, public IModuleManagerEvents {
+class TInputFormMx : public QDialog, public IModuleManagerEvents, public ICtRecordingImport {
 public:
     // Opening modes.
     static constexpr int32_t omNormal = 0, omFromStatusView = 1, omFromTomoReference = 3;
@@ -74,7 +74,7 @@ public:
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
-        return QueryInterfaceOf<IModuleManagerEvents>(this, iid, obj);
+        return QueryInterfaceOf<IModuleManagerEvents, ICtRecordingImport>(this, iid, obj);
     }
     int32_t _AddRef() override { return -1; }
     int32_t _Release() override { return -1; }
@@ -107,7 +107,9 @@ public:
     bool ImportImageFile(HMXBLOCK& Image, int32_t& Format, TDateTime& Date) override;
     void DeviceDisplayNameChanged(IXrayDeviceInstance* Instance) override;
     void EnableInputForm(bool Enabled) override;
-    void LoadLastSavedImages() override {}
+    // The patient's kept copies (".tif" and ".jpg" as written), oldest first, into the
+    // multi-image list; the count is reported.
+    void LoadLastSavedImages() override;
     bool GetSelectedTeeth(TXrayDeviceCategory& Category, std::string& Teeth) override;
     bool GetImageSequence(std::string& Name, std::string& Steps) override
     {
@@ -138,6 +140,10 @@ public:
     TO3ToothStatus& ToothChart() const { return *toothStatusWnd_; }
     const TImageSequenceRunner& Sequence() const { return sequence_; }
 
+    // ---- ICtRecordingImport: handed on to the main window's CT view manager ----
+    bool ImportCtRecording(const std::string& CtID, const std::string& Folder) override;
+    bool IsCtRecordingKnown(const std::string& CtID) override;
+
     // ---- commands ----
     // XrayMode 0 normal (F12), 1 multiple (F11), 2 quick (F10).
     void XrayCommand(uint8_t XrayMode);
@@ -151,6 +157,12 @@ public:
     void PostClearAndXray();
     // The caption from the configuration and the patient.
     void UpdateCaption();
+    // The NewTom import request the X-ray manager hands over: a file of the export folder (may be
+    // empty) and whether an import is pending. A pending one runs once the event loop is free.
+    void SetNntImportRequest(const std::string& FileName, bool Pending);
+    // The pending NewTom import: the DICOM files of the configured export folder into the
+    // multi-image list; the request is consumed.
+    void HandleNntImport();
 
     // ---- the image roads ----
     // The single-image road: the DIB (taken over) is prepared and shown.
@@ -334,6 +346,8 @@ private:
     QPushButton* closeBtn_ = nullptr;
     TModManXRayDevicePanels* devicePanels_ = nullptr;
     QTimer* autoSaveTimer_ = nullptr;
+    std::string nntImportFile_;
+    bool nntImportPending_ = false;
 };
 
 }  // namespace orbenta

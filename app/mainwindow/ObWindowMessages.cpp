@@ -233,8 +233,12 @@ bool TObWindowMessages::HandleCommandLineLinkInfo(const std::string& Text)
     return true;
 }
 
-// The acquisition and transport parts are not in this version.
-void TObWindowMessages::RunNntImport(const std::string&) { NotInThisVersion("nntimport"); }
+void TObWindowMessages::RunNntImport(const std::string& Location)
+{
+    window_.Components().Xray().Manager().RunNntImport(Location);
+}
+
+// The transport part is not in this version.
 void TObWindowMessages::ImportTransportPackage(const std::string& FileName) { NotInThisVersion(FileName); }
 
 void TObWindowMessages::Repaint() { window_.update(); }

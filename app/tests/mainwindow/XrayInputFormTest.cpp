@@ -33,6 +33,7 @@
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/images/ImageStoreHost.h"
+#include "app/core/StartupGlobals.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
@@ -43,6 +44,7 @@
 #include "foundation/util/ProgramSound.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tests/CodecTestSupport.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -765,6 +767,108 @@ TEST_F(XrayInputFormTest, AThreeStepSequenceAcquiresEachPositionInTurn)
     EXPECT_EQ("16", Trim(photos[0]->ToothCodes));
     EXPECT_EQ("17", Trim(photos[1]->ToothCodes));
     EXPECT_EQ("18", Trim(photos[2]->ToothCodes));
+}
+
+// A module's request for the kept copies: the patient's ".tif" files that the program's keeper
+// wrote come into the multi-image list, oldest first; a copy whose extension was written in
+// capitals is not one of them.
+TEST_F(XrayInputFormTest, AModulesRequestLoadsThePatientsKeptCopies)
+{
+    StartWorkstation("state:0");
+    // The keeper the program's start makes (the window's fixture does not run that start).
+    ObSaveLastImage = std::make_unique<TObSaveLastImage>(temp.PathOf("kept"), 30, "test", [this] {
+        const TInformPatient patient = window->Components().Xray().OpenPatient();
+        return TLastImagePatient{patient.ClinicID, patient.PatientID};
+    });
+    struct TKeeperReset {
+        ~TKeeperReset() { ObSaveLastImage.reset(); }
+    } keeperReset;
+    std::vector<std::string> kept;
+    for (const int width : {24, 16}) {
+        size_t bytes = 0;
+        HGLOBAL dib = DibCreateGrayHandle(width, 8, 8, bytes);
+        ObSaveLastImage->SaveImage(dib, EncodeDate(2024, 3, width));
+        GlobalFree(dib);
+    }
+    for (const auto& entry : fs::directory_iterator(ObSaveLastImage->Folder())) kept.push_back(entry.path().string());
+    ASSERT_EQ(2u, kept.size());
+    const std::string capitals = fs::path(kept[0]).replace_extension(".TIF").string();
+    fs::copy_file(kept[0], fs::path(capitals).parent_path() / ("9" + fs::path(capitals).filename().string()));
+    fs::copy_file(kept[0], capitals);
+
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Modules().LoadLastSavedImages();
+                 ASSERT_EQ(2, Form.MultiImageCount()) << FirstBox();
+                 Form.ShowMultiImage(0);
+                 const void* dib = GlobalLock(Form.ShownDib());
+                 EXPECT_EQ(16, DibWidth(dib)) << "the older copy comes first";
+                 GlobalUnlock(Form.ShownDib());
+                 answers = {mrYes};
+             });
+    EXPECT_EQ((std::vector<std::string>{Format(GetLangStr(1596), 2), GetLangStr(744)}), boxes);
+}
+
+// The NewTom import the command line asks for: a file named outside the configured export folder
+// imports and deletes nothing; a request from that folder brings each of its DICOM images into the
+// multi-image list and deletes the files taken.
+TEST_F(XrayInputFormTest, ANewTomRequestImportsOnlyTheConfiguredFolder)
+{
+    StartWorkstation("state:0");
+    const std::string exportFolder = temp.PathOf("nnt");
+    fs::create_directories(exportFolder);
+    fs::create_directories(temp.PathOf("elsewhere"));
+    const std::string sample = std::string(OB_TEST_DATA_DIR) + "/dicom/signed12_native.dcm";
+    for (const char* name : {"/a.dcm", "/b.dcm"}) fs::copy_file(sample, exportFolder + name);
+    const std::string elsewhere = temp.PathOf("elsewhere") + "/c.dcm";
+    fs::copy_file(sample, elsewhere);
+    {
+        const std::unique_ptr<TCustomIniFile> folders = ObSettingsMgr->OpenDbIni("folders", GROUP_FOLDERSETTINGS);
+        folders->WriteString("ImportExport", "NntExportPath", exportFolder);
+        folders->UpdateFile();
+    }
+
+    // A second start posts its command line; without a form one opens for the import.
+    bool opened = false;
+    WithForm(
+        [&] {
+            window->PostCommandLine({"-nntimport", elsewhere});
+            ASSERT_TRUE(ProcessEventsUntil([&] { return opened; }, std::chrono::seconds(30)));
+        },
+             [&](TInputFormMx& Form) {
+                 opened = true;
+                 QApplication::processEvents();
+                 EXPECT_EQ(0, Form.MultiImageCount());
+                 EXPECT_TRUE(fs::exists(elsewhere));
+                 EXPECT_TRUE(fs::exists(exportFolder + "/a.dcm"));
+
+                 // With the form open, it imports at once.
+                 window->PostCommandLine({"-nntimport", exportFolder + "/a.dcm"});
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return Form.MultiImageCount() == 2; }, std::chrono::seconds(30)))
+                     << FirstBox();
+                 EXPECT_TRUE(fs::is_empty(exportFolder));
+                 answers = {mrYes};
+             });
+    EXPECT_TRUE(fs::exists(elsewhere));
+    // The sample states no pixel spacing: each image is taken with that warning.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(GetLangStr(744), boxes.back());
+}
+
+// A module reaches the CT view manager through the form it reports to: the form answers for the
+// recording hand-over and forwards to the main window's CT drivers.
+TEST_F(XrayInputFormTest, AModuleHandsCtRecordingsOnThroughTheForm)
+{
+    StartWorkstation("state:0");
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 const IntfPtr<ICtRecordingImport> import =
+                     Supports<ICtRecordingImport>(static_cast<IModuleManagerEvents*>(&Form));
+                 ASSERT_TRUE(import);
+                 EXPECT_TRUE(import->IsCtRecordingKnown("PROBE")) << "a loaded CT driver's identifier";
+                 EXPECT_FALSE(import->IsCtRecordingKnown("NO-SUCH-CT"));
+                 EXPECT_FALSE(import->ImportCtRecording("NO-SUCH-CT", temp.PathOf("recording")));
+             });
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
+#include "acquisition/prefilters/PreFiltersCfgList.h"
 #include "foundation/ui/BrowseFolder.h"
-#include "plugins/xray_modules/MxSensCygnus4/PreFiltersCfgList.h"
 #include "plugins/xray_modules/common/ConfigDialogs.h"
 
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "plugins/xray_modules/MxSensCygnus4/PreFiltersCfgList.h"
+#include "acquisition/prefilters/PreFiltersCfgList.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenySdkDriver.h"
 #include "plugins/xray_modules/common/DeviceInfo.h"
 #include "plugins/xray_modules/common/DeviceInstance.h"

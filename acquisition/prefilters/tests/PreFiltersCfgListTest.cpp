@@ -2,13 +2,11 @@
 // missing key and the section names.
 #include <gtest/gtest.h>
 
-#include "foundation/tests/TestSupport.h"
+#include "acquisition/prefilters/PreFiltersCfgList.h"
+#include "foundation/testing/CoreTestDouble.h"
 #include "platform/rtl/IniFiles.h"
-#include "plugins/xray_modules/MxSensCygnus4/PreFiltersCfgList.h"
-#include "plugins/xray_modules/common/ModuleLibrary.h"
-#include "plugins/xray_modules/common/tests/ModuleTestDoubles.h"
 
-namespace orbenta::MxSensCygnus4 {
+namespace orbenta {
 namespace {
 
 TEST(PreFiltersCfgList, ASavedSetReadsBackAsItWas)
@@ -30,7 +28,8 @@ TEST(PreFiltersCfgList, ASavedSetReadsBackAsItWas)
     list.SaveToSettings(ini, "");
     EXPECT_EQ("40", ini.ReadString("Prefilters_Intra", "PreEqualizeStrength", ""));
     EXPECT_EQ("1.5", ini.ReadString("Prefilters_Intra", "Gamma", ""));
-    EXPECT_TRUE(ini.ReadBool("Prefilters_Intra", "MedianFilterEnabled", false));
+    EXPECT_TRUE(ini.ReadBool("Prefilters_Intra", "MedianFilter", false));
+    EXPECT_FALSE(ini.ValueExists("Prefilters_Intra", "MedianFilterEnabled"));
     EXPECT_EQ("2.5", ini.ReadString("Prefilters_Intra", "NoiseFilterStrength", ""));
 
     TPreFiltersCfgList loaded;
@@ -59,10 +58,7 @@ TEST(PreFiltersCfgList, MissingKeysGiveTheSetsDefaults)
 
 TEST(PreFiltersCfgList, AValueThatIsNoNumberIsReportedAndTheDefaultUsed)
 {
-    testing_support::TTempFolder folder("prefilterlist");
-    testing_support::TScopedEnv config("XDG_CONFIG_HOME", folder.PathOf("config"));
-    MxTest::TRecordingLink link;
-    MxModuleBase::InitModuleLibrary(nullptr, &link, {});
+    TCoreTestDouble core;
     TMemIniFile ini("");
     ini.WriteString("Prefilters_Intra", "WhiteClip", "lots");
     TPreFiltersCfgList list;
@@ -70,8 +66,35 @@ TEST(PreFiltersCfgList, AValueThatIsNoNumberIsReportedAndTheDefaultUsed)
     list.Item(0)->WhiteClip = 3;
     list.LoadFromSettings(ini, "");
     EXPECT_DOUBLE_EQ(0.0, list.Item(0)->WhiteClip);
-    EXPECT_EQ((std::vector<std::string>{"Invalid number:\r\nlots"}), link.Messages);
-    MxModuleBase::ExitModuleLibrary();
+    EXPECT_EQ((std::vector<std::string>{"Invalid number:\r\nlots"}), core.LogsAt(3));
+}
+
+// Earlier builds stored the median flag as "MedianFilterEnabled": such a set keeps its flag, and
+// the current key wins where a set holds both.
+TEST(PreFiltersCfgList, TheMedianFlagIsReadFromEitherKey)
+{
+    struct Case {
+        const char* current;
+        const char* earlier;
+        bool defaultFlag;
+        bool expected;
+    } const cases[] = {
+        {nullptr, nullptr, false, false}, {nullptr, nullptr, true, true}, {"1", nullptr, false, true},
+        {"0", nullptr, true, false},      {nullptr, "1", false, true},    {nullptr, "0", true, false},
+        {"0", "1", false, false},         {"1", "0", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.current ? c.current : "-") << " " << (c.earlier ? c.earlier : "-")
+                                        << " default " << c.defaultFlag);
+        TMemIniFile ini("");
+        if (c.current) ini.WriteString("Dev_Prefilters_Pan", "MedianFilter", c.current);
+        if (c.earlier) ini.WriteString("Dev_Prefilters_Pan", "MedianFilterEnabled", c.earlier);
+        TPreFiltersCfg pan("Pan");
+        pan.Defaults.MedianEnabled = c.defaultFlag;
+        pan.MedianEnabled = !c.expected;
+        pan.LoadFromSettings(ini, "Dev");
+        EXPECT_EQ(c.expected, pan.MedianEnabled);
+    }
 }
 
 TEST(PreFiltersCfgList, SectionsAreNamedByTheLastTenCharactersOfThePrefix)
@@ -98,4 +121,4 @@ TEST(PreFiltersCfgList, AssignCopiesEverySetAndFindIgnoresCase)
 }
 
 }  // namespace
-}  // namespace orbenta::MxSensCygnus4
+}  // namespace orbenta

@@ -1,6 +1,5 @@
-// A list of named pre-filter sets kept in a settings file, one section per set: the form in which
-// sensor modules keep the pre-filters of their devices. The sets are the acquisition pre-filters'
-// own class (acquisition/prefilters/PreFiltersCfg.h).
+// An owning list of named pre-filter sets, kept in a settings file one section per set: the form in
+// which the sensor modules and the CT drivers keep the pre-filters of their devices.
 #pragma once
 
 #include <memory>
@@ -8,9 +7,8 @@
 #include <vector>
 
 #include "acquisition/prefilters/PreFiltersCfg.h"
-#include "platform/rtl/IniFiles.h"
 
-namespace orbenta::MxSensCygnus4 {
+namespace orbenta {
 
 class TPreFiltersCfgList {
 public:
@@ -27,8 +25,7 @@ public:
     void Assign(const TPreFiltersCfgList& Source);
     // The first set whose name equals Name without regard to case, else nullptr.
     TPreFiltersCfg* FindByName(const std::string& Name) const;
-    // Every set from or into its section (PreFiltersSectionName); a missing key gives the set's
-    // default, a number that is not one shows "Invalid number:" and gives the default too.
+    // Every set from or into its own section, in order (TPreFiltersCfg::LoadFromSettings).
     void LoadFromSettings(const TCustomIniFile& Ini, const std::string& Prefix);
     void SaveToSettings(TCustomIniFile& Ini, const std::string& Prefix) const;
 
@@ -36,8 +33,4 @@ private:
     std::vector<std::unique_ptr<TPreFiltersCfg>> items_;
 };
 
-// "<prefix>_Prefilters_<name>" with the last 10 characters of a longer prefix; "Prefilters_<name>"
-// without a prefix.
-std::string PreFiltersSectionName(const std::string& Prefix, const std::string& Name);
-
-}  // namespace orbenta::MxSensCygnus4
+}  // namespace orbenta
