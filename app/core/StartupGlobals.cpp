@@ -110,6 +110,16 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
         ShowErrorMsg(e.what());
     }
     Gd->VersionText = VersionStringsOf(ProgramVersion())->GetVersionText();
+    MakeLastImageKeeper(Core);
+
+    Gd->ReplicationServerStart = false;
+    MakeVddsLink();
+    LogStorage->SetEventLog(MakeIntf<TObEventLog>());
+    Gd->ImportCommand = false;
+}
+
+void MakeLastImageKeeper(TObAppCore& Core)
+{
     std::string lastImages = GdSettings->LastImageFilesSavedFolder;
     if (!lastImages.empty() && !std::filesystem::path(lastImages).is_absolute())
         lastImages = SystemFolderPath(TSystemFolder::UserData) + "/Orbenta/" + lastImages;
@@ -118,11 +128,6 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
             return TLastImagePatient{StrToIntDef(Core.GetCurrentDentist().GetDentistID(), 0),
                                      Core.GetCurrentPatient().GetPatientID()};
         });
-
-    Gd->ReplicationServerStart = false;
-    MakeVddsLink();
-    LogStorage->SetEventLog(MakeIntf<TObEventLog>());
-    Gd->ImportCommand = false;
 }
 
 void ShareDisplayDefaults(const TGdGlobal& Settings)

@@ -94,6 +94,7 @@ protected:
         window.reset();
         clinicAnswer.reset();
         if (core) core->StageDown(StageNothing);
+        ObSaveLastImage.reset();
         core.reset();
         ObSettingsMgr = nullptr;
         settings.reset();
@@ -123,6 +124,8 @@ protected:
         if (!fs::exists(work + "/Orbenta.ini")) testing_support::WriteWholeFile(work + "/Orbenta.ini", "");
         settings = MakeOwned<TObSettingsMgr>("", "Orbenta.ini", core->GetSessionData(), work);
         ObSettingsMgr = settings.get();
+        // The keeper of the last images, as the program's start-up makes it.
+        MakeLastImageKeeper(*core);
     }
     // What a test sets on the window before it is shown.
     virtual void PrepareWindow(TObWindow&) {}
@@ -147,6 +150,7 @@ protected:
     {
         window.reset();
         core->StageDown(StageNothing);
+        ObSaveLastImage.reset();
         core.reset();
         ObSettingsMgr = nullptr;
         settings.reset();

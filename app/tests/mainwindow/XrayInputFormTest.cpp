@@ -445,7 +445,7 @@ TEST_F(XrayInputFormTest, ADeliveredImageIsShownAndStoredUprightForThePatient)
     ASSERT_EQ(StoredFormatJpeg, kind);
     ExpectProbePicture(Djpeg(bytes), 64, 32);
 
-    // Never into the program's current folder: this run keeps no images, so it went nowhere.
+    // Never into the program's current folder: the program's keeper has its own.
     EXPECT_FALSE(fs::exists("$LastImage.bmp"));
 
     // isql-fb: the row holds the JPEG with the upright-rows and JPEG bits and the sensor's pixel size.
@@ -775,14 +775,8 @@ TEST_F(XrayInputFormTest, AThreeStepSequenceAcquiresEachPositionInTurn)
 TEST_F(XrayInputFormTest, AModulesRequestLoadsThePatientsKeptCopies)
 {
     StartWorkstation("state:0");
-    // The keeper the program's start makes (the window's fixture does not run that start).
-    ObSaveLastImage = std::make_unique<TObSaveLastImage>(temp.PathOf("kept"), 30, "test", [this] {
-        const TInformPatient patient = window->Components().Xray().OpenPatient();
-        return TLastImagePatient{patient.ClinicID, patient.PatientID};
-    });
-    struct TKeeperReset {
-        ~TKeeperReset() { ObSaveLastImage.reset(); }
-    } keeperReset;
+    // The program's keeper holds two copies of the open patient's images.
+    ASSERT_TRUE(ObSaveLastImage);
     std::vector<std::string> kept;
     for (const int width : {24, 16}) {
         size_t bytes = 0;
