@@ -286,6 +286,9 @@ void TInputFormMx::BuildControls()
 
     auto* middle = new QHBoxLayout;
     BuildToothChart(*viewMenu, *toolsMenu);
+    QAction* configureItem = toolsMenu->addAction(QIcon::fromTheme("preferences-system"), Caption(296) + "...");
+    configureItem->setObjectName("ConfigureItem");
+    connect(configureItem, &QAction::triggered, this, [this] { ConfigureItemClick(); });
     imagePanel_ = new QFrame(this);
     imagePanel_->setObjectName("ImagePanel");
     auto* imageLayout = new QVBoxLayout(imagePanel_);

@@ -51,6 +51,7 @@ class TO3ToothStatus;
 class TTooth;
 class TInformChartHost;
 class TInformConfig;
+class TInformDevCfgDlg;
 class TMxXRayModuleManager;
 class TO3BitmapWindow;
 class TO3PhotoListBox;
@@ -85,7 +86,8 @@ public:
     std::string PendingToothText;
 
     // ---- IModuleManagerEvents ----
-    void FinishDeviceConfigEdit() override {}
+    // Empties the open device configuration dialog: editing has to end.
+    void FinishDeviceConfigEdit() override;
     void InformDevicesChanged() override;
     void InstanceActivated(IXrayDeviceInstance* Instance) override;
     void InstanceChanged(IXrayDeviceInstance*) override { RefreshPressedStates(); }
@@ -248,6 +250,8 @@ private:
     void UpdatePortHints();
     void ShowBrightnessPanel(bool Show);
     void ReloadImageBtnClick();
+    // Tools > Configure: the one device's own dialog, else the dialog of the profile's devices.
+    void ConfigureItemClick();
     // Saves the selected configuration into the configuration settings.
     void SaveConfiguration();
     // The tooth chart, its menu and the sequence group (InputFormMxTeeth.cpp).
@@ -288,6 +292,7 @@ private:
     std::unique_ptr<TBrightnessOffsetSender> brOffset_;
     std::vector<IntfPtr<IXrayDeviceInstance>> buttonInstances_;  // the tags of deviceButtons_
     std::unique_ptr<TInformChartHost> chartHost_;
+    TInformDevCfgDlg* devCfgDlg_ = nullptr;  // the device configuration dialog while it is open
 
     QMenuBar* mainMenu_ = nullptr;
     QToolBar* mainToolbar_ = nullptr;

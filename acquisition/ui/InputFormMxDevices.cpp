@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "acquisition/config/InformConfig.h"
+#include "acquisition/config/filedlg/InformDevCfgDlg.h"
 #include "acquisition/inform/InformOptions.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
@@ -371,6 +372,7 @@ void TInputFormMx::ReloadImageBtnClick()
 void TInputFormMx::InformDevicesChanged()
 {
     if (creating_) return;
+    if (devCfgDlg_ != nullptr) devCfgDlg_->Fill(manager_);
     devicePanels_->Clear();
     exposureSound_ = false;
     TInformConfig* config = manager_.GetCurrentInformConfig();
@@ -379,6 +381,39 @@ void TInputFormMx::InformDevicesChanged()
         return;
     }
     RebuildDeviceControls(config);
+}
+
+void TInputFormMx::FinishDeviceConfigEdit()
+{
+    if (devCfgDlg_ != nullptr) devCfgDlg_->Clear();
+}
+
+void TInputFormMx::ConfigureItemClick()
+{
+    if (host_.Settings().DisableDigitalXray) {
+        AppMessageDlg(GetLangStr(1439), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    IXrayDeviceInstance* only = nullptr;
+    bool several = false;
+    for (int slot = 0; slot < XrayDeviceCategoryCount; ++slot) {
+        IXrayDeviceInstance* instance = manager_.GetSlotInstance(slot);
+        if (instance == nullptr) continue;
+        if (only != nullptr && instance != only) several = true;
+        only = instance;
+    }
+    if (only != nullptr && !several) {
+        ConfigureDeviceInstance(manager_, only);
+        return;
+    }
+    TInformDevCfgDlg dialog(this);
+    devCfgDlg_ = &dialog;
+    struct TForget {
+        TInformDevCfgDlg*& Dialog;
+        ~TForget() { Dialog = nullptr; }
+    } forget{devCfgDlg_};
+    dialog.Fill(manager_);
+    dialog.exec();
 }
 
 void TInputFormMx::RebuildDeviceControls(TInformConfig* Config)

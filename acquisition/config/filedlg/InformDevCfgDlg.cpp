@@ -128,20 +128,26 @@ bool TInformDevCfgDlg::Less(int Column, IXrayDeviceInstance& A, IXrayDeviceInsta
     }
 }
 
-void TInformDevCfgDlg::ConfigureSelected()
+bool ConfigureDeviceInstance(TMxXRayModuleManager& Manager, IXrayDeviceInstance* Device)
 {
-    const IntfPtr<IXrayDeviceInstance> device(vtInstances->SelectedInstance());
-    if (!device || manager_ == nullptr) return;
+    // Held only while its dialog is open.
+    const IntfPtr<IXrayDeviceInstance> device(Device);
+    if (!device) return false;
     try {
         TInstanceAssignments assignments{};
-        manager_->GetInstanceAssignments(device.get(), assignments);
-        if (device->ShowConfigDialog(0, assignments)) {
-            vtInstances->Repaint();
-            manager_->SaveModuleSettings(true, false);
-        }
+        Manager.GetInstanceAssignments(device.get(), assignments);
+        if (!device->ShowConfigDialog(0, assignments)) return false;
+        Manager.SaveModuleSettings(true, false);
+        return true;
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
+        return false;
     }
+}
+
+void TInformDevCfgDlg::ConfigureSelected()
+{
+    if (manager_ != nullptr && ConfigureDeviceInstance(*manager_, vtInstances->SelectedInstance())) vtInstances->Repaint();
 }
 
 void TInformDevCfgDlg::accept()

@@ -19,6 +19,11 @@ class TInstanceNode;
 class TInstanceTree;
 class TMxXRayModuleManager;
 
+// Opens Device's own configuration dialog with its assignments in Manager; a confirmed change
+// saves the module settings with the devices. Errors end with an error box. Whether the dialog
+// was confirmed.
+bool ConfigureDeviceInstance(TMxXRayModuleManager& Manager, IXrayDeviceInstance* Device);
+
 class TInformDevCfgDlg : public QDialog {
 public:
     explicit TInformDevCfgDlg(QWidget* Parent);

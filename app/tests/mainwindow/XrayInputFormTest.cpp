@@ -24,6 +24,9 @@
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/InformConfig.h"
+#include "acquisition/config/filedlg/InformDevCfgDlg.h"
+#include "acquisition/config/filedlg/InstanceTree.h"
 #include "acquisition/config/ui/DeviceButtonSetsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
@@ -64,7 +67,9 @@ protected:
     // The module in a plug-in folder of the test's, named by the program setting; two X-ray
     // buttons of the stored binding that both use one MxProbe sensor running Script; the program
     // started again to take it all, and a patient opened.
-    void StartWorkstation(const std::string& Script)
+    // WithPanUnit: the buttons' combination also gives a probe pan unit the panoramic category
+    // (the profile gives it the unit's other categories too).
+    void StartWorkstation(const std::string& Script, bool WithPanUnit = false)
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
@@ -80,13 +85,13 @@ protected:
             user->WriteBool("Xray", "Simulate", true);
             user->UpdateFile();
         }
-        StoreBinding(Script);
+        StoreBinding(Script, WithPanUnit);
         RestartProgram();
         previousSound_ = SetProgramSoundOutput([this](const std::string& File, bool) { sounds.push_back(File); });
         OpenNewPatient("X-1");
     }
     // The interface goes before the program lets go of the database.
-    void StoreBinding(const std::string& Script)
+    void StoreBinding(const std::string& Script, bool WithPanUnit)
     {
         const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
         ASSERT_TRUE(store);
@@ -97,13 +102,23 @@ protected:
         sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=" + Script +
                            "\r\n[MxProbe]\r\nExposureSound=1\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
         store->InsertDeviceConnection(sensor);
+        const std::string id = std::to_string(sensor.ConnectionID());
+        std::string assignedSlots = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
+        if (WithPanUnit) {
+            TDbDeviceConnection pan;
+            pan.ModuleName = "MxProbe";
+            pan.DeviceID = "PROBEPAN";
+            pan.Description = "Pan unit";
+            pan.SetSettings("[Settings]\r\nDescription=Pan unit\r\n");
+            store->InsertDeviceConnection(pan);
+            assignedSlots += "dtPan=" + std::to_string(pan.ConnectionID()) + "\r\n";
+        }
         TDbButtonSet buttons;
         buttons.Description = "Surgery";
         for (int i = 0; i < 2; ++i) {
             TDbDeviceCombination combination;
             combination.ModuleName = "MxProbe";
-            const std::string id = std::to_string(sensor.ConnectionID());
-            combination.Settings = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
+            combination.Settings = assignedSlots;
             store->InsertDeviceCombination(combination);
             buttons.Buttons[static_cast<size_t>(i)] = combination.CombinationID;
         }
@@ -323,6 +338,106 @@ TEST_F(XrayInputFormTest, AButtonGivenOnTheToolbarsPageIsAnXrayButtonAfterTheDia
     EXPECT_TRUE(Item("NewPhoto3Btn")->isVisible());
     WithForm([&] { Item("NewPhoto3Btn")->trigger(); },
              [&](TInputFormMx&) { EXPECT_EQ(2, Modules().GetCurrentInformIndex()); });
+}
+
+// Tools > Configure of a profile with one device opens that device's own dialog; with the option
+// that disables digital X-ray it only says so.
+TEST_F(XrayInputFormTest, ConfigureOpensTheOneDevicesOwnDialogUnlessDigitalXrayIsDisabled)
+{
+    StartWorkstation("state:0");
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 QAction* configure = Form.findChild<QAction*>("ConfigureItem");
+                 ASSERT_NE(nullptr, configure);
+                 EXPECT_EQ(GetLangStr(296) + "...", configure->text().toStdString());
+                 std::string shown;
+                 EXPECT_TRUE(WithModalForm<QDialog>([&] { configure->trigger(); },
+                                                    [&](QDialog& Dialog) { shown = Dialog.objectName().toStdString(); },
+                                                    "CancelBtn"));
+                 EXPECT_EQ("DevInstCfgDlg", shown);
+             });
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+
+    {
+        const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+        user->WriteBool("Options", "DisableDigitalXray", true);
+        user->UpdateFile();
+    }
+    RestartProgram();
+    OpenNewPatient("X-2");
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 bool dialog = false;
+                 QTimer::singleShot(0, [&] {
+                     QWidget* shown = QApplication::activeModalWidget();
+                     dialog = shown != &Form;
+                     if (auto* other = qobject_cast<QDialog*>(shown); other != nullptr && dialog) other->reject();
+                 });
+                 Form.findChild<QAction*>("ConfigureItem")->trigger();
+                 EXPECT_FALSE(dialog);
+             });
+    EXPECT_EQ(std::vector<std::string>{GetLangStr(1439)}, boxes);
+}
+
+// With a sensor and a pan unit, Tools > Configure lists both devices with their categories (the
+// only intra-oral position without a number); a device configured from the list shows its new description, the list
+// follows the manager's devices and empties when editing has to end, and OK stores the profile in
+// the computer's settings.
+TEST_F(XrayInputFormTest, ConfigureListsTheProfilesDevicesWithTheirCategories)
+{
+    StartWorkstation("state:0", true);
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 bool listed = WithModalForm<TInformDevCfgDlg>(
+                     [&] { Form.findChild<QAction*>("ConfigureItem")->trigger(); },
+                     [&](TInformDevCfgDlg& Dialog) {
+                         EXPECT_EQ(GetLangStr(1486), Dialog.windowTitle().toStdString());
+                         QTreeWidget& list = *Dialog.vtInstances;
+                         const auto rows = [&] {
+                             std::vector<std::string> texts;
+                             for (int i = 0; i < list.topLevelItemCount(); ++i)
+                                 texts.push_back(list.topLevelItem(i)->text(0).toStdString() + " | " +
+                                                 list.topLevelItem(i)->text(1).toStdString() + " | " +
+                                                 list.topLevelItem(i)->text(2).toStdString());
+                             return texts;
+                         };
+                         const std::string module = Modules().FindModuleByName("MxProbe")->GetModuleDescription();
+                         EXPECT_EQ((std::vector<std::string>{module + ": PROBE | Probe sensor | INTRA",
+                                                             module + ": PROBEPAN | Pan unit | OPG, RSP, TMJ"}),
+                                   rows());
+
+                         // The sensor's own dialog, confirmed with a new description.
+                         list.setCurrentItem(list.topLevelItem(0));
+                         EXPECT_TRUE(WithModalForm<QDialog>(
+                             [&] { Dialog.bnConfigure->click(); },
+                             [&](QDialog& Device) {
+                                 ASSERT_EQ("DevInstCfgDlg", Device.objectName().toStdString());
+                                 Device.findChild<QLineEdit*>("ed_Instancedescription")->setText("Room 2");
+                                 Device.findChild<QPushButton*>("OKBtn")->click();
+                             },
+                             "CancelBtn"));
+                         EXPECT_EQ(module + ": PROBE | Room 2 | INTRA", rows().at(0));
+
+                         // A module takes the pan unit out of the profile: the list follows.
+                         TXrayDeviceArray devices{};
+                         devices[0] = *Modules().GetInformDevice(TXrayDeviceCategory::dtIntraOral);
+                         TIntraOralDeviceArray intraOral{devices[0].Instance, nullptr, nullptr, nullptr};
+                         Modules().SetInformDevices(devices, intraOral);
+                         EXPECT_EQ(std::vector<std::string>{module + ": PROBE | Room 2 | INTRA"}, rows());
+
+                         Modules().CloseConfigDialogs();
+                         EXPECT_EQ(0, list.topLevelItemCount());
+                         Dialog.OKBtn->click();
+                         EXPECT_FALSE(Dialog.isVisible());
+                     },
+                     "CancelBtn");
+                 EXPECT_TRUE(listed);
+             });
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+    const std::string section = InformSectionName(0);
+    EXPECT_FALSE(computer->ReadString(section, "dtIntraOral0", "").empty()) << section;
+    EXPECT_TRUE(computer->ReadString(section, "dtPan", "").empty()) << section;
 }
 
 TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
