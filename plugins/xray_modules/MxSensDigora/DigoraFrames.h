@@ -17,6 +17,10 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
+namespace orbenta {
+class TPreFiltersCfgList;
+}
+
 namespace orbenta::MxSensDigora {
 
 using namespace MxModuleBase;
@@ -30,12 +34,18 @@ public:
     ~TDigoraInstFrame() override;
 
     QPushButton *btnSetup = nullptr, *btnService = nullptr, *btnFilters = nullptr;
+    // The edited device's pre-filter settings, which Filters edits; none for a device without.
+    TPreFiltersCfgList* FilterList = nullptr;
 
 protected:
     // The buttons in a row at the end of the frame (Filters only when asked for).
     void AddButtons(bool Setup, bool Service, bool Filters);
     virtual void ShowSetup();
     virtual void ShowService();
+    // The pre-filter dialog over FilterList; nothing without one.
+    void ShowFilters();
+    // FilterList := the edited device's settings.
+    void LoadFilterList();
     TDigoraDevice2* DsdDevice() const;
     // A folder the user chooses in a dialog titled Title; empty when cancelled.
     std::string ChooseFolder(const std::string& Title, const std::string& Start);
