@@ -1,7 +1,8 @@
 // The settings frames of the Digora devices inside the host's device dialog: the switches and
 // addresses of each kind, the automatic disconnect of the Optime, buttons that start the vendor's
-// setup and service programs on the frame's window, the calibration files of the Cranex-Novus and
-// the Excel-D's test image. A frame whose device uses a DSD driver closes that driver when it goes,
+// setup and service programs on the frame's window, the pre-filter dialog over the device's
+// settings (confirmed there, they are the device's at once), the calibration files of the
+// Cranex-Novus and the Excel-D's test image. A frame whose device uses a DSD driver closes that driver when it goes,
 // so that a program started from it does not keep the scanner.
 //
 // Main thread only; a frame lives as long as the dialog showing it.
