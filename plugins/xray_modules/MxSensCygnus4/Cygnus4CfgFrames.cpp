@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "acquisition/prefilters/ui/PreFiltersDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/LogCategories.h"
@@ -368,8 +369,7 @@ TProgenySdkFixedCfgFrame::TProgenySdkFixedCfgFrame(QWidget* Owner)
     grid->addLayout(buttons, 3, 0, 1, 3);
     QObject::connect(bnSetDeviceOptions, &QPushButton::clicked, this, [this] { bnSetDeviceOptionsClick(); });
     QObject::connect(InstallCalibrationBtn, &QPushButton::clicked, this, [this] { InstallCalibrationBtnClick(); });
-    // The pre-filter dialog is not part of this library yet.
-    FiltersBtn->setEnabled(false);
+    QObject::connect(FiltersBtn, &QPushButton::clicked, this, [this] { FiltersBtnClick(); });
 }
 
 void TProgenySdkFixedCfgFrame::LoadFromObject()
@@ -406,6 +406,12 @@ bool TProgenySdkFixedCfgFrame::SelectDefaultDevice()
 void TProgenySdkFixedCfgFrame::bnSetDeviceOptionsClick()
 {
     if (ReloadDriver() && SelectDefaultDevice()) SharedProgenySdkDriver(false)->SetDeviceOptions();
+}
+
+void TProgenySdkFixedCfgFrame::FiltersBtnClick()
+{
+    // The image road applies the illumination values too, so they stay editable.
+    if (Filters != nullptr) TPreFiltersDlg::Execute(this, *Filters, false);
 }
 
 void TProgenySdkFixedCfgFrame::InstallCalibrationBtnClick()

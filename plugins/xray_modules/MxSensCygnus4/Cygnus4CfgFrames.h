@@ -115,6 +115,8 @@ public:
     // With the calibration file chosen (the open-file dialog's answer).
     void InstallCalibration(const std::string& FileName);
     void InstallCalibrationBtnClick();
+    // The pre-filter dialog on the device's list: OK keeps the edited sets in it at once.
+    void FiltersBtnClick();
 
     QPushButton* InstallCalibrationBtn;
     QPushButton* FiltersBtn;

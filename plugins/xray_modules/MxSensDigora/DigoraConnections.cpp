@@ -149,7 +149,7 @@ void TDigoraDeviceConnection2::DeliverDsdImage(const TDsdImageParms& Params, con
     const TDigoraDevice2* device = ActiveDevice();
     if (device == nullptr) return;
     const TXrayDeviceCategory category = DsdImageTypeToCategory(Params.ImageType, 0);
-    HGLOBAL dib = ReadDsdImageFile(Params, device->PreFilter(FilterName));
+    HGLOBAL dib = ReadDsdImageFile(Params, device->PreFilters.FindByName(FilterName));
     if (dib == nullptr) return;
     HMXBLOCK block = MxBlockCopyOfGlobal(dib);
     GlobalFree(dib);

@@ -24,7 +24,7 @@ TDigoraDevice2::TDigoraDevice2(TXRayModule* Module, bool ShowError, const std::s
                                const std::vector<std::string>& PreFilterNames)
     : TXRayDeviceInstance(Module, ShowError, ClassDeviceID)
 {
-    for (const std::string& name : PreFilterNames) PreFilters.push_back(std::make_unique<TPreFiltersCfg>(name));
+    for (const std::string& name : PreFilterNames) PreFilters.Add(std::make_unique<TPreFiltersCfg>(name));
 }
 
 void TDigoraDevice2::InitDefaults()
@@ -32,7 +32,7 @@ void TDigoraDevice2::InitDefaults()
     EnableTimeout = false;
     FirstDisconnectTimeout = 40;
     NextDisconnectTimeout = 40;
-    for (const auto& filter : PreFilters) filter->ResetToDefaults();
+    for (int i = 0; i < PreFilters.Count(); ++i) PreFilters.Item(i)->ResetToDefaults();
 }
 
 void TDigoraDevice2::AssignFrom(TXRayDeviceInstance& Source)
@@ -44,8 +44,7 @@ void TDigoraDevice2::AssignFrom(TXRayDeviceInstance& Source)
     EnableTimeout = source->EnableTimeout;
     FirstDisconnectTimeout = source->FirstDisconnectTimeout;
     NextDisconnectTimeout = source->NextDisconnectTimeout;
-    PreFilters.clear();
-    for (const auto& filter : source->PreFilters) PreFilters.push_back(std::make_unique<TPreFiltersCfg>(*filter));
+    PreFilters.Assign(source->PreFilters);
 }
 
 void TDigoraDevice2::LoadSettings(const TCustomIniFile& Ini)
@@ -56,6 +55,7 @@ void TDigoraDevice2::LoadSettings(const TCustomIniFile& Ini)
     EnableTimeout = Ini.ReadBool(section, "EnableTimeout", false);
     FirstDisconnectTimeout = Ini.ReadInteger(section, "FirstDisconnectTimeout", 40);
     NextDisconnectTimeout = Ini.ReadInteger(section, "NextDisconnectTimeout", 40);
+    PreFilters.LoadFromSettings(Ini, InstanceID);
 }
 
 void TDigoraDevice2::SaveSettings(TCustomIniFile& Ini)
@@ -66,12 +66,13 @@ void TDigoraDevice2::SaveSettings(TCustomIniFile& Ini)
     Ini.WriteBool(section, "EnableTimeout", EnableTimeout);
     Ini.WriteInteger(section, "FirstDisconnectTimeout", FirstDisconnectTimeout);
     Ini.WriteInteger(section, "NextDisconnectTimeout", NextDisconnectTimeout);
+    PreFilters.SaveToSettings(Ini, InstanceID);
 }
 
 void TDigoraDevice2::LoadOldGamma(const TCustomIniFile& Ini, const std::string& Name)
 {
     const std::string section = GetSectionName();
-    TPreFiltersCfg* filter = PreFilter(Name);
+    TPreFiltersCfg* filter = PreFilters.FindByName(Name);
     if (filter == nullptr || !Ini.ReadBool(section, "GammaUsed", true)) return;
     filter->Gamma = Ini.ReadBool(section, "DoGamma", false)
                         ? StrToFloatCommaDef(Ini.ReadString(section, "Gamma", "-1.5"), kInvalidGamma)
@@ -95,18 +96,6 @@ bool TDigoraDevice2::DoOpenDevice()
 std::string TDigoraDevice2::GetLockName()
 {
     return FormatDeviceLockName(GetDeviceID(), DsdDrivers().GetDeviceIp(DsdDeviceType()));
-}
-
-const TPreFiltersCfg* TDigoraDevice2::PreFilter(const std::string& Name) const
-{
-    for (const auto& filter : PreFilters)
-        if (filter->Name == Name) return filter.get();
-    return nullptr;
-}
-
-TPreFiltersCfg* TDigoraDevice2::PreFilter(const std::string& Name)
-{
-    return const_cast<TPreFiltersCfg*>(std::as_const(*this).PreFilter(Name));
 }
 
 // ---- FMX ----

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/prefilters/PreFiltersCfg.h"
+#include "acquisition/prefilters/PreFiltersCfgList.h"
 #include "platform/rtl/IniFiles.h"
 #include "plugins/xray_modules/common/DeviceInstance.h"
 
@@ -34,13 +34,11 @@ public:
     bool DoOpenDevice() override;
     std::string GetLockName() override;
 
-    // The setting of that name; nullptr when the device has none.
-    const TPreFiltersCfg* PreFilter(const std::string& Name) const;
-    TPreFiltersCfg* PreFilter(const std::string& Name);
     // The DSD device type of the connection; dsdFmx without one.
     uint8_t DsdDeviceType() const;
 
-    std::vector<std::unique_ptr<TPreFiltersCfg>> PreFilters;
+    // Stored after the device's keys, in sections named by the InstanceID.
+    TPreFiltersCfgList PreFilters;
     std::string WorkingDir;  // empty: the driver's own folder
     // A device whose defaults never ran (the FMX's skip these) has them off and 0.
     bool EnableTimeout = false;

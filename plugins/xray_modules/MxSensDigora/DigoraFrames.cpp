@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "acquisition/prefilters/ui/PreFiltersDlg.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/SysUtils.h"
@@ -79,9 +80,8 @@ void TDigoraInstFrame::AddButtons(bool Setup, bool Service, bool Filters)
         row->addWidget(btnService);
     }
     if (Filters) {
-        // The pre-filter dialog is not part of this version: the button stays off.
         btnFilters = Named(new QPushButton(Q(GetLangStrDots(500)), this), "btnFilters");
-        btnFilters->setEnabled(false);
+        connect(btnFilters, &QPushButton::clicked, this, [this] { ShowFilters(); });
         row->addWidget(btnFilters);
     }
     row->addStretch();
@@ -96,6 +96,17 @@ void TDigoraInstFrame::ShowSetup()
 void TDigoraInstFrame::ShowService()
 {
     if (TDigoraDevice2* device = DsdDevice()) DsdDrivers().ShowService(device->DsdDeviceType(), HandleOf(*this));
+}
+
+void TDigoraInstFrame::ShowFilters()
+{
+    if (FilterList != nullptr) TPreFiltersDlg::Execute(this, *FilterList, false);
+}
+
+void TDigoraInstFrame::LoadFilterList()
+{
+    TDigoraDevice2* device = DsdDevice();
+    FilterList = device != nullptr ? &device->PreFilters : nullptr;
 }
 
 std::string TDigoraInstFrame::ChooseFolder(const std::string& Title, const std::string& Start)
@@ -121,6 +132,7 @@ TDigoraFmxInstFrame::TDigoraFmxInstFrame(QWidget* Owner) : TDigoraInstFrame(Owne
 void TDigoraFmxInstFrame::LoadFromObject()
 {
     if (auto* fmx = dynamic_cast<TDigoraFmx*>(EditedInstance)) cbAutoScan->setChecked(fmx->AutoScan);
+    LoadFilterList();
 }
 
 void TDigoraFmxInstFrame::SaveToObject()
@@ -183,6 +195,7 @@ void TDigoraOptInstFrame::LoadFromObject()
     cbEnableTimeout->setChecked(optime->EnableTimeout);
     edFirstTimeout->setText(QString::number(optime->FirstDisconnectTimeout));
     edNextTimeout->setText(QString::number(optime->NextDisconnectTimeout));
+    LoadFilterList();
 }
 
 void TDigoraOptInstFrame::SaveToObject()
@@ -212,6 +225,9 @@ void TDigoraPctInstFrame::LoadFromObject()
 {
     if (auto* pct = dynamic_cast<TDigoraPct*>(EditedInstance)) cbAutoScan->setChecked(pct->AutoScan);
     if (auto* pct2 = dynamic_cast<TDigoraPct2*>(EditedInstance)) cbAutoScan->setChecked(pct2->AutoScan);
+    // The PCT on its own control keeps no pre-filter settings.
+    LoadFilterList();
+    btnFilters->setEnabled(FilterList != nullptr);
 }
 
 void TDigoraPctInstFrame::SaveToObject()
@@ -313,6 +329,7 @@ void TNovusInstFrame::LoadFromObject()
     // The Cranex-Novus e shows the registered address.
     const std::string own = forNovusE_ ? DsdDrivers().GetDeviceIp(type) : novus->IpAddress;
     edIpAddress->setText(Q(!own.empty() ? own : DsdDrivers().GetDeviceIp(type)));
+    LoadFilterList();
 }
 
 void TNovusInstFrame::SaveToObject()

@@ -1,7 +1,8 @@
 // The settings frames of the Digora devices inside the host's device dialog: the switches and
 // addresses of each kind, the automatic disconnect of the Optime, buttons that start the vendor's
-// setup and service programs on the frame's window, the calibration files of the Cranex-Novus and
-// the Excel-D's test image. A frame whose device uses a DSD driver closes that driver when it goes,
+// setup and service programs on the frame's window, the pre-filter dialog over the device's
+// settings (confirmed there, they are the device's at once), the calibration files of the
+// Cranex-Novus and the Excel-D's test image. A frame whose device uses a DSD driver closes that driver when it goes,
 // so that a program started from it does not keep the scanner.
 //
 // Main thread only; a frame lives as long as the dialog showing it.
@@ -17,6 +18,10 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
+namespace orbenta {
+class TPreFiltersCfgList;
+}
+
 namespace orbenta::MxSensDigora {
 
 using namespace MxModuleBase;
@@ -30,12 +35,18 @@ public:
     ~TDigoraInstFrame() override;
 
     QPushButton *btnSetup = nullptr, *btnService = nullptr, *btnFilters = nullptr;
+    // The edited device's pre-filter settings, which Filters edits; none for a device without.
+    TPreFiltersCfgList* FilterList = nullptr;
 
 protected:
     // The buttons in a row at the end of the frame (Filters only when asked for).
     void AddButtons(bool Setup, bool Service, bool Filters);
     virtual void ShowSetup();
     virtual void ShowService();
+    // The pre-filter dialog over FilterList; nothing without one.
+    void ShowFilters();
+    // FilterList := the edited device's settings.
+    void LoadFilterList();
     TDigoraDevice2* DsdDevice() const;
     // A folder the user chooses in a dialog titled Title; empty when cancelled.
     std::string ChooseFolder(const std::string& Title, const std::string& Start);

@@ -124,13 +124,49 @@ TEST_F(Cygnus4FramesTest, DeviceSettingsOfAFixedDeviceWithoutANameInTheInstalled
     fs::permissions(wrapper, fs::perms(0755));
     const IntfPtr<IXrayDeviceInstance> instance = Configure("Progeny ClearVision sensor", "");
     EXPECT_TRUE(ShowDialog(*instance, {{MxTest::Always(), [](QWidget& d) {
-        EXPECT_FALSE(Child<QPushButton>(d, "FiltersBtn")->isEnabled());
         EXPECT_EQ("Device:", d.findChild<QLabel*>("lbDevice")->text().toStdString());
         Press(d, "bnSetDeviceOptions");
         Press(d, "OKBtn");
     }}}));
     ASSERT_FALSE(link_.Messages.empty());
     EXPECT_EQ("Device is not implemented in the installed version of the Progeny driver pack", link_.Messages.back());
+}
+
+TEST_F(Cygnus4FramesTest, TheFiltersButtonEditsTheDevicesPreFiltersKeptOnOkOnly)
+{
+    struct TCase {
+        const char* Button;
+        std::vector<std::string> Saved;
+    };
+    const TCase cases[] = {
+        {"OkBtn", {"Gamma=2.5", "MedianFilter=1", "BlackClip=0.3"}},
+        {"CancelBtn", {"Gamma=1.5", "MedianFilter=0", "BlackClip=0.3"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        const IntfPtr<IXrayDeviceInstance> instance = Configure(
+            "Progeny ClearVision sensor", "\r\n[Prefilters_Intra]\r\nGamma=1.5\r\nBlackClip=0.3\r\nMedianFilter=0\r\n");
+        EXPECT_TRUE(ShowDialog(*instance, {{MxTest::Always(), [&c](QWidget& d) {
+            auto* button = Child<QPushButton>(d, "FiltersBtn");
+            ASSERT_TRUE(button->isEnabled());
+            const size_t done = MxTest::RunWithScript("PreFiltersDlg", {{MxTest::Always(), [&](QWidget& f) {
+                EXPECT_EQ("Pre-filters configuration", f.windowTitle().toStdString());
+                EXPECT_EQ(button->parentWidget(), f.parentWidget()) << "owned by the frame";
+                auto* pages = Child<QTabWidget>(f, "Pages");
+                ASSERT_EQ(1, pages->count());
+                EXPECT_EQ("Intra", pages->tabText(0).toStdString());
+                auto* gamma = Child<QLineEdit>(f, "GammaEdit");
+                EXPECT_EQ("1.5", gamma->text().toStdString());
+                EXPECT_TRUE(gamma->isEnabled()) << "the illumination values stay editable";
+                gamma->setText("2,5");
+                Child<QCheckBox>(f, "EnableMedianFilterCk")->setChecked(true);
+                Press(f, c.Button);
+            }}}, [&] { button->click(); });
+            EXPECT_EQ(1u, done);
+            Press(d, "OKBtn");
+        }}}));
+        ExpectSaved(c.Saved);
+    }
 }
 
 TEST_F(Cygnus4FramesTest, TheDeviceListComesFromTheDriversSdkNotFromTheEditedFolder)

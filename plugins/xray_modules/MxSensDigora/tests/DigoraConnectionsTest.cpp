@@ -246,7 +246,8 @@ TEST_F(DigoraConnectionsTest, EachConnectionFiltersWithTheSettingItsDevicesImage
     const auto firstPixel = [&](const std::string& DeviceID, uint8_t DeviceType, int32_t ImageType,
                                 const std::string& Negative) {
         auto& device = static_cast<TDigoraDevice2&>(Opened(DeviceID));
-        for (const auto& filter : device.PreFilters) filter->Negative = filter->Name == Negative;
+        for (int i = 0; i < device.PreFilters.Count(); ++i)
+            device.PreFilters.Item(i)->Negative = device.PreFilters.Item(i)->Name == Negative;
         host_.Images.clear();
         engine_.Control(DeviceType)->ReportImage(Image(ImageType, 0));
         EXPECT_EQ(1u, host_.Images.size()) << DeviceID;

@@ -1,6 +1,7 @@
 // The settings frames of the Digora devices in the host's device dialog, driven offscreen: what
-// they show, what OK writes back, the vendor programs their buttons start, the calibration files
-// of the Cranex-Novus, and which driver a frame closes when it goes.
+// they show, what OK writes back, the vendor programs their buttons start, the pre-filter dialog
+// of their Filters button, the calibration files of the Cranex-Novus, and which driver a frame
+// closes when it goes.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -8,9 +9,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <filesystem>
 
+#include "acquisition/prefilters/ui/PreFiltersCfgView.h"
+#include "acquisition/prefilters/ui/PreFiltersDlg.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -195,6 +199,59 @@ TEST_F(DigoraFramesTest, TheDirectPctsFrameUsesItsOwnControlAndClosesNothing)
               ocx_.Calls);
     EXPECT_NE(nullptr, static_cast<TPctConnection&>(*pct.Connection).Dsd());
     EXPECT_TRUE(engine_.Calls.empty());
+}
+
+TEST_F(DigoraFramesTest, FiltersEditsTheDevicesPreFilterSettingsAndKeepsThemOnCancel)
+{
+    const struct {
+        const char* DeviceID;
+        std::vector<std::string> Pages;
+    } cases[] = {{"Digora FMX", {"Intra"}},
+                 {"Digora Optime", {"Intra"}},
+                 {"Digora PCT2", {"Pan", "Ceph"}},
+                 {"Digora Cranex-Novus", {"Pan"}},
+                 {"Digora Cranex-Novus e", {"Pan"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.DeviceID);
+        auto& device = Made<TDigoraDevice2>(c.DeviceID);
+        // OK replaces the sets of the list by the edited ones.
+        const auto first = [&] { return device.PreFilters.Item(0); };
+        const auto openFilters = Act([](QWidget& d) {
+            auto* button = Child<QPushButton>(d, "btnFilters");
+            EXPECT_TRUE(button->isEnabled());
+            QTimer::singleShot(0, button, &QPushButton::click);
+        });
+        const auto filtersShown = [](QWidget&) {
+            return dynamic_cast<TPreFiltersDlg*>(QApplication::activeModalWidget()) != nullptr;
+        };
+        // The user types a gamma with a decimal comma and ticks Negative on the first page.
+        const auto edit = [&](bool Confirm) {
+            return TStep{filtersShown, [&, Confirm](QWidget& d) {
+                             auto* filters = dynamic_cast<TPreFiltersDlg*>(QApplication::activeModalWidget());
+                             EXPECT_EQ(&d, filters->parentWidget()->window());
+                             std::vector<std::string> pages;
+                             for (int i = 0; i < filters->Pages->count(); ++i)
+                                 pages.push_back(filters->Pages->tabText(i).toStdString());
+                             EXPECT_EQ(c.Pages, pages);
+                             auto* view = filters->findChild<TPreFiltersCfgView*>("PreFiltersCfgView_0");
+                             ASSERT_NE(nullptr, view);
+                             EXPECT_TRUE(view->GammaEdit->isEnabled());
+                             view->GammaEdit->setText("1,5");
+                             view->NegativeCk->setChecked(true);
+                             (Confirm ? filters->OkBtn : filters->CancelBtn)->click();
+                         }};
+        };
+        bool keptOnCancel = false;
+        EXPECT_TRUE(ShowDialog(device, {openFilters, edit(false), Act([&](QWidget&) {
+                                            keptOnCancel = !first()->Negative && first()->Gamma == 0;
+                                        }),
+                                        openFilters, edit(true), Press("OKBtn")}));
+        EXPECT_TRUE(keptOnCancel);
+        EXPECT_TRUE(first()->Negative);
+        EXPECT_DOUBLE_EQ(1.5, first()->Gamma);
+        // The other pages keep their values.
+        for (int i = 1; i < device.PreFilters.Count(); ++i) EXPECT_FALSE(device.PreFilters.Item(i)->Negative);
+    }
 }
 
 TEST_F(DigoraFramesTest, TheNovusCalibrationFilesAreImportedFromAChosenFolder)

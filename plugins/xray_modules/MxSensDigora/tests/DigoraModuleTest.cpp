@@ -7,6 +7,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/tests/ToolRunner.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraModule.h"
 #include "plugins/xray_modules/MxSensDigora/PctConnection.h"
 #include "plugins/xray_modules/MxSensDigora/tests/DigoraTestSupport.h"
@@ -144,6 +145,58 @@ TEST_F(DigoraModuleTest, EachDeviceKeepsItsSettingsKeys)
     EXPECT_FALSE(dynamic_cast<TDigoraFmx*>(static_cast<TXRayDeviceInstance*>(again->GetDeviceInstance(4)->GetInstanceObject()))->AutoScan);
 }
 
+TEST_F(DigoraModuleTest, ThePreFilterSettingsAreStoredUnderTheInstanceIDAndReadBackByANewModule)
+{
+    // A PCT2 as the host hands it over (its connection number as InstanceID) and a new FMX (a GUID).
+    const std::string file = folder_.WriteFile(
+        "module.ini", "[Digora]\r\nInstanceCount=1\r\n[Digora;0]\r\nDeviceID=Digora PCT2\r\nInstanceID=12\r\n");
+    module_->LoadConfigFromFile(file, true, true, nullptr);
+    auto& pct2 = dynamic_cast<TDigoraPct2&>(*static_cast<TXRayDeviceInstance*>(module_->GetDeviceInstance(0)->GetInstanceObject()));
+    TPreFiltersCfg& pan = *pct2.PreFilters.FindByName("pan");
+    pan.Gamma = 1.25;
+    pan.Negative = true;
+    pan.EqualizeStrength = 40;
+    TDigoraFmx& fmx = Made<TDigoraFmx>("Digora FMX");
+    fmx.PreFilters.FindByName("Intra")->MedianEnabled = true;
+    module_->SaveConfigToFile(file, true);
+
+    const char* script = R"(
+import configparser, sys
+cp = configparser.ConfigParser(interpolation=None)
+cp.optionxform = str
+cp.read(sys.argv[1])
+intra = sys.argv[2][-10:] + "_Prefilters_Intra"
+print(" ".join(s for s in sorted(cp.sections()) if "Prefilters" in s).replace(intra, "<fmx>"))
+pan, ceph = cp["12_Prefilters_Pan"], cp["12_Prefilters_Ceph"]
+print(pan["Gamma"], pan["Negative"], pan["PreEqualizeStrength"], ceph["Negative"], ceph["PreEqualizeStrength"])
+print(cp[intra]["MedianFilter"], cp[intra]["Negative"], len(cp[intra]))
+)";
+    const auto python = testing_support::RunToolCapture({"python3", "-c", script, file, fmx.GetInstanceID()});
+    ASSERT_EQ(0, python.ExitCode) << python.Output;
+    EXPECT_EQ("12_Prefilters_Ceph 12_Prefilters_Pan <fmx>\n"
+              "1.25 1 4000 0 90\n"
+              "1 0 20\n",
+              python.Output);
+
+    IntfPtr<IXRayModule> again(new TDigoraModule(&host_));
+    again->LoadConfigFromFile(file, true, true, nullptr);
+    auto* readPct2 = dynamic_cast<TDigoraPct2*>(static_cast<TXRayDeviceInstance*>(again->GetDeviceInstanceByID("12")->GetInstanceObject()));
+    ASSERT_NE(nullptr, readPct2);
+    const TPreFiltersCfg& readPan = *readPct2->PreFilters.FindByName("Pan");
+    EXPECT_EQ(static_cast<const TPreFilterValues&>(pan), static_cast<const TPreFilterValues&>(readPan));
+    EXPECT_EQ(TPreFilterValues{}, static_cast<const TPreFilterValues&>(*readPct2->PreFilters.FindByName("Ceph")));
+    auto* readFmx = dynamic_cast<TDigoraFmx*>(
+        static_cast<TXRayDeviceInstance*>(again->GetDeviceInstanceByID(fmx.GetInstanceID())->GetInstanceObject()));
+    ASSERT_NE(nullptr, readFmx);
+    EXPECT_TRUE(readFmx->PreFilters.FindByName("Intra")->MedianEnabled);
+    // A clone of the module carries copies of the settings.
+    IntfPtr<IXRayModule> clone = again->CloneModule(&host_);
+    auto* clonedPct2 = dynamic_cast<TDigoraPct2*>(static_cast<TXRayDeviceInstance*>(clone->GetDeviceInstanceByID("12")->GetInstanceObject()));
+    ASSERT_NE(nullptr, clonedPct2);
+    EXPECT_NE(&readPan, clonedPct2->PreFilters.FindByName("Pan"));
+    EXPECT_TRUE(clonedPct2->PreFilters.FindByName("Pan")->Negative);
+}
+
 TEST_F(DigoraModuleTest, ANewFmxHasNoAutomaticDisconnectAndANewOptimeHasFortySeconds)
 {
     TDigoraFmx& fmx = Made<TDigoraFmx>("Digora FMX");
@@ -187,16 +240,18 @@ TEST_F(DigoraModuleTest, TheOldGammaKeysAreReadOnceIntoTheFilterSetting)
         ASSERT_EQ(1, module_->GetDeviceInstanceCount());
         auto* device = dynamic_cast<TDigoraDevice2*>(static_cast<TXRayDeviceInstance*>(module_->GetDeviceInstance(0)->GetInstanceObject()));
         ASSERT_NE(nullptr, device);
-        EXPECT_DOUBLE_EQ(c.Gamma, device->PreFilter(c.Filter)->Gamma);
+        EXPECT_DOUBLE_EQ(c.Gamma, device->PreFilters.FindByName(c.Filter)->Gamma);
         if (c.Gamma == 1.7E308) {
             EXPECT_EQ(std::vector<std::string>{"Invalid number:\r\nabc"}, link_.Messages);
         }
         module_->SaveConfigToFile(file, true);
         EXPECT_EQ("0", TMemIniFile(file).ReadString("Digora;0", "GammaUsed", ""));
-        // Read again: the setting keeps what it has.
-        device->PreFilter(c.Filter)->Gamma = 0.5;
+        // Read again: the gamma comes from the setting's own section, no longer from the old keys.
+        device->PreFilters.FindByName(c.Filter)->Gamma = 0.5;
+        module_->SaveConfigToFile(file, true);
+        device->PreFilters.FindByName(c.Filter)->Gamma = 0;
         module_->LoadConfigFromFile(file, true, false, nullptr);
-        EXPECT_DOUBLE_EQ(0.5, device->PreFilter(c.Filter)->Gamma);
+        EXPECT_DOUBLE_EQ(0.5, device->PreFilters.FindByName(c.Filter)->Gamma);
     }
 }
 
