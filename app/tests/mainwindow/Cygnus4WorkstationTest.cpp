@@ -1,0 +1,176 @@
+// The Cygnus 4 module in the real program on a real embedded database: the built module library
+// in the program's module folder (MxDriverPath) with the fake sensor box's protocol component in
+// its vendor folder, one MPSe sensor of the workstation's stored binding; an acquisition from the
+// X-ray input form ends with the box's image stored for the patient.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "acquisition/XrayManager.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/images/ImageStoreHost.h"
+#include "app/images/StoredImageOps.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "imaging/tests/CodecTestSupport.h"
+#include "platform/win/DynamicLibrary.h"
+#include "plugins/xray_modules/MxSensCygnus4/tests/FakeMps4Box.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+using MxSensCygnus4::test::Mps4Bmp;
+using MxSensCygnus4::test::TFakeMps4Box;
+using MxSensCygnus4::test::TFakeMps4BoxFunction;
+
+constexpr int32_t kWidth = 64, kHeight = 32;
+
+class Cygnus4WorkstationTest : public WindowOnDatabaseTest {
+protected:
+    void TearDown() override
+    {
+        WindowOnDatabaseTest::TearDown();
+        if (component_ != nullptr) ::dlclose(component_);
+    }
+
+    // The module and the box's component installed as an installation holds them, one MPSe sensor
+    // in the stored binding, the program started again to take it, a patient opened.
+    void StartWorkstation()
+    {
+        StartWindow();
+        const std::string plugins = temp.PathOf("plugins");
+        const std::string vendor = plugins + "/MxSensCygnus4";
+        fs::create_directories(vendor);
+        fs::copy_file(OB_MX_SENS_CYGNUS4_LIBRARY, plugins + "/MxSensCygnus4.so");
+        fs::copy_file(OB_FAKE_MPS4_PROTOCOL, vendor + "/MPS4Protocol.so");
+        for (const std::string& path : {plugins, vendor, plugins + "/MxSensCygnus4.so", vendor + "/MPS4Protocol.so"})
+            fs::permissions(path, fs::perms(0755));
+        std::string reason;
+        component_ = LoadPluginLibrary(vendor + "/MPS4Protocol.so", reason);
+        ASSERT_NE(nullptr, component_) << reason;
+        box_ = reinterpret_cast<TFakeMps4BoxFunction>(::dlsym(component_, MxSensCygnus4::test::FakeMps4BoxName))();
+        *box_ = TFakeMps4Box{};
+        expose_ = reinterpret_cast<void (*)(const char*)>(::dlsym(component_, MxSensCygnus4::test::FakeMps4ExposeName));
+        {
+            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+            computer->WriteString("Xray", "MxDriverPath", plugins);
+            computer->UpdateFile();
+        }
+        StoreBinding();
+        RestartProgram();
+        OpenNewPatient("C-4");
+    }
+    void StoreBinding()
+    {
+        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+        ASSERT_TRUE(store);
+        TDbDeviceConnection sensor;
+        sensor.ModuleName = "Progeny Mps4";
+        sensor.DeviceID = "Progeny MPSe/VisionDX";
+        sensor.Description = "Chair sensor";
+        sensor.SetSettings("[Settings]\r\nDescription=Chair sensor\r\nMPS4HostIP=10.0.0.9\r\n"
+                           "EnableNoiseFilterCCD38=0\r\nEnableNoiseFilterCCD76=0\r\nEnableNoiseFilterCCD78=0\r\n");
+        store->InsertDeviceConnection(sensor);
+        TDbButtonSet buttons;
+        buttons.Description = "Surgery";
+        TDbDeviceCombination combination;
+        combination.ModuleName = "Progeny Mps4";
+        const std::string id = std::to_string(sensor.ConnectionID());
+        combination.Settings = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
+        store->InsertDeviceCombination(combination);
+        buttons.Buttons[0] = combination.CombinationID;
+        store->InsertButtonSet(buttons);
+        TDbAssignment anywhere;
+        anywhere.ButtonSetID = buttons.ButtonSetID;
+        store->InsertAssignment(anywhere);
+    }
+    TXrayManager& Xray() { return window->Components().Xray().Manager(); }
+
+    void* component_ = nullptr;
+    TFakeMps4Box* box_ = nullptr;
+    void (*expose_)(const char*) = nullptr;
+};
+
+TEST_F(Cygnus4WorkstationTest, TheSensorBoxsImageIsStoredUprightForThePatient)
+{
+    StartWorkstation();
+    if (HasFatalFailure()) return;
+    // A bottom-up BMP as the box sends it, samples big-endian: the file's first row is the
+    // picture's bottom, and every row up is brighter, so the stored picture is brightest on top.
+    std::vector<uint16_t> samples;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint16_t level = static_cast<uint16_t>(500 + 100 * row);
+            samples.push_back(static_cast<uint16_t>(level << 8 | level >> 8));
+        }
+    box_->Image = Mps4Bmp(kWidth, kHeight, samples, 50000);
+
+    bool ran = false;
+    int polls = 0;
+    std::function<void()> poll = [&] {
+        auto* form = dynamic_cast<TInputFormMx*>(QApplication::activeModalWidget());
+        if ((form == nullptr || !form->isVisible()) && ++polls < 3000) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        ran = true;
+        ASSERT_NE(nullptr, form);
+        // Whatever fails, the form is closed, so that the test ends.
+        struct TClose {
+            TInputFormMx* Form;
+            ~TClose()
+            {
+                for (int press = 0; press < 5 && Form->isVisible(); ++press) {
+                    Form->findChild<QPushButton*>("CloseBtn")->click();
+                    ProcessEventsUntil([&] { return !Form->isVisible(); }, std::chrono::seconds(5));
+                }
+            }
+        } close{form};
+        // The X-ray command starts the sensor; the box reports it ready to expose.
+        form->findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Xray().ModuleManager()->GetCurrentAcquireState() == 3; },
+                                       std::chrono::seconds(60)))
+            << FirstBox() << " / " << ::testing::PrintToString(box_->Calls);
+        expose_(nullptr);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return form->IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
+        form->findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, form->SavedCount()) << FirstBox();
+    };
+    QTimer::singleShot(0, poll);
+    Item("NewPhoto1Btn")->trigger();
+    ASSERT_TRUE(ran) << "no form was shown";
+
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), *window->PhotoList()->GetItem(0), 2);
+    ASSERT_NE(nullptr, blob.Data);
+    const std::string jpeg = temp.PathOf("stored.jpg");
+    orbenta::testing::WriteBytes(jpeg, GlobalLock(blob.Data), blob.Size);
+    GlobalUnlock(blob.Data);
+    GlobalFree(blob.Data);
+    // djpeg shows the picture upright: each row darker than the one above it.
+    ASSERT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", jpeg + ".pnm", jpeg}));
+    const orbenta::testing::TPnm picture = orbenta::testing::ReadPnm(jpeg + ".pnm");
+    ASSERT_EQ(kWidth, picture.Width);
+    ASSERT_EQ(kHeight, picture.Height);
+    EXPECT_GT(picture.At(10, 2, 0), picture.At(10, kHeight - 3, 0) + 100);
+    for (int y = 4; y < kHeight; y += 4) EXPECT_GT(picture.At(30, y - 4, 0), picture.At(30, y, 0)) << y;
+    // isql-fb: the box's pixel size (50,000 pixels per metre).
+    const std::vector<std::string> rows = Rows("select XMUPERD from IMAGE;");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("20")) << rows[0];
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
