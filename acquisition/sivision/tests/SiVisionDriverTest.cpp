@@ -148,11 +148,8 @@ TEST_F(SiVisionDriverTest, AServerThatDoesNotAnswerLeavesTheMainThreadFree)
 
     Server->HoldConnect(false);
     driver.CallTimeoutMs = 60000;
-    // Once the held call has ended the worker takes calls again.
-    EXPECT_TRUE(ProcessEventsUntil([&] {
-        driver.SetTargetUp(S::siDeviceMounted);
-        return driver.State() != S::siInitialized;
-    }));
+    // The held call ends with its connected event, and the worker takes the calls of the rest of
+    // the climb. (Asking again meanwhile would race a second connection against that event.)
     EXPECT_TRUE(WaitForState(driver, S::siDeviceMounted));
 }
 

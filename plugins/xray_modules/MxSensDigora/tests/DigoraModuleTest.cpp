@@ -166,13 +166,14 @@ cp = configparser.ConfigParser(interpolation=None)
 cp.optionxform = str
 cp.read(sys.argv[1])
 intra = sys.argv[2][-10:] + "_Prefilters_Intra"
-print(" ".join(s for s in sorted(cp.sections()) if "Prefilters" in s).replace(intra, "<fmx>"))
+print(" ".join(sorted(s.replace(intra, "<fmx>") for s in cp.sections() if "Prefilters" in s)))
 pan, ceph = cp["12_Prefilters_Pan"], cp["12_Prefilters_Ceph"]
 print(pan["Gamma"], pan["Negative"], pan["PreEqualizeStrength"], ceph["Negative"], ceph["PreEqualizeStrength"])
 print(cp[intra]["MedianFilter"], cp[intra]["Negative"], len(cp[intra]))
 )";
     const auto python = testing_support::RunToolCapture({"python3", "-c", script, file, fmx.GetInstanceID()});
     ASSERT_EQ(0, python.ExitCode) << python.Output;
+    // The FMX's prefix comes from a new GUID: the names are sorted once it is replaced.
     EXPECT_EQ("12_Prefilters_Ceph 12_Prefilters_Pan <fmx>\n"
               "1.25 1 4000 0 90\n"
               "1 0 20\n",
