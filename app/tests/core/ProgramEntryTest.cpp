@@ -35,6 +35,7 @@
 #include "app/tests/core/ProgramLogFollower.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/tests/mainwindow/XServerSupport.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/settings/MemStorage.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObDbIniFile.h"
@@ -1117,19 +1118,7 @@ TEST_F(StartedProgramTest, ARemoteXrayCommandOpensTheInputFormAndItsImageIsStore
         sensor.Description = "Probe sensor";
         sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=state:3;dib:64x32;state:0\r\n"
                            "[MxProbe]\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
-        store->InsertDeviceConnection(sensor);
-        TDbDeviceCombination combination;
-        combination.ModuleName = "MxProbe";
-        const std::string id = std::to_string(sensor.ConnectionID());
-        combination.Settings = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
-        store->InsertDeviceCombination(combination);
-        TDbButtonSet buttons;
-        buttons.Description = "Surgery";
-        buttons.Buttons[0] = combination.CombinationID;
-        store->InsertButtonSet(buttons);
-        TDbAssignment anywhere;
-        anywhere.ButtonSetID = buttons.ButtonSetID;
-        store->InsertAssignment(anywhere);
+        orbenta::testing::StoreOneDeviceBinding(*store, sensor, {"dtIntraOral", "dtIntraOral0"});
     });
     if (HasFatalFailure()) return;
 

@@ -22,7 +22,9 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/win/DynamicLibrary.h"
 #include "plugins/xray_modules/MxSensCygnus3/tests/FakeCcd38.h"
@@ -78,19 +80,7 @@ protected:
         // Plain conversion, so that the stored pixels can be compared with the raw ones.
         sensor.SetSettings("[Settings]\r\nDescription=Chair sensor\r\nEnableHistoStretch=0\r\n"
                            "EnableNoiseFilterCCD38=0\r\n");
-        store->InsertDeviceConnection(sensor);
-        TDbButtonSet buttons;
-        buttons.Description = "Surgery";
-        TDbDeviceCombination combination;
-        combination.ModuleName = "Cygnus MPS";
-        const std::string id = std::to_string(sensor.ConnectionID());
-        combination.Settings = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
-        store->InsertDeviceCombination(combination);
-        buttons.Buttons[0] = combination.CombinationID;
-        store->InsertButtonSet(buttons);
-        TDbAssignment anywhere;
-        anywhere.ButtonSetID = buttons.ButtonSetID;
-        store->InsertAssignment(anywhere);
+        orbenta::testing::StoreOneDeviceBinding(*store, sensor, {"dtIntraOral", "dtIntraOral0"});
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
     std::string Diagnosis()
@@ -123,51 +113,25 @@ TEST_F(Cygnus3WorkstationTest, TheSensorsImageIsStoredForThePatient)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) script->Pixels.push_back(static_cast<uint16_t>(((3 * x + y) % 256) << 2));
 
-    bool ran = false;
-    int polls = 0;
-    std::function<void()> poll = [&] {
-        auto* form = dynamic_cast<TInputFormMx*>(QApplication::activeModalWidget());
-        if ((form == nullptr || !form->isVisible()) && ++polls < 3000) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
-        ran = true;
-        ASSERT_NE(nullptr, form);
-        // Whatever fails, the form is closed, so that the test ends.
-        struct TClose {
-            TInputFormMx* Form;
-            ~TClose()
-            {
-                for (int press = 0; press < 5 && Form->isVisible(); ++press) {
-                    Form->findChild<QPushButton*>("CloseBtn")->click();
-                    ProcessEventsUntil([&] { return !Form->isVisible(); }, std::chrono::seconds(5));
-                }
-            }
-        } close{form};
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
         // The X-ray command starts the sensor; the module's poll reports it ready to expose.
-        form->findChild<QAction*>("XrayNormalItem")->trigger();
+        Form.findChild<QAction*>("XrayNormalItem")->trigger();
         ASSERT_TRUE(ProcessEventsUntil([&] { return Xray().ModuleManager()->GetCurrentAcquireState() == 3; },
                                        std::chrono::seconds(60)))
             << FirstBox() << " / " << ::testing::PrintToString(script->Calls) << " / " << Diagnosis();
         complete();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return form->IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
-        form->findChild<QPushButton*>("InsertBtn")->click();
-        EXPECT_EQ(1, form->SavedCount()) << FirstBox();
-    };
-    QTimer::singleShot(0, poll);
-    Item("NewPhoto1Btn")->trigger();
-    ASSERT_TRUE(ran) << "no form was shown";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+    });
+    ASSERT_TRUE(shown) << "no form was shown";
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
-    const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), *window->PhotoList()->GetItem(0), 2);
-    ASSERT_NE(nullptr, blob.Data);
-    const std::string jpeg = temp.PathOf("stored.jpg");
-    orbenta::testing::WriteBytes(jpeg, GlobalLock(blob.Data), blob.Size);
-    GlobalUnlock(blob.Data);
-    GlobalFree(blob.Data);
+    int32_t kind = 0;
+    const std::string bytes = StoredBytes(*window->PhotoList()->GetItem(0), kind);
+    ASSERT_FALSE(bytes.empty());
     // djpeg shows the sensor's picture upright.
-    ASSERT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", jpeg + ".pnm", jpeg}));
-    const orbenta::testing::TPnm picture = orbenta::testing::ReadPnm(jpeg + ".pnm");
+    const orbenta::testing::TPnm picture = Djpeg(bytes);
     ASSERT_EQ(64, picture.Width);
     ASSERT_EQ(32, picture.Height);
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 31}, {20, 10}})

@@ -22,7 +22,9 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/win/DynamicLibrary.h"
 #include "plugins/xray_modules/MxSensCygnus4/tests/FakeMps4Box.h"
@@ -82,19 +84,7 @@ protected:
         sensor.Description = "Chair sensor";
         sensor.SetSettings("[Settings]\r\nDescription=Chair sensor\r\nMPS4HostIP=10.0.0.9\r\n"
                            "EnableNoiseFilterCCD38=0\r\nEnableNoiseFilterCCD76=0\r\nEnableNoiseFilterCCD78=0\r\n");
-        store->InsertDeviceConnection(sensor);
-        TDbButtonSet buttons;
-        buttons.Description = "Surgery";
-        TDbDeviceCombination combination;
-        combination.ModuleName = "Progeny Mps4";
-        const std::string id = std::to_string(sensor.ConnectionID());
-        combination.Settings = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
-        store->InsertDeviceCombination(combination);
-        buttons.Buttons[0] = combination.CombinationID;
-        store->InsertButtonSet(buttons);
-        TDbAssignment anywhere;
-        anywhere.ButtonSetID = buttons.ButtonSetID;
-        store->InsertAssignment(anywhere);
+        orbenta::testing::StoreOneDeviceBinding(*store, sensor, {"dtIntraOral", "dtIntraOral0"});
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
 
@@ -117,51 +107,25 @@ TEST_F(Cygnus4WorkstationTest, TheSensorBoxsImageIsStoredUprightForThePatient)
         }
     box_->Image = Mps4Bmp(kWidth, kHeight, samples, 50000);
 
-    bool ran = false;
-    int polls = 0;
-    std::function<void()> poll = [&] {
-        auto* form = dynamic_cast<TInputFormMx*>(QApplication::activeModalWidget());
-        if ((form == nullptr || !form->isVisible()) && ++polls < 3000) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
-        ran = true;
-        ASSERT_NE(nullptr, form);
-        // Whatever fails, the form is closed, so that the test ends.
-        struct TClose {
-            TInputFormMx* Form;
-            ~TClose()
-            {
-                for (int press = 0; press < 5 && Form->isVisible(); ++press) {
-                    Form->findChild<QPushButton*>("CloseBtn")->click();
-                    ProcessEventsUntil([&] { return !Form->isVisible(); }, std::chrono::seconds(5));
-                }
-            }
-        } close{form};
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
         // The X-ray command starts the sensor; the box reports it ready to expose.
-        form->findChild<QAction*>("XrayNormalItem")->trigger();
+        Form.findChild<QAction*>("XrayNormalItem")->trigger();
         ASSERT_TRUE(ProcessEventsUntil([&] { return Xray().ModuleManager()->GetCurrentAcquireState() == 3; },
                                        std::chrono::seconds(60)))
             << FirstBox() << " / " << ::testing::PrintToString(box_->Calls);
         expose_(nullptr);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return form->IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
-        form->findChild<QPushButton*>("InsertBtn")->click();
-        EXPECT_EQ(1, form->SavedCount()) << FirstBox();
-    };
-    QTimer::singleShot(0, poll);
-    Item("NewPhoto1Btn")->trigger();
-    ASSERT_TRUE(ran) << "no form was shown";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+    });
+    ASSERT_TRUE(shown) << "no form was shown";
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
-    const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), *window->PhotoList()->GetItem(0), 2);
-    ASSERT_NE(nullptr, blob.Data);
-    const std::string jpeg = temp.PathOf("stored.jpg");
-    orbenta::testing::WriteBytes(jpeg, GlobalLock(blob.Data), blob.Size);
-    GlobalUnlock(blob.Data);
-    GlobalFree(blob.Data);
+    int32_t kind = 0;
+    const std::string bytes = StoredBytes(*window->PhotoList()->GetItem(0), kind);
+    ASSERT_FALSE(bytes.empty());
     // djpeg shows the picture upright: each row darker than the one above it.
-    ASSERT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", jpeg + ".pnm", jpeg}));
-    const orbenta::testing::TPnm picture = orbenta::testing::ReadPnm(jpeg + ".pnm");
+    const orbenta::testing::TPnm picture = Djpeg(bytes);
     ASSERT_EQ(kWidth, picture.Width);
     ASSERT_EQ(kHeight, picture.Height);
     EXPECT_GT(picture.At(10, 2, 0), picture.At(10, kHeight - 3, 0) + 100);

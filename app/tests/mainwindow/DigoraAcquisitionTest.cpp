@@ -23,6 +23,7 @@
 #include "app/mainwindow/WindowCommands.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -60,18 +61,7 @@ protected:
         scanner.DeviceID = "Digora PCT";
         scanner.Description = "Plate scanner";
         scanner.SetSettings("[Settings]\r\nDescription=Plate scanner\r\nEnableAutoScanIP=1\r\n");
-        store->InsertDeviceConnection(scanner);
-        TDbDeviceCombination combination;
-        combination.ModuleName = "Digora";
-        combination.Settings = "[inform]\r\ndtPan=" + std::to_string(scanner.ConnectionID()) + "\r\n";
-        store->InsertDeviceCombination(combination);
-        TDbButtonSet buttons;
-        buttons.Description = "Surgery";
-        buttons.Buttons[0] = combination.CombinationID;
-        store->InsertButtonSet(buttons);
-        TDbAssignment anywhere;
-        anywhere.ButtonSetID = buttons.ButtonSetID;
-        store->InsertAssignment(anywhere);
+        orbenta::testing::StoreOneDeviceBinding(*store, scanner, {"dtPan"});
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
     std::string DigoraStatus()
@@ -103,16 +93,12 @@ TEST_F(DigoraAcquisitionTest, TheScannedPlateIsStoredUprightForThePatient)
         EXPECT_EQ(1, Form.SavedCount());
     });
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
-    const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), *window->PhotoList()->GetItem(0), 2);
-    ASSERT_NE(nullptr, blob.Data);
-    const std::string jpeg = temp.PathOf("stored.jpg");
-    orbenta::testing::WriteBytes(jpeg, GlobalLock(blob.Data), blob.Size);
-    GlobalUnlock(blob.Data);
-    GlobalFree(blob.Data);
-    ASSERT_EQ(StoredFormatJpeg, blob.Kind);
+    int32_t kind = 0;
+    const std::string bytes = StoredBytes(*window->PhotoList()->GetItem(0), kind);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(StoredFormatJpeg, kind);
     // djpeg shows the scanner's picture upright: (3x + y) mod 256, y from the top.
-    ASSERT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", jpeg + ".pnm", jpeg}));
-    const orbenta::testing::TPnm picture = orbenta::testing::ReadPnm(jpeg + ".pnm");
+    const orbenta::testing::TPnm picture = Djpeg(bytes);
     ASSERT_EQ(64, picture.Width);
     ASSERT_EQ(32, picture.Height);
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 31}, {20, 10}})

@@ -26,6 +26,7 @@
 #include "app/mainwindow/MainWindowRun.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/UserRoleMgr.h"
+#include "app/images/StoredImageOps.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -35,6 +36,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dicom/DicomImageLoader.h"
+#include "imaging/tests/CodecTestSupport.h"
 #include "imaging/tiff/TiffImage.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
@@ -190,10 +192,32 @@ protected:
         EXPECT_EQ(0, result.ExitCode) << result.Output;
         return Path;
     }
+    // The stored image data of Photo and its stored kind.
+    std::string StoredBytes(const TPhotoData& Photo, int32_t& Kind)
+    {
+        const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), Photo, 2);
+        Kind = blob.Kind;
+        std::string bytes;
+        if (blob.Data != nullptr) {
+            bytes.assign(static_cast<const char*>(GlobalLock(blob.Data)), blob.Size);
+            GlobalUnlock(blob.Data);
+            GlobalFree(blob.Data);
+        }
+        return bytes;
+    }
+    // A JPEG file as djpeg decodes it, top row first.
+    orbenta::testing::TPnm Djpeg(const std::string& Bytes)
+    {
+        const std::string input = temp.PathOf("stored" + std::to_string(++decoded_) + ".jpg");
+        orbenta::testing::WriteBytes(input, Bytes.data(), Bytes.size());
+        EXPECT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", input + ".pnm", input}));
+        return orbenta::testing::ReadPnm(input + ".pnm");
+    }
     // The first box as it showed: "<caption>: <text>".
     std::string FirstBox() const { return boxes.empty() ? std::string() : captions.front() + ": " + boxes.front(); }
 
     testing_support::TTempFolder temp{"main-window"};
+    int decoded_ = 0;  // the stored images Djpeg decoded
     std::optional<testing_support::TScopedUserFolders> userFolders;
     std::unique_ptr<orbenta::testing::TClinicDialogAnswer> clinicAnswer;
     TMessageDialogProvider previousDialogs;

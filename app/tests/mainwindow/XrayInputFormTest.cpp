@@ -168,27 +168,6 @@ protected:
         for (int i = 0; i < window->PhotoList()->Count(); ++i) photos.push_back(window->PhotoList()->GetItem(i));
         return photos;
     }
-    // The stored image data of Photo and its stored kind.
-    std::string StoredBytes(const TPhotoData& Photo, int32_t& Kind)
-    {
-        const TStoredImageBlock blob = LoadImageBlob(window->ImageHost(), Photo, 2);
-        Kind = blob.Kind;
-        std::string bytes;
-        if (blob.Data != nullptr) {
-            bytes.assign(static_cast<const char*>(GlobalLock(blob.Data)), blob.Size);
-            GlobalUnlock(blob.Data);
-            GlobalFree(blob.Data);
-        }
-        return bytes;
-    }
-    // A JPEG file as djpeg decodes it, top row first.
-    orbenta::testing::TPnm Djpeg(const std::string& Bytes)
-    {
-        const std::string input = temp.PathOf("stored" + std::to_string(++decoded_) + ".jpg");
-        orbenta::testing::WriteBytes(input, Bytes.data(), Bytes.size());
-        EXPECT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", input + ".pnm", input}));
-        return orbenta::testing::ReadPnm(input + ".pnm");
-    }
     // The probe's picture: (3x + y) mod 256 with y counted from the top, as the decoder sees it
     // with the picture upright; TurnedLeft: the same turned a quarter to the left.
     static void ExpectProbePicture(const orbenta::testing::TPnm& Picture, int Width, int Height, bool TurnedLeft = false)
@@ -246,7 +225,6 @@ protected:
     std::vector<std::string> sounds;
 
 private:
-    int decoded_ = 0;
     TProgramSoundOutput previousSound_;
 };
 

@@ -1,0 +1,34 @@
+// The X-ray set-up an administrator stores for a workstation, as the tests of the real program
+// need it: one device connection, a combination of its module that uses it in the given slots,
+// a toolbar with that combination on its first button, and a binding of the toolbar everywhere.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/storage_api/ConfigRecords.h"
+#include "model/storage_api/DbServiceConnections.h"
+
+namespace orbenta::testing {
+
+// Device: module, device ID, description and settings set by the caller; its ID is filled in.
+// Slots: the combination's keys that name the device ("dtIntraOral", "dtIntraOral0", "dtPan").
+inline void StoreOneDeviceBinding(IO3DbMxSettingsConnection& Store, TDbDeviceConnection& Device,
+                                  const std::vector<std::string>& Slots)
+{
+    Store.InsertDeviceConnection(Device);
+    TDbDeviceCombination combination;
+    combination.ModuleName = Device.ModuleName;
+    combination.Settings = "[inform]\r\n";
+    for (const std::string& slot : Slots) combination.Settings += slot + "=" + std::to_string(Device.ConnectionID()) + "\r\n";
+    Store.InsertDeviceCombination(combination);
+    TDbButtonSet buttons;
+    buttons.Description = "Surgery";
+    buttons.Buttons[0] = combination.CombinationID;
+    Store.InsertButtonSet(buttons);
+    TDbAssignment anywhere;
+    anywhere.ButtonSetID = buttons.ButtonSetID;
+    Store.InsertAssignment(anywhere);
+}
+
+}  // namespace orbenta::testing
