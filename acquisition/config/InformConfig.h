@@ -59,7 +59,7 @@ public:
     // "inform<index>_...".
     void SetToothStatusPrefixQuery(TToothStatusPrefixQuery Query) { toothStatusPrefix_ = std::move(Query); }
     // Reads the section "inform;<index>" (Number becomes index + 1); with the database X-ray
-    // settings also the tooth status from the sections "inform<index>_...". With Normalize the
+    // settings also the tooth status from the index's tooth-status sections. With Normalize the
     // assignments are made to match the module's instances afterwards.
     void LoadFromIni(const TCustomIniFile& Ini, const std::string& Section, bool Normalize);
     // Writes the section (and with the database X-ray settings the tooth status). While the

@@ -59,13 +59,14 @@ std::string ModuleSettingsFile(const std::string& Folder, const std::string& Lib
 TMxXRayModuleManager::TMxXRayModuleManager(const TProgramSettings* Settings)
     : settings_(Settings), commands_(std::make_unique<TDeviceCommandController>(*this)), timer_(std::make_unique<QTimer>())
 {
-    for (auto& binding : bindings_) {
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        auto& binding = bindings_[i];
         binding = std::make_unique<TMxInformConfigRunTime>(this, Settings);
         binding->Config().SetDbXraySettingsQuery([this] { return DbXraySettingsOf() != nullptr; });
         binding->Config().SetToothStatusPrefixQuery([this](int32_t Index) { return ToothStatusPrefix(Index); });
+        // Each configuration knows its place, also when its section does not name it.
+        binding->Config().Number = static_cast<int32_t>(i) + 1;
     }
-    // Each configuration knows its place, also when its section does not name it.
-    for (size_t i = 0; i < bindings_.size(); ++i) bindings_[i]->Config().Number = static_cast<int32_t>(i) + 1;
     timer_->setInterval(TimerInterval);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { TimerTick(); });
     timer_->start();

@@ -24,7 +24,6 @@ namespace orbenta {
 
 class TConfigListFrame;
 class TDeviceButtonSetsFrame;
-class TDeviceCombinationsFrame;
 class TDeviceConnectionsFrame;
 class TMxModulesCache;
 class TMxXRayModuleManager;
