@@ -81,21 +81,42 @@ float SumTaps(const uint8_t* levels, int64_t tapStride, const TTaps& taps, int32
     return weight;
 }
 
-// SumTaps over all taps, which need no renormalising. The kernel is symmetric: the two levels
-// that meet one tap value are added as integers first, which halves the work.
-__attribute__((target_clones("avx2", "default"))) void SumAllTaps(const uint8_t* __restrict levels,
-                                                                   int64_t tapStride, const TTaps& taps,
-                                                                   int32_t count, float* __restrict sums)
+// Out[x] for x < Count: the levels of SumTaps over all taps, which need no renormalising, rounded
+// as StoreLevels rounds. The kernel is symmetric: the two levels that meet one tap value are added
+// as integers first, which halves the work. The pixels go in blocks whose sums stay in registers
+// through all taps; each sum takes its terms in the order of the taps.
+__attribute__((target_clones("avx2", "default"))) void BlurAllTaps(const uint8_t* __restrict levels,
+                                                                    int64_t tapStride, const TTaps& taps,
+                                                                    int32_t count, uint8_t* __restrict out)
 {
+    constexpr int32_t block = 32;
+    constexpr float shifter = 12582912.0f;
     const int32_t m = taps.centre;
     const uint8_t* centre = levels + m * tapStride;
-    const float middle = taps.values[static_cast<size_t>(m)];
-    for (int32_t x = 0; x < count; ++x) sums[x] = middle * static_cast<float>(centre[x]);
-    for (int32_t d = 1; d <= m; ++d) {
-        const float tap = taps.values[static_cast<size_t>(m + d)];
-        const uint8_t* before = centre - d * tapStride;
-        const uint8_t* after = centre + d * tapStride;
-        for (int32_t x = 0; x < count; ++x) sums[x] += tap * static_cast<float>(before[x] + after[x]);
+    const float* values = taps.values.data() + m;
+    for (int32_t x0 = 0; x0 < count; x0 += block) {
+        const int32_t n = std::min(block, count - x0);
+        float sums[block];
+        if (n == block) {
+            for (int32_t i = 0; i < block; ++i) sums[i] = values[0] * static_cast<float>(centre[x0 + i]);
+            for (int32_t d = 1; d <= m; ++d) {
+                const uint8_t* before = centre + x0 - d * tapStride;
+                const uint8_t* after = centre + x0 + d * tapStride;
+                for (int32_t i = 0; i < block; ++i) sums[i] += values[d] * static_cast<float>(before[i] + after[i]);
+            }
+        } else {
+            for (int32_t i = 0; i < n; ++i) sums[i] = values[0] * static_cast<float>(centre[x0 + i]);
+            for (int32_t d = 1; d <= m; ++d) {
+                const uint8_t* before = centre + x0 - d * tapStride;
+                const uint8_t* after = centre + x0 + d * tapStride;
+                for (int32_t i = 0; i < n; ++i) sums[i] += values[d] * static_cast<float>(before[i] + after[i]);
+            }
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t level = static_cast<int32_t>((sums[i] + shifter) - shifter);
+            level = level < 0 ? 0 : level;
+            out[x0 + i] = static_cast<uint8_t>(level > 255 ? 255 : level);
+        }
     }
 }
 
@@ -112,8 +133,8 @@ uint8_t ClippedLevel(const uint8_t* line, int64_t stride, int32_t length, int32_
     return level;
 }
 
-// One row of Length levels convolved along itself into Out; Sums is a work line of Length floats.
-void BlurRow(const uint8_t* in, int32_t length, const TTaps& taps, float* sums, uint8_t* out)
+// One row of Length levels convolved along itself into Out.
+void BlurRow(const uint8_t* in, int32_t length, const TTaps& taps, uint8_t* out)
 {
     const int32_t m = taps.centre;
     if (length < taps.size) {
@@ -124,10 +145,8 @@ void BlurRow(const uint8_t* in, int32_t length, const TTaps& taps, float* sums, 
         out[p] = ClippedLevel(in, 1, length, p, taps);
         out[length - 1 - p] = ClippedLevel(in, 1, length, length - 1 - p, taps);
     }
-    // Sums[i] belongs to position m + i, whose first tap meets In[i].
-    const int32_t inner = length - 2 * m;
-    SumAllTaps(in, 1, taps, inner, sums);
-    StoreLevels(sums, inner, 1.0f, out + m);
+    // Out[m + i] is the position whose first tap meets In[i].
+    BlurAllTaps(in, 1, taps, length - 2 * m, out + m);
 }
 
 // Row y of the column pass over the work image (Height rows of Width levels, Step bytes apart)
@@ -142,8 +161,7 @@ void BlurColumnsAt(const uint8_t* work, int64_t step, int32_t width, int32_t hei
         StoreLevels(sums, width, SumTaps(work + (y - m + first) * step, step, taps, first, end, width, sums), out);
         return;
     }
-    SumAllTaps(work + (y - m) * step, step, taps, width, sums);
-    StoreLevels(sums, width, 1.0f, out);
+    BlurAllTaps(work + (y - m) * step, step, taps, width, out);
 }
 
 }  // namespace
@@ -195,9 +213,8 @@ void UnsharpMask(const uint8_t* Source, int64_t SourceStep, int32_t Width, int32
     std::vector<uint8_t> work(static_cast<size_t>(Width) * static_cast<size_t>(Height));
     const int64_t tapBytes = int64_t{4} * taps.size * Width;
     ForEachRowBandShared(Height, tapBytes, [&](int32_t first, int32_t end) {
-        std::vector<float> sums(static_cast<size_t>(Width));
         for (int32_t y = first; y < end; ++y) {
-            BlurRow(Source + y * SourceStep, Width, taps, sums.data(), work.data() + static_cast<int64_t>(y) * Width);
+            BlurRow(Source + y * SourceStep, Width, taps, work.data() + static_cast<int64_t>(y) * Width);
         }
     });
     ForEachRowBandShared(Height, tapBytes, [&](int32_t first, int32_t end) {
