@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imglib/src/ImgLibCommon.h"
@@ -678,9 +679,18 @@ OB_IMGLIB_API void iplConvolveSep2DFP(IplImage* src, IplImage* dst, IplConvKerne
         const int border = CvBorder(src, borderValue);
         if (src->depth == IPL_DEPTH_32F && dst->depth == IPL_DEPTH_32F && RoiRect(dst).size() == roi.size() &&
             (border == cv::BORDER_REPLICATE || border == cv::BORDER_REFLECT_101) && !Overlap(src, dst)) {
-            cv::Mat target = RoiView(dst);
-            cv::sepFilter2D(RoiView(src), target, CV_32F, SeparableTaps(xKernel, true, CV_32F),
-                            SeparableTaps(yKernel, false, CV_32F), cv::Point(ax, ay), 0, border);
+            // In row bands on OpenCV's threads: a band reads the rows around it from the image,
+            // so every pixel comes out as from one pass over the whole region.
+            const cv::Mat source = RoiView(src);
+            const cv::Mat target = RoiView(dst);
+            const cv::Mat rowTaps = SeparableTaps(xKernel, true, CV_32F), columnTaps = SeparableTaps(yKernel, false, CV_32F);
+            constexpr int kBandRows = 128;
+            const int bands = (roi.height + kBandRows - 1) / kBandRows;
+            cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+                const int first = range.start * kBandRows, end = std::min(roi.height, range.end * kBandRows);
+                cv::Mat band = target.rowRange(first, end);
+                cv::sepFilter2D(source.rowRange(first, end), band, CV_32F, rowTaps, columnTaps, cv::Point(ax, ay), 0, border);
+            });
             return;
         }
         const cv::Mat padded = BorderedRoi(src, w, h, ax, ay);
