@@ -10,14 +10,20 @@
 // lie within one level and all within 12 (91 % and 10 when written). The InTurns entry gives the
 // median ratio ours / OpenCV.
 //
-// 2026-12-19, shared 15-processor machine, InTurns medians of six runs: 2.2-3.3 on one thread,
-// 1.0-2.3 on eight (ours 73-86 ms on one thread, OpenCV 28-30 ms). Most of ours is the noise
-// filter, 45-80 ms: the image library's Gaussian blur of DIBs (GaussianBlurIpl) convolves in
-// doubles through iplConvolveSep2DFP, whose image-sized double temporaries (36 MB here) are mapped
-// and faulted in afresh on every call, where OpenCV's GaussianBlur of the same bytes takes 2 ms.
-// Tried in floats it took 13 ms, and the ratio fell to 1.4 on one thread and 0.84 on eight. The
-// rest: the super filter (the processor's LoG) 13.5 ms against 9.2, the unsharp mask 11 ms
-// against 8, the median 1.2 ms against 0.6.
+// The BM_PreFilter entries run each filter alone (second argument: 0 negative, 1 median, 2 noise,
+// 3 super, 4 unsharp) on the panoramic, to show where the chain's time goes.
+//
+// 2026-12-19, shared 15-processor machine under load, InTurns medians: the chain 1.04-1.14 on one
+// thread (ours 46 ms, OpenCV 46 ms when run apart) and 0.53-0.80 on eight. Alone, on one thread:
+// the negative 1.7 (ours copies the image first: 0.3 ms against 0.14), the median 2.6 (2.2 ms
+// against 0.9: the bordered copy the filter reads and the copy the chain writes into), the noise
+// filter 2.4 (11 ms against 4: the Gaussian blur of DIBs scales the image into a float image,
+// convolves it into a second one and scales back, three passes over four bytes a pixel, where
+// OpenCV blurs the bytes in one pass of 16-bit fixed point), the super filter 0.8 and the unsharp
+// mask 1.4 (16.5 ms against 12: float taps and a rounding after each pass against OpenCV's fixed
+// point). Before the float convolution, the median straight into its destination and the unsharp
+// blur in vector registers: the chain 2.4-3.1 on one thread, 1.4-2.4 on eight; the noise filter
+// alone 20.7 (it convolved in doubles over a bordered copy), the median 3.1, the unsharp mask 1.6.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
