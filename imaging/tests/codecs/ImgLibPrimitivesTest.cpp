@@ -515,7 +515,7 @@ TEST(ImgLibPrimitivesTest, IplSeparableFloatConvolutionOfRegionsBordersAndInPlac
         iplDeleteROI(dst->roi);
         src->roi = dst->roi = nullptr;
         iplDeallocate(src, IPL_IMAGE_HEADER);
-        if (!c.inPlace) iplDeallocate(dst, IPL_IMAGE_HEADER);
+        iplDeallocate(dst, IPL_IMAGE_HEADER);
     }
     iplDeleteConvKernelFP(row);
     iplDeleteConvKernelFP(column);
