@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -217,7 +218,8 @@ void TInputFormMx::LoadAuto2DImportSettings()
 {
     const TAuto2DImportSettings settings =
         ReadAuto2DImportSettings(manager_.ConfigIni(), manager_.GetCurrentInformIndex());
-    autoImport2DTimer_->setInterval(settings.IntervalMs);
+    // Scanning without pause would keep the driver busy: an interval below a second is a second.
+    autoImport2DTimer_->setInterval(std::max(settings.IntervalMs, 1000));
     auto2DAllModalities_ = settings.AllModalities;
     auto2DModalities_ = settings.Modalities;
     auto2DFromDate_ = 0;

@@ -8,7 +8,8 @@
 // line. Export writes "exported.txt" (the folder name) into the target folder; the 2D scan adds one
 // image "probe-2d", unless the patient key's folder holds "2dimages.txt": then one image a line,
 // identifier, modality and the image file's name in that folder, separated by tabs. Its 2D images
-// are switched off while the folder of its last scan holds "2d-off". A move takes the recording's
+// are switched off while the folder of its last scan holds "2d-off", and its 2D scan fails while the
+// patient key's folder holds "2d-fails". A move takes the recording's
 // line off the list and appends it, under the new folder name, to "recordings.txt" of the
 // destination patient folder. It does not look into the settings it is given: a library sees the
 // host's settings classes only through their interface.
@@ -183,6 +184,7 @@ public:
         (void)Images;
         throw std::runtime_error("the probe's 2D archive is unreadable");
 #else
+        if (std::filesystem::exists(PatientKey + "2d-fails")) throw std::runtime_error("the probe's 2D archive is unreadable");
         std::ifstream list(PatientKey + "2dimages.txt");
         if (!list) {
             Images->Add(IntfPtr<IInterface>(static_cast<I2DImage*>(new TProbe2DImage)));

@@ -1105,6 +1105,41 @@ TEST_F(XrayCt2DImportTest, TheAutomaticImportRunsFromItsStartThroughTheConfigura
     EXPECT_FALSE(Xray().HasInputForm());
 }
 
+// A driver whose 2D scan fails: the error is shown with the driver's message and the automatic
+// import stops.
+TEST_F(XrayCt2DImportTest, AFailingScanStopsTheAutomaticImportAndIsShown)
+{
+    Add2DImage("pan-1", "Pan");
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 std::ofstream(folder_ + "2d-fails").put('\n');
+                 window->Components().ConfigLink()->StartAuto2DImport("PROBE");
+                 EXPECT_FALSE(Form.IsAuto2DImportRunning());
+                 EXPECT_EQ(0, Form.MultiImageCount());
+             });
+    EXPECT_EQ(std::vector<std::string>{"the probe's 2D archive is unreadable"}, boxes);
+}
+
+// Load backup images without a module: the patient's kept copies are loaded at once.
+TEST_F(XrayInputFormTest, GetLastImagesWithoutAModuleLoadsTheKeptCopies)
+{
+    StartWindow();
+    OpenNewPatient("X-2");
+    ASSERT_TRUE(ObSaveLastImage);
+    size_t bytes = 0;
+    HGLOBAL dib = DibCreateGrayHandle(24, 8, 8, bytes);
+    ObSaveLastImage->SaveImage(dib, EncodeDate(2024, 3, 1));
+    GlobalFree(dib);
+    WithForm([&] { Xray().ShowInputForm(0, 0); },
+             [&](TInputFormMx& Form) {
+                 ASSERT_EQ(nullptr, Modules().GetCurrentModule());
+                 Form.findChild<QAction*>("GetlastimagesItem")->trigger();
+                 EXPECT_EQ(1, Form.MultiImageCount()) << FirstBox();
+                 answers = {mrYes};
+             });
+    EXPECT_EQ((std::vector<std::string>{Format(GetLangStr(1596), 1), GetLangStr(744)}), boxes);
+}
+
 // Load backup images: with a module, the module is asked and hands the request back, so the
 // patient's kept copies come into the shown list.
 TEST_F(XrayInputFormTest, GetLastImagesAsksTheModuleWhichLoadsTheKeptCopies)
