@@ -36,15 +36,15 @@ constexpr int32_t InstanceButtonImages[] = {13, 24, 25};
 // AcquisitionMode values of the chart's entries that start a source of their own.
 constexpr uint8_t AcquireScanner = 3, AcquireVideo = 8;
 
-// The theme icon of the form's device image ImageIndex (a connection's Setting2 names one): the
-// design's images have pictures of their own, any other index the common device picture.
-QIcon DeviceImage(int32_t ImageIndex)
+// The theme icon name of the form's device image ImageIndex (a connection's Setting2 names one):
+// the design's images have pictures of their own, any other index the common device picture.
+const char* DeviceImage(int32_t ImageIndex)
 {
     switch (ImageIndex) {
-    case 13: return QIcon::fromTheme("scanner");
-    case 24: return QIcon::fromTheme("video-display");
-    case 25: return QIcon::fromTheme("camera-web");
-    default: return QIcon::fromTheme("camera-photo");
+    case 13: return "scanner";
+    case 24: return "video-display";
+    case 25: return "camera-web";
+    default: return "camera-photo";
     }
 }
 
@@ -149,8 +149,7 @@ void TInputFormMx::BuildDeviceControls(QMenu& ImageMenu, QMenu& ViewMenu)
     xraySep3_->setVisible(false);
     const char* instanceNames[] = {"TbInst1", "TbInst2", "tbInst3"};
     for (int n = 0; n < 3; ++n) {
-        QAction* button = NewCheckButton(toolbar, instanceNames[n], QString(), "camera-photo");
-        button->setIcon(DeviceImage(InstanceButtonImages[n]));
+        QAction* button = NewCheckButton(toolbar, instanceNames[n], QString(), DeviceImage(InstanceButtonImages[n]));
         button->setText(QString::number(n + 1));
         connect(button, &QAction::triggered, this, [this, n] {
             const size_t index = size_t(SensorButtonCount + n);
@@ -325,7 +324,8 @@ void TInputFormMx::AssignDeviceButton(IXrayDeviceInstance* Instance, int Index)
     buttonInstances_[size_t(Index)] = Instance;
     if (Index >= SensorButtonCount && Instance != nullptr)
         if (const IntfPtr<IXRayDeviceInfo> connection = Instance->GetDeviceInfo())
-            if (const int32_t image = connection->GetSetting2(); image >= 0) button->setIcon(DeviceImage(image));
+            if (const int32_t image = connection->GetSetting2(); image >= 0)
+                button->setIcon(QIcon::fromTheme(DeviceImage(image)));
     button->setVisible(true);
     button->setToolTip(Instance != nullptr ? QString::fromStdString(Instance->GetDisplayName()) : QString());
     button->setChecked(manager_.IsDeviceReady(Index));
