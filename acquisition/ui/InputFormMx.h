@@ -274,6 +274,10 @@ private:
     void ConfigureItemClick();
     // Saves the selected configuration into the configuration settings.
     void SaveConfiguration();
+    // Stitching button and the chart's scanner and video sources (InputFormMxDevices.cpp).
+    void StitchingBtnClick(bool Pressed);
+    // What a selected chart entry of the scanner (3) or video (8) mode starts; other modes nothing.
+    void StartToothImageSource(uint8_t Mode, const std::string& ScannerProfile);
     // The tooth chart, its menu and the sequence group (InputFormMxTeeth.cpp).
     void BuildToothChart(QMenu& ViewMenu, QMenu& ToolsMenu);
     void LoadChartTeeth(TInformConfig* Config);

@@ -90,6 +90,14 @@ public:
     // The main window's CT view manager: its drivers and the open patient's key for them; none
     // when the program has none.
     virtual TCtViewMgrBase* CtViewManager() { return nullptr; }
+    // Scanner and video sources started from the input form's tooth chart.
+    // Starts a scan for the open patient with the program's scanner definition of that name
+    // (letter case ignored); false when no definition has it or nothing was started.
+    virtual bool ScanWithDefinition(const std::string& Name) = 0;
+    // Opens the current scanner source, as the program's scan command does.
+    virtual void OpenScannerSource() = 0;
+    // Opens the video source, as the program's video command does.
+    virtual void OpenVideoSource() = 0;
 };
 
 }  // namespace orbenta

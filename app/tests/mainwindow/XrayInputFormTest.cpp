@@ -60,6 +60,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/status/O3ToothStatus.h"
+#include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -103,12 +104,11 @@ protected:
     {
         const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
         ASSERT_TRUE(store);
-        TDbDeviceConnection sensor;
+        TDbDeviceConnection& sensor = sensor_;
         sensor.ModuleName = "MxProbe";
         sensor.DeviceID = "PROBE";
         sensor.Description = "Probe sensor";
-        sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=" + Script +
-                           "\r\n[MxProbe]\r\nExposureSound=1\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
+        sensor.SetSettings(SensorSettings(Script, ""));
         store->InsertDeviceConnection(sensor);
         const std::string id = std::to_string(sensor.ConnectionID());
         std::string assignedSlots = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
@@ -134,6 +134,27 @@ protected:
         TDbAssignment anywhere;
         anywhere.ButtonSetID = buttons.ButtonSetID;
         store->InsertAssignment(anywhere);
+    }
+    // The stored sensor's settings: its script and, after the form's usual ones, the module keys
+    // Keys ("Key=Value" lines ended by CR LF).
+    static std::string SensorSettings(const std::string& Script, const std::string& Keys)
+    {
+        return "[Settings]\r\nDescription=Probe sensor\r\nScript=" + Script +
+               "\r\n[MxProbe]\r\nExposureSound=1\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n" + Keys;
+    }
+    // The stored sensor takes the module keys Keys, the program starts again to take them, and a
+    // new patient (LinkId) is opened.
+    void RestartWithModuleKeys(const std::string& Keys, const std::string& LinkId)
+    {
+        {
+            const IntfPtr<IO3DbMxSettingsConnection> store =
+                StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+            ASSERT_TRUE(store);
+            sensor_.SetSettings(SensorSettings("state:3", Keys));
+            store->UpdateDeviceConnection(sensor_, dpAll);
+        }
+        RestartProgram();
+        OpenNewPatient(LinkId);
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
     TMxXRayModuleManager& Modules() { return *Xray().ModuleManager(); }
@@ -234,6 +255,7 @@ protected:
 
 private:
     TProgramSoundOutput previousSound_;
+    TDbDeviceConnection sensor_;
 };
 
 TEST_F(XrayInputFormTest, TheXrayButtonOpensTheFormForTheOpenPatientAndShowsTheAcquireStates)
@@ -1190,6 +1212,126 @@ TEST_F(XrayInputFormTest, TheTomographyReferenceGetsTheImageTheFormStored)
     ASSERT_EQ(1u, rows.size()) << FirstBox();
     EXPECT_EQ("v" + rows[0], shownKey);
     EXPECT_EQ("v" + rows[0], reference->PhotoID);
+}
+
+// The stitching button shows for a connection that offers the switch and that the profile enables,
+// pressed as the device answers; a click hands the new state to that connection.
+TEST_F(XrayInputFormTest, TheStitchingButtonFollowsTheProfilesConnectionThatOffersIt)
+{
+    StartWorkstation("state:3");
+    const struct {
+        const char* Keys;
+        bool Visible, Pressed;
+    } cases[] = {
+        {"", false, false},
+        {"Stitching=PROBE\r\nStitchingEnabled=0\r\n", true, false},
+        {"Stitching=PROBE\r\nStitchingEnabled=1\r\n", true, true},
+        // The pan unit offers it, but the profile holds only the sensor.
+        {"Stitching=PROBEPAN\r\nStitchingEnabled=1\r\n", false, false},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        RestartWithModuleKeys(c.Keys, "S-" + std::to_string(++row));
+        WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+                 [&](TInputFormMx& Form) {
+                     QAction* stitching = Form.findChild<QAction*>("tbStitchingEnabledBtn");
+                     ASSERT_NE(nullptr, stitching);
+                     EXPECT_EQ(GetLangStr(230), stitching->toolTip().toStdString());
+                     EXPECT_EQ(c.Visible, stitching->isVisible());
+                     EXPECT_EQ(c.Pressed, stitching->isChecked());
+                     // The separator shows with the sensor's instance button anyway.
+                     EXPECT_TRUE(Form.findChild<QAction*>("XraySep3")->isVisible());
+                     if (!c.Visible) return;
+                     stitching->trigger();
+                     EXPECT_NE(c.Pressed, stitching->isChecked());
+                     EXPECT_NE(std::string::npos,
+                               ProbeStatus().find(std::string(" stitching=") + (c.Pressed ? "0" : "1")))
+                         << ProbeStatus();
+                     stitching->trigger();
+                     EXPECT_NE(std::string::npos,
+                               ProbeStatus().find(std::string(" stitching=") + (c.Pressed ? "1" : "0")))
+                         << ProbeStatus();
+                 });
+    }
+}
+
+// An instance button shows the image its connection's Setting2 names; -1 keeps the button's own.
+TEST_F(XrayInputFormTest, AnInstanceButtonShowsTheImageItsConnectionNames)
+{
+    StartWorkstation("state:3");
+    QString own, imageOfThird;
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 own = Form.findChild<QAction*>("TbInst1")->icon().name();
+                 imageOfThird = Form.findChild<QAction*>("tbInst3")->icon().name();
+             });
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_NE(own, imageOfThird);
+    const struct {
+        const char* Keys;
+        QString Expected;  // empty: any picture but the button's own
+    } cases[] = {{"Setting2=-1\r\n", own}, {"Setting2=25\r\n", imageOfThird}, {"Setting2=0\r\n", QString()}};
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        RestartWithModuleKeys(c.Keys, "I-" + std::to_string(++row));
+        WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+                 [&](TInputFormMx& Form) {
+                     QAction* button = Form.findChild<QAction*>("TbInst1");
+                     ASSERT_TRUE(button->isVisible());
+                     if (c.Expected.isEmpty()) {
+                         EXPECT_FALSE(button->icon().name().isEmpty());
+                         EXPECT_NE(own, button->icon().name());
+                     } else {
+                         EXPECT_EQ(c.Expected, button->icon().name());
+                     }
+                 });
+    }
+}
+
+// A chart entry of the scanner mode scans with the program's definition its profile names and,
+// without one, opens the scanner as the program's scan command does; one of the video mode answers
+// as the program's video command. This version's program knows no scanner definition and has no
+// video window: a named profile starts nothing, the others say so in the status bar.
+TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCommands)
+{
+    StartWorkstation("state:3");
+    const std::string notYet = "This command is not part of this version yet.";
+    auto statusText = [&] { return window->StatusBarManager().StatusPanel()->text().toStdString(); };
+    // The program's own video command, for comparison.
+    window->StatusBarManager().SetStatusText("");
+    ASSERT_TRUE(Item("VideoItem")->isEnabled());
+    Item("VideoItem")->trigger();
+    EXPECT_EQ(notYet, statusText());
+
+    const struct {
+        uint8_t Mode;
+        const char* Profile;
+        std::string Answer;
+    } cases[] = {{3, "Flatbed", ""}, {3, "", notYet}, {8, "", notYet}, {8, "Flatbed", notYet}};
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 TToothList& teeth = Form.ToothChart().ActiveList();
+                 TTooth* tooth = nullptr;
+                 for (int i = 0; i < teeth.Count() && tooth == nullptr; ++i)
+                     if (teeth.Items(i)->Code == "36") tooth = teeth.Items(i);
+                 ASSERT_NE(nullptr, tooth);
+                 for (const auto& c : cases) {
+                     SCOPED_TRACE(std::to_string(c.Mode) + " " + c.Profile);
+                     tooth->Status.AcquisitionMode = c.Mode;
+                     tooth->Status.ScannerProfile = c.Profile;
+                     window->StatusBarManager().SetStatusText("");
+                     Form.SelectTeethByText("36");
+                     Form.findChild<QAction*>("ToothActivateItem")->trigger();
+                     // The video command is posted; nothing else may come in that time.
+                     ProcessEventsUntil([&] { return !statusText().empty(); }, std::chrono::milliseconds(500));
+                     EXPECT_EQ(c.Answer, statusText());
+                     // Neither starts the X-ray.
+                     EXPECT_EQ(0, Form.LastAcquireState());
+                     EXPECT_TRUE(boxes.empty()) << FirstBox();
+                 }
+             });
 }
 
 }  // namespace
