@@ -95,6 +95,16 @@ void TXrayManager::HandleNntImport()
     inputForm_->SetNntImportRequest(std::exchange(nntImportFile_, {}), std::exchange(nntImportPending_, false));
 }
 
+void TXrayManager::StartAuto2DImport(const std::string& DeviceID)
+{
+    if (inputForm_ != nullptr) inputForm_->StartAuto2DImport(DeviceID);
+}
+
+void TXrayManager::StopAuto2DImport()
+{
+    if (inputForm_ != nullptr) inputForm_->StopAuto2DImport();
+}
+
 void TXrayManager::InputFormClosed()
 {
     inputForm_ = nullptr;

@@ -17,6 +17,7 @@ namespace orbenta {
 
 class TPhotoData;
 class TSaveLastImage;
+class TCtViewMgrBase;
 struct ISessionData;
 struct TCompressionSetting;
 struct TConfigLinkImage;
@@ -84,6 +85,11 @@ public:
     virtual void SendToXrayHelper(const std::string& Text) = 0;
     // The program's help at a help context (0: the help's default topic).
     virtual void ShowHelp(int32_t HelpContext) = 0;
+
+    // ---- the CT 2D images the input form imports ----
+    // The main window's CT view manager: its drivers and the open patient's key for them; none
+    // when the program has none.
+    virtual TCtViewMgrBase* CtViewManager() { return nullptr; }
 };
 
 }  // namespace orbenta

@@ -12,7 +12,9 @@
 #include "app/images/ImageFileImport.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
+#include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/InputDateTime.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/WindowCommands.h"
@@ -126,5 +128,11 @@ void TObWindowXray::SendToXrayHelper(const std::string& Text)
 }
 
 void TObWindowXray::ShowHelp(int32_t HelpContext) { ProgramHelp().ShowContext(HelpContext); }
+
+TCtViewMgrBase* TObWindowXray::CtViewManager()
+{
+    TCtViewPage* page = window_.Components().CtPage();
+    return page != nullptr ? &page->Manager() : nullptr;
+}
 
 }  // namespace orbenta

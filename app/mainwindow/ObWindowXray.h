@@ -48,6 +48,8 @@ public:
     void ClearImagesBeforeAcquire() override;
     void SendToXrayHelper(const std::string& Text) override;
     void ShowHelp(int32_t HelpContext) override;
+    // The CT page's view manager.
+    TCtViewMgrBase* CtViewManager() override;
 
 private:
     TObWindow& window_;
