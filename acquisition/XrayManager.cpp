@@ -155,7 +155,8 @@ void TXrayManager::RunFileConfigurationDialog(const std::function<void()>& Updat
     try {
         const TProgramSettings& settings = host_.Settings();
         TXrayConfigDlg dialog({*moduleManager_, *cache_, settings,
-                               [this](TMxXRayModuleManager& Manager) { ShowTestForm(Manager); }, UpdateXrayButtons},
+                               [this](TMxXRayModuleManager& Manager) { ShowTestForm(Manager); }, UpdateXrayButtons,
+                               [this](int32_t HelpContext) { host_.ShowHelp(HelpContext); }},
                               host_.MainWindow());
         dialog.ShowForLocation(cache_->ModuleFolder());
     } catch (const std::exception& e) {

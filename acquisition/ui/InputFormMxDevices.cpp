@@ -468,7 +468,7 @@ void TInputFormMx::ConfigureItemClick()
         ConfigureDeviceInstance(manager_, only);
         return;
     }
-    TInformDevCfgDlg dialog(this);
+    TInformDevCfgDlg dialog(this, [this](int32_t HelpContext) { host_.ShowHelp(HelpContext); });
     devCfgDlg_ = &dialog;
     struct TForget {
         TInformDevCfgDlg*& Dialog;

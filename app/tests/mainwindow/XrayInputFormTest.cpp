@@ -448,6 +448,29 @@ TEST_F(XrayInputFormTest, ConfigureListsTheProfilesDevicesWithTheirCategories)
     EXPECT_TRUE(computer->ReadString(section, "dtPan", "").empty()) << section;
 }
 
+// The Help button of the device list that Tools > Configure opens shows the program's help.
+TEST_F(XrayInputFormTest, TheDeviceListsHelpButtonShowsTheProgramsHelp)
+{
+    StartWorkstation("state:0", true);
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 bool shown = false;
+                 EXPECT_TRUE(WithModalForm<TInformDevCfgDlg>(
+                     [&] { Form.findChild<QAction*>("ConfigureItem")->trigger(); },
+                     [&](TInformDevCfgDlg& Dialog) {
+                         ASSERT_TRUE(Dialog.HelpBtn->isEnabled());
+                         Dialog.HelpBtn->click();
+                         for (QWidget* widget : QApplication::topLevelWidgets())
+                             if (widget->objectName() == "HelpWindow") {
+                                 shown = shown || widget->isVisible();
+                                 widget->close();
+                             }
+                     },
+                     "CancelBtn"));
+                 EXPECT_TRUE(shown);
+             });
+}
+
 TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
 {
     StartWorkstation("state:3;dib:64x32;state:0");
