@@ -389,6 +389,7 @@ private:
     void BuildSourceCommands(QMenu& ImageMenu, QMenu& ToolsMenu);
     // The scan interval and modalities of the selected configuration; the from-date is cleared.
     void LoadAuto2DImportSettings();
+    std::string Auto2DImportSection() const;
     // Raises what the driver's scan raised.
     void RunCt2DImport(QAction* Item);
     QAction* ctImagesBtn_ = nullptr;

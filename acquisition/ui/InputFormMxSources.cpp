@@ -217,7 +217,7 @@ void TInputFormMx::BuildSourceCommands(QMenu& ImageMenu, QMenu& ToolsMenu)
 void TInputFormMx::LoadAuto2DImportSettings()
 {
     const TAuto2DImportSettings settings =
-        ReadAuto2DImportSettings(manager_.ConfigIni(), manager_.GetCurrentInformIndex());
+        ReadAuto2DImportSettings(manager_.ConfigIni(), Auto2DImportSection());
     // Scanning without pause would keep the driver busy: an interval below a second is a second.
     autoImport2DTimer_->setInterval(std::max(settings.IntervalMs, 1000));
     auto2DAllModalities_ = settings.AllModalities;
@@ -308,7 +308,14 @@ void TInputFormMx::AutoImport2DTimerTimer()
 void TInputFormMx::ConfigureAuto2DImportItemClick()
 {
     TAuto2DImportCfgDlg dialog(this);
-    if (dialog.Execute(manager_.ConfigIni(), manager_.GetCurrentInformIndex())) LoadAuto2DImportSettings();
+    if (dialog.Execute(manager_.ConfigIni(), Auto2DImportSection())) LoadAuto2DImportSettings();
+}
+
+// The settings belong to the selected configuration, in the section its manager names (a
+// combination's own manager keeps it elsewhere than the computer's); none without one.
+std::string TInputFormMx::Auto2DImportSection() const
+{
+    return manager_.GetCurrentInformIndex() < 0 ? std::string() : manager_.CurrentInformSection();
 }
 
 }  // namespace orbenta

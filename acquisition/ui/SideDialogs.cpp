@@ -22,7 +22,6 @@
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/ui/InputFormMx.h"
-#include "acquisition/config/InformConfig.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -77,24 +76,22 @@ Taddtomorefform* activeTomoRef = nullptr;
 
 // ---- automatic 2D import settings ----
 
-TAuto2DImportSettings ReadAuto2DImportSettings(const TCustomIniFile& Ini, int32_t Index)
+TAuto2DImportSettings ReadAuto2DImportSettings(const TCustomIniFile& Ini, const std::string& Section)
 {
     TAuto2DImportSettings settings;
-    if (Index < 0) return settings;
-    const std::string section = InformSectionName(Index);
-    settings.IntervalMs = Ini.ReadInteger(section, "Auto2DImportScanInterval", 5000);
-    settings.Modalities = Ini.ReadString(section, "Auto2DImportSpecificModalities", "");
-    settings.AllModalities = Ini.ReadBool(section, "Auto2DImportAllModalities", true);
+    if (Section.empty()) return settings;
+    settings.IntervalMs = Ini.ReadInteger(Section, "Auto2DImportScanInterval", 5000);
+    settings.Modalities = Ini.ReadString(Section, "Auto2DImportSpecificModalities", "");
+    settings.AllModalities = Ini.ReadBool(Section, "Auto2DImportAllModalities", true);
     return settings;
 }
 
-void WriteAuto2DImportSettings(TCustomIniFile& Ini, int32_t Index, const TAuto2DImportSettings& Settings)
+void WriteAuto2DImportSettings(TCustomIniFile& Ini, const std::string& Section, const TAuto2DImportSettings& Settings)
 {
-    if (Index < 0) return;
-    const std::string section = InformSectionName(Index);
-    Ini.WriteInteger(section, "Auto2DImportScanInterval", Settings.IntervalMs);
-    Ini.WriteString(section, "Auto2DImportSpecificModalities", Settings.Modalities);
-    Ini.WriteBool(section, "Auto2DImportAllModalities", Settings.AllModalities);
+    if (Section.empty()) return;
+    Ini.WriteInteger(Section, "Auto2DImportScanInterval", Settings.IntervalMs);
+    Ini.WriteString(Section, "Auto2DImportSpecificModalities", Settings.Modalities);
+    Ini.WriteBool(Section, "Auto2DImportAllModalities", Settings.AllModalities);
 }
 
 TAuto2DImportCfgDlg::TAuto2DImportCfgDlg(QWidget* Owner) : QDialog(Owner)
@@ -137,17 +134,17 @@ TAuto2DImportCfgDlg::TAuto2DImportCfgDlg(QWidget* Owner) : QDialog(Owner)
 
 TAuto2DImportCfgDlg::~TAuto2DImportCfgDlg() { SavePlacement(this); }
 
-bool TAuto2DImportCfgDlg::Execute(TCustomIniFile& Ini, int32_t Index)
+bool TAuto2DImportCfgDlg::Execute(TCustomIniFile& Ini, const std::string& Section)
 {
     ini_ = &Ini;
-    index_ = Index;
+    section_ = Section;
     Fill();
     return exec() == QDialog::Accepted;
 }
 
 void TAuto2DImportCfgDlg::Fill()
 {
-    const TAuto2DImportSettings settings = ReadAuto2DImportSettings(*ini_, index_);
+    const TAuto2DImportSettings settings = ReadAuto2DImportSettings(*ini_, section_);
     IntervalEdit->setText(QString::number(settings.IntervalMs / 1000));
     (settings.AllModalities ? AllRb : SpecificRb)->setChecked(true);
     // A box is checked when its word occurs anywhere in the list, in any letter case.
@@ -174,7 +171,7 @@ void TAuto2DImportCfgDlg::accept()
         settings.Modalities += kModalityWords[i];
     }
     settings.AllModalities = AllRb->isChecked();
-    if (ini_ != nullptr) WriteAuto2DImportSettings(*ini_, index_, settings);
+    if (ini_ != nullptr) WriteAuto2DImportSettings(*ini_, section_, settings);
     QDialog::accept();
 }
 

@@ -30,7 +30,7 @@ class TPhotoData;
 class TXrayManager;
 struct TTomoRef;
 
-// ---- the automatic 2D import settings, in section "inform;<Index>" ----
+// ---- the automatic 2D import settings, in the section of an input-form configuration ----
 
 struct TAuto2DImportSettings {
     int32_t IntervalMs = 5000;
@@ -39,19 +39,19 @@ struct TAuto2DImportSettings {
     bool AllModalities = true;
 };
 
-// The defaults without reading for an Index below 0.
-TAuto2DImportSettings ReadAuto2DImportSettings(const TCustomIniFile& Ini, int32_t Index);
-// Nothing for an Index below 0.
-void WriteAuto2DImportSettings(TCustomIniFile& Ini, int32_t Index, const TAuto2DImportSettings& Settings);
+// The defaults without reading for an empty Section (no configuration).
+TAuto2DImportSettings ReadAuto2DImportSettings(const TCustomIniFile& Ini, const std::string& Section);
+// Nothing for an empty Section.
+void WriteAuto2DImportSettings(TCustomIniFile& Ini, const std::string& Section, const TAuto2DImportSettings& Settings);
 
 class TAuto2DImportCfgDlg : public QDialog {
 public:
     explicit TAuto2DImportCfgDlg(QWidget* Owner);
     ~TAuto2DImportCfgDlg() override;
 
-    // Shows the settings of configuration Index of Ini; true when closed with OK (they are then
-    // written, except for an Index below 0).
-    bool Execute(TCustomIniFile& Ini, int32_t Index);
+    // Shows the settings in Section of Ini; true when closed with OK (they are then written,
+    // except for an empty Section).
+    bool Execute(TCustomIniFile& Ini, const std::string& Section);
     // Writes the controls; a scan interval that is no whole number is reported and keeps the
     // dialog open with nothing written.
     void accept() override;
@@ -70,7 +70,7 @@ private:
     void Fill();
 
     TCustomIniFile* ini_ = nullptr;
-    int32_t index_ = -1;
+    std::string section_;
 };
 
 // ---- slice codes of tomography references ----

@@ -58,21 +58,21 @@ protected:
 TEST_F(SideDialogsTest, Auto2DImportSettingsHaveDefaultsAndNeedAConfiguration)
 {
     TMemIniFile ini("");
-    const TAuto2DImportSettings defaults = ReadAuto2DImportSettings(ini, 1);
+    const TAuto2DImportSettings defaults = ReadAuto2DImportSettings(ini, "inform;1");
     EXPECT_EQ(5000, defaults.IntervalMs);
     EXPECT_TRUE(defaults.AllModalities);
     EXPECT_EQ("", defaults.Modalities);
 
-    WriteAuto2DImportSettings(ini, 1, {2500, "Pan;Scout", false});
+    WriteAuto2DImportSettings(ini, "inform;1", {2500, "Pan;Scout", false});
     EXPECT_EQ("2500", ini.ReadString("inform;1", "Auto2DImportScanInterval", ""));
-    const TAuto2DImportSettings read = ReadAuto2DImportSettings(ini, 1);
+    const TAuto2DImportSettings read = ReadAuto2DImportSettings(ini, "inform;1");
     EXPECT_EQ(2500, read.IntervalMs);
     EXPECT_EQ("Pan;Scout", read.Modalities);
     EXPECT_FALSE(read.AllModalities);
-    EXPECT_EQ(5000, ReadAuto2DImportSettings(ini, -1).IntervalMs) << "no configuration: nothing is read";
+    EXPECT_EQ(5000, ReadAuto2DImportSettings(ini, "").IntervalMs) << "no configuration: nothing is read";
 
     TMemIniFile untouched("");
-    WriteAuto2DImportSettings(untouched, -1, {2500, "Pan", false});
+    WriteAuto2DImportSettings(untouched, "", {2500, "Pan", false});
     TStringList sections;
     untouched.ReadSections(sections);
     EXPECT_EQ(0, sections.Count());
@@ -92,30 +92,30 @@ TEST_F(SideDialogsTest, TheAuto2DImportDialogShowsAndWritesTheStoredSettings)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.StoredList);
         TMemIniFile ini("");
-        WriteAuto2DImportSettings(ini, 2, {2500, c.StoredList, c.StoredAll});
+        WriteAuto2DImportSettings(ini, "inform;2", {2500, c.StoredList, c.StoredAll});
         TAuto2DImportCfgDlg dialog(nullptr);
-        WhileShown(dialog, [&] { EXPECT_FALSE(dialog.Execute(ini, 2)); }, [&] {
+        WhileShown(dialog, [&] { EXPECT_FALSE(dialog.Execute(ini, "inform;2")); }, [&] {
             EXPECT_EQ("2", dialog.IntervalEdit->text().toStdString()) << "whole seconds";
             EXPECT_EQ(c.StoredAll, dialog.AllRb->isChecked());
             EXPECT_EQ(!c.StoredAll, dialog.SpecificRb->isChecked());
             const QCheckBox* boxes[] = {dialog.IntraCk, dialog.PanCk, dialog.CephCk, dialog.ScoutCk};
             for (size_t i = 0; i < 4; ++i) EXPECT_EQ(c.Checked[i], boxes[i]->isChecked()) << i;
         });
-        EXPECT_EQ(2500, ReadAuto2DImportSettings(ini, 2).IntervalMs) << "Cancel writes nothing";
+        EXPECT_EQ(2500, ReadAuto2DImportSettings(ini, "inform;2").IntervalMs) << "Cancel writes nothing";
     }
 
     TMemIniFile ini("");
     TAuto2DImportCfgDlg dialog(nullptr);
     EXPECT_EQ("Auto-import", dialog.windowTitle().toStdString());
     EXPECT_EQ("Specific images:", dialog.SpecificRb->text().toStdString());
-    WhileShown(dialog, [&] { EXPECT_TRUE(dialog.Execute(ini, 0)); }, [&] {
+    WhileShown(dialog, [&] { EXPECT_TRUE(dialog.Execute(ini, "inform;0")); }, [&] {
         dialog.IntervalEdit->setText("7");
         dialog.CephCk->setChecked(true);
         dialog.IntraCk->setChecked(true);
         dialog.AllRb->setChecked(true);
         dialog.OkBtn->click();
     });
-    const TAuto2DImportSettings written = ReadAuto2DImportSettings(ini, 0);
+    const TAuto2DImportSettings written = ReadAuto2DImportSettings(ini, "inform;0");
     EXPECT_EQ(7000, written.IntervalMs);
     EXPECT_EQ("Intra;Ceph", written.Modalities) << "the boxes keep their state under All";
     EXPECT_TRUE(written.AllModalities);
@@ -126,7 +126,7 @@ TEST_F(SideDialogsTest, TheAuto2DImportDialogWithoutAConfigurationOrAWholeNumber
     TCoreTestDouble core;
     TMemIniFile ini("");
     TAuto2DImportCfgDlg none(nullptr);
-    WhileShown(none, [&] { EXPECT_TRUE(none.Execute(ini, -1)); }, [&] {
+    WhileShown(none, [&] { EXPECT_TRUE(none.Execute(ini, "")); }, [&] {
         EXPECT_EQ("5", none.IntervalEdit->text().toStdString());
         EXPECT_TRUE(none.AllRb->isChecked());
         EXPECT_FALSE(none.PanCk->isChecked());
@@ -137,7 +137,7 @@ TEST_F(SideDialogsTest, TheAuto2DImportDialogWithoutAConfigurationOrAWholeNumber
     EXPECT_EQ(0, sections.Count());
 
     TAuto2DImportCfgDlg faulty(nullptr);
-    WhileShown(faulty, [&] { EXPECT_FALSE(faulty.Execute(ini, 0)); }, [&] {
+    WhileShown(faulty, [&] { EXPECT_FALSE(faulty.Execute(ini, "inform;0")); }, [&] {
         faulty.IntervalEdit->setText("2.5");
         faulty.OkBtn->click();
         EXPECT_TRUE(faulty.isVisible());

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include "acquisition/config/ui/DeviceCombinationsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/SideDialogs.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
@@ -183,6 +185,32 @@ TEST_F(XrayCombinationPropertiesTest, AnOptionChangedInPropertiesIsStoredWithThe
     EXPECT_EQ(std::vector<std::string>{roomSensorID},
               Rows("select distinct CONNECTIONID from MXCOMBINATIONCONNECTION where COMBINATIONID = " +
                    roomCombinationID + ";"));
+}
+
+// The automatic 2D import's settings given in the form of Properties are the combination's own:
+// after Save they are in its "inform" section, not in a section of the computer's configurations.
+TEST_F(XrayCombinationPropertiesTest, TheAutomaticImportSettingsGivenInPropertiesAreTheCombinations)
+{
+    StartWorkstation();
+    OnRoomCombination([&](TXrayConfigSqlDlg&, TDeviceCombinationsFrame& page) {
+        WithPropertiesForm(page, [&](TInputFormMx& Form) {
+            QAction* configure = Form.findChild<QAction*>("ConfigureAuto2DImportItem");
+            ASSERT_TRUE(configure->isEnabled());
+            EXPECT_TRUE(WithModalForm<TAuto2DImportCfgDlg>(
+                [&] { configure->trigger(); },
+                [](TAuto2DImportCfgDlg& Dialog) {
+                    Dialog.IntervalEdit->setText("7");
+                    Dialog.OkBtn->click();
+                },
+                "CancelBtn"));
+        });
+        page.SaveBtn->click();
+    });
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    TObMemIniFile stored;
+    ReadStoredSettings(stored);
+    EXPECT_EQ("7000", stored.ReadString("inform", "Auto2DImportScanInterval", ""));
+    EXPECT_EQ("", stored.ReadString("inform;0", "Auto2DImportScanInterval", "")) << "written as the computer's configuration";
 }
 
 // An image taken in the form of Properties is shown but cannot be saved: nothing is stored for the
