@@ -84,6 +84,16 @@ public:
     virtual void SendToXrayHelper(const std::string& Text) = 0;
     // The program's help at a help context (0: the help's default topic).
     virtual void ShowHelp(int32_t HelpContext) = 0;
+
+    // The tooth chart's patient dentition and the program's tooth numbering; a host without a
+    // patient record or program settings keeps these defaults.
+    // The open patient's dentition flag: true for primary teeth.
+    virtual bool PatientPrimaryDentition() { return false; }
+    // The open patient's flag becomes Primary: the patient record is saved and the main window's
+    // dentition items follow.
+    virtual void SetPatientDentition(bool /*Primary*/) {}
+    // Stores System (0 FDI, 1 USA, 2 Danish, 3 British) as the program's tooth numbering.
+    virtual void SetDefToothNumberMode(int32_t /*System*/) {}
 };
 
 }  // namespace orbenta

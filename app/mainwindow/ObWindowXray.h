@@ -48,6 +48,10 @@ public:
     void ClearImagesBeforeAcquire() override;
     void SendToXrayHelper(const std::string& Text) override;
     void ShowHelp(int32_t HelpContext) override;
+    // The tooth chart's patient dentition and the program's tooth numbering.
+    bool PatientPrimaryDentition() override;
+    void SetPatientDentition(bool Primary) override;
+    void SetDefToothNumberMode(int32_t System) override;
 
 private:
     TObWindow& window_;
