@@ -95,6 +95,16 @@ void TXrayManager::HandleNntImport()
     inputForm_->SetNntImportRequest(std::exchange(nntImportFile_, {}), std::exchange(nntImportPending_, false));
 }
 
+void TXrayManager::StartAuto2DImport(const std::string& DeviceID)
+{
+    if (inputForm_ != nullptr) inputForm_->StartAuto2DImport(DeviceID);
+}
+
+void TXrayManager::StopAuto2DImport()
+{
+    if (inputForm_ != nullptr) inputForm_->StopAuto2DImport();
+}
+
 void TXrayManager::InputFormClosed()
 {
     inputForm_ = nullptr;
@@ -145,7 +155,8 @@ void TXrayManager::RunFileConfigurationDialog(const std::function<void()>& Updat
     try {
         const TProgramSettings& settings = host_.Settings();
         TXrayConfigDlg dialog({*moduleManager_, *cache_, settings,
-                               [this](TMxXRayModuleManager& Manager) { ShowTestForm(Manager); }, UpdateXrayButtons},
+                               [this](TMxXRayModuleManager& Manager) { ShowTestForm(Manager); }, UpdateXrayButtons,
+                               [this](int32_t HelpContext) { host_.ShowHelp(HelpContext); }},
                               host_.MainWindow());
         dialog.ShowForLocation(cache_->ModuleFolder());
     } catch (const std::exception& e) {

@@ -69,6 +69,10 @@ public:
     void RunNntImport(const std::string& Location);
     // Hands a pending NewTom import to the open form, which then imports.
     void HandleNntImport();
+    // The open form starts (or stops) importing the 2D images of the CT device with that CT
+    // identifier as they come; nothing without a form.
+    void StartAuto2DImport(const std::string& DeviceID);
+    void StopAuto2DImport();
 
     // The module manager; nullptr before Initialize.
     TMxXRayModuleManager* ModuleManager() const { return moduleManager_.get(); }

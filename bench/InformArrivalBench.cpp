@@ -84,6 +84,9 @@ public:
     void ClearImagesBeforeAcquire() override {}
     void SendToXrayHelper(const std::string&) override {}
     void ShowHelp(int32_t) override {}
+    bool ScanWithDefinition(const std::string&) override { return false; }
+    void OpenScannerSource() override {}
+    void OpenVideoSource() override {}
     // IImageStoreHost: only the image settings are read on the way to the display.
     TDbConnection& Storage() override { std::abort(); }
     int32_t CurrentClinicID() override { return 1; }

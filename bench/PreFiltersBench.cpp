@@ -10,14 +10,20 @@
 // lie within one level and all within 12 (91 % and 10 when written). The InTurns entry gives the
 // median ratio ours / OpenCV.
 //
-// 2026-12-19, shared 15-processor machine, InTurns medians of six runs: 2.2-3.3 on one thread,
-// 1.0-2.3 on eight (ours 73-86 ms on one thread, OpenCV 28-30 ms). Most of ours is the noise
-// filter, 45-80 ms: the image library's Gaussian blur of DIBs (GaussianBlurIpl) convolves in
-// doubles through iplConvolveSep2DFP, whose image-sized double temporaries (36 MB here) are mapped
-// and faulted in afresh on every call, where OpenCV's GaussianBlur of the same bytes takes 2 ms.
-// Tried in floats it took 13 ms, and the ratio fell to 1.4 on one thread and 0.84 on eight. The
-// rest: the super filter (the processor's LoG) 13.5 ms against 9.2, the unsharp mask 11 ms
-// against 8, the median 1.2 ms against 0.6.
+// The BM_PreFilter entries run each filter alone (second argument: 0 negative, 1 median, 2 noise,
+// 3 super, 4 unsharp) on the panoramic, to show where the chain's time goes.
+//
+// 2026-12-19, shared 15-processor machine under load, InTurns medians: the chain 1.04-1.14 on one
+// thread (ours 46 ms, OpenCV 46 ms when run apart) and 0.53-0.80 on eight. Alone, on one thread:
+// the negative 1.7 (ours copies the image first: 0.3 ms against 0.14), the median 2.6 (2.2 ms
+// against 0.9: the bordered copy the filter reads and the copy the chain writes into), the noise
+// filter 2.4 (11 ms against 4: the Gaussian blur of DIBs scales the image into a float image,
+// convolves it into a second one and scales back, three passes over four bytes a pixel, where
+// OpenCV blurs the bytes in one pass of 16-bit fixed point), the super filter 0.8 and the unsharp
+// mask 1.4 (16.5 ms against 12: float taps and a rounding after each pass against OpenCV's fixed
+// point). Before the float convolution, the median straight into its destination and the unsharp
+// blur in vector registers: the chain 2.4-3.1 on one thread, 1.4-2.4 on eight; the noise filter
+// alone 20.7 (it convolved in doubles over a bordered copy), the median 3.1, the unsharp mask 1.6.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -76,6 +82,21 @@ cv::Mat PixelsOf(HGLOBAL dib)
         .clone();
 }
 
+// The filters of the chain in their order.
+enum : int32_t { kNegative, kMedian, kNoise, kSuper, kUnsharp };
+
+// The set with only Filter enabled.
+TPreFiltersCfg OneFilter(int32_t Filter)
+{
+    TPreFiltersCfg cfg;
+    cfg.Negative = Filter == kNegative;
+    cfg.MedianEnabled = Filter == kMedian;
+    cfg.NoiseFilterEnabled = Filter == kNoise;
+    cfg.SuperFilterEnabled = Filter == kSuper;
+    cfg.UnsharpEnabled = Filter == kUnsharp;
+    return cfg;
+}
+
 TPreFiltersCfg AllFilters()
 {
     TPreFiltersCfg cfg;
@@ -102,28 +123,56 @@ public:
 
     const cv::Mat& Run()
     {
-        cv::bitwise_not(source_, inverted_);
-        cv::medianBlur(inverted_, median_, 3);
+        Negative(source_, inverted_);
+        Median(inverted_, median_);
+        Noise(median_, noise_);
+        Super(noise_, sharp_);
+        Unsharp(sharp_, result_);
+        return result_;
+    }
+
+    // One filter of the chain, from the panoramic's own pixels.
+    const cv::Mat& RunOne(int32_t Filter)
+    {
+        switch (Filter) {
+        case kNegative: Negative(source_, result_); break;
+        case kMedian: Median(source_, result_); break;
+        case kNoise: Noise(source_, result_); break;
+        case kSuper: Super(source_, result_); break;
+        default: Unsharp(source_, result_); break;
+        }
+        return result_;
+    }
+
+private:
+    void Negative(const cv::Mat& from, cv::Mat& to) { cv::bitwise_not(from, to); }
+    void Median(const cv::Mat& from, cv::Mat& to) { cv::medianBlur(from, to, 3); }
+    void Noise(const cv::Mat& from, cv::Mat& to)
+    {
         // round(3 x 1.1) x 2 + 1 taps, as the noise filter has.
         const int noiseTaps = static_cast<int>(std::lround(3 * cfg_.NoiseRadius)) * 2 + 1;
-        cv::GaussianBlur(median_, noise_, cv::Size(noiseTaps, noiseTaps), cfg_.NoiseRadius, cfg_.NoiseRadius,
+        cv::GaussianBlur(from, to, cv::Size(noiseTaps, noiseTaps), cfg_.NoiseRadius, cfg_.NoiseRadius,
                          cv::BORDER_REPLICATE);
-        // The image less its response to the image library's LoG kernel, split as it splits it.
-        noise_.convertTo(values_, CV_32F);
+    }
+    // The image less its response to the image library's LoG kernel, split as it splits it.
+    void Super(const cv::Mat& from, cv::Mat& to)
+    {
+        from.convertTo(values_, CV_32F);
         cv::sepFilter2D(values_, separable_, CV_32F, log_.gMinusQ, log_.g, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
         cv::sepFilter2D(values_, crossed_, CV_32F, log_.crossedRow, log_.q, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
         cv::subtract(separable_, crossed_, separable_);
         cv::scaleAdd(values_, -log_.centreSum, separable_, separable_);
         cv::subtract(values_, separable_, values_);
-        values_.convertTo(sharp_, CV_8U);
-        // Threshold 0: the unsharp combination is (1 + Amount) x source - Amount x blurred.
-        cv::sepFilter2D(sharp_, blurred_, CV_8U, cv::Mat(kernel_), cv::Mat(kernel_), cv::Point(-1, -1), 0,
+        values_.convertTo(to, CV_8U);
+    }
+    // Threshold 0: the unsharp combination is (1 + Amount) x source - Amount x blurred.
+    void Unsharp(const cv::Mat& from, cv::Mat& to)
+    {
+        cv::sepFilter2D(from, blurred_, CV_8U, cv::Mat(kernel_), cv::Mat(kernel_), cv::Point(-1, -1), 0,
                         cv::BORDER_REPLICATE);
-        cv::addWeighted(sharp_, 1 + cfg_.UnsharpAmount, blurred_, -cfg_.UnsharpAmount, 0, result_);
-        return result_;
+        cv::addWeighted(from, 1 + cfg_.UnsharpAmount, blurred_, -cfg_.UnsharpAmount, 0, to);
     }
 
-private:
     TPreFiltersCfg cfg_;
     cv::Mat source_;
     std::vector<double> kernel_;
@@ -200,9 +249,52 @@ void BM_PreFilters_InTurns(benchmark::State& state)
         state, "OursOverOpenCv", [&] { OursOnce(cfg); }, [&] { benchmark::DoNotOptimize(chain.Run().data); });
 }
 
+// One filter alone on both sides (the second argument, in the chain's order), the panoramic its
+// input: where the chain's time goes.
+void BM_PreFilter_Ours(benchmark::State& state)
+{
+    KeepFreedMemory();
+    const TThreadsForRun threads(state);
+    const TPreFiltersCfg cfg = OneFilter(static_cast<int32_t>(state.range(1)));
+    for (auto _ : state) OursOnce(cfg);
+}
+
+void BM_PreFilter_OpenCv(benchmark::State& state)
+{
+    KeepFreedMemory();
+    const TThreadsForRun threads(state);
+    const auto filter = static_cast<int32_t>(state.range(1));
+    TOpenCvChain chain(AllFilters());
+    for (auto _ : state) benchmark::DoNotOptimize(chain.RunOne(filter).data);
+}
+
+void BM_PreFilter_InTurns(benchmark::State& state)
+{
+    KeepFreedMemory();
+    const TThreadsForRun threads(state);
+    const auto filter = static_cast<int32_t>(state.range(1));
+    const TPreFiltersCfg cfg = OneFilter(filter);
+    TOpenCvChain chain(AllFilters());
+    RunInTurns(
+        state, "OursOverOpenCv", [&] { OursOnce(cfg); }, [&] { benchmark::DoNotOptimize(chain.RunOne(filter).data); });
+}
+
+void EachFilter(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"threads", "filter"});
+    for (int32_t filter = kNegative; filter <= kUnsharp; ++filter) {
+        b->Args({1, filter});
+        if (RowBandThreadLimit() > 1) b->Args({RowBandThreadLimit(), filter});
+    }
+    b->MinWarmUpTime(0.2);
+}
+
 BENCHMARK(BM_PreFilters_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_PreFilters_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_PreFilters_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
+BENCHMARK(BM_PreFilter_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(EachFilter);
+BENCHMARK(BM_PreFilter_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(EachFilter);
+BENCHMARK(BM_PreFilter_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(EachFilter);
 
 }  // namespace
 }  // namespace orbenta

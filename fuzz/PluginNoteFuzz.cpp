@@ -2,7 +2,6 @@
 // notes are all the file's word.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "platform/win/PluginNote.h"
@@ -10,13 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string error;
-    orbenta::ParsePluginNote(
-        size,
-        [&](uint64_t Offset, void* Buffer, size_t Count) {
-            if (Offset > size || Count > size - Offset) return false;
-            std::memcpy(Buffer, data + Offset, Count);
-            return true;
-        },
-        error);
+    orbenta::ParsePluginNote(size, orbenta::ReadAtBytes(data, size), error);
     return 0;
 }

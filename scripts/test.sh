@@ -107,6 +107,7 @@ fuzzers=(
   fuzz_patient_sync_file:patient_sync_file
   fuzz_link_command:link_command
   fuzz_plugin_note:plugin_note
+  fuzz_pe_string:pe_string
   fuzz_tooth_status:tooth_status
   fuzz_xray_module_config:xray_module_config
   fuzz_progeny_sdk_records:progeny_sdk_records:3000

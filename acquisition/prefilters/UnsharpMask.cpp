@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/Exceptions.h"
@@ -81,21 +82,58 @@ float SumTaps(const uint8_t* levels, int64_t tapStride, const TTaps& taps, int32
     return weight;
 }
 
-// SumTaps over all taps, which need no renormalising. The kernel is symmetric: the two levels
-// that meet one tap value are added as integers first, which halves the work.
-__attribute__((target_clones("avx2", "default"))) void SumAllTaps(const uint8_t* __restrict levels,
-                                                                   int64_t tapStride, const TTaps& taps,
-                                                                   int32_t count, float* __restrict sums)
+// Eight floats, on which the blur runs (as two halves where the processor has no longer vectors),
+// read from any float of a line.
+using TFloats = float __attribute__((vector_size(32), aligned(4), may_alias));
+constexpr int32_t kLanes = 8;
+constexpr int32_t kVectors = 4;
+
+// Line := Count levels as floats.
+__attribute__((target_clones("avx2", "default"))) void LevelsAsFloats(const uint8_t* __restrict levels, int32_t count,
+                                                                       float* __restrict line)
 {
+    for (int32_t x = 0; x < count; ++x) line[x] = static_cast<float>(levels[x]);
+}
+
+// Out[x] for x < Count: the levels of SumTaps over all taps, which need no renormalising, rounded
+// as StoreLevels rounds; tap j meets Lines[j][x], the levels of its line as floats. The kernel is
+// symmetric: the two levels that meet one tap value are added first (exactly, as integers would
+// be), which halves the work. The pixels go in blocks whose sums stay in registers through all
+// taps; each sum takes its terms in the order of the taps.
+__attribute__((target_clones("avx2", "default"))) void BlurLines(const float* const* lines, const TTaps& taps,
+                                                                  int32_t count, uint8_t* __restrict out)
+{
+    constexpr int32_t block = kLanes * kVectors;
+    constexpr float shifter = 12582912.0f;
     const int32_t m = taps.centre;
-    const uint8_t* centre = levels + m * tapStride;
-    const float middle = taps.values[static_cast<size_t>(m)];
-    for (int32_t x = 0; x < count; ++x) sums[x] = middle * static_cast<float>(centre[x]);
-    for (int32_t d = 1; d <= m; ++d) {
-        const float tap = taps.values[static_cast<size_t>(m + d)];
-        const uint8_t* before = centre - d * tapStride;
-        const uint8_t* after = centre + d * tapStride;
-        for (int32_t x = 0; x < count; ++x) sums[x] += tap * static_cast<float>(before[x] + after[x]);
+    const float* centre = lines[m];
+    const float* values = taps.values.data() + m;
+    for (int32_t x0 = 0; x0 < count; x0 += block) {
+        const int32_t n = std::min(block, count - x0);
+        float sums[block];
+        if (n == block) {
+            TFloats vectors[kVectors];
+            const auto* middle = reinterpret_cast<const TFloats*>(centre + x0);
+            for (int32_t k = 0; k < kVectors; ++k) vectors[k] = values[0] * middle[k];
+            for (int32_t d = 1; d <= m; ++d) {
+                const auto* before = reinterpret_cast<const TFloats*>(lines[m - d] + x0);
+                const auto* after = reinterpret_cast<const TFloats*>(lines[m + d] + x0);
+                for (int32_t k = 0; k < kVectors; ++k) vectors[k] += values[d] * (before[k] + after[k]);
+            }
+            std::memcpy(sums, vectors, sizeof sums);
+        } else {
+            for (int32_t i = 0; i < n; ++i) sums[i] = values[0] * centre[x0 + i];
+            for (int32_t d = 1; d <= m; ++d) {
+                const float* before = lines[m - d] + x0;
+                const float* after = lines[m + d] + x0;
+                for (int32_t i = 0; i < n; ++i) sums[i] += values[d] * (before[i] + after[i]);
+            }
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t level = static_cast<int32_t>((sums[i] + shifter) - shifter);
+            level = level < 0 ? 0 : level;
+            out[x0 + i] = static_cast<uint8_t>(level > 255 ? 255 : level);
+        }
     }
 }
 
@@ -112,8 +150,9 @@ uint8_t ClippedLevel(const uint8_t* line, int64_t stride, int32_t length, int32_
     return level;
 }
 
-// One row of Length levels convolved along itself into Out; Sums is a work line of Length floats.
-void BlurRow(const uint8_t* in, int32_t length, const TTaps& taps, float* sums, uint8_t* out)
+// One row of Length levels convolved along itself into Out; Line is a work line of Length floats
+// and Lines one of as many pointers as the kernel has taps.
+void BlurRow(const uint8_t* in, int32_t length, const TTaps& taps, float* line, const float** lines, uint8_t* out)
 {
     const int32_t m = taps.centre;
     if (length < taps.size) {
@@ -124,26 +163,47 @@ void BlurRow(const uint8_t* in, int32_t length, const TTaps& taps, float* sums, 
         out[p] = ClippedLevel(in, 1, length, p, taps);
         out[length - 1 - p] = ClippedLevel(in, 1, length, length - 1 - p, taps);
     }
-    // Sums[i] belongs to position m + i, whose first tap meets In[i].
-    const int32_t inner = length - 2 * m;
-    SumAllTaps(in, 1, taps, inner, sums);
-    StoreLevels(sums, inner, 1.0f, out + m);
+    // Out[m + i] is the position whose first tap meets In[i].
+    LevelsAsFloats(in, length, line);
+    for (int32_t j = 0; j < taps.size; ++j) lines[j] = line + j;
+    BlurLines(lines, taps, length - 2 * m, out + m);
 }
 
-// Row y of the column pass over the work image (Height rows of Width levels, Step bytes apart)
-// into Out; Sums is a work line of Width floats. Each column is convolved as a row is.
-void BlurColumnsAt(const uint8_t* work, int64_t step, int32_t width, int32_t height, int32_t y, const TTaps& taps,
-                   float* sums, uint8_t* out)
+// The column pass over a band of rows of the work image (Height rows of Width levels, packed),
+// each row into Out(y) and then handed to Done(y). Each column is convolved as a row is; the rows
+// whose taps all fall inside the image read the work rows as floats, each converted once into a
+// ring of as many lines as the kernel has taps.
+template <class Done>
+void BlurColumns(const uint8_t* work, int32_t width, int32_t height, int32_t first, int32_t end, const TTaps& taps,
+                 uint8_t* out, Done&& done)
 {
     const int32_t m = taps.centre;
-    const int32_t first = std::max(0, m - y);
-    const int32_t end = std::min(taps.size, height - y + m);
-    if (first > 0 || end < taps.size) {
-        StoreLevels(sums, width, SumTaps(work + (y - m + first) * step, step, taps, first, end, width, sums), out);
-        return;
+    const auto lineCount = static_cast<size_t>(taps.size);
+    std::vector<float> sums(static_cast<size_t>(width));
+    // Only a work image taller than the kernel has such rows.
+    std::vector<float> ring(height >= taps.size ? lineCount * static_cast<size_t>(width) : 0);
+    std::vector<const float*> lines(height >= taps.size ? lineCount : 0);
+    int32_t next = 0;  // the first work row not in the ring
+    for (int32_t y = first; y < end; ++y) {
+        if (y < m || y + m >= height) {
+            const int32_t firstTap = std::max(0, m - y);
+            const int32_t endTap = std::min(taps.size, height - y + m);
+            const float weight = SumTaps(work + static_cast<int64_t>(y - m + firstTap) * width, width, taps, firstTap,
+                                         endTap, width, sums.data());
+            StoreLevels(sums.data(), width, weight, out);
+        } else {
+            for (next = std::max(next, y - m); next <= y + m; ++next) {
+                LevelsAsFloats(work + static_cast<int64_t>(next) * width, width,
+                               ring.data() + static_cast<size_t>(next) % lineCount * static_cast<size_t>(width));
+            }
+            for (int32_t j = 0; j < taps.size; ++j) {
+                lines[static_cast<size_t>(j)] =
+                    ring.data() + static_cast<size_t>(y - m + j) % lineCount * static_cast<size_t>(width);
+            }
+            BlurLines(lines.data(), taps, width, out);
+        }
+        done(y);
     }
-    SumAllTaps(work + (y - m) * step, step, taps, width, sums);
-    StoreLevels(sums, width, 1.0f, out);
 }
 
 }  // namespace
@@ -195,18 +255,18 @@ void UnsharpMask(const uint8_t* Source, int64_t SourceStep, int32_t Width, int32
     std::vector<uint8_t> work(static_cast<size_t>(Width) * static_cast<size_t>(Height));
     const int64_t tapBytes = int64_t{4} * taps.size * Width;
     ForEachRowBandShared(Height, tapBytes, [&](int32_t first, int32_t end) {
-        std::vector<float> sums(static_cast<size_t>(Width));
+        std::vector<float> line(static_cast<size_t>(Width));
+        std::vector<const float*> lines(static_cast<size_t>(taps.size));
         for (int32_t y = first; y < end; ++y) {
-            BlurRow(Source + y * SourceStep, Width, taps, sums.data(), work.data() + static_cast<int64_t>(y) * Width);
+            BlurRow(Source + y * SourceStep, Width, taps, line.data(), lines.data(),
+                    work.data() + static_cast<int64_t>(y) * Width);
         }
     });
     ForEachRowBandShared(Height, tapBytes, [&](int32_t first, int32_t end) {
-        std::vector<float> sums(static_cast<size_t>(Width));
         std::vector<uint8_t> blurred(static_cast<size_t>(Width));
-        for (int32_t y = first; y < end; ++y) {
-            BlurColumnsAt(work.data(), Width, Width, Height, y, taps, sums.data(), blurred.data());
+        BlurColumns(work.data(), Width, Height, first, end, taps, blurred.data(), [&](int32_t y) {
             CombineRow(Source + y * SourceStep, blurred.data(), Width, amount, Threshold, Dest + y * DestStep);
-        }
+        });
     });
 }
 

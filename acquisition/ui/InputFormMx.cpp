@@ -289,6 +289,7 @@ void TInputFormMx::BuildControls()
     QAction* configureItem = toolsMenu->addAction(QIcon::fromTheme("preferences-system"), Caption(296) + "...");
     configureItem->setObjectName("ConfigureItem");
     connect(configureItem, &QAction::triggered, this, [this] { ConfigureItemClick(); });
+    BuildSourceCommands(*imageMenu, *toolsMenu);
     imagePanel_ = new QFrame(this);
     imagePanel_->setObjectName("ImagePanel");
     auto* imageLayout = new QVBoxLayout(imagePanel_);
@@ -490,6 +491,7 @@ void TInputFormMx::UpdateCaption()
 void TInputFormMx::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
+    LoadAuto2DImportSettings();
     SelectTeethByText(PendingToothText);
     CenterSequenceGroup();
     if (!host_.Settings().DisableDigitalXray) {
@@ -518,6 +520,7 @@ void TInputFormMx::showEvent(QShowEvent* Event)
 void TInputFormMx::CloseBtnClick()
 {
     if (!FormCloseQuery()) return;
+    StopAuto2DImport();
     if (IXRayModule* module = Module()) {
         const uint8_t startMode = module->GetDeviceStartMode();
         if (startMode == 1 && manager_.DeviceStarted()) {
@@ -576,6 +579,7 @@ void TInputFormMx::FormClose()
 {
     if (closed_) return;
     closed_ = true;
+    StopAuto2DImport();
     manager_.InformClosing(host_.IsFunctionAllowed(RoleConfigurationOptions));
     ClearMultiImages();
     unsetCursor();

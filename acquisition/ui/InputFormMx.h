@@ -159,6 +159,26 @@ public:
     bool ImportCtRecording(const std::string& CtID, const std::string& Folder) override;
     bool IsCtRecordingKnown(const std::string& CtID) override;
 
+    // ---- CT 2D images and the kept copies' command (InputFormMxSources.cpp) ----
+    // Item (of CtImagesMenu) becomes the checked item and the last CT import device, and its
+    // driver's 2D images of the open patient come into the multi-image list. A scan that fails
+    // stops the automatic import and is reported.
+    void CtImagesItemClick(QAction* Item);
+    // Stops the automatic import, then imports with the checked item.
+    void CtImagesBtnClick();
+    // The automatic import of the CT device with that CT identifier: one import at once, then one
+    // each scan interval until it is stopped.
+    void StartAuto2DImport(const std::string& DeviceID);
+    void StopAuto2DImport();
+    bool IsAuto2DImportRunning() const;
+    // A scan interval elapsed: the item of the watched device imports.
+    void AutoImport2DTimerTimer();
+    // The automatic import settings of the selected configuration; read again after OK.
+    void ConfigureAuto2DImportItemClick();
+    // The kept copies: the current module is asked (it hands the request back), else they are
+    // loaded at once.
+    void GetlastimagesItemClick();
+
     // ---- commands ----
     // XrayMode 0 normal (F12), 1 multiple (F11), 2 quick (F10).
     void XrayCommand(uint8_t XrayMode);
@@ -267,6 +287,10 @@ private:
     void ConfigureItemClick();
     // Saves the selected configuration into the configuration settings.
     void SaveConfiguration();
+    // Stitching button and the chart's scanner and video sources (InputFormMxDevices.cpp).
+    void StitchingBtnClick(bool Pressed);
+    // What a selected chart entry of the scanner (3) or video (8) mode starts; other modes nothing.
+    void StartToothImageSource(uint8_t Mode, const std::string& ScannerProfile);
     // The tooth chart, its menu and the sequence group (InputFormMxTeeth.cpp).
     void BuildToothChart(QMenu& ViewMenu, QMenu& ToolsMenu);
     void LoadChartTeeth(TInformConfig* Config);
@@ -379,6 +403,21 @@ private:
     QTimer* autoSaveTimer_ = nullptr;
     std::string nntImportFile_;
     bool nntImportPending_ = false;
+
+    // ---- CT 2D images (InputFormMxSources.cpp) ----
+    class TCt2DTarget;
+    void BuildSourceCommands(QMenu& ImageMenu, QMenu& ToolsMenu);
+    // The scan interval and modalities of the selected configuration; the from-date is cleared.
+    void LoadAuto2DImportSettings();
+    // Raises what the driver's scan raised.
+    void RunCt2DImport(QAction* Item);
+    QAction* ctImagesBtn_ = nullptr;
+    QMenu* ctImagesMenu_ = nullptr;
+    QTimer* autoImport2DTimer_ = nullptr;
+    std::string auto2DDevice_;  // the watched CT identifier; empty when off
+    bool auto2DAllModalities_ = true;
+    std::string auto2DModalities_;
+    TDateTime auto2DFromDate_ = 0;
 };
 
 }  // namespace orbenta

@@ -13,6 +13,7 @@
 #include "acquisition/config/InformConfig.h"
 #include "acquisition/config/filedlg/InformDevCfgDlg.h"
 #include "acquisition/inform/InformOptions.h"
+#include "acquisition/interfaces/XrayStitchingIntf.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "acquisition/ui/XRayDevicePanels.h"
@@ -30,6 +31,36 @@ namespace {
 constexpr int SensorButtonCount = 4;
 constexpr int DeviceButtonCount = 7;
 constexpr int DeviceBoxWidth = 160;
+// The images of TbInst1, TbInst2 and tbInst3 by design.
+constexpr int32_t InstanceButtonImages[] = {13, 24, 25};
+// AcquisitionMode values of the chart's entries that start a source of their own.
+constexpr uint8_t AcquireScanner = 3, AcquireVideo = 8;
+
+// The theme icon name of the form's device image ImageIndex (a connection's Setting2 names one):
+// the design's images have pictures of their own, any other index the common device picture.
+const char* DeviceImage(int32_t ImageIndex)
+{
+    switch (ImageIndex) {
+    case 13: return "scanner";
+    case 24: return "video-display";
+    case 25: return "camera-web";
+    default: return "camera-photo";
+    }
+}
+
+// The first connection of Module (index order) that offers I; with Config, only one whose
+// DeviceID stands in an enabled category entry of it.
+template <class I>
+IntfPtr<I> FirstConnectionOffering(IXRayModule& Module, const TInformConfig* Config)
+{
+    for (int i = 0; i < Module.GetDeviceInfoCount(); ++i) {
+        const IntfPtr<IXRayDeviceInfo> connection = Module.GetDeviceInfo(i);
+        if (!connection) continue;
+        IntfPtr<I> offered = Supports<I>(connection.get());
+        if (offered && (Config == nullptr || Config->HasEnabledDeviceID(connection->GetDeviceID()))) return offered;
+    }
+    return nullptr;
+}
 
 QString Caption(int32_t TextId)
 {
@@ -118,7 +149,7 @@ void TInputFormMx::BuildDeviceControls(QMenu& ImageMenu, QMenu& ViewMenu)
     xraySep3_->setVisible(false);
     const char* instanceNames[] = {"TbInst1", "TbInst2", "tbInst3"};
     for (int n = 0; n < 3; ++n) {
-        QAction* button = NewCheckButton(toolbar, instanceNames[n], QString(), "camera-photo");
+        QAction* button = NewCheckButton(toolbar, instanceNames[n], QString(), DeviceImage(InstanceButtonImages[n]));
         button->setText(QString::number(n + 1));
         connect(button, &QAction::triggered, this, [this, n] {
             const size_t index = size_t(SensorButtonCount + n);
@@ -131,6 +162,9 @@ void TInputFormMx::BuildDeviceControls(QMenu& ImageMenu, QMenu& ViewMenu)
         toolbar.addAction(button);
     }
     buttonInstances_.resize(deviceButtons_.size());
+    stitchingBtn_ = NewCheckButton(toolbar, "tbStitchingEnabledBtn", Caption(230), "view-dual");
+    connect(stitchingBtn_, &QAction::triggered, this, [this](bool Pressed) { StitchingBtnClick(Pressed); });
+    toolbar.addAction(stitchingBtn_);
     reloadImageBtn_ = new QAction(QIcon::fromTheme("view-refresh"), Caption(1781), &toolbar);
     reloadImageBtn_->setObjectName("ReloadImageBtn");
     reloadImageBtn_->setVisible(false);
@@ -288,6 +322,10 @@ void TInputFormMx::AssignDeviceButton(IXrayDeviceInstance* Instance, int Index)
         if (deviceButtons_[k]->isVisible() && buttonInstances_[k].get() == Instance) return;
     QAction* button = deviceButtons_[size_t(Index)];
     buttonInstances_[size_t(Index)] = Instance;
+    if (Index >= SensorButtonCount && Instance != nullptr)
+        if (const IntfPtr<IXRayDeviceInfo> connection = Instance->GetDeviceInfo())
+            if (const int32_t image = connection->GetSetting2(); image >= 0)
+                button->setIcon(QIcon::fromTheme(DeviceImage(image)));
     button->setVisible(true);
     button->setToolTip(Instance != nullptr ? QString::fromStdString(Instance->GetDisplayName()) : QString());
     button->setChecked(manager_.IsDeviceReady(Index));
@@ -369,6 +407,30 @@ void TInputFormMx::ReloadImageBtnClick()
     }
 }
 
+void TInputFormMx::StitchingBtnClick(bool Pressed)
+{
+    // Any connection of the module that offers it, also one the profile does not enable.
+    if (IXRayModule* module = Module())
+        if (const IntfPtr<IXrayStitchingControl> stitching = FirstConnectionOffering<IXrayStitchingControl>(*module, nullptr))
+            stitching->SetStitchingEnabled(Pressed);
+}
+
+void TInputFormMx::StartToothImageSource(uint8_t Mode, const std::string& ScannerProfile)
+{
+    if (Mode == AcquireVideo) {
+        // Posted, as the chart's other commands are, so that the chart finishes its click first.
+        QMetaObject::invokeMethod(this, [this] { host_.OpenVideoSource(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (Mode != AcquireScanner) return;
+    if (ScannerProfile.empty()) {
+        host_.OpenScannerSource();
+        return;
+    }
+    // A profile the program does not know starts nothing; nor does one while an X-ray waits.
+    if (!manager_.IsAcquisitionPrepared()) host_.ScanWithDefinition(ScannerProfile);
+}
+
 void TInputFormMx::InformDevicesChanged()
 {
     if (creating_) return;
@@ -406,7 +468,7 @@ void TInputFormMx::ConfigureItemClick()
         ConfigureDeviceInstance(manager_, only);
         return;
     }
-    TInformDevCfgDlg dialog(this);
+    TInformDevCfgDlg dialog(this, [this](int32_t HelpContext) { host_.ShowHelp(HelpContext); });
     devCfgDlg_ = &dialog;
     struct TForget {
         TInformDevCfgDlg*& Dialog;
@@ -465,19 +527,15 @@ void TInputFormMx::RebuildDeviceControls(TInformConfig* Config)
         AssignDeviceButton(instance.get(), SensorButtonCount + n);
     }
 
-    // The reload button for the first enabled connection that keeps images.
-    reloadImageBtn_->setVisible(false);
-    for (int i = 0; i < module->GetDeviceInfoCount(); ++i) {
-        const IntfPtr<IXRayDeviceInfo> connection = module->GetDeviceInfo(i);
-        if (connection && Supports<IXRayLoadImages>(connection.get()) && Config != nullptr &&
-            Config->HasEnabledDeviceID(connection->GetDeviceID())) {
-            reloadImageBtn_->setVisible(true);
-            break;
-        }
-    }
+    // The stitching and reload buttons for the first enabled connection that offers them.
+    const IntfPtr<IXrayStitchingControl> stitching =
+        Config != nullptr ? FirstConnectionOffering<IXrayStitchingControl>(*module, Config) : nullptr;
+    stitchingBtn_->setVisible(static_cast<bool>(stitching));
+    if (stitching) stitchingBtn_->setChecked(stitching->GetStitchingEnabled());
+    reloadImageBtn_->setVisible(Config != nullptr && FirstConnectionOffering<IXRayLoadImages>(*module, Config));
     bool instanceButtons = false;
     for (int n = 0; n < 3; ++n) instanceButtons = instanceButtons || deviceButtons_[size_t(SensorButtonCount + n)]->isVisible();
-    xraySep3_->setVisible(instanceButtons);
+    xraySep3_->setVisible(instanceButtons || stitchingBtn_->isVisible());
     for (int i = 0; i < module->GetDeviceInfoCount(); ++i)
         if (const IntfPtr<IXRayDeviceInfo> connection = module->GetDeviceInfo(i)) RefreshDeviceButton(connection.get());
 

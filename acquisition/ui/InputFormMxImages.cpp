@@ -19,11 +19,13 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/SideDialogs.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/codecs/JpegTransform.h"
 #include "imaging/dib/DibGeometry.h"
@@ -552,6 +554,7 @@ void TInputFormMx::InsertBtnClick(bool AndClose)
     if (firstSavePending_ && host_.Settings().CloseImagesBeforeAcquire) host_.ClearImagesBeforeAcquire();
     const bool switchView = host_.Settings().OpenDefViewWhenAcquiring && openingMode_ != omFromTomoReference;
     HGLOBAL stored = data.get();
+    const TPhotoData* storedRecord = record.get();  // the patient's list keeps it once stored
     if (!host_.StoreNewPhoto(record, stored, kind, compression, switchView)) {
         // The image stays with the form: a kept file goes back to its entry.
         if (entry != nullptr && entry->Image == nullptr) entry->SetImage(data.release());
@@ -561,6 +564,9 @@ void TInputFormMx::InsertBtnClick(bool AndClose)
     firstSavePending_ = false;
     savedCount_++;
     savedValueLabel_->setText(QString::number(savedCount_));
+    // The tomography reference dialog that opened the form refers to the image just stored.
+    if (Taddtomorefform* tomoRef = Taddtomorefform::Active(); openingMode_ == omFromTomoReference && tomoRef != nullptr)
+        tomoRef->SetStoredImage(IdKeyToInt(storedRecord->ImageId));
     ShowChartView();
     imageNotes_->clear();
     toothCodesEdit_->clear();

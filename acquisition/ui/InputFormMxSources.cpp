@@ -1,23 +1,54 @@
-// The input form's further image sources: the kept copies and the CT recordings modules hand over
-// through it.
+// The input form's further image sources: the kept copies, the CT recordings modules hand over
+// through it and the 2D images CT drivers leave behind (by command or by the automatic import).
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
 #include <QMetaObject>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
+#include "acquisition/ct/CtViewMgrBase.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "acquisition/ui/InputFormSources.h"
+#include "acquisition/ui/SideDialogs.h"
 #include "foundation/base/AppMessageDlg.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/util/LogCategories.h"
 #include "imaging/tiff/TiffDib.h"
+#include "model/records/PhotoData.h"
+#include "model/storage_api/ImageList.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
 #include "viewer/window/SaveLastImagesIntf.h"
 
 namespace orbenta {
+
+namespace {
+
+// User-role function of the form's configuration commands.
+constexpr int32_t RoleConfigurationOptions = 4005;
+
+std::unique_ptr<TCustomIniFile> WorkplaceIni()
+{
+    return ObSettingsMgr != nullptr ? ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_WORKPLACE) : nullptr;
+}
+
+std::string DateText(TDateTime Date) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", Date); }
+
+}  // namespace
 
 void TInputFormMx::LoadLastSavedImages()
 {
@@ -91,6 +122,193 @@ bool TInputFormMx::ImportCtRecording(const std::string& CtID, const std::string&
 bool TInputFormMx::IsCtRecordingKnown(const std::string& CtID)
 {
     return manager_.CtViewManager != nullptr && manager_.CtViewManager->IsCtRecordingKnown(CtID);
+}
+
+// ---- kept copies ----
+
+void TInputFormMx::GetlastimagesItemClick()
+{
+    if (IXRayModule* module = Module()) {
+        multiImgPanel_->show();
+        module->LoadLastImages();
+        return;
+    }
+    LoadLastSavedImages();
+}
+
+// ---- CT 2D images ----
+
+// The form as the CT 2D import sees it.
+class TInputFormMx::TCt2DTarget : public ICt2DImportTarget {
+public:
+    TCt2DTarget(TInputFormMx& Form, TCtViewMgrBase& Views) : form_(Form), views_(Views) {}
+
+    bool IsStoredForPatient(const std::string& ImageId) override { return views_.Is2DImageImported(ImageId); }
+    bool IsHeldByForm(const std::string& ImageId) override
+    {
+        if (form_.IsImageShown() && form_.current_->SourceId == ImageId) return true;
+        for (const auto& entry : form_.entries_)
+            if (entry->Photo->SourceId == ImageId) return true;
+        return false;
+    }
+    void SaveWaitingImage() override { form_.SaveWaitingImage(); }
+    void Accept(HGLOBAL Dib, HGLOBAL Preview, TDateTime Date, const std::string& Notes,
+                const std::string& ToothPosition, const std::string& SourceId) override
+    {
+        form_.AcceptXrayImageMulti(Dib, Preview, Date, Notes, ToothPosition, SourceId, 2, 0, 0, 1.0, 0, 0, true);
+    }
+
+private:
+    TInputFormMx& form_;
+    TCtViewMgrBase& views_;
+};
+
+void TInputFormMx::BuildSourceCommands(QMenu& ImageMenu, QMenu& ToolsMenu)
+{
+    QAction* getLastItem = new QAction(QString::fromStdString(GetLangStr(1594)), this);
+    getLastItem->setObjectName("GetlastimagesItem");
+    ImageMenu.insertAction(xraySep_, getLastItem);
+    connect(getLastItem, &QAction::triggered, this, [this] { GetlastimagesItemClick(); });
+
+    QAction* configure2D = new QAction(QString::fromStdString(GetLangStr(1764) + "..."), this);
+    configure2D->setObjectName("ConfigureAuto2DImportItem");
+    configure2D->setEnabled(host_.IsFunctionAllowed(RoleConfigurationOptions));
+    ToolsMenu.insertAction(findChild<QAction*>("ConfigureItem"), configure2D);
+    connect(configure2D, &QAction::triggered, this, [this] { ConfigureAuto2DImportItemClick(); });
+
+    autoImport2DTimer_ = new QTimer(this);
+    autoImport2DTimer_->setObjectName("AutoImport2DTimer");
+    autoImport2DTimer_->setInterval(3000);
+    connect(autoImport2DTimer_, &QTimer::timeout, this, [this] { AutoImport2DTimerTimer(); });
+
+    // One radio item per driver that scans 2D images; its data is the driver's index in the list.
+    ctImagesMenu_ = new QMenu(this);
+    ctImagesMenu_->setObjectName("CtImagesMenu");
+    auto* group = new QActionGroup(ctImagesMenu_);
+    std::string last;
+    if (const std::unique_ptr<TCustomIniFile> ini = WorkplaceIni()) last = ini->ReadString("Settings", "LastCtImportDev", "");
+    if (TCtViewMgrBase* views = host_.CtViewManager()) {
+        const TCtDrivers& drivers = views->Drivers();
+        for (int32_t i = 0; i < drivers.Count(); ++i) {
+            const TCtDriver& driver = drivers[i];
+            if (!driver.Query<ICt2DScanner>() || !driver.Is2DEnabled()) continue;
+            QAction* item = ctImagesMenu_->addAction(QString::fromStdString(driver.GetName()));
+            item->setCheckable(true);
+            item->setData(i);
+            group->addAction(item);
+            if (!last.empty() && SameText(driver.GetCtId(), last)) item->setChecked(true);
+            connect(item, &QAction::triggered, this, [this, item] { CtImagesItemClick(item); });
+        }
+    }
+    // The button imports from the last device used, else from the first.
+    if (!group->actions().isEmpty() && group->checkedAction() == nullptr) group->actions().front()->setChecked(true);
+    ctImagesBtn_ = new QAction(QIcon::fromTheme("document-import"), QString(), mainToolbar_);
+    ctImagesBtn_->setObjectName("CtImagesBtn");
+    ctImagesBtn_->setMenu(ctImagesMenu_);
+    ctImagesBtn_->setVisible(!group->actions().isEmpty());
+    if (const QAction* checked = group->checkedAction())
+        ctImagesBtn_->setToolTip(QString::fromStdString(Format(GetLangStr(1765), checked->text().toStdString())));
+    mainToolbar_->addAction(ctImagesBtn_);
+    if (auto* button = qobject_cast<QToolButton*>(mainToolbar_->widgetForAction(ctImagesBtn_)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(ctImagesBtn_, &QAction::triggered, this, [this] { CtImagesBtnClick(); });
+}
+
+void TInputFormMx::LoadAuto2DImportSettings()
+{
+    const TAuto2DImportSettings settings =
+        ReadAuto2DImportSettings(manager_.ConfigIni(), manager_.GetCurrentInformIndex());
+    // Scanning without pause would keep the driver busy: an interval below a second is a second.
+    autoImport2DTimer_->setInterval(std::max(settings.IntervalMs, 1000));
+    auto2DAllModalities_ = settings.AllModalities;
+    auto2DModalities_ = settings.Modalities;
+    auto2DFromDate_ = 0;
+}
+
+void TInputFormMx::CtImagesItemClick(QAction* Item)
+{
+    try {
+        RunCt2DImport(Item);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+}
+
+void TInputFormMx::CtImagesBtnClick()
+{
+    StopAuto2DImport();
+    for (QAction* item : ctImagesMenu_->actions()) {
+        if (!item->isChecked()) continue;
+        CtImagesItemClick(item);
+        return;
+    }
+}
+
+void TInputFormMx::RunCt2DImport(QAction* Item)
+{
+    TCtViewMgrBase* views = host_.CtViewManager();
+    if (views == nullptr) return;
+    TCtDriver& driver = views->Drivers()[Item->data().toInt()];
+    Item->setChecked(true);
+    // The hint names the driver the button now imports from.
+    ctImagesBtn_->setToolTip(QString::fromStdString(Format(GetLangStr(1765), Item->text().toStdString())));
+    if (const std::unique_ptr<TCustomIniFile> ini = WorkplaceIni()) {
+        ini->WriteString("Settings", "LastCtImportDev", driver.GetCtId());
+        ini->UpdateFile();
+    }
+    const IntfPtr<T2DImages> images = MakeIntf<T2DImages>();
+    try {
+        driver.Scan2DImages(views->PatientFolder(), images.get());
+    } catch (const std::exception& e) {
+        StopAuto2DImport();
+        throw Exception(e.what());
+    }
+    // No pause for the driver to finish its files: the import leaves a file still being written
+    // for the next run.
+    const bool running = IsAuto2DImportRunning();
+    TCt2DTarget target(*this, *views);
+    const int taken = Import2DImages(*images, {running, auto2DAllModalities_, auto2DModalities_}, target);
+    if (running && taken > 0) {
+        auto2DFromDate_ = Now();
+        LogDevice(Format("From date: %s", DateText(auto2DFromDate_)), llInfo);
+    }
+}
+
+bool TInputFormMx::IsAuto2DImportRunning() const { return autoImport2DTimer_->isActive(); }
+
+void TInputFormMx::StartAuto2DImport(const std::string& DeviceID)
+{
+    auto2DDevice_ = DeviceID;
+    autoImport2DTimer_->start();
+    LogDevice("Enabling auto 2D import for device " + DeviceID, llInfo);
+    LogDevice(Format("From date: %s", DateText(auto2DFromDate_)), llInfo);
+    AutoImport2DTimerTimer();
+}
+
+void TInputFormMx::StopAuto2DImport()
+{
+    if (!IsAuto2DImportRunning()) return;
+    auto2DFromDate_ = 0;
+    auto2DDevice_.clear();
+    autoImport2DTimer_->stop();
+    LogDevice("Auto 2D import disabled", llInfo);
+}
+
+void TInputFormMx::AutoImport2DTimerTimer()
+{
+    TCtViewMgrBase* views = host_.CtViewManager();
+    if (views == nullptr) return;
+    for (QAction* item : ctImagesMenu_->actions()) {
+        if (!SameText(views->Drivers()[item->data().toInt()].GetCtId(), auto2DDevice_)) continue;
+        CtImagesItemClick(item);
+        return;
+    }
+}
+
+void TInputFormMx::ConfigureAuto2DImportItemClick()
+{
+    TAuto2DImportCfgDlg dialog(this);
+    if (dialog.Execute(manager_.ConfigIni(), manager_.GetCurrentInformIndex())) LoadAuto2DImportSettings();
 }
 
 }  // namespace orbenta

@@ -384,7 +384,7 @@ void TInputFormMx::ontoothselected()
         case AcquireXray: TriggerLater(xrayNormalItem_); break;
         case AcquireImport: TriggerLater(findChild<QAction*>("ImportItem")); break;
         case AcquirePaste: TriggerLater(findChild<QAction*>("PasteItem")); break;
-        default: break;
+        default: StartToothImageSource(mode, entry->Status.ScannerProfile); break;
         }
         manager_.ToothSelected(mode);
         return;

@@ -17,6 +17,7 @@ namespace orbenta {
 
 class TPhotoData;
 class TSaveLastImage;
+class TCtViewMgrBase;
 struct ISessionData;
 struct TCompressionSetting;
 struct TConfigLinkImage;
@@ -84,6 +85,19 @@ public:
     virtual void SendToXrayHelper(const std::string& Text) = 0;
     // The program's help at a help context (0: the help's default topic).
     virtual void ShowHelp(int32_t HelpContext) = 0;
+
+    // ---- the CT 2D images the input form imports ----
+    // The main window's CT view manager: its drivers and the open patient's key for them; none
+    // when the program has none.
+    virtual TCtViewMgrBase* CtViewManager() { return nullptr; }
+    // Scanner and video sources started from the input form's tooth chart.
+    // Starts a scan for the open patient with the program's scanner definition of that name
+    // (letter case ignored); false when no definition has it or nothing was started.
+    virtual bool ScanWithDefinition(const std::string& Name) = 0;
+    // Opens the current scanner source, as the program's scan command does.
+    virtual void OpenScannerSource() = 0;
+    // Opens the video source, as the program's video command does.
+    virtual void OpenVideoSource() = 0;
 
     // The tooth chart's patient dentition and the program's tooth numbering; a host without a
     // patient record or program settings keeps these defaults.

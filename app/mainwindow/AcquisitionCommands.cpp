@@ -1,6 +1,7 @@
 #include "app/mainwindow/AcquisitionCommands.h"
 
 #include "foundation/lang/HvxLang.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
@@ -10,13 +11,26 @@ TAcquisitionCommands::~TAcquisitionCommands() = default;
 bool TAcquisitionCommands::StartScan(int32_t Usage, int32_t Index, TDateTime AcquisitionTime) {
     const std::vector<TScannerDefinition> Definitions = host_.ScannerDefinitions(Usage);
     if (Index < 0 || static_cast<size_t>(Index) >= Definitions.size()) return false;
+    return StartScanWith(Definitions[static_cast<size_t>(Index)], AcquisitionTime);
+}
+
+bool TAcquisitionCommands::StartScanWith(const TScannerDefinition& Definition, TDateTime AcquisitionTime) {
     if (!scanManager_) {
         scanManager_ = host_.CreateScanManager();
         if (!scanManager_) return false;
         host_.BindScanImages(*scanManager_);
     }
-    scanManager_->Scan(Definitions[static_cast<size_t>(Index)], AcquisitionTime);
+    scanManager_->Scan(Definition, AcquisitionTime);
     return true;
+}
+
+bool TAcquisitionCommands::ScanWithDefinitionNamed(const std::string& Name) {
+    if (!host_.PatientOpen()) return false;
+    // The program keys its definitions by name without letter case.
+    for (const int32_t Usage : {ScanUsageImages, ScanUsageDocuments})
+        for (const TScannerDefinition& Definition : host_.ScannerDefinitions(Usage))
+            if (SameText(Definition.Name, Name)) return StartScanWith(Definition, Now());
+    return false;
 }
 
 bool TAcquisitionCommands::ScanItemClick() {

@@ -97,6 +97,10 @@ public:
     bool DocScanItemClick(int32_t Index, bool AskDate);
     // A click on ScannerBtn itself: with a drop-down menu it only drops it down (false).
     bool ScannerBtnClick(bool HasDropDownMenu);
+    // A scan with the definition called Name among all of the program's definitions (letter case
+    // ignored), as the input form's tooth chart asks for one; false without an open patient or
+    // such a definition.
+    bool ScanWithDefinitionNamed(const std::string& Name);
 
     TScanMenuState ImageMenuScanItems() const;
     // Acquire1Item to Acquire4Item and NewPhoto1Btn to NewPhoto4Btn: the X-ray input form with
@@ -114,6 +118,7 @@ public:
 
 private:
     bool StartScan(int32_t Usage, int32_t Index, TDateTime AcquisitionTime);
+    bool StartScanWith(const TScannerDefinition& Definition, TDateTime AcquisitionTime);
 
     IAcquisitionCommandHost& host_;
     std::unique_ptr<IScanManager> scanManager_;

@@ -174,9 +174,7 @@ void TObWindowCommandHosts::ConnectCommands()
     auto notInThisVersion = [this] { ShowNotInThisVersion(window_); };
 
     // Scanning and acquisition.
-    on("ScanItem", [this] {
-        if (!acquisition_.ScanItemClick()) ShowNotInThisVersion(window_);
-    });
+    on("ScanItem", [this] { ScanItemCommand(); });
     on("ScannerBtn", [this] {
         if (!acquisition_.ScannerBtnClick(false)) ShowNotInThisVersion(window_);
     });
@@ -247,6 +245,11 @@ void TObWindowCommandHosts::ConnectCommands()
 }
 
 void TObWindowCommandHosts::ApplyLogSwitches() { logSwitches_.UpdateLogWindow(); }
+
+void TObWindowCommandHosts::ScanItemCommand()
+{
+    if (!acquisition_.ScanItemClick()) ShowNotInThisVersion(window_);
+}
 
 void TObWindowCommandHosts::UpdateScanItems()
 {

@@ -50,6 +50,9 @@ public:
     void ApplyLogSwitches();
     // The Image menu is about to open: its scan entries follow the scanner definitions.
     void UpdateScanItems();
+    // ScanItem's command: a scan with the first image definition, else the note that this
+    // version cannot scan yet.
+    void ScanItemCommand();
 
     // ---- IAcquisitionCommandHost ----
     bool PatientOpen() const override;

@@ -83,9 +83,15 @@ public:
     TObHandle MainWindowHandle() override { return static_cast<QWidget*>(&owner_.window_); }
     // The open X-ray input form takes the image; without one it is stored for the open patient.
     int32_t SaveImage(const TConfigLinkImage& Image) override { return owner_.Xray().Manager().SaveImage(Image) ? 1 : 0; }
-    // The automatic 2D import runs in the X-ray input form, which comes with a later version.
-    void StartAuto2DImport(const std::string&) override {}
-    void StopAuto2DImport() override {}
+    // The automatic 2D import runs in the open X-ray input form.
+    void StartAuto2DImport(const std::string& DeviceID) override
+    {
+        if (owner_.xray_) owner_.xray_->Manager().StartAuto2DImport(DeviceID);
+    }
+    void StopAuto2DImport() override
+    {
+        if (owner_.xray_) owner_.xray_->Manager().StopAuto2DImport();
+    }
     int32_t TakeCtRecording(const std::string& CtID, int32_t Parameter) override
     {
         if (!owner_.ctPage_) return 0;
@@ -124,9 +130,11 @@ public:
         return roles != nullptr ? roles->IsFunctionAllowedFor(Function, {Date}, true) : IsFunctionAllowed(Function);
     }
     bool IsPatientOpen() override { return owner_.window_.IsPatientOpen(); }
+    // A driver's 2D image is stored with its identifier as the image's source id.
     bool HasImageOfId(const std::string& ImageId) override
     {
-        return owner_.window_.CurrentPatient().Photos.IndexOf(ImageId) >= 0;
+        const TDbPhotoItems& photos = owner_.window_.CurrentPatient().Photos;
+        return photos.IndexOf(ImageId) >= 0 || photos.FindBySourceId(ImageId) != nullptr;
     }
     bool IsApplyingOptions() override { return owner_.applyingOptions_; }
     void WriteDefaultCtPlugIndex(int32_t Index) override

@@ -13,9 +13,12 @@
 #include "app/images/ImageFileImport.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
-#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/InputDateTime.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowCommandHosts.h"
+#include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -131,6 +134,21 @@ void TObWindowXray::SendToXrayHelper(const std::string& Text)
 }
 
 void TObWindowXray::ShowHelp(int32_t HelpContext) { ProgramHelp().ShowContext(HelpContext); }
+
+TCtViewMgrBase* TObWindowXray::CtViewManager()
+{
+    TCtViewPage* page = window_.Components().CtPage();
+    return page != nullptr ? &page->Manager() : nullptr;
+}
+
+bool TObWindowXray::ScanWithDefinition(const std::string& Name)
+{
+    return window_.Components().Commands().Acquisition().ScanWithDefinitionNamed(Name);
+}
+
+void TObWindowXray::OpenScannerSource() { window_.Components().Commands().ScanItemCommand(); }
+
+void TObWindowXray::OpenVideoSource() { window_.Components().Commands().Acquisition().VideoItemClick(); }
 
 bool TObWindowXray::PatientPrimaryDentition()
 {

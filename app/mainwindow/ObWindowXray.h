@@ -48,6 +48,12 @@ public:
     void ClearImagesBeforeAcquire() override;
     void SendToXrayHelper(const std::string& Text) override;
     void ShowHelp(int32_t HelpContext) override;
+    // The CT page's view manager.
+    TCtViewMgrBase* CtViewManager() override;
+    // Scanner and video sources of the tooth chart: the window's own scan and video commands.
+    bool ScanWithDefinition(const std::string& Name) override;
+    void OpenScannerSource() override;
+    void OpenVideoSource() override;
     // The tooth chart's patient dentition and the program's tooth numbering.
     bool PatientPrimaryDentition() override;
     void SetPatientDentition(bool Primary) override;

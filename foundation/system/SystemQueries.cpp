@@ -12,6 +12,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/MessageDialog.h"
+#include "platform/win/PeResources.h"
 
 namespace orbenta {
 
@@ -47,9 +48,10 @@ std::string GetTempFileNameInTemp()
     return name;
 }
 
-std::string LoadDllString(const std::string& /*LibraryName*/, int32_t /*Id*/)
+std::string LoadDllString(const std::string& LibraryName, int32_t Id)
 {
-    return {};
+    if (Id < 0) return {};
+    return FindPeStringInFile(LibraryName, static_cast<uint32_t>(Id)).value_or(std::string());
 }
 
 bool CheckFolderWritable(const std::string& Folder, std::string& ErrorText)

@@ -20,8 +20,8 @@ std::string GetTempDir();
 // 0600); raises "GetTempFileName(" + folder + ") failed: " + the system text.
 std::string GetTempFileNameInTemp();
 
-// Libraries here carry no string resources: always empty (the result for a library that cannot
-// be loaded).
+// The string resource Id of the Windows program or library file LibraryName, read from the file
+// without loading it; empty when the file cannot be read, is damaged or holds no such string.
 std::string LoadDllString(const std::string& LibraryName, int32_t Id);
 
 // Creates Folder/<new GUID in braces>.txt, closes and deletes it; false with the reason in

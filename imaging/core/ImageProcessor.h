@@ -169,6 +169,8 @@ public:
     // n x n median in place; colour images take the 3 x 3 (n < 4) or 5 x 5 vector median
     // (formats 1, 2, 4).
     void MedianFilter(int32_t n);
+    // The same median into dest (attached format and size), which may be the attached pixels.
+    void MedianFilterTo(void* dest, int32_t destStep, int32_t n);
     // Contrast-limited adaptive equalisation over regions x regions regions (formats 1, 4),
     // blended with the source by strength; 8-bit results then pass the gamma table, 16-bit ones
     // the window windowBottom..windowTop (fractions of the range) with gamma. Nothing when

@@ -845,7 +845,9 @@ void TImageProcessor::EmbossFilter(int32_t strength)
     }
 }
 
-void TImageProcessor::MedianFilter(int32_t n)
+void TImageProcessor::MedianFilter(int32_t n) { MedianFilterTo(data_, step_, n); }
+
+void TImageProcessor::MedianFilterTo(void* dest, int32_t destStep, int32_t n)
 {
     RequireFormat({1, 2, 4}, "MedianFilter: format not supported");
     if (n < 1) CheckIppStatus(ippStsMaskSizeErr);
@@ -858,12 +860,12 @@ void TImageProcessor::MedianFilter(int32_t n)
     const IppiSize mask{side, side};
     const IppiPoint anchor{h, h};
     switch (pixelFormat_) {
-    case 1: CheckIppStatus(ippiFilterMedian_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(data_), step_, size, mask, anchor)); break;
+    case 1: CheckIppStatus(ippiFilterMedian_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size, mask, anchor)); break;
     case 2:
-        CheckIppStatus(ippiFilterMedianColor_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(data_), step_, size,
+        CheckIppStatus(ippiFilterMedianColor_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size,
                                                     side == 3 ? ippMskSize3x3 : ippMskSize5x5));
         break;
-    default: CheckIppStatus(ippiFilterMedian_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, static_cast<Ipp16u*>(data_), step_, size, mask, anchor)); break;
+    default: CheckIppStatus(ippiFilterMedian_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, static_cast<Ipp16u*>(dest), destStep, size, mask, anchor)); break;
     }
 }
 

@@ -107,8 +107,8 @@ void DibMedianFilter(void* Source, void* Dest, int32_t N)
 {
     const int32_t format = ProcessorFormatOf(Source);
     if (format == 0 || !SameLayout(Source, Dest)) return;
-    CopyPixels(Source, Dest);
-    ProcessorOver(Dest, format)->MedianFilter(N);
+    // The median reads a bordered copy of the source, so it can write Dest straight.
+    ProcessorOver(Source, format)->MedianFilterTo(DibGetBits(Dest), RowBytesOf(Dest), N);
 }
 
 void DibEmboss(void* Dib, int32_t Strength)

@@ -1,13 +1,7 @@
 #include "platform/win/PluginNote.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <vector>
-
-#include "platform/rtl/UniqueFd.h"
 
 namespace orbenta {
 
@@ -54,7 +48,7 @@ std::optional<TPluginNote> SplitTexts(const uint8_t* Desc, size_t Size)
 
 }  // namespace
 
-std::optional<TPluginNote> ParsePluginNote(uint64_t FileSize, const TPluginNoteReadAt& ReadAt, std::string& Error)
+std::optional<TPluginNote> ParsePluginNote(uint64_t FileSize, const TReadAt& ReadAt, std::string& Error)
 {
     uint8_t header[64];
     if (FileSize < sizeof header || !ReadAt(0, header, sizeof header) || std::memcmp(header, "\x7f" "ELF", 4) != 0) {
@@ -133,26 +127,12 @@ std::optional<TPluginNote> ParsePluginNote(uint64_t FileSize, const TPluginNoteR
 
 std::optional<TPluginNote> ReadPluginNote(const std::string& Path, std::string& Error)
 {
-    // Never blocks on a fifo, never follows a symlink's swap during the read: one open file.
-    TUniqueFd fd(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const TReadAtFile file(Path);
+    if (!file.Valid()) {
         Error = Path + ": cannot be read";
         return std::nullopt;
     }
-    const int handle = fd.Get();
-    auto readAt = [handle](uint64_t Offset, void* Buffer, size_t Count) {
-        auto* out = static_cast<uint8_t*>(Buffer);
-        while (Count > 0) {
-            const ssize_t got = ::pread(handle, out, Count, static_cast<off_t>(Offset));
-            if (got <= 0) return false;
-            out += got;
-            Offset += uint64_t(got);
-            Count -= size_t(got);
-        }
-        return true;
-    };
-    std::optional<TPluginNote> note = ParsePluginNote(uint64_t(info.st_size), readAt, Error);
+    std::optional<TPluginNote> note = ParsePluginNote(file.Size(), file.Reader(), Error);
     if (!note) Error = Path + ": " + Error;
     return note;
 }

@@ -7,11 +7,11 @@
 // OB_PLUGIN_NOTE in one of its sources.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/rtl/ReadAt.h"
 
 namespace orbenta {
 
@@ -25,12 +25,9 @@ struct TPluginNote {
     std::string BuildTime;
 };
 
-// Reads Count bytes at Offset of the file into Buffer; false when the file is shorter.
-using TPluginNoteReadAt = std::function<bool(uint64_t Offset, void* Buffer, size_t Count)>;
-
 // The note of a 64-bit little-endian ELF file of FileSize bytes reached through ReadAt; no value
 // with the reason in Error for a file that is no such ELF file, is damaged, or has no note.
-std::optional<TPluginNote> ParsePluginNote(uint64_t FileSize, const TPluginNoteReadAt& ReadAt, std::string& Error);
+std::optional<TPluginNote> ParsePluginNote(uint64_t FileSize, const TReadAt& ReadAt, std::string& Error);
 // The same for the file Path.
 std::optional<TPluginNote> ReadPluginNote(const std::string& Path, std::string& Error);
 

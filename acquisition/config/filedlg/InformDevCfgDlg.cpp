@@ -40,7 +40,7 @@ std::string ModuleDescriptionOf(IXrayDeviceInstance& Instance)
 
 }  // namespace
 
-TInformDevCfgDlg::TInformDevCfgDlg(QWidget* Parent) : QDialog(Parent)
+TInformDevCfgDlg::TInformDevCfgDlg(QWidget* Parent, TShowHelp ShowHelp) : QDialog(Parent)
 {
     setObjectName("InformDevCfgDlg");
     setWindowTitle(Text(1486));
@@ -53,7 +53,7 @@ TInformDevCfgDlg::TInformDevCfgDlg(QWidget* Parent) : QDialog(Parent)
     OKBtn = Button("dialog-ok", Text(118), "OKBtn", this);
     OKBtn->setDefault(true);
     CancelBtn = Button("dialog-cancel", Text(119), "CancelBtn", this);
-    HelpBtn = Button("help-contents", Text(29), "HelpBtn", this);
+    HelpBtn = MakeHelpButton(Text(29), std::move(ShowHelp), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bnConfigure);
     buttons->addStretch(1);

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "acquisition/config/filedlg/HelpButton.h"
 #include "acquisition/interfaces/MxIntf.h"
 
 class QPushButton;
@@ -26,7 +27,7 @@ bool ConfigureDeviceInstance(TMxXRayModuleManager& Manager, IXrayDeviceInstance*
 
 class TInformDevCfgDlg : public QDialog {
 public:
-    explicit TInformDevCfgDlg(QWidget* Parent);
+    TInformDevCfgDlg(QWidget* Parent, TShowHelp ShowHelp);
     ~TInformDevCfgDlg() override;
 
     // Empties the list, keeps Manager and lists the devices of its current profile.

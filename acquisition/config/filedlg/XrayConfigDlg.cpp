@@ -29,6 +29,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/system/SystemQueries.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
@@ -43,6 +44,8 @@ namespace {
 
 constexpr int kProfileColumn = 3;  // columns 3 to 6: profiles 1 to 4
 constexpr const char* kExportExtension = "mxe";
+// The string of an older installation's program file that names its X-ray device.
+constexpr int32_t kOlderDriverCodeString = 50000;
 
 QString Text(int Id, const char* Suffix = "") { return QString::fromStdString(GetLangStr(Id) + Suffix); }
 
@@ -92,6 +95,16 @@ std::string ModuleText(IXrayDeviceInstance& Instance, bool Name)
     return Name ? module->GetModuleName() : module->GetModuleDescription();
 }
 
+// The file Name in Folder; files copied from a Windows installation may spell it in any case.
+fs::path FileIgnoringCase(const fs::path& Folder, const std::string& Name)
+{
+    std::error_code ec;
+    if (fs::exists(Folder / Name, ec)) return Folder / Name;
+    for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec))
+        if (SameText(it->path().filename().string(), Name)) return it->path();
+    return Folder / Name;
+}
+
 // The settings of the four profiles; none without a settings manager.
 std::unique_ptr<TCustomIniFile> OpenInformsIni()
 {
@@ -99,6 +112,17 @@ std::unique_ptr<TCustomIniFile> OpenInformsIni()
 }
 
 }  // namespace
+
+std::string OlderDriverModuleCode(const std::string& OldCode)
+{
+    static const std::pair<const char*, const char*> kRenamed[] = {
+        {"VIR3", "VIR"}, {"VIR4", "VIR"}, {"DGX35", "DGX"}, {"CDRPAN", "CDR"},
+        {"DOX", "GDX"},  {"GIX", "GDX"},  {"VIX", "GDX"},
+    };
+    for (const auto& [old, code] : kRenamed)
+        if (SameText(OldCode, old)) return code;
+    return OldCode;
+}
 
 TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QDialog(Parent), sources_(std::move(Sources))
 {
@@ -180,7 +204,7 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
     OKBtn = Button("dialog-ok", Text(118), "OKBtn", this);
     OKBtn->setDefault(true);
     CancelBtn = Button("dialog-cancel", Text(119), "CancelBtn", this);
-    HelpBtn = Button("help-contents", Text(29), "HelpBtn", this);
+    HelpBtn = MakeHelpButton(Text(29), sources_.ShowHelp, this);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {bnImport, bnExport, bnInfo, bnDetect}) buttons->addWidget(button);
     buttons->addStretch(1);
@@ -198,7 +222,7 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
     connect(bnExport, &QPushButton::clicked, this, [this] { Guarded([this] { ExportClicked(); }); });
     connect(bnImport, &QPushButton::clicked, this, [this] { Guarded([this] { ImportClicked(); }); });
     connect(bnInfo, &QPushButton::clicked, this, [this] {
-        Guarded([this] { TXrayModulesInfoDlg(sources_.Program, this).ShowForFolder(folder_); });
+        Guarded([this] { TXrayModulesInfoDlg(sources_.Program, this, sources_.ShowHelp).ShowForFolder(folder_); });
     });
     connect(vtInstances, &QTreeWidget::itemSelectionChanged, this, [this] {
         SynchroniseSelection(vtInstances, vtInstances->SelectedInstance());
@@ -334,7 +358,7 @@ void TXrayConfigDlg::CellPressed(QTreeWidgetItem* Item, int Column)
 
 void TXrayConfigDlg::AddClicked()
 {
-    TXrayDevInstNewDlg dialog(this);
+    TXrayDevInstNewDlg dialog(this, sources_.ShowHelp);
     int32_t profile = -1;
     IntfPtr<IXrayDeviceInstance> instance;
     if (!dialog.Execute(*working_, profile, instance) || !instance) return;
@@ -457,7 +481,7 @@ std::string TXrayConfigDlg::DriverSettingsFile(IXRayModule& Module, const std::s
 
 void TXrayConfigDlg::ImportClicked()
 {
-    TXrayImportDlg chooser(this);
+    TXrayImportDlg chooser(this, sources_.ShowHelp);
     const int current = pcInforms->currentIndex();
     chooser.Fill(*working_, current);
     if (chooser.exec() != QDialog::Accepted || chooser.SelectedIndex() < 0) return;
@@ -485,47 +509,78 @@ void TXrayConfigDlg::ImportClicked()
     const std::string file = ChooseFile(*openDialog_);
     if (file.empty()) return;
     const IntfPtr<IInterface> hourglass = AutoHourGlass();
-    if (KindOf(file) == TImportFile::OlderInstallation)
-        throw Exception("The settings of an older installation cannot be imported on this system: "
-                        "the driver code lies in its Windows program file");
-    if (entry == 0) ImportAll(file);
-    else ImportProfile(entry - 1, file);
+    const TImportFile kind = KindOf(file);
+    const std::string oldCode = kind == TImportFile::OlderInstallation ? OlderInstallationCode(file) : std::string();
+    if (entry == 0) ImportAll(file, kind, oldCode);
+    else ImportProfile(entry - 1, file, kind, oldCode);
 }
 
-void TXrayConfigDlg::ImportAll(const std::string& FileName)
+std::string TXrayConfigDlg::OlderInstallationCode(const std::string& FileName) const
+{
+    const fs::path program = FileIgnoringCase(fs::path(FileName).parent_path(), "Orbenta.exe");
+    const std::string code = LowerCase(LoadDllString(program.string(), kOlderDriverCodeString));
+    if (code.empty())
+        throw Exception("\"" + FileName + "\" holds the settings of an older installation, but its program file \"" +
+                        program.string() + "\" is missing or names no X-ray device: nothing was imported");
+    return code;
+}
+
+void TXrayConfigDlg::ImportOlderSettings(TInformConfig& Profile, const std::string& FileName, const std::string& OldCode)
+{
+    IXRayModule* module = working_->FindModuleByCode(OlderDriverModuleCode(OldCode));
+    if (module == nullptr) {
+        CoreLogMessage("No X-ray driver for the older installation's device code " + OldCode, lcDevice, llInfo);
+        return;
+    }
+    // The chosen file is the folder's "Orbenta.ini", whatever the case of its name. The module
+    // hears the device code as the older installation knew it.
+    module->LoadXraySettings(&Profile, FileName, OldCode);
+    // The module's tooth status was replaced: it is saved with the devices on OK.
+    module->SetModified(true);
+}
+
+void TXrayConfigDlg::ImportAll(const std::string& FileName, TImportFile Kind, const std::string& OldCode)
 {
     CloseLists();
     pcInforms->setCurrentIndex(0);
-    TMemIniFile ini(FileName);
-    if (KindOf(FileName) == TImportFile::Export) {
-        CoreLogMessage("Importing from Mx export file", lcDevice, llInfo);
-        working_->LoadModuleConfigs(FileName);
+    if (Kind == TImportFile::OlderInstallation) {
+        ImportOlderSettings(working_->GetInformConfig(0), FileName, OldCode);
     } else {
-        CoreLogMessage("Importing from Mx Orbenta", lcDevice, llInfo);
-        for (int m = 0; m < working_->GetModuleCount(); ++m) {
-            IXRayModule* module = working_->GetModule(m);
-            working_->LoadModuleConfig(module, DriverSettingsFile(*module, FileName), nullptr, true);
+        if (Kind == TImportFile::Export) {
+            CoreLogMessage("Importing from Mx export file", lcDevice, llInfo);
+            working_->LoadModuleConfigs(FileName);
+        } else {
+            CoreLogMessage("Importing from Mx Orbenta", lcDevice, llInfo);
+            for (int m = 0; m < working_->GetModuleCount(); ++m) {
+                IXRayModule* module = working_->GetModule(m);
+                working_->LoadModuleConfig(module, DriverSettingsFile(*module, FileName), nullptr, true);
+            }
         }
+        // Reading a configuration marks a module saved; what it read is not in the settings yet.
+        for (int m = 0; m < working_->GetModuleCount(); ++m) working_->GetModule(m)->SetModified(true);
+        TMemIniFile ini(FileName);
+        working_->LoadInformConfigs(ini, true);
+        for (int i = 0; i < TMxXRayModuleManager::InformCount; ++i) working_->GetInformConfig(i).Normalize();
     }
-    // Reading a configuration marks a module saved; what it read is not in the settings yet.
-    for (int m = 0; m < working_->GetModuleCount(); ++m) working_->GetModule(m)->SetModified(true);
-    working_->LoadInformConfigs(ini, true);
-    for (int i = 0; i < TMxXRayModuleManager::InformCount; ++i) working_->GetInformConfig(i).Normalize();
     ReloadLists(false, true);
     changed_ = true;
 }
 
-void TXrayConfigDlg::ImportProfile(int Profile, const std::string& FileName)
+void TXrayConfigDlg::ImportProfile(int Profile, const std::string& FileName, TImportFile Kind, const std::string& OldCode)
 {
     pcInforms->setCurrentIndex(Profile);
     PageControl->setCurrentWidget(tsProfileConfig);
     TInformConfig& profile = working_->GetInformConfig(Profile);
-    TMemIniFile ini(FileName);
-    profile.LoadFromIni(ini, InformSectionName(Profile), false);
-    if (const IntfPtr<IXRayModule> module = working_->FindModuleByName(profile.ModuleName)) {
-        const std::string source = KindOf(FileName) == TImportFile::Export ? FileName : DriverSettingsFile(*module, FileName);
-        working_->LoadModuleConfig(module.get(), source, &profile, false);
-        module->SetModified(true);
+    if (Kind == TImportFile::OlderInstallation) {
+        ImportOlderSettings(profile, FileName, OldCode);
+    } else {
+        TMemIniFile ini(FileName);
+        profile.LoadFromIni(ini, InformSectionName(Profile), false);
+        if (const IntfPtr<IXRayModule> module = working_->FindModuleByName(profile.ModuleName)) {
+            const std::string source = Kind == TImportFile::Export ? FileName : DriverSettingsFile(*module, FileName);
+            working_->LoadModuleConfig(module.get(), source, &profile, false);
+            module->SetModified(true);
+        }
     }
     profile.Normalize();
     ReloadLists(false, true);

@@ -1,8 +1,8 @@
 // The X-ray device and profile configuration dialog of storages that keep no X-ray configuration
 // in the database: the configured devices of every X-ray module and which of them each of the
 // four profiles (input-form configurations) uses. It adds, edits, deletes and detects devices,
-// imports configurations from export files (".mxe") and from module settings files, exports the
-// configuration and shows the installed drivers.
+// imports configurations from export files (".mxe"), from module settings files and from the
+// settings of an older installation, exports the configuration and shows the installed drivers.
 //
 // Everything is edited on a private working copy of the program's module manager; the program's
 // manager takes the copy over, and the configuration is saved into the settings groups, only when
@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/config/filedlg/HelpButton.h"
 #include "acquisition/interfaces/MxIntf.h"
 
 class QFileDialog;
@@ -26,6 +27,7 @@ class QWidget;
 
 namespace orbenta {
 
+class TInformConfig;
 class TInstanceNode;
 class TInstanceTree;
 class TMxModulesCache;
@@ -42,7 +44,14 @@ struct TXrayConfigSources {
     std::function<void(TMxXRayModuleManager& Manager)> RunTestForm;
     // The main window shows its X-ray buttons and menu items for the configuration again.
     std::function<void()> UpdateXrayButtons;
+    // The program's help, for the Help buttons of this dialog and of those it opens.
+    TShowHelp ShowHelp;
 };
+
+// The code of the module that drives the devices an older installation knew by the device code
+// OldCode (as its program file names it), compared without case: "VIR3", "VIR4" -> "VIR",
+// "DGX35" -> "DGX", "CDRPAN" -> "CDR", "DOX", "GIX", "VIX" -> "GDX", any other code itself.
+std::string OlderDriverModuleCode(const std::string& OldCode);
 
 class TXrayConfigDlg : public QDialog {
 public:
@@ -97,10 +106,16 @@ private:
     void DetectClicked();
     void ExportClicked();
     void ImportClicked();
-    void ImportAll(const std::string& FileName);
-    void ImportProfile(int Profile, const std::string& FileName);
     // What kind of file the user chose to import.
     enum class TImportFile { Export, DriverSettings, OlderInstallation };
+    // OldCode: the device code of an older installation's program file (OlderInstallation only).
+    void ImportAll(const std::string& FileName, TImportFile Kind, const std::string& OldCode);
+    void ImportProfile(int Profile, const std::string& FileName, TImportFile Kind, const std::string& OldCode);
+    // The device code in the program file beside an older installation's settings file, in lower
+    // case; raises when there is none, before anything is changed.
+    std::string OlderInstallationCode(const std::string& FileName) const;
+    // The older installation's settings (FileName) go to Profile through the module of OldCode.
+    void ImportOlderSettings(TInformConfig& Profile, const std::string& FileName, const std::string& OldCode);
     TImportFile KindOf(const std::string& FileName) const;
     std::string DriverSettingsFile(IXRayModule& Module, const std::string& FileName) const;
     // The user's choice of a file, empty when none.

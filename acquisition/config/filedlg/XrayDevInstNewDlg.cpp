@@ -42,7 +42,7 @@ void Guarded(F&& Action)
 
 }  // namespace
 
-TXrayDevInstNewDlg::TXrayDevInstNewDlg(QWidget* Parent) : QDialog(Parent)
+TXrayDevInstNewDlg::TXrayDevInstNewDlg(QWidget* Parent, TShowHelp ShowHelp) : QDialog(Parent)
 {
     setObjectName("XrayDevInstNewDlg");
     setWindowTitle(Text(1492));
@@ -56,7 +56,7 @@ TXrayDevInstNewDlg::TXrayDevInstNewDlg(QWidget* Parent) : QDialog(Parent)
     OKBtn = Button("dialog-ok", Text(118), "OKBtn", this);
     OKBtn->setDefault(true);
     CancelBtn = Button("dialog-cancel", Text(119), "CancelBtn", this);
-    HelpBtn = Button("help-contents", Text(29), "HelpBtn", this);
+    HelpBtn = MakeHelpButton(Text(29), std::move(ShowHelp), this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(ModuleLabel, 0, 0);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "acquisition/config/filedlg/HelpButton.h"
 #include "acquisition/interfaces/MxIntf.h"
 
 class QComboBox;
@@ -22,7 +23,7 @@ class TMxXRayModuleManager;
 
 class TXrayDevInstNewDlg : public QDialog {
 public:
-    explicit TXrayDevInstNewDlg(QWidget* Parent);
+    TXrayDevInstNewDlg(QWidget* Parent, TShowHelp ShowHelp);
     ~TXrayDevInstNewDlg() override;
 
     // Shows the dialog for Manager's modules. True on OK: Instance is the new device (none when

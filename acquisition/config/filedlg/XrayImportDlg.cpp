@@ -26,7 +26,7 @@ QPushButton* Button(const char* Icon, const char* Caption, const char* Name, QWi
 
 }  // namespace
 
-TXrayImportDlg::TXrayImportDlg(QWidget* Parent) : QDialog(Parent)
+TXrayImportDlg::TXrayImportDlg(QWidget* Parent, TShowHelp ShowHelp) : QDialog(Parent)
 {
     setObjectName("XrayImportDlg");
     setWindowTitle(QStringLiteral("?Import devices"));
@@ -36,7 +36,7 @@ TXrayImportDlg::TXrayImportDlg(QWidget* Parent) : QDialog(Parent)
     OKBtn = Button("dialog-ok", "?&OK", "OKBtn", this);
     OKBtn->setDefault(true);
     CancelBtn = Button("dialog-cancel", "?Cancel", "CancelBtn", this);
-    HelpBtn = Button("help-contents", "?&Help", "HelpBtn", this);
+    HelpBtn = MakeHelpButton(QStringLiteral("?&Help"), std::move(ShowHelp), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "acquisition/config/filedlg/HelpButton.h"
+
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -18,7 +20,7 @@ class TMxXRayModuleManager;
 
 class TXrayImportDlg : public QDialog {
 public:
-    explicit TXrayImportDlg(QWidget* Parent);
+    TXrayImportDlg(QWidget* Parent, TShowHelp ShowHelp);
 
     // The entries for Manager's modules; a module's source goes to profile ProfileIndex.
     void Fill(TMxXRayModuleManager& Manager, int ProfileIndex);

@@ -53,7 +53,8 @@ void AddRow(QTreeWidget& List, const std::vector<std::string>& Cells)
 
 }  // namespace
 
-TXrayModulesInfoDlg::TXrayModulesInfoDlg(TMxXRayModuleManager& Program, QWidget* Parent) : QDialog(Parent), program_(Program)
+TXrayModulesInfoDlg::TXrayModulesInfoDlg(TMxXRayModuleManager& Program, QWidget* Parent, TShowHelp ShowHelp)
+    : QDialog(Parent), program_(Program)
 {
     setObjectName("XrayModulesInfoDlg");
     setWindowTitle(Text(1598));
@@ -66,9 +67,7 @@ TXrayModulesInfoDlg::TXrayModulesInfoDlg(TMxXRayModuleManager& Program, QWidget*
     closebtn = new QPushButton(QIcon::fromTheme("window-close"), Text(371), this);
     closebtn->setObjectName("closebtn");
     closebtn->setDefault(true);
-    HelpBtn = new QPushButton(QIcon::fromTheme("help-contents"), Text(29), this);
-    HelpBtn->setObjectName("HelpBtn");
-    HelpBtn->setAutoDefault(false);
+    HelpBtn = MakeHelpButton(Text(29), std::move(ShowHelp), this);
 
     auto* version = new QHBoxLayout;
     version->addWidget(lbInterfaceVersionTitle);

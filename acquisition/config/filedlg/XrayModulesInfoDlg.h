@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "acquisition/config/filedlg/HelpButton.h"
+
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -20,7 +22,7 @@ class TMxXRayModuleManager;
 class TXrayModulesInfoDlg : public QDialog {
 public:
     // Program: the program's module manager.
-    TXrayModulesInfoDlg(TMxXRayModuleManager& Program, QWidget* Parent);
+    TXrayModulesInfoDlg(TMxXRayModuleManager& Program, QWidget* Parent, TShowHelp ShowHelp);
 
     // Fills the two lists from Folder and shows the dialog modally.
     void ShowForFolder(const std::string& Folder);

@@ -6,9 +6,13 @@
 // folder is the patient key's subfolder of that name. What the host asks of it on a recording or
 // for the patient of its last scan is appended to "calls.txt" of that patient's folder, one call a
 // line. Export writes "exported.txt" (the folder name) into the target folder; the 2D scan adds one
-// image "probe-2d"; a move takes the recording's line off the list and appends it, under the new
-// folder name, to "recordings.txt" of the destination patient folder. It does not look into the settings it is given: a library sees the host's
-// settings classes only through their interface.
+// image "probe-2d", unless the patient key's folder holds "2dimages.txt": then one image a line,
+// identifier, modality and the image file's name in that folder, separated by tabs. Its 2D images
+// are switched off while the folder of its last scan holds "2d-off", and its 2D scan fails while the
+// patient key's folder holds "2d-fails". A move takes the recording's
+// line off the list and appends it, under the new folder name, to "recordings.txt" of the
+// destination patient folder. It does not look into the settings it is given: a library sees the
+// host's settings classes only through their interface.
 //
 // CTPROBE_TAKES: every capability, a recording is taken (a line "Taken<n>" added to the list).
 // CTPROBE_IMPORTS_ONLY: another CT id, only its own import dialog, no 2D images and no export; its
@@ -20,6 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/interfaces/CtIntf.h"
@@ -40,12 +45,22 @@ namespace {
 
 class TProbe2DImage : public TMxCounted<TProbe2DImage, I2DImage> {
 public:
-    std::string GetIdentifier() override { return "probe-2d"; }
-    std::string GetModality() override { return "PX"; }
+    TProbe2DImage() = default;
+    TProbe2DImage(std::string Id, std::string Modality, std::string File)
+        : id_(std::move(Id)), modality_(std::move(Modality)), file_(std::move(File))
+    {
+    }
+    std::string GetIdentifier() override { return id_; }
+    std::string GetModality() override { return modality_; }
     std::string GetPreviewFileName() override { return {}; }
-    std::string GetImageFileName() override { return {}; }
+    std::string GetImageFileName() override { return file_; }
     TDateTime GetDate() override { return 45000; }
     std::string GetNotes() override { return {}; }
+
+private:
+    std::string id_ = "probe-2d";
+    std::string modality_ = "PX";
+    std::string file_;
 };
 
 #ifdef CTPROBE_IMPORTS_ONLY
@@ -162,16 +177,30 @@ public:
     void ResetSettingsLoaded() override { loaded_ = false; }
 
 #ifndef CTPROBE_IMPORTS_ONLY
-    void Scan2DImages(const std::string&, I2DImages* Images) override
+    void Scan2DImages(const std::string& PatientKey, I2DImages* Images) override
     {
 #ifdef CTPROBE_2D_FAILS
+        (void)PatientKey;
         (void)Images;
         throw std::runtime_error("the probe's 2D archive is unreadable");
 #else
-        Images->Add(IntfPtr<IInterface>(static_cast<I2DImage*>(new TProbe2DImage)));
+        if (std::filesystem::exists(PatientKey + "2d-fails")) throw std::runtime_error("the probe's 2D archive is unreadable");
+        std::ifstream list(PatientKey + "2dimages.txt");
+        if (!list) {
+            Images->Add(IntfPtr<IInterface>(static_cast<I2DImage*>(new TProbe2DImage)));
+            return;
+        }
+        for (std::string line; std::getline(list, line);) {
+            std::istringstream fields(line);
+            std::string id, modality, file;
+            std::getline(fields, id, '\t');
+            std::getline(fields, modality, '\t');
+            std::getline(fields, file, '\t');
+            if (!id.empty()) Images->Add(IntfPtr<IInterface>(static_cast<I2DImage*>(new TProbe2DImage(id, modality, PatientKey + file))));
+        }
 #endif
     }
-    bool Is2DEnabled() override { return true; }
+    bool Is2DEnabled() override { return patient_.empty() || !std::filesystem::exists(patient_ + "2d-off"); }
 
     bool ExportRecording(ICtRecording* Recording, const std::string& TargetFolder) override
     {

@@ -161,6 +161,28 @@ TEST(UnsharpMaskTest, RowBandsGiveTheResultOfOneThread)
     EXPECT_EQ(0, cv::norm(single, shared, cv::NORM_INF));
 }
 
+// A pixel whose taps all fall inside the image depends on its neighbours alone: cut out of a
+// larger image at other offsets and widths (pixels running in blocks with a shorter last one),
+// it comes out with the same level.
+TEST(UnsharpMaskTest, InnerPixelsDoNotDependOnWhereTheyLie)
+{
+    const cv::Mat source = Texture(160, 90);
+    const int m = static_cast<int>(UnsharpKernel(4.0).size() / 2);
+    const auto sharpened = [](const cv::Mat& image) {
+        cv::Mat result(image.size(), CV_8UC1);
+        UnsharpMask(image.ptr<uint8_t>(), static_cast<int64_t>(image.step), image.cols, image.rows, 4.0, 1.7, 2,
+                    result.ptr<uint8_t>(), static_cast<int64_t>(result.step));
+        return result;
+    };
+    const cv::Mat whole = sharpened(source);
+    for (const cv::Rect part : {cv::Rect(0, 0, 53, 40), cv::Rect(7, 3, 64, 50), cv::Rect(33, 11, 95, 79), cv::Rect(1, 1, 2 * m + 1, 2 * m + 1)}) {
+        SCOPED_TRACE(::testing::Message() << part);
+        const cv::Mat cut = sharpened(source(part).clone());
+        const cv::Rect inner(m, m, part.width - 2 * m, part.height - 2 * m);
+        EXPECT_EQ(0, cv::norm(cut(inner), whole(part)(inner), cv::NORM_INF));
+    }
+}
+
 TEST(UnsharpMaskTest, DibRowsFollowTheirPaddedStride)
 {
     // 13 pixels in rows of 16 bytes: the padding must neither be read as pixels nor be written.

@@ -136,6 +136,36 @@ TEST_F(AcquisitionCommandsTest, EachCommandScansWithTheDefinitionAtItsIndexAndUs
     }
 }
 
+// The input form's chart names a definition by its name among all of the program's definitions,
+// images and documents alike, without regard to letter case.
+TEST_F(AcquisitionCommandsTest, AProfileNamedByTheChartScansWithTheDefinitionOfThatName) {
+    const struct {
+        const char* Name;
+        bool Open;
+        const char* Expected;  // nullptr: no scan
+    } Cases[] = {
+        {"Photo", true, "Photo"}, {"docs b", true, "Docs B"}, {"SLIDE", true, "Slide"},
+        {"Slides", true, nullptr}, {"", true, nullptr},      {"Photo", false, nullptr},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Name) + (C.Open ? "" : " without a patient"));
+        host_.Open = C.Open;
+        host_.Scans.clear();
+        TAcquisitionCommands Commands(host_);
+        const TDateTime Before = Now();
+        EXPECT_EQ(C.Expected != nullptr, Commands.ScanWithDefinitionNamed(C.Name));
+        if (C.Expected == nullptr) {
+            EXPECT_TRUE(host_.Scans.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, host_.Scans.size());
+        EXPECT_EQ(C.Expected, host_.Scans[0].Definition);
+        EXPECT_GE(host_.Scans[0].When, Before);
+        // The scan's images reach the window, as every scan's do.
+        EXPECT_EQ(Commands.ScanManager(), host_.Bound.back());
+    }
+}
+
 TEST_F(AcquisitionCommandsTest, ScanManagerIsCreatedOnFirstUseAndBoundAgainAfterTheXrayForm) {
     TAcquisitionCommands Commands(host_);
     Commands.AcquireItemClick(3);  // no manager yet: nothing to bind

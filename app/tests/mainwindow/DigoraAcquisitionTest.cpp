@@ -25,6 +25,7 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 
@@ -33,9 +34,9 @@ namespace {
 
 class DigoraAcquisitionTest : public WindowOnDatabaseTest {
 protected:
-    // The module and its bridge in a module folder of the test's, a PCT button in the stored binding,
-    // the program started again to take it, a patient opened.
-    void StartWorkstation()
+    // The module and its bridge in a module folder of the test's, a PCT button (or StoreDevice's)
+    // in the stored binding, the program started again to take it, a patient opened.
+    void StartWorkstation(const std::function<void(IO3DbMxSettingsConnection&)>& StoreDevice = {})
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
@@ -48,14 +49,18 @@ protected:
             computer->WriteString("Xray", "MxDriverPath", plugins);
             computer->UpdateFile();
         }
-        StoreBinding();
+        StoreBinding(StoreDevice);
         RestartProgram();
         OpenNewPatient("D-1");
     }
-    void StoreBinding()
+    void StoreBinding(const std::function<void(IO3DbMxSettingsConnection&)>& StoreDevice)
     {
         const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
         ASSERT_TRUE(store);
+        if (StoreDevice) {
+            StoreDevice(*store);
+            return;
+        }
         TDbDeviceConnection scanner;
         scanner.ModuleName = "Digora";
         scanner.DeviceID = "Digora PCT";
@@ -108,6 +113,39 @@ TEST_F(DigoraAcquisitionTest, TheScannedPlateIsStoredUprightForThePatient)
         Rows("select IMAGEFMT, XMUPERD from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";");
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ(0u, rows[0].find("1|40")) << rows[0];
+}
+
+// The Optime's stitching switch, kept by the vendor's software, on the form's stitching button: it
+// shows pressed as the switch is, a click writes the switch, and closing the form turns it off.
+TEST_F(DigoraAcquisitionTest, TheOptimesStitchingSwitchIsTheFormsStitchingButton)
+{
+    const std::string vendorStore = temp.PathOf("config/Orbenta/modules/MxSensDigora.dsd.ini");
+    const std::string uidKey = "HKEY_LOCAL_MACHINE\\Software\\Soredex\\DSD\\UID";
+    auto stitchMode = [&] { return TMemIniFile(vendorStore).ReadString(uidKey, "StitchMode", ""); };
+    StartWorkstation([](IO3DbMxSettingsConnection& Store) {
+        TDbDeviceConnection optime;
+        optime.ModuleName = "Digora";
+        optime.DeviceID = "Digora Optime";
+        optime.Description = "Optime";
+        optime.SetSettings("[Settings]\r\nDescription=Optime\r\n");
+        orbenta::testing::StoreOneDeviceBinding(Store, optime, {"dtIntraOral", "dtIntraOral0"});
+    });
+    {
+        fs::create_directories(fs::path(vendorStore).parent_path());
+        TMemIniFile ini(vendorStore);
+        ini.WriteString(uidKey, "StitchMode", "1");
+        ini.UpdateFile();
+    }
+    WithForm([&](TInputFormMx& Form) {
+        QAction* stitching = Form.findChild<QAction*>("tbStitchingEnabledBtn");
+        ASSERT_TRUE(stitching->isVisible()) << DigoraStatus() << " " << FirstBox();
+        EXPECT_TRUE(stitching->isChecked());
+        stitching->trigger();
+        EXPECT_EQ("0", stitchMode());
+        stitching->trigger();
+        EXPECT_EQ("1", stitchMode());
+    });
+    EXPECT_EQ("0", stitchMode());
 }
 
 }  // namespace

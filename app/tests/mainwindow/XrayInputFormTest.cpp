@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,10 +15,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,23 +39,28 @@
 #include "acquisition/ui/EditImgSeqDlg.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/SideDialogs.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/core/StartupGlobals.h"
 #include "app/images/StoredImageOps.h"
+#include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "foundation/util/ProgramSound.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tests/CodecTestSupport.h"
+#include "model/annotations/AnnotLines.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/status/O3ToothStatus.h"
+#include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -95,12 +104,11 @@ protected:
     {
         const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
         ASSERT_TRUE(store);
-        TDbDeviceConnection sensor;
+        TDbDeviceConnection& sensor = sensor_;
         sensor.ModuleName = "MxProbe";
         sensor.DeviceID = "PROBE";
         sensor.Description = "Probe sensor";
-        sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=" + Script +
-                           "\r\n[MxProbe]\r\nExposureSound=1\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
+        sensor.SetSettings(SensorSettings(Script, ""));
         store->InsertDeviceConnection(sensor);
         const std::string id = std::to_string(sensor.ConnectionID());
         std::string assignedSlots = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
@@ -126,6 +134,27 @@ protected:
         TDbAssignment anywhere;
         anywhere.ButtonSetID = buttons.ButtonSetID;
         store->InsertAssignment(anywhere);
+    }
+    // The stored sensor's settings: its script and, after the form's usual ones, the module keys
+    // Keys ("Key=Value" lines ended by CR LF).
+    static std::string SensorSettings(const std::string& Script, const std::string& Keys)
+    {
+        return "[Settings]\r\nDescription=Probe sensor\r\nScript=" + Script +
+               "\r\n[MxProbe]\r\nExposureSound=1\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n" + Keys;
+    }
+    // The stored sensor takes the module keys Keys, the program starts again to take them, and a
+    // new patient (LinkId) is opened.
+    void RestartWithModuleKeys(const std::string& Keys, const std::string& LinkId)
+    {
+        {
+            const IntfPtr<IO3DbMxSettingsConnection> store =
+                StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+            ASSERT_TRUE(store);
+            sensor_.SetSettings(SensorSettings("state:3", Keys));
+            store->UpdateDeviceConnection(sensor_, dpAll);
+        }
+        RestartProgram();
+        OpenNewPatient(LinkId);
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
     TMxXRayModuleManager& Modules() { return *Xray().ModuleManager(); }
@@ -226,6 +255,7 @@ protected:
 
 private:
     TProgramSoundOutput previousSound_;
+    TDbDeviceConnection sensor_;
 };
 
 TEST_F(XrayInputFormTest, TheXrayButtonOpensTheFormForTheOpenPatientAndShowsTheAcquireStates)
@@ -416,6 +446,29 @@ TEST_F(XrayInputFormTest, ConfigureListsTheProfilesDevicesWithTheirCategories)
     const std::string section = InformSectionName(0);
     EXPECT_FALSE(computer->ReadString(section, "dtIntraOral0", "").empty()) << section;
     EXPECT_TRUE(computer->ReadString(section, "dtPan", "").empty()) << section;
+}
+
+// The Help button of the device list that Tools > Configure opens shows the program's help.
+TEST_F(XrayInputFormTest, TheDeviceListsHelpButtonShowsTheProgramsHelp)
+{
+    StartWorkstation("state:0", true);
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 bool shown = false;
+                 EXPECT_TRUE(WithModalForm<TInformDevCfgDlg>(
+                     [&] { Form.findChild<QAction*>("ConfigureItem")->trigger(); },
+                     [&](TInformDevCfgDlg& Dialog) {
+                         ASSERT_TRUE(Dialog.HelpBtn->isEnabled());
+                         Dialog.HelpBtn->click();
+                         for (QWidget* widget : QApplication::topLevelWidgets())
+                             if (widget->objectName() == "HelpWindow") {
+                                 shown = shown || widget->isVisible();
+                                 widget->close();
+                             }
+                     },
+                     "CancelBtn"));
+                 EXPECT_TRUE(shown);
+             });
 }
 
 TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
@@ -955,6 +1008,352 @@ TEST_F(XrayInputFormTest, AModuleHandsCtRecordingsOnThroughTheForm)
                  EXPECT_TRUE(import->IsCtRecordingKnown("PROBE")) << "a loaded CT driver's identifier";
                  EXPECT_FALSE(import->IsCtRecordingKnown("NO-SUCH-CT"));
                  EXPECT_FALSE(import->ImportCtRecording("NO-SUCH-CT", temp.PathOf("recording")));
+             });
+}
+
+
+// The CT driver's 2D images of the open patient: each line of the probe's list names an image file
+// (an ImageMagick bitmap) in the patient's CT folder.
+class XrayCt2DImportTest : public XrayInputFormTest {
+protected:
+    void SetUp() override
+    {
+        XrayInputFormTest::SetUp();
+        StartWorkstation("state:3;dib:64x32;state:0");
+        folder_ = window->Components().CtPage()->Manager().PatientFolder();
+        ASSERT_FALSE(folder_.empty());
+        fs::create_directories(folder_);
+    }
+    // Adds an image of Modality to the driver's list.
+    void Add2DImage(const std::string& Id, const std::string& Modality)
+    {
+        MakeBitmap(folder_ + Id + ".bmp");
+        std::ofstream(folder_ + "2dimages.txt", std::ios::app) << Id << '\t' << Modality << '\t' << Id << ".bmp\n";
+    }
+    std::vector<std::string> ListedSourceIds(TInputFormMx& Form)
+    {
+        std::vector<std::string> ids;
+        auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
+        for (int i = 0; i < Form.MultiImageCount(); ++i) ids.push_back(list->GetItem(i)->SourceId);
+        return ids;
+    }
+    static std::vector<std::string> MenuTexts(TInputFormMx& Form)
+    {
+        std::vector<std::string> texts;
+        for (QAction* item : Form.findChild<QMenu*>("CtImagesMenu")->actions()) texts.push_back(item->text().toStdString());
+        return texts;
+    }
+    // Stores every entry of the multi-image list.
+    static void SaveAllEntries(TInputFormMx& Form)
+    {
+        auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
+        for (int guard = 0; Form.MultiImageCount() > 0 && guard < 10; ++guard) {
+            if (!Form.IsImageShown()) list->SetItemIndex(0);
+            Form.findChild<QPushButton*>("InsertBtn")->click();
+        }
+        ASSERT_EQ(0, Form.MultiImageCount());
+    }
+    std::string LastCtImportDev() const
+    {
+        return ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_WORKPLACE)->ReadString("Settings", "LastCtImportDev", "");
+    }
+
+    std::string folder_;
+};
+
+// The menu offers only the drivers that scan 2D images (the import-only probe offers none); an
+// item imports its driver's images from the last to the first into the multi-image list, with
+// the image's identifier as source id; what the form holds or the patient has stored is never
+// taken twice.
+TEST_F(XrayCt2DImportTest, AnItemImportsItsDriversImagesForThePatientOnce)
+{
+    Add2DImage("pan-1", "PX-Pan");
+    Add2DImage("ceph-1", "PX-Ceph");
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 ASSERT_EQ(std::vector<std::string>{"Probe CT"}, MenuTexts(Form));
+                 QAction* button = Form.findChild<QAction*>("CtImagesBtn");
+                 EXPECT_TRUE(button->isVisible());
+                 QAction* item = Form.findChild<QMenu*>("CtImagesMenu")->actions().front();
+                 item->trigger();
+                 EXPECT_EQ((std::vector<std::string>{"ceph-1", "pan-1"}), ListedSourceIds(Form)) << FirstBox();
+                 EXPECT_TRUE(item->isChecked());
+                 EXPECT_EQ(Format(GetLangStr(1765), "Probe CT"), button->toolTip().toStdString());
+                 EXPECT_EQ("PROBE", LastCtImportDev());
+
+                 button->trigger();
+                 EXPECT_EQ(2, Form.MultiImageCount()) << "held by the form";
+                 SaveAllEntries(Form);
+                 ASSERT_EQ(2, Form.SavedCount()) << FirstBox();
+                 button->trigger();
+                 EXPECT_EQ(0, Form.MultiImageCount()) << "stored for the patient";
+             });
+    // Only the warning that the bitmaps state no pixel size.
+    for (const std::string& box : boxes) EXPECT_EQ("Warning: Image pixel dimension is not defined.", box);
+
+    // Switched off, the driver has no item and the button goes.
+    std::ofstream(folder_ + "2d-off").put('\n');
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 EXPECT_TRUE(MenuTexts(Form).empty());
+                 EXPECT_FALSE(Form.findChild<QAction*>("CtImagesBtn")->isVisible());
+             });
+
+    // isql-fb: each image stored once, under its identifier.
+    EXPECT_EQ((std::vector<std::string>{"ceph-1", "pan-1"}), Rows("select SOURCEID from IMAGE order by SOURCEID;"));
+}
+
+// The automatic import a CT driver or module asks for through the program's configuration link:
+// the first import runs at once, each timer tick imports what came since, and after the stop a
+// tick finds no device to import from. With specific modalities only those are taken.
+TEST_F(XrayCt2DImportTest, TheAutomaticImportRunsFromItsStartThroughTheConfigurationLinkToItsStop)
+{
+    Add2DImage("pan-1", "Pan");
+    Add2DImage("scout-1", "Scout");
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 // Only panoramic images, every 7 seconds.
+                 EXPECT_TRUE(WithModalForm<TAuto2DImportCfgDlg>(
+                     [&] { Form.findChild<QAction*>("ConfigureAuto2DImportItem")->trigger(); },
+                     [&](TAuto2DImportCfgDlg& Dialog) {
+                         Dialog.IntervalEdit->setText("7");
+                         Dialog.SpecificRb->setChecked(true);
+                         Dialog.PanCk->setChecked(true);
+                         Dialog.OkBtn->click();
+                     },
+                     "CancelBtn"));
+                 auto* timer = Form.findChild<QTimer*>("AutoImport2DTimer");
+                 EXPECT_EQ(7000, timer->interval());
+
+                 IConfigLink* link = window->Components().ConfigLink();
+                 link->StartAuto2DImport("probe");
+                 EXPECT_TRUE(timer->isActive());
+                 EXPECT_EQ(std::vector<std::string>{"pan-1"}, ListedSourceIds(Form)) << FirstBox();
+
+                 Add2DImage("pan-2", "Pan");
+                 Form.AutoImport2DTimerTimer();
+                 EXPECT_EQ((std::vector<std::string>{"pan-1", "pan-2"}), ListedSourceIds(Form));
+
+                 link->StopAuto2DImport();
+                 EXPECT_FALSE(timer->isActive());
+                 Add2DImage("pan-3", "Pan");
+                 Form.AutoImport2DTimerTimer();
+                 EXPECT_EQ(2, Form.MultiImageCount());
+
+                 // The command takes every modality.
+                 Form.findChild<QAction*>("CtImagesBtn")->trigger();
+                 EXPECT_EQ((std::vector<std::string>{"pan-1", "pan-2", "pan-3", "scout-1"}), ListedSourceIds(Form));
+                 answers = {mrYes};
+             });
+    // Without a form the request reaches nothing.
+    window->Components().ConfigLink()->StartAuto2DImport("PROBE");
+    EXPECT_FALSE(Xray().HasInputForm());
+}
+
+// A driver whose 2D scan fails: the error is shown with the driver's message and the automatic
+// import stops.
+TEST_F(XrayCt2DImportTest, AFailingScanStopsTheAutomaticImportAndIsShown)
+{
+    Add2DImage("pan-1", "Pan");
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 std::ofstream(folder_ + "2d-fails").put('\n');
+                 window->Components().ConfigLink()->StartAuto2DImport("PROBE");
+                 EXPECT_FALSE(Form.IsAuto2DImportRunning());
+                 EXPECT_EQ(0, Form.MultiImageCount());
+             });
+    EXPECT_EQ(std::vector<std::string>{"the probe's 2D archive is unreadable"}, boxes);
+}
+
+// Load backup images without a module: the patient's kept copies are loaded at once.
+TEST_F(XrayInputFormTest, GetLastImagesWithoutAModuleLoadsTheKeptCopies)
+{
+    StartWindow();
+    OpenNewPatient("X-2");
+    ASSERT_TRUE(ObSaveLastImage);
+    size_t bytes = 0;
+    HGLOBAL dib = DibCreateGrayHandle(24, 8, 8, bytes);
+    ObSaveLastImage->SaveImage(dib, EncodeDate(2024, 3, 1));
+    GlobalFree(dib);
+    WithForm([&] { Xray().ShowInputForm(0, 0); },
+             [&](TInputFormMx& Form) {
+                 ASSERT_EQ(nullptr, Modules().GetCurrentModule());
+                 Form.findChild<QAction*>("GetlastimagesItem")->trigger();
+                 EXPECT_EQ(1, Form.MultiImageCount()) << FirstBox();
+                 answers = {mrYes};
+             });
+    EXPECT_EQ((std::vector<std::string>{Format(GetLangStr(1596), 1), GetLangStr(744)}), boxes);
+}
+
+// Load backup images: with a module, the module is asked and hands the request back, so the
+// patient's kept copies come into the shown list.
+TEST_F(XrayInputFormTest, GetLastImagesAsksTheModuleWhichLoadsTheKeptCopies)
+{
+    StartWorkstation("state:0");
+    size_t bytes = 0;
+    HGLOBAL dib = DibCreateGrayHandle(24, 8, 8, bytes);
+    ObSaveLastImage->SaveImage(dib, EncodeDate(2024, 3, 1));
+    GlobalFree(dib);
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Form.findChild<QAction*>("MultiImageItem")->setChecked(false);
+                 ASSERT_FALSE(Form.findChild<QWidget*>("MultiImgPanel")->isVisible());
+                 Form.findChild<QAction*>("GetlastimagesItem")->trigger();
+                 EXPECT_EQ(1, Form.MultiImageCount()) << FirstBox();
+                 EXPECT_TRUE(Form.findChild<QWidget*>("MultiImgPanel")->isVisible());
+                 answers = {mrYes};
+             });
+    EXPECT_EQ((std::vector<std::string>{Format(GetLangStr(1596), 1), GetLangStr(744)}), boxes);
+}
+
+// The tomography reference dialog's Acquire: the form opens for it, stores the image a CT driver
+// handed over, closes by itself and hands the stored image back; the reference points to it.
+TEST_F(XrayInputFormTest, TheTomographyReferenceGetsTheImageTheFormStored)
+{
+    StartWorkstation("state:0");
+    std::string shownKey;
+    std::unique_ptr<TTomoRef> reference;
+    {
+        Taddtomorefform dialog(window.get(), {}, &Xray());
+        dialog.tomocodecb->setCurrentIndex(20);
+        EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { dialog.acquirebtn->click(); },
+                                                [&](TInputFormMx& Form) {
+                                                    HandOver();
+                                                    ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); },
+                                                                                   std::chrono::seconds(30)));
+                                                    Form.findChild<QPushButton*>("InsertBtn")->click();
+                                                }));
+        EXPECT_FALSE(Xray().HasInputForm()) << "saving closed the form";
+        EXPECT_EQ(QDialog::Accepted, dialog.result());
+        shownKey = dialog.photoidedit->text().toStdString();
+        reference = dialog.TakeResult();
+    }
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(24, reference->TomoCode);
+    // isql-fb: the one stored image is the one referred to.
+    const std::vector<std::string> rows = Rows("select IMAGEID from IMAGE;");
+    ASSERT_EQ(1u, rows.size()) << FirstBox();
+    EXPECT_EQ("v" + rows[0], shownKey);
+    EXPECT_EQ("v" + rows[0], reference->PhotoID);
+}
+
+// The stitching button shows for a connection that offers the switch and that the profile enables,
+// pressed as the device answers; a click hands the new state to that connection.
+TEST_F(XrayInputFormTest, TheStitchingButtonFollowsTheProfilesConnectionThatOffersIt)
+{
+    StartWorkstation("state:3");
+    const struct {
+        const char* Keys;
+        bool Visible, Pressed;
+    } cases[] = {
+        {"", false, false},
+        {"Stitching=PROBE\r\nStitchingEnabled=0\r\n", true, false},
+        {"Stitching=PROBE\r\nStitchingEnabled=1\r\n", true, true},
+        // The pan unit offers it, but the profile holds only the sensor.
+        {"Stitching=PROBEPAN\r\nStitchingEnabled=1\r\n", false, false},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        RestartWithModuleKeys(c.Keys, "S-" + std::to_string(++row));
+        WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+                 [&](TInputFormMx& Form) {
+                     QAction* stitching = Form.findChild<QAction*>("tbStitchingEnabledBtn");
+                     ASSERT_NE(nullptr, stitching);
+                     EXPECT_EQ(GetLangStr(230), stitching->toolTip().toStdString());
+                     EXPECT_EQ(c.Visible, stitching->isVisible());
+                     EXPECT_EQ(c.Pressed, stitching->isChecked());
+                     // The separator shows with the sensor's instance button anyway.
+                     EXPECT_TRUE(Form.findChild<QAction*>("XraySep3")->isVisible());
+                     if (!c.Visible) return;
+                     stitching->trigger();
+                     EXPECT_NE(c.Pressed, stitching->isChecked());
+                     EXPECT_NE(std::string::npos,
+                               ProbeStatus().find(std::string(" stitching=") + (c.Pressed ? "0" : "1")))
+                         << ProbeStatus();
+                     stitching->trigger();
+                     EXPECT_NE(std::string::npos,
+                               ProbeStatus().find(std::string(" stitching=") + (c.Pressed ? "1" : "0")))
+                         << ProbeStatus();
+                 });
+    }
+}
+
+// An instance button shows the image its connection's Setting2 names; -1 keeps the button's own.
+TEST_F(XrayInputFormTest, AnInstanceButtonShowsTheImageItsConnectionNames)
+{
+    StartWorkstation("state:3");
+    QString own, imageOfThird;
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 own = Form.findChild<QAction*>("TbInst1")->icon().name();
+                 imageOfThird = Form.findChild<QAction*>("tbInst3")->icon().name();
+             });
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_NE(own, imageOfThird);
+    const struct {
+        const char* Keys;
+        QString Expected;  // empty: any picture but the button's own
+    } cases[] = {{"Setting2=-1\r\n", own}, {"Setting2=25\r\n", imageOfThird}, {"Setting2=0\r\n", QString()}};
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        RestartWithModuleKeys(c.Keys, "I-" + std::to_string(++row));
+        WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+                 [&](TInputFormMx& Form) {
+                     QAction* button = Form.findChild<QAction*>("TbInst1");
+                     ASSERT_TRUE(button->isVisible());
+                     if (c.Expected.isEmpty()) {
+                         EXPECT_FALSE(button->icon().name().isEmpty());
+                         EXPECT_NE(own, button->icon().name());
+                     } else {
+                         EXPECT_EQ(c.Expected, button->icon().name());
+                     }
+                 });
+    }
+}
+
+// A chart entry of the scanner mode scans with the program's definition its profile names and,
+// without one, opens the scanner as the program's scan command does; one of the video mode answers
+// as the program's video command. This version's program knows no scanner definition and has no
+// video window: a named profile starts nothing, the others say so in the status bar.
+TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCommands)
+{
+    StartWorkstation("state:3");
+    const std::string notYet = "This command is not part of this version yet.";
+    auto statusText = [&] { return window->StatusBarManager().StatusPanel()->text().toStdString(); };
+    // The program's own video command, for comparison.
+    window->StatusBarManager().SetStatusText("");
+    ASSERT_TRUE(Item("VideoItem")->isEnabled());
+    Item("VideoItem")->trigger();
+    EXPECT_EQ(notYet, statusText());
+
+    const struct {
+        uint8_t Mode;
+        const char* Profile;
+        std::string Answer;
+    } cases[] = {{3, "Flatbed", ""}, {3, "", notYet}, {8, "", notYet}, {8, "Flatbed", notYet}};
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 TToothList& teeth = Form.ToothChart().ActiveList();
+                 TTooth* tooth = nullptr;
+                 for (int i = 0; i < teeth.Count() && tooth == nullptr; ++i)
+                     if (teeth.Items(i)->Code == "36") tooth = teeth.Items(i);
+                 ASSERT_NE(nullptr, tooth);
+                 for (const auto& c : cases) {
+                     SCOPED_TRACE(std::to_string(c.Mode) + " " + c.Profile);
+                     tooth->Status.AcquisitionMode = c.Mode;
+                     tooth->Status.ScannerProfile = c.Profile;
+                     window->StatusBarManager().SetStatusText("");
+                     Form.SelectTeethByText("36");
+                     Form.findChild<QAction*>("ToothActivateItem")->trigger();
+                     // The video command is posted; nothing else may come in that time.
+                     ProcessEventsUntil([&] { return !statusText().empty(); }, std::chrono::milliseconds(500));
+                     EXPECT_EQ(c.Answer, statusText());
+                     // Neither starts the X-ray.
+                     EXPECT_EQ(0, Form.LastAcquireState());
+                     EXPECT_TRUE(boxes.empty()) << FirstBox();
+                 }
              });
 }
 

@@ -2,6 +2,7 @@
 // axis, anchor and kernel conventions, levels and rounding, checked against OpenCV or by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -441,6 +442,169 @@ TEST(ImgLibPrimitivesTest, IplBlurConvolutionAndScaling)
     iplDeleteConvKernelFP(across);
     iplDeleteConvKernelFP(down);
     for (IplImage* header : {src, dst, f, s, r}) iplDeallocate(header, IPL_IMAGE_HEADER);
+}
+
+// A float separable convolution computed by hand in doubles: dst(x, y) = sum over i, j of
+// across[i] down[j] src(x - ax + i, y - ay + j), the source read through Pixel.
+template <class Pixel>
+double SeparableAt(const Pixel& pixel, int x, int y, const std::vector<float>& across, int ax,
+                   const std::vector<float>& down, int ay)
+{
+    double sum = 0;
+    for (size_t j = 0; j < down.size(); ++j) {
+        for (size_t i = 0; i < across.size(); ++i) {
+            sum += double{across[i]} * down[j] * pixel(x - ax + static_cast<int>(i), y - ay + static_cast<int>(j));
+        }
+    }
+    return sum;
+}
+
+// The float convolution reads the pixels around a region of interest from the image and, past
+// the image, takes the border mode; a destination that is the source gets the same values.
+TEST(ImgLibPrimitivesTest, IplSeparableFloatConvolutionOfRegionsBordersAndInPlace)
+{
+    const std::vector<float> across = {0.1f, 0.2f, 0.4f, 0.2f, 0.1f}, down = {0.25f, 0.5f, 0.25f};
+    IplConvKernelFP* row = iplCreateConvKernelFP(5, 1, 2, 0, const_cast<float*>(across.data()));
+    IplConvKernelFP* column = iplCreateConvKernelFP(1, 3, 0, 1, const_cast<float*>(down.data()));
+    struct Case {
+        const char* name;
+        int mode;            // of every side
+        cv::Rect roi;        // of source and destination
+        bool inPlace;
+    };
+    const cv::Rect whole(0, 0, 13, 11);
+    const Case cases[] = {
+        {"replicated edges", IPL_BORDER_REPLICATE, whole, false},
+        {"reflected edges", IPL_BORDER_REFLECT, whole, false},
+        {"a region inside the image", IPL_BORDER_REPLICATE, cv::Rect(3, 2, 6, 5), false},
+        {"a region at the image's corner", IPL_BORDER_REPLICATE, cv::Rect(0, 0, 4, 3), false},
+        {"in place", IPL_BORDER_REPLICATE, whole, true},
+        {"wrapped edges", IPL_BORDER_WRAP, whole, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat source = RandomMat(11, 13, CV_32FC1, 1.0, 21);
+        const cv::Mat original = source.clone();
+        cv::Mat result(11, 13, CV_32FC1, cv::Scalar(-7));
+        cv::Mat& target = c.inPlace ? source : result;
+        IplImage* src = Header(source, IPL_DEPTH_32F);
+        IplImage* dst = Header(target, IPL_DEPTH_32F);
+        iplSetBorderMode(src, c.mode, IPL_SIDE_ALL, 0);
+        src->roi = iplCreateROI(0, c.roi.x, c.roi.y, c.roi.width, c.roi.height);
+        dst->roi = iplCreateROI(0, c.roi.x, c.roi.y, c.roi.width, c.roi.height);
+        iplConvolveSep2DFP(src, dst, row, column);
+        const auto pixel = [&](int x, int y) {
+            const auto inside = [&](int v, int n) {
+                if (v >= 0 && v < n) return v;
+                if (c.mode == IPL_BORDER_REFLECT) return v < 0 ? -v : 2 * (n - 1) - v;
+                if (c.mode == IPL_BORDER_WRAP) return (v + n) % n;
+                return std::clamp(v, 0, n - 1);
+            };
+            return double{original.at<float>(inside(y, original.rows), inside(x, original.cols))};
+        };
+        for (int y = 0; y < 11; ++y) {
+            for (int x = 0; x < 13; ++x) {
+                if (!c.roi.contains(cv::Point(x, y))) {
+                    ASSERT_EQ(target.at<float>(y, x), c.inPlace ? original.at<float>(y, x) : -7.0f) << x << ", " << y;
+                    continue;
+                }
+                ASSERT_NEAR(target.at<float>(y, x), SeparableAt(pixel, x, y, across, 2, down, 1), 1e-5) << x << ", " << y;
+            }
+        }
+        iplDeleteROI(src->roi);
+        iplDeleteROI(dst->roi);
+        src->roi = dst->roi = nullptr;
+        iplDeallocate(src, IPL_IMAGE_HEADER);
+        iplDeallocate(dst, IPL_IMAGE_HEADER);
+    }
+    iplDeleteConvKernelFP(row);
+    iplDeleteConvKernelFP(column);
+}
+
+// Floats outside the scaled range end at the integer type's limits (the 32-bit top among them,
+// which a float product would carry past the range).
+TEST(ImgLibPrimitivesTest, IplScalingBackClampsToTheRange)
+{
+    cv::Mat floats = (cv::Mat_<float>(1, 6) << -0.5f, 0.0f, 0.25f, 0.5f, 1.0f, 1.5f);
+    IplImage* f = Header(floats, IPL_DEPTH_32F);
+    struct Case {
+        int depth, type;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {IPL_DEPTH_8U, CV_8UC1, {0, 0, 64, 128, 255, 255}},
+        {IPL_DEPTH_16U, CV_16UC1, {0, 0, 16384, 32768, 65535, 65535}},
+        {IPL_DEPTH_16S, CV_16SC1, {-32768, -32768, -16384, 0, 32767, 32767}},
+        {IPL_DEPTH_32S, CV_32SC1, {-2147483648.0, -2147483648.0, -1073741824.0, 0, 2147483647.0, 2147483647.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        cv::Mat out(1, 6, c.type, cv::Scalar(3));
+        IplImage* o = Header(out, c.depth);
+        iplScaleFP(f, o, 0.0f, 1.0f);
+        cv::Mat values;
+        out.convertTo(values, CV_64F);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(values.at<double>(i), c.expected[static_cast<size_t>(i)], 1.0) << i;
+        iplDeallocate(o, IPL_IMAGE_HEADER);
+    }
+    iplDeallocate(f, IPL_IMAGE_HEADER);
+}
+
+// Over a border that repeats the region's edge pixels, as a bordered copy's does, the median
+// still reads every border pixel: one that differs changes the result near it.
+TEST(ImgLibPrimitivesTest, MedianReadsTheBorderItIsGiven)
+{
+    // Stripes of two levels: every 3 x 3 window holds both, so one border pixel can tip it.
+    cv::Mat region(6, 7, CV_8UC1);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 7; ++x) region.at<uint8_t>(y, x) = (x + y) % 2 == 0 ? 200 : 10;
+    }
+    const auto medians = [](const cv::Mat& bordered) {
+        cv::Mat expected(6, 7, CV_8UC1);
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                std::vector<uint8_t> values;
+                for (int j = 0; j < 3; ++j) {
+                    for (int i = 0; i < 3; ++i) values.push_back(bordered.at<uint8_t>(y + j, x + i));
+                }
+                std::nth_element(values.begin(), values.begin() + 4, values.end());
+                expected.at<uint8_t>(y, x) = values[4];
+            }
+        }
+        return expected;
+    };
+    cv::Mat repeated;
+    cv::copyMakeBorder(region, repeated, 1, 1, 1, 1, cv::BORDER_REPLICATE);
+    struct Case {
+        const char* name;
+        cv::Point changed;  // in the bordered area; (-1, -1) for none
+    };
+    const Case cases[] = {{"repeated edges", {-1, -1}},
+                          {"a corner that differs", {0, 0}},
+                          {"a left border pixel that differs", {0, 3}},
+                          {"a bottom border pixel that differs", {4, 7}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat bordered = repeated.clone();
+        if (c.changed.x >= 0) bordered.at<uint8_t>(c.changed) = bordered.at<uint8_t>(c.changed) == 200 ? 10 : 200;
+        const cv::Mat expected = medians(bordered);
+        // The fixture shows the border pixel's part.
+        if (c.changed.x >= 0) {
+            ASSERT_GT(cv::countNonZero(expected != medians(repeated)), 0);
+        }
+        for (const bool rowsOfTheirOwn : {false, true}) {
+            // A destination of the region's size and one with padded rows.
+            cv::Mat wide(6, 12, CV_8UC1, cv::Scalar(9));
+            cv::Mat out = rowsOfTheirOwn ? wide(cv::Rect(0, 0, 7, 6)) : cv::Mat(6, 7, CV_8UC1);
+            ASSERT_EQ(ippiFilterMedian_8u_C1R(Ptr<Ipp8u>(bordered, 1, 1), Step(bordered), out.data, Step(out), SizeOf(out),
+                                              IppiSize{3, 3}, IppiPoint{1, 1}),
+                      0);
+            EXPECT_EQ(cv::norm(out, expected, cv::NORM_INF), 0);
+            if (rowsOfTheirOwn) {
+                EXPECT_EQ(cv::countNonZero(wide(cv::Rect(7, 0, 5, 6)) != 9), 0);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -98,6 +98,40 @@ TEST(DibFiltersTest, MedianMaskFollowsNAndBitCount)
     }
 }
 
+// The median reads the source through its own bordered copy and writes the destination's rows
+// at their padded stride, also when the destination is the source itself.
+TEST(DibFiltersTest, MedianOfPaddedRowsAndInPlaceMatchesOpenCv)
+{
+    struct Case {
+        int width, height;
+        bool inPlace;
+    };
+    for (const Case c : {Case{13, 9, false}, Case{13, 9, true}, Case{16, 1, false}, Case{1, 7, true}, Case{37, 20, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.inPlace ? " in place" : ""));
+        TBlockPtr source = MakeDib(c.width, c.height, 8, [](int x, int row) { return (x * 53u + row * 97u + x * row) % 256u; });
+        TBlockPtr dest = MakeDib(c.width, c.height, 8, [](int, int) { return 0x55u; });
+        Locked s(source.get()), d(dest.get());
+        cv::Mat expected;
+        cv::medianBlur(MatOf(*s), expected, 3);
+        void* target = c.inPlace ? *s : *d;
+        // The row padding of the destination stays as it was.
+        const int64_t rowBytes = DibRowBytes(target);
+        std::vector<uint8_t> padding;
+        for (int y = 0; y < c.height; ++y) {
+            const auto* row = static_cast<const uint8_t*>(DibGetBits(target)) + y * rowBytes;
+            padding.insert(padding.end(), row + c.width, row + rowBytes);
+        }
+        DibMedianFilter(*s, target, 3);
+        EXPECT_EQ(0, cv::norm(expected, MatOf(target), cv::NORM_INF));
+        std::vector<uint8_t> after;
+        for (int y = 0; y < c.height; ++y) {
+            const auto* row = static_cast<const uint8_t*>(DibGetBits(target)) + y * rowBytes;
+            after.insert(after.end(), row + c.width, row + rowBytes);
+        }
+        EXPECT_EQ(padding, after);
+    }
+}
+
 TEST(DibFiltersTest, EmbossKeepsFlatAreasAndLeavesOtherDepths)
 {
     TBlockPtr flat = MakeDib(9, 9, 24, [](int, int) { return 0x405060u; });

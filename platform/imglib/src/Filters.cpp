@@ -47,6 +47,33 @@ IppStatus Around(const T* src, int srcStep, IppiSize size, IppiSize mask, IppiPo
     return ippStsNoErr;
 }
 
+// Whether every pixel of the area outside its inside repeats the nearest pixel of the inside (one
+// channel).
+template <class T>
+bool BorderRepeatsEdges(const Neighbourhood& n)
+{
+    const cv::Rect& in = n.inside;
+    const int left = in.x, right = in.x + in.width - 1;
+    for (int y = 0; y < n.area.rows; ++y) {
+        const T* row = n.area.ptr<T>(y);
+        const T* edge = n.area.ptr<T>(std::clamp(y, in.y, in.y + in.height - 1));
+        const bool borderRow = y < in.y || y > in.y + in.height - 1;
+        for (int x = 0; x < n.area.cols; ++x) {
+            if (!borderRow && x == left) x = right + 1;
+            if (x < n.area.cols && row[x] != edge[std::clamp(x, left, right)]) return false;
+        }
+    }
+    return true;
+}
+
+// Whether two matrices share a byte of memory.
+bool Overlaps(const cv::Mat& a, const cv::Mat& b)
+{
+    const uint8_t* aEnd = a.ptr<uint8_t>(a.rows - 1) + a.cols * a.elemSize();
+    const uint8_t* bEnd = b.ptr<uint8_t>(b.rows - 1) + b.cols * b.elemSize();
+    return a.data < bEnd && b.data < aEnd;
+}
+
 // Writes the inside of `computed` (same size as the area) to the destination.
 template <class T, int Cn>
 void Store(const cv::Mat& computed, const cv::Rect& inside, T* dst, int dstStep)
@@ -257,6 +284,14 @@ IppStatus Median(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, 
         const bool centred = mask.width == mask.height && mask.width % 2 == 1 && anchor.x == mask.width / 2 &&
                              anchor.y == mask.height / 2;
         if (centred && (sizeof(T) == 1 || mask.width <= 5)) {
+            // OpenCV repeats the edge pixels of the matrix it filters: where the border around the
+            // region does the same (a bordered copy's does), the region is filtered straight into
+            // the destination.
+            cv::Mat target = View<T, 1>(dst, dstStep, size);
+            if (BorderRepeatsEdges<T>(n) && !Overlaps(n.area, target)) {
+                cv::medianBlur(n.area(n.inside), target, mask.width);
+                return ippStsNoErr;
+            }
             cv::Mat out;
             cv::medianBlur(n.area, out, mask.width);
             Store<T, 1>(out, n.inside, dst, dstStep);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imglib/src/ImgLibCommon.h"
@@ -526,11 +527,20 @@ OB_IMGLIB_API void iplScaleFP(IplImage* src, IplImage* dst, float minVal, float 
             const double scale = (maxVal - minVal) / (hi - lo);
             from(common).convertTo(to(common), CV_32F, scale, minVal - lo * scale);
         } else {
-            cv::Mat clamped = cv::max(cv::min(from(common), static_cast<double>(maxVal)), static_cast<double>(minVal));
             const double lo = TypeMin(dst->depth), hi = TypeMax(dst->depth);
             const double scale = (hi - lo) / (maxVal - minVal);
             cv::Mat target = to(common);
-            clamped.convertTo(target, target.depth(), scale, lo - minVal * scale);
+            // minVal and maxVal map onto the limits of the smaller integer types, whose
+            // saturation then clamps as well. The 32-bit limits are no floats: those values are
+            // clamped and scaled in doubles.
+            if (dst->depth == IPL_DEPTH_32S) {
+                cv::Mat clamped;
+                from(common).convertTo(clamped, CV_64F);
+                clamped = cv::max(cv::min(clamped, static_cast<double>(maxVal)), static_cast<double>(minVal));
+                clamped.convertTo(target, target.depth(), scale, lo - minVal * scale);
+            } else {
+                from(common).convertTo(target, target.depth(), scale, lo - minVal * scale);
+            }
         }
     } catch (...) {
     }
@@ -628,7 +638,34 @@ OB_IMGLIB_API void iplConvolve2DFP(IplImage* src, IplImage* dst, IplConvKernelFP
     }
 }
 
-// The row kernel, then the column kernel; a missing kernel leaves that direction alone.
+namespace {
+
+// The taps of a kernel laid along a row or a column, or the identity for none.
+cv::Mat SeparableTaps(const IplConvKernelFP* kernel, bool alongRows, int depth)
+{
+    if (kernel == nullptr) return cv::Mat::ones(1, 1, depth);
+    const cv::Mat values = alongRows ? cv::Mat(1, kernel->nCols, CV_32F, kernel->values)
+                                     : cv::Mat(kernel->nRows, 1, CV_32F, kernel->values);
+    cv::Mat taps;
+    values.convertTo(taps, depth);
+    return taps;
+}
+
+// Whether the pixel memory of two images has a byte in common.
+bool Overlap(const IplImage* a, const IplImage* b)
+{
+    const auto* aFirst = reinterpret_cast<const uint8_t*>(a->imageData);
+    const auto* bFirst = reinterpret_cast<const uint8_t*>(b->imageData);
+    const auto bytes = [](const IplImage* image) { return static_cast<ptrdiff_t>(image->widthStep) * image->height; };
+    return aFirst < bFirst + bytes(b) && bFirst < aFirst + bytes(a);
+}
+
+}  // namespace
+
+// The row kernel, then the column kernel; a missing kernel leaves that direction alone. Float
+// images are convolved in floats straight into the destination where its region has the size of
+// the source's and the source's border is one the filter itself can take; every other case runs
+// in doubles over a bordered copy.
 OB_IMGLIB_API void iplConvolveSep2DFP(IplImage* src, IplImage* dst, IplConvKernelFP* xKernel, IplConvKernelFP* yKernel)
 {
     if (!Usable(src) || !Usable(dst) || src->nChannels != dst->nChannels) return;
@@ -637,14 +674,30 @@ OB_IMGLIB_API void iplConvolveSep2DFP(IplImage* src, IplImage* dst, IplConvKerne
         const int ax = xKernel != nullptr ? xKernel->anchorX : 0;
         const int h = yKernel != nullptr ? yKernel->nRows : 1;
         const int ay = yKernel != nullptr ? yKernel->anchorY : 0;
+        const cv::Rect roi = RoiRect(src);
+        cv::Scalar borderValue;
+        const int border = CvBorder(src, borderValue);
+        if (src->depth == IPL_DEPTH_32F && dst->depth == IPL_DEPTH_32F && RoiRect(dst).size() == roi.size() &&
+            (border == cv::BORDER_REPLICATE || border == cv::BORDER_REFLECT_101) && !Overlap(src, dst)) {
+            // In row bands on OpenCV's threads: a band reads the rows around it from the image,
+            // so every pixel comes out as from one pass over the whole region.
+            const cv::Mat source = RoiView(src);
+            const cv::Mat target = RoiView(dst);
+            const cv::Mat rowTaps = SeparableTaps(xKernel, true, CV_32F), columnTaps = SeparableTaps(yKernel, false, CV_32F);
+            constexpr int kBandRows = 128;
+            const int bands = (roi.height + kBandRows - 1) / kBandRows;
+            cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+                const int first = range.start * kBandRows, end = std::min(roi.height, range.end * kBandRows);
+                cv::Mat band = target.rowRange(first, end);
+                cv::sepFilter2D(source.rowRange(first, end), band, CV_32F, rowTaps, columnTaps, cv::Point(ax, ay), 0, border);
+            });
+            return;
+        }
         const cv::Mat padded = BorderedRoi(src, w, h, ax, ay);
-        cv::Mat rowKernel = cv::Mat::ones(1, 1, CV_64F), columnKernel = cv::Mat::ones(1, 1, CV_64F);
-        if (xKernel != nullptr) cv::Mat(1, xKernel->nCols, CV_32F, xKernel->values).convertTo(rowKernel, CV_64F);
-        if (yKernel != nullptr) cv::Mat(yKernel->nRows, 1, CV_32F, yKernel->values).convertTo(columnKernel, CV_64F);
         cv::Mat input, result;
         padded.convertTo(input, CV_64F);
-        cv::sepFilter2D(input, result, CV_64F, rowKernel, columnKernel, cv::Point(0, 0), 0, cv::BORDER_CONSTANT);
-        const cv::Rect roi = RoiRect(src);
+        cv::sepFilter2D(input, result, CV_64F, SeparableTaps(xKernel, true, CV_64F), SeparableTaps(yKernel, false, CV_64F),
+                        cv::Point(0, 0), 0, cv::BORDER_CONSTANT);
         StoreRoi(result(cv::Rect(0, 0, roi.width, roi.height)), dst);
     } catch (...) {
     }

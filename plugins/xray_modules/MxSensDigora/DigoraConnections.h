@@ -10,20 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/interfaces/XrayStitchingIntf.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraDevice.h"
 #include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
 #include "plugins/xray_modules/common/DeviceInfo.h"
 
 namespace orbenta::MxSensDigora {
-
-// Offered by the connections that can stitch images (the Optime): the input form shows and
-// drives its stitching button through it.
-struct IXrayStitchingControl : virtual IInterface {
-    static constexpr TGUID IID = TGUID::Literal("{7AEC0294-578A-4412-BDF2-11A827420DC3}");
-    virtual bool GetStitchingEnabled() = 0;
-    // Writes the switch and opens the scanner again with it; the result of the new opening.
-    virtual bool SetStitchingEnabled(bool Enabled) = 0;
-};
 
 class TDigoraDeviceConnection2 : public TXRayDeviceInfo {
 public:

@@ -124,7 +124,20 @@ TProbeConnection::TProbeConnection(TXRayModule* Module, TProbeConnectionKind Kin
 
 HRESULT TProbeConnection::QueryInterface(const TGUID& iid, void** obj)
 {
-    return QueryInterfaceOf<IXRayDeviceInfoEx, IXRayDeviceInfo, IXRayDeviceSimulation>(this, iid, obj);
+    if (iid == IXrayStitchingControl::IID && ProbeOf(Module).StitchingDeviceID != kind_.DeviceID) {
+        *obj = nullptr;
+        return E_NOINTERFACE;
+    }
+    return QueryInterfaceOf<IXRayDeviceInfoEx, IXRayDeviceInfo, IXRayDeviceSimulation, IXrayStitchingControl>(
+        this, iid, obj);
+}
+
+bool TProbeConnection::GetStitchingEnabled() { return ProbeOf(Module).StitchingEnabled; }
+
+bool TProbeConnection::SetStitchingEnabled(bool Enabled)
+{
+    ProbeOf(Module).StitchingSet(Enabled);
+    return true;
 }
 
 std::unique_ptr<TXRayDeviceInfo> TProbeConnection::NewOfSameClass(TXRayModule* Module) const
@@ -377,6 +390,12 @@ void TProbeModule::LoadConfig(const TCustomIniFile& Ini, bool LoadInstances, IIn
     UsesAllDevices = Ini.ReadBool(section, "UsesAllDevices", UsesAllDevices);
     ExposureSound = Ini.ReadBool(section, "ExposureSound", ExposureSound);
     SensorSelection = Ini.ReadBool(section, "SensorSelection", SensorSelection);
+    StitchingDeviceID = Ini.ReadString(section, "Stitching", StitchingDeviceID);
+    StitchingEnabled = Ini.ReadBool(section, "StitchingEnabled", StitchingEnabled);
+    if (Ini.ValueExists(section, "Setting2")) {
+        const int32_t setting2 = Ini.ReadInteger(section, "Setting2", -1);
+        for (int i = 0; i < DevicesInfo.Count(); ++i) DevicesInfo.Item(i)->Setting2 = setting2;
+    }
 }
 
 void TProbeModule::AssignFrom(TXRayModule& Source)
@@ -385,6 +404,15 @@ void TProbeModule::AssignFrom(TXRayModule& Source)
     const auto& probe = static_cast<const TProbeModule&>(Source);
     ExposureSound = probe.ExposureSound;
     SensorSelection = probe.SensorSelection;
+    StitchingDeviceID = probe.StitchingDeviceID;
+    StitchingEnabled = probe.StitchingEnabled;
+}
+
+void TProbeModule::StitchingSet(bool Enabled)
+{
+    StitchingEnabled = Enabled;
+    stitchingSet_ = Enabled ? 1 : 0;
+    UpdateStatusText();
 }
 
 void TProbeModule::CountImage(bool Delivered)
@@ -410,6 +438,7 @@ void TProbeModule::UpdateStatusText()
     StatusText = "delivered=" + std::to_string(delivered_) + " dropped=" + std::to_string(dropped_);
     if (patientsOpened_ + patientsClosed_ > 0)
         StatusText += " patients opened=" + std::to_string(patientsOpened_) + " closed=" + std::to_string(patientsClosed_);
+    if (stitchingSet_ >= 0) StatusText += " stitching=" + std::to_string(stitchingSet_);
 }
 
 }  // namespace orbenta::MxProbe

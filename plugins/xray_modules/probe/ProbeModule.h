@@ -6,14 +6,16 @@
 //   "PROBE"     an intra-oral sensor (device number 0), locked as "MxProbeSensor.lck" while open
 //   "PROBEPAN"  a panoramic and cephalometric unit (device number 1, pan, ceph, TMJ), keeping a
 //               gamma per category, without a lock
-// Both offer IXRayDeviceSimulation.
+// Both offer IXRayDeviceSimulation; the one the key "Stitching" names offers IXrayStitchingControl.
 //
 // Keys of the module's section [MxProbe] (all optional; read when the host loads the
 // configuration): "ModuleOpenMode", "DeviceStartMode", "PollMode", "XrayTriggerMode" (numbers)
 // and "UsesAllDevices" (0/1) set the module's modes; "ExposureSound" (0/1) makes every
 // connection ask for the ready-to-expose sound; "SensorSelection" (0/1) lets the intra-oral
-// sensor's connection offer sensor selection. The module stores its category; a copy of the
-// module (CloneModule) keeps the keys' values.
+// sensor's connection offer sensor selection; "Stitching" (a DeviceID) lets that connection offer
+// the stitching switch, which starts as "StitchingEnabled" (0/1) says and then keeps what the host
+// set; "Setting2" (a number) is every connection's Setting2. The module stores its category; a
+// copy of the module (CloneModule) keeps the keys' values.
 //
 // Keys of a configured device's section [MxProbe;<i>] besides the base's:
 //   "Script"          steps separated by ";" (default "state:3;dib:64x32;state:2"):
@@ -41,13 +43,15 @@
 // the run has no image ahead. The script of the connection's active instance runs; without one the default, and
 // its images are freed by the module. StopXray ends the run and sets the state to idle.
 // The module's status text counts the images: "delivered=<n> dropped=<m>", followed by
-// " patients opened=<n> closed=<m>" once the host told it of a patient.
+// " patients opened=<n> closed=<m>" once the host told it of a patient and by " stitching=<0|1>"
+// (the last value set) once the host switched stitching.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "acquisition/interfaces/XrayStitchingIntf.h"
 #include "plugins/xray_modules/common/XRayModule.h"
 
 namespace orbenta::MxProbe {
@@ -82,7 +86,7 @@ private:
     std::string deviceID_;
 };
 
-class TProbeConnection : public TXRayDeviceInfo, public IXRayDeviceSimulation {
+class TProbeConnection : public TXRayDeviceInfo, public IXRayDeviceSimulation, public IXrayStitchingControl {
 public:
     TProbeConnection(TXRayModule* Module, TProbeConnectionKind Kind);
 
@@ -103,6 +107,9 @@ public:
     void SimulateStartXray(uint8_t XrayMode, uint8_t Option) override;
     void SimulateStopXray() override { DoStopXray(); }
     void SimulateExposure() override;
+
+    bool GetStitchingEnabled() override;
+    bool SetStitchingEnabled(bool Enabled) override;
 
 private:
     // The steps of the active instance's script (the default without one).
@@ -138,9 +145,13 @@ public:
     void AssignFrom(TXRayModule& Source) override;
     // Counts what the connections handed over and what found no receiver.
     void CountImage(bool Delivered);
+    // The host switched stitching.
+    void StitchingSet(bool Enabled);
 
     bool ExposureSound = false;
     bool SensorSelection = false;
+    std::string StitchingDeviceID;  // the connection that offers stitching; none when empty
+    bool StitchingEnabled = false;
 
 protected:
     void DoPatientOpened() override;
@@ -153,6 +164,7 @@ private:
     int dropped_ = 0;
     int patientsOpened_ = 0;
     int patientsClosed_ = 0;
+    int stitchingSet_ = -1;  // the last value the host set, -1 before any
 };
 
 }  // namespace orbenta::MxProbe

@@ -184,7 +184,7 @@ protected:
                                    tested_.push_back(Manager.GetCurrentInformIndex());
                                    testedManager_ = &Manager;
                                },
-                               [this] { ++buttonUpdates_; }},
+                               [this] { ++buttonUpdates_; }, [this](int32_t Context) { helpShown_.push_back(Context); }},
             nullptr);
         dialog_->show();
     }
@@ -237,6 +237,7 @@ protected:
     std::vector<int> tested_;
     TMxXRayModuleManager* testedManager_ = nullptr;
     int buttonUpdates_ = 0;
+    std::vector<int32_t> helpShown_;
 };
 
 // The list shows every device of the working copy; the program's manager is untouched until OK,
@@ -441,9 +442,9 @@ TEST_F(XrayConfigDlgTest, ExportThenImportAllAndOneProfile)
 
 // A chosen ".ini" file other than an old program's settings is a driver settings file: its
 // profiles, and each module's devices from the file named after the module's library beside it.
-// An old program's settings ("Orbenta.ini" without UseXrayMx) are refused with the reason and
-// change nothing.
-TEST_F(XrayConfigDlgTest, DriverSettingsFilesAreImportedAndOlderInstallationsRefused)
+// An old program's settings ("Orbenta.ini" without UseXrayMx) without the old program file beside
+// them are refused with the reason and change nothing.
+TEST_F(XrayConfigDlgTest, DriverSettingsFilesAreImportedAndOlderOnesNeedTheirProgramFile)
 {
     const std::string other = "{5F5E5D5C-5B5A-5958-5756-555453525150}";
     fs::create_directories(folder_.PathOf("other"));
@@ -493,8 +494,146 @@ TEST_F(XrayConfigDlgTest, DriverSettingsFilesAreImportedAndOlderInstallationsRef
         EXPECT_THAT(descriptions, ::testing::UnorderedElementsAre("Chair sensor", "Pan unit"));
         EXPECT_FALSE(dialog_->Changed());
         ASSERT_EQ(errors + 1, core_.LogsAt(3).size());
-        EXPECT_THAT(core_.LogsAt(3).back(), ::testing::HasSubstr("older installation cannot be imported"));
+        EXPECT_THAT(core_.LogsAt(3).back(), ::testing::HasSubstr("is missing or names no X-ray device: nothing was imported"));
     }
+}
+
+// Writes an older installation's program file with the device code Code (none: no code) as the
+// string its settings import reads, and beside it the old program's settings.
+class XrayOlderInstallationTest : public XrayConfigDlgTest {
+protected:
+    std::string WriteOldInstallation(const char* ProgramName, std::vector<std::string> ProgramArguments, bool WithDevice)
+    {
+        fs::create_directories(folder_.PathOf("old"));
+        std::vector<std::string> command{"python3", OB_PE_FIXTURE_SCRIPT, folder_.PathOf(std::string("old/") + ProgramName)};
+        command.insert(command.end(), ProgramArguments.begin(), ProgramArguments.end());
+        const auto made = RunToolCapture(command);
+        EXPECT_EQ(0, made.ExitCode) << made.Output;
+        TMemIniFile ini(folder_.PathOf("old/Orbenta.ini"));
+        ini.WriteString("Xray", "AutoSave", "1");
+        ini.WriteString("Xray", "EnableAutoAcquire", "0");
+        ini.WriteString("Xray", "ViewLargeFilmButtons", "1");
+        ini.WriteString("Xray", "ViewImageSequences", "0");
+        ini.WriteString("Xray", "EnableMultiImage", "1");
+        ini.WriteString("Xray", "BrightnessOffset", "-12");
+        if (WithDevice) ini.WriteString("Xray", "ProbeSensor", "Old chair sensor");
+        // The old tooth status: tooth 1 turned (3) and mirrored, with its own contrast.
+        ini.WriteString("AdultTeeth", "Version", "105");
+        ini.WriteString("AdultTeeth", "Tooth1", R"(3 1 40 60 0 85 2 "18" "" "" 0 1 1 0 0)");
+        ini.UpdateFile();
+        return folder_.PathOf("old/Orbenta.ini");
+    }
+    // Chooses the import entry Entry and then File.
+    void Import(int Entry, const std::string& File)
+    {
+        OnNextDialog([&](QDialog& Chooser) {
+            Chooser.findChild<QListWidget*>("lbImportSources")->item(Entry)->setSelected(true);
+            ChooseFileNext(File, &Chooser);
+            Chooser.accept();
+        });
+        dialog_->bnImport->click();
+    }
+};
+
+struct TOlderImportCase {
+    int entry;  // of the import chooser
+    const char* section;
+    bool withDevice;
+};
+
+void PrintTo(const TOlderImportCase& Case, std::ostream* Out) { *Out << Case.section; }
+
+class XrayOlderImportTest : public XrayOlderInstallationTest, public ::testing::WithParamInterface<TOlderImportCase> {};
+
+// The older installation's program file names its device code ("Prb": the test module's code in
+// another case, the file's name in capitals as a Windows disk may hold it): its settings go to the
+// profile chosen (all devices: profile 1; profile 2, whose automatic acquisition was on) through
+// that module, with the device its settings name, and OK saves them with the old tooth status,
+// also when no device came with them.
+TEST_P(XrayOlderImportTest, TheSettingsReachTheMappedModulesProfile)
+{
+    const TOlderImportCase& c = GetParam();
+    const std::string file = WriteOldInstallation("ORBENTA.EXE", {"--string", "50000=Prb"}, c.withDevice);
+    Open();
+    const size_t errors = core_.LogsAt(3).size();
+    Import(c.entry, file);
+    EXPECT_EQ(errors, core_.LogsAt(3).size()) << core_.LogsAt(3).back();
+    EXPECT_TRUE(dialog_->Changed());
+    std::vector<std::string> descriptions;
+    for (int i = 0; i < List().topLevelItemCount(); ++i) descriptions.push_back(List().topLevelItem(i)->text(2).toStdString());
+    if (c.withDevice) {
+        EXPECT_THAT(descriptions, ::testing::UnorderedElementsAre("Chair sensor", "Pan unit", "Old chair sensor"));
+        EXPECT_EQ("X", Row("Old chair sensor")->text(3).toStdString()) << "in profile 1";
+    } else {
+        EXPECT_THAT(descriptions, ::testing::UnorderedElementsAre("Chair sensor", "Pan unit"));
+    }
+    dialog_->OKBtn->click();
+    ASSERT_FALSE(dialog_->isVisible());
+
+    const std::vector<std::string> profiles = ReadIni(InformsFile());
+    for (const char* value : {"EnableAutoSave=1", "EnableAutoAcquire=0", "ViewLargeFilmButtons=1",
+                                     "ViewImageSequences=0", "EnableMultiImage=1", "BrightnessOffset=-12"})
+        EXPECT_THAT(profiles, ::testing::Contains(std::string(c.section) + " " + value));
+    const std::vector<std::string> modules = ReadIni(ModulesFile());
+    EXPECT_THAT(modules, ::testing::Contains(::testing::StartsWith("MxProbe_AdultTeeth Tooth1=3 1 40 60 ")));
+    if (c.withDevice) {
+        EXPECT_THAT(modules, ::testing::Contains("MxProbe InstanceCount=3"));
+        EXPECT_THAT(modules, ::testing::Contains("MxProbe;2 Description=Old chair sensor"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, XrayOlderImportTest,
+                         ::testing::Values(TOlderImportCase{0, "inform;0", true}, TOlderImportCase{2, "inform;1", false}));
+
+// Without a device code in the old program file nothing is changed and the user is told why; a
+// code no module has imports nothing, as the modules offer no driver for it.
+TEST_F(XrayOlderInstallationTest, WithoutADeviceCodeNothingChanges)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Case> cases{
+        {"no string tables", "Orbenta.exe", {}},
+        {"only another string", "Orbenta.exe", {"--string", "50001=Prb"}},
+        {"damaged file", "Orbenta.exe", {"--string", "50000=Prb", "--damage", "string-length-past-block"}},
+        {"another program's name", "Other.exe", {"--string", "50000=Prb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.PathOf("old"));
+        const std::string file = WriteOldInstallation(c.program, c.arguments, true);
+        Open();
+        const size_t errors = core_.LogsAt(3).size();
+        Import(0, file);
+        EXPECT_EQ(2, List().topLevelItemCount());
+        EXPECT_FALSE(dialog_->Changed());
+        ASSERT_EQ(errors + 1, core_.LogsAt(3).size());
+        EXPECT_THAT(core_.LogsAt(3).back(), ::testing::HasSubstr(folder_.PathOf("old/Orbenta.exe") +
+                                                                 "\" is missing or names no X-ray device: nothing was imported"));
+        EXPECT_NE(OptionOn, dialog_->Working().GetInformConfig(0).EnableAutoSave);
+    }
+
+    fs::remove_all(folder_.PathOf("old"));
+    const std::string file = WriteOldInstallation("Orbenta.exe", {"--string", "50000=VIR4"}, true);
+    Open();
+    const size_t errors = core_.LogsAt(3).size();
+    Import(1, file);
+    EXPECT_EQ(errors, core_.LogsAt(3).size());
+    EXPECT_EQ(2, List().topLevelItemCount());
+    EXPECT_NE(OptionOn, dialog_->Working().GetInformConfig(0).EnableAutoSave);
+    EXPECT_TRUE(dialog_->Changed()) << "the lists were rebuilt from the import";
+    EXPECT_THAT(core_.LogsAt(1), ::testing::Contains("No X-ray driver for the older installation's device code vir4"));
+}
+
+TEST(OlderDriverModuleCodeTest, RenamedDriversGoToTheirModules)
+{
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"vir3", "VIR"}, {"VIR4", "VIR"}, {"dgx35", "DGX"}, {"CdrPan", "CDR"}, {"dox", "GDX"},
+        {"gix", "GDX"},  {"VIX", "GDX"},  {"dgx", "dgx"},   {"vir", "vir"},   {"prb", "prb"}, {"", ""},
+    };
+    for (const auto& [old, module] : cases) EXPECT_EQ(module, OlderDriverModuleCode(old)) << old;
 }
 
 // The new-device dialog asks for a driver and a device, deletes a device made for a module or
@@ -667,7 +806,7 @@ TEST_F(XrayConfigDlgTest, TheInstalledDriversListReadsTheLibrariesNotes)
     const std::string old = folder_.PathOf("drivers/MxOld.so");
     fs::copy_file(std::string(OB_MX_PROBE_DIR) + "/MxBoundaryProbeV14.so", old);
     std::ofstream(folder_.PathOf("drivers/MxBroken.so")) << "not a library";
-    TXrayModulesInfoDlg dialog(*program_, nullptr);
+    TXrayModulesInfoDlg dialog(*program_, nullptr, {});
     dialog.Fill(folder_.PathOf("drivers"));
     EXPECT_EQ("15", dialog.lbInterfaceVersion->text().toStdString());
 
@@ -713,7 +852,7 @@ TEST_F(XrayConfigDlgTest, TheInputFormsDeviceDialogListsEachDeviceWithItsCategor
     }
     StartProgram();
     ASSERT_TRUE(program_->SelectInform(0));
-    TInformDevCfgDlg dialog(nullptr);
+    TInformDevCfgDlg dialog(nullptr, {});
     dialog.Fill(*program_);
     ASSERT_EQ(2, dialog.vtInstances->topLevelItemCount());
     const IXRayModule& module = *program_->FindModuleByName("MxProbe");
@@ -736,6 +875,34 @@ TEST_F(XrayConfigDlgTest, TheInputFormsDeviceDialogListsEachDeviceWithItsCategor
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_THAT(ReadIni(folder_.PathOf("settings/15_obini.ini")),
                 ::testing::Contains(std::string("inform;0 dtPan=") + kPanID));
+}
+
+// Each Help button of these dialogs asks the program's help (its default topic) through what the
+// host hands over: the configuration dialog's and those of the dialogs it opens, and the input
+// form's device dialog's; without the host's help the button is disabled.
+TEST_F(XrayConfigDlgTest, HelpButtonsAskTheProgramsHelp)
+{
+    Open();
+    dialog_->HelpBtn->click();
+    const auto clickHelp = [](QDialog& Dialog) {
+        auto* help = Dialog.findChild<QPushButton*>("HelpBtn");
+        ASSERT_NE(nullptr, help) << Dialog.objectName().toStdString();
+        help->click();
+        Dialog.reject();
+    };
+    for (QPushButton* opens : {dialog_->bnImport, dialog_->bnAdd, dialog_->bnInfo}) {
+        SCOPED_TRACE(opens->objectName().toStdString());
+        OnNextDialog(clickHelp);
+        opens->click();
+    }
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 0, 0}), helpShown_);
+
+    std::vector<int32_t> fromInputForm;
+    TInformDevCfgDlg devices(nullptr, [&](int32_t Context) { fromInputForm.push_back(Context); });
+    devices.HelpBtn->click();
+    EXPECT_EQ(std::vector<int32_t>{0}, fromInputForm);
+    TInformDevCfgDlg withoutHelp(nullptr, {});
+    EXPECT_FALSE(withoutHelp.HelpBtn->isEnabled());
 }
 
 }  // namespace
