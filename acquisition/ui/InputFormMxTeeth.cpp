@@ -34,10 +34,10 @@
 #include "model/fields/ToothUtils.h"
 #include "model/ui/ObFileDialog.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/ProgramFiles.h"
 #include "viewer/lists/O3PhotoLb.h"
-#include "platform/rtl/IniFiles.h"
 #include "viewer/status/O3ToothStatus.h"
 #include "viewer/tools/ToothPropDlg.h"
 
