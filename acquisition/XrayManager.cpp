@@ -46,6 +46,12 @@ void TXrayManager::ShowInputForm(int32_t Mode, int32_t InformIndex, const std::s
     RunForm(*moduleManager_, Mode, false, PendingToothText);
 }
 
+void TXrayManager::ShowSettingsForm(TMxXRayModuleManager& Manager)
+{
+    if (inputForm_ != nullptr) return;
+    RunForm(Manager, TInputFormMx::omNormal, true, {}, true);
+}
+
 void TXrayManager::ShowTestForm(TMxXRayModuleManager& Manager)
 {
     if (inputForm_ != nullptr) return;
@@ -53,13 +59,14 @@ void TXrayManager::ShowTestForm(TMxXRayModuleManager& Manager)
 }
 
 void TXrayManager::RunForm(TMxXRayModuleManager& Manager, int32_t Mode, bool SavingDisabled,
-                           const std::string& PendingToothText)
+                           const std::string& PendingToothText, bool SettingsMode)
 {
     try {
         QPointer<TInputFormMx> form = new TInputFormMx(host_.MainWindow(), SavingDisabled, Manager, Mode, host_);
         inputForm_ = form;
         form->OnDestroyed = [this] { InputFormClosed(); };
         form->PendingToothText = PendingToothText;
+        if (SettingsMode) form->EnterSettingsMode();
         form->SetNntImportRequest(std::exchange(nntImportFile_, {}), std::exchange(nntImportPending_, false));
         // A form may close while it is being shown (events run then): the modal loop runs only
         // for a form still shown, so that it can never wait for a form that is gone.
@@ -139,7 +146,9 @@ bool TXrayManager::RunDbConfigurationDialog()
     try {
         // The practice's locations, clients and computers are the administrator's files.
         TXrayConfigSqlSources sources{storage, *cache_, *moduleManager_, SystemFolderPath(TSystemFolder::AdminConfig),
-                                      {}, {}, [this](int32_t HelpContext) { host_.ShowHelp(HelpContext); }};
+                                      {}, {}, [this](int32_t HelpContext) { host_.ShowHelp(HelpContext); },
+                                      [this](TMxXRayModuleManager& Manager) { ShowSettingsForm(Manager); },
+                                      &host_.Settings()};
         TXrayConfigSqlDlg dialog(std::move(sources), host_.MainWindow());
         dialog.Execute();
     } catch (const std::exception& e) {

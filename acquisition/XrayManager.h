@@ -88,11 +88,15 @@ public:
     // A profile's test from that dialog: the input form on Manager (the dialog's working copy),
     // saving disabled, shown modally.
     void ShowTestForm(TMxXRayModuleManager& Manager);
+    // A device combination's Properties from the hardware dialog: the input form on Manager (the
+    // combination's), saving disabled, in its settings mode, shown modally.
+    void ShowSettingsForm(TMxXRayModuleManager& Manager);
 
 private:
     void Broadcast(bool Opened);
     // Shows the form modally on Manager and returns once it has closed and is gone.
-    void RunForm(TMxXRayModuleManager& Manager, int32_t Mode, bool SavingDisabled, const std::string& PendingToothText);
+    void RunForm(TMxXRayModuleManager& Manager, int32_t Mode, bool SavingDisabled, const std::string& PendingToothText,
+                 bool SettingsMode = false);
     // The form is gone.
     void InputFormClosed();
 

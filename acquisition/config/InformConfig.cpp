@@ -151,8 +151,8 @@ void TInformConfig::LoadFromIni(const TCustomIniFile& Ini, const std::string& Se
         if (j != IntraOral && !Entries[static_cast<size_t>(j)].InstanceID.empty()) otherCategoryAssigned = true;
     }
     CurrentCategory = XrayDeviceCategoryFromName(Ini.ReadString(Section, "CurrentCategory", ""));
-    if (const std::string prefix = ToothStatusPrefix(Section); !prefix.empty() && StoresToothStatus())
-        LoadToothStatus(&Ini, prefix, kToothStatusScaleFactors, ToothNumberingSystem(), ToothStatus,
+    if (const std::optional<std::string> prefix = ToothStatusPrefix(Section); prefix && StoresToothStatus())
+        LoadToothStatus(&Ini, *prefix, kToothStatusScaleFactors, ToothNumberingSystem(), ToothStatus,
                         kToothStatusAcquisitionMode, kToothStatusRotations);
     Enabled = Ini.ReadBool(Section, "Enabled", false);
     EnableBrightnessOffset = Ini.ReadBool(Section, "EnableBrightnessOffset", false);
@@ -185,8 +185,8 @@ void TInformConfig::SaveToIni(TCustomIniFile& Ini, const std::string& Section) c
 {
     Ini.WriteString(Section, "ModuleName", ModuleName);
     Ini.WriteString(Section, "ModuleDescription", ModuleDescription);
-    if (const std::string prefix = ToothStatusPrefix(Section); !prefix.empty() && StoresToothStatus())
-        SaveToothStatus(Ini, prefix, ToothStatus, ToothNumberingSystem());
+    if (const std::optional<std::string> prefix = ToothStatusPrefix(Section); prefix && StoresToothStatus())
+        SaveToothStatus(Ini, *prefix, ToothStatus, ToothNumberingSystem());
     IntfPtr<IXRayModule> module;
     if (manager_ != nullptr) module = manager_->FindModuleByName(ModuleName);
     if (manager_ == nullptr || module) {
@@ -218,10 +218,11 @@ void TInformConfig::SaveToIni(TCustomIniFile& Ini, const std::string& Section) c
     Ini.WriteBool(Section, "Enabled", Enabled);
 }
 
-std::string TInformConfig::ToothStatusPrefix(const std::string& Section) const
+std::optional<std::string> TInformConfig::ToothStatusPrefix(const std::string& Section) const
 {
     const int32_t index = SectionIndex(Section) >= 0 ? SectionIndex(Section) : Number - 1;
-    return index >= 0 ? Format("inform%d", index) : std::string();
+    if (index < 0) return std::nullopt;
+    return toothStatusPrefix_ ? toothStatusPrefix_(index) : Format("inform%d", index);
 }
 
 int32_t TInformConfig::ToothNumberingSystem() const

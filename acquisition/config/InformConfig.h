@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,9 @@ using TInformXrayInstances = std::array<TInformConfigEntry, XrayDeviceCategoryCo
 // Whether the storage keeps the X-ray settings in the database: only then does a configuration
 // carry its button's tooth status in the configuration ini.
 using TDbXraySettingsQuery = std::function<bool()>;
+// The prefix of the tooth-status sections of the configuration with index Index (empty: the
+// sections carry no prefix).
+using TToothStatusPrefixQuery = std::function<std::string(int32_t Index)>;
 
 // The three states of an option the device may decide: 0 not set (the device's default), 1 on, 2 off.
 inline constexpr uint8_t OptionNotSet = 0, OptionOn = 1, OptionOff = 2;
@@ -51,8 +55,11 @@ public:
     void Assign(const TInformConfig& Other);
     // The owner tells where the X-ray settings live; without a query they are not in the database.
     void SetDbXraySettingsQuery(TDbXraySettingsQuery Query) { dbXraySettings_ = std::move(Query); }
+    // The owner names the tooth-status sections of its configurations; without a query they are
+    // "inform<index>_...".
+    void SetToothStatusPrefixQuery(TToothStatusPrefixQuery Query) { toothStatusPrefix_ = std::move(Query); }
     // Reads the section "inform;<index>" (Number becomes index + 1); with the database X-ray
-    // settings also the tooth status from the sections "inform<index>_...". With Normalize the
+    // settings also the tooth status from the index's tooth-status sections. With Normalize the
     // assignments are made to match the module's instances afterwards.
     void LoadFromIni(const TCustomIniFile& Ini, const std::string& Section, bool Normalize);
     // Writes the section (and with the database X-ray settings the tooth status). While the
@@ -146,15 +153,17 @@ public:
 private:
     bool HasAnyIdentifier() const;
     bool StoresToothStatus() const { return dbXraySettings_ && dbXraySettings_(); }
-    // "inform<index>" with the index Section names ("inform;<index>"), else with Number - 1;
-    // empty when neither gives one.
-    std::string ToothStatusPrefix(const std::string& Section) const;
+    // The tooth-status prefix of the configuration with the index Section names ("inform;<index>"),
+    // else with Number - 1: the owner's (the query's), else "inform<index>"; none when neither
+    // gives an index.
+    std::optional<std::string> ToothStatusPrefix(const std::string& Section) const;
     // The instance of the module with that identifier; none for an empty identifier.
     static IntfPtr<IXrayDeviceInstance> InstanceOf(IXRayModule* Module, const std::string& InstanceID);
 
     IMxXRayModuleManager* manager_;
     const TProgramSettings* settings_;
     TDbXraySettingsQuery dbXraySettings_;
+    TToothStatusPrefixQuery toothStatusPrefix_;
 };
 
 // A category from its stored name ("dtPan"); dtIntraOral for names that are none.

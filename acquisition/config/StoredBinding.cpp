@@ -82,10 +82,7 @@ bool LoadButton(TStoredBindingSources& Sources, int Button, int32_t CombinationI
     CopyIniSection(settings, ConfigIni, "inform", true, section);
     for (const char* name : kToothSections) CopyIniSection(settings, ConfigIni, name, true, ToothSection(Button, name));
     AddCategoryConnections(settings, Modules.Of(combination.ModuleName));
-    ConfigIni.WriteString(section, "ModuleName", info->ModuleName);
-    ConfigIni.WriteString(section, "ModuleFileName", info->FileName());
-    ConfigIni.WriteString(section, "ModuleDescription", info->ModuleDescription);
-    ConfigIni.WriteString(section, "Enabled", "1");
+    WriteCombinationModule(ConfigIni, section, *info);
     return true;
 }
 
@@ -105,17 +102,18 @@ void AddInstances(IO3DbMxSettingsConnection& Store, const std::string& ModuleNam
     Ini.WriteString(ModuleName, "InstanceCount", std::to_string(count));
 }
 
-void CreateModules(TStoredBindingSources& Sources, const TUsedModules& Modules)
+void CreateModules(IO3DbMxSettingsConnection& Store, const TMxModulesCache& Cache, IMxModuleRegistry& Registry,
+                   const TUsedModules& Modules)
 {
     TObMemIniFile ini;
     for (const auto& [name, used] : Modules.Items) {
-        TMxModuleInfo* info = Sources.Cache.FindModule(name);
+        TMxModuleInfo* info = Cache.FindModule(name);
         if (info == nullptr) continue;
-        const IntfPtr<IXRayModule> module = info->CreateModule(Sources.Registry.ModuleHost());
+        const IntfPtr<IXRayModule> module = info->CreateModule(Registry.ModuleHost());
         if (!module) continue;
         try {
-            if (!Sources.Registry.HasModuleOfFile(info->FileName())) Sources.Registry.AddModule(module, *info);
-            AddInstances(Sources.Store, name, used, ini);
+            if (!Registry.HasModuleOfFile(info->FileName())) Registry.AddModule(module, *info);
+            AddInstances(Store, name, used, ini);
             module->LoadConfigFromIni(ini, true, true, nullptr);
         } catch (const std::exception& e) {
             ShowErrorMsg(Format("Exception occurred in module '%s' with message:\n\n%s", name, std::string(e.what())));
@@ -201,7 +199,23 @@ void LoadStoredBinding(TStoredBindingSources& Sources, TObMemIniFile& ConfigIni,
         LogDevice(Format("X-ray button %d not used", button + 1), llInfo);
         ConfigIni.EraseSection(InformSectionName(button));
     }
-    CreateModules(Sources, modules);
+    CreateModules(Sources.Store, Sources.Cache, Sources.Registry, modules);
+}
+
+void WriteCombinationModule(TCustomIniFile& ConfigIni, const std::string& Section, const TMxModuleInfo& Module)
+{
+    ConfigIni.WriteString(Section, "ModuleName", Module.ModuleName);
+    ConfigIni.WriteString(Section, "ModuleFileName", Module.FileName());
+    ConfigIni.WriteString(Section, "ModuleDescription", Module.ModuleDescription);
+    ConfigIni.WriteString(Section, "Enabled", "1");
+}
+
+void CreateCombinationModule(IO3DbMxSettingsConnection& Store, const TMxModulesCache& Cache,
+                             IMxModuleRegistry& Registry, const std::string& ModuleName, const TCustomIniFile& Settings)
+{
+    TUsedModules modules;
+    AddCategoryConnections(Settings, modules.Of(ModuleName));
+    CreateModules(Store, Cache, Registry, modules);
 }
 
 void StoreBindingCombination(IO3DbMxSettingsConnection& Store, const TCustomIniFile& ConfigIni,

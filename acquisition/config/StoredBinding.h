@@ -20,6 +20,7 @@ namespace orbenta {
 
 class IMxModuleRegistry;
 class TCustomIniFile;
+class TMxModuleInfo;
 class TMxModulesCache;
 class TObMemIniFile;
 struct ISessionData;
@@ -66,6 +67,17 @@ struct TStoredBindingSources {
 // device instances. What goes wrong is logged to the device log; a binding without toolbar and
 // a missing toolbar are also shown.
 void LoadStoredBinding(TStoredBindingSources& Sources, TObMemIniFile& ConfigIni, TDbButtonSet& ButtonSet);
+
+// Section of ConfigIni becomes a configuration of Module, enabled (its name, library file name and
+// description), as a button's combination is when the binding is applied.
+void WriteCombinationModule(TCustomIniFile& ConfigIni, const std::string& Section, const TMxModuleInfo& Module);
+
+// The module ModuleName of the cache is created with the device connections that section "inform"
+// of a combination's Settings names as its device instances, and given to Registry, as the
+// binding does for each module of its buttons; nothing when the module is not cached. The
+// module's failures are shown.
+void CreateCombinationModule(IO3DbMxSettingsConnection& Store, const TMxModulesCache& Cache,
+                             IMxModuleRegistry& Registry, const std::string& ModuleName, const TCustomIniFile& Settings);
 
 // Writes configuration Index of ConfigIni (its section and its three tooth-status sections, as
 // the combination's "inform", "AdultTeeth", "InfantTeeth", "ExtraImageTypes") into the

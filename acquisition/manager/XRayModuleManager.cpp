@@ -59,9 +59,13 @@ std::string ModuleSettingsFile(const std::string& Folder, const std::string& Lib
 TMxXRayModuleManager::TMxXRayModuleManager(const TProgramSettings* Settings)
     : settings_(Settings), commands_(std::make_unique<TDeviceCommandController>(*this)), timer_(std::make_unique<QTimer>())
 {
-    for (auto& binding : bindings_) {
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        auto& binding = bindings_[i];
         binding = std::make_unique<TMxInformConfigRunTime>(this, Settings);
         binding->Config().SetDbXraySettingsQuery([this] { return DbXraySettingsOf() != nullptr; });
+        binding->Config().SetToothStatusPrefixQuery([this](int32_t Index) { return ToothStatusPrefix(Index); });
+        // Each configuration knows its place, also when its section does not name it.
+        binding->Config().Number = static_cast<int32_t>(i) + 1;
     }
     timer_->setInterval(TimerInterval);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { TimerTick(); });
@@ -910,7 +914,9 @@ void TMxXRayModuleManager::LoadInformConfigs(const TCustomIniFile& Ini, bool Ref
 {
     for (int i = 0; i < InformCount; ++i) {
         TMxInformConfigRunTime& binding = *bindings_[static_cast<size_t>(i)];
-        binding.Config().LoadFromIni(Ini, InformSectionName(i), false);
+        const std::string section = InformSection(i);
+        if (section.empty()) continue;
+        binding.Config().LoadFromIni(Ini, section, false);
         if (Refresh) binding.Refresh();
     }
 }
@@ -918,8 +924,13 @@ void TMxXRayModuleManager::LoadInformConfigs(const TCustomIniFile& Ini, bool Ref
 void TMxXRayModuleManager::SaveInformConfigs(TCustomIniFile& Ini)
 {
     const IntfPtr<IInterface> hourglass = AutoHourGlass();
-    for (int i = 0; i < InformCount; ++i) GetInformConfig(i).SaveToIni(Ini, InformSectionName(i));
+    for (int i = 0; i < InformCount; ++i)
+        if (const std::string section = InformSection(i); !section.empty()) GetInformConfig(i).SaveToIni(Ini, section);
 }
+
+std::string TMxXRayModuleManager::InformSection(int Index) const { return InformSectionName(Index); }
+
+std::string TMxXRayModuleManager::ToothStatusPrefix(int Index) const { return Format("Inform%d", Index); }
 
 void TMxXRayModuleManager::ApplyConfiguration(const TCustomIniFile& Ini)
 {
@@ -993,7 +1004,7 @@ void TMxXRayModuleManager::SaveModuleSettings(bool WithInstances, bool WithTooth
     LogDevice(line, llInfo);
     if (!WithToothStatus || !DbXraySettingsOf()) return;
     if (const TInformConfig* config = GetCurrentInformConfig())
-        SaveToothStatus(configIni_, Format("Inform%d", currentIndex_), config->ToothStatus, config->ToothNumberingSystem());
+        SaveToothStatus(configIni_, ToothStatusPrefix(currentIndex_), config->ToothStatus, config->ToothNumberingSystem());
 }
 
 void TMxXRayModuleManager::ShutdownModules()

@@ -31,7 +31,7 @@ namespace orbenta {
 
 struct TProgramSettings;
 
-class TMxXRayModuleManager final : public IMxXRayModuleManager,
+class TMxXRayModuleManager : public IMxXRayModuleManager,
                                    public ICtRecordingImport,
                                    public IDeviceCommandHost,
                                    public IMxModuleRegistry {
@@ -42,7 +42,7 @@ public:
     // Settings: the program settings the manager and its command buffer read (may be nullptr:
     // the defaults). The timer runs from here on.
     explicit TMxXRayModuleManager(const TProgramSettings* Settings = nullptr);
-    ~TMxXRayModuleManager();
+    ~TMxXRayModuleManager() override;
     TMxXRayModuleManager(const TMxXRayModuleManager&) = delete;
     TMxXRayModuleManager& operator=(const TMxXRayModuleManager&) = delete;
 
@@ -199,12 +199,21 @@ public:
     void SaveModuleConfigsToSettings(bool OnlyModified, const std::string& Folder);
     // Logs that the current module's settings are saved, and with what; with WithToothStatus and
     // the database X-ray settings the selected configuration's tooth status goes into ConfigIni
-    // (sections "Inform<CurrentIndex>_...").
+    // (the sections of ToothStatusPrefix(CurrentIndex)).
     void SaveModuleSettings(bool WithInstances, bool WithToothStatus);
     // Closes the modules of open mode 0 and tells those in use that the program closes; the
     // bindings are reset.
     void ShutdownModules();
     TObMemIniFile& ConfigIni() { return configIni_; }
+
+    // ---- section names in ConfigIni (a manager of one combination's settings names them otherwise) ----
+    // The section of configuration Index: "inform;<Index>", "inform" for a negative Index; empty
+    // when the configuration is not kept in ConfigIni.
+    virtual std::string InformSection(int Index) const;
+    // The prefix of configuration Index's tooth-status sections: "Inform<Index>", as the binding names them.
+    virtual std::string ToothStatusPrefix(int Index) const;
+    // The section of the selected configuration.
+    std::string CurrentInformSection() const { return InformSection(currentIndex_); }
 
     // ---- life cycle ----
     // Without Final the device commands are dropped; with Final everything is let go: module,

@@ -725,4 +725,12 @@ bool TInputFormMx::eventFilter(QObject* Watched, QEvent* Event)
     return QDialog::eventFilter(Watched, Event);
 }
 
+// ---- settings mode ----
+
+void TInputFormMx::EnterSettingsMode()
+{
+    for (const char* name : {"ImageSequencesItem", "ImgSeqConfigureItem", "ConfigureItem"})
+        if (QAction* command = findChild<QAction*>(name)) command->setVisible(false);
+}
+
 }  // namespace orbenta

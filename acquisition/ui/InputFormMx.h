@@ -242,6 +242,12 @@ public:
     HGLOBAL ShownDib() const;
     int SavedCount() const { return savedCount_; }
 
+    // ---- settings mode: a device combination's options edited in the form ----
+    // Hides the commands whose changes would not reach the manager's settings: the sequence
+    // editor (it writes the sequences file) and the device configuration (the devices' own
+    // settings, kept by their connections).
+    void EnterSettingsMode();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;

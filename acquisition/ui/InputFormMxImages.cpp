@@ -105,7 +105,7 @@ std::string DroppedFileName(const QMimeData* Data)
 
 std::string TInputFormMx::ConfigurationSection() const
 {
-    return InformSectionName(manager_.GetCurrentInformIndex());
+    return manager_.CurrentInformSection();
 }
 
 bool TInputFormMx::IsImageShown() const { return !imagePanel_->isHidden() && bitWindow_->GetOrgDibHandle() != nullptr; }

@@ -4,14 +4,18 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 #include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/StoredBinding.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/loader/MxModulesCache.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
@@ -45,10 +49,27 @@ std::string RowLabel(TXrayDeviceCategory Category, int32_t Slot)
     }
 }
 
+// The module manager of Properties: its one configuration is the combination's, kept in section
+// "inform" of its settings and the tooth status in sections without prefix, as a combination
+// stores them. Its modules are shut down with it.
+class TMyMxXRayModuleManager final : public TMxXRayModuleManager {
+public:
+    using TMxXRayModuleManager::TMxXRayModuleManager;
+    ~TMyMxXRayModuleManager() override { ShutdownXrayModules(); }
+
+    std::string InformSection(int Index) const override { return Index <= 0 ? "inform" : std::string(); }
+    std::string ToothStatusPrefix(int) const override { return {}; }
+};
+
 }  // namespace
 
-TDeviceCombinationsFrame::TDeviceCombinationsFrame(const TMxModulesCache& Cache, QWidget* Parent)
-    : TConfigListFrame({1819, 1841}, 1825, Parent), cache_(Cache), edit_(&Cache)
+TDeviceCombinationsFrame::TDeviceCombinationsFrame(const TMxModulesCache& Cache, TSettingsFormRunner ShowSettingsForm,
+                                                   const TProgramSettings* Settings, QWidget* Parent)
+    : TConfigListFrame({1819, 1841}, 1825, Parent),
+      cache_(Cache),
+      showSettingsForm_(std::move(ShowSettingsForm)),
+      settings_(Settings),
+      edit_(&Cache)
 {
     setObjectName("DeviceCombinationsFrame");
     List->header()->setStretchLastSection(true);
@@ -84,6 +105,18 @@ TDeviceCombinationsFrame::TDeviceCombinationsFrame(const TMxModulesCache& Cache,
         connect(row.AutoConnect, &QCheckBox::clicked, this, [this, &row](bool Checked) { AutoConnectClicked(row, Checked); });
     }
     EditLayout->addLayout(grid);
+    PropertiesBtn = new QPushButton(QIcon::fromTheme("document-properties"), Q(GetLangStr(13)), EditPanel);
+    PropertiesBtn->setObjectName("PropertiesBtn");
+    PropertiesBtn->setAutoDefault(false);
+    PropertiesBtn->setEnabled(static_cast<bool>(showSettingsForm_));
+    EditLayout->addWidget(PropertiesBtn, 0, Qt::AlignLeft);
+    connect(PropertiesBtn, &QPushButton::clicked, this, [this] {
+        try {
+            PropertiesBtnClick();
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+        }
+    });
 }
 
 TDeviceCombinationsFrame::~TDeviceCombinationsFrame() = default;
@@ -212,6 +245,27 @@ void TDeviceCombinationsFrame::AutoConnectClicked(TSlotRow& Row, bool Checked)
     }
     edit_.SetCurrentIntraOralIndex(Checked ? Row.Slot : -1);
     ShowIntraOralFlags();
+}
+
+void TDeviceCombinationsFrame::PropertiesBtnClick()
+{
+    if (!showSettingsForm_ || EditState() == esNone) return;
+    Modified();
+    TMyMxXRayModuleManager manager(settings_);
+    manager.DbXraySettings = [this] { return storage_; };
+    TObMemIniFile& settings = manager.ConfigIni();
+    settings.SetText(edit_.Settings);
+    if (const TMxModuleInfo* module = edit_.GetModuleInfo()) {
+        WriteCombinationModule(settings, manager.CurrentInformSection(), *module);
+        CreateCombinationModule(*storage_, cache_, manager, module->ModuleName, settings);
+    }
+    manager.ApplyConfiguration(settings);
+    manager.SelectInform(0);
+    showSettingsForm_(manager);
+    edit_.Settings = settings.GetText();
+    // The form may have changed the devices of the slots too.
+    edit_.LoadConnections(connections_());
+    ShowEdit();
 }
 
 void TDeviceCombinationsFrame::StoreEdit()

@@ -2,7 +2,8 @@
 // button's devices (four intra-oral slots, panoramic, cephalographic, tomographic, occlusal) with
 // their auto-connect flags. It follows the device connections page: a new connection gets a
 // combination of its own, a changed one re-saves the combinations holding it, a deleted one is
-// taken out of them and a combination left without devices is deleted.
+// taken out of them and a combination left without devices is deleted. Properties edits a
+// combination's options in the X-ray input form itself.
 #pragma once
 
 #include <array>
@@ -16,12 +17,19 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 
 namespace orbenta {
 
 class TCfgDeviceConnection;
 class TDropDownCombo;
 class TMxModulesCache;
+class TMxXRayModuleManager;
+struct TProgramSettings;
+
+// Opens the X-ray input form on Manager to edit its configuration's options (saving disabled) and
+// returns once the form has closed.
+using TSettingsFormRunner = std::function<void(TMxXRayModuleManager& Manager)>;
 
 class TDeviceCombinationsFrame : public TConfigListFrame {
 public:
@@ -34,7 +42,10 @@ public:
         QCheckBox* AutoConnect;
     };
 
-    TDeviceCombinationsFrame(const TMxModulesCache& Cache, QWidget* Parent);
+    // ShowSettingsForm opens the input form of Properties (empty: Properties is disabled) on a
+    // manager that reads Settings.
+    TDeviceCombinationsFrame(const TMxModulesCache& Cache, TSettingsFormRunner ShowSettingsForm,
+                             const TProgramSettings* Settings, QWidget* Parent);
     ~TDeviceCombinationsFrame() override;
 
     // AllConnections answers the connections page's current list.
@@ -47,6 +58,7 @@ public:
     const TCfgDeviceCombination& EditCopy() const { return edit_; }
 
     std::array<TSlotRow, kRows> Rows;
+    QPushButton* PropertiesBtn;
 
 private:
     std::vector<TObject*> Records() const override;
@@ -68,6 +80,9 @@ private:
     void SlotChosen(TSlotRow& Row, int Index);
     void AutoConnectClicked(TSlotRow& Row, bool Checked);
     void ShowIntraOralFlags();
+    // The input form, on a module manager of the edit copy's settings and devices, edits the
+    // options; its settings become the edit copy's.
+    void PropertiesBtnClick();
     // Writes Combination and reports it changed.
     void Save(TCfgDeviceCombination& Combination);
     // The listed combination made from one new connection.
@@ -75,6 +90,8 @@ private:
     TCfgDeviceCombination* SelectedCombination() const;
 
     const TMxModulesCache& cache_;
+    TSettingsFormRunner showSettingsForm_;
+    const TProgramSettings* settings_;
     IntfPtr<IO3DbMxSettingsConnection> storage_;
     std::function<std::vector<TCfgDeviceConnection*>()> connections_;
     std::vector<std::unique_ptr<TCfgDeviceCombination>> combinations_;

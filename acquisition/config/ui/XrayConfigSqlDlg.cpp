@@ -49,7 +49,7 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
     Pages = new QTabWidget(this);
     Pages->setObjectName("Pages");
     Connections = new TDeviceConnectionsFrame(sources_.Cache, sources_.Manager, Pages);
-    Combinations = new TDeviceCombinationsFrame(sources_.Cache, Pages);
+    Combinations = new TDeviceCombinationsFrame(sources_.Cache, sources_.ShowSettingsForm, sources_.Settings, Pages);
     ButtonSets = new TDeviceButtonSetsFrame(Pages);
     Assignments = new TAssignmentsFrame(Pages);
     Pages->addTab(Connections, Text(1841));

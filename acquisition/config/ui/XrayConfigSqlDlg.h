@@ -12,6 +12,7 @@
 
 #include "acquisition/config/AvailableScopes.h"
 #include "acquisition/config/ui/AssignmentsFrame.h"
+#include "acquisition/config/ui/DeviceCombinationsFrame.h"
 #include "model/storage_api/DbServiceConnections.h"
 
 class QCheckBox;
@@ -23,7 +24,6 @@ namespace orbenta {
 
 class TConfigListFrame;
 class TDeviceButtonSetsFrame;
-class TDeviceCombinationsFrame;
 class TDeviceConnectionsFrame;
 class TMxModulesCache;
 class TMxXRayModuleManager;
@@ -41,6 +41,12 @@ struct TXrayConfigSqlSources {
     TBindingDirectory Directory;
     // The program's help at a help context.
     std::function<void(int32_t HelpContext)> ShowHelp;
+    // Properties of a combination: the program opens the input form on the manager made for it
+    // (saving disabled, settings mode) and returns once the form has closed. Empty: Properties
+    // is disabled.
+    TSettingsFormRunner ShowSettingsForm;
+    // The program settings that manager reads.
+    const TProgramSettings* Settings = nullptr;
 };
 
 class TXrayConfigSqlDlg : public QDialog {

@@ -136,7 +136,7 @@ protected:
     {
         dialog_ = std::make_unique<TXrayConfigSqlDlg>(
             TXrayConfigSqlSources{store_, cache_, *manager_, folder_.Path(), nullptr, std::move(Directory),
-                                  std::move(ShowHelp)},
+                                  std::move(ShowHelp), {}, nullptr},
             nullptr);
         dialog_->show();
     }
