@@ -316,8 +316,13 @@ void TInputFormMx::BuildControls()
     multiImgLb_->SetSorted(false);
     multiImgLb_->SetThumbWidth(host_.Settings().XrayThumbWidth);
     multiImgLb_->OnSelectionChange = [this] {
+        // A press may start dragging the entry onto the chart: the click shows it instead.
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
         if (!selectingEntry_ && multiImgLb_->ItemIndex() >= 0) ShowMultiImage(multiImgLb_->ItemIndex());
     };
+    connect(multiImgLb_, &QAbstractItemView::clicked, this, [this](const QModelIndex& Index) {
+        if (!selectingEntry_) ShowMultiImage(Index.row());
+    });
     deleteMiBtn_ = new QPushButton(QIcon::fromTheme("edit-delete"), Caption(613), multiImgPanel_);
     deleteMiBtn_->setObjectName("DeleteMiBtn");
     deleteMiBtn_->setAutoDefault(false);
@@ -467,6 +472,7 @@ IXRayModule* TInputFormMx::Module() const { return manager_.GetCurrentModule(); 
 
 void TInputFormMx::UpdateCaption()
 {
+    ShowPatientDentition();
     TInformCaptionFacts facts;
     facts.Title = GetLangStr(125);
     facts.SimulateOption = host_.Settings().Simulate;

@@ -42,6 +42,8 @@ class QPushButton;
 class QTimer;
 class QToolBar;
 class QDragEnterEvent;
+class QDragMoveEvent;
+class QActionGroup;
 class QDropEvent;
 
 namespace orbenta {
@@ -141,6 +143,17 @@ public:
     void NextSequenceStep(bool Acquire);
     TO3ToothStatus& ToothChart() const { return *toothStatusWnd_; }
     const TImageSequenceRunner& Sequence() const { return sequence_; }
+    // The chart's numbering, dentition and drops (InputFormMxTeeth.cpp).
+    // Asks, then makes System (0 FDI, 1 USA, 2 Danish, 3 British) the program's numbering.
+    void TnFdiItemClick(int32_t System);
+    // The chart shows the open patient's dentition.
+    void ShowPatientDentition();
+    // Only an entry of MultiImgLb over an entry of the chart is accepted.
+    void ToothStatusWndDragOver(QDragMoveEvent& Event);
+    // The dropped entry is shown for the entry under the pointer, with the rotate-and-save palette.
+    void ToothStatusWndDragDrop(QDropEvent& Event);
+    // The module reads the tooth status from a file the user picks; the chart takes it and stores it.
+    void ImportToothStatusItemClick();
 
     // ---- ICtRecordingImport: handed on to the main window's CT view manager ----
     bool ImportCtRecording(const std::string& CtID, const std::string& Folder) override;
@@ -293,6 +306,14 @@ private:
     TTooth* CurrentToothEntry() const;
     void ToothPropertiesItemClick();
     void ResetToothStatusItemClick();
+    // The chart takes the module's tooth status records.
+    void LoadChartFromModule(IToothStatus& Teeth);
+    // Items and buttons follow the chart's dentition.
+    void ShowDentitionState();
+    // The chart's dentition changed: the open patient's flag follows.
+    void ToothStatusWndDentitionChange();
+    // ToothCodesEdit shows the selected entries in the program's numbering.
+    void ShowSelectedToothCodes();
     // Edits the sequences; saved on OK, read again otherwise.
     void ImageSequencesItemClick();
 
@@ -365,6 +386,11 @@ private:
     QPushButton* imgSeqNextBtn_ = nullptr;
     QLabel* imgSeqNotesLabel_ = nullptr;
     QLabel* imgSeqCntLabel_ = nullptr;
+    QActionGroup* toothNumberingItems_ = nullptr;  // TnFdiItem, TnUsaItem, TnDkItem, TnBrItem
+    QAction* dentitionPrimaryItem_ = nullptr;
+    QAction* dentitionPermanentItem_ = nullptr;
+    QAction* setDentitionPrimaryBtn_ = nullptr;
+    QAction* setDentitionPermanentBtn_ = nullptr;
     TO3ToothStatus* toothStatusWnd_ = nullptr;
     QWidget* imagePanel_ = nullptr;
     TO3BitmapWindow* bitWindow_ = nullptr;

@@ -31,12 +31,15 @@
 #include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibUtils.h"
 #include "imaging/ui/DibDrawing.h"
+#include "model/fields/ToothUtils.h"
 #include "model/records/PhotoData.h"
 #include "model/records/SecondOpinionData.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/status/O3ToothStatus.h"
 #include "viewer/window/O3BitWnd.h"
 #include "viewer/window/SaveLastImagesIntf.h"
 
@@ -202,6 +205,7 @@ void TInputFormMx::AcceptImage(HGLOBAL Dib, bool ReadPixelSizeFromDib, const std
             if (!fromDib) current_->WritePixelSizeToDib(dib.get());
             current_->SourceId = SourceId;
             current_->SecondOpinion = std::make_unique<TSecondOpinionData>();
+            if (CurrentToothEntry() != nullptr) ShowSelectedToothCodes();
             PreparePhotoRecord(dib.get(), *current_, Date);
             if (TSaveLastImage* keeper = WriteLastImage ? host_.LastImageKeeper() : nullptr)
                 WriteLastImageFile(keeper->Folder(), dib.get());
@@ -308,10 +312,26 @@ void TInputFormMx::ShowMultiImage(int Index)
         display.Highlight = values.Highlight;
         display.ParmC = values.ParmC;
         display.Gamma = values.Gamma;
-        HGLOBAL dib = entry.Photo->ImageFormat == MxFormatImageFile ? DecodedDib(entry.Image) : CopyDibHandle(entry.Image);
         const std::string teeth = entry.Photo->ToothCodes;
-        toothCodesEdit_->setText(QString::fromStdString(teeth));
-        Log(Format("Selecting tooth from photodata fdi (%s)", teeth));
+        // A tooth the user selected on the chart (by a click or by dropping the entry on it) wins
+        // over the entry's own position, once the user agreed.
+        const bool userSelected = toothStatusWnd_->isVisible() && CurrentToothEntry() != nullptr;
+        const int32_t numbering = host_.Settings().DefToothNumberMode;
+        if (userSelected && !teeth.empty() && !SameText(SelectedToothText(), teeth) &&
+            AppMessageDlg(Format(GetLangStr(2021), fdi2externalLc(SelectedToothText(), numbering),
+                                 fdi2externalLc(teeth, numbering)),
+                          TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}, 0) != mrOk) {
+            SelectTeethByText("");
+            return;
+        }
+        HGLOBAL dib = entry.Photo->ImageFormat == MxFormatImageFile ? DecodedDib(entry.Image) : CopyDibHandle(entry.Image);
+        if (userSelected) {
+            Log(Format("Override photodata fdi (%s) with user selected fdi", teeth));
+        } else {
+            SelectTeethByText(teeth);
+            toothCodesEdit_->setText(QString::fromStdString(teeth));
+            Log(Format("Selecting tooth from photodata fdi (%s)", teeth));
+        }
         AcceptXrayImage(dib, false, false, true, entry.Photo->CreatedTime, entry.Photo->SourceId, teeth.empty());
         // The record takes over the entry's format; the entry keeps its block until it is stored.
         current_->ImageFormat = entry.Photo->ImageFormat;

@@ -1,7 +1,9 @@
 // The tooth chart of the X-ray input form: selecting positions, what a selected entry starts, the
 // link with the module's category, the tooth menu and the acquisition sequence group over the chart.
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,7 +11,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 #include "acquisition/config/InformConfig.h"
 #include "acquisition/inform/InformOptions.h"
@@ -19,6 +24,7 @@
 #include "acquisition/ui/InformChartHost.h"
 #include "acquisition/ui/InformToothSelection.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/SideDialogs.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -26,7 +32,12 @@
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/ProgramSound.h"
 #include "model/fields/ToothUtils.h"
+#include "model/ui/ObFileDialog.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/ProgramFiles.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "viewer/status/O3ToothStatus.h"
 #include "viewer/tools/ToothPropDlg.h"
 
@@ -54,6 +65,47 @@ void TriggerLater(QAction* Action)
 {
     if (Action != nullptr) QMetaObject::invokeMethod(Action, &QAction::trigger, Qt::QueuedConnection);
 }
+
+// A toolbar button or menu item that shows one of two states.
+QAction* NewStateAction(QActionGroup& Group, const char* Name, const QString& Text)
+{
+    auto* action = new QAction(Text, &Group);
+    action->setObjectName(Name);
+    action->setCheckable(true);
+    return action;
+}
+
+// A toolbar button with the short hint Caption and the long hint Hint (language texts).
+QAction* NewDentitionButton(QActionGroup& Group, const char* Name, int32_t Caption, int32_t Hint, const char* Icon)
+{
+    QAction* button = NewStateAction(Group, Name, QString::fromStdString(GetLangStr(Caption)));
+    button->setIcon(QIcon::fromTheme(Icon));
+    button->setToolTip(button->text());
+    button->setStatusTip(QString::fromStdString(GetLangStr(Hint)));
+    return button;
+}
+
+// The form handles the chart's drag and drop events; the chart itself takes none.
+class TChartDropFilter : public QObject {
+public:
+    explicit TChartDropFilter(TInputFormMx& Form) : QObject(&Form), form_(Form) {}
+
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: form_.ToothStatusWndDragOver(*static_cast<QDragMoveEvent*>(Event)); return true;
+        case QEvent::Drop: form_.ToothStatusWndDragDrop(*static_cast<QDropEvent*>(Event)); return true;
+        default: return false;
+        }
+    }
+
+private:
+    TInputFormMx& form_;
+};
+
+// The numbering systems in the order of the numbering items.
+constexpr const char* NumberingItems[] = {"TnFdiItem", "TnUsaItem", "TnDkItem", "TnBrItem"};
 
 }  // namespace
 
@@ -102,15 +154,59 @@ void TInputFormMx::BuildToothChart(QMenu& ViewMenu, QMenu& ToolsMenu)
     connect(toothStatusWnd_, &QWidget::customContextMenuRequested, this,
             [this, toothMenu](const QPoint& At) { toothMenu->popup(toothStatusWnd_->mapToGlobal(At)); });
 
-    QAction* resetItem = ToolsMenu.addAction(Caption(1579));
-    resetItem->setObjectName("ResetToothStatusItem");
-    resetItem->setEnabled(host_.IsFunctionAllowed(RoleConfigurationOptions));
-    connect(resetItem, &QAction::triggered, this, [this] { ResetToothStatusItemClick(); });
-    (void)ViewMenu;
+    const bool options = host_.IsFunctionAllowed(RoleConfigurationOptions);
     QAction* sequencesItem = ToolsMenu.addAction(Caption(871) + "...");
     sequencesItem->setObjectName("ImageSequencesItem");
-    sequencesItem->setEnabled(host_.IsFunctionAllowed(RoleConfigurationOptions));
+    sequencesItem->setEnabled(options);
     connect(sequencesItem, &QAction::triggered, this, [this] { ImageSequencesItemClick(); });
+    QMenu* numberingMenu = ToolsMenu.addMenu(Caption(1128));
+    numberingMenu->setObjectName("ToothNumberingMenu");
+    numberingMenu->setEnabled(options);
+    toothNumberingItems_ = new QActionGroup(this);
+    constexpr int32_t numberingTexts[] = {1124, 1127, 1125, 1126};
+    for (int32_t system = 0; system < 4; ++system) {
+        QAction* item = NewStateAction(*toothNumberingItems_, NumberingItems[system], Caption(numberingTexts[system]));
+        item->setChecked(system == host_.Settings().DefToothNumberMode);
+        numberingMenu->addAction(item);
+        connect(item, &QAction::triggered, this, [this, system] { TnFdiItemClick(system); });
+    }
+    QAction* resetItem = ToolsMenu.addAction(Caption(1579));
+    resetItem->setObjectName("ResetToothStatusItem");
+    resetItem->setEnabled(options);
+    connect(resetItem, &QAction::triggered, this, [this] { ResetToothStatusItemClick(); });
+    QAction* importItem = ToolsMenu.addAction(Caption(1682) + "...");
+    importItem->setObjectName("ImportToothStatusItem");
+    importItem->setEnabled(options);
+    connect(importItem, &QAction::triggered, this, [this] { ImportToothStatusItemClick(); });
+
+    // Dentition: two radio items of the View menu and two toolbar buttons.
+    QMenu* dentitionMenu = ViewMenu.addMenu(Caption(2088));
+    dentitionMenu->setObjectName("DentitionItem");
+    auto* dentitionItems = new QActionGroup(this);
+    dentitionPrimaryItem_ = NewStateAction(*dentitionItems, "DentitionPrimaryItem", Caption(2086));
+    dentitionPermanentItem_ = NewStateAction(*dentitionItems, "DentitionPermanentItem", Caption(2087));
+    dentitionMenu->addActions(dentitionItems->actions());
+    auto* dentitionButtons = new QActionGroup(this);
+    setDentitionPrimaryBtn_ = NewDentitionButton(*dentitionButtons, "SetDentitionPrimaryBtn", 2061, 2080, "zoom-out");
+    setDentitionPermanentBtn_ = NewDentitionButton(*dentitionButtons, "SetDentitionPermanentBtn", 2081, 2082, "zoom-in");
+    mainToolbar_->addSeparator();
+    mainToolbar_->addActions(dentitionButtons->actions());
+    for (QAction* item : {dentitionPrimaryItem_, dentitionPermanentItem_})
+        connect(item, &QAction::triggered, this, [this] {
+            toothStatusWnd_->SetDentition(dentitionPrimaryItem_->isChecked());
+            ShowDentitionState();
+        });
+    for (QAction* button : {setDentitionPrimaryBtn_, setDentitionPermanentBtn_})
+        connect(button, &QAction::triggered, this, [this, button] {
+            toothStatusWnd_->SetDentition(button == setDentitionPrimaryBtn_);
+            ShowDentitionState();
+        });
+    toothStatusWnd_->SetOnDentitionChange([this] { ToothStatusWndDentitionChange(); });
+    ShowDentitionState();
+
+    // Entries of the multi-image list may be dropped on the chart.
+    toothStatusWnd_->setAcceptDrops(true);
+    toothStatusWnd_->installEventFilter(new TChartDropFilter(*this));
 
     // The sequence group lies over the chart, centred on it.
     imgSeqGrp_ = new QGroupBox(Caption(838), toothStatusWnd_);
@@ -190,18 +286,21 @@ void TInputFormMx::LoadChartTeeth(TInformConfig* Config)
     if (Config != nullptr && inDatabase) {
         toothStatusWnd_->LoadTeeth(Config->ToothStatus);
     } else if (Module() != nullptr) {
-        if (const IntfPtr<IToothStatus> teeth = Module()->GetToothStatus()) {
-            TToothStatusBlock block;
-            const TToothStatusRec* records = teeth->GetAll();
-            std::copy(records, records + ToothStatusRecordCount, block.begin());
-            toothStatusWnd_->LoadTeeth(block);
-        }
+        if (const IntfPtr<IToothStatus> teeth = Module()->GetToothStatus()) LoadChartFromModule(*teeth);
     } else {
         const std::unique_ptr<TCustomIniFile> ini = ComputerIni();
         toothStatusWnd_->LoadFromIni(0, ini.get());
     }
     toothStatusWnd_->LayoutTeeth();
     CenterSequenceGroup();
+}
+
+void TInputFormMx::LoadChartFromModule(IToothStatus& Teeth)
+{
+    TToothStatusBlock block;
+    const TToothStatusRec* records = Teeth.GetAll();
+    std::copy(records, records + ToothStatusRecordCount, block.begin());
+    toothStatusWnd_->LoadTeeth(block);
 }
 
 void TInputFormMx::StoreToothStatus()
@@ -318,16 +417,142 @@ void TInputFormMx::ResetToothStatusItemClick()
     const IntfPtr<IToothStatus> teeth = Module() != nullptr ? Module()->GetToothStatus() : nullptr;
     if (teeth) {
         teeth->LoadFromFile("");
-        TToothStatusBlock block;
-        const TToothStatusRec* records = teeth->GetAll();
-        std::copy(records, records + ToothStatusRecordCount, block.begin());
-        toothStatusWnd_->LoadTeeth(block);
+        LoadChartFromModule(*teeth);
     } else {
         toothStatusWnd_->LoadFromIni(0, nullptr);
     }
     toothStatusWnd_->LayoutTeeth();
     toothStatusWnd_->update();
     StoreToothStatus();
+}
+
+void TInputFormMx::ImportToothStatusItemClick()
+{
+    IXRayModule* module = Module();
+    if (module == nullptr) return;
+    namespace fs = std::filesystem;
+    const std::string suggested = fs::path(module->GetModuleFileName()).filename().replace_extension(".ini").string();
+    const std::unique_ptr<TObFileDialog> dialog = TObFileDialog::Create(false);
+    dialog->SetFilter(Format("Tooth status settings (%s;*.mxe)|%s;*.mxe", suggested, suggested));
+    dialog->SetDefaultExt("ini");
+    dialog->SetDialogFileName(suggested);
+    dialog->Options = uint8_t(TObFileDialogOption::FileMustExist);
+    if (!dialog->Execute(nullptr)) return;
+    // The module's own file in the program's folder is what its defaults already come from.
+    std::error_code error;
+    const fs::path picked = fs::weakly_canonical(dialog->GetFileName(), error);
+    const fs::path own = fs::weakly_canonical(fs::path(ProgramLibraryFolder()) / suggested, error);
+    if (AnsiUpperCase(picked.string()) == AnsiUpperCase(own.string())) return;
+    const IntfPtr<IToothStatus> teeth = module->GetToothStatus();
+    if (!teeth) return;
+    toothStatusWnd_->ClearTeeth();
+    teeth->LoadFromFile(picked.string());
+    LoadChartFromModule(*teeth);
+    toothStatusWnd_->LayoutTeeth();
+    toothStatusWnd_->update();
+    StoreToothStatus();
+}
+
+void TInputFormMx::TnFdiItemClick(int32_t System)
+{
+    const int32_t current = host_.Settings().DefToothNumberMode;
+    if (AppMessageDlg(Format(GetLangStr(1123), ToothNumberingName(System)), TMsgDlgType::mtConfirmation,
+                      {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}, 0) != mrOk) {
+        // The item the user clicked took the check: give it back to the numbering in force.
+        if (current >= 0 && current < 4) findChild<QAction*>(NumberingItems[current])->setChecked(true);
+        else if (QAction* checked = toothNumberingItems_->checkedAction()) checked->setChecked(false);
+        return;
+    }
+    findChild<QAction*>(NumberingItems[System])->setChecked(true);
+    host_.SetDefToothNumberMode(System);
+    toothStatusWnd_->BuildToothNames();
+    StoreToothStatus();
+    toothStatusWnd_->update();
+}
+
+// ---- dentition ----
+
+void TInputFormMx::ShowDentitionState()
+{
+    const bool primary = toothStatusWnd_->Primary();
+    dentitionPrimaryItem_->setChecked(primary);
+    dentitionPermanentItem_->setChecked(!primary);
+    setDentitionPrimaryBtn_->setChecked(primary);
+    setDentitionPermanentBtn_->setChecked(!primary);
+}
+
+void TInputFormMx::ShowPatientDentition()
+{
+    if (host_.IsPatientOpen()) toothStatusWnd_->SetDentition(host_.PatientPrimaryDentition());
+    ShowDentitionState();
+}
+
+void TInputFormMx::ToothStatusWndDentitionChange()
+{
+    ShowDentitionState();
+    const bool primary = toothStatusWnd_->Primary();
+    if (host_.IsPatientOpen() && host_.PatientPrimaryDentition() != primary) host_.SetPatientDentition(primary);
+}
+
+// ---- drops of list entries ----
+
+void TInputFormMx::ToothStatusWndDragOver(QDragMoveEvent& Event)
+{
+    const auto* drag = dynamic_cast<const TPhotoDragData*>(Event.mimeData());
+    if (drag == nullptr) {
+        // Files dropped over the chart are the form's, as anywhere else on it.
+        if (Event.type() == QEvent::DragEnter) dragEnterEvent(static_cast<QDragEnterEvent*>(&Event));
+        return;
+    }
+    const bool fromList = &drag->Source() == multiImgLb_ && DraggedPhoto(drag) != nullptr;
+    const QPoint at = Event.position().toPoint();
+    // Entering is accepted for the list's entries, so that the moves over the chart follow.
+    if (fromList && (Event.type() == QEvent::DragEnter || toothStatusWnd_->ToothAt(at.x(), at.y()) != nullptr))
+        Event.acceptProposedAction();
+    else
+        Event.ignore();
+}
+
+void TInputFormMx::ToothStatusWndDragDrop(QDropEvent& Event)
+{
+    const auto* drag = dynamic_cast<const TPhotoDragData*>(Event.mimeData());
+    if (drag == nullptr) {
+        dropEvent(&Event);
+        return;
+    }
+    const QPoint at = Event.position().toPoint();
+    TTooth* tooth = toothStatusWnd_->ToothAt(at.x(), at.y());
+    if (&drag->Source() != multiImgLb_ || DraggedPhoto(drag) == nullptr || tooth == nullptr) {
+        Event.ignore();
+        return;
+    }
+    int index = -1;
+    if (!multiImgLb_->Find(&drag->Photo(), index)) return Event.ignore();
+    Event.acceptProposedAction();
+    // The dragged entry is the one the press selected in the list.
+    SelectTeethByText(tooth->Code);
+    ShowMultiImage(index);
+    if (!IsImageShown()) return;
+    TInformRotMirSaveForm palette(this, toothStatusWnd_->mapToGlobal(at));
+    const auto operation = [this](int32_t Operation) {
+        return [this, Operation](TInformRotMirSaveForm&) { RotateMirror(Operation); };
+    };
+    palette.OnMirrorX = operation(1);
+    palette.OnMirrorY = operation(2);
+    palette.OnRot90 = operation(3);
+    palette.OnRot180 = operation(4);
+    palette.OnRot270 = operation(5);
+    palette.OnSave = [this](TInformRotMirSaveForm&) { InsertBtnClick(); };
+    if (palette.exec() != QDialog::Accepted) ShowChartView();
+}
+
+void TInputFormMx::ShowSelectedToothCodes()
+{
+    std::string codes;
+    for (TToothList* list : {&toothStatusWnd_->ActiveList(), &toothStatusWnd_->OtherTypes()})
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Items(i)->Selected) codes += (codes.empty() ? "" : " ") + list->Items(i)->Code;
+    toothCodesEdit_->setText(QString::fromStdString(fdi2externalLc(codes, host_.Settings().DefToothNumberMode)));
 }
 
 // ---- sequences ----

@@ -98,6 +98,16 @@ public:
     virtual void OpenScannerSource() = 0;
     // Opens the video source, as the program's video command does.
     virtual void OpenVideoSource() = 0;
+
+    // The tooth chart's patient dentition and the program's tooth numbering; a host without a
+    // patient record or program settings keeps these defaults.
+    // The open patient's dentition flag: true for primary teeth.
+    virtual bool PatientPrimaryDentition() { return false; }
+    // The open patient's flag becomes Primary: the patient record is saved and the main window's
+    // dentition items follow.
+    virtual void SetPatientDentition(bool /*Primary*/) {}
+    // Stores System (0 FDI, 1 USA, 2 Danish, 3 British) as the program's tooth numbering.
+    virtual void SetDefToothNumberMode(int32_t /*System*/) {}
 };
 
 }  // namespace orbenta

@@ -139,6 +139,8 @@ public:
     // Inserts the patient the caller built (its PatientSrcID is the linked ID).
     bool AddPatient(TPatientData& Data, bool OpenAfterwards, bool AllowEmptyId, bool Quiet, TDateTime CreatedTime);
     bool SavePatientRecord(bool ShowErrors);
+    // The patient menu's dentition items show the open patient's dentition flag.
+    void SetDentitionChecks();
     // Copies the compare area's layout into the patient record.
     void StoreCompareLayout();
     void RestoreCompareView();

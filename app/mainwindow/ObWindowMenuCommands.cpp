@@ -425,6 +425,13 @@ void TObWindow::PatientDentitionClick(bool Primary)
     SavePatientRecord(true);
 }
 
+void TObWindow::SetDentitionChecks()
+{
+    const bool primary = IsPatientOpen() && curPatient_.ShowChildStatus;
+    findChild<QAction*>("PatientDentitionPrimaryItem")->setChecked(primary);
+    findChild<QAction*>("PatientDentitionPermanentItem")->setChecked(!primary);
+}
+
 void TObWindow::SetPatientStatus(QAction* Item)
 {
     if (Item == nullptr || !IsPatientOpen() || !core_.IsFunctionAllowed(2004, 1)) return;

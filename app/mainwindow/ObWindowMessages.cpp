@@ -97,8 +97,7 @@ public:
         if (ObSettingsMgr == nullptr) return;
         try {
             TSettingStores stores(*ObSettingsMgr);
-            for (const auto& key : ProgramSettingKeys())
-                if (std::string_view(key.Key) == "AdminLinkCfgFile") WriteSettingKey(key, *GdSettings, stores);
+            WriteProgramSettingKey("AdminLinkCfgFile", *GdSettings, stores);
             stores.Commit();
         } catch (const std::exception& e) {
             LogLink(std::string("The admin link configuration could not be stored: ") + e.what(), llWarning);

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <stdexcept>
 #include <utility>
 
 #include "acquisition/XrayManager.h"
@@ -19,7 +20,11 @@
 #include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "foundation/settings/SettingStores.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/system/GlobalData.h"
 #include "model/storage_api/ObDbController.h"
@@ -144,5 +149,33 @@ bool TObWindowXray::ScanWithDefinition(const std::string& Name)
 void TObWindowXray::OpenScannerSource() { window_.Components().Commands().ScanItemCommand(); }
 
 void TObWindowXray::OpenVideoSource() { window_.Components().Commands().Acquisition().VideoItemClick(); }
+
+bool TObWindowXray::PatientPrimaryDentition()
+{
+    return window_.IsPatientOpen() && window_.CurrentPatient().ShowChildStatus;
+}
+
+void TObWindowXray::SetPatientDentition(bool Primary)
+{
+    if (!window_.IsPatientOpen()) return;
+    window_.CurrentPatient().ShowChildStatus = Primary;
+    window_.SavePatientRecord(true);
+    window_.SetDentitionChecks();
+}
+
+void TObWindowXray::SetDefToothNumberMode(int32_t System)
+{
+    if (!GdSettings) return;
+    GdSettings->DefToothNumberMode = System;
+    if (ObSettingsMgr == nullptr) return;
+    try {
+        TSettingStores stores(*ObSettingsMgr);
+        WriteProgramSettingKey("DefToothNumberMode", *GdSettings, stores);
+        LogGeneral("Saving DefToothNumberMode to [" + stores.Get(TSettingStore::User).FileName() + "]", llInfo);
+        stores.Commit();
+    } catch (const std::exception& e) {
+        ShowErrorMsg(std::string("The tooth numbering could not be stored: ") + e.what());
+    }
+}
 
 }  // namespace orbenta

@@ -54,6 +54,10 @@ public:
     bool ScanWithDefinition(const std::string& Name) override;
     void OpenScannerSource() override;
     void OpenVideoSource() override;
+    // The tooth chart's patient dentition and the program's tooth numbering.
+    bool PatientPrimaryDentition() override;
+    void SetPatientDentition(bool Primary) override;
+    void SetDefToothNumberMode(int32_t System) override;
 
 private:
     TObWindow& window_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -180,6 +181,13 @@ void WriteSettingKey(const TSettingKey<R>& Key, const R& Record, TSettingStores&
         ini.WriteString(Key.Section, Key.Key, BackButtonBehaviourName(Record.*std::get<TBackButtonBehaviour R::*>(field)));
         break;
     }
+}
+
+void WriteProgramSettingKey(const char* Key, const TProgramSettings& Settings, TSettingStores& Stores)
+{
+    for (const auto& key : ProgramSettingKeys())
+        if (std::string_view(key.Key) == Key) return WriteSettingKey(key, Settings, Stores);
+    throw Exception(std::string("No program setting ") + Key);
 }
 
 template void ReadSettingKey(const TSettingKey<TProgramSettings>&, TProgramSettings&, TSettingStores&);

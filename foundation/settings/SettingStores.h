@@ -43,6 +43,10 @@ void ReadSettingKey(const TSettingKey<R>& Key, R& Record, TSettingStores& Stores
 template <class R>
 void WriteSettingKey(const TSettingKey<R>& Key, const R& Record, TSettingStores& Stores);
 
+// Writes the program settings key named Key (its name in the store) from Settings, as the
+// writers do; raises Exception when the key table has no such key.
+void WriteProgramSettingKey(const char* Key, const TProgramSettings& Settings, TSettingStores& Stores);
+
 // A floating-point key: Default when missing or empty; else the text with "." or "," as decimal
 // separator, a text that is no number reported and read as InvalidSettingNumber.
 double ReadSettingFloat(const TCustomIniFile& Ini, const std::string& Section, const std::string& Key, double Default);

@@ -94,6 +94,8 @@ public:
     void ClearSelection();
     // A left click's selection without dragging; true when an item was hit.
     bool SelectToothAt(int32_t X, int32_t Y);
+    // The item at (X, Y) in widget coordinates, selecting nothing; nullptr when none is there.
+    TTooth* ToothAt(int32_t X, int32_t Y) { return HitAny(X, Y, false); }
 
     TToothList& PermanentTeeth() { return permanent_; }
     TToothList& PrimaryTeeth() { return primaryList_; }

@@ -1,0 +1,345 @@
+// The tooth chart of the X-ray input form reached from the real main window on a real embedded
+// database, with the test module MxProbe found in the program's module folder: the numbering the
+// program keeps, the patient's dentition, importing a tooth status and dropping a list entry on
+// the chart.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/XrayManager.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/tooth/ToothStatus.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/SideDialogs.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
+#include "foundation/lang/HvxLang.h"
+#include "model/fields/ToothUtils.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/ProgramFiles.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/status/O3ToothStatus.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class XrayInputFormTeethTest : public WindowOnDatabaseTest {
+protected:
+    // One MxProbe sensor in the stored binding, run in simulation; the program started again to
+    // take it, and a patient opened.
+    void StartWorkstation()
+    {
+        StartWindow();
+        const std::string plugins = temp.PathOf("plugins");
+        fs::create_directories(plugins);
+        fs::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
+        {
+            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+            computer->WriteString("Xray", "MxDriverPath", plugins);
+            computer->UpdateFile();
+            const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+            user->WriteBool("Xray", "Simulate", true);
+            user->UpdateFile();
+        }
+        {
+            const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+            ASSERT_TRUE(store);
+            TDbDeviceConnection sensor;
+            sensor.ModuleName = "MxProbe";
+            sensor.DeviceID = "PROBE";
+            sensor.Description = "Probe sensor";
+            sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=state:3;dib:64x32;state:0\r\n"
+                               "[MxProbe]\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
+            orbenta::testing::StoreOneDeviceBinding(*store, sensor, {"dtIntraOral", "dtIntraOral0"});
+        }
+        RestartProgram();
+        OpenNewPatient("T-1");
+    }
+    TXrayManager& Xray() { return window->Components().Xray().Manager(); }
+    TMxXRayModuleManager& Modules() { return *Xray().ModuleManager(); }
+
+    // Runs Body on the form of the first X-ray button; the form is closed afterwards.
+    void WithForm(const std::function<void(TInputFormMx&)>& Body)
+    {
+        EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, Body)) << "no form";
+        ASSERT_FALSE(Xray().HasInputForm());
+    }
+    static TTooth& Tooth(TInputFormMx& Form, const std::string& Code)
+    {
+        TToothList& teeth = Form.ToothChart().ActiveList();
+        for (int i = 0; i < teeth.Count(); ++i)
+            if (teeth.Items(i)->Code == Code) return *teeth.Items(i);
+        throw std::runtime_error("no tooth " + Code);
+    }
+    static bool Checked(TInputFormMx& Form, const char* Name) { return Form.findChild<QAction*>(Name)->isChecked(); }
+    std::string PatientExtSize()
+    {
+        const std::vector<std::string> rows = Rows("select octet_length(EXT) from PATIENT where PATIENTID = " +
+                                                   UnpadIdKey(window->CurrentPatient().PatientID) + ";");
+        return rows.size() == 1 ? Trim(rows.front()) : "rows: " + std::to_string(rows.size());
+    }
+    // The next open dialog of the program takes File (empty: cancelled); its first file type is noted.
+    void PickFile(const std::string& File, std::string* Filter = nullptr)
+    {
+        QTimer::singleShot(0, [File, Filter] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            if (Filter != nullptr) *Filter = dialog->nameFilters().value(0).toStdString();
+            if (File.empty()) return static_cast<QDialog*>(dialog)->reject();
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    }
+};
+
+// The numbering items ask first: Cancel keeps the numbering in force, OK makes the picked one the
+// program's for this user, the chart names the teeth in it, and the program reads it at its next start.
+TEST_F(XrayInputFormTeethTest, AConfirmedNumberingIsWhatTheProgramReadsAfterwards)
+{
+    StartWorkstation();
+    const std::string usa = GetLangStr(1127);
+    WithForm([&](TInputFormMx& Form) {
+        EXPECT_TRUE(Checked(Form, "TnFdiItem"));
+        EXPECT_EQ(usa, Form.findChild<QAction*>("TnUsaItem")->text().toStdString());
+        const std::string fdiName = Tooth(Form, "18").Caption;
+
+        answers = {mrCancel};
+        Form.findChild<QAction*>("TnUsaItem")->trigger();
+        EXPECT_EQ(std::vector<std::string>{Format(GetLangStr(1123), usa)}, boxes);
+        EXPECT_TRUE(Checked(Form, "TnFdiItem"));
+        EXPECT_FALSE(Checked(Form, "TnUsaItem"));
+        EXPECT_EQ(0, GdSettings->DefToothNumberMode);
+        EXPECT_EQ(fdiName, Tooth(Form, "18").Caption);
+
+        answers = {mrOk};
+        Form.findChild<QAction*>("TnUsaItem")->trigger();
+        EXPECT_TRUE(Checked(Form, "TnUsaItem"));
+        EXPECT_FALSE(Checked(Form, "TnFdiItem"));
+        EXPECT_EQ(1, GdSettings->DefToothNumberMode);
+        // Tooth 18 is the first of the universal numbering.
+        EXPECT_EQ("1", Tooth(Form, "18").Caption);
+        EXPECT_NE(fdiName, Tooth(Form, "18").Caption);
+    });
+    {
+        const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+        EXPECT_EQ(1, user->ReadInteger("Options", "DefToothNumberMode", -1));
+    }
+    RestartProgram();
+    EXPECT_EQ(1, GdSettings->DefToothNumberMode);
+    OpenNewPatient("T-2");
+    WithForm([&](TInputFormMx& Form) {
+        EXPECT_TRUE(Checked(Form, "TnUsaItem"));
+        EXPECT_EQ("1", Tooth(Form, "18").Caption);
+    });
+}
+
+// The dentition buttons and items switch the chart; the patient's flag follows and is stored
+// (isql-fb sees the patient's stored record carry it and lose it again), the main window's
+// patient menu follows, and the next form starts on the patient's dentition.
+TEST_F(XrayInputFormTeethTest, ADentitionSwitchIsStoredForThePatientAndTheMainWindowFollows)
+{
+    StartWorkstation();
+    const std::string patient = window->CurrentPatient().PatientID;
+    struct TSwitch {
+        const char* Command;
+        bool Primary;
+    };
+    const auto switchTo = [&](TInputFormMx& Form, const std::vector<TSwitch>& Steps) {
+        TO3ToothStatus& chart = Form.ToothChart();
+        for (const TSwitch& step : Steps) {
+            SCOPED_TRACE(step.Command);
+            Form.findChild<QAction*>(step.Command)->trigger();
+            EXPECT_EQ(step.Primary, chart.Primary());
+            EXPECT_EQ(step.Primary, chart.ActiveList().Count() == PrimaryRecordCount);
+            EXPECT_EQ(step.Primary, Checked(Form, "DentitionPrimaryItem"));
+            EXPECT_EQ(!step.Primary, Checked(Form, "DentitionPermanentItem"));
+            EXPECT_EQ(step.Primary, Checked(Form, "SetDentitionPrimaryBtn"));
+            EXPECT_EQ(!step.Primary, Checked(Form, "SetDentitionPermanentBtn"));
+            EXPECT_EQ(step.Primary, window->CurrentPatient().ShowChildStatus);
+            EXPECT_EQ(step.Primary, Item("PatientDentitionPrimaryItem")->isChecked());
+            EXPECT_EQ(!step.Primary, Item("PatientDentitionPermanentItem")->isChecked());
+        }
+    };
+    // The program again on the stored patient, once isql-fb has read the row.
+    const auto patientRecordSize = [&] {
+        const std::vector<std::string> rows =
+            Rows("select octet_length(EXT) from PATIENT where PATIENTID = " + UnpadIdKey(patient) + ";");
+        StartWindow();
+        EXPECT_TRUE(window->OpenPatient(patient, false, true, true, true, true, true));
+        return rows.size() == 1 ? std::stoi(Trim(rows.front())) : -1;
+    };
+
+    WithForm([&](TInputFormMx& Form) {
+        EXPECT_FALSE(Form.ToothChart().Primary());
+        EXPECT_TRUE(Checked(Form, "SetDentitionPermanentBtn"));
+        EXPECT_EQ(GetLangStr(2080), Form.findChild<QAction*>("SetDentitionPrimaryBtn")->statusTip().toStdString());
+        switchTo(Form, {{"SetDentitionPrimaryBtn", true}, {"SetDentitionPermanentBtn", false},
+                        {"DentitionPrimaryItem", true}});
+    });
+    const int primarySize = patientRecordSize();
+    EXPECT_TRUE(window->CurrentPatient().ShowChildStatus);
+    WithForm([&](TInputFormMx& Form) {
+        EXPECT_TRUE(Form.ToothChart().Primary());
+        EXPECT_TRUE(Checked(Form, "SetDentitionPrimaryBtn"));
+        switchTo(Form, {{"DentitionPermanentItem", false}});
+    });
+    const int permanentSize = patientRecordSize();
+    EXPECT_FALSE(window->CurrentPatient().ShowChildStatus);
+    EXPECT_LT(0, permanentSize);
+    EXPECT_LT(permanentSize, primarySize);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+// Import tooth status offers the module's ini and ".mxe" files; a picked file gives the chart its
+// records, which are stored with the configuration; the module's own file in the program's folder
+// and a cancelled dialog change nothing.
+TEST_F(XrayInputFormTeethTest, AnImportedToothStatusIsStoredButTheModulesOwnFileChangesNothing)
+{
+    StartWorkstation();
+    const std::string own = ProgramLibraryFolder() + "/MxProbe.ini";
+    ASSERT_FALSE(fs::exists(own)) << "left by an earlier run";
+    struct TRemoveOwn {
+        std::string File;
+        ~TRemoveOwn() { fs::remove(File); }
+    } removeOwn{own};
+    WithForm([&](TInputFormMx& Form) {
+        TToothStatusBlock block;
+        Form.ToothChart().GetState(block);
+        ASSERT_EQ("11", block[0].Code);
+        ASSERT_EQ(0, Tooth(Form, "11").Status.Rotation);
+        const std::string prefix = Modules().GetCurrentModule()->GetModuleName();
+        const auto writeFile = [&](const std::string& File, int32_t Rotation, int32_t Mirror) {
+            block[0].Rotation = Rotation;
+            block[0].Mirror = Mirror;
+            TMemIniFile ini(File);
+            SaveToothStatus(ini, prefix, block, 0);
+            ini.UpdateFile();
+        };
+        writeFile(own, 3, 0);
+        const std::string picked = temp.PathOf("surgery.mxe");
+        writeFile(picked, 2, 1);
+        QAction* import = Form.findChild<QAction*>("ImportToothStatusItem");
+        EXPECT_EQ(GetLangStr(1682) + "...", import->text().toStdString());
+
+        std::string filter;
+        PickFile("", &filter);
+        import->trigger();
+        EXPECT_EQ(0u, filter.find("Tooth status settings (MxProbe.ini;*.mxe)")) << filter;
+        PickFile(own);
+        import->trigger();
+        EXPECT_EQ(0, Tooth(Form, "11").Status.Rotation);
+        PickFile(picked);
+        import->trigger();
+        EXPECT_EQ(2, Tooth(Form, "11").Status.Rotation);
+        EXPECT_EQ(1, Tooth(Form, "11").Status.Mirror);
+    });
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    RestartProgram();
+    OpenNewPatient("T-2");
+    WithForm([&](TInputFormMx& Form) {
+        EXPECT_EQ(2, Tooth(Form, "11").Status.Rotation);
+        EXPECT_EQ(1, Tooth(Form, "11").Status.Mirror);
+    });
+}
+
+// An entry of the multi-image list dragged over the chart is accepted over a tooth only; dropped
+// on tooth 36 it is shown with the rotate-and-save palette at the drop point. Closing the palette
+// returns to the chart with nothing stored; its Save stores the image, turned by the palette's
+// button, under tooth 36.
+TEST_F(XrayInputFormTeethTest, AnEntryDroppedOnAToothIsStoredThereThroughThePalette)
+{
+    StartWorkstation();
+    WithForm([&](TInputFormMx& Form) {
+        QAction* multi = Form.findChild<QAction*>("MultiImageItem");
+        if (!multi->isChecked()) multi->trigger();
+        Form.findChild<QAction*>("AutoAcquireItem")->setChecked(false);
+        Form.findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Modules().GetCurrentAcquireState() == 3; }, std::chrono::seconds(30)));
+        Form.findChild<QAction*>("SimulationTriggerItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.MultiImageCount() == 1; }, std::chrono::seconds(30)))
+            << FirstBox();
+        ASSERT_FALSE(Form.IsImageShown());
+        // The entry is selected in the list (showing it), then the chart is back.
+        auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
+        list->SetItemIndex(0);
+        ASSERT_TRUE(Form.IsImageShown());
+        Form.findChild<QPushButton*>("CloseImageBtn")->click();
+        ASSERT_FALSE(Form.IsImageShown());
+
+        TO3ToothStatus& chart = Form.ToothChart();
+        const TTooth& tooth = Tooth(Form, "36");
+        const QPoint onTooth(chart.CenterX() + tooth.X, chart.CenterY() + tooth.Y);
+        ASSERT_EQ(&tooth, chart.ToothAt(onTooth.x(), onTooth.y()));
+        const QPoint nowhere(1, chart.height() - 2);
+        ASSERT_EQ(nullptr, chart.ToothAt(nowhere.x(), nowhere.y()));
+        TPhotoDragData drag(*list->GetItem(0), *list);
+        QDragEnterEvent enter(nowhere, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent overNothing(nowhere, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &overNothing);
+        EXPECT_FALSE(overNothing.isAccepted());
+        QDragMoveEvent overTooth(onTooth, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &overTooth);
+        EXPECT_TRUE(overTooth.isAccepted());
+
+        // A drag always enters the chart and moves over it before it drops.
+        const auto dropOnTooth = [&] {
+            QDragEnterEvent enterAgain(onTooth, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&chart, &enterAgain);
+            QDragMoveEvent move(onTooth, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&chart, &move);
+            QDropEvent drop(QPointF(onTooth), Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&chart, &drop);
+        };
+        QPoint saveAt;
+        ASSERT_TRUE(WithModalForm<TInformRotMirSaveForm>(dropOnTooth, [&](TInformRotMirSaveForm& Palette) {
+            EXPECT_TRUE(Form.IsImageShown());
+            EXPECT_EQ("36", Form.findChild<QLineEdit*>("ToothCodesEdit")->text().toStdString());
+            saveAt = Palette.SaveBtn->mapToGlobal(Palette.SaveBtn->rect().center());
+            Palette.reject();
+        }));
+        // The Save button sits left of the drop point, at its height.
+        const QPoint dropAt = chart.mapToGlobal(onTooth);
+        EXPECT_LT(saveAt.x(), dropAt.x());
+        EXPECT_NEAR(dropAt.y(), saveAt.y(), 30);
+        EXPECT_FALSE(Form.IsImageShown());
+        EXPECT_EQ(0, Form.SavedCount());
+        EXPECT_EQ(1, Form.MultiImageCount());
+        EXPECT_EQ("", Form.SelectedToothText());
+
+        ASSERT_TRUE(boxes.empty()) << FirstBox();
+        ASSERT_TRUE(WithModalForm<TInformRotMirSaveForm>(dropOnTooth, [&](TInformRotMirSaveForm& Palette) {
+            Palette.Rot90Btn->click();
+            ASSERT_TRUE(Palette.isVisible()) << "the palette stays open for further turns";
+            Palette.SaveBtn->click();
+        }));
+        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+        EXPECT_EQ(0, Form.MultiImageCount());
+    });
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    const TPhotoData& photo = *window->PhotoList()->GetItem(0);
+    EXPECT_EQ("36", Trim(photo.ToothCodes));
+    int32_t kind = 0;
+    const orbenta::testing::TPnm stored = Djpeg(StoredBytes(photo, kind));
+    EXPECT_EQ(32, stored.Width);
+    EXPECT_EQ(64, stored.Height);
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
