@@ -101,7 +101,9 @@ protected:
             ASSERT_NE(nullptr, dialog);
             if (Filter != nullptr) *Filter = dialog->nameFilters().value(0).toStdString();
             if (File.empty()) return static_cast<QDialog*>(dialog)->reject();
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File));
+            // Selected, not typed: the dialog opens in the working folder, where a file of the
+            // suggested name may already stand selected.
+            dialog->selectFile(QString::fromStdString(File));
             static_cast<QDialog*>(dialog)->accept();
         });
     }
