@@ -60,11 +60,7 @@ protected:
         std::string reason;
         capture_ = LoadPluginLibrary(plugins + "/MxSensCygnus3/libccd38if.so", reason);
         ASSERT_NE(nullptr, capture_) << reason;
-        {
-            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-            computer->WriteString("Xray", "MxDriverPath", plugins);
-            computer->UpdateFile();
-        }
+        orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding();
         RestartProgram();
         OpenNewPatient("C-3");

@@ -65,11 +65,7 @@ protected:
         box_ = reinterpret_cast<TFakeMps4BoxFunction>(::dlsym(component_, MxSensCygnus4::test::FakeMps4BoxName))();
         *box_ = TFakeMps4Box{};
         expose_ = reinterpret_cast<void (*)(const char*)>(::dlsym(component_, MxSensCygnus4::test::FakeMps4ExposeName));
-        {
-            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-            computer->WriteString("Xray", "MxDriverPath", plugins);
-            computer->UpdateFile();
-        }
+        orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding();
         RestartProgram();
         OpenNewPatient("C-4");

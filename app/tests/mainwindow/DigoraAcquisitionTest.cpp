@@ -44,11 +44,7 @@ protected:
         fs::copy_file(OB_MX_SENS_DIGORA_LIBRARY, plugins + "/MxSensDigora.so");
         fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/MxSensDigora/DsdBridge.so");
         for (const std::string& path : {plugins, plugins + "/MxSensDigora"}) fs::permissions(path, fs::perms(0755));
-        {
-            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-            computer->WriteString("Xray", "MxDriverPath", plugins);
-            computer->UpdateFile();
-        }
+        orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding(StoreDevice);
         RestartProgram();
         OpenNewPatient("D-1");

@@ -3,11 +3,15 @@
 // a toolbar with that combination on its first button, and a binding of the toolbar everywhere.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbServiceConnections.h"
+#include "platform/rtl/IniFiles.h"
 
 namespace orbenta::testing {
 
@@ -29,6 +33,19 @@ inline void StoreOneDeviceBinding(IO3DbMxSettingsConnection& Store, TDbDeviceCon
     TDbAssignment anywhere;
     anywhere.ButtonSetID = buttons.ButtonSetID;
     Store.InsertAssignment(anywhere);
+}
+
+// The computer's settings name Folder as the program's X-ray module folder; with Simulate the
+// user's settings run the modules in simulation.
+inline void UseXrayModuleFolder(const std::string& Folder, bool Simulate)
+{
+    const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+    computer->WriteString("Xray", "MxDriverPath", Folder);
+    computer->UpdateFile();
+    if (!Simulate) return;
+    const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+    user->WriteBool("Xray", "Simulate", true);
+    user->UpdateFile();
 }
 
 }  // namespace orbenta::testing

@@ -48,14 +48,7 @@ protected:
         const std::string plugins = temp.PathOf("plugins");
         fs::create_directories(plugins);
         fs::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
-        {
-            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-            computer->WriteString("Xray", "MxDriverPath", plugins);
-            computer->UpdateFile();
-            const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
-            user->WriteBool("Xray", "Simulate", true);
-            user->UpdateFile();
-        }
+        orbenta::testing::UseXrayModuleFolder(plugins, true);
         {
             const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
             ASSERT_TRUE(store);

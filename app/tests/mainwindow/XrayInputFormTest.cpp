@@ -49,6 +49,7 @@
 #include "app/mainwindow/WindowCommands.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/util/ProgramSound.h"
@@ -84,15 +85,12 @@ protected:
         const std::string plugins = temp.PathOf("plugins");
         fs::create_directories(plugins);
         fs::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
+        orbenta::testing::UseXrayModuleFolder(plugins, true);
         {
             const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-            computer->WriteString("Xray", "MxDriverPath", plugins);
             computer->WriteBool("Sound", "OnOff", true);
             computer->WriteString("Sound", "ReadyToExposeSound", temp.PathOf("ready.wav"));
             computer->UpdateFile();
-            const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
-            user->WriteBool("Xray", "Simulate", true);
-            user->UpdateFile();
         }
         StoreBinding(Script, WithPanUnit);
         RestartProgram();
