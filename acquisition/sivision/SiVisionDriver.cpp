@@ -4,10 +4,13 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/HvxClasses.h"
@@ -76,7 +79,10 @@ void ReadSiVisionDeviceList(const uint8_t* Buffer, size_t Size, int32_t Count, T
 // an event that is still queued then finds no driver and is dropped.
 class TSiVisionEvents : public THvxInterfacedObject, public ISiVisionEvents {
 public:
-    explicit TSiVisionEvents(TSironaSiVisionDriver* Driver) : target_(std::make_shared<TSironaSiVisionDriver*>(Driver)) {}
+    explicit TSiVisionEvents(TSironaSiVisionDriver* Driver) : target_(std::make_shared<TTarget>())
+    {
+        target_->Driver = Driver;
+    }
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
@@ -85,7 +91,7 @@ public:
     int32_t _AddRef() override { return THvxInterfacedObject::_AddRef(); }
     int32_t _Release() override { return THvxInterfacedObject::_Release(); }
 
-    void Detach() { *target_ = nullptr; }
+    void Detach() { target_->Driver = nullptr; }
 
     HRESULT DeviceCollectionChanged() override
     {
@@ -117,17 +123,47 @@ public:
     }
 
 private:
-    template <class Work>
-    HRESULT Post(Work&& Handler)
+    using THandler = std::function<void(TSironaSiVisionDriver&)>;
+    // Kept on the main thread, where the driver also detaches itself.
+    struct TTarget {
+        TSironaSiVisionDriver* Driver = nullptr;
+        std::deque<THandler> Waiting;
+        bool Retrying = false;
+    };
+
+    HRESULT Post(THandler Handler)
     {
-        // The target is read on the main thread, where the driver also detaches itself.
-        QueueToMainThread([target = target_, handler = std::forward<Work>(Handler)] {
-            if (*target != nullptr) handler(**target);
+        QueueToMainThread([target = target_, handler = std::move(Handler)] {
+            target->Waiting.push_back(handler);
+            Deliver(target);
         });
         return S_OK;
     }
+    // Handlers call the server themselves: an event the server raised during a call the worker
+    // still runs (one that answered after its time-out) waits, in order, until that call has ended.
+    static void Deliver(const std::shared_ptr<TTarget>& Target)
+    {
+        while (!Target->Waiting.empty()) {
+            TSironaSiVisionDriver* driver = Target->Driver;
+            if (driver == nullptr) {
+                Target->Waiting.clear();
+                return;
+            }
+            if (driver->Worker_ && driver->Worker_->Busy()) {
+                if (!std::exchange(Target->Retrying, true))
+                    QTimer::singleShot(10, [Target] {
+                        Target->Retrying = false;
+                        Deliver(Target);
+                    });
+                return;
+            }
+            const THandler handler = std::move(Target->Waiting.front());
+            Target->Waiting.pop_front();
+            handler(*driver);
+        }
+    }
 
-    std::shared_ptr<TSironaSiVisionDriver*> target_;
+    std::shared_ptr<TTarget> target_;
 };
 
 TSironaSiVisionDriver::TSironaSiVisionDriver(std::string LibraryFolder)

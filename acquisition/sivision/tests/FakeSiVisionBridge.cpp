@@ -1,6 +1,7 @@
 // A stand-in for the camera server's wrapper library: a server with scripted cameras whose events
 // come from a thread of its own, as the vendor's client raises them.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -108,8 +109,10 @@ public:
     HRESULT Connect(std::u16string& ErrorText) override
     {
         Server().Record("Connect");
+        bool held = false;
         {
             std::unique_lock lock(Server().Mutex);
+            held = Server().ConnectHeld;
             Server().ConnectReleased.wait(lock, [] { return !Server().ConnectHeld; });
             if (Server().ConnectFails) {
                 ErrorText = Server().ConnectReason;
@@ -122,6 +125,8 @@ public:
             events->Connected();
             events->_Release();
         }
+        // A server that answers late is still in the call well after its event reached the client.
+        if (held) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return 0;
     }
     HRESULT Disconnect() override

@@ -23,7 +23,8 @@ public:
     virtual void SetCameras(const std::vector<TFakeSiVisionCamera>& Cameras) = 0;
     // Mount requests answer "not mounted" and raise no event.
     virtual void RefuseMount() = 0;
-    // Connect does not return until released (Hold false).
+    // Connect does not return until released (Hold false); a released call then raises its event
+    // and stays in the call a while, as a late answer does.
     virtual void HoldConnect(bool Hold) = 0;
     // The user picks the camera up (the server activates it) or puts it down.
     virtual void PickUp(bool PickedUp) = 0;
