@@ -83,21 +83,6 @@ TOptionLook MultiImageOption(uint8_t& State, const TCapabilityAnswer& Answer, in
     return look;
 }
 
-TOptionLook AutoSaveOption(uint8_t& State, const TCapabilityAnswer& Answer)
-{
-    TOptionLook look;
-    if (!Answer.Result) {
-        State = 2;
-    } else if (Answer.Forced) {
-        State = 1;
-    } else {
-        look.Visible = true;
-        if (State == 0) State = Answer.Default ? 1 : 2;
-    }
-    look.Checked = State == 1;
-    return look;
-}
-
 TOptionLook AutoAcquireOption(uint8_t& State, const TCapabilityAnswer& Answer, bool WasVisible)
 {
     TOptionLook look;
@@ -111,6 +96,12 @@ TOptionLook AutoAcquireOption(uint8_t& State, const TCapabilityAnswer& Answer, b
     }
     look.Checked = State == 1;
     return look;
+}
+
+// Auto save follows the auto-acquire rule, except that a free choice is always offered.
+TOptionLook AutoSaveOption(uint8_t& State, const TCapabilityAnswer& Answer)
+{
+    return AutoAcquireOption(State, Answer, true);
 }
 
 int32_t AppliedBrightnessOffset(bool PanelVisible, int32_t PanelOffset, const TToothStatusRec* Entry)

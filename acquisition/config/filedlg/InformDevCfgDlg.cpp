@@ -1,7 +1,6 @@
 #include "acquisition/config/filedlg/InformDevCfgDlg.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,9 +10,9 @@
 #include "acquisition/config/filedlg/InstanceTree.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "foundation/base/HvxApp.h"
-#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/ui/DialogParts.h"
 #include "platform/rtl/IniFiles.h"
 
 namespace orbenta {
@@ -21,16 +20,6 @@ namespace orbenta {
 namespace {
 
 constexpr size_t kCategoriesLength = 100;
-
-QString Text(int Id, const char* Suffix = "") { return QString::fromStdString(GetLangStr(Id) + Suffix); }
-
-QPushButton* Button(const char* Icon, const QString& Caption, const char* Name, QWidget* Parent)
-{
-    auto* button = new QPushButton(QIcon::fromTheme(Icon), Caption, Parent);
-    button->setObjectName(Name);
-    button->setAutoDefault(false);
-    return button;
-}
 
 std::string ModuleDescriptionOf(IXrayDeviceInstance& Instance)
 {
@@ -43,17 +32,17 @@ std::string ModuleDescriptionOf(IXrayDeviceInstance& Instance)
 TInformDevCfgDlg::TInformDevCfgDlg(QWidget* Parent, TShowHelp ShowHelp) : QDialog(Parent)
 {
     setObjectName("InformDevCfgDlg");
-    setWindowTitle(Text(1486));
+    setWindowTitle(LangText(1486));
     vtInstances = new TInstanceTree(
-        {Text(1364), Text(259), Text(1487)},
+        {LangText(1364), LangText(259), LangText(1487)},
         [this](int Column, IXrayDeviceInstance& A, IXrayDeviceInstance& B) { return Less(Column, A, B); },
         [this](TInstanceNode& Node) { FillNode(Node); }, this);
     vtInstances->setObjectName("vtInstances");
-    bnConfigure = Button("preferences-system", Text(296, "..."), "bnConfigure", this);
-    OKBtn = Button("dialog-ok", Text(118), "OKBtn", this);
+    bnConfigure = DialogButton("preferences-system", LangText(296, "..."), "bnConfigure", this);
+    OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);
     OKBtn->setDefault(true);
-    CancelBtn = Button("dialog-cancel", Text(119), "CancelBtn", this);
-    HelpBtn = MakeHelpButton(Text(29), std::move(ShowHelp), this);
+    CancelBtn = DialogButton("dialog-cancel", LangText(119), "CancelBtn", this);
+    HelpBtn = MakeHelpButton(LangText(29), std::move(ShowHelp), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bnConfigure);
     buttons->addStretch(1);

@@ -26,10 +26,10 @@
 #include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "foundation/base/HvxApp.h"
-#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/system/SystemQueries.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
@@ -47,16 +47,6 @@ constexpr const char* kExportExtension = "mxe";
 // The string of an older installation's program file that names its X-ray device.
 constexpr int32_t kOlderDriverCodeString = 50000;
 
-QString Text(int Id, const char* Suffix = "") { return QString::fromStdString(GetLangStr(Id) + Suffix); }
-
-QPushButton* Button(const char* Icon, const QString& Caption, const char* Name, QWidget* Parent)
-{
-    auto* button = new QPushButton(QIcon::fromTheme(Icon), Caption, Parent);
-    button->setObjectName(Name);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // The pictures of the profiles: their number, grey for a profile without driver.
 QIcon ProfileIcon(int Number, bool Set)
 {
@@ -70,16 +60,6 @@ QIcon ProfileIcon(int Number, bool Set)
     painter.setFont(font);
     painter.drawText(picture.rect(), Qt::AlignCenter, QString::number(Number));
     return QIcon(picture);
-}
-
-template <class F>
-void Guarded(F&& Action)
-{
-    try {
-        Action();
-    } catch (const std::exception& e) {
-        ShowErrorMsg(e.what());
-    }
 }
 
 std::string ConnectionText(IXrayDeviceInstance& Instance)
@@ -136,17 +116,17 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
         LoadXrayModules(sources_.Cache, true, informs ? *informs : none, sources_.Settings, sources_.Program);
     }
 
-    setWindowTitle(Text(1480));
+    setWindowTitle(LangText(1480));
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
     tsInstances = new QWidget(PageControl);
     tsInstances->setObjectName("tsInstances");
     tsProfileConfig = new QWidget(PageControl);
     tsProfileConfig->setObjectName("tsProfileConfig");
-    PageControl->addTab(tsInstances, Text(1486));
-    PageControl->addTab(tsProfileConfig, Text(1484));
+    PageControl->addTab(tsInstances, LangText(1486));
+    PageControl->addTab(tsProfileConfig, LangText(1484));
 
-    QStringList headers{Text(1482), Text(1483), Text(259), "", "", "", ""};
+    QStringList headers{LangText(1482), LangText(1483), LangText(259), "", "", "", ""};
     vtInstances = new TInstanceTree(
         headers, [this](int Column, IXrayDeviceInstance& A, IXrayDeviceInstance& B) { return Less(Column, A, B); },
         [this](TInstanceNode& Node) { FillNode(Node); }, tsInstances);
@@ -157,9 +137,9 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
     }
     vtInstances->installEventFilter(this);
     vtInstances->viewport()->installEventFilter(this);
-    bnAdd = Button("list-add", Text(337, "..."), "bnAdd", tsInstances);
-    bnEdit = Button("document-edit", Text(123, "..."), "bnEdit", tsInstances);
-    bnDelete = Button("list-remove", Text(189), "bnDelete", tsInstances);
+    bnAdd = DialogButton("list-add", LangText(337, "..."), "bnAdd", tsInstances);
+    bnEdit = DialogButton("document-edit", LangText(123, "..."), "bnEdit", tsInstances);
+    bnDelete = DialogButton("list-remove", LangText(189), "bnDelete", tsInstances);
     auto* listButtons = new QVBoxLayout;
     listButtons->addWidget(bnAdd);
     listButtons->addWidget(bnEdit);
@@ -179,8 +159,8 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
         auto* tabLayout = new QVBoxLayout(tab);
         tabLayout->setContentsMargins(0, 0, 0, 0);
         tabLayout->addWidget(page);
-        pcInforms->addTab(tab, Text(1485, (" " + std::to_string(i + 1)).c_str()));
-        page->OnInstanceDoubleClicked = [this](TXrayInformCfgFrame&, IXrayDeviceInstance*) { Guarded([this] { EditSelected(); }); };
+        pcInforms->addTab(tab, LangText(1485, (" " + std::to_string(i + 1)).c_str()));
+        page->OnInstanceDoubleClicked = [this](TXrayInformCfgFrame&, IXrayDeviceInstance*) { ShowingErrors([this] { EditSelected(); }); };
         page->OnInstanceSelected = [this](TXrayInformCfgFrame& Page, IXrayDeviceInstance* Instance) {
             SynchroniseSelection(&Page, Instance);
         };
@@ -196,15 +176,15 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
     auto* profileLayout = new QVBoxLayout(tsProfileConfig);
     profileLayout->addWidget(pcInforms);
 
-    bnImport = Button("document-import", Text(433, "..."), "bnImport", this);
-    bnExport = Button("document-export", Text(907), "bnExport", this);
+    bnImport = DialogButton("document-import", LangText(433, "..."), "bnImport", this);
+    bnExport = DialogButton("document-export", LangText(907), "bnExport", this);
     // Text 3 is "About %s"; the button opens the list of installed drivers, so it says that.
-    bnInfo = Button("help-about", Text(1598, "..."), "bnInfo", this);
-    bnDetect = Button("edit-find", QStringLiteral("&Detect"), "bnDetect", this);
-    OKBtn = Button("dialog-ok", Text(118), "OKBtn", this);
+    bnInfo = DialogButton("help-about", LangText(1598, "..."), "bnInfo", this);
+    bnDetect = DialogButton("edit-find", QStringLiteral("&Detect"), "bnDetect", this);
+    OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);
     OKBtn->setDefault(true);
-    CancelBtn = Button("dialog-cancel", Text(119), "CancelBtn", this);
-    HelpBtn = MakeHelpButton(Text(29), sources_.ShowHelp, this);
+    CancelBtn = DialogButton("dialog-cancel", LangText(119), "CancelBtn", this);
+    HelpBtn = MakeHelpButton(LangText(29), sources_.ShowHelp, this);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {bnImport, bnExport, bnInfo, bnDetect}) buttons->addWidget(button);
     buttons->addStretch(1);
@@ -215,20 +195,20 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(bnAdd, &QPushButton::clicked, this, [this] { Guarded([this] { AddClicked(); }); });
-    connect(bnEdit, &QPushButton::clicked, this, [this] { Guarded([this] { EditSelected(); }); });
-    connect(bnDelete, &QPushButton::clicked, this, [this] { Guarded([this] { DeleteSelected(); }); });
-    connect(bnDetect, &QPushButton::clicked, this, [this] { Guarded([this] { DetectClicked(); }); });
-    connect(bnExport, &QPushButton::clicked, this, [this] { Guarded([this] { ExportClicked(); }); });
-    connect(bnImport, &QPushButton::clicked, this, [this] { Guarded([this] { ImportClicked(); }); });
+    connect(bnAdd, &QPushButton::clicked, this, [this] { ShowingErrors([this] { AddClicked(); }); });
+    connect(bnEdit, &QPushButton::clicked, this, [this] { ShowingErrors([this] { EditSelected(); }); });
+    connect(bnDelete, &QPushButton::clicked, this, [this] { ShowingErrors([this] { DeleteSelected(); }); });
+    connect(bnDetect, &QPushButton::clicked, this, [this] { ShowingErrors([this] { DetectClicked(); }); });
+    connect(bnExport, &QPushButton::clicked, this, [this] { ShowingErrors([this] { ExportClicked(); }); });
+    connect(bnImport, &QPushButton::clicked, this, [this] { ShowingErrors([this] { ImportClicked(); }); });
     connect(bnInfo, &QPushButton::clicked, this, [this] {
-        Guarded([this] { TXrayModulesInfoDlg(sources_.Program, this, sources_.ShowHelp).ShowForFolder(folder_); });
+        ShowingErrors([this] { TXrayModulesInfoDlg(sources_.Program, this, sources_.ShowHelp).ShowForFolder(folder_); });
     });
     connect(vtInstances, &QTreeWidget::itemSelectionChanged, this, [this] {
         SynchroniseSelection(vtInstances, vtInstances->SelectedInstance());
     });
     connect(vtInstances, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int Column) {
-        if (Column < kProfileColumn) Guarded([this] { EditSelected(); });
+        if (Column < kProfileColumn) ShowingErrors([this] { EditSelected(); });
     });
     connect(pcInforms, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index >= 0 && Index < TMxXRayModuleManager::InformCount)
@@ -593,13 +573,13 @@ bool TXrayConfigDlg::eventFilter(QObject* Watched, QEvent* Event)
         const auto* press = static_cast<QMouseEvent*>(Event);
         if (press->button() == Qt::LeftButton) {
             const QPoint at = press->position().toPoint();
-            Guarded([&] { CellPressed(vtInstances->itemAt(at), vtInstances->columnAt(at.x())); });
+            ShowingErrors([&] { CellPressed(vtInstances->itemAt(at), vtInstances->columnAt(at.x())); });
         }
         return false;
     }
     if (Watched == vtInstances && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
-        Guarded([this] { DeleteSelected(); });
+        ShowingErrors([this] { DeleteSelected(); });
         return true;
     }
     return QDialog::eventFilter(Watched, Event);

@@ -3,60 +3,33 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
 
 #include "acquisition/manager/XRayModuleManager.h"
-#include "foundation/base/HvxApp.h"
-#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/ui/DialogParts.h"
 #include "platform/win/MessageDialog.h"
 
 namespace orbenta {
 
-namespace {
-
-QString Text(int Id, const char* Suffix = "") { return QString::fromStdString(GetLangStr(Id) + Suffix); }
-
-QPushButton* Button(const char* Icon, const QString& Caption, const char* Name, QWidget* Parent)
-{
-    auto* button = new QPushButton(QIcon::fromTheme(Icon), Caption, Parent);
-    button->setObjectName(Name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-template <class F>
-void Guarded(F&& Action)
-{
-    try {
-        Action();
-    } catch (const std::exception& e) {
-        ShowErrorMsg(e.what());
-    }
-}
-
-}  // namespace
-
 TXrayDevInstNewDlg::TXrayDevInstNewDlg(QWidget* Parent, TShowHelp ShowHelp) : QDialog(Parent)
 {
     setObjectName("XrayDevInstNewDlg");
-    setWindowTitle(Text(1492));
-    ModuleLabel = new QLabel(Text(1483, ":"), this);
+    setWindowTitle(LangText(1492));
+    ModuleLabel = new QLabel(LangText(1483, ":"), this);
     cb_Modules = new QComboBox(this);
     cb_Modules->setObjectName("cb_Modules");
-    DeviceLabel = new QLabel(Text(1364, ":"), this);
+    DeviceLabel = new QLabel(LangText(1364, ":"), this);
     cb_Devices = new QComboBox(this);
     cb_Devices->setObjectName("cb_Devices");
-    bnConfigure = Button("preferences-system", Text(1084), "bnConfigure", this);
-    OKBtn = Button("dialog-ok", Text(118), "OKBtn", this);
+    bnConfigure = DialogButton("preferences-system", LangText(1084), "bnConfigure", this);
+    OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);
     OKBtn->setDefault(true);
-    CancelBtn = Button("dialog-cancel", Text(119), "CancelBtn", this);
-    HelpBtn = MakeHelpButton(Text(29), std::move(ShowHelp), this);
+    CancelBtn = DialogButton("dialog-cancel", LangText(119), "CancelBtn", this);
+    HelpBtn = MakeHelpButton(LangText(29), std::move(ShowHelp), this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(ModuleLabel, 0, 0);
@@ -76,12 +49,12 @@ TXrayDevInstNewDlg::TXrayDevInstNewDlg(QWidget* Parent, TShowHelp ShowHelp) : QD
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(bnConfigure, &QPushButton::clicked, this, [this] { Guarded([this] { ConfigureClicked(); }); });
+    connect(bnConfigure, &QPushButton::clicked, this, [this] { ShowingErrors([this] { ConfigureClicked(); }); });
     connect(cb_Modules, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling_) Guarded([this] { ModuleChosen(); });
+        if (!filling_) ShowingErrors([this] { ModuleChosen(); });
     });
     connect(cb_Devices, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling_) Guarded([this] { DeviceChosen(); });
+        if (!filling_) ShowingErrors([this] { DeviceChosen(); });
     });
     if (ObSettingsMgr) ObSettingsMgr->LoadFormPlacement(this, 2, 2);
 }
@@ -102,7 +75,7 @@ bool TXrayDevInstNewDlg::Execute(TMxXRayModuleManager& Manager, int32_t& Profile
     ProfileIndex = -1;
     Instance.reset();
     for (TInstanceAssignment& assignment : assignments_) assignment = {};
-    setWindowTitle(Text(1492));
+    setWindowTitle(LangText(1492));
     cb_Modules->setEnabled(true);
     cb_Devices->setEnabled(true);
     bnConfigure->setEnabled(false);

@@ -1,13 +1,13 @@
 #include "acquisition/config/filedlg/XrayImportDlg.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "acquisition/manager/XRayModuleManager.h"
+#include "foundation/ui/DialogParts.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -15,14 +15,6 @@ namespace orbenta {
 namespace {
 
 constexpr int kOwnEntry = -2;
-
-QPushButton* Button(const char* Icon, const char* Caption, const char* Name, QWidget* Parent)
-{
-    auto* button = new QPushButton(QIcon::fromTheme(Icon), QString::fromUtf8(Caption), Parent);
-    button->setObjectName(Name);
-    button->setAutoDefault(false);
-    return button;
-}
 
 }  // namespace
 
@@ -33,9 +25,9 @@ TXrayImportDlg::TXrayImportDlg(QWidget* Parent, TShowHelp ShowHelp) : QDialog(Pa
     Label = new QLabel(QStringLiteral("?Select the source from where to import"), this);
     lbImportSources = new QListWidget(this);
     lbImportSources->setObjectName("lbImportSources");
-    OKBtn = Button("dialog-ok", "?&OK", "OKBtn", this);
+    OKBtn = DialogButton("dialog-ok", QStringLiteral("?&OK"), "OKBtn", this);
     OKBtn->setDefault(true);
-    CancelBtn = Button("dialog-cancel", "?Cancel", "CancelBtn", this);
+    CancelBtn = DialogButton("dialog-cancel", QStringLiteral("?Cancel"), "CancelBtn", this);
     HelpBtn = MakeHelpButton(QStringLiteral("?&Help"), std::move(ShowHelp), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

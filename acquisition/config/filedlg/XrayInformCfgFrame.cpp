@@ -16,13 +16,11 @@
 #include "acquisition/config/filedlg/InstanceTree.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "foundation/base/HvxApp.h"
-#include "foundation/lang/HvxLang.h"
+#include "foundation/ui/DialogParts.h"
 
 namespace orbenta {
 
 namespace {
-
-QString Text(int Id, const char* Suffix = "") { return QString::fromStdString(GetLangStr(Id) + Suffix); }
 
 bool SupportsIntraOral(IXrayDeviceInstance& Instance)
 {
@@ -43,17 +41,17 @@ bool IsIntraOralWithSensorSelection(IXrayDeviceInstance& Instance)
 
 TXrayInformCfgFrame::TXrayInformCfgFrame(QWidget* Parent) : QWidget(Parent)
 {
-    lbModuleLabel = new QLabel(Text(1483, ":"), this);
+    lbModuleLabel = new QLabel(LangText(1483, ":"), this);
     lbModuleLabel->setObjectName("lbModuleLabel");
     lbModule = new QLabel(this);
     lbModule->setObjectName("lbModule");
     lbModule->setTextFormat(Qt::PlainText);
-    cbEnabled = new QCheckBox(Text(1426), this);
+    cbEnabled = new QCheckBox(LangText(1426), this);
     cbEnabled->setObjectName("cbEnabled");
-    bnTest = new QPushButton(QIcon::fromTheme("media-playback-start"), Text(1061, "..."), this);
+    bnTest = new QPushButton(QIcon::fromTheme("media-playback-start"), LangText(1061, "..."), this);
     bnTest->setObjectName("bnTest");
     bnTest->setAutoDefault(false);
-    vtInstances = new TInstanceTree({Text(1426), QStringLiteral("?Intra button"), Text(1364)}, KeepOrder,
+    vtInstances = new TInstanceTree({LangText(1426), QStringLiteral("?Intra button"), LangText(1364)}, KeepOrder,
                                     [this](TInstanceNode& Node) { FillNode(Node); }, this);
     vtInstances->setObjectName("vtInstances");
     vtInstances->installEventFilter(this);

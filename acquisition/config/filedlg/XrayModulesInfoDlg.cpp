@@ -14,8 +14,7 @@
 #include "acquisition/loader/MxModuleInfo.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/manager/XRayModuleManager.h"
-#include "foundation/base/HvxApp.h"
-#include "foundation/lang/HvxLang.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
 #include "platform/win/PluginNote.h"
@@ -24,15 +23,13 @@ namespace orbenta {
 
 namespace {
 
-QString Text(int Id, const char* Suffix = "") { return QString::fromStdString(GetLangStr(Id) + Suffix); }
-
 QTreeWidget* List(const std::vector<int>& Headers, const char* Name, QWidget* Parent)
 {
     auto* list = new QTreeWidget(Parent);
     list->setObjectName(Name);
     list->setRootIsDecorated(false);
     QStringList labels;
-    for (const int id : Headers) labels << Text(id);
+    for (const int id : Headers) labels << LangText(id);
     list->setHeaderLabels(labels);
     return list;
 }
@@ -57,17 +54,17 @@ TXrayModulesInfoDlg::TXrayModulesInfoDlg(TMxXRayModuleManager& Program, QWidget*
     : QDialog(Parent), program_(Program)
 {
     setObjectName("XrayModulesInfoDlg");
-    setWindowTitle(Text(1598));
-    LoadedModulesText = Label(Text(1599, ":"), "LoadedModulesText", this);
+    setWindowTitle(LangText(1598));
+    LoadedModulesText = Label(LangText(1599, ":"), "LoadedModulesText", this);
     lvModules = List({1483, 2, 1601, 1600}, "lvModules", this);
-    NotLoadedModulesText = Label(Text(1597, ":"), "NotLoadedModulesText", this);
+    NotLoadedModulesText = Label(LangText(1597, ":"), "NotLoadedModulesText", this);
     lvNotLoaded = List({1483, 2, 1601, 1600, 3203}, "lvNotLoaded", this);
-    lbInterfaceVersionTitle = Label(Text(3203, ":"), "lbInterfaceVersionTitle", this);
+    lbInterfaceVersionTitle = Label(LangText(3203, ":"), "lbInterfaceVersionTitle", this);
     lbInterfaceVersion = Label(QString::number(MxInterfaceVersion), "lbInterfaceVersion", this);
-    closebtn = new QPushButton(QIcon::fromTheme("window-close"), Text(371), this);
+    closebtn = new QPushButton(QIcon::fromTheme("window-close"), LangText(371), this);
     closebtn->setObjectName("closebtn");
     closebtn->setDefault(true);
-    HelpBtn = MakeHelpButton(Text(29), std::move(ShowHelp), this);
+    HelpBtn = MakeHelpButton(LangText(29), std::move(ShowHelp), this);
 
     auto* version = new QHBoxLayout;
     version->addWidget(lbInterfaceVersionTitle);

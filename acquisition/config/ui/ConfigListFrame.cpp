@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/ui/DialogParts.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/SysUtils.h"
@@ -27,27 +27,6 @@ namespace {
 
 constexpr int kRecordRole = Qt::UserRole;
 const QColor kSortColumnColour(0xF7, 0xF7, 0xF7);
-
-QString Text(int Id) { return QString::fromStdString(GetLangStr(Id)); }
-
-QPushButton* Button(const char* Icon, int TextId, const char* Name, QWidget* Parent)
-{
-    auto* button = new QPushButton(QIcon::fromTheme(Icon), Text(TextId), Parent);
-    button->setObjectName(Name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-// What a button or key does, with an error shown in a box instead of passed on.
-template <class F>
-void Guarded(F&& Action)
-{
-    try {
-        Action();
-    } catch (const std::exception& e) {
-        ShowErrorMsg(e.what());
-    }
-}
 
 TObject* RecordOf(const QTreeWidgetItem* Node)
 {
@@ -75,24 +54,24 @@ private:
 
 TConfigListFrame::TConfigListFrame(const std::vector<int>& HeaderTexts, int HintText, QWidget* Parent) : QWidget(Parent)
 {
-    HintLabel = new QLabel(Text(HintText), this);
+    HintLabel = new QLabel(LangText(HintText), this);
     HintLabel->setObjectName("HintLabel");
     List = new QTreeWidget(this);
     List->setObjectName("List");
     List->setRootIsDecorated(false);
     List->setUniformRowHeights(true);
     QStringList headers;
-    for (int id : HeaderTexts) headers << Text(id);
+    for (int id : HeaderTexts) headers << LangText(id);
     List->setHeaderLabels(headers);
     List->header()->setSectionsClickable(true);
     List->installEventFilter(this);
     EditPanel = new QWidget(this);
     EditPanel->setObjectName("EditPanel");
     EditLayout = new QVBoxLayout(EditPanel);
-    NewBtn = Button("document-new", 11, "NewBtn", this);
-    DeleteBtn = Button("edit-delete", 12, "DeleteBtn", this);
-    SaveBtn = Button("document-save", 964, "SaveBtn", this);
-    CancelBtn = Button("dialog-cancel", 119, "CancelBtn", this);
+    NewBtn = DialogButton("document-new", LangText(11), "NewBtn", this);
+    DeleteBtn = DialogButton("edit-delete", LangText(12), "DeleteBtn", this);
+    SaveBtn = DialogButton("document-save", LangText(964), "SaveBtn", this);
+    CancelBtn = DialogButton("dialog-cancel", LangText(119), "CancelBtn", this);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {NewBtn, DeleteBtn, SaveBtn, CancelBtn}) buttons->addWidget(button);
     buttons->addStretch();
@@ -104,10 +83,10 @@ TConfigListFrame::TConfigListFrame(const std::vector<int>& HeaderTexts, int Hint
 
     connect(List, &QTreeWidget::currentItemChanged, this, &TConfigListFrame::CurrentChanged);
     connect(List->header(), &QHeaderView::sectionClicked, this, &TConfigListFrame::HeaderClicked);
-    connect(NewBtn, &QPushButton::clicked, this, [this] { Guarded([this] { NewClicked(); }); });
-    connect(DeleteBtn, &QPushButton::clicked, this, [this] { Guarded([this] { DeleteClicked(); }); });
-    connect(SaveBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SaveClicked(); }); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { Guarded([this] { CancelClicked(); }); });
+    connect(NewBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { NewClicked(); }); });
+    connect(DeleteBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { DeleteClicked(); }); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { SaveClicked(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { CancelClicked(); }); });
     SetState(esNone);
 }
 
@@ -404,7 +383,7 @@ bool TConfigListFrame::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == List && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
-        Guarded([this] { DeleteClicked(); });
+        ShowingErrors([this] { DeleteClicked(); });
         return true;
     }
     return QWidget::eventFilter(Watched, Event);

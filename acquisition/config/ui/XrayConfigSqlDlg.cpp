@@ -16,6 +16,7 @@
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/util/CursorStack.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -23,20 +24,10 @@ namespace orbenta {
 
 namespace {
 
-QString Text(int Id) { return QString::fromStdString(GetLangStr(Id)); }
-
 // The help has no page of its own for this dialog: its default topic.
 constexpr int32_t kHelpContext = 0;
 
 enum TPage { pgConnections = 0, pgCombinations, pgButtonSets, pgAssignments };
-
-// The hourglass while the pages load.
-struct THourGlass {
-    THourGlass() { PushHourGlass(); }
-    ~THourGlass() { PopCursor(); }
-    THourGlass(const THourGlass&) = delete;
-    THourGlass& operator=(const THourGlass&) = delete;
-};
 
 }  // namespace
 
@@ -45,19 +36,19 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
 {
     if (!sources_.Storage) throw Exception("Cannot load/store settings: database is not opened");
     setObjectName("XrayConfigSqlDlg");
-    setWindowTitle(Text(1480));
+    setWindowTitle(LangText(1480));
     Pages = new QTabWidget(this);
     Pages->setObjectName("Pages");
     Connections = new TDeviceConnectionsFrame(sources_.Cache, sources_.Manager, Pages);
     Combinations = new TDeviceCombinationsFrame(sources_.Cache, sources_.ShowSettingsForm, sources_.Settings, Pages);
     ButtonSets = new TDeviceButtonSetsFrame(Pages);
     Assignments = new TAssignmentsFrame(Pages);
-    Pages->addTab(Connections, Text(1841));
-    Pages->addTab(Combinations, Text(1821));
-    Pages->addTab(ButtonSets, Text(1844));
-    Pages->addTab(Assignments, Text(1823));
+    Pages->addTab(Connections, LangText(1841));
+    Pages->addTab(Combinations, LangText(1821));
+    Pages->addTab(ButtonSets, LangText(1844));
+    Pages->addTab(Assignments, LangText(1823));
 
-    auto* filter = new QGroupBox(Text(500), this);
+    auto* filter = new QGroupBox(LangText(500), this);
     LocationCheckBox = new QCheckBox(QString::fromStdString(GetLangStr(1819) + ":"), filter);
     LocationCheckBox->setObjectName("LocationCheckBox");
     LocationCombo = new QComboBox(filter);
@@ -66,9 +57,9 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
     filterRow->addWidget(LocationCheckBox);
     filterRow->addWidget(LocationCombo, 1);
     auto* buttons = new QDialogButtonBox(this);
-    CloseBtn = buttons->addButton(Text(371), QDialogButtonBox::RejectRole);
+    CloseBtn = buttons->addButton(LangText(371), QDialogButtonBox::RejectRole);
     CloseBtn->setObjectName("CloseBtn");
-    HelpBtn = buttons->addButton(Text(29), QDialogButtonBox::HelpRole);
+    HelpBtn = buttons->addButton(LangText(29), QDialogButtonBox::HelpRole);
     HelpBtn->setObjectName("HelpBtn");
     HelpBtn->setIcon(QIcon::fromTheme("help-contents"));
     HelpBtn->setEnabled(static_cast<bool>(sources_.ShowHelp));
@@ -110,7 +101,7 @@ TXrayConfigSqlDlg::~TXrayConfigSqlDlg()
 
 void TXrayConfigSqlDlg::Load()
 {
-    THourGlass hourGlass;
+    const auto hourGlass = AutoHourGlass();  // while the pages load
     ClearFrames();
     scopes_.LoadFromFolder(sources_.ScopeFolder);
     if (sources_.DirectoryLocations) scopes_.LoadFromDirectory(sources_.DirectoryLocations);
