@@ -36,6 +36,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "model/records/DbImage2D.h"
+#include "model/annotations/AnnotItem.h"
+#include "model/annotations/AnnotTurn.h"
 
 namespace orbenta {
 namespace {
@@ -294,6 +296,29 @@ bool AnalysisAllowsChange(int32_t State, const std::string& StateWorkstation, co
     }
 }
 
+namespace {
+
+// What the record measures and marks turns with its image: the annotations stay on what they
+// were drawn on, and on a quarter turn the pixel sizes change places, so that every length stays.
+// Turned: the image after the operation.
+void TurnWithImage(TPhotoData& Photo, int32_t Operation, HGLOBAL Turned)
+{
+    const auto* dib = static_cast<const uint8_t*>(GlobalLock(Turned));
+    int32_t width = DibWidth(dib);
+    int32_t height = DibHeight(dib);
+    GlobalUnlock(Turned);
+    const bool quarter = TAnnotTurn::IsQuarterTurn(Operation);
+    if (quarter) std::swap(width, height);  // the size before the turn
+    if (Photo.Annotations) {
+        // At the pixel sizes before the turn; the list exchanges them itself.
+        Photo.Annotations->Calibration = {Photo.Display.XMuPerD, Photo.Display.YMuPerD};
+        TurnAnnotations(*Photo.Annotations, TAnnotTurn(Operation, width, height));
+    }
+    if (quarter) std::swap(Photo.Display.XMuPerD, Photo.Display.YMuPerD);
+}
+
+}  // namespace
+
 bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation, bool ShowResult, int32_t Kind,
                           int32_t Mode, TPhotoData& Photo, size_t& NewSize)
 {
@@ -401,6 +426,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
     default: result = false; break;
     }
     if (!result) return false;
+    if (Mode == 0 && display.Handle != nullptr) TurnWithImage(Photo, Operation, display.Handle);
     if (Photo.ImageGuid.empty()) Photo.ImageGuid = NewGuidStr(true, true);
     if (Mode == 0) {
         switch (state) {

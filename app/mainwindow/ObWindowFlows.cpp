@@ -171,7 +171,8 @@ bool TObWindow::SelectStartupClinic(bool ForceFlag)
         TEditClinicSqlForm form(this, *Controller(),
                                 [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 0); });
         if (!form.ExecuteNew()) {
-            ReportErrorMsg("Fatal error: database contains no default dentist record", 0);
+            // A dialog closed because the program is asked to end was not cancelled by the user.
+            if (!(Gd && Gd->ForcedClose)) ReportErrorMsg("Fatal error: database contains no default dentist record", 0);
             return false;
         }
     }

@@ -198,9 +198,9 @@ void TObWindowTools::CloseImageTools()
 void TObWindowTools::ShowAnnotItem(TO3BitmapWindow& Window, TAnnotItem& Item, bool IsNew)
 {
     if (!toolBox_ || window_.GetActiveImageWindow() != &Window) return;
-    // A new item and one the mouse picked both bring their page up.
-    (void)IsNew;
+    // A new item and one the mouse picked both bring their page up; a new text is typed at once.
     toolBox_->ShowItem(&Item, true);
+    if (IsNew) toolBox_->FocusNewItemText(Item);
 }
 
 void TObWindowTools::ToolBoxPick(TO3BitmapWindow& Window, const TPoint& AnnotPoint)

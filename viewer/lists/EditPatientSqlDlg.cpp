@@ -45,6 +45,9 @@ QLineEdit* NewEdit(QWidget* Owner, const char* Name, std::string_view Table, std
     return edit;
 }
 
+// Characters as the database counts them (code points, not UTF-16 units).
+int32_t CharacterCount(const QString& Text) { return int32_t(Text.toUcs4().size()); }
+
 // A box that shows an ID the dialog does not write.
 QLineEdit* NewReadOnlyEdit(QWidget* Owner, const char* Name)
 {
@@ -54,10 +57,6 @@ QLineEdit* NewReadOnlyEdit(QWidget* Owner, const char* Name)
     return edit;
 }
 
-QLineEdit* NewPatientEdit(QWidget* Owner, const char* Name, std::string_view Column)
-{
-    return NewEdit(Owner, Name, "PATIENT", Column);
-}
 
 // Two edits on one row of the form ("First, Last", "ZIP, City").
 void AddPair(QFormLayout* Form, const std::string& Label, QLineEdit* Left, QLineEdit* Right)
@@ -121,25 +120,25 @@ void TEditPatientSqlForm::FormCreate()
     setObjectName("EditPatientSqlForm");
     setWindowTitle(Q(GetLangStr(155)));
     auto* form = new QFormLayout;
-    FirstNameEdit = NewPatientEdit(this, "FirstNameEdit", "FIRST_NAME");
-    LastNameEdit = NewPatientEdit(this, "LastNameEdit", "LAST_NAME");
+    FirstNameEdit = NewPatientEdit("FirstNameEdit", "FIRST_NAME", 154);
+    LastNameEdit = NewPatientEdit("LastNameEdit", "LAST_NAME", 154);
     AddPair(form, GetLangStrColon(154), FirstNameEdit, LastNameEdit);
-    OrderNumberEdit = NewPatientEdit(this, "OrderNumberEdit", "ORDERNUMBER");
+    OrderNumberEdit = NewPatientEdit("OrderNumberEdit", "ORDERNUMBER", 879);
     form->addRow(Q(GetLangStrColon(879)), OrderNumberEdit);
-    StreetEdit = NewPatientEdit(this, "StreetEdit", "STREET");
+    StreetEdit = NewPatientEdit("StreetEdit", "STREET", 157);
     form->addRow(Q(GetLangStrColon(157)), StreetEdit);
-    ZipEdit = NewPatientEdit(this, "ZipEdit", "ZIP");
-    CityEdit = NewPatientEdit(this, "CityEdit", "CITY");
+    ZipEdit = NewPatientEdit("ZipEdit", "ZIP", 158);
+    CityEdit = NewPatientEdit("CityEdit", "CITY", 158);
     AddPair(form, GetLangStrColon(158), ZipEdit, CityEdit);
-    CountryEdit = NewPatientEdit(this, "CountryEdit", "COUNTRY");
+    CountryEdit = NewPatientEdit("CountryEdit", "COUNTRY", 263);
     form->addRow(Q(GetLangStrColon(263)), CountryEdit);
-    TelephoneEdit = NewPatientEdit(this, "TelephoneEdit", "TELEPHONE");
+    TelephoneEdit = NewPatientEdit("TelephoneEdit", "TELEPHONE", 160);
     form->addRow(Q(GetLangStrColon(160)), TelephoneEdit);
-    FaxEdit = NewPatientEdit(this, "FaxEdit", "FAX");
+    FaxEdit = NewPatientEdit("FaxEdit", "FAX", 261);
     form->addRow(Q(GetLangStrColon(261)), FaxEdit);
-    EmailEdit = NewPatientEdit(this, "EmailEdit", "EMAIL");
+    EmailEdit = NewPatientEdit("EmailEdit", "EMAIL", 262);
     form->addRow(Q(GetLangStrColon(262)), EmailEdit);
-    SsnEdit = NewPatientEdit(this, "SsnEdit", "SSNNUMBER");
+    SsnEdit = NewPatientEdit("SsnEdit", "SSNNUMBER", 342);
     form->addRow(Q(GetLangStrColon(342)), SsnEdit);
     StatusCombo = new QComboBox(this);
     StatusCombo->setObjectName("StatusCombo");
@@ -150,11 +149,12 @@ void TEditPatientSqlForm::FormCreate()
     GenderCombo = new QComboBox(this);
     GenderCombo->setObjectName("GenderCombo");
     GenderCombo->setEditable(true);
-    LimitToColumn(GenderCombo->lineEdit(), "PATIENT", "GENDER");
+    const int32_t genderLength = GetTextColumnLength("PATIENT", "GENDER");
+    columnBoxes_.push_back({GenderCombo->lineEdit(), genderLength, 437});
     // The codes the settings name for male and female; one longer than the column could never be
     // stored, so it is not offered.
     for (const std::string& code : PrefixListItems(settings_.GenderCodesMale + ";" + settings_.GenderCodesFemale))
-        if (GenderCombo->findText(Q(code)) < 0 && Q(code).size() <= GenderCombo->lineEdit()->maxLength())
+        if (GenderCombo->findText(Q(code)) < 0 && CharacterCount(Q(code)) <= genderLength)
             GenderCombo->addItem(Q(code));
     form->addRow(Q(GetLangStrColon(437)), GenderCombo);
     BirthDateEdit = new QLineEdit(this);
@@ -349,6 +349,7 @@ void TEditPatientSqlForm::OkBtnClick()
         ShowErrorMsg(GetLangStr(191));
         return;
     }
+    if (!TextsFitTheirColumns()) return;
     RunStep([this] {
         if (!newMode_) {
             ViewToPatient();
@@ -362,6 +363,40 @@ void TEditPatientSqlForm::OkBtnClick()
             reject();
         }
     });
+}
+
+QLineEdit* TEditPatientSqlForm::NewPatientEdit(const char* Name, const char* Column, int32_t LabelText)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(Name);
+    columnBoxes_.push_back({edit, GetTextColumnLength("PATIENT", Column), LabelText});
+    return edit;
+}
+
+// A text cut to its column would be stored without a word, so the user hears of it before
+// anything is written and decides what to keep.
+bool TEditPatientSqlForm::TextsFitTheirColumns()
+{
+    for (const TColumnBox& box : columnBoxes_) {
+        const int32_t count = CharacterCount(box.Edit->text());
+        if (count <= box.Length) continue;
+        std::string message = Format("%s: the database keeps at most %d characters; this text has %d.",
+                                     GetLangStr(box.LabelText), box.Length, count);
+        if (box.Edit == GenderCombo->lineEdit() && GenderCombo->count() > 0) {
+            std::string codes;
+            for (int i = 0; i < GenderCombo->count(); ++i) codes += (i ? ", " : "") + S(GenderCombo->itemText(i));
+            message += Format(" Codes: %s", codes);
+        }
+        ShowErrorMsg(message);
+        box.Edit->setFocus();
+        // What would not fit, counted in the box's UTF-16 units.
+        const QString text = box.Edit->text();
+        int keep = 0;
+        for (int32_t n = 0; n < box.Length && keep < text.size(); ++n) keep += text.at(keep).isHighSurrogate() ? 2 : 1;
+        box.Edit->setSelection(keep, int(text.size()) - keep);
+        return false;
+    }
+    return true;
 }
 
 bool TEditPatientSqlForm::AskNewPatientId()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/storage_api/DbRecordConnections.h"
 
@@ -97,6 +98,11 @@ private:
     // user cancelled the ID prompt.
     bool InsertPatient();
     bool AskNewPatientId();
+    // An edit box for a text column of the patient, checked against its length on OK.
+    QLineEdit* NewPatientEdit(const char* Name, const char* Column, int32_t LabelText);
+    // False after telling the user of the first box whose text is longer than its column keeps;
+    // that box gets the focus with the characters beyond the limit selected.
+    bool TextsFitTheirColumns();
     void ChangeLinkId();
     void ChangeOwnId();
 
@@ -114,6 +120,14 @@ private:
     std::string openedPatientId_;
     bool idChanged_ = false;
     bool ssnEdited_ = false;
+    // The boxes whose texts go to the patient's text columns: the box, the column's length in
+    // characters and the language text of its label.
+    struct TColumnBox {
+        QLineEdit* Edit;
+        int32_t Length;
+        int32_t LabelText;
+    };
+    std::vector<TColumnBox> columnBoxes_;
 };
 
 }  // namespace orbenta

@@ -889,6 +889,18 @@ void TToolBoxForm::FocusEndoLength()
     EndoActualStopEdit->selectAll();
 }
 
+void TToolBoxForm::FocusNewItemText(TAnnotItem& Item)
+{
+    QWidget* box = nullptr;
+    if (dynamic_cast<TAiText*>(&Item)) box = ItemNameEdit;
+    if (dynamic_cast<TAiCDot*>(&Item)) box = CDotMemo;
+    if (box == nullptr) return;
+    activateWindow();
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) memo->selectAll();
+}
+
 // ---- line and calibration --------------------------------------------------------------------
 
 void TToolBoxForm::LineCalibrateBtnClick()

@@ -60,6 +60,9 @@ public:
     // The sampling page's values of the pixel at an annotation point.
     void ShowSample(const TPoint& Point);
     void FocusEndoLength();
+    // A text or coloured dot just drawn: the box where its text is typed takes the keyboard, the
+    // "?" it starts with selected, so that typing replaces it.
+    void FocusNewItemText(TAnnotItem& Item);
     // File end (without a mark) or Real length (with one) of the current line sequence.
     void FinishLineSeq();
     // The image window created an implant with the fixed-implant tool.

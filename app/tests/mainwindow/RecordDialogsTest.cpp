@@ -125,7 +125,7 @@ private:
 
 class RecordDialogsTest : public window_flow_test::WindowOnDatabaseTest {};
 
-TEST_F(RecordDialogsTest, ANewPatientsBoxesTakeWhatTheDatabaseStoresAndGenderOffersTheCodesOfTheSettings)
+TEST_F(RecordDialogsTest, APatientsTextLongerThanItsColumnIsToldBeforeSavingAndGenderOffersTheCodesOfTheSettings)
 {
     StartWindow();
     // As the gender codes dialog stores them (the database's settings text takes no ";"); a code
@@ -137,37 +137,69 @@ TEST_F(RecordDialogsTest, ANewPatientsBoxesTakeWhatTheDatabaseStoresAndGenderOff
         const char* Name;
         const char* Column;
         int Length;
+        const char* Label;
     };
-    const TBox boxes[] = {{"FirstNameEdit", "FIRST_NAME", 40},   {"LastNameEdit", "LAST_NAME", 40},
-                          {"OrderNumberEdit", "ORDERNUMBER", 200}, {"StreetEdit", "STREET", 40},
-                          {"ZipEdit", "ZIP", 40},                 {"CityEdit", "CITY", 40},
-                          {"CountryEdit", "COUNTRY", 40},         {"TelephoneEdit", "TELEPHONE", 40},
-                          {"FaxEdit", "FAX", 40},                 {"EmailEdit", "EMAIL", 250},
-                          {"SsnEdit", "SSNNUMBER", 30}};
+    // In the order of the form.
+    const TBox fields[] = {{"FirstNameEdit", "FIRST_NAME", 40, "First, Last"},
+                          {"LastNameEdit", "LAST_NAME", 40, "First, Last"},
+                          {"OrderNumberEdit", "ORDERNUMBER", 200, "Order number"},
+                          {"StreetEdit", "STREET", 40, "Street"},
+                          {"ZipEdit", "ZIP", 40, "ZIP, City"},
+                          {"CityEdit", "CITY", 40, "ZIP, City"},
+                          {"CountryEdit", "COUNTRY", 40, "Country"},
+                          {"TelephoneEdit", "TELEPHONE", 40, "Telephone"},
+                          {"FaxEdit", "FAX", 40, "Fax"},
+                          {"EmailEdit", "EMAIL", 250, "E-mail"},
+                          {"SsnEdit", "SSNNUMBER", 30, "SSN number"}};
     QStringList offered;
-    QString gender;
+    QString typedGender;
+    std::vector<std::string> told;
+    std::vector<bool> stayedOpen;
     QTimer::singleShot(0, [&] {
         auto* form = dynamic_cast<TEditPatientSqlForm*>(QApplication::activeModalWidget());
         ASSERT_NE(nullptr, form);
-        // Pasted texts five characters longer than the columns, of two bytes a character.
-        for (const TBox& box : boxes) form->findChild<QLineEdit*>(box.Name)->insert(QString(box.Length + 5, QChar(0xE9)));
+        // Pasted texts eleven characters longer than the columns, of two bytes a character.
+        for (const TBox& box : fields) form->findChild<QLineEdit*>(box.Name)->insert(QString(box.Length + 11, QChar(0xE9)));
         for (int i = 0; i < form->GenderCombo->count(); ++i) offered << form->GenderCombo->itemText(i);
         QTest::keyClicks(form->GenderCombo->lineEdit(), "female");
-        gender = form->GenderCombo->currentText();
+        typedGender = form->GenderCombo->currentText();
+        // Each OK tells of the next box that is too long and selects what would not fit; the
+        // user deletes it.
+        for (const TBox& box : fields) {
+            form->OkBtn->click();
+            told.push_back(boxes.empty() ? std::string() : boxes.back());
+            stayedOpen.push_back(form->isVisible());
+            auto* edit = form->findChild<QLineEdit*>(box.Name);
+            EXPECT_EQ(edit, form->focusWidget()) << box.Name;
+            EXPECT_EQ(QString(11, QChar(0xE9)), edit->selectedText()) << box.Name;
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        }
         form->OkBtn->click();
-        if (form->isVisible()) form->reject();  // the database refused: the error box has it
+        told.push_back(boxes.empty() ? std::string() : boxes.back());
+        stayedOpen.push_back(form->isVisible());
+        form->GenderCombo->setCurrentIndex(form->GenderCombo->findText("w"));
+        form->OkBtn->click();
+        if (form->isVisible()) form->reject();
     });
     Item("NewPatientItem")->trigger();
-    EXPECT_EQ("", FirstBox());
     EXPECT_EQ(QStringList({"m", "w"}), offered);
-    EXPECT_EQ("fe", gender.toStdString());
+    EXPECT_EQ("female", typedGender.toStdString()) << "typed as it is";
+    ASSERT_EQ(std::size(fields) + 1, told.size());
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        EXPECT_EQ(std::string(fields[i].Label) + ": the database keeps at most " + std::to_string(fields[i].Length) +
+                      " characters; this text has " + std::to_string(fields[i].Length + 11) + ".",
+                  told[i]);
+        EXPECT_TRUE(stayedOpen[i]) << fields[i].Name;
+    }
+    EXPECT_EQ("Gender: the database keeps at most 2 characters; this text has 6. Codes: m, w", told.back());
+    EXPECT_TRUE(stayedOpen.back());
     std::string columns;
     std::string lengths;
-    for (const TBox& box : boxes) {
+    for (const TBox& box : fields) {
         columns += std::string("CHAR_LENGTH(") + box.Column + "), ";
         lengths += std::to_string(box.Length) + "|";
     }
-    EXPECT_EQ(std::vector<std::string>{lengths + "fe"}, Rows("SELECT " + columns + "GENDER FROM PATIENT;"));
+    EXPECT_EQ(std::vector<std::string>{lengths + "w"}, Rows("SELECT " + columns + "GENDER FROM PATIENT;"));
 }
 
 TEST_F(RecordDialogsTest, AClinicsBoxesTakeWhatTheDatabaseStores)

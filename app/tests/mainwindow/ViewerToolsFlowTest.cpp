@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -26,6 +27,7 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "model/annotations/AnnotLines.h"
+#include "model/annotations/AnnotMarks.h"
 #include "model/annotations/AnnotShapes.h"
 #include "model/annotations/ui/AnnotEditor.h"
 #include "platform/win/Dib.h"
@@ -317,6 +319,38 @@ TEST_F(ToolBoxFlowTest, MultiTextsAreStoredWithTheImage)
     ASSERT_EQ(2, stored->GetAnnotations()->GetCount());
     EXPECT_STREQ("Caries 16", stored->GetAnnotations()->GetItem(0)->GetText());
     EXPECT_STREQ("Filling 17", stored->GetAnnotations()->GetItem(1)->GetText());
+}
+
+// A text or a coloured dot clicked onto the image starts as "?": the box of the tool box where its
+// text is typed has the keyboard with the "?" selected, so that what the user types replaces it.
+TEST_F(ToolBoxFlowTest, ANewTextIsTypedAtOnceOverItsQuestionMark)
+{
+    OpenPatientWithTwoImages();
+    TO3BitmapWindow& shown = Show(numberA);
+    TToolBoxForm* box = OpenToolBox();
+    ASSERT_NE(nullptr, box);
+    TAnnotations& list = *shown.PhotoData()->Annotations;
+    const struct {
+        int32_t Tool;
+        QWidget* TypedInto;
+        QPoint At;
+    } cases[] = {{DrawItemText, box->ItemNameEdit, ScreenOfPixel(shown, 40, 30)},
+                 {DrawItemCDot, box->CDotMemo, ScreenOfPixel(shown, 120, 80)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Tool);
+        box->SelectTool(c.Tool);
+        const int32_t before = list.GetCount();
+        QTest::mouseClick(&shown, Qt::LeftButton, {}, c.At);
+        ASSERT_EQ(before + 1, list.GetCount());
+        TAnnotItem& made = list.Item(before);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == c.TypedInto; },
+                                       std::chrono::seconds(5)))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+        QTest::keyClicks(QApplication::focusWidget(), "Caries 16");
+        const auto* text = dynamic_cast<TAiText*>(&made);
+        const auto* dot = dynamic_cast<TAiCDot*>(&made);
+        EXPECT_EQ("Caries 16", text ? text->Text : dot ? dot->DotText : std::string("?"));
+    }
 }
 
 TEST_F(ToolBoxFlowTest, SamplingAndTheLineProfileReadThePixelUnderThePointer)
