@@ -170,6 +170,7 @@ bool TObWindow::SelectStartupClinic(bool ForceFlag)
         }
         TEditClinicSqlForm form(this, *Controller(),
                                 [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 0); });
+        LogGeneral("The database has no clinic: asking for the first one", llInfo);
         if (!form.ExecuteNew()) {
             // A dialog closed because the program is asked to end was not cancelled by the user.
             if (!(Gd && Gd->ForcedClose)) ReportErrorMsg("Fatal error: database contains no default dentist record", 0);

@@ -493,6 +493,24 @@ TEST_F(SingleInstanceTest, TheProgramStartsOnAnEmptyHomeWithItsZeroSetUpAndEndsO
               TMemIniFile(server + "/Config/StorageEngine.ini").ReadString("Dbase", "DentistDbType", ""));
 }
 
+// A first start asks for the practice's clinic; a program ended while that dialog is open ends as
+// asked, without calling the dialog's closing a fatal error of the database.
+TEST_F(SingleInstanceTest, AProgramEndedWhileItAsksForTheFirstClinicReportsNoFatalError)
+{
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "The database has no clinic: asking for the first one", lines))
+        << (lines.empty() ? "" : lines.back());
+    ::kill(program->Pid(), SIGTERM);
+    ASSERT_TRUE(EndsWithin(*program, std::chrono::seconds(20))) << "the process stayed";
+    EXPECT_EQ(0, program->Wait());
+    std::vector<std::string> output;
+    while (const std::optional<std::string> line = NextOutputLine(*program, std::chrono::seconds(1)))
+        output.push_back(*line);
+    for (const std::string& line : output) EXPECT_EQ(std::string::npos, line.find("Fatal error")) << line;
+}
+
 // The box with the reason stays until it is answered, or until the program is asked to end.
 TEST_F(SingleInstanceTest, AStartThatCannotMakeItsRuntimeFolderEndsWithAnErrorNotAnAbort)
 {
