@@ -37,6 +37,12 @@ TCorner CornerAt(const QImage& Image, const TPoint& P)
     return levels;
 }
 
+std::string Text(const TCorner& Levels)
+{
+    return std::to_string(Levels[0]) + " " + std::to_string(Levels[1]) + " " + std::to_string(Levels[2]) + " " +
+           std::to_string(Levels[3]);
+}
+
 // Equal but for the rounding of a decoder (a lossless JPEG turn decodes within a level or two).
 bool SameCorner(const TCorner& A, const TCorner& B)
 {
@@ -61,14 +67,24 @@ protected:
         EXPECT_TRUE(image.save(QString::fromStdString(path), "JPG", 95));
         return path;
     }
-    // The 12-bit picture of 67 x 45 pixels written by pydicom.
+    // A 12-bit MONOCHROME2 picture of 64 x 48 pixels written by pydicom, with the texture of the
+    // image loader's fixtures. Its sides are whole JPEG blocks, which the lossless turns of the
+    // JPEG it is stored as need.
     std::string TwelveBitDicom()
     {
-        const std::string folder = temp.PathOf("dicom");
-        std::filesystem::create_directories(folder);
-        const auto made = testing_support::RunToolCapture({OB_PYTHON3, OB_DICOM_FIXTURES_SCRIPT, folder});
+        const std::string path = temp.PathOf("mono12.dcm");
+        const char* const write =
+            "import importlib.util, sys\n"
+            "spec = importlib.util.spec_from_file_location('fixtures', sys.argv[1])\n"
+            "fixtures = importlib.util.module_from_spec(spec)\n"
+            "spec.loader.exec_module(fixtures)\n"
+            "fixtures.WIDTH, fixtures.HEIGHT = 64, 48\n"
+            "fixtures.gray(sys.argv[2], 'MONOCHROME2', 16, 12)\n";
+        const auto made = testing_support::RunToolCapture({OB_PYTHON3, "-c", write, OB_DICOM_FIXTURES_SCRIPT, path});
         EXPECT_EQ(0, made.ExitCode) << made.Output;
-        return folder + "/mono12.dcm";
+        const auto dumped = testing_support::RunToolCapture({"dcmdump", "+P", "BitsStored", "+P", "Columns", path});
+        EXPECT_NE(std::string::npos, dumped.Output.find("(0028,0101) US 12")) << dumped.Output;
+        return path;
     }
     // The image shown in the current window, top row first.
     QImage Shown() const { return DibHandleToBitmap(window->GetActiveImageWindow()->GetOrgDibHandle()); }
@@ -120,7 +136,7 @@ protected:
     }
 
     // A patient with the image of Path shown in the current window, a line drawn on it with the
-    // mouse and an angle and a text added near its lower left, all stored.
+    // mouse and an angle and a text added near its lower left, all stored and opened again.
     TO3BitmapWindow& ImageWithMarks(const std::string& Path)
     {
         StartWindow();
@@ -145,7 +161,12 @@ protected:
         list.AddItem(std::move(angle));
         list.AddItem(std::make_unique<TAiText>(&list, 47, 29, "Caries 16"));
         window->ViewerHost().SaveImageChanges(shown);
-        return shown;
+        // Shown again as stored: what an import shows first is the picture before it was coded.
+        const std::string id = window->CurrentPatient().PatientID;
+        EXPECT_TRUE(window->OpenPatient("", false, true, true, true, true, true));
+        EXPECT_TRUE(window->OpenPatient(id, false, true, true, true, true, true));
+        EXPECT_TRUE(window->OpenPhoto(0, true, false, false));
+        return *window->GetActiveImageWindow();
     }
 
     void TurnsAndMirrorsKeepTheMarksOnTheImage(const std::string& Path)
@@ -164,17 +185,23 @@ protected:
         ASSERT_EQ(6u, corners.size());
         for (size_t i = 0; i < corners.size(); ++i) ASSERT_GE(corners[i][0], 0) << "point " << i << " on the image";
 
+        QImage image = Shown();
         for (const char* item : {"Rotate90Item", "MirrorXItem", "Rotate180Item", "MirrorYItem", "Rotate270Item"}) {
             SCOPED_TRACE(item);
+            const QImage previous = image;
             Item(item)->trigger();
             ASSERT_EQ(&photo, window->GetActiveImageWindow()->PhotoData());
-            const QImage image = Shown();
+            image = Shown();
+            // The image did turn.
+            const bool quarter = std::string(item) == "Rotate90Item" || std::string(item) == "Rotate270Item";
+            ASSERT_EQ(quarter ? previous.size().transposed() : previous.size(), image.size()) << FirstBox();
+            ASSERT_NE(previous, image);
             const std::vector<TPoint> points = Points(*photo.Annotations);
             ASSERT_EQ(corners.size(), points.size());
             for (size_t i = 0; i < points.size(); ++i)
                 EXPECT_TRUE(SameCorner(corners[i], CornerAt(image, points[i])))
                     << "point " << i << " at " << points[i].X << ", " << points[i].Y << " of " << image.width() << " x "
-                    << image.height();
+                    << image.height() << ": " << Text(corners[i]) << " became " << Text(CornerAt(image, points[i]));
             EXPECT_NEAR(length, LineOf(*photo.Annotations)->GetCalibratedLength(), 1e-9);
             EXPECT_NEAR(degrees, AngleOf(*photo.Annotations)->GetAngle(), 1e-9);
         }
