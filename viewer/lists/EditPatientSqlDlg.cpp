@@ -57,7 +57,6 @@ QLineEdit* NewReadOnlyEdit(QWidget* Owner, const char* Name)
     return edit;
 }
 
-
 // Two edits on one row of the form ("First, Last", "ZIP, City").
 void AddPair(QFormLayout* Form, const std::string& Label, QLineEdit* Left, QLineEdit* Right)
 {

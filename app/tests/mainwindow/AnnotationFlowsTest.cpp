@@ -1,7 +1,7 @@
 // What the user measured and marked on an image, on the real main window over a real embedded
 // database: the line, angle and text follow every turn and mirror of the image (a JPEG and a
-// 12-bit DICOM image, calibrated to non-square pixels) and keep their lengths, also as stored; and the
-// annotations the user chose to see are shown again after the program was started anew.
+// 12-bit DICOM image, calibrated to non-square pixels) and keep their lengths, also as stored;
+// and the annotations the user chose to see are drawn again after the program was started anew.
 #include <QImage>
 
 #include <algorithm>
@@ -37,6 +37,7 @@ TCorner CornerAt(const QImage& Image, const TPoint& P)
     return levels;
 }
 
+// The four levels for a message.
 std::string Text(const TCorner& Levels)
 {
     return std::to_string(Levels[0]) + " " + std::to_string(Levels[1]) + " " + std::to_string(Levels[2]) + " " +
