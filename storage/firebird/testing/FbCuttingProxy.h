@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -64,10 +65,24 @@ public:
     void CutReplyWhen(std::function<bool()> Condition)
     {
         std::lock_guard lock(mutex_);
-        condition_ = std::move(Condition);
+        conditions_.clear();
+        if (Condition) conditions_.push_back(std::move(Condition));
+    }
+    // After the cuts armed so far, Condition decides the next one (on a connection made since, as a
+    // reconnect makes it).
+    void ThenCutReplyWhen(std::function<bool()> Condition)
+    {
+        std::lock_guard lock(mutex_);
+        conditions_.push_back(std::move(Condition));
     }
     // Disarms without a cut.
     void Disarm() { CutReplyWhen(nullptr); }
+    // Whether cuts are still armed.
+    bool Armed()
+    {
+        std::lock_guard lock(mutex_);
+        return !conditions_.empty();
+    }
     // Connections cut so far.
     int Cuts() const { return cuts_; }
 
@@ -130,10 +145,13 @@ private:
             std::function<bool()> condition;
             {
                 std::lock_guard lock(mutex_);
-                condition = condition_;
+                if (!conditions_.empty()) condition = conditions_.front();
             }
             if (condition && condition()) {
-                Disarm();
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!conditions_.empty()) conditions_.pop_front();
+                }
                 ++cuts_;
                 return false;
             }
@@ -178,7 +196,7 @@ private:
     int wake_[2] = {-1, -1};
     std::vector<TPair> pairs_;  // the proxy thread's alone
     std::mutex mutex_;
-    std::function<bool()> condition_;
+    std::deque<std::function<bool()>> conditions_;  // the next cut's first
     std::atomic<int> cuts_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
