@@ -12,7 +12,6 @@
 #include "foundation/util/RecordKeys.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/FirebirdDbSettings.h"
-#include "storage/firebird/client/FbQuery.h"
 #include "storage/firebird/testing/FbCuttingProxy.h"
 #include "storage/firebird/testing/FbTestServer.h"
 
@@ -99,7 +98,6 @@ protected:
         host.reset();
         controller.reset();
         proxy.reset();
-        watch.reset();
         server.reset();
         patient.Photos.Clear();
         LogStorage = std::make_unique<TObLogStorage>();
@@ -125,32 +123,10 @@ protected:
     {
         return fbtest::IsqlRows(server->Server() + ":" + db.Path(), Select, server->Password());
     }
-    // A cut condition that holds once the patient has more than Before images committed (asked on
-    // the proxy's thread, on an attachment of its own).
-    std::function<bool()> ImageCommitted(int64_t Before)
-    {
-        watch = std::make_shared<fb::TFbDatabase>();
-        return [this, watch = watch, Before] {
-            if (!watch->Connected()) {
-                watch->Params = server->Params(db.Path());
-                watch->Connect();
-            }
-            watch->StartTransaction();
-            fb::TFbQuery query(*watch);
-            query.SetSQL("select count(*) from IMAGE where PATIENTID=5");
-            query.Open();
-            const bool committed = query.AsInteger(0) > Before;
-            query.Close();
-            watch->Commit();
-            return committed;
-        };
-    }
-
     testing_support::TTempFolder serverFolder{"server"};
     TPatientData patient;
     std::unique_ptr<fbtest::TFbTestServer> server;
     std::unique_ptr<fbtest::TCuttingProxy> proxy;
-    std::shared_ptr<fb::TFbDatabase> watch;
     std::unique_ptr<TObDbController> controller;
     std::unique_ptr<TRecordingHost> host;
 };
@@ -204,7 +180,8 @@ TEST_F(ImageStoreOnServerTest, TheUsersRetryAfterALostCommitAnswerFindsTheImageS
     for (const TCase& c : {TCase{"the reconnect fails", false}, TCase{"the server is killed", true}}) {
         SCOPED_TRACE(c.Name);
         const std::vector<std::string> before = IsqlRows("select count(*) from IMAGE;");
-        std::function<bool()> committed = ImageCommitted(std::stoll(before.at(0)));
+        std::function<bool()> committed = fbtest::CountReaches(
+            server->Params(db.Path()), "select count(*) from IMAGE", std::stoll(before.at(0)) + 1);
         if (c.KillServer) {
             proxy->CutReplyWhen([this, committed] {
                 if (!committed()) return false;

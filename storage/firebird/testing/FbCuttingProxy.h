@@ -18,12 +18,15 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "storage/firebird/client/FbDatabase.h"
+#include "storage/firebird/client/FbQuery.h"
 
 namespace orbenta::fbtest {
 
@@ -201,5 +204,25 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// A cut condition that holds once Select, run on an attachment of its own to the server (Params,
+// not through the proxy), counts Count: armed before a write, it cuts the reply to the commit that
+// stored it. The attachment is made when the condition is first asked, on the proxy's thread.
+inline std::function<bool()> CountReaches(fb::TFbConnectParams Params, std::string Select, int64_t Count)
+{
+    auto watch = std::make_shared<fb::TFbDatabase>();
+    watch->Params = std::move(Params);
+    return [watch, Select = std::move(Select), Count] {
+        if (!watch->Connected()) watch->Connect();
+        watch->StartTransaction();
+        fb::TFbQuery query(*watch);
+        query.SetSQL(Select);
+        query.Open();
+        const bool reached = query.AsInteger(0) == Count;
+        query.Close();
+        watch->Commit();
+        return reached;
+    };
+}
 
 }  // namespace orbenta::fbtest

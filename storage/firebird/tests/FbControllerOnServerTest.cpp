@@ -39,7 +39,6 @@ protected:
     {
         controller.reset();
         proxy.reset();
-        watch.reset();
         server.reset();
         SetDbImageRecordHooks({});
         FbBackendTest::TearDown();
@@ -103,9 +102,7 @@ protected:
     // A cut condition that holds once Select counts Committed.
     std::function<bool()> Committed_(const std::string& Select, int64_t Committed)
     {
-        // The conditions' attachment is their own: it is used on the proxy's thread only.
-        if (!watch) watch = std::make_shared<fb::TFbDatabase>();
-        return [this, watch = watch, Select, Committed] { return Count(*watch, Select) == Committed; };
+        return CountReaches(server->Params(db.Path()), Select, Committed);
     }
     // A cut condition that holds at the Nth piece of a reply it is asked about.
     static std::function<bool()> AtPiece(int N)
@@ -160,7 +157,6 @@ protected:
             {"the server is killed after the commit",
              [](FbControllerOnServerTest& t, const std::string& Committed) {
                  auto committed = t.Committed_(Committed, 1);
-                 t.watch.reset();  // it ends with the server
                  t.proxy->CutReplyWhen([&t, committed] {
                      if (!committed()) return false;
                      t.server->Stop();
@@ -173,7 +169,6 @@ protected:
     std::unique_ptr<TFbTestServer> server;
     std::unique_ptr<TCuttingProxy> proxy;
     std::unique_ptr<TObDbController> controller;
-    std::shared_ptr<fb::TFbDatabase> watch;  // of the cut conditions
 };
 
 // The patient list keeps the old list until the new one is open: the old list's release must not

@@ -17,7 +17,6 @@
 #include "foundation/util/RecordKeys.h"
 #include "platform/rtl/DateTime.h"
 #include "storage/firebird/FirebirdDbSettings.h"
-#include "storage/firebird/client/FbQuery.h"
 #include "storage/firebird/testing/FbCuttingProxy.h"
 #include "storage/firebird/testing/FbTestServer.h"
 #include "storage/firebird/ui/tests/DialogTestSupport.h"
@@ -309,7 +308,6 @@ protected:
     {
         controller.reset();
         proxy.reset();
-        watch.reset();
         server.reset();
         EditPatientTest::TearDown();
     }
@@ -321,28 +319,13 @@ protected:
     // Cuts the reply to the commit of the patient named Last, then the reconnect after it.
     void LoseTheCommitAnswerOf(const std::string& Last)
     {
-        watch = std::make_shared<fb::TFbDatabase>();
-        proxy->CutReplyWhen([this, watch = watch, Last] {
-            if (!watch->Connected()) {
-                watch->Params = server->Params(db.Path());
-                watch->Connect();
-            }
-            watch->StartTransaction();
-            fb::TFbQuery query(*watch);
-            query.SetSQL("select count(*) from PATIENT where LAST_NAME=:Last");
-            query.SetString("Last", Last);
-            query.Open();
-            const bool committed = query.AsInteger(0) == 1;
-            query.Close();
-            watch->Commit();
-            return committed;
-        });
+        proxy->CutReplyWhen(fbtest::CountReaches(server->Params(db.Path()),
+                                                 "select count(*) from PATIENT where LAST_NAME='" + Last + "'", 1));
         proxy->ThenCutReplyWhen([] { return true; });
     }
 
     std::unique_ptr<fbtest::TFbTestServer> server;
     std::unique_ptr<fbtest::TCuttingProxy> proxy;
-    std::shared_ptr<fb::TFbDatabase> watch;
 };
 
 // The patient is stored, but the dialog hears only that the insert failed; the user's Retry (OK
