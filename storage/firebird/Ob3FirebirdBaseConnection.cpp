@@ -551,7 +551,20 @@ void TOb3FirebirdBaseConnection::InsertPatient(TDbPatient& Patient, uint8_t, std
     const std::pair<int32_t, std::string> asked{Patient.Data().DentistID, Patient.Data().PatientSrcID};
     std::pair<int32_t, std::string> received = asked;
     InLevel("InsertPatient", [&] {
-        if (FindUnconfirmedPatient(Patient, PatientID)) return;
+        if (FindUnconfirmedPatient(Patient, PatientID)) {
+            // The record may have changed since (the user edited it before the Retry): the row
+            // takes what is asked for now.
+            const std::string own = Patient.Data().PatientID;
+            Patient.Data().PatientID = PatientID;
+            try {
+                UpdatePatient(Patient, 0, false);
+            } catch (...) {
+                Patient.Data().PatientID = own;
+                throw;
+            }
+            Patient.Data().PatientID = own;
+            return;
+        }
         const std::string askedLink = Patient.Data().PatientSrcID;
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL(

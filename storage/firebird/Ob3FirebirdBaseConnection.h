@@ -257,7 +257,8 @@ public:
     void InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& ClinicID) override;
     // The database assigns the ID and, for an empty link, the link ("v" and the ID); the patient
     // record receives that link. Options are not used. A record whose earlier insert went
-    // unanswered is first looked for (FindUnconfirmedPatient).
+    // unanswered is first looked for (FindUnconfirmedPatient); found, its row is updated to the
+    // record.
     void InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb) override;
     // The backend class decides what the row holds (the protected insert below).
     using IO3DbInsertConnection::InsertImage2D;

@@ -350,6 +350,8 @@ TEST_F(EditPatientOnServerTest, TheRetryOfANewPatientWhoseStoreWentUnansweredFin
             form.LastNameEdit->setText(QString::fromStdString(last));
             form.OkBtn->click();
             errorsAfterFirst = Errors();
+            // The user completes the record before trying again.
+            form.FirstNameEdit->setText("Ada");
             if (form.isVisible()) form.OkBtn->click();
             if (form.isVisible()) form.CancelBtn->click();
         });
@@ -359,9 +361,10 @@ TEST_F(EditPatientOnServerTest, TheRetryOfANewPatientWhoseStoreWentUnansweredFin
         ASSERT_TRUE(patient) << "the Retry is taken";
         EXPECT_EQ(std::vector<std::string>{"1"}, IsqlRows("select count(*) from PATIENT where LAST_NAME='" + last + "';"))
             << "stored once";
-        EXPECT_EQ(std::vector<std::string>{UnpadIdKey(patient->Data().PatientID) + "|" + patient->Data().PatientSrcID},
-                  IsqlRows("select PATIENTID, PATIENTLINK from PATIENT where LAST_NAME='" + last + "';"))
-            << "the dialog holds the stored patient";
+        EXPECT_EQ(std::vector<std::string>{UnpadIdKey(patient->Data().PatientID) + "|" + patient->Data().PatientSrcID +
+                                           "|Ada"},
+                  IsqlRows("select PATIENTID, PATIENTLINK, FIRST_NAME from PATIENT where LAST_NAME='" + last + "';"))
+            << "the dialog holds the stored patient, as the Retry asked for it";
         if (c.TypedId) {
             EXPECT_EQ("L-40", patient->Data().PatientSrcID);
         }
