@@ -386,12 +386,12 @@ void TObWindowCommandHosts::CheckStoredImageData()
     }
     if (damaged.empty()) {
         // Asked for by the user: the answer is a box, not a line of the log.
-        AppMessageDlg("The stored data of every image matches its checksum.", TMsgDlgType::mtInformation,
+        AppMessageDlg("The stored data and thumbnails of every image can be read and match their checksums.", TMsgDlgType::mtInformation,
                       {TMsgDlgBtn::mbOK}, 0);
         return;
     }
-    std::string text = "The stored data of these images does not match its checksum: the database is damaged, and "
-                       "they are not shown.";
+    std::string text = "The stored data or thumbnails of these images are lost or do not match their checksums: the "
+                       "database is damaged, and they are not shown.";
     for (const TDbImageKeys& image : damaged)
         text += Format("\r\nClinic %d, patient %s, image %s", image.ClinicID, image.PatientID, image.ImageID);
     LogDatabase(text, llInfo);

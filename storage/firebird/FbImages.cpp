@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "foundation/util/LogCategories.h"
@@ -88,6 +90,32 @@ std::optional<uint32_t> SetFormattedBlock(fb::TFbQuery& Query, std::string_view 
     return std::nullopt;
 }
 
+// The blobs of an image row that may keep a checksum: the blob column, its checksum column, what
+// it holds (for messages) and the read masks that read it.
+struct TChecksumColumn {
+    const char* Blob;
+    const char* Column;
+    const char* What;
+    uint8_t ReadMask;
+    bool TOb3FirebirdBaseConnection::TImageChecksums::*Kept;
+};
+constexpr TChecksumColumn kChecksumColumns[] = {
+    {"IMAGEDATA", "IMAGEDATACRC", "image data", rmImageData, &TOb3FirebirdBaseConnection::TImageChecksums::Data},
+    {"THUMB", "THUMBCRC", "thumbnails", rmFullRecord | rmSmallThumbnail,
+     &TOb3FirebirdBaseConnection::TImageChecksums::Thumb},
+    {"LARGETHUMB", "LARGETHUMBCRC", "large thumbnails", rmLargeThumbnail,
+     &TOb3FirebirdBaseConnection::TImageChecksums::LargeThumb},
+};
+
+// A checksum parameter: null when no bytes are stored.
+void SetChecksum(fb::TFbQuery& Query, std::string_view Name, std::optional<uint32_t> Crc)
+{
+    if (Crc)
+        Query.SetInteger(Name, *Crc);
+    else
+        Query.SetNull(Name);
+}
+
 [[noreturn]] void ImageNotFound(const std::string& ImageID, const std::string& PatientID, int32_t ClinicID)
 {
     throw EDbRecordDoesNotExistError(
@@ -125,7 +153,7 @@ IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenImages(TDbTransactionLevel
                                                              B&& Bind)
 {
     std::unique_ptr<fb::TFbQuery> query = NewQuery();
-    query->SetSQL(Format(Sql, GetImageColumns(ReadMask, Prefix) + ImageDataCrcColumn(ReadMask, Prefix)));
+    query->SetSQL(Format(Sql, GetImageColumns(ReadMask, Prefix) + ImageChecksumColumns(ReadMask, Prefix)));
     Bind(*query);
     return OpenBlobDataSet<TO3DbFbImages>(Level, std::move(query), ReadMask);
 }
@@ -187,7 +215,7 @@ void TOb3FirebirdBaseConnection::SelectImage2D(int32_t ClinicID, const std::stri
         query->SetSQL(Format(std::string("Select %s,cast(:ClinicID as integer) as \"CLINICID\" from IMAGE where "
                                          "\"IMAGEID\"=:ImageID and not \"IMAGEDELETED\"") +
                                  kOfPatient,
-                             GetImageColumns(ReadMask, "") + ImageDataCrcColumn(ReadMask, "")));
+                             GetImageColumns(ReadMask, "") + ImageChecksumColumns(ReadMask, "")));
         query->SetInteger("ImageID", ImageKey(ImageID));
         BindPatient(*query, ClinicID, PatientKey(PatientID));
         query->Open();
@@ -319,60 +347,122 @@ void TOb3FirebirdBaseConnection::BindImage(fb::TFbQuery& Query, TDbImage2D& Imag
     if (RecordOnly) return;
 
     TDbImageBlob thumb = Image.GetThumbnail();
+    std::optional<uint32_t> thumbCrc;
     if (thumb.Handle)
-        SetBlockBlob(Query, "Thumb", thumb);
+        thumbCrc = SetBlockBlob(Query, "Thumb", thumb);
     else
         Query.SetNull("Thumb");
-    SetFormattedBlock(Query, "LargeThumb", "LargeThumbFmt", Image.GetLargeThumbnail(), StoreLargeThumb);
-    const std::optional<uint32_t> crc =
+    const std::optional<uint32_t> largeThumbCrc =
+        SetFormattedBlock(Query, "LargeThumb", "LargeThumbFmt", Image.GetLargeThumbnail(), StoreLargeThumb);
+    const std::optional<uint32_t> dataCrc =
         SetFormattedBlock(Query, "ImageData", "ImageFmt", Image.GetImageBitmap(), StoreImageData);
-    if (!StoreImageData || !KeepsImageDataCrc()) return;
-    if (crc)
-        Query.SetInteger("ImageDataCrc", *crc);
-    else
-        Query.SetNull("ImageDataCrc");
+    const TImageChecksums& kept = ImageChecksums();
+    if (kept.Thumb) SetChecksum(Query, "ThumbCrc", thumbCrc);
+    if (StoreLargeThumb && kept.LargeThumb) SetChecksum(Query, "LargeThumbCrc", largeThumbCrc);
+    if (StoreImageData && kept.Data) SetChecksum(Query, "ImageDataCrc", dataCrc);
 }
 
-bool TOb3FirebirdBaseConnection::KeepsImageDataCrc()
+const TOb3FirebirdBaseConnection::TImageChecksums& TOb3FirebirdBaseConnection::ImageChecksums()
 {
-    if (!imageDataCrc_ || imageDataCrcGeneration_ != TransactionGeneration()) {
+    if (!imageChecksums_ || imageChecksumsGeneration_ != TransactionGeneration()) {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        query->SetSQL("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME='IMAGE' and "
-                      "RDB$FIELD_NAME='IMAGEDATACRC'");
-        query->Open();
-        imageDataCrc_ = !query->Eof();
-        imageDataCrcGeneration_ = TransactionGeneration();
-        if (!*imageDataCrc_)
-            LogDatabase("The database keeps no checksums of image data (IMAGE has no column IMAGEDATACRC)", llInfo);
+        query->SetSQL("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME='IMAGE' and "
+                      "RDB$FIELD_NAME in ('IMAGEDATACRC','THUMBCRC','LARGETHUMBCRC')");
+        std::set<std::string> columns;
+        for (query->Open(); !query->Eof(); query->Next()) columns.insert(query->AsString(0));
+        TImageChecksums kept;
+        for (const TChecksumColumn& c : kChecksumColumns) {
+            kept.*c.Kept = columns.count(c.Column) != 0;
+            if (!(kept.*c.Kept))
+                LogDatabase(Format("The database keeps no checksums of %s (IMAGE has no column %s)", std::string(c.What),
+                                   std::string(c.Column)),
+                            llInfo);
+        }
+        imageChecksums_ = kept;
+        imageChecksumsGeneration_ = TransactionGeneration();
     }
-    return *imageDataCrc_;
+    return *imageChecksums_;
 }
 
-std::string TOb3FirebirdBaseConnection::ImageDataCrcColumn(uint8_t ReadMask, const std::string& Prefix)
+std::string TOb3FirebirdBaseConnection::ImageChecksumColumns(uint8_t ReadMask, const std::string& Prefix)
 {
-    if (!(ReadMask & rmImageData) || !KeepsImageDataCrc()) return {};
-    return "," + Prefix + "\"IMAGEDATACRC\"";
+    std::string columns;
+    const TImageChecksums& kept = ImageChecksums();
+    for (const TChecksumColumn& c : kChecksumColumns)
+        if ((ReadMask & c.ReadMask) && kept.*c.Kept) columns += "," + Prefix + "\"" + c.Column + "\"";
+    return columns;
 }
 
 std::vector<TDbImageKeys> TOb3FirebirdBaseConnection::FindImagesWithDamagedData()
 {
     std::vector<TDbImageKeys> damaged;
     InLevel("FindImagesWithDamagedData", [&] {
-        if (!KeepsImageDataCrc()) return;
-        // The data is read row by row after the rows were fetched.
+        const TImageChecksums& kept = ImageChecksums();
+        // Each blob column with the place of its checksum column (-1: none kept).
+        std::string columns = "I.\"IMAGEID\",I.\"PATIENTID\",P.\"CLINICID\"";
+        std::vector<std::pair<int, int>> blobs;
+        int next = 3;
+        for (const TChecksumColumn& c : kChecksumColumns) {
+            columns += std::string(",I.\"") + c.Blob + "\"";
+            if (kept.*c.Kept) columns += std::string(",I.\"") + c.Column + "\"";
+            blobs.emplace_back(next, kept.*c.Kept ? next + 1 : -1);
+            next += kept.*c.Kept ? 2 : 1;
+        }
+        // The blobs are read row by row after the rows were fetched.
         fb::TFbSnapshot snapshot(Component());
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSnapshot(&snapshot);
-        query->SetSQL("select I.\"IMAGEID\",I.\"PATIENTID\",P.\"CLINICID\",I.\"IMAGEDATA\",I.\"IMAGEDATACRC\" from "
-                      "\"IMAGE\" as I join \"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" where "
-                      "I.\"IMAGEDATACRC\" is not null order by I.\"IMAGEID\"");
+        query->SetSQL("select " + columns +
+                      " from \"IMAGE\" as I join \"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" order by "
+                      "I.\"IMAGEID\"");
         for (query->Open(); !query->Eof(); query->Next()) {
-            if (FbImageDataCrc(query->AsBlob(3)) == static_cast<uint32_t>(query->AsInteger(4))) continue;
+            bool intact = true;
+            for (size_t i = 0; i < blobs.size() && intact; ++i) {
+                const auto [blob, crc] = blobs[i];
+                try {
+                    // A null blob reads as no bytes: a row whose checksum names some lost them.
+                    const std::string bytes = query->AsBlob(blob);
+                    if (crc >= 0 && !query->IsNull(crc))
+                        intact = FbImageDataCrc(bytes) == static_cast<uint32_t>(query->AsInteger(crc));
+                } catch (const fb::EFirebirdError& e) {
+                    // The engine lost the blob (as a crash of the server can leave it): this image
+                    // is damaged, the others are still checked.
+                    LogDatabase(Format("The stored %s of image %d cannot be read: %s",
+                                       std::string(kChecksumColumns[i].Blob), query->AsInteger(0), e.Message),
+                                llInfo);
+                    intact = false;
+                }
+            }
+            if (intact) continue;
             damaged.push_back({static_cast<int32_t>(query->AsInteger(2)), IntToStr(query->AsInteger(1)),
                                IntToStr(query->AsInteger(0)), {}});
         }
     });
     return damaged;
+}
+
+bool TOb3FirebirdBaseConnection::FindUnconfirmedImage(TDbImage2D& Image, std::string& ImageID, int32_t& VNumber)
+{
+    const auto unconfirmed = unconfirmedImages_.find(Image.GetImageGuid());
+    if (unconfirmed == unconfirmedImages_.end()) return false;
+    // The GUID index finds the rows; only a row an unanswered run got is this record's (a copy of
+    // an image keeps its GUID).
+    std::unique_ptr<fb::TFbQuery> query = NewQuery();
+    query->SetSQL(std::string("select \"IMAGEID\",\"VNUMBER\" from \"IMAGE\" where \"IMAGEGUID\"=:ImageGuid and not "
+                              "\"IMAGEDELETED\"") +
+                  kOfPatient);
+    SetText(*query, "ImageGuid", Image.GetImageGuid());
+    BindPatient(*query, Image.GetClinicId(), PatientKey(Image.GetPatientId()));
+    for (query->Open(); !query->Eof(); query->Next()) {
+        if (unconfirmed->second.count(query->AsInteger(0)) == 0) continue;
+        ImageID = IntToStr(query->AsInteger(0));
+        VNumber = static_cast<int32_t>(query->AsInteger(1));
+        LogDatabase(Format("Image %s (GUID %s) was stored by an insert whose answer was lost", ImageID,
+                           Image.GetImageGuid()),
+                    llInfo);
+        return true;
+    }
+    return false;
 }
 
 void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
@@ -382,9 +472,10 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
     ImageID.clear();
     ImageGuid.clear();
     VNumber = 0;
+    const std::string guid = Image.GetImageGuid();
     InLevel("InsertImage2D", [&] {
         ImageID = Image.GetImageId();
-        ImageGuid = Image.GetImageGuid();
+        ImageGuid = guid;
         if (!KeepNumber) Image.SetVNumber(0);
         const int64_t patient = PatientKey(Image.GetPatientId());
         LogDatabase(Format("Inserting new photo %d:%d (SourceID=%s)", Image.GetClinicId(), patient, Image.GetSourceId()),
@@ -395,6 +486,10 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
                     llTrace);
         // The row names no clinic: the patient must be one of the image's clinic.
         CheckPatientOfClinic(Image.GetClinicId(), Image.GetPatientId());
+        if (FindUnconfirmedImage(Image, ImageID, VNumber)) {
+            Image.SetImageIndex(-1);
+            return;
+        }
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         std::string columns =
             "\"PATIENTID\",\"ANNOTATIONS\",\"TOOTHCODES\",\"NOTES\",\"DIAGNOSE\",  "
@@ -406,14 +501,23 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
             ":Doctor,:Ext,:CreatedTime,:ChangedTime,:Flags,:PocketIndex,  "
             ":StatusIndex,:ImageGuid,FALSE,:XmuPerD,:YmuPerD,  "
             ":SourceID,:Thumb,:LargeThumbFmt,   :ImageFmt,:PocketSeq,:VNumber";
+        const TImageChecksums& kept = ImageChecksums();
+        if (kept.Thumb) {
+            columns += ",\"THUMBCRC\"";
+            values += ",:ThumbCrc";
+        }
         if (StoreLargeThumb) {
             columns += ",\"LARGETHUMB\"";
             values += ",:LargeThumb";
+            if (kept.LargeThumb) {
+                columns += ",\"LARGETHUMBCRC\"";
+                values += ",:LargeThumbCrc";
+            }
         }
         if (StoreImageData) {
             columns += ",\"IMAGEDATA\"";
             values += ",:ImageData";
-            if (KeepsImageDataCrc()) {
+            if (kept.Data) {
                 columns += ",\"IMAGEDATACRC\"";
                 values += ",:ImageDataCrc";
             }
@@ -426,10 +530,14 @@ void TOb3FirebirdBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
         query->Execute();
         ImageID = IntToStr(query->AsInteger(0));
         VNumber = static_cast<int32_t>(query->AsInteger(1));
+        // Until the commit is answered the row may be stored or not.
+        if (!guid.empty()) unconfirmedImages_[guid].insert(query->AsInteger(0));
         // This store keeps every image in one table: the new record says so, as a record read back does.
         Image.SetImageIndex(-1);
         AfterInsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
     });
+    // Answered: stored under ImageID (a level of a caller commits later and answers for itself).
+    if (TransactionDepth() == 0) unconfirmedImages_.erase(guid);
 }
 
 void TOb3FirebirdBaseConnection::AfterInsertImage2D(TDbImage2D& Image, bool, uint8_t Flags, const std::string&,
@@ -461,10 +569,13 @@ void TOb3FirebirdBaseConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnl
             "\"IMAGEGUID\"=:ImageGuid,\"XMUPERD\"=:XmuPerD,\"YMUPERD\"=:YmuPerD,  "
             "\"SOURCEID\"=:SourceID,\"POCKETSEQ\"=:PocketSeq";
         if (!RecordOnly) {
+            const TImageChecksums& kept = ImageChecksums();
             set += ",\"THUMB\"=:Thumb,\"IMAGEFMT\"=:ImageFmt,\"LARGETHUMBFMT\"=:LargeThumbFmt";
+            if (kept.Thumb) set += ",\"THUMBCRC\"=:ThumbCrc";
             if (StoreLargeThumb) set += ",\"LARGETHUMB\"=:LargeThumb";
+            if (StoreLargeThumb && kept.LargeThumb) set += ",\"LARGETHUMBCRC\"=:LargeThumbCrc";
             if (StoreImageData) set += ",\"IMAGEDATA\"=:ImageData";
-            if (StoreImageData && KeepsImageDataCrc()) set += ",\"IMAGEDATACRC\"=:ImageDataCrc";
+            if (StoreImageData && kept.Data) set += ",\"IMAGEDATACRC\"=:ImageDataCrc";
         }
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL("update \"IMAGE\" set " + set + " Where \"IMAGEID\"=:ImageID" + kOfPatient);

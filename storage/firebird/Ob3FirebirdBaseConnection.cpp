@@ -5,6 +5,7 @@
 
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/system/SessionData.h"
+#include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/fields/FldObjects.h"
 #include "model/records/DentistData.h"
@@ -520,11 +521,51 @@ void BindPatient(fb::TFbQuery& Query, TDbPatient& Patient, TFirebirdDbConnection
 
 }  // namespace
 
+bool TOb3FirebirdBaseConnection::FindUnconfirmedPatient(TDbPatient& Patient, std::string& PatientID)
+{
+    const auto unconfirmed = unconfirmedPatients_.find({Patient.Data().DentistID, Patient.Data().PatientSrcID});
+    if (unconfirmed == unconfirmedPatients_.end()) return false;
+    std::unique_ptr<fb::TFbQuery> query = NewQuery();
+    query->SetSQL("select \"PATIENTID\" from \"PATIENT\" where \"CLINICID\"=:ClinicID and \"PATIENTLINK\"=:PatientLink");
+    query->SetInteger("ClinicID", Patient.Data().DentistID);
+    SetText(*query, "PatientLink", Patient.Data().PatientSrcID);
+    query->Open();
+    for (const TUnconfirmedPatient& run : unconfirmed->second) {
+        if (!query->Eof() && query->AsInteger(0) == run.PatientID) {
+            PatientID = IntToStr(run.PatientID);
+            LogDatabase(Format("Patient %s (link %s) was stored by an insert whose answer was lost", PatientID,
+                               Patient.Data().PatientSrcID),
+                        llInfo);
+            return true;
+        }
+    }
+    // Not stored: the link the database gave that run is not the record's.
+    Patient.Data().PatientSrcID = unconfirmed->second.front().AskedLink;
+    return false;
+}
+
 void TOb3FirebirdBaseConnection::InsertPatient(TDbPatient& Patient, uint8_t, std::string& PatientID, int32_t& PhotoDb)
 {
     PatientID.clear();
     PhotoDb = 0;
+    const std::pair<int32_t, std::string> asked{Patient.Data().DentistID, Patient.Data().PatientSrcID};
+    std::pair<int32_t, std::string> received = asked;
     InLevel("InsertPatient", [&] {
+        if (FindUnconfirmedPatient(Patient, PatientID)) {
+            // The record may have changed since (the user edited it before the Retry): the row
+            // takes what is asked for now.
+            const std::string own = Patient.Data().PatientID;
+            Patient.Data().PatientID = PatientID;
+            try {
+                UpdatePatient(Patient, 0, false);
+            } catch (...) {
+                Patient.Data().PatientID = own;
+                throw;
+            }
+            Patient.Data().PatientID = own;
+            return;
+        }
+        const std::string askedLink = Patient.Data().PatientSrcID;
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL(
             "insert into \"PATIENT\" (\"CLINICID\",\"PATIENTLINK\",\"SRCPATIENTID\",\"SSNNUMBER\",\"FIRST_NAME\",  "
@@ -541,7 +582,15 @@ void TOb3FirebirdBaseConnection::InsertPatient(TDbPatient& Patient, uint8_t, std
         query.reset();
         PatientID = id;
         Patient.Data().PatientSrcID = link;
+        // Until the commit is answered the row may be stored or not.
+        received.second = link;
+        unconfirmedPatients_[received].push_back({StrToInt64(id), askedLink});
     });
+    // Answered: stored under PatientID (a level of a caller commits later and answers for itself).
+    if (TransactionDepth() == 0) {
+        unconfirmedPatients_.erase(asked);
+        unconfirmedPatients_.erase(received);
+    }
 }
 
 std::unique_ptr<TObject> TOb3FirebirdBaseConnection::BeforeUpdatePatient(TDbPatient&, uint8_t, bool)

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -79,6 +81,13 @@ public:
 
     // The columns of image reads for ReadMask, each name quoted and preceded by Prefix.
     virtual std::string GetImageColumns(uint8_t ReadMask, const std::string& Prefix);
+
+    // The checksum columns (FbImageDataCrc) an image row may keep of its blobs.
+    struct TImageChecksums {
+        bool Data = false;        // IMAGEDATACRC of IMAGEDATA
+        bool Thumb = false;       // THUMBCRC of THUMB
+        bool LargeThumb = false;  // LARGETHUMBCRC of LARGETHUMB
+    };
 
     // ---- IObDbProperties ----
     bool HasExtPatID() override { return true; }
@@ -247,7 +256,9 @@ public:
     // ---- IO3DbInsertConnection ----
     void InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& ClinicID) override;
     // The database assigns the ID and, for an empty link, the link ("v" and the ID); the patient
-    // record receives that link. Options are not used.
+    // record receives that link. Options are not used. A record whose earlier insert went
+    // unanswered is first looked for (FindUnconfirmedPatient); found, its row is updated to the
+    // record.
     void InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb) override;
     // The backend class decides what the row holds (the protected insert below).
     using IO3DbInsertConnection::InsertImage2D;
@@ -308,7 +319,10 @@ public:
     void DeleteImagesBySavedDateRange(TDateTime FromDt, TDateTime ToDt) override;
 
     // ---- IO3DbImageDataCheck ----
-    // Reads every image's data in a snapshot; none in a database without the checksum column.
+    // Reads every image's data and thumbnails in a snapshot: an image is listed when a blob cannot
+    // be read (the engine lost it) or does not match the checksum its row keeps; the check goes on
+    // with the next image. Rows without checksums (a database or rows made before them) are only
+    // read.
     std::vector<TDbImageKeys> FindImagesWithDamagedData() override;
 
     // ---- IO3DbStatisticsConnection ----
@@ -327,7 +341,8 @@ protected:
 
     // The image insert and update. StoreImageData and StoreLargeThumb say whether the row holds
     // the image data and the large thumbnail; their formats are written either way. A backend
-    // that keeps them elsewhere passes false.
+    // that keeps them elsewhere passes false. A record whose earlier insert went unanswered is
+    // first looked for by its GUID (FindUnconfirmedImage).
     void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
                        std::string& ImageGuid, int32_t& VNumber, bool StoreImageData, bool StoreLargeThumb);
     void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute, bool StoreImageData,
@@ -391,12 +406,18 @@ private:
     // small thumbnail, the formats and the blocks the row holds.
     void BindImage(fb::TFbQuery& Query, TDbImage2D& Image, bool RecordOnly, bool StoreImageData,
                    bool StoreLargeThumb);
-    // Whether the image rows keep a checksum of their data (a database made before that has no
+    // Which checksums the image rows keep of their blobs (a database made before a checksum has no
     // column for it): asked once per opening of the database, within the caller's level.
-    bool KeepsImageDataCrc();
-    // The checksum column for the image reads of ReadMask, preceded by "," and Prefix; empty when
-    // the mask reads no image data or the database keeps no checksum.
-    std::string ImageDataCrcColumn(uint8_t ReadMask, const std::string& Prefix);
+    const TImageChecksums& ImageChecksums();
+    // The checksum columns for the image reads of ReadMask, each preceded by "," and Prefix: those
+    // of the blobs the mask reads that the database keeps.
+    std::string ImageChecksumColumns(uint8_t ReadMask, const std::string& Prefix);
+    // A run again of an insert whose commit went unanswered (see unconfirmedImages_): the row that
+    // run stored, when it is there; ImageID and VNumber then receive its ID and number.
+    bool FindUnconfirmedImage(TDbImage2D& Image, std::string& ImageID, int32_t& VNumber);
+    // The same for a patient: the record's link names the row a broken run stored. When that row
+    // is not there, the record gets back the link the broken run asked for.
+    bool FindUnconfirmedPatient(TDbPatient& Patient, std::string& PatientID);
     // Raises "Patient %s not found in clinic %d" unless the patient is one of the clinic's.
     void CheckPatientOfClinic(int32_t ClinicID, const std::string& PatientID);
     // Runs a purge or marking statement Sql with the parameters Bind sets, in a level of its own;
@@ -406,8 +427,22 @@ private:
 
     TSettingsScope scope_;
     std::string filesRoot_;
-    std::optional<bool> imageDataCrc_;      // KeepsImageDataCrc's answer
-    uint64_t imageDataCrcGeneration_ = 0;   // of the opening it was asked in
+    std::optional<TImageChecksums> imageChecksums_;  // ImageChecksums' answer
+    uint64_t imageChecksumsGeneration_ = 0;           // of the opening it was asked in
+    // Inserts whose commit may be stored although its answer never came (the connection broke
+    // after the statement had given the new row's ID, or the server died). The record is then
+    // handed in again, by the controller's rerun or the user's Retry: that run first looks for the
+    // row, so that a record is never stored twice. Kept for the life of this object, over
+    // reconnects, until an insert of the record is answered.
+    // Images by their GUID: the IDs the unanswered runs got.
+    std::map<std::string, std::set<int64_t>> unconfirmedImages_;
+    // Patients by clinic and the link their record received: the ID each unanswered run got and
+    // the link it asked for (empty: the database's own).
+    struct TUnconfirmedPatient {
+        int64_t PatientID;
+        std::string AskedLink;
+    };
+    std::map<std::pair<int32_t, std::string>, std::vector<TUnconfirmedPatient>> unconfirmedPatients_;
     bool vetDB_ = false;
 };
 

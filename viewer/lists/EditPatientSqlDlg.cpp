@@ -409,10 +409,11 @@ bool TEditPatientSqlForm::AskNewPatientId()
         std::string found;
         const bool exists = hasExtPatID_ ? link_ && link_->GetPatientIDByLink(clinicId_, answer, found)
                                          : read_ && read_->PatientExists(clinicId_, PadIdKey30(answer));
-        if (exists) {
+        if (exists && answer != failedId_) {
             ShowErrorMsg(Format(GetLangStr(634), answer));
             continue;
         }
+        typedId_ = answer;
         if (hasExtPatID_)
             patient_->Data().PatientSrcID = answer;
         else
@@ -428,7 +429,12 @@ bool TEditPatientSqlForm::InsertPatient()
     std::string patientId;
     int32_t photoDb = 0;
     const uint8_t options = settings_.AutoCreatePatientID ? ipoBackendSuppliesID | ipoTouchChanged : ipoTouchChanged;
-    insert_->InsertPatient(*patient_, options, patientId, photoDb);
+    try {
+        insert_->InsertPatient(*patient_, options, patientId, photoDb);
+    } catch (const std::exception&) {
+        failedId_ = settings_.AutoCreatePatientID ? std::string() : typedId_;
+        throw;
+    }
     patient_->Data().PatientID = patientId;
     patient_->Data().PhotoDb = photoDb;
     return true;

@@ -97,6 +97,8 @@ private:
     // Asks for a free ID when the database does not make one, then inserts; false when the
     // user cancelled the ID prompt.
     bool InsertPatient();
+    // The ID typed for the insert that failed last is not refused as taken: its answer may have
+    // been lost after the patient was stored, and the insert run again finds that patient.
     bool AskNewPatientId();
     // An edit box for a text column of the patient, checked against its length on OK.
     QLineEdit* NewPatientEdit(const char* Name, const char* Column, int32_t LabelText);
@@ -118,6 +120,8 @@ private:
     int32_t clinicId_ = 0;
     std::unique_ptr<TDbPatient> patient_;
     std::string openedPatientId_;
+    std::string typedId_;   // the answer of the last ID prompt
+    std::string failedId_;  // the ID typed for the insert that failed last
     bool idChanged_ = false;
     bool ssnEdited_ = false;
     // The boxes whose texts go to the patient's text columns: the box, the column's length in

@@ -2,10 +2,17 @@
 // record after the image was committed, and a database server restarted between two stores.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/images/NewImageStore.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
+#include "foundation/util/RecordKeys.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/firebird/testing/FbCuttingProxy.h"
 #include "storage/firebird/testing/FbTestServer.h"
 
 namespace orbenta::imagetest {
@@ -74,8 +81,10 @@ protected:
         // From here on only the server opens the database file.
         server = std::make_unique<fbtest::TFbTestServer>();
         server->Start();
+        // Passing every reply on until a test arms a cut.
+        proxy = std::make_unique<fbtest::TCuttingProxy>(server->Port());
         std::unique_ptr<TMemStorage> configuration = Configuration();
-        configuration->WriteString("FirebirdDb", "Server", server->Server());
+        configuration->WriteString("FirebirdDb", "Server", proxy->Server());
         configuration->WriteString("FirebirdDb", "PasswordEnc", EncryptStoredDbPassword(server->Password()));
         controller = MakeOwned<TObDbController>(&factories->Dependencies());
         controller->Wait = [](std::chrono::milliseconds) {};
@@ -88,6 +97,7 @@ protected:
     {
         host.reset();
         controller.reset();
+        proxy.reset();
         server.reset();
         patient.Photos.Clear();
         LogStorage = std::make_unique<TObLogStorage>();
@@ -108,10 +118,15 @@ protected:
     {
         return controller->GetInterface<IO3DbReadAdvancedConnection>()->PatientImageCount(1, "5");
     }
-
+    // The rows of Select as isql-fb reads them through the server.
+    std::vector<std::string> IsqlRows(const std::string& Select)
+    {
+        return fbtest::IsqlRows(server->Server() + ":" + db.Path(), Select, server->Password());
+    }
     testing_support::TTempFolder serverFolder{"server"};
     TPatientData patient;
     std::unique_ptr<fbtest::TFbTestServer> server;
+    std::unique_ptr<fbtest::TCuttingProxy> proxy;
     std::unique_ptr<TObDbController> controller;
     std::unique_ptr<TRecordingHost> host;
 };
@@ -151,6 +166,51 @@ TEST_F(ImageStoreOnServerTest, WhileTheServerIsDownTheQuestionWaitsAndYesStoresO
     EXPECT_EQ(1, questions);
     EXPECT_EQ(1, patient.Photos.Count());
     EXPECT_EQ(1, StoredImages());
+}
+
+// The server stores the image but its answer is lost, and the program's own run again cannot
+// reconnect (or the server was killed): the store asks, and the user's Retry finds the image stored
+// instead of storing it a second time.
+TEST_F(ImageStoreOnServerTest, TheUsersRetryAfterALostCommitAnswerFindsTheImageStored)
+{
+    struct TCase {
+        const char* Name;
+        bool KillServer;
+    };
+    for (const TCase& c : {TCase{"the reconnect fails", false}, TCase{"the server is killed", true}}) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<std::string> before = IsqlRows("select count(*) from IMAGE;");
+        std::function<bool()> committed = fbtest::CountReaches(
+            server->Params(db.Path()), "select count(*) from IMAGE", std::stoll(before.at(0)) + 1);
+        if (c.KillServer) {
+            proxy->CutReplyWhen([this, committed] {
+                if (!committed()) return false;
+                server->Stop();
+                return true;
+            });
+        } else {
+            proxy->CutReplyWhen(committed);
+            proxy->ThenCutReplyWhen([] { return true; });
+        }
+        int questions = 0;
+        TMessageDialogProvider previous = SetMessageDialogProvider([&](const TMessageDlgRequest&) {
+            // The user starts a killed server again before answering Yes.
+            if (!server->Running()) server->Start();
+            return ++questions <= 2 ? mrYes : mrNo;
+        });
+        const bool stored = Store();
+        SetMessageDialogProvider(std::move(previous));
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(1, questions) << "one failure reached the user";
+        const std::string id = IdKeyToStr(patient.Photos.GetPhotoData(patient.Photos.Count() - 1)->ImageId);
+        EXPECT_EQ(std::vector<std::string>{std::to_string(std::stoi(before.at(0)) + 1)},
+                  IsqlRows("select count(*) from IMAGE;"))
+            << "stored once";
+        EXPECT_EQ(std::vector<std::string>{"1"}, IsqlRows("select count(*) from IMAGE where IMAGEID=" + id + ";"))
+            << "the program holds the stored image";
+        EXPECT_FALSE(proxy->Armed());
+    }
+    EXPECT_EQ(2, patient.Photos.Count());
 }
 
 }  // namespace

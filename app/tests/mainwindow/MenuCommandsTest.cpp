@@ -59,6 +59,8 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "storage/firebird/client/FbQuery.h"
+#include "storage/firebird/testing/FbLostBlob.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "viewer/lists/EditPatientSqlDlg.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -264,7 +266,9 @@ TEST_F(MenuCommandsTest, AnImageWhoseStoredDataIsNotItsOwnIsRefusedAndNamedByThe
     EXPECT_TRUE(check->isEnabled());
     boxes.clear();
     check->trigger();
-    EXPECT_EQ(std::vector<std::string>{"The stored data of every image matches its checksum."}, boxes);
+    EXPECT_EQ(std::vector<std::string>{"The stored data and thumbnails of every image can be read and match their "
+                                       "checksums."},
+              boxes);
 
     // What the crash leaves, written by an independent client while the program is closed.
     StopWindow();
@@ -274,8 +278,9 @@ TEST_F(MenuCommandsTest, AnImageWhoseStoredDataIsNotItsOwnIsRefusedAndNamedByThe
     RestartProgram();
     boxes.clear();
     Item("DatabaseHealthCheckitem")->trigger();
-    EXPECT_EQ(std::vector<std::string>{"The stored data of these images does not match its checksum: the database is "
-                                       "damaged, and they are not shown.\r\nClinic 1, patient " +
+    EXPECT_EQ(std::vector<std::string>{"The stored data or thumbnails of these images are lost or do not match their "
+                                       "checksums: the database is damaged, and they are not shown.\r\nClinic 1, "
+                                       "patient " +
                                        UnpadIdKey(first) + ", image " + firstImage},
               boxes);
 
@@ -289,6 +294,68 @@ TEST_F(MenuCommandsTest, AnImageWhoseStoredDataIsNotItsOwnIsRefusedAndNamedByThe
         << boxes[0];
     TO3BitmapWindow* shown = window->CompareArea()->CurrentWindow();
     EXPECT_TRUE(shown == nullptr || shown->GetOrgDibHandle() == nullptr) << "nothing shown, never the other picture";
+}
+
+// A crash of the server can leave rows whose blobs the engine lost. The database check names each
+// such image, of its data or its thumbnail, and checks the images after it; opening one says why
+// it is not shown.
+TEST_F(MenuCommandsTest, ImagesWhoseBlobsTheServerLostAreNamedByTheDatabaseCheckWhichGoesOn)
+{
+    StartWindow();
+    const std::string first = OpenNewPatient("K21");
+    ImportImage("40x24");
+    const std::string firstImage = IdKeyToStr(window->PhotoList()->GetItem(0)->ImageId);
+    const std::string second = OpenNewPatient("K22");
+    ImportImage("64x48");
+    const std::string secondImage = IdKeyToStr(window->PhotoList()->GetItem(0)->ImageId);
+    OpenNewPatient("K23");
+    ImportImage("48x32");
+
+    // What the crash leaves, made while the program is closed: the first image's data and the
+    // second one's thumbnail are gone.
+    StopWindow();
+    auto stored = [&](const std::string& Column, const std::string& Image) {
+        fb::TFbDatabase other;
+        other.Params.Database = DatabaseFile();
+        other.Params.User = "SYSDBA";
+        other.Connect();
+        other.StartTransaction();
+        fb::TFbQuery query(other);
+        query.SetSQL("select " + Column + " from IMAGE where IMAGEID=" + Image);
+        query.Open();
+        std::string bytes = query.AsBlob(0);
+        query.Close();
+        other.Commit();
+        return bytes;
+    };
+    const std::string data = stored("IMAGEDATA", firstImage);
+    const std::string thumbnail = stored("THUMB", secondImage);
+    fbtest::LoseStoredBlob(DatabaseFile(), data);
+    fbtest::LoseStoredBlob(DatabaseFile(), thumbnail);
+    RestartProgram();
+
+    boxes.clear();
+    Item("DatabaseHealthCheckitem")->trigger();
+    EXPECT_EQ(std::vector<std::string>{"The stored data or thumbnails of these images are lost or do not match their "
+                                       "checksums: the database is damaged, and they are not shown.\r\nClinic 1, "
+                                       "patient " + UnpadIdKey(first) + ", image " + firstImage +
+                                       "\r\nClinic 1, patient " + UnpadIdKey(second) + ", image " + secondImage},
+              boxes);
+
+    ASSERT_TRUE(window->OpenPatient(first, false, true, true, true, true, true));
+    ASSERT_EQ(1, window->PhotoList()->Count());
+    boxes.clear();
+    window->OpenPhoto(0, true, false, false);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("The stored data of image " + firstImage + " of patient " +
+                                               UnpadIdKey(first) + " cannot be read: the database is damaged"))
+        << boxes[0];
+    boxes.clear();
+    window->OpenPatient(second, false, true, true, true, true, true);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(std::string::npos, boxes[0].find("The stored thumbnail of image " + secondImage + " of patient " +
+                                               UnpadIdKey(second) + " cannot be read: the database is damaged"))
+        << boxes[0];
 }
 
 TEST_F(MenuCommandsTest, ThePatientStatusChosenInItsMenuIsStored)

@@ -56,6 +56,10 @@ CREATE TABLE IMAGE (
   /* BufferCrc32 of the whole IMAGEDATA (extra value 0), so that data that is not the row's own,
      as after a crash of the server, is noticed when read; null: not known. */
   IMAGEDATACRC  BIGINT,
+  /* The same of THUMB and LARGETHUMB, so that a thumbnail that is not the row's own is noticed as
+     well; null: not known. */
+  THUMBCRC      BIGINT,
+  LARGETHUMBCRC BIGINT,
   CONSTRAINT PK_IMAGE PRIMARY KEY (IMAGEID)
 );
 
@@ -258,6 +262,8 @@ CREATE TABLE MXDEVICECONNECTION (
 CREATE UNIQUE ASCENDING INDEX I_PATIENT_LINKID ON PATIENT (CLINICID, PATIENTLINK);
 CREATE DESCENDING INDEX I_IMAGE_CREATEDTIME ON IMAGE (IMAGEDELETED, CREATEDTIME);
 CREATE ASCENDING INDEX I_IMAGE_PATIENT_VNUM ON IMAGE (IMAGEDELETED, PATIENTID, VNUMBER);
+/* An insert run again after its answer was lost looks for its image by the GUID. */
+CREATE ASCENDING INDEX I_IMAGE_GUID ON IMAGE (IMAGEGUID);
 CREATE ASCENDING INDEX I_PATIENT_CLINIC ON PATIENT (CLINICID, PATIENTID);
 /* The patient list reads a clinic's patients in the order of one column and finds typed text in
    it: each such order is an index walk, not a sort of the whole clinic. */

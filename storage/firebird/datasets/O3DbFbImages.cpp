@@ -11,6 +11,7 @@
 #include "platform/rtl/Format.h"
 #include "storage/firebird/FirebirdDbConnection.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
+#include "storage/firebird/client/FbError.h"
 #include "model/records/DbImage2D.h"
 
 namespace orbenta {
@@ -44,7 +45,9 @@ TO3DbFbImages::TO3DbFbImages(TFirebirdDbConnection& Connection, uint8_t ReadMask
       largeThumbFmt_(Optional("LARGETHUMBFMT")),
       imageData_(Optional("IMAGEDATA")),
       imageFmt_(Optional("IMAGEFMT")),
-      imageDataCrc_(Optional("IMAGEDATACRC"))
+      imageDataCrc_(Optional("IMAGEDATACRC")),
+      thumbCrc_(Optional("THUMBCRC")),
+      largeThumbCrc_(Optional("LARGETHUMBCRC"))
 {
 }
 
@@ -62,13 +65,22 @@ void TO3DbFbImages::ReadBlock(TDbImage2D& Image, uint8_t Kind, int Field, int Fo
 {
     const bool needsFormat = Kind != DbBlobThumbnail;
     if (IsNull(Field) || (needsFormat && IsNull(FormatField))) {
-        // Data with a checksum cannot have gone.
-        if (Kind == DbBlobImage && IsNull(Field)) CheckImageData({});
+        // A block with a checksum cannot have gone.
+        if (IsNull(Field)) CheckBlock(Kind, {});
         Image.FreeBitmap(Kind);
         return;
     }
-    const std::string bytes = Query().AsBlob(Field);
-    if (Kind == DbBlobImage) CheckImageData(bytes);
+    std::string bytes;
+    try {
+        bytes = Query().AsBlob(Field);
+    } catch (const fb::EFirebirdError& e) {
+        // The engine lost the blob, as a crash of its server can leave a row.
+        throw EDbImageDataDamaged(Format("The stored %s of image %s of patient %s cannot be read: the database is "
+                                         "damaged, and the image is not shown (%s)",
+                                         std::string(BlockName(Kind)), IntToStr(Integer(imageId_)),
+                                         IntToStr(Integer(patientId_)), e.Message));
+    }
+    CheckBlock(Kind, bytes);
     HGLOBAL block = BytesBlock(bytes);
     if (!block) return;
     TDbImageBlob blob;
@@ -79,12 +91,23 @@ void TO3DbFbImages::ReadBlock(TDbImage2D& Image, uint8_t Kind, int Field, int Fo
     Image.SetBitmap(Kind, blob);
 }
 
-void TO3DbFbImages::CheckImageData(const std::string& Bytes) const
+const char* TO3DbFbImages::BlockName(uint8_t Kind)
 {
-    if (IsNull(imageDataCrc_) || FbImageDataCrc(Bytes) == static_cast<uint32_t>(Integer(imageDataCrc_))) return;
-    throw EDbImageDataDamaged(Format("The stored data of image %s of patient %s does not match its checksum: the "
+    switch (Kind) {
+    case DbBlobThumbnail: return "thumbnail";
+    case DbBlobLargeThumbnail: return "large thumbnail";
+    default: return "data";
+    }
+}
+
+void TO3DbFbImages::CheckBlock(uint8_t Kind, const std::string& Bytes) const
+{
+    const int crc = Kind == DbBlobThumbnail ? thumbCrc_ : Kind == DbBlobLargeThumbnail ? largeThumbCrc_ : imageDataCrc_;
+    if (IsNull(crc) || FbImageDataCrc(Bytes) == static_cast<uint32_t>(Integer(crc))) return;
+    throw EDbImageDataDamaged(Format("The stored %s of image %s of patient %s does not match its checksum: the "
                                      "database is damaged, and the image is not shown",
-                                     IntToStr(Integer(imageId_)), IntToStr(Integer(patientId_))));
+                                     std::string(BlockName(Kind)), IntToStr(Integer(imageId_)),
+                                     IntToStr(Integer(patientId_))));
 }
 
 void TO3DbFbImages::ReadRow(const TDbRecordRef& Target)

@@ -16,13 +16,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "storage/firebird/client/FbDatabase.h"
+#include "storage/firebird/client/FbQuery.h"
 
 namespace orbenta::fbtest {
 
@@ -64,10 +68,24 @@ public:
     void CutReplyWhen(std::function<bool()> Condition)
     {
         std::lock_guard lock(mutex_);
-        condition_ = std::move(Condition);
+        conditions_.clear();
+        if (Condition) conditions_.push_back(std::move(Condition));
+    }
+    // After the cuts armed so far, Condition decides the next one (on a connection made since, as a
+    // reconnect makes it).
+    void ThenCutReplyWhen(std::function<bool()> Condition)
+    {
+        std::lock_guard lock(mutex_);
+        conditions_.push_back(std::move(Condition));
     }
     // Disarms without a cut.
     void Disarm() { CutReplyWhen(nullptr); }
+    // Whether cuts are still armed.
+    bool Armed()
+    {
+        std::lock_guard lock(mutex_);
+        return !conditions_.empty();
+    }
     // Connections cut so far.
     int Cuts() const { return cuts_; }
 
@@ -130,10 +148,13 @@ private:
             std::function<bool()> condition;
             {
                 std::lock_guard lock(mutex_);
-                condition = condition_;
+                if (!conditions_.empty()) condition = conditions_.front();
             }
             if (condition && condition()) {
-                Disarm();
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!conditions_.empty()) conditions_.pop_front();
+                }
                 ++cuts_;
                 return false;
             }
@@ -178,10 +199,30 @@ private:
     int wake_[2] = {-1, -1};
     std::vector<TPair> pairs_;  // the proxy thread's alone
     std::mutex mutex_;
-    std::function<bool()> condition_;
+    std::deque<std::function<bool()>> conditions_;  // the next cut's first
     std::atomic<int> cuts_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// A cut condition that holds once Select, run on an attachment of its own to the server (Params,
+// not through the proxy), counts Count: armed before a write, it cuts the reply to the commit that
+// stored it. The attachment is made when the condition is first asked, on the proxy's thread.
+inline std::function<bool()> CountReaches(fb::TFbConnectParams Params, std::string Select, int64_t Count)
+{
+    auto watch = std::make_shared<fb::TFbDatabase>();
+    watch->Params = std::move(Params);
+    return [watch, Select = std::move(Select), Count] {
+        if (!watch->Connected()) watch->Connect();
+        watch->StartTransaction();
+        fb::TFbQuery query(*watch);
+        query.SetSQL(Select);
+        query.Open();
+        const bool reached = query.AsInteger(0) == Count;
+        query.Close();
+        watch->Commit();
+        return reached;
+    };
+}
 
 }  // namespace orbenta::fbtest

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,9 +97,25 @@ protected:
     // write as soon as Select counts Committed: the reply to the commit never reaches the program.
     void CutAfterCommit(const std::string& Select, int64_t Committed)
     {
-        // The condition's attachment is its own: it is used on the proxy's thread.
-        auto watch = std::make_shared<fb::TFbDatabase>();
-        proxy->CutReplyWhen([this, watch, Select, Committed] { return Count(*watch, Select) == Committed; });
+        proxy->CutReplyWhen(Committed_(Select, Committed));
+    }
+    // A cut condition that holds once Select counts Committed.
+    std::function<bool()> Committed_(const std::string& Select, int64_t Committed)
+    {
+        return CountReaches(server->Params(db.Path()), Select, Committed);
+    }
+    // A cut condition that holds at the Nth piece of a reply it is asked about.
+    static std::function<bool()> AtPiece(int N)
+    {
+        auto left = std::make_shared<int>(N);
+        return [left] { return --*left == 0; };
+    }
+    // The number Select counts, as isql-fb reads it through the server.
+    int64_t IsqlCount(const std::string& Select)
+    {
+        const std::vector<std::string> rows =
+            IsqlRows(server->Server() + ":" + db.Path(), Select + ";", server->Password());
+        return rows.size() == 1 ? std::stoll(rows[0]) : -1;
     }
     // A new image of patient 5: an 8-bit thumbnail and a few bytes of data with the given GUID.
     std::unique_ptr<TDbImage2D> NewImage(const std::string& Guid)
@@ -116,6 +134,36 @@ protected:
         GlobalUnlock(block);
         image->SetBitmap(DbBlobImage, {0, DbBlobImage, block, static_cast<int32_t>(data.size()), 1});
         return image;
+    }
+
+    // The cuts of the unanswered-insert cases below, armed by Arm before the first try.
+    struct TCuts {
+        const char* Name;
+        std::function<void(FbControllerOnServerTest&, const std::string& Committed)> Arm;
+    };
+    static std::vector<TCuts> CommitAnswerLostTwice()
+    {
+        return {
+            {"the rerun's commit answer is lost as well",
+             [](FbControllerOnServerTest& t, const std::string& Committed) {
+                 t.proxy->CutReplyWhen(AtPiece(1));
+                 t.proxy->ThenCutReplyWhen(t.Committed_(Committed, 1));
+             }},
+            {"the reconnect after the lost commit answer fails",
+             [](FbControllerOnServerTest& t, const std::string& Committed) {
+                 t.CutAfterCommit(Committed, 1);
+                 t.proxy->ThenCutReplyWhen(AtPiece(1));
+             }},
+            {"the server is killed after the commit",
+             [](FbControllerOnServerTest& t, const std::string& Committed) {
+                 auto committed = t.Committed_(Committed, 1);
+                 t.proxy->CutReplyWhen([&t, committed] {
+                     if (!committed()) return false;
+                     t.server->Stop();
+                     return true;
+                 });
+             }},
+        };
     }
 
     std::unique_ptr<TFbTestServer> server;
@@ -249,6 +297,108 @@ TEST_F(FbControllerOnServerTest, AWriteWhoseCommitReplyIsLostIsStoredOnceAndRepo
 
     // A delete of a row that was never there is still refused.
     EXPECT_EQ("Error deleting image", testing_support::MessageOf([&] { controller->DeleteImage2D(1, "5", "999", 4); }));
+}
+
+// An insert whose commit answer is lost, and whose rerun by the controller fails too (or cannot
+// reconnect), reaches the caller as a failure; the user's Retry hands the same record in again.
+// The image or patient is then stored exactly once, and the Retry reports the stored row.
+TEST_F(FbControllerOnServerTest, TheUsersRetryOfAnInsertWhoseAnswersWereLostFindsTheStoredRow)
+{
+    Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (5, 1, 'L5')");
+    StartServer();
+    proxy = std::make_unique<TCuttingProxy>(server->Port());
+    OpenController(proxy->Server());
+    // The user answers Retry until the insert is done; the server killed is started again first.
+    auto retry = [&](const std::function<void()>& Insert) {
+        std::string error = testing_support::MessageOf(Insert);
+        EXPECT_NE("<no exception>", error) << "the first try is reported as failed";
+        for (int tries = 0; tries < 3 && error != "<no exception>"; ++tries) {
+            if (!server->Running()) server->Start();
+            error = testing_support::MessageOf(Insert);
+        }
+        EXPECT_EQ("<no exception>", error);
+        EXPECT_FALSE(proxy->Armed()) << "every cut happened";
+    };
+
+    int n = 0;
+    for (const TCuts& cuts : CommitAnswerLostTwice()) {
+        SCOPED_TRACE(cuts.Name);
+        const std::string guid = "{RETRY-" + std::to_string(++n) + "}";
+        const std::string rows = "select count(*) from IMAGE where IMAGEGUID='" + guid + "'";
+        std::unique_ptr<TDbImage2D> image = NewImage(guid);
+        std::string id, storedGuid;
+        int32_t number = 0;
+        cuts.Arm(*this, rows);
+        retry([&] { controller->InsertImage2D(*image, false, 0, id, storedGuid, number); });
+        EXPECT_EQ(1, IsqlCount(rows)) << "stored once";
+        EXPECT_EQ(1, IsqlCount(rows + " and IMAGEID=" + (id.empty() ? "0" : id) + " and VNUMBER=" +
+                               std::to_string(number)))
+            << "the Retry reports the stored row";
+        EXPECT_EQ(guid, storedGuid);
+    }
+    for (const char* link : {"K88", ""}) {
+        for (const TCuts& cuts : CommitAnswerLostTwice()) {
+            SCOPED_TRACE(std::string("a patient with the link '") + link + "': " + cuts.Name);
+            const int64_t before = IsqlCount("select count(*) from PATIENT");
+            TDbPatient patient;
+            patient.Data().DentistID = 1;
+            patient.Data().PatientSrcID = *link ? link + std::to_string(++n) : std::string();
+            patient.Data().LastName = "Retry " + std::to_string(++n);
+            const std::string rows = "select count(*) from PATIENT where LAST_NAME='" + patient.Data().LastName + "'";
+            std::string id;
+            int32_t photoDb = 0;
+            cuts.Arm(*this, rows);
+            retry([&] { controller->InsertPatient(patient, ipoBackendSuppliesID, id, photoDb); });
+            EXPECT_EQ(1, IsqlCount(rows)) << "stored once";
+            EXPECT_EQ(1, IsqlCount(rows + " and PATIENTID=" + (id.empty() ? "0" : id) + " and PATIENTLINK='" +
+                                   patient.Data().PatientSrcID + "'"))
+                << "the Retry reports the stored patient and its link";
+            EXPECT_LE(IsqlCount("select count(*) from PATIENT"), before + 1);
+        }
+    }
+}
+
+// Many inserts whose connections are cut at chance places (the same places on every run), each
+// retried by the user until it is done: every image is stored exactly once under the ID reported.
+TEST_F(FbControllerOnServerTest, InsertsCutAtRandomPlacesStoreEachImageExactlyOnce)
+{
+    constexpr int kImages = 150;
+    Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (5, 1, 'L5')");
+    StartServer();
+    proxy = std::make_unique<TCuttingProxy>(server->Port());
+    OpenController(proxy->Server());
+    std::mt19937 random(110);
+    // A cut: none, right after the commit of the image, or at one of the next pieces of a reply.
+    auto cut = [&](const std::string& Committed) -> std::function<bool()> {
+        const int kind = std::uniform_int_distribution<int>(0, 5)(random);
+        if (kind == 0) return nullptr;
+        if (kind == 1) return Committed_(Committed, 1);
+        return AtPiece(std::uniform_int_distribution<int>(1, 12)(random));
+    };
+    std::map<std::string, std::string> reported;  // GUID -> image ID
+    for (int i = 0; i < kImages; ++i) {
+        const std::string guid = "{RANDOM-" + std::to_string(i) + "}";
+        const std::string committed = "select count(*) from IMAGE where IMAGEGUID='" + guid + "'";
+        proxy->CutReplyWhen(cut(committed));
+        if (auto second = cut(committed)) proxy->ThenCutReplyWhen(second);
+        std::unique_ptr<TDbImage2D> image = NewImage(guid);
+        std::string id, storedGuid;
+        int32_t number = 0;
+        std::string error = "<not tried>";
+        for (int tries = 0; tries < 4 && error != "<no exception>"; ++tries)
+            error = testing_support::MessageOf([&] { controller->InsertImage2D(*image, false, 0, id, storedGuid, number); });
+        ASSERT_EQ("<no exception>", error) << guid;
+        reported[guid] = id;
+        proxy->Disarm();
+    }
+    EXPECT_GT(proxy->Cuts(), kImages / 2);
+    EXPECT_EQ(kImages, IsqlCount("select count(*) from IMAGE"));
+    EXPECT_EQ(kImages, IsqlCount("select count(distinct IMAGEGUID) from IMAGE"));
+    std::map<std::string, std::string> stored;
+    for (const std::string& row :
+         IsqlRows(server->Server() + ":" + db.Path(), "select IMAGEGUID, IMAGEID from IMAGE;", server->Password()))
+        stored[row.substr(0, row.find('|'))] = row.substr(row.find('|') + 1);
+    EXPECT_EQ(reported, stored) << "each image under the ID its insert reported";
 }
 
 }  // namespace

@@ -360,6 +360,8 @@ const std::vector<std::string> kSchemaColumns = {
     "IMAGE.IMAGEFMT INTEGER",
     "IMAGE.POCKETSEQ INTEGER",
     "IMAGE.IMAGEDATACRC BIGINT",
+    "IMAGE.THUMBCRC BIGINT",
+    "IMAGE.LARGETHUMBCRC BIGINT",
     "LOGITEM.LOGITEMID INTEGER identity not null",
     "LOGITEM.ITEMTYPE INTEGER not null",
     "LOGITEM.ITEMVALUE VARCHAR(500) UTF8",
@@ -592,6 +594,7 @@ TEST_F(FbSchemaTest, IndexesHaveTheDescribedKeys) {
     // Name, unique, descending, table, key columns.
     const std::vector<std::string> expected = {
         "I_IMAGE_CREATEDTIME|0|1|IMAGE|IMAGEDELETED,CREATEDTIME",
+        "I_IMAGE_GUID|0|0|IMAGE|IMAGEGUID",
         "I_IMAGE_PATIENT_VNUM|0|0|IMAGE|IMAGEDELETED,PATIENTID,VNUMBER",
         "I_NC_ASSIGNMENT|1|1|MXASSIGNMENT|LOCATIONID,COMPUTERID,CLIENTID,USERID,GROUPID",
         "I_NC_ASSIGNMENT_SCOPE|1|0|MXASSIGNMENT|<expression>",

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "foundation/util/RecordKeys.h"
 #include "model/annotations/AnnotMarks.h"
@@ -12,6 +14,7 @@
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/win/GlobalMemory.h"
 #include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/firebird/testing/FbLostBlob.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "storage/firebird/tests/FbBackendTestSupport.h"
 #include "model/records/DbImage2D.h"
@@ -821,6 +824,158 @@ TEST_F(FirebirdImagesTest, ADatabaseWithoutTheChecksumColumnWorksWithoutIt)
     for (const auto& entry : core.Logs())
         logged |= entry.Text == "The database keeps no checksums of image data (IMAGE has no column IMAGEDATACRC)";
     EXPECT_TRUE(logged);
+}
+
+// A crash of the server can also leave a row whose blob the engine no longer finds. Opening that
+// image is refused with a clear error; the check of the stored data names every such image, of
+// its data or its thumbnails, and goes on with the next one.
+TEST_F(FirebirdImagesTest, AnImageWhoseBlobTheEngineLostIsRefusedAndTheCheckNamesEachAndGoesOn)
+{
+    // Distinct bytes, so that the file holds each once; a long one lies on pages of its own.
+    std::string longData;
+    for (int i = 0; longData.size() < 30000; ++i) longData += "long picture line " + std::to_string(i) + ";";
+    struct TCase {
+        const char* Name;
+        uint8_t Kind;
+        std::string Lost;
+        const char* Refused;
+    };
+    const TCase cases[] = {
+        {"its data", DbBlobImage, "the picture the crash took away", "data"},
+        {"its long data", DbBlobImage, longData, "data"},
+        {"its thumbnail", DbBlobThumbnail, "the thumbnail the crash took away", "thumbnail"},
+        {"its large thumbnail", DbBlobLargeThumbnail, "the large thumbnail the crash took away", "large thumbnail"},
+    };
+    auto first = NewImage();
+    Insert(*first);
+    std::vector<std::string> damaged;
+    for (const TCase& c : cases) {
+        auto image = NewImage();
+        image->ForgetBitmap(c.Kind);
+        image->SetBitmap(c.Kind, {0, c.Kind, Block(c.Lost), static_cast<int32_t>(c.Lost.size()), 4});
+        Insert(*image);
+        damaged.push_back(image->GetImageId());
+    }
+    auto last = NewImage("6");
+    Insert(*last);
+
+    fb->SetActive(false);
+    for (const TCase& c : cases) LoseStoredBlob(db.Path(), c.Lost);
+    fb->SetConnected(true);
+
+    std::vector<TDbImageKeys> listed;
+    EXPECT_EQ("<no exception>", testing_support::MessageOf([&] { listed = fb->FindImagesWithDamagedData(); }));
+    std::vector<std::string> ids;
+    for (const TDbImageKeys& keys : listed) ids.push_back(keys.ImageID);
+    EXPECT_EQ(damaged, ids) << "each damaged image, and only those";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const std::string message =
+            testing_support::MessageOf([&] { Read(damaged[i], rmAll); });
+        EXPECT_EQ(0u, message.find(std::string("The stored ") + cases[i].Refused + " of image " + damaged[i] +
+                                   " of patient 5 cannot be read: the database is damaged, and the image is not "
+                                   "shown (BLOB not found"))
+            << message;
+        EXPECT_EQ("caries", Read(damaged[i], rmBaseRecord)->GetNotes()) << "what does not read the blob still reads";
+    }
+    EXPECT_EQ(pixels, Bytes(Read(first->GetImageId())->GetImageBitmap())) << "the images around are whole";
+    EXPECT_EQ(pixels, Bytes(Read(last->GetImageId(), rmAll, "6")->GetImageBitmap()));
+    EXPECT_EQ(0, fb->TransactionDepth());
+}
+
+// After a crash a row may point at another image's thumbnail too. The thumbnails keep checksums as
+// the data does: a thumbnail that is not its image's is refused and the check names the image; a
+// row stored before the thumbnails had checksums reads as before.
+TEST_F(FirebirdImagesTest, AThumbnailThatIsNotItsImagesIsRefusedAndOlderRowsStillRead)
+{
+    auto own = NewImage("5");
+    Insert(*own);
+    auto others = NewImage("6");
+    others->ForgetBitmap(DbBlobThumbnail);
+    others->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, Block("other thumb"), 11, 0});
+    others->ForgetBitmap(DbBlobLargeThumbnail);
+    others->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, Block("other large"), 11, 3});
+    Insert(*others);
+    auto older = NewImage("5");
+    Insert(*older);
+    EXPECT_NE("<null>", Column(own->GetImageId(), "THUMBCRC"));
+    EXPECT_NE("<null>", Column(own->GetImageId(), "LARGETHUMBCRC"));
+    EXPECT_TRUE(fb->FindImagesWithDamagedData().empty()) << "as stored";
+
+    struct TCase {
+        const char* Column;
+        uint8_t Mask;
+        const char* Refused;
+    };
+    const TCase cases[] = {
+        {"THUMB", rmFullRecord | rmSmallThumbnail, "thumbnail"},
+        {"LARGETHUMB", rmBaseRecord | rmLargeThumbnail, "large thumbnail"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Column);
+        const std::string column = c.Column;
+        // What the crash leaves, written by an independent client; the older row has no checksum.
+        fb->SetActive(false);
+        EXPECT_EQ("", IsqlExecute(db.Path(), "update IMAGE set " + column + " = (select " + column +
+                                                 " from IMAGE where IMAGEID=" + others->GetImageId() +
+                                                 ") where IMAGEID in (" + own->GetImageId() + ", " +
+                                                 older->GetImageId() + ");\nupdate IMAGE set THUMBCRC=null, "
+                                                 "LARGETHUMBCRC=null where IMAGEID=" + older->GetImageId() + ";"));
+        fb->SetConnected(true);
+
+        const std::string refused = std::string("The stored ") + c.Refused + " of image " + own->GetImageId() +
+                                    " of patient 5 does not match its checksum: the database is damaged, and the "
+                                    "image is not shown";
+        auto read = std::make_unique<TDbImage2D>(GlobalLangManager.get());
+        EXPECT_EQ(refused, testing_support::MessageOf([&] { fb->SelectImage2D(1, "5", own->GetImageId(), *read, c.Mask); }));
+        EXPECT_EQ("<none>", Bytes(c.Mask & rmLargeThumbnail ? read->GetLargeThumbnail() : read->GetThumbnail()))
+            << "never the other image's thumbnail";
+        EXPECT_EQ(refused, testing_support::MessageOf([&] {
+                      IntfPtr<IObDbDataSet> rows = fb->SelectPatientImages2D(1, "5", c.Mask);
+                      for (; !rows->Eof(); rows->Next()) {
+                          TDbImage2D row(GlobalLangManager.get());
+                          rows->ReadCurrent(row);
+                      }
+                  })) << "in a list as well";
+        std::unique_ptr<TDbImage2D> old;
+        EXPECT_EQ("<no exception>", testing_support::MessageOf([&] { old = Read(older->GetImageId(), c.Mask); }))
+            << "a row without the checksum opens";
+        EXPECT_EQ(std::string("other ") + (c.Mask & rmLargeThumbnail ? "large" : "thumb"),
+                  Bytes(c.Mask & rmLargeThumbnail ? old->GetLargeThumbnail() : old->GetThumbnail()));
+
+        const std::vector<TDbImageKeys> damaged = fb->FindImagesWithDamagedData();
+        ASSERT_EQ(1u, damaged.size());
+        EXPECT_EQ(own->GetImageId(), damaged[0].ImageID);
+
+        // Stored anew, the image has its checksums again.
+        fb->UpdateImage2D(*own, false, false, false);
+        EXPECT_EQ("<no exception>", testing_support::MessageOf([&] { Read(own->GetImageId(), c.Mask); }));
+        EXPECT_TRUE(fb->FindImagesWithDamagedData().empty());
+    }
+}
+
+// A database made by the version before the thumbnails had checksums has no columns for them:
+// images are stored and read as before and the log says so once.
+TEST_F(FirebirdImagesTest, ADatabaseWithoutTheThumbnailChecksumColumnsWorksWithoutThem)
+{
+    fb->SetActive(false);
+    EXPECT_EQ("", IsqlExecute(db.Path(), "alter table IMAGE drop THUMBCRC, drop LARGETHUMBCRC;"));
+    fb->SetConnected(true);
+    auto image = NewImage();
+    Insert(*image);
+    auto read = Read(image->GetImageId());
+    EXPECT_EQ("small", Bytes(read->GetThumbnail()));
+    EXPECT_EQ("large!", Bytes(read->GetLargeThumbnail()));
+    fb->UpdateImage2D(*image, false, false, false);
+    EXPECT_NE("<null>", Column(image->GetImageId(), "IMAGEDATACRC")) << "the data keeps its checksum";
+    EXPECT_TRUE(fb->FindImagesWithDamagedData().empty());
+    std::vector<std::string> logged;
+    for (const auto& entry : core.Logs())
+        if (entry.Text.rfind("The database keeps no checksums", 0) == 0) logged.push_back(entry.Text);
+    EXPECT_EQ((std::vector<std::string>{"The database keeps no checksums of thumbnails (IMAGE has no column THUMBCRC)",
+                                        "The database keeps no checksums of large thumbnails (IMAGE has no column "
+                                        "LARGETHUMBCRC)"}),
+              logged);
 }
 
 // The size an image record names for a block is believed only as far as the block reaches: a write

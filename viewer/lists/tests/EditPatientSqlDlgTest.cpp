@@ -16,6 +16,9 @@
 #include "foundation/log/LogFile.h"
 #include "foundation/util/RecordKeys.h"
 #include "platform/rtl/DateTime.h"
+#include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/firebird/testing/FbCuttingProxy.h"
+#include "storage/firebird/testing/FbTestServer.h"
 #include "storage/firebird/ui/tests/DialogTestSupport.h"
 #include "viewer/lists/GetStrDg.h"
 
@@ -278,6 +281,95 @@ TEST_F(EditPatientTest, TypedIdIsAskedUntilFree)
     EXPECT_EQ(0u, prompts.Left());
     EXPECT_EQ(std::vector<std::string>(4, "Enter patient-ID"), prompts.Captions);
     EXPECT_EQ("Patient-ID:", prompts.Prompts[0]);
+}
+
+// The dialog on a private database server whose connection a proxy cuts: the reply to the commit
+// of the new patient is lost, and the controller cannot reconnect to run the insert again.
+class EditPatientOnServerTest : public EditPatientTest {
+protected:
+    void SetUp() override
+    {
+        EditPatientTest::SetUp();
+        if (const std::string why = fbtest::TFbTestServer::Missing(); !why.empty()) GTEST_SKIP() << why;
+        // From here on only the server opens the database file.
+        controller.reset();
+        server = std::make_unique<fbtest::TFbTestServer>();
+        server->Start();
+        proxy = std::make_unique<fbtest::TCuttingProxy>(server->Port());
+        std::unique_ptr<TMemStorage> configuration = Configuration();
+        configuration->WriteString("FirebirdDb", "Server", proxy->Server());
+        configuration->WriteString("FirebirdDb", "PasswordEnc", EncryptStoredDbPassword(server->Password()));
+        controller = MakeOwned<TObDbController>(&factories->Dependencies());
+        controller->Wait = [](std::chrono::milliseconds) {};
+        controller->CheckDbProperties(CreateDbConnection(*factories, "Ob3Firebird", *configuration));
+        controller->SetActive(true);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        proxy.reset();
+        server.reset();
+        EditPatientTest::TearDown();
+    }
+    // The first column of each row of Select, as isql-fb reads them through the server.
+    std::vector<std::string> IsqlRows(const std::string& Select)
+    {
+        return fbtest::IsqlRows(server->Server() + ":" + db.Path(), Select, server->Password());
+    }
+    // Cuts the reply to the commit of the patient named Last, then the reconnect after it.
+    void LoseTheCommitAnswerOf(const std::string& Last)
+    {
+        proxy->CutReplyWhen(fbtest::CountReaches(server->Params(db.Path()),
+                                                 "select count(*) from PATIENT where LAST_NAME='" + Last + "'", 1));
+        proxy->ThenCutReplyWhen([] { return true; });
+    }
+
+    std::unique_ptr<fbtest::TFbTestServer> server;
+    std::unique_ptr<fbtest::TCuttingProxy> proxy;
+};
+
+// The patient is stored, but the dialog hears only that the insert failed; the user's Retry (OK
+// again, with the same ID typed) finds the stored patient instead of refusing its ID as taken.
+TEST_F(EditPatientOnServerTest, TheRetryOfANewPatientWhoseStoreWentUnansweredFindsTheStoredPatient)
+{
+    struct TCase {
+        const char* Name;
+        bool TypedId;
+    };
+    for (const TCase& c : {TCase{"an ID typed by the user", true}, TCase{"the database's ID", false}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string last = c.TypedId ? "Typed" : "Made";
+        TPatientFormSettings settings;
+        settings.AutoCreatePatientID = !c.TypedId;
+        TEditPatientSqlForm form(nullptr, *controller, settings);
+        TPromptAnswers prompts(c.TypedId ? std::vector<const char*>{"L-40", "L-40"} : std::vector<const char*>{});
+        const size_t errorsBefore = Errors().size();
+        std::vector<std::string> errorsAfterFirst;
+        LoseTheCommitAnswerOf(last);
+        WhenModal("EditPatientSqlForm", [&](QWidget&) {
+            form.LastNameEdit->setText(QString::fromStdString(last));
+            form.OkBtn->click();
+            errorsAfterFirst = Errors();
+            // The user completes the record before trying again.
+            form.FirstNameEdit->setText("Ada");
+            if (form.isVisible()) form.OkBtn->click();
+            if (form.isVisible()) form.CancelBtn->click();
+        });
+        std::unique_ptr<TDbPatient> patient = form.NewPatient(clinic);
+        EXPECT_EQ(errorsBefore + 1, errorsAfterFirst.size()) << "the first OK reports the failure";
+        EXPECT_FALSE(proxy->Armed()) << "both cuts happened";
+        ASSERT_TRUE(patient) << "the Retry is taken";
+        EXPECT_EQ(std::vector<std::string>{"1"}, IsqlRows("select count(*) from PATIENT where LAST_NAME='" + last + "';"))
+            << "stored once";
+        EXPECT_EQ(std::vector<std::string>{UnpadIdKey(patient->Data().PatientID) + "|" + patient->Data().PatientSrcID +
+                                           "|Ada"},
+                  IsqlRows("select PATIENTID, PATIENTLINK, FIRST_NAME from PATIENT where LAST_NAME='" + last + "';"))
+            << "the dialog holds the stored patient, as the Retry asked for it";
+        if (c.TypedId) {
+            EXPECT_EQ("L-40", patient->Data().PatientSrcID);
+        }
+        EXPECT_EQ(errorsBefore + 1, Errors().size()) << "the Retry is not refused";
+    }
 }
 
 TEST_F(EditPatientTest, LinkIdChangeIsWrittenAtOnceAndLogged)
