@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,20 @@ void SetNoDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 }  // namespace
+
+void DetectDeadPeer(int fd, std::chrono::milliseconds after)
+{
+    // Probes start after a third of the time, three of them, a ninth apart (whole seconds).
+    const int idle = std::max<int>(1, static_cast<int>(after.count() / 3000));
+    const int interval = std::max<int>(1, static_cast<int>(after.count() / 9000));
+    const int probes = 3, on = 1;
+    const auto userTimeout = static_cast<unsigned>(after.count());
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
 
 TUniqueFd ConnectTcp(const std::string& host, int port, int& errorCode)
 {

@@ -329,6 +329,9 @@ TEST_F(BackgroundReplication, AnImageDeletedOnTheServerIsDeletedHere)
     const std::string select = "select IMAGEGUID, coalesce(IMAGEDELETED, false) from IMAGE order by IMAGEGUID;";
     EXPECT_EQ((std::vector<std::string>{"{G-GONE}|<true>", "{G-KEPT}|<false>"}), LocalRows(select));
     EXPECT_EQ((std::vector<std::string>{"{G-GONE}|<true>", "{G-KEPT}|<false>"}), ServerRows(select));
+    // The screen is told the image's ID as the program knows it, so that it leaves the screen.
+    EXPECT_EQ((std::vector<std::string>{changes[0].substr(2)}),
+              LocalRows("select IMAGEID from IMAGE where IMAGEGUID = '{G-GONE}';"));
 }
 
 TEST_F(BackgroundReplication, APatientQueuedWhileTheRunEndsIsReplicatedByANewRun)
