@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 #include "model/records/PatientValues.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/GlobalMemory.h"
+#include "remoting/replication/ImageMaps.h"
 #include "remoting/replication/ReplicationClientApi.h"
 #include "remoting/tests/SiteCertificates.h"
 #include "replication/server/ReplicationSrvSettings.h"
@@ -756,27 +758,24 @@ TEST_F(ReplicationRun, InstallWritesATimerAndServiceTheManagerAccepts)
     EXPECT_FALSE(std::filesystem::exists(units + "/orbenta-replication-client.timer"));
 }
 
-// An 8-bit grey DIB of width x 100 pixels as an isql blob expression: its header and palette as
-// a literal, its pixels (all seed) joined from pieces a statement can carry.
-std::string LargeDibExpression(int width, char seed)
+// An image as the program stores it (its DIB written by the program itself, as every site
+// writes it): 8-bit grey, width x 100 pixels, all of value seed.
+std::unique_ptr<TObImageData> ProgramImage(const std::string& link, const std::string& guid, int width, int seed,
+                                           TDateTime changed)
 {
+    TDbImage2D image(GlobalLangManager.get());
+    image.SetClinicId(1);
+    image.SetPatientId(PadIdKey30(link));
+    image.SetImageGuid(guid);
     size_t size = 0;
     HGLOBAL dib = DibCreateGrayHandle(width, 100, 8, size);
-    auto* header = static_cast<uint8_t*>(GlobalLock(dib));
-    const int64_t pixels = DibRowBytes(header) * 100;
-    const size_t headerSize = size - static_cast<size_t>(pixels);
-    static const char* digits = "0123456789ABCDEF";
-    std::string expression = "cast(x'";
-    for (size_t i = 0; i < headerSize; ++i) {
-        expression += digits[header[i] >> 4];
-        expression += digits[header[i] & 15];
-    }
+    void* header = GlobalLock(dib);
+    std::memset(DibGetBits(header), seed, static_cast<size_t>(DibRowBytes(header) * 100));
     GlobalUnlock(dib);
-    GlobalFree(dib);
-    expression += "' as blob sub_type 0)";
-    for (int64_t left = pixels; left > 0; left -= 30000)
-        expression += " || lpad('', " + std::to_string(std::min<int64_t>(left, 30000)) + ", '" + seed + "')";
-    return expression;
+    image.SetBitmap(DbBlobImage, {0, DbBlobImage, dib, static_cast<int32_t>(size), BlobFormatDib});
+    std::unique_ptr<TObImageData> data = TDbImage2DMapPv::ImageDataFromDbImage(image);
+    data->GetImageMeta().SetChangedTime(changed);
+    return data;
 }
 
 // What a fault does to the second site's connection while the first run copies to it.
@@ -791,18 +790,30 @@ TEST_P(ReplicationRunFaults, LeaveEveryImageExactlyOnceOnEverySiteAfterTheNextRu
     TService& s0 = AddService();
     TService& s1 = AddService();
     const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
-    // Each large image's insert is far larger than any other request of the run.
-    const std::string large1 = LargeDibExpression(2000, 'a'), large2 = LargeDibExpression(2400, 'b');
-    const std::string small = DibLiteral(37, 1);
-    // N1 is new to the second site; N2 is there, older and without its large image.
+    // N1 is new to the second site; N2 is there, older and without its large image; Z9 is the
+    // same on both.
     s0.Execute(PatientRow(101, "N1", "New", newer) + PatientRow(102, "N2", "New", newer) +
-               ImageRow(101, 1, "{G-N1-LARGE}", older, large1) + ImageRow(101, 2, "{G-N1-SMALL}", older, small) +
-               ImageRow(102, 3, "{G-N2-LARGE}", older, large2) + ImageRow(102, 4, "{G-N2-SMALL}", older, small));
-    s1.Execute(PatientRow(102, "N2", "Old", older) + ImageRow(102, 1, "{G-N2-SMALL}", older, small));
+               PatientRow(103, "Z9", "Same", older));
+    s1.Execute(PatientRow(102, "N2", "Old", older) + PatientRow(103, "Z9", "Same", older));
     const int first = s0.Start();
     int second = s1.Start();
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
+    {
+        // Each large image's insert is far larger than any other request of the run.
+        const TDateTime date = EncodeDateTime(2024, 3, 1, 10, 0, 0, 0);
+        std::unique_ptr<TReplicationTcpClient> editor = TestClient(first);
+        uint32_t number = 0;
+        editor->InsertImageForReplication(*ProgramImage("N1", "{G-N1-LARGE}", 2000, 1, date), number);
+        editor->InsertImageForReplication(*ProgramImage("N1", "{G-N1-SMALL}", 40, 2, date), number);
+        editor->InsertImageForReplication(*ProgramImage("N2", "{G-N2-LARGE}", 2400, 3, date), number);
+        editor->InsertImageForReplication(*ProgramImage("N2", "{G-N2-SMALL}", 40, 4, date), number);
+        std::unique_ptr<TReplicationTcpClient> other = TestClient(second);
+        other->InsertImageForReplication(*ProgramImage("N2", "{G-N2-SMALL}", 40, 4, date), number);
+        // The services let go of N1 and N2 now, not when they notice the closed connections.
+        ASSERT_TRUE(editor->GetReplicatePatientInfo("1", "Z9")->GetPatientExists());
+        ASSERT_TRUE(other->GetReplicatePatientInfo("1", "Z9")->GetPatientExists());
+    }
 
     const char* mode = GetParam() == TFault::LostReply     ? "drop-answer-after-request-over"
                        : GetParam() == TFault::CutMidImage ? "cut-requests-over"
