@@ -87,6 +87,8 @@ void TReplicationThread::Terminate()
         terminated_ = true;
     }
     pauseWake_.notify_all();
+    // A call that waits for a silent or stalled server ends now, not after its time-out.
+    api_->Client().Abort();
 }
 
 void TReplicationThread::WaitFor()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/UniqueFd.h"
@@ -13,8 +14,10 @@ namespace orbenta {
 // socket's calls then fail as for a closed connection.
 void DetectDeadPeer(int fd, std::chrono::milliseconds after);
 
-// A connected socket, or an empty one with the system's error code in errorCode.
-TUniqueFd ConnectTcp(const std::string& host, int port, int& errorCode);
+// A connected socket, or an empty one with the system's error code in errorCode. With cancelled,
+// the connect is given up (ECANCELED) soon after cancelled() turns true.
+TUniqueFd ConnectTcp(const std::string& host, int port, int& errorCode,
+                     const std::function<bool()>& cancelled = nullptr);
 
 // A listening socket on address (empty: all addresses) and port (0: one the system chooses).
 class TTcpListener {
