@@ -103,7 +103,7 @@ struct TReconnectingCall {
     int32_t MaxReconnectAttempts = 0;
     uint32_t WaitForReconnectTime = 0;
     // The pause before a new connection; a plain sleep when unset.
-    std::function<void(std::chrono::milliseconds)> Pause;
+    std::function<void(std::chrono::milliseconds)> Pause = nullptr;
 };
 IntfPtr<IPersistentValues> CallWithReconnect(THvxObjectsClient& client, const TReconnectingCall& policy,
                                              const std::string& objectName, const std::string& methodName,

@@ -292,6 +292,14 @@ TEST_P(ReplicationObjectOnFirebird, AnImageIsStoredOnceHoweverOftenItIsSentAndNe
               Rows("select IMAGEGUID, VNUMBER, octet_length(IMAGEDATA) from IMAGE;"));
 }
 
+// An empty server list looks like a practice without servers: the log says why it is empty.
+TEST_P(ReplicationObjectOnFirebird, AMissingServerListIsLogged)
+{
+    ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
+    EXPECT_EQ(0, NewClient().GetObServerList()->GetCount());
+    EXPECT_TRUE(Next("LOG 7 2 GetObServerList: no stored server list in '" + server.CommonDataFolder()));
+}
+
 TEST_P(ReplicationObjectOnFirebird, TheDataVersionIsStampedOnFirstConnectAndRequestsOutsideTheContractAreRefused)
 {
     ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
