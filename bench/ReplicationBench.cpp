@@ -26,7 +26,9 @@
 #include "model/records/DbImage2D.h"
 #include "model/records/PatientValues.h"
 #include "model/storage_api/DbConnection.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 #include "platform/win/GlobalMemory.h"
 #include "remoting/replication/ImageMaps.h"
 #include "remoting/replication/LocalReplicationStore.h"
@@ -253,6 +255,103 @@ void BM_ReplicateNewImages(benchmark::State& state)
     state.counters["image_bytes"] = static_cast<double>(imageBytes);
 }
 BENCHMARK(BM_ReplicateNewImages)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One image of 20 MB fetched whole from the replication server (GetImage over TLS on loopback,
+// the server reading it from its database), beside the parts of that fetch measured here on a
+// database of the same kind: the database's read of the record with its blob, the blob's decode
+// into the record that travels, and the record's encoding to the wire's bytes and back (the
+// values' own codec, without the socket). What the whole costs beyond the sum is the server's
+// and the socket's.
+struct TLargeImage {
+    std::string Link = "LARGE20";
+    std::string Guid = "{LARGE20-0}";
+    std::string PatientId;
+    std::string ImageId;
+    int64_t Bytes = 0;
+};
+
+const TLargeImage& LargeImage()
+{
+    static const TLargeImage large = [] {
+        TLargeImage image;
+        TBenchSites& sites = Sites();
+        std::unique_ptr<TReplicationTcpClient> server = sites.ServerClient();
+        std::unique_ptr<pv::TPatient> patient = Patient(image.Link);
+        server->InsertPatientForReplication(*patient);
+        std::unique_ptr<TObImageData> data =
+            Image(image.Link, image.Guid, 1, 4096, 5120, EncodeDate(2024, 1, 2), image.Bytes);
+        uint32_t number = 0;
+        server->InsertImageForReplication(*data, number);
+        server->Disconnect();
+        TLocalReplicationStore local(sites.Local());
+        image.PatientId = local.InsertPatient(*patient->Values());
+        local.InsertImage(*data, image.PatientId);
+        image.ImageId = local.FindImage(1, image.PatientId, image.Guid);
+        return image;
+    }();
+    return large;
+}
+
+void BM_FetchLargeImageWhole(benchmark::State& state)
+{
+    const TLargeImage& large = LargeImage();
+    std::unique_ptr<TReplicationTcpClient> server = Sites().ServerClient();
+    server->Connect();
+    for (auto _ : state) benchmark::DoNotOptimize(server->GetImage("1", large.Link, large.Guid));
+    state.counters["image_bytes"] = static_cast<double>(large.Bytes);
+}
+BENCHMARK(BM_FetchLargeImageWhole)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The parts: every GetImage reads these parts of the record.
+constexpr uint8_t FullImageParts = rmFullRecord | rmSmallThumbnail | rmLargeThumbnail | rmImageData;
+
+void ReadLargeImage(TDbImage2D& image)
+{
+    const TLargeImage& large = LargeImage();
+    Sites().Local().GetInterface<IO3DbReadConnection>()->SelectImage2D(1, large.PatientId, large.ImageId, image,
+                                                                       FullImageParts);
+}
+
+void BM_FetchLargeImagePartDatabaseRead(benchmark::State& state)
+{
+    const TLargeImage& large = LargeImage();
+    for (auto _ : state) {
+        TDbImage2D image(&Sites().Local().Lang());
+        ReadLargeImage(image);
+        benchmark::DoNotOptimize(image.GetImageBitmap().Handle);
+    }
+    state.counters["image_bytes"] = static_cast<double>(large.Bytes);
+}
+BENCHMARK(BM_FetchLargeImagePartDatabaseRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FetchLargeImagePartDecode(benchmark::State& state)
+{
+    const TLargeImage& large = LargeImage();
+    TDbImage2D image(&Sites().Local().Lang());
+    ReadLargeImage(image);
+    for (auto _ : state) benchmark::DoNotOptimize(TDbImage2DMapPv::ImageDataFromDbImage(image));
+    state.counters["image_bytes"] = static_cast<double>(large.Bytes);
+}
+BENCHMARK(BM_FetchLargeImagePartDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FetchLargeImagePartWireCodec(benchmark::State& state)
+{
+    TDbImage2D image(&Sites().Local().Lang());
+    ReadLargeImage(image);
+    IntfPtr<IPersistentValues> values = TDbImage2DMapPv::ImageDataFromDbImage(image)->Values();
+    int64_t wire = 0;
+    for (auto _ : state) {
+        TMemoryStream bytes;
+        values->SaveToStream(bytes);
+        wire = bytes.Size();
+        bytes.SetPosition(0);
+        IntfPtr<IPersistentValues> back = PvFactory().CreateValues(std::string());
+        back->LoadFromStream(bytes);
+        benchmark::DoNotOptimize(back);
+    }
+    state.counters["wire_bytes"] = static_cast<double>(wire);
+}
+BENCHMARK(BM_FetchLargeImagePartWireCodec)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace orbenta

@@ -212,6 +212,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
 TObWindow::~TObWindow()
 {
     LogGeneral("MainFormDestroy", llInfo);
+    // A server-list request still waiting for its server is abandoned, and answers nobody.
+    serverLister_.reset();
     qApp->removeEventFilter(this);
     layoutBusy_ = true;
     mainWindow = nullptr;

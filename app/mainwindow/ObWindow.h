@@ -478,9 +478,13 @@ private:
     // Target none: the configured server.
     void ReplicateBtnClick(const TReplicationHost* Target);
     void ReplicateBtnDropDownMenuPopup();
+    // The server list's answer as the drop-down's entries.
+    void ShowReplicationServers(const std::vector<TReplicationHost>& servers);
     std::unique_ptr<ILaterServices> laterServices_;
     // Made at the first replication, for the database it replicates from.
     std::unique_ptr<TReplicationMgr> replicationMgr_;
+    // The server-list request of the drop-down, while it runs.
+    std::unique_ptr<TReplicationMgr> serverLister_;
     TObDbController* replicationDb_ = nullptr;
     // The servers of the replication drop-down, kept once a request succeeded.
     std::optional<std::vector<TReplicationHost>> replicationServers_;

@@ -554,14 +554,20 @@ void TObWindow::ReplicateBtnDropDownMenuPopup()
         ShowErrorMsg(missing);
         return;
     }
-    std::vector<TReplicationHost> servers;
-    {
-        // A manager of its own: the server list has nothing to do with a running replication.
-        const IntfPtr<IInterface> hourglass = AutoHourGlass();
-        TReplicationMgr lister(nullptr, ReplicationClientFactory());
-        if (!lister.LoadServerList(settings.ReplicationHost, settings.ReplicationPort, servers)) return;
-    }
+    // A manager of its own: the server list has nothing to do with a running replication. The
+    // request runs beside the window, which stays responsive; the menu fills when the answer comes.
+    if (serverLister_ && serverLister_->LoadingServerList()) return;
+    serverLister_ = std::make_unique<TReplicationMgr>(nullptr, ReplicationClientFactory());
+    serverLister_->LoadServerList(settings.ReplicationHost, settings.ReplicationPort,
+                                  [this](std::vector<TReplicationHost> servers) { ShowReplicationServers(servers); });
+}
+
+void TObWindow::ShowReplicationServers(const std::vector<TReplicationHost>& servers)
+{
+    auto* menu = findChild<QMenu*>("ReplicateBtnDropDownMenu");
+    if (menu == nullptr) return;
     replicationServers_ = servers;
+    menu->clear();
     for (const TReplicationMenuEntry& entry : ReplicationMenuEntries(servers, GetAdapterList(), ResolveHostAddress)) {
         QAction* item = menu->addAction(QString::fromStdString(entry.Caption));
         const TReplicationHost server = entry.Server;

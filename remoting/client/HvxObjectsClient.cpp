@@ -1,5 +1,8 @@
 #include "remoting/client/HvxObjectsClient.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -50,11 +53,21 @@ THvxObjectsClient::THvxObjectsClient(std::string name, std::string expectedServe
 {
 }
 
-THvxObjectsClient::~THvxObjectsClient() { protocol_.reset(); }
+THvxObjectsClient::~THvxObjectsClient()
+{
+    std::unique_ptr<TConnectionProtocolClient> gone;
+    {
+        std::lock_guard lock(abortMutex_);
+        gone = std::move(protocol_);
+    }
+}
 
 void THvxObjectsClient::SetProtocol(std::unique_ptr<TConnectionProtocolClient> protocol)
 {
-    protocol_ = std::move(protocol);
+    {
+        std::lock_guard lock(abortMutex_);
+        protocol_ = std::move(protocol);
+    }
     for (const auto& [name, factory] : callbackFactories_) protocol_->AddServerObject(factory());
     THvxConnection* connection = protocol_->Connection();
     connection->OnBeginTransfer = [this](TTransferDirection d, int64_t total) { BeginTransfer(d, total); };
@@ -67,9 +80,49 @@ void THvxObjectsClient::SetProtocol(std::unique_ptr<TConnectionProtocolClient> p
 
 void THvxObjectsClient::FreeProtocol()
 {
-    protocol_.reset();
+    std::unique_ptr<TConnectionProtocolClient> gone;
+    {
+        std::lock_guard lock(abortMutex_);
+        gone = std::move(protocol_);
+    }
+    // Freed outside the lock: an Abort meanwhile finds no engine and waits for nothing.
+    gone.reset();
     if (transferActive_) EndTransfer(transferDirection_);
     if (OnDisconnected) OnDisconnected(*this);
+}
+
+void THvxObjectsClient::Abort()
+{
+    std::lock_guard lock(abortMutex_);
+    aborted_ = true;
+    if (connectingSocket_.Get() >= 0) ::shutdown(connectingSocket_.Get(), SHUT_RDWR);
+    if (protocol_ && protocol_->Connection()) protocol_->Connection()->Interrupt();
+    abortWake_.notify_all();
+}
+
+bool THvxObjectsClient::Aborted() const
+{
+    std::lock_guard lock(abortMutex_);
+    return aborted_;
+}
+
+void THvxObjectsClient::PauseUnlessAborted(std::chrono::milliseconds pause) const
+{
+    std::unique_lock lock(abortMutex_);
+    abortWake_.wait_for(lock, pause, [this] { return aborted_; });
+}
+
+void THvxObjectsClient::CheckAborted() const
+{
+    if (Aborted()) throw EHvxConnectionException(Format("%s: connection aborted", Name()));
+}
+
+void THvxObjectsClient::SetConnectingSocket(int fd)
+{
+    std::lock_guard lock(abortMutex_);
+    // A descriptor of its own: the socket's may be closed (and its number reused) by whoever owns it.
+    connectingSocket_ = fd >= 0 ? TUniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)) : TUniqueFd();
+    if (aborted_ && connectingSocket_.Get() >= 0) ::shutdown(connectingSocket_.Get(), SHUT_RDWR);
 }
 
 void THvxObjectsClient::AddCallbackObject(std::string name, std::function<std::unique_ptr<TServerObject>()> factory)
@@ -160,9 +213,11 @@ void THvxTcpObjectsClient::Connect()
 {
     if (IsConnected()) return;
     if (Protocol() != nullptr) FreeProtocol();
+    CheckAborted();
     int code = 0;
-    TUniqueFd socket = ConnectTcp(Host, Port, code);
+    TUniqueFd socket = ConnectTcp(Host, Port, code, [this] { return Aborted(); });
     if (socket.Get() < 0) {
+        CheckAborted();
         const std::string port = std::to_string(Port);
         if (code == ETIMEDOUT || code == ENOTCONN)
             throw EHvxConnectionException(
@@ -171,6 +226,11 @@ void THvxTcpObjectsClient::Connect()
             Format("%s: Error connecting to server '%s:%s': ", Name(), Host, port) + std::strerror(code));
     }
     LogMessage("ConnectedEvent");
+    SetConnectingSocket(socket.Get());
+    struct TConnected {
+        THvxTcpObjectsClient& client;
+        ~TConnected() { client.SetConnectingSocket(-1); }
+    } connected{*this};
     std::unique_ptr<TSocketChannel> channel;
     if (Tls) {
         channel = NewTlsClientChannel(std::move(socket), Host, *Tls, std::chrono::milliseconds(WaitForDataTimeOut));
@@ -233,7 +293,11 @@ IntfPtr<IPersistentValues> CallWithReconnect(THvxObjectsClient& client, const TR
             // The server dropped the connection (at once, or while it was idle): worth a new one
             // after a pause.
             try {
-                std::this_thread::sleep_for(std::chrono::milliseconds(policy.WaitForReconnectTime));
+                const std::chrono::milliseconds pause(policy.WaitForReconnectTime);
+                if (policy.Pause)
+                    policy.Pause(pause);
+                else
+                    std::this_thread::sleep_for(pause);
                 policy.Disconnect();
             } catch (const std::exception&) {
             }

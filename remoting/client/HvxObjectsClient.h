@@ -5,8 +5,11 @@
 // every wait ends at the latest after WaitForDataTimeOut without a command from the server.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/rtl/Object.h"
+#include "platform/rtl/UniqueFd.h"
 #include "remoting/protocol/ConnectionProtocol.h"
 #include "remoting/transport/SocketChannel.h"
 
@@ -44,6 +48,13 @@ public:
     void RemoveCallbackObject(const std::string& name);
 
     TConnectionProtocolClient* Protocol() const { return protocol_.get(); }
+
+    // Any thread: what the client waits for on the network ends at once, and so does every later
+    // connect ("%s: connection aborted"); for a program that closes while a call hangs.
+    void Abort();
+    bool Aborted() const;
+    // Waits that long, or until the client is aborted.
+    void PauseUnlessAborted(std::chrono::milliseconds pause) const;
     const std::string& Name() const { return name_; }
 
     virtual void ShowError(const std::string& text);
@@ -59,6 +70,10 @@ public:
 
 protected:
     IntfPtr<IHvxConnectionHost> host_;
+    // While a connection is being made: a descriptor of its socket, which Abort shuts down.
+    void SetConnectingSocket(int fd);
+    // Raises "%s: connection aborted" once the client was aborted.
+    void CheckAborted() const;
 
 private:
     void BeginTransfer(TTransferDirection direction, int64_t total);
@@ -69,6 +84,11 @@ private:
     std::unique_ptr<TConnectionProtocolClient> protocol_;
     std::vector<std::pair<std::string, std::function<std::unique_ptr<TServerObject>()>>> callbackFactories_;
     bool transferActive_ = false;
+    // Guards protocol_ against Abort from another thread, and what Abort shuts down.
+    mutable std::mutex abortMutex_;
+    mutable std::condition_variable abortWake_;
+    bool aborted_ = false;
+    TUniqueFd connectingSocket_;
     TTransferDirection transferDirection_ = TTransferDirection::Receive;
 };
 
@@ -82,6 +102,8 @@ struct TReconnectingCall {
     std::function<void()> Disconnect;
     int32_t MaxReconnectAttempts = 0;
     uint32_t WaitForReconnectTime = 0;
+    // The pause before a new connection; a plain sleep when unset.
+    std::function<void(std::chrono::milliseconds)> Pause = nullptr;
 };
 IntfPtr<IPersistentValues> CallWithReconnect(THvxObjectsClient& client, const TReconnectingCall& policy,
                                              const std::string& objectName, const std::string& methodName,

@@ -36,6 +36,9 @@ public:
     virtual bool IsConnected() = 0;
     // After Close every operation fails with EConnectionClosed.
     virtual void Close() = 0;
+    // Any thread: the transport stops at once, so that a wait in progress on the connection's own
+    // thread ends with EConnectionClosed; that thread then closes it. Nothing by default.
+    virtual void Interrupt() {}
     // At least count unread bytes wait; raises EConnectionClosed when fewer wait and the peer is gone.
     virtual bool DataAvailable(int64_t count) = 0;
     // Blocks until count unread bytes wait or timeout passed (no polling: the transport wakes it);

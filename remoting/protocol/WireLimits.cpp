@@ -33,6 +33,12 @@ int FixedPayloadSize(uint16_t valueType)
     }
 }
 
+bool KnownValueType(uint16_t valueType)
+{
+    return FixedPayloadSize(valueType) >= 0 || valueType == VALTYPE_STRING || valueType == VALTYPE_HANDLE ||
+           valueType == VALTYPE_MEMORY || valueType == VALTYPE_VALUES;
+}
+
 // Payloads arrive in steps of this size at most, so memory grows only with what really came.
 constexpr int64_t kCollectStep = int64_t(1) << 20;
 // A large block's steps: read straight into it, they may be longer, up to this.
@@ -179,6 +185,10 @@ void TWireValueReader::CollectValue(uint16_t valueType, int depth)
     if (++commandValues_ > limits_.MaxValuesPerCommand)
         Refuse(Format("Command from %s holds more than %d values", connection_.GetPeerName(),
                       limits_.MaxValuesPerCommand));
+    // Refused before its name is read: a peer that sends nothing more would keep the reader
+    // waiting for a name that never comes.
+    if (!KnownValueType(valueType))
+        Refuse(Format("Could not create persistent value of type %d", static_cast<int32_t>(valueType)));
     CollectString("a value name");
     if (const int fixed = FixedPayloadSize(valueType); fixed >= 0) {
         CollectBytes(fixed);
@@ -247,8 +257,8 @@ void TWireValueReader::CollectValue(uint16_t valueType, int depth)
         return;
     }
     default:
-        Refuse(
-            Format("Could not create persistent value of type %d", static_cast<int32_t>(valueType)));
+        // KnownValueType lists every kind handled above.
+        Refuse(Format("Could not create persistent value of type %d", static_cast<int32_t>(valueType)));
     }
 }
 

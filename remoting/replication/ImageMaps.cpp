@@ -9,6 +9,7 @@
 #include "imaging/dib/DibPixels.h"
 #include "model/annotations/AnnotItem.h"
 #include "model/records/SecondOpinionData.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -302,6 +303,12 @@ void TDbImage2DMapPv::DbImageToImageData(TDbImage2D& dbImage, TObImageData& imag
     imageData.GetCore().SetImageRes(photo.Display.XMuPerD, photo.Display.YMuPerD);
     BlobToCore(dbImage.GetThumbnail(), imageData.GetThumbSmall());
     BlobToCore(dbImage.GetLargeThumbnail(), imageData.GetThumbLarge());
+}
+
+void RequireImagePixels(const TDbImage2D& image)
+{
+    if (BlobByteCount(image.GetImageBitmap()) == 0)
+        throw Exception(Format("Image %s has no image data", image.GetImageGuid()));
 }
 
 std::unique_ptr<TDbImage2D> TDbImage2DMapPv::DbImageFromImageData(TObImageData& imageData, const THvxLangIntf* lang)

@@ -28,6 +28,10 @@ inline constexpr int32_t BlobFormatZip = StoredFormatZip;
 inline constexpr int32_t BlobFormatJpeg2k = StoredFormatJpeg2000;
 inline constexpr int32_t BlobFormatHdp = 5;
 
+// Raises "Image %s has no image data" (its GUID) for an image whose record carries no pixels, so
+// that a record of unexpected members never becomes an empty image in the database.
+void RequireImagePixels(const TDbImage2D& image);
+
 class TDbImage2DMapPv {
 public:
     static std::unique_ptr<TObImageData> ImageDataFromDbImage(TDbImage2D& dbImage);

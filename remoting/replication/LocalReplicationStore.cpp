@@ -83,6 +83,7 @@ int32_t TLocalReplicationStore::InsertImage(TObImageData& imageData, const std::
 {
     std::unique_ptr<TDbImage2D> image = TDbImage2DMapPv::DbImageFromImageData(imageData, &db_.Lang());
     image->SetPatientId(patientId);
+    RequireImagePixels(*image);
     if (image->GetVNumber() == 0) image->SetVNumber(IdKeyToInt(image->GetImageId()));
     std::string imageId, imageGuid;
     int32_t number = 0;
@@ -99,6 +100,7 @@ void TLocalReplicationStore::UpdateImage(TObImageData& imageData, int32_t clinic
     imageData.GetSysMeta().SetImageID(imageId);
     std::unique_ptr<TDbImage2D> image = TDbImage2DMapPv::DbImageFromImageData(imageData, &db_.Lang());
     image->SetPatientId(patientId);
+    if (!propsOnly) RequireImagePixels(*image);
     Require<IO3DbUpdateConnection>("IO3DbUpdateConnection")->UpdateImage2D(*image, propsOnly, false, false);
 }
 

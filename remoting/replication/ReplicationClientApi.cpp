@@ -17,7 +17,8 @@ IntfPtr<IPersistentValues> TReplicationClientApi::CallRemote(const std::string& 
                                                             IPersistentValues* parameters)
 {
     const TReconnectingCall policy{[this] { Connect(); }, [this] { Disconnect(); }, MaxReconnectAttempts,
-                                   WaitForReconnectTime};
+                                   WaitForReconnectTime,
+                                   [this](std::chrono::milliseconds pause) { client_->PauseUnlessAborted(pause); }};
     return CallWithReconnect(*client_, policy, ReplicationServerObjectName, methodName, parameters);
 }
 

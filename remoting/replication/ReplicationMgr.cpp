@@ -16,6 +16,8 @@ TReplicationMgr::~TReplicationMgr()
 {
     receiver_.reset();
     thread_.reset();
+    if (serverListApi_) serverListApi_->Client().Abort();
+    if (serverListThread_.joinable()) serverListThread_.join();
 }
 
 bool TReplicationMgr::IsRunning() const { return thread_ && !threadFinished_; }
@@ -85,27 +87,44 @@ void TReplicationMgr::Receive(TReplicationReport report, const std::string& text
     }
 }
 
-bool TReplicationMgr::LoadServerList(const std::string& host, int32_t port, std::vector<TReplicationHost>& list)
+void TReplicationMgr::LoadServerList(const std::string& host, int32_t port,
+                                     std::function<void(std::vector<TReplicationHost>)> done)
 {
-    list.clear();
-    try {
-        std::unique_ptr<TReplicationTcpClient> api = newApi_();
-        api->SetHost(host);
-        api->SetPort(port);
-        api->Connect();
-        IntfPtr<IPersistentValues> servers = api->GetObServerList();
-        api->Disconnect();
-        for (int32_t i = 0; i < servers->GetCount(); ++i) {
-            IntfPtr<IPersistentValues> entry = Supports<IPersistentValues>(servers->GetItem(i));
-            if (!entry || !entry->GetBoolean("Enabled", true)) continue;
-            list.push_back({entry->GetString("Host", ""), entry->GetInteger("Port", 0), entry->GetString("Description", "")});
+    if (serverListThread_.joinable()) serverListThread_.join();
+    serverListDone_ = false;
+    serverListApi_ = newApi_();
+    serverListApi_->SetHost(host);
+    serverListApi_->SetPort(port);
+    // A worker thread never pumps the window system.
+    serverListApi_->TcpClient().UseMessageLoop = false;
+    const std::weak_ptr<TReceiver> receiver = receiver_;
+    TReplicationTcpClient& api = *serverListApi_;
+    serverListThread_ = std::thread([&api, receiver, done = std::move(done)] {
+        std::vector<TReplicationHost> list;
+        std::string error;
+        try {
+            api.Connect();
+            IntfPtr<IPersistentValues> servers = api.GetObServerList();
+            api.Disconnect();
+            for (int32_t i = 0; i < servers->GetCount(); ++i) {
+                IntfPtr<IPersistentValues> entry = Supports<IPersistentValues>(servers->GetItem(i));
+                if (!entry || !entry->GetBoolean("Enabled", true)) continue;
+                list.push_back(
+                    {entry->GetString("Host", ""), entry->GetInteger("Port", 0), entry->GetString("Description", "")});
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
         }
-        return true;
-    } catch (const std::exception& e) {
-        list.clear();
-        ShowErrorMsg(e.what());
-        return false;
-    }
+        QueueToMainThread([receiver, done, list = std::move(list), error] {
+            const std::shared_ptr<TReceiver> alive = receiver.lock();
+            if (!alive) return;
+            alive->Manager->serverListDone_ = true;
+            if (!error.empty())
+                ShowErrorMsg(error);
+            else if (done)
+                done(list);
+        });
+    });
 }
 
 }  // namespace orbenta

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "remoting/replication/ReplicationClientApi.h"
@@ -39,9 +40,12 @@ public:
     void Start(int32_t clinicId, const std::string& patientId, const std::string& patientLink, const std::string& key,
                const std::string& description, const std::string& host, int32_t port);
     bool IsRunning() const;
-    // The enabled entries of the server list the server at host:port keeps, in its order. An
-    // error is shown as an error message and answers false (list empty).
-    bool LoadServerList(const std::string& host, int32_t port, std::vector<TReplicationHost>& list);
+    // Asks the server at host:port for its server list on a thread of its own; done gets the
+    // enabled entries, in their order, on the main thread. An error is shown as an error message
+    // there instead. A request still running when the manager goes is abandoned at once.
+    void LoadServerList(const std::string& host, int32_t port,
+                        std::function<void(std::vector<TReplicationHost>)> done);
+    bool LoadingServerList() const { return serverListThread_.joinable() && !serverListDone_; }
 
     TReplicationCommands& Commands() { return commands_; }
 
@@ -66,6 +70,9 @@ private:
     uint64_t run_ = 0;
     // Reports queued to the main thread reach the manager only while it lives.
     std::shared_ptr<TReceiver> receiver_;
+    std::unique_ptr<TReplicationTcpClient> serverListApi_;
+    std::thread serverListThread_;
+    bool serverListDone_ = false;
 };
 
 }  // namespace orbenta

@@ -87,6 +87,8 @@ void TReplicationThread::Terminate()
         terminated_ = true;
     }
     pauseWake_.notify_all();
+    // A call that waits for a silent or stalled server ends now, not after its time-out.
+    api_->Client().Abort();
 }
 
 void TReplicationThread::WaitFor()
@@ -331,15 +333,18 @@ void TReplicationThread::ProcessDeletions()
             for (const std::string& guid : present) info.RemoveImageInfo(guid);
             continue;
         }
+        // The screen knows an image by its database ID, not by the version key of the info.
+        std::vector<std::string> removed;
         Synchronised([&](TLocalReplicationStore& store) {
+            for (const std::string& guid : deleted) {
+                if (!info.ContainsImage(guid)) continue;
+                if (std::string imageId = store.FindImage(command_->ClinicId, localPatientId_, guid); !imageId.empty())
+                    removed.push_back(std::move(imageId));
+            }
             store.DeleteImages(command_->ClinicId, command_->PatientLink, deleted);
         });
-        for (const std::string& guid : deleted) {
-            if (!info.ContainsImage(guid)) continue;
-            const std::string imageId = info.FindImageInfo(guid);
-            info.RemoveImageInfo(guid);
-            Post(TReplicationReport::ImageChanged, imageId, 2);
-        }
+        for (const std::string& guid : deleted) info.RemoveImageInfo(guid);
+        for (const std::string& imageId : removed) Post(TReplicationReport::ImageChanged, imageId, 2);
     }
 }
 

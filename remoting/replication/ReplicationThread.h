@@ -45,7 +45,8 @@ public:
     // Terminates and waits.
     ~TReplicationThread();
 
-    // Asks the thread to stop at its next check; a synchronised call it waits for is abandoned.
+    // Asks the thread to stop at its next check; a synchronised call it waits for is abandoned,
+    // and so is a wait for the server (the client is aborted).
     void Terminate();
     bool Terminated() const { return terminated_; }
     bool Finished() const { return finished_; }

@@ -533,6 +533,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "exceeds the limit of 67108864 bytes"},
         THostileCase{"UnknownValueType", kCall + MethodInfo("A", "B") + kSmall + Word(77) + Text("x"),
                      "Could not create persistent value of type 77"},
+        // The name of a value of unknown type is not waited for.
+        THostileCase{"UnknownValueTypeInAListWithNothingBehind",
+                     kCall + MethodInfo("A", "B") + ListHeader("SmallParameters", 2) + StringValue("Known", "x") + Word(77),
+                     "Could not create persistent value of type 77"},
         THostileCase{"ExceptionWithTooManyTexts", Header(CommandException, 1, 0x7fffffff),
                      "Refused an exception with 2147483647 texts"}),
     [](const auto& info) { return std::string(info.param.Name); });

@@ -54,6 +54,16 @@ void THvxTcpConnection::Close()
     if (writer_.joinable() && writer_.get_id() != std::this_thread::get_id()) writer_.join();
 }
 
+void THvxTcpConnection::Interrupt()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    channel_->Shutdown();
+    NotifyAll();
+}
+
 bool THvxTcpConnection::IsConnected()
 {
     std::lock_guard lock(mutex_);

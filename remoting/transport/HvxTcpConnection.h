@@ -37,6 +37,7 @@ public:
     std::string GetPeerName() override { return peerName_; }
     bool IsConnected() override;
     void Close() override;
+    void Interrupt() override;
     bool DataAvailable(int64_t count) override;
     bool WaitForData(int64_t count, std::chrono::milliseconds timeout) override;
 

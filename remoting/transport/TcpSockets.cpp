@@ -1,11 +1,14 @@
 #include "remoting/transport/TcpSockets.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,7 +26,52 @@ void SetNoDelay(int fd)
 }
 }  // namespace
 
-TUniqueFd ConnectTcp(const std::string& host, int port, int& errorCode)
+void DetectDeadPeer(int fd, std::chrono::milliseconds after)
+{
+    // Probes start after a third of the time, three of them, a ninth apart (whole seconds).
+    const int idle = std::max<int>(1, static_cast<int>(after.count() / 3000));
+    const int interval = std::max<int>(1, static_cast<int>(after.count() / 9000));
+    const int probes = 3, on = 1;
+    const auto userTimeout = static_cast<unsigned>(after.count());
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
+namespace {
+// A connect that looks at cancelled between short waits; 0 or the error.
+int ConnectCancellable(int fd, const sockaddr* address, socklen_t length, const std::function<bool()>& cancelled)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int error = 0;
+    if (::connect(fd, address, length) != 0) {
+        error = errno;
+        while (error == EINPROGRESS || error == EINTR) {
+            if (cancelled()) {
+                error = ECANCELED;
+                break;
+            }
+            pollfd wait{fd, POLLOUT, 0};
+            const int ready = ::poll(&wait, 1, 100);
+            if (ready < 0 && errno != EINTR) {
+                error = errno;
+                break;
+            }
+            if (ready <= 0) continue;
+            socklen_t size = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            break;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return error;
+}
+}  // namespace
+
+TUniqueFd ConnectTcp(const std::string& host, int port, int& errorCode, const std::function<bool()>& cancelled)
 {
     errorCode = 0;
     addrinfo hints{};
@@ -42,7 +90,12 @@ TUniqueFd ConnectTcp(const std::string& host, int port, int& errorCode)
             errorCode = errno;
             continue;
         }
-        if (::connect(fd.Get(), entry->ai_addr, entry->ai_addrlen) != 0) {
+        if (cancelled) {
+            if ((errorCode = ConnectCancellable(fd.Get(), entry->ai_addr, entry->ai_addrlen, cancelled)) != 0) {
+                if (errorCode == ECANCELED) break;
+                continue;
+            }
+        } else if (::connect(fd.Get(), entry->ai_addr, entry->ai_addrlen) != 0) {
             errorCode = errno;
             continue;
         }

@@ -167,19 +167,28 @@ int THvxObService::Serve(const std::function<void()>& waitForStop)
     server.OnNoClients = [&closeDbTimer, &storage] {
         if (storage.IsConnected()) closeDbTimer.Start();
     };
+    // Goes first on every way out: the server's last notices (which start and stop the timer)
+    // run while the timer is still there, and none comes after.
+    struct TShutdown {
+        TReplicationServer& server;
+        TServiceTimer& timer;
+        std::atomic<TReplicationServer*>& published;
+        ~TShutdown()
+        {
+            published = nullptr;
+            server.Shutdown();
+            server.OnFirstClient = nullptr;
+            server.OnNoClients = nullptr;
+            timer.Stop();
+        }
+    } shutdown{server, closeDbTimer, server_};
     server_ = &server;
-    try {
-        server.SetActive(true);
-        Notify(Format("READY=1\nSTATUS=Listening on port %d", server.BoundPort()));
-        waitForStop();
-        Notify("STOPPING=1");
-        closeDbTimer.Stop();
-        server.SetActive(false);
-    } catch (...) {
-        server_ = nullptr;
-        throw;
-    }
-    server_ = nullptr;
+    server.SetActive(true);
+    Notify(Format("READY=1\nSTATUS=Listening on port %d", server.BoundPort()));
+    waitForStop();
+    Notify("STOPPING=1");
+    closeDbTimer.Stop();
+    server.SetActive(false);
     return 0;
 }
 

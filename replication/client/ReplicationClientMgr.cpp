@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -349,8 +350,15 @@ void TReplicationClientMgr::BuildPatientsCompareList(const std::vector<std::uniq
         int32_t done = 0;
         for (size_t i = 0; i < lists.size(); ++i) {
             for (int32_t entry = 0; entry < lists[i]->GetPatientCount(); ++entry) {
-                TPatientCompare& compare =
-                    patients.Find(UnpadIdKey(lists[i]->GetPatientKey(entry))).GetItem(static_cast<int32_t>(i));
+                const std::string key = UnpadIdKey(lists[i]->GetPatientKey(entry));
+                TPatientCompareList& patient = patients.Find(key);
+                TPatientCompare& compare = patient.GetItem(static_cast<int32_t>(i));
+                // Links are matched without case, so these become one patient: said, so that the
+                // practice can tell the two apart again.
+                if (patient.PatientKey != key || compare.Exists)
+                    ReportWarning(Format("Patient links '%s' and '%s' differ only in letter case and are replicated "
+                                         "as one patient (%s)",
+                                         patient.PatientKey, key, ConnectionName(static_cast<int32_t>(i))));
                 compare.Exists = true;
                 compare.ChangedDate = lists[i]->GetChangedDate(entry);
                 CoreUpdateTransferProgress(this, ++done);
@@ -402,7 +410,7 @@ void TReplicationClientMgr::ReplicatePatients(TPatientsCompareList& patients)
                    LevelNormal);
         if (reconnects == 0) OnNextPatient();
         try {
-            ReplicatePatient(patient);
+            ReplicatePatient();
             ++i;
             reconnects = failures = 0;
             if (Aborted()) break;
@@ -476,7 +484,7 @@ int32_t TReplicationClientMgr::FindSourcePatient(TInfoList& infos, std::unique_p
     return source;
 }
 
-void TReplicationClientMgr::ReplicatePatient(TPatientCompareList& patient)
+void TReplicationClientMgr::ReplicatePatient()
 {
     changed_ = false;
     TInfoList infos;
@@ -507,10 +515,15 @@ void TReplicationClientMgr::ReplicatePatient(TPatientCompareList& patient)
             LogMessage(Format("InsertPatientForReplication (%s-%s)", record->GetDentistLink(),
                               UnpadIdKey(record->GetPatientID())),
                        LevelLow);
-            Active(i).InsertPatientForReplication(*record);
+            // Undated until its images have arrived: a run that ends before then leaves this copy
+            // older than the source, so that the next run completes it.
+            auto undated = pv::TPatient::Create();
+            undated->AssignValues(record->Values().get());
+            undated->SetChangedDate(0);
+            Active(i).InsertPatientForReplication(*undated);
             current_ = nullptr;
             info.SetPatientExists(true);
-            info.SetChangedDate(sourceDate);
+            info.SetChangedDate(0);
         }
         if (Aborted()) return;
     }
@@ -519,6 +532,8 @@ void TReplicationClientMgr::ReplicatePatient(TPatientCompareList& patient)
     if (Aborted()) return;
     bool imagesOk = false;
     if (deletionsOk) {
+        RepairDuplicateImages(infos);
+        if (Aborted()) return;
         TImagesCompareList images(ActiveCount());
         BuildImagesCompareList(*record, infos, images);
         if (Aborted()) return;
@@ -538,8 +553,9 @@ void TReplicationClientMgr::ReplicatePatient(TPatientCompareList& patient)
         cleared = true;
     }
     for (int32_t i = 0; i < ActiveCount(); ++i) {
-        if (!patient.GetItem(i).Exists) continue;
         TReplicatePatientInfoExt& info = *infos[static_cast<size_t>(i)];
+        // Also the servers this run inserted the patient on: they get its date now.
+        if (!info.GetPatientExists()) continue;
         if (!cleared && SameDates(InfoChangedDate(info), sourceDate)) continue;
         std::unique_ptr<pv::TPatient> copy;
         if (i != source) copy = CopySavedViews(*record, *infos[static_cast<size_t>(source)], info);
@@ -673,7 +689,8 @@ bool TReplicationClientMgr::ReplicateImages(TInfoList& infos, TImagesCompareList
     for (int32_t g = 0; g < images.Count();) {
         const std::string guid = images.GetItem(g).ImageGuid;
         try {
-            if (!ReplicateImage(infos, images, g)) return result;
+            // After a closed connection a write may have run on the server all the same.
+            if (!ReplicateImage(infos, images, g, retries > 0)) return result;
             retries = 0;
             ++g;
         } catch (const EConnectionClosed& e) {
@@ -702,7 +719,8 @@ bool TReplicationClientMgr::ReplicateImages(TInfoList& infos, TImagesCompareList
     return result;
 }
 
-bool TReplicationClientMgr::ReplicateImage(TInfoList& infos, TImagesCompareList& images, int32_t index)
+bool TReplicationClientMgr::ReplicateImage(TInfoList& infos, TImagesCompareList& images, int32_t index,
+                                           bool retrying)
 {
     TImageCompareList& image = images.GetItem(index);
     const std::string& guid = image.ImageGuid;
@@ -762,6 +780,15 @@ bool TReplicationClientMgr::ReplicateImage(TInfoList& infos, TImagesCompareList&
         const TImageCompare& entry = image.GetItem(i);
         if (!entry.Present) {
             changed_ = true;
+            SetCurrent(i);
+            if (std::string stored; retrying && ServerHasImage(i, guid, stored)) {
+                LogMessage(Format("Image %s arrived before the connection closed; not inserted again", guid),
+                           LevelNormal);
+                current_ = nullptr;
+                info.AddImage(stored, guid, 0, fullImage->GetImageMeta().GetChangedTime());
+                continue;
+            }
+            current_ = nullptr;
             OnInsertingImage(*fullImage, source, i);
             SetCurrent(i);
             TImageSysMeta& meta = fullImage->GetSysMeta();
@@ -797,6 +824,65 @@ bool TReplicationClientMgr::ReplicateImage(TInfoList& infos, TImagesCompareList&
     }
     OnImageDone();
     return true;
+}
+
+bool TReplicationClientMgr::ServerHasImage(int32_t server, const std::string& guid, std::string& imageId)
+{
+    // The server's own list of the patient's images: an error (the patient held by another
+    // client, say) is not taken for an image that is missing.
+    std::unique_ptr<TReplicatePatientInfoExt> fresh = Active(server).GetReplicatePatientInfo(dentistId_, patientKey_);
+    if (!fresh->GetPatientExists() || !fresh->ContainsImage(guid)) return false;
+    imageId = fresh->FindImageInfo(guid);
+    return true;
+}
+
+void TReplicationClientMgr::RepairDuplicateImages(TInfoList& infos)
+{
+    for (int32_t i = 0; i < ActiveCount(); ++i) {
+        TReplicatePatientInfoExt& info = *infos[static_cast<size_t>(i)];
+        if (!info.GetPatientExists()) continue;
+        // Per GUID the copies of this server: only copies of one image (same pixels, same date)
+        // are mended, by keeping one of them; different images under one GUID stay as they are.
+        struct TCopies {
+            int32_t Count = 0;
+            bool Same = true;
+            TDateTime ChangeTime = 0;
+            uint32_t Checksum = 0;
+        };
+        std::map<std::string, TCopies> copies;
+        IntfPtr<IPersistentValues> entries = ImagesOf(info);
+        for (int32_t k = 0; k < entries->GetCount(); ++k) {
+            IntfPtr<IPersistentValues> entry = entries->GetValuesAt(k, false);
+            const std::string guid = entry->GetName();
+            if (guid.empty()) continue;
+            TCopies& image = copies[guid];
+            const TDateTime changed = entry->GetDateTime("ChangedDate", 0);
+            const uint32_t checksum = entry->GetCardinal("ImageCrc", 0);
+            if (image.Count++ == 0) {
+                image.ChangeTime = changed;
+                image.Checksum = checksum;
+            } else if (checksum != image.Checksum || !ImageDatesEqual(changed, image.ChangeTime)) {
+                image.Same = false;
+            }
+        }
+        std::vector<std::string> extra;
+        for (const auto& [guid, image] : copies) {
+            if (image.Count < 2 || !image.Same) continue;
+            LogMessage(Format("Replication: Removing %d duplicate copies of image guid %s in patient %s on %s DB",
+                              image.Count - 1, guid, patientKey_, ConnectionName(i)),
+                       LevelNormal);
+            // The server deletes one copy of the GUID for each time the list names it.
+            extra.insert(extra.end(), static_cast<size_t>(image.Count - 1), guid);
+        }
+        if (extra.empty()) continue;
+        changed_ = true;
+        SetCurrent(i);
+        Active(i).DeleteImages(dentistId_, patientKey_, extra);
+        // Which copy stayed is the server's choice: its own list says it.
+        infos[static_cast<size_t>(i)] = Active(i).GetReplicatePatientInfo(dentistId_, patientKey_);
+        current_ = nullptr;
+        if (Aborted()) return;
+    }
 }
 
 std::unique_ptr<pv::TPatient> TReplicationClientMgr::CopySavedViews(pv::TPatient& record,

@@ -87,14 +87,21 @@ private:
                                   TPatientsCompareList& patients);
     bool PatientIsFiltered(const std::string& key) const;
     void ReplicatePatients(TPatientsCompareList& patients);
-    void ReplicatePatient(TPatientCompareList& patient);
+    void ReplicatePatient();
     // The source server of the patient; its record in record.
     int32_t FindSourcePatient(TInfoList& infos, std::unique_ptr<pv::TPatient>& record);
     bool ReplicateDeletedImages(TInfoList& infos);
     void BuildImagesCompareList(pv::TPatient& record, TInfoList& infos, TImagesCompareList& images);
     bool ReplicateImages(TInfoList& infos, TImagesCompareList& images);
     // False when the pass of this patient's images ends (no image data, or the abort flag).
-    bool ReplicateImage(TInfoList& infos, TImagesCompareList& images, int32_t index);
+    // retrying: the image's last attempt ended with a closed connection, so that a server that
+    // lacked the image is asked for it again before it gets it.
+    bool ReplicateImage(TInfoList& infos, TImagesCompareList& images, int32_t index, bool retrying);
+    // True when the server holds the patient's image of that GUID; imageId: its ID there.
+    bool ServerHasImage(int32_t server, const std::string& guid, std::string& imageId);
+    // Copies of one image under one GUID on a server (a write repeated after its answer was
+    // lost) are reduced to one; the server's info is read again then.
+    void RepairDuplicateImages(TInfoList& infos);
     std::unique_ptr<pv::TPatient> CopySavedViews(pv::TPatient& record, TReplicatePatientInfoExt& source,
                                                  TReplicatePatientInfoExt& target);
     void DropConnection(TServer* server);

@@ -50,6 +50,8 @@ THvxObjectsServer::~THvxObjectsServer() { StopServiceThread(); }
 
 void THvxObjectsServer::ConnectionAdded(const std::string&, const TConnectionProtocol*, int) {}
 
+void THvxObjectsServer::CallEntered(const TConnectionProtocol*) {}
+
 void THvxObjectsServer::ConnectionRemoved(const std::string&, const TConnectionProtocol*, int) {}
 
 std::unique_ptr<TServerObject> THvxObjectsServer::CreateObject(TConnectionProtocol& connection, const std::string& name)
@@ -159,6 +161,7 @@ void THvxObjectsServer::EnterDelegatedCall(TDelegateMethodData& data)
         data.Sync(data);
         return;
     }
+    CallEntered(data.Protocol);
     auto call = std::make_shared<TPendingCall>();
     call->Data = &data;
     {
@@ -380,8 +383,10 @@ void THvxTcpObjectsServer::Stop()
         std::lock_guard lock(clientsMutex_);
         for (const auto& client : clients_) {
             std::lock_guard clientLock(client->Mutex);
-            // A busy client finishes its request (its reply goes out), then sees the stop.
-            if (client->State != TClientState::Busy) ::shutdown(client->Control.Get(), SHUT_RDWR);
+            // A client whose work was handed over gets its reply (the result, or "server
+            // stopping"), then sees the stop. One still sending its request would keep the stop
+            // waiting for as long as it likes: it goes at once.
+            if (client->State != TClientState::Working) ::shutdown(client->Control.Get(), SHUT_RDWR);
         }
     }
     std::list<std::unique_ptr<TClient>> clients;
@@ -392,6 +397,15 @@ void THvxTcpObjectsServer::Stop()
     for (const auto& client : clients)
         if (client->Thread.joinable()) client->Thread.join();
     listener_.reset();
+}
+
+void THvxTcpObjectsServer::CallEntered(const TConnectionProtocol* connection)
+{
+    std::lock_guard lock(clientsMutex_);
+    for (const auto& client : clients_) {
+        std::lock_guard clientLock(client->Mutex);
+        if (client->Protocol == connection && client->State == TClientState::Busy) client->State = TClientState::Working;
+    }
 }
 
 void THvxTcpObjectsServer::ReapFinishedClients()
@@ -422,13 +436,14 @@ void THvxTcpObjectsServer::AcceptLoop()
             continue;
         }
         ReapFinishedClients();
-        if (ClientCount() >= MaxConnections) continue;  // closes the socket: over the cap
+        DetectDeadPeer(socket.Get(), DeadPeerTime);
         auto client = std::make_unique<TClient>();
         client->Control = TUniqueFd(::fcntl(socket.Get(), F_DUPFD_CLOEXEC, 0));
         if (client->Control.Get() < 0) continue;
         const std::string peer = PeerNameOf(socket.Get());
         TClient& ref = *client;
         std::lock_guard lock(clientsMutex_);
+        MakeRoomForHandshakeLocked();
         clients_.push_back(std::move(client));
         ref.Thread = std::thread([this, &ref, socket = std::move(socket), peer]() mutable {
             ServeClient(ref, std::move(socket), peer);
@@ -437,6 +452,33 @@ void THvxTcpObjectsServer::AcceptLoop()
             ref.Control = TUniqueFd();
             ref.Finished = true;
         });
+    }
+}
+
+int THvxTcpObjectsServer::CountLocked(TClientState state, bool inState) const
+{
+    int count = 0;
+    for (const auto& client : clients_) {
+        if (client->Finished) continue;
+        std::lock_guard clientLock(client->Mutex);
+        if (!client->Dropped && (client->State == state) == inState) ++count;
+    }
+    return count;
+}
+
+void THvxTcpObjectsServer::MakeRoomForHandshakeLocked()
+{
+    int waiting = CountLocked(TClientState::Handshake, true);
+    // Oldest first: the list keeps the order of acceptance.
+    for (auto it = clients_.begin(); it != clients_.end() && waiting >= std::max(1, MaxHandshakes); ++it) {
+        TClient& client = **it;
+        if (client.Finished) continue;
+        std::lock_guard clientLock(client.Mutex);
+        if (client.State != TClientState::Handshake || client.Dropped) continue;
+        ::shutdown(client.Control.Get(), SHUT_RDWR);
+        // Counted as gone from now on, though its thread may still be on its way out.
+        client.Dropped = true;
+        --waiting;
     }
 }
 
@@ -450,6 +492,14 @@ void THvxTcpObjectsServer::ServeClient(TClient& client, TUniqueFd socket, const 
         // A client that does not prove it belongs to the site is dropped here, before any of its
         // bytes reach the engine.
         auto channel = NewTlsServerChannel(std::move(socket), Tls, std::chrono::milliseconds(HandshakeTimeOut));
+        {
+            std::lock_guard lock(clientsMutex_);
+            // Over the cap of the site's clients; one dropped meanwhile has lost its place.
+            if (CountLocked(TClientState::Handshake, false) >= MaxConnections) return;
+            std::lock_guard clientLock(client.Mutex);
+            if (client.Dropped) return;
+            client.State = TClientState::Idle;
+        }
         auto connection = std::make_unique<THvxTcpConnection>(std::move(channel), peer, socketBufferSize_,
                                                               waitForDataTimeOut_, readTimeOut_, writeTimeOut_);
         THvxConnection& link = *connection;
@@ -461,6 +511,10 @@ void THvxTcpObjectsServer::ServeClient(TClient& client, TUniqueFd socket, const 
         engine->AllowCreateObjects = true;
         engine->RegisterClient();
         link.WaitForDataTimeOut = waitForDataTimeOut_;
+        {
+            std::lock_guard clientLock(client.Mutex);
+            client.Protocol = engine.get();
+        }
         protocol = std::move(engine);
     } catch (const std::exception&) {
         // A client that fails the handshake is dropped without a report.

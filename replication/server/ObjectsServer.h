@@ -66,6 +66,8 @@ public:
     // On the connection's thread: a new object for a name the client calls; the base asks
     // OnCreateObject when set, else gives none.
     virtual std::unique_ptr<TServerObject> CreateObject(TConnectionProtocol& connection, const std::string& name);
+    // On a connection's thread: its request has been read and its work is handed over.
+    virtual void CallEntered(const TConnectionProtocol* connection);
     // On the service thread: "Error from '%s': %s" through ShowErrorMsg.
     virtual void ClientError(const std::string& peer, const std::string& text);
     // On the service thread: "Message from '%s': %s" in category lcServerTrace at level Normal.
@@ -212,14 +214,23 @@ public:
     int Port = 31000;
     // The server's certificate chain, key and the site's secret.
     TTlsSettings Tls;
-    // Clients at most, those in their handshake counted; one more is closed at once.
+    // Registered clients at most; one more is closed once it has finished its handshake.
     int MaxConnections = 100;
+    // Connections still in their handshake (not yet proven to belong to the site) at most. They
+    // have their own places, so that strangers never take those of the site's clients: when
+    // another one comes, the one waiting longest is closed.
+    int MaxHandshakes = 10;
     // The TLS handshake, the site proof and the registration together.
     uint32_t HandshakeTimeOut = 10000;
+    // A client that vanished without closing its connection is noticed after about this time,
+    // so that what its connection holds (a patient's lock) is let go.
+    std::chrono::milliseconds DeadPeerTime{60000};
     std::chrono::milliseconds RetryPause{1000};
 
 private:
-    enum class TClientState { Handshake, Idle, Busy };
+    // Busy: a request is being read (or answered without handing work over); Working: its work
+    // was handed to the service thread.
+    enum class TClientState { Handshake, Idle, Busy, Working };
     struct TClient {
         std::thread Thread;
         std::atomic<bool> Finished{false};
@@ -228,6 +239,11 @@ private:
         TUniqueFd Control;
         std::mutex Mutex;
         TClientState State = TClientState::Handshake;
+        // Set once registered, so that a stop can tell a request still being read from one
+        // whose work runs.
+        const TConnectionProtocol* Protocol = nullptr;
+        // Closed in its handshake to make room for a newer connection.
+        bool Dropped = false;
     };
 
     void Start();
@@ -237,6 +253,12 @@ private:
     // Handles one request after another until the connection ends or the server stops.
     void RequestLoop(TClient& client, TConnectionProtocol& protocol);
     void ReapFinishedClients();
+    void CallEntered(const TConnectionProtocol* connection) override;
+    // Under clientsMutex_: closes the connections in their handshake that waited longest until a
+    // new one has a place.
+    void MakeRoomForHandshakeLocked();
+    // Under clientsMutex_: the unfinished clients in that state (or in any other, with !inState).
+    int CountLocked(TClientState state, bool inState) const;
 
     uint32_t writeTimeOut_, readTimeOut_, waitForDataTimeOut_;
     int32_t socketBufferSize_;

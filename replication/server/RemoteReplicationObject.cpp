@@ -30,6 +30,7 @@ namespace {
 constexpr int32_t LogReplication = 7;
 constexpr int32_t LevelLow = 0;
 constexpr int32_t LevelNormal = 1;
+constexpr int32_t LevelWarning = 2;
 
 void Log(const std::string& text, int32_t level = LevelNormal) { CoreLogMessage(text, LogReplication, level); }
 
@@ -79,9 +80,12 @@ TRemoteReplicationObject::TRemoteReplicationObject(TReplicationObjectContext con
     if (!context_.TickCount) context_.TickCount = SteadyTickCount;
 }
 
-void TRemoteReplicationObject::ExecMethod(const TCommandHeader& header, const std::string& methodName, int32_t,
-                                          IPersistentValues* parameters)
+void TRemoteReplicationObject::ExecMethod(const TCommandHeader& header, const std::string& methodName,
+                                          int32_t largeCount, IPersistentValues* parameters)
 {
+    // No method of this object takes large parameters; read past them (under the connection's
+    // limits), so that the next command is read from its own first byte.
+    for (int32_t i = 0; i < largeCount; ++i) Protocol()->ReadLargeValue();
     IntfPtr<IPersistentValues> request = parameters != nullptr ? IntfPtr<IPersistentValues>(parameters) : NewValues();
     for (const TMethodEntry& method : Methods)
         if (SameText(methodName, method.Name)) {
@@ -339,8 +343,21 @@ void TRemoteReplicationObject::InsertImageForReplication(const TCommandHeader& h
         CheckPatientLock(image->GetClinicId(), key, data.Name);
         Log(Format("InsertImageForReplication: DentistID=%d, PatID=%s, ImageGuid=%s", image->GetClinicId(), key,
                    image->GetImageGuid()));
+        RequireImagePixels(*image);
+        // A client that repeats the call after its answer was lost gets the image it stored then.
+        std::string imageId;
+        if (Require<IO3DbReadAdvancedConnection>("IO3DbReadAdvancedConnection")
+                ->PatientImageGuidExists(image->GetClinicId(), image->GetPatientId(), image->GetImageGuid(), imageId)) {
+            Log(Format("InsertImageForReplication: image with Guid %s exists already, not inserted again",
+                       image->GetImageGuid()));
+            TDbImage2D stored(&GetDbConnection().Lang());
+            Require<IO3DbReadConnection>("IO3DbReadConnection")
+                ->SelectImage2D(image->GetClinicId(), image->GetPatientId(), imageId, stored, rmFullRecord);
+            number = stored.GetVNumber();
+            return;
+        }
         IntfPtr<IO3DbInsertConnection> insert = Require<IO3DbInsertConnection>("IO3DbInsertConnection");
-        std::string imageId, imageGuid;
+        std::string imageGuid;
         insert->InsertImage2D(*image, true, 0, imageId, imageGuid, number);
     });
     IntfPtr<IPersistentValues> reply = NewValues();
@@ -363,6 +380,7 @@ void TRemoteReplicationObject::DoUpdateImage(TDelegateMethodData& data, bool onl
                                               imageId))
         throw Exception(Format("Could not find image with Guid %s", image->GetImageGuid()));
     image->SetImageId(imageId);
+    if (!onlyProperties) RequireImagePixels(*image);
     Log(Format("DoUpdateImageForReplication: PixSzX=%f,PixSzY=%f", image->GetPixelSizeX(), image->GetPixelSizeY()),
         LevelLow);
     update->UpdateImage2D(*image, onlyProperties, false, false);
@@ -469,12 +487,21 @@ void TRemoteReplicationObject::GetLog(const TCommandHeader&, IPersistentValues*)
 
 void TRemoteReplicationObject::GetObServerList(const TCommandHeader& header, IPersistentValues*)
 {
-    // The console client's stored server list of this computer.
-    TLocalSettingsMgr settings("ObReplicationClient");
-    settings.SetActive(true);
-    TLocalPersistentValuesMgr files(&settings, false);
+    // The console client's stored server list of this computer. An empty answer looks like a
+    // practice without servers: the log says why the list is missing.
     IntfPtr<IPersistentValues> stored;
-    files.LoadCommon("ReplicationClient", stored);
+    try {
+        TLocalSettingsMgr settings("ObReplicationClient");
+        settings.SetActive(true);
+        TLocalPersistentValuesMgr files(&settings, false);
+        if (!files.CommonFileExists("ReplicationClient"))
+            Log(Format("GetObServerList: no stored server list in '%s'", files.GetFileName("ReplicationClient", false)),
+                LevelWarning);
+        files.LoadCommon("ReplicationClient", stored);
+    } catch (const std::exception& e) {
+        Log(Format("GetObServerList: the stored server list cannot be read: %s", e.what()), LevelWarning);
+        throw;
+    }
     IntfPtr<IPersistentValues> list = stored->GetValues("ServerList", false);
     SendResult(header.CommandId, list.get(), "GetObServerList");
 }

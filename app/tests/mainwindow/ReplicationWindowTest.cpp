@@ -18,6 +18,7 @@
 #include "foundation/settings/SettingKeys.h"
 #include "foundation/tests/TestSupport.h"
 #include "remoting/replication/ReplicationMgr.h"
+#include "remoting/transport/TcpSockets.h"
 #include "replication/ObReplicationClientConsole/ObReplicationSettings.h"
 #include "replication/server/tests/ReplicationServerProcess.h"
 #include "replication/server/tests/ReplicationServerSite.h"
@@ -45,13 +46,14 @@ protected:
     }
     // The replication settings of this computer as the storage settings store them, read by the
     // program at its next start.
-    void ConfigureReplication()
+    void ConfigureReplication() { ConfigureReplication(server.Port()); }
+    void ConfigureReplication(int port)
     {
         {
             const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
             computer->WriteBool("Options", "PatReplicationClient", true);
             computer->WriteString("Options", "ReplicationHost", "127.0.0.1");
-            computer->WriteInteger("Options", "ReplicationPort", server.Port());
+            computer->WriteInteger("Options", "ReplicationPort", port);
             computer->WriteString("Options", "ReplicationCaFile", TReplicationServerProcess::Site().Path("ca.pem"));
             computer->WriteString("Options", "ReplicationSiteSecret",
                                   EncipherSecret(TSettingKeyKind::SiteSecret, remoting_test::TSiteCertificates::Secret));
@@ -141,12 +143,38 @@ TEST_F(ReplicationWindowTest, TheDropDownListsTheServersTheServerKeepsExceptThis
     QMenu* dropDown = window->findChild<QMenu*>("ReplicateBtnDropDownMenu");
     ASSERT_NE(nullptr, dropDown);
     emit dropDown->aboutToShow();
+    // The request runs beside the window: its answer fills the menu a moment later.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dropDown->actions().empty() || !boxes.empty(); },
+                                   std::chrono::seconds(60)));
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
     std::vector<std::string> captions;
     for (const QAction* item : dropDown->actions()) captions.push_back(item->text().toStdString());
     EXPECT_EQ((std::vector<std::string>{"Branch office", "192.0.2.9:31003"}), captions);
     // Nothing was replicated for the list.
     EXPECT_EQ(nullptr, window->ReplicationManager());
+}
+
+// A server that takes the connection and never answers: the window goes on with its work, and
+// closing it does not wait for the request's time-out.
+TEST_F(ReplicationWindowTest, TheServerListIsAskedForBesideTheWindowAndAbandonedWhenItCloses)
+{
+    TTcpListener silent("127.0.0.1", 0);
+    StartWindow();
+    ConfigureReplication(silent.Port());
+    OpenNewPatient("R9");
+    QMenu* dropDown = window->findChild<QMenu*>("ReplicateBtnDropDownMenu");
+    ASSERT_NE(nullptr, dropDown);
+    const auto asked = std::chrono::steady_clock::now();
+    emit dropDown->aboutToShow();
+    // The request has its connection and waits for the server: the window is free meanwhile.
+    TUniqueFd taken = silent.Accept();
+    ASSERT_GE(taken.Get(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+    EXPECT_TRUE(dropDown->actions().empty());
+    const auto closing = std::chrono::steady_clock::now();
+    window.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 }
 
 }  // namespace

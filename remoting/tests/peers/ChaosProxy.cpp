@@ -20,8 +20,16 @@
 //                             sent since the client last sent something) passes N bytes, keeps
 //                             both sides open; prints "STALLED"
 //   close-answers-over N      closes both sides once one answer passes N bytes; prints "CLOSED"
-// The answer modes pick a call by the size of its answer, which also works when the bytes are
-// encrypted.
+//   drop-answer-after-request-over N
+//                             once, after a request (what the client sent since the server last
+//                             sent something) of more than N bytes was forwarded whole, closes
+//                             both sides instead of forwarding the answer; prints "DROPPED"
+//   cut-requests-over N       closes both sides whenever a request passes N bytes, before the
+//                             rest of it is forwarded; prints "CUT"
+//   stall-requests-over N     stops forwarding a request once it passes N bytes, keeps both
+//                             sides open (until the server goes); prints "STALLED"
+// The answer and request modes pick a call by the size of its answer or request, which also works
+// when the bytes are encrypted.
 // Prints "PORT <n>" once it listens.
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,8 +55,11 @@ struct TPair {
     // Set when the server sent something since the client's last bytes.
     std::atomic<bool> serverSpoke{true};
     std::atomic<long> up{0}, down{0};
-    // The server's bytes since the client's last ones.
+    // The server's bytes since the client's last ones, and the client's since the server's.
     std::atomic<long> answer{0};
+    std::atomic<long> request{0};
+    // The next answer is not forwarded.
+    std::atomic<bool> dropAnswer{false};
     ~TPair();
     void CloseBoth()
     {
@@ -70,6 +81,8 @@ struct TPair {
 
 std::string g_mode;
 long g_n = 0;
+// drop-answer-after-request-over acts on one answer of the whole run.
+std::atomic<bool> g_answerDropped{false};
 
 TPair::~TPair()
 {
@@ -118,6 +131,11 @@ void Downstream(std::shared_ptr<TPair> pair)
             const int32_t wrong = 101;
             std::memcpy(buffer, &wrong, sizeof wrong);
         }
+        if (pair->dropAnswer) {
+            Say("DROPPED");
+            pair->CloseBoth();
+            return;
+        }
         pair->serverSpoke = true;
         if ((g_mode == "stall-answers-over" || g_mode == "close-answers-over") && (pair->answer += n) > g_n) {
             if (g_mode == "close-answers-over") {
@@ -150,12 +168,30 @@ void Upstream(std::shared_ptr<TPair> pair)
     for (;;) {
         const ssize_t n = ::recv(pair->client.Get(), buffer, sizeof buffer, 0);
         if (n <= 0) break;
-        if (pair->serverSpoke.exchange(false)) ++commands;
+        if (pair->serverSpoke.exchange(false)) {
+            ++commands;
+            pair->request = 0;
+        }
         pair->answer = 0;
         if (g_mode == "close-after-commands" && commands >= g_n) {
             pair->CloseBoth();
             return;
         }
+        const bool largeRequest = (pair->request += n) > g_n;
+        if (g_mode == "cut-requests-over" && largeRequest) {
+            Say("CUT");
+            pair->CloseBoth();
+            return;
+        }
+        if (g_mode == "stall-requests-over" && largeRequest) {
+            Say("STALLED");
+            // Takes what the client still sends, so that it never blocks; forwards nothing more.
+            while (::recv(pair->client.Get(), buffer, sizeof buffer, 0) > 0) {
+            }
+            return;
+        }
+        if (g_mode == "drop-answer-after-request-over" && largeRequest && !g_answerDropped.exchange(true))
+            pair->dropAnswer = true;
         if (!SendAll(pair->server.Get(), buffer, static_cast<size_t>(n), g_mode == "one-byte-writes")) break;
         pair->up += static_cast<long>(n);
         if (g_mode == "close-after-forwarding" && commands >= g_n) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 #include "model/records/PatientValues.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/GlobalMemory.h"
+#include "remoting/replication/ImageMaps.h"
 #include "remoting/replication/ReplicationClientApi.h"
 #include "remoting/tests/SiteCertificates.h"
 #include "replication/server/ReplicationSrvSettings.h"
@@ -152,6 +154,14 @@ public:
             if (at != std::string::npos) return port_ = std::stoi(message.substr(at + 25));
         }
         return 0;
+    }
+    // Ends the service program at once, as a crash or a power cut would.
+    void Kill()
+    {
+        ::kill(program_->Pid(), SIGKILL);
+        program_->Wait();
+        program_.reset();
+        ::close(notify_);
     }
     void Stop()
     {
@@ -475,6 +485,8 @@ public:
             port_ = std::stoi(line->substr(5));
     }
     int Port() const { return port_; }
+    // The next thing it did to a connection; empty when it says nothing for a minute.
+    std::string NextAction() { return program_.ReadLine(std::chrono::seconds(60)).value_or(""); }
     // What it did to the connections; ends it.
     std::vector<std::string> Actions()
     {
@@ -744,6 +756,157 @@ TEST_F(ReplicationRun, InstallWritesATimerAndServiceTheManagerAccepts)
     EXPECT_EQ(0, RunClient({"/UnInstall"})) << PrintedLines();
     EXPECT_FALSE(std::filesystem::exists(units + "/orbenta-replication-client.service"));
     EXPECT_FALSE(std::filesystem::exists(units + "/orbenta-replication-client.timer"));
+}
+
+// An image as the program stores it (its DIB written by the program itself, as every site
+// writes it): 8-bit grey, width x 100 pixels, all of value seed.
+std::unique_ptr<TObImageData> ProgramImage(const std::string& link, const std::string& guid, int width, int seed,
+                                           TDateTime changed)
+{
+    TDbImage2D image(GlobalLangManager.get());
+    image.SetClinicId(1);
+    image.SetPatientId(PadIdKey30(link));
+    image.SetImageGuid(guid);
+    size_t size = 0;
+    HGLOBAL dib = DibCreateGrayHandle(width, 100, 8, size);
+    void* header = GlobalLock(dib);
+    std::memset(DibGetBits(header), seed, static_cast<size_t>(DibRowBytes(header) * 100));
+    GlobalUnlock(dib);
+    image.SetBitmap(DbBlobImage, {0, DbBlobImage, dib, static_cast<int32_t>(size), BlobFormatDib});
+    std::unique_ptr<TObImageData> data = TDbImage2DMapPv::ImageDataFromDbImage(image);
+    data->GetImageMeta().SetChangedTime(changed);
+    return data;
+}
+
+// What a fault does to the second site's connection while the first run copies to it.
+enum class TFault { LostReply, CutMidImage, KilledSite };
+
+class ReplicationRunFaults : public ReplicationRun, public ::testing::WithParamInterface<TFault> {};
+
+// Whatever the fault did, the next run leaves every image exactly once on every site, with the
+// same pixels, and the patients with the source's dates.
+TEST_P(ReplicationRunFaults, LeaveEveryImageExactlyOnceOnEverySiteAfterTheNextRun)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    // N1 is new to the second site; N2 is there, older and without its large image; Z9 is the
+    // same on both.
+    s0.Execute(PatientRow(101, "N1", "New", newer) + PatientRow(102, "N2", "New", newer) +
+               PatientRow(103, "Z9", "Same", older));
+    s1.Execute(PatientRow(102, "N2", "Old", older) + PatientRow(103, "Z9", "Same", older));
+    const int first = s0.Start();
+    int second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    {
+        // Each large image's insert is far larger than any other request of the run.
+        const TDateTime date = EncodeDateTime(2024, 3, 1, 10, 0, 0, 0);
+        std::unique_ptr<TReplicationTcpClient> editor = TestClient(first);
+        uint32_t number = 0;
+        editor->InsertImageForReplication(*ProgramImage("N1", "{G-N1-LARGE}", 2000, 1, date), number);
+        editor->InsertImageForReplication(*ProgramImage("N1", "{G-N1-SMALL}", 40, 2, date), number);
+        editor->InsertImageForReplication(*ProgramImage("N2", "{G-N2-LARGE}", 2400, 3, date), number);
+        editor->InsertImageForReplication(*ProgramImage("N2", "{G-N2-SMALL}", 40, 4, date), number);
+        std::unique_ptr<TReplicationTcpClient> other = TestClient(second);
+        other->InsertImageForReplication(*ProgramImage("N2", "{G-N2-SMALL}", 40, 4, date), number);
+        // The services let go of N1 and N2 now, not when they notice the closed connections.
+        ASSERT_TRUE(editor->GetReplicatePatientInfo("1", "Z9")->GetPatientExists());
+        ASSERT_TRUE(other->GetReplicatePatientInfo("1", "Z9")->GetPatientExists());
+    }
+
+    const char* mode = GetParam() == TFault::LostReply     ? "drop-answer-after-request-over"
+                       : GetParam() == TFault::CutMidImage ? "cut-requests-over"
+                                                           : "stall-requests-over";
+    {
+        TChaosProxy proxy(second, mode);
+        ASSERT_GT(proxy.Port(), 0);
+        const std::string config =
+            WriteConfig({first, proxy.Port()}, {}, {{"MaxReconnectAttempts", "1"}, {"WaitForReconnectTime", "100"}});
+        std::unique_ptr<TChildProcess> client = StartClient({"/CfgFn=" + config});
+        std::vector<std::string> actions;
+        if (GetParam() == TFault::KilledSite) {
+            // The site dies while the first large image is on its way to it.
+            actions.push_back(proxy.NextAction());
+            s1.Kill();
+        }
+        Finish(*client);
+        for (const std::string& action : proxy.Actions()) actions.push_back(action);
+        ASSERT_FALSE(actions.empty()) << PrintedLines();
+        const std::string expected = GetParam() == TFault::LostReply     ? "DROPPED"
+                                     : GetParam() == TFault::CutMidImage ? "CUT"
+                                                                         : "STALLED";
+        EXPECT_EQ(expected, actions.front()) << PrintedLines();
+    }
+    if (GetParam() == TFault::KilledSite) {
+        second = s1.Start();
+        ASSERT_GT(second, 0);
+    }
+    const std::vector<std::string> firstRun = Output;
+    Output.clear();
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + WriteConfig({first, second}, {})})) << PrintedLines();
+    EXPECT_TRUE(Printed("Finished replicating process")) << PrintedLines();
+    EXPECT_TRUE(Printed("Replication finished without errors")) << ::testing::PrintToString(firstRun) << PrintedLines();
+
+    const std::string images = "select IMAGEGUID, count(*), min(hash(IMAGEDATA)), max(hash(IMAGEDATA)), "
+                               "min(octet_length(IMAGEDATA)) from IMAGE group by IMAGEGUID order by 1;";
+    const std::vector<std::string> source = s0.Rows(images);
+    ASSERT_EQ(4u, source.size());
+    for (const std::string& row : source) EXPECT_NE(std::string::npos, row.find("|1|")) << row;
+    EXPECT_EQ(source, s1.Rows(images));
+    const std::string patients = "select PATIENTLINK, FIRST_NAME, CHANGEDTIME from PATIENT order by 1;";
+    EXPECT_EQ(s0.Rows(patients), s1.Rows(patients));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReplicationRunFaults,
+                         ::testing::Values(TFault::LostReply, TFault::CutMidImage, TFault::KilledSite),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case TFault::LostReply: return std::string("LostReply");
+                             case TFault::CutMidImage: return std::string("CutMidImage");
+                             case TFault::KilledSite: return std::string("KilledSite");
+                             }
+                             return std::string();
+                         });
+
+// A write repeated after its answer was lost left two copies of one image on a site: the run
+// keeps one, so that the image takes part again; two different images under one GUID stay.
+TEST_F(ReplicationRun, CopiesOfOneImageUnderOneGuidAreReducedToOne)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    const std::string wide = DibLiteral(37, 1), narrow = DibLiteral(31, 2);
+    s0.Execute(PatientRow(101, "P1", "New", newer) + ImageRow(101, 1, "{G-TWICE}", newer, wide));
+    s1.Execute(PatientRow(101, "P1", "Old", older) + ImageRow(101, 1, "{G-TWICE}", older, narrow) +
+               ImageRow(101, 2, "{G-TWICE}", older, narrow));
+    const int first = s0.Start(), second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + WriteConfig({first, second}, {})})) << PrintedLines();
+    EXPECT_TRUE(Printed("Replication: Removing 1 duplicate copies of image guid {G-TWICE} in patient P1 on Site1 DB"))
+        << PrintedLines();
+    EXPECT_TRUE(Printed("Replication finished without errors")) << PrintedLines();
+    // The copy left took the source's newer image.
+    EXPECT_EQ((std::vector<std::string>{"{G-TWICE}|" + newer + ".0000|" + std::to_string((wide.size() - 3) / 2)}),
+              s1.Rows("select IMAGEGUID, CHANGEDTIME, octet_length(IMAGEDATA) from IMAGE;"));
+}
+
+// Links are matched without case: the run keeps that, and says so in its log and summary.
+TEST_F(ReplicationRun, PatientLinksThatDifferOnlyInCaseAreReported)
+{
+    TService& s0 = AddService();
+    TService& s1 = AddService();
+    const std::string older = "2024-03-01 10:00:00", newer = "2024-03-02 10:00:00";
+    s0.Execute(PatientRow(101, "AB7", "Upper", newer));
+    s1.Execute(PatientRow(101, "ab7", "Lower", older));
+    const int first = s0.Start(), second = s1.Start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + WriteConfig({first, second}, {})})) << PrintedLines();
+    EXPECT_TRUE(Printed("Patient links 'AB7' and 'ab7' differ only in letter case and are replicated as one patient (Site1)"))
+        << PrintedLines();
+    EXPECT_TRUE(Printed("Replication finished with 0 errors and 1 warnings")) << PrintedLines();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -163,6 +164,109 @@ TEST_F(ServiceProgramTest, EndsWithASystemLogLineWhenTheInstanceCannotStart)
     }
 }
 
+// The bytes of a call's header and the start of its body: a client that stops sending there.
+std::string StartOfACall()
+{
+    std::string bytes;
+    const auto word = [&bytes](int32_t value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    for (int32_t value : {100, 2, 4711, 100, 3}) word(value);
+    const uint16_t list = VALTYPE_VALUES;
+    bytes.append(reinterpret_cast<const char*>(&list), sizeof list);
+    word(10);
+    return bytes + "Meth";
+}
+
+// The server waits a long time for the rest of a request; a stop does not.
+TEST_F(ServiceProgramTest, SigtermEndsTheServiceAtOnceWhileAClientIsStuckInTheMiddleOfARequest)
+{
+    folders.WriteStorageIni("Ob3Firebird");
+    folders.CreateDatabase();
+    TReplicationSrvSettings settings;
+    settings.Load(folders.SettingsFolder());
+    settings.SetReadTimeOut(120000);
+    settings.SetWaitForDataTimeOut(120000);
+    settings.Save(folders.SettingsFolder());
+    TChildProcess program = Start({"--instance", "Main"});
+    const std::optional<std::string> ready = notify.Next("READY=1");
+    ASSERT_TRUE(ready) << "the service never told the manager it is ready";
+    auto stuck = NewClient(TNotifySocket::PortOf(*ready));
+    stuck->Connect();
+    auto idle = NewClient(TNotifySocket::PortOf(*ready));
+    idle->Connect();
+    // A whole call, and right behind it the start of the next: once the first is answered, the
+    // server reads the second and waits for its rest.
+    const TCommandHeader call =
+        stuck->SendMethodCall("RemoteDriverServer", "GetDbInfo", 0, PvFactory().CreateValues(std::string()).get());
+    const std::string partial = StartOfACall();
+    stuck->Protocol()->Connection()->WriteData(partial.data(), static_cast<int64_t>(partial.size()));
+    TCommandHeader answer;
+    int32_t largeCount = 0;
+    EXPECT_EQ("2", stuck->WaitForResult(call, false, "RemoteDriverServer", "GetDbInfo", answer, largeCount)
+                       ->GetString("ServerDataVersion", ""));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, ::kill(program.Pid(), SIGTERM));
+    std::string output;
+    EXPECT_EQ(0, Finish(program, output)) << output;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    // Far below the read time-out the stuck request would otherwise be given.
+    EXPECT_LT(took.count(), 10000) << output;
+    RecordProperty("StoppedAfterMs", static_cast<int>(took.count()));
+}
+
+// No method of the replication object takes large parameters: they are read past, and the next
+// call on the same connection is answered.
+TEST_F(ServiceProgramTest, LargeParametersOfAReplicationCallAreSkippedAndTheConnectionStaysInStep)
+{
+    folders.WriteStorageIni("Ob3Firebird");
+    folders.CreateDatabase();
+    TChildProcess program = Start({"--instance", "Main"});
+    const std::optional<std::string> ready = notify.Next("READY=1");
+    ASSERT_TRUE(ready) << "the service never told the manager it is ready";
+    auto client = NewClient(TNotifySocket::PortOf(*ready));
+    client->Connect();
+    IntfPtr<IPersistentValues> large = PvFactory().CreateValues(std::string());
+    large->SetString("Text", std::string(200000, 't'));
+    large->SetInteger("Number", 7);
+    const TCommandHeader call =
+        client->SendMethodCall("RemoteDriverServer", "GetDbInfo", 2, PvFactory().CreateValues(std::string()).get());
+    for (int32_t i = 0; i < 2; ++i) client->Protocol()->WriteLargeValue(large->GetItem(i).get());
+    TCommandHeader answer;
+    int32_t largeCount = 0;
+    EXPECT_EQ("2", client->WaitForResult(call, false, "RemoteDriverServer", "GetDbInfo", answer, largeCount)
+                       ->GetString("ServerDataVersion", ""));
+    EXPECT_EQ("2", client->CallMethod("RemoteDriverServer", "GetDbInfo", PvFactory().CreateValues(std::string()).get())
+                       ->GetString("ServerDataVersion", ""));
+    client->Disconnect();
+    ASSERT_EQ(0, ::kill(program.Pid(), SIGTERM));
+    std::string output;
+    EXPECT_EQ(0, Finish(program, output)) << output;
+}
+
+// A client that vanishes without closing (power cut, network gone) is noticed by keep-alive
+// probes, so that the patient its connection holds is let go: the system's socket list shows
+// the server's side of a client's connection with its keep-alive timer.
+TEST_F(ServiceProgramTest, AClientsConnectionIsWatchedForAPeerThatVanished)
+{
+    folders.WriteStorageIni("Ob3Firebird");
+    TChildProcess program = Start({"--instance", "Main"});
+    const std::optional<std::string> ready = notify.Next("READY=1");
+    ASSERT_TRUE(ready) << "the service never told the manager it is ready";
+    const int port = TNotifySocket::PortOf(*ready);
+    auto client = NewClient(port);
+    client->Connect();
+    TChildProcess sockets("/usr/bin/ss", {"-tnoH", "state", "established", "( sport = :" + std::to_string(port) + " )"},
+                          true);
+    std::string list;
+    while (auto line = sockets.ReadLine(std::chrono::seconds(30))) list += *line + "\n";
+    EXPECT_EQ(0, sockets.Wait());
+    EXPECT_NE(std::string::npos, list.find("timer:(keepalive")) << list;
+    client->Disconnect();
+    ASSERT_EQ(0, ::kill(program.Pid(), SIGTERM));
+    std::string output;
+    EXPECT_EQ(0, Finish(program, output)) << output;
+}
+
 TEST(ServiceUnits, TheInstalledUnitsPassTheManagersCheck)
 {
     TTempFolder prefix{"service-units"};
@@ -175,6 +279,8 @@ TEST(ServiceUnits, TheInstalledUnitsPassTheManagersCheck)
     ASSERT_TRUE(std::filesystem::exists(units + "/orbenta-replication@.service")) << output;
     const std::string unit = testing_support::ReadWholeFile(units + "/orbenta-replication@.service");
     EXPECT_NE(std::string::npos, unit.find("ExecStart=" + prefix.PathOf("bin/ObReplicationServer") + " --instance %i\n"));
+    // The machine-wide folder with the stored server list stays writable under the read-only system.
+    EXPECT_NE(std::string::npos, unit.find("\nReadWritePaths=-/var/lib/orbenta\n")) << unit;
 
     // A named instance from the template, and the default instance; any remark of the check fails.
     for (const std::string& name : {std::string("orbenta-replication@Main.service"), std::string("orbenta-replication.service")}) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "remoting/replication/ImageMaps.h"
 #include "remoting/replication/LocalReplicationStore.h"
 #include "remoting/replication/ReplicationMgr.h"
+#include "remoting/transport/TcpSockets.h"
 #include "replication/server/tests/ReplicationServerProcess.h"
 #include "replication/server/tests/ReplicationServerSite.h"
 #include "storage/firebird/Ob3FirebirdConnection.h"
@@ -329,6 +331,9 @@ TEST_F(BackgroundReplication, AnImageDeletedOnTheServerIsDeletedHere)
     const std::string select = "select IMAGEGUID, coalesce(IMAGEDELETED, false) from IMAGE order by IMAGEGUID;";
     EXPECT_EQ((std::vector<std::string>{"{G-GONE}|<true>", "{G-KEPT}|<false>"}), LocalRows(select));
     EXPECT_EQ((std::vector<std::string>{"{G-GONE}|<true>", "{G-KEPT}|<false>"}), ServerRows(select));
+    // The screen is told the image's ID as the program knows it, so that it leaves the screen.
+    EXPECT_EQ((std::vector<std::string>{changes[0].substr(2)}),
+              LocalRows("select IMAGEID from IMAGE where IMAGEGUID = '{G-GONE}';"));
 }
 
 TEST_F(BackgroundReplication, APatientQueuedWhileTheRunEndsIsReplicatedByANewRun)
@@ -393,6 +398,51 @@ TEST_F(BackgroundReplication, AServerKilledInTheMiddleLeavesTheRunIncompleteAndT
     EXPECT_EQ((std::vector<std::string>{std::to_string(ImageCount) + "|" + std::to_string(ImageCount)}),
               ServerRows("select count(*), count(distinct IMAGEGUID) from IMAGE;"));
     EXPECT_EQ((std::vector<std::string>{"1"}), ServerRows("select count(*) from PATIENT;"));
+}
+
+// Ends the manager as closing the program does; how long that took.
+std::chrono::milliseconds TimeToEnd(std::unique_ptr<TReplicationMgr>& manager)
+{
+    const auto start = std::chrono::steady_clock::now();
+    manager.reset();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// A server that takes the connection and never says a word: closing the program does not wait
+// for the time-out of the handshake (nor for a reconnect pause after it).
+TEST_F(BackgroundReplication, ClosingTheProgramEndsARunWaitingForASilentServerAtOnce)
+{
+    const std::string id = AddPatient(Local(), "P700", "Ida", Now());
+    TTcpListener silent("127.0.0.1", 0);
+    TReplicationMgr& mgr = Manager(5, 30000);
+    mgr.Start(1, id, "P700", "", "Workstation", "127.0.0.1", silent.Port());
+    // The run has its connection and waits for the server's part of the handshake.
+    TUniqueFd taken = silent.Accept();
+    ASSERT_GE(taken.Get(), 0);
+    EXPECT_LT(TimeToEnd(manager).count(), 10000) << "the handshake waits 30 s";
+}
+
+// A run whose transfer stalls (the server's side no longer takes what it is sent): closing the
+// program ends it at once.
+TEST_F(BackgroundReplication, ClosingTheProgramEndsAStalledRunAtOnce)
+{
+    const std::string id = AddPatient(Local(), "P800", "Jan", Now());
+    for (int i = 0; i < 3; ++i) AddImage(Local(), id, "{G-" + std::to_string(800 + i) + "}", i, Now());
+    StartServer();
+    testing_support::TChildProcess proxy(OB_CHAOS_PROXY, {std::to_string(server.Port()), "stall-requests-over", "1500"});
+    const std::string port = proxy.ReadLine(std::chrono::seconds(30)).value_or("");
+    ASSERT_EQ(0u, port.rfind("PORT ", 0)) << port;
+    TReplicationMgr& mgr = Manager(5, 30000);
+    mgr.Start(1, id, "P800", "", "Workstation", "127.0.0.1", std::stoi(port.substr(5)));
+    std::optional<std::string> stalled;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!stalled && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        stalled = proxy.ReadLine(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ("STALLED", stalled.value_or("")) << testing::PrintToString(log->Lines);
+    EXPECT_LT(TimeToEnd(manager).count(), 10000) << "the transfer waits 30 s";
+    proxy.Kill();
 }
 
 }  // namespace

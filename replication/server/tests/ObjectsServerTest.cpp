@@ -248,10 +248,10 @@ int ClosedByServer(const std::vector<TUniqueFd>& sockets, int expected, std::chr
     }
 }
 
-TEST(ObjectsServer, HoldsItsConnectionCapUnder200ConnectingClients)
+TEST(ObjectsServer, HoldsItsHandshakeCapUnder200ConnectingClients)
 {
     constexpr int Cap = 8;
-    TServerProgram server({"--max", std::to_string(Cap), "--handshake", "60000"});
+    TServerProgram server({"--max-handshakes", std::to_string(Cap), "--handshake", "60000"});
     ASSERT_GT(server.Port, 0) << server.FirstLine;
     std::vector<TUniqueFd> sockets;
     for (int i = 0; i < 200; ++i) {
@@ -259,7 +259,8 @@ TEST(ObjectsServer, HoldsItsConnectionCapUnder200ConnectingClients)
         sockets.push_back(ConnectTcp("127.0.0.1", server.Port, error));
         ASSERT_GE(sockets.back().Get(), 0) << error;
     }
-    // Every client over the cap is closed at once; the others wait in their handshake.
+    // Every client over the cap is closed at once (the longest waiting first); the others wait
+    // in their handshake.
     EXPECT_EQ(200 - Cap, ClosedByServer(sockets, 200 - Cap, std::chrono::seconds(30)));
     EXPECT_EQ(200 - Cap, ClosedByServer(sockets, 200 - Cap + 1, std::chrono::milliseconds(300)));
     sockets.clear();
@@ -276,6 +277,43 @@ TEST(ObjectsServer, HoldsItsConnectionCapUnder200ConnectingClients)
         }
     }
     EXPECT_TRUE(served);
+}
+
+// Strangers that connect and say nothing take none of the places of the site's clients.
+TEST(ObjectsServer, ServesASiteClientWhile100SilentConnectionsWait)
+{
+    TServerProgram server({"--max", "100", "--max-handshakes", "10", "--handshake", "60000"});
+    ASSERT_GT(server.Port, 0) << server.FirstLine;
+    std::vector<TUniqueFd> silent;
+    for (int i = 0; i < 100; ++i) {
+        int error = 0;
+        silent.push_back(ConnectTcp("127.0.0.1", server.Port, error));
+        ASSERT_GE(silent.back().Get(), 0) << error;
+    }
+    // The server has taken every one of them (all but its last ten places closed again).
+    EXPECT_EQ(90, ClosedByServer(silent, 90, std::chrono::seconds(30)));
+    auto client = NewClient(server.Port);
+    client->Connect();
+    EXPECT_TRUE(client->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
+    // More strangers meanwhile do not close a client that has proven it belongs to the site.
+    for (int i = 0; i < 20; ++i) {
+        int error = 0;
+        silent.push_back(ConnectTcp("127.0.0.1", server.Port, error));
+    }
+    EXPECT_EQ(110, ClosedByServer(silent, 110, std::chrono::seconds(30)));
+    EXPECT_TRUE(client->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
+}
+
+// Registered clients beyond the cap are closed after their handshake.
+TEST(ObjectsServer, ClosesARegisteredClientOverTheCap)
+{
+    TServerProgram server({"--max", "1"});
+    ASSERT_GT(server.Port, 0) << server.FirstLine;
+    auto first = NewClient(server.Port);
+    first->Connect();
+    auto second = NewClient(server.Port);
+    EXPECT_THROW(second->Connect(), EHvxConnectionException);
+    EXPECT_TRUE(first->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
 }
 
 TEST(ObjectsServer, DropsAClientThatDoesNotFinishItsHandshakeInTime)

@@ -262,6 +262,44 @@ TEST_P(ReplicationObjectOnFirebird, ImagesComeBackWithTheStoredPixelsAndAreDelet
               rows);
 }
 
+// A client that repeats an insert (its answer was lost) gets the image stored the first time; a
+// record without pixels, such as one whose members have other names, is refused with its reason.
+TEST_P(ReplicationObjectOnFirebird, AnImageIsStoredOnceHoweverOftenItIsSentAndNeverWithoutPixels)
+{
+    ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
+    TReplicationTcpClient& client = NewClient();
+    client.InsertPatientForReplication(*Patient("1", "P100", "Anna"));
+    std::unique_ptr<TObImageData> image = Image("P100", "{G-ONCE}", 1);
+    uint32_t first = 0, again = 0;
+    client.InsertImageForReplication(*image, first);
+    client.InsertImageForReplication(*image, again);
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(first, again);
+    EXPECT_TRUE(Next("LOG 7 1 InsertImageForReplication: image with Guid {G-ONCE} exists already, not inserted again"));
+
+    // The properties of a record without its pixels, as from a peer whose members have other names.
+    std::unique_ptr<TObImageData> peer = TObImageData::Create();
+    peer->Assign(*Image("P100", "{G-EMPTY}", 2), false);
+    uint32_t none = 0;
+    EXPECT_NE(std::string::npos, RemoteError([&] { client.InsertImageForReplication(*peer, none); })
+                                     .find("Image {G-EMPTY} has no image data"));
+    EXPECT_NE(std::string::npos,
+              RemoteError([&] {
+                  peer->GetSysMeta().SetImageGUID("{G-ONCE}");
+                  client.UpdateImageForReplication(*peer);
+              }).find("Image {G-ONCE} has no image data"));
+    EXPECT_EQ((std::vector<std::string>{"{G-ONCE}|" + std::to_string(first) + "|" + std::to_string(ImageBytes(*image).size())}),
+              Rows("select IMAGEGUID, VNUMBER, octet_length(IMAGEDATA) from IMAGE;"));
+}
+
+// An empty server list looks like a practice without servers: the log says why it is empty.
+TEST_P(ReplicationObjectOnFirebird, AMissingServerListIsLogged)
+{
+    ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
+    EXPECT_EQ(0, NewClient().GetObServerList()->GetCount());
+    EXPECT_TRUE(Next("LOG 7 2 GetObServerList: no stored server list in '" + server.CommonDataFolder()));
+}
+
 TEST_P(ReplicationObjectOnFirebird, TheDataVersionIsStampedOnFirstConnectAndRequestsOutsideTheContractAreRefused)
 {
     ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
