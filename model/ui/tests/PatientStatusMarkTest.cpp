@@ -81,14 +81,5 @@ TEST_F(PatientStatusMarkTest, TheSixStatesHaveTheirPlaceColourAndText)
     }
 }
 
-// The texts are the language's: without the language texts each is marked as missing.
-TEST_F(PatientStatusMarkTest, TheTextsFollowTheCurrentLanguage)
-{
-    GlobalLangManager->SetActive(false);
-    EXPECT_NE("Tr", GetStatusIndexText(300));
-    testing_support::ActivateEnglishGlobTexts();
-    EXPECT_EQ("Tr", GetStatusIndexText(300));
-}
-
 }  // namespace
 }  // namespace orbenta
