@@ -331,8 +331,9 @@ int32_t TLinkCommandDispatcher::HandleOpenPat(const TLinkFields& Fields)
     std::string image = PadIdKey20(GetLinkField(Fields, 200));
     StripStampSuffix(image);
     const TPatientData* open = host_.OpenPatientRecord();
+    // The patient's last view comes along, as the window has always opened a linked patient.
     if (!linkId.empty() && (open == nullptr || linkId != open->PatientSrcID) &&
-        !OpenLinkedPatient(Fields, linkId, TLinkOpenFlags{}))
+        !OpenLinkedPatient(Fields, linkId, TLinkOpenFlags{.OpenLastView = true}))
         linkId.clear();
     if (linkId.empty()) return 1;
     const TLinkSettings settings = host_.LinkSettings();
