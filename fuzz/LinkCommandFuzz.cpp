@@ -39,7 +39,7 @@ public:
     bool IsDatabaseClosed() const override { return false; }
     void ReconnectDatabase() override {}
     bool IsMainWindowBlocked() const override { return false; }
-    bool IsXrayInputFormOpen() const override { return false; }
+    bool IsPatientInUse() const override { return false; }
     bool IsSending() const override { return false; }
     // The trace runs too: its lines are made from every field.
     bool IsLinkTraceOn() const override { return true; }

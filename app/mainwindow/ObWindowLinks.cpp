@@ -64,7 +64,6 @@ TLinkSettings TObWindowLinks::LinkSettings() const
 
 void TObWindowLinks::HandleLinkTextLines(const std::string& Text)
 {
-    LogLink("Testing clipboard linkinfo: " + Text.substr(0, 50), llInfo);
     const std::optional<std::string> answer = dispatcher_.ExecuteLinkLines(Text, true);
     if (!answer) return;
     LogLink("Setting Result to Clipboard: " + *answer, llInfo);
@@ -96,7 +95,7 @@ bool TObWindowLinks::IsMainWindowBlocked() const
     return !form->isEnabled() || (modal != nullptr && modal != static_cast<const QWidget*>(form));
 }
 
-bool TObWindowLinks::IsXrayInputFormOpen() const { return InputForm() != nullptr; }
+bool TObWindowLinks::IsPatientInUse() const { return InputForm() != nullptr; }
 
 // The e-mail and export selection is not in this version: nothing sends.
 bool TObWindowLinks::IsSending() const { return false; }

@@ -32,7 +32,7 @@ public:
     bool IsDatabaseClosed() const override;
     void ReconnectDatabase() override;
     bool IsMainWindowBlocked() const override;
-    bool IsXrayInputFormOpen() const override;
+    bool IsPatientInUse() const override;
     bool IsSending() const override;
     bool IsLinkTraceOn() const override;
     void AddLinkTrace(const std::string& Text) override;

@@ -8,6 +8,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -132,20 +133,22 @@ bool TLinkCommandDispatcher::ExecuteLinkCommand(const std::string& Text, int32_t
     Result = 0;
     Answer.clear();
     AnswerWanted = false;
+    // The log takes the program's text: bytes of another code page never reach it.
+    const auto shown = [&Text] { return AnsiToUtf8(Text); };
     if (busy_) {
         Answer = "Another link command is running";
-        Log(Answer + ", refused: " + Text);
+        Log(Answer + ", refused: " + shown());
         return false;
     }
     const TBusy busy(busy_);
     if (host_.IsMainWindowBlocked()) {
         Answer = "A dialog of Orbenta is open";
-        Log(Answer + ", link command refused: " + Text);
+        Log(Answer + ", link command refused: " + shown());
         return false;
     }
     if (host_.IsSending()) {
         Answer = "Orbenta is sending images";
-        Log(Answer + ", link command refused: " + Text);
+        Log(Answer + ", link command refused: " + shown());
         return false;
     }
     if (!host_.IsDatabaseConnected()) {
@@ -166,7 +169,7 @@ bool TLinkCommandDispatcher::ExecuteLinkCommand(const std::string& Text, int32_t
         return false;
     }
     if (Refused(command->Name, Answer)) return false;
-    Log("Link command: " + Text);
+    Log("Link command: " + shown());
     const bool tracing = host_.IsLinkTraceOn();
     if (tracing) {
         host_.AddLinkTrace("begin link Command: '" + command->Name + command->FieldsText + "'");
@@ -217,11 +220,11 @@ std::optional<std::string> TLinkCommandDispatcher::ExecuteLinkLines(const std::s
 // patient and no window run then.
 bool TLinkCommandDispatcher::Refused(const std::string& Name, std::string& Answer) const
 {
-    if (!host_.IsXrayInputFormOpen() || Name == "getxrayinfo" || Name == "setreturnwnd" ||
+    if (!host_.IsPatientInUse() || Name == "getxrayinfo" || Name == "setreturnwnd" ||
         Name == "setadminlinkdllpath")
         return false;
-    Answer = "The X-ray input form is open";
-    Log(Answer + ", link command refused: " + Name);
+    Answer = "The open patient is in use";
+    Log("Link command refused while the open patient is in use: " + Name);
     return true;
 }
 

@@ -60,11 +60,13 @@ public:
     virtual bool IsDatabaseClosed() const = 0;
     virtual void ReconnectDatabase() = 0;
 
-    // Refusals: a dialog blocks the main window and the X-ray input form; the X-ray input form is
-    // open (the open patient must not change under it); the e-mail and export selection is sending.
+    // Refusals: a dialog blocks the main window and the X-ray input form; the e-mail and export
+    // selection is sending.
     virtual bool IsMainWindowBlocked() const = 0;
-    virtual bool IsXrayInputFormOpen() const = 0;
     virtual bool IsSending() const = 0;
+    // Whether a window that works for the open patient is open (the X-ray input form, which files
+    // its images under the patient it was opened for): the patient must not change meanwhile.
+    virtual bool IsPatientInUse() const = 0;
 
     // The trace in the log window: whether it is on (the window exists and "LogLink" is on), a
     // line, and the nesting depth of the lines that follow.

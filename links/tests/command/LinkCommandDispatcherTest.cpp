@@ -41,7 +41,7 @@ public:
 
     bool Closed = false;
     bool Blocked = false;
-    bool InputFormOpen = false;
+    bool InUse = false;
     bool Sending = false;
     bool Tracing = false;
     std::vector<std::string> Trace;
@@ -58,7 +58,7 @@ public:
         Closed = false;
     }
     bool IsMainWindowBlocked() const override { return Blocked; }
-    bool IsXrayInputFormOpen() const override { return InputFormOpen; }
+    bool IsPatientInUse() const override { return InUse; }
     bool IsSending() const override { return Sending; }
     bool IsLinkTraceOn() const override { return Tracing; }
     void AddLinkTrace(const std::string& Text) override { Trace.push_back(std::string(Indent * 3, ' ') + Text); }
@@ -472,16 +472,16 @@ TEST_F(LinkCommandDispatcherTest, ABlockedWindowAnOpenInputFormAndAGarbledTextAr
     host.Sending = false;
 
     // The input form's patient stays; what touches no patient still runs.
-    host.InputFormOpen = true;
+    host.InUse = true;
     for (const char* text : {"%OBCMD%=openpat|100~K12", "%OBCMD%=closepat", "%OBCMD%=newpat|100~K12",
                              "%OBCMD%=newphoto|100~K12", "%OBCMD%=quit", "%OBCMD%=mergepat"})
-        EXPECT_EQ("The X-ray input form is open", refusal(text));
+        EXPECT_EQ("The open patient is in use", refusal(text));
     EXPECT_TRUE(host.Calls.empty());
     EXPECT_EQ(0, Run("%OBCMD%=getxrayinfo"));
     EXPECT_TRUE(handled);
     EXPECT_EQ(0, Run("%OBCMD%=setreturnwnd|11~5"));
     EXPECT_TRUE(handled);
-    host.InputFormOpen = false;
+    host.InUse = false;
 
     EXPECT_EQ("Field 101 is not valid in code page 65001", refusal("%OBCMD%=newpat|100~K13|101~M\xFCller"));
     EXPECT_EQ(0u, host.Stored.count("K13"));
