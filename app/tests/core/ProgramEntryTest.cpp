@@ -32,6 +32,8 @@
 #include "app/core/SingleInstance.h"
 #include "app/core/StorageServices.h"
 #include "app/images/NewImageStore.h"
+#include "app/roles/UserRoleConfig.h"
+#include "app/roles/UserRoleFunctionList.h"
 #include "app/tests/core/ProgramLogFollower.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/tests/mainwindow/XServerSupport.h"
@@ -39,6 +41,7 @@
 #include "foundation/settings/MemStorage.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObDbIniFile.h"
+#include "foundation/settings/StrSerializer.h"
 #include "model/fields/PocketIndex.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbServiceConnections.h"
@@ -50,6 +53,7 @@
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "platform/tests/ToolRunner.h"
 #include "foundation/system/SessionData.h"
+#include "foundation/util/Base64.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/IniFiles.h"
@@ -1309,6 +1313,60 @@ TEST_F(StartedProgramTest, LinkTextsThroughTheSocketAndTheSessionBusAnswerAsThei
     ASSERT_TRUE(ReadUntil(*program, "MainFormClose", lines)) << Joined(lines);
     EXPECT_TRUE(Has(lines, "Link command not recognized: frobnicate")) << Joined(lines);
     EXPECT_EQ(0, program->Wait());
+}
+
+// With the user roles of the practice switched on, a link's code 40 selects the role of its
+// external role IDs, never above the highest role links may grant (Power by default): a link that
+// asks for more is lowered to it and the user is warned in a box (which holds the link's answer
+// until it is closed; the program is ended there).
+TEST_F(StartedProgramTest, ALinksRolesSelectTheRoleOfTheirIdsUpToTheHighestLinkRole)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    WithPracticeDatabase([&](TObDbController& Controller) {
+        TRoleFunctionList functions;
+        TRoleConfiguration roles;
+        roles.ResetDefaults(functions);
+        for (TRoleSetting& role : roles.Roles) role.IsDefault = role.RoleID == riPower;
+        roles.Roles[riBasic].ExtRoleIDList = "ExtBasic";
+        roles.Roles[riAdmin].ExtRoleIDList = "ExtAdmin";
+        TStrSerializerTo serializer;
+        roles.Save(serializer);
+        const IntfPtr<IO3DbSettingsConnection> source = Controller.GetInterface<IO3DbSettingsConnection>();
+        ASSERT_TRUE(source);
+        TObDbIniFile ini(source, "UserRolesConfig", GROUP_AD, SettingsGroupScope(GROUP_AD), false);
+        ini.WriteString("UserRolesConfig", "RoleSettings", EncodeBase64(serializer.Text));
+        ini.UpdateFile();
+    });
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string address = BusAddressOf(ProgramUnder(program->Pid()));
+    ASSERT_FALSE(address.empty());
+    lines.clear();
+    std::vector<std::string> command = ::geteuid() == 0 ? AsUser(ProgramUid()) : std::vector<std::string>{};
+    command.insert(command.end(), {OB_ENTRY_TEST_CHILD, "dbus", "%OBCMD%=getxrayinfo|40~ExtBasic",
+                                   "%OBCMD%=getxrayinfo|40~ExtAdmin"});
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    TChildProcess client(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(ReadUntil(*program, "A link asked for riAdmin; links may grant up to riPower", lines,
+                          std::chrono::seconds(60)))
+        << Joined(lines);
+    EXPECT_TRUE(Has(lines, "New role: riBasic")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Link command: %OBCMD%=getxrayinfo|40~ExtAdmin")) << Joined(lines);
+    // The first command's answer came; the second waits for the box.
+    EXPECT_TRUE(client.ReadLine(std::chrono::seconds(30)).value_or("none").starts_with("0|"));
+    EXPECT_FALSE(Has(lines, "New role: riAdmin")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_TRUE(EndsWithin(*program, std::chrono::seconds(30)));
+    program->Wait();
+    // Its call is not answered any more.
+    ::kill(client.Pid(), SIGTERM);
+    client.Wait();
 }
 
 // While a link command waits in its error box (a birth date that is no date), a second text,
