@@ -4,6 +4,7 @@
 // another runs. The first byte picks the settings: the date forms the birth date is read in,
 // whether the new data is taken without asking, whether the synchronisation file is written.
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +36,28 @@ public:
 
     TLinkSettings LinkSettings() const override { return settings_; }
     bool IsDatabaseConnected() const override { return true; }
+    bool IsDatabaseClosed() const override { return false; }
+    void ReconnectDatabase() override {}
+    bool IsMainWindowBlocked() const override { return false; }
+    bool IsPatientInUse() const override { return false; }
+    bool IsSending() const override { return false; }
+    // The trace runs too: its lines are made from every field.
+    bool IsLinkTraceOn() const override { return true; }
+    void AddLinkTrace(const std::string&) override {}
+    void IndentLinkTrace(int32_t Delta) override
+    {
+        indent_ += Delta;
+        if (indent_ < 0 || indent_ > 1) __builtin_trap();
+    }
+    void ApplyLinkRoles(const std::string&) override {}
+    bool HasReturnWindow() const override { return false; }
+    void TakeForegroundAsReturnWindow() override {}
+    void SetReturnWindow(uint64_t) override {}
+    void PostQuit() override {}
+    void StartXrayAcquisition(int32_t) override {}
+    void StartVideoCapture() override {}
+    std::array<std::string, 4> XrayInformNames() const override { return {}; }
+    void SetAdminLinkCfgFile(const std::string&) override {}
     int32_t DefaultClinicId() const override { return 1; }
     int32_t CurrentClinicId() const override { return clinic_; }
     bool GotoDentist(int32_t ClinicId) override
@@ -109,6 +132,7 @@ private:
     std::unique_ptr<TPatientData> open_;
     int32_t clinic_ = 1;
     int32_t view_ = 0;
+    int32_t indent_ = 0;
 };
 
 }  // namespace

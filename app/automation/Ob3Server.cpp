@@ -4,10 +4,9 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
-#include <filesystem>
-
 #include "app/automation/Ob3ServerIntrospection.h"
 #include "foundation/util/LogCategories.h"
+#include "links/command/LinkCommand.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -61,12 +60,6 @@ std::string Ob3ServerBusName(int64_t InstanceNumber)
 }
 
 const char* Ob3ServerIntrospection() { return Ob3ServerIntrospectionXml; }
-
-bool IsAcceptableAdminLinkCfgFile(const std::string& FileName)
-{
-    std::error_code ec;
-    return FileName.ends_with(".ini") && std::filesystem::is_regular_file(FileName, ec);
-}
 
 TOb3Server::TOb3Server(IOb3ServerHost& Host) : host_(Host) {}
 

@@ -60,10 +60,6 @@ const char* Ob3ServerIntrospection();
 inline constexpr const char* Ob3ServerTStatus = "00000000101011110000001111010200";
 inline constexpr const char* NotInitializedText = "Cannot send commands before Orbenta is initialized";
 
-// True for an existing regular file whose name ends in ".ini": the only admin link configuration
-// a client may name.
-bool IsAcceptableAdminLinkCfgFile(const std::string& FileName);
-
 class TOb3Server : public QDBusVirtualObject {
 public:
     // The host must outlive the object.

@@ -3,13 +3,11 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <optional>
 #include <string>
 
-namespace orbenta {
+#include "exchange/logwindow/LogKinds.h"
 
-enum class TLogItem { Gfx, Link, Xray, Video, Db, Util, Replication };
+namespace orbenta {
 
 class ILogSwitchHost {
 public:
@@ -22,17 +20,6 @@ public:
     // Sets the seven items' check marks, in TLogItem order.
     virtual void SetLogMenuChecks(const std::array<bool, 7>& Checks) = 0;
 };
-
-// The key of an item in section "Options": "LogGfx", "LogLink", "LogXray", "LogVideo", "LogDB",
-// "LogUtil", "LogRep".
-std::string LogItemKey(TLogItem Item);
-// The switch of the global data record an item sets.
-bool& LogSwitchOf(TLogItem Item);
-// The item whose switch shows the log lines of a kind: 1 Db, 2 Util, 3 Link, 4 Xray, 5 Gfx,
-// 7 Replication, 8 Video; none for 0 (always shown) and the others (never shown).
-std::optional<TLogItem> LogItemOfKind(int32_t Kind);
-// All seven items, in TLogItem order.
-const std::array<TLogItem, 7>& AllLogItems();
 
 class TLogSwitchCommands {
 public:

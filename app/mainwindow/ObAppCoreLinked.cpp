@@ -1,6 +1,6 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 
-#include "app/mainwindow/LogForm.h"
+#include "exchange/logwindow/LogForm.h"
 #include "app/mainwindow/ObWindow.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "viewer/ui/MainStatusBarManager.h"

@@ -53,6 +53,7 @@ class TGlobalHotKey;
 struct TProgramSettings;
 class TPhotoData;
 class TReplicationMgr;
+class TRoleMgr;
 class TStatusPages;
 class TImagePages;
 class TToolBarFlowPanel;
@@ -256,6 +257,19 @@ public:
     // Runs a link text through the link command dispatcher (LinkCommandDispatcher.h): false when
     // it was no link text or was refused; Result and Answer are the command's.
     bool ExecuteLinkCommand(const std::string& Text, bool CheckFields, int32_t& Result, std::string& Answer);
+    // Runs every line of a link text (see TLinkCommandDispatcher::ExecuteLinkLines) and puts the
+    // answer on the clipboard when the text asked for one.
+    void HandleLinkTextLines(const std::string& Text);
+    // The tooth positions a practice program's newphoto left for the X-ray input form (cleared).
+    std::string TakeLinkPendingTeeth();
+    // The role manager of the application core; nullptr before the core made it.
+    TRoleMgr* RoleManager() const;
+    // Keeps and writes the admin link configuration file (checked to be an ini file).
+    void SetAdminLinkCfgFile(const std::string& FileName);
+    // The practice program's window that the Back button returns to.
+    bool HasReturnWindow() const;
+    void SetReturnWindow(uint64_t Window);
+    void TakeForegroundAsReturnWindow();
 
     // ---- recent patients, workstations, remote support ----
     void RefreshRecentPatientsMenu();

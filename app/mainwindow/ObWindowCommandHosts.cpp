@@ -22,7 +22,7 @@
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/DirectImport.h"
-#include "app/mainwindow/LogForm.h"
+#include "exchange/logwindow/LogForm.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
@@ -281,7 +281,9 @@ void TObWindowCommandHosts::BindScanImages(IScanManager&) {}
 
 void TObWindowCommandHosts::OpenXrayInputForm(int32_t Configuration)
 {
-    components_.Xray().Manager().ShowInputForm(0, Configuration);
+    TXrayManager& manager = components_.Xray().Manager();
+    // The teeth a practice program's newphoto named are marked by the form that opens for it.
+    manager.ShowInputForm(0, Configuration, manager.HasInputForm() ? std::string() : window_.TakeLinkPendingTeeth());
 }
 
 bool TObWindowCommandHosts::VideoUseTwain() const { return MainSettings().VideoUseTwain; }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/mainwindow/CommandLineMessages.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowMessages.h"
@@ -24,5 +25,11 @@ bool TObWindow::ExecuteLinkCommand(const std::string& Text, bool CheckFields, in
 {
     return links_->ExecuteLinkCommand(Text, CheckFields, Result, Answer);
 }
+
+void TObWindow::HandleLinkTextLines(const std::string& Text) { links_->HandleLinkTextLines(Text); }
+
+TRoleMgr* TObWindow::RoleManager() const { return core_.GetRoleMgr(); }
+
+std::string TObWindow::TakeLinkPendingTeeth() { return links_->TakePendingTeeth(); }
 
 }  // namespace orbenta

@@ -1,10 +1,22 @@
 #include "app/mainwindow/ObWindowLinks.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QStackedWidget>
 
+#include <algorithm>
+
+#include "acquisition/XrayManager.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/LinkPatientDialogs.h"
+#include "exchange/logwindow/LogForm.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/roles/UserRoleMgr.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -40,6 +52,7 @@ TLinkSettings TObWindowLinks::LinkSettings() const
     TLinkSettings link;
     link.StatusViewMode = settings.StatusViewMode;
     link.CenterCursorOnOpenPat = settings.CenterCursorOnOpenPat;
+    link.CenterCursorOnOpenPhoto = settings.CenterCursorOnOpenPhoto;
     link.AutoUpdModPatData = settings.AutoUpdModPatData;
     link.SynchAutomaticWrite = settings.EnableSynchWrite && settings.SynchAutomaticWrite;
     link.StartupSplitMode = settings.StartupSplitMode;
@@ -49,7 +62,95 @@ TLinkSettings TObWindowLinks::LinkSettings() const
     return link;
 }
 
+void TObWindowLinks::HandleLinkTextLines(const std::string& Text)
+{
+    const std::optional<std::string> answer = dispatcher_.ExecuteLinkLines(Text, true);
+    if (!answer) return;
+    LogLink("Setting Result to Clipboard: " + *answer, llInfo);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(*answer));
+}
+
 bool TObWindowLinks::IsDatabaseConnected() const { return window_.Controller() != nullptr; }
+
+bool TObWindowLinks::IsDatabaseClosed() const { return !window_.Controller()->IsConnected(); }
+
+void TObWindowLinks::ReconnectDatabase()
+{
+    // A connection that does not come back is taken up again by the next storage call, which
+    // reports what failed.
+    try {
+        window_.Controller()->SetActive(true);
+    } catch (const std::exception& e) {
+        LogLink(std::string("The database could not be reconnected: ") + e.what(), llWarning);
+    }
+}
+
+// A dialog over the X-ray input form holds both it and the main window under it. A modal window
+// over the main window alone (the full-screen view, say) lets links through, as it always did.
+bool TObWindowLinks::IsMainWindowBlocked() const
+{
+    const TInputFormMx* form = InputForm();
+    if (form == nullptr) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !form->isEnabled() || (modal != nullptr && modal != static_cast<const QWidget*>(form));
+}
+
+bool TObWindowLinks::IsPatientInUse() const { return InputForm() != nullptr; }
+
+// The e-mail and export selection is not in this version: nothing sends.
+bool TObWindowLinks::IsSending() const { return false; }
+
+bool TObWindowLinks::IsLinkTraceOn() const { return LogForm() != nullptr && Gd && Gd->LogLink; }
+
+void TObWindowLinks::AddLinkTrace(const std::string& Text)
+{
+    if (TLogForm* form = LogForm()) form->AddLogText(Text);
+}
+
+void TObWindowLinks::IndentLinkTrace(int32_t Delta)
+{
+    if (TLogForm* form = LogForm()) form->Indent = std::max(0, form->Indent + Delta);
+}
+
+// Roles matter only while role checking is on; without it a link that names none is no error.
+void TObWindowLinks::ApplyLinkRoles(const std::string& Names)
+{
+    TRoleMgr* roles = window_.RoleManager();
+    if (roles == nullptr || !roles->IsActive()) return;
+    // Every channel that reaches the dispatcher serves only the user's own session.
+    roles->ApplyRoleLinkCommand(Names, TLinkTrust::Trusted);
+}
+
+bool TObWindowLinks::HasReturnWindow() const { return window_.HasReturnWindow(); }
+
+void TObWindowLinks::TakeForegroundAsReturnWindow() { window_.TakeForegroundAsReturnWindow(); }
+
+void TObWindowLinks::SetReturnWindow(uint64_t Window) { window_.SetReturnWindow(Window); }
+
+void TObWindowLinks::PostQuit() { window_.PostTerminateRequest(); }
+
+void TObWindowLinks::StartXrayAcquisition(int32_t Inform)
+{
+    // An inform outside the four slots is none the modules know: they take their default.
+    const auto slot = static_cast<uint16_t>(Inform >= 0 && Inform < TMxXRayModuleManager::InformCount ? Inform : 0xFFFF);
+    window_.PostRemoteCommand(9006, slot);
+}
+
+void TObWindowLinks::StartVideoCapture() { window_.PostRemoteCommand(9000, 0); }
+
+std::array<std::string, 4> TObWindowLinks::XrayInformNames() const
+{
+    std::array<std::string, 4> names;
+    TMxXRayModuleManager* modules = window_.Components().Xray().Manager().ModuleManager();
+    if (modules == nullptr) return names;
+    for (int i = 0; i < TMxXRayModuleManager::InformCount; ++i)
+        if (modules->IsInformConfigured(i)) names[static_cast<size_t>(i)] = modules->GetInformCaption(i);
+    return names;
+}
+
+void TObWindowLinks::SetAdminLinkCfgFile(const std::string& FileName) { window_.SetAdminLinkCfgFile(FileName); }
+
+TInputFormMx* TObWindowLinks::InputForm() const { return window_.Components().Xray().Manager().InputForm(); }
 
 int32_t TObWindowLinks::DefaultClinicId() const
 {
@@ -117,7 +218,6 @@ void TObWindowLinks::ClosePatient(bool EndFullAccess) { window_.ClosePatient(End
 void TObWindowLinks::SetLinkFullAccess(bool On, const std::string& Text)
 {
     if (!Gd) return;
-    LogGeneral(On ? "Enabling full Access" : "Disabling full Access", llInfo);
     Gd->FullAccess = On;
     Gd->FullAccessUser = On ? Text : std::string();
     window_.StatusBarManager().SetUserText(On && !Text.empty() ? Text : SystemUserName());

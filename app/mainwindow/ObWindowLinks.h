@@ -1,8 +1,10 @@
 // The link command dispatcher as the main window serves it: every link text of the window's
-// channels (the "-link:" parameter file, the synchronisation file, the automation object) runs
-// here against the window's clinic, patient and image flows. Main thread only.
+// channels (the "-link:" parameter file, the instance socket's copied data, the synchronisation
+// file, the automation object) runs here against the window's clinic, patient and image flows,
+// traced in the log window. Main thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 
 namespace orbenta {
 
+class TInputFormMx;
 class TObWindow;
 
 class TObWindowLinks : public ILinkCommandHost {
@@ -19,10 +22,30 @@ public:
 
     // See TLinkCommandDispatcher::ExecuteLinkCommand.
     bool ExecuteLinkCommand(const std::string& Text, bool CheckFields, int32_t& Result, std::string& Answer);
+    // Every line of the text; the answer, when it asks for one, goes on the clipboard.
+    void HandleLinkTextLines(const std::string& Text);
+    std::string TakePendingTeeth() { return dispatcher_.TakePendingTeeth(); }
 
     // ILinkCommandHost
     TLinkSettings LinkSettings() const override;
     bool IsDatabaseConnected() const override;
+    bool IsDatabaseClosed() const override;
+    void ReconnectDatabase() override;
+    bool IsMainWindowBlocked() const override;
+    bool IsPatientInUse() const override;
+    bool IsSending() const override;
+    bool IsLinkTraceOn() const override;
+    void AddLinkTrace(const std::string& Text) override;
+    void IndentLinkTrace(int32_t Delta) override;
+    void ApplyLinkRoles(const std::string& Names) override;
+    bool HasReturnWindow() const override;
+    void TakeForegroundAsReturnWindow() override;
+    void SetReturnWindow(uint64_t Window) override;
+    void PostQuit() override;
+    void StartXrayAcquisition(int32_t Inform) override;
+    void StartVideoCapture() override;
+    std::array<std::string, 4> XrayInformNames() const override;
+    void SetAdminLinkCfgFile(const std::string& FileName) override;
     int32_t DefaultClinicId() const override;
     int32_t CurrentClinicId() const override;
     bool GotoDentist(int32_t ClinicId) override;
@@ -45,6 +68,8 @@ public:
     void ShowError(const std::string& Text) override;
 
 private:
+    TInputFormMx* InputForm() const;
+
     TObWindow& window_;
     TLinkCommandDispatcher dispatcher_;
 };

@@ -35,6 +35,7 @@
 #include "foundation/ui/FormPlacementUi.h"
 #include "foundation/util/LogCategories.h"
 #include "links/command/LinkCommand.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -71,10 +72,12 @@ public:
     }
     bool IsReadyForLink() const override { return messages_.IsReadyForLink(); }
     bool ForwardLinkCmdToClipboard() const override { return MainSettings().ForwardLinkCmdToClipboard; }
+    // The bus carries UTF-8; the dispatcher reads the ANSI code page. A refused text answers -1
+    // with the reason, so that the client knows that nothing was done and may send it again.
     int32_t ExecuteLinkCommand(const std::string& Cmd, std::string& ResultText) override
     {
         int32_t result = 0;
-        window_.ExecuteLinkCommand(Cmd, true, result, ResultText);
+        if (!window_.ExecuteLinkCommand(Utf8ToAnsi(Cmd), true, result, ResultText)) return -1;
         return result;
     }
     void PutLinkTextOnClipboard(const std::string& Text) override
@@ -84,25 +87,9 @@ public:
     void ClosePatient(bool EndFullAccess) override { window_.ClosePatient(EndFullAccess); }
     // Other programs' windows cannot be looked at here: without a given window none is known, and
     // the show command is the maximised default.
-    void RestorePreviousTask(uint64_t Window) override
-    {
-        messages_.previousTask_ = orbenta::RestorePreviousTask(
-            Window, [] { return uint64_t{0}; }, [](uint64_t) { return std::optional<int32_t>(); });
-    }
+    void RestorePreviousTask(uint64_t Window) override { messages_.SetReturnWindow(Window); }
     void PostTerminateRequest() override { window_.PostTerminateRequest(); }
-    void SetAdminLinkCfgFile(const std::string& FileName) override
-    {
-        if (!GdSettings) return;
-        GdSettings->AdminLinkCfgFile = FileName;
-        if (ObSettingsMgr == nullptr) return;
-        try {
-            TSettingStores stores(*ObSettingsMgr);
-            WriteProgramSettingKey("AdminLinkCfgFile", *GdSettings, stores);
-            stores.Commit();
-        } catch (const std::exception& e) {
-            LogLink(std::string("The admin link configuration could not be stored: ") + e.what(), llWarning);
-        }
-    }
+    void SetAdminLinkCfgFile(const std::string& FileName) override { window_.SetAdminLinkCfgFile(FileName); }
     // Called from the bus's own handler: the window closes once that has returned.
     void CloseMainWindow() override
     {
@@ -124,13 +111,8 @@ private:
 
 TObWindowMessages::TObWindowMessages(TObWindow& Window)
     : window_(Window),
-      // The clipboard link of practice programs is not in this version: the window runs the
-      // link commands it knows itself.
-      inbox_([&Window](const std::string& Text) {
-          int32_t result = 0;
-          std::string answer;
-          Window.ExecuteLinkCommand(Text, true, result, answer);
-      }),
+      // Copied data runs as a clipboard text does, line by line, answered on the clipboard.
+      inbox_([&Window](const std::string& Text) { Window.HandleLinkTextLines(Text); }),
       automationHost_(std::make_unique<TAutomationHost>(*this))
 {
 }
@@ -207,6 +189,21 @@ void TObWindowMessages::BackItemClick()
                            GdCommonSettings && GdCommonSettings->eam, *this);
 }
 
+// Other programs' windows cannot be looked at here: without a given window none is known, and the
+// show command is the maximised default.
+void TObWindowMessages::SetReturnWindow(uint64_t Window)
+{
+    previousTask_ = orbenta::RestorePreviousTask(
+        Window, [] { return uint64_t{0}; }, [](uint64_t) { return std::optional<int32_t>(); });
+    returnWindowHeld_ = true;
+}
+
+void TObWindowMessages::TakeForegroundAsReturnWindow()
+{
+    previousTask_ = TPreviousTask{0, ShowCmdMaximized};
+    returnWindowHeld_ = true;
+}
+
 void TObWindowMessages::WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor)
 {
     if (!Gd) return;
@@ -226,9 +223,7 @@ bool TObWindowMessages::HandleCommandLineLinkInfo(const std::string& Text)
     const std::optional<std::string> command = LinkParamFileToCommand(Text);
     if (!command) return false;
     LogLink("Command line linkinfo found", llInfo);
-    int32_t result = 0;
-    std::string answer;
-    window_.ExecuteLinkCommand(*command, true, result, answer);
+    window_.HandleLinkTextLines(*command);
     return true;
 }
 
@@ -384,6 +379,26 @@ void TObWindow::SetInstance(int64_t InstanceNumber, std::function<void(bool Read
 void TObWindow::StartAutomation() { messages_->StartAutomation(); }
 
 bool TObWindow::IsReadyForLink() const { return messages_->IsReadyForLink(); }
+
+void TObWindow::SetAdminLinkCfgFile(const std::string& FileName)
+{
+    if (!GdSettings) return;
+    GdSettings->AdminLinkCfgFile = FileName;
+    if (ObSettingsMgr == nullptr) return;
+    try {
+        TSettingStores stores(*ObSettingsMgr);
+        WriteProgramSettingKey("AdminLinkCfgFile", *GdSettings, stores);
+        stores.Commit();
+    } catch (const std::exception& e) {
+        LogLink(std::string("The admin link configuration could not be stored: ") + e.what(), llWarning);
+    }
+}
+
+bool TObWindow::HasReturnWindow() const { return messages_->HasReturnWindow(); }
+
+void TObWindow::SetReturnWindow(uint64_t Window) { messages_->SetReturnWindow(Window); }
+
+void TObWindow::TakeForegroundAsReturnWindow() { messages_->TakeForegroundAsReturnWindow(); }
 
 void TObWindow::WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor)
 {

@@ -56,6 +56,11 @@ public:
     void RemoteCommandArrived(uint16_t ItemId, uint16_t ControlValue);
 
     void BackItemClick();
+    // The window the Back button returns to: held once a link command or the automation object
+    // gave one.
+    bool HasReturnWindow() const { return returnWindowHeld_; }
+    void SetReturnWindow(uint64_t Window);
+    void TakeForegroundAsReturnWindow();
     void WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool CenterCursor);
 
     // ICommandLineHost
@@ -117,6 +122,7 @@ private:
     bool parametersDue_ = false;
     THandedOverCommandLines commandLines_{*this};
     TPreviousTask previousTask_;
+    bool returnWindowHeld_ = false;
     QPointer<TAboutBox> splash_;
 };
 

@@ -8,10 +8,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -34,14 +37,44 @@ constexpr std::array<TTag, 32> Tags{{
     {"B7", 407}, {"B8", 408}, {"B9", 409}, {"B0", 410},
 }};
 
-std::string NormalizeLinkQuotes(std::string Value)
+// The fields in the order written, values as they came.
+using TRawFields = std::vector<std::pair<std::string, std::string>>;
+
+TRawFields ReadRawFields(std::string_view Text)
 {
-    for (char& c : Value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0x91 || byte == 0x92) c = '\'';
-        if (byte == 0x93 || byte == 0x94) c = '"';
+    TRawFields fields;
+    while (!Text.empty() && Text.front() == '|') {
+        size_t digits = 1;
+        while (digits < Text.size() && std::isdigit(static_cast<unsigned char>(Text[digits]))) ++digits;
+        if (digits == 1 || digits >= Text.size() || Text[digits] != '~') break;
+        std::string code(Text.substr(1, digits - 1));
+        Text.remove_prefix(digits + 1);
+        const size_t end = Text.find('|');
+        fields.emplace_back(std::move(code), std::string(Text.substr(0, end)));
+        Text = end == std::string_view::npos ? std::string_view{} : Text.substr(end);
     }
-    return Value;
+    return fields;
+}
+
+TLinkFields FieldMap(TRawFields Fields)
+{
+    TLinkFields map;
+    for (auto& [code, value] : Fields) {
+        if (const auto old = map.find(code); old != map.end())
+            LogLink("Duplicate field " + code + " ('" + old->second + "') replaced by '" + value + "'", llInfo);
+        map[code] = std::move(value);
+    }
+    return map;
+}
+
+// Text in the code page as UTF-8; false when the text holds a byte sequence the code page does
+// not define.
+bool DecodeCodePage(std::string_view Text, int CodePage, std::string& Utf8)
+{
+    if (!IsCodePageSupported(CodePage)) return false;
+    Utf8 = CodePageToUtf8(Text, CodePage);
+    if (CodePage == CodePageUtf8) return Utf8 == Text;
+    return Utf8.find("\xEF\xBF\xBD") == std::string::npos;
 }
 
 std::string_view TrimView(std::string_view Text)
@@ -101,29 +134,75 @@ bool ReadNumbers(std::string_view Text, const IsSeparator& Separator, std::vecto
 
 bool IsLinkInfo(std::string_view Text) { return Text.starts_with("%OBCMD%=") || Text.starts_with("%%OBCMD%%="); }
 
+void NormalizeLinkQuotes(std::string& Value)
+{
+    // The marks of the ANSI code page 0x91 to 0x94 as they arrive in UTF-8.
+    static constexpr std::pair<const char*, char> Quotes[] = {
+        {"\xE2\x80\x98", '\''}, {"\xE2\x80\x99", '\''}, {"\xE2\x80\x9C", '"'}, {"\xE2\x80\x9D", '"'}};
+    for (const auto& [mark, plain] : Quotes)
+        for (size_t at = Value.find(mark); at != std::string::npos; at = Value.find(mark, at + 1))
+            Value.replace(at, 3, 1, plain);
+}
+
+int LinkOemCodePage(int AnsiCodePage)
+{
+    static constexpr std::pair<int, int> Pairs[] = {{1250, 852}, {1251, 866}, {1253, 737}, {1254, 857},
+                                                    {1255, 862}, {1256, 720}, {1257, 775}, {1258, 1258},
+                                                    {874, 874},  {932, 932},  {936, 936},  {949, 949},
+                                                    {950, 950}};
+    for (const auto& [ansi, oem] : Pairs)
+        if (ansi == AnsiCodePage) return oem;
+    return 850;
+}
+
+TLinkFields ParseLinkFields(std::string_view FieldsText) { return FieldMap(ReadRawFields(FieldsText)); }
+
 std::optional<TLinkCommand> ParseLinkText(std::string_view Text)
 {
     if (!IsLinkInfo(Text)) return std::nullopt;
     Text.remove_prefix(Text.find('=') + 1);
     TLinkCommand command;
     const size_t bar = Text.find('|');
-    for (const char c : Text.substr(0, std::min<size_t>(bar, 256)))
-        command.Name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    Text = bar == std::string_view::npos ? std::string_view{} : Text.substr(bar);
-    while (!Text.empty() && Text.front() == '|') {
-        size_t digits = 1;
-        while (digits < Text.size() && std::isdigit(static_cast<unsigned char>(Text[digits]))) ++digits;
-        if (digits == 1 || digits >= Text.size() || Text[digits] != '~') break;
-        const std::string code(Text.substr(1, digits - 1));
-        Text.remove_prefix(digits + 1);
-        const size_t end = Text.find('|');
-        std::string value = NormalizeLinkQuotes(std::string(Text.substr(0, end)));
-        if (const auto old = command.Fields.find(code); old != command.Fields.end())
-            LogLink("Duplicate field " + code + " ('" + old->second + "') replaced by '" + value + "'", llInfo);
-        command.Fields[code] = std::move(value);
-        Text = end == std::string_view::npos ? std::string_view{} : Text.substr(end);
+    const int ansi = AnsiCodePage();
+    if (!DecodeCodePage(Text.substr(0, std::min<size_t>(bar, 256)), ansi, command.Name))
+        command.EncodingError = "The command name is not valid in code page " + std::to_string(ansi);
+    for (char& c : command.Name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (bar != std::string_view::npos) command.FieldsText = std::string(Text.substr(bar));
+    TRawFields fields = ReadRawFields(command.FieldsText);
+    // The flags are digits in every code page; the last code 10 counts, as for every field.
+    int32_t flags = 0;
+    for (const auto& [code, value] : fields)
+        if (code == "10" && !TryStrToInt(value, flags)) flags = 0;
+    const int codePage = (flags & LinkFlagOemText) != 0 ? LinkOemCodePage(ansi) : ansi;
+    for (auto& [code, value] : fields) {
+        std::string text;
+        if (!DecodeCodePage(value, codePage, text)) {
+            if (command.EncodingError.empty())
+                command.EncodingError = "Field " + code + " is not valid in code page " + std::to_string(codePage);
+            text.clear();
+        }
+        NormalizeLinkQuotes(text);
+        value = std::move(text);
     }
+    // The trace shows the fields as read, never bytes of another code page.
+    std::string fieldsText;
+    command.FieldsText = DecodeCodePage(command.FieldsText, codePage, fieldsText) ? std::move(fieldsText) : std::string();
+    command.Fields = FieldMap(std::move(fields));
     return command;
+}
+
+bool FindLinkField(const TLinkFields& Fields, int32_t Code, std::string& Value, size_t MaxLen)
+{
+    Value.clear();
+    const auto found = Fields.find(std::to_string(Code));
+    if (found == Fields.end()) return false;
+    Value = found->second;
+    if (MaxLen > 0 && Value.size() > MaxLen) {
+        LogLink("Field too long: '" + Value + "'", llInfo);
+        // A character is never cut in two.
+        Value = TruncateUtf8(Value, MaxLen);
+    }
+    return true;
 }
 
 std::string GetLinkField(const TLinkFields& Fields, int32_t Code, size_t MaxLen)
@@ -133,7 +212,7 @@ std::string GetLinkField(const TLinkFields& Fields, int32_t Code, size_t MaxLen)
     std::string value = found->second;
     if (MaxLen > 0 && value.size() > MaxLen) {
         LogLink("Field too long: '" + value + "' ", llInfo);
-        value.resize(MaxLen);
+        value = TruncateUtf8(value, MaxLen);
     }
     return value;
 }
@@ -216,6 +295,41 @@ TLinkDateRead ReadLinkDate(std::string_view Value, const TLinkDateForms& Forms, 
                              static_cast<uint16_t>(part(2)), 0, Date)
                ? TLinkDateRead::Read
                : TLinkDateRead::Invalid;
+}
+
+TDateTime GetLinkDate(const TLinkFields& Fields, int32_t Code, TDateTime Default, const TLinkDateForms& Forms,
+                      const std::function<void(const std::string&)>& ShowError)
+{
+    const std::string value = GetLinkField(Fields, Code);
+    TDateTime date = 0;
+    switch (ReadLinkDate(value, Forms, date)) {
+        case TLinkDateRead::Read: return date;
+        case TLinkDateRead::NoDate: return Default;
+        case TLinkDateRead::Invalid: break;
+    }
+    if (ShowError)
+        ShowError("Patient's birth date is improperly formatted:\r\n" + value +
+                  "\r\nCheck the Date Format in the Regional Settings in the Control Panel.");
+    return Default;
+}
+
+void AppendLinkAnswer(std::string& AnswerText, int32_t Result, const std::string& Answer)
+{
+    if (AnswerText.size() > std::string_view(LinkAnswerPrefix).size()) AnswerText += "\r\n";
+    AnswerText += std::to_string(Result) + "|" + Answer;
+}
+
+bool IsAcceptableAdminLinkCfgFile(const std::string& FileName)
+{
+    std::error_code ec;
+    return FileName.ends_with(".ini") && std::filesystem::is_regular_file(FileName, ec);
+}
+
+std::string AdminLinkCfgFileOf(const std::string& DllPath)
+{
+    if (DllPath.empty()) return {};
+    // File names keep their case here: another case names another file.
+    return std::filesystem::path(DllPath).replace_extension(".ini").string();
 }
 
 std::optional<std::string> LinkParamTextToCommand(std::string_view Text)

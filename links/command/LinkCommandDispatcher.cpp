@@ -1,11 +1,14 @@
 #include "links/command/LinkCommandDispatcher.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
+#include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -115,15 +118,7 @@ std::unique_ptr<TPatientData> BuildLinkPatientData(const TLinkFields& Fields, in
     patient.Telephone = text(109, 40);
     patient.Fax = text(110, 40);
     patient.Email = text(111, 250);
-    const std::string birth = GetLinkField(Fields, 103);
-    TDateTime date = 0;
-    const TLinkDateRead read = ReadLinkDate(birth, Settings.DateForms, date);
-    if (read == TLinkDateRead::Read) {
-        patient.BirthDate = date;
-    } else if (read == TLinkDateRead::Invalid && ShowError) {
-        ShowError("Patient's birth date is improperly formatted:\r\n" + birth +
-                  "\r\nCheck the Date Format in the Regional Settings in the Control Panel.");
-    }
+    patient.BirthDate = GetLinkDate(Fields, 103, 0, Settings.DateForms, ShowError);
     patient.Gender = text(104, 2);
     patient.Notes = JoinedLines(TextLinesWithoutTrailingEmpty(GetLinkField(Fields, 112)));
     patient.Diagnose = JoinedLines(TextLinesWithoutTrailingEmpty(GetLinkField(Fields, 116)));
@@ -138,72 +133,215 @@ bool TLinkCommandDispatcher::ExecuteLinkCommand(const std::string& Text, int32_t
     Result = 0;
     Answer.clear();
     AnswerWanted = false;
-    if (busy_) return false;
+    // The log takes the program's text: bytes of another code page never reach it.
+    const auto shown = [&Text] { return AnsiToUtf8(Text); };
+    if (busy_) {
+        Answer = "Another link command is running";
+        Log(Answer + ", refused: " + shown());
+        return false;
+    }
     const TBusy busy(busy_);
+    if (host_.IsMainWindowBlocked()) {
+        Answer = "A dialog of Orbenta is open";
+        Log(Answer + ", link command refused: " + shown());
+        return false;
+    }
+    if (host_.IsSending()) {
+        Answer = "Orbenta is sending images";
+        Log(Answer + ", link command refused: " + shown());
+        return false;
+    }
     if (!host_.IsDatabaseConnected()) {
         Answer = "Cannot link to Orbenta when the database is disconnected";
         Log(Answer);
         return false;
     }
+    if (host_.IsDatabaseClosed()) {
+        Log("Database is disconnected. Try to reconnect");
+        host_.ReconnectDatabase();
+        Log("Database is connected.");
+    }
     const std::optional<TLinkCommand> command = ParseLinkText(Text);
     if (!command) return false;
-    AnswerWanted = (GetLinkFieldInt(command->Fields, 10) & 0x1000) != 0;
-    Log("Link command: " + Text);
-    if (host_.LinkSettings().NeedDentistID && GetLinkFieldInt(command->Fields, 50) <= 0) {
-        host_.ShowError("Link-Error: Need field DentistID for this operation:\r\n\"" + command->Name + "\"");
-        return true;
+    if (!command->EncodingError.empty()) {
+        Answer = command->EncodingError;
+        Log("Link command refused: " + Answer);
+        return false;
     }
-    if (command->Name == "openpat") {
-        Result = HandleOpenPat(command->Fields);
-    } else if (command->Name == "closepat") {
-        Result = HandleClosePat();
-    } else if (command->Name == "newpat") {
-        Result = HandleNewPat(command->Fields, CheckFields);
-    } else {
-        Log("Link command not recognized: " + command->Name);
+    if (Refused(command->Name, Answer)) return false;
+    Log("Link command: " + shown());
+    const bool tracing = host_.IsLinkTraceOn();
+    if (tracing) {
+        host_.AddLinkTrace("begin link Command: '" + command->Name + command->FieldsText + "'");
+        host_.IndentLinkTrace(1);
+        host_.AddLinkTrace("Command: '" + command->Name + "'");
+        host_.AddLinkTrace("parms: '" + command->FieldsText + "'");
+        host_.AddLinkTrace("Field Count: " + std::to_string(command->Fields.size()));
+        for (const auto& [code, value] : command->Fields) host_.AddLinkTrace("field " + code + "='" + value + "'");
     }
+    AnswerWanted = (GetLinkFieldInt(command->Fields, 10) & LinkFlagAnswerWanted) != 0;
+    // The trace ends also when a command fails with an exception, which goes on to the channel.
+    struct TTraceEnd {
+        ILinkCommandHost& Host;
+        bool On;
+        ~TTraceEnd()
+        {
+            if (!On) return;
+            Host.IndentLinkTrace(-1);
+            Host.AddLinkTrace("end link Command");
+        }
+    } traceEnd{host_, tracing};
+    Result = RunCommand(*command, Answer, CheckFields);
     return true;
+}
+
+std::optional<std::string> TLinkCommandDispatcher::ExecuteLinkLines(const std::string& Text, bool CheckFields)
+{
+    if (!IsLinkInfo(Text)) return std::nullopt;
+    LogLink("Handling clipboard linkinfo. Len=" + std::to_string(Text.size()), llInfo);
+    std::string answers = LinkAnswerPrefix;
+    bool handled = false;
+    bool wanted = false;
+    size_t begin = 0;
+    while (begin <= Text.size()) {
+        const size_t end = std::min(Text.find('\r', begin), Text.size());
+        const std::string line = Text.substr(begin, end - begin);
+        int32_t result = 0;
+        std::string answer;
+        handled = ExecuteLinkCommand(line, result, answer, CheckFields, wanted) || handled;
+        if (handled && wanted) AppendLinkAnswer(answers, result, answer);
+        begin = end + (end + 1 < Text.size() && Text[end + 1] == '\n' ? 2 : 1);
+    }
+    if (!handled || !wanted) return std::nullopt;
+    return answers;
+}
+
+// While the X-ray input form is open its patient must stay: only the commands that touch no
+// patient and no window run then.
+bool TLinkCommandDispatcher::Refused(const std::string& Name, std::string& Answer) const
+{
+    if (!host_.IsPatientInUse() || Name == "getxrayinfo" || Name == "setreturnwnd" ||
+        Name == "setadminlinkdllpath")
+        return false;
+    Answer = "The open patient is in use";
+    Log("Link command refused while the open patient is in use: " + Name);
+    return true;
+}
+
+void TLinkCommandDispatcher::Trace(const std::string& Text)
+{
+    if (host_.IsLinkTraceOn()) host_.AddLinkTrace(Text);
+}
+
+int32_t TLinkCommandDispatcher::RunCommand(const TLinkCommand& Command, std::string& Answer, bool CheckFields)
+{
+    const std::string& name = Command.Name;
+    const TLinkFields& fields = Command.Fields;
+    if (name == "quit") return HandleQuit();
+    if (name == "setreturnwnd") return HandleSetReturnWnd(fields);
+    linkRole_ = GetLinkField(fields, 40);
+    host_.ApplyLinkRoles(linkRole_);
+    if (host_.LinkSettings().NeedDentistID && GetLinkClinicId(fields) == 0) {
+        host_.WakeUp(host_.ViewMode(), true, false);
+        host_.ShowError("Link-Error: Need field DentistID for this operation:\r\n\"" + name + "\"");
+        return 0;
+    }
+    if (!host_.HasReturnWindow()) host_.TakeForegroundAsReturnWindow();
+    if (name == "openpat") return HandleOpenPat(fields);
+    if (name == "closepat") return HandleClosePat();
+    if (name == "newpat") return HandleNewPat(fields, CheckFields);
+    if (name == "newphoto") return HandleNewPhoto(fields);
+    if (name == "getxrayinfo") return HandleGetXrayInfo(Answer);
+    if (name == "setadminlinkdllpath") return HandleSetAdminLinkDllPath(fields, Answer);
+    // Commands of the table that this version does not run: the caller learns that nothing was done.
+    static constexpr const char* NotRun[] = {"updatepat",   "searchphotos", "searchphotoids", "searchtstatus",
+                                             "getimage",    "selectimages", "wordlink",       "mergepat"};
+    for (const char* command : NotRun) {
+        if (name != command) continue;
+        Answer = "The link command " + name + " is not available in this version";
+        Log(Answer);
+        Trace(Answer);
+        return -1;
+    }
+    Log("Link command not recognized: " + name);
+    Trace("Link command not recognized: " + name);
+    return 0;
+}
+
+int32_t TLinkCommandDispatcher::GetLinkClinicId(const TLinkFields& Fields)
+{
+    return std::max(0, GetLinkFieldInt(Fields, 50));
 }
 
 int32_t TLinkCommandDispatcher::ResolveLinkClinicId(const TLinkFields& Fields) const
 {
-    const int32_t clinic = GetLinkFieldInt(Fields, 50);
+    const int32_t clinic = GetLinkClinicId(Fields);
     return clinic > 0 ? clinic : host_.DefaultClinicId();
+}
+
+void TLinkCommandDispatcher::EnableLinkFullAccess(const TLinkFields& Fields)
+{
+    LogDevice("Enabling full Access", llInfo);
+    host_.SetLinkFullAccess(true, GetLinkField(Fields, 119));
+}
+
+void TLinkCommandDispatcher::DisableLinkFullAccess()
+{
+    LogDevice("Disabling full Access", llInfo);
+    host_.SetLinkFullAccess(false, {});
 }
 
 bool TLinkCommandDispatcher::OpenLinkedPatient(const TLinkFields& Fields, const std::string& LinkId,
                                                TLinkOpenFlags Flags)
 {
-    host_.SetLinkFullAccess(true, GetLinkField(Fields, 119));
+    EnableLinkFullAccess(Fields);
     Flags.Show = LinkShowsMainWindow(Fields);
     if (host_.OpenLinkedPatient(LinkId, Flags)) return true;
-    host_.SetLinkFullAccess(false, {});
+    DisableLinkFullAccess();
     return false;
 }
 
 bool TLinkCommandDispatcher::InsertLinkedPatient(const TLinkFields& Fields, TPatientData& Patient)
 {
-    host_.SetLinkFullAccess(true, GetLinkField(Fields, 119));
+    EnableLinkFullAccess(Fields);
     if (!host_.UsesPatientLinks()) Patient.PatientID = PadIdKey30(Patient.PatientSrcID);
     if (host_.AddLinkedPatient(Patient)) return true;
-    host_.SetLinkFullAccess(false, {});
+    DisableLinkFullAccess();
     return false;
+}
+
+int32_t TLinkCommandDispatcher::HandleQuit()
+{
+    host_.PostQuit();
+    return 0;
+}
+
+int32_t TLinkCommandDispatcher::HandleSetReturnWnd(const TLinkFields& Fields)
+{
+    // A window handle is an unsigned number of up to 64 bits.
+    uint64_t window = 0;
+    const std::string text = GetLinkField(Fields, 11);
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 20)
+        window = std::strtoull(text.c_str(), nullptr, 10);
+    host_.SetReturnWindow(window);
+    return 0;
 }
 
 int32_t TLinkCommandDispatcher::HandleOpenPat(const TLinkFields& Fields)
 {
     if (!host_.GotoDentist(ResolveLinkClinicId(Fields))) return 1;
-    const std::string linkId = GetLinkPatientId(Fields);
-    if (linkId.empty()) return 1;
+    std::string linkId = GetLinkPatientId(Fields);
+    std::string image = PadIdKey20(GetLinkField(Fields, 200));
+    StripStampSuffix(image);
     const TPatientData* open = host_.OpenPatientRecord();
-    if ((open == nullptr || linkId != open->PatientSrcID) &&
+    // The patient's last view comes along, as the window has always opened a linked patient.
+    if (!linkId.empty() && (open == nullptr || linkId != open->PatientSrcID) &&
         !OpenLinkedPatient(Fields, linkId, TLinkOpenFlags{.OpenLastView = true}))
-        return 1;
+        linkId.clear();
+    if (linkId.empty()) return 1;
     const TLinkSettings settings = host_.LinkSettings();
     if (settings.SynchAutomaticWrite) host_.WritePatientSyncFile();
     host_.WakeUp(settings.StatusViewMode, LinkShowsMainWindow(Fields), settings.CenterCursorOnOpenPat);
-    std::string image = GetLinkField(Fields, 200);
-    StripStampSuffix(image);
     return host_.OpenImageNumber(IdKeyToInt(image)) ? 0 : 1;
 }
 
@@ -211,6 +349,57 @@ int32_t TLinkCommandDispatcher::HandleClosePat()
 {
     host_.ClosePatient(true);
     return 1;
+}
+
+int32_t TLinkCommandDispatcher::HandleNewPhoto(const TLinkFields& Fields)
+{
+    if (!host_.GotoDentist(ResolveLinkClinicId(Fields))) return 1;
+    std::string linkId = GetLinkPatientId(Fields);
+    const int32_t flags = GetLinkFieldInt(Fields, 10);
+    const int32_t index = GetLinkFieldInt(Fields, 11);
+    const std::string teeth = GetLinkField(Fields, 201);
+    int32_t inform = -1;
+    if (!TryStrToInt(GetLinkField(Fields, 600), inform)) inform = -1;
+    Trace("do newphoto: '" + linkId + "', '" + teeth + "'");
+    if ((flags & 1) != 0) {
+        if (HandleNewPat(Fields, true) != 0) return 1;
+    } else {
+        const TPatientData* open = host_.OpenPatientRecord();
+        if (!linkId.empty() && (open == nullptr || linkId != open->PatientSrcID) &&
+            !OpenLinkedPatient(Fields, linkId, TLinkOpenFlags{}))
+            linkId.clear();
+        if (linkId.empty()) return 1;
+        host_.WakeUp(1, LinkShowsMainWindow(Fields), host_.LinkSettings().CenterCursorOnOpenPhoto);
+    }
+    if (index == 0) {
+        pendingTeeth_ = teeth;
+        LogDevice("Inform index: " + std::to_string(inform), llInfo);
+        host_.StartXrayAcquisition(inform);
+    } else if (index == 1) {
+        host_.StartVideoCapture();
+    }
+    return 0;
+}
+
+int32_t TLinkCommandDispatcher::HandleGetXrayInfo(std::string& Answer)
+{
+    const std::array<std::string, 4> names = host_.XrayInformNames();
+    Answer = names[0] + ";" + names[1] + ";" + names[2] + ";" + names[3];
+    return 0;
+}
+
+int32_t TLinkCommandDispatcher::HandleSetAdminLinkDllPath(const TLinkFields& Fields, std::string& Answer)
+{
+    const std::string file = AdminLinkCfgFileOf(GetLinkField(Fields, 12));
+    // The practice-link settings page edits the file it names: only an existing ini file of the
+    // user's may be named, as through the automation object.
+    if (!IsAcceptableAdminLinkCfgFile(file)) {
+        Answer = "Not an existing .ini file: " + file;
+        Log("setadminlinkdllpath refused: " + Answer);
+        return -1;
+    }
+    host_.SetAdminLinkCfgFile(file);
+    return 0;
 }
 
 int32_t TLinkCommandDispatcher::HandleNewPat(const TLinkFields& Fields, bool CheckFields)

@@ -1,18 +1,23 @@
 // The one road of every link text, whatever channel brought it (a "-link:" parameter file, the
-// synchronisation file of two workstations, the automation object): ExecuteLinkCommand refuses a
-// text while another runs, parses it and runs its command against the main window, which it
-// reaches through ILinkCommandHost. The patient commands live here: openpat and closepat, and
-// newpat, which opens the patient a practice program names and stores it first when it is new.
+// instance socket, the synchronisation file of two workstations, the automation object):
+// ExecuteLinkCommand refuses a text while another runs or the window is blocked, parses it, traces
+// it in the log window, applies the roles it names and runs its command against the main window,
+// which it reaches through ILinkCommandHost. The commands that need nothing of their own live
+// here: quit, setreturnwnd, openpat, closepat, newpat (which opens the patient a practice program
+// names and stores it first when it is new), newphoto, getxrayinfo and setadminlinkdllpath; the
+// other commands of the table answer -1 until this version runs them.
 //
 // Main thread only. The host's calls may run modal loops; a link text that arrives meanwhile is
 // refused (not handled), and the caller may send it again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "links/command/LinkCommand.h"
@@ -24,6 +29,7 @@ namespace orbenta {
 struct TLinkSettings {
     int32_t StatusViewMode = 0;          // the status-view mode a patient opens in
     bool CenterCursorOnOpenPat = false;  // the cursor moves to the window's centre on a wake-up
+    bool CenterCursorOnOpenPhoto = false;  // the same for newphoto
     bool AutoUpdModPatData = true;       // a practice program's data is taken without asking
     bool SynchAutomaticWrite = false;    // EnableSynchWrite and SynchAutomaticWrite both on
     int32_t StartupSplitMode = 6;        // the split mode of a new patient
@@ -50,6 +56,42 @@ public:
     virtual TLinkSettings LinkSettings() const = 0;
     // Whether a database is open to run patient commands on.
     virtual bool IsDatabaseConnected() const = 0;
+    // Whether that connection has been closed (the server went away), and opening it again.
+    virtual bool IsDatabaseClosed() const = 0;
+    virtual void ReconnectDatabase() = 0;
+
+    // Refusals: a dialog blocks the main window and the X-ray input form; the e-mail and export
+    // selection is sending.
+    virtual bool IsMainWindowBlocked() const = 0;
+    virtual bool IsSending() const = 0;
+    // Whether a window that works for the open patient is open (the X-ray input form, which files
+    // its images under the patient it was opened for): the patient must not change meanwhile.
+    virtual bool IsPatientInUse() const = 0;
+
+    // The trace in the log window: whether it is on (the window exists and "LogLink" is on), a
+    // line, and the nesting depth of the lines that follow.
+    virtual bool IsLinkTraceOn() const = 0;
+    virtual void AddLinkTrace(const std::string& Text) = 0;
+    virtual void IndentLinkTrace(int32_t Delta) = 0;
+
+    // The roles a command names (code 40), for the role manager.
+    virtual void ApplyLinkRoles(const std::string& Names) = 0;
+    // The window the Back button returns to: whether one is held, taking the window in front, and
+    // setting one (0: the window at the top of the stacking order).
+    virtual bool HasReturnWindow() const = 0;
+    virtual void TakeForegroundAsReturnWindow() = 0;
+    virtual void SetReturnWindow(uint64_t Window) = 0;
+
+    // Asks the window to end as a practice program's quit does (it may only close the patient).
+    virtual void PostQuit() = 0;
+    // Starts an X-ray acquisition with the inform (one the modules do not know: their default),
+    // or the video capture; both after the command has returned.
+    virtual void StartXrayAcquisition(int32_t Inform) = 0;
+    virtual void StartVideoCapture() = 0;
+    // The configuration names of the four inform slots; empty for a slot not configured.
+    virtual std::array<std::string, 4> XrayInformNames() const = 0;
+    // Keeps and writes the admin link configuration file.
+    virtual void SetAdminLinkCfgFile(const std::string& FileName) = 0;
     // DentistID of section Dbase of the program ini (default 1): the clinic of a link without one.
     virtual int32_t DefaultClinicId() const = 0;
     virtual int32_t CurrentClinicId() const = 0;
@@ -97,25 +139,56 @@ class TLinkCommandDispatcher {
 public:
     explicit TLinkCommandDispatcher(ILinkCommandHost& Host) : host_(Host) {}
 
-    // Runs one link text. Handled is true when the text was a link text and its command ran
-    // (also for a command this version does not know, which only logs). CheckFields lets newpat
-    // reconcile an open patient's stored data with the link's; the synchronisation file passes
-    // false. AnswerWanted is bit 0x1000 of code 10.
+    // Runs one link text, in the ANSI code page. Handled is true when the text was a link text
+    // and its command ran (also for a command not in the table, which only logs). A text that is
+    // refused (busy, blocked, no database, not valid in its code page) is not handled and Answer
+    // says why. CheckFields lets newpat reconcile an open patient's stored data with the link's;
+    // the synchronisation file passes false. AnswerWanted is bit 0x1000 of code 10.
     bool ExecuteLinkCommand(const std::string& Text, int32_t& Result, std::string& Answer, bool CheckFields,
                             bool& AnswerWanted);
 
+    // Runs every line of a text (a CR ends a line, CR LF is one break) as a clipboard text runs:
+    // the answer holds LinkAnswerPrefix and a line for every handled command that wanted one. None
+    // when no line was handled or the last line wanted no answer.
+    std::optional<std::string> ExecuteLinkLines(const std::string& Text, bool CheckFields);
+
+    // Code 50 as a number; 0 when missing or negative.
+    static int32_t GetLinkClinicId(const TLinkFields& Fields);
+    // GetLinkClinicId, or the workstation's clinic when that is 0.
+    int32_t ResolveLinkClinicId(const TLinkFields& Fields) const;
+    // Full access while the practice program drives the window, with code 119 as status-bar text.
+    void EnableLinkFullAccess(const TLinkFields& Fields);
+    void DisableLinkFullAccess();
+    // Opens the patient with the link ID with full access (which ends again when it fails).
+    bool OpenLinkedPatient(const TLinkFields& Fields, const std::string& LinkId, TLinkOpenFlags Flags);
+    // Stores the patient and opens it with full access (which ends again when it fails).
+    bool InsertLinkedPatient(const TLinkFields& Fields, TPatientData& Patient);
+
+    // Code 40 of the last command other than quit and setreturnwnd.
+    const std::string& LinkRoleText() const { return linkRole_; }
+    // The tooth positions (code 201) of the last newphoto that started an X-ray acquisition, for
+    // the X-ray input form it opens, which takes them (they are cleared) when it opens.
+    std::string TakePendingTeeth() { return std::exchange(pendingTeeth_, {}); }
+
 private:
+    bool Refused(const std::string& Name, std::string& Answer) const;
+    void Trace(const std::string& Text);
+    int32_t RunCommand(const TLinkCommand& Command, std::string& Answer, bool CheckFields);
+    int32_t HandleQuit();
+    int32_t HandleSetReturnWnd(const TLinkFields& Fields);
     int32_t HandleOpenPat(const TLinkFields& Fields);
     int32_t HandleClosePat();
     int32_t HandleNewPat(const TLinkFields& Fields, bool CheckFields);
-    int32_t ResolveLinkClinicId(const TLinkFields& Fields) const;
-    bool OpenLinkedPatient(const TLinkFields& Fields, const std::string& LinkId, TLinkOpenFlags Flags);
-    bool InsertLinkedPatient(const TLinkFields& Fields, TPatientData& Patient);
+    int32_t HandleNewPhoto(const TLinkFields& Fields);
+    int32_t HandleGetXrayInfo(std::string& Answer);
+    int32_t HandleSetAdminLinkDllPath(const TLinkFields& Fields, std::string& Answer);
     void CheckLinkPatientFields(const TLinkFields& Fields, const TPatientData& Linked);
     bool AskMemoDifference(int32_t Label, const std::string& Current, const std::string& New);
 
     ILinkCommandHost& host_;
     bool busy_ = false;
+    std::string linkRole_;
+    std::string pendingTeeth_;
 };
 
 // The patient record newpat builds from the link's fields, for the clinic: names, address and

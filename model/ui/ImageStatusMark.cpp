@@ -41,17 +41,21 @@ std::string ImageStatusAbbreviation(int32_t Status)
     return mark ? GetLangStr(mark->Text) : std::string();
 }
 
-void DrawImageStatusMark(QPainter& Canvas, const QRect& Rect, int32_t Status, bool WithText, const QColor& Background)
+void DrawStatusBox(QPainter& Canvas, const QRect& Rect, const QColor& Color, const std::string& Text, int TextTop)
 {
-    Canvas.fillRect(Rect, ImageStatusColor(Status, Background));
-    if (!WithText) return;
-    const std::string text = ImageStatusAbbreviation(Status);
-    if (text.empty()) return;
+    Canvas.fillRect(Rect, Color);
+    if (Text.empty()) return;
     Canvas.save();
     Canvas.setPen(Qt::black);
-    Canvas.drawText(Rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    QString::fromStdString(text));
+    Canvas.drawText(Rect.adjusted(2, TextTop, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    QString::fromStdString(Text));
     Canvas.restore();
+}
+
+void DrawImageStatusMark(QPainter& Canvas, const QRect& Rect, int32_t Status, bool WithText, const QColor& Background)
+{
+    DrawStatusBox(Canvas, Rect, ImageStatusColor(Status, Background),
+                  WithText ? ImageStatusAbbreviation(Status) : std::string(), 0);
 }
 
 }  // namespace orbenta

@@ -18,6 +18,11 @@ QColor ImageStatusColor(int32_t Status, const QColor& Background);
 // The language's abbreviation of an image status; empty for any other value.
 std::string ImageStatusAbbreviation(int32_t Status);
 
+// Fills Rect with Color and writes Text (when any) in black, 2 pixels right of its left edge and
+// TextTop pixels below its top; the painter's pen is restored afterwards. The status marks of
+// images and of patients are drawn by it.
+void DrawStatusBox(QPainter& Canvas, const QRect& Rect, const QColor& Color, const std::string& Text, int TextTop);
+
 // Fills Rect in the status colour and, WithText, writes the abbreviation in black at its top left.
 void DrawImageStatusMark(QPainter& Canvas, const QRect& Rect, int32_t Status, bool WithText, const QColor& Background);
 

@@ -15,6 +15,9 @@
 // "ob_entry_test_child.ini" as its default program ini); once its main window shows and the menu
 // item named <item> is there and the window is ready, the item is clicked as a user whose role
 // allows it would, and "clicked <item>" is printed. The program then runs on until it is ended.
+// "dbus <text>...": a practice program on the session bus: calls AdminCommand with each text in
+// turn on one connection and prints "<result>|<answer>" for each; ends with 0 when every call was
+// answered.
 #include <poll.h>
 
 #include <chrono>
@@ -26,6 +29,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QTimer>
 
 #include "app/OrbentaProgram.h"
@@ -61,10 +67,32 @@ int RunAndClick(const std::string& Item, int argc, char** argv)
     });
 }
 
+int CallAdminCommands(int Count, char** Texts, char* Name)
+{
+    int argc = 1;
+    char* argv[] = {Name, nullptr};
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (int i = 0; i < Count; ++i) {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.orbenta.Orbenta", "/ob3server",
+                                                           "org.orbenta.Iob3server", "AdminCommand");
+        call << QString::fromUtf8(Texts[i]);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 60000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+            std::printf("error %s\n", reply.errorMessage().toStdString().c_str());
+            return 1;
+        }
+        std::printf("%d|%s\n", reply.arguments()[1].toInt(), reply.arguments()[0].toString().toStdString().c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "dbus") == 0) return CallAdminCommands(argc - 2, argv + 2, argv[0]);
     if (argc >= 4 && std::strcmp(argv[1], "first") == 0) {
         TSingleInstance instance(std::stoll(argv[2]));
         if (!instance.BecomeFirst()) return 2;

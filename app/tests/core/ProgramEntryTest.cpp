@@ -32,6 +32,8 @@
 #include "app/core/SingleInstance.h"
 #include "app/core/StorageServices.h"
 #include "app/images/NewImageStore.h"
+#include "app/roles/UserRoleConfig.h"
+#include "app/roles/UserRoleFunctionList.h"
 #include "app/tests/core/ProgramLogFollower.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/tests/mainwindow/XServerSupport.h"
@@ -39,6 +41,7 @@
 #include "foundation/settings/MemStorage.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObDbIniFile.h"
+#include "foundation/settings/StrSerializer.h"
 #include "model/fields/PocketIndex.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbServiceConnections.h"
@@ -50,6 +53,7 @@
 #include "storage/firebird/tests/FbTestSupport.h"
 #include "platform/tests/ToolRunner.h"
 #include "foundation/system/SessionData.h"
+#include "foundation/util/Base64.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/IniFiles.h"
@@ -1275,6 +1279,148 @@ TEST_F(StartedProgramTest, AnAutomationClientOnTheSessionBusDrivesTheProgramThat
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v1."));
     EXPECT_TRUE(Has(lines, "Adding PhotoData to DbPhotoItems v2."));
     EXPECT_EQ(0, program->Wait());
+}
+
+// A practice program's link texts through the two channels of the user's session: the instance
+// socket's copied data and AdminCommand on the session bus, whose client sees each command's
+// result and answer. A text that is not valid in the configured code page is refused. When the
+// client leaves, the program ends.
+TEST_F(StartedProgramTest, LinkTextsThroughTheSocketAndTheSessionBusAnswerAsTheirCommandsDo)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string address = BusAddressOf(ProgramUnder(program->Pid()));
+    ASSERT_FALSE(address.empty());
+
+    // The socket: openpat opens the patient and the image it names, with the stamp suffix.
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=openpat|100~K12|200~v2\\b"}));
+    ASSERT_TRUE(ReadUntil(*program, "Open Photo ", lines, std::chrono::seconds(30))) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Done opening patient")) << Joined(lines);
+    // A byte that UTF-8 does not define is never stored: the command does not run.
+    lines.clear();
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=newpat|100~K77|101~M\xFCller|102~X"}));
+    ASSERT_TRUE(ReadUntil(*program, "Link command refused: Field 101 is not valid in code page 65001", lines,
+                          std::chrono::seconds(30)))
+        << Joined(lines);
+
+    // The bus, one client for the whole table.
+    std::vector<std::string> command = ::geteuid() == 0 ? AsUser(ProgramUid()) : std::vector<std::string>{};
+    command.insert(command.end(), {OB_ENTRY_TEST_CHILD, "dbus", "%OBCMD%=getxrayinfo", "%OBCMD%=closepat",
+                                   "%OBCMD%=OpenPat|100~K13|200~v1", "%OBCMD%=openpat|100~K13|200~v7",
+                                   "%OBCMD%=mergepat|100~K12|301~K13", "%OBCMD%=frobnicate", "openpat|100~K12"});
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    TChildProcess client(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::vector<std::string> answers;
+    while (const std::optional<std::string> line = client.ReadLine(std::chrono::seconds(60))) answers.push_back(*line);
+    EXPECT_EQ(0, client.Wait()) << Joined(answers);
+    ASSERT_EQ(7u, answers.size()) << Joined(answers);
+    // Without configured informs the answer is three separators; with them their names.
+    EXPECT_TRUE(answers[0].starts_with("0|")) << answers[0];
+    EXPECT_EQ(3, std::count(answers[0].begin(), answers[0].end(), ';')) << answers[0];
+    EXPECT_EQ("1|", answers[1]);
+    EXPECT_EQ("0|", answers[2]);
+    EXPECT_EQ("1|", answers[3]);  // the patient opened, but it has no image 7
+    EXPECT_EQ("-1|The link command mergepat is not available in this version", answers[4]);
+    EXPECT_EQ("0|", answers[5]);
+    EXPECT_EQ("-1|", answers[6]);  // no link text: nothing ran
+    ASSERT_TRUE(ReadUntil(*program, "MainFormClose", lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Link command not recognized: frobnicate")) << Joined(lines);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// With the user roles of the practice switched on, a link's code 40 selects the role of its
+// external role IDs, never above the highest role links may grant (Power by default): a link that
+// asks for more is lowered to it and the user is warned in a box (which holds the link's answer
+// until it is closed; the program is ended there).
+TEST_F(StartedProgramTest, ALinksRolesSelectTheRoleOfTheirIdsUpToTheHighestLinkRole)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    WithPracticeDatabase([&](TObDbController& Controller) {
+        TRoleFunctionList functions;
+        TRoleConfiguration roles;
+        roles.ResetDefaults(functions);
+        for (TRoleSetting& role : roles.Roles) role.IsDefault = role.RoleID == riPower;
+        roles.Roles[riBasic].ExtRoleIDList = "ExtBasic";
+        roles.Roles[riAdmin].ExtRoleIDList = "ExtAdmin";
+        TStrSerializerTo serializer;
+        roles.Save(serializer);
+        const IntfPtr<IO3DbSettingsConnection> source = Controller.GetInterface<IO3DbSettingsConnection>();
+        ASSERT_TRUE(source);
+        TObDbIniFile ini(source, "UserRolesConfig", GROUP_AD, SettingsGroupScope(GROUP_AD), false);
+        ini.WriteString("UserRolesConfig", "RoleSettings", EncodeBase64(serializer.Text));
+        ini.UpdateFile();
+    });
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string address = BusAddressOf(ProgramUnder(program->Pid()));
+    ASSERT_FALSE(address.empty());
+    lines.clear();
+    std::vector<std::string> command = ::geteuid() == 0 ? AsUser(ProgramUid()) : std::vector<std::string>{};
+    command.insert(command.end(), {OB_ENTRY_TEST_CHILD, "dbus", "%OBCMD%=getxrayinfo|40~ExtBasic",
+                                   "%OBCMD%=getxrayinfo|40~ExtAdmin"});
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    TChildProcess client(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(ReadUntil(*program, "A link asked for riAdmin; links may grant up to riPower", lines,
+                          std::chrono::seconds(60)))
+        << Joined(lines);
+    EXPECT_TRUE(Has(lines, "New role: riBasic")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Link command: %OBCMD%=getxrayinfo|40~ExtAdmin")) << Joined(lines);
+    // The first command's answer came; the second waits for the box.
+    EXPECT_TRUE(client.ReadLine(std::chrono::seconds(30)).value_or("none").starts_with("0|"));
+    EXPECT_FALSE(Has(lines, "New role: riAdmin")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_TRUE(EndsWithin(*program, std::chrono::seconds(30)));
+    program->Wait();
+    // Its call is not answered any more.
+    ::kill(client.Pid(), SIGTERM);
+    client.Wait();
+}
+
+// While a link command waits in its error box (a birth date that is no date), a second text,
+// here from gdbus on the session bus, is refused, and the bus's client is told so.
+TEST_F(StartedProgramTest, ALinkTextWhileAnotherCommandWaitsInADialogIsRefused)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string address = BusAddressOf(ProgramUnder(program->Pid()));
+    ASSERT_FALSE(address.empty());
+    const std::string first = "%OBCMD%=newpat|100~K12|103~1980-31-12";
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", first}));
+    ASSERT_TRUE(ReadUntil(*program, "Link command: " + first, lines, std::chrono::seconds(30))) << Joined(lines);
+
+    std::vector<std::string> command = ::geteuid() == 0 ? AsUser(ProgramUid()) : std::vector<std::string>{};
+    command.insert(command.end(), {"/usr/bin/gdbus", "call", "--session", "--dest", "org.orbenta.Orbenta",
+                                   "--object-path", "/ob3server", "--method", "org.orbenta.Iob3server.AdminCommand",
+                                   "%OBCMD%=openpat|100~K13"});
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    TChildProcess client(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string reply;
+    while (const std::optional<std::string> line = client.ReadLine(std::chrono::seconds(60))) reply += *line + "\n";
+    EXPECT_EQ(0, client.Wait()) << reply;
+    EXPECT_EQ("('Another link command is running', -1)\n", reply);
+    lines.clear();
+    ASSERT_TRUE(ReadUntil(*program, "Another link command is running, refused: %OBCMD%=openpat|100~K13", lines,
+                          std::chrono::seconds(30)))
+        << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_TRUE(EndsWithin(*program, std::chrono::seconds(30)));
+    program->Wait();
 }
 
 // A value of the database's computer settings names the video help's folder, with a program in

@@ -11,10 +11,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/LogForm.h"
+#include "exchange/logwindow/LogForm.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
@@ -131,6 +132,47 @@ TEST_F(LogWindowTest, MessagesAreNumberedIndentedAndSeparatedAfterAPause)
 
     QTest::keyClick(form->LogListBox, Qt::Key_Delete);
     EXPECT_TRUE(Entries().empty());
+}
+
+// A link command with LogLink on: its trace lines, nested by one level, between the program's own
+// link lines; then, measured on the window's clock, the separator only after 2 s without a message.
+TEST_F(LogWindowTest, ALinkCommandIsTracedAndTheSeparatorComesAfterTwoSecondsOfSilence)
+{
+    StartWindow();
+    Item("LogLinkItem")->trigger();
+    TLogForm* form = LogForm();
+    ASSERT_NE(nullptr, form);
+    auto now = std::chrono::steady_clock::now();
+    form->SetClock([&] { return now; });
+    form->LogListBox->clear();
+    int32_t result = -1;
+    std::string answer;
+    ASSERT_TRUE(window->ExecuteLinkCommand("%OBCMD%=getxrayinfo|40~Dentist", true, result, answer));
+    EXPECT_EQ(0, result);
+    std::vector<std::string> trace;
+    for (const std::string& entry : Entries()) {
+        const std::string text = entry.substr(entry.find(": ") + 2);
+        if (text.find("ink Command") != std::string::npos || text.starts_with("   ")) trace.push_back(text);
+    }
+    EXPECT_EQ((std::vector<std::string>{"begin link Command: 'getxrayinfo|40~Dentist'", "   Command: 'getxrayinfo'",
+                                        "   parms: '|40~Dentist'", "   Field Count: 1", "   field 40='Dentist'",
+                                        "end link Command"}),
+              trace);
+    EXPECT_TRUE(Shows("Link command: %OBCMD%=getxrayinfo|40~Dentist"));
+    EXPECT_EQ(0, form->Indent);
+
+    // One second later another message; 1.5 s after it the timer's turn adds nothing yet.
+    now += std::chrono::seconds(1);
+    CoreLogMessage("a second message", lcLink, 1);
+    const int32_t second = form->MessageCount();
+    now += std::chrono::milliseconds(1500);
+    form->AutoSepTimerTimer();
+    EXPECT_EQ(second, form->MessageCount());
+    EXPECT_TRUE(form->AutoSepTimer->isActive());
+    now += std::chrono::milliseconds(500);
+    form->AutoSepTimerTimer();
+    EXPECT_EQ(std::to_string(second + 1) + ": " + LogSeparatorLine, Entries().back());
+    EXPECT_FALSE(form->AutoSepTimer->isActive());
 }
 
 // The user's close ends the trace: the seven keys leave the user's ini, the switches and checks

@@ -3,6 +3,7 @@
 // and closepat; texts refused while a command runs or without a database; link dates.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "foundation/util/RecordKeys.h"
 #include "links/command/LinkCommandDispatcher.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/tests/TestSupport.h"
 
 namespace orbenta {
 namespace {
@@ -37,8 +39,50 @@ public:
     // Run while a patient opens, as a modal loop of the window would.
     std::function<void()> DuringOpen;
 
+    bool Closed = false;
+    bool Blocked = false;
+    bool InUse = false;
+    bool Sending = false;
+    bool Tracing = false;
+    std::vector<std::string> Trace;
+    int32_t Indent = 0;
+    bool ReturnWindowHeld = true;
+    std::array<std::string, 4> Informs;
+
     TLinkSettings LinkSettings() const override { return Settings; }
     bool IsDatabaseConnected() const override { return Connected; }
+    bool IsDatabaseClosed() const override { return Closed; }
+    void ReconnectDatabase() override
+    {
+        Calls.push_back("reconnect");
+        Closed = false;
+    }
+    bool IsMainWindowBlocked() const override { return Blocked; }
+    bool IsPatientInUse() const override { return InUse; }
+    bool IsSending() const override { return Sending; }
+    bool IsLinkTraceOn() const override { return Tracing; }
+    void AddLinkTrace(const std::string& Text) override { Trace.push_back(std::string(Indent * 3, ' ') + Text); }
+    void IndentLinkTrace(int32_t Delta) override { Indent += Delta; }
+    void ApplyLinkRoles(const std::string& Names) override
+    {
+        if (!Names.empty()) Calls.push_back("roles " + Names);
+    }
+    bool HasReturnWindow() const override { return ReturnWindowHeld; }
+    void TakeForegroundAsReturnWindow() override
+    {
+        Calls.push_back("return window taken");
+        ReturnWindowHeld = true;
+    }
+    void SetReturnWindow(uint64_t Window) override
+    {
+        Calls.push_back("return window " + std::to_string(Window));
+        ReturnWindowHeld = true;
+    }
+    void PostQuit() override { Calls.push_back("quit"); }
+    void StartXrayAcquisition(int32_t Inform) override { Calls.push_back("xray " + std::to_string(Inform)); }
+    void StartVideoCapture() override { Calls.push_back("video"); }
+    std::array<std::string, 4> XrayInformNames() const override { return Informs; }
+    void SetAdminLinkCfgFile(const std::string& FileName) override { Calls.push_back("admin cfg " + FileName); }
     int32_t DefaultClinicId() const override { return 1; }
     int32_t CurrentClinicId() const override { return Clinic; }
     bool GotoDentist(int32_t ClinicId) override
@@ -283,11 +327,12 @@ TEST_F(LinkCommandDispatcherTest, OpenpatAndClosepatOpenTheImageAndCloseThePatie
     EXPECT_EQ(nullptr, host.OpenPatientRecord());
     EXPECT_EQ("close ending full access", host.Calls.back());
 
-    // With the setting that asks for it, a command without its clinic is refused with a message.
+    // With the setting that asks for it, a command without its clinic is refused with a message,
+    // in front of the window brought forward for it.
     host.Settings.NeedDentistID = true;
     host.Calls.clear();
     EXPECT_EQ(0, Run("%OBCMD%=openpat|100~K12"));
-    EXPECT_TRUE(host.Calls.empty());
+    EXPECT_EQ(std::vector<std::string>{"wake 0 shown"}, host.Calls);
     EXPECT_EQ(std::vector<std::string>{"Link-Error: Need field DentistID for this operation:\r\n\"openpat\""}, host.Errors);
     EXPECT_EQ(0, Run("%OBCMD%=openpat|50~1|100~K12|200~v12"));
     EXPECT_EQ("image 12", host.Calls.back());
@@ -331,6 +376,163 @@ TEST_F(LinkCommandDispatcherTest, TextsAreRefusedWhileACommandRunsWithoutADataba
     host.Connected = true;
     EXPECT_TRUE(dispatcher.ExecuteLinkCommand("%OBCMD%=closepat|10~4096", result, answer, true, wanted));
     EXPECT_TRUE(wanted);
+}
+
+// Every command of the table: what it answers and what it asks of the window.
+TEST_F(LinkCommandDispatcherTest, TheCommandTableRunsEachCommandAndAnswersItsResult)
+{
+    host.Store("K12", "Anna", "Berg");
+    testing_support::TTempFolder temp("link-table");
+    const std::string ini = temp.WriteFile("Link.ini", "[x]\n");
+    const struct {
+        std::string Text;
+        int32_t Result;
+        std::string Answer;
+        std::vector<std::string> Calls;
+    } cases[] = {
+        {"%OBCMD%=quit|40~ExtAdmin", 0, "", {"quit"}},
+        {"%OBCMD%=setreturnwnd|11~77", 0, "", {"return window 77"}},
+        {"%OBCMD%=SetReturnWnd", 0, "", {"return window 0"}},
+        {"%OBCMD%=getxrayinfo", 0, ";;;", {}},
+        {"%OBCMD%=closepat|40~Nurse", 1, "", {"roles Nurse", "close ending full access"}},
+        // newphoto opens the patient and starts the acquisition of the inform, the default one
+        // without code 600, or the video capture.
+        {"%OBCMD%=newphoto|100~K12|11~0|201~11,12", 0, "", {"goto 1", "full on", "open K12 reporting", "wake 1 shown", "xray -1"}},
+        {"%OBCMD%=newphoto|100~K12|600~2|201~21", 0, "", {"goto 1", "wake 1 shown", "xray 2"}},
+        {"%OBCMD%=newphoto|100~K12|600~x|11~1|10~16384", 0, "", {"goto 1", "wake 1 kept", "video"}},
+        {"%OBCMD%=newphoto|100~K12|11~5", 0, "", {"goto 1", "wake 1 shown"}},
+        {"%OBCMD%=newphoto|100~K99", 1, "", {"goto 1", "full on", "open K99 reporting", "full off"}},
+        {"%OBCMD%=newphoto|50~7|100~K12", 1, "", {"goto 7"}},
+        {"%OBCMD%=setadminlinkdllpath|12~" + temp.PathOf("Link.DLL"), 0, "", {"admin cfg " + ini}},
+        {"%OBCMD%=setadminlinkdllpath|12~C:\\Prog\\Link.DLL", -1, "Not an existing .ini file: C:\\Prog\\Link.ini", {}},
+        {"%OBCMD%=mergepat|100~K12|301~K13", -1, "The link command mergepat is not available in this version", {}},
+        {"%OBCMD%=searchphotoids|100~K12", -1, "The link command searchphotoids is not available in this version", {}},
+        {"%OBCMD%=runapp|1~/bin/sh", 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        host.Calls.clear();
+        int32_t result = -99;
+        std::string answer;
+        bool wanted = true;
+        EXPECT_TRUE(dispatcher.ExecuteLinkCommand(c.Text, result, answer, true, wanted));
+        EXPECT_FALSE(wanted);
+        EXPECT_EQ(c.Result, result);
+        EXPECT_EQ(c.Answer, answer);
+        EXPECT_EQ(c.Calls, host.Calls);
+    }
+    EXPECT_EQ("", dispatcher.LinkRoleText());
+    // The teeth of the last acquisition wait for the input form, once.
+    EXPECT_EQ("21", dispatcher.TakePendingTeeth());
+    EXPECT_EQ("", dispatcher.TakePendingTeeth());
+
+    host.Informs = {"Sensor", "", "Pan", ""};
+    int32_t result = 0;
+    std::string answer;
+    bool wanted = false;
+    EXPECT_TRUE(dispatcher.ExecuteLinkCommand("%OBCMD%=getxrayinfo|10~4096|40~ExtPower", result, answer, true, wanted));
+    EXPECT_EQ("Sensor;;Pan;", answer);
+    EXPECT_TRUE(wanted);
+    EXPECT_EQ("ExtPower", dispatcher.LinkRoleText());
+}
+
+// The first command that reaches a patient takes the window in front as the one to return to;
+// quit and setreturnwnd take none and leave the roles alone.
+TEST_F(LinkCommandDispatcherTest, TheReturnWindowIsTakenOnceAndRolesComeFromCode40)
+{
+    host.Store("K12", "Anna", "Berg");
+    host.ReturnWindowHeld = false;
+    Run("%OBCMD%=quit");
+    EXPECT_EQ(std::vector<std::string>{"quit"}, host.Calls);
+    host.Calls.clear();
+    EXPECT_EQ(0, Run("%OBCMD%=openpat|100~K12|200~v12|40~ExtBasic;ExtPower"));
+    EXPECT_EQ("roles ExtBasic;ExtPower", host.Calls[0]);
+    EXPECT_EQ("return window taken", host.Calls[1]);
+    host.Calls.clear();
+    EXPECT_EQ(1, Run("%OBCMD%=closepat"));
+    EXPECT_EQ((std::vector<std::string>{"close ending full access"}), host.Calls);
+}
+
+TEST_F(LinkCommandDispatcherTest, ABlockedWindowAnOpenInputFormAndAGarbledTextAreRefusedWithTheirReason)
+{
+    host.Store("K12", "Anna", "Berg");
+    const auto refusal = [&](const std::string& Text) {
+        int32_t result = 0;
+        std::string answer;
+        bool wanted = false;
+        EXPECT_FALSE(dispatcher.ExecuteLinkCommand(Text, result, answer, true, wanted)) << Text;
+        EXPECT_FALSE(wanted);
+        return answer;
+    };
+    host.Blocked = true;
+    EXPECT_EQ("A dialog of Orbenta is open", refusal("%OBCMD%=openpat|100~K12"));
+    host.Blocked = false;
+    host.Sending = true;
+    EXPECT_EQ("Orbenta is sending images", refusal("%OBCMD%=getxrayinfo"));
+    host.Sending = false;
+
+    // The input form's patient stays; what touches no patient still runs.
+    host.InUse = true;
+    for (const char* text : {"%OBCMD%=openpat|100~K12", "%OBCMD%=closepat", "%OBCMD%=newpat|100~K12",
+                             "%OBCMD%=newphoto|100~K12", "%OBCMD%=quit", "%OBCMD%=mergepat"})
+        EXPECT_EQ("The open patient is in use", refusal(text));
+    EXPECT_TRUE(host.Calls.empty());
+    EXPECT_EQ(0, Run("%OBCMD%=getxrayinfo"));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(0, Run("%OBCMD%=setreturnwnd|11~5"));
+    EXPECT_TRUE(handled);
+    host.InUse = false;
+
+    EXPECT_EQ("Field 101 is not valid in code page 65001", refusal("%OBCMD%=newpat|100~K13|101~M\xFCller"));
+    EXPECT_EQ(0u, host.Stored.count("K13"));
+
+    // A closed connection is opened again first.
+    host.Closed = true;
+    host.Calls.clear();
+    EXPECT_EQ(1, Run("%OBCMD%=closepat"));
+    EXPECT_EQ("reconnect", host.Calls.front());
+}
+
+// The log window traces each command, nested one level, with its fields in code order.
+TEST_F(LinkCommandDispatcherTest, TheTraceShowsTheCommandItsFieldsAndItsEnd)
+{
+    host.Store("K12", "Anna", "Berg");
+    host.Tracing = true;
+    EXPECT_EQ(0, Run("%OBCMD%=OpenPat|200~v12|100~K12"));
+    EXPECT_EQ((std::vector<std::string>{"begin link Command: 'openpat|200~v12|100~K12'", "   Command: 'openpat'",
+                                        "   parms: '|200~v12|100~K12'", "   Field Count: 2", "   field 100='K12'",
+                                        "   field 200='v12'", "end link Command"}),
+              host.Trace);
+    EXPECT_EQ(0, host.Indent);
+    host.Trace.clear();
+    Run("%OBCMD%=frobnicate");
+    EXPECT_EQ("   Link command not recognized: frobnicate", host.Trace[4]);
+    host.Trace.clear();
+    Run("%OBCMD%=newphoto|100~K12|201~18");
+    ASSERT_EQ(8u, host.Trace.size());
+    EXPECT_EQ("   do newphoto: 'K12', '18'", host.Trace[6]);
+}
+
+// A text of several lines runs line by line; the answer holds the lines that wanted one, and only
+// when the last line wanted one.
+TEST_F(LinkCommandDispatcherTest, LinesOfOneTextRunInTurnAndAnswerTogether)
+{
+    host.Store("K12", "Anna", "Berg");
+    const struct {
+        std::string Text;
+        std::optional<std::string> Answer;
+    } cases[] = {
+        {"%OBCMD%=openpat|100~K12\r\n%OBCMD%=getxrayinfo|10~4096", "%OBRES%=0|;;;"},
+        {"%OBCMD%=closepat|10~4096\r%OBCMD%=getxrayinfo|10~4096", "%OBRES%=1|\r\n0|;;;"},
+        {"%OBCMD%=getxrayinfo|10~4096\r\n%OBCMD%=closepat", std::nullopt},
+        {"%OBCMD%=getxrayinfo|10~4096\r\n", std::nullopt},
+        {"%OBCMD%=mergepat|10~4096", "%OBRES%=-1|The link command mergepat is not available in this version"},
+        {"hello\r\n%OBCMD%=getxrayinfo|10~4096", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(c.Answer, dispatcher.ExecuteLinkLines(c.Text, true));
+    }
 }
 
 TEST(LinkDateTest, DatesAreReadInTheUsersOrInTheLinksForms)

@@ -1,4 +1,4 @@
-#include "app/mainwindow/LogForm.h"
+#include "exchange/logwindow/LogForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/mainwindow/LogSwitchCommands.h"
+#include "exchange/logwindow/LogKinds.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/system/GlobalData.h"
@@ -107,14 +107,20 @@ void TLogForm::AddLogText(const std::string& Message)
         LogListBox->addItem(QString::fromStdString(head + line));
         LogListBox->setCurrentRow(LogListBox->count() - 1);
     }
+    lastMessage_ = clock_();
     AutoSepTimer->stop();
-    AutoSepTimer->start();
+    AutoSepTimer->start(SeparatorPauseMs);
 }
 
 void TLogForm::Clear() { LogListBox->clear(); }
 
 void TLogForm::AutoSepTimerTimer()
 {
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - lastMessage_);
+    if (quiet.count() < SeparatorPauseMs) {
+        AutoSepTimer->start(static_cast<int>(SeparatorPauseMs - quiet.count()));
+        return;
+    }
     AddLogText(LogSeparatorLine);
     AutoSepTimer->stop();
 }

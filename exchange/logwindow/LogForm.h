@@ -6,9 +6,11 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 class QAction;
 class QListWidget;
@@ -32,8 +34,12 @@ public:
     void AddLogText(const std::string& Message);
     // Empties the list; the numbering goes on.
     void Clear();
-    // The separator timer's work: the separator line, then the timer stops.
+    // The separator timer's work: once the pause has passed by the clock, the separator line,
+    // then the timer stops; before that the timer waits for the rest of the pause.
     void AutoSepTimerTimer();
+    // The clock the pause is measured on (the steady clock unless replaced).
+    using TClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(TClock Clock) { clock_ = std::move(Clock); }
     // The whole list on the clipboard, each entry followed by CR LF.
     void btnCopyClick();
 
@@ -55,6 +61,8 @@ protected:
 
 private:
     int32_t counter_ = 0;
+    TClock clock_ = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::steady_clock::time_point lastMessage_{};
 };
 
 // The one log window; nullptr while none exists.
