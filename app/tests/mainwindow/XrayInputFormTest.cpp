@@ -780,6 +780,8 @@ TEST_F(XrayInputFormTest, ADirectImportFileHandedToTheFormIsStoredOnceAndLeavesT
     const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
     ASSERT_TRUE(fs::is_directory(folder)) << FirstBox();
     const std::string patient = window->CurrentPatient().PatientID;
+    // Yes to every question, also the form's before an entry not saved is given up.
+    answer = mrYes;
     WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
              [&](TInputFormMx& Form) {
                  const std::string scan = MakeBitmap(folder + "/scan.bmp");
@@ -795,7 +797,6 @@ TEST_F(XrayInputFormTest, ADirectImportFileHandedToTheFormIsStoredOnceAndLeavesT
              });
     ASSERT_EQ(1u, StoredPhotos().size());
     // The button imports what the folder holds: nothing is left of the scan.
-    answer = mrYes;
     Item("DirectImportBtn")->trigger();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window->Components().DirectImport().Importing(); },
                                    std::chrono::seconds(10)));
