@@ -84,11 +84,13 @@ bool OthersMayReplace(const struct stat& Parent, const struct stat& Child)
 // could then be one that user chose. A link is followed only from a folder nobody else can
 // change (the system's own links, or one this user made), and its target is walked with the same
 // checks; "." and ".." are taken as they are met.
-TUniqueFd OpenFolderWithoutLinks(const std::string& Folder)
+TUniqueFd OpenFolderOnSafeWay(const std::string& Folder)
 {
     namespace fs = std::filesystem;
     constexpr int MaxLinks = 40;
-    const auto fail = [&Folder](const std::string& Why) { return Exception(Format(GetLangStr(1367), Folder) + ": " + Why); };
+    const auto fail = [&Folder](const std::string& Why) {
+        return Exception(Format(GetLangStr(1367), Folder) + ": " + Why);
+    };
     struct TStep {
         TUniqueFd Fd;
         struct stat St {};
@@ -273,7 +275,7 @@ std::string TImportFileFromDrive::MakeOwnFolder()
 void TImportFileFromDrive::CheckFolder(const std::string& Folder)
 {
     if (!DirectoryExists(Folder)) return;
-    const TUniqueFd fd = OpenFolderWithoutLinks(Folder);
+    const TUniqueFd fd = OpenFolderOnSafeWay(Folder);
     RefuseAnotherUsersHome(OpenedFolderPath(fd.Get()), Folder);
 }
 
@@ -312,7 +314,7 @@ void TImportFileFromDrive::Open()
 {
     if (folder_.empty()) throw Exception(GetLangStr(1366));
     if (!DirectoryExists(folder_)) throw Exception(Format(GetLangStr(1367), folder_));
-    TUniqueFd folder = OpenFolderWithoutLinks(folder_);
+    TUniqueFd folder = OpenFolderOnSafeWay(folder_);
     RefuseAnotherUsersHome(OpenedFolderPath(folder.Get()), folder_);
     folderFd_ = std::move(folder);
     currentFolder_ = IncludeTrailingPathDelimiter(folder_);
@@ -482,7 +484,8 @@ void TImportFileFromDrive::LookAgain(const TFileDbItem& Item)
 {
     const TLook look = LookAt(Item);
     RemoveItem(Item.Path);
-    pending_[Item.Name] = {look, look.Locked ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{}};
+    const auto lockedSince = look.Locked ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    pending_[Item.Name] = {look, lockedSince};
     if (!lookTimer_.isActive()) lookTimer_.start(LookIntervalMs);
 }
 

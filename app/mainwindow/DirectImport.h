@@ -10,10 +10,10 @@
 // then are not imported for another patient by themselves.
 #pragma once
 
-#include <cstdint>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>

@@ -253,7 +253,8 @@ TEST_F(AutoImportTest, ACameraPictureIsDeletedInTheCameraOnlyOnceItIsStored)
         const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
         computer->WriteBool("ImportExport", "AutoImportEnabled", true);
         computer->WriteString("ImportExport", "AutoImportDevice", "Camera");
-        computer->WriteString("ImportExport", "AutoImportDeviceID", "gphoto2:Directory Browse@disk:" + camera.Path().string());
+        computer->WriteString("ImportExport", "AutoImportDeviceID",
+                              "gphoto2:Directory Browse@disk:" + camera.Path().string());
         computer->UpdateFile();
     }
     RestartProgram();

@@ -179,7 +179,9 @@ TEST_F(DirectImportWindowTest, AFolderBelowOneAnotherUserCanChangeIsRefused)
     const std::string mine = temp.PathOf("private");
     fs::create_directories(mine);
     ASSERT_EQ(0, ::chmod(mine.c_str(), 0700));
-    for (const char* name : {"letter.bmp", "x-ray.bmp"}) ASSERT_EQ(0, ::chmod(MakeBitmap(mine + "/" + name).c_str(), 0600));
+    for (const char* name : {"letter.bmp", "x-ray.bmp"}) {
+        ASSERT_EQ(0, ::chmod(MakeBitmap(mine + "/" + name).c_str(), 0600));
+    }
     const std::string refusal = "lies in the folder " + theirs + ", which another user can change";
 
     StartWindow();
@@ -210,6 +212,45 @@ TEST_F(DirectImportWindowTest, AFolderBelowOneAnotherUserCanChangeIsRefused)
     EXPECT_TRUE(fs::exists(mine + "/x-ray.bmp"));
     EXPECT_EQ(0, window->PhotoList()->Count());
     EXPECT_EQ(std::vector<std::string>{"0"}, Rows("select count(*) from IMAGE;"));
+}
+
+// The practice may keep the choice of the folder inside a root folder: one outside it is refused
+// by the dialog, which stays open, and one inside is taken.
+TEST_F(DirectImportWindowTest, TheFolderDialogKeepsToItsRootFolder)
+{
+    const std::string root = temp.PathOf("devices");
+    const std::string inside = root + "/sensor";
+    const std::string outside = temp.PathOf("elsewhere");
+    fs::create_directories(inside);
+    fs::create_directories(outside);
+    StartWindow();
+    {
+        const std::unique_ptr<TCustomIniFile> roots = settings->OpenDbIni("rootfolders", GROUP_ROOTFOLDERS);
+        roots->WriteString("rootfolders", "directimgimport", root);
+        roots->UpdateFile();
+    }
+    // Chooses Folder in the folder item's dialog; whether the dialog stayed open.
+    const auto choose = [&](const std::string& Folder) {
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Folder));
+            static_cast<QDialog*>(dialog)->accept();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) static_cast<QDialog*>(dialog)->reject();
+        });
+        Item("ImportFilesSetPathItem")->trigger();
+        return stayedOpen;
+    };
+    EXPECT_TRUE(choose(outside));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(outside + "\r\n\r\n" + GetLangStr(2059), boxes.front());
+    TIniFile user(settings->GetUserIniFileName());
+    EXPECT_EQ("", user.ReadString("ImportExport", "ImportFilesPath", ""));
+    EXPECT_FALSE(choose(inside));
+    EXPECT_EQ(1u, boxes.size()) << boxes.back();
+    EXPECT_EQ(inside, TIniFile(settings->GetUserIniFileName()).ReadString("ImportExport", "ImportFilesPath", ""));
 }
 
 // The question names the folder the files really come from: a link of the user's own leads to
