@@ -154,6 +154,8 @@ bool TXrayManager::RunDbConfigurationDialog()
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }
+    // Modules installed or changed meanwhile are what the new configuration may name.
+    cache_->Refresh(host_.Settings().MxDriverPath);
     Initialize();
     return true;
 }

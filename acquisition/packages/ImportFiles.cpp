@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -63,6 +65,85 @@ void RefuseAnotherUsersHome(const std::string& Path, const std::string& Shown)
         }
         if (folder == folder.root_path()) break;
     }
+}
+
+// Whether someone other than this user (or the administrator) may rename or replace the entry
+// Child of the folder Parent: Parent is another user's, or others may write it, unless the sticky
+// bit keeps them from entries they do not own and Child is this user's or the administrator's.
+bool OthersMayReplace(const struct stat& Parent, const struct stat& Child)
+{
+    const uid_t me = ::geteuid();
+    const auto trusted = [me](uid_t Owner) { return Owner == me || Owner == 0; };
+    if (!trusted(Parent.st_uid)) return true;
+    if ((Parent.st_mode & (S_IWGRP | S_IWOTH)) == 0) return false;
+    return (Parent.st_mode & S_ISVTX) == 0 || !trusted(Child.st_uid);
+}
+
+// Opens Folder one name at a time from the root, each name without following a link, and raises
+// when a folder on the way lets another user replace the name that follows: the folder opened
+// could then be one that user chose. A link is followed only from a folder nobody else can
+// change (the system's own links, or one this user made), and its target is walked with the same
+// checks; "." and ".." are taken as they are met.
+TUniqueFd OpenFolderOnSafeWay(const std::string& Folder)
+{
+    namespace fs = std::filesystem;
+    constexpr int MaxLinks = 40;
+    const auto fail = [&Folder](const std::string& Why) {
+        return Exception(Format(GetLangStr(1367), Folder) + ": " + Why);
+    };
+    struct TStep {
+        TUniqueFd Fd;
+        struct stat St {};
+        fs::path Path;
+    };
+    // The folders walked, the root first: ".." goes back to the one before.
+    std::vector<TStep> walked;
+    const auto enterRoot = [&] {
+        walked.clear();
+        TStep root{TUniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}, "/"};
+        if (!root.Fd.Valid() || ::fstat(root.Fd.Get(), &root.St) != 0) throw fail(SysErrorMessage(errno));
+        walked.push_back(std::move(root));
+    };
+    enterRoot();
+    const fs::path start = fs::absolute(fs::path(Folder));
+    std::deque<std::string> names;
+    for (const fs::path& part : start.relative_path()) names.push_back(part.string());
+    int links = 0;
+    while (!names.empty()) {
+        const std::string name = names.front();
+        names.pop_front();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (walked.size() > 1) walked.pop_back();
+            continue;
+        }
+        const TStep& here = walked.back();
+        const fs::path reached = here.Path / name;
+        struct stat st {};
+        if (::fstatat(here.Fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw fail(SysErrorMessage(errno));
+        if (OthersMayReplace(here.St, st))
+            throw Exception(Format("The direct import folder %s lies in the folder %s, which another user can change",
+                                   Folder, here.Path.string()));
+        if (S_ISLNK(st.st_mode)) {
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length = ::readlinkat(here.Fd.Get(), name.c_str(), target.data(), target.size());
+            if (length <= 0 || ++links > MaxLinks) throw fail(SysErrorMessage(length <= 0 ? errno : ELOOP));
+            target.resize(static_cast<size_t>(length));
+            const fs::path to(target);
+            std::vector<std::string> parts;
+            for (const fs::path& part : to.relative_path()) parts.push_back(part.string());
+            names.insert(names.begin(), parts.begin(), parts.end());
+            if (to.is_absolute()) enterRoot();
+            continue;
+        }
+        TStep next{TUniqueFd(::openat(here.Fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+                   {}, reached};
+        if (!next.Fd.Valid() || ::fstat(next.Fd.Get(), &next.St) != 0) throw fail(SysErrorMessage(errno));
+        // What was opened is what was checked: a name swapped in between is refused.
+        if (next.St.st_dev != st.st_dev || next.St.st_ino != st.st_ino) throw fail(SysErrorMessage(EAGAIN));
+        walked.push_back(std::move(next));
+    }
+    return std::move(walked.back().Fd);
 }
 
 // A file the import may take and delete: this user's own, or one the practice's group may write.
@@ -193,8 +274,15 @@ std::string TImportFileFromDrive::MakeOwnFolder()
 
 void TImportFileFromDrive::CheckFolder(const std::string& Folder)
 {
-    const TUniqueFd fd(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Valid()) RefuseAnotherUsersHome(OpenedFolderPath(fd.Get()), Folder);
+    if (!DirectoryExists(Folder)) return;
+    const TUniqueFd fd = OpenFolderOnSafeWay(Folder);
+    RefuseAnotherUsersHome(OpenedFolderPath(fd.Get()), Folder);
+}
+
+std::string TImportFileFromDrive::OpenedFolder() const
+{
+    const std::string opened = folderFd_.Valid() ? OpenedFolderPath(folderFd_.Get()) : std::string();
+    return opened.empty() ? folder_ : opened;
 }
 
 void TImportFileFromDrive::SetFolder(const std::string& Folder)
@@ -226,8 +314,7 @@ void TImportFileFromDrive::Open()
 {
     if (folder_.empty()) throw Exception(GetLangStr(1366));
     if (!DirectoryExists(folder_)) throw Exception(Format(GetLangStr(1367), folder_));
-    TUniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.Valid()) throw Exception(Format(GetLangStr(1367), folder_) + ": " + SysErrorMessage(errno));
+    TUniqueFd folder = OpenFolderOnSafeWay(folder_);
     RefuseAnotherUsersHome(OpenedFolderPath(folder.Get()), folder_);
     folderFd_ = std::move(folder);
     currentFolder_ = IncludeTrailingPathDelimiter(folder_);
@@ -391,6 +478,15 @@ void TImportFileFromDrive::Rescan()
     }
     if (!pending_.empty() && !lookTimer_.isActive()) lookTimer_.start(LookIntervalMs);
     if (changed) NotifyChanged();
+}
+
+void TImportFileFromDrive::LookAgain(const TFileDbItem& Item)
+{
+    const TLook look = LookAt(Item);
+    RemoveItem(Item.Path);
+    const auto lockedSince = look.Locked ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    pending_[Item.Name] = {look, lockedSince};
+    if (!lookTimer_.isActive()) lookTimer_.start(LookIntervalMs);
 }
 
 void TImportFileFromDrive::NotifyChanged()

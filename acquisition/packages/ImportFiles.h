@@ -10,9 +10,12 @@
 // stays locked is given up after LockedFileWaitMs and looked at again after the next change.
 //
 // The folder is opened once on activation and every file is listed, read and deleted through it,
-// so that a folder renamed or replaced meanwhile does not change where files come from. Files are
-// taken from no folder in another user's home, and only when they are this user's own or the
-// practice's group may write them; only the file that was read is deleted.
+// so that a folder renamed or replaced meanwhile does not change where files come from. It is
+// opened one name at a time from the root, never through a link another user could have put
+// there: a folder below one that another user can change is refused, as that user could swap it
+// for any folder of this user's. Files are taken from no folder in another user's home, and only
+// when they are this user's own or the practice's group may write them; only the file that was
+// read is deleted.
 #pragma once
 
 #include <sys/types.h>
@@ -108,9 +111,12 @@ public:
     static std::string OwnFolder();
     // OwnFolder, made when missing; empty when it cannot be made.
     static std::string MakeOwnFolder();
-    // Raises when files may not be taken from Folder: it is the home folder of another user or
-    // lies in one. A folder that does not exist passes.
+    // Raises when files may not be taken from Folder: a folder on its way can be changed by
+    // another user, or it is the home folder of another user or lies in one. A folder that does
+    // not exist passes.
     static void CheckFolder(const std::string& Folder);
+    // The folder opened, as the system names it now; the configured one while none is open.
+    std::string OpenedFolder() const;
 
     // Takes effect at the next activation; an active watcher of another folder stops.
     void SetFolder(const std::string& Folder);
@@ -146,6 +152,10 @@ public:
     // The file that Item's name holds now; Locked when it is gone, no regular file, or someone
     // holds a lock on it.
     TLook LookAt(const TFileDbItem& Item) const;
+
+    // Forgets the listed Item, whose file changed or is locked, and lists it again once it stays
+    // still.
+    void LookAgain(const TFileDbItem& Item);
 
     // Reads the folder again: files gone are removed, files still and unlocked are added; files
     // not yet still are looked at again after LookIntervalMs. OnChanged when the list changed.

@@ -48,11 +48,13 @@ public:
                                                             int32_t FilterIndex, const std::string& RootFolder,
                                                             const std::string& InitialFolder) = 0;
     virtual void RepaintMainWindow() = 0;
-    // Values of the settings file "folders" and the root folders configured by name.
+    // Values of the settings file "folders".
     virtual std::string ReadFoldersSetting(const std::string& Section, const std::string& Name,
                                            const std::string& Default) = 0;
     virtual void WriteFoldersSetting(const std::string& Section, const std::string& Name,
                                      const std::string& Value) = 0;
+    // The root folder the practice gives the dialogs of an import or export function (Name: its
+    // key of the root folder settings); empty: no confinement.
     virtual std::string ConfiguredRootFolder(const std::string& Name) = 0;
     virtual void ClearStatusText() = 0;
 

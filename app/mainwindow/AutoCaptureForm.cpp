@@ -281,12 +281,13 @@ void TAutoCaptureForm::ShowImage(HGLOBAL Handle, int32_t Size, bool IsJpeg, cons
 bool TAutoCaptureForm::SavePending()
 {
     if (pending_ == nullptr) return true;
-    // The program's store asks "Unable to save, retry?" itself while the write fails; when the
-    // user gives up there, the picture is given up as if saved.
+    // The program's store asks "Unable to save, retry?" itself while the write fails. A picture
+    // it could not store stays here and in the camera: only a stored one may be deleted there.
     HGLOBAL copy = CopyGlobalMem(pending_);
     if (copy == nullptr) return false;
-    InsertPhotoFromDib(store_, copy, pendingJpeg_ ? StoredFormatJpeg : StoredFormatDib2, AutoCapturePocketIndex,
-                       photo_->CreatedTime, {}, {});
+    if (!InsertPhotoFromDib(store_, copy, pendingJpeg_ ? StoredFormatJpeg : StoredFormatDib2, AutoCapturePocketIndex,
+                            photo_->CreatedTime, {}, {}))
+        return false;
     DropPending(true);
     return true;
 }
@@ -320,7 +321,8 @@ bool TAutoCaptureForm::CloseQuery()
                                               {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, 0);
     if (answer == mrYes) return SavePending();
     if (answer != mrNo) return false;
-    DropPending(true);
+    // Not saved: the camera keeps the picture.
+    DropPending(false);
     return true;
 }
 

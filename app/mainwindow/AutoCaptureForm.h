@@ -1,7 +1,8 @@
 // The modal window that takes the pictures of the image device the main window connected, one at
 // a time: each picture is transferred, shown, then stored as a new image of the open patient or
-// dropped, optionally deleting it in the camera ("ImportExport"/"AutoImportDeleteMode" of the
-// user's program ini: 0 keep, 1 delete, 2 ask). Main thread only.
+// dropped. A picture stored, or one the user deletes, is deleted in the camera as the mode says
+// ("ImportExport"/"AutoImportDeleteMode" of the user's program ini: 0 keep, 1 delete, 2 ask);
+// one that was not stored stays there otherwise. Main thread only.
 //
 // The devices here announce no new pictures of their own: "Take new" (F8) makes the picture and
 // transfers it at once (a camera takes a new picture; a scanner scans).
@@ -65,8 +66,9 @@ private:
     bool CloseQuery();
     void Transfer(const TWiaItem& Item);
     void ShowImage(HGLOBAL Handle, int32_t Size, bool IsJpeg, const TWiaItem& Item);
-    // Stores the pending image (the store asks to retry a failed write); false when no copy of it
-    // could be made, which keeps it pending.
+    // Stores the pending image (the store asks to retry a failed write), then drops it, deleting
+    // it in the camera as the mode says; false when it was not stored, which keeps it pending
+    // and in the camera.
     bool SavePending();
     void DropPending(bool AutoDelete);
     void UpdateCountPanel();

@@ -4,14 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QThread>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -19,6 +18,7 @@
 #include "acquisition/sivision/SiVisionPedal.h"
 #include "app/mainwindow/AutoImport.h"
 #include "acquisition/XrayManager.h"
+#include "acquisition/ct/RootFolders.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "app/configlink/ObConfigLink.h"
 #include "app/core/StartupGlobals.h"
@@ -40,6 +40,7 @@
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/DentistData.h"
+#include "model/ui/ObFileDialog.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
@@ -177,6 +178,10 @@ public:
         return false;
     }
     int32_t CurrentClinicID() override { return owner_.window_.CurrentClinic().ClinicID; }
+    std::string CurrentPatientKey() override
+    {
+        return std::to_string(CurrentClinicID()) + ":" + owner_.window_.CurrentPatient().PatientID;
+    }
     std::string PatientCaption() override
     {
         const TPatientData& patient = owner_.window_.CurrentPatient();
@@ -198,7 +203,6 @@ public:
     {
         return InsertPhotoFromDib(owner_.window_.ImageHost(), Image, Kind, 0, Created, {}, {});
     }
-    bool KeepCopy(const std::string&) override { return false; }
     TDirectImportSettings ReadSettings() override
     {
         TDirectImportSettings settings;
@@ -220,12 +224,16 @@ public:
         user.UpdateFile();
     }
     void WriteAutomatic(bool Automatic) override { owner_.commands_->WriteImportFilesAutomatic(Automatic); }
+    // Kept inside the root folder the practice gives the choice of this folder.
     std::optional<std::string> ChooseFolder(const std::string& Start) override
     {
-        const QString chosen = QFileDialog::getExistingDirectory(&owner_.window_, "Select Direct Import folder",
-                                                                 QString::fromStdString(Start));
-        if (chosen.isEmpty()) return std::nullopt;
-        return chosen.toStdString();
+        const std::unique_ptr<TObFileDialog> dialog = TObFileDialog::Create(false);
+        dialog->SetTitle("Select Direct Import folder");
+        dialog->SetRootFolder(ReadRootFolder("directimgimport"));
+        dialog->SetInitialDir(Start);
+        dialog->Options = uint8_t(TObFileDialogOption::Folder);
+        if (!dialog->Execute(nullptr) || dialog->GetFileName().empty()) return std::nullopt;
+        return dialog->GetFileName();
     }
     void ShowButtonState(const std::string& Hint, bool Automatic) override
     {
@@ -237,7 +245,12 @@ public:
     }
     void PostImportMessage() override { owner_.PostImportMessage(); }
     void ShowErrorBox(const std::string& Text) override { ShowAppErrorBoxActive(Text); }
-    void Pause(int32_t Milliseconds) override { QThread::msleep(static_cast<unsigned long>(Milliseconds)); }
+    void ShowProgress(int32_t Done, int32_t Total) override
+    {
+        TMainStatusBarManager& bar = owner_.window_.StatusBarManager();
+        bar.StartProgress(0, std::max(Total, 1), Total > 0 ? Done : 0);
+        bar.SetStatusText(Total > 0 ? Format(GetLangStr(1360), Format("%d/%d", Done, Total)) : std::string());
+    }
 
 private:
     TObWindowComponents& owner_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "acquisition/ct/RootFolders.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/MainMessageBoxes.h"
@@ -87,7 +88,10 @@ public:
         folders->WriteString(Section, Name, Value);
         folders->UpdateFile();
     }
-    std::string ConfiguredRootFolder(const std::string& Name) override { return ReadFoldersSetting("RootFolders", Name, ""); }
+    std::string ConfiguredRootFolder(const std::string& Name) override
+    {
+        return ObSettingsMgr != nullptr ? ReadRootFolder(Name) : std::string();
+    }
     void ClearStatusText() override { window_.StatusBarManager().SetStatusText(""); }
 
     bool IsStatusViewShown() override { return StatusViewPage() != 0; }

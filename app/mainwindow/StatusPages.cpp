@@ -926,7 +926,8 @@ bool TStatusPages::StartProgram(const std::string& Program, const std::vector<st
 std::optional<std::string> TStatusPages::ChooseImportFile(const std::string& Title)
 {
     const std::optional<TImportFileChoice> choice =
-        window_.ImageHost().SelectOpenFile(Title, "Any file (*.*)|*.*", 1, "importfiles", "");
+        window_.ImageHost().SelectOpenFile(Title, "Any file (*.*)|*.*", 1,
+                                           window_.ImageHost().ConfiguredRootFolder("importfiles"), "");
     if (!choice || choice->FileName.empty()) return std::nullopt;
     return choice->FileName;
 }

@@ -13,10 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "acquisition/packages/ImportFiles.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -370,6 +372,105 @@ TEST_F(ImportFilesTest, FilesAreReadAndDeletedInTheOpenedFolderOnly)
     import.SetActive(false);
     fs::remove(folder.Path());
     fs::rename(moved, folder.Path());
+}
+
+// Which folders are opened: the way to the folder is walked one name at a time, and a folder on
+// it that another user can change refuses what lies below (the other user could swap it for any
+// folder). A link is followed only from a folder nobody else can change; the folder opened is the
+// one the link leads to. Other users' folders need root to be made.
+TEST(ImportFolderWayTest, AFolderBelowOneAnotherUserCanChangeIsRefused)
+{
+    testing::TestApp();
+    testing_support::ActivateEnglishGlobTexts();
+    constexpr uid_t Other = 61311;
+    const bool root = ::geteuid() == 0;
+    TTempFolder base("import-way");
+    const auto make = [&](const std::string& Name, mode_t Mode, uid_t Owner) {
+        const std::string path = base.PathOf(Name);
+        fs::create_directories(path);
+        EXPECT_EQ(0, ::chmod(path.c_str(), Mode));
+        if (Owner != ::geteuid()) {
+            EXPECT_EQ(0, ::chown(path.c_str(), Owner, Owner));
+        }
+        return path;
+    };
+    struct TCase {
+        const char* Name;
+        bool NeedsRoot;
+        std::function<std::string()> Make;  // the folder to open
+        std::string Refusal;                // empty: opened
+    };
+    const uid_t me = ::geteuid();
+    const TCase cases[] = {
+        {"own folders", false, [&] { return make("mine/in", 0755, me); }, ""},
+        {"below a folder others may write", false,
+         [&] {
+             make("open", 0777, me);
+             return make("open/in", 0755, me);
+         },
+         "lies in the folder " + base.PathOf("open") + ", which another user can change"},
+        {"below a sticky folder, the folder this user's", false,
+         [&] {
+             make("sticky", 01777, me);
+             return make("sticky/in", 0755, me);
+         },
+         ""},
+        {"below a sticky folder, the folder another user's", true,
+         [&] {
+             make("sticky2", 01777, me);
+             return make("sticky2/in", 0777, Other);
+         },
+         "lies in the folder " + base.PathOf("sticky2") + ", which another user can change"},
+        {"below another user's folder", true,
+         [&] {
+             make("theirs", 0755, Other);
+             return make("theirs/in", 0755, Other);
+         },
+         "lies in the folder " + base.PathOf("theirs") + ", which another user can change"},
+        {"through a link of this user's own", false,
+         [&] {
+             make("target/in", 0755, me);
+             fs::create_directory_symlink(base.PathOf("target/in"), base.PathOf("link"));
+             return base.PathOf("link");
+         },
+         ""},
+        {"through a link in another user's folder", true,
+         [&] {
+             make("target2", 0755, me);
+             make("theirs2", 0755, Other);
+             fs::create_directory_symlink(base.PathOf("target2"), base.PathOf("theirs2/link"));
+             return base.PathOf("theirs2/link");
+         },
+         "lies in the folder " + base.PathOf("theirs2") + ", which another user can change"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.NeedsRoot && !root) continue;
+        const std::string folder = c.Make();
+        TImportFileFromDrive import;
+        import.SetFolder(folder);
+        std::string refused;
+        try {
+            import.SetActive(true);
+        } catch (const Exception& e) {
+            refused = e.Message;
+        }
+        std::string checked;
+        try {
+            TImportFileFromDrive::CheckFolder(folder);
+        } catch (const Exception& e) {
+            checked = e.Message;
+        }
+        if (c.Refusal.empty()) {
+            EXPECT_EQ("", refused);
+            EXPECT_EQ("", checked);
+            EXPECT_EQ(fs::canonical(folder).string(), import.OpenedFolder());
+        } else {
+            EXPECT_NE(std::string::npos, refused.find(c.Refusal)) << refused;
+            EXPECT_EQ(refused, checked);
+            EXPECT_FALSE(import.Active());
+        }
+    }
 }
 
 }  // namespace

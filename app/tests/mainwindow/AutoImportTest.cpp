@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QRadioButton>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -205,8 +207,8 @@ TEST_F(AutoImportTest, TheConfiguredDeviceConnectingOpensTheCaptureWindow)
 }
 
 // A scan too small for the store's thumbnails cannot be stored: the store asks to retry, and
-// giving up there gives the picture up.
-TEST_F(AutoImportTest, AScanThatCannotBeStoredIsRetriedOnRequestAndThenGivenUp)
+// after giving up there the scan stays in the window until the user drops it.
+TEST_F(AutoImportTest, AScanThatCannotBeStoredIsRetriedOnRequestAndStaysUntilDropped)
 {
     UseResolution(25);
     StartWindow();
@@ -218,13 +220,76 @@ TEST_F(AutoImportTest, AScanThatCannotBeStoredIsRetriedOnRequestAndThenGivenUp)
         QTest::keyClick(&Form, Qt::Key_F8);
         ASSERT_TRUE(Form.HasPendingImage()) << FirstBox();
         QTest::keyClick(&Form, Qt::Key_Return);
+        EXPECT_TRUE(Form.HasPendingImage());
+        EXPECT_TRUE(Form.SaveBtn->isEnabled());
+        QTest::keyClick(&Form, Qt::Key_Space);
         EXPECT_FALSE(Form.HasPendingImage());
-        EXPECT_FALSE(Form.SaveBtn->isEnabled());
         QTest::keyClick(&Form, Qt::Key_Escape);
     })) << FirstBox();
     ASSERT_EQ(2u, boxes.size()) << FirstBox();
     for (const std::string& box : boxes) EXPECT_TRUE(box.ends_with(GetLangStr(1432))) << box;
     EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+// A camera (libgphoto2's "Directory Browse" serving a folder of the test's) in the delete mode
+// "Enabled": a picture the store cannot take stays in the camera and in the window, whatever the
+// retry question got; a stored one is deleted in the camera.
+TEST_F(AutoImportTest, ACameraPictureIsDeletedInTheCameraOnlyOnceItIsStored)
+{
+    testing_support::TTempFolder camera("camera");
+    const std::filesystem::path pictures = camera.Path() / "DCIM" / "100TEST";
+    std::filesystem::create_directories(pictures);
+    const auto jpeg = [&](const char* Name, const char* Size) {
+        const auto made = testing_support::RunToolCapture(
+            {"convert", "-size", Size, "gradient:black-white", "-quality", "90", (pictures / Name).string()});
+        EXPECT_EQ(0, made.ExitCode) << made.Output;
+        return pictures / Name;
+    };
+    // Too small for the store's thumbnails.
+    const std::filesystem::path tiny = jpeg("IMG_0001.JPG", "8x6");
+    const std::filesystem::path photo = jpeg("IMG_0002.JPG", "320x240");
+    StartWindow();
+    {
+        const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        computer->WriteBool("ImportExport", "AutoImportEnabled", true);
+        computer->WriteString("ImportExport", "AutoImportDevice", "Camera");
+        computer->WriteString("ImportExport", "AutoImportDeviceID",
+                              "gphoto2:Directory Browse@disk:" + camera.Path().string());
+        computer->UpdateFile();
+    }
+    RestartProgram();
+    OpenNewPatient("K24");
+    boxes.clear();
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) {
+        ASSERT_TRUE(Form.AutoDeleteButtons[1]->isChecked());
+        Form.ItemCreated("\\Root\\DCIM\\100TEST\\IMG_0001.JPG");
+        ASSERT_TRUE(Form.HasPendingImage()) << FirstBox();
+        answers = {mrNo};
+        QTest::keyClick(&Form, Qt::Key_Return);
+        EXPECT_TRUE(Form.HasPendingImage());
+        EXPECT_TRUE(std::filesystem::exists(tiny)) << "deleted in the camera, not stored";
+        // The next picture waits for the one not stored; the store is asked again.
+        answers = {mrNo};
+        Form.ItemCreated("\\Root\\DCIM\\100TEST\\IMG_0002.JPG");
+        EXPECT_TRUE(std::filesystem::exists(tiny));
+        EXPECT_TRUE(std::filesystem::exists(photo));
+        // Closing without saving gives the window's picture up; the camera keeps it.
+        answers = {mrNo};
+        QTest::keyClick(&Form, Qt::Key_Escape);
+    })) << FirstBox();
+    EXPECT_TRUE(std::filesystem::exists(tiny));
+    EXPECT_EQ(0, window->PhotoList()->Count());
+
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) {
+        Form.ItemCreated("\\Root\\DCIM\\100TEST\\IMG_0002.JPG");
+        ASSERT_TRUE(Form.HasPendingImage()) << FirstBox();
+        QTest::keyClick(&Form, Qt::Key_Return);
+        EXPECT_FALSE(Form.HasPendingImage()) << FirstBox();
+        QTest::keyClick(&Form, Qt::Key_Escape);
+    })) << FirstBox();
+    EXPECT_EQ(1, window->PhotoList()->Count());
+    EXPECT_FALSE(std::filesystem::exists(photo)) << "stored, then deleted in the camera";
+    EXPECT_TRUE(std::filesystem::exists(tiny));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Direct import from a watched folder: real files in a real folder, the folder watched through
 // the file system's notification, and a host that stores the images and records what it was asked.
+// A batch runs on the event loop: the tests let it run until it has ended.
 #include "app/mainwindow/DirectImport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ public:
     bool HasXrayInputForm() override { return InputForm; }
     bool IsMeasureToolBoxOpen() override { return false; }
     int32_t CurrentClinicID() override { return 3; }
+    std::string CurrentPatientKey() override { return PatientKey; }
     std::string PatientCaption() override { return "Berg (P7)"; }
     bool Confirm(const std::string& Text) override
     {
@@ -46,6 +48,7 @@ public:
     }
     bool InsertPhoto(HGLOBAL& Image, int32_t, TDateTime Created) override
     {
+        if (BeforeStore) BeforeStore();
         StoredCreated.push_back(Created);
         // What the store sees: the source must still be there while the image is being stored.
         const std::string source = Current;
@@ -55,11 +58,6 @@ public:
         GlobalFree(Image);
         Image = nullptr;
         return StoreSucceeds;
-    }
-    bool KeepCopy(const std::string& FileName) override
-    {
-        Kept.push_back(std::filesystem::path(FileName).filename().string());
-        return KeepSucceeds;
     }
     TDirectImportSettings ReadSettings() override { return Settings; }
     void WriteImportPath(const std::string& Path) override { Settings.Path = Path; }
@@ -73,26 +71,24 @@ public:
     void ShowButtonState(const std::string& Hint, bool) override { ButtonHint = Hint; }
     void PostImportMessage() override { ++Posted; }
     void ShowErrorBox(const std::string& Text) override { Errors.push_back(Text); }
-    void Pause(int32_t) override
-    {
-        ++Pauses;
-        if (WhilePausing) WhilePausing();
-    }
+    void ShowProgress(int32_t Done, int32_t Total) override { Progress.emplace_back(Done, Total); }
 
     bool PatientOpen = true, Allowed = true, ModalOpen = false, InputForm = false;
-    bool Answer = true, StoreSucceeds = true, KeepSucceeds = true;
+    bool Answer = true, StoreSucceeds = true;
+    std::string PatientKey = "3:P7";
     TDirectImportSettings Settings;
     std::optional<std::string> Chosen;
     std::string DialogStart;
     std::string Current;  // the file being imported, as the test follows it
-    std::vector<std::string> Questions, Stored, Kept, Errors;
+    std::vector<std::string> Questions, Stored, Errors;
+    std::vector<std::pair<int32_t, int32_t>> Progress;
     std::vector<std::vector<uint32_t>> StoredPixels;
     std::vector<TDateTime> StoredCreated;
     std::vector<int32_t> Handed;
     double HandedPixelSize = 0;
     std::string ButtonHint;
-    int FolderDialogs = 0, Posted = 0, Pauses = 0;
-    std::function<void()> WhilePausing;
+    int FolderDialogs = 0, Posted = 0;
+    std::function<void()> BeforeStore;
 };
 
 class DirectImportTest : public ::testing::Test {
@@ -106,6 +102,7 @@ protected:
     }
     void SetUp() override
     {
+        testing::TestApp();
         // The program's own import folder, in the user's data folder.
         host.Settings.Path = Folder();
         host.Settings.Automatic = true;
@@ -136,6 +133,18 @@ std::vector<std::string> NamesIn(const std::string& Folder)
     return names;
 }
 
+// Lets the batch an import started run to its end.
+void Finish(TDirectImport& Import)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Import.Importing(); }, 20000));
+}
+
+void ImportAll(TDirectImport& Import)
+{
+    Import.ImportFromFolder();
+    Finish(Import);
+}
+
 // The watcher lists a file that came while watching once two looks in a row find it still.
 void ListNewFiles(TDirectImport& Import)
 {
@@ -157,7 +166,7 @@ TEST_F(DirectImportTest, FilesAreStoredLastFirstAndDeletedOnlyAfterTheirStore)
     import.ApplyDirectImportSettings();
     ASSERT_TRUE(import.Watcher().Active());
     // The host records the file the store works on through the watcher's item list.
-    host.WhilePausing = [&] {
+    host.BeforeStore = [&] {
         for (int32_t i = import.Watcher().GetCount() - 1; i >= 0; --i)
             if (FileExists(import.Watcher().GetItem(i).Path)) {
                 host.Current = import.Watcher().GetItem(i).Path;
@@ -165,10 +174,14 @@ TEST_F(DirectImportTest, FilesAreStoredLastFirstAndDeletedOnlyAfterTheirStore)
             }
     };
     import.ImportFromFolder();
+    EXPECT_TRUE(import.Importing());
+    EXPECT_TRUE(host.Stored.empty()) << "a batch runs on the event loop, one file a turn";
+    Finish(import);
     EXPECT_EQ((std::vector<std::string>{"c.bmp", "b.bmp", "a.bmp"}), host.Stored);
     EXPECT_TRUE(NamesIn(Folder()).empty());
     EXPECT_TRUE(host.Questions.empty()) << "automatic mode asks nothing";
     EXPECT_EQ("Direct import (" + Folder() + ")", host.ButtonHint);
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 0}}), host.Progress);
 }
 
 TEST_F(DirectImportTest, AFileTheStoreRefusedOrThatIsNoImageStays)
@@ -180,7 +193,7 @@ TEST_F(DirectImportTest, AFileTheStoreRefusedOrThatIsNoImageStays)
     host.StoreSucceeds = false;
     TDirectImport import(host);
     import.ApplyDirectImportSettings();
-    import.ImportFromFolder();
+    ImportAll(import);
     EXPECT_EQ((std::vector<std::string>{"broken.bmp", "good.bmp"}), NamesIn(Folder()));
     EXPECT_EQ(1u, host.Stored.size());
     ASSERT_EQ(1u, host.Errors.size());
@@ -190,7 +203,7 @@ TEST_F(DirectImportTest, AFileTheStoreRefusedOrThatIsNoImageStays)
 
     // The broken file is marked: a later import skips it without a second report.
     host.StoreSucceeds = true;
-    import.ImportFromFolder();
+    ImportAll(import);
     EXPECT_EQ((std::vector<std::string>{"broken.bmp"}), NamesIn(Folder()));
     EXPECT_EQ(1u, host.Errors.size());
 }
@@ -201,42 +214,80 @@ TEST_F(DirectImportTest, AFileStillBeingWrittenIsSkippedUntilItStaysStill)
     WriteImage("writing.bmp");
     TDirectImport import(host);
     import.ApplyDirectImportSettings();
-    // The device keeps appending to "writing.bmp" for as long as the import looks at it.
-    host.WhilePausing = [&] {
-        if (FileExists(File("writing.bmp"))) std::ofstream(File("writing.bmp"), std::ios::app) << "x";
-    };
+    // The device appends to "writing.bmp" after the batch's first look at it.
     import.ImportFromFolder();
+    std::ofstream(File("writing.bmp"), std::ios::app) << "x";
+    Finish(import);
     EXPECT_EQ((std::vector<std::string>{"writing.bmp"}), NamesIn(Folder()));
     EXPECT_TRUE(Logged(core, "Cannot import locked file (" + File("writing.bmp") + "): "));
     EXPECT_EQ(1u, host.Stored.size());
 
-    // Once the writer is done, the next import takes it.
-    host.WhilePausing = nullptr;
-    import.Watcher().SetActive(true);
-    import.ImportFromFolder();
+    // Once the writer is done, the watcher lists it again and it is imported by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Stored.size() == 2 && !import.Importing(); }, 20000));
     EXPECT_TRUE(NamesIn(Folder()).empty());
 }
 
-TEST_F(DirectImportTest, AnOpenInputFormGetsTheImageAndTheFileGoesOnlyWithAKeptCopy)
+// The form has the image for its patient and asks before it is given up: a file left in the
+// folder would be imported again, for whichever patient is open then.
+TEST_F(DirectImportTest, AnOpenInputFormGetsTheImageAndTheFileGoes)
 {
     WriteImage("one.bmp");
     host.InputForm = true;
-    host.KeepSucceeds = false;
     TDirectImport import(host);
     import.ApplyDirectImportSettings();
-    import.ImportFromFolder();
+    ImportAll(import);
     EXPECT_EQ((std::vector<int32_t>{2}), host.Handed);
     EXPECT_DOUBLE_EQ(25.0, host.HandedPixelSize);
-    EXPECT_EQ((std::vector<std::string>{"one.bmp"}), NamesIn(Folder())) << "no copy kept: the source stays";
-    import.ImportFromFolder();
-    EXPECT_EQ(1u, host.Handed.size()) << "the form has it already";
+    EXPECT_TRUE(NamesIn(Folder()).empty());
+    ImportAll(import);
+    EXPECT_EQ(1u, host.Handed.size()) << "handed over once";
+    EXPECT_TRUE(host.Stored.empty());
+}
 
-    WriteImage("two.bmp");
-    host.KeepSucceeds = true;
-    ListNewFiles(import);
+// A batch imports for the patient it was started for: once another patient is open (or the form
+// opened or closed), the files left are neither imported nor offered again by themselves.
+TEST_F(DirectImportTest, ABatchEndsWhenThePatientChangesAndLeavesTheRestAside)
+{
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) WriteImage(name);
+    TDirectImport import(host);
+    import.ApplyDirectImportSettings();
+    host.BeforeStore = [&] { host.PatientKey = "3:P8"; };
+    ImportAll(import);
+    EXPECT_EQ(1u, host.Stored.size());
+    EXPECT_EQ((std::vector<std::string>{"a.bmp", "b.bmp"}), NamesIn(Folder())) << "the last one first";
+    host.BeforeStore = nullptr;
+    // The next patient opened: the watch starts anew and takes nothing by itself.
+    host.PatientOpen = false;
+    import.ApplyDirectImportSettings();
+    host.PatientOpen = true;
+    import.ApplyDirectImportSettings();
+    import.OnImportMessage();
+    Finish(import);
+    EXPECT_EQ(1u, host.Stored.size());
+    // The user asks for them with the button.
+    import.DirectImportBtnClick();
+    Finish(import);
+    EXPECT_EQ(3u, host.Stored.size());
+    EXPECT_TRUE(NamesIn(Folder()).empty());
+}
+
+// A batch waits while another dialog is open, and goes on with the window's message after it.
+TEST_F(DirectImportTest, ABatchWaitsWhileADialogIsOpen)
+{
+    for (const char* name : {"a.bmp", "b.bmp"}) WriteImage(name);
+    TDirectImport import(host);
+    import.ApplyDirectImportSettings();
+    host.BeforeStore = [&] { host.ModalOpen = true; };
     import.ImportFromFolder();
-    EXPECT_EQ((std::vector<std::string>{"one.bmp", "two.bmp"}), host.Kept);
-    EXPECT_EQ((std::vector<std::string>{"one.bmp"}), NamesIn(Folder()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Stored.size() == 1; }, 20000));
+    QTest::qWait(300);
+    EXPECT_EQ(1u, host.Stored.size());
+    EXPECT_TRUE(import.Importing());
+    host.ModalOpen = false;
+    host.BeforeStore = nullptr;
+    import.OnImportMessage();
+    Finish(import);
+    EXPECT_EQ(2u, host.Stored.size());
 }
 
 TEST_F(DirectImportTest, ManualModeAsksFirstAndNoLeavesEveryFile)
@@ -256,7 +307,9 @@ TEST_F(DirectImportTest, ManualModeAsksFirstAndNoLeavesEveryFile)
 
     host.Answer = true;
     import.DirectImportBtnClick();
+    Finish(import);
     EXPECT_TRUE(NamesIn(Folder()).empty());
+    EXPECT_FALSE(import.Watcher().Active());
 }
 
 TEST_F(DirectImportTest, WithoutAFolderTheUserIsAskedAndCancellingEndsSilently)
@@ -275,7 +328,7 @@ TEST_F(DirectImportTest, WithoutAFolderTheUserIsAskedAndCancellingEndsSilently)
 
     WriteImage("a.bmp");
     host.Chosen = Folder();
-    import.ImportFromFolder();
+    ImportAll(import);
     EXPECT_EQ(Folder(), host.Settings.Path) << "the chosen folder is written";
     EXPECT_TRUE(NamesIn(Folder()).empty());
 }
@@ -306,6 +359,7 @@ TEST_F(DirectImportTest, InAFolderTheProgramDidNotMakeTheUserIsAskedFirstAlsoInA
     // Listing the new file starts its import while watching.
     ListNewFiles(import);
     import.OnImportMessage();
+    Finish(import);
     ASSERT_EQ(2u, host.Questions.size());
     EXPECT_EQ(0u, host.Questions[1].find("Import (and delete) 1 images")) << host.Questions[1];
     EXPECT_EQ((std::vector<std::string>{"a.bmp", "b.bmp"}), NamesIn(other));
@@ -337,7 +391,7 @@ TEST_F(DirectImportTest, FilesComeFromTheOpenedFolderEvenWhenAnotherTakesItsName
 
     std::filesystem::rename(watched, moved);
     std::filesystem::create_directory_symlink(other, watched);
-    import.ImportFromFolder();
+    ImportAll(import);
     ASSERT_EQ(1u, host.StoredPixels.size()) << (host.Errors.empty() ? "" : host.Errors[0]);
     EXPECT_EQ(watchedPixels, host.StoredPixels[0]);
     EXPECT_TRUE(NamesIn(moved).empty()) << "the imported file is deleted where it was";
@@ -346,7 +400,6 @@ TEST_F(DirectImportTest, FilesComeFromTheOpenedFolderEvenWhenAnotherTakesItsName
 
 TEST_F(DirectImportTest, InAutomaticModeANewFileInTheFolderIsImportedByItself)
 {
-    testing::TestApp();
     TDirectImport import(host);
     import.ApplyDirectImportSettings();
     WriteImage("new.bmp");

@@ -1,9 +1,11 @@
 // The direct import as a user reaches it on the real main window with a real embedded database:
 // where its folder comes from, when it asks before deleting, and which folders and files it leaves
-// alone. Files are made by ImageMagick; isql-fb counts what was stored.
+// alone, and how a batch lets the window run. Files are made by ImageMagick; isql-fb counts what
+// was stored.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -15,15 +17,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/DirectImport.h"
+#include "app/mainwindow/ObWindowComponents.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/ToolRunner.h"
+#include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta {
 namespace {
@@ -154,6 +160,158 @@ TEST_F(DirectImportWindowTest, FilesOfOtherUsersAreTakenOnlyWhenThePracticesGrou
     std::sort(left.begin(), left.end());
     EXPECT_EQ((std::vector<std::string>{"c-kept.bmp", "d-link.bmp"}), left);
     EXPECT_TRUE(fs::exists(target));
+}
+
+// Two members of the practice: the victim's import folder lies below a folder of the other's.
+// The other replaces the import folder by a link to the victim's private folder; the victim asks
+// for the direct import and says yes. The folder is refused, as it is when it is chosen: nothing
+// private is stored or deleted.
+TEST_F(DirectImportWindowTest, AFolderBelowOneAnotherUserCanChangeIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "the other user's steps need root to act for them";
+    // The other user may pass through the test's folder, not change it.
+    ASSERT_EQ(0, ::chmod(temp.Path().c_str(), 0711));
+    const std::string theirs = temp.PathOf("theirs");
+    const std::string folder = theirs + "/import";
+    fs::create_directories(folder);
+    ASSERT_EQ(0, ::chown(theirs.c_str(), OtherUser, PracticeGroupId));
+    ASSERT_EQ(0, ::chown(folder.c_str(), OtherUser, PracticeGroupId));
+    const std::string mine = temp.PathOf("private");
+    fs::create_directories(mine);
+    ASSERT_EQ(0, ::chmod(mine.c_str(), 0700));
+    for (const char* name : {"letter.bmp", "x-ray.bmp"}) {
+        ASSERT_EQ(0, ::chmod(MakeBitmap(mine + "/" + name).c_str(), 0600));
+    }
+    const std::string refusal = "lies in the folder " + theirs + ", which another user can change";
+
+    StartWindow();
+    ChooseFolder(folder);
+    ASSERT_FALSE(boxes.empty()) << "the folder was taken";
+    EXPECT_NE(std::string::npos, boxes.back().find(refusal)) << boxes.back();
+    TIniFile user(settings->GetUserIniFileName());
+    EXPECT_EQ("", user.ReadString("ImportExport", "ImportFilesPath", "")) << "the refused folder is not kept";
+
+    // Set before (by hand, or by an older version); then the other user swaps the folder.
+    WriteImportSettings(folder, false);
+    RestartProgram();
+    const auto swap = testing_support::RunToolCapture(
+        {"setpriv", "--reuid=" + std::to_string(OtherUser), "--regid=" + std::to_string(PracticeGroupId),
+         "--clear-groups", "sh", "-c", "mv \"$1\" \"$1.old\" && ln -s \"$2\" \"$1\"", "swap", folder, mine});
+    ASSERT_EQ(0, swap.ExitCode) << swap.Output;
+    ASSERT_TRUE(fs::is_symlink(folder));
+    OpenNewPatient("K12");
+    boxes.clear();
+    answer = mrYes;
+    Item("DirectImportBtn")->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window->Components().DirectImport().Importing(); },
+                                   std::chrono::seconds(20)));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(std::string::npos, boxes.back().find(refusal)) << boxes.back();
+    EXPECT_FALSE(Asked()) << boxes.front();
+    EXPECT_TRUE(fs::exists(mine + "/letter.bmp"));
+    EXPECT_TRUE(fs::exists(mine + "/x-ray.bmp"));
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    EXPECT_EQ(std::vector<std::string>{"0"}, Rows("select count(*) from IMAGE;"));
+}
+
+// The practice may keep the choice of the folder inside a root folder: one outside it is refused
+// by the dialog, which stays open, and one inside is taken.
+TEST_F(DirectImportWindowTest, TheFolderDialogKeepsToItsRootFolder)
+{
+    const std::string root = temp.PathOf("devices");
+    const std::string inside = root + "/sensor";
+    const std::string outside = temp.PathOf("elsewhere");
+    fs::create_directories(inside);
+    fs::create_directories(outside);
+    StartWindow();
+    {
+        const std::unique_ptr<TCustomIniFile> roots = settings->OpenDbIni("rootfolders", GROUP_ROOTFOLDERS);
+        roots->WriteString("rootfolders", "directimgimport", root);
+        roots->UpdateFile();
+    }
+    // Chooses Folder in the folder item's dialog; whether the dialog stayed open.
+    const auto choose = [&](const std::string& Folder) {
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Folder));
+            static_cast<QDialog*>(dialog)->accept();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) static_cast<QDialog*>(dialog)->reject();
+        });
+        Item("ImportFilesSetPathItem")->trigger();
+        return stayedOpen;
+    };
+    EXPECT_TRUE(choose(outside));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(outside + "\r\n\r\n" + GetLangStr(2059), boxes.front());
+    TIniFile user(settings->GetUserIniFileName());
+    EXPECT_EQ("", user.ReadString("ImportExport", "ImportFilesPath", ""));
+    EXPECT_FALSE(choose(inside));
+    EXPECT_EQ(1u, boxes.size()) << boxes.back();
+    EXPECT_EQ(inside, TIniFile(settings->GetUserIniFileName()).ReadString("ImportExport", "ImportFilesPath", ""));
+}
+
+// The question names the folder the files really come from: a link of the user's own leads to
+// the device's folder, and that folder is named.
+TEST_F(DirectImportWindowTest, TheQuestionNamesTheRealFolder)
+{
+    const std::string device = temp.PathOf("device");
+    fs::create_directories(device);
+    const std::string link = temp.PathOf("scans");
+    fs::create_directory_symlink(device, link);
+    MakeBitmap(device + "/one.bmp");
+    StartWindow();
+    WriteImportSettings(link, false);
+    RestartProgram();
+    OpenNewPatient("K12");
+    answer = mrNo;
+    Item("DirectImportBtn")->trigger();
+    ASSERT_TRUE(Asked()) << FirstBox();
+    EXPECT_TRUE(boxes.back().ends_with("Folder: " + device)) << boxes.back();
+    EXPECT_TRUE(fs::exists(device + "/one.bmp"));
+}
+
+// A batch imports one file at a time and lets the window run in between: the button returns at
+// once, the status bar counts the files imported, and each file goes once its image is stored.
+TEST_F(DirectImportWindowTest, ABatchLetsTheWindowRunAndShowsItsProgress)
+{
+    StartWindow();
+    ChooseFolder("");
+    const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
+    ASSERT_TRUE(fs::is_directory(folder));
+    constexpr int Files = 6;
+    for (int i = 0; i < Files; ++i) MakeBitmap(folder + "/scan" + std::to_string(i) + ".bmp");
+    OpenNewPatient("K12");
+    answer = mrYes;
+    QLabel* status = window->StatusBarManager().StatusPanel();
+    // What the window showed each time it ran while the batch went on.
+    std::vector<std::pair<int, std::string>> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { seen.emplace_back(window->PhotoList()->Count(), status->text().toStdString()); });
+    watch.start(0);
+    Item("DirectImportBtn")->trigger();
+    EXPECT_TRUE(Asked());
+    EXPECT_LT(window->PhotoList()->Count(), Files) << "the button waited for the whole batch";
+    EXPECT_TRUE(window->Components().DirectImport().Importing());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window->Components().DirectImport().Importing(); },
+                                   std::chrono::seconds(60)))
+        << FirstBox();
+    watch.stop();
+    EXPECT_EQ(Files, window->PhotoList()->Count()) << FirstBox();
+    EXPECT_TRUE(fs::is_empty(folder));
+    std::set<std::string> shown;
+    bool ranBetweenFiles = false;
+    for (const auto& [count, text] : seen) {
+        if (count > 0 && count < Files) ranBetweenFiles = true;
+        if (!text.empty()) shown.insert(text);
+    }
+    EXPECT_TRUE(ranBetweenFiles);
+    for (int i = 1; i < Files; ++i)
+        EXPECT_EQ(1u, shown.count(Format(GetLangStr(1360), Format("%d/%d", i, Files)))) << i;
+    EXPECT_EQ("", status->text().toStdString()) << "the progress goes with the batch";
 }
 
 // The home folder of another user is no folder to import from and empty: it is refused when it is

@@ -15,6 +15,8 @@
 
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "imaging/codecs/DibCompression.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
 #include "platform/rtl/DateTime.h"
@@ -47,6 +49,43 @@ protected:
         return rows.size() == 1 ? rows.front() : "rows: " + std::to_string(rows.size());
     }
 };
+
+// The image import keeps to the root folder of the practice's root folder settings: a file outside
+// it is refused by the dialog, one inside is imported.
+TEST_F(ImageImportFlowTest, TheImportDialogKeepsToTheRootFolderOfTheSettings)
+{
+    StartWindow();
+    OpenPatient();
+    const std::string root = temp.PathOf("xrays");
+    fs::create_directories(root);
+    const std::string inside = MakeBitmap(root + "/scan.bmp");
+    const std::string outside = MakeBitmap(temp.PathOf("elsewhere.bmp"));
+    {
+        const std::unique_ptr<TCustomIniFile> roots = settings->OpenDbIni("rootfolders", GROUP_ROOTFOLDERS);
+        roots->WriteString("rootfolders", "xrayimport", root);
+        roots->UpdateFile();
+    }
+    // Chooses File in the import's dialog; whether the dialog stayed open.
+    const auto choose = [&](const std::string& File) {
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File));
+            static_cast<QDialog*>(dialog)->accept();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) static_cast<QDialog*>(dialog)->reject();
+        });
+        Item("ImportItem")->trigger();
+        return stayedOpen;
+    };
+    EXPECT_TRUE(choose(outside));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(outside + "\r\n\r\n" + GetLangStr(2059), boxes.front());
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    EXPECT_FALSE(choose(inside));
+    EXPECT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+}
 
 TEST_F(ImageImportFlowTest, TheImportDialogOffersEveryReadableTypeUntilTheUserPicksOne)
 {

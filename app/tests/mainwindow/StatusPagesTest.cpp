@@ -10,9 +10,12 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -440,6 +443,48 @@ TEST_F(StatusPagesTest, TheWindowTakesDesktopFilesOnTheFilePageAndTheCtPageOnlyW
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(temp.WriteFile("late.txt", "x")))});
     EXPECT_FALSE(DropOn(window.get(), data));
+}
+
+// The file page's import keeps the user in the root folder the practice gives it: a file there is
+// copied into the patient's folder and listed, one outside it is refused by the dialog and
+// nothing is copied.
+TEST_F(StatusPagesTest, TheFilePageImportTakesAFileOfItsRootFolderAndRefusesOthers)
+{
+    StartWithPatient();
+    const std::string root = temp.PathOf("practice files");
+    fs::create_directories(root);
+    const std::string letter = temp.WriteFile("practice files/letter.txt", "Dear colleague,\n");
+    const std::string outside = temp.WriteFile("elsewhere.txt", "not for the patient\n");
+    {
+        const std::unique_ptr<TCustomIniFile> roots = settings->OpenDbIni("rootfolders", GROUP_ROOTFOLDERS);
+        roots->WriteString("rootfolders", "importfiles", root);
+        roots->UpdateFile();
+    }
+    Trigger("SvFileDatabaseBtn");
+    const std::string folder = Pages().PatientFolder();
+    // Types Path into the import's file dialog and confirms it; the dialog is left with Cancel
+    // when it stays open.
+    const auto import = [&](const std::string& Path) {
+        QTimer::singleShot(0, [Path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
+            static_cast<QDialog*>(dialog)->accept();
+            if (dialog->isVisible()) static_cast<QDialog*>(dialog)->reject();
+        });
+        window->findChild<QPushButton*>("FDbImportBtn")->click();
+    };
+    import(letter);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_EQ("Dear colleague,\n", testing_support::ReadWholeFile(folder + "/letter.txt"));
+    ASSERT_EQ(1u, Pages().FilePage().Items().size());
+    EXPECT_EQ("letter.txt", Pages().FilePage().Items()[0].Name);
+
+    import(outside);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(outside + "\r\n\r\n" + GetLangStr(2059), boxes[0]);
+    EXPECT_FALSE(fs::exists(folder + "/elsewhere.txt"));
+    EXPECT_EQ(1u, Pages().FilePage().Items().size());
 }
 
 // The desktop's opener runs programs, scripts and desktop entries: the file page hands it only

@@ -253,8 +253,10 @@ TEST_F(WindowComponentsTest, InManualModeTheButtonAsksAndNoKeepsTheFiles)
 
     answer = mrYes;
     Item("DirectImportBtn")->trigger();
+    // The batch runs on the window's event loop.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1; }, std::chrono::seconds(20)))
+        << FirstBox();
     EXPECT_FALSE(fs::exists(one));
-    EXPECT_EQ(1, window->PhotoList()->Count());
 }
 
 TEST_F(WindowComponentsTest, TheCtPageStandsAtItsViewModeAndTheLinkAnswersForTheWindow)

@@ -44,6 +44,7 @@
 #include "app/core/StartupGlobals.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CtViewPage.h"
+#include "app/mainwindow/DirectImport.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
@@ -308,6 +309,28 @@ TEST_F(XrayInputFormTest, TheXraySettingsItemEditsTheStoredConfigurationAndReads
     EXPECT_TRUE(Xray().IsInformAvailable(0));
     EXPECT_FALSE(Xray().IsInformAvailable(1)) << "the configuration was not read again";
     EXPECT_FALSE(Item("NewPhoto2Btn")->isVisible());
+}
+
+// A module library put into the module folder while the hardware dialog is open is found once it
+// closes: the buttons whose combinations name it are X-ray buttons again.
+TEST_F(XrayInputFormTest, AModuleInstalledWhileTheHardwareDialogIsOpenIsFoundWhenItCloses)
+{
+    StartWorkstation("state:3");
+    ASSERT_TRUE(Xray().IsInformAvailable(0));
+    const std::string module = temp.PathOf("plugins") + "/MxProbe.so";
+    fs::rename(module, temp.PathOf("MxProbe.so"));
+    RestartProgram();
+    OpenNewPatient("X-2");
+    ASSERT_FALSE(Xray().IsInformAvailable(0)) << "the program started without the module";
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TXrayConfigSqlDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        fs::rename(temp.PathOf("MxProbe.so"), module);
+        dialog->CloseBtn->click();
+    });
+    Item("CfgXraySettingsItem")->trigger();
+    EXPECT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
+    EXPECT_TRUE(Item("NewPhoto1Btn")->isVisible());
 }
 
 // A combination given to the third button of the toolbar on the dialog's toolbars page is the
@@ -738,6 +761,49 @@ TEST_F(XrayInputFormTest, AutoSaveStoresEveryWaitingEntry)
     // Without a form it is stored at once.
     HandOver();
     EXPECT_EQ(5u, StoredPhotos().size());
+}
+
+// A file of the direct import folder handed to the open form leaves the folder once the form has
+// it: saved there it is stored once, for the form's patient, and the next direct import finds
+// nothing to store again. isql-fb counts the stored images.
+TEST_F(XrayInputFormTest, ADirectImportFileHandedToTheFormIsStoredOnceAndLeavesTheFolder)
+{
+    StartWorkstation("state:3");
+    // The program's own folder in automatic mode, as the direct import button's menu sets it.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        dialog->accept();
+    });
+    Item("ImportFilesSetPathItem")->trigger();
+    Item("ImportFilesAutomaticItem")->trigger();
+    const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
+    ASSERT_TRUE(fs::is_directory(folder)) << FirstBox();
+    const std::string patient = window->CurrentPatient().PatientID;
+    // Yes to every question, also the form's before an entry not saved is given up.
+    answer = mrYes;
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 const std::string scan = MakeBitmap(folder + "/scan.bmp");
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return Form.MultiImageCount() == 1; }, std::chrono::seconds(30)))
+                     << FirstBox();
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return !fs::exists(scan); }, std::chrono::seconds(10)))
+                     << "the form has the image: the file goes";
+                 auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
+                 list->SetItemIndex(0);
+                 ASSERT_TRUE(Form.IsImageShown());
+                 Form.findChild<QPushButton*>("InsertBtn")->click();
+                 ASSERT_EQ(1, Form.SavedCount()) << FirstBox();
+             });
+    ASSERT_EQ(1u, StoredPhotos().size());
+    // The button imports what the folder holds: nothing is left of the scan.
+    Item("DirectImportBtn")->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window->Components().DirectImport().Importing(); },
+                                   std::chrono::seconds(10)));
+    QTest::qWait(300);
+    EXPECT_EQ(1u, StoredPhotos().size());
+    // One image in the whole database, the form's patient's.
+    EXPECT_EQ(std::vector<std::string>{UnpadIdKey(patient)}, Rows("select PATIENTID from IMAGE;"));
 }
 
 // The clipboard and a dropped file bring images to the single-image road; copying puts the shown
