@@ -83,7 +83,9 @@ public:
 TWireLimits FuzzLimits()
 {
     TWireLimits limits;
-    limits.MaxMemoryBytes = 1 << 20;
+    // Above the size from which an image's bytes go straight into its block (1 MiB), so that the
+    // path real image transfers take runs too; the block grows only with the bytes that come.
+    limits.MaxMemoryBytes = 64 << 20;
     limits.MaxStringBytes = 1 << 16;
     limits.MaxMembers = 1000;
     return limits;

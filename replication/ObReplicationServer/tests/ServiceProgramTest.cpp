@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,19 @@ TEST(ServiceUnits, TheInstalledUnitsPassTheManagersCheck)
         while (auto line = verify.ReadLine(std::chrono::seconds(120))) remarks += *line + "\n";
         EXPECT_EQ(0, verify.Wait()) << remarks;
         EXPECT_EQ("", remarks);
+
+        // The manager's own judgement of the unit's exposure, from 0 (locked down) to 10.
+        TChildProcess security("/usr/bin/systemd-analyze", {"security", "--offline=yes", units + "/" + name}, true);
+        std::string report;
+        while (auto line = security.ReadLine(std::chrono::seconds(120))) report += *line + "\n";
+        EXPECT_EQ(0, security.Wait()) << report;
+        const std::string overall = "Overall exposure level for " + name + ": ";
+        const size_t at = report.find(overall);
+        ASSERT_NE(std::string::npos, at) << report;
+        double exposure = 10;
+        const char* number = report.data() + at + overall.size();
+        std::from_chars(number, report.data() + report.size(), exposure);
+        EXPECT_LT(exposure, 2.0) << report;
     }
 }
 
