@@ -30,6 +30,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "remoting/replication/ReplicationClientApi.h"
 #include "remoting/tests/SiteCertificates.h"
+#include "replication/ObReplicationClientConsole/SystemdTimerUnits.h"
 #include "replication/server/ReplicationSrvSettings.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 
@@ -744,6 +745,26 @@ TEST_F(ReplicationRun, InstallWritesATimerAndServiceTheManagerAccepts)
     EXPECT_EQ(0, RunClient({"/UnInstall"})) << PrintedLines();
     EXPECT_FALSE(std::filesystem::exists(units + "/orbenta-replication-client.service"));
     EXPECT_FALSE(std::filesystem::exists(units + "/orbenta-replication-client.timer"));
+}
+
+// The system's timer (installed by root) starts the client as the client's own account, with a
+// home of its own; the service manager accepts the units as they are written.
+TEST(ReplicationClientUnits, TheSystemsServiceRunsAsTheClientsOwnAccount)
+{
+    TTempFolder units{"repl-client-units"};
+    InstallReplicationClientUnits(units.Path().string(), "/usr/bin/ObReplicationClientConsole", {"/Profile=Night"},
+                                  ReplicationClientServiceUser);
+    const std::string service = testing_support::ReadWholeFile(units.PathOf("orbenta-replication-client.service"));
+    for (const std::string line : {"User=orbenta-replication-client\n", "Group=orbenta-replication-client\n",
+                                   "StateDirectory=orbenta-replication-client\n"})
+        EXPECT_NE(std::string::npos, service.find(line)) << service;
+    TChildProcess verify("/usr/bin/systemd-analyze", {"verify", units.PathOf("orbenta-replication-client.timer")}, true);
+    std::string remarks;
+    while (auto line = verify.ReadLine(std::chrono::seconds(120))) remarks += *line + "\n";
+    EXPECT_EQ(0, verify.Wait()) << remarks;
+    EXPECT_EQ("", remarks);
+    // A user's own units run as that user.
+    EXPECT_EQ(::geteuid() == 0 ? ReplicationClientServiceUser : "", ReplicationClientUnitUser());
 }
 
 }  // namespace

@@ -177,6 +177,18 @@ TEST(ServiceUnits, TheInstalledUnitsPassTheManagersCheck)
     const std::string unit = testing_support::ReadWholeFile(units + "/orbenta-replication@.service");
     EXPECT_NE(std::string::npos, unit.find("ExecStart=" + prefix.PathOf("bin/ObReplicationServer") + " --instance %i\n"));
 
+    // The accounts of the service and of the client's scheduled runs, as the system's tool makes
+    // them from the installed file in a root of the test's own.
+    const std::string root = prefix.PathOf("sysroot");
+    std::filesystem::create_directories(root + "/etc");
+    TChildProcess sysusers("/usr/bin/systemd-sysusers", {"--root=" + root, prefix.PathOf("lib/sysusers.d/orbenta-replication.conf")}, true);
+    std::string made;
+    while (auto line = sysusers.ReadLine(std::chrono::seconds(120))) made += *line + "\n";
+    ASSERT_EQ(0, sysusers.Wait()) << made;
+    const std::string passwd = testing_support::ReadWholeFile(root + "/etc/passwd");
+    for (const std::string account : {"orbenta-replication:", "orbenta-replication-client:"})
+        EXPECT_NE(std::string::npos, ("\n" + passwd).find("\n" + account)) << passwd;
+
     // A named instance from the template, and the default instance; any remark of the check fails.
     for (const std::string& name : {std::string("orbenta-replication@Main.service"), std::string("orbenta-replication.service")}) {
         SCOPED_TRACE(name);
