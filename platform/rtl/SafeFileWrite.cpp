@@ -247,6 +247,29 @@ int OpenRegularFileForReadingAt(int Folder, const std::string& Name, int64_t Max
     return -1;
 }
 
+int ReadAllBytes(int Fd, int64_t MaxBytes, std::string& Content)
+{
+    Content.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(Fd, buffer, sizeof buffer);
+        if (count == 0) return 0;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (static_cast<int64_t>(Content.size()) + count > MaxBytes) return EFBIG;
+        Content.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+bool OthersMayChangeFile(int Fd)
+{
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) return true;
+    return (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 int WriteAllBytes(int Fd, const void* Data, size_t Count)
 {
     const auto* bytes = static_cast<const uint8_t*>(Data);

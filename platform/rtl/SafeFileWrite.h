@@ -64,6 +64,15 @@ int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes, int
 // folder renamed or replaced meanwhile does not change which folder the file comes from.
 int OpenRegularFileForReadingAt(int Folder, const std::string& Name, int64_t MaxBytes, int& Error);
 
+// Reads the open file Fd from its position to its end into Content (replaced), at most MaxBytes:
+// 0, EFBIG for a longer file, or the errno of the failed read.
+int ReadAllBytes(int Fd, int64_t MaxBytes, std::string& Content);
+
+// True when a user other than this process's and root may change the open file: it belongs to
+// another user, or its group or everyone may write it. Settings and secrets that decide what a
+// program does or proves are refused then.
+bool OthersMayChangeFile(int Fd);
+
 // Fills the new file through its open descriptor: 0, or the errno of the step that failed.
 using TFileFiller = std::function<int(int Fd)>;
 

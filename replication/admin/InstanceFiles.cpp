@@ -158,16 +158,7 @@ void LoadInstanceSettings(const TOpenFolder& folder, const std::string& shown, T
         throw Exception(Format("Cannot open file \"%s\". %s", shown, SysErrorMessage(error)));
     }
     std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            error = count < 0 ? errno : 0;
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(count));
-    }
+    error = ReadAllBytes(fd, MostInstanceFileBytes, text);
     ::close(fd);
     if (error != 0) throw Exception(Format("Cannot read file \"%s\". %s", shown, SysErrorMessage(error)));
     TStringStream stream(std::move(text));
