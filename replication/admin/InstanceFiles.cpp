@@ -9,13 +9,13 @@
 #include <charconv>
 #include <filesystem>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/UniqueFd.h"
 #include "replication/server/ReplicationSrvSettings.h"
 
 namespace orbenta {
@@ -74,35 +74,17 @@ constexpr int64_t MostInstanceFileBytes = 1 << 20;
 // Trees below an instance's settings folder are as deep as its log folder; deeper ones are not ours.
 constexpr int DeepestTreeToRemove = 16;
 
-// A folder held by its descriptor: what its entries are named after it was opened cannot lead
-// elsewhere.
-class TOpenFolder {
-public:
-    explicit TOpenFolder(int fd) : fd_(fd) {}
-    TOpenFolder(TOpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    TOpenFolder& operator=(TOpenFolder&&) = delete;
-    ~TOpenFolder()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Fd() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // A place of the system's (the unit folder, the folder above the settings root), made when
 // missing, which nobody but root or this process may change: everything below it is opened from
 // its descriptor.
-TOpenFolder OpenTrustedFolder(const std::string& folder)
+TUniqueFd OpenTrustedFolder(const std::string& folder)
 {
     if (const int code = MakeFolders(folder); code != 0)
         throw Exception(Format("Cannot create directory %s: %s", folder, SysErrorMessage(code)));
-    TOpenFolder open(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!open.IsOpen()) throw Exception(Format("Cannot open directory %s: %s", folder, SysErrorMessage(errno)));
+    TUniqueFd open(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!open.Valid()) throw Exception(Format("Cannot open directory %s: %s", folder, SysErrorMessage(errno)));
     struct stat st {};
-    if (::fstat(open.Fd(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid()) ||
+    if (::fstat(open.Get(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid()) ||
         (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         throw Exception(Format("%s can be changed by other users", folder));
     return open;
@@ -110,25 +92,25 @@ TOpenFolder OpenTrustedFolder(const std::string& folder)
 
 // The folder Name in Parent, never through a link (Shown names it in messages); made when missing
 // if Make, else not open when missing.
-TOpenFolder OpenSubfolder(const TOpenFolder& parent, const std::string& name, const std::string& shown, bool make)
+TUniqueFd OpenSubfolder(const TUniqueFd& parent, const std::string& name, const std::string& shown, bool make)
 {
-    if (make && ::mkdirat(parent.Fd(), name.c_str(), 0755) != 0 && errno != EEXIST)
+    if (make && ::mkdirat(parent.Get(), name.c_str(), 0755) != 0 && errno != EEXIST)
         throw Exception(Format("Cannot create directory %s: %s", shown, SysErrorMessage(errno)));
-    TOpenFolder open(::openat(parent.Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (open.IsOpen() || (!make && errno == ENOENT)) return open;
+    TUniqueFd open(::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (open.Valid() || (!make && errno == ENOENT)) return open;
     const int error = errno;
     struct stat st {};
-    if (::fstatat(parent.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    if (::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         throw Exception(Format("%s is a symbolic link", shown));
     throw Exception(Format("Cannot open directory %s: %s", shown, SysErrorMessage(error)));
 }
 
 // The settings folder of an instance: the settings root belongs to the service's account, so it
 // and the instance's folder are taken from the descriptor of the folder above it.
-TOpenFolder OpenInstanceSettingsFolder(const TServiceAdminPaths& paths, const std::string& instanceName)
+TUniqueFd OpenInstanceSettingsFolder(const TServiceAdminPaths& paths, const std::string& instanceName)
 {
     const fs::path root(paths.SettingsRoot);
-    const TOpenFolder settingsRoot =
+    const TUniqueFd settingsRoot =
         OpenSubfolder(OpenTrustedFolder(root.parent_path().string()), root.filename().string(), root.string(), true);
     return OpenSubfolder(settingsRoot, ServerSettingsName(instanceName),
                          InstanceSettingsFolder(paths.SettingsRoot, instanceName), true);
@@ -136,7 +118,7 @@ TOpenFolder OpenInstanceSettingsFolder(const TServiceAdminPaths& paths, const st
 
 // Writes Content as Name into Folder, readable by all (the service reads it) and changeable by
 // the writer only, whatever the umask.
-void WriteInstanceFile(const TOpenFolder& folder, const std::string& name, const std::string& shown,
+void WriteInstanceFile(const TUniqueFd& folder, const std::string& name, const std::string& shown,
                        const std::string& content)
 {
     int error = 0;
@@ -144,15 +126,15 @@ void WriteInstanceFile(const TOpenFolder& folder, const std::string& name, const
         if (::fchmod(fd, 0644) != 0) return errno;
         return WriteAllBytes(fd, content.data(), content.size());
     };
-    if (!TryWriteFileSafelyAt(folder.Fd(), name, fill, error))
+    if (!TryWriteFileSafelyAt(folder.Get(), name, fill, error))
         throw Exception(Format("Cannot create file \"%s\". %s", shown, SysErrorMessage(error)));
 }
 
 // The instance's settings as they are in Folder (defaults when it has none).
-void LoadInstanceSettings(const TOpenFolder& folder, const std::string& shown, TReplicationSrvSettings& settings)
+void LoadInstanceSettings(const TUniqueFd& folder, const std::string& shown, TReplicationSrvSettings& settings)
 {
     int error = 0;
-    const int fd = OpenRegularFileForReadingAt(folder.Fd(), TReplicationSrvSettings::FileName, MostInstanceFileBytes, error);
+    const int fd = OpenRegularFileForReadingAt(folder.Get(), TReplicationSrvSettings::FileName, MostInstanceFileBytes, error);
     if (fd < 0) {
         if (error == ENOENT) return;
         throw Exception(Format("Cannot open file \"%s\". %s", shown, SysErrorMessage(error)));
@@ -296,8 +278,8 @@ void WriteInstanceFiles(const TServiceAdminPaths& paths, const TReplicationSvrIn
     CheckInstance(instance);
     const std::string settingsFolder = InstanceSettingsFolder(paths.SettingsRoot, instance.InstanceName);
     const std::string serviceName = InstanceUnitName(instance.InstanceName);
-    const TOpenFolder settingsAt = OpenInstanceSettingsFolder(paths, instance.InstanceName);
-    const TOpenFolder dropInAt =
+    const TUniqueFd settingsAt = OpenInstanceSettingsFolder(paths, instance.InstanceName);
+    const TUniqueFd dropInAt =
         OpenSubfolder(OpenTrustedFolder(paths.UnitConfigFolder), serviceName + ".d", DropInFolder(paths, serviceName), true);
 
     const std::string settingsFile = (fs::path(settingsFolder) / TReplicationSrvSettings::FileName).string();
@@ -316,12 +298,12 @@ void RemoveInstanceFiles(const TServiceAdminPaths& paths, const std::string& ser
                          const std::string& instanceName)
 {
     CheckInstanceToRemove(serviceName, instanceName);
-    RemoveTreeAt(OpenTrustedFolder(paths.UnitConfigFolder).Fd(), serviceName + ".d", 0);
+    RemoveTreeAt(OpenTrustedFolder(paths.UnitConfigFolder).Get(), serviceName + ".d", 0);
     if (instanceName.empty()) return;
     const fs::path root(paths.SettingsRoot);
-    const TOpenFolder settingsRoot =
+    const TUniqueFd settingsRoot =
         OpenSubfolder(OpenTrustedFolder(root.parent_path().string()), root.filename().string(), root.string(), false);
-    if (settingsRoot.IsOpen()) RemoveTreeAt(settingsRoot.Fd(), ServerSettingsName(instanceName), 0);
+    if (settingsRoot.Valid()) RemoveTreeAt(settingsRoot.Get(), ServerSettingsName(instanceName), 0);
 }
 
 bool MayChangeInstanceFiles(const TServiceAdminPaths& paths, const std::string& serviceName,
