@@ -123,6 +123,10 @@ fuzzers=(
   fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
   fuzz_cr3_image:cr3_image
+  fuzz_server_image:server_image
+  fuzz_instance_files:instance_files:1000
+  fuzz_mx_modules_refresh:mx_modules_refresh:1000
+  fuzz_prefilters_settings:prefilters_settings
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
