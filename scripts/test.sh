@@ -123,7 +123,7 @@ fuzzers=(
   fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
   fuzz_cr3_image:cr3_image
-  fuzz_server_image:server_image
+  fuzz_remote_xray:remote_xray
   fuzz_instance_files:instance_files:1000
   fuzz_mx_modules_refresh:mx_modules_refresh:1000
   fuzz_prefilters_settings:prefilters_settings
