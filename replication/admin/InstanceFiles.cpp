@@ -74,14 +74,15 @@ constexpr int64_t MostInstanceFileBytes = 1 << 20;
 // Trees below an instance's settings folder are as deep as its log folder; deeper ones are not ours.
 constexpr int DeepestTreeToRemove = 16;
 
-// A place of the system's (the unit folder, the folder above the settings root), made when
-// missing, which nobody but root or this process may change: everything below it is opened from
-// its descriptor.
-TUniqueFd OpenTrustedFolder(const std::string& folder)
+// A place of the system's (the unit folder, the folder above the settings root), which nobody but
+// root or this process may change: everything below it is opened from its descriptor. Made when
+// missing if Make, else not open when missing.
+TUniqueFd OpenTrustedFolder(const std::string& folder, bool make)
 {
-    if (const int code = MakeFolders(folder); code != 0)
+    if (const int code = make ? MakeFolders(folder) : 0; code != 0)
         throw Exception(Format("Cannot create directory %s: %s", folder, SysErrorMessage(code)));
     TUniqueFd open(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!open.Valid() && !make && errno == ENOENT) return open;
     if (!open.Valid()) throw Exception(Format("Cannot open directory %s: %s", folder, SysErrorMessage(errno)));
     struct stat st {};
     if (::fstat(open.Get(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid()) ||
@@ -111,7 +112,7 @@ TUniqueFd OpenInstanceSettingsFolder(const TServiceAdminPaths& paths, const std:
 {
     const fs::path root(paths.SettingsRoot);
     const TUniqueFd settingsRoot =
-        OpenSubfolder(OpenTrustedFolder(root.parent_path().string()), root.filename().string(), root.string(), true);
+        OpenSubfolder(OpenTrustedFolder(root.parent_path().string(), true), root.filename().string(), root.string(), true);
     return OpenSubfolder(settingsRoot, ServerSettingsName(instanceName),
                          InstanceSettingsFolder(paths.SettingsRoot, instanceName), true);
 }
@@ -280,7 +281,7 @@ void WriteInstanceFiles(const TServiceAdminPaths& paths, const TReplicationSvrIn
     const std::string serviceName = InstanceUnitName(instance.InstanceName);
     const TUniqueFd settingsAt = OpenInstanceSettingsFolder(paths, instance.InstanceName);
     const TUniqueFd dropInAt =
-        OpenSubfolder(OpenTrustedFolder(paths.UnitConfigFolder), serviceName + ".d", DropInFolder(paths, serviceName), true);
+        OpenSubfolder(OpenTrustedFolder(paths.UnitConfigFolder, true), serviceName + ".d", DropInFolder(paths, serviceName), true);
 
     const std::string settingsFile = (fs::path(settingsFolder) / TReplicationSrvSettings::FileName).string();
     TReplicationSrvSettings settings;
@@ -298,11 +299,13 @@ void RemoveInstanceFiles(const TServiceAdminPaths& paths, const std::string& ser
                          const std::string& instanceName)
 {
     CheckInstanceToRemove(serviceName, instanceName);
-    RemoveTreeAt(OpenTrustedFolder(paths.UnitConfigFolder).Get(), serviceName + ".d", 0);
+    if (const TUniqueFd units = OpenTrustedFolder(paths.UnitConfigFolder, false); units.Valid())
+        RemoveTreeAt(units.Get(), serviceName + ".d", 0);
     if (instanceName.empty()) return;
     const fs::path root(paths.SettingsRoot);
-    const TUniqueFd settingsRoot =
-        OpenSubfolder(OpenTrustedFolder(root.parent_path().string()), root.filename().string(), root.string(), false);
+    const TUniqueFd above = OpenTrustedFolder(root.parent_path().string(), false);
+    if (!above.Valid()) return;
+    const TUniqueFd settingsRoot = OpenSubfolder(above, root.filename().string(), root.string(), false);
     if (settingsRoot.Valid()) RemoveTreeAt(settingsRoot.Get(), ServerSettingsName(instanceName), 0);
 }
 
