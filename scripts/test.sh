@@ -128,6 +128,7 @@ fuzzers=(
   fuzz_mx_modules_refresh:mx_modules_refresh:1000
   fuzz_prefilters_settings:prefilters_settings
   fuzz_mps4_driver:mps4_driver:1000
+  fuzz_replication_client_replies:replication_client_replies
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
