@@ -296,7 +296,8 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
     }
     const fs::path target(FileName);
     const std::string folderName = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
-    const int folder = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Only named, not read: a folder its writer may enter and write but not list still takes the file.
+    const int folder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         Error = errno;
         return false;
@@ -379,8 +380,12 @@ bool TryWriteFileSafelyAt(int Folder, const std::string& Name, const TFileFiller
         return true;
     }
 
-    // Make the rename itself durable.
-    ::fsync(Folder);
+    // Make the rename itself durable, where the folder may be read.
+    const int dir = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
 }
 
