@@ -143,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A field difference names its field in the language's text.
     static const bool texts = (testing_support::ActivateEnglishGlobTexts(), true);
     (void)texts;
+    // What the last input logged is of no use to this one, and kept it would grow without end.
+    core.ClearRecords();
     if (size == 0) return 0;
     TFuzzHost host(data[0]);
     TLinkCommandDispatcher dispatcher(host);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzConnection.h"
 #include "platform/rtl/Exceptions.h"
 #include "remoting/RemotingErrors.h"
 #include "remoting/protocol/ConnectionProtocol.h"
@@ -20,40 +21,6 @@
 using namespace orbenta;
 
 namespace {
-
-// The input as a connection's received bytes; what the engine sends is dropped.
-class TInputConnection final : public THvxConnection {
-public:
-    TInputConnection(const uint8_t* data, size_t size)
-        : THvxConnection(0, 0, 0), data_(reinterpret_cast<const char*>(data), size)
-    {
-    }
-    void ReadData(void* buffer, int64_t count) override
-    {
-        if (closed_ || count > static_cast<int64_t>(data_.size() - at_)) throw EConnectionClosed();
-        std::memcpy(buffer, data_.data() + at_, static_cast<size_t>(count));
-        at_ += static_cast<size_t>(count);
-    }
-    void WriteData(const void*, int64_t) override
-    {
-        if (closed_) throw EConnectionClosed();
-    }
-    void ClearInput() override { at_ = data_.size(); }
-    std::string GetPeerName() override { return "fuzz"; }
-    bool IsConnected() override { return !closed_; }
-    void Close() override { closed_ = true; }
-    bool DataAvailable(int64_t count) override
-    {
-        if (count <= static_cast<int64_t>(data_.size() - at_)) return true;
-        throw EConnectionClosed();
-    }
-    bool WaitForData(int64_t count, std::chrono::milliseconds) override { return DataAvailable(count); }
-
-private:
-    std::string data_;
-    size_t at_ = 0;
-    bool closed_ = false;
-};
 
 class TEchoObject final : public TServerObject {
 public:
@@ -83,7 +50,9 @@ public:
 TWireLimits FuzzLimits()
 {
     TWireLimits limits;
-    limits.MaxMemoryBytes = 1 << 20;
+    // Above the size from which an image's bytes go straight into its block (1 MiB), so that the
+    // path real image transfers take runs too; the block grows only with the bytes that come.
+    limits.MaxMemoryBytes = 64 << 20;
     limits.MaxStringBytes = 1 << 16;
     limits.MaxMembers = 1000;
     return limits;
@@ -95,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
-    auto connection = std::make_unique<TInputConnection>(data + 1, size - 1);
+    auto connection = std::make_unique<fuzzing::TInputConnection>(data + 1, size - 1);
     IntfPtr<IHvxConnectionHost> host = MakeIntf<TFuzzHost>();
     try {
         if ((mode & 1) == 0) {

@@ -22,6 +22,7 @@
 #include "model/records/ObImageData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/PixelAllocGate.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -30,13 +31,18 @@ namespace {
 
 std::string CurrentExceptionText() { return ExceptionText(std::current_exception()); }
 
+// A button's picture as stored (any writer of the database may have put it there); one beyond
+// the pixel limit is logged and left out.
 QImage BitmapFromMemory(IHvxMemory* Memory)
 {
-    QImage image;
     const IntfPtr<IHvxMemoryRtl> bytes = Supports<IHvxMemoryRtl>(Memory);
-    if (bytes && bytes->GetSize() > 0)
-        image.loadFromData(static_cast<const uchar*>(bytes->GetData()), bytes->GetSize(), "BMP");
-    return image;
+    if (!bytes || bytes->GetSize() <= 0) return {};
+    try {
+        return DecodeStoredPicture(bytes->GetData(), bytes->GetSize(), "BMP", "Tool button picture");
+    } catch (const EImageTooLarge& e) {
+        LogDatabase(e.Message, llInfo);
+        return {};
+    }
 }
 
 IntfPtr<IHvxMemory> MemoryOfBitmap(const QImage& Image)

@@ -15,7 +15,8 @@
 #include "imaging/tiff/TiffDib.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/PixelAllocGate.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/SafeFileWrite.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/win/Dib.h"
 #include "platform/win/DynamicLibrary.h"
 #include "platform/win/MessageDialog.h"
@@ -25,6 +26,10 @@ namespace orbenta {
 namespace {
 
 constexpr int32_t VerticalMirror = 2;
+
+// Far beyond the largest plate at the finest resolution (some 150 MB of samples); a bigger file
+// is no scan and is not read into memory.
+constexpr int64_t MostXyzFileBytes = int64_t{1} << 30;
 
 // The scanner library's plain error box: shown directly, not through the program's dialog hook.
 void ShowError(const std::string& Text) { MessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
@@ -90,17 +95,21 @@ private:
     std::string error_;
 };
 
-HGLOBAL ReadRawFile(const std::string& FileName)
+void ShowReadError(const std::string& FileName, int Error)
 {
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = ReadFileBytes(FileName);
-    } catch (const std::exception& error) {
-        ShowError("Unable to read file data:\r\n\r\n" + FileName + "\r\n\r\n" + error.what());
+    ShowError("Unable to read file data:\r\n\r\n" + FileName + "\r\n\r\n" + SysErrorMessage(Error));
+}
+
+// The raw file's bytes from the descriptor the file was opened with.
+HGLOBAL ReadRawFile(int Fd, const std::string& FileName)
+{
+    std::string bytes;
+    if (const int error = ReadAllBytes(Fd, MostXyzFileBytes, bytes); error != 0) {
+        ShowReadError(FileName, error);
         return nullptr;
     }
     std::string problem;
-    HGLOBAL dib = XyzRawImageToDib(bytes.data(), bytes.size(), problem);
+    HGLOBAL dib = XyzRawImageToDib(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), problem);
     if (dib == nullptr && !problem.empty()) ShowError(problem + ":\r\n\r\n" + FileName);
     return dib;
 }
@@ -216,6 +225,14 @@ HGLOBAL ReadVistaScanXyzImage(const std::string& FileName) { return ReadVistaSca
 HGLOBAL ReadVistaScanXyzImageFrom(const std::string& LibraryFolder, const std::string& FileName)
 {
     IntfPtr<IInterface> hourglass = AutoHourGlass();
+    // Opened once, before the library is asked about it: a link, a FIFO or device and a file no
+    // scan can fill are refused; the host's own reading uses this descriptor.
+    int error = 0;
+    const TUniqueFd file(OpenRegularFileForReading(FileName, MostXyzFileBytes, error));
+    if (!file.Valid()) {
+        ShowReadError(FileName, error);
+        return nullptr;
+    }
     const TVistaScanLibrary library(LibraryFolder);
     if (!library.Loaded()) {
         ShowError("Unable to load xyz library:\r\n\r\n" + library.LoadError());
@@ -235,7 +252,7 @@ HGLOBAL ReadVistaScanXyzImageFrom(const std::string& LibraryFolder, const std::s
     }
     // The callers take no handle as a failed load: a failure of the image library ends here too.
     try {
-        return code == -1 ? ReadRawFile(FileName) : ReadThroughLibrary(readDiskImage, info, FileName);
+        return code == -1 ? ReadRawFile(file.Get(), FileName) : ReadThroughLibrary(readDiskImage, info, FileName);
     } catch (const std::exception& error) {
         ShowError("Unable to read file data:\r\n\r\n" + FileName + "\r\n\r\n" + error.what());
         return nullptr;

@@ -23,7 +23,8 @@ std::string VistaScanErrorText(int32_t Code);
 bool CheckVistaScanResult(int32_t Code);
 
 // The file's image as a packed 8-bit gray DIB (the caller's), or none after the error boxes that
-// say why. Never raises.
+// say why. The file is opened once first (never through a link, only a regular file of at most
+// 1 GiB); a raw file is read from that descriptor. Never raises.
 HGLOBAL ReadVistaScanXyzImage(const std::string& FileName);
 // The same with the scanner library taken from LibraryFolder instead of the program's library
 // folder.

@@ -85,12 +85,7 @@ void InitGlobals(TObAppCore& Core, const std::string& ExeName)
     ObSettingsMgr = settingsMgr.get();
     // New secrets are enciphered with this installation's own keys, shared by a practice's users
     // through the machine-wide folder.
-    try {
-        LoadInstallationKeys(InstallationKeyFile(settingsMgr->LocalValues().LocalSettings()->CommonProductDir(),
-                                                 ExcludeTrailingPathDelimiter(workFolder)));
-    } catch (const Exception& e) {
-        CoreLogMessage("The setting keys of this installation cannot be loaded: " + e.Message, 0, 1);
-    }
+    LoadProgramInstallationKeys(settingsMgr->LocalValues().LocalSettings()->CommonProductDir());
     if (!Gd) Gd = std::make_unique<TGd>();
     // The common settings are read through the settings manager once the database is open.
     commonSettings = std::make_unique<TGdCommonSettings>();

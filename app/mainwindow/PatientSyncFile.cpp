@@ -13,6 +13,7 @@
 #include "foundation/log/LogFile.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/SafeFileWrite.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
@@ -144,32 +145,35 @@ bool TPatientSyncReader::Poll(const std::string& FileName)
         ~TReset() { Flag = false; }
     } reset{reading_};
 
-    // The name itself is looked at: what a link there names is never read.
-    struct stat info {};
-    if (FileName.empty() || ::lstat(FileName.c_str(), &info) != 0) return true;
-    if (!Changed(info.st_mtim)) return true;
-    lastHandled_ = info.st_mtim;
+    if (FileName.empty()) return true;
+    // Opened once, and everything after comes from that descriptor: what a link there names is
+    // never read, and a file put in place after the check is not the one read.
     int error = 0;
-    const int fd = OpenRegularFileForReading(FileName, MaxSyncFileSize, error);
-    if (fd < 0) {
+    const TUniqueFd fd(OpenRegularFileForReading(FileName, MaxSyncFileSize, error));
+    if (!fd.Valid()) {
         if (error == ENOENT) return true;
+        // What stands there is not read; its time only keeps the refusal to once per change.
+        struct stat refused {};
+        if (::lstat(FileName.c_str(), &refused) != 0 || !Changed(refused.st_mtim)) return true;
+        lastHandled_ = refused.st_mtim;
         if (error == ELOOP || error == EINVAL || error == EFBIG) {
             LogLink("Synchronization file refused (a link, not a regular file, or larger than " +
                         std::to_string(MaxSyncFileSize) + " bytes): " + FileName,
                     llInfo);
             return true;
         }
-        // Reported once per change of the file, not at every poll.
         report_("Error reading synchronization file:\r\n" + FileName);
         return true;
     }
-    const std::optional<std::string> line = ReadFirstLine(fd, info);
-    ::close(fd);
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !Changed(info.st_mtim)) return true;
+    lastHandled_ = info.st_mtim;
+    const std::optional<std::string> line = ReadFirstLine(fd.Get(), info);
     if (!line) {
         report_("Error reading synchronization file:\r\n" + FileName);
         return true;
     }
-    // The file that was read, should it have been replaced since it was looked at.
+    // The time of what was read, should the file have been rewritten in place meanwhile.
     lastHandled_ = info.st_mtim;
     // A file any user may rewrite would let any user drive this workstation.
     if ((info.st_mode & S_IWOTH) != 0) {

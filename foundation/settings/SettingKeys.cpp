@@ -14,6 +14,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/SettingCrypt.h"
+#include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SafeFileWrite.h"
@@ -143,6 +144,19 @@ void LoadInstallationKeys(const std::string& FileName)
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(FileName, ec))) MakeKeyFile(FileName);
     LoadSettingKeys(TMemIniFile(FileName));
+}
+
+void LoadProgramInstallationKeys(const std::string& CommonFolder)
+{
+    const std::string userFolder = SystemFolderPath(TSystemFolder::UserConfig) + "/Orbenta";
+    try {
+        const std::string file = InstallationKeyFile(CommonFolder, userFolder);
+        if (const int error = MakeFolders(std::filesystem::path(file).parent_path().string()); error != 0)
+            throw Exception(SysErrorMessage(error));
+        LoadInstallationKeys(file);
+    } catch (const Exception& e) {
+        CoreLogMessage("The setting keys of this installation cannot be loaded: " + e.Message, 0, 1);
+    }
 }
 
 std::string SettingKey(TSettingKeyKind Kind)

@@ -45,6 +45,12 @@ std::string InstallationKeyFile(const std::string& CommonFolder, const std::stri
 // neither be made nor read.
 void LoadInstallationKeys(const std::string& FileName);
 
+// How every program of the installation that seals or opens secrets loads its keys at start:
+// the key file of InstallationKeyFile for the machine-wide folder CommonFolder and the user's
+// own configuration folder of the programs ("<user configuration>/Orbenta", made when missing).
+// A failure is logged and leaves the built-in keys.
+void LoadProgramInstallationKeys(const std::string& CommonFolder);
+
 // Reads the overrides of section "SettingKeys" (one key name per kind). A value that is not a
 // 38-character key in GUID form ("{" 8-4-4-4-12 hexadecimal digits "}") is logged without its
 // text and leaves the default. Main thread, at start-up; a later call replaces the overrides.

@@ -309,10 +309,18 @@ bool PathIsReadOnly(const std::string& path)
 
 int MakePathWritable(const std::string& path)
 {
+    // The entry itself, held while its mode is read and changed: by name, a link put in its
+    // place meanwhile would pass the change to what it names. A descriptor that only names the
+    // entry works also for a file its owner may not read; its mode changes through the process's
+    // own view of that descriptor.
+    const TUniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) return errno;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (::fstat(fd.Get(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
     const mode_t extra = S_ISDIR(st.st_mode) ? S_IRWXU : S_IWUSR;
-    return ::chmod(path.c_str(), (st.st_mode & 07777) | extra) == 0 ? 0 : errno;
+    const std::string held = "/proc/self/fd/" + std::to_string(fd.Get());
+    return ::chmod(held.c_str(), (st.st_mode & 07777) | extra) == 0 ? 0 : errno;
 }
 
 bool CopyFileRetry(const std::string& Source, const std::string& Target)

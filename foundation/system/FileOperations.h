@@ -25,8 +25,9 @@ namespace orbenta {
 // Whether the entry's owner may not write it; a symbolic link itself never is (it has no
 // permissions of its own), nor is a missing entry.
 bool PathIsReadOnly(const std::string& Path);
-// Gives the owner write permission (a folder also read and search permission): 0, or the errno of
-// the failure.
+// Gives the owner write permission (a folder also read and search permission) to the entry itself,
+// through a descriptor of it: 0, ELOOP for a symbolic link (never followed), or the errno of the
+// failure.
 int MakePathWritable(const std::string& Path);
 
 // Copies Source over Target (replacing it whole: a temporary file beside it is renamed over it, so

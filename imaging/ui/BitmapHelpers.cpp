@@ -1,6 +1,13 @@
 #include "imaging/ui/BitmapHelpers.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 #include <QPainter>
+
+#include <limits>
+
+#include "platform/rtl/PixelAllocGate.h"
 
 namespace orbenta {
 
@@ -30,6 +37,22 @@ QImage CenterGraphicOnBitmap(const QImage& Graphic, int32_t Width, int32_t Heigh
     QPainter painter(&bitmap);
     painter.drawImage((Width - Graphic.width()) / 2, (Height - Graphic.height()) / 2, Graphic);
     return bitmap;
+}
+
+QImage DecodeStoredPicture(const void* Data, int64_t Size, const char* Format, const char* What)
+{
+    if (Data == nullptr || Size <= 0 || Size > std::numeric_limits<int>::max()) return {};
+    const QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(Data), static_cast<int>(Size));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, Format);
+    const QSize size = reader.size();
+    if (!size.isValid()) return {};
+    CheckedPixelBufferSize(size.width(), size.height(), 4, What);
+    QImage image;
+    if (!reader.read(&image)) return {};
+    return image;
 }
 
 }  // namespace orbenta

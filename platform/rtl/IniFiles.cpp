@@ -468,6 +468,11 @@ TMemIniFile::TMemIniFile(const std::string& fileName)
 {
 }
 
+TMemIniFile::TMemIniFile(const std::string& fileName, std::string_view content)
+    : TCustomIniFile(fileName), lines_(std::make_unique<TIniLines>(TIniLines::FromText(content)))
+{
+}
+
 TMemIniFile::~TMemIniFile() = default;
 
 std::string TMemIniFile::ReadString(const std::string& Section, const std::string& Ident,

@@ -122,6 +122,9 @@ struct TIniLines;  // the parsed lines of a file (IniFiles.cpp)
 class TMemIniFile : public TCustomIniFile {
 public:
     explicit TMemIniFile(const std::string& fileName);
+    // From the file's content as the caller read it (through a descriptor it checked); UpdateFile
+    // writes to fileName.
+    TMemIniFile(const std::string& fileName, std::string_view content);
     ~TMemIniFile() override;
 
     std::string ReadString(const std::string& Section, const std::string& Ident,

@@ -65,10 +65,10 @@ private:
     int64_t written_ = 0;
 };
 
-std::string TempNameNextTo(const std::filesystem::path& target)
+std::string TempNameNextTo(const std::string& name)
 {
     static thread_local std::mt19937 random{std::random_device{}()};
-    return target.string() + "." + IntToHex(static_cast<uint32_t>(random()), 8) + ".tmp";
+    return name + "." + IntToHex(static_cast<uint32_t>(random()), 8) + ".tmp";
 }
 
 void RaiseCreateError(const std::string& fileName, int error)
@@ -82,18 +82,17 @@ std::string FolderOf(const std::string& fileName)
     return folder.empty() ? std::string(".") : folder;
 }
 
-// Copies the finished temporary file over Target, whose earlier state Old was, through Target's
-// own descriptor (never a link, only that same regular file), under an exclusive lock so that
-// writers of the group take turns. 0, EINVAL when Target is not a file of another user in a
-// sticky folder, or the errno of the failed step.
-int RewriteInPlace(const std::string& Temp, const std::string& Target, const struct stat& Old)
+// Copies the finished temporary file Temp over Target, both entries of the open folder Folder,
+// whose earlier state Old was, through Target's own descriptor (never a link, only that same
+// regular file), under an exclusive lock so that writers of the group take turns. 0, EINVAL when
+// Target is not a file of another user in a sticky folder, or the errno of the failed step.
+int RewriteInPlace(int Folder, const std::string& Temp, const std::string& Target, const struct stat& Old)
 {
     struct stat folder {};
-    if (::stat(FolderOf(Target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || !S_ISREG(Old.st_mode))
-        return EINVAL;
-    const int from = ::open(Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (::fstat(Folder, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || !S_ISREG(Old.st_mode)) return EINVAL;
+    const int from = ::openat(Folder, Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (from < 0) return errno;
-    const int to = ::open(Target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int to = ::openat(Folder, Target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (to < 0) {
         const int error = errno;
         ::close(from);
@@ -120,13 +119,27 @@ int RewriteInPlace(const std::string& Temp, const std::string& Target, const str
     return error;
 }
 
+bool IsGroupSharedFolderStat(const struct stat& St)
+{
+    return S_ISDIR(St.st_mode) && (St.st_mode & S_ISGID) != 0 && (St.st_mode & S_IWGRP) != 0;
+}
+
+// The mode of the new content: what a new file gets (DefaultMode: what the umask left of 0666, or
+// 0660 in a group-shared folder), and for a replaced file no more than it allowed, so that a
+// secret stays closed. Never more: a file someone else put there says nothing about what others
+// may do with ours. No set-id, sticky or execute bits.
+mode_t NewContentMode(mode_t DefaultMode, bool HadOld, const struct stat& Old)
+{
+    const mode_t mode = DefaultMode & 0666;
+    return HadOld ? mode & Old.st_mode : mode;
+}
+
 }  // namespace
 
 bool IsGroupSharedFolder(const std::string& Folder)
 {
     struct stat st {};
-    return ::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID) != 0 &&
-           (st.st_mode & S_IWGRP) != 0;
+    return ::stat(Folder.c_str(), &st) == 0 && IsGroupSharedFolderStat(st);
 }
 
 mode_t SharedFileMode(const std::string& Folder) { return IsGroupSharedFolder(Folder) ? 0660 : 0; }
@@ -234,6 +247,29 @@ int OpenRegularFileForReadingAt(int Folder, const std::string& Name, int64_t Max
     return -1;
 }
 
+int ReadAllBytes(int Fd, int64_t MaxBytes, std::string& Content)
+{
+    Content.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(Fd, buffer, sizeof buffer);
+        if (count == 0) return 0;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (static_cast<int64_t>(Content.size()) + count > MaxBytes) return EFBIG;
+        Content.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+bool OthersMayChangeFile(int Fd)
+{
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) return true;
+    return (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 int WriteAllBytes(int Fd, const void* Data, size_t Count)
 {
     const auto* bytes = static_cast<const uint8_t*>(Data);
@@ -258,12 +294,35 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
         Error = ENOENT;
         return false;
     }
-    fs::path target(FileName);
-    if (target.parent_path().empty()) target = fs::path(".") / target;
+    const fs::path target(FileName);
+    const std::string folderName = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+    // Only named, not read: a folder its writer may enter and write but not list still takes the file.
+    const int folder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        Error = errno;
+        return false;
+    }
+    const bool written = TryWriteFileSafelyAt(folder, target.filename().string(), Fill, Error);
+    ::close(folder);
+    return written;
+}
+
+bool TryWriteFileSafelyAt(int Folder, const std::string& Name, const TFileFiller& Fill, int& Error)
+{
+    Error = 0;
+    if (Name.empty() || Name.find('/') != std::string::npos || Name == "." || Name == "..") {
+        Error = Name.empty() ? ENOENT : EINVAL;
+        return false;
+    }
+    struct stat folder {};
+    if (::fstat(Folder, &folder) != 0) {
+        Error = errno;
+        return false;
+    }
 
     // The name itself, not what a link there names: a link's mode says nothing about the file.
     struct stat old {};
-    const bool hadOld = ::lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
+    const bool hadOld = ::fstatat(Folder, Name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(old.st_mode);
     if (hadOld && S_ISDIR(old.st_mode)) {
         Error = EISDIR;
         return false;
@@ -273,9 +332,9 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
     std::string temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = TempNameNextTo(target);
+        temp = TempNameNextTo(Name);
         // Mode 0666 lets the umask decide for a new file, as for any file the program creates.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::openat(Folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -286,21 +345,19 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
     auto discard = [&] {
         if (fd >= 0) ::close(fd);
         fd = -1;
-        ::unlink(temp.c_str());
+        ::unlinkat(Folder, temp.c_str(), 0);
     };
     auto fail = [&](int error) {
         discard();
         Error = error;
         return false;
     };
-    if (!hadOld) {
-        if (const int error = ShareNewFileWithFolderGroup(fd, target.string()); error != 0) return fail(error);
-    } else {
-        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
-        // Only possible for a privileged process; others keep their own ownership.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-    }
+    // The file is ours in owner and mode: a replaced file, which another user may have put there,
+    // lends neither (a privileged process would otherwise hand a file of its own to that user).
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return fail(errno);
+    const mode_t defaultMode = IsGroupSharedFolderStat(folder) ? 0660 : made.st_mode & 0777;
+    if (::fchmod(fd, NewContentMode(defaultMode, hadOld, old)) != 0) return fail(errno);
     try {
         if (const int error = Fill(fd); error != 0) return fail(error);
     } catch (...) {
@@ -311,20 +368,20 @@ bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, in
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::renameat(Folder, temp.c_str(), Folder, Name.c_str()) != 0) {
         const int error = errno;
         if ((error != EPERM && error != EACCES) || !hadOld || old.st_uid == ::geteuid())
             return fail(error);
         // In a sticky folder only its owner may replace another user's file; the group may still
         // write it.
-        if (const int rewritten = RewriteInPlace(temp, target.string(), old); rewritten != 0)
+        if (const int rewritten = RewriteInPlace(Folder, temp, Name, old); rewritten != 0)
             return fail(rewritten == EINVAL ? error : rewritten);
         discard();
         return true;
     }
 
-    // Make the rename itself durable.
-    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Make the rename itself durable, where the folder may be read.
+    const int dir = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -340,19 +397,25 @@ void WriteFileSafely(const std::string& FileName, std::string_view Content)
         RaiseCreateError(FileName, error);
 }
 
+namespace {
+
+TFileFiller StreamFiller(const std::function<void(TStream&)>& Fill)
+{
+    return [&Fill](int fd) {
+        TFdWriteStream stream(fd);
+        Fill(stream);
+        stream.Flush();
+        return 0;
+    };
+}
+
+}  // namespace
+
 void WriteFileSafely(const std::string& FileName, const std::function<void(TStream&)>& Fill)
 {
     int error = 0;
-    const bool written = TryWriteFileSafely(
-        FileName,
-        [&](int fd) {
-            TFdWriteStream stream(fd);
-            Fill(stream);
-            stream.Flush();
-            return 0;
-        },
-        error);
-    if (!written) RaiseCreateError(FileName, error);
+    if (!TryWriteFileSafely(FileName, StreamFiller(Fill), error)) RaiseCreateError(FileName, error);
 }
+
 
 }  // namespace orbenta

@@ -3,9 +3,10 @@
 // Readers and a crash see the old file or the new one, never a part; a failure leaves the old file
 // as it was and no temporary file. The name itself is replaced: a symbolic link in its place is
 // replaced by the new file, never followed (in a folder others may write, a link could name any
-// file of ours). A replaced file keeps its permissions (and, for a privileged process, its
-// owner); a new file gets the permissions the umask leaves, or 0660 in a folder shared by its
-// group (see SharedFileMode).
+// file of ours). The new file belongs to the writer and gets the permissions the umask leaves, or
+// 0660 in a folder shared by its group (see SharedFileMode); a replaced file's permissions can
+// only narrow that (a secret kept 0600 stays so), never widen it, and its owner is never copied:
+// another user may have put that file there.
 // One exception: in a sticky group-shared folder a file another user made cannot be replaced
 // (only its owner may), so the finished content is written into that file itself, under an
 // exclusive lock; there a reader may see a part, and a failure while writing loses the old content.
@@ -63,6 +64,15 @@ int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes, int
 // folder renamed or replaced meanwhile does not change which folder the file comes from.
 int OpenRegularFileForReadingAt(int Folder, const std::string& Name, int64_t MaxBytes, int& Error);
 
+// Reads the open file Fd from its position to its end into Content (replaced), at most MaxBytes:
+// 0, EFBIG for a longer file, or the errno of the failed read.
+int ReadAllBytes(int Fd, int64_t MaxBytes, std::string& Content);
+
+// True when a user other than this process's and root may change the open file: it belongs to
+// another user, or its group or everyone may write it. Settings and secrets that decide what a
+// program does or proves are refused then.
+bool OthersMayChangeFile(int Fd);
+
 // Fills the new file through its open descriptor: 0, or the errno of the step that failed.
 using TFileFiller = std::function<int(int Fd)>;
 
@@ -73,6 +83,10 @@ int WriteAllBytes(int Fd, const void* Data, size_t Count);
 // False with Error set to the errno of the step that failed (the filler's included). An exception
 // the filler raises removes the temporary file and passes on unchanged.
 bool TryWriteFileSafely(const std::string& FileName, const TFileFiller& Fill, int& Error);
+// The same for the entry Name (no "/") of the open folder Folder: the temporary file, the rename
+// and the folder's kind all come from that descriptor, so a folder renamed or replaced by a link
+// meanwhile does not change where the file goes.
+bool TryWriteFileSafelyAt(int Folder, const std::string& Name, const TFileFiller& Fill, int& Error);
 
 // The same for a finished content. A failed step raises EFCreateError
 // ("Cannot create file "<FileName>". <reason>").

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -117,6 +119,50 @@ TEST_F(SafeFileWriteTest, ANewFileGetsWhatTheUmaskLeaves)
     ASSERT_EQ(::stat(file_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadWholeFile(file_), "new");
+}
+
+// The mode is the writer's: a file someone put in place open to all lends none of that, while a
+// file kept closed (a secret's) stays closed.
+TEST_F(SafeFileWriteTest, AReplacedFileCanNarrowTheModeButNeverWidenIt)
+{
+    struct Case {
+        mode_t old;
+        mode_t written;
+    };
+    const Case cases[] = {{0777, 0640}, {04666, 0640}, {0600, 0600}, {0644, 0640}, {0400, 0400}};
+    const mode_t saved = ::umask(027);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.old);
+        temp_.WriteFile("data.bin", "planted");
+        ASSERT_EQ(::chmod(file_.c_str(), c.old), 0);
+        WriteFileSafely(file_, std::string_view("ours"));
+        struct stat st {};
+        ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.written);
+        EXPECT_EQ(ReadWholeFile(file_), "ours");
+    }
+    ::umask(saved);
+}
+
+// Written into the folder held open: a folder moved away and replaced by a link meanwhile still
+// gets the file, and the link's target nothing.
+TEST_F(SafeFileWriteTest, AFolderHeldOpenGetsTheFileWhateverItsNameNowNames)
+{
+    fs::create_directory(temp_.Path() / "real");
+    fs::create_directory(temp_.Path() / "elsewhere");
+    const int folder = ::open(temp_.PathOf("real").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    fs::rename(temp_.Path() / "real", temp_.Path() / "moved");
+    fs::create_directory_symlink(temp_.Path() / "elsewhere", temp_.Path() / "real");
+    int error = 0;
+    const std::string content = "content";
+    EXPECT_TRUE(TryWriteFileSafelyAt(
+        folder, "data.bin", [&](int fd) { return WriteAllBytes(fd, content.data(), content.size()); }, error));
+    ::close(folder);
+    EXPECT_EQ(ReadWholeFile(temp_.PathOf("moved/data.bin")), content);
+    EXPECT_TRUE(fs::is_empty(temp_.Path() / "elsewhere"));
+    EXPECT_FALSE(TryWriteFileSafelyAt(AT_FDCWD, "a/b", [](int) { return 0; }, error));
+    EXPECT_EQ(error, EINVAL);
 }
 
 }  // namespace

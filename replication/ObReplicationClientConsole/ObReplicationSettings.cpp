@@ -1,7 +1,11 @@
 #include "replication/ObReplicationClientConsole/ObReplicationSettings.h"
 
+#include <unistd.h>
+
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/StringList.h"
 
 namespace orbenta {
@@ -105,9 +109,33 @@ std::vector<std::string> SplitListValue(const std::string& text)
     return result;
 }
 
+namespace {
+
+constexpr int64_t MostConfigFileBytes = 1 << 20;
+
+// The configuration file's content, read through the descriptor that was checked: it names the
+// servers the client trusts and the files of its secrets, so only its user or root may change it.
+std::string ReadConfigFile(const std::string& fileName)
+{
+    int error = 0;
+    const int fd = OpenRegularFileForReading(fileName, MostConfigFileBytes, error);
+    if (fd < 0) throw EFOpenError::ForFile(fileName, SysErrorMessage(error));
+    std::string content;
+    if (OthersMayChangeFile(fd)) {
+        ::close(fd);
+        throw Exception(Format("The configuration file %s may be changed by other users", fileName));
+    }
+    error = ReadAllBytes(fd, MostConfigFileBytes, content);
+    ::close(fd);
+    if (error != 0) throw EFOpenError::ForFile(fileName, SysErrorMessage(error));
+    return content;
+}
+
+}  // namespace
+
 void LoadSettingsFromIni(const std::string& fileName, TObReplicationSettings& settings)
 {
-    TMemIniFile ini(fileName);
+    const TMemIniFile ini(fileName, ReadConfigFile(fileName));
     const std::vector<std::string> dentistIds = SplitListValue(ini.ReadString("General", "DentistIDs", ""));
     for (const std::string& id : dentistIds) settings.AddDentistId(id);
     for (const std::string& id : dentistIds) {

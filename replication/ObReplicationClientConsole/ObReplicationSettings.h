@@ -93,6 +93,8 @@ std::vector<std::string> SplitListValue(const std::string& text);
 // "Dentist_<id>" per clinic (ExcludedPatients, IncludedPatients), [General] ServerList with one
 // section per server (Enabled, Description, Host, Port, OneWayReplication), then the [General]
 // and [Logging] keys. A number that is no integer reads as the key's default.
+// The file is read once, through a descriptor; one that others than its user or root may change
+// (another user's, or writable by its group or all) is refused with Exception.
 void LoadSettingsFromIni(const std::string& fileName, TObReplicationSettings& settings);
 
 }  // namespace orbenta

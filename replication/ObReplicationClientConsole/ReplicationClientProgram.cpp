@@ -235,7 +235,8 @@ int InstallOrUnInstall(const TClientCommandLine& commandLine, TConsoleAppCore& c
     try {
         const std::string folder = ReplicationClientUnitFolder();
         if (commandLine.Action == TClientCommandLine::TAction::Install)
-            InstallReplicationClientUnits(folder, ExecutablePath(), ScheduledArguments(commandLine));
+            InstallReplicationClientUnits(folder, ExecutablePath(), ScheduledArguments(commandLine),
+                                          ReplicationClientUnitUser());
         else
             UnInstallReplicationClientUnits(folder);
         return 0;

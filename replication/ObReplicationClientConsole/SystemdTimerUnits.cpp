@@ -27,16 +27,23 @@ std::string UnitWord(const std::string& word)
     return quoted + "\"";
 }
 
-std::string ServiceUnit(const std::string& program, const std::vector<std::string>& arguments)
+std::string ServiceUnit(const std::string& program, const std::vector<std::string>& arguments, const std::string& user)
 {
     std::string command = UnitWord(program);
     for (const std::string& argument : arguments) command += " " + UnitWord(argument);
-    return "[Unit]\n"
-           "Description=Orbenta replication client\n"
-           "\n"
-           "[Service]\n"
-           "Type=oneshot\n"
-           "ExecStart=" + command + "\n";
+    std::string unit = "[Unit]\n"
+                       "Description=Orbenta replication client\n"
+                       "\n"
+                       "[Service]\n"
+                       "Type=oneshot\n"
+                       "ExecStart=" + command + "\n";
+    // A system service would otherwise run as root.
+    if (!user.empty())
+        unit += "User=" + user + "\n"
+                "Group=" + user + "\n"
+                "StateDirectory=" + user + "\n"
+                "NoNewPrivileges=yes\n";
+    return unit;
 }
 
 std::string TimerUnit()
@@ -65,13 +72,15 @@ std::string ReplicationClientUnitFolder()
     return SystemFolderPath(TSystemFolder::UserConfig) + "/systemd/user";
 }
 
+std::string ReplicationClientUnitUser() { return ::geteuid() == 0 ? ReplicationClientServiceUser : ""; }
+
 void InstallReplicationClientUnits(const std::string& folder, const std::string& program,
-                                   const std::vector<std::string>& arguments)
+                                   const std::vector<std::string>& arguments, const std::string& user)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw Exception(Format("Cannot create the folder %s: %s", folder, error.message()));
-    WriteFileSafely(UnitFile(folder, "service"), ServiceUnit(program, arguments));
+    WriteFileSafely(UnitFile(folder, "service"), ServiceUnit(program, arguments, user));
     WriteFileSafely(UnitFile(folder, "timer"), TimerUnit());
 }
 

@@ -4,6 +4,8 @@
 #include "foundation/lang/HvxLang.h"
 #include "model/records/ObPersistentValuesClass.h"
 #include "foundation/settings/IniFileStorage.h"
+#include "foundation/settings/SettingKeys.h"
+#include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
 #include "storage/firebird/Ob3FirebirdConnection.h"
 
@@ -20,6 +22,9 @@ TReplicationServerAppCore::TReplicationServerAppCore(std::string settingsFolder)
     for (const char* section : {"replication", "glob", "remotexray"})
         GlobalLangManager->AddResourceSection(section, HInstance());
     GlobalLangManager->SetActive(true);
+    // The database password in the shared folder's storage settings is sealed with the
+    // installation's keys.
+    LoadProgramInstallationKeys(SystemFolderPath(TSystemFolder::CommonData));
     InstallFirebirdBackend();
     factories_ = std::make_unique<TObDbConnectionFactoryList>("Orbenta DB factory list", GlobalLangManager.get());
     RegisterDbConnectionFactories(*factories_, DbMaskReplicationAndInstallers);

@@ -12,6 +12,8 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/SettingKeys.h"
+#include "foundation/util/SystemFolders.h"
 #include "model/ui/DialogSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -38,6 +40,9 @@ TServerMgrMainForm::TServerMgrMainForm(TServerManagerSetup Setup, QWidget* Owner
     : QDialog(Owner), setup_(std::move(Setup)), admin_(setup_.Paths, setup_.BusAddress)
 {
     StartServerManagerLanguage();
+    // The storage settings it writes hold the database password, sealed with the keys every
+    // program of the installation uses.
+        LoadProgramInstallationKeys(SystemFolderPath(TSystemFolder::CommonData));
     setObjectName("ServerMgrMainForm");
     setWindowTitle(Q("Orbenta Replication Server Manager - " + ServerManagerVersionText()));
     ServerInstancesTreeView = new QTreeWidget(this);

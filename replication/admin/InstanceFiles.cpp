@@ -1,15 +1,21 @@
 #include "replication/admin/InstanceFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/UniqueFd.h"
 #include "replication/server/ReplicationSrvSettings.h"
 
 namespace orbenta {
@@ -61,12 +67,123 @@ std::string DropInText(const TReplicationSvrInst& instance)
            UnitPathWord(instance.SharedFolder) + "\n";
 }
 
-// Root would otherwise write wherever a link placed by the folder's owner points.
-void RefuseLinkedFolder(const std::string& folder)
+namespace fs = std::filesystem;
+
+// Far more than the settings and the drop-in hold; a bigger file was not written by us.
+constexpr int64_t MostInstanceFileBytes = 1 << 20;
+// Trees below an instance's settings folder are as deep as its log folder; deeper ones are not ours.
+constexpr int DeepestTreeToRemove = 16;
+
+// A place of the system's (the unit folder, the folder above the settings root), which nobody but
+// root or this process may change: everything below it is opened from its descriptor. Made when
+// missing if Make, else not open when missing.
+TUniqueFd OpenTrustedFolder(const std::string& folder, bool make)
+{
+    if (const int code = make ? MakeFolders(folder) : 0; code != 0)
+        throw Exception(Format("Cannot create directory %s: %s", folder, SysErrorMessage(code)));
+    TUniqueFd open(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!open.Valid() && !make && errno == ENOENT) return open;
+    if (!open.Valid()) throw Exception(Format("Cannot open directory %s: %s", folder, SysErrorMessage(errno)));
+    struct stat st {};
+    if (::fstat(open.Get(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid()) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw Exception(Format("%s can be changed by other users", folder));
+    return open;
+}
+
+// The folder Name in Parent, never through a link (Shown names it in messages); made when missing
+// if Make, else not open when missing.
+TUniqueFd OpenSubfolder(const TUniqueFd& parent, const std::string& name, const std::string& shown, bool make)
+{
+    if (make && ::mkdirat(parent.Get(), name.c_str(), 0755) != 0 && errno != EEXIST)
+        throw Exception(Format("Cannot create directory %s: %s", shown, SysErrorMessage(errno)));
+    TUniqueFd open(::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (open.Valid() || (!make && errno == ENOENT)) return open;
+    const int error = errno;
+    struct stat st {};
+    if (::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        throw Exception(Format("%s is a symbolic link", shown));
+    throw Exception(Format("Cannot open directory %s: %s", shown, SysErrorMessage(error)));
+}
+
+// The settings folder of an instance: the settings root belongs to the service's account, so it
+// and the instance's folder are taken from the descriptor of the folder above it.
+TUniqueFd OpenInstanceSettingsFolder(const TServiceAdminPaths& paths, const std::string& instanceName)
+{
+    const fs::path root(paths.SettingsRoot);
+    const TUniqueFd settingsRoot =
+        OpenSubfolder(OpenTrustedFolder(root.parent_path().string(), true), root.filename().string(), root.string(), true);
+    return OpenSubfolder(settingsRoot, ServerSettingsName(instanceName),
+                         InstanceSettingsFolder(paths.SettingsRoot, instanceName), true);
+}
+
+// Writes Content as Name into Folder, readable by all (the service reads it) and changeable by
+// the writer only, whatever the umask.
+void WriteInstanceFile(const TUniqueFd& folder, const std::string& name, const std::string& shown,
+                       const std::string& content)
+{
+    int error = 0;
+    const auto fill = [&](int fd) {
+        if (::fchmod(fd, 0644) != 0) return errno;
+        return WriteAllBytes(fd, content.data(), content.size());
+    };
+    if (!TryWriteFileSafelyAt(folder.Get(), name, fill, error))
+        throw Exception(Format("Cannot create file \"%s\". %s", shown, SysErrorMessage(error)));
+}
+
+// The instance's settings as they are in Folder (defaults when it has none).
+void LoadInstanceSettings(const TUniqueFd& folder, const std::string& shown, TReplicationSrvSettings& settings)
+{
+    int error = 0;
+    const int fd = OpenRegularFileForReadingAt(folder.Get(), TReplicationSrvSettings::FileName, MostInstanceFileBytes, error);
+    if (fd < 0) {
+        if (error == ENOENT) return;
+        throw Exception(Format("Cannot open file \"%s\". %s", shown, SysErrorMessage(error)));
+    }
+    std::string text;
+    error = ReadAllBytes(fd, MostInstanceFileBytes, text);
+    ::close(fd);
+    if (error != 0) throw Exception(Format("Cannot read file \"%s\". %s", shown, SysErrorMessage(error)));
+    TStringStream stream(std::move(text));
+    try {
+        settings.Values()->LoadFromFileStream(stream);
+    } catch (const Exception& e) {
+        throw Exception(e.Message + "\r\n\r\n" + shown);
+    }
+}
+
+// Removes the entry Name of Parent and, for a folder, everything in it, each through the
+// descriptor of the folder it is in: a folder replaced by a link meanwhile loses the link only.
+void RemoveTreeAt(int parent, const std::string& name, int depth)
 {
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        throw Exception(Format("%s is a symbolic link", folder));
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return;
+        throw Exception(Format("Cannot remove %s: %s", name, SysErrorMessage(errno)));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (depth > DeepestTreeToRemove) throw Exception(Format("Cannot remove %s: too deep", name));
+        const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) throw Exception(Format("Cannot remove %s: %s", name, SysErrorMessage(errno)));
+        DIR* entries = ::fdopendir(fd);
+        if (entries == nullptr) {
+            ::close(fd);
+            throw Exception(Format("Cannot remove %s: %s", name, SysErrorMessage(errno)));
+        }
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(entries))
+            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
+        try {
+            for (const std::string& child : names) RemoveTreeAt(::dirfd(entries), child, depth + 1);
+        } catch (...) {
+            ::closedir(entries);
+            throw;
+        }
+        ::closedir(entries);
+    }
+    if (::unlinkat(parent, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+        throw Exception(Format("Cannot remove %s: %s", name, SysErrorMessage(errno)));
 }
 
 // The nearest existing folder of path, and whether this process may change entries there.
@@ -161,27 +278,35 @@ void WriteInstanceFiles(const TServiceAdminPaths& paths, const TReplicationSvrIn
 {
     CheckInstance(instance);
     const std::string settingsFolder = InstanceSettingsFolder(paths.SettingsRoot, instance.InstanceName);
-    const std::string folder = DropInFolder(paths, InstanceUnitName(instance.InstanceName));
-    RefuseLinkedFolder(settingsFolder);
-    RefuseLinkedFolder(folder);
+    const std::string serviceName = InstanceUnitName(instance.InstanceName);
+    const TUniqueFd settingsAt = OpenInstanceSettingsFolder(paths, instance.InstanceName);
+    const TUniqueFd dropInAt =
+        OpenSubfolder(OpenTrustedFolder(paths.UnitConfigFolder, true), serviceName + ".d", DropInFolder(paths, serviceName), true);
+
+    const std::string settingsFile = (fs::path(settingsFolder) / TReplicationSrvSettings::FileName).string();
     TReplicationSrvSettings settings;
-    settings.Load(settingsFolder);
+    LoadInstanceSettings(settingsAt, settingsFile, settings);
     settings.SetPort(instance.Port);
     settings.SetObServerFolder(instance.SharedFolder);
-    settings.Save(settingsFolder);
-
-    if (const int code = MakeFolders(folder); code != 0)
-        throw Exception(Format("Cannot create directory %s: %s", folder, SysErrorMessage(code)));
-    WriteFileSafely((std::filesystem::path(folder) / InstanceDropInName).string(), DropInText(instance));
+    TStringStream content;
+    settings.Values()->SaveToFileStream(content);
+    WriteInstanceFile(settingsAt, TReplicationSrvSettings::FileName, settingsFile, content.DataString());
+    WriteInstanceFile(dropInAt, InstanceDropInName,
+                      (fs::path(DropInFolder(paths, serviceName)) / InstanceDropInName).string(), DropInText(instance));
 }
 
 void RemoveInstanceFiles(const TServiceAdminPaths& paths, const std::string& serviceName,
                          const std::string& instanceName)
 {
     CheckInstanceToRemove(serviceName, instanceName);
-    // remove_all removes a link itself, never what it points to.
-    std::filesystem::remove_all(DropInFolder(paths, serviceName));
-    if (!instanceName.empty()) std::filesystem::remove_all(InstanceSettingsFolder(paths.SettingsRoot, instanceName));
+    if (const TUniqueFd units = OpenTrustedFolder(paths.UnitConfigFolder, false); units.Valid())
+        RemoveTreeAt(units.Get(), serviceName + ".d", 0);
+    if (instanceName.empty()) return;
+    const fs::path root(paths.SettingsRoot);
+    const TUniqueFd above = OpenTrustedFolder(root.parent_path().string(), false);
+    if (!above.Valid()) return;
+    const TUniqueFd settingsRoot = OpenSubfolder(above, root.filename().string(), root.string(), false);
+    if (settingsRoot.Valid()) RemoveTreeAt(settingsRoot.Get(), ServerSettingsName(instanceName), 0);
 }
 
 bool MayChangeInstanceFiles(const TServiceAdminPaths& paths, const std::string& serviceName,

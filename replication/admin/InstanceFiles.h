@@ -28,8 +28,10 @@ std::string DropInFolder(const TServiceAdminPaths& paths, const std::string& ser
 std::string ReadDropInDescription(const std::string& dropIn);
 
 // Check first, then write the settings (port, shared folder) and the drop-in safely, or remove
-// the drop-in folder and, for a named instance, the settings folder. A folder of the instance
-// that is a symbolic link is refused: the settings root belongs to the service's account.
+// the drop-in folder and, for a named instance, the settings folder. The settings root belongs to
+// the service's account: it and every folder below it are opened from the descriptor of the
+// folder above it, which only root may change, never through a link (refused), and the files
+// written belong to the writer (mode 0644), whatever was there before.
 void WriteInstanceFiles(const TServiceAdminPaths& paths, const TReplicationSvrInst& instance);
 void RemoveInstanceFiles(const TServiceAdminPaths& paths, const std::string& serviceName,
                          const std::string& instanceName);

@@ -21,6 +21,11 @@ std::string ReadSiteSecretFile(const std::string& fileName)
     int openError = 0;
     const int fd = OpenRegularFileForReading(fileName, MaxSecretSize, openError);
     if (fd < 0) throw Exception(Format("Cannot read the site secret file %s: %s", fileName, SysErrorMessage(openError)));
+    // Whoever may change the secret may prove to be of the site.
+    if (OthersMayChangeFile(fd)) {
+        ::close(fd);
+        throw Exception(Format("Cannot read the site secret file %s: %s", fileName, "other users may change it"));
+    }
     std::string secret(MaxSecretSize + 1, '\0');
     const ssize_t size = ::read(fd, secret.data(), secret.size());
     const int error = errno;

@@ -1,6 +1,7 @@
 // The ".xyz" reader against a stand-in scanner library beside this test program (where the
 // program looks for it) and against a library without its read call.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -169,6 +170,26 @@ TEST_F(VistaScanReaderTest, ARawFileWithoutItsImageIsRefusedWithoutReadingPastIt
         const std::string file = Write(c.Name, c.Bytes);
         EXPECT_EQ(nullptr, ReadVistaScanXyzImage(file));
         EXPECT_EQ(std::vector<std::string>{std::string(c.Shown) + ":\r\n\r\n" + file}, shown_);
+    }
+}
+
+// What is not a scan is refused before the library is asked and before a byte is read: a link
+// in the file's place, a FIFO (which would block) and a file larger than any scan.
+TEST_F(VistaScanReaderTest, ALinkAFifoOrAnOversizedFileIsRefusedUnread)
+{
+    const std::string raw = Write("raw.xyz", RawFile(4, 2, samples_));
+    const std::string link = folder_.PathOf("link.xyz");
+    std::filesystem::create_symlink(raw, link);
+    const std::string fifo = folder_.PathOf("fifo.xyz");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string huge = Write("huge.xyz", RawFile(4, 2, samples_));
+    std::filesystem::resize_file(huge, (uintmax_t{1} << 30) + 1);  // sparse: no disk used
+    for (const std::string& file : {link, fifo, huge}) {
+        SCOPED_TRACE(file);
+        shown_.clear();
+        EXPECT_EQ(nullptr, ReadVistaScanXyzImage(file));
+        ASSERT_EQ(1u, shown_.size());
+        EXPECT_EQ(0u, shown_[0].find("Unable to read file data:\r\n\r\n" + file + "\r\n\r\n")) << shown_[0];
     }
 }
 

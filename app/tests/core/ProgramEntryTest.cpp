@@ -915,6 +915,11 @@ TEST_F(StartedProgramTest, TheSlaveWorkstationShowsThePatientTheMasterOpened)
         engine.WriteString("FirebirdDb", "PasswordEnc", EncryptStoredDbPassword(server.Password()));
         engine.UpdateFile();
     }
+    // The workstations' user keeps the storage settings as the program made them: a file written
+    // as root is root's, whoever had the one it replaced.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(0, ::chown((serverFolder + "/Config/StorageEngine.ini").c_str(), ProgramUid(), ProgramUid()));
+    }
     const std::string syncFile = SharedFolder("shared") + "/syncfile.txt";
     WriteProgramIni("slave-", {{"Dbase", "DbServerFolder", serverFolder},
                                {"Settings", "EnableSynchRead", "1"},

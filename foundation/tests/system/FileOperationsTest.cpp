@@ -90,6 +90,32 @@ TEST(FileOperationsTest, CopyOntoAReadOnlyTargetSucceedsWithoutAQuestion)
     EXPECT_EQ(sourceTime, fs::last_write_time(target));
 }
 
+// The owner's write permission goes to the entry itself, also to a file its owner may not even
+// read; a link in the entry's place is refused and what it names keeps its mode.
+TEST(FileOperationsTest, MakingWritableChangesTheEntryNeverWhatALinkNames)
+{
+    TTempFolder temp("make-writable");
+    temp.WriteFile("closed", "x");
+    temp.WriteFile("target", "x");
+    fs::create_directory(temp.Path() / "folder");
+    ASSERT_EQ(0, ::chmod(temp.PathOf("closed").c_str(), 0000));
+    ASSERT_EQ(0, ::chmod(temp.PathOf("target").c_str(), 0444));
+    ASSERT_EQ(0, ::chmod(temp.PathOf("folder").c_str(), 0500));
+    fs::create_symlink(temp.PathOf("target"), temp.Path() / "link");
+    const auto mode = [&](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(0, ::lstat(temp.PathOf(name).c_str(), &st));
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(0, MakePathWritable(temp.PathOf("closed")));
+    EXPECT_EQ(0200u, mode("closed"));
+    EXPECT_EQ(0, MakePathWritable(temp.PathOf("folder")));
+    EXPECT_EQ(0700u, mode("folder"));
+    EXPECT_EQ(ELOOP, MakePathWritable(temp.PathOf("link")));
+    EXPECT_EQ(0444u, mode("target"));
+    EXPECT_EQ(ENOENT, MakePathWritable(temp.PathOf("none")));
+}
+
 TEST(FileOperationsTest, AFailingCopyAsksAfterSevenAttemptsAndAgainOnYes)
 {
     TTempFolder folder("copyfail");

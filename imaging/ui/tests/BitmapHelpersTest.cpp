@@ -5,6 +5,7 @@
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/tests/DibTestSupport.h"
 #include "imaging/ui/DibDrawing.h"
+#include "platform/rtl/PixelAllocGate.h"
 
 namespace orbenta {
 namespace {
@@ -35,6 +36,40 @@ TEST(BitmapHelpersTest, ImageListItemsAndCentredGraphics)
     EXPECT_EQ(qRgb(0, 255, 0), centred.pixel(2, 1));  // (7 - 2) div 2, (5 - 2) div 2
     EXPECT_EQ(qRgb(0, 255, 0), centred.pixel(3, 2));
     EXPECT_EQ(0, qAlpha(centred.pixel(4, 2)));
+}
+
+// The file form of a 32-bit BMP that declares Width x Height pixels and holds Pixels bytes of them.
+QByteArray BmpDeclaring(int32_t Width, int32_t Height, int PixelBytes)
+{
+    QByteArray bytes(54 + PixelBytes, '\0');
+    auto put32 = [&](int at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, uint32_t(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(Width));
+    put32(22, uint32_t(Height));
+    bytes[26] = 1;   // planes
+    bytes[28] = 32;  // bits per pixel
+    return bytes;
+}
+
+// A stored picture of a few bytes may declare far more pixels than it holds: its size meets the
+// pixel limit before anything is decoded, as a toolbar button picture from the database does.
+TEST(BitmapHelpersTest, StoredPicturesMeetThePixelLimitBeforeDecoding)
+{
+    const QByteArray small = BmpDeclaring(2, 2, 16);
+    const QImage decoded = DecodeStoredPicture(small.constData(), small.size(), "BMP", "Test picture");
+    EXPECT_EQ(QSize(2, 2), decoded.size());
+    EXPECT_TRUE(DecodeStoredPicture("not a picture", 13, "BMP", "Test picture").isNull());
+
+    const QByteArray tall = BmpDeclaring(2, 16777214, 16);  // 128 MiB of pixels in 70 bytes
+    SetPixelBufferLimit(int64_t{64} << 20);
+    EXPECT_THROW(DecodeStoredPicture(tall.constData(), tall.size(), "BMP", "Test picture"), EImageTooLarge);
+    SetPixelBufferLimit(0);
 }
 
 TEST(BitmapHelpersTest, GrayPalettesAndStrictDibConversion)

@@ -32,6 +32,7 @@
 #include "remoting/replication/ImageMaps.h"
 #include "remoting/replication/ReplicationClientApi.h"
 #include "remoting/tests/SiteCertificates.h"
+#include "replication/ObReplicationClientConsole/SystemdTimerUnits.h"
 #include "replication/server/ReplicationSrvSettings.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 
@@ -736,6 +737,54 @@ TEST_F(ReplicationRun, FatalErrorsEndWithExitCodeOne)
     EXPECT_TRUE(Printed("Exception: Less then 2 servers could be connected")) << PrintedLines();
 }
 
+// The configuration names the servers the client trusts and the site secret it proves itself
+// with: a configuration or secret another user may change is refused before any server is asked,
+// whether it is open to its group or all or belongs to another user.
+TEST_F(ReplicationRun, SettingsAndSecretsOthersMayChangeAreRefused)
+{
+    TTempFolder other{"repl-client-other"};
+    ASSERT_EQ(0, ::chmod(other.Path().c_str(), 0755));
+    const std::string othersSecret = other.PathOf("secret");
+    std::filesystem::copy_file(Site().Path("secret"), othersSecret);
+    ASSERT_EQ(0, ::chmod(othersSecret.c_str(), 0644));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(0, ::chown(othersSecret.c_str(), 61402, 61402));
+    }
+    struct TCase {
+        std::string file;  // made open as mode says
+        mode_t mode;
+        std::string secretFile;
+        std::string line;
+    };
+    const std::vector<TCase> cases{
+        {"repl.ini", 0664, "", "The configuration file " + client_.PathOf("repl.ini") + " may be changed by other users"},
+        {"repl.ini", 0646, "", "may be changed by other users"},
+        {"secret", 0660, "", "Cannot read the site secret file " + client_.PathOf("secret") + ": other users may change it"},
+        {"secret", 0602, "", "other users may change it"},
+        {"", 0, othersSecret, asRoot ? "other users may change it" : "Minumum"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.mode) + " " + c.secretFile);
+        std::map<std::string, std::string> general;
+        if (!c.secretFile.empty()) general["SiteSecretFile"] = c.secretFile;
+        const std::string config = WriteConfig({0, 0}, {}, general);
+        for (const char* file : {"repl.ini", "secret"}) ASSERT_EQ(0, ::chmod(client_.PathOf(file).c_str(), 0600));
+        if (!c.file.empty()) {
+            ASSERT_EQ(0, ::chmod(client_.PathOf(c.file).c_str(), c.mode));
+        }
+        Output.clear();
+        EXPECT_EQ(1, RunClient({"/CfgFn=" + config})) << PrintedLines();
+        EXPECT_TRUE(Printed(c.line)) << PrintedLines();
+        EXPECT_FALSE(Printed("Less then 2 servers could be connected")) << PrintedLines();
+    }
+    // Kept to its user, the same files do: the run goes on to the servers.
+    ::chmod(client_.PathOf("repl.ini").c_str(), 0600);
+    Output.clear();
+    EXPECT_EQ(1, RunClient({"/CfgFn=" + WriteConfig({0, 0}, {})})) << PrintedLines();
+    EXPECT_TRUE(Printed("Less then 2 servers could be connected")) << PrintedLines();
+}
+
 TEST_F(ReplicationRun, InstallWritesATimerAndServiceTheManagerAccepts)
 {
     std::ofstream(client_.PathOf("repl.ini")) << "[General]\n";
@@ -907,6 +956,26 @@ TEST_F(ReplicationRun, PatientLinksThatDifferOnlyInCaseAreReported)
     EXPECT_TRUE(Printed("Patient links 'AB7' and 'ab7' differ only in letter case and are replicated as one patient (Site1)"))
         << PrintedLines();
     EXPECT_TRUE(Printed("Replication finished with 0 errors and 1 warnings")) << PrintedLines();
+}
+
+// The system's timer (installed by root) starts the client as the client's own account, with a
+// home of its own; the service manager accepts the units as they are written.
+TEST(ReplicationClientUnits, TheSystemsServiceRunsAsTheClientsOwnAccount)
+{
+    TTempFolder units{"repl-client-units"};
+    InstallReplicationClientUnits(units.Path().string(), "/usr/bin/ObReplicationClientConsole", {"/Profile=Night"},
+                                  ReplicationClientServiceUser);
+    const std::string service = testing_support::ReadWholeFile(units.PathOf("orbenta-replication-client.service"));
+    for (const std::string line : {"User=orbenta-replication-client\n", "Group=orbenta-replication-client\n",
+                                   "StateDirectory=orbenta-replication-client\n"})
+        EXPECT_NE(std::string::npos, service.find(line)) << service;
+    TChildProcess verify("/usr/bin/systemd-analyze", {"verify", units.PathOf("orbenta-replication-client.timer")}, true);
+    std::string remarks;
+    while (auto line = verify.ReadLine(std::chrono::seconds(120))) remarks += *line + "\n";
+    EXPECT_EQ(0, verify.Wait()) << remarks;
+    EXPECT_EQ("", remarks);
+    // A user's own units run as that user.
+    EXPECT_EQ(::geteuid() == 0 ? ReplicationClientServiceUser : "", ReplicationClientUnitUser());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,18 @@ TEST(ServiceUnits, TheInstalledUnitsPassTheManagersCheck)
     // The machine-wide folder with the stored server list stays writable under the read-only system.
     EXPECT_NE(std::string::npos, unit.find("\nReadWritePaths=-/var/lib/orbenta\n")) << unit;
 
+    // The accounts of the service and of the client's scheduled runs, as the system's tool makes
+    // them from the installed file in a root of the test's own.
+    const std::string root = prefix.PathOf("sysroot");
+    std::filesystem::create_directories(root + "/etc");
+    TChildProcess sysusers("/usr/bin/systemd-sysusers", {"--root=" + root, prefix.PathOf("lib/sysusers.d/orbenta-replication.conf")}, true);
+    std::string made;
+    while (auto line = sysusers.ReadLine(std::chrono::seconds(120))) made += *line + "\n";
+    ASSERT_EQ(0, sysusers.Wait()) << made;
+    const std::string passwd = testing_support::ReadWholeFile(root + "/etc/passwd");
+    for (const std::string account : {"orbenta-replication:", "orbenta-replication-client:"})
+        EXPECT_NE(std::string::npos, ("\n" + passwd).find("\n" + account)) << passwd;
+
     // A named instance from the template, and the default instance; any remark of the check fails.
     for (const std::string& name : {std::string("orbenta-replication@Main.service"), std::string("orbenta-replication.service")}) {
         SCOPED_TRACE(name);
@@ -290,6 +303,19 @@ TEST(ServiceUnits, TheInstalledUnitsPassTheManagersCheck)
         while (auto line = verify.ReadLine(std::chrono::seconds(120))) remarks += *line + "\n";
         EXPECT_EQ(0, verify.Wait()) << remarks;
         EXPECT_EQ("", remarks);
+
+        // The manager's own judgement of the unit's exposure, from 0 (locked down) to 10.
+        TChildProcess security("/usr/bin/systemd-analyze", {"security", "--offline=yes", units + "/" + name}, true);
+        std::string report;
+        while (auto line = security.ReadLine(std::chrono::seconds(120))) report += *line + "\n";
+        EXPECT_EQ(0, security.Wait()) << report;
+        const std::string overall = "Overall exposure level for " + name + ": ";
+        const size_t at = report.find(overall);
+        ASSERT_NE(std::string::npos, at) << report;
+        double exposure = 10;
+        const char* number = report.data() + at + overall.size();
+        std::from_chars(number, report.data() + report.size(), exposure);
+        EXPECT_LT(exposure, 2.0) << report;
     }
 }
 

@@ -4,6 +4,8 @@
 // writes into the instance's settings and the shared folder's storage settings.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +23,9 @@
 #include <vector>
 
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/SettingCrypt.h"
+#include "foundation/settings/SettingKeys.h"
+#include "platform/rtl/IniFiles.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "model/ui/DialogSupport.h"
@@ -82,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        LoadSettingKeys(TMemIniFile(temp.PathOf("no-keys.ini")));
         SetMessageDialogProvider(previousDialogs);
         SetDbBackendClasses(dbbFirebirdExtImgs, {});
         GlobalLangManager->SetActive(false);
@@ -114,12 +120,30 @@ protected:
     }
 
     TTempFolder temp{"server-manager"};
+    // The machine-wide folder and the user's configuration folder, where the installation's keys are.
+    testing_support::TScopedEnv common{"ORBENTA_COMMON_DATA", temp.PathOf("common")};
+    testing_support::TScopedEnv config{"XDG_CONFIG_HOME", temp.PathOf("config")};
     std::optional<TFakeSystemd> manager;
     TServerManagerSetup setup;
     std::vector<std::string> boxes;
     std::deque<TModalResult> answers;
     TMessageDialogProvider previousDialogs;
 };
+
+// The storage settings the manager writes hold the database password: sealed with the key of the
+// installation's key file in the machine-wide folder a practice shares, as the main program seals
+// it, never with the built-in key.
+TEST_F(ServerManagerWindowsTest, TheManagerSealsSecretsWithTheInstallationsKeys)
+{
+    const std::string key = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+    fs::create_directories(temp.PathOf("common"));
+    ASSERT_EQ(0, ::chmod(temp.PathOf("common").c_str(), 02770));
+    WriteWholeFile(temp.PathOf("common/SettingKeys.ini"), "[SettingKeys]\r\nDatabasePassword=" + key + "\r\n");
+    TServerMgrMainForm form(setup);
+    const std::string sealed = EncryptStoredDbPassword("masterkey");
+    ASSERT_EQ("!~", sealed.substr(0, 2));
+    EXPECT_EQ("masterkey", OpenSealedSettingString(key, sealed.substr(2)));
+}
 
 TEST_F(ServerManagerWindowsTest, ProposalsFollowTheInstancesAndASecondDefaultInstanceIsRefused)
 {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,61 @@ TEST(AdminHelper, RefusesAnInstanceFolderThatIsALink)
     EXPECT_NE(std::string::npos, run.Output.find("ObReplicationServer_Main is a symbolic link")) << run.Output;
     EXPECT_TRUE(fs::is_empty(temp.PathOf("elsewhere")));
     EXPECT_FALSE(fs::exists(paths.UnitConfigFolder));
+}
+
+// The service's account owns the settings root. While root's helper writes an instance's
+// settings there, the account swaps the instance's folder with a link to a folder only root may
+// write, over and over, having left a settings file of its own open to all in the real folder:
+// the helper writes into the real folder only, and what it writes is root's with a mode of its
+// own choosing.
+TEST(AdminHelper, TheServiceAccountRacingALinkCannotRedirectWhatTheHelperWrites)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as the service's account needs root";
+    constexpr uid_t ServiceAccount = 61401;
+    TTempFolder temp("admin-helper-race");
+    ASSERT_EQ(0, ::chmod(temp.Path().c_str(), 0755));
+    const TServiceAdminPaths paths = PathsBelow(temp.PathOf("root"));
+    const std::string rootOnly = temp.PathOf("root-only");
+    fs::create_directories(rootOnly);
+    ASSERT_EQ(0, ::chmod(rootOnly.c_str(), 0700));
+    const std::string instanceFolder = paths.SettingsRoot + "/ObReplicationServer_Main";
+    TReplicationSrvSettings planted;
+    planted.SetPort(1);
+    planted.Save(instanceFolder);
+    const std::string plantedFile = instanceFolder + "/" + TReplicationSrvSettings::FileName;
+    for (const std::string& path : {paths.SettingsRoot, instanceFolder, plantedFile})
+        ASSERT_EQ(0, ::chown(path.c_str(), ServiceAccount, ServiceAccount)) << path;
+    ASSERT_EQ(0, ::chmod(plantedFile.c_str(), 0777));
+    fs::create_directory_symlink(rootOnly, paths.SettingsRoot + "/decoy");
+    ASSERT_EQ(0, ::lchown((paths.SettingsRoot + "/decoy").c_str(), ServiceAccount, ServiceAccount));
+
+    TChildProcess racer("/usr/bin/setpriv",
+                        {"--reuid=" + std::to_string(ServiceAccount), "--regid=" + std::to_string(ServiceAccount),
+                         "--clear-groups", "--", OB_RENAME_RACER, paths.SettingsRoot, "ObReplicationServer_Main",
+                         "decoy"},
+                        true);
+    ASSERT_EQ(std::optional<std::string>("swapping"), racer.ReadLine());
+    int written = 0;
+    for (int run = 0; run < 40; ++run) {
+        const TRun write = RunHelper(temp.PathOf("root"), WriteInstanceArguments(MainInstance()));
+        // A refusal names the link, or the folder that was none when opened.
+        if (write.Exit == 0) ++written;
+        else EXPECT_TRUE(write.Output.find("is a symbolic link") != std::string::npos ||
+                         write.Output.find("Not a directory") != std::string::npos) << write.Output;
+    }
+    racer.CloseInput();
+    EXPECT_EQ(0, racer.Wait());
+    RecordProperty("written", written);
+
+    EXPECT_TRUE(fs::is_empty(rootOnly)) << EntriesBelow(rootOnly).front();
+    // Whichever name the real folder has now, the settings in it are root's.
+    const std::string real = fs::is_symlink(instanceFolder) ? paths.SettingsRoot + "/decoy" : instanceFolder;
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat((real + "/" + TReplicationSrvSettings::FileName).c_str(), &st));
+    if (written > 0) {
+        EXPECT_EQ(0u, st.st_uid);
+        EXPECT_EQ(0644u, st.st_mode & 07777);
+    }
 }
 
 // The installed helper takes no root prefix: only the test build's has one.
