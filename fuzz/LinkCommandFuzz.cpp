@@ -35,6 +35,7 @@ public:
 
     TLinkSettings LinkSettings() const override { return settings_; }
     bool IsDatabaseConnected() const override { return true; }
+    bool IsPatientInUse() const override { return false; }
     int32_t DefaultClinicId() const override { return 1; }
     int32_t CurrentClinicId() const override { return clinic_; }
     bool GotoDentist(int32_t ClinicId) override

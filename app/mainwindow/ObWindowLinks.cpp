@@ -4,7 +4,10 @@
 
 #include "app/mainwindow/LinkPatientDialogs.h"
 #include "app/mainwindow/MainWindowServices.h"
+#include "acquisition/XrayManager.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -50,6 +53,8 @@ TLinkSettings TObWindowLinks::LinkSettings() const
 }
 
 bool TObWindowLinks::IsDatabaseConnected() const { return window_.Controller() != nullptr; }
+
+bool TObWindowLinks::IsPatientInUse() const { return window_.Components().Xray().Manager().HasInputForm(); }
 
 int32_t TObWindowLinks::DefaultClinicId() const
 {

@@ -23,6 +23,7 @@ public:
     // ILinkCommandHost
     TLinkSettings LinkSettings() const override;
     bool IsDatabaseConnected() const override;
+    bool IsPatientInUse() const override;
     int32_t DefaultClinicId() const override;
     int32_t CurrentClinicId() const override;
     bool GotoDentist(int32_t ClinicId) override;

@@ -153,6 +153,11 @@ bool TLinkCommandDispatcher::ExecuteLinkCommand(const std::string& Text, int32_t
         host_.ShowError("Link-Error: Need field DentistID for this operation:\r\n\"" + command->Name + "\"");
         return true;
     }
+    const bool patientCommand = command->Name == "openpat" || command->Name == "closepat" || command->Name == "newpat";
+    if (patientCommand && host_.IsPatientInUse()) {
+        Log("Link command refused while the open patient is in use: " + command->Name);
+        return false;
+    }
     if (command->Name == "openpat") {
         Result = HandleOpenPat(command->Fields);
     } else if (command->Name == "closepat") {

@@ -5,7 +5,8 @@
 // newpat, which opens the patient a practice program names and stores it first when it is new.
 //
 // Main thread only. The host's calls may run modal loops; a link text that arrives meanwhile is
-// refused (not handled), and the caller may send it again.
+// refused (not handled), and the caller may send it again. So is a patient command while the
+// open patient is in use (IsPatientInUse).
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,9 @@ public:
     virtual TLinkSettings LinkSettings() const = 0;
     // Whether a database is open to run patient commands on.
     virtual bool IsDatabaseConnected() const = 0;
+    // Whether a window that works for the open patient is open (the X-ray input form, which files
+    // its images under the patient it was opened for): the patient must not change meanwhile.
+    virtual bool IsPatientInUse() const = 0;
     // DentistID of section Dbase of the program ini (default 1): the clinic of a link without one.
     virtual int32_t DefaultClinicId() const = 0;
     virtual int32_t CurrentClinicId() const = 0;

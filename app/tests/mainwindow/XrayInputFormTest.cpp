@@ -508,6 +508,60 @@ TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
     EXPECT_EQ(std::vector<std::string>(2, GetLangStr(744)), boxes);
 }
 
+// The window's own close (its title bar button) asks once about an unsaved image and closes on
+// Yes, as it stays on Cancel.
+TEST_F(XrayInputFormTest, ClosingTheWindowWithAnUnsavedImageAsksOnce)
+{
+    StartWorkstation("state:3;dib:64x32;state:0");
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Expose(Form, [&] { return Form.IsImageShown(); });
+                 answers = {mrCancel};
+                 Form.close();
+                 EXPECT_TRUE(Form.isVisible());
+                 EXPECT_TRUE(Form.IsImageShown());
+                 EXPECT_EQ(std::vector<std::string>{GetLangStr(390)}, boxes);
+                 boxes.clear();
+                 answers = {mrYes};
+                 Form.close();
+                 EXPECT_FALSE(Form.isVisible());
+             });
+    EXPECT_EQ(std::vector<std::string>{GetLangStr(390)}, boxes);
+    EXPECT_TRUE(StoredPhotos().empty());
+}
+
+// While the form is open the patient it was opened for stays the window's: a practice program's
+// openpat and closepat are refused (it may send them again), and the image is stored and shown
+// under that patient. After the form closed, the link opens the other patient.
+TEST_F(XrayInputFormTest, APatientLinkWhileTheFormIsOpenLeavesThePatientToTheForm)
+{
+    StartWorkstation("state:3;dib:64x32;state:0");
+    const std::string first = window->CurrentPatient().PatientID;
+    const std::string other = OpenNewPatient("X-2");
+    int32_t result = 0;
+    std::string answer;
+    ASSERT_TRUE(window->ExecuteLinkCommand("%OBCMD%=openpat|100~X-1", false, result, answer));
+    ASSERT_EQ(first, window->CurrentPatient().PatientID);
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 EXPECT_FALSE(window->ExecuteLinkCommand("%OBCMD%=openpat|100~X-2", false, result, answer));
+                 EXPECT_FALSE(window->ExecuteLinkCommand("%OBCMD%=closepat", false, result, answer));
+                 ASSERT_TRUE(window->IsPatientOpen());
+                 EXPECT_EQ(first, window->CurrentPatient().PatientID);
+                 Expose(Form, [&] { return Form.IsImageShown(); });
+                 Form.findChild<QPushButton*>("InsertBtn")->click();
+                 EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+             });
+    ASSERT_EQ(first, window->CurrentPatient().PatientID);
+    ASSERT_EQ(1u, StoredPhotos().size()) << FirstBox();
+    EXPECT_EQ(first, StoredPhotos()[0]->PatientId);
+    EXPECT_TRUE(window->ExecuteLinkCommand("%OBCMD%=openpat|100~X-2", false, result, answer));
+    EXPECT_EQ(other, window->CurrentPatient().PatientID);
+    // isql-fb: the row is the first patient's alone.
+    EXPECT_EQ(1u, Rows("select IMAGEID from IMAGE where PATIENTID = " + UnpadIdKey(first) + ";").size());
+    EXPECT_TRUE(Rows("select IMAGEID from IMAGE where PATIENTID = " + UnpadIdKey(other) + ";").empty());
+}
+
 TEST_F(XrayInputFormTest, AChangedSessionRefusesTheXrayCommand)
 {
     StartWorkstation("state:3;state:0");

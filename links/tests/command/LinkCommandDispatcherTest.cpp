@@ -23,6 +23,7 @@ class TRecordingHost : public ILinkCommandHost {
 public:
     TLinkSettings Settings;
     bool Connected = true;
+    bool InUse = false;
     bool PatientLinks = true;
     int32_t Clinic = 1;
     int32_t View = 0;
@@ -39,6 +40,7 @@ public:
 
     TLinkSettings LinkSettings() const override { return Settings; }
     bool IsDatabaseConnected() const override { return Connected; }
+    bool IsPatientInUse() const override { return InUse; }
     int32_t DefaultClinicId() const override { return 1; }
     int32_t CurrentClinicId() const override { return Clinic; }
     bool GotoDentist(int32_t ClinicId) override
@@ -331,6 +333,28 @@ TEST_F(LinkCommandDispatcherTest, TextsAreRefusedWhileACommandRunsWithoutADataba
     host.Connected = true;
     EXPECT_TRUE(dispatcher.ExecuteLinkCommand("%OBCMD%=closepat|10~4096", result, answer, true, wanted));
     EXPECT_TRUE(wanted);
+}
+
+// While the open patient is in use (the X-ray input form is open) the patient commands are
+// refused, so that the caller may send them again; the patient stays.
+TEST_F(LinkCommandDispatcherTest, PatientCommandsAreRefusedWhileTheOpenPatientIsInUse)
+{
+    host.Store("K12", "Anna", "Berg");
+    host.Store("K13", "Ben", "Lund");
+    Run("%OBCMD%=openpat|100~K12");
+    host.InUse = true;
+    host.Calls.clear();
+    for (const char* text : {"%OBCMD%=openpat|100~K13", "%OBCMD%=closepat", "%OBCMD%=newpat|100~K13"}) {
+        Run(text);
+        EXPECT_FALSE(handled) << text;
+    }
+    EXPECT_TRUE(host.Calls.empty());
+    ASSERT_NE(nullptr, host.OpenPatientRecord());
+    EXPECT_EQ("K12", host.OpenPatientRecord()->PatientSrcID);
+    host.InUse = false;
+    Run("%OBCMD%=openpat|100~K13");
+    EXPECT_TRUE(handled);
+    EXPECT_EQ("K13", host.OpenPatientRecord()->PatientSrcID);
 }
 
 TEST(LinkDateTest, DatesAreReadInTheUsersOrInTheLinksForms)
