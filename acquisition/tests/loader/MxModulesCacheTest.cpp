@@ -24,6 +24,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
+#include "platform/win/MessageDialog.h"
 #include "platform/win/PluginNote.h"
 
 namespace orbenta {
@@ -571,6 +572,25 @@ TEST(DummyConfigLinkTest, AnswersTheProgramClinicOneAndTheMainWindowAndNothingEl
     EXPECT_FALSE(link.GetXraySimulation());
     EXPECT_EQ(-1, link._AddRef());
     EXPECT_EQ(-1, link._Release());
+}
+
+// A module tells the user why a device cannot work through the link's message box: the program
+// shows it, with the buttons the module asked for, and the answer goes back.
+TEST(DummyConfigLinkTest, AModulesMessageBoxIsShownByTheProgram)
+{
+    std::vector<TMessageDlgRequest> shown;
+    const TMessageDialogProvider previous = SetMessageDialogProvider([&](const TMessageDlgRequest& Request) {
+        shown.push_back(Request);
+        return mrNo;
+    });
+    TDummyConfigLink link(nullptr, nullptr);
+    const TConfigLinkButtons yesNo = (1u << static_cast<int>(TMsgDlgBtn::mbYes)) | (1u << static_cast<int>(TMsgDlgBtn::mbNo));
+    EXPECT_EQ(mrNo, link.MessageDialog("The scanner's library is missing", 1, 0, yesNo));
+    SetMessageDialogProvider(previous);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("The scanner's library is missing", shown[0].Text);
+    EXPECT_EQ(TMsgDlgType::mtError, shown[0].DlgType);
+    EXPECT_EQ((TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}), shown[0].Buttons);
 }
 
 }  // namespace
