@@ -31,6 +31,7 @@
 #include "acquisition/config/InformConfig.h"
 #include "acquisition/config/filedlg/InformDevCfgDlg.h"
 #include "acquisition/config/filedlg/InstanceTree.h"
+#include "acquisition/config/ui/AddDeviceConnectionForm.h"
 #include "acquisition/config/ui/DeviceButtonSetsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
@@ -308,6 +309,44 @@ TEST_F(XrayInputFormTest, TheXraySettingsItemEditsTheStoredConfigurationAndReads
     EXPECT_TRUE(Xray().IsInformAvailable(0));
     EXPECT_FALSE(Xray().IsInformAvailable(1)) << "the configuration was not read again";
     EXPECT_FALSE(Item("NewPhoto2Btn")->isVisible());
+}
+
+// A module the program has never loaded (no device of it is stored yet) offers its connection
+// types in the hardware dialog's list of new connections, and the first device of it is stored.
+TEST_F(XrayInputFormTest, AFirstDeviceOfAModuleNeverLoadedIsAddedInTheHardwareDialog)
+{
+    StartWindow();
+    const std::string plugins = temp.PathOf("plugins");
+    fs::create_directories(plugins);
+    fs::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
+    orbenta::testing::UseXrayModuleFolder(plugins, false);
+    RestartProgram();
+    std::vector<int> offered;  // the connection types listed under each module
+    std::vector<std::string> stored;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TXrayConfigSqlDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        dialog->Pages->setCurrentIndex(0);
+        QTimer::singleShot(0, [&] {
+            auto* form = dynamic_cast<TAddDeviceConnectionForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, form);
+            for (int i = 0; i < form->Tree->topLevelItemCount(); ++i) offered.push_back(form->Tree->topLevelItem(i)->childCount());
+            if (!offered.empty() && offered[0] > 0) form->Tree->setCurrentItem(form->Tree->topLevelItem(0)->child(0));
+            form->findChild<QPushButton*>("OKBtn")->click();
+        });
+        dialog->Connections->NewBtn->click();
+        for (const TCfgDeviceConnection* connection : dialog->Connections->AllConnections())
+            stored.push_back(connection->ModuleName);
+        dialog->CloseBtn->click();
+    });
+    Item("CfgXraySettingsItem")->trigger();
+    ASSERT_EQ(1u, offered.size()) << FirstBox();
+    EXPECT_LT(0, offered[0]);
+    EXPECT_EQ(std::vector<std::string>{"MxProbe"}, stored);
+    // isql-fb: the row is stored.
+    const std::vector<std::string> rows = Rows("select MODULENAME from MXDEVICECONNECTION;");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("MxProbe", Trim(rows[0]));
 }
 
 // A combination given to the third button of the toolbar on the dialog's toolbars page is the
