@@ -15,9 +15,9 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraModule.h"
 #include "plugins/xray_modules/MxSensDigora/PctConnection.h"
-#include "plugins/xray_modules/common/PluginHost.h"
 #include "plugins/xray_modules/MxSensDigora/tests/DigoraTestSupport.h"
 #include "plugins/xray_modules/MxSensDigora/tests/FakeDsdOcx.h"
+#include "plugins/xray_modules/common/PluginHost.h"
 
 namespace orbenta::MxSensDigora::test {
 namespace {
