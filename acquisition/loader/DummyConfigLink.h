@@ -1,12 +1,14 @@
 // The configuration link every X-ray module library receives in InitObDLL: a neutral one. It
 // answers the program's instance, clinic 1 and the main window, and none, false or empty to
 // everything else, so module features that would ask it for patient data, a keeper of the last
-// images or a CT recording stay idle. One instance serves every library for the whole run; like
+// images or a CT recording stay idle. Only the message boxes a module asks for are shown, by the
+// program's own road: a module tells the user through them why a device cannot work. One instance serves every library for the whole run; like
 // every host object a module reaches, it is not reference counted (the host keeps it alive while
 // any library is loaded).
 #pragma once
 
 #include "acquisition/interfaces/ConfigLinkIntf.h"
+#include "acquisition/loader/ConfigLinkMessage.h"
 
 namespace orbenta {
 
@@ -29,7 +31,10 @@ public:
     void GetLastImagesKeeper(ISaveLastImage*& Keeper) override { Keeper = nullptr; }
     int32_t GetToothNumberMode() override { return 0; }
     TObHandle GetActiveWindow() override { return nullptr; }
-    int32_t MessageDialog(const std::string&, int32_t, int32_t, TConfigLinkButtons) override { return 0; }
+    int32_t MessageDialog(const std::string& Text, int32_t DlgType, int32_t HelpContext, TConfigLinkButtons Buttons) override
+    {
+        return ShowConfigLinkMessage(Text, DlgType, HelpContext, Buttons);
+    }
     bool LogMessage(const std::string&, int32_t) override { return false; }
     void LogReserved1() override {}
     void LogReserved2() override {}

@@ -134,6 +134,33 @@ IntfPtr<IXRayModule> TMxModuleInfo::CreateModule(IMxXRayModuleManager* Host)
     return module;
 }
 
+bool TMxModuleInfo::DescribeByLoading(std::string& ErrorText)
+{
+    int32_t version = 0;
+    if (!LoadLibrary(ErrorText, version)) return false;
+    std::string error;
+    const IntfPtr<IXRayModule> module = library_.CreateModule(nullptr, error);
+    if (!module) {
+        LogDevice(error);
+        if (!ErrorText.empty()) ErrorText += "\n";
+        ErrorText += error;
+        return false;
+    }
+    try {
+        ReadFromModule(fileName_, *module);
+    } catch (const std::exception& e) {
+        const std::string text = Format("Mx DLL %s could not describe its module: %s", Path(), std::string(e.what()));
+        LogDevice(text);
+        if (!ErrorText.empty()) ErrorText += "\n";
+        ErrorText += text;
+        return false;
+    }
+    InterfaceVersion = version;
+    describedByModule_ = true;
+    WriteCacheFile();
+    return true;
+}
+
 void TMxModuleInfo::Unload()
 {
     library_.Unload();

@@ -68,6 +68,11 @@ public:
     // description and connection types replace what the note said, and the cache file is
     // written again (see SetCacheFile).
     IntfPtr<IXRayModule> CreateModule(IMxXRayModuleManager* Host);
+    // Loads the library, lets a module without host describe it (name, description, connection
+    // types, interface version) and writes the cache file; the library stays loaded. False when
+    // it cannot be loaded or make a module: the messages are logged and appended to ErrorText,
+    // and the cache file is left alone, so the next refresh tries again.
+    bool DescribeByLoading(std::string& ErrorText);
     // ExitObDLL and unload; the caller has released every module of the library.
     void Unload();
     bool IsLoaded() const { return library_.IsLoaded(); }
@@ -76,8 +81,8 @@ public:
     // description, when ModuleName or ModuleDescription is missing.
     bool ReadFromIni(const TCustomIniFile& Ini, const std::string& FileName);
     // Fills the description from the library's note: name, description, and the interface
-    // version the version text starts with; no connection types (they are known once the library
-    // is loaded).
+    // version the version text starts with; no connection types (only a loaded library tells
+    // them).
     void ReadFromNote(const TPluginNote& Note);
     // Fills the description from a module of the library; InterfaceVersion is not touched.
     void ReadFromModule(const std::string& FileName, IXRayModule& Module);

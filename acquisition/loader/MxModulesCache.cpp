@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "acquisition/loader/MxCacheFolder.h"
 #include "foundation/base/HvxApp.h"
@@ -144,14 +145,18 @@ std::unique_ptr<TMxModuleInfo> TMxModulesCache::Describe(const TFileInfo& Librar
         LogDevice(Format("Mx DLL %s has no module description: %s", info->Path(), problem));
         return info;
     }
+    // The note names the module; only the library itself tells its connection types, which a
+    // first device of the module is chosen from. It is loaded once, and its cache file keeps
+    // what it told for the next start.
     info->ReadFromNote(*note);
-    info->WriteCacheFile();
+    info->DescribeByLoading(errors_);
     return info;
 }
 
 void TMxModulesCache::Refresh(const std::string& ModuleFolder)
 {
     Clear();
+    errors_.clear();
     moduleFolder_ = ModuleFolder.empty() ? ProgramLibraryFolder() : ModuleFolder;
     cacheFolder_ = MxModulesCacheFolder(moduleFolder_);
     std::error_code ec;
@@ -177,6 +182,7 @@ void TMxModulesCache::Refresh(const std::string& ModuleFolder)
         if (!ec) WriteInfoFile(cacheFolder_, moduleFolder_);
     }
     loaded_ = true;
+    if (!errors_.empty()) ShowWarningMsg(std::exchange(errors_, {}));
 }
 
 void LoadXrayModules(TMxModulesCache& Cache, bool AllModules, const TCustomIniFile& Config,

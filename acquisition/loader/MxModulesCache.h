@@ -1,10 +1,11 @@
 // The module-info cache: the descriptions of the X-ray module libraries ("Mx*.so", letter case
 // ignored) of one module folder, kept in one small ini file per library in the user's cache
-// (MxModulesCacheFolder) so that a start runs no library. A cache file is used while the
-// library's size and time (whole seconds) are those it was written for; otherwise the
-// description is read again from the note the library carries, without loading it. A library
-// is loaded only when one of its modules is created. One cache exists for the run; main thread
-// only.
+// (MxModulesCacheFolder) so that a start runs no library whose description is kept. A cache file
+// is used while the library's size and time (whole seconds) are those it was written for;
+// otherwise a library whose note says it is one of ours is loaded once, and a module without
+// host describes it with its connection types (a first device is chosen from them). Any other
+// library is loaded only when one of its modules is created. One cache exists for the run; main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,7 @@ public:
 
 private:
     // The description of Library: from its cache file while that is fresh, else from the
-    // library's note, written into the cache file.
+    // library loaded once (the note names a library of ours first), written into the cache file.
     std::unique_ptr<TMxModuleInfo> Describe(const TFileInfo& Library);
 
     TMxLibraryStart start_;
@@ -71,6 +72,7 @@ private:
     std::vector<std::unique_ptr<TMxModuleInfo>> modules_;  // by file name, ignoring case
     std::vector<TMxModuleInfo*> byName_;                   // by display name, ignoring case
     bool loaded_ = false;
+    std::string errors_;  // what loading the libraries of one refresh reported
 };
 
 // What LoadXrayModules asks of the module manager.

@@ -7,6 +7,7 @@
 
 #include "foundation/settings/ProgramSettings.h"
 #include "imaging/codecs/JpegTransform.h"
+#include "imaging/codecs/StoredImageCodes.h"
 #include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
@@ -128,6 +129,23 @@ HGLOBAL ListThumbnailOf(HGLOBAL Dib, int32_t Side)
     int32_t width = 0, height = 0;
     ThumbnailSizeOfDib(Dib, Side, width, height);
     return ResizeDib(Dib, width, height, true);
+}
+
+void ConvertDibByToothEntry(HGLOBAL& Dib, int32_t Rotation, int32_t Mirror)
+{
+    // The stored orientation bits say the same as a tooth entry's codes.
+    uint32_t flags = 0;
+    EncodeOrientationFlags(flags, Rotation >= 1 && Rotation <= 3 ? Rotation : 0, (Mirror & 1) != 0, (Mirror & 2) != 0);
+    ApplyOrientationFlags(flags, Dib);
+}
+
+std::vector<int32_t> JpegTransformsOfToothEntry(int32_t Rotation, int32_t Mirror)
+{
+    std::vector<int32_t> transforms;
+    if (Rotation >= 1 && Rotation <= 3) transforms.push_back(8 - Rotation);
+    if ((Mirror & 1) != 0) transforms.push_back(1);
+    if ((Mirror & 2) != 0) transforms.push_back(2);
+    return transforms;
 }
 
 HGLOBAL JpegTransformed(HGLOBAL Jpeg, int32_t Transform)

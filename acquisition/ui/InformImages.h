@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/blocks/MxBlockCopies.h"
 #include "acquisition/interfaces/MxBlock.h"
@@ -74,6 +75,15 @@ HGLOBAL ReducedGrayDib(HGLOBAL Dib);
 
 // The list's thumbnail of a DIB: fitted into a square of Side, its width a multiple of 4.
 HGLOBAL ListThumbnailOf(HGLOBAL Dib, int32_t Side);
+
+// Turns and mirrors Dib as a tooth entry's codes say (Rotation 0 none, 1 90, 2 180, 3 270
+// degrees; Mirror 0 none, 1 in X, 2 in Y, 3 both): the rotation first, then the mirrors. Dib
+// receives the result (the block it held may be freed).
+void ConvertDibByToothEntry(HGLOBAL& Dib, int32_t Rotation, int32_t Mirror);
+
+// The lossless JPEG transforms that do the same to a JPEG file, in order: rotation 1, 2, 3 give
+// 7, 6, 5; mirror 1 gives 1, 2 gives 2, 3 gives 1 and 2.
+std::vector<int32_t> JpegTransformsOfToothEntry(int32_t Rotation, int32_t Mirror);
 
 // The JPEG block turned losslessly by Transform (1 and 2 mirror, 5 to 7 rotate); none when the
 // transform is not possible.

@@ -566,7 +566,10 @@ void TInputFormMx::closeEvent(QCloseEvent* Event)
         Event->ignore();
         return;
     }
-    QDialog::closeEvent(Event);
+    // The question was answered: the form closes. The dialog's own close would go through
+    // reject, the Exit button, which asks again and only returns to the chart.
+    if (isVisible()) done(QDialog::Rejected);
+    Event->accept();
 }
 
 void TInputFormMx::done(int Result)

@@ -304,6 +304,9 @@ private:
     void CenterSequenceGroup();
     void GoToSequenceStep(int Index, bool Acquire);
     TTooth* CurrentToothEntry() const;
+    // The chart's entry (tooth or other image type) whose code is Position, ignoring case;
+    // nullptr when Position names none.
+    const TTooth* ToothEntryOf(const std::string& Position) const;
     void ToothPropertiesItemClick();
     void ResetToothStatusItemClick();
     // The chart takes the module's tooth status records.
@@ -333,6 +336,10 @@ private:
     std::vector<std::unique_ptr<TPhotoDataWithImage>> entries_;  // MultiImgLb's entries, in list order
     TPhotoDataWithImage* shownEntry_ = nullptr;  // the entry on display, if any
     TDefaultEnhancement defaults_;
+    // The selected tooth entry's compression, used instead of the image kind's when the entry
+    // does not take the program's (set by each accepted image).
+    bool useGlobalCompression_ = true;
+    TCompressionSetting compressionOverride_;
     int savedCount_ = 0;
     bool firstSavePending_ = true;
     int multiImageCounter_ = 0;

@@ -40,6 +40,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/status/O3ToothStatus.h"
+#include "viewer/tools/ScaleFactors.h"
 #include "viewer/window/O3BitWnd.h"
 #include "viewer/window/SaveLastImagesIntf.h"
 
@@ -185,7 +186,7 @@ void TInputFormMx::AcceptXrayImage(HGLOBAL Dib, bool ReadPixelSizeFromDib, bool 
 }
 
 void TInputFormMx::AcceptImage(HGLOBAL Dib, bool ReadPixelSizeFromDib, const std::string& SourceId, bool WriteLastImage,
-                               bool ApplyDefaultSettings, bool /*ConvertByTooth*/, bool FocusNotes, TDateTime Date)
+                               bool ApplyDefaultSettings, bool ConvertByTooth, bool FocusNotes, TDateTime Date)
 {
     TBlockGuard dib(Dib);
     try {
@@ -194,18 +195,54 @@ void TInputFormMx::AcceptImage(HGLOBAL Dib, bool ReadPixelSizeFromDib, const std
         current_->ImageFormat = PhotoFormatDib;
         dateEdit_->setText(QString::fromStdString(Date == 0 ? std::string()
                                                             : TImagePropertiesController::DateTimeText(Date)));
+        useGlobalCompression_ = true;
         if (dib.get() != nullptr) {
-            // Without a selected tooth entry there is no scale factor, pixel size or compression of
-            // an entry to take.
             defaults_ = LoadDefaultEnhancement(manager_.ConfigIni(), ConfigurationSection(), host_.Settings());
+            // The selected tooth entry's own settings: its turn, compression, contrast and
+            // brightness, scale factor and pixel size.
+            int32_t contrast = defaults_.Contrast;
+            int32_t brightness = defaults_.Brightness;
+            double entryScaleFactor = -1.0;
+            double entryPixelSize = 0;
+            std::string entryName;
+            if (const TTooth* entry = CurrentToothEntry()) {
+                const TToothStatusRec& status = entry->Status;
+                ShowSelectedToothCodes();
+                if (ConvertByTooth) {
+                    HGLOBAL turned = dib.release();
+                    ConvertDibByToothEntry(turned, status.Rotation, status.Mirror);
+                    dib.reset(turned);
+                }
+                useGlobalCompression_ = status.CompressionDefault;
+                MakeCompressionParams(status.Compression, status.JpegQuality, compressionOverride_);
+                if (status.Contrast != 50) contrast = status.Contrast;
+                if (status.Brightness != 50) brightness = status.Brightness;
+                entryScaleFactor = status.ScaleFactor;
+                entryPixelSize = status.DefaultPixelSize;
+                entryName = entry->Caption;
+            }
+            double scaleFactor = 0;
+            if (entryScaleFactor > 0) scaleFactor = entryScaleFactor;
+            else if (entryScaleFactor == 0 && !SelectScaleFactor(this, entryName, scaleFactor)) scaleFactor = 0;
             if (ApplyDefaultSettings)
-                ApplyDefaultEnhancement(*current_, dib.get(), defaults_, defaults_.Contrast, defaults_.Brightness,
-                                        host_.Settings(), host_.ImageSettings());
-            const bool fromDib = ReadPixelSizeFromDib && current_->ReadPixelSizeFromDib(dib.get(), false);
+                ApplyDefaultEnhancement(*current_, dib.get(), defaults_, contrast, brightness, host_.Settings(),
+                                        host_.ImageSettings());
+            bool fromDib = ReadPixelSizeFromDib && current_->ReadPixelSizeFromDib(dib.get(), false);
+            TPhotoDisplayRecord& display = current_->Display;
+            if ((display.XMuPerD == 0 || display.YMuPerD == 0) && entryPixelSize != 0) {
+                Log("Setting pixel size from tooth: " + FloatToStr(entryPixelSize));
+                display.XMuPerD = display.YMuPerD = entryPixelSize;
+                fromDib = false;
+            }
+            if (scaleFactor != 0 && scaleFactor != 1) {
+                Log(orbenta::Format("Applying scale factor %s from tooth on pixel size %s/%s", FloatToStr(scaleFactor),
+                                    FloatToStr(display.XMuPerD), FloatToStr(display.YMuPerD)));
+                display.XMuPerD /= scaleFactor;
+                display.YMuPerD /= scaleFactor;
+            }
             if (!fromDib) current_->WritePixelSizeToDib(dib.get());
             current_->SourceId = SourceId;
             current_->SecondOpinion = std::make_unique<TSecondOpinionData>();
-            if (CurrentToothEntry() != nullptr) ShowSelectedToothCodes();
             PreparePhotoRecord(dib.get(), *current_, Date);
             if (TSaveLastImage* keeper = WriteLastImage ? host_.LastImageKeeper() : nullptr)
                 WriteLastImageFile(keeper->Folder(), dib.get());
@@ -249,10 +286,19 @@ void TInputFormMx::AcceptXrayImageMulti(HGLOBAL Block, HGLOBAL Preview, TDateTim
                     block.reset(gray);
                 }
             }
+            // The file itself is turned as the position's tooth entry says, losslessly.
+            if (const TTooth* entry = ToothEntryOf(ToothPosition))
+                for (const int32_t transform : JpegTransformsOfToothEntry(entry->Status.Rotation, entry->Status.Mirror))
+                    if (HGLOBAL turned = JpegTransformed(block.get(), transform)) block.reset(turned);
             ownDisplay.reset(DecodedDib(block.get()));
             display = ownDisplay.get();
         } else {
             if (HGLOBAL gray = ReducedGrayDib(block.get())) block.reset(gray);
+            if (const TTooth* entry = ToothEntryOf(ToothPosition)) {
+                HGLOBAL turned = block.release();
+                ConvertDibByToothEntry(turned, entry->Status.Rotation, entry->Status.Mirror);
+                block.reset(turned);
+            }
             display = block.get();
         }
         photo.Notes = Notes;
@@ -493,6 +539,8 @@ TCompressionSetting TInputFormMx::PreparePhotoRecord(HGLOBAL Dib, TPhotoData& Re
         Record.SetFromAcquisition("", toothCodesEdit_->text().toStdString(), Date, doctorEdit_->text().toStdString(),
                                   Dib, notes, Record.SourceId);
     }
+    // A tooth entry with a compression of its own overrides the kind's.
+    if (!useGlobalCompression_) return compressionOverride_;
     return CompressionOfImageKind(Record.PocketIndex, host_.ImageSettings());
 }
 
@@ -506,7 +554,11 @@ void TInputFormMx::SaveWaitingImage()
 void TInputFormMx::AutoSaveTick()
 {
     autoSaveTimer_->stop();
+    const int saved = savedCount_;
     InsertBtnClick();
+    // A save that stored nothing (refused by the storage, a date that is no date) would fail
+    // again at once: the entries wait for the user instead of a timer that never stops.
+    if (savedCount_ == saved) return;
     if (!entries_.empty() && autoSaveEnabledItem_->isChecked() && !closed_) autoSaveTimer_->start();
 }
 

@@ -332,6 +332,16 @@ TTooth* TInputFormMx::CurrentToothEntry() const
                                       toothStatusWnd_->FocusItem());
 }
 
+const TTooth* TInputFormMx::ToothEntryOf(const std::string& Position) const
+{
+    const std::string code = Trim(Position);
+    if (code.empty()) return nullptr;
+    for (const TToothList* list : {&toothStatusWnd_->ActiveList(), &toothStatusWnd_->OtherTypes()})
+        for (int i = 0; i < list->Count(); ++i)
+            if (SameText(list->Items(i)->Code, code)) return list->Items(i);
+    return nullptr;
+}
+
 void TInputFormMx::SelectTeethByText(const std::string& Text)
 {
     toothCodesEdit_->clear();

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/core/SaveLastImage.h"
+#include "acquisition/loader/ConfigLinkMessage.h"
 #include "app/core/StartupGlobals.h"
-#include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
@@ -33,19 +33,6 @@ void Fill(TPositionCode& Entry, const std::string& Code)
     std::memset(Entry.Text, 0, sizeof Entry.Text);
     std::memcpy(Entry.Text, Code.data(), Entry.Length);
 }
-
-TMsgDlgType DlgTypeOf(int32_t Type)
-{
-    switch (Type) {
-    case 0: return TMsgDlgType::mtWarning;
-    case 1: return TMsgDlgType::mtError;
-    case 2: return TMsgDlgType::mtInformation;
-    case 3: return TMsgDlgType::mtConfirmation;
-    default: return TMsgDlgType::mtCustom;
-    }
-}
-
-constexpr int ConfigLinkButtonCount = 11;
 
 }  // namespace
 
@@ -115,18 +102,7 @@ TObHandle TObConfigLink::GetActiveWindow()
 int32_t TObConfigLink::MessageDialog(const std::string& Text, int32_t DlgType, int32_t HelpContext,
                                      TConfigLinkButtons Buttons)
 {
-    TMsgDlgButtons buttons;
-    TMsgDlgBtn first = TMsgDlgBtn::mbOK;
-    bool any = false;
-    for (int i = 0; i < ConfigLinkButtonCount; ++i)
-        if (Buttons & (1u << i)) {
-            const auto button = static_cast<TMsgDlgBtn>(i);
-            buttons = buttons + TMsgDlgButtons{button};
-            if (!any) first = button;
-            any = true;
-        }
-    if (!any) buttons = TMsgDlgButtons{TMsgDlgBtn::mbOK};
-    return AppMessageDlgEx(Text, DlgTypeOf(DlgType), buttons, HelpContext, first);
+    return ShowConfigLinkMessage(Text, DlgType, HelpContext, Buttons);
 }
 
 bool TObConfigLink::LogMessage(const std::string& Text, int32_t Category) { return CoreLogMessage(Text, Category, 1); }

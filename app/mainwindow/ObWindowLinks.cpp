@@ -13,6 +13,7 @@
 #include "app/mainwindow/LinkPatientDialogs.h"
 #include "exchange/logwindow/LogForm.h"
 #include "app/mainwindow/MainWindowServices.h"
+#include "acquisition/XrayManager.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"

@@ -167,6 +167,8 @@ void TObWindowXray::SetDefToothNumberMode(int32_t System)
 {
     if (!GdSettings) return;
     GdSettings->DefToothNumberMode = System;
+    // Image records read tooth texts in it from now on: the form's tooth codes are in it.
+    PhotoDataSettings().ToothNumberingSystem = System;
     if (ObSettingsMgr == nullptr) return;
     try {
         TSettingStores stores(*ObSettingsMgr);

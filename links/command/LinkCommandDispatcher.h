@@ -8,7 +8,8 @@
 // other commands of the table answer -1 until this version runs them.
 //
 // Main thread only. The host's calls may run modal loops; a link text that arrives meanwhile is
-// refused (not handled), and the caller may send it again.
+// refused (not handled), and the caller may send it again. So is a patient command while the
+// open patient is in use (IsPatientInUse).
 #pragma once
 
 #include <array>

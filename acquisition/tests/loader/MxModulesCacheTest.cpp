@@ -24,6 +24,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
+#include "platform/win/MessageDialog.h"
 #include "platform/win/PluginNote.h"
 
 namespace orbenta {
@@ -230,8 +231,9 @@ TEST(MxModulesCacheTest, LibrariesAreListedByNameInAnyLetterCase)
 }
 
 // The cache file of a library is used while the library keeps its size and its time to the
-// second; a start then reads nothing of the library. A library with another time is described
-// again from its note and its cache file is written again. No library is loaded either way.
+// second; a start then loads nothing. A library with another time is loaded once, its module
+// describes it with its connection types (a first device is chosen from them) and its cache file
+// is written again.
 TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
 {
     TCacheHome home;
@@ -240,8 +242,6 @@ TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
     modules.SetTime("MxAlpha.so", 1'780'000'000, 123'456'789);
     modules.SetTime("MxBeta.so", 1'780'000'000, 987'654'321);
     const TPluginNote note = ModuleNote();
-    const uint64_t loads = LoadsSoFar();
-    ASSERT_NE(0u, loads) << "the loader's count is not available";
     std::string cacheFolder;
     {
         TMxModulesCache cache;
@@ -252,12 +252,15 @@ TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
             EXPECT_EQ(note.Name, cache.GetModule(i).ModuleName);
             EXPECT_EQ(note.Description, cache.GetModule(i).ModuleDescription);
             EXPECT_EQ(15, cache.GetModule(i).InterfaceVersion);
+            EXPECT_NE(nullptr, cache.GetModule(i).FindDriver("PROBE")) << "no connection types without a module";
         }
-        EXPECT_EQ(loads, LoadsSoFar()) << "describing the libraries loaded one";
+        // Both stay loaded for the rest of the run.
+        EXPECT_EQ((std::vector<std::string>{"MxAlpha.so", "MxBeta.so"}), MappedLibrariesIn(modules.Path()));
     }
     const std::string size = std::to_string(fs::file_size(OB_MX_MODULE_FILE));
     EXPECT_EQ(size, ReadCache(cacheFolder, "MxAlpha.ini", "general", "PackageSize"));
     EXPECT_EQ(PackageTimeText(1'780'000'000), ReadCache(cacheFolder, "MxAlpha.ini", "general", "PackageTime"));
+    EXPECT_NE("0", ReadCache(cacheFolder, "MxAlpha.ini", "general", "DriverCount"));
     // Mark both cache files; a library that is read again loses the mark.
     for (const char* file : {"MxAlpha.ini", "MxBeta.ini"}) {
         TMemIniFile ini(cacheFolder + "/" + file);
@@ -269,6 +272,7 @@ TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
     TMxModulesCache cache;
     cache.Refresh(modules.Text());
     ASSERT_EQ(2, cache.GetCount());
+    EXPECT_EQ(std::vector<std::string>{"MxBeta.so"}, MappedLibrariesIn(modules.Path())) << "a fresh entry was loaded";
     std::map<std::string, std::string> descriptions;
     for (int i = 0; i < 2; ++i) descriptions[cache.GetModule(i).FileName()] = cache.GetModule(i).ModuleDescription;
     EXPECT_EQ("kept from the cache", descriptions["MxAlpha.so"]);
@@ -276,17 +280,20 @@ TEST(MxModulesCacheTest, AnUnchangedLibraryIsNotReadAgainAChangedOneIs)
     EXPECT_EQ(note.Description, ReadCache(cacheFolder, "MxBeta.ini", "general", "ModuleDescription"));
     EXPECT_EQ(PackageTimeText(1'780'000'007), ReadCache(cacheFolder, "MxBeta.ini", "general", "PackageTime"));
     EXPECT_EQ("kept from the cache", ReadCache(cacheFolder, "MxAlpha.ini", "general", "ModuleDescription"));
-    EXPECT_EQ(loads, LoadsSoFar()) << "a refresh loaded a library";
+    // The kept connection types come back from the cache file alone.
+    ASSERT_NE(nullptr, cache.FindModule(note.Name));
+    for (int i = 0; i < 2; ++i) EXPECT_NE(nullptr, cache.GetModule(i).FindDriver("PROBE"));
     // Another size is another library too.
     {
         std::ofstream grow(modules.Path() / "MxAlpha.so", std::ios::app | std::ios::binary);
         grow << '\0';
     }
     modules.SetTime("MxAlpha.so", 1'780'000'000, 123'456'789);
+    modules.SetTime("MxBeta.so", 1'780'000'007, 5);
     cache.Refresh(modules.Text());
     EXPECT_EQ(note.Description, cache.FindModule(note.Name)->ModuleDescription);
     EXPECT_EQ(std::to_string(std::stoll(size) + 1), ReadCache(cacheFolder, "MxAlpha.ini", "general", "PackageSize"));
-    EXPECT_EQ(loads, LoadsSoFar()) << "a refresh loaded a library";
+    EXPECT_EQ(std::vector<std::string>{"MxAlpha.so"}, MappedLibrariesIn(modules.Path()));
 }
 
 TEST(MxModulesCacheTest, PackageTimesAreLocalTimesToTheSecond)
@@ -445,12 +452,16 @@ private:
     MxTest::TStubModuleManager host_;
 };
 
-// Only the libraries whose modules the configuration names are loaded; the first module of a
-// loaded library describes it in the cache file.
+// With the cache files of an earlier start, only the libraries whose modules the configuration
+// names are loaded.
 TEST(MxModulesCacheTest, OnlyLibrariesTheConfigurationNamesAreLoaded)
 {
     TCacheHome home;
     TModuleFolder modules({"MxAlpha.so", "MxBeta.so"});
+    {
+        TMxModulesCache earlier;
+        earlier.Refresh(modules.Text());
+    }
     const TPluginNote note = ModuleNote();
     TProgramSettings settings;
     settings.MxDriverPath = modules.Text();
@@ -483,7 +494,8 @@ TEST(MxModulesCacheTest, OnlyLibrariesTheConfigurationNamesAreLoaded)
 }
 
 // A library the loader refuses (its folder can be changed by the group) is described from its
-// note all the same; creating its module shows why it cannot be loaded, once per attempt.
+// note all the same: the refresh warns once why it cannot be loaded, and creating its module
+// shows why, once per attempt. Its cache file is not written, so a later start tries again.
 TEST(MxModulesCacheTest, ALibraryThatCannotBeLoadedShowsWhyWhenItsModuleIsCreated)
 {
     TCoreTestDouble core;
@@ -492,6 +504,10 @@ TEST(MxModulesCacheTest, ALibraryThatCannotBeLoadedShowsWhyWhenItsModuleIsCreate
     fs::permissions(modules.Path(), fs::perms(0775));
     TMxModulesCache cache;
     cache.Refresh(modules.Text());
+    const std::vector<std::string> warnings = core.LogsAt(2);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_TRUE(warnings[0].starts_with("Unable to load DLL " + modules.Text() + "/MxAlpha.so: ")) << warnings[0];
+    EXPECT_FALSE(fs::exists(fs::path(cache.CacheFolder()) / "MxAlpha.ini"));
     TMxModuleInfo* info = cache.FindModule(ModuleNote().Name);
     ASSERT_NE(nullptr, info);
     MxTest::TStubModuleManager host;
@@ -556,6 +572,25 @@ TEST(DummyConfigLinkTest, AnswersTheProgramClinicOneAndTheMainWindowAndNothingEl
     EXPECT_FALSE(link.GetXraySimulation());
     EXPECT_EQ(-1, link._AddRef());
     EXPECT_EQ(-1, link._Release());
+}
+
+// A module tells the user why a device cannot work through the link's message box: the program
+// shows it, with the buttons the module asked for, and the answer goes back.
+TEST(DummyConfigLinkTest, AModulesMessageBoxIsShownByTheProgram)
+{
+    std::vector<TMessageDlgRequest> shown;
+    const TMessageDialogProvider previous = SetMessageDialogProvider([&](const TMessageDlgRequest& Request) {
+        shown.push_back(Request);
+        return mrNo;
+    });
+    TDummyConfigLink link(nullptr, nullptr);
+    const TConfigLinkButtons yesNo = (1u << static_cast<int>(TMsgDlgBtn::mbYes)) | (1u << static_cast<int>(TMsgDlgBtn::mbNo));
+    EXPECT_EQ(mrNo, link.MessageDialog("The scanner's library is missing", 1, 0, yesNo));
+    SetMessageDialogProvider(previous);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("The scanner's library is missing", shown[0].Text);
+    EXPECT_EQ(TMsgDlgType::mtError, shown[0].DlgType);
+    EXPECT_EQ((TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}), shown[0].Buttons);
 }
 
 }  // namespace

@@ -162,7 +162,9 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
 {
     for (const char* file : {"bin/Orbenta", "lib/orbenta/ObHdPhotoDecoder", "lib/orbenta/ObEmfToSvg",
                              "lib/orbenta/libHvxImgLibV2.so", "lib/orbenta/libAdaptHistEqualize.so",
-                             "lib/orbenta/libObQtSound.so",
+                             "lib/orbenta/libObQtSound.so", "lib/orbenta/libObPluginBoundary.so",
+                             "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
+                             "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so",
                              "share/orbenta/Orbenta.ini", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",

@@ -34,15 +34,16 @@ namespace {
 
 class DigoraAcquisitionTest : public WindowOnDatabaseTest {
 protected:
-    // The module and its bridge in a module folder of the test's, a PCT button (or StoreDevice's)
-    // in the stored binding, the program started again to take it, a patient opened.
-    void StartWorkstation(const std::function<void(IO3DbMxSettingsConnection&)>& StoreDevice = {})
+    // The module and (WithBridge) its bridge in a module folder of the test's, a PCT button (or
+    // StoreDevice's) in the stored binding, the program started again to take it, a patient opened.
+    void StartWorkstation(const std::function<void(IO3DbMxSettingsConnection&)>& StoreDevice = {},
+                          bool WithBridge = true)
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
         fs::create_directories(plugins + "/MxSensDigora");
         fs::copy_file(OB_MX_SENS_DIGORA_LIBRARY, plugins + "/MxSensDigora.so");
-        fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/MxSensDigora/DsdBridge.so");
+        if (WithBridge) fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/MxSensDigora/DsdBridge.so");
         for (const std::string& path : {plugins, plugins + "/MxSensDigora"}) fs::permissions(path, fs::perms(0755));
         orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding(StoreDevice);
@@ -109,6 +110,40 @@ TEST_F(DigoraAcquisitionTest, TheScannedPlateIsStoredUprightForThePatient)
         Rows("select IMAGEFMT, XMUPERD from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";");
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ(0u, rows[0].find("1|40")) << rows[0];
+}
+
+// Without the vendor bridge nothing can come from a scanner: the user is told which library is
+// missing, by its full path on this computer, on both kinds of connection.
+TEST_F(DigoraAcquisitionTest, WithoutItsBridgeThePctScannerSaysWhichLibraryIsMissing)
+{
+    StartWorkstation({}, false);
+    const std::string missing = temp.PathOf("plugins") + "/MxSensDigora/DsdBridge.so";
+    WithForm([&](TInputFormMx& Form) {
+        if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << DigoraStatus();
+        EXPECT_NE(std::string::npos, boxes.front().find(missing)) << boxes.front();
+        EXPECT_FALSE(Form.IsImageShown());
+    });
+}
+
+TEST_F(DigoraAcquisitionTest, WithoutItsBridgeTheOptimeSaysWhichLibraryIsMissing)
+{
+    StartWorkstation(
+        [](IO3DbMxSettingsConnection& Store) {
+            TDbDeviceConnection optime;
+            optime.ModuleName = "Digora";
+            optime.DeviceID = "Digora Optime";
+            optime.Description = "Optime";
+            optime.SetSettings("[Settings]\r\nDescription=Optime\r\n");
+            orbenta::testing::StoreOneDeviceBinding(Store, optime, {"dtIntraOral", "dtIntraOral0"});
+        },
+        false);
+    const std::string missing = temp.PathOf("plugins") + "/MxSensDigora/DsdBridge.so";
+    WithForm([&](TInputFormMx& Form) {
+        if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << DigoraStatus();
+        EXPECT_NE(std::string::npos, boxes.front().find(missing)) << boxes.front();
+    });
 }
 
 // The Optime's stitching switch, kept by the vendor's software, on the form's stitching button: it

@@ -28,6 +28,7 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/lang/HvxLang.h"
+#include "imaging/dib/DibHelpers.h"
 #include "model/fields/ToothUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
@@ -141,6 +142,62 @@ TEST_F(XrayInputFormTeethTest, AConfirmedNumberingIsWhatTheProgramReadsAfterward
         EXPECT_TRUE(Checked(Form, "TnUsaItem"));
         EXPECT_EQ("1", Tooth(Form, "18").Caption);
     });
+}
+
+// Tooth codes typed after a switch of the numbering in the form are read in the new numbering:
+// universal 19 is stored as FDI 36 (isql-fb reads the row).
+TEST_F(XrayInputFormTeethTest, ToothCodesAreStoredFromTheNumberingChosenInTheForm)
+{
+    StartWorkstation();
+    WithForm([&](TInputFormMx& Form) {
+        answers = {mrOk};
+        Form.findChild<QAction*>("TnUsaItem")->trigger();
+        ASSERT_EQ(1, GdSettings->DefToothNumberMode);
+        Form.findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Modules().GetCurrentAcquireState() == 3; }, std::chrono::seconds(30)));
+        Form.findChild<QAction*>("SimulationTriggerItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
+        Form.findChild<QLineEdit*>("ToothCodesEdit")->setText("19");
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+    });
+    const std::vector<std::string> rows = Rows("select TOOTHCODES from IMAGE where PATIENTID = " +
+                                               UnpadIdKey(window->CurrentPatient().PatientID) + ";");
+    ASSERT_EQ(1u, rows.size()) << FirstBox();
+    EXPECT_EQ("36", Trim(rows[0]));
+}
+
+// The selected tooth entry's own settings apply to the image it receives: its rotation turns the
+// picture, its scale factor divides the sensor's pixel size, its compression is the one stored
+// (isql-fb reads the stored row: ZIP-coded, 20 / 2 micrometres).
+TEST_F(XrayInputFormTeethTest, TheSelectedToothsRotationScaleFactorAndCompressionApply)
+{
+    StartWorkstation();
+    WithForm([&](TInputFormMx& Form) {
+        TTooth& tooth = Tooth(Form, "36");
+        tooth.Status.Rotation = 1;
+        tooth.Status.ScaleFactor = 2.0;
+        tooth.Status.CompressionDefault = false;
+        tooth.Status.Compression = 2;
+        Form.SelectTeethByText("36");
+        ASSERT_EQ("36", Form.SelectedToothText());
+        if (Modules().GetCurrentAcquireState() != 3) Form.findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Modules().GetCurrentAcquireState() == 3; }, std::chrono::seconds(30)));
+        Form.findChild<QAction*>("SimulationTriggerItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
+        const void* dib = GlobalLock(Form.ShownDib());
+        EXPECT_EQ(32, DibWidth(dib));
+        EXPECT_EQ(64, DibHeight(dib));
+        GlobalUnlock(Form.ShownDib());
+        EXPECT_DOUBLE_EQ(10, Form.CurrentPhoto().Display.XMuPerD);
+        EXPECT_EQ("36", Form.findChild<QLineEdit*>("ToothCodesEdit")->text().toStdString());
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+    });
+    const std::vector<std::string> rows = Rows("select IMAGEFMT, XMUPERD, TOOTHCODES from IMAGE where PATIENTID = " +
+                                               UnpadIdKey(window->CurrentPatient().PatientID) + ";");
+    ASSERT_EQ(1u, rows.size()) << FirstBox();
+    EXPECT_TRUE(rows[0].starts_with("3|10.0") && Trim(rows[0]).ends_with("|36")) << rows[0];
 }
 
 // The dentition buttons and items switch the chart; the patient's flag follows and is stored

@@ -31,6 +31,7 @@
 #include "acquisition/config/InformConfig.h"
 #include "acquisition/config/filedlg/InformDevCfgDlg.h"
 #include "acquisition/config/filedlg/InstanceTree.h"
+#include "acquisition/config/ui/AddDeviceConnectionForm.h"
 #include "acquisition/config/ui/DeviceButtonSetsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
@@ -333,6 +334,44 @@ TEST_F(XrayInputFormTest, AModuleInstalledWhileTheHardwareDialogIsOpenIsFoundWhe
     EXPECT_TRUE(Item("NewPhoto1Btn")->isVisible());
 }
 
+// A module the program has never loaded (no device of it is stored yet) offers its connection
+// types in the hardware dialog's list of new connections, and the first device of it is stored.
+TEST_F(XrayInputFormTest, AFirstDeviceOfAModuleNeverLoadedIsAddedInTheHardwareDialog)
+{
+    StartWindow();
+    const std::string plugins = temp.PathOf("plugins");
+    fs::create_directories(plugins);
+    fs::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
+    orbenta::testing::UseXrayModuleFolder(plugins, false);
+    RestartProgram();
+    std::vector<int> offered;  // the connection types listed under each module
+    std::vector<std::string> stored;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TXrayConfigSqlDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        dialog->Pages->setCurrentIndex(0);
+        QTimer::singleShot(0, [&] {
+            auto* form = dynamic_cast<TAddDeviceConnectionForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, form);
+            for (int i = 0; i < form->Tree->topLevelItemCount(); ++i) offered.push_back(form->Tree->topLevelItem(i)->childCount());
+            if (!offered.empty() && offered[0] > 0) form->Tree->setCurrentItem(form->Tree->topLevelItem(0)->child(0));
+            form->findChild<QPushButton*>("OKBtn")->click();
+        });
+        dialog->Connections->NewBtn->click();
+        for (const TCfgDeviceConnection* connection : dialog->Connections->AllConnections())
+            stored.push_back(connection->ModuleName);
+        dialog->CloseBtn->click();
+    });
+    Item("CfgXraySettingsItem")->trigger();
+    ASSERT_EQ(1u, offered.size()) << FirstBox();
+    EXPECT_LT(0, offered[0]);
+    EXPECT_EQ(std::vector<std::string>{"MxProbe"}, stored);
+    // isql-fb: the row is stored.
+    const std::vector<std::string> rows = Rows("select MODULENAME from MXDEVICECONNECTION;");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("MxProbe", Trim(rows[0]));
+}
+
 // A combination given to the third button of the toolbar on the dialog's toolbars page is the
 // main window's third X-ray button once the dialog closes, and it opens the form on that
 // configuration.
@@ -529,6 +568,60 @@ TEST_F(XrayInputFormTest, ClosingAsksOnlyWhileImagesWaitInTheList)
                  EXPECT_FALSE(Form.isVisible());
              });
     EXPECT_EQ(std::vector<std::string>(2, GetLangStr(744)), boxes);
+}
+
+// The window's own close (its title bar button) asks once about an unsaved image and closes on
+// Yes, as it stays on Cancel.
+TEST_F(XrayInputFormTest, ClosingTheWindowWithAnUnsavedImageAsksOnce)
+{
+    StartWorkstation("state:3;dib:64x32;state:0");
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Expose(Form, [&] { return Form.IsImageShown(); });
+                 answers = {mrCancel};
+                 Form.close();
+                 EXPECT_TRUE(Form.isVisible());
+                 EXPECT_TRUE(Form.IsImageShown());
+                 EXPECT_EQ(std::vector<std::string>{GetLangStr(390)}, boxes);
+                 boxes.clear();
+                 answers = {mrYes};
+                 Form.close();
+                 EXPECT_FALSE(Form.isVisible());
+             });
+    EXPECT_EQ(std::vector<std::string>{GetLangStr(390)}, boxes);
+    EXPECT_TRUE(StoredPhotos().empty());
+}
+
+// While the form is open the patient it was opened for stays the window's: a practice program's
+// openpat and closepat are refused (it may send them again), and the image is stored and shown
+// under that patient. After the form closed, the link opens the other patient.
+TEST_F(XrayInputFormTest, APatientLinkWhileTheFormIsOpenLeavesThePatientToTheForm)
+{
+    StartWorkstation("state:3;dib:64x32;state:0");
+    const std::string first = window->CurrentPatient().PatientID;
+    const std::string other = OpenNewPatient("X-2");
+    int32_t result = 0;
+    std::string answer;
+    ASSERT_TRUE(window->ExecuteLinkCommand("%OBCMD%=openpat|100~X-1", false, result, answer));
+    ASSERT_EQ(first, window->CurrentPatient().PatientID);
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 EXPECT_FALSE(window->ExecuteLinkCommand("%OBCMD%=openpat|100~X-2", false, result, answer));
+                 EXPECT_FALSE(window->ExecuteLinkCommand("%OBCMD%=closepat", false, result, answer));
+                 ASSERT_TRUE(window->IsPatientOpen());
+                 EXPECT_EQ(first, window->CurrentPatient().PatientID);
+                 Expose(Form, [&] { return Form.IsImageShown(); });
+                 Form.findChild<QPushButton*>("InsertBtn")->click();
+                 EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+             });
+    ASSERT_EQ(first, window->CurrentPatient().PatientID);
+    ASSERT_EQ(1u, StoredPhotos().size()) << FirstBox();
+    EXPECT_EQ(first, StoredPhotos()[0]->PatientId);
+    EXPECT_TRUE(window->ExecuteLinkCommand("%OBCMD%=openpat|100~X-2", false, result, answer));
+    EXPECT_EQ(other, window->CurrentPatient().PatientID);
+    // isql-fb: the row is the first patient's alone.
+    EXPECT_EQ(1u, Rows("select IMAGEID from IMAGE where PATIENTID = " + UnpadIdKey(first) + ";").size());
+    EXPECT_TRUE(Rows("select IMAGEID from IMAGE where PATIENTID = " + UnpadIdKey(other) + ";").empty());
 }
 
 TEST_F(XrayInputFormTest, AChangedSessionRefusesTheXrayCommand)

@@ -25,6 +25,7 @@ class TRecordingHost : public ILinkCommandHost {
 public:
     TLinkSettings Settings;
     bool Connected = true;
+    bool InUse = false;
     bool PatientLinks = true;
     int32_t Clinic = 1;
     int32_t View = 0;
@@ -533,6 +534,28 @@ TEST_F(LinkCommandDispatcherTest, LinesOfOneTextRunInTurnAndAnswerTogether)
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(c.Answer, dispatcher.ExecuteLinkLines(c.Text, true));
     }
+}
+
+// While the open patient is in use (the X-ray input form is open) the patient commands are
+// refused, so that the caller may send them again; the patient stays.
+TEST_F(LinkCommandDispatcherTest, PatientCommandsAreRefusedWhileTheOpenPatientIsInUse)
+{
+    host.Store("K12", "Anna", "Berg");
+    host.Store("K13", "Ben", "Lund");
+    Run("%OBCMD%=openpat|100~K12");
+    host.InUse = true;
+    host.Calls.clear();
+    for (const char* text : {"%OBCMD%=openpat|100~K13", "%OBCMD%=closepat", "%OBCMD%=newpat|100~K13"}) {
+        Run(text);
+        EXPECT_FALSE(handled) << text;
+    }
+    EXPECT_TRUE(host.Calls.empty());
+    ASSERT_NE(nullptr, host.OpenPatientRecord());
+    EXPECT_EQ("K12", host.OpenPatientRecord()->PatientSrcID);
+    host.InUse = false;
+    Run("%OBCMD%=openpat|100~K13");
+    EXPECT_TRUE(handled);
+    EXPECT_EQ("K13", host.OpenPatientRecord()->PatientSrcID);
 }
 
 TEST(LinkDateTest, DatesAreReadInTheUsersOrInTheLinksForms)

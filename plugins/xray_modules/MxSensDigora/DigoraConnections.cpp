@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "acquisition/blocks/MxBlockCopies.h"
+#include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
+#include "plugins/xray_modules/MxSensDigora/DsdBridge.h"
 #include "plugins/xray_modules/MxSensDigora/DsdImage.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 #include "plugins/xray_modules/common/XRayModule.h"
@@ -77,6 +79,12 @@ bool TDigoraDeviceConnection2::DoOpenConnection()
     }
     driver->Open(dsdOpened);
     const bool opened = driver->State > dsdLocked;
+    // Without a control nothing will come: the user is told what is missing.
+    if (!driver->HasControl()) {
+        const std::string problem = DsdBridgeProblem();
+        AppMessageDlg(problem.empty() ? Format("No DSD control is available for %s.", GetDeviceID()) : problem,
+                      TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
     IConfigLink* link = PluginLink();
     if (opened && link != nullptr)
         if (const IntfPtr<IConfigLink7> patient = orbenta::Supports<IConfigLink7>(link))

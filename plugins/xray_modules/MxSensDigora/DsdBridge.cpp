@@ -20,6 +20,7 @@ struct TLoadedBridge {
         if (Handle != nullptr) ::dlclose(Handle);
     }
     bool Tried = false;
+    std::string Problem;
     void* Handle = nullptr;
     IDsdBridgeEngine* Engine = nullptr;
 };
@@ -39,16 +40,25 @@ IDsdBridgeEngine* DsdBridgeEngine()
     if (Bridge.Tried) return Bridge.Engine;
     Bridge.Tried = true;
     const std::string file = DsdBridgeFile();
-    if (file.empty()) return nullptr;
+    if (file.empty()) {
+        const std::string expected =
+            (std::filesystem::path(MxModuleBase::ModuleVendorFolder()) / DsdBridgeFileName).string();
+        Bridge.Problem = "The Digora scanner driver is not installed: its bridge library " + expected + " is missing.";
+        LogDevice(Bridge.Problem, llInfo);
+        return nullptr;
+    }
     std::string error;
     void* handle = LoadPluginLibrary(file, error);
     if (handle == nullptr) {
+        Bridge.Problem = "The Digora scanner driver's bridge library " + file + " cannot be loaded: " + error;
         LogDevice("Cannot load the DSD bridge: " + error, llInfo);
         return nullptr;
     }
     const auto entry = reinterpret_cast<TDsdBridgeEntry>(::dlsym(handle, DsdBridgeEntryName));
     IDsdBridgeEngine* engine = entry != nullptr ? entry() : nullptr;
     if (engine == nullptr) {
+        Bridge.Problem = std::string("The Digora scanner driver's bridge library ") + file + " has no " + DsdBridgeEntryName +
+                         ".";
         LogDevice(std::string("The DSD bridge ") + file + " has no " + DsdBridgeEntryName, llInfo);
         ::dlclose(handle);
         return nullptr;
@@ -57,5 +67,7 @@ IDsdBridgeEngine* DsdBridgeEngine()
     Bridge.Engine = engine;
     return engine;
 }
+
+std::string DsdBridgeProblem() { return Bridge.Problem; }
 
 }  // namespace orbenta::MxSensDigora

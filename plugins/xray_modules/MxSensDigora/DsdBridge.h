@@ -35,5 +35,8 @@ std::string DsdBridgeFile();
 // The bridge's engine, loading the bridge once; nullptr without one (a bridge that does not load
 // is logged once).
 IDsdBridgeEngine* DsdBridgeEngine();
+// Why DsdBridgeEngine gave none, for the user: the bridge by its full path on this computer,
+// missing or not loadable, and the reason. Empty while it gave one or was not asked.
+std::string DsdBridgeProblem();
 
 }  // namespace orbenta::MxSensDigora

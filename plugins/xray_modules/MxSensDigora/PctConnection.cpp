@@ -16,6 +16,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraDevice.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraFrames.h"
+#include "plugins/xray_modules/MxSensDigora/DsdBridge.h"
 #include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
 #include "plugins/xray_modules/MxSensDigora/DsdImage.h"
 #include "plugins/xray_modules/common/PluginHost.h"
@@ -118,7 +119,8 @@ bool TDigoraDeviceConnection::DoOpenConnection()
             if (!dsd_) {
                 sink_.reset();
                 ReleaseControlContainer();
-                throw Exception("No DSD control is installed on this computer");
+                const std::string problem = DsdBridgeProblem();
+                throw Exception(problem.empty() ? std::string("No DSD control is installed on this computer") : problem);
             }
             DsdVersion = static_cast<int32_t>(static_cast<uint32_t>(dsd_->GetScannerVersion()) >> 16);
             Log(Format("%s: OpenScanner, DSD Version=%s.", GetDeviceID(), VersionText(DsdVersion)));

@@ -125,7 +125,8 @@ TRemoteXrayInstFrame::TRemoteXrayInstFrame(QWidget* Owner)
 
     if (!CurrentXrayServerApi) {
         CurrentXrayServerApi =
-            std::make_unique<TXrayServerApiTcp>(TXrayServerApiTcp::ClientName, 300000, 60000, 60000, 5, 30000);
+            std::make_unique<TXrayServerApiTcp>(TXrayServerApiTcp::ClientName, 300000, 60000, 60000,
+                                                TXrayServerApiTcp::ReconnectAttempts, TXrayServerApiTcp::ReconnectWait);
         ownsApi_ = true;
     }
 }

@@ -224,7 +224,8 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
 {
     CurrentXrayServerApi = std::make_unique<TXrayServerApiTcp>(
         TXrayServerApiTcp::ClientName, static_cast<uint32_t>(Device.WaitForDataTimeOut),
-        static_cast<uint32_t>(Device.ReadTimeout), static_cast<uint32_t>(Device.WriteTimeout), 0, 0);
+        static_cast<uint32_t>(Device.ReadTimeout), static_cast<uint32_t>(Device.WriteTimeout),
+        TXrayServerApiTcp::ReconnectAttempts, TXrayServerApiTcp::ReconnectWait);
     auto& api = static_cast<TXrayServerApiTcp&>(*CurrentXrayServerApi);
     IConfigLink* link = PluginLink();
 
@@ -252,7 +253,8 @@ void TRemoteXrayConnection::RunRequest(TRemoteXrayDevice& Device, const TRemoteX
             for (const std::string& code : codes) {
                 IntfPtr<IPersistentValues> step = steps->AddValuesItem();
                 step->SetString("Modality", "Intra");
-                step->SetString("SubModalityCodes", code);
+                // The server reads a step's codes as a set of texts, here the one of the step.
+                step->GetValues("SubModalityCodes", true)->AddStringItem(code);
             }
             LogDevice(Format("Image sequence with %d steps", static_cast<int32_t>(codes.size())), 1);
         }

@@ -126,6 +126,9 @@ public:
     static constexpr int32_t SocketBufferSize = 30000;
     // The client name every part of the module uses.
     static constexpr const char* ClientName = "Remote X-ray server";
+    // A call that finds the connection closed is tried again this often, this long apart (ms).
+    static constexpr int32_t ReconnectAttempts = 5;
+    static constexpr uint32_t ReconnectWait = 30000;
 
     // Times in milliseconds.
     TXrayServerApiTcp(const std::string& ClientName, uint32_t WaitForDataTimeOut, uint32_t ReadTimeOut,

@@ -9,6 +9,9 @@
 // "GetXrayServerWorkingMode" answers 0, "GetDriverInfo" the driver's ids back, "GetConfigurations"
 // two driver configurations ("Sensor A" cfgA, "Sensor B" cfgB).
 //
+// With "--requests FILE" "AcquireImages" keeps its request's parameters in FILE (a
+// persistent-values file) for the test to read.
+//
 // With "--lastimages DIR" the patient's last images are the files "<image GUID>.pv" of DIR:
 // "GetLastImagesList" lists each (the whole image set), "GetLastImage" answers the one of its
 // "ImageID" (an empty set when there is none).
@@ -91,6 +94,7 @@ void SendImageOneWay(TConnectionProtocol& protocol, const std::string& file)
 }
 
 std::string gWorklistFolder;
+std::string gRequestFile;
 std::string gLastImagesFolder;
 
 namespace fs = std::filesystem;
@@ -212,6 +216,7 @@ public:
             const std::string text = given->GetString("LogMessage", "");
             if (text.rfind("wait ", 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text.substr(5))));
         } else if (method == "AcquireImages") {
+            if (!gRequestFile.empty()) given->SaveToFile(gRequestFile);
             for (const std::string& file : ImageFiles()) SendImageOneWay(protocol, file);
             result->SetInteger("WorklisItemID", 0);
             result->SetBoolean("WorklistModeEnabled", false);
@@ -250,6 +255,7 @@ int main(int argc, char** argv)
         if (std::string(argv[i]) == "--images") gImageFolder = argv[i + 1];
         else if (std::string(argv[i]) == "--worklist") gWorklistFolder = argv[i + 1];
         else if (std::string(argv[i]) == "--lastimages") gLastImagesFolder = argv[i + 1];
+        else if (std::string(argv[i]) == "--requests") gRequestFile = argv[i + 1];
     return test_peers::RunPeerServer(options, [](const std::string& name) -> std::unique_ptr<TServerObject> {
         if (name == "XrayServer") return std::make_unique<TXrayServer>();
         if (name == "RemoteDriverServer") return std::make_unique<TRemoteDriverServer>();

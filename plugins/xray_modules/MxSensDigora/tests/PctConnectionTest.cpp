@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <filesystem>
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/SystemFolders.h"
@@ -16,6 +17,7 @@
 #include "plugins/xray_modules/MxSensDigora/PctConnection.h"
 #include "plugins/xray_modules/MxSensDigora/tests/DigoraTestSupport.h"
 #include "plugins/xray_modules/MxSensDigora/tests/FakeDsdOcx.h"
+#include "plugins/xray_modules/common/PluginHost.h"
 
 namespace orbenta::MxSensDigora::test {
 namespace {
@@ -112,11 +114,13 @@ TEST_F(PctConnectionTest, AnOpeningTheScannerRefusesIsShownWithItsStatus)
     EXPECT_EQ(std::vector<std::string>{"Digora PCT-error: I/O driver error (no interface card)"}, TakeMessages());
     EXPECT_EQ(nullptr, ConnectionOf(device).Dsd());
 
-    // Without any control on the computer.
+    // Without any control on the computer: the missing bridge is named by its full path.
     SetDsdOcxFactory({});
     device.GetDeviceInfo()->CloseConnection(true);
     EXPECT_FALSE(Open(device));
-    EXPECT_EQ(std::vector<std::string>{"Fatal error loading Digora OCX: \r\n\r\nNo DSD control is installed on this computer"},
+    const std::string bridge = (std::filesystem::path(MxModuleBase::ModuleVendorFolder()) / "DsdBridge.so").string();
+    EXPECT_EQ(std::vector<std::string>{"Fatal error loading Digora OCX: \r\n\r\nThe Digora scanner driver is not installed: "
+                                       "its bridge library " + bridge + " is missing."},
               TakeMessages());
     EXPECT_EQ(nullptr, ExistingControlContainer());
 }

@@ -55,7 +55,15 @@ public:
         MxTest::TRecordingHost::NewImage(Instance, Record);
         if (AfterImage) AfterImage();
     }
+    // The acquisition sequence the form would hand out (none while Name is empty).
+    bool GetImageSequence(std::string& Name, std::string& Steps) override
+    {
+        Name = SequenceName;
+        Steps = SequenceSteps;
+        return !SequenceName.empty();
+    }
     std::function<void()> BeforeImage, AfterImage;
+    std::string SequenceName, SequenceSteps;
 };
 
 class TRemoteModuleFixture : public ::testing::Test {

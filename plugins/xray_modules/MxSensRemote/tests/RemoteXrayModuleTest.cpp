@@ -54,6 +54,40 @@ TEST_F(RemoteXrayModuleTest, ADirectAcquisitionHandsTheServersImagesToTheHostAsJ
     EXPECT_EQ("", settings->GetValues("Pan", false)->GetString("DriverID", "?"));
 }
 
+// The request of an acquisition that follows the form's sequence: each step's tooth codes go as a
+// value set holding the step's code text, as the server reads it.
+TEST_F(RemoteXrayModuleTest, ASequenceStepsCodesGoAsAValueSetOfTheirText)
+{
+    host_.SequenceName = "Bitewings";
+    host_.SequenceSteps = "18 17,48";
+    const std::string request = folder_.PathOf("request.pv");
+    TPeerProgram server(OB_FAKE_XRAY_SERVER, {"--name", "Orbenta Server", "--requests", request});
+    const IntfPtr<IXrayDeviceInstance> instance = ConfigureDevice(server.Port());
+
+    instance->GetDeviceInfo()->StartXray(xmNormal, 0);
+
+    EXPECT_TRUE(link_.Messages.empty()) << link_.Messages.front();
+    IntfPtr<IPersistentValues> sent = PvFactory().CreateValues(std::string());
+    ASSERT_TRUE(fs::exists(request));
+    sent->LoadFromFile(request);
+    const IntfPtr<IPersistentValues> sequence = sent->GetValues("ImageSequence", false);
+    ASSERT_TRUE(sequence);
+    EXPECT_EQ("Bitewings", sequence->GetString("ImageSequenceName", ""));
+    const IntfPtr<IPersistentValues> steps = sequence->GetValues("Steps", false);
+    ASSERT_TRUE(steps);
+    ASSERT_EQ(2, steps->GetCount());
+    const std::vector<std::string> codes{"18 17", "48"};
+    for (int i = 0; i < 2; ++i) {
+        const IntfPtr<IPersistentValues> step = steps->GetValuesAt(i, false);
+        ASSERT_TRUE(step);
+        EXPECT_EQ("Intra", step->GetString("Modality", ""));
+        const IntfPtr<IPersistentValues> stepCodes = step->GetValues("SubModalityCodes", false);
+        ASSERT_TRUE(stepCodes) << "not a value set";
+        ASSERT_EQ(1, stepCodes->GetCount());
+        EXPECT_EQ(codes[static_cast<size_t>(i)], stepCodes->GetStringAt(0, ""));
+    }
+}
+
 TEST_F(RemoteXrayModuleTest, TheMachineWideSettingsComeFirstAndTheUsersFileKeepsOnlyItsOwnChanges)
 {
     IntfPtr<IPersistentValues> machine = PvFactory().CreateValues(std::string());
