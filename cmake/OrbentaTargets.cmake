@@ -3,9 +3,17 @@
 function(ob_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  ob_unity_batches(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   ob_warnings(${name})
+endfunction()
+
+# Sources are compiled in batches of eight: each batch pays for the heavy headers (Qt, the test
+# framework, the standard library) once. A unit's file-local names must therefore differ from
+# those of the other units of its target.
+function(ob_unity_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${OB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 function(ob_warnings target)
@@ -21,8 +29,11 @@ function(ob_tests name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  ob_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main ob_build_tree_helpers)
   target_compile_definitions(${name} PRIVATE OB_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  # The test programs' own sources may be optimised less than the code they test (OB_TEST_CODE_OPTIONS).
+  target_compile_options(${name} PRIVATE ${OB_TEST_CODE_OPTIONS})
   ob_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ReadProgenyDeviceNames(*devices);
 
     std::vector<uint16_t> pixels(rest / sizeof(uint16_t));
-    std::memcpy(pixels.data(), data + in.at, pixels.size() * sizeof(uint16_t));
+    if (!pixels.empty()) std::memcpy(pixels.data(), data + in.at, pixels.size() * sizeof(uint16_t));
     const TProgenyImageInfo image{0, width, height, 2 * width, 16, pixels.data(),
                                   std::min<int32_t>(declared, int32_t(pixels.size() * sizeof(uint16_t)))};
     if (HGLOBAL dib = ProgenyImageToDib(image, nullptr)) GlobalFree(dib);

@@ -134,22 +134,35 @@ fuzzers=(
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
 # (fuzz/FuzzPixelLimit.cpp): inputs are at most 64 KiB, but JPEG's arithmetic coding lawfully
 # declares a flat 16000 x 16000 image in 128 bytes, so under the program's own limit (gigabytes)
-# such inputs would stop the run without being faults. Leaks inside libraries that are not ours to free are suppressed as in
-# the sanitizer preset's tests.
-fuzz_memory_limits=(-malloc_limit_mb=256 -rss_limit_mb=1536)
+# such inputs would stop the run without being faults. Leaks inside libraries that are not ours to
+# free are suppressed as in the sanitizer preset's tests.
+run_one_fuzzer() {
+  local entry=$1 scratch=$2 target corpus runs
+  IFS=: read -r target corpus runs <<<"${entry}"
+  mkdir -p "${scratch}/${corpus}"
+  if ! LSAN_OPTIONS="suppressions=${PWD}/cmake/lsan-suppressions.txt" \
+      ./build/asan/fuzz/"${target}" -runs="${runs:-20000}" -max_len=65536 -malloc_limit_mb=256 \
+      -rss_limit_mb=1536 -artifact_prefix="${scratch}/${target}-" "${scratch}/${corpus}" \
+      "fuzz/corpus/${corpus}" >"${scratch}/${target}.log" 2>&1; then
+    echo "== fuzz: ${target} failed"
+    cat "${scratch}/${target}.log"
+    return 1
+  fi
+  echo "fuzz: ${target}: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "${scratch}/${target}.log" | tail -n 1)"
+}
+# The targets are built in the sanitizer tree, whose compile flags carry the fuzzer's coverage
+# instrumentation. They run as many at a time as the machine has processors (at most six: each
+# may take 1.5 GiB); a target's output is printed only when it fails.
 run_fuzzers() {
   echo "== fuzz"
-  cmake --preset fuzz
-  cmake --build --preset fuzz --target "${fuzzers[@]%%:*}"
-  local scratch entry target corpus runs
+  local scratch status=0 jobs
+  jobs=$(nproc)
+  [ "${jobs}" -le 6 ] || jobs=6
   scratch=$(mktemp -d)
-  for entry in "${fuzzers[@]}"; do
-    IFS=: read -r target corpus runs <<<"${entry}"
-    mkdir -p "${scratch}/${corpus}"
-    LSAN_OPTIONS="suppressions=${PWD}/cmake/lsan-suppressions.txt" \
-      ./build/fuzz/fuzz/"${target}" -runs="${runs:-20000}" -max_len=65536 "${fuzz_memory_limits[@]}" \
-      -artifact_prefix="${scratch}/" "${scratch}/${corpus}" "fuzz/corpus/${corpus}"
-  done
+  export -f run_one_fuzzer
+  printf '%s\n' "${fuzzers[@]}" |
+    xargs -P "${jobs}" -I{} bash -c 'run_one_fuzzer "$1" "$2"' _ {} "${scratch}" || status=$?
   rm -rf "${scratch}"
+  return "${status}"
 }
 [ $# -gt 0 ] || run_fuzzers

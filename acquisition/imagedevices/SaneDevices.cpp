@@ -15,7 +15,7 @@ namespace orbenta {
 
 namespace {
 
-constexpr const char* IdPrefix = "sane:";
+constexpr const char* SaneIdPrefix = "sane:";
 constexpr size_t ReadChunk = 64 * 1024;
 // Share of the percentage that scanning takes; handing over the image takes the rest.
 constexpr int32_t ScanShare = 90;
@@ -255,18 +255,18 @@ std::vector<TImageDeviceDescription> TSaneBackend::Devices(bool LocalOnly)
     for (; *list != nullptr; ++list) {
         const SANE_Device& device = **list;
         std::string name = Text(device.vendor) + " " + Text(device.model);
-        devices.push_back({IdPrefix + Text(device.name), name, StiDeviceTypeScanner});
+        devices.push_back({SaneIdPrefix + Text(device.name), name, StiDeviceTypeScanner});
     }
     return devices;
 }
 
-bool TSaneBackend::Owns(const std::string& Id) const { return Id.starts_with(IdPrefix); }
+bool TSaneBackend::Owns(const std::string& Id) const { return Id.starts_with(SaneIdPrefix); }
 
 HRESULT TSaneBackend::CreateDevice(const std::string& Id, TImageDeviceItemPtr& Root)
 {
     Root.reset();
     if (!session_->Ok || !Owns(Id)) return WIA_ERROR_OFFLINE;
-    const std::string saneName = Id.substr(std::strlen(IdPrefix));
+    const std::string saneName = Id.substr(std::strlen(SaneIdPrefix));
     std::string name = saneName;
     for (const TImageDeviceDescription& device : Devices(true))
         if (device.Id == Id) name = device.Name;

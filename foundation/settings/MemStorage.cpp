@@ -21,7 +21,7 @@ namespace orbenta {
 namespace {
 
 // What an unreadable float reads as, so that it stands out from any default.
-constexpr double UnreadableFloat = 1.7e308;
+constexpr double UnreadableMemFloat = 1.7e308;
 
 void SetUpNameList(TStringList& list)
 {
@@ -298,7 +298,7 @@ double TMemStorage::ReadFloat(const std::string& Section, const std::string& Ide
     if (!ValueExists(Section, Ident)) return Default;
     const std::string text = ReadString(Section, Ident, std::string());
     if (text.empty()) return 0;
-    return StrToFloatDotDef(text, UnreadableFloat);
+    return StrToFloatDotDef(text, UnreadableMemFloat);
 }
 
 void TMemStorage::WriteBool(const std::string& Section, const std::string& Ident, bool Value)

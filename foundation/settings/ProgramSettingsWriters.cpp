@@ -16,7 +16,7 @@ namespace orbenta {
 
 namespace {
 
-IObSettingsMgr& SettingsMgr()
+IObSettingsMgr& WritersSettingsMgr()
 {
     if (ObSettingsMgr == nullptr) throw Exception("Program settings: no settings manager");
     return *ObSettingsMgr;
@@ -32,7 +32,7 @@ void WriteKeys(std::span<const TSettingKey<R>> Keys, TSettingWriter Writer, cons
 // Writes the keys of one writer in both tables and commits.
 void SaveKeysOf(TSettingWriter Writer, const TProgramSettings* Settings, const TSharedImageSettings* Shared)
 {
-    TSettingStores stores(SettingsMgr());
+    TSettingStores stores(WritersSettingsMgr());
     if (Settings != nullptr) WriteKeys(ProgramSettingKeys(), Writer, *Settings, stores);
     if (Shared != nullptr) WriteKeys(SharedImageSettingKeys(), Writer, *Shared, stores);
     stores.Commit();
@@ -83,7 +83,7 @@ void SaveProgramSettings(const TProgramSettings& Settings, const TSharedImageSet
 void SaveStorageEngineIni(const TProgramSettings& Settings, const TSharedImageSettings& Shared,
                           const TStorageEngineConfig& Config, bool DbSettingsOnly)
 {
-    IObSettingsMgr& mgr = SettingsMgr();
+    IObSettingsMgr& mgr = WritersSettingsMgr();
     WriteStorageEngineFile(Config);
     TIniFile(mgr.GetMainIniFileName()).WriteString("Dbase", "DbServerFolder", Config.ServerFolder);
     if (!DbSettingsOnly) SaveKeysOf(TSettingWriter::StorageEngine, &Settings, &Shared);

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/win/HelperLimits.h"
 
 namespace orbenta::testing_values {
 
@@ -84,7 +85,7 @@ class AddressSpaceLimit {
 public:
     explicit AddressSpaceLimit(int64_t headroom)
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OB_HELPER_ADDRESS_SANITIZER)
         (void)headroom;
 #else
         std::ifstream statm("/proc/self/statm");

@@ -162,21 +162,21 @@ void RequireSource(IHvxMemoryIpp* buffer)
 
 // --- zlib ---------------------------------------------------------------------------------------
 
-class TInflater {
+class TCoreInflater {
 public:
-    TInflater(const void* data, size_t count)
+    TCoreInflater(const void* data, size_t count)
     {
         stream_.next_in = static_cast<Bytef*>(const_cast<void*>(data));
         stream_.avail_in = static_cast<uInt>(std::min<size_t>(count, std::numeric_limits<uInt>::max()));
         if (inflateInit(&stream_) != Z_OK) throw Exception("Error");
         open_ = true;
     }
-    ~TInflater()
+    ~TCoreInflater()
     {
         if (open_) inflateEnd(&stream_);
     }
-    TInflater(const TInflater&) = delete;
-    TInflater& operator=(const TInflater&) = delete;
+    TCoreInflater(const TCoreInflater&) = delete;
+    TCoreInflater& operator=(const TCoreInflater&) = delete;
 
     // Inflates into out until it is full or the stream ends; the bytes produced.
     size_t Fill(void* out, size_t count)
@@ -231,7 +231,7 @@ void CheckZippedDibHeader(const TBitmapInfoHeader& header)
 // its checksum right, after the DIB: a damaged stream is no image.
 std::vector<uint8_t> InflateDib(const void* data, size_t count)
 {
-    TInflater inflater(data, count);
+    TCoreInflater inflater(data, count);
     TBitmapInfoHeader header{};
     if (inflater.Fill(&header, sizeof(header)) != sizeof(header)) throw Exception("The zipped data holds no bitmap");
     CheckZippedDibHeader(header);
@@ -1057,7 +1057,7 @@ void TImageDataCore::GetZipProps(TImagePropRecord& props)
         if (!bytes || bytes->GetData() == nullptr) throw Exception("no data");
         // Only the start of the packed DIB is needed: its header.
         uint8_t head[1000] = {};
-        TInflater inflater(bytes->GetData(), static_cast<size_t>(bytes->GetSize()));
+        TCoreInflater inflater(bytes->GetData(), static_cast<size_t>(bytes->GetSize()));
         const size_t got = inflater.Fill(head, sizeof(head));
         inflater.End();
         if (got < sizeof(TBitmapInfoHeader)) throw Exception("no bitmap header");

@@ -24,7 +24,7 @@ const TBitmapInfoHeader* InfoOf(const void* Dib)
     return DibIsCoreHeader(Dib) ? nullptr : static_cast<const TBitmapInfoHeader*>(Dib);
 }
 
-int64_t AbsHeight(const TBitmapInfoHeader* Info) { return std::abs(static_cast<int64_t>(Info->biHeight)); }
+int64_t DibAbsHeight(const TBitmapInfoHeader* Info) { return std::abs(static_cast<int64_t>(Info->biHeight)); }
 
 void CopyResolution(HGLOBAL Target, const TBitmapInfoHeader* Source)
 {
@@ -42,11 +42,11 @@ HGLOBAL ConvertFromDib(const TBitmapInfoHeader* Source, bool Gray, size_t& Size)
     Size = 0;
     // Only plain rows convert; and only they are known to fill the block, so the target's size
     // (which a coded header may declare at any size) is checked against the source's bytes.
-    if (Source == nullptr || Source->biWidth <= 0 || Source->biHeight == 0 || AbsHeight(Source) > INT32_MAX ||
+    if (Source == nullptr || Source->biWidth <= 0 || Source->biHeight == 0 || DibAbsHeight(Source) > INT32_MAX ||
         !DibHasPlainRows(Source)) {
         return nullptr;
     }
-    const auto height = static_cast<int32_t>(AbsHeight(Source));
+    const auto height = static_cast<int32_t>(DibAbsHeight(Source));
     size_t size = 0;
     HGLOBAL block = Gray ? DibCreateGrayHandle(Source->biWidth, height, 8, size)
                          : DibCreateHandle(Source->biWidth, height, 24, 0, size);
@@ -74,7 +74,7 @@ HGLOBAL WeightedGrayOf24(const TBitmapInfoHeader* Source, size_t& Size)
 {
     Size = 0;
     size_t size = 0;
-    HGLOBAL result = DibCreateGrayHandle(Source->biWidth, static_cast<int32_t>(AbsHeight(Source)), 8, size);
+    HGLOBAL result = DibCreateGrayHandle(Source->biWidth, static_cast<int32_t>(DibAbsHeight(Source)), 8, size);
     if (result == nullptr) return nullptr;
     {
         const TLockedDib target(result);
@@ -151,7 +151,7 @@ void TIplImageDeleter::operator()(IplImage* Image) const
 TIplImagePtr DibIplHeader(void* Pixels, const TBitmapInfoHeader* Dib, bool Depth16)
 {
     if (Dib == nullptr || (Dib->biBitCount != 8 && Dib->biBitCount != 24)) return nullptr;
-    if (Dib->biWidth <= 0 || Dib->biHeight == 0 || AbsHeight(Dib) > INT32_MAX) return nullptr;
+    if (Dib->biWidth <= 0 || Dib->biHeight == 0 || DibAbsHeight(Dib) > INT32_MAX) return nullptr;
     const bool gray = Dib->biBitCount == 8;
     char grayModel[] = "GRAY";
     char grayOrder[] = "G";
@@ -160,7 +160,7 @@ TIplImagePtr DibIplHeader(void* Pixels, const TBitmapInfoHeader* Dib, bool Depth
     TIplImagePtr image(iplCreateImageHeader(gray ? 1 : 3, 0, Depth16 ? IPL_DEPTH_16U : IPL_DEPTH_8U,
                                             gray ? grayModel : rgbModel, gray ? grayOrder : bgrOrder,
                                             IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_BL, IPL_ALIGN_4BYTES, Dib->biWidth,
-                                            static_cast<int32_t>(AbsHeight(Dib)), nullptr, nullptr, nullptr, nullptr));
+                                            static_cast<int32_t>(DibAbsHeight(Dib)), nullptr, nullptr, nullptr, nullptr));
     if (!image) return nullptr;
     if (Pixels != nullptr) {
         // Only imageData: the library frees what imageDataOrigin names, and these pixels are not its.
@@ -239,7 +239,7 @@ HGLOBAL DibConvertToGrayBits(HGLOBAL Handle, int32_t Bits)
     const TLockedDib grayLock(grayBlock);
     const TBitmapInfoHeader* gray = grayBlock != nullptr ? grayLock.Info() : info;
     const int32_t width = gray->biWidth;
-    const auto height = static_cast<int32_t>(AbsHeight(gray));
+    const auto height = static_cast<int32_t>(DibAbsHeight(gray));
     const int32_t levels = 1 << Bits;
     size_t size = 0;
     HGLOBAL result = DibCreateHandle(width, height, Bits, levels, size);
@@ -378,7 +378,7 @@ void DibInvert8Bit(HGLOBAL Handle)
     const TBitmapInfoHeader* info = locked.Info();
     if (info == nullptr || info->biPlanes != 1 || info->biBitCount != 8) return;
     auto* bits = static_cast<uint8_t*>(DibGetBits(locked.Dib()));
-    const int64_t count = DibRowBytes(info) * AbsHeight(info);
+    const int64_t count = DibRowBytes(info) * DibAbsHeight(info);
     for (int64_t i = 0; i < count; ++i) bits[i] = static_cast<uint8_t>(~bits[i]);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -606,7 +607,8 @@ TForeignHeaderResult ReadSiemensVisionHeaderOf(TForeignFile& file, TForeignImage
         const int64_t base = file.U32(2864, true);
         const int64_t data = file.Size() - 6144;
         int64_t side = base;
-        const int64_t tile = 2 * base * base;
+        // A tile larger than the data cannot divide it (and its size could overflow).
+        const int64_t tile = base > 0 && base <= data / 2 / base ? 2 * base * base : 0;
         if (tile > 0 && data % tile == 0) {
             for (int64_t n = 2; n <= 8; ++n)
                 if (data / tile == n * n) side = base * n;
@@ -681,7 +683,11 @@ TForeignHeaderResult ReadForeignHeaderOf(TForeignFile& file, TForeignImageHeader
 HGLOBAL MakeForeignDibOf(TForeignFile& file, const TForeignImageHeader& h, std::string& errorText)
 {
     const int64_t pixels = int64_t{std::max(h.Columns, 0)} * std::max(h.Rows, 0);
-    const int64_t sliceBytes = (pixels * h.BitsAllocated + 7) / 8;
+    // A header's sizes can declare more bits than a 64-bit count holds: such a slice is as bad as none.
+    int64_t sliceBits = 0;
+    const bool countable =
+        !__builtin_mul_overflow(pixels, int64_t{h.BitsAllocated}, &sliceBits) && sliceBits <= INT64_MAX - 7;
+    const int64_t sliceBytes = countable ? (sliceBits + 7) / 8 : 0;
     if (sliceBytes <= 0) {
         errorText = "Makedib with bad AllocSLiceSz";
         return nullptr;

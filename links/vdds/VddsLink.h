@@ -43,7 +43,7 @@ public:
     TVddsController& Controller() { return controller_; }
 
 private:
-    THvxLangImpl& langManager_;  // for the image records that the link's commands make
+    [[maybe_unused]] THvxLangImpl& langManager_;  // for the image records that the link's commands make
     std::vector<TVddsDirectImportModuleInfo> modules_;
     TVddsController controller_;
 };

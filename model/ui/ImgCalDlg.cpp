@@ -26,7 +26,7 @@ TImageCalibrationDlg::TImageCalibrationDlg(QWidget* Parent) : QDialog(Parent) { 
 void TImageCalibrationDlg::FormCreate()
 {
     setObjectName("ImageCalibrationDlg");
-    auto named = [this](auto* Widget, const char* Name) {
+    auto named = [](auto* Widget, const char* Name) {
         Widget->setObjectName(Name);
         return Widget;
     };

@@ -13,21 +13,21 @@ constexpr uint64_t kNoteLimit = 64 * 1024;
 constexpr uint64_t kNamesLimit = 1024 * 1024;
 
 template <class T>
-T Get(const uint8_t* Bytes)
+T GetLe(const uint8_t* Bytes)
 {
     T value;
     std::memcpy(&value, Bytes, sizeof value);  // little-endian host, as the file
     return value;
 }
 
-struct TSection {
+struct TElfSection {
     uint32_t Name = 0;
     uint32_t Type = 0;
     uint64_t Offset = 0;
     uint64_t Size = 0;
 };
 
-bool Fits(uint64_t Offset, uint64_t Count, uint64_t FileSize)
+bool FitsInFile(uint64_t Offset, uint64_t Count, uint64_t FileSize)
 {
     return Offset <= FileSize && Count <= FileSize - Offset;
 }
@@ -59,26 +59,26 @@ std::optional<TPluginNote> ParsePluginNote(uint64_t FileSize, const TReadAt& Rea
         Error = "not a 64-bit little-endian ELF file";
         return std::nullopt;
     }
-    const uint64_t tableOffset = Get<uint64_t>(header + 0x28);
-    const uint16_t entrySize = Get<uint16_t>(header + 0x3A);
-    const uint16_t count = Get<uint16_t>(header + 0x3C);
-    const uint16_t namesIndex = Get<uint16_t>(header + 0x3E);
-    if (entrySize < 64 || namesIndex >= count || !Fits(tableOffset, uint64_t(entrySize) * count, FileSize)) {
+    const uint64_t tableOffset = GetLe<uint64_t>(header + 0x28);
+    const uint16_t entrySize = GetLe<uint16_t>(header + 0x3A);
+    const uint16_t count = GetLe<uint16_t>(header + 0x3C);
+    const uint16_t namesIndex = GetLe<uint16_t>(header + 0x3E);
+    if (entrySize < 64 || namesIndex >= count || !FitsInFile(tableOffset, uint64_t(entrySize) * count, FileSize)) {
         Error = "damaged section table";
         return std::nullopt;
     }
-    std::vector<TSection> sections(count);
+    std::vector<TElfSection> sections(count);
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t entry[64];
         if (!ReadAt(tableOffset + uint64_t(i) * entrySize, entry, sizeof entry)) {
             Error = "damaged section table";
             return std::nullopt;
         }
-        sections[i] = {Get<uint32_t>(entry), Get<uint32_t>(entry + 4), Get<uint64_t>(entry + 0x18),
-                       Get<uint64_t>(entry + 0x20)};
+        sections[i] = {GetLe<uint32_t>(entry), GetLe<uint32_t>(entry + 4), GetLe<uint64_t>(entry + 0x18),
+                       GetLe<uint64_t>(entry + 0x20)};
     }
-    const TSection& namesSection = sections[namesIndex];
-    if (namesSection.Size > kNamesLimit || !Fits(namesSection.Offset, namesSection.Size, FileSize)) {
+    const TElfSection& namesSection = sections[namesIndex];
+    if (namesSection.Size > kNamesLimit || !FitsInFile(namesSection.Offset, namesSection.Size, FileSize)) {
         Error = "damaged section names";
         return std::nullopt;
     }
@@ -87,11 +87,11 @@ std::optional<TPluginNote> ParsePluginNote(uint64_t FileSize, const TReadAt& Rea
         Error = "damaged section names";
         return std::nullopt;
     }
-    for (const TSection& section : sections) {
+    for (const TElfSection& section : sections) {
         if (section.Type != kSectionNote || section.Name >= namesSection.Size ||
             std::strcmp(names.data() + section.Name, ObPluginNoteSection) != 0)
             continue;
-        if (section.Size > kNoteLimit || !Fits(section.Offset, section.Size, FileSize)) {
+        if (section.Size > kNoteLimit || !FitsInFile(section.Offset, section.Size, FileSize)) {
             Error = "damaged plug-in note";
             return std::nullopt;
         }
@@ -103,9 +103,9 @@ std::optional<TPluginNote> ParsePluginNote(uint64_t FileSize, const TReadAt& Rea
         // Notes: name size, description size, type, then name and description, each padded to 4.
         size_t at = 0;
         while (bytes.size() - at >= 12) {
-            const uint64_t nameSize = Get<uint32_t>(bytes.data() + at);
-            const uint64_t descSize = Get<uint32_t>(bytes.data() + at + 4);
-            const uint32_t type = Get<uint32_t>(bytes.data() + at + 8);
+            const uint64_t nameSize = GetLe<uint32_t>(bytes.data() + at);
+            const uint64_t descSize = GetLe<uint32_t>(bytes.data() + at + 4);
+            const uint32_t type = GetLe<uint32_t>(bytes.data() + at + 8);
             const uint64_t nameSpan = (nameSize + 3) & ~uint64_t(3);
             const uint64_t descSpan = (descSize + 3) & ~uint64_t(3);
             at += 12;

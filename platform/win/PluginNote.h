@@ -33,6 +33,14 @@ std::optional<TPluginNote> ReadPluginNote(const std::string& Path, std::string& 
 
 }  // namespace orbenta
 
+// clang's address sanitizer pads instrumented globals, which would break the note's layout (gcc
+// leaves variables of named sections alone).
+#if defined(__clang__)
+#define OB_PLUGIN_NOTE_UNPADDED __attribute__((no_sanitize("address")))
+#else
+#define OB_PLUGIN_NOTE_UNPADDED
+#endif
+
 // Places the note in the plug-in being built (once per library, at namespace scope).
 #define OB_PLUGIN_NOTE_TEXT(NAME, DESCRIPTION, VERSION) NAME "\0" DESCRIPTION "\0" VERSION "\0" __DATE__ " " __TIME__
 #define OB_PLUGIN_NOTE(NAME, DESCRIPTION, VERSION)                                                          \
@@ -42,7 +50,8 @@ std::optional<TPluginNote> ReadPluginNote(const std::string& Path, std::string& 
         char Owner[8];                                                                                      \
         char Desc[(sizeof(OB_PLUGIN_NOTE_TEXT(NAME, DESCRIPTION, VERSION)) + 3) & ~size_t(3)];              \
     };                                                                                                      \
-    __attribute__((section(".note.orbenta.plugin"), used, aligned(4))) const TObPluginNoteLayout           \
+    OB_PLUGIN_NOTE_UNPADDED __attribute__((section(".note.orbenta.plugin"), used, aligned(4)))            \
+    const TObPluginNoteLayout                                                                               \
         obPluginNote = {8, sizeof(OB_PLUGIN_NOTE_TEXT(NAME, DESCRIPTION, VERSION)), orbenta::ObPluginNoteType, \
                         "Orbenta", OB_PLUGIN_NOTE_TEXT(NAME, DESCRIPTION, VERSION)};                        \
     }

@@ -9,7 +9,7 @@
 namespace orbenta {
 
 namespace {
-std::string MessageOf(const std::exception& e)
+std::string TcpMessageOf(const std::exception& e)
 {
     if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message;
     return e.what();
@@ -110,7 +110,7 @@ void THvxTcpConnection::ReadLoop()
             if (n < 0) channel_->WaitReadable();
         }
     } catch (const std::exception& e) {
-        error = MessageOf(e);
+        error = TcpMessageOf(e);
     }
     {
         std::lock_guard lock(mutex_);
@@ -192,7 +192,7 @@ void THvxTcpConnection::WriteLoop()
             if (sendDone_ >= sendSize_ || readEnded_) sendProgress_.notify_all();
         }
     } catch (const std::exception& e) {
-        error = MessageOf(e);
+        error = TcpMessageOf(e);
     }
     {
         std::lock_guard lock(mutex_);

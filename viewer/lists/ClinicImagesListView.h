@@ -134,14 +134,15 @@ private:
     bool lastLoadComplete_ = false;
     bool destroying_ = false;
 
-    TClinicImagesModel* model_;
-    QStackedWidget* pages_;
-    QTreeView* tree_;
-    QWidget* infoPanel_;
-    QProgressBar* animation_;
-    QLabel* progressLabel_;
-    QLabel* abortLabel_;
-    QTimer* queueTimer_;
+    // Null until the constructor makes them: the event filter already runs while it does.
+    TClinicImagesModel* model_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    QWidget* infoPanel_ = nullptr;
+    QProgressBar* animation_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    QLabel* abortLabel_ = nullptr;
+    QTimer* queueTimer_ = nullptr;
 };
 
 }  // namespace orbenta

@@ -69,9 +69,9 @@ private:
     bool answer_, value_;
 };
 
-class TModuleOf : public TStubModule<TModuleOf, IXRayModule> {
+class TOptionsModuleOf : public TStubModule<TOptionsModuleOf, IXRayModule> {
 public:
-    explicit TModuleOf(std::vector<IntfPtr<IXRayDeviceInfo>> Connections) : connections_(std::move(Connections)) {}
+    explicit TOptionsModuleOf(std::vector<IntfPtr<IXRayDeviceInfo>> Connections) : connections_(std::move(Connections)) {}
     int32_t GetDeviceInfoCount() override { return int32_t(connections_.size()); }
     IntfPtr<IXRayDeviceInfo> GetDeviceInfo(int32_t Index) override { return connections_.at(size_t(Index)); }
 
@@ -83,7 +83,7 @@ TInformCapabilities Scan(const std::vector<TAnswers>& Answers, const std::vector
 {
     std::vector<IntfPtr<IXRayDeviceInfo>> connections;
     for (const TAnswers& answers : Answers) connections.emplace_back(new TAnsweringConnection(answers));
-    IntfPtr<IXRayModule> module(new TModuleOf(connections));
+    IntfPtr<IXRayModule> module(new TOptionsModuleOf(connections));
     TStubInformConfig config(Listed);
     return ScanInformCapabilities(module.get(), Listed.empty() ? nullptr : &config);
 }
@@ -163,7 +163,7 @@ TEST(InformOptionsTest, TheAcquireOnToothSelectionFlag)
     } rows[] = {{true, true, true}, {true, false, false}, {false, false, true}};
     for (const auto& row : rows) {
         IntfPtr<IXRayModule> module(
-            new TModuleOf({IntfPtr<IXRayDeviceInfo>(new TToothSelectingConnection(row.Answer, row.Value))}));
+            new TOptionsModuleOf({IntfPtr<IXRayDeviceInfo>(new TToothSelectingConnection(row.Answer, row.Value))}));
         EXPECT_EQ(row.Flag, ScanInformCapabilities(module.get(), nullptr).AcquireOnToothSelection)
             << row.Answer << row.Value;
     }

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TTestDbSettings : public TObjectSettings {
+class TCentralDbSettings : public TObjectSettings {
 public:
     using TObjectSettings::TObjectSettings;
     void LoadFromStorage(ISettingsStorage&) override {}
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        SetDbBackendClasses(dbbFirebird, {ObjectClassOf<TTestDbBackend>, SettingsClassOf<TTestDbSettings>, nullptr});
+        SetDbBackendClasses(dbbFirebird, {ObjectClassOf<TTestDbBackend>, SettingsClassOf<TCentralDbSettings>, nullptr});
         RegisterDbConnectionFactories(*factories, DbMaskMainProgram);
         controller = MakeOwned<TObDbController>(Dependencies());
         context = std::make_unique<TCentralDbContext>(TCentralDbContext{

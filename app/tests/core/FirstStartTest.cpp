@@ -24,9 +24,9 @@
 namespace orbenta {
 namespace {
 
-class TRecordingCore : public TObAppCore {
+class TFirstStartRecordingCore : public TObAppCore {
 public:
-    explicit TRecordingCore(TObAppCoreOptions Options) : TObAppCore(std::move(Options)) { SetRefCounting(false); }
+    explicit TFirstStartRecordingCore(TObAppCoreOptions Options) : TObAppCore(std::move(Options)) { SetRefCounting(false); }
     void LogMessage(const std::string& Text, int32_t Kind, bool, int32_t Severity) override
     {
         if (Kind == 0 && Severity >= 2) Messages.push_back(Text);
@@ -50,11 +50,11 @@ protected:
         SetDbBackendClasses(dbbFirebird, {});
         StorageTest::TearDown();
     }
-    std::unique_ptr<TRecordingCore> Start()
+    std::unique_ptr<TFirstStartRecordingCore> Start()
     {
         TObAppCoreOptions options;  // the program's own services and defaults
         options.Wait = [](int32_t) {};
-        auto core = MakeOwned<TRecordingCore>(options);
+        auto core = MakeOwned<TFirstStartRecordingCore>(options);
         core->SetSettingsProfile("O3");
         core->RequestStage(StageDbOpen);
         return core;
@@ -139,7 +139,7 @@ protected:
         std::filesystem::current_path(before);
         FirstStartTest::TearDown();
     }
-    std::unique_ptr<TRecordingCore> StartProgram()
+    std::unique_ptr<TFirstStartRecordingCore> StartProgram()
     {
         FreeGlobals();
         const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
@@ -148,7 +148,7 @@ protected:
         if (!FileExists(temp.PathOf("bin/" + program + ".ini"))) temp.WriteFile("bin/" + program + ".ini", "[Options]\r\n");
         TObAppCoreOptions options;
         options.Wait = [](int32_t) {};
-        auto core = MakeOwned<TRecordingCore>(options);
+        auto core = MakeOwned<TFirstStartRecordingCore>(options);
         core->SetSettingsProfile("O3");
         core->RequestStage(StageSession);
         InitGlobals(*core, temp.PathOf("bin/" + program));

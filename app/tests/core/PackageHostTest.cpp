@@ -32,9 +32,9 @@ using testing_support::TDriverManagerDouble;
 
 using TSettingsMgrDouble = TSettingsMgrTestDouble;
 
-class TRecordingCore : public TObAppCore {
+class TPackageRecordingCore : public TObAppCore {
 public:
-    explicit TRecordingCore(TObAppCoreOptions Options) : TObAppCore(std::move(Options)) { SetRefCounting(false); }
+    explicit TPackageRecordingCore(TObAppCoreOptions Options) : TObAppCore(std::move(Options)) { SetRefCounting(false); }
     void LogMessage(const std::string& Text, int32_t Kind, bool, int32_t Severity) override
     {
         if (Kind == 0 && Severity == 3) Errors.push_back(Text);
@@ -60,14 +60,14 @@ protected:
         ObSettingsMgr = previousSettings;
         StorageTest::TearDown();
     }
-    std::unique_ptr<TRecordingCore> NewCore()
+    std::unique_ptr<TPackageRecordingCore> NewCore()
     {
         TObAppCoreOptions options;
         options.DriverManager = &drivers;
         options.InstallServices = nullptr;  // the fixture installed the test backend
         options.PrepareDefaultDatabase = nullptr;
         options.DefaultServerFolder = "";
-        auto made = MakeOwned<TRecordingCore>(options);
+        auto made = MakeOwned<TPackageRecordingCore>(options);
         made->SetSettingsProfile("O3");
         return made;
     }
@@ -90,7 +90,7 @@ protected:
     TSettingsMgrDouble settings;
     IObSettingsMgr* previousSettings = nullptr;
     TDriverManagerDouble drivers;
-    std::unique_ptr<TRecordingCore> core;
+    std::unique_ptr<TPackageRecordingCore> core;
 };
 
 TEST_F(PackageHostTest, EveryIdentityOfTheTableGivesTheSameOperations)
@@ -235,7 +235,7 @@ TEST_F(PackageHostTest, WithoutADriverManagerNoConfigurationIsListedOrDropped)
     TObAppCoreOptions options;
     options.InstallServices = nullptr;
     options.PrepareDefaultDatabase = nullptr;
-    core = MakeOwned<TRecordingCore>(options);
+    core = MakeOwned<TPackageRecordingCore>(options);
     auto s = Settings("{A}", "CAM");
     s->SetDriverPackageFn("video.so");
     core->AddDriverSettings(*s, dcsCommon);
@@ -367,7 +367,7 @@ TEST_F(PackageHostTest, AnOwnDriverManagerIsMadeWithTheCoresValuesAndPackageTabl
         made->OnDestroyed = [&calls, made] { calls = made->Calls; };
         return std::unique_ptr<IDriverManager>(std::move(manager));
     };
-    auto own = MakeOwned<TRecordingCore>(options);
+    auto own = MakeOwned<TPackageRecordingCore>(options);
     ASSERT_NE(nullptr, made);
     EXPECT_EQ(&own->LocalValues(), givenValues);
     EXPECT_EQ(Host<IAppIntfForDriverPackages>(IAppIntfForDriverPackages::IID).get(), givenHost);

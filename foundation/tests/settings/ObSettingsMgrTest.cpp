@@ -51,7 +51,7 @@ public:
     std::string Location;
 };
 
-IntfPtr<IPersistentValues> ListWith(const std::string& text)
+IntfPtr<IPersistentValues> ValuesWithText(const std::string& text)
 {
     IntfPtr<IPersistentValues> values = PvFactory().CreateValues("");
     values->SetString("Text", text);
@@ -300,9 +300,9 @@ TEST_F(SettingsMgrTest, FacadLinkKeysAreCarriedOverOnce)
 TEST_F(SettingsMgrTest, ValueListsInFileMode)
 {
     auto mgr = Create();
-    mgr->SaveValues("Print", SettingsScopeUser, ListWith("user").get());
-    mgr->SaveValues("Print", SettingsScopeCommon, ListWith("common").get());
-    mgr->SaveValues("Print", 2, ListWith("nowhere").get());
+    mgr->SaveValues("Print", SettingsScopeUser, ValuesWithText("user").get());
+    mgr->SaveValues("Print", SettingsScopeCommon, ValuesWithText("common").get());
+    mgr->SaveValues("Print", 2, ValuesWithText("nowhere").get());
     EXPECT_TRUE(fs::exists(folders.UserDir() + "/Print.dat"));
     EXPECT_TRUE(fs::exists(folders.CommonDir() + "/Print.dat"));
     EXPECT_TRUE(mgr->ValuesExist("Print", SettingsScopeUser));
@@ -353,8 +353,8 @@ protected:
 
 TEST_F(SettingsMgrDbTest, ValueListsAreBase64OfTheFileForm)
 {
-    mgr->SaveValues("Print", SettingsScopeUser, ListWith("user").get());
-    mgr->SaveValues("Print", SettingsScopeCommon, ListWith("common").get());
+    mgr->SaveValues("Print", SettingsScopeUser, ValuesWithText("user").get());
+    mgr->SaveValues("Print", SettingsScopeCommon, ValuesWithText("common").get());
     // The user scope is group 19 per computer and user, the common one group 18 per computer.
     const std::optional<std::string> user = db->Stored("Print", 19, {"anna", "ws1", "", ""});
     const std::optional<std::string> common = db->Stored("Print", 18, {"", "ws1", "", ""});
@@ -368,7 +368,7 @@ TEST_F(SettingsMgrDbTest, ValueListsAreBase64OfTheFileForm)
     ASSERT_TRUE(TryDecodeBase64(*user, bytes));
     EXPECT_EQ(std::string::npos, user->find_first_of("\r\n"));
     mgr->SetDbSettingsSource(nullptr);
-    mgr->SaveValues("Print", SettingsScopeUser, ListWith("user").get());
+    mgr->SaveValues("Print", SettingsScopeUser, ValuesWithText("user").get());
     EXPECT_EQ(ReadWholeFile(folders.UserDir() + "/Print.dat"), bytes);
     mgr->SetDbSettingsSource(db);
 
@@ -402,7 +402,7 @@ TEST_F(SettingsMgrDbTest, ValueListFailuresAreLoggedAndReported)
     db->FailNext = true;
     EXPECT_EQ("Error writing settings 'Kept' of group GROUP_LOCALSETTINGS_COMPUTER to the database: "
               "settings source failure",
-              MessageOf([&] { mgr->SaveValues("Kept", SettingsScopeCommon, ListWith("new").get()); }));
+              MessageOf([&] { mgr->SaveValues("Kept", SettingsScopeCommon, ValuesWithText("new").get()); }));
     EXPECT_EQ("old", db->Stored("Kept", 18, {"", "ws1", "", ""}).value_or(""));
     EXPECT_EQ(logsBefore + 1, core.Logs().size());
 }

@@ -29,9 +29,9 @@ using testing::Samples;
 using ::testing::StartsWith;
 using testing::TestImage;
 
-constexpr int32_t G8 = IppFormat8uC1;
-constexpr int32_t C8 = IppFormat8uC3;
-constexpr int32_t G16 = IppFormat16uC1;
+constexpr int32_t Gray8 = IppFormat8uC1;
+constexpr int32_t Color8 = IppFormat8uC3;
+constexpr int32_t Gray16 = IppFormat16uC1;
 
 using testing_support::MessageOf;
 
@@ -94,7 +94,7 @@ TEST(ImageDataTest, CoreAndMetaLiveInNestedListsOfTheImageData)
 
     // Another image data on the same list sees the same core and meta.
     image->GetMeta().SetImageTime(40000.5);
-    image->GetCore().SetBuffer(TestImage(G8, 4, 4).get());
+    image->GetCore().SetBuffer(TestImage(Gray8, 4, 4).get());
     std::unique_ptr<TImageData> shared = TPersistentValuesClass::CreateFrom<TImageData>(values.get(), true, true);
     EXPECT_EQ(40000.5, shared->GetMeta().GetImageTime());
     EXPECT_TRUE(shared->HasData());
@@ -106,7 +106,7 @@ TEST(ImageDataTest, CoreAndMetaLiveInNestedListsOfTheImageData)
 TEST(ImageDataTest, AssignCopiesDeeplyWithOrWithoutTheCore)
 {
     std::unique_ptr<TImageData> source = TImageData::Create(false);
-    source->GetCore().SetBuffer(TestImage(G8, 8, 6).get());
+    source->GetCore().SetBuffer(TestImage(Gray8, 8, 6).get());
     source->GetMeta().SetImageTime(41000);
     source->SetPageCount(3);
     source->ExpandPrecision = true;
@@ -131,7 +131,7 @@ TEST(ImageDataTest, CompareImageTimePutsTheNewestFirst)
 {
     auto image = [](TDateTime time, bool data) {
         std::unique_ptr<TImageData> result = TImageData::Create(false);
-        if (data) result->GetCore().SetBuffer(TestImage(G8, 2, 2).get());
+        if (data) result->GetCore().SetBuffer(TestImage(Gray8, 2, 2).get());
         result->GetMeta().SetImageTime(time);
         return result;
     };
@@ -216,8 +216,8 @@ TEST(ImageDataTest, CompressedFilesAreKeptCompressedWithTheirProperties)
         int32_t precision;  // of the loaded core
     };
     const Case cases[] = {
-        {"Jpeg", G8, 8, 0, 90, 8}, {"Jpeg", G16, 12, 12, 90, 12}, {"Jpeg2k", G16, 12, 12, 100, 12},
-        {"Png", C8, 8, 0, 100, 8}, {"Hdp", G16, 16, 0, 100, 16},  {"Zip", C8, 8, 8, 100, 8},
+        {"Jpeg", Gray8, 8, 0, 90, 8}, {"Jpeg", Gray16, 12, 12, 90, 12}, {"Jpeg2k", Gray16, 12, 12, 100, 12},
+        {"Png", Color8, 8, 0, 100, 8}, {"Hdp", Gray16, 16, 0, 100, 16},  {"Zip", Color8, 8, 8, 100, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -252,7 +252,7 @@ TEST(ImageDataTest, ShortFilesAreTestedWithPaddingButStreamsWithTheirTrueLength)
     std::unique_ptr<TImageData> image = TImageData::Create(false);
     image->LoadFromFile(dir.File("small.bmp"));
     ASSERT_TRUE(image->HasData());
-    EXPECT_EQ(C8, image->GetIppBuffer()->GetPixelFormat());
+    EXPECT_EQ(Color8, image->GetIppBuffer()->GetPixelFormat());
     EXPECT_EQ((TPoint{2, 2}), image->GetIppBuffer()->GetDimensions());
     EXPECT_EQ(10, testing::SampleAt(image->GetIppBuffer().get(), 0, 1, 0)) << "stored row 1";
     EXPECT_EQ(5, testing::SampleAt(image->GetIppBuffer().get(), 1, 0, 2)) << "stored row 0";
@@ -271,7 +271,7 @@ TEST(ImageDataTest, DetectionOrderDecidesBetweenSignatures)
     loaders->LoadDicomFromBuf = [&](TImageData&, const void*, int64_t, bool, bool) { called = "dicom"; };
 
     // A JPEG with "DICM" where a DICOM file has it: the JPEG test comes first.
-    std::vector<uint8_t> jpeg = CompressedBytes(G8, 8, "Jpeg", 0, 90);
+    std::vector<uint8_t> jpeg = CompressedBytes(Gray8, 8, "Jpeg", 0, 90);
     ASSERT_GT(jpeg.size(), 700u);
     std::memcpy(jpeg.data() + 128, "DICM", 4);
     std::unique_ptr<TImageData> image = TImageData::Create(false);
@@ -311,18 +311,18 @@ TEST(ImageDataTest, FilesStartingLikeTiffGoToTheTiffOrDicomReader)
     std::string tiffCall, dicomCall;
     loaders->LoadTiffFile = [&](TImageData& target, const std::string& file, int32_t page, bool expand) {
         tiffCall = file + " page " + std::to_string(page) + (expand ? " expand" : "");
-        target.GetCore().SetBuffer(testing::MakeBuffer(C8, 4, 4, [](int x, int row, int) { return x + row; }).get());
+        target.GetCore().SetBuffer(testing::MakeBuffer(Color8, 4, 4, [](int x, int row, int) { return x + row; }).get());
         target.GetMeta().SetImageTime(123);
     };
     loaders->LoadDicomFromFile = [&](TImageData& target, const std::string& file, bool expand, bool detect) {
         dicomCall = file + (expand ? " expand" : "") + (detect ? " detect" : "");
-        target.GetCore().SetBuffer(TestImage(G16, 4, 4).get());
+        target.GetCore().SetBuffer(TestImage(Gray16, 4, 4).get());
     };
     image->ExpandPrecision = true;
     image->LoadFromFile(dir.File("a.tif"), 2, 0);
     EXPECT_EQ(dir.File("a.tif") + " page 2 expand", tiffCall);
     EXPECT_NE(123, image->GetMeta().GetImageTime()) << "the file's time replaces the loader's";
-    EXPECT_EQ(G8, image->GetIppBuffer()->GetPixelFormat()) << "gray colour turned gray after loading";
+    EXPECT_EQ(Gray8, image->GetIppBuffer()->GetPixelFormat()) << "gray colour turned gray after loading";
     image->DetectPrecision = true;
     image->LoadFromFile(dir.File("a.dcm"));
     EXPECT_EQ(dir.File("a.dcm") + " expand detect", dicomCall);
@@ -403,7 +403,7 @@ TEST(ImageDataTest, UnknownBytesAndShortStreamsFailClearly)
               MessageOf([&] { image->LoadFromMemory(zeros.data(), 2000); }));
 
     // A compressed file whose count is more than the stream holds: the stream's read error.
-    const std::vector<uint8_t> jpeg = CompressedBytes(G8, 8, "Jpeg", 0, 90);
+    const std::vector<uint8_t> jpeg = CompressedBytes(Gray8, 8, "Jpeg", 0, 90);
     TMemoryStream stream;
     stream.WriteBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()));
     stream.SetPosition(0);
@@ -434,15 +434,15 @@ TEST(ImageDataTest, BitmapsLoadWithPrecisionAndPixelSize)
                  r[2] = 3;
              },
              20000, 10000),
-         0, C8, 8},
+         0, Color8, 8},
         {"16-bit",
          MakeDib(
              4, 3, 16, {}, [](uint8_t* r, int) { r[1] = 0x80; }, 20000, 10000),
-         0, G16, 16},
+         0, Gray16, 16},
         {"8-bit gray",
          MakeDib(
              4, 3, 8, {0, 0x010101, 0x020202}, [](uint8_t* r, int) { r[0] = 2; }, 20000, 10000),
-         12, G8, 8},
+         12, Gray8, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,7 +517,7 @@ TEST(ImageDataTest, SixteenBitBitmapsWithBitFieldsAreColour)
 
         std::unique_ptr<TImageData> image = TImageData::Create(false);
         image->LoadFromMemory(bmp.data(), static_cast<int64_t>(bmp.size()));
-        ASSERT_EQ(C8, image->GetIppBuffer()->GetPixelFormat());
+        ASSERT_EQ(Color8, image->GetIppBuffer()->GetPixelFormat());
         EXPECT_EQ((TPoint{width, height}), image->GetIppBuffer()->GetDimensions());
         const std::vector<int> samples = Samples(image->GetIppBuffer().get());
         EXPECT_EQ(c.masks[1] == 0x07E0 ? row565 : row555, std::vector<int>(samples.begin(), samples.begin() + 12));
@@ -543,7 +543,7 @@ TEST(ImageDataTest, DibSectionsLoadWithoutPrecisionOrPixelSize)
     bitmap.ByteCount = sizeof(bits);
     std::unique_ptr<TImageData> image = TImageData::Create(false);
     image->LoadFromHBitmap(bitmap);
-    EXPECT_EQ(G8, image->GetIppBuffer()->GetPixelFormat());
+    EXPECT_EQ(Gray8, image->GetIppBuffer()->GetPixelFormat());
     EXPECT_EQ((std::vector<int>{9, 0, 0, 0, 9, 0}), Samples(image->GetIppBuffer().get()));
     EXPECT_EQ(0, image->GetCore().GetPrecision());
     EXPECT_EQ((TDPoint{0, 0}), image->GetCore().GetImageRes());
@@ -559,13 +559,13 @@ TEST(ImageDataTest, RawRowsMoveToTheTopBitsAndTurn)
     std::unique_ptr<TImageData> image = TImageData::Create(false);
     // 12-bit samples in rows of 8 bytes (3 pixels and padding), top row first.
     const uint16_t rows[2][4] = {{1, 2, 4095, 0xEEEE}, {10, 20, 30, 0xEEEE}};
-    image->LoadRawFromBuffer(rows, G16, 3, 2, 8, 11, true);
+    image->LoadRawFromBuffer(rows, Gray16, 3, 2, 8, 11, true);
     EXPECT_EQ((std::vector<int>{160, 320, 480, 16, 32, 65520}), Samples(image->GetIppBuffer().get()));
-    image->LoadRawFromBuffer(rows, G16, 3, 2, 8, 15, false);
+    image->LoadRawFromBuffer(rows, Gray16, 3, 2, 8, 15, false);
     EXPECT_EQ((std::vector<int>{1, 2, 4095, 10, 20, 30}), Samples(image->GetIppBuffer().get()));
 
     const uint8_t colour[6] = {1, 2, 3, 4, 5, 6};
-    image->LoadRawFromBuffer(colour, C8, 2, 1, 6, 6, false);
+    image->LoadRawFromBuffer(colour, Color8, 2, 1, 6, 6, false);
     EXPECT_EQ((std::vector<int>{2, 4, 6, 8, 10, 12}), Samples(image->GetIppBuffer().get()));
     EXPECT_EQ(0, image->GetCore().GetPrecision());
 
@@ -579,7 +579,7 @@ TEST(ImageDataTest, ColorToGrayOnlyForEqualChannels)
 {
     auto colour = [](int g1) {
         std::unique_ptr<TImageData> image = TImageData::Create(false);
-        image->GetCore().SetBuffer(testing::MakeBuffer(C8, 3, 2, [&](int x, int row, int c) {
+        image->GetCore().SetBuffer(testing::MakeBuffer(Color8, 3, 2, [&](int x, int row, int c) {
                                        return x == 1 && row == 1 && c == 1 ? g1 : 10 + x;
                                    }).get());
         return image;
@@ -587,20 +587,20 @@ TEST(ImageDataTest, ColorToGrayOnlyForEqualChannels)
     std::unique_ptr<TImageData> image = colour(11);
     EXPECT_FALSE(image->ColorToGray(-1));
     EXPECT_TRUE(image->ColorToGray(0));
-    EXPECT_EQ(G8, image->GetIppBuffer()->GetPixelFormat());
+    EXPECT_EQ(Gray8, image->GetIppBuffer()->GetPixelFormat());
     EXPECT_EQ((std::vector<int>{10, 11, 12, 10, 11, 12}), Samples(image->GetIppBuffer().get()));
 
     image = colour(12);  // one pixel (11, 12, 11)
     EXPECT_FALSE(image->ColorToGray(0));
     EXPECT_FALSE(image->ColorToGray(0));
-    EXPECT_EQ(C8, image->GetIppBuffer()->GetPixelFormat());
+    EXPECT_EQ(Color8, image->GetIppBuffer()->GetPixelFormat());
     EXPECT_TRUE(image->ColorToGray(1));
 }
 
 TEST(ImageDataTest, NormalizeImageResMakesSquarePixels)
 {
     std::unique_ptr<TImageData> image = TImageData::Create(false);
-    image->GetCore().SetBuffer(TestImage(G16, 200, 100, 12).get());
+    image->GetCore().SetBuffer(TestImage(Gray16, 200, 100, 12).get());
     image->GetCore().SetImageRes(50, 100);
     EXPECT_TRUE(image->NormalizeImageRes());
     EXPECT_EQ((TPoint{200, 200}), image->GetIppBuffer()->GetDimensions());
@@ -613,7 +613,7 @@ TEST(ImageDataTest, NormalizeImageResMakesSquarePixels)
     EXPECT_FALSE(image->NormalizeImageRes());
 
     // Pixel sizes far apart ask for a size beyond 32 bits: refused by its true size, image kept.
-    image->GetCore().SetBuffer(TestImage(G8, 3, 1).get());
+    image->GetCore().SetBuffer(TestImage(Gray8, 3, 1).get());
     image->GetCore().SetImageRes(1, 1e-9);
     EXPECT_EQ("NormalizeImageRes: image of 3000000000 x 1 pixels is too large",
               MessageOf([&] { image->NormalizeImageRes(); }));
@@ -631,7 +631,7 @@ TEST(ImageDataTest, LoadOptionsApplyToUncompressedImagesOnly)
         20000, 10000);
     std::unique_ptr<TImageData> image = TImageData::Create(false);
     image->LoadDibFromBuf(dib.data(), static_cast<int64_t>(dib.size()), 0, true, true);
-    EXPECT_EQ(G8, image->GetIppBuffer()->GetPixelFormat());
+    EXPECT_EQ(Gray8, image->GetIppBuffer()->GetPixelFormat());
     EXPECT_EQ((TPoint{40, 40}), image->GetIppBuffer()->GetDimensions());
 
     // Only gray images are normalised with "only gray".
@@ -659,7 +659,7 @@ TEST(ImageDataTest, AQuarterTurnExchangesThePixelSizeExactlyOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.form ? c.form : "Ipp") + " " + std::to_string(c.angle));
         std::unique_ptr<TImageData> image = TImageData::Create(false);
-        image->GetCore().SetBuffer(TestImage(G8, 64, 32).get());
+        image->GetCore().SetBuffer(TestImage(Gray8, 64, 32).get());
         image->GetCore().SetImageRes(50, 100);
         if (c.form) image->GetCore().Compress(c.form, 0, c.form == std::string("Jpeg") ? 90 : 100);
         ASSERT_TRUE(image->RotateMirror(c.angle, false, false, true));
@@ -680,13 +680,13 @@ TEST(ImageDataTest, AQuarterTurnExchangesThePixelSizeExactlyOnce)
 TEST(ImageDataTest, BmpFilesRoundTripWithTheirDate)
 {
     testing::TScratchDir dir;
-    for (int32_t format : {G8, C8, G16}) {
+    for (int32_t format : {Gray8, Color8, Gray16}) {
         SCOPED_TRACE(format);
         std::unique_ptr<TImageData> image = TImageData::Create(false);
         image->GetCore().SetBuffer(TestImage(format, 33, 21).get());
         image->GetCore().SetImageRes(50, 50);
         image->GetMeta().SetImageTime(EncodeDateTime(2003, 4, 5, 6, 7, 8, 0));
-        if (format == C8) image->GetCore().Compress("Jpeg2k", 0, 100);  // saved from a decompressed copy
+        if (format == Color8) image->GetCore().Compress("Jpeg2k", 0, 100);  // saved from a decompressed copy
         const std::string file = dir.File("a.bmp");
         image->SaveToBmpFile(file);
 
@@ -698,7 +698,7 @@ TEST(ImageDataTest, BmpFilesRoundTripWithTheirDate)
         std::memcpy(&size, bytes.data() + 2, 4);
         std::memcpy(&offset, bytes.data() + 10, 4);
         EXPECT_EQ(bytes.size(), size);
-        EXPECT_EQ(format == C8 ? 54u : 54u + 1024, offset);
+        EXPECT_EQ(format == Color8 ? 54u : 54u + 1024, offset);
 
         std::unique_ptr<TImageData> back = TImageData::Create(false);
         back->LoadFromFile(file);
@@ -711,7 +711,7 @@ TEST(ImageDataTest, BmpFilesRoundTripWithTheirDate)
             image->GetCore().DecompressTo(*original);
         }
         std::vector<int> expected = Samples(original->GetIppBuffer().get());
-        if (format == G16) {
+        if (format == Gray16) {
             for (int& s : expected) s >>= 8;
             EXPECT_LE(testing::MeanAbsDiff(expected, Samples(back->GetIppBuffer().get())), 0.6);
         } else {
@@ -727,7 +727,7 @@ TEST(ImageDataTest, JpegFilesAreWrittenFromJpegAndUncompressedCores)
 {
     testing::TScratchDir dir;
     std::unique_ptr<TImageData> image = TImageData::Create(false);
-    image->GetCore().SetBuffer(TestImage(G16, 40, 24, 12).get());
+    image->GetCore().SetBuffer(TestImage(Gray16, 40, 24, 12).get());
     const std::string file = dir.File("a.jpg");
     image->SaveToJpegFile(file, 12, 90);
     EXPECT_EQ("Ipp", image->GetCore().GetFormat()) << "the image stays as it is";
@@ -750,7 +750,7 @@ TEST(ImageDataTest, TiffFilesAreWrittenFromAnUncompressedImage)
 {
     LoadersScope loaders;
     std::unique_ptr<TImageData> image = TImageData::Create(false);
-    image->GetCore().SetBuffer(TestImage(G8, 16, 8).get());
+    image->GetCore().SetBuffer(TestImage(Gray8, 16, 8).get());
     image->GetMeta().SetImageTime(42000);
     EXPECT_EQ("SaveTiffFile: no reader of TIFF images is installed",
               MessageOf([&] { image->SaveToTiffFile("x.tif", false); }));
@@ -782,21 +782,21 @@ TEST(ImageDataTest, PngFilesDecodeWithoutTheCodecLibrary)
     const Case cases[] = {
         {"16-bit gray",
          MakePng(2, 2, 16, 0, {{0x12, 0x34, 0xFF, 0xFF}, {0, 1, 0x80, 0}}, {}, 20000),
-         G16,
+         Gray16,
          {1, 0x8000, 0x1234, 0xFFFF}},
-        {"8-bit gray", MakePng(2, 2, 8, 0, {{1, 2}, {3, 4}}), G8, {3, 4, 1, 2}},
-        {"1-bit gray", MakePng(2, 1, 1, 0, {{0x40}}), G8, {0, 255}},
-        {"gray palette", MakePng(2, 1, 8, 3, {{1, 0}}, grayPalette), G8, {77, 0}},
-        {"colour palette", MakePng(2, 1, 8, 3, {{1, 0}}, colourPalette), C8, {0, 0, 255, 0, 0, 0}},
+        {"8-bit gray", MakePng(2, 2, 8, 0, {{1, 2}, {3, 4}}), Gray8, {3, 4, 1, 2}},
+        {"1-bit gray", MakePng(2, 1, 1, 0, {{0x40}}), Gray8, {0, 255}},
+        {"gray palette", MakePng(2, 1, 8, 3, {{1, 0}}, grayPalette), Gray8, {77, 0}},
+        {"colour palette", MakePng(2, 1, 8, 3, {{1, 0}}, colourPalette), Color8, {0, 0, 255, 0, 0, 0}},
         // Transparent palette entries: the palette's colours, transparency dropped.
-        {"gray palette with transparency", MakePng(2, 1, 8, 3, {{1, 0}}, grayPalette, 0, {0}), G8, {77, 0}},
+        {"gray palette with transparency", MakePng(2, 1, 8, 3, {{1, 0}}, grayPalette, 0, {0}), Gray8, {77, 0}},
         {"colour palette with transparency",
          MakePng(2, 1, 8, 3, {{1, 0}}, colourPalette, 0, {255, 0}),
-         C8,
+         Color8,
          {0, 0, 255, 0, 0, 0}},
-        {"RGB", MakePng(1, 2, 8, 2, {{1, 2, 3}, {4, 5, 6}}), C8, {6, 5, 4, 3, 2, 1}},
-        {"RGBA", MakePng(1, 1, 8, 6, {{1, 2, 3, 9}}), C8, {3, 2, 1}},
-        {"gray and alpha", MakePng(1, 1, 8, 4, {{7, 9}}), C8, {7, 7, 7}},
+        {"RGB", MakePng(1, 2, 8, 2, {{1, 2, 3}, {4, 5, 6}}), Color8, {6, 5, 4, 3, 2, 1}},
+        {"RGBA", MakePng(1, 1, 8, 6, {{1, 2, 3, 9}}), Color8, {3, 2, 1}},
+        {"gray and alpha", MakePng(1, 1, 8, 4, {{7, 9}}), Color8, {7, 7, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -834,20 +834,20 @@ class ImageDataImgLibTest : public testing::ImgLibFixture {};
 
 TEST_F(ImageDataImgLibTest, PngFilesBecomeUncompressedWithoutTheLibrarysPngCoding)
 {
-    const std::vector<uint8_t> png = CompressedBytes(G8, 8, "Png", 0, 100);
+    const std::vector<uint8_t> png = CompressedBytes(Gray8, 8, "Png", 0, 100);
     UseBuild("basic");
     ASSERT_FALSE(ImgLibHasPng());
     std::unique_ptr<TImageData> image = TImageData::Create(false);
     image->LoadFromMemory(png.data(), static_cast<int64_t>(png.size()));
     EXPECT_EQ("Ipp", image->GetCore().GetFormat());
-    EXPECT_EQ(Samples(TestImage(G8, 96, 64).get()), Samples(image->GetIppBuffer().get()));
+    EXPECT_EQ(Samples(TestImage(Gray8, 96, 64).get()), Samples(image->GetIppBuffer().get()));
     EXPECT_NEAR(50, image->GetCore().GetImageRes().X, 0.01);
 }
 
 TEST_F(ImageDataImgLibTest, TheV7LibraryDecodesColourJpeg2kThroughOpenJpeg)
 {
     if (testing::TestTreeHasV7()) GTEST_SKIP() << "the build tree's path contains v7";
-    IntfPtr<IHvxMemoryIpp> pixels = TestImage(C8, 40, 30);
+    IntfPtr<IHvxMemoryIpp> pixels = TestImage(Color8, 40, 30);
     std::unique_ptr<TImageDataCore> core = CoreWith(pixels.get());
     core->Compress("Jpeg2k", 0, 100);
     UseBuild("lib_v7");

@@ -41,7 +41,7 @@ TEST_F(ImageWrappersTest, CreateOnBorrowsAnUncompressedImage)
     }
     // Still alive, and its format is fixed now.
     EXPECT_FALSE(data->GetCore().FormatChangeAllowed);
-    EXPECT_EQ(TPoint(6, 4), data->GetIppBuffer()->GetDimensions());
+    EXPECT_EQ((TPoint{6, 4}), data->GetIppBuffer()->GetDimensions());
 }
 
 TEST_F(ImageWrappersTest, QuarterTurnsThroughTheProcessorExchangePixelSizesOnce)
@@ -49,12 +49,12 @@ TEST_F(ImageWrappersTest, QuarterTurnsThroughTheProcessorExchangePixelSizesOnce)
     TIppImage image(IppFormat8uC1, TPoint{5, 3});
     image.GetCore().SetImageRes(20, 30);
     image.Processor()->Rotate(90);
-    EXPECT_EQ(TPoint(3, 5), image.GetIppBuffer()->GetDimensions());
-    EXPECT_EQ(TDPoint(30, 20), image.GetCore().GetImageRes());
+    EXPECT_EQ((TPoint{3, 5}), image.GetIppBuffer()->GetDimensions());
+    EXPECT_EQ((TDPoint{30, 20}), image.GetCore().GetImageRes());
     image.Processor()->Rotate(180);
-    EXPECT_EQ(TDPoint(30, 20), image.GetCore().GetImageRes());
+    EXPECT_EQ((TDPoint{30, 20}), image.GetCore().GetImageRes());
     image.Processor()->Rotate(-90);  // 270 after normalising
-    EXPECT_EQ(TDPoint(20, 30), image.GetCore().GetImageRes());
+    EXPECT_EQ((TDPoint{20, 30}), image.GetCore().GetImageRes());
 }
 
 TEST_F(ImageWrappersTest, NewImagesAreZeroAndFollowReallocation)
@@ -80,7 +80,7 @@ TEST_F(ImageWrappersTest, LoadingEndsInGrayAndSquarePixelsWithTheProcessorFollow
     image.LoadFromGlobalHandle(dib.get(), static_cast<int64_t>(GlobalSize(dib.get())), 0, 0, true, true);
     IntfPtr<IHvxMemoryIpp> buffer = image.GetIppBuffer();
     EXPECT_EQ(IppFormat8uC1, buffer->GetPixelFormat());
-    EXPECT_EQ(TPoint(40, 40), buffer->GetDimensions());
+    EXPECT_EQ((TPoint{40, 40}), buffer->GetDimensions());
     EXPECT_EQ(buffer->GetData(), image.Processor()->Data());
     EXPECT_EQ(40, image.Processor()->Height());
 
@@ -88,7 +88,7 @@ TEST_F(ImageWrappersTest, LoadingEndsInGrayAndSquarePixelsWithTheProcessorFollow
     TIppImage plain;
     plain.LoadFromGlobalHandle(dib.get(), static_cast<int64_t>(GlobalSize(dib.get())), 0, -1, false, false);
     EXPECT_EQ(IppFormat8uC3, plain.GetIppBuffer()->GetPixelFormat());
-    EXPECT_EQ(TPoint(40, 20), plain.GetIppBuffer()->GetDimensions());
+    EXPECT_EQ((TPoint{40, 20}), plain.GetIppBuffer()->GetDimensions());
     // And back to a DIB.
     size_t size = 0;
     TBlockPtr back(plain.ConvertToDib(size, false));

@@ -106,7 +106,7 @@ TEST(DibHelpersTest, CreateHandleRefusesEmptyAndHugeSizes)
     };
     for (const Case& c : {Case{0, 10, 8}, Case{10, 0, 8}, Case{-1, 10, 24}, Case{10, -5, 24}, Case{10, 10, 0},
                           Case{1 << 30, 1 << 30, 24}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bitCount);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.bitCount);
         size_t size = 99;
         EXPECT_EQ(nullptr, DibCreateHandle(c.width, c.height, c.bitCount, 0, size));
         EXPECT_EQ(0u, size);
@@ -351,7 +351,7 @@ TEST(DibHelpersTest, FitSizeKeepAspect)
                           Case{0, 50, 100, 100, 0, 50}, Case{50, 0, 100, 100, 50, 0},
                           Case{300, 300, 100, 100, 100, 100}, Case{5, 2, 100, 100, 100, 40},
                           Case{4, 1, 10, 10, 10, 2}}) {  // 2.5 rounds to even
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH);
         int32_t w = -1, h = -1;
         FitSizeKeepAspect(c.w, c.h, c.maxW, c.maxH, w, h);
         EXPECT_EQ(c.newW, w);

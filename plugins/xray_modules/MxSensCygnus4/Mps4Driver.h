@@ -85,7 +85,7 @@ struct TMps4DriverEnvironment {
 // The module's vendor folder, the steady clock, the event loop's timer and queue.
 TMps4DriverEnvironment DefaultMps4DriverEnvironment();
 
-class TMps4Driver : private IMps4Events {
+class TMps4Driver final : private IMps4Events {
 public:
     using TStateChanged = std::function<void(TMps4Driver* Sender, uint16_t PreviousState)>;
     using TImage = std::function<void(TMps4Driver* Sender, const uint16_t* Data, double PixelSizeX, double PixelSizeY,

@@ -76,7 +76,7 @@ QWidget* ExistingControlContainer() { return Container().Window.get(); }
 
 // Forwards the control's events to the connection holding the control; moves with the control
 // when a clone takes it over, and hears nothing until the opening binds it.
-class TDigoraDeviceConnection::TEventSink : public IDsdOcxEvents {
+class TDigoraDeviceConnection::TEventSink final : public IDsdOcxEvents {
 public:
     explicit TEventSink(TDigoraDeviceConnection* Target) : Target(Target) {}
     void DsdEndOfImage(int32_t ScanStatus) override

@@ -11,7 +11,7 @@
 namespace orbenta::MxSensDigora::test {
 namespace {
 
-constexpr const char* kUidKey = "HKEY_LOCAL_MACHINE\\Software\\Soredex\\DSD\\UID";
+constexpr const char* kDsdUidKey = "HKEY_LOCAL_MACHINE\\Software\\Soredex\\DSD\\UID";
 
 class DigoraConnectionsTest : public DigoraTest {
 protected:
@@ -148,11 +148,11 @@ TEST_F(DigoraConnectionsTest, AnOptimeSwitchesMultiConnectOffBeforeTheControlLoa
     {
         TMemIniFile ini(StoreFile());
         std::filesystem::create_directories(std::filesystem::path(StoreFile()).parent_path());
-        ini.WriteString(kUidKey, "MCmode", "1");
+        ini.WriteString(kDsdUidKey, "MCmode", "1");
         ini.UpdateFile();
     }
     std::string seenAtOpen;
-    engine_.BeforeOpen = [&](uint8_t) { seenAtOpen = TMemIniFile(StoreFile()).ReadString(kUidKey, "MCmode", ""); };
+    engine_.BeforeOpen = [&](uint8_t) { seenAtOpen = TMemIniFile(StoreFile()).ReadString(kDsdUidKey, "MCmode", ""); };
     TXRayDeviceInstance& device = Opened("Digora Optime");
     EXPECT_EQ("0", seenAtOpen);
     EXPECT_TRUE(Logged("Disabling MultiConnect"));
@@ -160,7 +160,7 @@ TEST_F(DigoraConnectionsTest, AnOptimeSwitchesMultiConnectOffBeforeTheControlLoa
     // With the driver loaded nothing is written, whatever the device says.
     {
         TMemIniFile ini(StoreFile());
-        ini.WriteString(kUidKey, "MCmode", "1");
+        ini.WriteString(kDsdUidKey, "MCmode", "1");
         ini.UpdateFile();
     }
     device.Connection->CloseConnection(false);
@@ -181,7 +181,7 @@ TEST_F(DigoraConnectionsTest, TurningStitchingOnOrOffReopensTheOptime)
     {
         std::filesystem::create_directories(std::filesystem::path(StoreFile()).parent_path());
         TMemIniFile ini(StoreFile());
-        ini.WriteString(kUidKey, "StitchMode", "0");
+        ini.WriteString(kDsdUidKey, "StitchMode", "0");
         ini.UpdateFile();
     }
     TXRayDeviceInstance& device = Opened("Digora Optime");
@@ -193,9 +193,9 @@ TEST_F(DigoraConnectionsTest, TurningStitchingOnOrOffReopensTheOptime)
 
     EXPECT_TRUE(stitching->SetStitchingEnabled(true));
     EXPECT_TRUE(stitching->GetStitchingEnabled());
-    EXPECT_EQ("1", TMemIniFile(StoreFile()).ReadString(kUidKey, "StitchMode", ""));
+    EXPECT_EQ("1", TMemIniFile(StoreFile()).ReadString(kDsdUidKey, "StitchMode", ""));
     EXPECT_TRUE(stitching->SetStitchingEnabled(false));
-    EXPECT_EQ("0", TMemIniFile(StoreFile()).ReadString(kUidKey, "StitchMode", ""));
+    EXPECT_EQ("0", TMemIniFile(StoreFile()).ReadString(kDsdUidKey, "StitchMode", ""));
     EXPECT_EQ((std::vector<std::string>{"3:Close(0,false)", "3:Open(4)", "3:Close(0,false)", "3:Open(4)"}),
               engine_.Calls);
     // The framework's connection stays open and bound.

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using MxTest::Child;
 using MxTest::TStep;
 
-constexpr const char* kDeviceKeys = "HKEY_LOCAL_MACHINE\\Software\\Soredex\\Dsd\\";
+constexpr const char* kDsdDeviceKeys = "HKEY_LOCAL_MACHINE\\Software\\Soredex\\Dsd\\";
 
 class DigoraFramesTest : public DigoraTest {
 protected:
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(DigoraFramesTest, TheOptimeFrameShowsTheRegisteredAddressAndLimitsTheTimeOuts)
 {
-    DsdSettingsStore().WriteValue(std::string(kDeviceKeys) + "Optime", "ScIP", "10.0.0.9");
+    DsdSettingsStore().WriteValue(std::string(kDsdDeviceKeys) + "Optime", "ScIP", "10.0.0.9");
     TDigoraOpt& optime = Made<TDigoraOpt>("Digora Optime");
     optime.WorkingDir = "/srv/scans";
     const struct {
@@ -114,8 +114,8 @@ TEST_F(DigoraFramesTest, ATimeOutThatIsNoNumberChangesNothing)
 
 TEST_F(DigoraFramesTest, TheNovusFramesStoreTheEditedAddress)
 {
-    DsdSettingsStore().WriteValue(std::string(kDeviceKeys) + "Cranex-Novus E", "ScIP", "10.0.1.14");
-    DsdSettingsStore().WriteValue(std::string(kDeviceKeys) + "Cranex-Novus", "ScIP", "10.0.1.7");
+    DsdSettingsStore().WriteValue(std::string(kDsdDeviceKeys) + "Cranex-Novus E", "ScIP", "10.0.1.14");
+    DsdSettingsStore().WriteValue(std::string(kDsdDeviceKeys) + "Cranex-Novus", "ScIP", "10.0.1.7");
     const struct {
         const char* DeviceID;
         const char* Own;

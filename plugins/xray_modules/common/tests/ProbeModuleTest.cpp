@@ -71,7 +71,7 @@ TEST_F(ProbeModuleTest, AnImageReachesTheHostOnlyThroughTheActiveInstance)
     EXPECT_EQ(int64_t(image.Bytes.size()), record.MemorySize);
     for (int y : {0, 5, 31})
         for (int x : {0, 1, 63}) {
-            SCOPED_TRACE(testing::Message() << "x " << x << " y " << y);
+            SCOPED_TRACE(::testing::Message() << "x " << x << " y " << y);
             EXPECT_EQ(uint8_t(3 * x + y), uint8_t(image.Bytes[bits + size_t(31 - y) * 64 + size_t(x)]));
         }
     EXPECT_EQ("delivered=1 dropped=1", module_->GetStatusText());

@@ -1,0 +1,57 @@
+# Units compiled on their own rather than in their target's batches (ob_unity_batches): their
+# file-local helpers share names with those of another unit of the target. Entries are
+# <target>:<source path from the source root>.
+set(OB_SEPARATE_UNITS
+  imaging_tests:imaging/tests/codecs/ImgLibCodecsTest.cpp
+  imaging_tests:imaging/tests/dib/ImageFileHelpersTest.cpp
+  imaging_tests:imaging/tests/dicom/DicomImageLoaderTest.cpp
+  imaging_tests:imaging/tests/dicom/DicomReaderTest.cpp
+  imaging_tests:imaging/tests/dicom/DicomToolsTest.cpp
+  ob_acquisition:acquisition/loader/MxModulesCache.cpp
+  ob_acquisition_config_ui:acquisition/config/ui/DeviceButtonSetsFrame.cpp
+  ob_acquisition_config_ui:acquisition/config/ui/DeviceCombinationsFrame.cpp
+  ob_acquisition_config_ui:acquisition/config/ui/DeviceConnectionsFrame.cpp
+  ob_acquisition_config_ui:acquisition/config/ui/SelectStringForm.cpp
+  ob_acquisition_packages:acquisition/packages/AcquisitionMgr.cpp
+  ob_acquisition_packages:acquisition/packages/DriverManager.cpp
+  ob_acquisition_ui:acquisition/ui/InputFormMx.cpp
+  ob_acquisition_ui:acquisition/ui/InputFormMxDevices.cpp
+  ob_acquisition_ui:acquisition/ui/InputFormMxImages.cpp
+  ob_acquisition_ui:acquisition/ui/InputFormMxSources.cpp
+  ob_acquisition_ui:acquisition/ui/SideDialogs.cpp
+  ob_app:app/images/StoredImageOps.cpp
+  ob_model:model/fields/ImageFieldRecords.cpp
+  ob_model_annotations_ui:model/annotations/ui/AnnotEditor.cpp
+  ob_model_annotations_ui:model/annotations/ui/AnnotPainter.cpp
+  ob_model_annotations_ui:model/annotations/ui/AoDraw.cpp
+  ob_model_ui:model/ui/OverrideSessionDataDlg.cpp
+  ob_model_ui:model/ui/PatientPropertiesViewSqlDlg.cpp
+  ob_mxsenscygnus3:plugins/xray_modules/MxSensCygnus3/Cygnus3SensorCfgFrame.cpp
+  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/Mps4Driver.cpp
+  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/MpseSensor.cpp
+  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenyImageRoad.cpp
+  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenySdkConnection.cpp
+  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenySdkDriver.cpp
+  ob_mxsensdigora:plugins/xray_modules/MxSensDigora/PctConnection.cpp
+  ob_storage_firebird:storage/firebird/client/FbSqlText.cpp
+  ob_viewer_lists:viewer/lists/PatientListModel.cpp
+  ob_viewer_lists:viewer/lists/PatientListSqlDlg.cpp
+  ob_viewer_lists:viewer/lists/SelDentSmallSql.cpp
+  ob_viewer_tools:viewer/tools/DefImgCfgDlg.cpp
+  ob_viewer_tools:viewer/tools/ImgTransformationsForm.cpp
+  ob_viewer_tools:viewer/tools/SetContrastDlg.cpp
+  ob_viewer_tools:viewer/tools/StFilterCfgForm.cpp
+  ob_viewer_tools:viewer/tools/ToolBoxForm.cpp
+  ob_viewer_tools:viewer/tools/ToothPropDlg.cpp
+  ob_viewer_window:viewer/window/O3BitWndMouse.cpp
+  ob_viewer_window:viewer/window/O3ImgArea.cpp
+)
+foreach(entry IN LISTS OB_SEPARATE_UNITS)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 target)
+  list(GET parts 1 unit)
+  if(TARGET ${target})
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${unit} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endforeach()
