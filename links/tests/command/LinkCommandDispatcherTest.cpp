@@ -25,7 +25,6 @@ class TRecordingHost : public ILinkCommandHost {
 public:
     TLinkSettings Settings;
     bool Connected = true;
-    bool InUse = false;
     bool PatientLinks = true;
     int32_t Clinic = 1;
     int32_t View = 0;
