@@ -7,6 +7,7 @@ set(OB_SEPARATE_UNITS
   imaging_tests:imaging/tests/dicom/DicomImageLoaderTest.cpp
   imaging_tests:imaging/tests/dicom/DicomReaderTest.cpp
   imaging_tests:imaging/tests/dicom/DicomToolsTest.cpp
+  ob_acquisition:acquisition/loader/MxModuleInfo.cpp
   ob_acquisition:acquisition/loader/MxModulesCache.cpp
   ob_acquisition_config_ui:acquisition/config/ui/DeviceButtonSetsFrame.cpp
   ob_acquisition_config_ui:acquisition/config/ui/DeviceCombinationsFrame.cpp
@@ -20,6 +21,7 @@ set(OB_SEPARATE_UNITS
   ob_acquisition_ui:acquisition/ui/InputFormMxSources.cpp
   ob_acquisition_ui:acquisition/ui/SideDialogs.cpp
   ob_app:app/images/StoredImageOps.cpp
+  ob_app_mainwindow:app/mainwindow/TimeRangeEditForm.cpp
   ob_model:model/fields/ImageFieldRecords.cpp
   ob_model_annotations_ui:model/annotations/ui/AnnotEditor.cpp
   ob_model_annotations_ui:model/annotations/ui/AnnotPainter.cpp
