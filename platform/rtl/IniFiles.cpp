@@ -278,8 +278,7 @@ void ForEachIniLine(std::string_view Text, const std::function<void(const TIniTe
 
 // ---- the lines of a file ----
 
-namespace {
-
+// Not file-local: TIniLines, which the header declares, holds them.
 struct TIniLine {
     std::string text;  // as read or as last written
     std::string key;   // empty for comments, blank and other lines
@@ -292,8 +291,6 @@ struct TIniSectionLines {
     std::string header;
     std::vector<TIniLine> lines;
 };
-
-}  // namespace
 
 struct TIniLines {
     std::vector<std::string> preamble;  // lines before the first section

@@ -340,6 +340,23 @@ TEST_F(ForeignImageTest, SiemensAndPickerHeaders)
     EXPECT_DOUBLE_EQ(h.PixelSpacingY, 250.0 / 512);
 }
 
+// Header sizes beyond what a 64-bit count holds: a Magnetom Vision tile of 4294967040 squared
+// pixels, which makes a slice of 2147483647 squared 16-bit pixels, is refused, not multiplied.
+TEST_F(ForeignImageTest, SizesBeyondA64BitCountAreRefused)
+{
+    std::string vision(6144 + 2 * 64, '\0');
+    PutText(vision, 96, "SIEMENS");
+    PutBe32(vision, 2864, 0xFFFFFF00u);
+    TForeignImageHeader h;
+    const TForeignHeaderResult r = ReadForeignHeader(Write("huge.ima", vision), h);
+    EXPECT_TRUE(r.HeaderOk);
+    EXPECT_EQ(h.Columns, INT32_MAX);
+    std::string box;
+    bool colour = true;
+    EXPECT_EQ(Fallback(folder_.PathOf("huge.ima"), box, colour).Width, 0);
+    EXPECT_NE(box.find("Makedib with bad AllocSLiceSz"), std::string::npos) << box;
+}
+
 TEST_F(ForeignImageTest, FormatReadersComplainInMessageBoxes)
 {
     TMessageBoxRecorder boxes;
