@@ -1,6 +1,7 @@
 # Units compiled on their own rather than in their target's batches (ob_unity_batches): their
-# file-local helpers share names with those of another unit of the target. Entries are
-# <target>:<source path from the source root>.
+# file-local helpers share names with those of another unit of the target, or they include a
+# header that another unit's headers contradict (the image codec library's own declarations).
+# Entries are <target>:<source path from the source root>.
 set(OB_SEPARATE_UNITS
   imaging_tests:imaging/tests/codecs/ImgLibCodecsTest.cpp
   imaging_tests:imaging/tests/dib/ImageFileHelpersTest.cpp
