@@ -28,7 +28,7 @@ TPoint Rounded(double X, double Y) { return {int32_t(Round(X)), int32_t(Round(Y)
 
 TDPoint UnitVector(const TPoint& From, const TPoint& To)
 {
-    TDPoint v{double(To.X - From.X), double(To.Y - From.Y)};
+    TDPoint v{double(To.X) - double(From.X), double(To.Y) - double(From.Y)};  // any two points, no int overflow
     NormalizeDVector(v);
     return v;
 }
