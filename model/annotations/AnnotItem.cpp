@@ -79,7 +79,7 @@ double TAnnotItem::CalibratedDistance(const TPoint& P1, const TPoint& P2) const
 {
     double sx, sy;
     GetPixelSizes(sx, sy);
-    return std::hypot(double(P2.X - P1.X) * sx, double(P2.Y - P1.Y) * sy) / 1000;
+    return std::hypot((double(P2.X) - double(P1.X)) * sx, (double(P2.Y) - double(P1.Y)) * sy) / 1000;
 }
 
 // ---- TAnnotations ----
