@@ -32,7 +32,8 @@ function(ob_tests name)
   ob_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main ob_build_tree_helpers)
   target_compile_definitions(${name} PRIVATE OB_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  # The test programs' own sources may be optimised less than the code they test (OB_TEST_CODE_OPTIONS).
+  # The test programs' own sources may be optimised less than the code they test, and need no
+  # fuzzing coverage counters, which only guide the fuzz targets (OB_TEST_CODE_OPTIONS).
   target_compile_options(${name} PRIVATE ${OB_TEST_CODE_OPTIONS})
   ob_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
