@@ -52,9 +52,12 @@ public:
         } else if (method == "Pending") {
             result->SetInteger("Count", static_cast<int32_t>(Server().PendingCallCount()));
         } else if (method == "Stop") {
+            // Answered before the stop is asked for: the shutdown closes this connection.
+            SendResult(header.CommandId, result.get(), method);
             std::lock_guard lock(stopMutex);
             stopRequested = true;
             stopAsked.notify_all();
+            return;
         } else if (method == "Fail") {
             TDelegateMethodData data;
             data.Protocol = Protocol();

@@ -66,9 +66,12 @@ public:
         if (method == "AdvanceClock") {
             clockOffset += static_cast<uint64_t>(parameters->GetInteger("Ms", 0));
         } else if (method == "Stop") {
+            // Answered before the stop is asked for: the shutdown closes this connection.
+            SendResult(header.CommandId, PvFactory().CreateValues(std::string()).get(), method);
             std::lock_guard lock(stopMutex);
             stopRequested = true;
             stopAsked.notify_all();
+            return;
         } else {
             throw Exception("Function '" + method + "' not implemented");
         }
