@@ -40,7 +40,7 @@
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/DentistData.h"
-#include "model/ui/ObFileDialog.h"
+#include "exchange/import/SelectFolderDialog.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
@@ -227,13 +227,13 @@ public:
     // Kept inside the root folder the practice gives the choice of this folder.
     std::optional<std::string> ChooseFolder(const std::string& Start) override
     {
-        const std::unique_ptr<TObFileDialog> dialog = TObFileDialog::Create(false);
-        dialog->SetTitle("Select Direct Import folder");
-        dialog->SetRootFolder(ReadRootFolder("directimgimport"));
-        dialog->SetInitialDir(Start);
-        dialog->Options = uint8_t(TObFileDialogOption::Folder);
-        if (!dialog->Execute(nullptr) || dialog->GetFileName().empty()) return std::nullopt;
-        return dialog->GetFileName();
+        TObSelectFolderDialog dialog;
+        dialog.Title = "Select Direct Import folder";
+        dialog.SetFolder(ReadRootFolder("directimgimport"));
+        dialog.Folder = Start;
+        dialog.Options = SelectFolderClassic | SelectFolderShowPath;
+        if (!dialog.Execute(&owner_.window_) || dialog.Folder.empty()) return std::nullopt;
+        return dialog.Folder;
     }
     void ShowButtonState(const std::string& Hint, bool Automatic) override
     {
