@@ -152,14 +152,6 @@ std::pair<TImageDeviceItemPtr, TImageDeviceItemPtr> OpenCameraFolder(IImageDevic
     return {std::move(root), std::move(folder)};
 }
 
-std::string CameraName(IImageDeviceItem& Root)
-{
-    std::string id, name;
-    int32_t type = 0;
-    Root.ReadDeviceProperties(id, name, type);
-    return name;
-}
-
 }  // namespace
 
 std::string CameraFolderPath(const std::string& DeviceId, const std::string& Folder)
@@ -190,8 +182,8 @@ std::vector<TDeviceFolderEntry> TCameraDeviceFolderSource::SubFolders(const std:
     const std::string base = address->Folder == "/" ? std::string() : address->Folder;
     for (const TImageDeviceItemPtr& child : folder->Children()) {
         if (!IsFolderItem(*child)) continue;
-        const std::string inside = base + "/" + child->ItemName().value_or(std::string());
-        folders.push_back({CameraName(*root) + inside, CameraFolderPath(address->DeviceId, inside)});
+        const std::string name = child->ItemName().value_or(std::string());
+        folders.push_back({name, CameraFolderPath(address->DeviceId, base + "/" + name)});
     }
     return folders;
 }

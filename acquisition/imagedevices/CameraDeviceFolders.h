@@ -1,8 +1,8 @@
 // The folders of cameras and phones (PTP, MTP and the other protocols libgphoto2 speaks) as the
 // image import's device folders, through the image-device service's camera backend. A folder's
 // path is "camera:", the device identifier percent-encoded, then the folder on the camera
-// ("camera:gphoto2%3ACanon%20EOS%2080D%40usb%3A001%2C004/DCIM/100CANON"); its caption the
-// camera's model and the folder ("Canon EOS 80D/DCIM/100CANON"). A file's key is its name.
+// ("camera:gphoto2%3ACanon%20EOS%2080D%40usb%3A001%2C004/DCIM/100CANON"); a camera's caption is
+// its model, a folder's its name. A file's key is its name.
 #pragma once
 
 #include <memory>

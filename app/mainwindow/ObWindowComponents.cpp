@@ -19,6 +19,7 @@
 #include "app/mainwindow/AutoImport.h"
 #include "acquisition/XrayManager.h"
 #include "acquisition/ct/RootFolders.h"
+#include "acquisition/imagedevices/CameraDeviceFolders.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "app/configlink/ObConfigLink.h"
 #include "app/core/StartupGlobals.h"
@@ -276,6 +277,7 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
     PlaceCtPage();
     directImport_ = std::make_unique<TDirectImport>(*importHost_);
     autoImport_ = std::make_unique<TAutoImport>(Window);
+    cameraFolders_ = RegisterDeviceFolderSource(std::make_shared<TCameraDeviceFolderSource>());
     pedal_->OnPedalSignal = [this](uint32_t Bits) {
         LogVideo("DelayPedalEvent sending event", llInfo);
         OnPedalSignal(Bits);
@@ -303,6 +305,7 @@ TObWindowComponents::~TObWindowComponents()
     video_.reset();
     pedal_.reset();
     directImport_.reset();
+    cameraFolders_.reset();
     // The page goes with the notebook; it must not ask this object anything from here on.
     delete ctPage_.data();
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <string_view>
 
 #include "exchange/import/GioDeviceFolders.h"
 #include "foundation/system/SystemQueries.h"
@@ -116,6 +118,61 @@ std::unique_ptr<IDeviceFolder> OpenDeviceFolder(const std::string& Path)
 {
     for (const auto& source : DeviceFolderSourcesInOrder())
         if (std::unique_ptr<IDeviceFolder> folder = source->Open(Path)) return folder;
+    return nullptr;
+}
+
+namespace {
+
+// Whether Text begins with Part followed by the end or a "/".
+bool BeginsWithPart(std::string_view Text, std::string_view Part, bool IgnoreCase)
+{
+    if (Part.empty() || Text.size() < Part.size()) return false;
+    const std::string_view head = Text.substr(0, Part.size());
+    if (IgnoreCase ? !SameText(head, Part) : head != Part) return false;
+    return Text.size() == Part.size() || Text[Part.size()] == '/' || Part.back() == '/';
+}
+
+std::string_view AfterPart(std::string_view Text, std::string_view Part)
+{
+    Text.remove_prefix(std::min(Part.size(), Text.size()));
+    if (!Text.empty() && Text.front() == '/') Text.remove_prefix(1);
+    return Text;
+}
+
+// Deeper than any device's folders go; the walk ends there rather than follow a loop.
+constexpr int32_t MaxDeviceFolderDepth = 64;
+
+}  // namespace
+
+std::unique_ptr<IDeviceFolder> FindDeviceFolder(const std::string& Path, const std::string& DisplayPath)
+{
+    std::exception_ptr failure;
+    try {
+        if (std::unique_ptr<IDeviceFolder> folder = OpenDeviceFolder(Path)) return folder;
+    } catch (const Exception&) {
+        failure = std::current_exception();  // reported when the walk finds nothing either
+    }
+    std::vector<TDeviceFolderEntry> level = DeviceFolders();
+    std::string_view display = DisplayPath;
+    for (int32_t depth = 0; depth < MaxDeviceFolderDepth && !level.empty(); ++depth) {
+        const TDeviceFolderEntry* next = nullptr;
+        for (const TDeviceFolderEntry& entry : level)
+            if (BeginsWithPart(Path, entry.Path, false)) {
+                next = &entry;
+                break;
+            }
+        if (!next)
+            for (const TDeviceFolderEntry& entry : level)
+                if (BeginsWithPart(display, entry.Caption, true)) {
+                    next = &entry;
+                    break;
+                }
+        if (!next) break;
+        if (BeginsWithPart(display, next->Caption, true)) display = AfterPart(display, next->Caption);
+        if (next->Path == Path || display.empty()) return OpenDeviceFolder(next->Path);
+        level = DeviceSubFolders(next->Path);
+    }
+    if (failure) std::rethrow_exception(failure);
     return nullptr;
 }
 

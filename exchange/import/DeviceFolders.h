@@ -23,7 +23,8 @@ struct TDeviceFileInfo {
     int64_t Size = -1;   // bytes; -1 when the device does not say
 };
 
-// A folder the import can read: a caption for the folder box and the path it is opened by.
+// A folder the import can read: its caption (a device's name, a folder's own name; the folder
+// box shows them joined by "/") and the path it is opened by.
 struct TDeviceFolderEntry {
     std::string Caption;
     std::string Path;
@@ -75,6 +76,12 @@ std::vector<TDeviceFolderEntry> DeviceSubFolders(const std::string& Path);
 // The first source's folder of Path; none when no source knows it (a file-system path, or a device
 // that is gone).
 std::unique_ptr<IDeviceFolder> OpenDeviceFolder(const std::string& Path);
+
+// The device folder of Path; when that no longer opens (a camera plugged into another port has
+// another address), the folder found by walking the devices and their folders: at each level the
+// folder whose path begins Path, else the first whose caption begins what is left of DisplayPath
+// (the captions on the way joined by "/", letter case ignored). None when neither finds one.
+std::unique_ptr<IDeviceFolder> FindDeviceFolder(const std::string& Path, const std::string& DisplayPath);
 
 // The files the import offers: all of them with DisplayAllFileTypes, else those whose extension
 // is an importable image type. Status receives the progress texts as the listing goes. Raises

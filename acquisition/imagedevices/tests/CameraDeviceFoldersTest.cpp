@@ -179,10 +179,10 @@ TEST_F(CameraDeviceFoldersTest, TheCamerasFoldersAreOfferedAndAFolderThatIsGoneI
 {
     const std::vector<TDeviceFolderEntry> top = DeviceSubFolders(CameraFolderPath(DeviceId(), "/"));
     ASSERT_EQ(1u, top.size());
-    EXPECT_EQ("Directory Browse/DCIM", top[0].Caption);
+    EXPECT_EQ("DCIM", top[0].Caption);
     const std::vector<TDeviceFolderEntry> inner = DeviceSubFolders(top[0].Path);
     ASSERT_EQ(1u, inner.size());
-    EXPECT_EQ("Directory Browse/DCIM/100TEST", inner[0].Caption);
+    EXPECT_EQ("100TEST", inner[0].Caption);
     EXPECT_EQ(PicturesPath(), inner[0].Path);
 
     try {

@@ -108,6 +108,66 @@ TEST_F(DeviceFoldersTest, TheTemporaryCopyIsNamedSafelyAfterTheFileAndReplacesAn
     }
 }
 
+// A phone with two storages; its folders open only at its current address ("usb2").
+class TPhoneSource : public IDeviceFolderSource {
+public:
+    std::vector<TDeviceFolderEntry> Folders() override { return {{"Tablet", "fake:tablet@usb9"}, {"Phone", Phone}}; }
+    std::vector<TDeviceFolderEntry> SubFolders(const std::string& Path) override
+    {
+        if (Path == Phone) return {{"Card", Phone + "/card"}, {"Internal storage", Phone + "/int"}};
+        if (Path == Phone + "/int") return {{"Camera", Phone + "/int/cam"}, {"DCIM", Phone + "/int/DCIM"}};
+        return {};
+    }
+    std::unique_ptr<IDeviceFolder> Open(const std::string& Path) override
+    {
+        if (!Path.starts_with("fake:")) return nullptr;
+        if (Path != Phone + "/int/DCIM" && Path != Phone + "/int/cam") throw Exception("Error parsing path: gone");
+        Opened.push_back(Path);
+        return std::make_unique<TListedFolder>();
+    }
+    const std::string Phone = "fake:phone@usb2";
+    std::vector<std::string> Opened;
+};
+
+TEST_F(DeviceFoldersTest, AFolderWhosePathNoLongerOpensIsFoundByTheWayToIt)
+{
+    const auto phone = std::make_shared<TPhoneSource>();
+    const auto registration = RegisterDeviceFolderSource(phone);
+    const struct {
+        const char* Path;
+        const char* Display;
+        const char* Opened;  // empty: none found
+    } cases[] = {
+        {"fake:phone@usb2/int/DCIM", "", "fake:phone@usb2/int/DCIM"},
+        {"fake:phone@usb1/int/DCIM", "Phone/Internal storage/DCIM", "fake:phone@usb2/int/DCIM"},  // another port
+        {"fake:phone@usb1/int/DCIM", "phone/INTERNAL STORAGE/dcim", "fake:phone@usb2/int/DCIM"},
+        // By the path as far as it matches, then by the captions.
+        {"fake:phone@usb2/int/Pictures", "Phone/Internal storage/Camera", "fake:phone@usb2/int/cam"},
+        {"fake:phone@usb1/int/DCIM", "Phone/Internal storage/Cam", ""},  // a caption is matched whole
+        {"fake:phone@usb1/int/DCIM", "Tablet/DCIM", ""},
+        {"/home/anna/Pictures", "/home/anna/Pictures", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Path) + " " + c.Display);
+        phone->Opened.clear();
+        std::unique_ptr<IDeviceFolder> folder;
+        bool raised = false;
+        try {
+            folder = FindDeviceFolder(c.Path, c.Display);
+        } catch (const Exception& error) {
+            raised = true;
+            EXPECT_EQ("Error parsing path: gone", error.Message) << "the path's own failure when nothing is found";
+        }
+        if (*c.Opened) {
+            EXPECT_NE(nullptr, folder);
+            EXPECT_EQ(std::vector<std::string>{c.Opened}, phone->Opened);
+        } else {
+            EXPECT_EQ(nullptr, folder);
+            EXPECT_EQ(std::string(c.Path).starts_with("fake:"), raised);
+        }
+    }
+}
+
 // A resource bundle made by glib's own compiler, registered in this process: a virtual folder.
 class GioResourceFolderTest : public DeviceFoldersTest {
 protected:
