@@ -23,6 +23,8 @@ set(OB_SEPARATE_UNITS
   ob_acquisition_ui:acquisition/ui/SideDialogs.cpp
   ob_app:app/images/StoredImageOps.cpp
   ob_app_mainwindow:app/mainwindow/TimeRangeEditForm.cpp
+  exchange_import_tests:exchange/import/tests/DeviceFoldersTest.cpp
+  ob_exchange_import:exchange/import/GioDeviceFolders.cpp
   ob_model:model/fields/ImageFieldRecords.cpp
   ob_model_annotations_ui:model/annotations/ui/AnnotEditor.cpp
   ob_model_annotations_ui:model/annotations/ui/AnnotPainter.cpp

@@ -25,8 +25,9 @@ packages=(
   qt6-serialport-dev libevdev-dev
   libxcb1-dev libxcb-keysyms1-dev
   # Scanners through SANE (its test scanner is in libsane1), cameras through libgphoto2 (its folder
-  # driver serves the camera tests), udev for their hot-plug.
-  libsane-dev libsane1 libgphoto2-dev libgphoto2-6 libudev-dev
+  # driver serves the camera tests), udev for their hot-plug, GIO for the desktop's other virtual
+  # folders (phones over MTP) that the image import reads.
+  libsane-dev libsane1 libgphoto2-dev libgphoto2-6 libudev-dev libglib2.0-dev
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy), a virtual display and a

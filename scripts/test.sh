@@ -98,6 +98,7 @@ fuzzers=(
   fuzz_bitmap_file:bitmap_file
   fuzz_scale_factors:scale_factors:5000
   fuzz_dragged_image:dragged_image
+  fuzz_path_history:path_history
   fuzz_dropped_images:dropped_images
   fuzz_implant_file:implant_file
   fuzz_tooth_select_settings:tooth_select_settings

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "acquisition/ct/RootFolders.h"
+#include "exchange/import/SelectFolderDialog.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -70,12 +71,17 @@ bool ChooseImportFile(const std::string& RootFolder, const std::string& StartFol
     return ChooseInRootFolder(*dialog, "Import CT recording", RootFolder, StartFolder, File);
 }
 
-// The folder the user picks for an export.
+// The folder the user picks for an export, over the main window.
 bool ChooseExportFolder(const std::string& RootFolder, const std::string& StartFolder, std::string& Folder)
 {
-    const auto dialog = TObFileDialog::Create(false);
-    dialog->Options = uint8_t(TObFileDialogOption::Folder);
-    return ChooseInRootFolder(*dialog, GetLangStr(2057), RootFolder, StartFolder, Folder);
+    TObSelectFolderDialog dialog;
+    dialog.Folder = StartFolder;
+    dialog.Title = GetLangStr(2057);
+    dialog.Options = SelectFolderClassic | SelectFolderShowPath;
+    dialog.SetFolder(RootFolder);
+    if (!dialog.Execute() || dialog.Folder.empty()) return false;
+    Folder = dialog.Folder;
+    return true;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -33,10 +32,6 @@
 namespace orbenta {
 
 namespace {
-
-constexpr std::array<const char*, 20> ImportableExtensions = {
-    ".bmp", ".dib", ".jpg", ".jpeg", ".jif", ".jpc", ".jp2", ".j2k", ".tif", ".tiff",
-    ".pic", ".dcm", ".dic", ".rvg", ".pano", ".ceph", ".crio", ".crpano", ".crceph", ".png"};
 
 std::string TimeText(TDateTime Time) { return FormatDateTime("", Time); }
 
@@ -160,8 +155,7 @@ bool MayTake(const struct stat& St)
 
 bool TImportFiles::IsImportable(const std::string& FileName)
 {
-    const std::string extension = LowerCase(ExtractFileExt(FileName));
-    return std::find(ImportableExtensions.begin(), ImportableExtensions.end(), extension) != ImportableExtensions.end();
+    return IsImportableImageExt(LowerCase(ExtractFileExt(FileName)));
 }
 
 void TImportFiles::SetActive(bool Active)

@@ -19,6 +19,7 @@
 #include "app/mainwindow/AutoImport.h"
 #include "acquisition/XrayManager.h"
 #include "acquisition/ct/RootFolders.h"
+#include "acquisition/imagedevices/CameraDeviceFolders.h"
 #include "acquisition/interfaces/MxIntf.h"
 #include "app/configlink/ObConfigLink.h"
 #include "app/core/StartupGlobals.h"
@@ -40,7 +41,7 @@
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/DentistData.h"
-#include "model/ui/ObFileDialog.h"
+#include "exchange/import/SelectFolderDialog.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
@@ -227,13 +228,13 @@ public:
     // Kept inside the root folder the practice gives the choice of this folder.
     std::optional<std::string> ChooseFolder(const std::string& Start) override
     {
-        const std::unique_ptr<TObFileDialog> dialog = TObFileDialog::Create(false);
-        dialog->SetTitle("Select Direct Import folder");
-        dialog->SetRootFolder(ReadRootFolder("directimgimport"));
-        dialog->SetInitialDir(Start);
-        dialog->Options = uint8_t(TObFileDialogOption::Folder);
-        if (!dialog->Execute(nullptr) || dialog->GetFileName().empty()) return std::nullopt;
-        return dialog->GetFileName();
+        TObSelectFolderDialog dialog;
+        dialog.Title = "Select Direct Import folder";
+        dialog.SetFolder(ReadRootFolder("directimgimport"));
+        dialog.Folder = Start;
+        dialog.Options = SelectFolderClassic | SelectFolderShowPath;
+        if (!dialog.Execute(&owner_.window_) || dialog.Folder.empty()) return std::nullopt;
+        return dialog.Folder;
     }
     void ShowButtonState(const std::string& Hint, bool Automatic) override
     {
@@ -276,6 +277,7 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
     PlaceCtPage();
     directImport_ = std::make_unique<TDirectImport>(*importHost_);
     autoImport_ = std::make_unique<TAutoImport>(Window);
+    cameraFolders_ = RegisterDeviceFolderSource(std::make_shared<TCameraDeviceFolderSource>());
     pedal_->OnPedalSignal = [this](uint32_t Bits) {
         LogVideo("DelayPedalEvent sending event", llInfo);
         OnPedalSignal(Bits);
@@ -303,6 +305,7 @@ TObWindowComponents::~TObWindowComponents()
     video_.reset();
     pedal_.reset();
     directImport_.reset();
+    cameraFolders_.reset();
     // The page goes with the notebook; it must not ask this object anything from here on.
     delete ctPage_.data();
 }

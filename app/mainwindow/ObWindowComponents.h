@@ -17,6 +17,7 @@ namespace orbenta {
 struct IConfigLink;
 class TCtViewPage;
 class TDirectImport;
+class TDeviceFolderRegistration;
 class TAutoImport;
 class TFootPedal;
 class TObAppCoreLinked;
@@ -78,6 +79,8 @@ private:
     QPointer<TCtViewPage> ctPage_;
     std::unique_ptr<TImportHost> importHost_;
     std::unique_ptr<TDirectImport> directImport_;
+    // The cameras' folders offered to the image import while the window runs.
+    std::unique_ptr<TDeviceFolderRegistration> cameraFolders_;
     std::unique_ptr<TAutoImport> autoImport_;
     std::unique_ptr<TFootPedal> pedal_;
     std::unique_ptr<TVideoAcquisition> video_;

@@ -102,19 +102,11 @@ bool TBrowseFolder::Execute(QWidget* Owner)
     browser.setFileMode(QFileDialog::Directory);
     browser.setAcceptMode(QFileDialog::AcceptOpen);
 
-    QLabel* status = nullptr;
-    if (ShowFullPath) {
-        status = new QLabel(&browser);
-        status->setObjectName("BrowseStatusLabel");
-        status->setTextFormat(Qt::PlainText);
-        if (auto* grid = qobject_cast<QGridLayout*>(browser.layout()))
-            grid->addWidget(status, grid->rowCount(), 0, 1, grid->columnCount());
-    }
     const int32_t param = CallbackParam;
-    QObject::connect(&browser, &QFileDialog::currentChanged, &browser, [this, &browser, status, param](const QString& path) {
+    QObject::connect(&browser, &QFileDialog::currentChanged, &browser, [this, &browser, param](const QString& path) {
         if (OnSelectionChanged) OnSelectionChanged(&browser, param, path.toStdString());
-        if (status) status->setText(QString::fromStdString(ShortenPath(path.toStdString(), StatusPathLimit)));
     });
+    if (ShowFullPath) AddSelectionStatusLabel(browser);
     if (OnInitialized) OnInitialized(&browser, param);
 
     if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty()) return false;
@@ -122,6 +114,19 @@ bool TBrowseFolder::Execute(QWidget* Owner)
     Path = QDir::cleanPath(chosen.absoluteFilePath()).toStdString();
     DisplayName = chosen.fileName().isEmpty() ? Path : chosen.fileName().toStdString();
     return true;
+}
+
+QLabel* AddSelectionStatusLabel(QFileDialog& Browser)
+{
+    auto* status = new QLabel(&Browser);
+    status->setObjectName("BrowseStatusLabel");
+    status->setTextFormat(Qt::PlainText);
+    if (auto* grid = qobject_cast<QGridLayout*>(Browser.layout()))
+        grid->addWidget(status, grid->rowCount(), 0, 1, grid->columnCount());
+    QObject::connect(&Browser, &QFileDialog::currentChanged, status, [status](const QString& Path) {
+        status->setText(QString::fromStdString(ShortenPath(Path.toStdString(), TBrowseFolder::StatusPathLimit)));
+    });
+    return status;
 }
 
 void TBrowseFolder::SetSelectionPath(QFileDialog* Browser, const std::string& Path)

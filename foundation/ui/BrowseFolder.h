@@ -11,6 +11,7 @@
 #include <string>
 
 class QFileDialog;
+class QLabel;
 class QWidget;
 
 namespace orbenta {
@@ -75,6 +76,10 @@ public:
 private:
     bool showing_ = false;
 };
+
+// Adds a status line under the browser's controls that shows the current selection shortened to
+// TBrowseFolder::StatusPathLimit characters as it changes, plain text; the label is Browser's.
+QLabel* AddSelectionStatusLabel(QFileDialog& Browser);
 
 // Where the browser of a root folder starts on this system.
 QString RootFolderPath(TSHFolders Folder);

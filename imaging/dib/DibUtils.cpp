@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "foundation/util/GlobalMem.h"
 #include "imaging/dib/DibHelpers.h"
@@ -107,6 +109,14 @@ bool Within(int a, int b, int c, int32_t tolerance)
 }  // namespace
 
 // ---- file kind ---------------------------------------------------------------------------------
+
+bool IsImportableImageExt(const std::string& Extension)
+{
+    static constexpr const char* importable[] = {".bmp", ".dib", ".jpg",  ".jpeg", ".jif",  ".jpc",    ".jp2",
+                                                 ".j2k", ".tif", ".tiff", ".pic",  ".dcm",  ".dic",    ".rvg",
+                                                 ".pano", ".ceph", ".crio", ".crpano", ".crceph", ".png"};
+    return std::find(std::begin(importable), std::end(importable), Extension) != std::end(importable);
+}
 
 std::string GetImageFileExtension(const std::string& FileName)
 {

@@ -35,6 +35,10 @@ inline constexpr uint16_t BmpFileSignature = 19778;
 // ("DDB", 200); else empty. Raises the file stream's open error when the file cannot be opened.
 std::string GetImageFileExtension(const std::string& FileName);
 
+// Whether files of the extension (lower case, with the dot: ".jpg") are images the program
+// imports: bitmaps, JPEG, JPEG 2000, TIFF, PNG, DICOM and the raw and vendor formats it reads.
+bool IsImportableImageExt(const std::string& Extension);
+
 // ---- IPL headers over DIB pixels ---------------------------------------------------------------
 
 // Frees an IPL image with what the library allocated for it (its ROI, pixels it allocated); pixels
