@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/system/SystemGroups.h"
+#include "foundation/tests/ChildProcess.h"
 
 namespace orbenta {
 namespace {
@@ -43,6 +44,39 @@ TEST(SystemGroupsTest, TheUsersGroupsAreItsOwnAndNamesTheSystemDoesNotKnowHoldNo
                                       std::string("cn=X-ray users,ou=Groups,dc=example,dc=com")}) {
         SCOPED_TRACE(unknown);
         EXPECT_EQ(TGroupMembership::Unresolved, SystemGroupMembership(unknown));
+    }
+}
+
+// A user who is not root, its process started with no groups or with one the database does not
+// give it: membership is what the account database says, not what the process was handed.
+TEST(SystemGroupsTest, AnotherUsersMembershipComesFromTheAccountDatabase)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    const group* own = ::getgrgid(nobody->pw_gid);
+    ASSERT_NE(nullptr, own);
+    const std::string ownGroup = own->gr_name;
+    const std::string uid = std::to_string(nobody->pw_uid);
+    struct TCase {
+        std::string ProcessGroups;  // setpriv's option
+        std::string Group;
+        std::string Answer;
+    };
+    const TCase cases[] = {
+        {"--clear-groups", ownGroup, "member"},
+        {"--clear-groups", "root", "not-member"},
+        {"--groups=0", "root", "not-member"},  // handed to the process, not the user's
+        {"--clear-groups", "orbenta-no-such-group", "unresolved"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.ProcessGroups + " " + c.Group);
+        testing_support::TChildProcess helper("/usr/bin/setpriv",
+                             {"--reuid=" + uid, "--regid=" + std::to_string(nobody->pw_gid), c.ProcessGroups, "--",
+                              testing_support::FoundationTestHelper(), "group-membership", c.Group},
+                             true);
+        EXPECT_EQ(c.Answer, helper.ReadLine().value_or("no answer"));
+        EXPECT_EQ(0, helper.Wait());
     }
 }
 
