@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "acquisition/config/StoredBinding.h"
 #include "acquisition/config/filedlg/XrayConfigDlg.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
@@ -127,6 +128,7 @@ void TXrayManager::Initialize()
     if (!moduleManager_) moduleManager_ = std::make_unique<TMxXRayModuleManager>(&settings);
     moduleManager_->ModulesCache = cache_.get();
     moduleManager_->Session = host_.Session();
+    moduleManager_->IsUserInGroup = IsUserInSystemGroup;
     moduleManager_->DbXraySettings = [this] { return host_.DbXraySettings(); };
     moduleManager_->LoadXrayConfiguration();
     host_.ShowStatusText("");

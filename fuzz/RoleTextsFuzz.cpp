@@ -1,9 +1,11 @@
 // Feeds arbitrary text to the role manager's readers of short texts from outside: the stored
 // digest of the unlock password (database-wide settings) and the role field of a link command
 // (another program). Neither may crash, leak or hang; a digest of either form that matches must
-// also match a second time, and a link never leaves a role above what links may grant.
+// also match a second time, and a link never leaves a role above what links may grant, nor above
+// the role of a user logged on.
 //
-// The first byte: bit 0 set, the rest is a stored digest; otherwise the role field of a link.
+// The first byte: bit 0 set, the rest is a stored digest; otherwise the role field of a link,
+// with bits 1 to 3 naming the role of the user logged on (0 to 4), or nobody (5 and up).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         made->SetHighestLinkRole(riBasic);
         return made;
     }();
+    const int user = (data[0] >> 1) & 7;
+    roles.LogOffUser();
+    if (user < RoleCount) roles.LogOnUser(static_cast<TRoleID>(user));
     roles.ApplyRoleLinkCommand(text, TLinkTrust::Trusted);
     if (roles.GetRole() > roles.GetHighestLinkRole()) __builtin_trap();
+    if (user < RoleCount && roles.GetRole() > user) __builtin_trap();
     return 0;
 }

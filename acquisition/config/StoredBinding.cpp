@@ -10,6 +10,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/StrSerializer.h"
 #include "foundation/system/SessionMgrIntf.h"
+#include "foundation/system/SystemGroups.h"
 #include "foundation/util/LogCategories.h"
 #include "model/storage_api/ObMemIniFile.h"
 #include "platform/rtl/Format.h"
@@ -156,6 +157,17 @@ void LoadWorkstationAssignments(ISessionData& Session, IO3DbMxSettingsConnection
         rows->ReadCurrent(*assignment);
         List.push_back(std::move(assignment));
     }
+}
+
+bool IsUserInSystemGroup(const std::string& Group)
+{
+    switch (SystemGroupMembership(Group)) {
+    case TGroupMembership::Member: return true;
+    case TGroupMembership::NotMember: return false;
+    case TGroupMembership::Unresolved: break;
+    }
+    LogDevice(Format("The system knows no group \"%s\": its binding applies to nobody", Group), llInfo);
+    return false;
 }
 
 void LoadStoredBinding(TStoredBindingSources& Sources, TObMemIniFile& ConfigIni, TDbButtonSet& ButtonSet)

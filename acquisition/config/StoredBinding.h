@@ -25,9 +25,14 @@ class TMxModulesCache;
 class TObMemIniFile;
 struct ISessionData;
 
-// Whether the logged-on user belongs to the directory group GroupDn. The program installs it
-// while the directory plug-in is active; it answers false when the directory cannot be asked.
+// Whether the logged-on user belongs to the directory group GroupDn; false when the directory
+// cannot be asked.
 using TDirectoryGroupCheck = std::function<bool(const std::string& GroupDn)>;
+
+// The check the program installs: the group as the system's account database names it, the user
+// being the program's. A group the database does not know (a distinguished name of another
+// directory, say) holds nobody; the device log says so.
+bool IsUserInSystemGroup(const std::string& Group);
 
 // The device connections one X-ray module of the toolbar serves, in the order first met.
 class TObUsedDriverModule {
@@ -54,8 +59,8 @@ void LoadWorkstationAssignments(ISessionData& Session, IO3DbMxSettingsConnection
 struct TStoredBindingSources {
     IO3DbMxSettingsConnection& Store;
     ISessionData& Session;
-    // Empty while the directory plug-in is not active: bindings limited to a group then apply
-    // to nobody, as they do when the membership cannot be checked.
+    // Empty: bindings limited to a group apply to nobody, as they do when the membership cannot be
+    // checked.
     TDirectoryGroupCheck IsUserInGroup;
     TMxModulesCache& Cache;
     IMxModuleRegistry& Registry;

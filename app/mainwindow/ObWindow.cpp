@@ -272,7 +272,7 @@ void TObWindow::ConnectRoleCommands()
     };
     onRoleCommand("UserSecuritySettingsItem", 4006, [this](TRoleMgr& Roles) { RunUserRolesDialog(Roles, this); });
     onRoleCommand("SelectUserRoleItem", 4007, [this](TRoleMgr& Roles) { SelectRoleDialog(Roles, this); });
-    onRoleCommand("SelectDefaultRoleItem", 4013, [](TRoleMgr& Roles) { Roles.ResetToDefaultRole(false); });
+    onRoleCommand("SelectDefaultRoleItem", 4013, [](TRoleMgr& Roles) { Roles.LogOffUser(); });
 }
 
 void TObWindow::CreateToolBars()

@@ -197,18 +197,43 @@ void TRoleMgr::ApplyRoleLinkCommand(const std::string& Names, TLinkTrust Channel
     for (const std::string& name : entries) {
         const TRoleSetting* role = configuration_.FindByExtRoleID(name);
         if (!role) {
-            ResetToDefaultRole(false);
+            SetLinkRole(GetDefaultRole());
             ShowLinkRoleError(name);
             return;
         }
         wanted = std::max(wanted, role->RoleID);
     }
-    if (wanted > highestLinkRole_) {
-        LogLink("A link asked for " + RoleIdName(wanted) + "; links may grant up to " + RoleIdName(highestLinkRole_),
+    SetLinkRole(wanted);
+}
+
+TRoleID TRoleMgr::GetLinkRoleLimit() const
+{
+    return userRole_ ? std::min(*userRole_, highestLinkRole_) : highestLinkRole_;
+}
+
+void TRoleMgr::SetLinkRole(TRoleID Role)
+{
+    const TRoleID limit = GetLinkRoleLimit();
+    if (Role > limit) {
+        // Whoever can send link texts must not gain more than the person at the workstation has.
+        LogLink("A link asked for " + RoleIdName(Role) + "; links may grant up to " + RoleIdName(limit) +
+                    (limit < highestLinkRole_ ? ", the role of the user logged on" : ""),
                 llWarning);
-        wanted = highestLinkRole_;
+        Role = limit;
     }
-    SetRole(wanted, false);
+    SetRole(Role, false);
+}
+
+void TRoleMgr::LogOnUser(TRoleID Role)
+{
+    userRole_ = Role;
+    SetRole(Role, false);
+}
+
+void TRoleMgr::LogOffUser()
+{
+    userRole_.reset();
+    ResetToDefaultRole(false);
 }
 
 bool TRoleMgr::UnlockWithPassword(const std::string& Entered)
@@ -229,7 +254,7 @@ bool TRoleMgr::UnlockWithPassword(const std::string& Entered)
             LogGeneral(std::string("The unlock password digest could not be renewed: ") + e.what(), llWarning);
         }
     }
-    SetRole(riAdmin, false);
+    LogOnUser(riAdmin);
     return true;
 }
 
@@ -239,6 +264,7 @@ void TRoleMgr::SetActive(bool Active)
 {
     if (Active == active_) return;
     active_ = Active;
+    userRole_.reset();
     ResetToDefaultRole(true);
 }
 

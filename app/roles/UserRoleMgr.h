@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,19 +54,33 @@ public:
     // The role field of a link command: one or more external IDs separated by "," or ";"; with
     // several, every one must be known and the highest of their roles is chosen. A link may select
     // a role only when it came through a channel the program trusts, and never one above
-    // GetHighestLinkRole(): such a role is lowered to that limit.
+    // GetLinkRoleLimit(): such a role, the default role it falls back to included, is lowered to
+    // that limit.
     void ApplyRoleLinkCommand(const std::string& Names, TLinkTrust Channel);
     TRoleID GetHighestLinkRole() const { return highestLinkRole_; }
     void SetHighestLinkRole(TRoleID Role) { highestLinkRole_ = Role; }
+    // The highest role a link may select: HighestLinkRole, and while a user is logged on never
+    // above that user's role.
+    TRoleID GetLinkRoleLimit() const;
+
+    // The person at the workstation takes Role through the program itself (the unlock password,
+    // the role selection list): it becomes the role and the logged-on user's role, which links
+    // cannot raise. SetRole, not forced.
+    void LogOnUser(TRoleID Role);
+    // The logged-on user's role is forgotten and the default role selected (not forced), as the
+    // command that selects the default role does.
+    void LogOffUser();
+    bool IsUserLoggedOn() const { return userRole_.has_value(); }
 
     // The role-unlock check: the entered text without surrounding blanks must be non-empty and
-    // match the stored digest. On success the role becomes riAdmin; an old MD5 digest is
+    // match the stored digest. On success the user is logged on as riAdmin; an old MD5 digest is
     // replaced by the current form and stored at once. On failure error 6000 is shown.
     bool UnlockWithPassword(const std::string& Entered);
     // Keeps the digest of Password (blanks around it removed, as the unlock check does); stored
     // with the next SaveConfig.
     void SetUnlockPassword(const std::string& Password);
-    // A change selects the default role, forced, so that every listener refreshes.
+    // A change selects the default role, forced, so that every listener refreshes; a logged-on
+    // user is logged off.
     void SetActive(bool Active);
     bool IsActive() const { return active_; }
     TRoleID GetRole() const { return role_; }
@@ -86,11 +101,14 @@ private:
     void ResetConfiguration();
     void ShowLinkRoleError(const std::string& Name);
     void StorePasswordDigest();
+    // Role lowered to GetLinkRoleLimit(), logged when it was, then SetRole, not forced.
+    void SetLinkRole(TRoleID Role);
 
     bool active_ = false;
     std::string passwordMD5_;
     TRoleID role_ = riNone;
     TRoleID highestLinkRole_ = riPower;
+    std::optional<TRoleID> userRole_;
     std::vector<IRoleChangeListener*> listeners_;
     TRoleConfiguration configuration_;
     std::unique_ptr<TRoleFunctionList> functions_;

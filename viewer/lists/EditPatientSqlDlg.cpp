@@ -25,6 +25,7 @@
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/TextColumnLengths.h"
 #include "model/ui/DialogSupport.h"
+#include "model/ui/PatientStatusMark.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -66,15 +67,13 @@ void AddPair(QFormLayout* Form, const std::string& Label, QLineEdit* Left, QLine
     Form->addRow(Q(Label), row);
 }
 
-// The status box (19 pixels wide) in front of the status name.
+// The status box (19 pixels wide) in front of the status name, as the patient list draws it.
 QIcon StatusIcon(int32_t Status)
 {
     QPixmap box(19, 14);
-    box.fill(Qt::transparent);
-    if (Status != -999) {
-        QPainter painter(&box);
-        painter.fillRect(box.rect(), TPatientsListViewFrame::StatusColor(Status));
-    }
+    QPainter painter(&box);
+    DrawStatusIndexBox(painter, box.rect(), Status);
+    painter.end();
     return QIcon(box);
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbConnection.h"
+#include "model/ui/PatientStatusMark.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -25,23 +26,17 @@ namespace {
 
 const QColor kSortColumnColor(0xE6, 0xF0, 0xF0);
 
+// The pop-up menu's items: a status value and the name the menu shows for it; the box of a value
+// is the patient status mark's.
 struct TStatusLook {
     int32_t Value;
     int32_t MenuText;
-    QColor Color;
-    int32_t BoxText;
 };
 
 const std::vector<TStatusLook>& StatusLooks()
 {
     static const std::vector<TStatusLook> looks{
-        {-999, 1221, QColor(), 0},
-        {300, 1223, QColor(0x00, 0xFF, 0x00), 1219},
-        {350, 1444, QColor(0xFF, 0xFF, 0x00), 1445},
-        {400, 1225, QColor(0x00, 0xFF, 0xFF), 1220},
-        {500, 1224, QColor(0xFF, 0xC0, 0x00), 1218},
-        {600, 1222, QColor(0xFF, 0x00, 0x00), 1217},
-        {700, 1504, QColor(0xFF, 0x00, 0xB9), 1505},
+        {-999, 1221}, {300, 1223}, {350, 1444}, {400, 1225}, {500, 1224}, {600, 1222}, {700, 1504},
     };
     return looks;
 }
@@ -66,11 +61,7 @@ public:
             QStyledItemDelegate::paint(Painter, Option, Index);
             return;
         }
-        const int32_t status = Index.data(Qt::UserRole).toInt();
-        Painter->fillRect(Option.rect, TPatientsListViewFrame::StatusColor(status));
-        Painter->setPen(Qt::black);
-        Painter->drawText(Option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                          QString::fromStdString(TPatientsListViewFrame::StatusAbbreviation(status)));
+        DrawStatusIndexBox(*Painter, Option.rect, Index.data(Qt::UserRole).toInt());
     }
 
 private:
@@ -87,18 +78,6 @@ const std::vector<int32_t>& TPatientsListViewFrame::StatusValues()
         return v;
     }();
     return values;
-}
-
-QColor TPatientsListViewFrame::StatusColor(int32_t StatusIndex)
-{
-    const TStatusLook& look = LookOf(StatusIndex);
-    return look.Color.isValid() ? look.Color : QApplication::palette().color(QPalette::Button);
-}
-
-std::string TPatientsListViewFrame::StatusAbbreviation(int32_t StatusIndex)
-{
-    const TStatusLook& look = LookOf(StatusIndex);
-    return look.BoxText ? GetLangStr(look.BoxText) : std::string();
 }
 
 std::string TPatientsListViewFrame::StatusText(int32_t StatusIndex) { return GetLangStr(LookOf(StatusIndex).MenuText); }

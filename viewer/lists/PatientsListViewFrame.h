@@ -49,10 +49,9 @@ public:
     QLabel* PhotoDbPanel() const { return photoDbPanel_; }
     QMenu* StatusMenu() const { return statusMenu_; }
 
-    // The status values of the pop-up menu in its order, and the box colour of a value.
+    // The status values of the pop-up menu in its order (the box of a value is
+    // DrawStatusIndexBox's).
     static const std::vector<int32_t>& StatusValues();
-    static QColor StatusColor(int32_t StatusIndex);
-    static std::string StatusAbbreviation(int32_t StatusIndex);
     // The name of a status value, as the pop-up menu shows it.
     static std::string StatusText(int32_t StatusIndex);
 

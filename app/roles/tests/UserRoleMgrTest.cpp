@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/testing/SettingsMgrTestDouble.h"
 #include "foundation/util/Base64.h"
+#include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/TestSupport.h"
 
@@ -346,6 +348,66 @@ TEST_F(UserRoleMgrTest, ALinkSelectsTheRoleOfItsExternalIDs)
     roles.SetRole(riAnonymous, false);
     roles.ApplyRoleLinkCommand("ExtBasic", TLinkTrust::Untrusted);
     EXPECT_EQ(riAnonymous, roles.GetRole());
+}
+
+// A link never selects more than the person at the workstation has: while a user is logged on
+// (the unlock password, the role selection list) that user's role caps it as well as
+// HighestLinkRole; a link that lowers the role leaves the user's role as the cap.
+TEST_F(UserRoleMgrTest, ALoggedOnUsersRoleIsTheMostALinkCanSelect)
+{
+    roles.SetActive(true);
+    roles.Configuration().Roles[riPower].IsDefault = true;
+    roles.Configuration().Roles[riNone].IsDefault = false;
+    roles.SetHighestLinkRole(riPower);
+    struct TCase {
+        const char* Trace;
+        std::optional<TRoleID> User;  // none: nobody logged on
+        const char* Names;
+        TRoleID Role;
+    };
+    const std::vector<TCase> cases = {
+        {"nobody: the limit", std::nullopt, "ExtAdmin", riPower},
+        {"nobody: below the limit", std::nullopt, "ExtBasic", riBasic},
+        {"basic user: no higher", riBasic, "ExtPower", riBasic},
+        {"basic user: several names", riBasic, "ExtAnonymous;ExtAdmin", riBasic},
+        {"basic user: lower is taken", riBasic, "ExtAnonymous", riAnonymous},
+        {"basic user: the default is capped too", riBasic, "Nurse", riBasic},
+        {"admin: the limit still holds", riAdmin, "ExtAdmin", riPower},
+        {"anonymous user: equal", riAnonymous, "ExtAnonymous", riAnonymous},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Trace);
+        roles.LogOffUser();
+        if (c.User) roles.LogOnUser(*c.User);
+        EXPECT_EQ(c.User.has_value(), roles.IsUserLoggedOn());
+        roles.ApplyRoleLinkCommand(c.Names, TLinkTrust::Trusted);
+        EXPECT_EQ(c.Role, roles.GetRole());
+    }
+    const std::vector<std::string> warnings = core.LogsAt(llWarning);
+    EXPECT_NE(warnings.end(), std::find(warnings.begin(), warnings.end(),
+                                        "A link asked for riPower; links may grant up to riBasic, the role of the user "
+                                        "logged on"));
+
+    // A link that lowered the role does not lower the cap; logging off gives HighestLinkRole back.
+    roles.LogOnUser(riBasic);
+    roles.ApplyRoleLinkCommand("ExtAnonymous", TLinkTrust::Trusted);
+    roles.ApplyRoleLinkCommand("ExtPower", TLinkTrust::Trusted);
+    EXPECT_EQ(riBasic, roles.GetRole());
+    roles.LogOffUser();
+    EXPECT_FALSE(roles.IsUserLoggedOn());
+    EXPECT_EQ(riPower, roles.GetRole());  // the default role
+    roles.ApplyRoleLinkCommand("ExtPower", TLinkTrust::Trusted);
+    EXPECT_EQ(riPower, roles.GetRole());
+
+    // The unlock password logs the user on as Admin; switching role checking logs off.
+    roles.SetUnlockPassword("pw");
+    ASSERT_TRUE(roles.UnlockWithPassword("pw"));
+    EXPECT_TRUE(roles.IsUserLoggedOn());
+    EXPECT_EQ(riPower, roles.GetLinkRoleLimit());
+    roles.SetHighestLinkRole(riAdmin);
+    EXPECT_EQ(riAdmin, roles.GetLinkRoleLimit());
+    roles.SetActive(false);
+    EXPECT_FALSE(roles.IsUserLoggedOn());
 }
 
 TEST_F(UserRoleMgrTest, TheUnlockPasswordIsKeptAsASaltedDigest)

@@ -17,7 +17,7 @@ bool SelectRoleDialog(TRoleMgr& Roles, QWidget* Owner)
 {
     TSelectNewRoleForm form(Roles.Configuration(), Roles.GetRole(), Owner);
     if (form.exec() != QDialog::Accepted) return false;
-    Roles.SetRole(form.SelectedRole(), false);
+    Roles.LogOnUser(form.SelectedRole());
     return true;
 }
 

@@ -10,12 +10,12 @@ namespace orbenta {
 class TRoleMgr;
 class TFuncSettingsImageDelete;
 
-// The role selection list, centred on Owner, the current role marked; OK selects the marked role
-// (not forced), anything else keeps the role. True on OK.
+// The role selection list, centred on Owner, the current role marked; OK logs the user on with the
+// marked role (not forced), anything else keeps the role. True on OK.
 bool SelectRoleDialog(TRoleMgr& Roles, QWidget* Owner);
 
 // The password prompt; on OK the role manager's unlock check decides (it shows the error itself).
-// True when the role is now riAdmin by the password.
+// True when the user is now logged on as riAdmin by the password.
 bool RunUnlockRolesDialog(TRoleMgr& Roles, QWidget* Owner);
 
 // The user-roles configuration. Whatever the result, even after a failure, the role functions

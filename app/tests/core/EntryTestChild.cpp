@@ -15,6 +15,12 @@
 // "ob_entry_test_child.ini" as its default program ini); once its main window shows and the menu
 // item named <item> is there and the window is ready, the item is clicked as a user whose role
 // allows it would, and "clicked <item>" is printed. The program then runs on until it is ended.
+// "drive <step>... -- <program> <arguments...>": the whole program as with "click", driven by a
+// user through the steps in turn, each printed as "step <step>" when it is taken:
+// "click:<item>" clicks a menu item once it is there and enabled; "type:<name>:<text>" types the
+// text into the widget of that name in the modal dialog shown, then Return; "keys:<name>:<keys>"
+// presses the keys ("Up", "Down", "Return", separated by ",") on that widget; "box" presses Return
+// in the next message box shown, printing its text first as "box <text>".
 // "dbus <text>...": a practice program on the session bus: calls AdminCommand with each text in
 // turn on one connection and prints "<result>|<answer>" for each; ends with 0 when every call was
 // answered.
@@ -24,11 +30,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTest>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -65,6 +75,76 @@ int RunAndClick(const std::string& Item, int argc, char** argv)
         });
         clicker->start();
     });
+}
+
+// The widget named Name inside the modal dialog that is shown, or none.
+QWidget* DrivenModalChild(const std::string& Name)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return nullptr;
+    QWidget* child = modal->findChild<QWidget*>(QString::fromStdString(Name));
+    return child != nullptr && child->isVisible() ? child : nullptr;
+}
+
+Qt::Key DrivenKey(const QString& Name)
+{
+    if (Name == "Up") return Qt::Key_Up;
+    if (Name == "Down") return Qt::Key_Down;
+    return Qt::Key_Return;
+}
+
+// Takes Step when what it needs is shown; false while it is not yet.
+bool TakeDriveStep(const std::string& Step, const std::function<void()>& Taken)
+{
+    const QString text = QString::fromStdString(Step);
+    const QString kind = text.section(':', 0, 0);
+    if (kind == "click") {
+        TObWindow* window = ObWindow();
+        if (window == nullptr || !window->isVisible() || !window->IsReady()) return false;
+        QAction* action = window->findChild<QAction*>(text.section(':', 1));
+        if (action == nullptr || !action->isEnabled()) return false;
+        Taken();
+        emit action->triggered(false);  // may run a modal dialog: the next step is queued already
+        return true;
+    }
+    if (kind == "box") {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return false;
+        std::printf("box %s\n", box->text().toStdString().c_str());
+        Taken();
+        QTest::keyClick(box, Qt::Key_Return);
+        return true;
+    }
+    QWidget* target = DrivenModalChild(text.section(':', 1, 1).toStdString());
+    if (target == nullptr) return false;
+    Taken();
+    if (kind == "type") {
+        QTest::keyClicks(target, text.section(':', 2));
+        QTest::keyClick(target, Qt::Key_Return);
+    } else {
+        for (const QString& key : text.section(':', 2).split(',')) QTest::keyClick(target, DrivenKey(key));
+    }
+    return true;
+}
+
+// Polls for step Index of Steps; a step taken queues the next poll before it acts, since a
+// dialog it opens runs its own event loop until a later step closes it.
+void PollDriveStep(std::shared_ptr<const std::vector<std::string>> Steps, size_t Index)
+{
+    if (Index >= Steps->size()) return;
+    const std::string& step = (*Steps)[Index];
+    const bool taken = TakeDriveStep(step, [Steps, Index, step] {
+        std::printf("step %s\n", step.c_str());
+        std::fflush(stdout);
+        QTimer::singleShot(50, qApp, [Steps, Index] { PollDriveStep(Steps, Index + 1); });
+    });
+    if (!taken) QTimer::singleShot(50, qApp, [Steps, Index] { PollDriveStep(Steps, Index); });
+}
+
+int RunAndDrive(std::vector<std::string> Steps, int argc, char** argv)
+{
+    auto steps = std::make_shared<const std::vector<std::string>>(std::move(Steps));
+    return RunOrbentaProgram(argc, argv, [steps] { QTimer::singleShot(50, qApp, [steps] { PollDriveStep(steps, 0); }); });
 }
 
 int CallAdminCommands(int Count, char** Texts, char* Name)
@@ -128,6 +208,14 @@ int main(int argc, char** argv)
     if (argc >= 4 && std::strcmp(argv[1], "click") == 0) {
         argv[3] = argv[0];
         return RunAndClick(argv[2], argc - 3, argv + 3);
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "drive") == 0) {
+        int separator = 2;
+        while (separator < argc && std::strcmp(argv[separator], "--") != 0) ++separator;
+        if (separator + 1 >= argc) return 5;
+        argv[separator + 1] = argv[0];
+        return RunAndDrive(std::vector<std::string>(argv + 2, argv + separator), argc - separator - 1,
+                           argv + separator + 1);
     }
     if (argc >= 7 && std::strcmp(argv[1], "send") == 0) {
         const int64_t number = std::stoll(argv[3]);

@@ -32,6 +32,7 @@
 #include "app/core/SingleInstance.h"
 #include "app/core/StorageServices.h"
 #include "app/images/NewImageStore.h"
+#include "app/roles/PasswordDigest.h"
 #include "app/roles/UserRoleConfig.h"
 #include "app/roles/UserRoleFunctionList.h"
 #include "app/tests/core/ProgramLogFollower.h"
@@ -1083,12 +1084,13 @@ TEST_F(StartedProgramTest, FullScreenShowsTheOpenImageOverTheWholeScreenAndThePr
 
 // Another program of the program's user, as a practice program sends its messages: copied
 // data or a remote-control command to the running instance; true when the instance took it.
-bool SendAsProgramUser(const std::vector<std::string>& Message)
+// Program: the executable whose instance is sent to (the test child when it runs the program).
+bool SendAsProgramUser(const std::vector<std::string>& Message, const std::string& Program = OB_ORBENTA_EXE)
 {
     std::vector<std::string> command;
     if (::geteuid() == 0) command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     command.push_back(OB_ENTRY_TEST_CHILD);
-    command.insert(command.end(), {"send", OB_ORBENTA_EXE, "0"});
+    command.insert(command.end(), {"send", Program, "0"});
     command.insert(command.end(), Message.begin(), Message.end());
     TChildProcess sender(command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
     return sender.Wait() == 0;
@@ -1390,6 +1392,62 @@ TEST_F(StartedProgramTest, ALinksRolesSelectTheRoleOfTheirIdsUpToTheHighestLinkR
     // Its call is not answered any more.
     ::kill(client.Pid(), SIGTERM);
     client.Wait();
+}
+
+// A user logged on at the workstation (the unlock password, then Basic chosen in the role list, as
+// a person does through the program) caps what a link's code 40 selects: a link sent to the
+// program's socket asking for Power gets Basic, one asking for less gets it, and the next one
+// asking for Power gets Basic again; the box that says so is answered as the user would.
+TEST_F(StartedProgramTest, ALinksRoleNeverExceedsTheRoleOfTheUserLoggedOn)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    WithPracticeDatabase([&](TObDbController& Controller) {
+        TRoleFunctionList functions;
+        TRoleConfiguration roles;
+        roles.ResetDefaults(functions);
+        for (TRoleSetting& role : roles.Roles) role.IsDefault = role.RoleID == riAnonymous;
+        roles.Roles[riAnonymous].ExtRoleIDList = "ExtAnonymous";
+        roles.Roles[riPower].ExtRoleIDList = "ExtPower";
+        TStrSerializerTo serializer;
+        roles.Save(serializer);
+        const IntfPtr<IO3DbSettingsConnection> source = Controller.GetInterface<IO3DbSettingsConnection>();
+        ASSERT_TRUE(source);
+        TObDbIniFile ini(source, "UserRolesConfig", GROUP_AD, SettingsGroupScope(GROUP_AD), false);
+        ini.WriteString("UserRolesConfig", "RoleSettings", EncodeBase64(serializer.Text));
+        ini.WriteString("UserRolesConfig", "PasswordMD5", MakePasswordDigest("open sesame"));
+        ini.UpdateFile();
+    });
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program =
+        StartProgram({}, 65534,
+                     {OB_ENTRY_TEST_CHILD, "drive", "click:UserRolesHotkeyItem", "type:PasswordEdit:open sesame",
+                      "click:SelectUserRoleItem", "keys:RoleGrid:Up,Up,Return", "box", "box", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadOutputUntil(*program, "step keys:RoleGrid:Up,Up,Return", lines, std::chrono::seconds(60)))
+        << Joined(lines);
+    std::vector<std::string> log;
+    ASSERT_TRUE(ReadUntil(*program, "New role: riBasic", log, std::chrono::seconds(30))) << Joined(log);
+    EXPECT_TRUE(Has(log, "New role: riAdmin")) << Joined(log);
+
+    // One at a time: a link that arrives while another waits in its box is refused.
+    const std::pair<std::string, std::string> links[] = {{"ExtPower", "Role already set: riBasic"},
+                                                         {"ExtAnonymous", "New role: riAnonymous"},
+                                                         {"ExtPower", "New role: riBasic"}};
+    log.clear();
+    for (const auto& [asked, answer] : links) {
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=getxrayinfo|40~" + asked}, OB_ENTRY_TEST_CHILD));
+        ASSERT_TRUE(ReadUntil(*program, answer, log, std::chrono::seconds(30))) << asked << ": " << Joined(log);
+    }
+    EXPECT_EQ(2, std::count(log.begin(), log.end(),
+                            "A link asked for riPower; links may grant up to riBasic, the role of the user logged on"))
+        << Joined(log);
+    EXPECT_FALSE(Has(log, "New role: riPower")) << Joined(log);
+    ASSERT_TRUE(ReadOutputUntil(*program, "step box", lines, std::chrono::seconds(30))) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_TRUE(EndsWithin(*program, std::chrono::seconds(30)));
+    program->Wait();
 }
 
 // While a link command waits in its error box (a birth date that is no date), a second text,

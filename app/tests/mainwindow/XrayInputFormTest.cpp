@@ -20,6 +20,11 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -280,6 +285,88 @@ TEST_F(XrayInputFormTest, TheXrayButtonOpensTheFormForTheOpenPatientAndShowsTheA
                  EXPECT_NE(Qt::WaitCursor, Form.cursor().shape());
                  EXPECT_EQ(GetLangStr(9), Form.findChild<QPushButton*>("CloseBtn")->text().toStdString());
              });
+}
+
+// A binding limited to a group applies to a user whom the system's account database holds in
+// that group: the program's user is in its own primary group, so the binding of that group (which
+// also names this computer, so it comes first) gives its two-button toolbar; a group the user is
+// not in, and one the system does not know, leave the binding for everyone with its one button.
+TEST_F(XrayInputFormTest, AGroupBindingAppliesToAMemberOfItsSystemGroup)
+{
+    StartWindow();
+    const std::string plugins = temp.PathOf("plugins");
+    fs::create_directories(plugins);
+    fs::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
+    orbenta::testing::UseXrayModuleFolder(plugins, true);
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(nullptr, user);
+    const group* own = ::getgrgid(user->pw_gid);
+    ASSERT_NE(nullptr, own);
+    const std::string ownGroup = own->gr_name;
+    std::string otherGroup;
+    {
+        std::vector<gid_t> joined(256);
+        int count = static_cast<int>(joined.size());
+        ASSERT_GE(::getgrouplist(user->pw_name, user->pw_gid, joined.data(), &count), 0);
+        joined.resize(static_cast<size_t>(count));
+        ::setgrent();
+        while (const group* g = ::getgrent())
+            if (std::find(joined.begin(), joined.end(), g->gr_gid) == joined.end()) {
+                otherGroup = g->gr_name;
+                break;
+            }
+        ::endgrent();
+    }
+    ASSERT_FALSE(otherGroup.empty()) << "every group of the system holds the test's user";
+
+    TDbAssignment forGroup;
+    {
+        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+        ASSERT_TRUE(store);
+        TDbDeviceConnection sensor;
+        sensor.ModuleName = "MxProbe";
+        sensor.DeviceID = "PROBE";
+        sensor.Description = "Probe sensor";
+        sensor.SetSettings(SensorSettings("state:3", ""));
+        store->InsertDeviceConnection(sensor);
+        TDbDeviceCombination combination;
+        combination.ModuleName = "MxProbe";
+        const std::string id = std::to_string(sensor.ConnectionID());
+        combination.Settings = "[inform]\r\ndtIntraOral=" + id + "\r\ndtIntraOral0=" + id + "\r\n";
+        store->InsertDeviceCombination(combination);
+        TDbButtonSet two, one;
+        two.Description = "Group toolbar";
+        two.Buttons[0] = two.Buttons[1] = combination.CombinationID;
+        store->InsertButtonSet(two);
+        one.Description = "Everyone's toolbar";
+        one.Buttons[0] = combination.CombinationID;
+        store->InsertButtonSet(one);
+        TDbAssignment anywhere;
+        anywhere.ButtonSetID = one.ButtonSetID;
+        store->InsertAssignment(anywhere);
+        forGroup.ButtonSetID = two.ButtonSetID;
+        forGroup.ComputerID = forGroup.ComputerName = core->GetSessionData()->GetEffectiveComputerName();
+        forGroup.GroupID = forGroup.GroupName = ownGroup;
+        store->InsertAssignment(forGroup);
+    }
+    struct TCase {
+        std::string Group;
+        bool GroupToolbar;
+    };
+    const TCase cases[] = {{ownGroup, true}, {otherGroup, false}, {"cn=X-ray users,ou=Groups,dc=example,dc=com", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Group);
+        {
+            const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+            forGroup.GroupID = forGroup.GroupName = c.Group;
+            store->UpdateAssignment(forGroup);
+        }
+        RestartProgram();
+        OpenNewPatient("G-" + std::to_string(&c - cases));
+        ASSERT_NE(nullptr, Xray().ModuleManager());
+        EXPECT_TRUE(Xray().IsInformAvailable(0)) << (boxes.empty() ? "" : boxes.back());
+        EXPECT_EQ(c.GroupToolbar, Xray().IsInformAvailable(1));
+    }
 }
 
 // Tools > X-ray settings opens the hardware dialog on the configuration in the database, and the

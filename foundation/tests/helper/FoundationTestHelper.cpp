@@ -27,6 +27,8 @@
 //                               database password to <file> and prints "stored"
 //   read-secret <file>          the same keys; prints "secret=" and the deciphered <file>, or
 //                               "refused: " and why
+//   group-membership <group>    prints "member", "not-member" or "unresolved": whether the
+//                               account database holds this process's user in <group>
 #include <poll.h>
 #include <unistd.h>
 
@@ -42,6 +44,7 @@
 #include "foundation/settings/SettingKeys.h"
 #include "foundation/system/FileOperations.h"
 #include "foundation/system/LockFiles.h"
+#include "foundation/system/SystemGroups.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
 #include "platform/rtl/SafeFileWrite.h"
 
@@ -204,6 +207,13 @@ int main(int argc, char** argv)
     if (command == "write-user-log" && argc == 4) return WriteUserLog(argv[2], argv[3]);
     if (command == "store-secret" && argc == 4) return StoreSecret(argv[2], argv[3]);
     if (command == "read-secret" && argc == 3) return ReadSecret(argv[2]);
+    if (command == "group-membership" && argc == 3) {
+        const TGroupMembership membership = SystemGroupMembership(argv[2]);
+        Say(membership == TGroupMembership::Member      ? "member"
+            : membership == TGroupMembership::NotMember ? "not-member"
+                                                        : "unresolved");
+        return 0;
+    }
     if (command == "sleep") {
         WaitForInputEnd();
         return 0;

@@ -371,6 +371,50 @@ TEST(ImgLibPrimitivesTest, IplDibConversionsRoundTrip)
     iplDeallocate(image, IPL_IMAGE_HEADER);
 }
 
+// An 8-bit image reads each pixel through its palette: as a colour image the entry's colour, as
+// a gray one the entry's luminance exactly as the same colours read from a 24-bit image; an index
+// past a short palette reads its last entry.
+TEST(ImgLibPrimitivesTest, IplPaletteDibReadsLikeTheSameColoursIn24Bits)
+{
+    const uint8_t palette[3][3] = {{10, 20, 30}, {200, 100, 50}, {0, 0, 255}};  // blue, green, red
+    const uint8_t indices[2][6] = {{0, 1, 2, 7, 255, 1}, {2, 2, 0, 1, 0, 128}};
+    std::vector<uint8_t> dib(sizeof(TBitmapInfoHeader) + 3 * 4, 0);
+    auto* header = reinterpret_cast<TBitmapInfoHeader*>(dib.data());
+    header->biSize = 40;
+    header->biWidth = 6;
+    header->biHeight = 2;
+    header->biPlanes = 1;
+    header->biBitCount = 8;
+    header->biClrUsed = 3;
+    for (int i = 0; i < 3; ++i) std::memcpy(&dib[40 + 4 * i], palette[i], 3);
+    std::vector<uint8_t> rows(2 * 8, 0xEE);  // rows of 8 bytes, padding that is no pixel
+    for (int y = 0; y < 2; ++y) std::memcpy(&rows[8 * y], indices[y], 6);
+
+    // The same picture as 24-bit pixels.
+    TBitmapInfoHeader trueColour = *header;
+    trueColour.biBitCount = 24;
+    trueColour.biClrUsed = 0;
+    std::vector<uint8_t> colourRows(2 * 20, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) std::memcpy(&colourRows[20 * y + 3 * x], palette[std::min<int>(indices[y][x], 2)], 3);
+
+    for (const int channels : {1, 3}) {
+        SCOPED_TRACE(channels);
+        cv::Mat fromPalette(2, 6, channels == 1 ? CV_8UC1 : CV_8UC3, cv::Scalar::all(0));
+        cv::Mat fromColours = fromPalette.clone();
+        IplImage* image = Header(fromPalette, IPL_DEPTH_8U);
+        ASSERT_EQ(iplConvertFromDIBSep(header, reinterpret_cast<const char*>(rows.data()), image), 0);
+        iplDeallocate(image, IPL_IMAGE_HEADER);
+        image = Header(fromColours, IPL_DEPTH_8U);
+        ASSERT_EQ(iplConvertFromDIBSep(&trueColour, reinterpret_cast<const char*>(colourRows.data()), image), 0);
+        iplDeallocate(image, IPL_IMAGE_HEADER);
+        EXPECT_EQ(cv::norm(fromPalette, fromColours, cv::NORM_INF), 0);
+        if (channels == 3) {
+            EXPECT_EQ(fromPalette.at<cv::Vec3b>(0, 4), cv::Vec3b(0, 0, 255));  // past the palette
+        }
+    }
+}
+
 TEST(ImgLibPrimitivesTest, IplBitFieldMasksAfterOrInsideTheHeader)
 {
     // One 16-bit 5-6-5 pixel of pure red: the masks follow a 40-byte header, but a 56-byte

@@ -206,6 +206,34 @@ IPLStatus FromDib(const TBitmapInfoHeader* header, const char* bits, IplImage* i
     const int width = std::min(dib.width, image->width);
     const int height = std::min(dib.height, image->height);
     const bool wide = image->depth == IPL_DEPTH_16U;
+    if (dib.bits == 8 && !wide && dib.paletteCount > 0) {
+        // Every pixel of a palette image is one of at most 256 values: each is worked out once,
+        // as the pixel loop below would, and the rows are then looked up.
+        const int channels = image->nChannels;
+        uint8_t values[256][3];
+        for (int index = 0; index < 256; ++index) {
+            const uint8_t pixel = static_cast<uint8_t>(index);
+            uint8_t bgr[3];
+            DibPixel(dib, &pixel, 0, bgr);
+            if (channels == 1) values[index][0] = Luminance(bgr[0], bgr[1], bgr[2]);
+            else std::memcpy(values[index], bgr, 3);
+        }
+        // The gray palette every stored gray image has reads each index as itself.
+        bool identity = channels == 1;
+        for (int index = 0; identity && index < 256; ++index) identity = values[index][0] == index;
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint8_t*>(bits) + static_cast<size_t>(StoredRow(dib, image->origin == IPL_ORIGIN_BL, y)) * dib.rowBytes;
+            uint8_t* target = reinterpret_cast<uint8_t*>(image->imageData) + static_cast<size_t>(y) * image->widthStep;
+            if (identity) {
+                std::memcpy(target, row, static_cast<size_t>(width));
+            } else if (channels == 1) {
+                for (int x = 0; x < width; ++x) target[x] = values[row[x]][0];
+            } else {
+                for (int x = 0; x < width; ++x) std::memcpy(target + 3 * x, values[row[x]], 3);
+            }
+        }
+        return ippStsNoErr;
+    }
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint8_t*>(bits) + static_cast<size_t>(StoredRow(dib, image->origin == IPL_ORIGIN_BL, y)) * dib.rowBytes;
         uint8_t* target = reinterpret_cast<uint8_t*>(image->imageData) + static_cast<size_t>(y) * image->widthStep;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/values/HvxMemory.h"
 #include "foundation/util/RecordKeys.h"
@@ -13,6 +14,7 @@
 #include "model/annotations/AnnotLineSeq.h"
 #include "model/annotations/AnnotLines.h"
 #include "model/annotations/AnnotMarks.h"
+#include "platform/rtl/Streams.h"
 #include "remoting/replication/AnnotationMaps.h"
 #include "remoting/replication/CompareLists.h"
 #include "remoting/replication/ImageMaps.h"
@@ -152,6 +154,44 @@ TEST_F(ValueMaps, DibBlobsAreCheckedAgainstTheirBytes)
     EXPECT_THROW(TDbImage2DMapPv::BlobToCore(blob, *core), Exception);
     EXPECT_FALSE(core->HasData());
     GlobalFree(blob.Handle);
+}
+
+// What a peer receives for a stored 8-bit gray image: the pixel buffer's stream form (format,
+// width, height, step, then the rows bottom-up) holding the stored rows as they are, the bitmap's
+// row padding not carried and the buffer's own padding zero.
+TEST_F(ValueMaps, AStoredGrayDibTravelsAsItsOwnRows)
+{
+    size_t size = 0;
+    TDbImageBlob blob = GrayDibBlob(size);
+    void* dib = GlobalLock(blob.Handle);
+    auto* bits = static_cast<uint8_t*>(DibGetBits(dib));
+    const int64_t rowBytes = DibRowBytes(dib);
+    ASSERT_EQ(8, rowBytes);
+    for (int64_t i = 0; i < rowBytes * 4; ++i) bits[i] = i % rowBytes < 6 ? static_cast<uint8_t>(i * 37 + 5) : 0xEE;
+    const std::vector<uint8_t> stored(bits, bits + rowBytes * 4);
+    GlobalUnlock(blob.Handle);
+
+    std::unique_ptr<TImageDataCore> core = TImageDataCore::Create();
+    TDbImage2DMapPv::BlobToCore(blob, *core);
+    GlobalFree(blob.Handle);
+    ASSERT_TRUE(core->GetIppBuffer());
+    TMemoryStream wire;
+    core->GetIppBuffer()->WriteToStream(wire);
+    int32_t header[4] = {};
+    ASSERT_GE(wire.Size(), int64_t(sizeof header));
+    std::memcpy(header, wire.Memory(), sizeof header);
+    EXPECT_EQ(IppFormat8uC1, header[0]);
+    EXPECT_EQ(6, header[1]);
+    EXPECT_EQ(4, header[2]);
+    const int32_t step = header[3];
+    ASSERT_GE(step, 6);
+    ASSERT_EQ(int64_t(sizeof header) + 4 * step, wire.Size());
+    const auto* rows = static_cast<const uint8_t*>(wire.Memory()) + sizeof header;
+    for (int y = 0; y < 4; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(0, std::memcmp(rows + y * step, stored.data() + y * rowBytes, 6));
+        for (int x = 6; x < step; ++x) EXPECT_EQ(0, rows[y * step + x]) << x;
+    }
 }
 
 TEST_F(ValueMaps, ImageCoresBecomeBlobsOfTheirFormat)

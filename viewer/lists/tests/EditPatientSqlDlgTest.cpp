@@ -3,8 +3,12 @@
 // and a link ID change with its user-log record.
 #include "viewer/lists/EditPatientSqlDlg.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +18,7 @@
 #include <QTimer>
 
 #include "foundation/log/LogFile.h"
+#include "model/ui/PatientStatusMark.h"
 #include "foundation/util/RecordKeys.h"
 #include "platform/rtl/DateTime.h"
 #include "storage/firebird/FirebirdDbSettings.h"
@@ -226,6 +231,42 @@ TEST_F(EditPatientTest, EditShowsAndWritesEveryField)
     });
     EXPECT_FALSE(cancelled.EditPatient(clinic, patientId, idChanged));
     EXPECT_EQ("Zeist", Stored(id)->Data().City);
+}
+
+// The status list offers the values in their list order, each drawn as the patient list draws
+// its status box (the colour and the two-letter text) before the status name; no status is a box
+// in the button-face colour without text.
+TEST_F(EditPatientTest, TheStatusListDrawsEachStatusBoxBeforeItsName)
+{
+    TEditPatientSqlForm form(nullptr, *controller, TPatientFormSettings());
+    struct TCase {
+        int32_t Status;
+        const char* Name;
+        bool Text;
+    };
+    const TCase cases[] = {{-999, "Undefined", false}, {300, "Treated", true},   {350, "Untreated", true},
+                           {400, "Diagnosed", true},   {500, "Undiagnosed", true}, {600, "Attention", true},
+                           {700, "Casus", true}};
+    ASSERT_EQ(int(std::size(cases)), form.StatusCombo->count());
+    for (int i = 0; i < form.StatusCombo->count(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Status, form.StatusCombo->itemData(i).toInt());
+        EXPECT_EQ(c.Name, form.StatusCombo->itemText(i).toStdString());
+        int32_t position = -1;
+        StatusIndexToItemIndex(c.Status, position);
+        EXPECT_EQ(i, position);
+        const QImage box = form.StatusCombo->itemIcon(i).pixmap(QSize(19, 14)).toImage();
+        ASSERT_EQ(QSize(19, 14), box.size());
+        EXPECT_EQ(GetStatusIndexColor(c.Status).rgb(), box.pixel(18, 13));
+        int dark = 0;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const QColor pixel = box.pixelColor(x, y);
+                dark += std::max({pixel.red(), pixel.green(), pixel.blue()}) < 80 ? 1 : 0;
+            }
+        EXPECT_EQ(c.Text, dark > 0) << dark << " dark pixels";
+    }
 }
 
 TEST_F(EditPatientTest, NewPatientGetsItsIdFromTheDatabase)
