@@ -127,11 +127,13 @@ fuzzers=(
   fuzz_cr3_image:cr3_image
   fuzz_remote_xray:remote_xray
   fuzz_instance_files:instance_files:1000
+  fuzz_replication_service_settings:replication_service_settings:5000
   fuzz_mx_modules_refresh:mx_modules_refresh:1000
   fuzz_prefilters_settings:prefilters_settings
   fuzz_mps4_driver:mps4_driver:1000
   fuzz_replication_client_replies:replication_client_replies
   fuzz_sensor_module_settings:sensor_module_settings
+  fuzz_ct_2d_import:ct_2d_import:5000
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
