@@ -6,12 +6,16 @@
 //
 // Input: the first byte names the method (an index into the object's methods; past them, a name
 // no method has); the second chooses the database (which storage interfaces it answers, and so
-// whether patients are found by link); the rest is the file form of the request's list.
+// whether patients are found by link); the rest is the file form of the request's list. A first
+// byte from 0xF0 on sends the rest over the connection instead: the server's engine reads the
+// client's commands and makes the object the first call names, as a served client's thread does
+// (its low bits choose the database).
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <future>
 #include <memory>
+#include <iterator>
 #include <string>
 
 #include "foundation/testing/CoreTestDouble.h"
@@ -21,6 +25,7 @@
 #include "model/storage_api/DbConnection.h"
 #include "model/tests/storage_api/TestDbBackend.h"
 #include "platform/rtl/Exceptions.h"
+#include "remoting/RemotingErrors.h"
 #include "replication/server/ObjectsServer.h"
 #include "replication/server/PatientLockList.h"
 #include "replication/server/ReplicationObjects.h"
@@ -63,6 +68,46 @@ struct TServerObjectsRun {
     THvxObjectsServer Server{"ObReplicationServer", 100, "fuzz"};
 };
 
+// The patient lock a connection took goes with it, as when a client disconnects.
+void ServerObjectsConnectionEnded(TServerObjectsRun& Run, const TConnectionProtocol& Protocol)
+{
+    std::promise<void> released;
+    Run.Server.Post([&] {
+        Run.Registry.ConnectionRemoved(&Protocol, Run.Context);
+        released.set_value();
+    });
+    released.get_future().wait();
+}
+
+TWireLimits ServerObjectsLimits()
+{
+    TWireLimits limits;
+    limits.MaxMemoryBytes = 64 << 20;
+    limits.MaxStringBytes = 1 << 16;
+    limits.MaxMembers = 1000;
+    return limits;
+}
+
+void ServerObjectsOverWire(TServerObjectsRun& Run, const uint8_t* Data, size_t Size)
+{
+    TObjectsServerProtocol protocol(MakeIntf<TConnectionHostIntfServer>(Run.Server), Run.Server.ServerName(),
+                                    Run.Server.ServerVersion(), std::make_unique<fuzzing::TInputConnection>(Data, Size),
+                                    ServerObjectsLimits());
+    try {
+        for (int commands = 0; commands < 16 && protocol.CommandAvailable(); ++commands) {
+            try {
+                protocol.ProcessData(protocol.ReadHeader());
+            } catch (const EHvxConnectionException&) {
+                throw;
+            } catch (const Exception&) {
+                // A refused call of a live connection: the client got its error, the next is read.
+            }
+        }
+    } catch (const Exception&) {
+    }
+    ServerObjectsConnectionEnded(Run, protocol);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -70,6 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzing::QuietRecordReaders();
     static TServerObjectsRun run;
     if (size < 2) return 0;
+    if (data[0] >= 0xF0) {
+        TCoreTestDouble core;
+        auto backend = MakeOwned<TTestDbBackend>(&run.Factories->Dependencies(),
+                                                 ServerObjectProfiles[(data[0] & 7) % std::size(ServerObjectProfiles)]);
+        run.Context.Connection = backend.get();
+        ServerObjectsOverWire(run, data + 1, size - 1);
+        run.Context.Connection = nullptr;
+        return 0;
+    }
     IntfPtr<IPersistentValues> request;
     try {
         request = fuzzing::ValuesOf(data + 2, size - 2);
@@ -85,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // What the server sends back is dropped by the connection.
         TObjectsServerProtocol protocol(MakeIntf<TConnectionHostIntfServer>(run.Server), run.Server.ServerName(),
                                         run.Server.ServerVersion(),
-                                        std::make_unique<fuzzing::TInputConnection>(nullptr, 0));
+                                        std::make_unique<fuzzing::TInputConnection>(data, 0));
         TServerObject& object = protocol.CreateServerObject("RemoteDriverServer");
         TCommandHeader header;
         header.CommandId = 7;
@@ -95,13 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const std::exception&) {
             // A refused request: the client gets the reason as an error reply.
         }
-        // The patient lock this connection took goes with it, as when a client disconnects.
-        std::promise<void> released;
-        run.Server.Post([&] {
-            run.Registry.ConnectionRemoved(&protocol, run.Context);
-            released.set_value();
-        });
-        released.get_future().wait();
+        ServerObjectsConnectionEnded(run, protocol);
     }
     run.Context.Connection = nullptr;
     return 0;
