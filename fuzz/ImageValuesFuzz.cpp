@@ -8,11 +8,10 @@
 #include <memory>
 
 #include "foundation/values/HvxPersistentValuesIntf.h"
+#include "fuzz/FuzzValues.h"
 #include "model/records/ObImageData.h"
 #include "model/records/ReplicationValues.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
-#include "platform/win/MessageDialog.h"
 
 using namespace orbenta;
 
@@ -45,18 +44,10 @@ void ExerciseReplication(IPersistentValues* list)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
-        SetProgramDataVersion(1, 101);
-        return true;
-    }();
-    (void)quiet;
-    TMemoryStream in;
-    if (size > 0) in.WriteBuffer(data, int64_t(size));
-    in.SetPosition(0);
-    IntfPtr<IPersistentValues> list = PvFactory().CreateValues("");
+    fuzzing::QuietRecordReaders();
+    IntfPtr<IPersistentValues> list;
     try {
-        list->LoadFromFileStream(in);
+        list = fuzzing::ValuesOf(data, size);
     } catch (const Exception&) {
         return 0;
     }

@@ -18,10 +18,9 @@
 
 #include "acquisition/interfaces/MxBlock.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
+#include "fuzz/FuzzValues.h"
 #include "model/records/ObImageData.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
-#include "platform/win/MessageDialog.h"
 #include "platform/rtl/IniFiles.h"
 #include "plugins/xray_modules/MxSensRemote/RemoteXrayCfg.h"
 #include "plugins/xray_modules/MxSensRemote/ServerImage.h"
@@ -65,12 +64,7 @@ void ReadSettings(IPersistentValues* values)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
-        SetProgramDataVersion(1, 101);
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietRecordReaders();
     if (size < 1) return 0;
     const int mode = data[0] & 3;
     if (mode == 3) {
@@ -79,12 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings.LoadFromIni(ini, "remote");
         return 0;
     }
-    TMemoryStream in;
-    in.WriteBuffer(data + 1, int64_t(size - 1));
-    in.SetPosition(0);
-    IntfPtr<IPersistentValues> values = PvFactory().CreateValues("");
     try {
-        values->LoadFromFileStream(in);
+        IntfPtr<IPersistentValues> values = fuzzing::ValuesOf(data + 1, size - 1);
         if (mode == 0) {
             ConvertImage(values.get());
         } else if (mode == 2) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzConnection.h"
-#include "platform/win/MessageDialog.h"
+#include "fuzz/FuzzValues.h"
 #include "remoting/replication/ReplicationClientApi.h"
 
 using namespace orbenta;
@@ -72,12 +72,7 @@ void CallStub(TReplicationClientApi& api, uint8_t stub)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
-        SetProgramDataVersion(1, 101);
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietRecordReaders();
     if (size < 1) return 0;
     try {
         TReplicationClientApi api(std::make_unique<TInputClient>(data + 1, size - 1), 0, 0);

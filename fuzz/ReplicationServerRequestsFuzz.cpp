@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/values/HvxPersistentValuesIntf.h"
+#include "fuzz/FuzzValues.h"
 #include "model/records/DentistData.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
 #include "replication/server/ReplicationServerMaps.h"
 
 using namespace orbenta;
@@ -19,12 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ClinicIdOfRequest(std::string(reinterpret_cast<const char*>(data), size));
     } catch (const Exception&) {
     }
-    TMemoryStream in;
-    if (size > 0) in.WriteBuffer(data, int64_t(size));
-    in.SetPosition(0);
-    IntfPtr<IPersistentValues> list = PvFactory().CreateValues("");
     try {
-        list->LoadFromFileStream(in);
+        IntfPtr<IPersistentValues> list = fuzzing::ValuesOf(data, size);
         TDbClinic clinic;
         DentistToDbClinic(*list, clinic);
         IntfPtr<IPersistentValues> back = PvFactory().CreateValues("");

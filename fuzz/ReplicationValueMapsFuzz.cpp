@@ -11,10 +11,9 @@
 #include <string>
 
 #include "foundation/values/HvxPersistentValuesIntf.h"
+#include "fuzz/FuzzValues.h"
 #include "model/annotations/AnnotItem.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
-#include "platform/win/MessageDialog.h"
 #include "remoting/replication/AnnotationMaps.h"
 #include "remoting/replication/ImageMaps.h"
 #include "remoting/replication/PatientMaps.h"
@@ -77,12 +76,7 @@ void ExerciseBlob(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
-        SetProgramDataVersion(1, 101);
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietRecordReaders();
     ExerciseBlob(data, size);
     {
         std::unique_ptr<TObImageData> image = TObImageData::Create();
@@ -90,12 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TDbImage2DMapPv::ToothCodesToModality(codes, *image);
         TDbImage2DMapPv::ModalityToToothCodes(*image);
     }
-    TMemoryStream in;
-    if (size > 0) in.WriteBuffer(data, int64_t(size));
-    in.SetPosition(0);
-    IntfPtr<IPersistentValues> list = PvFactory().CreateValues("");
+    IntfPtr<IPersistentValues> list;
     try {
-        list->LoadFromFileStream(in);
+        list = fuzzing::ValuesOf(data, size);
     } catch (const Exception&) {
         return 0;
     }

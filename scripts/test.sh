@@ -79,6 +79,7 @@ fuzzers=(
   fuzz_remoting_command:remoting_command
   fuzz_replication_value_maps:replication_value_maps
   fuzz_replication_server_requests:replication_server_requests
+  fuzz_replication_server_objects:replication_server_objects
   fuzz_program_settings:program_settings:3000
   fuzz_settings_readers:settings_readers
   fuzz_small_formats:small_formats
@@ -121,15 +122,20 @@ fuzzers=(
   fuzz_replication_client_config:replication_client_config
   fuzz_xyz_raw_image:xyz_raw_image
   fuzz_image_devices:image_devices
+  fuzz_device_library_replies:device_library_replies
   fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
   fuzz_cr3_image:cr3_image
   fuzz_remote_xray:remote_xray
   fuzz_instance_files:instance_files:1000
+  fuzz_replication_service_settings:replication_service_settings:5000
   fuzz_mx_modules_refresh:mx_modules_refresh:1000
   fuzz_prefilters_settings:prefilters_settings
   fuzz_mps4_driver:mps4_driver:1000
   fuzz_replication_client_replies:replication_client_replies
+  fuzz_sensor_module_settings:sensor_module_settings
+  fuzz_ct_2d_import:ct_2d_import:5000
+  fuzz_stored_binding_texts:stored_binding_texts
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB

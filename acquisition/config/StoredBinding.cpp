@@ -143,7 +143,15 @@ void CopyIniSection(const TCustomIniFile& Source, TCustomIniFile& Target, const 
     if (EraseFirst) Target.EraseSection(TargetSection);
     TStringList keys;
     Source.ReadSection(SourceSection, keys);
-    for (int i = 0; i < keys.Count(); ++i) Target.WriteString(TargetSection, keys[i], Source.ReadString(SourceSection, keys[i], ""));
+    for (int i = 0; i < keys.Count(); ++i) {
+        // A stored line the ini form cannot write again (a key starting with "[") is left out and
+        // logged: it must not keep the rest of the binding from loading.
+        try {
+            Target.WriteString(TargetSection, keys[i], Source.ReadString(SourceSection, keys[i], ""));
+        } catch (const EIniFileException& e) {
+            LogDevice(e.Message, llWarning);
+        }
+    }
 }
 
 void LoadWorkstationAssignments(ISessionData& Session, IO3DbMxSettingsConnection& Store,

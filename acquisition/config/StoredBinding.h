@@ -46,7 +46,8 @@ private:
 };
 
 // With EraseFirst TargetSection is emptied first; then every key of SourceSection is written
-// into it. A missing source section copies nothing.
+// into it. A missing source section copies nothing; a key the target cannot hold is logged and
+// left out.
 void CopyIniSection(const TCustomIniFile& Source, TCustomIniFile& Target, const std::string& SourceSection,
                     bool EraseFirst, const std::string& TargetSection);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "acquisition/imagedevices/DeviceLibraryReplies.h"
 #include "platform/rtl/PixelAllocGate.h"
 
 namespace orbenta {
@@ -71,7 +72,7 @@ public:
     uint32_t ItemType() const override
     {
         if (isFolder_) return WiaItemTypeFolder | (folder_.empty() ? WiaItemTypeRoot : 0);
-        return format_ != TImageFormat::Unknown ? WiaItemTypeImage : 0;
+        return facts_.Format != TImageFormat::Unknown ? WiaItemTypeImage : 0;
     }
     std::vector<TImageDeviceItemPtr> Children() override
     {
@@ -81,18 +82,12 @@ public:
         CameraList* list = nullptr;
         gp_list_new(&list);
         if (gp_camera_folder_list_folders(camera_->Handle, path.c_str(), list, camera_->Context) >= GP_OK)
-            for (int i = 0, n = gp_list_count(list); i < n; ++i) {
-                const char* name = nullptr;
-                if (gp_list_get_name(list, i, &name) >= GP_OK && name)
-                    children.push_back(std::make_shared<TGphotoItem>(camera_, path, name, true));
-            }
+            for (const std::string& name : GphotoNamesOfList(list))
+                children.push_back(std::make_shared<TGphotoItem>(camera_, path, name, true));
         gp_list_reset(list);
         if (gp_camera_folder_list_files(camera_->Handle, path.c_str(), list, camera_->Context) >= GP_OK)
-            for (int i = 0, n = gp_list_count(list); i < n; ++i) {
-                const char* name = nullptr;
-                if (gp_list_get_name(list, i, &name) >= GP_OK && name)
-                    children.push_back(std::make_shared<TGphotoItem>(camera_, path, name, false));
-            }
+            for (const std::string& name : GphotoNamesOfList(list))
+                children.push_back(std::make_shared<TGphotoItem>(camera_, path, name, false));
         gp_list_free(list);
         return children;
     }
@@ -114,21 +109,15 @@ public:
     }
     std::optional<std::vector<uint16_t>> ItemTime() override
     {
-        if (!mtime_) return {};
-        std::tm local{};
-        const std::time_t time = *mtime_;
-        if (localtime_r(&time, &local) == nullptr) return {};
-        return std::vector<uint16_t>{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-                                     static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
-                                     static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
-                                     static_cast<uint16_t>(local.tm_sec),         0};
+        if (!facts_.Time) return {};
+        return LocalTimeWords(*facts_.Time);
     }
-    std::optional<int32_t> ItemSize() override { return size_; }
-    TImageFormat Format() override { return format_; }
+    std::optional<int32_t> ItemSize() override { return facts_.Size; }
+    TImageFormat Format() override { return facts_.Format; }
     // The camera hands over its files as they are; nothing is converted here.
     HRESULT SetFormat(TImageFormat Format) override
     {
-        return !isFolder_ && Format == format_ ? S_OK : E_INVALIDARG;
+        return !isFolder_ && Format == facts_.Format ? S_OK : E_INVALIDARG;
     }
     HRESULT SetTymed(int32_t Tymed) override
     {
@@ -149,7 +138,7 @@ public:
         if (gp_file_get_data_and_size(file, &data, &size) < GP_OK || data == nullptr) return WIA_ERROR_GENERAL_ERROR;
         if (static_cast<int64_t>(size) > std::min<int64_t>(PixelBufferLimit(), INT32_MAX)) return E_OUTOFMEMORY;
         TImageDataHeader header;
-        header.Format = format_;
+        header.Format = facts_.Format;
         header.BufferSize = static_cast<int32_t>(size);
         if (const HRESULT answer = Callback.BandedDataCallback(IT_MSG_DATA_HEADER, 0, 0, 0, sizeof header,
                                                                reinterpret_cast<const uint8_t*>(&header));
@@ -190,21 +179,15 @@ private:
     void ReadInfo()
     {
         CameraFileInfo info{};
-        if (gp_camera_file_get_info(camera_->Handle, folder_.c_str(), name_.c_str(), &info, camera_->Context) < GP_OK)
-            return;
-        if (info.file.fields & GP_FILE_INFO_TYPE) format_ = ImageFormatOfMimeType(info.file.type);
-        if (info.file.fields & GP_FILE_INFO_SIZE && info.file.size <= INT32_MAX)
-            size_ = static_cast<int32_t>(info.file.size);
-        if (info.file.fields & GP_FILE_INFO_MTIME) mtime_ = info.file.mtime;
+        if (gp_camera_file_get_info(camera_->Handle, folder_.c_str(), name_.c_str(), &info, camera_->Context) >= GP_OK)
+            facts_ = GphotoFileFactsOf(info);
     }
 
     TCameraPtr camera_;
     std::string folder_;  // empty for the root
     std::string name_;
     bool isFolder_;
-    TImageFormat format_ = TImageFormat::Unknown;
-    std::optional<int32_t> size_;
-    std::optional<std::time_t> mtime_;
+    TGphotoFileFacts facts_;
 };
 
 }  // namespace
@@ -218,20 +201,60 @@ TImageFormat ImageFormatOfMimeType(const std::string& MimeType)
     return TImageFormat::Unknown;
 }
 
+std::vector<TImageDeviceDescription> GphotoCamerasOfList(CameraList* List)
+{
+    std::vector<TImageDeviceDescription> devices;
+    for (int i = 0, n = gp_list_count(List); i < n; ++i) {
+        const char* model = nullptr;
+        const char* port = nullptr;
+        if (gp_list_get_name(List, i, &model) < GP_OK || gp_list_get_value(List, i, &port) < GP_OK || !model || !port)
+            continue;
+        devices.push_back({std::string(IdPrefix) + model + "@" + port, model, StiDeviceTypeDigitalCamera});
+    }
+    return devices;
+}
+
+std::vector<std::string> GphotoNamesOfList(CameraList* List)
+{
+    std::vector<std::string> names;
+    for (int i = 0, n = gp_list_count(List); i < n; ++i) {
+        const char* name = nullptr;
+        if (gp_list_get_name(List, i, &name) >= GP_OK && name) names.emplace_back(name);
+    }
+    return names;
+}
+
+TGphotoFileFacts GphotoFileFactsOf(const CameraFileInfo& Info)
+{
+    TGphotoFileFacts facts;
+    // The type is a fixed field the camera driver fills: read within it, ended or not.
+    if (Info.file.fields & GP_FILE_INFO_TYPE)
+        facts.Format = ImageFormatOfMimeType(std::string(Info.file.type, strnlen(Info.file.type, sizeof Info.file.type)));
+    if (Info.file.fields & GP_FILE_INFO_SIZE && Info.file.size <= INT32_MAX) facts.Size = static_cast<int32_t>(Info.file.size);
+    if (Info.file.fields & GP_FILE_INFO_MTIME) facts.Time = Info.file.mtime;
+    return facts;
+}
+
+std::optional<std::vector<uint16_t>> LocalTimeWords(std::time_t Time)
+{
+    std::tm local{};
+    if (localtime_r(&Time, &local) == nullptr) return {};
+    // A year beyond the calendar's would be cut to a wrong one in its word.
+    const int64_t year = int64_t{local.tm_year} + 1900;
+    if (year < 1 || year > 9999) return {};
+    return std::vector<uint16_t>{static_cast<uint16_t>(year),          static_cast<uint16_t>(local.tm_mon + 1),
+                                 static_cast<uint16_t>(local.tm_wday), static_cast<uint16_t>(local.tm_mday),
+                                 static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+                                 static_cast<uint16_t>(local.tm_sec),  0};
+}
+
 std::vector<TImageDeviceDescription> TGphotoBackend::Devices(bool)
 {
     std::vector<TImageDeviceDescription> devices;
     GPContext* context = gp_context_new();
     CameraList* list = nullptr;
     gp_list_new(&list);
-    if (gp_camera_autodetect(list, context) >= GP_OK)
-        for (int i = 0, n = gp_list_count(list); i < n; ++i) {
-            const char* model = nullptr;
-            const char* port = nullptr;
-            if (gp_list_get_name(list, i, &model) < GP_OK || gp_list_get_value(list, i, &port) < GP_OK || !model || !port)
-                continue;
-            devices.push_back({std::string(IdPrefix) + model + "@" + port, model, StiDeviceTypeDigitalCamera});
-        }
+    if (gp_camera_autodetect(list, context) >= GP_OK) devices = GphotoCamerasOfList(list);
     gp_list_free(list);
     gp_context_unref(context);
     return devices;

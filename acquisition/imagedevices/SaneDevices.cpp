@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "acquisition/imagedevices/DeviceLibraryReplies.h"
 #include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/PixelAllocGate.h"
 #include "platform/win/Dib.h"
@@ -38,6 +39,17 @@ HRESULT ResultOf(SANE_Status Status)
 }
 
 std::string Text(const char* Value) { return Value != nullptr ? Value : ""; }
+
+// A backend fills SANE's enumerations as C ints, with values of later standards or of its own
+// (other frame formats): read as numbers, never as the C++ enumeration, which cannot hold them.
+template <class E>
+int SaneEnumValue(const E& Field)
+{
+    static_assert(sizeof(E) == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &Field, sizeof value);
+    return value;
+}
 
 uint8_t Sample(const uint8_t* Row, int32_t Index, int32_t Depth)
 {
@@ -95,12 +107,10 @@ struct TSaneDevice {
         for (SANE_Int i = 1;; ++i) {
             const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle, i);
             if (option == nullptr) return 0;
-            if (option->name == nullptr || std::strcmp(option->name, "resolution") != 0 ||
-                option->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
-                continue;
+            if (!SaneResolutionOf(*option, 0)) continue;
             SANE_Word value = 0;
             if (sane_control_option(Handle, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD) return 0;
-            return option->type == SANE_TYPE_FIXED ? static_cast<int32_t>(std::lround(SANE_UNFIX(value))) : value;
+            return SaneResolutionOf(*option, value).value_or(0);
         }
     }
 
@@ -157,10 +167,9 @@ public:
         SANE_Parameters parameters{};
         if (const SANE_Status status = sane_get_parameters(handle, &parameters); status != SANE_STATUS_GOOD)
             return ResultOf(status);
-        if (!parameters.last_frame || (parameters.format != SANE_FRAME_GRAY && parameters.format != SANE_FRAME_RGB))
-            return E_NOTIMPL;  // colour in three passes
-        TSaneFrameShape shape{parameters.format == SANE_FRAME_RGB, parameters.depth, parameters.pixels_per_line,
-                              parameters.bytes_per_line, parameters.lines, dpi};
+        std::optional<TSaneFrameShape> announced = SaneFrameShapeOf(parameters, dpi);
+        if (!announced) return E_NOTIMPL;  // colour in three passes
+        TSaneFrameShape shape = *announced;
         std::vector<uint8_t> data;
         const HRESULT read = ReadFrame(handle, shape, data, Callback);
         if (read != S_OK) return read;
@@ -245,19 +254,41 @@ TSaneBackend::TSaneBackend() : session_(TSaneSession::Get()) {}
 
 TSaneBackend::~TSaneBackend() = default;
 
-std::vector<TImageDeviceDescription> TSaneBackend::Devices(bool LocalOnly)
+std::vector<TImageDeviceDescription> SaneDevicesOfList(const SANE_Device* const* List)
 {
     std::vector<TImageDeviceDescription> devices;
-    const SANE_Device** list = nullptr;
-    if (!session_->Ok || sane_get_devices(&list, LocalOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD ||
-        list == nullptr)
-        return devices;
-    for (; *list != nullptr; ++list) {
-        const SANE_Device& device = **list;
+    for (; List != nullptr && *List != nullptr; ++List) {
+        const SANE_Device& device = **List;
         std::string name = Text(device.vendor) + " " + Text(device.model);
         devices.push_back({SaneIdPrefix + Text(device.name), name, StiDeviceTypeScanner});
     }
     return devices;
+}
+
+std::optional<int32_t> SaneResolutionOf(const SANE_Option_Descriptor& Option, SANE_Word Value)
+{
+    if (Option.name == nullptr || std::strcmp(Option.name, "resolution") != 0 ||
+        Option.size != static_cast<SANE_Int>(sizeof(SANE_Word)))
+        return {};
+    const int type = SaneEnumValue(Option.type);
+    if (type == SANE_TYPE_FIXED) return static_cast<int32_t>(std::lround(SANE_UNFIX(Value)));
+    if (type == SANE_TYPE_INT) return Value;
+    return {};
+}
+
+std::optional<TSaneFrameShape> SaneFrameShapeOf(const SANE_Parameters& Parameters, int32_t DotsPerInch)
+{
+    const int format = SaneEnumValue(Parameters.format);
+    if (!Parameters.last_frame || (format != SANE_FRAME_GRAY && format != SANE_FRAME_RGB)) return {};
+    return TSaneFrameShape{format == SANE_FRAME_RGB, Parameters.depth, Parameters.pixels_per_line,
+                           Parameters.bytes_per_line, Parameters.lines, DotsPerInch};
+}
+
+std::vector<TImageDeviceDescription> TSaneBackend::Devices(bool LocalOnly)
+{
+    const SANE_Device** list = nullptr;
+    if (!session_->Ok || sane_get_devices(&list, LocalOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD) return {};
+    return SaneDevicesOfList(list);
 }
 
 bool TSaneBackend::Owns(const std::string& Id) const { return Id.starts_with(SaneIdPrefix); }

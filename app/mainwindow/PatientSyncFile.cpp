@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QProcess>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/log/LogFile.h"
 #include "foundation/util/LogCategories.h"
@@ -61,6 +63,33 @@ std::optional<std::string> ReadFirstLine(int Fd, struct stat& Info)
     return line;
 }
 
+// The login name of User, else its number.
+std::string SyncUserName(uid_t User)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(User, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr)
+        return found->pw_name;
+    return std::to_string(User);
+}
+
+// Why the name cannot be taken: another user's entry lies there in a sticky folder, which lets
+// only that user (or the folder's owner) remove or replace it; empty otherwise.
+std::string SyncNameBlocker(const std::string& FileName)
+{
+    struct stat entry {};
+    if (::lstat(FileName.c_str(), &entry) != 0 || entry.st_uid == ::geteuid()) return {};
+    std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
+    if (folder.empty()) folder = ".";
+    struct stat parent {};
+    if (::stat(folder.c_str(), &parent) != 0 || (parent.st_mode & S_ISVTX) == 0 || parent.st_uid == ::geteuid())
+        return {};
+    return std::string(S_ISLNK(entry.st_mode) ? "A link" : "A file") + " of the user " + SyncUserName(entry.st_uid) +
+           " lies at this name, and in this folder only its owner may remove it.";
+}
+
 // Whether a process other than this one runs Executable.
 bool OtherInstanceRuns(const std::filesystem::path& Executable)
 {
@@ -103,6 +132,12 @@ bool WritePatientSyncFile(const std::string& FileName, const std::optional<TSync
     if (!TryWriteFileSafely(FileName, [&](int Fd) { return WriteAllBytes(Fd, text.data(), text.size()); }, error)) {
         LogLink("Synchronization file not written: " + FileName + ": " + std::strerror(error), llWarning);
         Error = "Error writing synchronization file:\r\n\r\n" + FileName;
+        // A link planted in a shared sticky folder blocks the name for good: the user is told whose
+        // it is, so that it can be removed or another file chosen.
+        if (const std::string blocker = SyncNameBlocker(FileName); !blocker.empty()) {
+            LogLink(blocker, llWarning);
+            Error += "\r\n\r\n" + blocker;
+        }
         return false;
     }
     return true;

@@ -26,7 +26,8 @@ std::optional<std::string> PatientSyncLine(const std::optional<TSyncPatient>& Pa
 
 // Replaces FileName with a file holding the line (a link or another user's file there is replaced,
 // not written through). False (Error says why) when a value is refused or the file cannot be
-// written; the old file then stays.
+// written; the old file then stays. Another user's entry in a sticky folder cannot be replaced:
+// Error then names its owner.
 bool WritePatientSyncFile(const std::string& FileName, const std::optional<TSyncPatient>& Patient, std::string& Error);
 
 // Starts a second instance of this program (the installed executable, never a path from the

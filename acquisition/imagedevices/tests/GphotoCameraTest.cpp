@@ -6,8 +6,11 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
+#include "acquisition/imagedevices/DeviceLibraryReplies.h"
 #include "acquisition/imagedevices/WiaManager.h"
 #include "acquisition/imagedevices/tests/SaneTestConfig.h"
 #include "foundation/testing/EnglishTexts.h"
@@ -83,6 +86,34 @@ TEST(GphotoCameraTest, AFolderServedAsACameraTransfersItsPhotosAsTheyAre)
     }
     EXPECT_TRUE(boxes.empty());
     SetMessageDialogProvider(previous);
+}
+
+TEST(GphotoCameraTest, AFileTimeIsTakenInLocalTimeAndOneBeyondTheCalendarIsNone)
+{
+    std::tm noon{};
+    noon.tm_year = 2026 - 1900;
+    noon.tm_mon = 11;
+    noon.tm_mday = 28;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const std::optional<std::vector<uint16_t>> words = LocalTimeWords(std::mktime(&noon));
+    ASSERT_TRUE(words);
+    EXPECT_EQ((std::vector<uint16_t>{2026, 12, 1, 28, 12, 0, 0, 0}), *words);
+    // Year 67000 would have been cut to 1464 in its word: a plausible date, and a wrong one.
+    std::tm far{};
+    far.tm_year = 67000 - 1900;
+    far.tm_mday = 1;
+    far.tm_isdst = -1;
+    EXPECT_FALSE(LocalTimeWords(std::mktime(&far)));
+
+    CameraFileInfo info{};
+    info.file.fields = static_cast<CameraFileInfoFields>(GP_FILE_INFO_TYPE | GP_FILE_INFO_SIZE);
+    std::strcpy(info.file.type, GP_MIME_JPEG);
+    info.file.size = uint64_t{1} << 31;  // beyond what an item's size holds
+    const TGphotoFileFacts facts = GphotoFileFactsOf(info);
+    EXPECT_EQ(TImageFormat::Jpeg, facts.Format);
+    EXPECT_FALSE(facts.Size);
+    EXPECT_FALSE(facts.Time);
 }
 
 }  // namespace

@@ -322,6 +322,29 @@ TEST_F(StoredBindingTest, TheToolbarBecomesTheConfigurationsAndTheModuleItsDevic
     EXPECT_EQ(std::vector<std::string>{}, Shown());
 }
 
+// A stored line the ini form cannot write again (a key starting with "[", which the reader takes
+// as a key) stopped the whole X-ray configuration from loading: it is left out and logged, and the
+// buttons load.
+TEST_F(StoredBindingTest, ALineOfACombinationThatCannotBeWrittenAgainIsLeftOutAndTheBindingLoads)
+{
+    const int32_t sensor = AddConnection("PROBE", "state:3");
+    const std::string s = std::to_string(sensor);
+    const int32_t first = AddCombination("[dtPan=" + s + "\r\ndtIntraOral0=" + s + "\r\n", "MxProbe",
+                                         "[AdultTeeth]\r\n[11=1\r\n12=0\r\n");
+    const int32_t second = AddCombination("dtIntraOral0=" + s + "\r\n");
+    AddBinding(AddButtonSet("room", {first, second, 0, 0}), {"R2", "", "", "", ""});
+    At({"R2", "PC7", "", "anna"});
+    ASSERT_NO_THROW(Reload());
+
+    const TObMemIniFile& ini = manager_->ConfigIni();
+    EXPECT_EQ(s, ini.ReadString("inform;0", "dtIntraOral0", ""));
+    EXPECT_EQ("0", ini.ReadString("Inform0_AdultTeeth", "12", ""));
+    EXPECT_EQ(s, ini.ReadString("inform;1", "dtIntraOral0", ""));
+    EXPECT_TRUE(Logged("Cannot write key \"[dtPan\" of section \"inform;0\": a key cannot hold \"=\" or \";\" or "
+                       "start with \"[\" or \"]\""));
+    EXPECT_EQ(1, manager_->GetModuleCount());
+}
+
 // Closing the input form with the tooth status saved writes the selected configuration into its
 // button's combination: exactly its four sections, the module name and the category rows kept
 // in step; a button without a combination writes nothing.

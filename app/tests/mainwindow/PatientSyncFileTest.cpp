@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,38 @@ TEST(PatientSyncFileTest, WhatLiesAtTheNameIsReplacedNotWrittenThrough)
     struct stat info {};
     ASSERT_EQ(0, ::stat((shared + "/syncfile.txt").c_str(), &info));
     EXPECT_EQ(0660u, info.st_mode & 07777);
+}
+
+// In a sticky folder (a shared one, or /tmp) no user may remove or replace another's entry: a link
+// planted at the name blocks the file for good, and the user is told whose it is.
+TEST(PatientSyncFileTest, ALinkAnotherUserPlantedInAStickyFolderIsNamedWithItsOwner)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+    constexpr uid_t Writer = 61311;
+    constexpr uid_t Planter = 61312;
+    namespace fs = std::filesystem;
+    testing_support::TTempFolder temp("sync-sticky");
+    ASSERT_EQ(0, ::chmod(temp.Path().c_str(), 0755));
+    const std::string target = temp.WriteFile("private.txt", "kept\n");
+    const std::string shared = temp.PathOf("shared");
+    fs::create_directories(shared);
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 01777));
+    const std::string path = shared + "/syncfile.txt";
+    fs::create_symlink(target, path);
+    ASSERT_EQ(0, ::lchown(path.c_str(), Planter, Planter));
+
+    std::string error;
+    ASSERT_EQ(0, ::seteuid(Writer));
+    const bool written = WritePatientSyncFile(path, TSyncPatient{3, "17", "Jan", "Berg"}, error);
+    ASSERT_EQ(0, ::seteuid(0));
+    EXPECT_FALSE(written);
+    EXPECT_EQ("Error writing synchronization file:\r\n\r\n" + path +
+                  "\r\n\r\nA link of the user 61312 lies at this name, and in this folder only its owner may remove it.",
+              error);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_EQ("kept\n", testing_support::ReadWholeFile(target));
+    // Nothing of the attempt is left beside the link.
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(shared), fs::directory_iterator()));
 }
 
 TEST(PatientSyncFileTest, AFileThatCannotBeWrittenIsReportedWithItsName)

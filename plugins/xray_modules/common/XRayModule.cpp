@@ -247,10 +247,16 @@ void TXRayModule::SaveConfig(TCustomIniFile& Ini, bool SaveInstances)
         Ini.WriteInteger(section, "InstanceCount", Instances.Count());
         for (int i = 0; i < Instances.Count(); ++i) {
             TXRayDeviceInstance* instance = Instances.Item(i);
-            const std::string instanceSection = instance->GetSectionName();
-            Ini.WriteString(instanceSection, "DeviceID", instance->GetDeviceID());
-            Ini.WriteString(instanceSection, "InstanceID", instance->InstanceID);
-            instance->SaveSettings(Ini);
+            // A device whose settings cannot be written (sections named by an ID no section name
+            // can hold) is reported; the devices after it are still saved.
+            try {
+                const std::string instanceSection = instance->GetSectionName();
+                Ini.WriteString(instanceSection, "DeviceID", instance->GetDeviceID());
+                Ini.WriteString(instanceSection, "InstanceID", instance->InstanceID);
+                instance->SaveSettings(Ini);
+            } catch (const std::exception& e) {
+                ReportModuleException(e);
+            }
         }
     }
     Modified = false;

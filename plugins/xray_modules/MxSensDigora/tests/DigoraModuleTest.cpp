@@ -198,6 +198,37 @@ print(cp[intra]["MedianFilter"], cp[intra]["Negative"], len(cp[intra]))
     EXPECT_TRUE(clonedPct2->PreFilters.FindByName("Pan")->Negative);
 }
 
+TEST_F(DigoraModuleTest, ADeviceWhoseFilterSectionsCannotBeNamedDoesNotKeepTheDevicesAfterItFromBeingSaved)
+{
+    // The pre-filter sections are named by the ID's last ten characters: "]" cannot stand in a
+    // section name, nor can a blank begin one. Each such device's save failed and took the
+    // devices after it along, the PCT2's changed folder with them.
+    for (const char* id : {"{O1}]", "{O1} 123456789"}) {
+        SCOPED_TRACE(id);
+        const std::string file = folder_.WriteFile(
+            "module.ini", std::string("[Digora]\r\nInstanceCount=2\r\n[Digora;0]\r\nDeviceID=Digora FMX\r\nInstanceID=") +
+                              id + "\r\n[Digora;1]\r\nDeviceID=Digora PCT2\r\nInstanceID=12\r\nWorkingDir=/srv/pct\r\n");
+        IntfPtr<IXRayModule> module(new TDigoraModule(&host_));
+        module->LoadConfigFromFile(file, true, true, nullptr);
+        IntfPtr<IXrayDeviceInstance> loaded = module->GetDeviceInstanceByID("12");
+        ASSERT_TRUE(loaded);
+        dynamic_cast<TDigoraPct2&>(*static_cast<TXRayDeviceInstance*>(loaded->GetInstanceObject())).WorkingDir = "/srv/new";
+        link_.Messages.clear();
+        module->SaveConfigToFile(file, true);
+        // The device that was not saved is named to the user by the failed section.
+        ASSERT_EQ(1u, link_.Messages.size());
+        EXPECT_NE(std::string::npos, link_.Messages[0].find("Cannot write key")) << link_.Messages[0];
+
+        IntfPtr<IXRayModule> again(new TDigoraModule(&host_));
+        again->LoadConfigFromFile(file, true, true, nullptr);
+        IntfPtr<IXrayDeviceInstance> saved = again->GetDeviceInstanceByID("12");
+        ASSERT_TRUE(saved);
+        EXPECT_EQ("/srv/new",
+                  dynamic_cast<TDigoraPct2&>(*static_cast<TXRayDeviceInstance*>(saved->GetInstanceObject())).WorkingDir);
+        EXPECT_TRUE(again->GetDeviceInstanceByID(id));
+    }
+}
+
 TEST_F(DigoraModuleTest, ANewFmxHasNoAutomaticDisconnectAndANewOptimeHasFortySeconds)
 {
     TDigoraFmx& fmx = Made<TDigoraFmx>("Digora FMX");
