@@ -6,6 +6,10 @@ function(ob_library name)
   ob_unity_batches(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # Window and dialog code spends its run time in Qt, not in itself (OB_WIDGET_CODE_OPTIONS).
+  if(Qt6::Widgets IN_LIST ARG_DEPS)
+    target_compile_options(${name} PRIVATE ${OB_WIDGET_CODE_OPTIONS})
+  endif()
   ob_warnings(${name})
 endfunction()
 
