@@ -9,10 +9,10 @@ set -euo pipefail
 run_only=false
 [ "${1:-}" = "--run" ] && run_only=true
 
-# Compilers and the libraries the program is built on; the Firebird embedded engine
+# Compilers, the linker (lld: a fraction of the system linker's time) and the libraries the program is built on; the Firebird embedded engine
 # (firebird3.0-server-core) runs inside the program, no database server is installed.
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential lld cmake ninja-build ccache pkg-config
   libpugixml-dev libxml2-dev libicu-dev
   qt6-base-dev qt6-svg-dev adwaita-icon-theme
   libemf2svg-dev libdcmtk-dev
