@@ -6,7 +6,9 @@
 // pair's pixels are checked to be equal before timing. Run the pairs on one processor
 // (`taskset -c N`): both JPEG 2000 decoders then use one thread. Counter: megapixels per second,
 // by wall time (decoders may hand work to threads of their own). NativeInTurns times the native
-// pair load by load in turns, for a ratio that a busy machine disturbs less.
+// pair load by load in turns, for a ratio that a busy machine disturbs less. The native pairs read
+// from a disk folder (disk:1, like the program's image store) and from a memory-backed one
+// (disk:0), whose reads cost less.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -101,14 +103,17 @@ const std::string& File(bool jpeg2000)
     return jpeg2000 ? j2k : lossless;
 }
 
-// The uncompressed file on disk (in a memory-backed folder where there is one), removed at exit.
+// The uncompressed file in one of two folders, removed at exit: a disk folder, where the program
+// keeps its images, and a memory-backed one, where there is one (else the same disk folder).
 struct TNativeFile {
     std::string Path;
-    TNativeFile()
+    explicit TNativeFile(bool onDisk)
     {
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        Path = (base / ("orbenta-dicom-bench-" + std::to_string(getpid()) + ".dcm")).string();
+        namespace fs = std::filesystem;
+        const fs::path base = onDisk ? (fs::is_directory("/var/tmp") ? fs::path("/var/tmp") : fs::temp_directory_path())
+                                     : (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+        Path = (base / ("orbenta-dicom-bench-" + std::to_string(getpid()) + (onDisk ? "-disk" : "-memory") + ".dcm"))
+                   .string();
         const std::string bytes = MakeFile(gdcm::TransferSyntax::ExplicitVRLittleEndian);
         std::ofstream(Path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
@@ -119,10 +124,12 @@ struct TNativeFile {
     }
 };
 
-const std::string& NativeFile()
+// The benchmarks' argument "disk": 1 for the disk folder, 0 for the memory-backed one.
+const std::string& NativeFile(const benchmark::State& state)
 {
-    static const TNativeFile file;
-    return file.Path;
+    static const TNativeFile memory(false);
+    static const TNativeFile disk(true);
+    return state.range(0) != 0 ? disk.Path : memory.Path;
 }
 
 // Whether our image holds the picture (its buffer keeps the bottom row first).
@@ -147,7 +154,7 @@ void Rate(benchmark::State& state)
 
 void OursNative(benchmark::State& state)
 {
-    const std::string& file = NativeFile();
+    const std::string& file = NativeFile(state);
     {
         auto image = TImageData::Create(false);
         LoadDicomFromFile(*image, file, false, false);
@@ -172,7 +179,7 @@ const Uint16* DcmtkLoad(DcmFileFormat& format, const std::string& file)
 
 void DcmtkNative(benchmark::State& state)
 {
-    const std::string& file = NativeFile();
+    const std::string& file = NativeFile(state);
     {
         DcmFileFormat format;
         const Uint16* pixels = DcmtkLoad(format, file);
@@ -189,7 +196,7 @@ void DcmtkNative(benchmark::State& state)
 // The native pair in turns (InTurns.h): the counter OursOverDcmtk.
 void NativeInTurns(benchmark::State& state)
 {
-    const std::string& file = NativeFile();
+    const std::string& file = NativeFile(state);
     RunInTurns(
         state, "OursOverDcmtk",
         [&] {
@@ -244,9 +251,9 @@ void Gdcm(benchmark::State& state, bool jpeg2000)
     Rate(state);
 }
 
-BENCHMARK(OursNative)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DcmtkNative)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NativeInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursNative)->ArgName("disk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DcmtkNative)->ArgName("disk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NativeInTurns)->ArgName("disk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Ours, JpegLossless, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Gdcm, JpegLossless, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Ours, Jpeg2000Lossless, true)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,8 @@
 // The costly enhancement filters of the image processor on a 3000 x 2000 16-bit image, each
 // beside the nearest OpenCV operation doing the same work (the viewer runs the LoG sharpening on
 // every image it shows). Smoothing, LoG and CLAHE run on one thread and on the row-band default
-// on both sides (BenchThreads.h); median and Wiener on one (the argument). The OpenCV side checks its result
+// on both sides (BenchThreads.h); median and Wiener on one (the argument); the median also in place
+// on both sides in turns. The OpenCV side checks its result
 // against ours once its runs are done (equal, or for the smoothing within the one level that our
 // rounding between its two passes may cost). CLAHE also runs in turns, image by image, for a ratio
 // that a busy machine disturbs less.
@@ -220,6 +221,43 @@ void BM_Median5_OpenCv(benchmark::State& state)
     }
 }
 
+// Both sides in place in turns (InTurns.h), as the viewer filters an image: OpenCV's median in
+// place works from its own copy of the source, ours from the bordered copy it reads. Each side's
+// image gets the picture back after its turn, untimed; the results are checked equal first. The
+// counter OursOverOpenCv.
+void BM_Median5_InPlaceInTurns(benchmark::State& state)
+{
+    const TThreadsForRun threads(state);
+    IntfPtr<IHvxMemoryIpp> image = NewImage();
+    TImageProcessor processor;
+    processor.AttachBuffer(image.get());
+    cv::Mat theirs = Radiograph().clone();
+    processor.MedianFilter(5);
+    cv::medianBlur(theirs, theirs, 5);
+    CheckSame(state, View(image.get()), theirs);
+    const auto restore = [&](int side) {
+        if (side == 0) {
+            cv::Mat view = View(image.get());
+            Radiograph().copyTo(view);
+        } else {
+            Radiograph().copyTo(theirs);
+        }
+    };
+    restore(0);
+    restore(1);
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [&] {
+            processor.MedianFilter(5);
+            benchmark::DoNotOptimize(image->GetData());
+        },
+        [&] {
+            cv::medianBlur(theirs, theirs, 5);
+            benchmark::DoNotOptimize(theirs.data);
+        },
+        restore);
+}
+
 // --- CLAHE, 8 x 8 regions, one bin per level --------------------------------------------------
 
 void Clahe(TImageProcessor& p, IHvxMemoryIpp* dest) { p.ClaheFilterTo(dest, 8, 65536, 2.0, 1.0, 0, 1, 0); }
@@ -289,6 +327,7 @@ BENCHMARK(BM_LoG_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply
 BENCHMARK(BM_LoG_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Median5_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
 BENCHMARK(BM_Median5_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
+BENCHMARK(BM_Median5_InPlaceInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->MinWarmUpTime(0.2);
 BENCHMARK(BM_Clahe_Processor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Clahe_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);
 BENCHMARK(BM_Clahe_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(PairRuns);

@@ -1,7 +1,8 @@
 // The start of the module-info cache with 20 module libraries: every description from the cache
-// files, beside a first start that reads each library's note and writes its cache file. Neither
-// loads a library: every dlopen of the process is counted and reported; a start that loads one
-// fails the benchmark.
+// files, beside a first start that reads each library's note, loads it once to learn its
+// connection types and writes its cache file. Every dlopen of the process is counted and reported
+// per start: a start with the cache files that loads a library, or a first start that loads one
+// other than once, fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -67,12 +68,16 @@ TStartFolders& Folders()
     return folders;
 }
 
-void Report(benchmark::State& State, int LoadsBefore)
+// LoadsPerStart: the loads each start must make.
+void Report(benchmark::State& State, int LoadsBefore, int LoadsPerStart)
 {
     const int loads = dlopenCalls - LoadsBefore;
-    State.counters["dlopen"] = loads;
+    const auto starts = static_cast<int>(State.iterations());
+    State.counters["dlopen"] = starts > 0 ? static_cast<double>(loads) / starts : 0;
     State.counters["modules"] = ModuleCount;
-    if (loads != 0) State.SkipWithError("a start loaded a module library");
+    if (loads != LoadsPerStart * starts)
+        State.SkipWithError(LoadsPerStart == 0 ? "a start with the cache loaded a module library"
+                                               : "a first start did not load each module library once");
 }
 
 void StartOne(benchmark::State& State)
@@ -92,12 +97,14 @@ void BM_StartWithCachedModules(benchmark::State& State)
     }
     const int before = dlopenCalls;
     for (auto _ : State) StartOne(State);
-    Report(State, before);
+    Report(State, before, 0);
 }
 BENCHMARK(BM_StartWithCachedModules)->Unit(benchmark::kMicrosecond);
 
 void BM_StartWithoutCache(benchmark::State& State)
 {
+    // The folders' set-up makes its own check load; it must be done before the count starts.
+    Folders();
     const int before = dlopenCalls;
     for (auto _ : State) {
         State.PauseTiming();
@@ -106,7 +113,7 @@ void BM_StartWithoutCache(benchmark::State& State)
         State.ResumeTiming();
         StartOne(State);
     }
-    Report(State, before);
+    Report(State, before, ModuleCount);
 }
 BENCHMARK(BM_StartWithoutCache)->Unit(benchmark::kMicrosecond);
 

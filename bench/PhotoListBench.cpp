@@ -1,5 +1,6 @@
-// The thumbnail strip of one patient with 200 images in an embedded database, beside the same
-// thumbnails read and drawn directly, both ending in the same picture of the strip's visible part:
+// The thumbnail strip of one patient with 100, 200, 1,000 and 10,000 images (the argument) in an
+// embedded database, beside the same thumbnails read and drawn directly, both ending in the same
+// picture of the strip's visible part; the counter s/image shows how each side grows:
 // - the strip: the patient's image records read through the backend with their small thumbnails,
 //   added to the list, and the list painted (only the items in view are drawn);
 // - the peer: the same columns read through our client layer in one select (the record's fields
@@ -12,11 +13,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/InTurns.h"
 #include "bench/ScratchFbDatabase.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/MemStorage.h"
@@ -34,7 +38,6 @@
 namespace orbenta {
 namespace {
 
-constexpr int kImages = 200;
 constexpr int kListWidth = 140, kListHeight = 800;
 
 QApplication& App()
@@ -49,46 +52,47 @@ QApplication& App()
     return *app;
 }
 
-// The scratch database with 200 images of patient 1, each with a 160 x 120 gray thumbnail.
-const bench::TScratchDatabase& Database()
+// A scratch database with Images images of patient 1, each with a 160 x 120 gray thumbnail, made
+// once for each count.
+const bench::TScratchDatabase& Database(int Images)
 {
-    static const std::unique_ptr<bench::TScratchDatabase> database = [] {
-        auto made = std::make_unique<bench::TScratchDatabase>();
-        fb::TFbDatabase db;
-        db.Params.Database = made->Path();
-        db.Params.User = "SYSDBA";
-        db.Connect();
-        db.StartTransaction();
-        fb::TFbQuery q(db);
-        q.SetSQL("INSERT INTO IMAGE (PATIENTID, CREATEDTIME, FLAGS, IMAGEDELETED, THUMB) VALUES (1, :Created, 8, FALSE, :Thumb)");
-        for (int i = 0; i < kImages; ++i) {
-            size_t size = 0;
-            HGLOBAL dib = DibCreateGrayHandle(160, 120, 8, size);
-            auto* bytes = static_cast<uint8_t*>(GlobalLock(dib));
-            const size_t header = sizeof(TBitmapInfoHeader) + 256 * 4;
-            for (size_t b = header; b < size; ++b) bytes[b] = uint8_t((b * 7 + i) & 0xFF);
-            q.SetDateTime("Created", 45000 + i);
-            q.SetBlob("Thumb", std::string_view(reinterpret_cast<const char*>(bytes), size));
-            GlobalUnlock(dib);
-            GlobalFree(dib);
-            q.Execute();
-        }
-        db.Commit();
-        return made;
-    }();
-    return *database;
+    static std::map<int, std::unique_ptr<bench::TScratchDatabase>> databases;
+    std::unique_ptr<bench::TScratchDatabase>& made = databases[Images];
+    if (made) return *made;
+    made = std::make_unique<bench::TScratchDatabase>();
+    fb::TFbDatabase db;
+    db.Params.Database = made->Path();
+    db.Params.User = "SYSDBA";
+    db.Connect();
+    db.StartTransaction();
+    fb::TFbQuery q(db);
+    q.SetSQL("INSERT INTO IMAGE (PATIENTID, CREATEDTIME, FLAGS, IMAGEDELETED, THUMB) VALUES (1, :Created, 8, FALSE, :Thumb)");
+    for (int i = 0; i < Images; ++i) {
+        size_t size = 0;
+        HGLOBAL dib = DibCreateGrayHandle(160, 120, 8, size);
+        auto* bytes = static_cast<uint8_t*>(GlobalLock(dib));
+        const size_t header = sizeof(TBitmapInfoHeader) + 256 * 4;
+        for (size_t b = header; b < size; ++b) bytes[b] = uint8_t((b * 7 + i) & 0xFF);
+        q.SetDateTime("Created", 45000 + i);
+        q.SetBlob("Thumb", std::string_view(reinterpret_cast<const char*>(bytes), size));
+        GlobalUnlock(dib);
+        GlobalFree(dib);
+        q.Execute();
+    }
+    db.Commit();
+    return *made;
 }
 
 class TBackend {
 public:
-    TBackend()
+    explicit TBackend(int Images)
     {
         testing_support::ActivateEnglishGlobTexts();
         InstallFirebirdBackend();
         factories_ = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
         RegisterDbConnectionFactories(*factories_, dbbFirebird);
         TMemStorage configuration;
-        configuration.WriteString("FirebirdDb", "DbFilename", Database().Path());
+        configuration.WriteString("FirebirdDb", "DbFilename", Database(Images).Path());
         configuration.WriteString("FirebirdDb", "User", "SYSDBA");
         connection_ = CreateDbConnection(*factories_, "Ob3Firebird", configuration);
         connection_->SetConnected(true);
@@ -118,54 +122,57 @@ int VisibleItems(TO3PhotoListBox& List)
     return visible;
 }
 
-void BM_PhotoStrip(benchmark::State& State)
+// Seconds per image of one run: flat where a side grows linearly.
+void PerImage(benchmark::State& State, int Images)
 {
-    App();
-    PhotoListSettings().UseResampling = false;
-    TBackend backend;
-    int visible = 0;
-    for (auto _ : State) {
-        TO3PhotoListBox list;
-        list.OwnsPhotoData = true;
-        list.resize(kListWidth, kListHeight);
-        for (IntfPtr<IObDbDataSet> rows = backend.Images(); !rows->Eof(); rows->Next()) {
-            TDbImage2D image(GlobalLangManager.get());
-            rows->ReadCurrent(image);
-            list.AddItem(image.DetachPhotoData().release());
-        }
-        const QImage strip = list.viewport()->grab().toImage();
-        benchmark::DoNotOptimize(strip.constBits());
-        visible = VisibleItems(list);
-    }
-    State.counters["visible"] = visible;
+    State.counters["s/image"] =
+        benchmark::Counter(Images, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_DirectThumbnails(benchmark::State& State)
+// Our side once: the list filled from the backend's rows and painted; answers the items in view.
+int StripOnce(TBackend& Backend)
 {
-    App();
-    // As many thumbnails as the strip shows.
-    int visible = 0;
+    TO3PhotoListBox list;
+    list.OwnsPhotoData = true;
+    list.resize(kListWidth, kListHeight);
+    for (IntfPtr<IObDbDataSet> rows = Backend.Images(); !rows->Eof(); rows->Next()) {
+        TDbImage2D image(GlobalLangManager.get());
+        rows->ReadCurrent(image);
+        list.AddItem(image.DetachPhotoData().release());
+    }
+    const QImage strip = list.viewport()->grab().toImage();
+    benchmark::DoNotOptimize(strip.constBits());
+    return VisibleItems(list);
+}
+
+// The peer: one select with the thumbnails through the client layer, and the thumbnails in view
+// drawn with Qt.
+class TDirectThumbnails {
+public:
+    explicit TDirectThumbnails(int Images)
     {
+        // As many thumbnails as the strip shows.
         TO3PhotoListBox list;
         list.resize(kListWidth, kListHeight);
         std::vector<std::unique_ptr<TPhotoData>> records;
         size_t size = 0;
-        for (int i = 0; i < kImages; ++i) {
+        for (int i = 0; i < std::min(Images, 200); ++i) {
             records.push_back(TPhotoData::CreateFor("1", std::to_string(i), i, nullptr));
             records.back()->SetThumbnail(DibCreateGrayHandle(160, 120, 8, size), int32_t(size));
             list.AddItem(records.back().get());
         }
         list.viewport()->grab();
-        visible = VisibleItems(list);
+        visible_ = VisibleItems(list);
+        db_.Params.Database = Database(Images).Path();
+        db_.Params.User = "SYSDBA";
+        db_.Connect();
     }
-    fb::TFbDatabase db;
-    db.Params.Database = Database().Path();
-    db.Params.User = "SYSDBA";
-    db.Connect();
-    const int itemHeight = 2 * QFontMetrics(QApplication::font()).height() + 72 + 4;
-    for (auto _ : State) {
-        db.StartTransaction();
-        fb::TFbQuery select(db);
+    int Visible() const { return visible_; }
+
+    void Once()
+    {
+        db_.StartTransaction();
+        fb::TFbQuery select(db_);
         select.SetSQL("SELECT IMAGEID, PATIENTID, VNUMBER, CREATEDTIME, CHANGEDTIME, INSERTEDTIME, NOTES, TOOTHCODES,"
                       " POCKETINDEX, DIAGNOSE, DOCTOR, POCKETSEQ, STATUSINDEX, FLAGS, IMAGEGUID, XMUPERD, YMUPERD,"
                       " SOURCEID, ANNOTATIONS, EXT, IMAGEFMT, THUMB FROM IMAGE WHERE PATIENTID = 1 AND NOT IMAGEDELETED"
@@ -177,26 +184,70 @@ void BM_DirectThumbnails(benchmark::State& State)
             blocks.push_back(select.AsBlob(21));
         }
         select.Close();
-        db.Commit();
+        db_.Commit();
         QImage strip(kListWidth, kListHeight, QImage::Format_RGB32);
         strip.fill(Qt::black);
         QPainter painter(&strip);
-        for (int i = 0; i < visible && i < int(blocks.size()); ++i) {
+        for (int i = 0; i < visible_ && i < int(blocks.size()); ++i) {
             HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, blocks[size_t(i)].size());
             std::memcpy(GlobalLock(block), blocks[size_t(i)].data(), blocks[size_t(i)].size());
             GlobalUnlock(block);
             const QImage thumbnail = DibHandleToBitmap(block).scaled(96, 72, Qt::KeepAspectRatio, Qt::FastTransformation);
-            painter.drawImage((kListWidth - thumbnail.width()) / 2, i * itemHeight, thumbnail);
+            painter.drawImage((kListWidth - thumbnail.width()) / 2, i * itemHeight_, thumbnail);
             GlobalFree(block);
         }
         painter.end();
         benchmark::DoNotOptimize(strip.constBits());
     }
+
+private:
+    int visible_ = 0;
+    fb::TFbDatabase db_;
+    const int itemHeight_ = 2 * QFontMetrics(QApplication::font()).height() + 72 + 4;
+};
+
+void BM_PhotoStrip(benchmark::State& State)
+{
+    App();
+    PhotoListSettings().UseResampling = false;
+    const auto images = static_cast<int>(State.range(0));
+    TBackend backend(images);
+    int visible = 0;
+    for (auto _ : State) visible = StripOnce(backend);
     State.counters["visible"] = visible;
+    PerImage(State, images);
 }
 
-BENCHMARK(BM_PhotoStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DirectThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_DirectThumbnails(benchmark::State& State)
+{
+    App();
+    const auto images = static_cast<int>(State.range(0));
+    TDirectThumbnails direct(images);
+    for (auto _ : State) direct.Once();
+    State.counters["visible"] = direct.Visible();
+    PerImage(State, images);
+}
+
+// The pair in turns (InTurns.h): the counter OursOverDirect.
+void BM_PhotoStrip_InTurns(benchmark::State& State)
+{
+    App();
+    PhotoListSettings().UseResampling = false;
+    const auto images = static_cast<int>(State.range(0));
+    TBackend backend(images);
+    TDirectThumbnails direct(images);
+    RunInTurns(
+        State, "OursOverDirect", [&] { StripOnce(backend); }, [&] { direct.Once(); });
+}
+
+void ImageCounts(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("images")->Arg(100)->Arg(200)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_PhotoStrip)->Apply(ImageCounts);
+BENCHMARK(BM_DirectThumbnails)->Apply(ImageCounts);
+BENCHMARK(BM_PhotoStrip_InTurns)->Apply(ImageCounts)->Iterations(7);
 
 }  // namespace
 }  // namespace orbenta

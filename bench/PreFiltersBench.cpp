@@ -4,7 +4,9 @@
 // image less its response to the image library's LoG kernel (two sepFilter2D calls, split as the
 // library splits it) and the unsharp combination over sepFilter2D with the unsharp kernel. Both
 // sides start from the same 8-bit pixels and end in a new 8-bit image; one thread and the row-band
-// default on both sides (BenchThreads.h). The OpenCV side checks its result against ours once its
+// default on both sides (BenchThreads.h). OpenCV runs these functions on one thread whatever its
+// thread count, so its side runs each step on row bands over its pool, one band per thread, as our
+// chain does; its runs check that the bands give the one-band result exactly. The OpenCV side checks its result against ours once its
 // runs are done: each filter alone gives the same levels within one, but the super filter and the
 // unsharp mask amplify what the ones before leave apart, so the check asks 85 % of the pixels to
 // lie within one level and all within 12 (91 % and 10 when written). The InTurns entry gives the
@@ -112,6 +114,34 @@ void OursOnce(const TPreFiltersCfg& cfg)
     GlobalFree(dib);
 }
 
+// Step over row bands of Rows rows, one band per thread of OpenCV's pool: OpenCV runs the
+// filters and arithmetic of the chain on one thread each, our chain on row bands of all threads,
+// so both sides get the same thread count. On one thread the step runs once over all rows.
+template <class Step>
+void InRowBands(int Rows, Step&& step)
+{
+    cv::parallel_for_(cv::Range(0, Rows), [&](const cv::Range& band) { step(band); }, cv::getNumThreads());
+}
+
+// Filter applied to the rows Band of From into the same rows of To (made From's size first), on
+// a copy of the band with Margin rows beyond it where the image has them: the bands then make the
+// whole image's result, border rows included. The copy is a matrix of its own, as the whole image
+// is: OpenCV filters a part of a larger matrix on another path, whose results differ by one level.
+template <class Filter>
+void FilterRows(const cv::Mat& From, cv::Mat& To, const cv::Range& Band, int Margin, Filter&& filter)
+{
+    cv::Mat rows = To.rowRange(Band);
+    if (Band.start == 0 && Band.end == From.rows) {
+        filter(From, rows);
+        return;
+    }
+    const int top = std::max(0, Band.start - Margin), bottom = std::min(From.rows, Band.end + Margin);
+    static thread_local cv::Mat input, output;
+    From.rowRange(top, bottom).copyTo(input);
+    filter(input, output);
+    output.rowRange(Band.start - top, Band.end - top).copyTo(rows);
+}
+
 // The same chain in OpenCV; the matrices keep their buffers from run to run.
 class TOpenCvChain {
 public:
@@ -145,32 +175,69 @@ public:
     }
 
 private:
-    void Negative(const cv::Mat& from, cv::Mat& to) { cv::bitwise_not(from, to); }
-    void Median(const cv::Mat& from, cv::Mat& to) { cv::medianBlur(from, to, 3); }
+    void Negative(const cv::Mat& from, cv::Mat& to)
+    {
+        to.create(from.size(), CV_8U);
+        InRowBands(from.rows, [&](const cv::Range& band) {
+            cv::Mat rows = to.rowRange(band);
+            cv::bitwise_not(from.rowRange(band), rows);
+        });
+    }
+    void Median(const cv::Mat& from, cv::Mat& to)
+    {
+        to.create(from.size(), CV_8U);
+        InRowBands(from.rows, [&](const cv::Range& band) {
+            FilterRows(from, to, band, 1, [](const cv::Mat& in, cv::Mat& out) { cv::medianBlur(in, out, 3); });
+        });
+    }
     void Noise(const cv::Mat& from, cv::Mat& to)
     {
         // round(3 x 1.1) x 2 + 1 taps, as the noise filter has.
         const int noiseTaps = static_cast<int>(std::lround(3 * cfg_.NoiseRadius)) * 2 + 1;
-        cv::GaussianBlur(from, to, cv::Size(noiseTaps, noiseTaps), cfg_.NoiseRadius, cfg_.NoiseRadius,
-                         cv::BORDER_REPLICATE);
+        to.create(from.size(), CV_8U);
+        InRowBands(from.rows, [&](const cv::Range& band) {
+            FilterRows(from, to, band, noiseTaps / 2, [&](const cv::Mat& in, cv::Mat& out) {
+                cv::GaussianBlur(in, out, cv::Size(noiseTaps, noiseTaps), cfg_.NoiseRadius, cfg_.NoiseRadius,
+                                 cv::BORDER_REPLICATE);
+            });
+        });
     }
-    // The image less its response to the image library's LoG kernel, split as it splits it.
+    // The image less its response to the image library's LoG kernel, split as it splits it. The
+    // filters read the float image's rows beyond their band (a band of a larger image is filtered
+    // with its neighbours' rows): the whole float image is made first.
     void Super(const cv::Mat& from, cv::Mat& to)
     {
-        from.convertTo(values_, CV_32F);
-        cv::sepFilter2D(values_, separable_, CV_32F, log_.gMinusQ, log_.g, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-        cv::sepFilter2D(values_, crossed_, CV_32F, log_.crossedRow, log_.q, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-        cv::subtract(separable_, crossed_, separable_);
-        cv::scaleAdd(values_, -log_.centreSum, separable_, separable_);
-        cv::subtract(values_, separable_, values_);
-        values_.convertTo(to, CV_8U);
+        values_.create(from.size(), CV_32F);
+        separable_.create(from.size(), CV_32F);
+        crossed_.create(from.size(), CV_32F);
+        to.create(from.size(), CV_8U);
+        InRowBands(from.rows, [&](const cv::Range& band) {
+            cv::Mat values = values_.rowRange(band);
+            from.rowRange(band).convertTo(values, CV_32F);
+        });
+        InRowBands(from.rows, [&](const cv::Range& band) {
+            const cv::Mat values = values_.rowRange(band);
+            cv::Mat separable = separable_.rowRange(band), crossed = crossed_.rowRange(band), out = to.rowRange(band);
+            cv::sepFilter2D(values, separable, CV_32F, log_.gMinusQ, log_.g, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            cv::sepFilter2D(values, crossed, CV_32F, log_.crossedRow, log_.q, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            cv::subtract(separable, crossed, separable);
+            cv::scaleAdd(values, -log_.centreSum, separable, separable);
+            // Into the response's rows: the float image stays whole for the other bands' filters.
+            cv::subtract(values, separable, separable);
+            separable.convertTo(out, CV_8U);
+        });
     }
     // Threshold 0: the unsharp combination is (1 + Amount) x source - Amount x blurred.
     void Unsharp(const cv::Mat& from, cv::Mat& to)
     {
-        cv::sepFilter2D(from, blurred_, CV_8U, cv::Mat(kernel_), cv::Mat(kernel_), cv::Point(-1, -1), 0,
-                        cv::BORDER_REPLICATE);
-        cv::addWeighted(from, 1 + cfg_.UnsharpAmount, blurred_, -cfg_.UnsharpAmount, 0, to);
+        blurred_.create(from.size(), CV_8U);
+        to.create(from.size(), CV_8U);
+        InRowBands(from.rows, [&](const cv::Range& band) {
+            cv::Mat blurred = blurred_.rowRange(band), out = to.rowRange(band);
+            cv::sepFilter2D(from.rowRange(band), blurred, CV_8U, cv::Mat(kernel_), cv::Mat(kernel_), cv::Point(-1, -1), 0,
+                            cv::BORDER_REPLICATE);
+            cv::addWeighted(from.rowRange(band), 1 + cfg_.UnsharpAmount, blurred, -cfg_.UnsharpAmount, 0, out);
+        });
     }
 
     TPreFiltersCfg cfg_;
@@ -222,6 +289,18 @@ void CheckClose(benchmark::State& state, const cv::Mat& theirs)
     }
 }
 
+// Whether Banded, the chain's result (Filter < 0) or one filter's on the run's thread count, is
+// the result on one thread, where the OpenCV side makes one band of the whole image.
+bool SameAsOneBand(const cv::Mat& Banded, int32_t Filter)
+{
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    TOpenCvChain single(AllFilters());
+    const bool same = cv::norm(Filter < 0 ? single.Run() : single.RunOne(Filter), Banded, cv::NORM_INF) == 0;
+    cv::setNumThreads(threads);
+    return same;
+}
+
 void BM_PreFilters_Ours(benchmark::State& state)
 {
     KeepFreedMemory();
@@ -237,6 +316,7 @@ void BM_PreFilters_OpenCv(benchmark::State& state)
     TOpenCvChain chain(AllFilters());
     for (auto _ : state) benchmark::DoNotOptimize(chain.Run().data);
     CheckClose(state, chain.Run());
+    if (!SameAsOneBand(chain.Run(), -1)) state.SkipWithError("the row bands change OpenCV's result");
 }
 
 void BM_PreFilters_InTurns(benchmark::State& state)
@@ -266,6 +346,7 @@ void BM_PreFilter_OpenCv(benchmark::State& state)
     const auto filter = static_cast<int32_t>(state.range(1));
     TOpenCvChain chain(AllFilters());
     for (auto _ : state) benchmark::DoNotOptimize(chain.RunOne(filter).data);
+    if (!SameAsOneBand(chain.RunOne(filter), filter)) state.SkipWithError("the row bands change OpenCV's result");
 }
 
 void BM_PreFilter_InTurns(benchmark::State& state)

@@ -137,10 +137,11 @@ public:
             TTcpListener probe("127.0.0.1", 0);
             port_ = probe.Port();
         }
+        // nodelay: our server and both readers set TCP_NODELAY on their sockets, so socat's does too.
         const std::string listen =
-            tls ? "OPENSSL-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" +
+            tls ? "OPENSSL-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork,nodelay,verify=0,cert=" +
                       Certificates().Path("server.pem") + ",key=" + Certificates().Path("server.key")
-                : "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork";
+                : "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork,nodelay";
         // Listening first: each accepted connection opens the file anew in its own process.
         socat_ = std::make_unique<TChildProcess>(
             "/usr/bin/socat",

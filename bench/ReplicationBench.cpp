@@ -1,7 +1,8 @@
 // The background replication of one patient: the workstation's embedded Firebird database here,
 // the server's served by the test replication server program over TLS, the two joined by a
-// proxy that counts the bytes. A patient with 500 images that are the same on both sides (the run
-// compares only), and a patient whose 50 images exist only on the server (the run copies them).
+// proxy that counts the bytes. A patient with 100, 500, 1,000 or 10,000 images that are the same on
+// both sides (the run compares only; the counter s/image shows how it grows), and a patient whose
+// 50 images exist only on the server (the run copies them).
 // Counters: the bytes on the wire of one run beside the images' own size.
 #include <benchmark/benchmark.h>
 
@@ -224,8 +225,11 @@ void BM_ReplicateUnchangedImages(benchmark::State& state)
     for (auto _ : state) wire = sites.Replicate(link, patientId);
     state.counters["wire_bytes"] = static_cast<double>(wire);
     state.counters["image_bytes"] = static_cast<double>(imageBytes);
+    // Seconds per image of one run: flat where the compare grows linearly.
+    state.counters["s/image"] =
+        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReplicateUnchangedImages)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplicateUnchangedImages)->Arg(100)->Arg(500)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ReplicateNewImages(benchmark::State& state)
 {

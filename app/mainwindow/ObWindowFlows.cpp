@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <set>
+#include <vector>
 
 #include "acquisition/XrayManager.h"
 #include "app/core/CoreStages.h"
@@ -589,11 +591,20 @@ void TObWindow::ReloadPhotoList(TO3PhotoListBox* ListBox, int32_t MinPocket, int
     }
     ListBox->setUpdatesEnabled(false);
     ListBox->Clear();
-    // The sorted list keeps the newest first, as every list of images shows them.
+    std::vector<TPhotoData*> shown;
     for (int32_t i = 0; i < curPatient_.Photos.Count(); ++i) {
         TPhotoData* photo = curPatient_.Photos.GetPhotoData(i);
-        if (photo->PocketIndex >= MinPocket && photo->PocketIndex <= MaxPocket) ListBox->AddItem(photo);
+        if (photo->PocketIndex >= MinPocket && photo->PocketIndex <= MaxPocket) shown.push_back(photo);
     }
+    // The sorted list keeps the newest first, as every list of images shows them, in the same
+    // order whatever the order of adding: added oldest first, each image goes to the list's start
+    // at once, where records in the order of their identifiers would each be placed by a search.
+    if (ListBox->Sorted()) {
+        std::sort(shown.begin(), shown.end(), [](const TPhotoData* A, const TPhotoData* B) {
+            return TPhotoData::ComparePhotoDataByTime(*A, *B) > 0;
+        });
+    }
+    for (TPhotoData* photo : shown) ListBox->AddItem(photo);
     ListBox->setUpdatesEnabled(true);
     if (ListBox->Count() > 0) ListBox->SetItemIndex(std::min(ItemIndex, ListBox->Count() - 1));
     LogGeneral("PhotolistLB Clear Done.", llInfo);

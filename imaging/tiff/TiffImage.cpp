@@ -303,8 +303,17 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
         ConvertRow(source, samples, target);
         std::memset(target + rowBytes, 0, static_cast<size_t>(step - rowBytes));
     };
+    // Uncompressed colour rows go from the file's bytes to the image in one pass, not through a
+    // decoded copy of each row.
+    auto rawColourRow = [&](uint32_t row, const uint8_t* samples) {
+        uint8_t* target = rowAt(row);
+        SwapRedBlue(samples, target, width);
+        std::memset(target + rowBytes, 0, static_cast<size_t>(step - rowBytes));
+    };
     if (source.Kind == TRowKind::YCbCr) {
         ReadTiffRgbRows(file, source.Layout, source.Orientation, stripFailure, sink);
+    } else if (swapped && ReadTiffRawRows(file, source.Layout, static_cast<uint64_t>(rowBytes), rawColourRow)) {
+        // Read in that one pass.
     } else if (HoldsBufferSamples(source.Kind) && TiffReadsByScanline(file)) {
         // The file's samples are the buffer's: decoded straight into its rows.
         ReadTiffScanlines(file, source.Layout, static_cast<uint64_t>(rowBytes), stripFailure, decodeTarget, finish);

@@ -408,6 +408,46 @@ void ReadTiffScanlines(const TTiffFile& File, const TTiffLayout& Layout, uint64_
     }
 }
 
+bool ReadTiffRawRows(const TTiffFile& File, const TTiffLayout& Layout, uint64_t RowBytes,
+                     const std::function<void(uint32_t Row, const uint8_t* Samples)>& Sink)
+{
+    TIFF* tiff = File.Handle();
+    if (TIFFIsTiled(tiff) || File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE) != COMPRESSION_NONE ||
+        File.Defaulted16(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG ||
+        File.Defaulted16(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) != FILLORDER_MSB2LSB ||
+        (Layout.BitsPerSample > 8 && TIFFIsByteSwapped(tiff)) ||
+        static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != RowBytes || RowBytes == 0) {
+        return false;
+    }
+    const uint32_t rowsPerStrip = RowsPerStrip(tiff, Layout);
+    const uint32_t strips = (Layout.Height - 1) / rowsPerStrip + 1;
+    if (TIFFNumberOfStrips(tiff) < strips) return false;
+    void* base = nullptr;
+    toff_t size = 0;
+    if (TIFFGetMapFileProc(tiff)(TIFFClientdata(tiff), &base, &size) == 0 || base == nullptr) return false;
+    const auto* bytes = static_cast<const uint8_t*>(base);
+    struct TUnmap {
+        TIFF* Tiff;
+        void* Base;
+        toff_t Size;
+        ~TUnmap() { TIFFGetUnmapFileProc(Tiff)(TIFFClientdata(Tiff), Base, Size); }
+    } const unmap{tiff, base, size};
+    // Every strip must hold its rows before the first row is handed over.
+    for (uint32_t s = 0; s < strips; ++s) {
+        const uint64_t rows = std::min(rowsPerStrip, Layout.Height - s * rowsPerStrip);
+        const uint64_t offset = TIFFGetStrileOffset(tiff, s);
+        if (offset > size || TIFFGetStrileByteCount(tiff, s) < rows * RowBytes || size - offset < rows * RowBytes)
+            return false;
+    }
+    for (uint32_t s = 0; s < strips; ++s) {
+        const uint8_t* strip = bytes + TIFFGetStrileOffset(tiff, s);
+        const uint32_t first = s * rowsPerStrip;
+        const uint32_t rows = std::min(rowsPerStrip, Layout.Height - first);
+        for (uint32_t r = 0; r < rows; ++r) Sink(first + r, strip + r * RowBytes);
+    }
+    return true;
+}
+
 void ReadTiffRows(const TTiffFile& File, const TTiffLayout& Layout, const std::string& StripFailure,
                   const std::string& TileFailure, const std::function<void(uint32_t Row, const uint8_t* Samples)>& Sink)
 {

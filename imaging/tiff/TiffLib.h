@@ -122,6 +122,13 @@ void ReadTiffScanlines(const TTiffFile& File, const TTiffLayout& Layout, uint64_
                        const std::function<uint8_t*(uint32_t Row)>& Target,
                        const std::function<void(uint8_t* Row)>& Decoded);
 
+// Hands every row of the current directory (top row of the file first, RowBytes bytes) to Sink
+// straight from the file's mapped bytes, when they are the decoded rows: uncompressed strips of
+// contiguous samples, most significant bit first, in the processor's byte order (or of bytes).
+// False, with nothing handed over, for any other layout or when the file cannot be mapped.
+bool ReadTiffRawRows(const TTiffFile& File, const TTiffLayout& Layout, uint64_t RowBytes,
+                     const std::function<void(uint32_t Row, const uint8_t* Samples)>& Sink);
+
 // Decodes the current directory band by band (a strip, or a row of tiles) and hands every row of
 // packed samples (top row of the file first, RowBytes = TIFFScanlineSize bytes) to Sink. Every
 // size is checked in 64 bits against the pixel buffer limit before it is allocated. Raises

@@ -42,15 +42,16 @@ TImageCompareList& TImagesCompareList::GetItem(int32_t index) const
 void TImagesCompareList::Delete(int32_t index)
 {
     CheckIndex(index, images_.size());
+    byGuid_.erase(images_[static_cast<size_t>(index)]->ImageGuid);
     images_.erase(images_.begin() + index);
 }
 
 TImageCompare& TImagesCompareList::GetEntry(const std::string& imageGuid, int32_t side)
 {
     CheckIndex(side, static_cast<size_t>(SideCount < 0 ? 0 : SideCount));
-    for (const auto& image : images_)
-        if (image->ImageGuid == imageGuid) return image->GetItem(side);
+    if (const auto found = byGuid_.find(imageGuid); found != byGuid_.end()) return found->second->GetItem(side);
     images_.push_back(std::make_unique<TImageCompareList>(imageGuid, SideCount));
+    byGuid_.emplace(imageGuid, images_.back().get());
     return images_.back()->GetItem(side);
 }
 

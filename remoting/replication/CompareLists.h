@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
@@ -51,6 +52,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<TImageCompareList>> images_;
+    // The lists by GUID: a patient's images are entered one by one on each side, each found at
+    // once instead of by a walk over the lists entered before.
+    std::unordered_map<std::string, TImageCompareList*> byGuid_;
 };
 
 }  // namespace orbenta

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <set>
 
@@ -194,7 +195,9 @@ public:
 
 private:
     TO3PhotoListBox& list_;
-    std::vector<TItem> items_;
+    // A strip is filled one record at a time, most often at its start (records read oldest
+    // first, shown newest first): a deque takes those without moving the items after them.
+    std::deque<TItem> items_;
 };
 
 namespace {

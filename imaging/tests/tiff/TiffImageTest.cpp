@@ -196,6 +196,52 @@ TEST_F(TiffImageTest, KindsOfFilesMatchImageMagick)
     EXPECT_EQ(255, Shown(*image, 1, 0, 0));
 }
 
+// Uncompressed colour rows are read from the file's bytes in one pass where they lie there as
+// rows; the layouts around that, each against ImageMagick's reading: strips with a short last
+// one, every row a strip of its own, rows stored bottom-up, a big-endian file (tiffcp -B), and
+// bits filled least significant first (tiffset), which libtiff reverses and the one pass must not
+// take.
+TEST_F(TiffImageTest, UncompressedColourLayoutsMatchImageMagick)
+{
+    ASSERT_TRUE(testing::ToolExists("tiffset"));
+    ASSERT_TRUE(testing::ToolExists("tiffcp"));
+    struct Case {
+        const char* name;
+        uint32_t rowsPerStrip;
+        uint16_t orientation;
+        std::vector<std::string> tool;  // run on the written file; "{}" stands for it
+    };
+    const Case cases[] = {
+        {"strips of 3 rows, the last of 1", 3, ORIENTATION_TOPLEFT, {}},
+        {"a strip per row", 1, ORIENTATION_TOPLEFT, {}},
+        {"rows bottom-up", 0, ORIENTATION_BOTLEFT, {}},
+        {"big-endian", 2, ORIENTATION_TOPLEFT, {"tiffcp", "-B", "-c", "none", "{}", "{}.be"}},
+        {"bits least significant first", 0, ORIENTATION_TOPLEFT, {"tiffset", "-s", "266", "2", "{}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTiffFixture picture;
+        picture.Width = 37;
+        picture.Height = 7;
+        picture.SamplesPerPixel = 3;
+        picture.Photometric = PHOTOMETRIC_RGB;
+        picture.RowsPerStrip = c.rowsPerStrip;
+        picture.Orientation = c.orientation;
+        picture.Sample = [](uint32_t x, uint32_t y, uint32_t s) { return (x * 29 + y * 53 + s * 101) % 256; };
+        std::string file = dir_.File("colour.tif");
+        testing::WriteTiffFixture(file, picture);
+        if (!c.tool.empty()) {
+            std::vector<std::string> command;
+            for (const std::string& word : c.tool) command.push_back(word == "{}" ? file : word == "{}.be" ? file + ".be" : word);
+            ASSERT_EQ(0, testing::RunTool(command));
+            if (c.tool.back() == "{}.be") file += ".be";
+        }
+        std::unique_ptr<TImageData> image = Load(file);
+        EXPECT_EQ(IppFormat8uC3, image->GetIppBuffer()->GetPixelFormat());
+        ExpectSameAsImageMagick(*image, file);
+    }
+}
+
 TEST_F(TiffImageTest, DamagedStripOrTileFailsTheLoad)
 {
     TCoreTestDouble core;

@@ -424,6 +424,12 @@ TEST_F(ValueMaps, CompareListsKeepOneEntryPerSideAndGuid)
     EXPECT_THROW(images.GetEntry("{abc}", 2), EListError);
     images.Delete(0);
     EXPECT_EQ("{ABC}", images.GetItem(0).ImageGuid);
+    // A deleted image's GUID starts a new list after the others.
+    TImageCompare& again = images.GetEntry("{abc}", 0);
+    ASSERT_EQ(2, images.Count());
+    EXPECT_EQ("{abc}", images.GetItem(1).ImageGuid);
+    EXPECT_FALSE(again.Present);
+    EXPECT_EQ(&again, &images.GetEntry("{abc}", 0));
 }
 
 }  // namespace
