@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/mail/PhotoTransport.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "model/fields/FldObjects.h"
 #include "model/tests/fields/FieldBytes.h"
 #include "platform/rtl/DateTime.h"
@@ -19,6 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::StreamOf;
+
+// The program's English texts, which the readers' messages come from.
+class TransportTextsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { testing_support::ActivateEnglishGlobTexts(); }
+};
+const ::testing::Environment* const transportTexts =
+    ::testing::AddGlobalTestEnvironment(new TransportTextsEnvironment);
+
 using testing_support::TDialogRecorder;
 using testing_support::TFieldBytes;
 
