@@ -1,0 +1,235 @@
+// Transport packages through the real main window on the real database: the file command, the
+// import wizard, and what isql-fb finds stored afterwards.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/import/ImportObdWizardForm.h"
+#include "exchange/mail/PhotoTransport.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class TransportImportTest : public WindowOnDatabaseTest {
+protected:
+    // A clinic of the archive that knows the sender by its location ID under another name.
+    int32_t AddKnownSenderClinic()
+    {
+        auto insert = window->Controller()->GetInterface<IO3DbInsertConnection>();
+        TDbClinic clinic;
+        clinic.Data()->ClinicName = "Nord (Überweiser)";
+        clinic.Data()->ClinicLocID = 4711;
+        int32_t id = 0;
+        insert->InsertClinic(clinic, true, id);
+        return id;
+    }
+
+    // A package of Praxis Nord (location 4711) with patient P-17 and three JPEG images made by
+    // ImageMagick, written to a file.
+    std::string WritePackage()
+    {
+        TPhotoTransport transport;
+        TDentistData sender;
+        sender.ClinicName = "Praxis Nord";
+        sender.ClinicLocID = 4711;
+        transport.SetSenderClinic(sender, "Bitte Zahn 11 ansehen");
+        auto pkg = std::make_unique<TPatientPkg>();
+        TPatientData patient;
+        patient.PatientSrcID = "P-17";
+        patient.FirstName = "Anna";
+        patient.LastName = "Berg";
+        pkg->SetPatientData(patient, DefaultSendFlags);
+        for (int i = 0; i < 3; ++i) {
+            const std::string jpeg = temp.PathOf("sent" + std::to_string(i) + ".jpg");
+            const auto made = testing_support::RunToolCapture(
+                {"convert", "-size", std::to_string(40 + 8 * i) + "x30", "gradient:black-white", "-depth", "8",
+                 "-type", "Grayscale", "jpg:" + jpeg});
+            EXPECT_EQ(0, made.ExitCode) << made.Output;
+            const std::vector<uint8_t> bytes = ReadFileBytes(jpeg);
+            sentImages.push_back(std::string(bytes.begin(), bytes.end()));
+            HGLOBAL block = GlobalAlloc(GHND, bytes.size());
+            std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+            GlobalUnlock(block);
+            auto photo = std::make_unique<TPhoto>();
+            photo->PhotoData().ImageGuid = "{7E57A000-0000-4000-8000-00000000000" + std::to_string(i) + "}";
+            photo->PhotoData().ToothCodes = std::to_string(11 + i);
+            photo->PhotoData().CreatedTime = EncodeDate(2026, 12, 1 + i);
+            photo->SetImageData(block, int32_t(bytes.size()), PhotoFormatJpeg);
+            pkg->AppendPhoto(std::move(photo));
+        }
+        transport.PatientPackages().push_back(std::move(pkg));
+        const std::string path = temp.PathOf("Nord.obd");
+        transport.SaveToFile(path, 1);
+        return path;
+    }
+
+    // The file command with Path typed into its dialog; Wizard runs on the wizard once it shows.
+    // True when the wizard showed.
+    bool ImportThroughFileCommand(const std::string& Path, const std::function<void(TImportObdWizardForm&)>& Wizard)
+    {
+        struct TPollState {
+            bool ran = false;
+            bool stopped = false;
+            int polls = 0;
+            std::function<void()> poll;
+        };
+        auto state = std::make_shared<TPollState>();
+        TPollState* s = state.get();
+        s->poll = [s, state = std::weak_ptr<TPollState>(state), Path, Wizard] {
+            if (s->stopped) return;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
+                static_cast<QDialog*>(dialog)->accept();
+            } else if (auto* form = dynamic_cast<TImportObdWizardForm*>(modal); form != nullptr && form->isVisible()) {
+                s->ran = true;
+                Wizard(*form);
+                if (form->isVisible()) form->CancelBtn->click();
+                return;
+            }
+            if (++s->polls < 3000) {
+                if (auto held = state.lock()) QTimer::singleShot(10, [held] { held->poll(); });
+            }
+        };
+        QTimer::singleShot(0, [state] { state->poll(); });
+        Item("FromDisketteItem")->trigger();
+        s->stopped = true;
+        return s->ran;
+    }
+
+    static std::string Text(QLabel* Label) { return Label->text().toStdString(); }
+
+    std::vector<std::string> sentImages;
+};
+
+// The first import finds the clinic by its location ID, creates the patient once the user agrees
+// and stores every image as sent; the second finds the patient by its link and skips every image by
+// its GUID. isql-fb judges the rows.
+TEST_F(TransportImportTest, FirstImportStoresEverythingAndTheSecondSkipsAllByGuid)
+{
+    StartWindow();
+    const int32_t known = AddKnownSenderClinic();
+    const std::string path = WritePackage();
+
+    answers = {mrYes};  // the question whether to create the patient
+    const bool shown = ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        EXPECT_EQ("Praxis Nord", wizard.ViewImagesFrame->FromEdit->text().toStdString());
+        EXPECT_NE(std::string::npos,
+                  wizard.ViewImagesFrame->NotesMemo->toPlainText().toStdString().find("Bitte Zahn 11 ansehen"));
+        EXPECT_EQ(3, wizard.ViewImagesFrame->PhotoListBox->Count());
+        wizard.NextBtn->click();
+        ASSERT_EQ(1, wizard.Page());
+        // No patient is open: only the automatic choice and picking one are offered.
+        EXPECT_TRUE(wizard.InsertOptionsFrame->AutoCreatePatBtn->isChecked());
+        EXPECT_FALSE(wizard.InsertOptionsFrame->CurrentPatientPatBtn->isEnabled());
+        EXPECT_EQ("&Import", wizard.NextBtn->text().toStdString());
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+        EXPECT_EQ("0", Text(wizard.ImagesInsertedFrame->SkippedLbl));
+        EXPECT_EQ("Finish", wizard.NextBtn->text().toStdString());
+        wizard.NextBtn->click();
+    });
+    ASSERT_TRUE(shown);
+    // One question, naming the patient; none about the clinic, which was found.
+    ASSERT_EQ(1u, boxes.size()) << FirstBox();
+    EXPECT_NE(std::string::npos, boxes[0].find("Anna")) << boxes[0];
+    EXPECT_EQ(known, window->CurrentClinic().ClinicID);
+    ASSERT_TRUE(window->IsPatientOpen());
+    EXPECT_EQ("P-17", window->CurrentPatient().PatientSrcID);
+    ASSERT_EQ(3, window->PhotoList()->Count());
+    // Stored as sent, byte for byte (no recompression), and djpeg reads it.
+    for (int row = 0; row < 3; ++row) {
+        int32_t kind = 0;
+        const std::string stored = StoredBytes(*window->PhotoList()->GetItem(row), kind);
+        EXPECT_EQ(PhotoFormatJpeg, kind);
+        EXPECT_NE(sentImages.end(), std::find(sentImages.begin(), sentImages.end(), stored)) << row;
+        EXPECT_EQ(30, Djpeg(stored).Height);
+    }
+
+    boxes.clear();
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        EXPECT_EQ("0", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+        EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->SkippedLbl));
+        wizard.NextBtn->click();
+    }));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+
+    const std::string patient = UnpadIdKey(window->CurrentPatient().PatientID);
+    EXPECT_EQ(std::vector<std::string>{"2"}, Rows("select count(*) from CLINIC;"));
+    EXPECT_EQ((std::vector<std::string>{"1|" + std::to_string(known)}),
+              fbtest::IsqlRows(DatabaseFile(), "select count(*), max(CLINICID) from PATIENT;"));
+    EXPECT_EQ((std::vector<std::string>{"{7E57A000-0000-4000-8000-000000000000}|1",
+                                        "{7E57A000-0000-4000-8000-000000000001}|1",
+                                        "{7E57A000-0000-4000-8000-000000000002}|1"}),
+              fbtest::IsqlRows(DatabaseFile(), "select IMAGEGUID, IMAGEFMT from IMAGE where PATIENTID = " + patient +
+                                                   " order by IMAGEGUID;"));
+    // The receiving clinic's notes begin with the header and the sender's note (added by both
+    // imports, the second one in front).
+    const std::vector<std::string> note = fbtest::IsqlRows(
+        DatabaseFile(), "select position('---- Received ' in TRANSPORTLOG), position(ascii_char(10) || 'Bitte Zahn 11 ansehen' || "
+                        "ascii_char(13) || ascii_char(10) || '---- Received ' in TRANSPORTLOG) from CLINIC "
+                        "where CLINICID = " +
+                            std::to_string(known) + ";");
+    ASSERT_EQ(1u, note.size());
+    EXPECT_EQ(0u, note[0].find("1|")) << note[0];
+    EXPECT_NE("1|0", note[0]);
+}
+
+// A package never adds a clinic or a patient unseen: the user declines and nothing is stored; the
+// wizard stays on its page for another choice.
+TEST_F(TransportImportTest, DecliningTheCreationStoresNothing)
+{
+    StartWindow();
+    const std::string path = WritePackage();
+    answers = {mrNo};  // the unknown sender clinic
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.NextBtn->click();
+        EXPECT_EQ(1, wizard.Page());
+        EXPECT_EQ(0, wizard.InsertedCount());
+    }));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Praxis Nord")) << boxes[0];
+    EXPECT_EQ(std::vector<std::string>{"1"}, Rows("select count(*) from CLINIC;"));
+    EXPECT_EQ(std::vector<std::string>{"0"}, fbtest::IsqlRows(DatabaseFile(), "select count(*) from PATIENT;"));
+    EXPECT_EQ(std::vector<std::string>{"0"}, fbtest::IsqlRows(DatabaseFile(), "select count(*) from IMAGE;"));
+}
+
+// A damaged file is refused with a box naming it, and the wizard does not open.
+TEST_F(TransportImportTest, DamagedFileIsRefusedWithItsName)
+{
+    StartWindow();
+    const std::string path = WritePackage();
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    bytes.resize(bytes.size() / 2);
+    {
+        TFileStream cut(path, fmCreate);
+        cut.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    }
+    EXPECT_FALSE(ImportThroughFileCommand(path, [](TImportObdWizardForm&) {}));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find(path)) << boxes[0];
+    EXPECT_EQ(std::vector<std::string>{"0"}, Rows("select count(*) from IMAGE;"));
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
