@@ -44,6 +44,7 @@ class TO3ImageArea;
 class TO3PhotoListBox;
 class TObDbController;
 class TPhotoTransport;
+struct TTransportImageSource;
 class TObWindowLinks;
 class TObWindowMessages;
 class TObWindowViewerHost;
@@ -150,6 +151,9 @@ public:
     // The import wizard for each patient package in turn, the patient view refreshed after each;
     // false at the first package the user does not import.
     bool ImportTransportPackages(TPhotoTransport& Transport);
+    // Where a package being built takes the current clinic's stored images from, re-encoded for
+    // mailing by the e-mail compression setting.
+    TTransportImageSource TransportImageSource();
     // The patient menu's dentition items show the open patient's dentition flag.
     void SetDentitionChecks();
     // Copies the compare area's layout into the patient record.

@@ -77,6 +77,27 @@ bool TObWindow::ImportTransportPackageFile(const std::string& FileName)
     return ImportTransportPackages(transport);
 }
 
+TTransportImageSource TObWindow::TransportImageSource()
+{
+    TTransportImageSource source;
+    TObDbController* storage = Controller();
+    if (storage != nullptr) source.Reader = storage;
+    source.ClinicID = CurrentClinic().ClinicID;
+    // The settings hold one mailing mode; documents are sent by it as well.
+    source.ImageCompressMode = ImageHost().ImageSettings().EmailImageCompressMode;
+    source.LetterCompressMode = source.ImageCompressMode;
+    source.Convert = [](TPhotoData& Photo, HGLOBAL Data, size_t Size, int32_t StoredKind, int32_t TargetKind,
+                        HGLOBAL& Result, size_t& ResultSize, int32_t& ResultKind) {
+        TStoredImageBlock block;
+        if (!ConvertPhotoImageData(Photo, Data, Size, false, false, TargetKind, StoredKind, block)) return false;
+        Result = block.Data;
+        ResultSize = block.Size;
+        ResultKind = block.Kind;
+        return true;
+    };
+    return source;
+}
+
 bool TObWindow::ImportTransportPackages(TPhotoTransport& Transport)
 {
     TObdImportWindowHost host(*this);

@@ -18,7 +18,9 @@
 
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/import/ImportObdWizardForm.h"
+#include "app/images/NewImageStore.h"
 #include "exchange/mail/PhotoTransport.h"
+#include "foundation/lang/HvxLang.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "viewer/lists/O3PhotoLb.h"
 
@@ -229,6 +231,56 @@ TEST_F(TransportImportTest, DamagedFileIsRefusedWithItsName)
     ASSERT_EQ(1u, boxes.size());
     EXPECT_NE(std::string::npos, boxes[0].find(path)) << boxes[0];
     EXPECT_EQ(std::vector<std::string>{"0"}, Rows("select count(*) from IMAGE;"));
+}
+
+// A package built from the open patient's stored images carries each as the database holds it, or
+// re-encoded as JPEG for mailing when asked; an image that cannot be loaded stays out with a box.
+TEST_F(TransportImportTest, PhotosAddedFromTheDatabaseCarryTheStoredData)
+{
+    StartWindow();
+    const std::string patient = OpenNewPatient("L-5");
+    // A gray bitmap stored uncompressed through the program's store.
+    const std::vector<uint8_t> bmp = ReadFileBytes(MakeBitmap(temp.PathOf("gray.bmp")));
+    HGLOBAL dib = GlobalAlloc(GHND, bmp.size() - 14);
+    std::memcpy(GlobalLock(dib), bmp.data() + 14, bmp.size() - 14);
+    GlobalUnlock(dib);
+    std::unique_ptr<TPhotoData> record = TPhotoData::CreateFor(patient, "", 0, GlobalLangManager.get());
+    record->CreatedTime = Now();
+    ASSERT_TRUE(InsertNewPhoto(window->ImageHost(), record, dib, 0, PhotoFormatDib, TCompressionSetting{}, true, false,
+                               true, 0))
+        << FirstBox();
+    ASSERT_EQ(1, window->CurrentPatient().Photos.Count());
+    TPhotoData& stored = *window->CurrentPatient().Photos.GetPhotoData(0);
+    int32_t storedKind = 0;
+    const std::string storedBytes = StoredBytes(stored, storedKind);
+    ASSERT_EQ(PhotoFormatDib, storedKind);
+
+    const TTransportImageSource source = window->TransportImageSource();
+    TPatientPkg pkg;
+    ASSERT_TRUE(pkg.AddPhoto(stored, false, source)) << FirstBox();
+    ASSERT_TRUE(pkg.AddPhoto(stored, true, source)) << FirstBox();
+    const std::unique_ptr<TPhotoData> missing = TPhotoData::CreateFor(patient, "999999", 77, GlobalLangManager.get());
+    EXPECT_FALSE(pkg.AddPhoto(*missing, false, source));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].find("Unexpected error loading image: v77\r\n\r\n")) << boxes[0];
+    ASSERT_EQ(2u, pkg.Photos().size());
+
+    const auto bytesOf = [](const TPhoto& Photo) {
+        const auto* data = static_cast<const char*>(GlobalLock(Photo.ImageData()));
+        std::string copy(data, size_t(Photo.ImageDataSize()));
+        GlobalUnlock(Photo.ImageData());
+        return copy;
+    };
+    // As stored: the same bytes and kind.
+    EXPECT_EQ(PhotoFormatDib, pkg.Photos()[0]->ImageDataKind());
+    EXPECT_EQ(storedBytes, bytesOf(*pkg.Photos()[0]));
+    EXPECT_EQ(stored.ImageGuid, pkg.Photos()[0]->PhotoData().ImageGuid);
+    // Re-encoded for mailing (the e-mail compression mode is JPEG by default): djpeg reads the
+    // bitmap's size.
+    EXPECT_EQ(PhotoFormatJpeg, pkg.Photos()[1]->ImageDataKind());
+    const orbenta::testing::TPnm picture = Djpeg(bytesOf(*pkg.Photos()[1]));
+    EXPECT_EQ(40, picture.Width);
+    EXPECT_EQ(30, picture.Height);
 }
 
 }  // namespace
