@@ -233,6 +233,85 @@ TEST_F(TransportImportTest, DamagedFileIsRefusedWithItsName)
     EXPECT_EQ(std::vector<std::string>{"0"}, Rows("select count(*) from IMAGE;"));
 }
 
+// The open patient can take the images directly; picking that patient on the selection page
+// afterwards finds every image there already. Neither way asks to create anything.
+TEST_F(TransportImportTest, OpenAndChosenPatientsReceiveTheImages)
+{
+    StartWindow();
+    const std::string patient = OpenNewPatient("L-9");
+    const std::string path = WritePackage();
+
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        ASSERT_TRUE(wizard.InsertOptionsFrame->CurrentPatientPatBtn->isEnabled());
+        wizard.InsertOptionsFrame->CurrentPatientPatBtn->click();
+        EXPECT_EQ("&Import", wizard.NextBtn->text().toStdString());
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+        wizard.NextBtn->click();
+    }));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_EQ(patient, window->CurrentPatient().PatientID);
+
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.InsertOptionsFrame->SelectExistingPatBtn->click();
+        EXPECT_EQ("Next", wizard.NextBtn->text().toStdString());
+        wizard.NextBtn->click();
+        ASSERT_EQ(2, wizard.Page());
+        TSelectPatientFrame& page = *wizard.SelectPatientFrame;
+        // The clinics arrive once the page shows; the package's surname finds the one patient.
+        ASSERT_TRUE(orbenta::testing::ProcessEventsUntil([&] { return page.DentistCbo->count() > 0; },
+                                                         std::chrono::seconds(10)));
+        EXPECT_EQ("Berg", page.PatFilterEdit->text().toStdString());
+        ASSERT_NE(nullptr, page.SelectedPatient());
+        EXPECT_EQ(patient, page.SelectedPatient()->PatientID);
+        EXPECT_EQ(3, page.ThumbListBox->Count());
+        // A text nobody matches empties the selection and the thumbnails.
+        page.PatFilterEdit->setText("Nobody");
+        page.PatFilterEditChange();
+        EXPECT_EQ(nullptr, page.SelectedPatient());
+        EXPECT_EQ(0, page.ThumbListBox->Count());
+        page.PatFilterEdit->setText("anna");
+        page.PatFilterEditChange();
+        ASSERT_NE(nullptr, page.SelectedPatient());
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        EXPECT_EQ("0", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+        EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->SkippedLbl));
+        // Back returns to the page the patient came from.
+        wizard.BackBtn->click();
+        EXPECT_EQ(2, wizard.Page());
+    }));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_EQ(std::vector<std::string>{"3"},
+              Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";"));
+}
+
+// An unknown sender becomes a new clinic with its location ID once the user agrees, and the patient
+// a new patient of it.
+TEST_F(TransportImportTest, UnknownSenderBecomesANewClinicOnceConfirmed)
+{
+    StartWindow();
+    const std::string path = WritePackage();
+    answers = {mrYes, mrYes};
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        wizard.NextBtn->click();
+    }));
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Praxis Nord")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[1].find("Berg")) << boxes[1];
+    EXPECT_EQ((std::vector<std::string>{"1|0", "2|4711"}),
+              Rows("select CLINICID, CLINICLOCID from CLINIC order by CLINICID;"));
+    EXPECT_EQ((std::vector<std::string>{"2|P-17|3"}),
+              fbtest::IsqlRows(DatabaseFile(), "select p.CLINICID, p.PATIENTLINK, count(i.IMAGEID) from PATIENT p join "
+                                               "IMAGE i on i.PATIENTID = p.PATIENTID group by 1, 2;"));
+}
+
 // A package built from the open patient's stored images carries each as the database holds it, or
 // re-encoded as JPEG for mailing when asked; an image that cannot be loaded stays out with a box.
 TEST_F(TransportImportTest, PhotosAddedFromTheDatabaseCarryTheStoredData)
