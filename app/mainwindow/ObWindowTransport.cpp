@@ -11,6 +11,7 @@
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "app/images/ImageStoreHost.h"
 #include "model/storage_api/ObDbController.h"
 #include "platform/rtl/Exceptions.h"

@@ -173,6 +173,7 @@ public:
     // Replace the clinic and patient packages with those of a package. False for a bad signature
     // or damaged data (LastError says what; from a file an error box names the file too); true
     // also when the signature is followed by something that is no package record (nothing read).
+    // A file that cannot be opened (missing, no regular file, over 64 GB) raises EFOpenError.
     bool LoadFromFile(const std::string& FileName, const TTransportReadOptions& Options = {});
     bool LoadFromStream(TStream& Stream, const TTransportReadOptions& Options = {});
     // Why the last load returned false; empty after a bad signature and after success.
