@@ -84,7 +84,9 @@ protected:
 
     // The file command with Path typed into its dialog; Wizard runs on the wizard once it shows.
     // True when the wizard showed.
-    bool ImportThroughFileCommand(const std::string& Path, const std::function<void(TImportObdWizardForm&)>& Wizard)
+    // Command, when given, starts the import instead of the file command.
+    bool ImportThroughFileCommand(const std::string& Path, const std::function<void(TImportObdWizardForm&)>& Wizard,
+                                  const std::function<void()>& Command = {})
     {
         struct TPollState {
             bool ran = false;
@@ -111,7 +113,14 @@ protected:
             }
         };
         QTimer::singleShot(0, [state] { state->poll(); });
-        Item("FromDisketteItem")->trigger();
+        if (Command) {
+            // Handled once the event loop runs again: wait until the wizard has come and gone.
+            Command();
+            orbenta::testing::ProcessEventsUntil(
+                [s] { return s->ran && QApplication::activeModalWidget() == nullptr; }, std::chrono::seconds(30));
+        } else {
+            Item("FromDisketteItem")->trigger();
+        }
         s->stopped = true;
         return s->ran;
     }
@@ -312,6 +321,26 @@ TEST_F(TransportImportTest, UnknownSenderBecomesANewClinicOnceConfirmed)
     EXPECT_EQ((std::vector<std::string>{"2|P-17|3"}),
               fbtest::IsqlRows(DatabaseFile(), "select p.CLINICID, p.PATIENTLINK, count(i.IMAGEID) from PATIENT p join "
                                                "IMAGE i on i.PATIENTID = p.PATIENTID group by 1, 2;"));
+}
+
+// A package named on the command line of a second start runs the same wizard.
+TEST_F(TransportImportTest, PackageOnTheCommandLineRunsTheWizard)
+{
+    StartWindow();
+    const int32_t known = AddKnownSenderClinic();
+    const std::string path = WritePackage();
+    answers = {mrYes};
+    ASSERT_TRUE(ImportThroughFileCommand(
+        path,
+        [&](TImportObdWizardForm& wizard) {
+            wizard.NextBtn->click();
+            wizard.NextBtn->click();
+            ASSERT_EQ(3, wizard.Page()) << FirstBox();
+            wizard.NextBtn->click();
+        },
+        [&] { window->PostCommandLine({path}); }));
+    EXPECT_EQ(known, window->CurrentClinic().ClinicID);
+    EXPECT_EQ(3, window->PhotoList()->Count());
 }
 
 // A package built from the open patient's stored images carries each as the database holds it, or
