@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 #include "exchange/import/ImportObdHost.h"
 #include "exchange/mail/PhotoTransport.h"
@@ -76,6 +78,29 @@ HGLOBAL ExpandPhoto(const TPhoto& Photo)
                         Photo.ImageDataKind(), dib, true, 1))
         return nullptr;
     return dib;
+}
+
+// A search text that reads as a date: the stored form, or day, month and four-digit year separated
+// by ".", "/" or "-" (as "1.2.1980").
+bool ReadSearchDate(const std::string& Text, TDateTime& Date)
+{
+    if (TryStrToDateTime(Text, Date)) return true;
+    int numbers[3] = {};
+    int count = 0;
+    char separator = 0;
+    size_t i = 0;
+    while (i < Text.size() && count < 3) {
+        const size_t start = i;
+        while (i < Text.size() && std::isdigit(static_cast<unsigned char>(Text[i])) && i - start < 4) ++i;
+        if (i == start) return false;
+        numbers[count++] = std::stoi(Text.substr(start, i - start));
+        if (i == Text.size()) break;
+        if (count == 3 || (separator != 0 && Text[i] != separator) || std::strchr("./-", Text[i]) == nullptr)
+            return false;
+        separator = Text[i++];
+    }
+    if (count != 3 || i != Text.size() || numbers[2] < 1000) return false;
+    return TryEncodeDate(uint16_t(numbers[2]), uint16_t(numbers[1]), uint16_t(numbers[0]), Date);
 }
 
 // A box naming what would be created; true when the user agrees.
@@ -342,7 +367,7 @@ void TSelectPatientFrame::ApplyFilter(const std::string& KeepPatientID)
     std::string text = PatFilterEdit->text().toStdString();
     // A date typed in another form matches the birth dates in the short date format.
     TDateTime date = 0;
-    if (!text.empty() && TryStrToDateTime(text, date)) text = ShortDateText(date);
+    if (!text.empty() && ReadSearchDate(text, date)) text = ShortDateText(date);
     const std::string needle = LowerCase(text);
     const auto matches = [&](const TSearchPatient& p) {
         if (needle.empty()) return true;

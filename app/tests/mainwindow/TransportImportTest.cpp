@@ -249,7 +249,13 @@ TEST_F(TransportImportTest, DamagedFileIsRefusedWithItsName)
 TEST_F(TransportImportTest, OpenAndChosenPatientsReceiveTheImages)
 {
     StartWindow();
-    const std::string patient = OpenNewPatient("L-9");
+    TPatientData data;
+    data.PatientSrcID = "L-9";
+    data.FirstName = "Anna";
+    data.LastName = "Berg";
+    data.BirthDate = EncodeDate(1980, 2, 1);
+    ASSERT_TRUE(window->AddPatient(data, true, false, false, 0)) << FirstBox();
+    const std::string patient = window->CurrentPatient().PatientID;
     const std::string path = WritePackage();
 
     ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
@@ -284,8 +290,13 @@ TEST_F(TransportImportTest, OpenAndChosenPatientsReceiveTheImages)
         page.PatFilterEditChange();
         EXPECT_EQ(nullptr, page.SelectedPatient());
         EXPECT_EQ(0, page.ThumbListBox->Count());
-        page.PatFilterEdit->setText("anna");
-        page.PatFilterEditChange();
+        // A date in another form is matched as the birth date's short form; names without case.
+        for (const auto& [search, found] : std::vector<std::pair<std::string, bool>>{
+                 {"1.2.1980", true}, {"01/02/1980", true}, {"2.1.1980", false}, {"1980-02-01", true}, {"anna", true}}) {
+            page.PatFilterEdit->setText(QString::fromStdString(search));
+            page.PatFilterEditChange();
+            EXPECT_EQ(found, page.SelectedPatient() != nullptr) << search;
+        }
         ASSERT_NE(nullptr, page.SelectedPatient());
         wizard.NextBtn->click();
         ASSERT_EQ(3, wizard.Page()) << FirstBox();
