@@ -45,7 +45,8 @@ protected:
 
     // A package of Praxis Nord (location 4711) with patient P-17 and three JPEG images made by
     // ImageMagick, written to a file.
-    std::string WritePackage()
+    // ClaimedExtra: bytes the size field claims beyond the image data the package holds.
+    std::string WritePackage(int32_t ClaimedExtra = 0)
     {
         TPhotoTransport transport;
         TDentistData sender;
@@ -73,7 +74,7 @@ protected:
             photo->PhotoData().ImageGuid = "{7E57A000-0000-4000-8000-00000000000" + std::to_string(i) + "}";
             photo->PhotoData().ToothCodes = std::to_string(11 + i);
             photo->PhotoData().CreatedTime = EncodeDate(2026, 12, 1 + i);
-            photo->SetImageData(block, int32_t(bytes.size()), PhotoFormatJpeg);
+            photo->SetImageData(block, int32_t(bytes.size()) + ClaimedExtra, PhotoFormatJpeg);
             pkg->AppendPhoto(std::move(photo));
         }
         transport.PatientPackages().push_back(std::move(pkg));
@@ -332,6 +333,29 @@ TEST_F(TransportImportTest, UnknownSenderBecomesANewClinicOnceConfirmed)
     EXPECT_EQ((std::vector<std::string>{"2|P-17|3"}),
               fbtest::IsqlRows(DatabaseFile(), "select p.CLINICID, p.PATIENTLINK, count(i.IMAGEID) from PATIENT p join "
                                                "IMAGE i on i.PATIENTID = p.PATIENTID group by 1, 2;"));
+}
+
+// A size field that claims more than the image data holds never makes the import read past the
+// data: exactly the bytes sent are stored.
+TEST_F(TransportImportTest, SizeFieldBeyondTheDataStoresOnlyTheData)
+{
+    StartWindow();
+    AddKnownSenderClinic();
+    const std::string path = WritePackage(100000);
+    answers = {mrYes};
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        wizard.NextBtn->click();
+    }));
+    ASSERT_EQ(3, window->PhotoList()->Count());
+    for (int row = 0; row < 3; ++row) {
+        int32_t kind = 0;
+        const std::string stored = StoredBytes(*window->PhotoList()->GetItem(row), kind);
+        EXPECT_NE(sentImages.end(), std::find(sentImages.begin(), sentImages.end(), stored))
+            << row << ": " << stored.size() << " bytes stored";
+    }
 }
 
 // A package named on the command line of a second start runs the same wizard.
