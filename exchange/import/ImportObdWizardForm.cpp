@@ -30,6 +30,7 @@
 #include "foundation/util/RecordKeys.h"
 #include "imaging/codecs/DibCompression.h"
 #include "model/fields/FieldStream.h"
+#include "model/ui/DialogSupport.h"
 #include "model/records/DbImage2D.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
@@ -478,6 +479,7 @@ TImportObdWizardForm::TImportObdWizardForm(QWidget* Owner, IImportObdHost& Host)
     layout->addWidget(pages_, 1);
     layout->addLayout(buttons);
     resize(720, 520);
+    RestoreFormPlacement(this);
 
     connect(NextBtn, &QPushButton::clicked, this, [this] { NextBtnClick(); });
     connect(BackBtn, &QPushButton::clicked, this, [this] { BackBtnClick(); });
@@ -487,7 +489,7 @@ TImportObdWizardForm::TImportObdWizardForm(QWidget* Owner, IImportObdHost& Host)
         connect(option, &QRadioButton::toggled, this, [this] { UpdateButtons(); });
 }
 
-TImportObdWizardForm::~TImportObdWizardForm() = default;
+TImportObdWizardForm::~TImportObdWizardForm() { StoreFormPlacement(this); }
 
 bool TImportObdWizardForm::SetTransport(TPhotoTransport& Transport, TPatientPkg& Package)
 {

@@ -358,6 +358,18 @@ TEST_F(TransportImportTest, SizeFieldBeyondTheDataStoresOnlyTheData)
     }
 }
 
+// The wizard comes back in the size the user left it at (within the offscreen screen of 800 x 600).
+TEST_F(TransportImportTest, WizardKeepsItsPlacement)
+{
+    StartWindow();
+    const std::string path = WritePackage();
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) { wizard.resize(653, 595); }));
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        EXPECT_EQ(653, wizard.width());
+        EXPECT_EQ(595, wizard.height());
+    }));
+}
+
 // A package named on the command line of a second start runs the same wizard.
 TEST_F(TransportImportTest, PackageOnTheCommandLineRunsTheWizard)
 {
