@@ -53,7 +53,6 @@ public:
     virtual void ExportPatient() = 0;
     virtual void AddPhotoToSendList(const TPhotoData& Photo) = 0;
     virtual void SendNotesToAdmin() = 0;
-    virtual void ImportTransportFile() = 0;
     virtual void ReceiveTransportMail() = 0;
 
     // ---- settings dialogs and tools ----

@@ -43,6 +43,8 @@ class TO3BitmapWindow;
 class TO3ImageArea;
 class TO3PhotoListBox;
 class TObDbController;
+class TPhotoTransport;
+struct TTransportImageSource;
 class TObWindowLinks;
 class TObWindowMessages;
 class TObWindowViewerHost;
@@ -140,6 +142,18 @@ public:
     // Inserts the patient the caller built (its PatientSrcID is the linked ID).
     bool AddPatient(TPatientData& Data, bool OpenAfterwards, bool AllowEmptyId, bool Quiet, TDateTime CreatedTime);
     bool SavePatientRecord(bool ShowErrors);
+
+    // ---- transport packages (ObWindowTransport.cpp) ----
+    // Asks for a ".obd" file, starting in the folder of the last one, and imports it.
+    void ImportTransportFile();
+    // Loads the package file and imports it; false when it cannot be read or is not imported.
+    bool ImportTransportPackageFile(const std::string& FileName);
+    // The import wizard for each patient package in turn, the patient view refreshed after each;
+    // false at the first package the user does not import.
+    bool ImportTransportPackages(TPhotoTransport& Transport);
+    // Where a package being built takes the current clinic's stored images from, re-encoded for
+    // mailing by the e-mail compression setting.
+    TTransportImageSource TransportImageSource();
     // The patient menu's dentition items show the open patient's dentition flag.
     void SetDentitionChecks();
     // Copies the compare area's layout into the patient record.

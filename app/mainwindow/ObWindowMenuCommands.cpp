@@ -621,7 +621,7 @@ void TObWindow::ConnectToolsCommands()
         if (core_.IsFunctionAllowed(4011, 1)) laterServices_->SendNotesToAdmin();
     });
     on("DentistsItem", [this] { DentistsItemClick(); });
-    on("FromDisketteItem", [this] { laterServices_->ImportTransportFile(); });
+    on("FromDisketteItem", [this] { ImportTransportFile(); });
     on("FromInternetItem", [this] { laterServices_->ReceiveTransportMail(); });
 
     // The role unlock has no place in the menus: only its short cut reaches it.

@@ -52,11 +52,6 @@ bool HasSessionBus()
     return !runtime.isEmpty() && std::filesystem::exists((runtime + "/bus").toStdString(), ec);
 }
 
-void NotInThisVersion(const std::string& What)
-{
-    LogGeneral("Command line: not handled by this version: " + What, llInfo);
-}
-
 }  // namespace
 
 // What the automation object asks of the window. Its client leaving ends the program, as a
@@ -232,8 +227,10 @@ void TObWindowMessages::RunNntImport(const std::string& Location)
     window_.Components().Xray().Manager().RunNntImport(Location);
 }
 
-// The transport part is not in this version.
-void TObWindowMessages::ImportTransportPackage(const std::string& FileName) { NotInThisVersion(FileName); }
+void TObWindowMessages::ImportTransportPackage(const std::string& FileName)
+{
+    window_.ImportTransportPackageFile(FileName);
+}
 
 void TObWindowMessages::Repaint() { window_.update(); }
 

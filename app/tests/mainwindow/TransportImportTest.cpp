@@ -1,0 +1,444 @@
+// Transport packages through the real main window on the real database: the file command, the
+// import wizard, and what isql-fb finds stored afterwards.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/import/ImportObdWizardForm.h"
+#include "app/images/NewImageStore.h"
+#include "exchange/mail/PhotoTransport.h"
+#include "foundation/lang/HvxLang.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class TransportImportTest : public WindowOnDatabaseTest {
+protected:
+    // A clinic of the archive that knows the sender by its location ID under another name.
+    int32_t AddKnownSenderClinic()
+    {
+        auto insert = window->Controller()->GetInterface<IO3DbInsertConnection>();
+        TDbClinic clinic;
+        clinic.Data()->ClinicName = "Nord (Überweiser)";
+        clinic.Data()->ClinicLocID = 4711;
+        int32_t id = 0;
+        insert->InsertClinic(clinic, true, id);
+        return id;
+    }
+
+    // A package of Praxis Nord (location 4711) with patient P-17 and three JPEG images made by
+    // ImageMagick, written to a file.
+    // ClaimedExtra: bytes the size field claims beyond the image data the package holds.
+    std::string WritePackage(int32_t ClaimedExtra = 0)
+    {
+        TPhotoTransport transport;
+        TDentistData sender;
+        sender.ClinicName = "Praxis Nord";
+        sender.ClinicLocID = 4711;
+        transport.SetSenderClinic(sender, "Bitte Zahn 11 ansehen");
+        auto pkg = std::make_unique<TPatientPkg>();
+        TPatientData patient;
+        patient.PatientSrcID = "P-17";
+        patient.FirstName = "Anna";
+        patient.LastName = "Berg";
+        pkg->SetPatientData(patient, DefaultSendFlags);
+        for (int i = 0; i < 3; ++i) {
+            const std::string jpeg = temp.PathOf("sent" + std::to_string(i) + ".jpg");
+            const auto made = testing_support::RunToolCapture(
+                {"convert", "-size", std::to_string(40 + 8 * i) + "x30", "gradient:black-white", "-depth", "8",
+                 "-type", "Grayscale", "jpg:" + jpeg});
+            EXPECT_EQ(0, made.ExitCode) << made.Output;
+            const std::vector<uint8_t> bytes = ReadFileBytes(jpeg);
+            sentImages.push_back(std::string(bytes.begin(), bytes.end()));
+            HGLOBAL block = GlobalAlloc(GHND, bytes.size());
+            std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+            GlobalUnlock(block);
+            auto photo = std::make_unique<TPhoto>();
+            photo->PhotoData().ImageGuid = "{7E57A000-0000-4000-8000-00000000000" + std::to_string(i) + "}";
+            photo->PhotoData().ToothCodes = std::to_string(11 + i);
+            photo->PhotoData().CreatedTime = EncodeDate(2026, 12, 1 + i);
+            photo->SetImageData(block, int32_t(bytes.size()) + ClaimedExtra, PhotoFormatJpeg);
+            pkg->AppendPhoto(std::move(photo));
+        }
+        transport.PatientPackages().push_back(std::move(pkg));
+        const std::string path = temp.PathOf("Nord.obd");
+        transport.SaveToFile(path, 1);
+        return path;
+    }
+
+    // The file command with Path typed into its dialog; Wizard runs on the wizard once it shows.
+    // True when the wizard showed.
+    // Command, when given, starts the import instead of the file command.
+    bool ImportThroughFileCommand(const std::string& Path, const std::function<void(TImportObdWizardForm&)>& Wizard,
+                                  const std::function<void()>& Command = {})
+    {
+        struct TPollState {
+            bool ran = false;
+            bool stopped = false;
+            int polls = 0;
+            std::function<void()> poll;
+        };
+        auto state = std::make_shared<TPollState>();
+        TPollState* s = state.get();
+        s->poll = [s, state = std::weak_ptr<TPollState>(state), Path, Wizard] {
+            if (s->stopped) return;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
+                static_cast<QDialog*>(dialog)->accept();
+            } else if (auto* form = dynamic_cast<TImportObdWizardForm*>(modal); form != nullptr && form->isVisible()) {
+                s->ran = true;
+                Wizard(*form);
+                if (form->isVisible()) form->CancelBtn->click();
+                return;
+            }
+            if (++s->polls < 3000) {
+                if (auto held = state.lock()) QTimer::singleShot(10, [held] { held->poll(); });
+            }
+        };
+        QTimer::singleShot(0, [state] { state->poll(); });
+        if (Command) {
+            // Handled once the event loop runs again: wait until the wizard has come and gone.
+            Command();
+            orbenta::testing::ProcessEventsUntil(
+                [s] { return s->ran && QApplication::activeModalWidget() == nullptr; }, std::chrono::seconds(30));
+        } else {
+            Item("FromDisketteItem")->trigger();
+        }
+        s->stopped = true;
+        return s->ran;
+    }
+
+    static std::string Text(QLabel* Label) { return Label->text().toStdString(); }
+
+    std::vector<std::string> sentImages;
+};
+
+// The first import finds the clinic by its location ID, creates the patient once the user agrees
+// and stores every image as sent; the second finds the patient by its link and skips every image by
+// its GUID. isql-fb judges the rows.
+TEST_F(TransportImportTest, FirstImportStoresEverythingAndTheSecondSkipsAllByGuid)
+{
+    StartWindow();
+    const int32_t known = AddKnownSenderClinic();
+    const std::string path = WritePackage();
+
+    answers = {mrYes};  // the question whether to create the patient
+    const bool shown = ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        EXPECT_EQ("Praxis Nord", wizard.ViewImagesFrame->FromEdit->text().toStdString());
+        EXPECT_NE(std::string::npos,
+                  wizard.ViewImagesFrame->NotesMemo->toPlainText().toStdString().find("Bitte Zahn 11 ansehen"));
+        EXPECT_EQ(3, wizard.ViewImagesFrame->PhotoListBox->Count());
+        wizard.NextBtn->click();
+        ASSERT_EQ(1, wizard.Page());
+        // No patient is open: only the automatic choice and picking one are offered.
+        EXPECT_TRUE(wizard.InsertOptionsFrame->AutoCreatePatBtn->isChecked());
+        EXPECT_FALSE(wizard.InsertOptionsFrame->CurrentPatientPatBtn->isEnabled());
+        EXPECT_EQ("&Import", wizard.NextBtn->text().toStdString());
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+        EXPECT_EQ("0", Text(wizard.ImagesInsertedFrame->SkippedLbl));
+        EXPECT_EQ("Finish", wizard.NextBtn->text().toStdString());
+        wizard.NextBtn->click();
+    });
+    ASSERT_TRUE(shown);
+    // One question, naming the patient; none about the clinic, which was found.
+    ASSERT_EQ(1u, boxes.size()) << FirstBox();
+    EXPECT_NE(std::string::npos, boxes[0].find("Anna")) << boxes[0];
+    EXPECT_EQ(known, window->CurrentClinic().ClinicID);
+    ASSERT_TRUE(window->IsPatientOpen());
+    EXPECT_EQ("P-17", window->CurrentPatient().PatientSrcID);
+    ASSERT_EQ(3, window->PhotoList()->Count());
+    // Stored as sent, byte for byte (no recompression), and djpeg reads it.
+    for (int row = 0; row < 3; ++row) {
+        int32_t kind = 0;
+        const std::string stored = StoredBytes(*window->PhotoList()->GetItem(row), kind);
+        EXPECT_EQ(PhotoFormatJpeg, kind);
+        EXPECT_NE(sentImages.end(), std::find(sentImages.begin(), sentImages.end(), stored)) << row;
+        EXPECT_EQ(30, Djpeg(stored).Height);
+    }
+
+    boxes.clear();
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        EXPECT_EQ("0", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+        EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->SkippedLbl));
+        wizard.NextBtn->click();
+    }));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+
+    const std::string patient = UnpadIdKey(window->CurrentPatient().PatientID);
+    EXPECT_EQ(std::vector<std::string>{"2"}, Rows("select count(*) from CLINIC;"));
+    EXPECT_EQ((std::vector<std::string>{"1|" + std::to_string(known)}),
+              fbtest::IsqlRows(DatabaseFile(), "select count(*), max(CLINICID) from PATIENT;"));
+    EXPECT_EQ((std::vector<std::string>{"{7E57A000-0000-4000-8000-000000000000}|1",
+                                        "{7E57A000-0000-4000-8000-000000000001}|1",
+                                        "{7E57A000-0000-4000-8000-000000000002}|1"}),
+              fbtest::IsqlRows(DatabaseFile(), "select IMAGEGUID, IMAGEFMT from IMAGE where PATIENTID = " + patient +
+                                                   " order by IMAGEGUID;"));
+    // The receiving clinic's notes begin with the header and the sender's note (added by both
+    // imports, the second one in front).
+    const std::vector<std::string> note = fbtest::IsqlRows(
+        DatabaseFile(), "select position('---- Received ' in TRANSPORTLOG), position(ascii_char(10) || 'Bitte Zahn 11 ansehen' || "
+                        "ascii_char(13) || ascii_char(10) || '---- Received ' in TRANSPORTLOG) from CLINIC "
+                        "where CLINICID = " +
+                            std::to_string(known) + ";");
+    ASSERT_EQ(1u, note.size());
+    EXPECT_EQ(0u, note[0].find("1|")) << note[0];
+    EXPECT_NE("1|0", note[0]);
+}
+
+// A package never adds a clinic or a patient unseen: the user declines and nothing is stored; the
+// wizard stays on its page for another choice.
+TEST_F(TransportImportTest, DecliningTheCreationStoresNothing)
+{
+    StartWindow();
+    const std::string path = WritePackage();
+    answers = {mrNo};  // the unknown sender clinic
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.NextBtn->click();
+        EXPECT_EQ(1, wizard.Page());
+        EXPECT_EQ(0, wizard.InsertedCount());
+    }));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Praxis Nord")) << boxes[0];
+    EXPECT_EQ(std::vector<std::string>{"1"}, Rows("select count(*) from CLINIC;"));
+    EXPECT_EQ(std::vector<std::string>{"0"}, fbtest::IsqlRows(DatabaseFile(), "select count(*) from PATIENT;"));
+    EXPECT_EQ(std::vector<std::string>{"0"}, fbtest::IsqlRows(DatabaseFile(), "select count(*) from IMAGE;"));
+}
+
+// A damaged file is refused with a box naming it, and the wizard does not open.
+TEST_F(TransportImportTest, DamagedFileIsRefusedWithItsName)
+{
+    StartWindow();
+    const std::string path = WritePackage();
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    bytes.resize(bytes.size() / 2);
+    {
+        TFileStream cut(path, fmCreate);
+        cut.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    }
+    EXPECT_FALSE(ImportThroughFileCommand(path, [](TImportObdWizardForm&) {}));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find(path)) << boxes[0];
+    EXPECT_EQ(std::vector<std::string>{"0"}, Rows("select count(*) from IMAGE;"));
+}
+
+// The open patient can take the images directly; picking that patient on the selection page
+// afterwards finds every image there already. Neither way asks to create anything.
+TEST_F(TransportImportTest, OpenAndChosenPatientsReceiveTheImages)
+{
+    StartWindow();
+    TPatientData data;
+    data.PatientSrcID = "L-9";
+    data.FirstName = "Anna";
+    data.LastName = "Berg";
+    data.BirthDate = EncodeDate(1980, 2, 1);
+    ASSERT_TRUE(window->AddPatient(data, true, false, false, 0)) << FirstBox();
+    const std::string patient = window->CurrentPatient().PatientID;
+    const std::string path = WritePackage();
+
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        ASSERT_TRUE(wizard.InsertOptionsFrame->CurrentPatientPatBtn->isEnabled());
+        wizard.InsertOptionsFrame->CurrentPatientPatBtn->click();
+        EXPECT_EQ("&Import", wizard.NextBtn->text().toStdString());
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+        wizard.NextBtn->click();
+    }));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_EQ(patient, window->CurrentPatient().PatientID);
+
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.InsertOptionsFrame->SelectExistingPatBtn->click();
+        EXPECT_EQ("Next", wizard.NextBtn->text().toStdString());
+        wizard.NextBtn->click();
+        ASSERT_EQ(2, wizard.Page());
+        TSelectPatientFrame& page = *wizard.SelectPatientFrame;
+        // The clinics arrive once the page shows; the package's surname finds the one patient.
+        ASSERT_TRUE(orbenta::testing::ProcessEventsUntil([&] { return page.DentistCbo->count() > 0; },
+                                                         std::chrono::seconds(10)));
+        EXPECT_EQ("Berg", page.PatFilterEdit->text().toStdString());
+        ASSERT_NE(nullptr, page.SelectedPatient());
+        EXPECT_EQ(patient, page.SelectedPatient()->PatientID);
+        EXPECT_EQ(3, page.ThumbListBox->Count());
+        // A text nobody matches empties the selection and the thumbnails.
+        page.PatFilterEdit->setText("Nobody");
+        page.PatFilterEditChange();
+        EXPECT_EQ(nullptr, page.SelectedPatient());
+        EXPECT_EQ(0, page.ThumbListBox->Count());
+        // A date in another form is matched as the birth date's short form; names without case.
+        for (const auto& [search, found] : std::vector<std::pair<std::string, bool>>{
+                 {"1.2.1980", true}, {"01/02/1980", true}, {"2.1.1980", false}, {"1980-02-01", true}, {"anna", true}}) {
+            page.PatFilterEdit->setText(QString::fromStdString(search));
+            page.PatFilterEditChange();
+            EXPECT_EQ(found, page.SelectedPatient() != nullptr) << search;
+        }
+        ASSERT_NE(nullptr, page.SelectedPatient());
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        EXPECT_EQ("0", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+        EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->SkippedLbl));
+        // Back returns to the page the patient came from.
+        wizard.BackBtn->click();
+        EXPECT_EQ(2, wizard.Page());
+    }));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_EQ(std::vector<std::string>{"3"},
+              Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";"));
+}
+
+// An unknown sender becomes a new clinic with its location ID once the user agrees, and the patient
+// a new patient of it.
+TEST_F(TransportImportTest, UnknownSenderBecomesANewClinicOnceConfirmed)
+{
+    StartWindow();
+    const std::string path = WritePackage();
+    answers = {mrYes, mrYes};
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        wizard.NextBtn->click();
+    }));
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Praxis Nord")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[1].find("Berg")) << boxes[1];
+    EXPECT_EQ((std::vector<std::string>{"1|0", "2|4711"}),
+              Rows("select CLINICID, CLINICLOCID from CLINIC order by CLINICID;"));
+    EXPECT_EQ((std::vector<std::string>{"2|P-17|3"}),
+              fbtest::IsqlRows(DatabaseFile(), "select p.CLINICID, p.PATIENTLINK, count(i.IMAGEID) from PATIENT p join "
+                                               "IMAGE i on i.PATIENTID = p.PATIENTID group by 1, 2;"));
+}
+
+// A size field that claims more than the image data holds never makes the import read past the
+// data: exactly the bytes sent are stored.
+TEST_F(TransportImportTest, SizeFieldBeyondTheDataStoresOnlyTheData)
+{
+    StartWindow();
+    AddKnownSenderClinic();
+    const std::string path = WritePackage(100000);
+    answers = {mrYes};
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        wizard.NextBtn->click();
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        wizard.NextBtn->click();
+    }));
+    ASSERT_EQ(3, window->PhotoList()->Count());
+    for (int row = 0; row < 3; ++row) {
+        int32_t kind = 0;
+        const std::string stored = StoredBytes(*window->PhotoList()->GetItem(row), kind);
+        EXPECT_NE(sentImages.end(), std::find(sentImages.begin(), sentImages.end(), stored))
+            << row << ": " << stored.size() << " bytes stored";
+    }
+}
+
+// The wizard comes back in the size the user left it at (within the offscreen screen of 800 x 600).
+TEST_F(TransportImportTest, WizardKeepsItsPlacement)
+{
+    StartWindow();
+    const std::string path = WritePackage();
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) { wizard.resize(653, 595); }));
+    ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+        EXPECT_EQ(653, wizard.width());
+        EXPECT_EQ(595, wizard.height());
+    }));
+}
+
+// A package named on the command line of a second start runs the same wizard.
+TEST_F(TransportImportTest, PackageOnTheCommandLineRunsTheWizard)
+{
+    StartWindow();
+    const int32_t known = AddKnownSenderClinic();
+    const std::string path = WritePackage();
+    answers = {mrYes};
+    ASSERT_TRUE(ImportThroughFileCommand(
+        path,
+        [&](TImportObdWizardForm& wizard) {
+            wizard.NextBtn->click();
+            wizard.NextBtn->click();
+            ASSERT_EQ(3, wizard.Page()) << FirstBox();
+            wizard.NextBtn->click();
+        },
+        [&] { window->PostCommandLine({path}); }));
+    EXPECT_EQ(known, window->CurrentClinic().ClinicID);
+    EXPECT_EQ(3, window->PhotoList()->Count());
+}
+
+// A package built from the open patient's stored images carries each as the database holds it, or
+// re-encoded as JPEG for mailing when asked; an image that cannot be loaded stays out with a box.
+TEST_F(TransportImportTest, PhotosAddedFromTheDatabaseCarryTheStoredData)
+{
+    StartWindow();
+    const std::string patient = OpenNewPatient("L-5");
+    // A gray bitmap stored uncompressed through the program's store.
+    const std::vector<uint8_t> bmp = ReadFileBytes(MakeBitmap(temp.PathOf("gray.bmp")));
+    HGLOBAL dib = GlobalAlloc(GHND, bmp.size() - 14);
+    std::memcpy(GlobalLock(dib), bmp.data() + 14, bmp.size() - 14);
+    GlobalUnlock(dib);
+    std::unique_ptr<TPhotoData> record = TPhotoData::CreateFor(patient, "", 0, GlobalLangManager.get());
+    record->CreatedTime = Now();
+    ASSERT_TRUE(InsertNewPhoto(window->ImageHost(), record, dib, 0, PhotoFormatDib, TCompressionSetting{}, true, false,
+                               true, 0))
+        << FirstBox();
+    ASSERT_EQ(1, window->CurrentPatient().Photos.Count());
+    TPhotoData& stored = *window->CurrentPatient().Photos.GetPhotoData(0);
+    int32_t storedKind = 0;
+    const std::string storedBytes = StoredBytes(stored, storedKind);
+    ASSERT_EQ(PhotoFormatDib, storedKind);
+
+    const TTransportImageSource source = window->TransportImageSource();
+    TPatientPkg pkg;
+    ASSERT_TRUE(pkg.AddPhoto(stored, false, source)) << FirstBox();
+    ASSERT_TRUE(pkg.AddPhoto(stored, true, source)) << FirstBox();
+    const std::unique_ptr<TPhotoData> missing = TPhotoData::CreateFor(patient, "999999", 77, GlobalLangManager.get());
+    EXPECT_FALSE(pkg.AddPhoto(*missing, false, source));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].find("Unexpected error loading image: v77\r\n\r\n")) << boxes[0];
+    ASSERT_EQ(2u, pkg.Photos().size());
+
+    const auto bytesOf = [](const TPhoto& Photo) {
+        const auto* data = static_cast<const char*>(GlobalLock(Photo.ImageData()));
+        std::string copy(data, size_t(Photo.ImageDataSize()));
+        GlobalUnlock(Photo.ImageData());
+        return copy;
+    };
+    // As stored: the same bytes and kind.
+    EXPECT_EQ(PhotoFormatDib, pkg.Photos()[0]->ImageDataKind());
+    EXPECT_EQ(storedBytes, bytesOf(*pkg.Photos()[0]));
+    EXPECT_EQ(stored.ImageGuid, pkg.Photos()[0]->PhotoData().ImageGuid);
+    // Re-encoded for mailing (the e-mail compression mode is JPEG by default): djpeg reads the
+    // bitmap's size.
+    EXPECT_EQ(PhotoFormatJpeg, pkg.Photos()[1]->ImageDataKind());
+    const orbenta::testing::TPnm picture = Djpeg(bytesOf(*pkg.Photos()[1]));
+    EXPECT_EQ(40, picture.Width);
+    EXPECT_EQ(30, picture.Height);
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test

@@ -1,0 +1,124 @@
+// A transport package of 200 MB (ten 20 MB images of three patients) written to a file and read
+// back, beside a plain copy of the same bytes: the package file's bytes written from memory through
+// the same safe write, and read back into memory. The package's own cost is the field frame and
+// the copy of each image block; both sides move the same bytes through the same file calls.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exchange/mail/PhotoTransport.h"
+#include "foundation/testing/EnglishTexts.h"
+#include "platform/rtl/SafeFileWrite.h"
+#include "platform/rtl/Streams.h"
+
+namespace orbenta {
+namespace {
+
+constexpr size_t kImageBytes = 20u << 20;
+constexpr int kImages = 10;
+
+// A folder of this run under the temporary folder, removed at exit.
+const std::string& BenchFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ob-bench-transport-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        std::atexit([] { std::filesystem::remove_all(BenchFolder()); });
+        return pattern;
+    }();
+    return folder;
+}
+
+TPhotoTransport& Package()
+{
+    static TPhotoTransport transport = [] {
+        testing_support::ActivateEnglishGlobTexts();
+        return TPhotoTransport();
+    }();
+    static const bool filled = [] {
+        std::mt19937 random(3);
+        for (int p = 0; p < 3; ++p) {
+            auto pkg = std::make_unique<TPatientPkg>();
+            pkg->PatientData().PatientSrcID = "P" + std::to_string(p);
+            pkg->PatientData().LastName = "Patient " + std::to_string(p);
+            for (int i = p; i < kImages; i += 3) {
+                HGLOBAL block = GlobalAlloc(GHND, kImageBytes);
+                auto* bytes = static_cast<uint32_t*>(GlobalLock(block));
+                for (size_t w = 0; w < kImageBytes / 4; ++w) bytes[w] = random();
+                GlobalUnlock(block);
+                auto photo = std::make_unique<TPhoto>();
+                photo->PhotoData().ImageGuid = "{GUID-" + std::to_string(i) + "}";
+                photo->SetImageData(block, int32_t(kImageBytes), 1);
+                pkg->AppendPhoto(std::move(photo));
+            }
+            transport.PatientPackages().push_back(std::move(pkg));
+        }
+        return true;
+    }();
+    (void)filled;
+    return transport;
+}
+
+const std::string& PackageFile()
+{
+    static const std::string path = [] {
+        const std::string file = BenchFolder() + "/package.obd";
+        Package().SaveToFile(file, 1);
+        return file;
+    }();
+    return path;
+}
+
+void BM_WritePackage(benchmark::State& state)
+{
+    TPhotoTransport& transport = Package();
+    const std::string file = BenchFolder() + "/written.obd";
+    for (auto _ : state) transport.SaveToFile(file, 1);
+    state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_WritePackage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WritePlainCopy(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(PackageFile());
+    const std::string file = BenchFolder() + "/copy.bin";
+    for (auto _ : state) {
+        int error = 0;
+        TryWriteFileSafely(file, [&](int Fd) { return WriteAllBytes(Fd, bytes.data(), bytes.size()); }, error);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+BENCHMARK(BM_WritePlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadPackage(benchmark::State& state)
+{
+    const std::string& file = PackageFile();
+    for (auto _ : state) {
+        TPhotoTransport read;
+        if (!read.LoadFromFile(file)) state.SkipWithError("the package did not read back");
+        benchmark::DoNotOptimize(read.PatientPackages().data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_ReadPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadPlainCopy(benchmark::State& state)
+{
+    const std::string& file = PackageFile();
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes = ReadFileBytes(file);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_ReadPlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace orbenta
+
+BENCHMARK_MAIN();
