@@ -1,8 +1,6 @@
 #include "exchange/print/ImagePrinting.h"
 
-#include <QCursor>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -16,6 +14,7 @@
 #include "exchange/print/PrintCanvas.h"
 #include "exchange/print/PrinterChoice.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/Format.h"
@@ -277,15 +276,6 @@ void LogImagesPrinted(const TPrintPatientFacts& Facts, const std::vector<const T
         LogPrint(Facts.ClinicId, Facts.LogPatient, TLogImage{photo->ImageId, photo->VNumber});
 }
 
-// Restores the cursor when the job ends, also on an error.
-class TPrintHourGlass {
-public:
-    TPrintHourGlass() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TPrintHourGlass() { QGuiApplication::restoreOverrideCursor(); }
-    TPrintHourGlass(const TPrintHourGlass&) = delete;
-    TPrintHourGlass& operator=(const TPrintHourGlass&) = delete;
-};
-
 }  // namespace
 
 bool EndPrintDocument(QPainter& Painter) { return Painter.end(); }
@@ -330,7 +320,7 @@ void PrintImages(IImagePrintHost& Host, const std::string& ImageId, int32_t VNum
     if (Photo && Host.PrintSettings().UsePrintLogo) printer.setPageOrientation(QPageLayout::Portrait);
     LogGeneral(printer.pageLayout().orientation() == QPageLayout::Landscape ? "Landscape mode" : "Portrait mode",
                llInfo);
-    const TPrintHourGlass hourglass;
+    const IntfPtr<IInterface> hourglass = AutoHourGlass();
     SavePrinterSettings(printer, Photo);
     PrintImagesOn(printer, Host, ImageId, Photo);
 }

@@ -763,8 +763,9 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     window->show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
                                    std::chrono::seconds(60)));
-    Item("PrintMarkedPhotosItem")->trigger();
-    EXPECT_EQ("Printing: not part of this version yet.",
+    // Printing is this version's (PrintCommandsTest); the transport packages are not.
+    Item("FromDisketteItem")->trigger();
+    EXPECT_EQ("Transport packages: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
     // The database settings are this version's: the storage dialog opens (tested above).
     Item("MonitorTestItem")->trigger();

@@ -1,0 +1,183 @@
+#include "app/mainwindow/WindowPrinting.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/images/ImageStoreHost.h"
+#include "app/images/StoredImageOps.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "exchange/print/ImagePrinting.h"
+#include "exchange/print/PrinterChoice.h"
+#include "foundation/base/AppMessageDlg.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "foundation/util/RecordKeys.h"
+#include "imaging/ui/DibDrawing.h"
+#include "model/fields/ToothUtils.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "model/records/PhotoData.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/win/GlobalMemory.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta {
+
+namespace {
+
+std::string PrintDateText(TDateTime Value) { return FormatDateTime("ddddd", Value, ProgramFormatSettings()); }
+
+class TWindowPrintHost : public IImagePrintHost {
+public:
+    explicit TWindowPrintHost(TObWindow& Window) : window_(Window) {}
+
+    TPrintPatientFacts PatientFacts() override
+    {
+        const TPatientData& patient = window_.CurrentPatient();
+        TDentistData& clinic = window_.CurrentClinic();
+        TPrintPatientFacts facts;
+        facts.ClinicId = clinic.ClinicID;
+        facts.LogPatient = {patient.PatientID, patient.PatientSrcID};
+        facts.ClinicName = clinic.ClinicName;
+        facts.ClinicDescription = clinic.Description;
+        FormatPatientCaptionByRights(patient.GetPatientIDText(), patient.FirstName, patient.LastName,
+                                     facts.PatientCaption, 0);
+        facts.Ssn = patient.Ssn;
+        if (patient.BirthDate != 0) facts.BirthDate = PrintDateText(patient.BirthDate);
+        facts.Street = patient.Street;
+        facts.Zip = patient.Zip;
+        facts.City = patient.City;
+        facts.Notes = patient.Notes;
+        return facts;
+    }
+
+    TImagePrintSettings PrintSettings() override
+    {
+        const TProgramSettings& settings = MainSettings();
+        TImagePrintSettings print;
+        print.PrintPatientNotes = settings.PrintPatientNotes;
+        print.PrintPhotoNotes = settings.PrintPhotoNotes;
+        print.UsePrintLogo = settings.UsePrintLogo;
+        print.PrintLogoFile = settings.PrintLogoFile;
+        print.Today = PrintDateText(Date());
+        return print;
+    }
+
+    QImage LoadPrintBitmap(TPhotoData& Photo) override
+    {
+        TStoredImageBlock block;
+        int32_t storedKind = -1;
+        if (!LoadPhotoImage(window_.ImageHost(), window_.CurrentClinic().ClinicID, window_.CurrentPatient().PatientID,
+                            Photo, TargetDib, true, block, storedKind))
+            return {};
+        QImage bitmap = DibHandleToBitmap(block.Data);
+        GlobalFree(block.Data);
+        return bitmap;
+    }
+
+    std::string PrintedToothCodes(const TPhotoData& Photo) override
+    {
+        return fdi2externalLc(Photo.ToothCodes, MainSettings().DefToothNumberMode);
+    }
+
+    TPhotoData* FindPatientImage(const std::string& ImageId) override
+    {
+        const TO3PhotoListBox* list = window_.PhotoList();
+        for (int i = 0; list != nullptr && i < list->Count(); ++i)
+            if (list->GetItem(i)->ImageId == ImageId) return list->GetItem(i);
+        return nullptr;
+    }
+
+    std::vector<TPhotoData*> BatchImages() override
+    {
+        std::vector<TPhotoData*> batch;
+        const TO3PhotoListBox* list = window_.PhotoList();
+        for (int i = 0; list != nullptr && i < list->Count(); ++i)
+            if (list->GetItem(i)->GetFlag(PhotoFlagBatchPrint)) batch.push_back(list->GetItem(i));
+        return batch;
+    }
+
+    bool RunPrintDialog(QPrinter& Printer) override
+    {
+        QPrintDialog dialog(&Printer, &window_);
+        dialog.setObjectName("PrintDialog");
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    void ShowError(const std::string& Text) override
+    {
+        AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+
+private:
+    TObWindow& window_;
+};
+
+class TPrintingServices : public ILaterServices {
+public:
+    TPrintingServices(TObWindow& Window, std::unique_ptr<ILaterServices> Others)
+        : window_(Window), host_(Window), others_(std::move(Others))
+    {
+    }
+
+    std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override
+    {
+        return others_->PrinterProfileNames();
+    }
+    void PrintFromProfile(int32_t ProfileId) override { others_->PrintFromProfile(ProfileId); }
+    bool PrintSelectionFormOpen() const override { return others_->PrintSelectionFormOpen(); }
+    void TogglePrintSelectionForm() override { others_->TogglePrintSelectionForm(); }
+    void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override
+    {
+        if (!window_.IsPatientOpen()) return;
+        orbenta::PrintImages(host_, Photo != nullptr ? Photo->ImageId : std::string(),
+                             Photo != nullptr ? Photo->VNumber : 0, Printer == TPrinterKind::Photo);
+    }
+    void PrintEntireStatus(int32_t ViewMode) override { others_->PrintEntireStatus(ViewMode); }
+    void PrintStatusView(int32_t Kind, bool Separated, bool Tall) override
+    {
+        others_->PrintStatusView(Kind, Separated, Tall);
+    }
+    void PrinterSetup(TPrinterKind Printer) override
+    {
+        const bool photo = Printer == TPrinterKind::Photo;
+        QPrinter printer(QPrinter::HighResolution);
+        LoadPrinterSettings(printer, photo);
+        QPrintDialog dialog(&printer, &window_);
+        dialog.setObjectName("PrinterSetupDialog");
+        if (dialog.exec() == QDialog::Accepted) SavePrinterSettings(printer, photo);
+    }
+    void PrintPhotoPrinterTestPage() override { orbenta::PrintPhotoPrinterTestPage(); }
+
+    void ExportImage(const TPhotoData& Photo, bool Original) override { others_->ExportImage(Photo, Original); }
+    void ExportPatient() override { others_->ExportPatient(); }
+    void AddPhotoToSendList(const TPhotoData& Photo) override { others_->AddPhotoToSendList(Photo); }
+    void SendNotesToAdmin() override { others_->SendNotesToAdmin(); }
+    void ImportTransportFile() override { others_->ImportTransportFile(); }
+    void ReceiveTransportMail() override { others_->ReceiveTransportMail(); }
+    bool RunSettingsDialog(TSettingsDialog Dialog) override { return others_->RunSettingsDialog(Dialog); }
+    TDbSettingsAnswer RunDbSettingsDialog() override { return others_->RunDbSettingsDialog(); }
+    void ShowMonitorTest() override { others_->ShowMonitorTest(); }
+    bool WaitingRoomOpen() const override { return others_->WaitingRoomOpen(); }
+    void BringWaitingRoomForward() override { others_->BringWaitingRoomForward(); }
+    void RunWaitingRoom() override { others_->RunWaitingRoom(); }
+
+private:
+    TObWindow& window_;
+    TWindowPrintHost host_;
+    std::unique_ptr<ILaterServices> others_;
+};
+
+}  // namespace
+
+std::unique_ptr<ILaterServices> MakePrintingServices(TObWindow& Window, std::unique_ptr<ILaterServices> Others)
+{
+    return std::make_unique<TPrintingServices>(Window, std::move(Others));
+}
+
+}  // namespace orbenta

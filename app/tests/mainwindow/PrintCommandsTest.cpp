@@ -1,0 +1,189 @@
+// The print commands of the real main window, printing to a queue of a private CUPS scheduler:
+// what arrives there is judged by poppler's tools, the user log by isql-fb.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/ObWindow.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/print/tests/CupsTestServer.h"
+#include "exchange/print/tests/PdfJudge.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "model/records/PhotoData.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/ToolRunner.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta {
+namespace {
+
+using print_test::ColourBox;
+using print_test::PdfPageSizes;
+using print_test::PdfPageText;
+using print_test::RenderPdfPage;
+using print_test::TCupsTestServer;
+
+class PrintCommandsTest : public window_flow_test::WindowOnDatabaseTest {
+protected:
+    // One scheduler for the suite: the program's CUPS client reads CUPS_SERVER once.
+    static void SetUpTestSuite() { cups = new TCupsTestServer(); }
+    static void TearDownTestSuite()
+    {
+        delete cups;
+        cups = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(cups->Ready()) << cups->Error();
+        WindowOnDatabaseTest::SetUp();
+    }
+
+    // Imports a picture of one colour through the import command's file dialog.
+    TPhotoData* ImportColour(const std::string& Colour, const std::string& Size)
+    {
+        const std::string path = temp.PathOf(Colour + Size + ".png");
+        EXPECT_EQ(0, testing_support::RunToolCapture({"convert", "-size", Size, "xc:" + Colour, path}).ExitCode);
+        const int before = window->PhotoList()->Count();
+        std::set<TPhotoData*> listed;
+        for (int i = 0; i < before; ++i) listed.insert(window->PhotoList()->GetItem(i));
+        QTimer::singleShot(0, [path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Item("ImportItem")->trigger();
+        EXPECT_EQ(before + 1, window->PhotoList()->Count()) << (boxes.empty() ? "" : boxes.back());
+        for (int i = 0; i < window->PhotoList()->Count(); ++i)
+            if (listed.count(window->PhotoList()->GetItem(i)) == 0) return window->PhotoList()->GetItem(i);
+        return nullptr;
+    }
+
+    // Runs the command; the print dialog that opens is accepted (or cancelled) as it stands,
+    // after noting the printer it offers.
+    void PrintThrough(const char* Command, bool Accept)
+    {
+        dialogPrinter.clear();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            shown = true;
+            dialogPrinter = dialog->printer()->printerName().toStdString();
+            dialogPage = dialog->printer()->pageLayout().paintRect(QPageLayout::Point);
+            if (Accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        Item(Command)->trigger();
+        EXPECT_TRUE(shown);
+    }
+
+    std::vector<std::string> PrintLogRows()
+    {
+        return Rows("SELECT IMGVNUM, CAST(LOGPARAMETERS AS VARCHAR(40)) FROM V_SELECTLOGMESSAGES "
+                    "WHERE FUNCTIONID = 9 ORDER BY LOGID;");
+    }
+
+    static TCupsTestServer* cups;
+    std::string dialogPrinter;
+    QRectF dialogPage;  // the printable part of the page in points
+};
+
+TCupsTestServer* PrintCommandsTest::cups = nullptr;
+
+const QColor kRedPixel(255, 0, 0), kGreenPixel(0, 255, 0), kBluePixel(0, 0, 255);
+
+// The marked images go to the machine's printer in list order, two half-width images a row,
+// under the clinic and patient header; each printed image gets one user-log entry, and the
+// image that is not marked is neither printed nor logged.
+TEST_F(PrintCommandsTest, TheMarkedImagesPrintOnTheCupsQueueAndEachIsLogged)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    TPhotoData* red = ImportColour("red", "600x300");
+    TPhotoData* green = ImportColour("lime", "600x300");
+    TPhotoData* blue = ImportColour("blue", "600x300");
+    // What the image properties' print marks set.
+    red->Flags |= PhotoFlagBatchPrint;
+    blue->Flags |= PhotoFlagBatchPrint;
+    (void)green;
+    // Printed in the list's order.
+    std::vector<int32_t> marked;
+    for (int i = 0; i < window->PhotoList()->Count(); ++i)
+        if (window->PhotoList()->GetItem(i)->GetFlag(PhotoFlagBatchPrint))
+            marked.push_back(window->PhotoList()->GetItem(i)->VNumber);
+    ASSERT_EQ(2u, marked.size());
+    const QColor firstColour = marked[0] == blue->VNumber ? kBluePixel : kRedPixel;
+    const QColor secondColour = marked[0] == blue->VNumber ? kRedPixel : kBluePixel;
+
+    PrintThrough("PrintMarkedPhotosItem", true);
+    EXPECT_EQ(TCupsTestServer::QueueName, dialogPrinter) << "the machine's default printer is offered";
+    const TCupsTestServer::TJob job = cups->NextJob();
+    ASSERT_FALSE(job.Output.empty()) << cups->ErrorLog();
+    const std::string& pdf = job.Output;
+
+    const auto sizes = PdfPageSizes(pdf);
+    ASSERT_EQ(1u, sizes.size());
+    EXPECT_NEAR(dialogPage.width() + 2 * dialogPage.left(), sizes[0].WidthPt, 1);
+    // The texts are read from the document the program sent: the queue's PostScript stage keeps
+    // the glyphs but not what characters they are.
+    ASSERT_EQ(1u, PdfPageSizes(job.Sent).size());
+    const std::string text = PdfPageText(job.Sent, 1);
+    for (const char* expected : {"Image information", "Clinic name:", "Patient:", "Anna", "Berg", "Page 1", "Orbenta"})
+        EXPECT_NE(std::string::npos, text.find(expected)) << expected << " in\n" << text;
+    for (const int32_t number : marked)
+        EXPECT_NE(std::string::npos, text.find("v" + std::to_string(number))) << text;
+
+    const QImage page = RenderPdfPage(pdf, 1, 72);
+    ASSERT_FALSE(page.isNull());
+    const QRect first = ColourBox(page, firstColour), second = ColourBox(page, secondColour);
+    EXPECT_TRUE(ColourBox(page, kGreenPixel).isEmpty()) << "the image without the mark";
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    // Side by side in the first row: the left one at 7 % of the printable width, the right one
+    // beside it after half the rest (rendered at 72 dpi, a pixel is a point).
+    const double pageW = dialogPage.width(), left = dialogPage.left() + pageW * 0.07;
+    EXPECT_NEAR(left, first.left(), 2);
+    EXPECT_NEAR(first.top(), second.top(), 2);
+    EXPECT_NEAR(left + (pageW - pageW * 0.07) / 2 + pageW * 0.02, second.left(), 2);
+    EXPECT_NEAR(first.width(), second.width(), 2);
+    EXPECT_NEAR(first.width() / 2.0, first.height(), 2);
+
+    // The printer chosen is kept for this computer.
+    EXPECT_EQ(TCupsTestServer::QueueName,
+              ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadString("Settings", "PrinterDevice", ""));
+
+    EXPECT_EQ((std::vector<std::string>{std::to_string(marked[0]) + "|TP=print", std::to_string(marked[1]) + "|TP=print"}),
+              PrintLogRows());
+}
+
+// Cancelling the print dialog sends no job and logs nothing.
+TEST_F(PrintCommandsTest, ACancelledPrintDialogPrintsNothing)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    ImportColour("red", "600x300")->Flags |= PhotoFlagBatchPrint;
+    const std::string before = cups->CompletedJobs();
+    PrintThrough("PrintMarkedPhotosItem", false);
+    EXPECT_EQ(before, cups->CompletedJobs());
+    EXPECT_TRUE(PrintLogRows().empty());
+}
+
+}  // namespace
+}  // namespace orbenta
