@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <string>
@@ -54,6 +55,8 @@ public:
     // The stored image with its display settings applied; a null image when it does not load
     // (the loader has told the user).
     virtual QImage LoadPrintBitmap(TPhotoData& Photo) = 0;
+    // The size the image takes in a cell of Cell pixels, keeping its calibrated proportions.
+    virtual QSize FitImageToCell(const TPhotoData& Photo, QSize Image, QSize Cell) = 0;
     // The image's tooth codes in the configured numbering.
     virtual std::string PrintedToothCodes(const TPhotoData& Photo) = 0;
     // The current patient's image with this id, or none.

@@ -59,18 +59,36 @@ inline QImage RenderPdfPage(const std::string& Pdf, int Page, int Dpi)
     return QImage(QString::fromStdString(prefix + ".ppm"));
 }
 
-// The bounding box of the pixels within 40 of Colour in every channel; empty when none.
-inline QRect ColourBox(const QImage& Page, QColor Colour)
+// The bounding box of the pixels within Tolerance of Colour in every channel; empty when none.
+inline QRect ColourBox(const QImage& Page, QColor Colour, int Tolerance = 40)
 {
     QRect box;
     for (int y = 0; y < Page.height(); ++y)
         for (int x = 0; x < Page.width(); ++x) {
             const QColor c = Page.pixelColor(x, y);
-            if (std::abs(c.red() - Colour.red()) < 40 && std::abs(c.green() - Colour.green()) < 40 &&
-                std::abs(c.blue() - Colour.blue()) < 40)
+            if (std::abs(c.red() - Colour.red()) < Tolerance && std::abs(c.green() - Colour.green()) < Tolerance &&
+                std::abs(c.blue() - Colour.blue()) < Tolerance)
                 box |= QRect(x, y, 1, 1);
         }
     return box;
+}
+
+// The bounding box of the areas of Colour at least five pixels across: the edges that smoothed
+// text leaves in the colour are left out.
+inline QRect SolidColourBox(const QImage& Page, QColor Colour, int Tolerance)
+{
+    auto near = [&](int X, int Y) {
+        if (X < 0 || Y < 0 || X >= Page.width() || Y >= Page.height()) return false;
+        const QColor c = Page.pixelColor(X, Y);
+        return std::abs(c.red() - Colour.red()) < Tolerance && std::abs(c.green() - Colour.green()) < Tolerance &&
+               std::abs(c.blue() - Colour.blue()) < Tolerance;
+    };
+    QRect box;
+    for (int y = 0; y < Page.height(); ++y)
+        for (int x = 0; x < Page.width(); ++x)
+            if (near(x, y) && near(x - 2, y) && near(x + 2, y) && near(x, y - 2) && near(x, y + 2))
+                box |= QRect(x, y, 1, 1);
+    return box.isEmpty() ? box : box.adjusted(-2, -2, 2, 2);
 }
 
 }  // namespace orbenta::print_test
