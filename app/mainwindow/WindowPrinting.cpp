@@ -3,16 +3,20 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/images/ImageStoreHost.h"
 #include "app/images/StoredImageOps.h"
+#include "app/core/StartupGlobals.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "exchange/print/ImagePrinting.h"
 #include "exchange/print/PrinterChoice.h"
+#include "exchange/print/StatusPrinting.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
@@ -23,8 +27,11 @@
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/GlobalMemory.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/status/O3StatView.h"
+#include "viewer/status/StatusView.h"
 
 namespace orbenta {
 
@@ -80,6 +87,14 @@ public:
         return bitmap;
     }
 
+    QSize FitImageToCell(const TPhotoData& Photo, QSize Image, QSize Cell) override
+    {
+        int32_t width = 0, height = 0;
+        FitRectToCalibratedArea({Photo.Display.XMuPerD, Photo.Display.YMuPerD}, {0, 0, Cell.width(), Cell.height()},
+                                Image.width(), Image.height(), MonitorCalibrationOf(MainSettings()), width, height);
+        return {width, height};
+    }
+
     std::string PrintedToothCodes(const TPhotoData& Photo) override
     {
         return fdi2externalLc(Photo.ToothCodes, MainSettings().DefToothNumberMode);
@@ -118,6 +133,38 @@ private:
     TObWindow& window_;
 };
 
+// The panel's boxes where they are on it, with the image each shows.
+TStatusPrintPanel StatusPrintPanelOf(const TO3StatViewPanel& Panel)
+{
+    TStatusPrintPanel printed;
+    printed.Width = Panel.width();
+    printed.Height = Panel.height();
+    for (const TO3StatViewBox* box : Panel.Boxes()) {
+        const QRect place = box->geometry();
+        TPhotoData* shown = box->CurrentIndex() >= 0 && box->Count() > 0 ? box->CurrentPhoto() : nullptr;
+        printed.Boxes.push_back({place.left(), place.top(), place.width(), place.height(), box->PocketIndex(), shown});
+    }
+    return printed;
+}
+
+// The patient's images whose tooth codes hold a bitewing code, one list per code, newest first.
+TBitewingLists BitewingListsOf(const TO3PhotoListBox* List, bool Separated)
+{
+    TBitewingLists lists;
+    const std::vector<std::string> codes =
+        Separated ? std::vector<std::string>{"bwl1", "bwr1", "bwl2", "bwr2"} : std::vector<std::string>{"bwl", "bwr"};
+    for (int i = 0; List != nullptr && i < List->Count(); ++i) {
+        TPhotoData* photo = List->GetItem(i);
+        const std::string teeth = LowerCase(photo->ToothCodes);
+        for (const std::string& code : codes)
+            if (teeth.find(code) != std::string::npos) lists[code].push_back(photo);
+    }
+    for (auto& [code, photos] : lists)
+        std::stable_sort(photos.begin(), photos.end(),
+                         [](const TPhotoData* A, const TPhotoData* B) { return A->CreatedTime > B->CreatedTime; });
+    return lists;
+}
+
 class TPrintingServices : public ILaterServices {
 public:
     TPrintingServices(TObWindow& Window, std::unique_ptr<ILaterServices> Others)
@@ -138,10 +185,19 @@ public:
         orbenta::PrintImages(host_, Photo != nullptr ? Photo->ImageId : std::string(),
                              Photo != nullptr ? Photo->VNumber : 0, Printer == TPrinterKind::Photo);
     }
-    void PrintEntireStatus(int32_t ViewMode) override { others_->PrintEntireStatus(ViewMode); }
+    void PrintEntireStatus(int32_t ViewMode) override
+    {
+        if (!window_.IsPatientOpen() || window_.StatusPages() == nullptr) return;
+        const TStatPanelId panel = ViewMode == 1 ? TStatPanelId::XrMain : TStatPanelId::IoMain;
+        orbenta::PrintEntireStatus(host_, StatusPrintPanelOf(window_.StatusPages()->StatusView().Panel(panel)));
+    }
     void PrintStatusView(int32_t Kind, bool Separated, bool Tall) override
     {
-        others_->PrintStatusView(Kind, Separated, Tall);
+        if (!window_.IsPatientOpen() || window_.StatusPages() == nullptr || Kind < 0 || Kind > 2) return;
+        const TStatusPrintPanel panel =
+            StatusPrintPanelOf(window_.StatusPages()->StatusView().Panel(TStatPanelId::XrMain));
+        orbenta::PrintStatusView(host_, panel, BitewingListsOf(window_.PhotoList(), Separated),
+                                 static_cast<TStatusSheet>(Kind), Separated, Tall);
     }
     void PrinterSetup(TPrinterKind Printer) override
     {

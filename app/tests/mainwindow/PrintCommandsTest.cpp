@@ -10,18 +10,24 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/images/NewImageStore.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/print/tests/CupsTestServer.h"
 #include "exchange/print/tests/PdfJudge.h"
 #include "foundation/settings/O3DbGlb.h"
+#include "imaging/dib/DibHelpers.h"
+#include "model/fields/PocketIndex.h"
+#include "platform/rtl/DateTime.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/IniFiles.h"
@@ -183,6 +189,52 @@ TEST_F(PrintCommandsTest, ACancelledPrintDialogPrintsNothing)
     PrintThrough("PrintMarkedPhotosItem", false);
     EXPECT_EQ(before, cups->CompletedJobs());
     EXPECT_TRUE(PrintLogRows().empty());
+}
+
+// The status view's sheets: landscape, the header and footer, the boxes of the X-ray status
+// page as grey cells with the image of a front tooth in its cell.
+TEST_F(PrintCommandsTest, TheStatusViewPrintsOnALandscapeSheet)
+{
+    StartWindow();
+    const std::string patient = OpenNewPatient("K12");
+    size_t size = 0;
+    HGLOBAL dib = DibCreateGrayHandle(128, 96, 8, size);
+    ASSERT_TRUE(InsertPhotoFromDib(window->ImageHost(), dib, 2, 448, EncodeDate(2025, 3, 4) + 0.5,
+                                   PocketIndexToPosition(448), ""));
+    window->ClosePatient(false);
+    ASSERT_TRUE(window->OpenPatient(patient, false, true, true, true, true, true));
+    window->findChild<QAction*>("SvXraysItem")->trigger();
+    ASSERT_EQ(1, window->MainNotebook()->currentIndex());
+
+    struct TCase {
+        const char* Command;
+        const char* Title;  // after "Image information"
+    } cases[] = {{"PrintEntireStatusItem", ""}, {"PrintFrontTeethStatusItem", "(front)"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Command);
+        PrintThrough(c.Command, true);
+        const TCupsTestServer::TJob job = cups->NextJob();
+        ASSERT_FALSE(job.Output.empty()) << cups->ErrorLog();
+        // The program's document is a landscape page; the queue turns it onto the paper.
+        const auto sent = PdfPageSizes(job.Sent);
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_GT(sent[0].WidthPt, sent[0].HeightPt) << "landscape";
+        const auto sizes = PdfPageSizes(job.Output);
+        ASSERT_EQ(1u, sizes.size());
+        EXPECT_NEAR(std::max(sent[0].WidthPt, sent[0].HeightPt), std::max(sizes[0].WidthPt, sizes[0].HeightPt), 1);
+        const std::string text = PdfPageText(job.Sent, 1);
+        for (const std::string& expected : {std::string("Image information"), std::string(c.Title),
+                                           std::string("Anna"), std::string("Page 1"), std::string("v1")})
+            EXPECT_NE(std::string::npos, text.find(expected)) << expected << " in\n" << text;
+        // The cells' grey, and the image in one of them.
+        const QImage page = RenderPdfPage(job.Output, 1, 72);
+        const QRect grey = print_test::SolidColourBox(page, QColor(240, 240, 240), 6);
+        EXPECT_FALSE(grey.isEmpty());
+        // Across the long side of the sheet, whichever way the queue turned it.
+        const bool turned = page.height() > page.width();
+        EXPECT_GT(turned ? grey.height() : grey.width(), std::max(page.width(), page.height()) / 2)
+            << "cells across the sheet";
+    }
 }
 
 }  // namespace
