@@ -39,6 +39,10 @@ public:
     virtual void PrintFromProfile(int32_t ProfileId) = 0;
     virtual bool PrintSelectionFormOpen() const = 0;
     virtual void TogglePrintSelectionForm() = 0;
+    // Lists the image in the print selection window, showing the window when needed.
+    virtual void AddPhotoToPrintList(TPhotoData& Photo) = 0;
+    // Frees the preparation windows, whose lists refer to the open patient's images.
+    virtual void RefreshPreparationForms() = 0;
     // Photo none: every image with the batch-print mark.
     virtual void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) = 0;
     // The whole X-ray (ViewMode 1) or colour (2) status.

@@ -1,5 +1,7 @@
 #include "app/mainwindow/WindowPrinting.h"
 
+#include <QAction>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -11,10 +13,14 @@
 #include "app/images/ImageStoreHost.h"
 #include "app/images/StoredImageOps.h"
 #include "app/core/StartupGlobals.h"
+#include "app/help/HtmlHelpViewer.h"
+#include "app/mainwindow/HelpCommands.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "exchange/print/ImagePrinting.h"
+#include "exchange/print/PrintPrepSelectionForm.h"
 #include "exchange/print/PrinterChoice.h"
 #include "exchange/print/StatusPrinting.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -41,7 +47,10 @@ std::string PrintDateText(TDateTime Value) { return FormatDateTime("ddddd", Valu
 
 class TWindowPrintHost : public IImagePrintHost {
 public:
-    explicit TWindowPrintHost(TObWindow& Window) : window_(Window) {}
+    TWindowPrintHost(TObWindow& Window, const QPointer<TPrintPrepSelectionForm>& Selection)
+        : window_(Window), selection_(Selection)
+    {
+    }
 
     TPrintPatientFacts PatientFacts() override
     {
@@ -110,6 +119,7 @@ public:
 
     std::vector<TPhotoData*> BatchImages() override
     {
+        if (selection_) return selection_->Photos();
         std::vector<TPhotoData*> batch;
         const TO3PhotoListBox* list = window_.PhotoList();
         for (int i = 0; list != nullptr && i < list->Count(); ++i)
@@ -131,6 +141,7 @@ public:
 
 private:
     TObWindow& window_;
+    const QPointer<TPrintPrepSelectionForm>& selection_;
 };
 
 // The panel's boxes where they are on it, with the image each shows.
@@ -168,8 +179,20 @@ TBitewingLists BitewingListsOf(const TO3PhotoListBox* List, bool Separated)
 class TPrintingServices : public ILaterServices {
 public:
     TPrintingServices(TObWindow& Window, std::unique_ptr<ILaterServices> Others)
-        : window_(Window), host_(Window), others_(std::move(Others))
+        : window_(Window), host_(Window, selection_), others_(std::move(Others))
     {
+    }
+    ~TPrintingServices() override { delete selection_.data(); }
+
+    void RefreshPreparationForms() override
+    {
+        if (selection_) selection_->close();
+        others_->RefreshPreparationForms();
+    }
+    void AddPhotoToPrintList(TPhotoData& Photo) override
+    {
+        if (!selection_) ShowSelectionForm();
+        selection_->AddPhotoToPrintList(Photo);
     }
 
     std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override
@@ -177,8 +200,14 @@ public:
         return others_->PrinterProfileNames();
     }
     void PrintFromProfile(int32_t ProfileId) override { others_->PrintFromProfile(ProfileId); }
-    bool PrintSelectionFormOpen() const override { return others_->PrintSelectionFormOpen(); }
-    void TogglePrintSelectionForm() override { others_->TogglePrintSelectionForm(); }
+    bool PrintSelectionFormOpen() const override { return !selection_.isNull(); }
+    void TogglePrintSelectionForm() override
+    {
+        if (selection_)
+            selection_->close();
+        else
+            ShowSelectionForm();
+    }
     void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override
     {
         if (!window_.IsPatientOpen()) return;
@@ -224,7 +253,34 @@ public:
     void RunWaitingRoom() override { others_->RunWaitingRoom(); }
 
 private:
+    void ShowSelectionForm()
+    {
+        TPrintPrepSelectionForm::THooks hooks;
+        hooks.Print = [this] { PrintImages(nullptr, TPrinterKind::Normal); };
+        hooks.Help = [] { ProgramHelp().ShowContextPopup(HelpContextPrintSelection); };
+        hooks.PhotoOfDrag = [this](const QMimeData& Data) {
+            return window_.DragDrop() != nullptr ? window_.DragDrop()->GetPhotoOfDrag(Data) : nullptr;
+        };
+        hooks.Closed = [this] {
+            selection_ = nullptr;
+            CheckPrintWindowItems(false);
+        };
+        selection_ = new TPrintPrepSelectionForm(&window_, MainSettings().XrayThumbWidth, std::move(hooks));
+        selection_->show();
+        CheckPrintWindowItems(true);
+    }
+    // Both menus' items that open the window show whether it exists.
+    void CheckPrintWindowItems(bool Checked)
+    {
+        for (const char* name : {"PrintOpenThePrintWindowItem", "MainPrintOpenThePrintWindowItem"})
+            for (QAction* item : window_.findChildren<QAction*>(name)) {
+                item->setCheckable(true);
+                item->setChecked(Checked);
+            }
+    }
+
     TObWindow& window_;
+    QPointer<TPrintPrepSelectionForm> selection_;
     TWindowPrintHost host_;
     std::unique_ptr<ILaterServices> others_;
 };

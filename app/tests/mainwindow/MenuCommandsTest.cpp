@@ -87,6 +87,8 @@ public:
     void PrintFromProfile(int32_t Id) override { log_.Calls.push_back("profile " + std::to_string(Id)); }
     bool PrintSelectionFormOpen() const override { return false; }
     void TogglePrintSelectionForm() override {}
+    void AddPhotoToPrintList(TPhotoData&) override {}
+    void RefreshPreparationForms() override {}
     void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override
     {
         log_.Calls.push_back(std::string(Printer == TPrinterKind::Photo ? "photo printer: " : "printer: ") +

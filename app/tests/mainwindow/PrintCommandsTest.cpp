@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QToolButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStackedWidget>
@@ -22,6 +25,7 @@
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/print/PrintPrepSelectionForm.h"
 #include "exchange/print/tests/CupsTestServer.h"
 #include "exchange/print/tests/PdfJudge.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -189,6 +193,65 @@ TEST_F(PrintCommandsTest, ACancelledPrintDialogPrintsNothing)
     PrintThrough("PrintMarkedPhotosItem", false);
     EXPECT_EQ(before, cups->CompletedJobs());
     EXPECT_TRUE(PrintLogRows().empty());
+}
+
+// The print window collects images dragged onto its list (each once) and prints them, marked
+// or not, then closes; the menu item shows whether it is open.
+TEST_F(PrintCommandsTest, ThePrintWindowPrintsTheImagesDroppedOnIt)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    TPhotoData* red = ImportColour("red", "600x300");
+    ImportColour("lime", "600x300");
+    Item("PrintOpenThePrintWindowItem")->trigger();
+    QPointer<TPrintPrepSelectionForm> form = window->findChild<TPrintPrepSelectionForm*>("PrintPrepSelectionForm");
+    ASSERT_NE(nullptr, form.data());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(Item("PrintOpenThePrintWindowItem")->isChecked());
+    EXPECT_EQ("Print", form->windowTitle().toStdString());
+
+    QWidget* target = form->PhotoListbox()->viewport();
+    for (int i = 0; i < 2; ++i) {
+        TPhotoDragData data(*red, *window->PhotoList());
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+    }
+    ASSERT_EQ(1, form->PhotoListbox()->Count()) << "the same image once";
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        shown = true;
+        dialog->accept();
+    });
+    form->DoPrintBtn()->click();
+    ASSERT_TRUE(shown);
+    const TCupsTestServer::TJob job = cups->NextJob();
+    ASSERT_FALSE(job.Output.empty()) << cups->ErrorLog();
+    const QImage page = RenderPdfPage(job.Output, 1, 72);
+    EXPECT_FALSE(ColourBox(page, kRedPixel).isEmpty());
+    EXPECT_TRUE(ColourBox(page, kGreenPixel).isEmpty());
+    // Closed and freed once the events are through.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_FALSE(Item("PrintOpenThePrintWindowItem")->isChecked());
+    const int32_t number = red->VNumber;
+
+    // Its list refers to the patient's images: closing the patient frees it.
+    Item("PrintOpenThePrintWindowItem")->trigger();
+    form = window->findChild<TPrintPrepSelectionForm*>("PrintPrepSelectionForm");
+    ASSERT_NE(nullptr, form.data());
+    form->AddPhotoToPrintList(*red);
+    window->ClosePatient(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_FALSE(Item("PrintOpenThePrintWindowItem")->isChecked());
+
+    EXPECT_EQ((std::vector<std::string>{std::to_string(number) + "|TP=print"}), PrintLogRows());
 }
 
 // The status view's sheets: landscape, the header and footer, the boxes of the X-ray status
