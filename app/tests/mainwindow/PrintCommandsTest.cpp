@@ -254,6 +254,62 @@ TEST_F(PrintCommandsTest, ThePrintWindowPrintsTheImagesDroppedOnIt)
     EXPECT_EQ((std::vector<std::string>{std::to_string(number) + "|TP=print"}), PrintLogRows());
 }
 
+// The photo printer, chosen in its own set-up dialog and kept apart from the normal printer,
+// prints the current image alone on the sheet, turned and fitted to the width; its test page is
+// the grey ramp. The current image on the normal printer prints full width under the header.
+TEST_F(PrintCommandsTest, TheCurrentImagePrintsOnThePhotoPrinterAloneAndOnTheNormalPrinterWide)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    TPhotoData* red = ImportColour("red", "300x600");
+    int index = -1;
+    ASSERT_TRUE(window->PhotoList()->Find(red, index));
+    ASSERT_TRUE(window->OpenPhoto(index, true, false, false));
+    ASSERT_EQ(red, window->ActiveImagePhoto());
+
+    PrintThrough("PhotoPrinterSetupItem", true);
+    const auto computer = [&] { return ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER); };
+    EXPECT_EQ(TCupsTestServer::QueueName, computer()->ReadString("Settings", "PhotoPrinterDevice", ""));
+    EXPECT_EQ("", computer()->ReadString("Settings", "PrinterDevice", "")) << "the normal printer is apart";
+
+    PrintThrough("PrintCurrentOnPhotoPrinterItem", true);
+    TCupsTestServer::TJob job = cups->NextJob();
+    ASSERT_FALSE(job.Output.empty()) << cups->ErrorLog();
+    ASSERT_EQ(1u, PdfPageSizes(job.Output).size());
+    QImage page = RenderPdfPage(job.Output, 1, 72);
+    QRect box = ColourBox(page, kRedPixel);
+    // Turned to lie wide, as wide as the printable page and centred on it (a pixel is a point).
+    EXPECT_NEAR(dialogPage.left(), box.left(), 2);
+    EXPECT_NEAR(dialogPage.width(), box.width(), 2);
+    EXPECT_NEAR(box.width() / 2.0, box.height(), 2);
+    EXPECT_NEAR(dialogPage.center().y(), box.center().y(), 2);
+    std::string text = PdfPageText(job.Sent, 1);
+    EXPECT_EQ(std::string::npos, text.find("Page 1")) << "no header or footer: " << text;
+
+    Item("PhotoPrinterTestPageItem")->trigger();
+    job = cups->NextJob();
+    ASSERT_FALSE(job.Output.empty()) << cups->ErrorLog();
+    page = RenderPdfPage(job.Output, 1, 72);
+    // Band n of 260 down the page is grey n; the bands' column starts right of the numbers.
+    const QRect ramp = print_test::SolidColourBox(page, QColor(128, 128, 128), 3);
+    ASSERT_FALSE(ramp.isEmpty());
+    EXPECT_NEAR(dialogPage.top() + dialogPage.height() * 128.5 / 260, ramp.center().y(), 3);
+
+    PrintThrough("PrintCurrentImageItem", true);
+    job = cups->NextJob();
+    ASSERT_FALSE(job.Output.empty()) << cups->ErrorLog();
+    page = RenderPdfPage(job.Output, 1, 72);
+    box = ColourBox(page, kRedPixel);
+    const double left = dialogPage.left() + dialogPage.width() * 0.07;
+    // A portrait image printed wide shrinks to the space down to the footer.
+    EXPECT_NEAR(left, box.left(), 2);
+    EXPECT_NEAR(box.height() / 2.0, box.width(), 2);
+    text = PdfPageText(job.Sent, 1);
+    EXPECT_NE(std::string::npos, text.find("Image information")) << text;
+    EXPECT_NE(std::string::npos, text.find("Page 1")) << text;
+    EXPECT_EQ(TCupsTestServer::QueueName, computer()->ReadString("Settings", "PrinterDevice", ""));
+}
+
 // The status view's sheets: landscape, the header and footer, the boxes of the X-ray status
 // page as grey cells with the image of a front tooth in its cell.
 TEST_F(PrintCommandsTest, TheStatusViewPrintsOnALandscapeSheet)
