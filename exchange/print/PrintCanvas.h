@@ -37,10 +37,12 @@ public:
     void TextOut(int32_t X, int32_t Y, const std::string& Text);
     // The text ends at Right.
     void TextOutRight(int32_t Right, int32_t Y, const std::string& Text);
-    // Word-wrapped into the rectangle; returns the height the text takes at Width.
+    // Word-wrapped into the rectangle.
     void TextInRect(int32_t X, int32_t Y, int32_t Width, int32_t Height, const std::string& Text);
+    // The height the text takes word-wrapped at Width; 0 for no text.
     int32_t WrappedHeight(int32_t Width, const std::string& Text) const;
-    // The text turned 270 degrees: it runs down the sheet from (X, Y), its top towards X grows.
+    // The text turned a quarter turn clockwise: it runs down the sheet from (X, Y) with the tops
+    // of its letters at X, facing the right edge, so that further lines lie to the left.
     void TurnedTextOut(int32_t X, int32_t Y, const std::string& Text);
 
     // Stretched into the rectangle, aspect not kept.

@@ -183,14 +183,23 @@ TEST_F(PrintCommandsTest, TheMarkedImagesPrintOnTheCupsQueueAndEachIsLogged)
               PrintLogRows());
 }
 
-// Cancelling the print dialog sends no job and logs nothing.
+// A stored printer that is gone gives way to the machine's default printer. Cancelling the
+// print dialog sends no job, logs nothing and keeps the stored choice.
 TEST_F(PrintCommandsTest, ACancelledPrintDialogPrintsNothing)
 {
     StartWindow();
     OpenNewPatient("K12");
     ImportColour("red", "600x300")->Flags |= PhotoFlagBatchPrint;
+    {
+        const auto computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        computer->WriteString("Settings", "PrinterDevice", "PrinterThatWasRemoved");
+        computer->UpdateFile();
+    }
     const std::string before = cups->CompletedJobs();
     PrintThrough("PrintMarkedPhotosItem", false);
+    EXPECT_EQ(TCupsTestServer::QueueName, dialogPrinter);
+    EXPECT_EQ("PrinterThatWasRemoved",
+              ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadString("Settings", "PrinterDevice", ""));
     EXPECT_EQ(before, cups->CompletedJobs());
     EXPECT_TRUE(PrintLogRows().empty());
 }
