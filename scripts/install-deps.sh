@@ -28,9 +28,13 @@ packages=(
   # driver serves the camera tests), udev for their hot-plug, GIO for the desktop's other virtual
   # folders (phones over MTP) that the image import reads.
   libsane-dev libsane1 libgphoto2-dev libgphoto2-6 libudev-dev libglib2.0-dev
+  # Printing goes to the machine's CUPS printers; the faces the prints name resolve through
+  # fontconfig to metric-compatible ones.
+  libcups2 fonts-liberation
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
-# tests start on loopback (Firebird server, LDAP, an HTTP proxy), a virtual display and a
+# tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf
+# queue), poppler's tools that judge the printed PDFs, a virtual display and a
 # session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
 # SANE's own front end (scanimage) that judges our scans of its test scanner, and clang for the
 # fuzz targets.
@@ -46,6 +50,7 @@ $run_only || packages+=(
   openssl tinyproxy slapd python3-cryptography strace socat
   binutils rhash
   libxcb-xtest0-dev xvfb x11-utils
+  cups cups-client printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

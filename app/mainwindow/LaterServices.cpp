@@ -17,6 +17,8 @@ public:
     void PrintFromProfile(int32_t) override { NotYet("Printing"); }
     bool PrintSelectionFormOpen() const override { return false; }
     void TogglePrintSelectionForm() override { NotYet("Printing"); }
+    void AddPhotoToPrintList(TPhotoData&) override { NotYet("Printing"); }
+    void RefreshPreparationForms() override {}
     void PrintImages(const TPhotoData*, TPrinterKind) override { NotYet("Printing"); }
     void PrintEntireStatus(int32_t) override { NotYet("Printing"); }
     void PrintStatusView(int32_t, bool, bool) override { NotYet("Printing"); }

@@ -1,8 +1,10 @@
-// The services the main window's menu and button commands hand their work to that this version
-// does not carry yet: printing, image and patient export, the settings dialogs of the Tools menu,
-// the waiting room, the notes to the administration and transport packages. The window decides
-// when a command may run and what follows it; the service does the work. The program's own set tells the user in the status bar that the command
-// is not part of this version yet.
+// The services the main window's menu and button commands hand their work to. The window decides
+// when a command may run and what follows it; the service does the work. The program's own set
+// (MakeNotYetServices) stands for what this version does not carry yet: printing from profiles,
+// image and patient export, the settings dialogs of the Tools menu, the waiting room, the notes
+// to the administration and transport packages; each says in the status bar that it is not part
+// of this version yet. The image and status-view printing of this version stands in front of it
+// (WindowPrinting.h).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,10 @@ public:
     virtual void PrintFromProfile(int32_t ProfileId) = 0;
     virtual bool PrintSelectionFormOpen() const = 0;
     virtual void TogglePrintSelectionForm() = 0;
+    // Lists the image in the print selection window, showing the window when needed.
+    virtual void AddPhotoToPrintList(TPhotoData& Photo) = 0;
+    // Frees the preparation windows, whose lists refer to the open patient's images.
+    virtual void RefreshPreparationForms() = 0;
     // Photo none: every image with the batch-print mark.
     virtual void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) = 0;
     // The whole X-ray (ViewMode 1) or colour (2) status.

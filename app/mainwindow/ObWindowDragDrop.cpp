@@ -44,7 +44,8 @@ const char* const DropButtons[] = {"PrintBtn", "EmailBtn", "PaintBtn", "DeleteBt
 class TAbsentImagePrepLists : public IImagePrepLists {
 public:
     explicit TAbsentImagePrepLists(TObWindow& Window) : window_(Window) {}
-    void AddPhotoToPrintList(TPhotoData&) override { NotYet(); }
+    // The print list is the print services'.
+    void AddPhotoToPrintList(TPhotoData& Photo) override { window_.LaterServices().AddPhotoToPrintList(Photo); }
     void AddPhotoToPaintList(TPhotoData&) override { NotYet(); }
     void AddPhotoToSendList(TPhotoData&) override { NotYet(); }
 

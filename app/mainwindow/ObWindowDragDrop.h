@@ -36,7 +36,8 @@ public:
     virtual void AddPhotoToSendList(TPhotoData& Photo) = 0;
 };
 
-// Until printing, painting and export exist: each drop says so in the status bar.
+// Until painting and export exist: each such drop says so in the status bar; images dropped for
+// printing go to the print services' selection window.
 std::unique_ptr<IImagePrepLists> MakeAbsentImagePrepLists(TObWindow& Window);
 
 class TObWindowDragDrop : public QObject {

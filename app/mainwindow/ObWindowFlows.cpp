@@ -293,6 +293,7 @@ void TObWindow::ClearCurrentPatient(bool Refresh)
 {
     LogGeneral("Clearing CurPatientData", llInfo);
     if (compareArea_ != nullptr) compareArea_->ClearAllWindows(false);
+    if (laterServices_) laterServices_->RefreshPreparationForms();
     if (photoList_ != nullptr) photoList_->Clear();
     if (imagePages_) imagePages_->Clear();
     if (statusPages_) statusPages_->ForgetImages();

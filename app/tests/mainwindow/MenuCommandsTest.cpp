@@ -87,6 +87,8 @@ public:
     void PrintFromProfile(int32_t Id) override { log_.Calls.push_back("profile " + std::to_string(Id)); }
     bool PrintSelectionFormOpen() const override { return false; }
     void TogglePrintSelectionForm() override {}
+    void AddPhotoToPrintList(TPhotoData&) override {}
+    void RefreshPreparationForms() override {}
     void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override
     {
         log_.Calls.push_back(std::string(Printer == TPrinterKind::Photo ? "photo printer: " : "printer: ") +
@@ -762,8 +764,10 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     window->show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
                                    std::chrono::seconds(60)));
-    Item("PrintMarkedPhotosItem")->trigger();
-    EXPECT_EQ("Printing: not part of this version yet.",
+    // Printing (PrintCommandsTest) and the transport package files (TransportImportTest) are this
+    // version's; receiving packages by mail is not.
+    Item("FromInternetItem")->trigger();
+    EXPECT_EQ("Transport packages: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());
     // The database settings are this version's: the storage dialog opens (tested above).
     Item("MonitorTestItem")->trigger();
