@@ -156,6 +156,9 @@ bool TXrayManager::RunDbConfigurationDialog()
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }
+    // Devices configured in the dialog loaded their modules; they go before the refresh unloads
+    // the libraries that hold them.
+    Finalize();
     // Modules installed or changed meanwhile are what the new configuration may name.
     cache_->Refresh(host_.Settings().MxDriverPath);
     Initialize();

@@ -79,6 +79,7 @@ public:
     bool StoreHandedOverImage(const TConfigLinkImage&) override { return false; }
     HGLOBAL ReadImageFile(const std::string&, TDateTime&, int32_t&) override { return nullptr; }
     bool SelectImportFile(HGLOBAL&, int32_t&, TDateTime&) override { return false; }
+    bool SelectImportImage(HGLOBAL&, TDateTime&) override { return false; }
     TSaveLastImage* LastImageKeeper() override { return nullptr; }
     bool AskImageDate(TDateTime&) override { return false; }
     void ClearImagesBeforeAcquire() override {}

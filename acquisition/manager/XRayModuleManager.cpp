@@ -560,21 +560,35 @@ bool TMxXRayModuleManager::FindInformConfig(const std::string& ModuleName, const
 
 // ---- simulation ----
 
+void TMxXRayModuleManager::TellOfEmptySimulationFolder()
+{
+    // A simulated exposure then brings nothing; the user is told where its images belong.
+    const std::string folder = simulation_.TakeEmptyFileFolder();
+    if (folder.empty()) return;
+    LogDevice("No simulation file in directory: " + folder, llInfo);
+    ShowWarningMsg(Format("No simulated image: the simulation folder %s holds no image file (*.tif, *.dcm).", folder));
+}
+
 void* TMxXRayModuleManager::LoadSimulationImage()
 {
     if (!currentModule_) return nullptr;
-    return simulation_.LoadNextImage(ModuleLibraryPath()).release();
+    void* image = simulation_.LoadNextImage(ModuleLibraryPath()).release();
+    TellOfEmptySimulationFolder();
+    return image;
 }
 
 void* TMxXRayModuleManager::GetSimulationImageData(bool Invert, bool FlipVertical, TMxSimulationImageInfo& Info)
 {
     if (!currentModule_) return nullptr;
-    return simulation_.NextImageData(ModuleLibraryPath(), Invert, FlipVertical, Info);
+    void* pixels = simulation_.NextImageData(ModuleLibraryPath(), Invert, FlipVertical, Info);
+    TellOfEmptySimulationFolder();
+    return pixels;
 }
 
 void TMxXRayModuleManager::GetNextSimulationFile(std::string& FileName)
 {
     FileName = currentModule_ ? simulation_.NextFile(ModuleLibraryPath()) : std::string();
+    TellOfEmptySimulationFolder();
 }
 
 void TMxXRayModuleManager::GetNextSimulationCt(std::string& Folder)

@@ -268,6 +268,8 @@ private:
     // Runs a call into a module; what it throws is reported, never passed on.
     bool Guarded(const char* What, const std::function<void()>& Call);
     std::string ModuleLibraryPath();
+    // Warns when the simulation walk just begun found no file in its folder.
+    void TellOfEmptySimulationFolder();
     IntfPtr<IO3DbMxSettingsConnection> DbXraySettingsOf() const;
     // Fills ConfigIni from the binding stored for this workstation and creates its modules.
     void LoadStoredBinding(IO3DbMxSettingsConnection& Storage);

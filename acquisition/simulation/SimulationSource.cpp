@@ -67,6 +67,7 @@ std::string TMxSimulationSource::Next(TCursor& Cursor, const std::string& Librar
         Cursor.Names = folder_.empty() ? std::vector<std::string>() : ListEntries(folder_, Folders);
         Cursor.Next = 0;
         Cursor.Searching = true;
+        if (!Folders && Cursor.Names.empty()) emptyFileFolder_ = folder_;
     }
     if (Cursor.Next >= Cursor.Names.size()) {
         Cursor = TCursor();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/interfaces/MxIntf.h"
@@ -43,6 +44,9 @@ public:
 
     // Both walks end; the next call starts with the first entry of whatever folder it is given.
     void Reset();
+    // The folder whose file walk, begun since the last call, found no simulation file at all
+    // (nothing can come from it); empty otherwise.
+    std::string TakeEmptyFileFolder() { return std::exchange(emptyFileFolder_, {}); }
 
 private:
     struct TCursor {
@@ -55,6 +59,7 @@ private:
     std::string folder_;  // the folder computed last
     TCursor files_;
     TCursor cts_;
+    std::string emptyFileFolder_;
 };
 
 }  // namespace orbenta

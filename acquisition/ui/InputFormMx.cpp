@@ -56,6 +56,7 @@ namespace fs = std::filesystem;
 // User-role functions of the form.
 constexpr int32_t RoleSave = 3001;
 constexpr int32_t RoleConfigurationOptions = 4005;
+constexpr int32_t RoleImportImageFile = 3007;
 
 void Log(const std::string& Text) { LogDevice(Text, 1); }
 
@@ -382,6 +383,12 @@ void TInputFormMx::BuildControls()
     connect(insertBtn_, &QPushButton::clicked, this, [this] { InsertBtnClick(); });
     buttons->addWidget(savedLabel);
     buttons->addWidget(savedValueLabel_);
+    // In simulation a ready device waits for the simulated exposure, which no key of the device
+    // gives: the label names the command that does.
+    simulationHintLabel_ = new QLabel(this);
+    simulationHintLabel_->setObjectName("SimulationHintLabel");
+    simulationHintLabel_->hide();
+    buttons->addWidget(simulationHintLabel_);
     buttons->addStretch(1);
     buttons->addWidget(insertBtn_);
     buttons->addWidget(closeBtn_);
@@ -403,6 +410,15 @@ void TInputFormMx::BuildImageCommands(QMenu& EditMenu)
     QAction* pasteBtn = NewButton(mainToolbar_, "PasteBtn", 201, "edit-paste");
     pasteCommands_ = {pasteItem, pasteBtn};
     for (QAction* paste : pasteCommands_) connect(paste, &QAction::triggered, this, [this] { PasteItemClick(); });
+    QAction* importItem = NewAction(this, "ImportItem", Caption(16) + QStringLiteral("..."), "document-open");
+    importItem->setShortcut(Qt::CTRL | Qt::Key_I);
+    QAction* importBtn = NewButton(mainToolbar_, "ImportBtn", 57, "document-open");
+    for (QAction* import : {importItem, importBtn}) {
+        import->setEnabled(host_.IsFunctionAllowed(RoleImportImageFile));
+        connect(import, &QAction::triggered, this, [this] { ImportItemClick(); });
+    }
+    if (QMenu* imageMenu = findChild<QMenu*>("ImageMenu")) imageMenu->insertAction(xraySep_, importItem);
+    mainToolbar_->addAction(importBtn);
     static constexpr TImageCommand commands[] = {
         {"CopyItem", 18, "CopyBtn", 66, "edit-copy", Qt::CTRL | Qt::Key_C, 0},
         {"Rot90Item", 23, "Rot90Btn", 126, "object-rotate-left", Qt::CTRL | Qt::Key_9, 3},
@@ -650,6 +666,13 @@ void TInputFormMx::DeviceStateChanged(uint8_t, IXrayDeviceInstance* Instance)
     }
     if (const IntfPtr<IXRayDeviceInfo> connection = Instance->GetDeviceInfo()) RefreshDeviceButton(connection.get());
     if (look.ExposureSound) PlayProgramSound(host_.Settings(), host_.Settings().ReadyToExposeSound, false);
+    const uint8_t masked = state & 127;
+    const bool awaitsTrigger = simulationTriggerItem_->isVisible() && (masked == 3 || masked == 7);
+    simulationHintLabel_->setText(awaitsTrigger ? QStringLiteral("Simulated exposure: %1 (%2)")
+                                                      .arg(simulationTriggerItem_->text(),
+                                                           simulationTriggerItem_->shortcut().toString(QKeySequence::NativeText))
+                                                : QString());
+    simulationHintLabel_->setVisible(awaitsTrigger);
     lastAcquireState_ = state;
 }
 

@@ -223,6 +223,11 @@ public:
     void PasteItemClick();
     // The paste commands are enabled while the clipboard holds an image.
     void UpdatePasteCommands();
+    // On the single-image road, an image whose own position differs from the selected tooth's:
+    // the user keeps the selected tooth (question 2021) or takes the image's position.
+    void ConfirmSelectedToothFor(const std::string& Position);
+    // An image file the user picks, on the single-image road (ImportItemClick).
+    void ImportItemClick();
     // A dropped image file on the single-image road; false when it cannot be read.
     bool ImportDroppedFile(const std::string& FileName);
     // Shows list entry Index (MultiImgLbClick).
@@ -410,6 +415,7 @@ private:
     QLineEdit* toothCodesEdit_ = nullptr;
     QLineEdit* doctorEdit_ = nullptr;
     QLabel* savedValueLabel_ = nullptr;
+    QLabel* simulationHintLabel_ = nullptr;
     QPushButton* insertBtn_ = nullptr;
     QPushButton* closeBtn_ = nullptr;
     TModManXRayDevicePanels* devicePanels_ = nullptr;

@@ -143,10 +143,20 @@ void TInputFormMx::NewImage(IXrayDeviceInstance*, TMxImageRecord& Delivered)
     try {
         SaveWaitingImage();
         const TMxImageRecord record = MxReadImageRecord(Delivered);
-        const std::string position = DeliveredToothPosition(record);
+        std::string position = DeliveredToothPosition(record);
         const bool multi = multiImageItem_->isChecked();
-        // Each delivered image consumes the tooth selection.
-        if (multi && !IsImageShown()) toothCodesEdit_->clear();
+        if (multi) {
+            // An image without a position of its own is the selected tooth's; each delivered image
+            // consumes the selection.
+            if (position.empty() && toothStatusWnd_->isVisible() && CurrentToothEntry() != nullptr)
+                position = SelectedToothText();
+            if (!IsImageShown()) {
+                SelectTeethByText("");
+                toothCodesEdit_->clear();
+            }
+        } else {
+            ConfirmSelectedToothFor(position);
+        }
         const TDateTime date = record.AcquisitionTime != 0 ? record.AcquisitionTime : Now();
         if (record.Format != MxFormatImageFile && record.Format != MxFormatDib) return;
         TBlockGuard block(GlobalCopyOfMxBlock(delivered.get()));
@@ -174,6 +184,17 @@ void TInputFormMx::NewImage(IXrayDeviceInstance*, TMxImageRecord& Delivered)
     } catch (const std::exception& e) {
         ShowErrorMsg(std::string("DeviceNewImage exception: ") + e.what());
     }
+}
+
+void TInputFormMx::ConfirmSelectedToothFor(const std::string& Position)
+{
+    if (Position.empty() || CurrentToothEntry() == nullptr) return;
+    const std::string selected = SelectedToothText();
+    if (SameText(selected, Position)) return;
+    const int32_t numbering = host_.Settings().DefToothNumberMode;
+    if (AppMessageDlg(Format(GetLangStr(2021), fdi2externalLc(selected, numbering), fdi2externalLc(Position, numbering)),
+                      TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
+        SelectTeethByText(Position);
 }
 
 void TInputFormMx::AcceptXrayImage(HGLOBAL Dib, bool ReadPixelSizeFromDib, bool FocusNotes, bool ApplyDefaultSettings,
@@ -489,6 +510,15 @@ void TInputFormMx::PasteItemClick()
 }
 
 // ---- files ----
+
+void TInputFormMx::ImportItemClick()
+{
+    HGLOBAL dib = nullptr;
+    TDateTime created = 0;
+    if (!host_.SelectImportImage(dib, created) || dib == nullptr) return;
+    if (TSaveLastImage* keeper = host_.LastImageKeeper()) keeper->SaveImage(dib, created);
+    AcceptImage(dib, true, "", false, false, false, true, created);
+}
 
 bool TInputFormMx::ImportDroppedFile(const std::string& FileName)
 {

@@ -74,6 +74,9 @@ public:
     // Data (the caller's) is the file's bytes for JPEG and JPEG 2000 files (Kind says which), else
     // a DIB.
     virtual bool SelectImportFile(HGLOBAL& Data, int32_t& Kind, TDateTime& Created) = 0;
+    // The same dialog for the form's import command, opened in the folder of the last import
+    // (which it remembers); Dib (the caller's) is the file's picture.
+    virtual bool SelectImportImage(HGLOBAL& Dib, TDateTime& Created) = 0;
     // The keeper of the last acquired images; none when the program keeps none.
     virtual TSaveLastImage* LastImageKeeper() = 0;
     // The date dialog (text 1253), asked again until it reads as a date; false when cancelled.

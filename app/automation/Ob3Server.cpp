@@ -163,8 +163,8 @@ void TOb3Server::HandleMember(const QDBusMessage& Message, const QDBusConnection
     if (member == "ClosePatient" && HasSignature(Message, "")) {
         if (!Admit(Message, Connection)) return;
         Log("TOb3Server.ClosePatient");
-        host_.ClosePatient(true);
-        reply({0});
+        // A refusal answers -1, as a refused link command does: nothing was done.
+        reply({host_.ClosePatient(true) ? 0 : -1});
     } else if (member == "SearchTStatus" && HasSignature(Message, "iiis")) {
         if (!Admit(Message, Connection)) return;
         Log("TOb3Server.SearchTStatus");

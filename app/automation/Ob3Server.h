@@ -37,7 +37,8 @@ public:
     virtual int32_t ExecuteLinkCommand(const std::string& Cmd, std::string& ResultText) = 0;
     // Puts a link text on the clipboard for the clipboard link.
     virtual void PutLinkTextOnClipboard(const std::string& Text) = 0;
-    virtual void ClosePatient(bool EndFullAccess) = 0;
+    // Closes the open patient; false when the patient is in use and stays open.
+    virtual bool ClosePatient(bool EndFullAccess) = 0;
     virtual void RestorePreviousTask(uint64_t Window) = 0;
     // Asks the window to end as a client's request does (closes the patient or the program).
     virtual void PostTerminateRequest() = 0;

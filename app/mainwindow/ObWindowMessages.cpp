@@ -79,7 +79,15 @@ public:
     {
         QGuiApplication::clipboard()->setText(QString::fromStdString(Text));
     }
-    void ClosePatient(bool EndFullAccess) override { window_.ClosePatient(EndFullAccess); }
+    // While the X-ray input form is open its patient stays, as for a link's closepat.
+    bool ClosePatient(bool EndFullAccess) override
+    {
+        if (window_.Components().Xray().Manager().HasInputForm()) {
+            LogLink("TOb3Server.ClosePatient refused while the open patient is in use", llInfo);
+            return false;
+        }
+        return window_.ClosePatient(EndFullAccess);
+    }
     // Other programs' windows cannot be looked at here: without a given window none is known, and
     // the show command is the maximised default.
     void RestorePreviousTask(uint64_t Window) override { messages_.SetReturnWindow(Window); }

@@ -114,6 +114,18 @@ bool TObWindowXray::SelectImportFile(HGLOBAL& Data, int32_t& Kind, TDateTime& Cr
     return true;
 }
 
+bool TObWindowXray::SelectImportImage(HGLOBAL& Dib, TDateTime& Created)
+{
+    IImageStoreHost& host = window_.ImageHost();
+    std::string folder = host.ReadFoldersSetting("Settings", "LastImportPathIW", "");
+    TImportedImageFile file;
+    if (!SelectXrayImportFile(host, folder, "", true, true, file)) return false;
+    host.WriteFoldersSetting("Settings", "LastImportPathIW", folder);
+    Dib = file.Data;
+    Created = file.CreatedTime;
+    return true;
+}
+
 TSaveLastImage* TObWindowXray::LastImageKeeper() { return ObSaveLastImage.get(); }
 
 bool TObWindowXray::AskImageDate(TDateTime& Date) { return InputDateTime(&window_, GetLangStr(1253), Date); }

@@ -43,6 +43,7 @@ public:
     bool StoreHandedOverImage(const TConfigLinkImage& Image) override;
     HGLOBAL ReadImageFile(const std::string& FileName, TDateTime& Created, int32_t& Kind) override;
     bool SelectImportFile(HGLOBAL& Data, int32_t& Kind, TDateTime& Created) override;
+    bool SelectImportImage(HGLOBAL& Dib, TDateTime& Created) override;
     TSaveLastImage* LastImageKeeper() override;
     bool AskImageDate(TDateTime& Date) override;
     void ClearImagesBeforeAcquire() override;

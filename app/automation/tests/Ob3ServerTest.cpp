@@ -39,6 +39,7 @@ public:
     bool ready = false;
     bool forward = false;
     int closes = 0;
+    bool patientInUse = false;
     std::vector<std::string> calls;
 
     bool IsLinkedMode() const override { return linked; }
@@ -52,7 +53,11 @@ public:
         return 7;
     }
     void PutLinkTextOnClipboard(const std::string& Text) override { calls.push_back("clipboard " + Text); }
-    void ClosePatient(bool EndFullAccess) override { calls.push_back(EndFullAccess ? "closepatient+end" : "closepatient"); }
+    bool ClosePatient(bool EndFullAccess) override
+    {
+        calls.push_back(EndFullAccess ? "closepatient+end" : "closepatient");
+        return !patientInUse;
+    }
     void RestorePreviousTask(uint64_t Window) override { calls.push_back("return " + std::to_string(Window)); }
     void PostTerminateRequest() override { calls.push_back("terminate"); }
     void SetAdminLinkCfgFile(const std::string& FileName) override { calls.push_back("adminlink " + FileName); }
@@ -172,6 +177,17 @@ TEST_F(Ob3ServerTest, TheOtherMembersReachTheWindow)
     EXPECT_EQ((std::vector<std::string>{"closepatient+end", "terminate", "return 77594631"}), host_.calls);
     // A call with the wrong arguments is an error, not a guess.
     EXPECT_NE(0, Call("AdminCommand", {"1", "2"}).second);
+}
+
+// A patient the window keeps (the X-ray input form works on it) stays open: the client is told
+// by -1 that nothing was done.
+TEST_F(Ob3ServerTest, AClosePatientTheWindowRefusesAnswersMinusOne)
+{
+    host_.patientInUse = true;
+    EXPECT_EQ("(-1,)", Call("ClosePatient").first);
+    host_.patientInUse = false;
+    EXPECT_EQ("(0,)", Call("ClosePatient").first);
+    EXPECT_EQ((std::vector<std::string>{"closepatient+end", "closepatient+end"}), host_.calls);
 }
 
 // Only the call that links the program makes its caller the client: a caller of any other member,

@@ -196,6 +196,42 @@ TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmpty
     EXPECT_EQ(before, Listing(Prefix())) << "the installation was written to";
 }
 
+// The installed program finds the installation's X-ray modules by itself, and the description
+// each leaves in the user's module cache names its connection types: the hardware dialog offers
+// a first device of each from these.
+TEST_F(InstalledProgramTest, TheInstalledProgramDescribesTheFourModulesWithTheirConnectionTypes)
+{
+    const uid_t user = AsRoot() ? SingleUser : ::geteuid();
+    auto program = Start(user, false, root_->PathOf("modules-common/orbenta"));
+    ASSERT_TRUE(ReachesMainWindow(*program)) << "the program ended or stalled before its main window was ready";
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+
+    const std::string caches = Home(user) + "/cache/Orbenta/MxModulesCache";
+    ASSERT_TRUE(fs::is_directory(caches));
+    std::map<std::string, int> connectionTypes;  // module name: connection types described
+    for (const fs::directory_entry& folder : fs::directory_iterator(caches)) {
+        if (!folder.is_directory()) continue;
+        for (const fs::directory_entry& file : fs::directory_iterator(folder.path())) {
+            if (file.path().extension() != ".ini") continue;
+            std::ifstream in(file.path());
+            std::string name;
+            int count = 0;
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.starts_with("ModuleName=") && name.empty()) name = line.substr(11);
+                if (line.starts_with("DriverCount=")) count = std::stoi(line.substr(12));
+            }
+            if (!name.empty()) connectionTypes[name] = count;
+        }
+    }
+    ASSERT_EQ(4u, connectionTypes.size());
+    for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4"}) {
+        ASSERT_TRUE(connectionTypes.contains(module)) << module;
+        EXPECT_LT(0, connectionTypes[module]) << module;
+    }
+}
+
 TEST_F(InstalledProgramTest, TwoUsersOfAPracticeShareTheMachineWideFolderAtOnce)
 {
     if (!AsRoot()) GTEST_SKIP() << "acting as several users needs root";

@@ -27,20 +27,10 @@ protected:
     void StartWorkstation()
     {
         StartWindow();
-        const std::string plugins = temp.PathOf("plugins");
-        std::filesystem::create_directories(plugins);
-        std::filesystem::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
-        orbenta::testing::UseXrayModuleFolder(plugins, true);
         {
             const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
             ASSERT_TRUE(store);
-            TDbDeviceConnection sensor;
-            sensor.ModuleName = "MxProbe";
-            sensor.DeviceID = "PROBE";
-            sensor.Description = "Probe sensor";
-            sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=state:3;state:0\r\n"
-                               "[MxProbe]\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
-            orbenta::testing::StoreOneDeviceBinding(*store, sensor, {"dtIntraOral", "dtIntraOral0"});
+            orbenta::testing::SetUpProbeSensor(*store, OB_MX_MODULE_FILE, temp.PathOf("plugins"), "state:3;state:0");
         }
         RestartProgram();
         OpenNewPatient("T-1");

@@ -3,6 +3,7 @@
 // a toolbar with that combination on its first button, and a binding of the toolbar everywhere.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,24 @@ inline void UseXrayModuleFolder(const std::string& Folder, bool Simulate)
     const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
     user->WriteBool("Xray", "Simulate", true);
     user->UpdateFile();
+}
+
+// The test module MxProbe (ModuleFile) in Folder, which becomes the program's module folder, run
+// in simulation; one probe sensor that runs Script, bound to the intra-oral slots of the first
+// button everywhere.
+inline void SetUpProbeSensor(IO3DbMxSettingsConnection& Store, const std::string& ModuleFile, const std::string& Folder,
+                             const std::string& Script)
+{
+    std::filesystem::create_directories(Folder);
+    std::filesystem::copy_file(ModuleFile, Folder + "/MxProbe.so");
+    UseXrayModuleFolder(Folder, true);
+    TDbDeviceConnection sensor;
+    sensor.ModuleName = "MxProbe";
+    sensor.DeviceID = "PROBE";
+    sensor.Description = "Probe sensor";
+    sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=" + Script +
+                       "\r\n[MxProbe]\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
+    StoreOneDeviceBinding(Store, sensor, {"dtIntraOral", "dtIntraOral0"});
 }
 
 }  // namespace orbenta::testing

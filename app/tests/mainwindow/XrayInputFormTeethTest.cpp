@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "acquisition/XrayManager.h"
+#include "acquisition/blocks/MxBlockCopies.h"
+#include "acquisition/interfaces/MxIntf.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/tooth/ToothStatus.h"
 #include "acquisition/ui/InputFormMx.h"
@@ -28,7 +30,10 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
 #include "imaging/dib/DibHelpers.h"
+#include "imaging/tests/CodecTestSupport.h"
 #include "model/fields/ToothUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
@@ -46,20 +51,11 @@ protected:
     void StartWorkstation()
     {
         StartWindow();
-        const std::string plugins = temp.PathOf("plugins");
-        fs::create_directories(plugins);
-        fs::copy_file(OB_MX_MODULE_FILE, plugins + "/MxProbe.so");
-        orbenta::testing::UseXrayModuleFolder(plugins, true);
         {
             const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
             ASSERT_TRUE(store);
-            TDbDeviceConnection sensor;
-            sensor.ModuleName = "MxProbe";
-            sensor.DeviceID = "PROBE";
-            sensor.Description = "Probe sensor";
-            sensor.SetSettings("[Settings]\r\nDescription=Probe sensor\r\nScript=state:3;dib:64x32;state:0\r\n"
-                               "[MxProbe]\r\nXrayTriggerMode=2\r\nDeviceStartMode=0\r\n");
-            orbenta::testing::StoreOneDeviceBinding(*store, sensor, {"dtIntraOral", "dtIntraOral0"});
+            orbenta::testing::SetUpProbeSensor(*store, OB_MX_MODULE_FILE, temp.PathOf("plugins"),
+                                               "state:3;dib:64x32;state:0");
         }
         RestartProgram();
         OpenNewPatient("T-1");
@@ -79,6 +75,23 @@ protected:
         for (int i = 0; i < teeth.Count(); ++i)
             if (teeth.Items(i)->Code == Code) return *teeth.Items(i);
         throw std::runtime_error("no tooth " + Code);
+    }
+    // A module's gray image of Category (and, for category 0, the tooth position Position), as
+    // the manager hands it to the form.
+    static void Deliver(TInputFormMx& Form, uint8_t Category, const std::string& Position = "")
+    {
+        TMxImageRecord record;
+        MxInitImageRecord(record);
+        record.Size = sizeof(TMxImageRecord);
+        record.Format = MxFormatDib;
+        size_t bytes = 0;
+        HGLOBAL dib = DibCreateGrayHandle(64, 32, 8, bytes);
+        record.Memory = MxBlockCopyOfGlobal(dib);
+        GlobalFree(dib);
+        record.Category = Category;
+        MxSetText(record.ToothPosition, Position);
+        record.PixelSizeX = record.PixelSizeY = 40;
+        Form.NewImage(nullptr, record);
     }
     static bool Checked(TInputFormMx& Form, const char* Name) { return Form.findChild<QAction*>(Name)->isChecked(); }
     std::string PatientExtSize()
@@ -391,6 +404,143 @@ TEST_F(XrayInputFormTeethTest, AnEntryDroppedOnAToothIsStoredThereThroughThePale
     const orbenta::testing::TPnm stored = Djpeg(StoredBytes(photo, kind));
     EXPECT_EQ(32, stored.Width);
     EXPECT_EQ(64, stored.Height);
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
+
+namespace orbenta::window_flow_test {
+namespace {
+
+// On the single-image road a panoramic image that arrives while tooth 36 is selected asks whether
+// the selected tooth stays (Yes) or the image's own position is taken (No); an image of the
+// selected position asks nothing.
+TEST_F(XrayInputFormTeethTest, AnImageOfAnotherPositionThanTheSelectedToothAsksWhichOneHolds)
+{
+    StartWorkstation();
+    struct TCase {
+        std::string Selected;
+        int Answer;  // the answer to the question; 0: no question is asked
+        std::string Stored;
+    };
+    const std::vector<TCase> cases = {{"36", mrYes, "36"}, {"36", mrNo, "pan"}, {"pan", 0, "pan"}};
+    WithForm([&](TInputFormMx& Form) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Selected + " answered " + std::to_string(c.Answer));
+            boxes.clear();
+            answers = {c.Answer};
+            Form.SelectTeethByText(c.Selected);
+            Deliver(Form, 1);
+            ASSERT_TRUE(Form.IsImageShown()) << FirstBox();
+            if (c.Answer == 0) {
+                EXPECT_TRUE(boxes.empty()) << FirstBox();
+            } else {
+                ASSERT_EQ(1u, boxes.size());
+                EXPECT_EQ(Format(GetLangStr(2021), c.Selected, "pan"), boxes.front());
+            }
+            EXPECT_EQ(c.Stored, Form.findChild<QLineEdit*>("ToothCodesEdit")->text().toStdString());
+            Form.findChild<QPushButton*>("InsertBtn")->click();
+        }
+        EXPECT_EQ(3, Form.SavedCount()) << FirstBox();
+    });
+    // isql-fb: the rows carry the positions the user kept, oldest first.
+    const std::vector<std::string> rows = Rows("select TOOTHCODES from IMAGE where PATIENTID = " +
+                                               UnpadIdKey(window->CurrentPatient().PatientID) + " order by IMAGEID;");
+    ASSERT_EQ(3u, rows.size()) << FirstBox();
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(LowerCase(cases[i].Stored), LowerCase(Trim(rows[i]))) << i;
+}
+
+// On the multi-image road an image without a position of its own takes the selected tooth; the
+// only entry with a position is shown at once, and once entries wait, each delivered image
+// consumes the selection.
+TEST_F(XrayInputFormTeethTest, AListEntryTakesTheSelectedToothAndConsumesTheSelection)
+{
+    StartWorkstation();
+    WithForm([&](TInputFormMx& Form) {
+        Form.findChild<QAction*>("MultiImageItem")->trigger();
+        ASSERT_TRUE(Checked(Form, "MultiImageItem"));
+        auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
+        Form.SelectTeethByText("36");
+        Deliver(Form, 0);
+        ASSERT_EQ(1, list->Count());
+        EXPECT_EQ("36", list->GetItem(0)->ToothCodes);
+        ASSERT_TRUE(Form.IsImageShown()) << "the one entry with a position is shown";
+        Form.findChild<QPushButton*>("CloseImageBtn")->click();
+        ASSERT_FALSE(Form.IsImageShown());
+
+        Form.SelectTeethByText("11");
+        Deliver(Form, 0);
+        ASSERT_EQ(2, list->Count());
+        EXPECT_EQ("11", list->GetItem(1)->ToothCodes);
+        EXPECT_FALSE(Form.IsImageShown());
+        EXPECT_EQ("", Form.SelectedToothText()) << "the selection was not consumed";
+        EXPECT_EQ("", Form.findChild<QLineEdit*>("ToothCodesEdit")->text().toStdString());
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        answers = {mrYes};  // the waiting entries are given up when the form closes
+    });
+}
+
+// The form's import command brings a picked file on the single-image road and the dialog opens
+// next time in the folder of that file; a tooth whose acquisition mode is import runs the same
+// command when it is selected.
+TEST_F(XrayInputFormTeethTest, TheImportCommandAndAToothOfImportModeBringAPickedFile)
+{
+    StartWorkstation();
+    const std::string folder = temp.PathOf("scans");
+    fs::create_directories(folder);
+    std::string pgm = "P5\n48 24\n255\n";
+    for (int i = 0; i < 48 * 24; ++i) pgm += static_cast<char>(i % 200);
+    orbenta::testing::WriteBytes(folder + "/scan.pgm", pgm.data(), pgm.size());
+    ASSERT_EQ(0, orbenta::testing::RunTool({"cjpeg", "-outfile", folder + "/scan.jpg", folder + "/scan.pgm"}));
+    // Picks the file in the next file dialog; the folder the dialog opened in.
+    // (Polled: the dialog shows once the command has run up to it.)
+    const auto pickNext = [&](std::string& OpenedIn) {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [&OpenedIn, &folder, poll] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            poll->stop();
+            poll->deleteLater();
+            OpenedIn = dialog->directory().absolutePath().toStdString();
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(folder + "/scan.jpg"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        poll->start();
+    };
+    WithForm([&](TInputFormMx& Form) {
+        QAction* import = Form.findChild<QAction*>("ImportItem");
+        ASSERT_NE(nullptr, import);
+        EXPECT_TRUE(import->isEnabled());
+        std::string first;
+        pickNext(first);
+        import->trigger();
+        ASSERT_TRUE(Form.IsImageShown()) << FirstBox();
+        const void* dib = GlobalLock(Form.ShownDib());
+        EXPECT_EQ(48, DibWidth(dib));
+        EXPECT_EQ(24, DibHeight(dib));
+        GlobalUnlock(Form.ShownDib());
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        ASSERT_EQ(1, Form.SavedCount()) << FirstBox();
+        EXPECT_EQ(folder, ObSettingsMgr->OpenDbIni("folders", GROUP_FOLDERSETTINGS)
+                              ->ReadString("Settings", "LastImportPathIW", ""));
+
+        Tooth(Form, "36").Status.AcquisitionMode = 4;
+        Form.SelectTeethByText("36");
+        std::string second;
+        pickNext(second);
+        Form.findChild<QAction*>("ToothActivateItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(10))) << FirstBox();
+        EXPECT_EQ(folder, second);
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(2, Form.SavedCount()) << FirstBox();
+    });
+    // isql-fb: the second image is filed under the tooth that brought it.
+    const std::vector<std::string> rows = Rows("select PATIENTID, TOOTHCODES from IMAGE where PATIENTID = " +
+                                               UnpadIdKey(window->CurrentPatient().PatientID) + " order by IMAGEID;");
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("", Trim(rows[0].substr(rows[0].find('|') + 1)));
+    EXPECT_EQ("36", Trim(rows[1].substr(rows[1].find('|') + 1)));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/simulation/SimulationSource.h"
 #include "acquisition/ui/EditImgSeqDlg.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
@@ -367,6 +368,30 @@ TEST_F(XrayInputFormTest, AGroupBindingAppliesToAMemberOfItsSystemGroup)
         EXPECT_TRUE(Xray().IsInformAvailable(0)) << (boxes.empty() ? "" : boxes.back());
         EXPECT_EQ(c.GroupToolbar, Xray().IsInformAvailable(1));
     }
+
+// In simulation the ready device waits for the simulated exposure: the form names the command
+// that gives it while the device is ready, and a simulation folder without images is named when
+// the exposure finds nothing in it.
+TEST_F(XrayInputFormTest, InSimulationTheFormSaysWhatTheExposureNeeds)
+{
+    StartWorkstation("state:3;simfile;state:0");
+    const std::string folder = SimulationFolderOf(temp.PathOf("plugins") + "/MxProbe.so");
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 auto* hint = Form.findChild<QLabel*>("SimulationHintLabel");
+                 ASSERT_NE(nullptr, hint);
+                 EXPECT_FALSE(hint->isVisible());
+                 Form.findChild<QAction*>("XrayNormalItem")->trigger();
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return Modules().GetCurrentAcquireState() == 3; },
+                                                std::chrono::seconds(30)));
+                 EXPECT_TRUE(hint->isVisible());
+                 EXPECT_NE(std::string::npos, hint->text().toStdString().find("Simulation trigger")) << hint->text().toStdString();
+                 EXPECT_NE(std::string::npos, hint->text().toStdString().find("F8")) << hint->text().toStdString();
+                 Form.findChild<QAction*>("SimulationTriggerItem")->trigger();
+                 ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << ProbeStatus();
+                 EXPECT_NE(std::string::npos, boxes.front().find(folder)) << boxes.front();
+                 EXPECT_FALSE(Form.IsImageShown());
+             });
 }
 
 // Tools > X-ray settings opens the hardware dialog on the configuration in the database, and the

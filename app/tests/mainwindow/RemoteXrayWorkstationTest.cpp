@@ -1,0 +1,161 @@
+// A first remote X-ray device set up as a user does it, through the real main window on a real
+// embedded database: the module lies in the program's module folder and was never loaded, the
+// hardware dialog adds a connection of it, points it at an X-ray server on loopback (the tests'
+// fake server) and binds the toolbar the dialog made; the main window's X-ray button then opens
+// the input form for the open patient.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/XrayManager.h"
+#include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "acquisition/config/ui/AssignmentsFrame.h"
+#include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "acquisition/config/ui/XrayConfigSqlDlg.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
+#include "foundation/tests/ChildProcess.h"
+#include "plugins/xray_modules/MxSensRemote/tests/ServerImages.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class RemoteXrayWorkstationTest : public WindowOnDatabaseTest {
+protected:
+    TXrayManager& Xray() { return window->Components().Xray().Manager(); }
+
+    // Runs Body on the next modal window once it is shown; a window Body left open (after a
+    // failure) is closed, so that the test ends.
+    template <typename T>
+    static void OnNextModal(const std::function<void(T&)>& Body)
+    {
+        QTimer::singleShot(0, [Body] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* shown = dynamic_cast<T*>(modal);
+            if (shown == nullptr) {
+                ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
+                if (modal != nullptr) modal->close();
+                return;
+            }
+            Body(*shown);
+            if (QApplication::activeModalWidget() == shown) shown->close();
+        });
+    }
+
+    // In the device dialog of the remote connection: the server at Port, and the first driver
+    // configuration it offers for intra-oral images.
+    static void PointAtServer(QWidget& Dialog, int Port)
+    {
+        Dialog.findChild<QLineEdit*>("HostEdit")->setText("127.0.0.1");
+        Dialog.findChild<QLineEdit*>("PortEdit")->setText(QString::number(Port));
+        auto* select = Dialog.findChild<QComboBox*>("ConfigurationSelect");
+        ASSERT_NE(nullptr, select);
+        select->showPopup();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return select->count() == 2; }, std::chrono::seconds(30)))
+            << "the server's configurations did not come";
+        select->hidePopup();
+        select->setCurrentIndex(0);
+        emit select->activated(0);
+        Dialog.findChild<QPushButton*>("OKBtn")->click();
+    }
+};
+
+TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndItsExposureSaysWhatIsMissing)
+{
+    testing_support::TTempFolder serverFolder{"remote-workstation-server"};
+    fs::create_directories(serverFolder.PathOf("images"));
+    MxSensRemote::test::GrayImage16(ImgFormatJpeg2k)->Values()->SaveToFile(serverFolder.PathOf("images/0.pv"));
+    // The server names its loopback port on its first line.
+    testing_support::TChildProcess server(OB_FAKE_XRAY_SERVER,
+                                          {"--name", "Orbenta Server", "--images", serverFolder.PathOf("images"), "--requests",
+                                           serverFolder.PathOf("request.pv")});
+    const std::optional<std::string> announced = server.ReadLine();
+    ASSERT_TRUE(announced && announced->starts_with("PORT ")) << announced.value_or("the server said nothing");
+    const int port = std::stoi(announced->substr(5));
+
+    StartWindow();
+    const std::string plugins = temp.PathOf("plugins");
+    fs::create_directories(plugins);
+    fs::copy_file(OB_MX_SENS_REMOTE_LIBRARY, plugins + "/MxSensRemote.so");
+    orbenta::testing::UseXrayModuleFolder(plugins, false);
+    RestartProgram();
+    OpenNewPatient("R-1");
+    const std::string patient = window->CurrentPatient().PatientID;
+    ASSERT_FALSE(Xray().IsInformAvailable(0)) << "no device is set up yet";
+
+    std::vector<std::string> stored;
+    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
+        Dialog.Pages->setCurrentIndex(0);
+        OnNextModal<TAddDeviceConnectionForm>([](TAddDeviceConnectionForm& Form) {
+            ASSERT_EQ(1, Form.Tree->topLevelItemCount());
+            ASSERT_LT(0, Form.Tree->topLevelItem(0)->childCount()) << "the module offers no connection type";
+            Form.Tree->setCurrentItem(Form.Tree->topLevelItem(0)->child(0));
+            Form.findChild<QPushButton*>("OKBtn")->click();
+        });
+        Dialog.Connections->NewBtn->click();
+        OnNextModal<QDialog>([&](QDialog& Device) { PointAtServer(Device, port); });
+        Dialog.Connections->ConfigureBtn->click();
+        Dialog.Connections->SaveBtn->click();
+        for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
+            stored.push_back(connection->ModuleName);
+        // The connection brought its combination and a toolbar with it; the toolbar is bound to
+        // every workstation.
+        Dialog.Pages->setCurrentIndex(3);
+        TAssignmentsFrame& bindings = *Dialog.Assignments;
+        bindings.NewBtn->click();
+        bindings.ToolbarCombo->showPopup();
+        const int toolbar = bindings.ToolbarCombo->count() - 1;
+        bindings.ToolbarCombo->hidePopup();
+        ASSERT_EQ(1, toolbar) << "one toolbar besides the empty entry";
+        bindings.ToolbarCombo->setCurrentIndex(toolbar);
+        emit bindings.ToolbarCombo->activated(toolbar);
+        bindings.SaveBtn->click();
+        Dialog.CloseBtn->click();
+    });
+    Item("CfgXraySettingsItem")->trigger();
+    ASSERT_EQ(std::vector<std::string>{"Remote Xray"}, stored) << FirstBox();
+    ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
+    ASSERT_TRUE(Item("NewPhoto1Btn")->isVisible());
+
+    // The module asks the program's link for the patient's data, which the link the program
+    // hands to module libraries does not offer: the user is told, and no request reaches the
+    // server.
+    EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
+                                            [&](TInputFormMx& Form) {
+                                                Form.findChild<QAction*>("XrayNormalItem")->trigger();
+                                                ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); },
+                                                                               std::chrono::seconds(60)));
+                                                EXPECT_EQ("Orbenta is unable to pass patient info. Please upgrade.",
+                                                          boxes.front());
+                                                EXPECT_FALSE(Form.IsImageShown());
+                                            }))
+        << "no form was shown";
+    EXPECT_FALSE(fs::exists(serverFolder.PathOf("request.pv"))) << "the server was asked for images";
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    // isql-fb: the connection row names the module; no image row was stored.
+    const std::vector<std::string> connections = Rows("select MODULENAME from MXDEVICECONNECTION;");
+    ASSERT_EQ(1u, connections.size());
+    EXPECT_EQ("Remote Xray", Trim(connections[0]));
+    EXPECT_TRUE(Rows("select IMAGEID from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";").empty());
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
