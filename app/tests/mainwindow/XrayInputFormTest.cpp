@@ -368,6 +368,7 @@ TEST_F(XrayInputFormTest, AGroupBindingAppliesToAMemberOfItsSystemGroup)
         EXPECT_TRUE(Xray().IsInformAvailable(0)) << (boxes.empty() ? "" : boxes.back());
         EXPECT_EQ(c.GroupToolbar, Xray().IsInformAvailable(1));
     }
+}
 
 // In simulation the ready device waits for the simulated exposure: the form names the command
 // that gives it while the device is ready, and a simulation folder without images is named when
