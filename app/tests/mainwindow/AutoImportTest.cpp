@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/imagedevices/CameraDeviceFolders.h"
 #include "acquisition/imagedevices/tests/SaneTestConfig.h"
 #include "app/mainwindow/AutoCaptureForm.h"
 #include "app/mainwindow/AutoImport.h"
@@ -234,6 +235,26 @@ TEST_F(AutoImportTest, AScanThatCannotBeStoredIsRetriedOnRequestAndStaysUntilDro
 // A camera (libgphoto2's "Directory Browse" serving a folder of the test's) in the delete mode
 // "Enabled": a picture the store cannot take stays in the camera and in the window, whatever the
 // retry question got; a stored one is deleted in the camera.
+// The image import reaches a camera's folders through the window's start-up; a camera served
+// from a folder by libgphoto2's "Directory Browse" driver stands for a real one (in this program
+// for the camera library's leak suppressions).
+TEST_F(AutoImportTest, TheFoldersOfCamerasAreOpenForTheImportWhileTheWindowRuns)
+{
+    testing_support::TTempFolder card("windowcamera");
+    std::filesystem::create_directories(card.Path() / "DCIM");
+    card.WriteFile("DCIM/IMG_0001.JPG", "\xFF\xD8\xFF\xE0 a camera's picture");
+    const std::string path = CameraFolderPath("gphoto2:Directory Browse@disk:" + card.Path().string(), "/DCIM");
+    EXPECT_EQ(nullptr, OpenDeviceFolder(path)) << "no window, no camera folders";
+    StartWindow();
+    const std::unique_ptr<IDeviceFolder> folder = OpenDeviceFolder(path);
+    ASSERT_NE(nullptr, folder);
+    const std::vector<TDeviceFileInfo> pictures = LoadDeviceFolderItems(*folder, false, {});
+    ASSERT_EQ(1u, pictures.size());
+    EXPECT_EQ("IMG_0001.JPG", pictures[0].Name);
+    StopWindow();
+    EXPECT_EQ(nullptr, OpenDeviceFolder(path));
+}
+
 TEST_F(AutoImportTest, ACameraPictureIsDeletedInTheCameraOnlyOnceItIsStored)
 {
     testing_support::TTempFolder camera("camera");

@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/imagedevices/CameraDeviceFolders.h"
 #include "app/admin/statistics/StatisticsDlg.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "app/core/CoreStages.h"
@@ -227,25 +226,6 @@ TEST_F(WindowComponentsTest, TheDirectImportFolderIsWatchedOnceTheWindowHasStart
     EXPECT_TRUE(fs::exists(after));
     EXPECT_EQ(std::vector<std::string>{"2"},
               Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(patientId) + ";"));
-}
-
-// The image import reaches a camera's folders through the window's start-up; a camera served
-// from a folder by libgphoto2's "Directory Browse" driver stands for a real one.
-TEST_F(WindowComponentsTest, TheFoldersOfCamerasAreOpenForTheImportWhileTheWindowRuns)
-{
-    testing_support::TTempFolder card("windowcamera");
-    fs::create_directories(card.Path() / "DCIM");
-    card.WriteFile("DCIM/IMG_0001.JPG", "\xFF\xD8\xFF\xE0 a camera's picture");
-    const std::string path = CameraFolderPath("gphoto2:Directory Browse@disk:" + card.Path().string(), "/DCIM");
-    EXPECT_EQ(nullptr, OpenDeviceFolder(path)) << "no window, no camera folders";
-    StartWindow();
-    const std::unique_ptr<IDeviceFolder> folder = OpenDeviceFolder(path);
-    ASSERT_NE(nullptr, folder);
-    const std::vector<TDeviceFileInfo> pictures = LoadDeviceFolderItems(*folder, false, {});
-    ASSERT_EQ(1u, pictures.size());
-    EXPECT_EQ("IMG_0001.JPG", pictures[0].Name);
-    StopWindow();
-    EXPECT_EQ(nullptr, OpenDeviceFolder(path));
 }
 
 TEST_F(WindowComponentsTest, InManualModeTheButtonAsksAndNoKeepsTheFiles)
