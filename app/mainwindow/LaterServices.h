@@ -1,5 +1,5 @@
 // The services the main window's menu and button commands hand their work to that this version
-// does not carry yet: printing, image and patient export, the settings dialogs of the Tools menu,
+// does not carry yet: printing, the patient export, the settings dialogs of the Tools menu,
 // the waiting room, the notes to the administration and transport packages. The window decides
 // when a command may run and what follows it; the service does the work. The program's own set tells the user in the status bar that the command
 // is not part of this version yet.
@@ -49,7 +49,6 @@ public:
     virtual void PrintPhotoPrinterTestPage() = 0;
 
     // ---- export, import, sending ----
-    virtual void ExportImage(const TPhotoData& Photo, bool Original) = 0;
     virtual void ExportPatient() = 0;
     virtual void AddPhotoToSendList(const TPhotoData& Photo) = 0;
     virtual void SendNotesToAdmin() = 0;
