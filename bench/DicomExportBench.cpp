@@ -56,14 +56,26 @@ const std::vector<uint8_t>& PanPixels()
     return pixels;
 }
 
-std::string BenchFolder()
-{
-    static const std::string folder = [] {
+// A private scratch folder, removed when the program ends.
+struct TBenchFolder {
+    std::string Path;
+    TBenchFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "ob-bench-dicom-export-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
-        return pattern;
-    }();
-    return folder;
+        Path = pattern;
+    }
+    ~TBenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Path, ignored);
+    }
+};
+
+std::string BenchFolder()
+{
+    static const TBenchFolder folder;
+    return folder.Path;
 }
 
 // The export's inputs: the stored image as the normalised bottom-up DIB the export loads.
