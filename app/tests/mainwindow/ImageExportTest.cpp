@@ -147,7 +147,10 @@ TEST_F(ImageExportTest, BitmapTiffAndJpeg2000ExportsDecodeWithTheirSizeAndDepth)
 
 TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
 {
-    StartWindow();
+    // The installation's organisation root for the instance UIDs.
+    const std::string root = "1.2.826.0.1.3680043.10.4711";
+    testing_support::WriteWholeFile(temp.PathOf("work/Orbenta.ini"), "[Dicom]\nDicomUidRoot=" + root + "\n");
+    RestartProgram();
     OpenNewPatient("E3");
     window->CurrentPatient().Gender = "v";
     ImportMade("pan.jpg", {"-size", "80x40", "gradient:black-white", "-type", "Grayscale"});
@@ -168,6 +171,8 @@ TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
     EXPECT_EQ("Berg^Anna", v["PatientName"]);
     EXPECT_EQ("01", v["LossyImageCompression"]);
     EXPECT_EQ("40", v["Rows"]);
+    for (const char* uid : {"SOPInstanceUID", "StudyInstanceUID", "SeriesInstanceUID"})
+        EXPECT_EQ(root + ".", v[uid].substr(0, root.size() + 1)) << uid << " " << v[uid];
 
     // With the stamp switched on the file still has the image's own rows, now coded losslessly
     // from the pixels (the stamp option alone is dropped, so still for processing).
@@ -219,6 +224,39 @@ TEST_F(ImageExportTest, TheCopyCommandPutsTheDisplayedImageOnTheClipboard)
     const auto* status = window->findChild<QLabel*>("StatusTextPanel");
     ASSERT_NE(nullptr, status);
     EXPECT_EQ(" Image copied to clipboard", status->text().toStdString());
+}
+
+// A practice that confines exports to a folder: a path outside it is refused in the dialog, and
+// nothing is written there.
+TEST_F(ImageExportTest, TheDialogKeepsTheUserInsideTheExportRootFolder)
+{
+    StartWindow();
+    OpenNewPatient("E6");
+    ImportMade("r.jpg", {"-size", "40x24", "gradient:black-white", "-type", "Grayscale"});
+    const std::string inside = temp.PathOf("exports");
+    fs::create_directories(inside);
+    {
+        const auto group = ObSettingsMgr->OpenDbIni("rootfolders", GROUP_ROOTFOLDERS);
+        group->WriteString("rootfolders", "imageexport", inside);
+        group->UpdateFile();
+    }
+    const std::string outside = temp.PathOf("outside.jpg");
+    boxes.clear();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(outside));
+        static_cast<QDialog*>(dialog)->accept();
+        EXPECT_TRUE(dialog->isVisible()) << "refused: the dialog stays";
+        dialog->reject();
+    });
+    Item("ExportOriginalItem")->trigger();
+    EXPECT_FALSE(fs::exists(outside));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(outside + "\r\n\r\nThe file is outside the root folder", boxes[0]);
+
+    ExportThroughDialog("ExportOriginalItem", inside + "/inside.jpg");
+    EXPECT_TRUE(fs::exists(inside + "/inside.jpg")) << FirstBox();
 }
 
 // Fifty images into a folder, one of them damaged in the database: the other 49 are written in
