@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
@@ -224,6 +225,48 @@ TEST_F(ImageExportTest, TheCopyCommandPutsTheDisplayedImageOnTheClipboard)
     const auto* status = window->findChild<QLabel*>("StatusTextPanel");
     ASSERT_NE(nullptr, status);
     EXPECT_EQ(" Image copied to clipboard", status->text().toStdString());
+}
+
+// dicom3tools' dciodvfy checks each exported IOD against the standard. Two findings remain and are
+// allowed here: the patient orientation of a dental image is not known to the export, and a colour
+// JPEG coded without subsampling is YBR_FULL, which the photograph IOD does not list.
+TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
+{
+    StartWindow();
+    OpenNewPatient("E7");
+    ImportMade("iod.jpg", {"-size", "80x40", "gradient:black-white", "-type", "Grayscale"});
+    TPhotoData& xray = *window->ActiveImagePhoto();
+    xray.Display.XMuPerD = xray.Display.YMuPerD = 50;
+    StampOff();
+    struct TIod {
+        const char* Codes;
+        const char* Command;
+        const char* Iod;
+    } iods[] = {{"pan", "ExportOriginalItem", "DXImageForProcessing"},
+                {"ceph", "ExportDisplayedItem", "DXImageForPresentation"},
+                {"11 21", "ExportDisplayedItem", "DXImageForPresentation"},
+                {"", nullptr, "VLPhotographicImage"}};
+    for (const TIod& iod : iods) {
+        SCOPED_TRACE(iod.Iod + std::string(" ") + iod.Codes);
+        const std::string path = temp.PathOf(std::string("iod-") + iod.Iod + std::to_string(std::strlen(iod.Codes)) + ".dcm");
+        if (iod.Command != nullptr) {
+            xray.ToothCodes = iod.Codes;
+            ExportThroughDialog(iod.Command, path);
+        } else {
+            ImportMade("iod.bmp", {"-size", "30x20", "gradient:red-blue", "-type", "TrueColor"}, "BMP3:");
+            ExportThroughDialog("ExportOriginalItem", path);
+        }
+        const auto result = testing_support::RunToolCapture({"dciodvfy", path});
+        ::testing::Test::RecordProperty(std::string("dciodvfy-") + iod.Iod + "-" + iod.Codes, result.Output);
+        EXPECT_NE(std::string::npos, result.Output.find(iod.Iod)) << result.Output;
+        std::istringstream lines(result.Output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Error", 0) != 0) continue;
+            const bool known = line.find("<PatientOrientation>") != std::string::npos ||
+                               (std::string(iod.Iod) == "VLPhotographicImage" && line.find("<YBR_FULL>") != std::string::npos);
+            EXPECT_TRUE(known) << line;
+        }
+    }
 }
 
 // A practice that confines exports to a folder: a path outside it is refused in the dialog, and
