@@ -433,7 +433,6 @@ void TObImportExportImageUtils::ExportImagesToFolder(const std::vector<TPhotoDat
     case TExportFormat::Jpeg: params.ImageExportType = TImageToExportImageType::eftJpeg; break;
     default: throw Exception(Format("Unsupported file extension '%s' for export", Ext));
     }
-    const fs::path folder = fs::weakly_canonical(Folder, error);
     for (TPhotoData* photo : Photos) {
         if (photo == nullptr) continue;
         params.Photo = photo;
@@ -441,7 +440,7 @@ void TObImportExportImageUtils::ExportImagesToFolder(const std::vector<TPhotoDat
             std::string path, displayName;
             GetExportFileName(params, Folder, path, &displayName, Ext, Pattern);
             // The name parts are single safe components, so the file lies in the folder itself.
-            if (fs::weakly_canonical(path, error).parent_path() != folder)
+            if (!fs::equivalent(fs::path(path).parent_path(), Folder, error))
                 throw Exception("Export images to folder: the name leaves the folder (" + path + ")");
             if (fs::exists(fs::symlink_status(path, error)) && !DeleteFileRetry(path)) continue;
             ExportImageToFile(path, params, true, false);

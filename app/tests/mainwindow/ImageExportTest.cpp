@@ -340,7 +340,9 @@ TEST_F(ImageExportTest, AFolderExportSkipsAndReportsTheDamagedImage)
     ASSERT_GE(damagedRow, 0);
     boxes.clear();
     TStringList results;
-    window->ExportUtils().ExportImagesToFolder(photos, folder, {}, "jpg", TExportImageFilenameFormat::eifIds, results);
+    // The folder as a user picks it, with its trailing separator.
+    window->ExportUtils().ExportImagesToFolder(photos, folder + "/", {}, "jpg", TExportImageFilenameFormat::eifIds,
+                                               results);
 
     ASSERT_EQ(49, results.Count());
     int row = 0;
