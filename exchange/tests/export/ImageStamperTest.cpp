@@ -6,7 +6,9 @@
 #include <string>
 
 #include "exchange/export/ImageStamper.h"
+#include "imaging/dib/DibFilterProcessor.h"
 #include "imaging/dib/DibHelpers.h"
+#include "imaging/dib/ObDib.h"
 #include "imaging/tests/DibTestSupport.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
@@ -132,6 +134,33 @@ TEST_F(ImageStamperTest, NoImageGivesNoStamp)
     TImageStamper stamper(0);
     EXPECT_EQ(nullptr, stamper.Stamp(nullptr, nullptr, size));
     EXPECT_EQ(0u, size);
+}
+
+// The hand-over to a practice program stamps what the processor holds: its filtered result when
+// there is one, and the stamped picture becomes its result.
+TEST_F(ImageStamperTest, TheLinkStampReplacesTheProcessorsResult)
+{
+    std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFor("P", "1", 1, nullptr);
+    TObDibFilterProcessor empty;
+    try {
+        StampImageForLink(empty, nullptr, *photo, "x");
+        ADD_FAILURE() << "no image, no stamp";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ("Error in TObDibFilterProcessor: Image is not allocated", e.what());
+    }
+
+    TObDibFilterProcessor processor;
+    processor.SetDib(MakeDib(100, 50, 8, [](int, int) { return 90u; }).release(), true);
+    // A result of its own, 60 rows high, is what gets stamped.
+    processor.GetResult().SetHandle(MakeDib(100, 60, 8, [](int, int) { return 30u; }).release(), true);
+    StampImageForLink(processor, nullptr, *photo, "Anna");
+    const void* result = GlobalLock(processor.RtDib().Handle());
+    EXPECT_EQ(72, DibHeight(result));
+    EXPECT_EQ(30u, DibPixelAt(result, 5, 5)) << "the result's pixels, not the original's";
+    GlobalUnlock(processor.RtDib().Handle());
+    const void* original = GlobalLock(processor.OrgDib().Handle());
+    EXPECT_EQ(50, DibHeight(original)) << "the original stays";
+    GlobalUnlock(processor.OrgDib().Handle());
 }
 
 TEST_F(ImageStamperTest, MacrosGiveThePatientAndImageValues)
