@@ -119,9 +119,7 @@ HGLOBAL TImageStamper::Stamp(HGLOBAL Dib, const TPhotoData* Image, size_t& OutSi
     if (source == nullptr) return nullptr;
     if (source != Dib) normalised.Reset(source);
 
-    image_ = Image;
-    const std::vector<std::string> lines = StampLines(ExpandEnvVarsInPath(Pattern, this));
-    image_ = nullptr;
+    const std::vector<std::string> lines = StampLines(ExpandStampPattern(Pattern, Patient, Image, ToothNumbering));
 
     TLockedBlock in(source);
     const auto* header = reinterpret_cast<const TBitmapInfoHeader*>(in.Data());
