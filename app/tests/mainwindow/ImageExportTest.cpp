@@ -14,12 +14,14 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/export/ImportExportImageUtils.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta::window_flow_test {
 namespace {
