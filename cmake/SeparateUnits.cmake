@@ -1,8 +1,12 @@
 # Units compiled on their own rather than in their target's batches (ob_unity_batches): their
 # file-local helpers share names with those of another unit of the target, or they include a
 # header that another unit's headers contradict (the image codec library's own declarations).
-# Entries are <target>:<source path from the source root>.
+# Entries are <target>:<source path from the source root>. The main window's image export test
+# stands apart so that the window tests keep their batches: joined in, it regrouped them and a
+# CT 2D import test that follows the viewer tool tests stopped storing its images (not understood
+# yet; the test passes alone and in the batches without it).
 set(OB_SEPARATE_UNITS
+  app_mainwindow_tests:app/tests/mainwindow/ImageExportTest.cpp
   imaging_tests:imaging/tests/codecs/ImgLibCodecsTest.cpp
   imaging_tests:imaging/tests/dib/ImageFileHelpersTest.cpp
   imaging_tests:imaging/tests/dicom/DicomImageLoaderTest.cpp

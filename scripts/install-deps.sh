@@ -42,7 +42,7 @@ $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
   dbus-daemon libglib2.0-bin systemd polkitd
-  dcmtk python3 python3-pydicom python3-numpy python3-gdcm
+  dcmtk dicom3tools python3 python3-pydicom python3-numpy python3-gdcm
   clang libclang-rt-dev
   libjpeg-turbo-progs libopenjp2-tools libjxr-tools libgdcm-tools
   firebird3.0-utils firebird3.0-server

@@ -25,7 +25,6 @@ public:
     void PrinterSetup(TPrinterKind) override { NotYet("Printer setup"); }
     void PrintPhotoPrinterTestPage() override { NotYet("Printing"); }
 
-    void ExportImage(const TPhotoData&, bool) override { NotYet("Image export"); }
     void ExportPatient() override { NotYet("Patient export"); }
     void AddPhotoToSendList(const TPhotoData&) override { NotYet("Sending images"); }
     void SendNotesToAdmin() override { NotYet("Notes to the administration"); }

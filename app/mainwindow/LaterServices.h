@@ -1,8 +1,8 @@
 // The services the main window's menu and button commands hand their work to. The window decides
 // when a command may run and what follows it; the service does the work. The program's own set
 // (MakeNotYetServices) stands for what this version does not carry yet: printing from profiles,
-// image and patient export, the settings dialogs of the Tools menu, the waiting room, the notes
-// to the administration and transport packages; each says in the status bar that it is not part
+// the patient export, the settings dialogs of the Tools menu, the waiting room, the notes
+// to the administration and receiving transport packages by mail; each says in the status bar that it is not part
 // of this version yet. The image and status-view printing of this version stands in front of it
 // (WindowPrinting.h).
 #pragma once
@@ -55,7 +55,6 @@ public:
     virtual void PrintPhotoPrinterTestPage() = 0;
 
     // ---- export, import, sending ----
-    virtual void ExportImage(const TPhotoData& Photo, bool Original) = 0;
     virtual void ExportPatient() = 0;
     virtual void AddPhotoToSendList(const TPhotoData& Photo) = 0;
     virtual void SendNotesToAdmin() = 0;

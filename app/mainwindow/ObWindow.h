@@ -54,6 +54,7 @@ class TImgTransformationsForm;
 class TGlobalHotKey;
 struct TProgramSettings;
 class TPhotoData;
+class TObImportExportImageUtils;
 class TReplicationMgr;
 class TRoleMgr;
 class TStatusPages;
@@ -225,6 +226,10 @@ public:
     // Stores a copy of the active image as a new image of the patient, one second younger.
     bool DuplicateActiveImage();
     void CopyActiveImage();
+    // The "Export image" dialog and export of the original or displayed image; errors shown.
+    void ExportActiveImage(TPhotoData& Photo, bool Original);
+    // The export operations over this window's storage, clinic, status bar and error box.
+    TObImportExportImageUtils ExportUtils();
     // ResetZoom, ResetLevels 1: reset; FilterMode 1 clears the filters, 2 sets sharpen;
     // SmoothMode 1 clears, 2 sets smoothing.
     void ResetEnhancement(int32_t ResetZoom, int32_t FilterMode, int32_t ResetLevels, int32_t SmoothMode);

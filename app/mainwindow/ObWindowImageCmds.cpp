@@ -24,6 +24,7 @@
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/core/StartupGlobals.h"
+#include "exchange/export/ImportExportImageUtils.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
@@ -230,12 +231,34 @@ void TObWindow::InvalidateImageWindows()
     if (compareArea_ != nullptr) compareArea_->RepaintAll();
 }
 
+TObImportExportImageUtils TObWindow::ExportUtils()
+{
+    TExportMessages messages;
+    messages.StatusText = [this](const std::string& Text) {
+        if (statusBar_) statusBar_->SetStatusText(Text);
+    };
+    messages.ErrorBox = [](const std::string& Text) { ShowAppErrorBox(Text); };
+    return TObImportExportImageUtils(*imageHost_, curDentist_.get(), std::move(messages));
+}
+
+void TObWindow::ExportActiveImage(TPhotoData& Photo, bool Original)
+{
+    try {
+        ExportUtils().ExportDisplayedOrOriginal(Photo, Original);
+    } catch (const std::exception& error) {
+        ShowAppErrorBox(error.what());
+    }
+}
+
+// The image as displayed, with its stored display processing, as the clipboard's bitmap.
 void TObWindow::CopyActiveImage()
 {
-    const TO3BitmapWindow* window = GetActiveImageWindow();
-    if (window == nullptr || window->GetDisplayedDib() == nullptr) return;
-    const QImage image = DibHandleToBitmap(window->GetDisplayedDib());
-    if (!image.isNull()) QGuiApplication::clipboard()->setImage(image);
+    TPhotoData* photo = ActiveImagePhoto();
+    if (photo == nullptr || !IsPatientOpen()) return;
+    TExportImageParams params;
+    params.Init(curDentist_.get(), photo, TImageToExportImageType::eftDib, {TExportImageOption::eioFiltered},
+                &curPatient_);
+    ExportUtils().CopyImageToClipboard(params);
 }
 
 bool TObWindow::DuplicateActiveImage()

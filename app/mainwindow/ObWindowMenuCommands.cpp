@@ -274,8 +274,8 @@ void TObWindow::ConnectPatientCommands()
     for (const char* name : {"ExportOriginalItem", "ExportDisplayedItem"}) {
         const bool original = std::string(name) == "ExportOriginalItem";
         on(name, [this, original] {
-            const TPhotoData* photo = ActiveImagePhoto();
-            if (photo != nullptr && core_.IsFunctionAllowed(3006, 1)) laterServices_->ExportImage(*photo, original);
+            TPhotoData* photo = ActiveImagePhoto();
+            if (photo != nullptr && core_.IsFunctionAllowed(3006, 1)) ExportActiveImage(*photo, original);
         });
     }
     on("PatExportItem", [this] {

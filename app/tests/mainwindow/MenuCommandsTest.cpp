@@ -102,7 +102,6 @@ public:
     }
     void PrinterSetup(TPrinterKind) override {}
     void PrintPhotoPrinterTestPage() override {}
-    void ExportImage(const TPhotoData&, bool) override {}
     void ExportPatient() override {}
     void AddPhotoToSendList(const TPhotoData&) override {}
     void SendNotesToAdmin() override {}

@@ -7,7 +7,10 @@
 //
 // What is written besides the pixels: patient (name as "last^first", ID, birth date, sex), study,
 // series and instance identifiers, dates and times from the image time, modality, laterality,
-// positioner type, institution, pixel spacing and the lossy compression attributes. The social
+// positioner type, institution, pixel spacing, the lossy compression attributes and "no burnt-in
+// annotation"; for the Digital X-Ray classes also the presentation intent, imager pixel spacing,
+// the linear pixel intensity relationship with an identity rescale and presentation LUT, and the
+// type 2 attributes whose values are not known here (detector type, anatomic region) left empty. The social
 // security number and the anatomic codes are taken but not written.
 //
 // The other DICOM entries (DicomRead, DicomWrite and the tag getters and setters) are bound by
@@ -37,6 +40,9 @@ namespace {
 // usable organisation root.
 constexpr const char* kOwnImplementationUid = "2.25.318633623680118473356228413774549107306";
 constexpr int kMaxUidLength = 64;
+// The Digital X-Ray storage classes, whose image module this encoder fills in.
+const std::string kDxForPresentation = "1.2.840.10008.5.1.4.1.1.1.1";
+const std::string kDxForProcessing = "1.2.840.10008.5.1.4.1.1.1.1.1";
 
 // --- element bytes --------------------------------------------------------------------------------
 
@@ -363,14 +369,24 @@ OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* im
         ds.Element(0x00080033, "TM", time);
         ds.Element(0x00080050, "SH", "");
         ds.Element(0x00080060, "CS", Cut(Text(modality), 16));
+        const bool forProcessing = sopClass == kDxForProcessing;
+        const bool digitalXRay = forProcessing || sopClass == kDxForPresentation;
+        if (digitalXRay) ds.Element(0x00080068, "CS", forProcessing ? "FOR PROCESSING" : "FOR PRESENTATION");
+        ds.Element(0x00080070, "LO", "");  // the equipment's maker is not known here
         ds.Element(0x00080080, "LO", Cut(Text(institutionName), 64));
         ds.Element(0x00080090, "PN", "");
+        // The image's region is not coded here: present and empty (type 2).
+        if (digitalXRay) ds.Header(0x00082218, "SQ", 0);
         ds.Element(0x00100010, "PN", Cut(Text(lastName) + "^" + Text(firstName), 64));
         ds.Element(0x00100020, "LO", Cut(Text(patientId), 64));
         ds.Element(0x00100030, "DA", DateText(birthDate));
         ds.Element(0x00100040, "CS", Cut(Text(sexCode), 16));
         ds.Element(0x00181020, "LO", Cut(Text(implementationVersionName), 64));
+        // Imager Pixel Spacing: between rows, then between columns, in millimetres.
+        if (digitalXRay && pixelSizeX > 0 && pixelSizeY > 0)
+            ds.Element(0x00181164, "DS", DecimalText(pixelSizeY / 1000) + "\\" + DecimalText(pixelSizeX / 1000));
         ds.Element(0x00181508, "CS", Cut(Text(positionerType), 16));
+        if (digitalXRay) ds.Element(0x00187004, "CS", "");  // detector type not known here
         ds.Element(0x0020000D, "UI", NewUid(root));
         ds.Element(0x0020000E, "UI", NewUid(root));
         ds.Element(0x00200010, "SH", "");
@@ -390,11 +406,28 @@ OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* im
         ds.U16(0x00280101, 8);
         ds.U16(0x00280102, 7);
         ds.U16(0x00280103, 0);
+        // The exported pixels never carry burnt-in text: the patient is in the attributes.
+        ds.Element(0x00280301, "CS", "NO");
+        if (digitalXRay) {
+            ds.Element(0x00281040, "CS", "LIN");
+            const int16_t brighter = 1;  // higher values are brighter (MONOCHROME2)
+            ds.Element(0x00281041, "SS", std::string(reinterpret_cast<const char*>(&brighter), 2));
+            // An image for presentation is shown as it is: the window spans the whole 8-bit range.
+            if (!forProcessing) {
+                ds.Element(0x00281050, "DS", "127.5");
+                ds.Element(0x00281051, "DS", "256");
+            }
+            ds.Element(0x00281052, "DS", "0");
+            ds.Element(0x00281053, "DS", "1");
+            ds.Element(0x00281054, "LO", "US");
+        }
         ds.Element(0x00282110, "CS", coded.Lossy ? "01" : "00");
         if (coded.Lossy) {
             ds.Element(0x00282112, "DS", DecimalText(coded.Ratio));
             ds.Element(0x00282114, "CS", "ISO_10918_1");
         }
+        ds.Header(0x00400555, "SQ", 0);  // Acquisition Context Sequence, empty (type 2)
+        if (digitalXRay) ds.Element(0x20500020, "CS", "IDENTITY");
         if (coded.Encapsulated) {
             ds.Header(0x7FE00010, "OB", 0xFFFFFFFF);
             ds.Item({});  // an empty basic offset table: one frame

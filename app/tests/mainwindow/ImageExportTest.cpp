@@ -1,0 +1,367 @@
+// The image export of the main window: the "Export image" dialog behind the export commands, the
+// copy to the clipboard, and the folder export over the window's own storage. Every written file
+// is judged by an independent tool: djpeg, ImageMagick's identify, tiffinfo, opj_decompress and
+// dcmtk's dcmdump and dcmdjpeg.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <fstream>
+#include <sstream>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+
+#include "app/images/ImageStoreHost.h"
+#include "app/images/NewImageStore.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/export/ImportExportImageUtils.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "imaging/dib/DibHelpers.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class ImageExportTest : public PatientFlowsTest {
+protected:
+    // Imports a file made by ImageMagick and opens it in the image window.
+    void ImportMade(const std::string& Name, const std::vector<std::string>& Convert, const std::string& Coder = "")
+    {
+        std::vector<std::string> tool{"convert"};
+        tool.insert(tool.end(), Convert.begin(), Convert.end());
+        tool.push_back(Coder + temp.PathOf(Name));
+        std::vector<std::string> before;
+        for (int i = 0; i < window->PhotoList()->Count(); ++i) before.push_back(window->PhotoList()->GetItem(i)->ImageId);
+        Import(MakeFile(Name, tool));
+        for (int i = 0; i < window->PhotoList()->Count(); ++i)
+            if (std::find(before.begin(), before.end(), window->PhotoList()->GetItem(i)->ImageId) == before.end())
+                window->OpenPhoto(i, true, false, false);
+        ASSERT_NE(nullptr, window->ActiveImagePhoto()) << FirstBox();
+    }
+    // Runs an export command and types Path into its save dialog.
+    void ExportThroughDialog(const char* Command, const std::string& Path)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            shown = true;
+            EXPECT_EQ("Export image", dialog->windowTitle().toStdString());
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Item(Command)->trigger();
+        EXPECT_TRUE(shown);
+    }
+    std::string Tool(const std::vector<std::string>& Args)
+    {
+        const auto result = testing_support::RunToolCapture(Args);
+        EXPECT_EQ(0, result.ExitCode) << Args[0] << ": " << result.Output;
+        return result.Output;
+    }
+    // The values of dcmdump's lines for the named attributes.
+    std::map<std::string, std::string> DicomValues(const std::string& Path)
+    {
+        std::map<std::string, std::string> values;
+        const std::string dump = Tool({"dcmdump", "-q", "-E", "+L", "-Un", Path});
+        std::istringstream lines(dump);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t hash = line.rfind('#');
+            if (hash == std::string::npos || line.size() < 16) continue;
+            std::istringstream tail(line.substr(hash + 1));
+            std::string length, multiplicity, name;
+            tail >> length >> multiplicity >> name;
+            const size_t open = line.find('['), close = line.rfind(']');
+            std::string value = open != std::string::npos && close != std::string::npos && close > open
+                                    ? line.substr(open + 1, close - open - 1)
+                                    : Trim(line.substr(14, hash - 14));
+            if (!values.count(name)) values[name] = value;
+        }
+        return values;
+    }
+    void StampOff() { GdSettings->StampImagesEnabled = false; }
+    std::string Read(const std::string& Path)
+    {
+        std::ifstream in(Path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(ImageExportTest, AnUnfilteredJpegExportIsTheStoredStreamAndTheStampAddsItsBand)
+{
+    StartWindow();
+    OpenNewPatient("E1");
+    ImportMade("gray.jpg", {"-size", "64x50", "gradient:black-white", "-type", "Grayscale"});
+    int32_t kind = 0;
+    const std::string stored = StoredBytes(*window->ActiveImagePhoto(), kind);
+    ASSERT_EQ(1, kind) << "a JPEG file is stored as JPEG";
+
+    StampOff();
+    const std::string plain = temp.PathOf("plain.jpg");
+    ExportThroughDialog("ExportOriginalItem", plain);
+    EXPECT_EQ(stored, Read(plain)) << FirstBox();
+
+    // The stamp makes a new picture: a fifth of the height more, the band black at the top.
+    GdSettings->StampImagesEnabled = true;
+    const std::string stamped = temp.PathOf("stamped.jpg");
+    ExportThroughDialog("ExportOriginalItem", stamped);
+    const orbenta::testing::TPnm image = Djpeg(Read(stamped));
+    EXPECT_EQ(64, image.Width);
+    EXPECT_EQ(60, image.Height);
+    EXPECT_LT(image.Samples[63], 40) << "the band's corner is black";
+    // The dialog remembers the folder and the extension for the next export.
+    EXPECT_EQ(temp.Path().string(), window->ImageHost().ReadFoldersSetting("Settings", "LastExportPath", ""));
+    EXPECT_EQ("jpg", window->ImageHost().ReadFoldersSetting("Settings", "LastExportExt", ""));
+}
+
+TEST_F(ImageExportTest, BitmapTiffAndJpeg2000ExportsDecodeWithTheirSizeAndDepth)
+{
+    StartWindow();
+    OpenNewPatient("E2");
+    ImportMade("g.jpg", {"-size", "48x30", "gradient:black-white", "-type", "Grayscale"});
+    StampOff();
+    const std::string bmp = temp.PathOf("out.bmp");
+    ExportThroughDialog("ExportOriginalItem", bmp);
+    EXPECT_EQ("48 30 8 Grayscale", Tool({"identify", "-format", "%w %h %z %[type]", bmp}));
+
+    // "Compress TIFF image?": only Yes compresses; No still exports.
+    for (const auto& [answerGiven, compression] :
+         {std::pair{mrYes, std::string("LZW")}, std::pair{mrNo, std::string("None")}}) {
+        answers = {answerGiven};
+        boxes.clear();
+        const std::string tif = temp.PathOf("out" + compression + ".tif");
+        ExportThroughDialog("ExportDisplayedItem", tif);
+        EXPECT_EQ(std::vector<std::string>{"Compress TIFF image?"}, boxes);
+        const std::string info = Tool({"tiffinfo", tif});
+        EXPECT_NE(std::string::npos, info.find("Image Width: 48 Image Length: 30")) << info;
+        EXPECT_NE(std::string::npos, info.find("Bits/Sample: 8")) << info;
+        EXPECT_NE(std::string::npos, info.find("Compression Scheme: " + compression)) << info;
+    }
+
+    const std::string jp2 = temp.PathOf("out.jp2");
+    ExportThroughDialog("ExportOriginalItem", jp2);
+    Tool({"opj_decompress", "-i", jp2, "-o", temp.PathOf("jp2.pgm")});
+    EXPECT_EQ("48 30 8", Tool({"identify", "-format", "%w %h %z", temp.PathOf("jp2.pgm")}));
+}
+
+TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
+{
+    // The installation's organisation root for the instance UIDs.
+    const std::string root = "1.2.826.0.1.3680043.10.4711";
+    testing_support::WriteWholeFile(temp.PathOf("work/Orbenta.ini"), "[Dicom]\nDicomUidRoot=" + root + "\n");
+    RestartProgram();
+    OpenNewPatient("E3");
+    window->CurrentPatient().Gender = "v";
+    ImportMade("pan.jpg", {"-size", "80x40", "gradient:black-white", "-type", "Grayscale"});
+    TPhotoData& pan = *window->ActiveImagePhoto();
+    pan.ToothCodes = "pan";
+
+    // The stored JPEG passes unchanged, lossy, for processing.
+    StampOff();
+    const std::string kept = temp.PathOf("kept.dcm");
+    ExportThroughDialog("ExportOriginalItem", kept);
+    auto v = DicomValues(kept);
+    EXPECT_EQ("1.2.840.10008.1.2.4.50", v["TransferSyntaxUID"]) << FirstBox();
+    EXPECT_EQ("1.2.840.10008.5.1.4.1.1.1.1.1", v["SOPClassUID"]);
+    EXPECT_EQ("PX", v["Modality"]);
+    EXPECT_EQ("PANORAMIC", v["PositionerType"]);
+    EXPECT_EQ("U", v["ImageLaterality"]);
+    EXPECT_EQ("F", v["PatientSex"]);
+    EXPECT_EQ("Berg^Anna", v["PatientName"]);
+    EXPECT_EQ("01", v["LossyImageCompression"]);
+    EXPECT_EQ("40", v["Rows"]);
+    for (const char* uid : {"SOPInstanceUID", "StudyInstanceUID", "SeriesInstanceUID"})
+        EXPECT_EQ(root + ".", v[uid].substr(0, root.size() + 1)) << uid << " " << v[uid];
+
+    // With the stamp switched on the file still has the image's own rows, now coded losslessly
+    // from the pixels (the stamp option alone is dropped, so still for processing).
+    GdSettings->StampImagesEnabled = true;
+    const std::string lossless = temp.PathOf("lossless.dcm");
+    ExportThroughDialog("ExportOriginalItem", lossless);
+    v = DicomValues(lossless);
+    EXPECT_EQ("1.2.840.10008.1.2.4.70", v["TransferSyntaxUID"]);
+    EXPECT_EQ("1.2.840.10008.5.1.4.1.1.1.1.1", v["SOPClassUID"]);
+    EXPECT_EQ("40", v["Rows"]) << "no stamp band";
+    EXPECT_EQ("80", v["Columns"]);
+    EXPECT_EQ("00", v["LossyImageCompression"]);
+    // dcmtk decodes the lossless pixels.
+    Tool({"dcmdjpeg", lossless, temp.PathOf("plain.dcm")});
+    Tool({"dcm2pnm", "+opn", "8", temp.PathOf("plain.dcm"), temp.PathOf("plain.pgm")});
+    EXPECT_EQ("80 40", Tool({"identify", "-format", "%w %h", temp.PathOf("plain.pgm")}));
+
+    // The displayed image is for presentation and marked as processed.
+    const std::string shown = temp.PathOf("shown.dcm");
+    ExportThroughDialog("ExportDisplayedItem", shown);
+    v = DicomValues(shown);
+    EXPECT_EQ("1.2.840.10008.5.1.4.1.1.1.1", v["SOPClassUID"]);
+    EXPECT_EQ("DERIVED\\PRIMARY", v["ImageType"]);
+    EXPECT_EQ("40", v["Rows"]);
+
+    // A colour photograph without teeth is a visible-light photograph coded as JPEG baseline.
+    ImportMade("colour.bmp", {"-size", "30x20", "gradient:red-blue", "-type", "TrueColor"}, "BMP3:");
+    StampOff();
+    const std::string photo = temp.PathOf("photo.dcm");
+    ExportThroughDialog("ExportOriginalItem", photo);
+    v = DicomValues(photo);
+    EXPECT_EQ("1.2.840.10008.5.1.4.1.1.77.1.4", v["SOPClassUID"]) << FirstBox();
+    EXPECT_EQ("XC", v["Modality"]);
+    EXPECT_EQ("NONE", v["PositionerType"]);
+    EXPECT_EQ("1.2.840.10008.1.2.4.50", v["TransferSyntaxUID"]);
+    EXPECT_EQ("3", v["SamplesPerPixel"]);
+}
+
+TEST_F(ImageExportTest, TheCopyCommandPutsTheDisplayedImageOnTheClipboard)
+{
+    StartWindow();
+    OpenNewPatient("E4");
+    ImportMade("c.jpg", {"-size", "40x24", "gradient:black-white", "-type", "Grayscale"});
+    QGuiApplication::clipboard()->clear();
+    Item("CopyItem")->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(QSize(40, 24), copied.size()) << FirstBox();
+    EXPECT_LT(qGray(copied.pixel(0, 0)), qGray(copied.pixel(0, 23))) << "upright: black at the top";
+    const auto* status = window->findChild<QLabel*>("StatusTextPanel");
+    ASSERT_NE(nullptr, status);
+    EXPECT_EQ(" Image copied to clipboard", status->text().toStdString());
+}
+
+// dicom3tools' dciodvfy checks each exported IOD against the standard. Two findings remain and are
+// allowed here: the patient orientation of a dental image is not known to the export, and a colour
+// JPEG coded without subsampling is YBR_FULL, which the photograph IOD does not list.
+TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
+{
+    StartWindow();
+    OpenNewPatient("E7");
+    ImportMade("iod.jpg", {"-size", "80x40", "gradient:black-white", "-type", "Grayscale"});
+    TPhotoData& xray = *window->ActiveImagePhoto();
+    xray.Display.XMuPerD = xray.Display.YMuPerD = 50;
+    StampOff();
+    struct TIod {
+        const char* Codes;
+        const char* Command;
+        const char* Iod;
+    } iods[] = {{"pan", "ExportOriginalItem", "DXImageForProcessing"},
+                {"ceph", "ExportDisplayedItem", "DXImageForPresentation"},
+                {"11 21", "ExportDisplayedItem", "DXImageForPresentation"},
+                {"", nullptr, "VLPhotographicImage"}};
+    for (const TIod& iod : iods) {
+        SCOPED_TRACE(iod.Iod + std::string(" ") + iod.Codes);
+        const std::string path = temp.PathOf(std::string("iod-") + iod.Iod + std::to_string(std::strlen(iod.Codes)) + ".dcm");
+        if (iod.Command != nullptr) {
+            xray.ToothCodes = iod.Codes;
+            ExportThroughDialog(iod.Command, path);
+        } else {
+            ImportMade("iod.bmp", {"-size", "30x20", "gradient:red-blue", "-type", "TrueColor"}, "BMP3:");
+            ExportThroughDialog("ExportOriginalItem", path);
+        }
+        const auto result = testing_support::RunToolCapture({"dciodvfy", path});
+        ::testing::Test::RecordProperty(std::string("dciodvfy-") + iod.Iod + "-" + iod.Codes, result.Output);
+        EXPECT_NE(std::string::npos, result.Output.find(iod.Iod)) << result.Output;
+        std::istringstream lines(result.Output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Error", 0) != 0) continue;
+            const bool known = line.find("<PatientOrientation>") != std::string::npos ||
+                               (std::string(iod.Iod) == "VLPhotographicImage" && line.find("<YBR_FULL>") != std::string::npos);
+            EXPECT_TRUE(known) << line;
+        }
+    }
+}
+
+// A practice that confines exports to a folder: a path outside it is refused in the dialog, and
+// nothing is written there.
+TEST_F(ImageExportTest, TheDialogKeepsTheUserInsideTheExportRootFolder)
+{
+    StartWindow();
+    OpenNewPatient("E6");
+    ImportMade("r.jpg", {"-size", "40x24", "gradient:black-white", "-type", "Grayscale"});
+    const std::string inside = temp.PathOf("exports");
+    fs::create_directories(inside);
+    {
+        const auto group = ObSettingsMgr->OpenDbIni("rootfolders", GROUP_ROOTFOLDERS);
+        group->WriteString("rootfolders", "imageexport", inside);
+        group->UpdateFile();
+    }
+    const std::string outside = temp.PathOf("outside.jpg");
+    boxes.clear();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(outside));
+        static_cast<QDialog*>(dialog)->accept();
+        EXPECT_TRUE(dialog->isVisible()) << "refused: the dialog stays";
+        dialog->reject();
+    });
+    Item("ExportOriginalItem")->trigger();
+    EXPECT_FALSE(fs::exists(outside));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(outside + "\r\n\r\nThe file is outside the root folder", boxes[0]);
+
+    ExportThroughDialog("ExportOriginalItem", inside + "/inside.jpg");
+    EXPECT_TRUE(fs::exists(inside + "/inside.jpg")) << FirstBox();
+}
+
+// Fifty images into a folder, one of them damaged in the database: the other 49 are written in
+// list order, the damaged one is reported and skipped, nothing else is left in the folder.
+TEST_F(ImageExportTest, AFolderExportSkipsAndReportsTheDamagedImage)
+{
+    StartWindow();
+    const std::string patient = OpenNewPatient("E5");
+    for (int i = 0; i < 50; ++i) {
+        size_t size = 0;
+        HGLOBAL dib = DibCreateGrayHandle(32, 24, 8, size);
+        ASSERT_NE(nullptr, dib);
+        void* bits = DibGetBits(GlobalLock(dib));
+        std::memset(bits, i * 5, 32 * 24);
+        GlobalUnlock(dib);
+        ASSERT_TRUE(InsertPhotoFromDib(window->ImageHost(), dib, 2, 0, EncodeDate(2024, 1, 1) + i / 1440.0, "", ""))
+            << FirstBox();
+    }
+    ASSERT_EQ(50, window->PhotoList()->Count());
+    const std::string damaged = IdKeyToStr(window->PhotoList()->GetItem(17)->ImageId);
+    const std::string other = IdKeyToStr(window->PhotoList()->GetItem(3)->ImageId);
+    // What a crash leaves, written by an independent client while the program is closed.
+    StopWindow();
+    EXPECT_EQ("", fbtest::IsqlExecute(DatabaseFile(), "update IMAGE set IMAGEDATA = (select IMAGEDATA from IMAGE "
+                                                      "where IMAGEID=" + other + ") where IMAGEID=" + damaged + ";"));
+    RestartProgram();
+    ASSERT_TRUE(window->OpenPatient(patient, false, true, true, true, true, true));
+    ASSERT_EQ(50, window->PhotoList()->Count());
+
+    const std::string folder = temp.PathOf("folder");
+    fs::create_directories(folder);
+    std::vector<TPhotoData*> photos;
+    int damagedRow = -1;
+    for (int i = 0; i < 50; ++i) {
+        photos.push_back(window->PhotoList()->GetItem(i));
+        if (IdKeyToStr(photos.back()->ImageId) == damaged) damagedRow = i;
+    }
+    ASSERT_GE(damagedRow, 0);
+    boxes.clear();
+    TStringList results;
+    // The folder as a user picks it, with its trailing separator.
+    window->ExportUtils().ExportImagesToFolder(photos, folder + "/", {}, "jpg", TExportImageFilenameFormat::eifIds,
+                                               results);
+
+    ASSERT_EQ(49, results.Count());
+    int row = 0;
+    for (int i = 0; i < 49; ++i, ++row) {
+        if (row == damagedRow) ++row;
+        EXPECT_EQ(photos[row], results.Objects(i)) << "list order";
+        const std::string path = results[i].substr(results[i].find('|') + 1);
+        EXPECT_EQ(fs::path(folder), fs::path(path).parent_path());
+        EXPECT_EQ("32 24", Tool({"identify", "-format", "%w %h", path}));
+    }
+    EXPECT_EQ(49, std::distance(fs::directory_iterator(folder), fs::directory_iterator()))
+        << "no partial or temporary file";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(std::string::npos, boxes.back().find("Unexpected: Error loading image " +
+                                                   ExportImageName(*photos[damagedRow])))
+        << boxes.back();
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
