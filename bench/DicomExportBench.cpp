@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/InTurns.h"
-#include "exchange/export/ImportExportImageUtils.h"
+#include "app/export/ImportExportImageUtils.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"

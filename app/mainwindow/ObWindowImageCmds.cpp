@@ -24,7 +24,7 @@
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/core/StartupGlobals.h"
-#include "exchange/export/ImportExportImageUtils.h"
+#include "app/export/ImportExportImageUtils.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"

@@ -239,7 +239,6 @@ public:
     }
     void PrintPhotoPrinterTestPage() override { orbenta::PrintPhotoPrinterTestPage(); }
 
-    void ExportImage(const TPhotoData& Photo, bool Original) override { others_->ExportImage(Photo, Original); }
     void ExportPatient() override { others_->ExportPatient(); }
     void AddPhotoToSendList(const TPhotoData& Photo) override { others_->AddPhotoToSendList(Photo); }
     void SendNotesToAdmin() override { others_->SendNotesToAdmin(); }

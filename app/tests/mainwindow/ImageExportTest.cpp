@@ -17,7 +17,7 @@
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
-#include "exchange/export/ImportExportImageUtils.h"
+#include "app/export/ImportExportImageUtils.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/StringList.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "exchange/export/ImportExportImageUtils.h"
+#include "app/export/ImportExportImageUtils.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"

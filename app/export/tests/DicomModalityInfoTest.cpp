@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "exchange/export/DicomModalityInfo.h"
+#include "app/export/DicomModalityInfo.h"
 
 namespace orbenta {
 namespace {

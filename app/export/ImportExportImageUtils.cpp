@@ -1,4 +1,4 @@
-#include "exchange/export/ImportExportImageUtils.h"
+#include "app/export/ImportExportImageUtils.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,8 +9,8 @@
 
 #include "app/images/ImageStoreHost.h"
 #include "app/images/StoredImageOps.h"
-#include "exchange/export/ExportBlocks.h"
-#include "exchange/export/ImageStamper.h"
+#include "app/export/ExportBlocks.h"
+#include "app/export/ImageStamper.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <string>
 
-#include "exchange/export/ImageStamper.h"
+#include "app/export/ImageStamper.h"
 #include "imaging/dib/DibFilterProcessor.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/ObDib.h"
