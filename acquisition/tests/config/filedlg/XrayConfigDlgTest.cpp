@@ -387,7 +387,7 @@ TEST_F(XrayConfigDlgTest, ExportThenImportAllAndOneProfile)
         EXPECT_EQ("Orbenta all devices", sources->item(0)->text().toStdString());
         EXPECT_EQ("Orbenta devices for profile 3", sources->item(3)->text().toStdString());
         EXPECT_EQ("delivered=0 dropped=0 (to profile 1)", sources->item(5)->text().toStdString());
-        sources->item(0)->setSelected(true);
+        sources->setCurrentRow(0);
         ChooseFileNext(exported, &Chooser);
         Chooser.accept();
     });
@@ -418,7 +418,7 @@ TEST_F(XrayConfigDlgTest, ExportThenImportAllAndOneProfile)
         ini.UpdateFile();
     }
     OnNextDialog([&](QDialog& Chooser) {
-        Chooser.findChild<QListWidget*>("lbImportSources")->item(3)->setSelected(true);
+        Chooser.findChild<QListWidget*>("lbImportSources")->setCurrentRow(3);
         ChooseFileNext(other, &Chooser);
         Chooser.accept();
     });
@@ -478,7 +478,7 @@ TEST_F(XrayConfigDlgTest, DriverSettingsFilesAreImportedAndOlderOnesNeedTheirPro
         Open();
         const size_t errors = core_.LogsAt(3).size();
         OnNextDialog([&](QDialog& Chooser) {
-            Chooser.findChild<QListWidget*>("lbImportSources")->item(0)->setSelected(true);
+            Chooser.findChild<QListWidget*>("lbImportSources")->setCurrentRow(0);
             ChooseFileNext(file, &Chooser);
             Chooser.accept();
         });
@@ -527,7 +527,7 @@ protected:
     void Import(int Entry, const std::string& File)
     {
         OnNextDialog([&](QDialog& Chooser) {
-            Chooser.findChild<QListWidget*>("lbImportSources")->item(Entry)->setSelected(true);
+            Chooser.findChild<QListWidget*>("lbImportSources")->setCurrentRow(Entry);
             ChooseFileNext(File, &Chooser);
             Chooser.accept();
         });
