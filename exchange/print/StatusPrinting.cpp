@@ -71,16 +71,22 @@ bool StartStatusSheet(QPrinter& Printer, IImagePrintHost& Host)
 
 int32_t StatusLineStep(const TPrintCanvas& Canvas) { return Canvas.TextHeight() * 120 / 100; }
 
+// Both status sheets are one landscape page of a job named after the program.
+bool BeginLandscapeSheet(QPrinter& Printer, QPainter& Painter)
+{
+    Printer.setPageOrientation(QPageLayout::Landscape);
+    Printer.setDocName("Orbenta");
+    return Painter.begin(&Printer);
+}
+
 }  // namespace
 
 void PrintEntireStatusOn(QPrinter& Printer, IImagePrintHost& Host, const TStatusPrintPanel& Panel)
 {
     const TPrintPatientFacts facts = Host.PatientFacts();
     const TImagePrintSettings settings = Host.PrintSettings();
-    Printer.setPageOrientation(QPageLayout::Landscape);
-    Printer.setDocName("Orbenta");
     QPainter painter;
-    if (!painter.begin(&Printer)) return;
+    if (!BeginLandscapeSheet(Printer, painter)) return;
     TPrintCanvas c(Printer, painter);
     const int32_t pageW = c.PageW(), pageH = c.PageH();
     const int32_t top = static_cast<int32_t>(pageH * 0.02);
@@ -146,10 +152,8 @@ void PrintStatusViewOn(QPrinter& Printer, IImagePrintHost& Host, const TStatusPr
 {
     const TPrintPatientFacts facts = Host.PatientFacts();
     const TImagePrintSettings settings = Host.PrintSettings();
-    Printer.setPageOrientation(QPageLayout::Landscape);
-    Printer.setDocName("Orbenta");
     QPainter painter;
-    if (!painter.begin(&Printer)) return;
+    if (!BeginLandscapeSheet(Printer, painter)) return;
     TPrintCanvas c(Printer, painter);
     const int32_t pageW = c.PageW(), pageH = c.PageH();
     const int32_t m = static_cast<int32_t>(pageH * 0.07);

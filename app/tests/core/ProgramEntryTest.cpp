@@ -740,6 +740,26 @@ protected:
         for (const TSetting& setting : Settings) ini.WriteString(setting.Section, setting.Key, setting.Value);
         ini.UpdateFile();
     }
+    // Stores the practice's user roles (the defaults as Adjust changes them) and, when given, the
+    // digest of the unlock password, as the role dialogs store them.
+    void StoreRoleConfiguration(const std::function<void(TRoleConfiguration&)>& Adjust,
+                                const std::string& PasswordDigest = {})
+    {
+        WithPracticeDatabase([&](TObDbController& Controller) {
+            TRoleFunctionList functions;
+            TRoleConfiguration roles;
+            roles.ResetDefaults(functions);
+            Adjust(roles);
+            TStrSerializerTo serializer;
+            roles.Save(serializer);
+            const IntfPtr<IO3DbSettingsConnection> source = Controller.GetInterface<IO3DbSettingsConnection>();
+            ASSERT_TRUE(source);
+            TObDbIniFile ini(source, "UserRolesConfig", GROUP_AD, SettingsGroupScope(GROUP_AD), false);
+            ini.WriteString("UserRolesConfig", "RoleSettings", EncodeBase64(serializer.Text));
+            if (!PasswordDigest.empty()) ini.WriteString("UserRolesConfig", "PasswordMD5", PasswordDigest);
+            ini.UpdateFile();
+        });
+    }
     // Work on the practice's database with this process's engine, before the program starts.
     void WithPracticeDatabase(const std::function<void(TObDbController&)>& Work)
     {
@@ -1348,20 +1368,10 @@ TEST_F(StartedProgramTest, ALinksRolesSelectTheRoleOfTheirIdsUpToTheHighestLinkR
 {
     SeedPractice();
     if (HasFatalFailure()) return;
-    WithPracticeDatabase([&](TObDbController& Controller) {
-        TRoleFunctionList functions;
-        TRoleConfiguration roles;
-        roles.ResetDefaults(functions);
-        for (TRoleSetting& role : roles.Roles) role.IsDefault = role.RoleID == riPower;
-        roles.Roles[riBasic].ExtRoleIDList = "ExtBasic";
-        roles.Roles[riAdmin].ExtRoleIDList = "ExtAdmin";
-        TStrSerializerTo serializer;
-        roles.Save(serializer);
-        const IntfPtr<IO3DbSettingsConnection> source = Controller.GetInterface<IO3DbSettingsConnection>();
-        ASSERT_TRUE(source);
-        TObDbIniFile ini(source, "UserRolesConfig", GROUP_AD, SettingsGroupScope(GROUP_AD), false);
-        ini.WriteString("UserRolesConfig", "RoleSettings", EncodeBase64(serializer.Text));
-        ini.UpdateFile();
+    StoreRoleConfiguration([](TRoleConfiguration& Roles) {
+        for (TRoleSetting& role : Roles.Roles) role.IsDefault = role.RoleID == riPower;
+        Roles.Roles[riBasic].ExtRoleIDList = "ExtBasic";
+        Roles.Roles[riAdmin].ExtRoleIDList = "ExtAdmin";
     });
     if (HasFatalFailure()) return;
     const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
@@ -1402,22 +1412,13 @@ TEST_F(StartedProgramTest, ALinksRoleNeverExceedsTheRoleOfTheUserLoggedOn)
 {
     SeedPractice();
     if (HasFatalFailure()) return;
-    WithPracticeDatabase([&](TObDbController& Controller) {
-        TRoleFunctionList functions;
-        TRoleConfiguration roles;
-        roles.ResetDefaults(functions);
-        for (TRoleSetting& role : roles.Roles) role.IsDefault = role.RoleID == riAnonymous;
-        roles.Roles[riAnonymous].ExtRoleIDList = "ExtAnonymous";
-        roles.Roles[riPower].ExtRoleIDList = "ExtPower";
-        TStrSerializerTo serializer;
-        roles.Save(serializer);
-        const IntfPtr<IO3DbSettingsConnection> source = Controller.GetInterface<IO3DbSettingsConnection>();
-        ASSERT_TRUE(source);
-        TObDbIniFile ini(source, "UserRolesConfig", GROUP_AD, SettingsGroupScope(GROUP_AD), false);
-        ini.WriteString("UserRolesConfig", "RoleSettings", EncodeBase64(serializer.Text));
-        ini.WriteString("UserRolesConfig", "PasswordMD5", MakePasswordDigest("open sesame"));
-        ini.UpdateFile();
-    });
+    StoreRoleConfiguration(
+        [](TRoleConfiguration& Roles) {
+            for (TRoleSetting& role : Roles.Roles) role.IsDefault = role.RoleID == riAnonymous;
+            Roles.Roles[riAnonymous].ExtRoleIDList = "ExtAnonymous";
+            Roles.Roles[riPower].ExtRoleIDList = "ExtPower";
+        },
+        MakePasswordDigest("open sesame"));
     if (HasFatalFailure()) return;
     const std::unique_ptr<TChildProcess> program =
         StartProgram({}, 65534,
