@@ -156,7 +156,7 @@ run_one_fuzzer() {
     cat "${scratch}/${target}.log"
     return 1
   fi
-  echo "fuzz: ${target}: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "${scratch}/${target}.log" | tail -n 1)"
+  echo "fuzz: ${target}: $(grep -aEo 'Done [0-9]+ runs in [0-9]+ second' "${scratch}/${target}.log" | tail -n 1)"
 }
 # The targets are built in the sanitizer tree, whose compile flags carry the fuzzer's coverage
 # instrumentation. They run as many at a time as the machine has processors (at most six: each

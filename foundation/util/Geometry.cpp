@@ -77,6 +77,11 @@ double DVectorLength(const TDPoint& V)
     return std::sqrt(V.X * V.X + V.Y * V.Y);
 }
 
+TDPoint DVectorBetween(const TPoint& From, const TPoint& To)
+{
+    return TDPoint{static_cast<double>(To.X) - From.X, static_cast<double>(To.Y) - From.Y};
+}
+
 double DotProduct(const TDPoint& U, const TDPoint& V)
 {
     return U.X * V.X + U.Y * V.Y;

@@ -52,6 +52,8 @@ double PointDistanceF(const TPoint& P, const TPoint& Q);
 int32_t PointDistanceRounded(const TPoint& P, const TPoint& Q);  // halves to even
 double DPointDistance(const TDPoint& P, const TDPoint& Q);
 double DVectorLength(const TDPoint& V);
+// To - From, taken in doubles so that far-apart stored points cannot overflow.
+TDPoint DVectorBetween(const TPoint& From, const TPoint& To);
 double DotProduct(const TDPoint& U, const TDPoint& V);
 
 // V divided by its length; unchanged when the length is <= 1e-20.

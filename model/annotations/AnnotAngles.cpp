@@ -54,8 +54,9 @@ double TAiAngle::GetAngle() const
 {
     double sx, sy;
     GetPixelSizes(sx, sy);
-    const TDPoint u{(Points[0].X - Points[1].X) * sx, (Points[0].Y - Points[1].Y) * sy};
-    const TDPoint v{(Points[2].X - Points[1].X) * sx, (Points[2].Y - Points[1].Y) * sy};
+    const TDPoint du = DVectorBetween(Points[1], Points[0]), dv = DVectorBetween(Points[1], Points[2]);
+    const TDPoint u{du.X * sx, du.Y * sy};
+    const TDPoint v{dv.X * sx, dv.Y * sy};
     const double lengths = DVectorLength(u) * DVectorLength(v);
     if (lengths <= 1e-10) return 0;
     const double c = DotProduct(u, v) / lengths;
@@ -114,8 +115,9 @@ void TAiImplantAngle::UpdateGeometry()
     GetPixelSizes(sx, sy);
     const double s = Settings().SliderLen;
 
-    TDPoint u{(A.X - B.X) * sx, (A.Y - B.Y) * sy};
-    TDPoint v{(C.X - D.X) * sx, (C.Y - D.Y) * sy};
+    const TDPoint du = DVectorBetween(B, A), dv = DVectorBetween(D, C);
+    TDPoint u{du.X * sx, du.Y * sy};
+    TDPoint v{dv.X * sx, dv.Y * sy};
     NormalizeDVector(u);
     NormalizeDVector(v);
     Angle = std::acos(std::clamp(DotProduct(u, v), -1.0, 1.0)) * Degrees;

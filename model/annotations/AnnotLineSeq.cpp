@@ -21,7 +21,7 @@ void CheckVertexCount(size_t Count)
 
 TPoint Midpoint(const TPoint& A, const TPoint& B) { return {(A.X + B.X) / 2, (A.Y + B.Y) / 2}; }
 
-double Distance(const TPoint& A, const TPoint& B) { return std::hypot(double(B.X - A.X), double(B.Y - A.Y)); }
+double Distance(const TPoint& A, const TPoint& B) { return DVectorLength(DVectorBetween(A, B)); }
 
 }  // namespace
 
@@ -128,7 +128,7 @@ void TAiEndoFile::PlaceMarker(double F, TPoint& A, TPoint& B, int32_t& Index) co
     std::copy_n(Curve->PolyPoints.begin(), n, p.begin());
     p[size_t(n)] = p[size_t(n) - 1];
     if (n >= 2) {
-        const double dx = p[n - 1].X - p[n - 2].X, dy = p[n - 1].Y - p[n - 2].Y;
+        const auto [dx, dy] = DVectorBetween(p[n - 2], p[n - 1]);
         const double length = std::hypot(dx, dy);
         if (length > 1e-20) {
             p[size_t(n)] = {int32_t(Round(p[n - 1].X + ExtensionLength * dx / length)),
@@ -146,7 +146,8 @@ void TAiEndoFile::PlaceMarker(double F, TPoint& A, TPoint& B, int32_t& Index) co
         const double segment = Distance(p[size_t(k)], p[size_t(k) + 1]);
         if (accumulated + segment >= target) {
             const double h = segment < 1e-20 ? 0 : (target - accumulated) / segment;
-            m = {p[k].X + h * (p[k + 1].X - p[k].X), p[k].Y + h * (p[k + 1].Y - p[k].Y)};
+            const TDPoint step = DVectorBetween(p[k], p[k + 1]);
+            m = {p[k].X + h * step.X, p[k].Y + h * step.Y};
             i = k;
             break;
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "model/annotations/AnnotAngles.h"
@@ -229,6 +230,25 @@ TEST(AnnotationGeometryTest, NewImplantAngleHasParallelLinesAndItsFootPointOnA)
     angle.Swapped = false;
     angle.UpdateGeometry();
     EXPECT_NEAR(90, std::fabs(angle.Angle), 1e-9);
+}
+
+// Stored annotations come from files and peers: points at the two ends of the coordinate range
+// still give the angle between the arms (the differences overflowed 32 bits before).
+TEST(AnnotationGeometryTest, AnglesOfPointsAtTheEndsOfTheCoordinateRange)
+{
+    constexpr int32_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+    TAnnotations list;
+    list.Calibration = {10, 10};
+    TAiAngle angle(&list, 0, 0);
+    const TPoint arms[3] = {{high, 0}, {low, 0}, {low, high}};
+    angle.SetAnglePoints(arms);
+    EXPECT_NEAR(90, angle.GetAngle(), 1e-6);
+
+    TAiImplantAngle implant(&list, 0, 0);
+    const TPoint lines[4] = {{low, low}, {high, low}, {low, high}, {low, low}};
+    implant.SetImplantAnglePoints(lines);
+    implant.UpdateGeometry();
+    EXPECT_NEAR(90, std::fabs(implant.Angle), 1e-6);
 }
 
 TEST(AnnotationGeometryTest, ImplantSpansItsLengthAtTheVerticalPixelSize)
