@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "foundation/util/IsoDates.h"
+#include "foundation/util/NumericHelpers.h"
 #include "foundation/values/HvxMemory.h"
 #include "model/annotations/AnnotAngles.h"
 #include "model/annotations/AnnotImplant.h"
@@ -120,9 +122,10 @@ void WriteItemValues(TAnnotItem& item, IPersistentValues& values)
             entry->SetBoolean("AiImplantSegmentFilled", segment->Filled);
             entry->SetInteger("AiImplantSegmentFillColor", segment->FillColor);
             IntfPtr<IPersistentValues> points = entry->GetValues("AiImplantSegmentPoints", true);
+            // The outline's doubles come from stored items: beyond the integer range they clamp.
+            constexpr int32_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
             for (const TImpPoint& p : segment->Points)
-                points->AddPointItem(TPoint{static_cast<int32_t>(std::nearbyint(p.X)),
-                                            static_cast<int32_t>(std::nearbyint(p.Y))});
+                points->AddPointItem(TPoint{RoundClamp(low, high, p.X), RoundClamp(low, high, p.Y)});
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "foundation/values/HvxMemory.h"
@@ -370,6 +371,27 @@ TEST_F(ValueMaps, AnnotationItemsTravelAsValuesAndBack)
     ASSERT_EQ(1, backFree.ImplantItem->GetSegmentCount());
     EXPECT_EQ((std::vector<TImpPoint>{{-2, 4}, {2, -4}}), backFree.ImplantItem->Segment(0).Points);
     EXPECT_EQ(0x123456, backFree.ImplantItem->Segment(0).FillColor);
+}
+
+// An outline read from another site may hold any double; it travels clamped to the point range.
+TEST_F(ValueMaps, AFreeImplantsOutlineBeyondThePointRangeTravelsClamped)
+{
+    TAnnotations list;
+    auto implant = std::make_unique<TAiImplant>(&list, 1, 2, std::make_unique<TImplantItem>(0), 0);
+    auto outline = std::make_unique<TImpSegment>();
+    outline->AddPoint({-1e20, 1e300});
+    outline->AddPoint({std::numeric_limits<double>::quiet_NaN(), 3});
+    implant->ImplantItem->AddSegment(std::move(outline));
+    list.AddItem(std::move(implant));
+
+    IntfPtr<IPersistentValues> values = PvFactory().CreateValues(std::string());
+    TPerValAnnotationsConvertor::AnnotationsToValues(list, *values);
+    TAnnotations back;
+    TPerValAnnotationsConvertor::ValuesToAnnotations(*values, back);
+    ASSERT_EQ(1, back.GetCount());
+    const auto& points = dynamic_cast<TAiImplant&>(back.Item(0)).ImplantItem->Segment(0).Points;
+    constexpr double low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ((std::vector<TImpPoint>{{low, high}, {high, 3}}), points);
 }
 
 TEST_F(ValueMaps, AnalysisStateTravelsAsValuesAndBack)
