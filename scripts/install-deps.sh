@@ -36,8 +36,8 @@ packages=(
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf
 # queue), poppler's tools that judge the printed PDFs, a virtual display and a
 # session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
-# SANE's own front end (scanimage) that judges our scans of its test scanner, and clang for the
-# fuzz targets.
+# SANE's own front end (scanimage) that judges our scans of its test scanner, clang for the
+# fuzz targets, and eatmydata, under which the tests' scratch databases skip the disk syncs.
 $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
@@ -48,7 +48,7 @@ $run_only || packages+=(
   firebird3.0-utils firebird3.0-server
   libtiff-tools imagemagick sane-utils
   openssl tinyproxy slapd python3-cryptography strace socat
-  binutils rhash
+  binutils rhash eatmydata
   libxcb-xtest0-dev xvfb x11-utils
   cups cups-client printer-driver-cups-pdf poppler-utils
 )

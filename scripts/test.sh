@@ -14,11 +14,17 @@ presets=("$@")
 CTEST_PARALLEL_LEVEL=$(nproc)
 export CTEST_PARALLEL_LEVEL
 
+# The tests run under eatmydata (one of the test packages), which makes the disk syncs of the
+# processes it starts return at once: the program keeps its database engine's forced writes, so
+# every commit waits on the disk, which on the tests' scratch databases cost a sixth of the
+# suite's processor time and half its wall time. What a test judges never depends on a sync: a
+# killed process's writes stay in the page cache, and the machine is not switched off mid-test.
+
 # A failed test's output, as that run wrote it, is printed once more at the very end, where a log
 # cut to its tail keeps it (ctest records every test's output in LastTest.log).
 run_ctest() {
   local preset=$1 status=0
-  QT_QPA_PLATFORM=offscreen ctest --preset "${preset}" || status=$?
+  QT_QPA_PLATFORM=offscreen eatmydata ctest --preset "${preset}" || status=$?
   if [ "${status}" -ne 0 ]; then
     echo "== ${preset}: output of the failed tests"
     awk '/^[0-9]+\/[0-9]+ Testing: /{block=""; keep=0}
@@ -52,10 +58,10 @@ run_tsan() {
   cmake --preset tsan
   cmake --build --preset tsan --target viewer_clinic_tests remoting_tests mxsensremote_poller_tests
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
-    setarch "$(uname -m)" -R ./build/tsan/viewer/lists/viewer_clinic_tests
-  TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ./build/tsan/remoting/remoting_tests
+    eatmydata setarch "$(uname -m)" -R ./build/tsan/viewer/lists/viewer_clinic_tests
+  TSAN_OPTIONS="halt_on_error=1" eatmydata setarch "$(uname -m)" -R ./build/tsan/remoting/remoting_tests
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
-    setarch "$(uname -m)" -R ./build/tsan/plugins/xray_modules/MxSensRemote/mxsensremote_poller_tests
+    eatmydata setarch "$(uname -m)" -R ./build/tsan/plugins/xray_modules/MxSensRemote/mxsensremote_poller_tests
 }
 [ $# -gt 0 ] || run_tsan
 
@@ -149,7 +155,7 @@ run_one_fuzzer() {
   IFS=: read -r target corpus runs <<<"${entry}"
   mkdir -p "${scratch}/${corpus}"
   if ! LSAN_OPTIONS="suppressions=${PWD}/cmake/lsan-suppressions.txt" \
-      ./build/asan/fuzz/"${target}" -runs="${runs:-20000}" -max_len=65536 -malloc_limit_mb=256 \
+      eatmydata ./build/asan/fuzz/"${target}" -runs="${runs:-20000}" -max_len=65536 -malloc_limit_mb=256 \
       -rss_limit_mb=1536 -artifact_prefix="${scratch}/${target}-" "${scratch}/${corpus}" \
       "fuzz/corpus/${corpus}" >"${scratch}/${target}.log" 2>&1; then
     echo "== fuzz: ${target} failed"
