@@ -166,16 +166,9 @@ void Ct2DList(const uint8_t* Data, size_t Size)
 
 // A folder of the run's own, emptied for each input, and a file outside it that must stay.
 struct TNntFolders {
-    TNntFolders()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ob-fuzz-nnt-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        Root = pattern;
-        Outside = (Root / "outside.dcm").string();
-    }
-    ~TNntFolders() { fs::remove_all(Root); }
-    fs::path Root;
-    std::string Outside;
+    fuzzing::TScratchFolder Scratch{"ob-fuzz-nnt"};
+    const fs::path& Root = Scratch.Path;
+    std::string Outside = (Root / "outside.dcm").string();
 };
 
 void NntFolder(std::string_view Text)

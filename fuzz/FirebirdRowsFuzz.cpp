@@ -23,6 +23,7 @@
 #include "foundation/settings/MemStorage.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "fuzz/FuzzInputFile.h"
 #include "model/records/PatientData.h"
 #include "model/records/ReplicationV1Records.h"
 #include "model/storage_api/DbConnection.h"
@@ -61,10 +62,7 @@ class TRowsDatabase {
 public:
     TRowsDatabase()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ob-fuzz-fb-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder_ = pattern;
-        const std::string path = folder_ + "/orbenta.fdb";
+        const std::string path = (folder_.Path / "orbenta.fdb").string();
         {
             fb::TFbDatabase creator;
             creator.Params.Database = path;
@@ -95,8 +93,6 @@ public:
         replication_ = nullptr;
         connection_.reset();
         writer_.Disconnect();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
 
     // Stores Bytes in the column; false when the engine refuses them (text it cannot hold).
@@ -141,7 +137,7 @@ private:
         writer_.Commit();
     }
 
-    std::string folder_;
+    const fuzzing::TScratchFolder folder_{"ob-fuzz-fb"};
     fb::TFbDatabase writer_;
     std::unique_ptr<TObDbConnectionFactoryList> factories_;
     std::unique_ptr<TDbConnection> connection_;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace orbenta::fuzzing {
 
@@ -38,21 +39,35 @@ inline const std::string& WriteInputFile(const uint8_t* data, size_t size)
     return path;
 }
 
+// A private folder of the run under the temporary folder ("<Prefix>-XXXXXX"), removed with
+// everything in it when the run ends.
+class TScratchFolder {
+public:
+    explicit TScratchFolder(const char* Prefix) : Path(Make(Prefix)) {}
+    ~TScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Path, ignored);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    const std::filesystem::path Path;
+
+private:
+    static std::filesystem::path Make(const char* Prefix)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(Prefix) + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        return pattern;
+    }
+};
+
 // For readers that want a regular file of a given name (they refuse links or look for the name):
 // Name in a private folder of the run, removed when the run ends; each input replaces it.
 inline const std::string& WriteNamedInputFile(const char* Name, const uint8_t* data, size_t size)
 {
-    struct TFolder {
-        std::filesystem::path Path;
-        TFolder()
-        {
-            std::string pattern = (std::filesystem::temp_directory_path() / "ob-fuzz-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-            Path = pattern;
-        }
-        ~TFolder() { std::filesystem::remove_all(Path); }
-    };
-    static const TFolder folder;
+    static const TScratchFolder folder("ob-fuzz");
     static const std::string path = (folder.Path / Name).string();
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/FuzzInputFile.h"
 #include "replication/admin/InstanceFiles.h"
 #include "replication/server/ReplicationSrvSettings.h"
 
@@ -23,11 +24,8 @@ namespace {
 
 const std::string& Root()
 {
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-instance-files-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
+    static const fuzzing::TScratchFolder folder("ob-fuzz-instance-files");
+    static const std::string root = folder.Path.string();
     return root;
 }
 

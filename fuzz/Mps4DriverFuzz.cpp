@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzInputFile.h"
 #include "platform/win/DynamicLibrary.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/MessageDialog.h"
@@ -58,11 +59,11 @@ struct TSurroundings {
 
 TSurroundings& Surroundings()
 {
+    static const fuzzing::TScratchFolder vendor("ob-fuzz-mps4");
     static TSurroundings surroundings = [] {
         SetMessageDialogProvider([](const TMessageDlgRequest&) { return mrOk; });
         TSurroundings made;
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-mps4-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        const std::string pattern = vendor.Path.string();
         made.VendorFolder = pattern;
         const std::string component = pattern + "/" + Mps4ProtocolFileName;
         std::filesystem::copy_file(OB_FUZZ_MPS4_PROTOCOL, component);

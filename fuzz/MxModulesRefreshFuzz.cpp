@@ -21,6 +21,7 @@
 #include "acquisition/loader/MxCacheFolder.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "fuzz/FuzzInputFile.h"
 #include "platform/win/MessageDialog.h"
 
 using namespace orbenta;
@@ -34,9 +35,9 @@ struct TFolders {
 
 const TFolders& Folders()
 {
+    static const fuzzing::TScratchFolder scratch("ob-fuzz-mx-modules");
     static const TFolders folders = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-mx-modules-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        const std::string pattern = scratch.Path.string();
         ::setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
         std::filesystem::create_directories(pattern + "/modules");
         const std::string modules = pattern + "/modules";

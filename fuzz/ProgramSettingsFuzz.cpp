@@ -20,6 +20,7 @@
 #include "foundation/system/SessionData.h"
 #include "foundation/testing/DbSettingsTestDouble.h"
 #include "foundation/util/NumberTexts.h"
+#include "fuzz/FuzzInputFile.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace orbenta;
@@ -27,15 +28,13 @@ using namespace orbenta;
 namespace {
 
 struct TFuzzSettings {
-    std::filesystem::path root;
+    const fuzzing::TScratchFolder scratch{"ob-fuzz-settings"};
+    const std::filesystem::path& root = scratch.Path;
     TSessionData session;
     std::unique_ptr<TObSettingsMgr> mgr;
 
     TFuzzSettings()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ob-fuzz-settings-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        root = pattern;
         for (const char* name : {"ORBENTA_COMMON_DATA", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
             ::setenv(name, (root / name).c_str(), 1);
         std::filesystem::create_directories(root / "work");
@@ -51,8 +50,6 @@ struct TFuzzSettings {
     {
         ObSettingsMgr = nullptr;
         mgr.reset();
-        std::error_code error;
-        std::filesystem::remove_all(root, error);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/mainwindow/HelpFileNames.h"
+#include "fuzz/FuzzInputFile.h"
 #include "platform/rtl/SysUtils.h"
 
 using namespace orbenta;
@@ -24,14 +25,8 @@ namespace {
 const fs::path& DocFolder()
 {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "ob-fuzz-guide-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
-        static const fs::path root = pattern;
-        // The folder goes with the run.
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(root, ignored);
-        });
+        static const fuzzing::TScratchFolder scratch("ob-fuzz-guide");
+        const fs::path& root = scratch.Path;
         const fs::path doc = root / "doc";
         fs::create_directories(doc / "Manuals");
         std::ofstream(doc / "Manuals/ObQuickGuide_X_enu.pdf") << "%PDF-1.4\n";
