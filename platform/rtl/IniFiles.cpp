@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -295,6 +297,9 @@ struct TIniSectionLines {
 struct TIniLines {
     std::vector<std::string> preamble;  // lines before the first section
     std::vector<TIniSectionLines> sections;
+    // Each section's place in sections by its name, so that files with many sections read in
+    // linear time.
+    std::map<std::string, size_t, TIniNameLess> sectionAt;
 
     static TIniLines FromText(std::string_view text);
     static TIniLines FromFile(const std::string& fileName);
@@ -306,6 +311,7 @@ struct TIniLines {
         return const_cast<TIniSectionLines*>(std::as_const(*this).FindSection(name));
     }
     static const TIniLine* FindKey(const TIniSectionLines& section, std::string_view ident);
+    TIniSectionLines& AddSection(std::string name, std::string header);
 
     std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) const;
     // These return whether anything changed.
@@ -325,10 +331,7 @@ TIniLines TIniLines::FromText(std::string_view text)
         if (line.Kind == TIniTextLine::TKind::Section) {
             // A repeated section continues the first one; its header is not written again.
             current = result.FindSection(line.Name);
-            if (!current) {
-                result.sections.push_back({std::string(line.Name), std::string(line.Text), {}});
-                current = &result.sections.back();
-            }
+            if (!current) current = &result.AddSection(std::string(line.Name), std::string(line.Text));
             return;
         }
         if (!current) {
@@ -365,9 +368,15 @@ std::string TIniLines::Text() const
 
 const TIniSectionLines* TIniLines::FindSection(std::string_view name) const
 {
-    for (const auto& section : sections)
-        if (SameName(section.name, name)) return &section;
-    return nullptr;
+    const auto at = sectionAt.find(name);
+    return at == sectionAt.end() ? nullptr : &sections[at->second];
+}
+
+TIniSectionLines& TIniLines::AddSection(std::string name, std::string header)
+{
+    sectionAt.emplace(name, sections.size());
+    sections.push_back({std::move(name), std::move(header), {}});
+    return sections.back();
 }
 
 const TIniLine* TIniLines::FindKey(const TIniSectionLines& section, std::string_view ident)
@@ -396,8 +405,7 @@ bool TIniLines::WriteString(const std::string& section, const std::string& ident
         if (!sections.empty() && (sections.back().lines.empty() || !TrimBlanks(sections.back().lines.back().text).empty()))
             sections.back().lines.push_back({});
         const std::string name(TrimBlanks(section));
-        sections.push_back({name, "[" + name + "]", {}});
-        s = &sections.back();
+        s = &AddSection(name, "[" + name + "]");
     }
     if (auto* line = const_cast<TIniLine*>(FindKey(*s, key))) {
         if (line->value == value) return false;
@@ -415,13 +423,12 @@ bool TIniLines::WriteString(const std::string& section, const std::string& ident
 
 bool TIniLines::EraseSection(const std::string& section)
 {
-    for (auto it = sections.begin(); it != sections.end(); ++it) {
-        if (SameName(it->name, TrimBlanks(section))) {
-            sections.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const auto at = sectionAt.find(TrimBlanks(section));
+    if (at == sectionAt.end()) return false;
+    sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(at->second));
+    sectionAt.clear();
+    for (size_t i = 0; i < sections.size(); ++i) sectionAt.emplace(sections[i].name, i);
+    return true;
 }
 
 bool TIniLines::DeleteKey(const std::string& section, const std::string& ident)
@@ -439,8 +446,10 @@ void TIniLines::ReadSection(const std::string& section, TStrings& strings) const
     strings.Clear();
     const TIniSectionLines* s = FindSection(TrimBlanks(section));
     if (!s) return;
+    // A repeated key counts once, where it first appears (as reads find it).
+    std::set<std::string_view, TIniNameLess> seen;
     for (const auto& line : s->lines)
-        if (line.IsKey() && FindKey(*s, line.key) == &line) strings.Add(line.key);
+        if (line.IsKey() && seen.insert(line.key).second) strings.Add(line.key);
 }
 
 void TIniLines::ReadSections(TStrings& strings) const
@@ -454,8 +463,9 @@ void TIniLines::ReadSectionValues(const std::string& section, TStrings& strings)
     strings.Clear();
     const TIniSectionLines* s = FindSection(TrimBlanks(section));
     if (!s) return;
+    std::set<std::string_view, TIniNameLess> seen;
     for (const auto& line : s->lines)
-        if (line.IsKey() && FindKey(*s, line.key) == &line) strings.Add(line.key + "=" + line.value);
+        if (line.IsKey() && seen.insert(line.key).second) strings.Add(line.key + "=" + line.value);
 }
 
 // ---- TMemIniFile ----

@@ -250,6 +250,9 @@ TEST_F(IniFilesTest, WritingKeepsTheRestOfTheFile)
     EXPECT_EQ(ini.ReadString("Main", "A", "gone"), "gone");
     ini.EraseSection("OTHER");
     EXPECT_FALSE(ini.SectionExists("Other"));
+    // The sections after an erased one are still found where they now are.
+    EXPECT_EQ(ini.ReadString("new", "K", "-"), "v");
+    ini.WriteString("NEW", "K", "v");
     ini.UpdateFile();
     EXPECT_EQ(ReadWholeFile(file_),
               "; settings of this workstation\r\n"
