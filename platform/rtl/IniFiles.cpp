@@ -509,6 +509,13 @@ void TMemIniFile::ReadSectionValues(const std::string& Section, TStrings& String
     lines_->ReadSectionValues(Section, Strings);
 }
 
+bool TMemIniFile::ValueExists(const std::string& Section, const std::string& Ident) const
+{
+    // The key looked up where it is, without listing the section first.
+    const TIniSectionLines* section = lines_->FindSection(TrimBlanks(Section));
+    return section && TIniLines::FindKey(*section, TrimBlanks(Ident));
+}
+
 void TMemIniFile::EraseSection(const std::string& Section)
 {
     lines_->EraseSection(Section);

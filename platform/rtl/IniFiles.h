@@ -134,6 +134,7 @@ public:
     // Clears Strings, then adds the section names in file order.
     void ReadSections(TStrings& Strings) const override;
     void ReadSectionValues(const std::string& Section, TStrings& Strings) const override;
+    bool ValueExists(const std::string& Section, const std::string& Ident) const override;
     void EraseSection(const std::string& Section) override;
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
     void UpdateFile() override;
