@@ -87,6 +87,21 @@ std::string OneLine(std::string Text)
     return Text;
 }
 
+// Text with every line break (CR LF, LF or CR) as LF.
+std::string UnixLines(const std::string& Text)
+{
+    std::string lines;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] != '\r') {
+            lines += Text[i];
+            continue;
+        }
+        lines += '\n';
+        if (i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+    }
+    return lines;
+}
+
 bool HoldsLineBreak(const std::string& Text) { return Text.find_first_of("\r\n") != std::string::npos; }
 
 // The recipient's addresses as arguments of the mail program; false for one it would read as an
@@ -170,7 +185,11 @@ int32_t MapiSendFiles(const std::string& Originator, const std::string& Recipien
 {
     (void)Originator;  // the mail program sends from its own account
     (void)Options;     // its send window is always shown
-    TProcessCommand command{"xdg-email", {"--utf8", "--subject", Subject, "--body", Body}};
+    // xdg-email refuses an empty subject or body, and writes each line break of the body as
+    // CR LF itself.
+    TProcessCommand command{"xdg-email", {"--utf8"}};
+    if (!Subject.empty()) command.Arguments.insert(command.Arguments.end(), {"--subject", OneLine(Subject)});
+    if (!Body.empty()) command.Arguments.insert(command.Arguments.end(), {"--body", UnixLines(Body)});
     for (const std::string& attachment : Attachments) {
         std::string name, path;
         SplitAttachmentSpec(attachment, name, path);

@@ -87,7 +87,7 @@ TEST_F(MailProgramTest, TheMailProgramGetsSubjectBodyAttachmentsAndRecipientsAsS
                                          {"|/data/images/a b.jpg", "Panorama.jpg|/data/images/p.jpg", "/data/x.obd"},
                                          options));
     EXPECT_EQ((std::vector<std::string>{"--utf8", "--subject", "X-ray of 12 Nov; \"quoted\" $(id)", "--body",
-                                        "Dear colleague,\r\nsee attached.", "--attach", "/data/images/a b.jpg",
+                                        "Dear colleague,\nsee attached.", "--attach", "/data/images/a b.jpg",
                                         "--attach", "/data/images/p.jpg", "--attach", "/data/x.obd",
                                         "anna@example.org", "bob@example.org"}),
               fakes.ArgumentsOf("xdg-email"));
@@ -99,8 +99,8 @@ TEST_F(MailProgramTest, OneFileWithoutRecipientLeavesTheRecipientToTheUser)
     fakes.Add("xdg-email");
     TScopedEnv path("PATH", fakes.folder.PathOf("") + ":/usr/bin:/bin");
     EXPECT_EQ(MapiSuccess, MapiSendFile("", "/data/p.obd", "Patient.obd", "", "Package", "", options));
-    EXPECT_EQ((std::vector<std::string>{"--utf8", "--subject", "Package", "--body", "", "--attach", "/data/p.obd"}),
-              fakes.ArgumentsOf("xdg-email"));
+    EXPECT_EQ((std::vector<std::string>{"--utf8", "--subject", "Package", "--attach", "/data/p.obd"}),
+              fakes.ArgumentsOf("xdg-email")) << "xdg-email refuses an empty body";
 }
 
 TEST_F(MailProgramTest, ARecipientTheMailProgramWouldTakeForAnOptionOrALinkIsRefused)
@@ -116,6 +116,24 @@ TEST_F(MailProgramTest, ARecipientTheMailProgramWouldTakeForAnOptionOrALinkIsRef
     const std::vector<std::string> arguments = fakes.ArgumentsOf("xdg-email");
     ASSERT_EQ(6u, arguments.size());
     EXPECT_EQ("after", arguments[2]) << "only the accepted message reached the mail program";
+}
+
+// The real xdg-email judges the argument vector: it hands the message it understood, as a
+// mailto link, to the hook a desktop may install (here a fake that records it).
+TEST_F(MailProgramTest, TheRealXdgEmailUnderstandsTheMessage)
+{
+    if (!fs::exists("/usr/bin/xdg-email")) GTEST_SKIP() << "xdg-email is not installed (xdg-utils)";
+    fakes.Add("xdg-email-hook.sh");
+    TScopedEnv path("PATH", fakes.folder.PathOf("") + ":/usr/bin:/bin");
+    TScopedEnv mailer("MAILER", std::nullopt);
+    const std::string image = fakes.folder.PathOf("pan 1.jpg");
+    std::ofstream(image) << "jpeg";
+    EXPECT_EQ(MapiSuccess, MapiSendFiles("", "anna@example.org;bob@example.org", "Images & notes",
+                                         "Dear colleague,\r\nsee attached.", {"Panorama.jpg|" + image}, options));
+    EXPECT_EQ((std::vector<std::string>{"mailto:anna@example.org?subject=Images%20%26%20notes&"
+                                        "body=Dear%20colleague%2C%0D%0Asee%20attached.&attach=" +
+                                        fakes.folder.PathOf("pan%201.jpg") + "&to=bob@example.org"}),
+              fakes.ArgumentsOf("xdg-email-hook.sh"));
 }
 
 TEST_F(MailProgramTest, WithoutAMailProgramTheErrorIsShownOnceAndTheSendCountsAsCancelled)
