@@ -321,6 +321,7 @@ std::unique_ptr<TObEmailList> CreateEmailAddressBook(TObDbController* Storage, b
 
 bool LoadEmailAddressBook(std::unique_ptr<TObEmailList>& Book, bool Migrate)
 {
+    if (!Book) return false;
     const bool result = Book->Load();
     if (!Migrate || !result || !Book->IsCentral()) return result;
     auto local = std::make_unique<TObClassicEmailList>();

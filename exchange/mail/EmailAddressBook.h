@@ -187,7 +187,8 @@ std::unique_ptr<TObEmailList> CreateEmailAddressBook(TObDbController* Storage, b
 // Loads Book. With Migrate, a loaded central book first offers to take over the workstation's
 // entries (language text 1979): Yes merges them in, No replaces Book by the workstation's book.
 // The resulting book then gets an entry "Default" ("@") when it has none, with the settings of
-// its default entry (kind 4, flags 15 without one). The result of the first load.
+// its default entry (kind 4, flags 15 without one). The result of the first load; false for no
+// book.
 bool LoadEmailAddressBook(std::unique_ptr<TObEmailList>& Book, bool Migrate);
 
 }  // namespace orbenta
