@@ -31,6 +31,8 @@ packages=(
   # Printing goes to the machine's CUPS printers; the faces the prints name resolve through
   # fontconfig to metric-compatible ones.
   libcups2 fonts-liberation
+  # "Send through the mail program" opens the user's mail program with xdg-email.
+  xdg-utils
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf

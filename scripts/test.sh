@@ -77,6 +77,8 @@ fuzzers=(
   fuzz_dib_filter_processor:dib_filter_processor
   fuzz_field_stream:field_stream
   fuzz_transport_package:transport_package
+  fuzz_email_address_book:email_address_book
+  fuzz_email_options:email_options
   fuzz_foreign_image:foreign_image
   fuzz_image_values:image_values
   fuzz_metafile:metafile:300

@@ -280,6 +280,10 @@ std::unique_ptr<TCustomIniFile> TObSettingsMgr::CreateIniFileClassic(const std::
         return ini;
     }
     case GROUP_LOCALMAILSETTINGS:
+        // The workstation's mail passwords are kept in the program ini: open to nobody else.
+        if (const int error = PrepareSecretFile(mainIni_); error != 0)
+            throw EFCreateError::ForFile(mainIni_, SysErrorMessage(error));
+        return std::make_unique<TIniFile>(mainIni_);
     case GROUP_OBINI_DEFCOMPUTER:
         return std::make_unique<TIniFile>(mainIni_);
     case GROUP_CENTRALMAILSETTINGS:
