@@ -1666,6 +1666,74 @@ TEST_F(StartedProgramTest, TwoRemoteControlClientsEachReceiveEveryStateSignalOnc
         << Joined(lines);
 }
 
+// xclip as the program's user on the X server of Display: "-i <file>" puts the file's text on the
+// clipboard (xclip then serves it until another program takes the clipboard), "-o" prints it,
+// followed by a line end.
+std::string XclipAsProgramUser(const std::string& Display, const std::vector<std::string>& Args)
+{
+    std::vector<std::string> command;
+    if (::geteuid() == 0) command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (Args.front() == "-o") {
+        command.insert(command.end(), {"/bin/sh", "-c", "/usr/bin/xclip -display \"$0\" -selection clipboard -o; echo",
+                                       Display});
+    } else {
+        command.insert(command.end(), {"/usr/bin/xclip", "-display", Display, "-selection", "clipboard"});
+        command.insert(command.end(), Args.begin(), Args.end());
+    }
+    TChildProcess xclip(command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
+    std::string output;
+    if (Args.front() == "-o")
+        while (const std::optional<std::string> line = xclip.ReadLine(std::chrono::seconds(20))) output += *line + "\n";
+    xclip.Wait();
+    return output;
+}
+
+// With the clipboard link switched on, a link text that another program (xclip) puts on the X
+// clipboard opens its patient, and its answer takes the clipboard's place, also for a text that
+// ends with a line break; a text that is no link text is left alone.
+TEST_F(StartedProgramTest, AClipboardLinkTextOpensItsPatientAndItsAnswerReplacesIt)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    StoreComputerSettings({{"Options", "ClipboardLink", "1"}});
+    if (HasFatalFailure()) return;
+    const orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const testing_support::TScopedEnv display("DISPLAY", server.Display());
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const testing_support::TScopedEnv noLeakPass(
+        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
+    qtPlatform = "xcb";
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "ClipIfInit", lines)) << Joined(lines);
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+
+    const std::string link = temp.WriteFile("work/clip-link.txt", "%OBCMD%=openpat|100~K12|200~v2|10~4096\r\n");
+    const std::string plain = temp.WriteFile("work/clip-plain.txt", "hello");
+    if (::geteuid() == 0) {
+        ::chown(link.c_str(), 65534, 65534);
+        ::chown(plain.c_str(), 65534, 65534);
+    }
+    XclipAsProgramUser(server.Display(), {"-i", link});
+    ASSERT_TRUE(ReadUntil(*program, "Setting Result to Clipboard: %OBRES%=0|", lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "clipboard linkinfo posted")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Done opening patient")) << Joined(lines);
+    // The program reads its own answer once, and leaves it.
+    ASSERT_TRUE(ReadUntil(*program, "ClipIfReadClipboard", lines)) << Joined(lines);
+    EXPECT_EQ("%OBRES%=0|\n", XclipAsProgramUser(server.Display(), {"-o"}));
+
+    lines.clear();
+    XclipAsProgramUser(server.Display(), {"-i", plain});
+    ASSERT_TRUE(ReadUntil(*program, "ClipIfReadClipboard", lines)) << Joined(lines);
+    EXPECT_EQ("hello\n", XclipAsProgramUser(server.Display(), {"-o"}));
+    EXPECT_FALSE(Has(lines, "clipboard linkinfo posted")) << Joined(lines);
+
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
 // A value of the database's computer settings names the video help's folder, with a program in
 // it: anyone who can write the database could have put both there. The program, run by a user
 // who is not root and clicked as that user would, starts nothing of the database's.
