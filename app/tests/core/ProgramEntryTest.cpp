@@ -1487,6 +1487,30 @@ TEST_F(StartedProgramTest, ALinkTextWhileAnotherCommandWaitsInADialogIsRefused)
     program->Wait();
 }
 
+// Copied data that another user's process sends the program is refused: it never reaches the
+// program's socket, and the program runs nothing of it. A text of the program's own user sent after
+// it runs, so the refused one would have run before it.
+TEST_F(StartedProgramTest, CopiedDataOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a sender of another user needs root";
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    TChildProcess stranger("/usr/bin/setpriv", {"--reuid=65533", "--regid=65533", "--clear-groups", OB_ENTRY_TEST_CHILD,
+                                                "send", OB_ORBENTA_EXE, "0", "copydata", "90000",
+                                                "%OBCMD%=openpat|100~K12"});
+    // Its sender cannot even enter the program's run-time folder (and the socket would not serve it).
+    EXPECT_NE(0, stranger.Wait()) << "the instance took another user's data";
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=getxrayinfo"}));
+    ASSERT_TRUE(ReadUntil(*program, "Link command: %OBCMD%=getxrayinfo", lines)) << Joined(lines);
+    EXPECT_FALSE(Has(lines, "Link command: %OBCMD%=openpat|100~K12")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
 // gdbus as the program's user on the bus at Address, on the program's bus name: its output and exit
 // code. Each call is a client of its own, which leaves the bus when it ends.
 std::pair<std::string, int> GdbusOnProgramBus(const std::string& Address, const std::vector<std::string>& Args)
