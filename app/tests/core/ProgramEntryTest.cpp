@@ -1758,6 +1758,37 @@ TEST_F(StartedProgramTest, AClipboardLinkTextOpensItsPatientAndItsAnswerReplaces
     EXPECT_EQ(0, program->Wait());
 }
 
+// With the clipboard link off (the default) a link that asks for its answer on the clipboard runs,
+// but nothing of it goes there: another program's text stays, and the program does not listen.
+TEST_F(StartedProgramTest, WithTheClipboardLinkOffNothingOfALinkGoesOnTheClipboard)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const testing_support::TScopedEnv display("DISPLAY", server.Display());
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const testing_support::TScopedEnv noLeakPass(
+        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
+    qtPlatform = "xcb";
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string other = temp.WriteFile("work/clip-other.txt", "%OBCMD%=openpat|100~K13");
+    if (::geteuid() == 0) ::chown(other.c_str(), 65534, 65534);
+    XclipAsProgramUser(server.Display(), {"-i", other});
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=openpat|100~K12|200~v2|10~4096"}));
+    ASSERT_TRUE(ReadUntil(*program, "The clipboard link is off: the answer is not put on the clipboard", lines))
+        << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Done opening patient")) << Joined(lines);
+    EXPECT_EQ("%OBCMD%=openpat|100~K13\n", XclipAsProgramUser(server.Display(), {"-o"}));
+    EXPECT_FALSE(Has(lines, "ClipIfInit")) << Joined(lines);
+    EXPECT_FALSE(Has(lines, "Link command: %OBCMD%=openpat|100~K13")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
 // A value of the database's computer settings names the video help's folder, with a program in
 // it: anyone who can write the database could have put both there. The program, run by a user
 // who is not root and clicked as that user would, starts nothing of the database's.
