@@ -180,6 +180,8 @@ protected:
         setenv("HOME", temp.PathOf(Station + "home").c_str(), 1);
         setenv("XDG_DATA_HOME", temp.PathOf(Station + "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", temp.PathOf(Station + "config").c_str(), 1);
+        // A cache folder of another test's (or another user's) would refuse the program's caches.
+        setenv("XDG_CACHE_HOME", temp.PathOf(Station + "cache").c_str(), 1);
         setenv("ORBENTA_COMMON_DATA", temp.PathOf(Station + "common").c_str(), 1);
         setenv("QT_QPA_PLATFORM", qtPlatform.c_str(), 1);
         if (Station.empty()) return;
@@ -207,7 +209,7 @@ protected:
                                        ec);
         // The embedded engine's lock files in a folder of this run, not in one another user made.
         setenv("FIREBIRD_LOCK", temp.PathOf(Station + "fblock").c_str(), 1);
-        const char* const folders[] = {"home", "data", "config", "common", "work", "run", "fblock"};
+        const char* const folders[] = {"home", "data", "config", "cache", "common", "work", "run", "fblock"};
         for (const char* folder : folders) std::filesystem::create_directories(temp.PathOf(Station + folder));
         std::vector<std::string> command = Wrapper;
         command.push_back(OB_ORBENTA_EXE);
