@@ -117,7 +117,6 @@ private:
     TObWindow& window_;
 };
 
-
 // What the command link on the session bus asks of the window.
 class TObWindowMessages::TCommandLinkHost : public IDdeLinkHost {
 public:
