@@ -68,6 +68,7 @@ void TXrayManager::RunForm(TMxXRayModuleManager& Manager, int32_t Mode, bool Sav
         form->OnDestroyed = [this] { InputFormClosed(); };
         form->PendingToothText = PendingToothText;
         if (SettingsMode) form->EnterSettingsMode();
+        if (OnInputFormState) OnInputFormState(true);
         form->SetNntImportRequest(std::exchange(nntImportFile_, {}), std::exchange(nntImportPending_, false));
         // A form may close while it is being shown (events run then): the modal loop runs only
         // for a form still shown, so that it can never wait for a form that is gone.
@@ -116,6 +117,7 @@ void TXrayManager::StopAuto2DImport()
 void TXrayManager::InputFormClosed()
 {
     inputForm_ = nullptr;
+    if (OnInputFormState) OnInputFormState(false);
     host_.AutoReplicate();
 }
 

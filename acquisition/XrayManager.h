@@ -33,6 +33,8 @@ public:
     // without an open patient nothing happens. The tooth positions to select may be given.
     void ShowInputForm(int32_t Mode, int32_t InformIndex, const std::string& PendingToothText = {});
     bool HasInputForm() const { return inputForm_ != nullptr; }
+    // Told true when the input form shows and false when it is let go.
+    std::function<void(bool Open)> OnInputFormState;
     TInputFormMx* InputForm() const { return inputForm_; }
 
     // Program start, once the database is open: module descriptions of the module folder

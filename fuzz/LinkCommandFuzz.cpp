@@ -2,7 +2,8 @@
 // keeps one stored patient: no text may crash, leak or hang it, a patient it stores has the
 // practice program's ID and names within their stored lengths, and a text never runs while
 // another runs. The first byte picks the settings: the date forms the birth date is read in,
-// whether the new data is taken without asking, whether the synchronisation file is written.
+// whether the new data is taken without asking, whether the synchronisation file is written. The
+// same text also runs as a clipboard text does, line by line, and its answer must be one.
 #include <cstddef>
 #include <array>
 #include <cstdint>
@@ -154,5 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string answer;
     bool wanted = false;
     for (const bool checkFields : {true, false}) dispatcher.ExecuteLinkCommand(text, result, answer, checkFields, wanted);
+    if (const std::optional<std::string> lines = dispatcher.ExecuteLinkLines(text, true))
+        if (!lines->starts_with(LinkAnswerPrefix)) __builtin_trap();
     return 0;
 }

@@ -51,7 +51,7 @@ $run_only || packages+=(
   libtiff-tools imagemagick sane-utils
   openssl tinyproxy slapd python3-cryptography strace socat
   binutils rhash eatmydata
-  libxcb-xtest0-dev xvfb x11-utils
+  libxcb-xtest0-dev xvfb x11-utils xclip
   cups cups-client printer-driver-cups-pdf poppler-utils
 )
 

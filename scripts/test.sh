@@ -117,6 +117,7 @@ fuzzers=(
   fuzz_quick_guide:quick_guide
   fuzz_patient_sync_file:patient_sync_file
   fuzz_link_command:link_command
+  fuzz_cdr_exam:cdr_exam
   fuzz_plugin_note:plugin_note
   fuzz_pe_string:pe_string
   fuzz_tooth_status:tooth_status

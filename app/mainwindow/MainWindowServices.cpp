@@ -81,6 +81,7 @@ int32_t TMainWindowServices::SendAdminNotification(const std::string& Text)
 {
     LogLink("Sending request to Admin: " + Text, llInfo);
     if (AutomationRequest && AutomationRequest(Text)) return 0;
+    if (CommandLinkRequest && CommandLinkRequest(Text)) return 0;
     LogLink("No practice program link in this version: the request was not sent.", llInfo);
     return 1;
 }

@@ -35,6 +35,11 @@ public:
 
     // Set while the automation object exists: hands a request to its client; false without one.
     std::function<bool(const std::string& Text)> AutomationRequest;
+    // Set while the command link on the session bus runs: sends a request over its two-way link
+    // (when that is open); false without the link.
+    std::function<bool(const std::string& Text)> CommandLinkRequest;
+    // The state signals of the remote control (patient opened or closed).
+    std::function<void(bool Open)> PatientStateChanged;
     // Starts the slave instance in Folder (StartSlaveInstance); replaceable so that a test sees
     // what would start.
     std::function<bool(const std::string& Folder, std::string& Error)> StartSlave;

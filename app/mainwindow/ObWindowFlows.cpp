@@ -21,6 +21,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ImagePages.h"
@@ -266,6 +267,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
     PatientChanged();
     UpdateCommandStates(ckClinic | ckPatient);
     LogDatabase("Done opening patient", llInfo);
+    if (services_ && services_->PatientStateChanged) services_->PatientStateChanged(IsPatientOpen());
     return result;
 }
 
@@ -284,6 +286,7 @@ bool TObWindow::ClosePatient(bool EndFullAccess)
     components_->Xray().Manager().BroadcastPatientClosed();
     LogPatientClosed(curDentist_->ClinicID, closed);
     PatientChanged();
+    if (services_ && services_->PatientStateChanged) services_->PatientStateChanged(false);
     update();
     UpdateCommandStates(ckClinic | ckPatient | ckImage);
     return true;

@@ -67,6 +67,11 @@ void TObWindowLinks::HandleLinkTextLines(const std::string& Text)
 {
     const std::optional<std::string> answer = dispatcher_.ExecuteLinkLines(Text, true);
     if (!answer) return;
+    // The clipboard is every program's: a link's answer goes there only with its link on.
+    if (!MainSettings().ClipboardLink) {
+        LogLink("The clipboard link is off: the answer is not put on the clipboard", llInfo);
+        return;
+    }
     LogLink("Setting Result to Clipboard: " + *answer, llInfo);
     QGuiApplication::clipboard()->setText(QString::fromStdString(*answer));
 }

@@ -21,6 +21,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
+#include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
@@ -35,6 +36,7 @@
 #include "foundation/ui/FormPlacementUi.h"
 #include "foundation/util/LogCategories.h"
 #include "links/command/LinkCommand.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -66,7 +68,11 @@ public:
         if (Gd) Gd->LinkedMode = true;
     }
     bool IsReadyForLink() const override { return messages_.IsReadyForLink(); }
-    bool ForwardLinkCmdToClipboard() const override { return MainSettings().ForwardLinkCmdToClipboard; }
+    // Nothing of a link goes on the clipboard while its link is off.
+    bool ForwardLinkCmdToClipboard() const override
+    {
+        return MainSettings().ForwardLinkCmdToClipboard && IsClipboardLinkOn();
+    }
     // The bus carries UTF-8; the dispatcher reads the ANSI code page. A refused text answers -1
     // with the reason, so that the client knows that nothing was done and may send it again.
     int32_t ExecuteLinkCommand(const std::string& Cmd, std::string& ResultText) override
@@ -112,16 +118,96 @@ private:
     TObWindow& window_;
 };
 
+// What the command link on the session bus asks of the window.
+class TObWindowMessages::TCommandLinkHost : public IDdeLinkHost {
+public:
+    explicit TCommandLinkHost(TObWindowMessages& Messages) : messages_(Messages), window_(Messages.window_) {}
+
+    // The bus carries UTF-8; the dispatcher reads the ANSI code page.
+    bool ExecuteLinkCommand(const std::string& Text, int32_t& Result, std::string& Answer) override
+    {
+        return window_.ExecuteLinkCommand(Utf8ToAnsi(Text), true, Result, Answer);
+    }
+    void PostQuit() override { window_.PostTerminateRequest(); }
+    // The input form of this version takes no helper texts: the text is only logged.
+    bool PostToXrayInputForm(const std::string& Text) override
+    {
+        if (!window_.Components().Xray().Manager().HasInputForm()) return false;
+        LogDevice("The X-ray input form takes no helper texts in this version: " + Text, llInfo);
+        return false;
+    }
+    // Run as a clipboard text is, once the bus's call has returned; an attached automation
+    // client owns the link then.
+    void PostLinkText(const std::string& Text) override
+    {
+        TObWindowMessages* messages = &messages_;
+        QMetaObject::invokeMethod(
+            &window_,
+            [messages, Text] {
+                messages->inbox_.PostedLinkText(Text, messages->server_ && messages->server_->IsClientAttached());
+            },
+            Qt::QueuedConnection);
+    }
+    void TakeForegroundAsReturnWindow() override { messages_.TakeForegroundAsReturnWindow(); }
+    bool IsLinkTraceOn() const override { return window_.links_->IsLinkTraceOn(); }
+    void AddLinkTrace(const std::string& Text) override { window_.links_->AddLinkTrace(Text); }
+
+private:
+    TObWindowMessages& messages_;
+    TObWindow& window_;
+};
+
+// What the remote control of an outside control program does with the window. The video capture
+// form is not in this version: its commands do nothing, and opening it says so as its command does.
+class TObWindowMessages::TXoPosHost : public IXoPosHost {
+public:
+    explicit TXoPosHost(TObWindow& Window) : window_(Window) {}
+
+    bool IsVideoInputOpen() const override { return false; }
+    bool IsXrayInputOpen() const override { return window_.Components().Xray().Manager().HasInputForm(); }
+    bool IsPatientOpen() const override { return window_.IsPatientOpen(); }
+    void VideoLiveFreeze() override {}
+    void VideoSave() override {}
+    void AddContrast(double Step) override { window_.AddContrast(Step); }
+    void CloseImage() override { window_.CloseCurrentImage(); }
+    void VideoEnabled(bool Enabled) override
+    {
+        if (Enabled && window_.isEnabled() && QApplication::activeModalWidget() == nullptr)
+            window_.Components().Commands().OpenVideoForm();
+    }
+    void ToFront() override { window_.PostWakeUp(); }
+    void OpenImageAt(int32_t Offset) override
+    {
+        TO3PhotoListBox* list = window_.CurrentPhotoList();
+        if (list == nullptr) return;
+        if (Offset < 0) {
+            window_.OpenPreviousPhoto();
+        } else if (list->ItemIndex() < 0) {
+            if (list->Count() > 0) window_.OpenPhoto(0, true, false, false);
+        } else {
+            window_.OpenNextPhoto();
+        }
+    }
+
+private:
+    TObWindow& window_;
+};
+
 TObWindowMessages::TObWindowMessages(TObWindow& Window)
     : window_(Window),
       // Copied data runs as a clipboard text does, line by line, answered on the clipboard.
       inbox_([&Window](const std::string& Text) { Window.HandleLinkTextLines(Text); }),
-      automationHost_(std::make_unique<TAutomationHost>(*this))
+      automationHost_(std::make_unique<TAutomationHost>(*this)),
+      commandLinkHost_(std::make_unique<TCommandLinkHost>(*this)),
+      xoposHost_(std::make_unique<TXoPosHost>(Window))
 {
 }
 
 TObWindowMessages::~TObWindowMessages()
 {
+    clipboard_.reset();
+    xopos_.reset();
+    dde_.reset();
     server_.reset();
     if (inbox_.IsReady() && linkReadyChanged_) linkReadyChanged_(false);
 }
@@ -155,6 +241,49 @@ void TObWindowMessages::StartAutomation(const QDBusConnection& Bus)
         server_->FireRequest(Text);
         return true;
     };
+    bus_ = std::make_unique<QDBusConnection>(Bus);
+    // The remote control is there from the start, as its objects may be made at any time.
+    xopos_ = std::make_unique<TXoPosService>(*xoposHost_);
+    if (!xopos_->Register(*bus_)) {
+        xopos_.reset();
+        return;
+    }
+    window_.Services().PatientStateChanged = [this](bool Open) {
+        if (xopos_) xopos_->SendXoPosPatientState(Open);
+    };
+    window_.Components().Xray().Manager().OnInputFormState = [this](bool Open) {
+        if (xopos_) xopos_->SendXoPosXrayInputState(Open);
+    };
+}
+
+bool TObWindowMessages::IsClipboardLinkOn() { return MainSettings().ClipboardLink; }
+
+void TObWindowMessages::StartDdeServer()
+{
+    if (bus_ && !dde_) {
+        TDdeLinkSettings settings;
+        settings.CdrEmulation = MainSettings().CdrEmulation;
+        settings.Use2WayLink = MainSettings().Use2WayLink;
+        settings.TwoWayLinkService = MainSettings().TwoWayLinkService;
+        dde_ = std::make_unique<TDdeLink>(*commandLinkHost_, settings);
+        if (dde_->DdeInit(*bus_)) {
+            window_.Services().CommandLinkRequest = [this](const std::string& Text) {
+                if (!dde_ || !dde_->DdeLinkActive()) return false;
+                dde_->DdeSendToAdmin(Text);
+                return true;
+            };
+        } else {
+            dde_.reset();
+        }
+    }
+    if (!IsClipboardLinkOn() || clipboard_) return;
+    TClipboardLink::THooks hooks;
+    hooks.IsAutomationClientAttached = [this] { return server_ && server_->IsClientAttached(); };
+    // The clipboard holds Unicode text; the dispatcher reads the ANSI code page.
+    hooks.HandleClipboardLinkInfo = [this](const std::string& Text) { window_.HandleLinkTextLines(Utf8ToAnsi(Text)); };
+    clipboard_ = std::make_unique<TClipboardLink>(*QGuiApplication::clipboard(), std::move(hooks));
+    clipboard_->InitClipboardLink();
+    clipboard_->ClipIfInit();
 }
 
 void TObWindowMessages::DeferredStartUp()

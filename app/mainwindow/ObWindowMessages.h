@@ -15,6 +15,9 @@
 #include "app/automation/Ob3Server.h"
 #include "app/mainwindow/CommandLineMessages.h"
 #include "app/mainwindow/WindowModes.h"
+#include "links/channels/ClipboardLink.h"
+#include "links/channels/DdeLink.h"
+#include "links/channels/XoPosServer.h"
 
 class QDBusConnection;
 
@@ -40,6 +43,12 @@ public:
     // The same on a given bus.
     void StartAutomation(const QDBusConnection& Bus);
     TOb3Server* AutomationServer() const { return server_.get(); }
+    TDdeLink* CommandLink() const { return dde_.get(); }
+    TXoPosService* XoPos() const { return xopos_.get(); }
+    TClipboardLink* ClipboardLink() const { return clipboard_.get(); }
+    // Whether the clipboard link is switched on (ClipboardLink): only then does anything of a
+    // link go on the clipboard.
+    static bool IsClipboardLinkOn();
 
     void DeferredStartUp();
     // The start-up's clinic choice is done (or none will be made): the program's own parameters
@@ -86,7 +95,9 @@ public:
     bool HasProgramParameters() const override;
     void ShowAboutBoxSplash() override;
     void BindPedalSignal() override {}
-    void StartDdeServer() override {}
+    // The link channels of the deferred start-up: the command link on the session bus and the
+    // clipboard link when switched on.
+    void StartDdeServer() override;
     void EnableSysTimer() override;
     void SetLinkReady() override;
     bool IsLinkedMode() const override;
@@ -111,11 +122,20 @@ public:
 
 private:
     class TAutomationHost;
+    class TCommandLinkHost;
+    class TXoPosHost;
 
     TObWindow& window_;
     TLinkTextInbox inbox_;
     std::unique_ptr<TAutomationHost> automationHost_;
     std::unique_ptr<TOb3Server> server_;
+    // The bus the automation object holds the instance's name on; the other objects go there too.
+    std::unique_ptr<QDBusConnection> bus_;
+    std::unique_ptr<TCommandLinkHost> commandLinkHost_;
+    std::unique_ptr<TDdeLink> dde_;
+    std::unique_ptr<TXoPosHost> xoposHost_;
+    std::unique_ptr<TXoPosService> xopos_;
+    std::unique_ptr<TClipboardLink> clipboard_;
     int64_t instanceNumber_ = 0;
     std::function<void(bool)> linkReadyChanged_;
     // The start-up's own parameters are due once the start clinic is chosen.

@@ -201,18 +201,24 @@ std::optional<std::string> TLinkCommandDispatcher::ExecuteLinkLines(const std::s
     LogLink("Handling clipboard linkinfo. Len=" + std::to_string(Text.size()), llInfo);
     std::string answers = LinkAnswerPrefix;
     bool handled = false;
-    bool wanted = false;
+    // Any line that asks gets its answer: a text ending in a line break has an empty last line,
+    // which asks for nothing, and its caller would wait for an answer that never comes.
+    bool anyWanted = false;
     size_t begin = 0;
     while (begin <= Text.size()) {
         const size_t end = std::min(Text.find('\r', begin), Text.size());
         const std::string line = Text.substr(begin, end - begin);
         int32_t result = 0;
         std::string answer;
+        bool wanted = false;
         handled = ExecuteLinkCommand(line, result, answer, CheckFields, wanted) || handled;
-        if (handled && wanted) AppendLinkAnswer(answers, result, answer);
+        if (handled && wanted) {
+            AppendLinkAnswer(answers, result, answer);
+            anyWanted = true;
+        }
         begin = end + (end + 1 < Text.size() && Text[end + 1] == '\n' ? 2 : 1);
     }
-    if (!handled || !wanted) return std::nullopt;
+    if (!handled || !anyWanted) return std::nullopt;
     return answers;
 }
 

@@ -150,7 +150,7 @@ public:
 
     // Runs every line of a text (a CR ends a line, CR LF is one break) as a clipboard text runs:
     // the answer holds LinkAnswerPrefix and a line for every handled command that wanted one. None
-    // when no line was handled or the last line wanted no answer.
+    // when no line was handled or no handled line wanted an answer.
     std::optional<std::string> ExecuteLinkLines(const std::string& Text, bool CheckFields);
 
     // Code 50 as a number; 0 when missing or negative.

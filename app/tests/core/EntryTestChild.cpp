@@ -24,6 +24,8 @@
 // "dbus <text>...": a practice program on the session bus: calls AdminCommand with each text in
 // turn on one connection and prints "<result>|<answer>" for each; ends with 0 when every call was
 // answered.
+// "xopos": a control program on the session bus: calls Advise on the remote control, prints
+// "advised", then prints each state signal it receives as "<signal> <active>" until it is ended.
 #include <poll.h>
 
 #include <chrono>
@@ -52,6 +54,18 @@
 #include "app/mainwindow/HangingInstances.h"
 
 using namespace orbenta;
+
+// Prints the remote control's state signals as they arrive.
+class TXoPosSignalPrinter : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void Print(const QDBusMessage& Message)
+    {
+        const QList<QVariant> args = Message.arguments();
+        std::printf("%s %d\n", Message.member().toStdString().c_str(), args.isEmpty() ? -1 : args[0].toInt());
+        std::fflush(stdout);
+    }
+};
 
 namespace {
 
@@ -147,6 +161,29 @@ int RunAndDrive(std::vector<std::string> Steps, int argc, char** argv)
     return RunOrbentaProgram(argc, argv, [steps] { QTimer::singleShot(50, qApp, [steps] { PollDriveStep(steps, 0); }); });
 }
 
+int ListenToXoPos(char* Name)
+{
+    int argc = 1;
+    char* argv[] = {Name, nullptr};
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    TXoPosSignalPrinter printer;
+    for (const char* signal : {"OnPatientState", "OnVideoInputState", "OnXrayInputState"})
+        if (!bus.connect("org.orbenta.Orbenta", "/xopos", "org.orbenta.Iob3XoPosServer", signal, &printer,
+                         SLOT(Print(QDBusMessage))))
+            return 1;
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall("org.orbenta.Orbenta", "/xopos", "org.orbenta.Iob3XoPosServer", "Advise"),
+        QDBus::Block, 60000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        std::printf("error %s\n", reply.errorMessage().toStdString().c_str());
+        return 1;
+    }
+    std::printf("advised\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
 int CallAdminCommands(int Count, char** Texts, char* Name)
 {
     int argc = 1;
@@ -173,6 +210,7 @@ int CallAdminCommands(int Count, char** Texts, char* Name)
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "dbus") == 0) return CallAdminCommands(argc - 2, argv + 2, argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "xopos") == 0) return ListenToXoPos(argv[0]);
     if (argc >= 4 && std::strcmp(argv[1], "first") == 0) {
         TSingleInstance instance(std::stoll(argv[2]));
         if (!instance.BecomeFirst()) return 2;
@@ -233,3 +271,5 @@ int main(int argc, char** argv)
     }
     return 5;
 }
+
+#include "EntryTestChild.moc"

@@ -180,6 +180,8 @@ protected:
         setenv("HOME", temp.PathOf(Station + "home").c_str(), 1);
         setenv("XDG_DATA_HOME", temp.PathOf(Station + "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", temp.PathOf(Station + "config").c_str(), 1);
+        // A cache folder of another test's (or another user's) would refuse the program's caches.
+        setenv("XDG_CACHE_HOME", temp.PathOf(Station + "cache").c_str(), 1);
         setenv("ORBENTA_COMMON_DATA", temp.PathOf(Station + "common").c_str(), 1);
         setenv("QT_QPA_PLATFORM", qtPlatform.c_str(), 1);
         if (Station.empty()) return;
@@ -207,7 +209,7 @@ protected:
                                        ec);
         // The embedded engine's lock files in a folder of this run, not in one another user made.
         setenv("FIREBIRD_LOCK", temp.PathOf(Station + "fblock").c_str(), 1);
-        const char* const folders[] = {"home", "data", "config", "common", "work", "run", "fblock"};
+        const char* const folders[] = {"home", "data", "config", "cache", "common", "work", "run", "fblock"};
         for (const char* folder : folders) std::filesystem::create_directories(temp.PathOf(Station + folder));
         std::vector<std::string> command = Wrapper;
         command.push_back(OB_ORBENTA_EXE);
@@ -1485,6 +1487,308 @@ TEST_F(StartedProgramTest, ALinkTextWhileAnotherCommandWaitsInADialogIsRefused)
     ::kill(program->Pid(), SIGTERM);
     EXPECT_TRUE(EndsWithin(*program, std::chrono::seconds(30)));
     program->Wait();
+}
+
+// Copied data that another user's process sends the program is refused: it never reaches the
+// program's socket, and the program runs nothing of it. A text of the program's own user sent after
+// it runs, so the refused one would have run before it.
+TEST_F(StartedProgramTest, CopiedDataOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a sender of another user needs root";
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    TChildProcess stranger("/usr/bin/setpriv", {"--reuid=65533", "--regid=65533", "--clear-groups", OB_ENTRY_TEST_CHILD,
+                                                "send", OB_ORBENTA_EXE, "0", "copydata", "90000",
+                                                "%OBCMD%=openpat|100~K12"});
+    // Its sender cannot even enter the program's run-time folder (and the socket would not serve it).
+    EXPECT_NE(0, stranger.Wait()) << "the instance took another user's data";
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=getxrayinfo"}));
+    ASSERT_TRUE(ReadUntil(*program, "Link command: %OBCMD%=getxrayinfo", lines)) << Joined(lines);
+    EXPECT_FALSE(Has(lines, "Link command: %OBCMD%=openpat|100~K12")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// gdbus as the program's user on the bus at Address, on the program's bus name: its output and exit
+// code. Each call is a client of its own, which leaves the bus when it ends.
+std::pair<std::string, int> GdbusOnProgramBus(const std::string& Address, const std::vector<std::string>& Args)
+{
+    std::vector<std::string> command;
+    if (::geteuid() == 0) command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    command.push_back("/usr/bin/gdbus");
+    command.insert(command.end(), Args.begin(), Args.end());
+    setenv("DBUS_SESSION_BUS_ADDRESS", Address.c_str(), 1);
+    TChildProcess client(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string output;
+    while (const std::optional<std::string> line = client.ReadLine(std::chrono::seconds(20))) output += *line + "\n";
+    return {output, client.Wait()};
+}
+
+std::vector<std::string> GdbusCall(const std::string& Path, const std::string& Method,
+                                   const std::vector<std::string>& Args = {})
+{
+    std::vector<std::string> all = {"call",          "--session", "--dest", "org.orbenta.Orbenta",
+                                    "--object-path", Path,        "--method", Method};
+    all.insert(all.end(), Args.begin(), Args.end());
+    return all;
+}
+
+// An exam record as a practice program pokes it (names padded to 40, 40 and 20 bytes, a further
+// field of 9), cut to Size bytes, in gdbus's text form of a byte array.
+std::string CdrRecordArgument(const std::string& Last, const std::string& First, const std::string& Id, size_t Size)
+{
+    auto padded = [](std::string Text, size_t Length) {
+        Text.resize(Length, ' ');
+        return Text;
+    };
+    const std::string record = (padded(Last, 40) + padded(First, 40) + padded(Id, 20) + "000000001").substr(0, Size);
+    std::string text = "[byte ";
+    for (size_t i = 0; i < record.size(); ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(static_cast<unsigned char>(record[i]));
+    return text + "]";
+}
+
+// The command link on the session bus, driven by gdbus as a practice program drives it: Execute
+// answers "<result>|<answer>", a text that is no link text "-1,Invalid command send"; only the admin
+// client reads Result. With the exam emulation on, an exam record opens its patient and a short one
+// starts nothing. With InhibitLinkExit on, the admin client's leaving only closes the patient.
+TEST_F(StartedProgramTest, TheCommandLinkAnswersItsTextsAndTheExamEmulationOpensThePatientOfARecord)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    StoreComputerSettings({{"Options", "InhibitLinkExit", "1"}, {"Options", "CdrEmulation", "1"}});
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string address = BusAddressOf(ProgramUnder(program->Pid()));
+    ASSERT_FALSE(address.empty());
+
+    const auto [opened, openCalled] =
+        GdbusOnProgramBus(address, GdbusCall("/Command", "org.orbenta.Command.Execute", {"%OBCMD%=openpat|100~K12|200~v2"}));
+    EXPECT_EQ(0, openCalled) << opened;
+    EXPECT_EQ("('0|',)\n", opened);
+    ASSERT_TRUE(ReadUntil(*program, "dde: xtyp_disconnect", lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "dde: adminlink execute: \"%OBCMD%=openpat|100~K12|200~v2\"")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Done opening patient")) << Joined(lines);
+    // Its leaving closes the patient only.
+    ASSERT_TRUE(ReadUntil(*program, "Clearing CurPatientData", lines)) << Joined(lines);
+    EXPECT_EQ(0, ::kill(program->Pid(), 0));
+
+    const auto [invalid, invalidCalled] =
+        GdbusOnProgramBus(address, GdbusCall("/Command", "org.orbenta.Command.Execute", {"hello"}));
+    EXPECT_EQ(0, invalidCalled) << invalid;
+    EXPECT_EQ("('-1,Invalid command send',)\n", invalid);
+    const auto [result, read] = GdbusOnProgramBus(
+        address, GdbusCall("/Command", "org.freedesktop.DBus.Properties.Get", {"org.orbenta.Command", "Result"}));
+    EXPECT_NE(0, read) << result;
+    EXPECT_NE(std::string::npos, result.find("Only the admin client reads the result")) << result;
+
+    lines.clear();
+    const auto [shortPoke, shortCalled] = GdbusOnProgramBus(
+        address, GdbusCall("/Xrays", "org.orbenta.CdrExams.NewExam", {CdrRecordArgument("Dahl", "Bo", "K13", 108)}));
+    EXPECT_EQ(0, shortCalled) << shortPoke;
+    ASSERT_TRUE(ReadUntil(*program, "dde: CDR: bad record size. Must>=109, Is=108.", lines)) << Joined(lines);
+    const auto [poke, pokeCalled] = GdbusOnProgramBus(
+        address, GdbusCall("/Xrays", "org.orbenta.CdrExams.NewExam", {CdrRecordArgument("Dahl", "Bo", "K13", 109)}));
+    EXPECT_EQ(0, pokeCalled) << poke;
+    ASSERT_TRUE(ReadUntil(*program, "Done opening patient", lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "dde: CDR newexam: K13: 'Bo', 'Dahl', 000000001")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Link command: %OBCMD%=newpat|100~K13|101~Bo|102~Dahl")) << Joined(lines);
+    // The short record started nothing: this is the only command.
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                               [](const std::string& Line) { return Line.starts_with("Link command: "); }))
+        << Joined(lines);
+    // The program itself ends on SIGTERM; the bus's runner then ends with its exit code.
+    ::kill(ProgramUnder(program->Pid()), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// Without InhibitLinkExit the admin client's leaving ends the program, as the quit command does.
+// The exam emulation is off by default: its object is not there.
+TEST_F(StartedProgramTest, TheCommandLinksAdminClientLeavingEndsTheProgram)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string address = BusAddressOf(ProgramUnder(program->Pid()));
+    ASSERT_FALSE(address.empty());
+    const auto [xml, introspected] = GdbusOnProgramBus(
+        address, {"introspect", "--session", "--dest", "org.orbenta.Orbenta", "--object-path", "/"});
+    EXPECT_EQ(0, introspected) << xml;
+    for (const char* node : {"node Command", "node Image", "node xopos", "node ob3server"})
+        EXPECT_NE(std::string::npos, xml.find(node)) << node << "\n" << xml;
+    EXPECT_EQ(std::string::npos, xml.find("node Xrays")) << xml;
+
+    const auto [answer, called] =
+        GdbusOnProgramBus(address, GdbusCall("/Command", "org.orbenta.Command.Execute", {"%OBCMD%=getxrayinfo"}));
+    EXPECT_EQ(0, called) << answer;
+    EXPECT_TRUE(answer.starts_with("('0|")) << answer;
+    ASSERT_TRUE(ReadUntil(*program, "MainFormClose", lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "dde: xtyp_disconnect")) << Joined(lines);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// Two control programs that advised the remote control each receive every state signal once, in
+// order; the state is also read by gdbus as a property.
+TEST_F(StartedProgramTest, TwoRemoteControlClientsEachReceiveEveryStateSignalOnce)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({}, 65534, {"/usr/bin/dbus-run-session", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string address = BusAddressOf(ProgramUnder(program->Pid()));
+    ASSERT_FALSE(address.empty());
+
+    std::vector<std::unique_ptr<TChildProcess>> clients;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> command = ::geteuid() == 0 ? AsUser(ProgramUid()) : std::vector<std::string>{};
+        command.insert(command.end(), {OB_ENTRY_TEST_CHILD, "xopos"});
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        clients.push_back(std::make_unique<TChildProcess>(
+            command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true));
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_EQ(std::optional<std::string>("advised"), clients.back()->ReadLine(std::chrono::seconds(30)));
+    }
+    const auto isOpen = [&] {
+        return GdbusOnProgramBus(address, GdbusCall("/xopos", "org.freedesktop.DBus.Properties.Get",
+                                                    {"org.orbenta.Iob3XoPosServer", "IsPatientOpen"}))
+            .first;
+    };
+    EXPECT_EQ("(<false>,)\n", isOpen());
+
+    const std::pair<std::string, std::string> steps[] = {{"%OBCMD%=openpat|100~K12", "OnPatientState 1"},
+                                                         {"%OBCMD%=closepat", "OnPatientState 0"},
+                                                         {"%OBCMD%=openpat|100~K13", "OnPatientState 1"}};
+    for (const auto& [text, signal] : steps) {
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", text}));
+        for (const auto& client : clients)
+            EXPECT_EQ(std::optional<std::string>(signal), client->ReadLine(std::chrono::seconds(30))) << text;
+    }
+    EXPECT_EQ("(<true>,)\n", isOpen());
+    // The program itself ends on SIGTERM; the bus's runner then ends with its exit code.
+    ::kill(ProgramUnder(program->Pid()), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+    // Nothing more came: the program left the bus, and the clients end.
+    for (const auto& client : clients) {
+        EXPECT_EQ(std::nullopt, client->ReadLine(std::chrono::seconds(1)));
+        ::kill(client->Pid(), SIGTERM);
+        client->Wait();
+    }
+    while (const std::optional<std::string> line = NextLine(*program, std::chrono::seconds(1))) lines.push_back(*line);
+    EXPECT_EQ(2, std::count_if(lines.begin(), lines.end(),
+                               [](const std::string& Line) { return Line.starts_with("TOb3XoPosServer.Advise: "); }))
+        << Joined(lines);
+}
+
+// xclip as the program's user on the X server of Display: "-i <file>" puts the file's text on the
+// clipboard (xclip then serves it until another program takes the clipboard), "-o" prints it,
+// followed by a line end.
+std::string XclipAsProgramUser(const std::string& Display, const std::vector<std::string>& Args)
+{
+    std::vector<std::string> command;
+    if (::geteuid() == 0) command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (Args.front() == "-o") {
+        command.insert(command.end(), {"/bin/sh", "-c", "/usr/bin/xclip -display \"$0\" -selection clipboard -o; echo",
+                                       Display});
+    } else {
+        command.insert(command.end(), {"/usr/bin/xclip", "-display", Display, "-selection", "clipboard"});
+        command.insert(command.end(), Args.begin(), Args.end());
+    }
+    TChildProcess xclip(command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
+    std::string output;
+    if (Args.front() == "-o")
+        while (const std::optional<std::string> line = xclip.ReadLine(std::chrono::seconds(20))) output += *line + "\n";
+    xclip.Wait();
+    return output;
+}
+
+// With the clipboard link switched on, a link text that another program (xclip) puts on the X
+// clipboard opens its patient, and its answer takes the clipboard's place, also for a text that
+// ends with a line break; a text that is no link text is left alone.
+TEST_F(StartedProgramTest, AClipboardLinkTextOpensItsPatientAndItsAnswerReplacesIt)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    StoreComputerSettings({{"Options", "ClipboardLink", "1"}});
+    if (HasFatalFailure()) return;
+    const orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const testing_support::TScopedEnv display("DISPLAY", server.Display());
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const testing_support::TScopedEnv noLeakPass(
+        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
+    qtPlatform = "xcb";
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "ClipIfInit", lines)) << Joined(lines);
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+
+    const std::string link = temp.WriteFile("work/clip-link.txt", "%OBCMD%=openpat|100~K12|200~v2|10~4096\r\n");
+    const std::string plain = temp.WriteFile("work/clip-plain.txt", "hello");
+    if (::geteuid() == 0) {
+        ::chown(link.c_str(), 65534, 65534);
+        ::chown(plain.c_str(), 65534, 65534);
+    }
+    XclipAsProgramUser(server.Display(), {"-i", link});
+    ASSERT_TRUE(ReadUntil(*program, "Setting Result to Clipboard: %OBRES%=0|", lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "clipboard linkinfo posted")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Done opening patient")) << Joined(lines);
+    // The program reads its own answer once, and leaves it.
+    ASSERT_TRUE(ReadUntil(*program, "ClipIfReadClipboard", lines)) << Joined(lines);
+    EXPECT_EQ("%OBRES%=0|\n", XclipAsProgramUser(server.Display(), {"-o"}));
+
+    lines.clear();
+    XclipAsProgramUser(server.Display(), {"-i", plain});
+    ASSERT_TRUE(ReadUntil(*program, "ClipIfReadClipboard", lines)) << Joined(lines);
+    EXPECT_EQ("hello\n", XclipAsProgramUser(server.Display(), {"-o"}));
+    EXPECT_FALSE(Has(lines, "clipboard linkinfo posted")) << Joined(lines);
+
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// With the clipboard link off (the default) a link that asks for its answer on the clipboard runs,
+// but nothing of it goes there: another program's text stays, and the program does not listen.
+TEST_F(StartedProgramTest, WithTheClipboardLinkOffNothingOfALinkGoesOnTheClipboard)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const testing_support::TScopedEnv display("DISPLAY", server.Display());
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const testing_support::TScopedEnv noLeakPass(
+        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
+    qtPlatform = "xcb";
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string other = temp.WriteFile("work/clip-other.txt", "%OBCMD%=openpat|100~K13");
+    if (::geteuid() == 0) ::chown(other.c_str(), 65534, 65534);
+    XclipAsProgramUser(server.Display(), {"-i", other});
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=openpat|100~K12|200~v2|10~4096"}));
+    ASSERT_TRUE(ReadUntil(*program, "The clipboard link is off: the answer is not put on the clipboard", lines))
+        << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Done opening patient")) << Joined(lines);
+    EXPECT_EQ("%OBCMD%=openpat|100~K13\n", XclipAsProgramUser(server.Display(), {"-o"}));
+    EXPECT_FALSE(Has(lines, "ClipIfInit")) << Joined(lines);
+    EXPECT_FALSE(Has(lines, "Link command: %OBCMD%=openpat|100~K13")) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
 }
 
 // A value of the database's computer settings names the video help's folder, with a program in

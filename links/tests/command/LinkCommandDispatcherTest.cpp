@@ -513,8 +513,8 @@ TEST_F(LinkCommandDispatcherTest, TheTraceShowsTheCommandItsFieldsAndItsEnd)
     EXPECT_EQ("   do newphoto: 'K12', '18'", host.Trace[6]);
 }
 
-// A text of several lines runs line by line; the answer holds the lines that wanted one, and only
-// when the last line wanted one.
+// A text of several lines runs line by line; the answer holds the lines that wanted one, whichever
+// they are: a text that ends with a line break is answered too.
 TEST_F(LinkCommandDispatcherTest, LinesOfOneTextRunInTurnAndAnswerTogether)
 {
     host.Store("K12", "Anna", "Berg");
@@ -524,8 +524,9 @@ TEST_F(LinkCommandDispatcherTest, LinesOfOneTextRunInTurnAndAnswerTogether)
     } cases[] = {
         {"%OBCMD%=openpat|100~K12\r\n%OBCMD%=getxrayinfo|10~4096", "%OBRES%=0|;;;"},
         {"%OBCMD%=closepat|10~4096\r%OBCMD%=getxrayinfo|10~4096", "%OBRES%=1|\r\n0|;;;"},
-        {"%OBCMD%=getxrayinfo|10~4096\r\n%OBCMD%=closepat", std::nullopt},
-        {"%OBCMD%=getxrayinfo|10~4096\r\n", std::nullopt},
+        {"%OBCMD%=getxrayinfo|10~4096\r\n%OBCMD%=closepat", "%OBRES%=0|;;;"},
+        {"%OBCMD%=getxrayinfo|10~4096\r\n", "%OBRES%=0|;;;"},
+        {"%OBCMD%=getxrayinfo\r\n%OBCMD%=closepat", std::nullopt},
         {"%OBCMD%=mergepat|10~4096", "%OBRES%=-1|The link command mergepat is not available in this version"},
         {"hello\r\n%OBCMD%=getxrayinfo|10~4096", std::nullopt},
     };
