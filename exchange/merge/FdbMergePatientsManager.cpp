@@ -69,6 +69,15 @@ void TFdbMergePatientsManager::Merge(int32_t ClinicID, const std::string& Destin
         MergeTree(IncludeTrailingPathDelimiter(MergePatientFolder(fdbPath_, ClinicID, source)), {}, destination, root_);
 }
 
+void TFdbMergePatientsManager::NoteDestination(int32_t ClinicID, const std::string& DestinationID)
+{
+    const std::string destination = IncludeTrailingPathDelimiter(MergePatientFolder(fdbPath_, ClinicID, DestinationID));
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(destination, error))) return;
+    root_.Destination = destination;
+    JournalChanged();
+}
+
 void TFdbMergePatientsManager::MergeTree(const std::string& SourceRoot, const std::string& RelativePath,
                                          const std::string& DestinationRoot, TFdbMergeItem& Parent)
 {

@@ -29,6 +29,9 @@ public:
     // Raises "Cannot merge patients in DB, because the previous merge operation is not completed"
     // while the journal holds items.
     void Merge(int32_t ClinicID, const std::string& DestinationID, const std::vector<std::string>& Sources);
+    // Before anything is moved: a destination folder that does not exist yet is removed again by
+    // the undo when it is left empty.
+    void NoteDestination(int32_t ClinicID, const std::string& DestinationID);
     // Moves everything back from the journal root; failures are logged and the undo goes on.
     void Undo();
 

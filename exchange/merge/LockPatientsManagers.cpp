@@ -155,6 +155,14 @@ std::vector<std::string> TDbLockPatientsManager::SourceKeys() const
     return keys;
 }
 
+std::vector<std::string> TDbLockPatientsManager::EntryIds() const
+{
+    std::vector<std::string> ids;
+    for (const std::string& entry : Entries)
+        ids.push_back(ExternalIdMode() ? SplitMergeLockEntry(entry).second : UnpadIdKey(entry));
+    return ids;
+}
+
 // ---- TFdbLockPatientsManager ----
 
 TFdbLockPatientsManager::TFdbLockPatientsManager(const std::string& FdbPath, const bool& Aborted)

@@ -39,6 +39,8 @@ public:
     // The keys of the locked patients as the execution copies them: the locked keys in
     // patient-ID mode, the patients' own keys in external-ID mode.
     std::vector<std::string> SourceKeys() const;
+    // The practice program's IDs of the entries.
+    std::vector<std::string> EntryIds() const;
 
     int32_t ClinicID = 1;
     // Patient-ID mode: database keys; external-ID mode: the patient key, "=" and the external ID.

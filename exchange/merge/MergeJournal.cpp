@@ -115,6 +115,7 @@ std::string MergeJournalText(const TMergeJournal& Journal)
         out += "ct " + std::to_string(move.DriverIndex) + " " + EscapedField(move.SourceName) + " " +
                EscapedField(move.SourceFolder) + " " + EscapedField(move.DestinationFolder) + " " +
                EscapedField(move.NewFolderName) + " " + EscapedField(move.OldFolderName) + "\n";
+    out += "rootdest " + EscapedField(Journal.FolderRoot.Destination) + "\n";
     WriteItems(out, Journal.FolderRoot, 1);
     out += "end\n";
     return out;
@@ -195,6 +196,9 @@ TMergeJournal ReadMergeJournalText(std::string_view Text)
             move.NewFolderName = UnescapedField(f[5], lineNumber);
             move.OldFolderName = UnescapedField(f[6], lineNumber);
             journal.CtMoves.push_back(std::move(move));
+        } else if (tag == "rootdest") {
+            expect(2);
+            journal.FolderRoot.Destination = UnescapedField(f[1], lineNumber);
         } else if (tag == "item") {
             expect(5);
             const int32_t depth = NumberField(f[1], lineNumber);

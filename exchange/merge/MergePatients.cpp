@@ -1,5 +1,7 @@
 #include "exchange/merge/MergePatients.h"
 
+#include <algorithm>
+
 #include "exchange/merge/DbMergePatientsManager.h"
 #include "exchange/merge/FDbCtMergePatientsManager.h"
 #include "exchange/merge/FdbMergePatientsManager.h"
@@ -116,6 +118,7 @@ void TMergePatients::ExecutionPhase(const std::string& DestinationID)
         JournalChanged();
         dbMerge_->Merge(clinic, DestinationID, destinationKey_, dbLocks_->SourceKeys());
         JournalChanged();
+        folderMerge_->NoteDestination(clinic, DestinationID);
         SetState(msMovingCt);
         ctMerge_->Merge(clinic, DestinationID, fdbLocks_->SourceNames());
         SetState(msMergingFolders);
@@ -137,8 +140,9 @@ void TMergePatients::ExecutionPhase(const std::string& DestinationID)
         throw;
     }
     allDeleted = DeleteSources();
-    kept = dbLocks_->Entries;
-    kept.insert(kept.end(), fdbLocks_->Ids.begin(), fdbLocks_->Ids.end());
+    kept = dbLocks_->EntryIds();
+    for (const std::string& id : fdbLocks_->Ids)
+        if (std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
     storage_.Commit();
     SetState(msMerged);
     // The destination holds everything; what could not be deleted stays locked and is reported.
