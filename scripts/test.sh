@@ -70,6 +70,7 @@ fuzzers=(
   fuzz_dicom_reader:dicom
   fuzz_dib_filter_processor:dib_filter_processor
   fuzz_field_stream:field_stream
+  fuzz_merge_journal:merge_journal
   fuzz_transport_package:transport_package
   fuzz_foreign_image:foreign_image
   fuzz_image_values:image_values

@@ -75,11 +75,15 @@ std::string TDbMergePatientsManager::PrepareDestination(const std::vector<std::s
         insert_->InsertPatient(work, MergeNewPatientFlags, stored, photoDb);
         return key;
     }
-    IntfPtr<IObDbDataSet> linked;
-    patientLink_->SelectPatientsByLink(ClinicID, DestinationID, true, linked);
-    if (linked && !linked->Eof()) {
-        linked->ReadCurrent(work);
-        return work.Data().PatientID;
+    {
+        // A dataset holds its transaction open: it must be gone before anything is written, or
+        // the writes would commit only with it.
+        IntfPtr<IObDbDataSet> linked;
+        patientLink_->SelectPatientsByLink(ClinicID, DestinationID, true, linked);
+        if (linked && !linked->Eof()) {
+            linked->ReadCurrent(work);
+            return work.Data().PatientID;
+        }
     }
     // The lock phase left the sources' own keys: the template is looked up by key.
     work.Data().Clear();

@@ -83,13 +83,16 @@ void TDbLockPatientsManager::Lock(int32_t Clinic, const std::vector<std::string>
             updatePatientId_->UpdatePatientID(ClinicID, key, MergeLockedDbKey(key));
             continue;
         }
-        IntfPtr<IObDbDataSet> linked;
-        patientLink_->SelectPatientsByLink(ClinicID, id, true, linked);
         std::vector<std::string> keys;
-        for (; linked && !linked->Eof(); linked->Next()) {
-            TDbPatient patient;
-            linked->ReadCurrent(patient);
-            keys.push_back(patient.Data().PatientID);
+        {
+            // The dataset's transaction ends before the writes, which then commit one by one.
+            IntfPtr<IObDbDataSet> linked;
+            patientLink_->SelectPatientsByLink(ClinicID, id, true, linked);
+            for (; linked && !linked->Eof(); linked->Next()) {
+                TDbPatient patient;
+                linked->ReadCurrent(patient);
+                keys.push_back(patient.Data().PatientID);
+            }
         }
         for (const std::string& key : keys) {
             // Journaled first: releasing a lock not taken sets the ID it already has.

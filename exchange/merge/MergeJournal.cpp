@@ -231,6 +231,11 @@ void SaveMergeJournal(const std::string& FileName, const TMergeJournal& Journal)
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
     if (fd < 0) fail("open");
+    // Every workstation's user reads it at the next start, whatever this process's umask.
+    if (::fchmod(fd, 0660) != 0) {
+        ::close(fd);
+        fail("chmod");
+    }
     size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
