@@ -157,6 +157,8 @@ void TObWindowMessages::StartAutomation(const QDBusConnection& Bus)
     };
 }
 
+void TObWindowMessages::FinishInterruptedMerge() { window_.links_->FinishInterruptedMerge(); }
+
 void TObWindowMessages::DeferredStartUp()
 {
     RunDeferredStartUp(*this, inbox_);

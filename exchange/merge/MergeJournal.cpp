@@ -104,6 +104,7 @@ std::string MergeJournalText(const TMergeJournal& Journal)
     out += "op " + std::to_string(static_cast<int32_t>(Journal.Operation)) + "\n";
     out += "state " + std::to_string(Journal.State) + "\n";
     out += "clinic " + std::to_string(Journal.ClinicID) + "\n";
+    out += "fdb " + EscapedField(Journal.FdbPath) + "\n";
     out += "dest " + EscapedField(Journal.DestinationID) + " " + EscapedField(Journal.DestinationKey) + "\n";
     out += std::string("deleting ") + (Journal.Deleting ? "1" : "0") + "\n";
     for (const std::string& lock : Journal.DbLocks) out += "dblock " + EscapedField(lock) + "\n";
@@ -161,6 +162,9 @@ TMergeJournal ReadMergeJournalText(std::string_view Text)
         } else if (tag == "clinic") {
             expect(2);
             journal.ClinicID = NumberField(f[1], lineNumber);
+        } else if (tag == "fdb") {
+            expect(2);
+            journal.FdbPath = UnescapedField(f[1], lineNumber);
         } else if (tag == "dest") {
             expect(3);
             journal.DestinationID = UnescapedField(f[1], lineNumber);

@@ -65,6 +65,8 @@ struct TMergeJournal {
     TMergeOperation Operation = TMergeOperation::Merge;
     int32_t State = 0;
     int32_t ClinicID = 0;
+    // The file database the merge works in.
+    std::string FdbPath;
     std::string DestinationID;
     // The destination's database key once it is known.
     std::string DestinationKey;

@@ -49,7 +49,7 @@ std::string JoinedMergeNames(const std::vector<std::string>& Names)
 
 TMergePatients::TMergePatients(const THvxLangIntf* Lang, const TMergeCtDrivers& CtDrivers, const std::string& FdbPath,
                                TDbConnection& Storage)
-    : storage_(Storage)
+    : storage_(Storage), fdbPath_(FdbPath)
 {
     fdbLocks_ = std::make_unique<TFdbLockPatientsManager>(FdbPath, aborted_);
     folderMerge_ = std::make_unique<TFdbMergePatientsManager>(FdbPath, aborted_);
@@ -213,6 +213,7 @@ TMergeJournal TMergePatients::Snapshot() const
     TMergeJournal journal;
     journal.State = state_;
     journal.ClinicID = dbLocks_->ClinicID;
+    journal.FdbPath = fdbPath_;
     journal.DestinationID = destinationID_;
     journal.DestinationKey = destinationKey_;
     journal.Deleting = deleting_;

@@ -60,6 +60,7 @@ public:
     void Abort() { aborted_ = true; }
 
     uint8_t State() const { return state_; }
+    const std::string& FdbPath() const { return fdbPath_; }
     std::function<void(const std::string& Message)> OnProgress;
     std::function<void(uint8_t OldState, uint8_t NewState)> OnStateChange;
 
@@ -93,6 +94,7 @@ private:
     void ExecutionPhase(const std::string& DestinationID);
 
     TDbConnection& storage_;
+    std::string fdbPath_;
     uint8_t state_ = msIdle;
     bool aborted_ = false;
 };

@@ -64,6 +64,14 @@ std::string TMergePatientsPersistent::JournalFile() const
     return IncludeTrailingPathDelimiter(locksFolder_) + MergeJournalFileName;
 }
 
+std::optional<std::string> TMergePatientsPersistent::InterruptedMergeFdbPath(const std::string& LocksFolder)
+{
+    const std::optional<TMergeJournal> journal =
+        LoadMergeJournal(IncludeTrailingPathDelimiter(LocksFolder) + MergeJournalFileName);
+    if (!journal) return std::nullopt;
+    return journal->FdbPath;
+}
+
 void TMergePatientsPersistent::TakeLockFile()
 {
     if (!locker_->Lock())
@@ -115,6 +123,8 @@ bool TMergePatientsPersistent::RecoverLocked()
 {
     std::optional<TMergeJournal> journal = LoadMergeJournal(JournalFile());
     if (!journal) return false;
+    if (journal->FdbPath != FdbPath())
+        throw Exception(Format("An interrupted merge of patients in %s has to be finished first", journal->FdbPath));
     LogLink(Format("Merge of patients: finishing an interrupted merge (operation %d, state %d)",
                    static_cast<int32_t>(journal->Operation), journal->State),
             llInfo);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     bool RecoverInterruptedMerge();
 
     std::string JournalFile() const;
+    // The file database of a run left unfinished in the locks folder; none when there is none.
+    static std::optional<std::string> InterruptedMergeFdbPath(const std::string& LocksFolder);
 
 protected:
     void JournalChanged() override;

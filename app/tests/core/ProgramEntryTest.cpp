@@ -1352,7 +1352,7 @@ TEST_F(StartedProgramTest, LinkTextsThroughTheSocketAndTheSessionBusAnswerAsThei
     EXPECT_EQ("1|", answers[1]);
     EXPECT_EQ("0|", answers[2]);
     EXPECT_EQ("1|", answers[3]);  // the patient opened, but it has no image 7
-    EXPECT_EQ("-1|The link command mergepat is not available in this version", answers[4]);
+    EXPECT_EQ("-1|The link command mergepat is not enabled on this workstation", answers[4]);
     EXPECT_EQ("0|", answers[5]);
     EXPECT_EQ("-1|", answers[6]);  // no link text: nothing ran
     ASSERT_TRUE(ReadUntil(*program, "MainFormClose", lines)) << Joined(lines);

@@ -144,6 +144,7 @@ TEST_P(MergeCrashTest, TheNextStartUndoesOrCompletesTheMerge)
         return rows;
     }());
 
+    EXPECT_EQ(fdb.string(), TMergePatientsPersistent::InterruptedMergeFdbPath(locks.string()));
     auto next = NewMerge("Workstation-2");
     EXPECT_TRUE(next->RecoverInterruptedMerge());
     EXPECT_FALSE(fs::exists(locks / MergeJournalFileName));

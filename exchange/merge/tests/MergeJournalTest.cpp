@@ -20,6 +20,7 @@ TMergeJournal SampleMergeJournal()
     journal.Operation = TMergeOperation::Execute;
     journal.State = 6;
     journal.ClinicID = 3;
+    journal.FdbPath = "/srv/orbenta files/";
     journal.DestinationID = "D 9%";
     journal.DestinationKey = "14";
     journal.Deleting = true;
@@ -61,6 +62,7 @@ TEST(MergeJournal, TextComesBackAsWritten)
     EXPECT_EQ(journal.Operation, back.Operation);
     EXPECT_EQ(journal.State, back.State);
     EXPECT_EQ(journal.ClinicID, back.ClinicID);
+    EXPECT_EQ(journal.FdbPath, back.FdbPath);
     EXPECT_EQ(journal.DestinationID, back.DestinationID);
     EXPECT_EQ(journal.DestinationKey, back.DestinationKey);
     EXPECT_EQ(journal.Deleting, back.Deleting);
