@@ -17,7 +17,7 @@
 
 namespace orbenta {
 
-class IObSettingsMgr;
+struct IObSettingsMgr;
 class TFileLocker;
 
 inline constexpr const char* MergeLockFileName = "mergepat.lck";
