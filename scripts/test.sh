@@ -76,6 +76,7 @@ fuzzers=(
   fuzz_dicom_reader:dicom
   fuzz_dib_filter_processor:dib_filter_processor
   fuzz_field_stream:field_stream
+  fuzz_merge_journal:merge_journal
   fuzz_transport_package:transport_package
   fuzz_email_address_book:email_address_book
   fuzz_email_options:email_options

@@ -179,6 +179,7 @@ void RunDeferredStartUp(IDeferredStartUpHost& Host, TLinkTextInbox& Inbox)
     } else {
         if (!Host.IsMinimized() && !Host.HasProgramParameters()) Host.ShowAboutBoxSplash();
         Host.RequestStage(StageDbOpen);
+        if (Host.Stage() >= StageDbOpen) Host.FinishInterruptedMerge();
     }
     Host.BindPedalSignal();
     Host.StartDdeServer();

@@ -135,6 +135,9 @@ public:
     virtual void EnableSysTimer() = 0;
     // Makes the program ready for link texts (the ready-for-link flag).
     virtual void SetLinkReady() = 0;
+    // With the database open, before any link text runs: undoes or completes a merge of patients
+    // that a run ended without finishing.
+    virtual void FinishInterruptedMerge() {}
     virtual bool IsLinkedMode() const = 0;
     virtual bool AutoOpenPatientList() const = 0;
     virtual bool IsSelectPatItemEnabled() const = 0;

@@ -9,6 +9,10 @@
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "app/mainwindow/CtViewPage.h"
+#include "app/mainwindow/MergeCtDrivers.h"
+#include "exchange/merge/MergePatientsPersistent.h"
+#include "foundation/system/LockFiles.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/LinkPatientDialogs.h"
 #include "exchange/logwindow/LogForm.h"
@@ -30,6 +34,7 @@
 #include "foundation/util/RecordKeys.h"
 #include "model/records/PhotoData.h"
 #include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/ObDbController.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/ui/MainStatusBarManager.h"
@@ -59,6 +64,7 @@ TLinkSettings TObWindowLinks::LinkSettings() const
     link.StartupSplitMode = settings.StartupSplitMode;
     link.DefDentition = settings.DefDentition;
     link.NeedDentistID = settings.NeedDentistID;
+    link.AcceptMergePat = settings.LinkMergePat;
     link.DateForms = TLinkDateForms{settings.FormatSettings, settings.LinkDateFormat, settings.LinkTimeFormat};
     return link;
 }
@@ -291,6 +297,43 @@ bool TObWindowLinks::UpdateOpenPatient(const std::function<void(TPatientData&)>&
 void TObWindowLinks::ShowError(const std::string& Text)
 {
     AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
+
+std::unique_ptr<TMergePatientsPersistent> TObWindowLinks::NewPatientsMerge(const std::string& FdbPath)
+{
+    TObDbController* controller = window_.Controller();
+    if (controller == nullptr || ObSettingsMgr == nullptr) throw Exception("Cannot merge patients without a database");
+    TMergeCtDrivers drivers;
+    if (TCtViewPage* page = window_.Components().CtPage()) drivers = MergeCtDriversOf(page->Manager().Drivers());
+    return std::make_unique<TMergePatientsPersistent>(GlobalLangManager.get(), MainSettings().WorkstationName, drivers,
+                                                      GetLockFolder(), FdbPath, *controller, *ObSettingsMgr);
+}
+
+// The file database of the open clinic, else the shared one.
+std::unique_ptr<TMergePatients> TObWindowLinks::CreatePatientsMerge()
+{
+    const std::string folder = window_.CurrentFilesFolder();
+    return NewPatientsMerge(!folder.empty() ? folder : (Gd ? Gd->FilesFolder : std::string()));
+}
+
+void TObWindowLinks::CenterOverMainWindow(QWidget& Window)
+{
+    Window.adjustSize();
+    const QRect main = window_.frameGeometry();
+    Window.move(main.left() + main.width() / 2 - Window.width() / 2, main.top() + main.height() / 2 - Window.height() / 2);
+}
+
+void TObWindowLinks::FinishInterruptedMerge()
+{
+    try {
+        // The run left its file database in the journal: the merge is finished there.
+        const std::optional<std::string> folder = TMergePatientsPersistent::InterruptedMergeFdbPath(GetLockFolder());
+        if (!folder) return;
+        LogLink("Merge of patients: finishing the merge a run left unfinished", llInfo);
+        NewPatientsMerge(*folder)->RecoverInterruptedMerge();
+    } catch (const std::exception& e) {
+        LogLink(std::string("Merge of patients: the unfinished merge could not be finished: ") + e.what(), llInfo);
+    }
 }
 
 }  // namespace orbenta

@@ -13,6 +13,7 @@
 namespace orbenta {
 
 class TInputFormMx;
+class TMergePatientsPersistent;
 class TObWindow;
 
 class TObWindowLinks : public ILinkCommandHost {
@@ -66,9 +67,15 @@ public:
                            const std::vector<std::string>& NewLines) override;
     bool UpdateOpenPatient(const std::function<void(TPatientData&)>& Change) override;
     void ShowError(const std::string& Text) override;
+    std::unique_ptr<TMergePatients> CreatePatientsMerge() override;
+    void CenterOverMainWindow(QWidget& Window) override;
+
+    // Undoes or completes a merge of patients that a run left unfinished; failures are logged.
+    void FinishInterruptedMerge();
 
 private:
     TInputFormMx* InputForm() const;
+    std::unique_ptr<TMergePatientsPersistent> NewPatientsMerge(const std::string& FdbPath);
 
     TObWindow& window_;
     TLinkCommandDispatcher dispatcher_;

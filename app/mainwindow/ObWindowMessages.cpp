@@ -286,6 +286,8 @@ void TObWindowMessages::StartDdeServer()
     clipboard_->ClipIfInit();
 }
 
+void TObWindowMessages::FinishInterruptedMerge() { window_.links_->FinishInterruptedMerge(); }
+
 void TObWindowMessages::DeferredStartUp()
 {
     RunDeferredStartUp(*this, inbox_);

@@ -100,6 +100,7 @@ public:
     void StartDdeServer() override;
     void EnableSysTimer() override;
     void SetLinkReady() override;
+    void FinishInterruptedMerge() override;
     bool IsLinkedMode() const override;
     bool AutoOpenPatientList() const override;
     bool IsSelectPatItemEnabled() const override;

@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "exchange/merge/MergeErrors.h"
+#include "exchange/merge/MergePatients.h"
+#include "exchange/merge/MergePatientsProgressForm.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -85,7 +89,36 @@ std::string JoinedLines(const std::vector<std::string>& Lines)
     return text;
 }
 
+// Joins a running merge to its progress form: Cancel aborts the merge, its progress is shown (at
+// most one text every 300 ms). Owns neither.
+class TMergeEvents {
+public:
+    TMergeEvents(TMergePatients& Merge, TMergePatientsProgressForm& Form)
+    {
+        Form.SetOnCancel([&Merge] { Merge.Abort(); });
+        Merge.OnProgress = [&Form](const std::string& Message) { Form.ShowProgress(Message, false); };
+        Merge.OnStateChange = [](uint8_t, uint8_t) {};
+    }
+};
+
 }  // namespace
+
+TLinkCommandDispatcher::TLinkCommandDispatcher(ILinkCommandHost& Host) : host_(Host) {}
+
+TLinkCommandDispatcher::~TLinkCommandDispatcher() = default;
+
+std::vector<std::string> MergePatSourceIds(const std::string& Text)
+{
+    std::vector<std::string> ids;
+    size_t begin = 0;
+    while (begin <= Text.size()) {
+        const size_t end = std::min(Text.find_first_of(",;", begin), Text.size());
+        const std::string id = Trimmed(Text.substr(begin, end - begin)).substr(0, 32);
+        if (!id.empty()) ids.push_back(id);
+        begin = end + 1;
+    }
+    return ids;
+}
 
 std::vector<std::string> TextLinesWithoutTrailingEmpty(const std::string& Text)
 {
@@ -259,9 +292,10 @@ int32_t TLinkCommandDispatcher::RunCommand(const TLinkCommand& Command, std::str
     if (name == "newphoto") return HandleNewPhoto(fields);
     if (name == "getxrayinfo") return HandleGetXrayInfo(Answer);
     if (name == "setadminlinkdllpath") return HandleSetAdminLinkDllPath(fields, Answer);
+    if (name == "mergepat") return HandleMergePat(fields, Answer);
     // Commands of the table that this version does not run: the caller learns that nothing was done.
     static constexpr const char* NotRun[] = {"updatepat",   "searchphotos", "searchphotoids", "searchtstatus",
-                                             "getimage",    "selectimages", "wordlink",       "mergepat"};
+                                             "getimage",    "selectimages", "wordlink"};
     for (const char* command : NotRun) {
         if (name != command) continue;
         Answer = "The link command " + name + " is not available in this version";
@@ -405,6 +439,69 @@ int32_t TLinkCommandDispatcher::HandleSetAdminLinkDllPath(const TLinkFields& Fie
         return -1;
     }
     host_.SetAdminLinkCfgFile(file);
+    return 0;
+}
+
+int32_t TLinkCommandDispatcher::HandleMergePat(const TLinkFields& Fields, std::string& Answer)
+{
+    if (merge_) {
+        Answer = "Already busy locking/merging";
+        return mpeBusy;
+    }
+    if (!host_.LinkSettings().AcceptMergePat) {
+        Answer = "The link command mergepat is not enabled on this workstation";
+        Log("mergepat: " + Answer);
+        Trace(Answer);
+        return -1;
+    }
+    // The merge object lives for this command only, also when it fails.
+    struct TMergeEnd {
+        std::unique_ptr<TMergePatients>& Merge;
+        ~TMergeEnd() { Merge.reset(); }
+    } end{merge_};
+    try {
+        Log("mergepat: initializing merge");
+        merge_ = host_.CreatePatientsMerge();
+        return RunMergePat(*merge_, Fields);
+    } catch (const EMergePatientsException& e) {
+        Answer = e.Message;
+        Log("mergepat: " + Answer);
+        return e.ErrorCode;
+    } catch (const std::exception& e) {
+        Answer = e.what();
+        Log("mergepat: " + Answer);
+        return -1;
+    }
+}
+
+int32_t TLinkCommandDispatcher::RunMergePat(TMergePatients& Merge, const TLinkFields& Fields)
+{
+    const int32_t clinic = ResolveLinkClinicId(Fields);
+    const std::string destination = GetLinkField(Fields, 100, 32);
+    const std::string sources = GetLinkField(Fields, 301);
+    int32_t action = GetLinkFieldInt(Fields, 302);
+    if (action == 0) action = 1;
+    Log(Format("mergepat: MergeAction=%d, ClinicID=%d, DestPatientID=%s, SrcPatientID=%s", action, clinic,
+               destination, sources));
+    TMergePatientsProgressForm form(nullptr);
+    const TMergeEvents events(Merge, form);
+    const std::vector<std::string> ids = MergePatSourceIds(sources);
+    if (ids.empty()) {
+        Log("mergepat: No source patients");
+        return 0;
+    }
+    Log("mergepat: executing merge");
+    host_.CenterOverMainWindow(form);
+    form.show();
+    std::string key;
+    switch (action) {
+        case 1: Merge.MergePatients(clinic, destination, key, ids); break;
+        case 2: Merge.LockPatients(clinic, ids); break;
+        case 3: Merge.UnlockPatients(); break;
+        case 4: Merge.ExecuteMerge(destination); break;
+        default: throw Exception(Format("Invalid merge action %d", action));
+    }
+    Log("mergepat: merge done");
     return 0;
 }
 

@@ -24,7 +24,11 @@
 #include "links/command/LinkCommand.h"
 #include "model/records/PatientData.h"
 
+class QWidget;
+
 namespace orbenta {
+
+class TMergePatients;
 
 // The settings the patient commands read, as the host holds them.
 struct TLinkSettings {
@@ -36,6 +40,8 @@ struct TLinkSettings {
     int32_t StartupSplitMode = 6;        // the split mode of a new patient
     int32_t DefDentition = 1;            // 0: a new patient shows the primary dentition
     bool NeedDentistID = false;          // a command must name its clinic (code 50)
+    // mergepat deletes patients: a practice program may ask for it only where this is switched on.
+    bool AcceptMergePat = false;
     TLinkDateForms DateForms;
 };
 
@@ -134,11 +140,18 @@ public:
     virtual bool UpdateOpenPatient(const std::function<void(TPatientData&)>& Change) = 0;
     // An error box with an OK button.
     virtual void ShowError(const std::string& Text) = 0;
+
+    // The merge of patients of mergepat, for the clinic's file database, the loaded CT drivers and
+    // the open storage; raises what its creation raises.
+    virtual std::unique_ptr<TMergePatients> CreatePatientsMerge() = 0;
+    // Moves a window of a command to the middle of the main window.
+    virtual void CenterOverMainWindow(QWidget& Window) = 0;
 };
 
 class TLinkCommandDispatcher {
 public:
-    explicit TLinkCommandDispatcher(ILinkCommandHost& Host) : host_(Host) {}
+    explicit TLinkCommandDispatcher(ILinkCommandHost& Host);
+    ~TLinkCommandDispatcher();
 
     // Runs one link text, in the ANSI code page. Handled is true when the text was a link text
     // and its command ran (also for a command not in the table, which only logs). A text that is
@@ -183,6 +196,8 @@ private:
     int32_t HandleNewPhoto(const TLinkFields& Fields);
     int32_t HandleGetXrayInfo(std::string& Answer);
     int32_t HandleSetAdminLinkDllPath(const TLinkFields& Fields, std::string& Answer);
+    int32_t HandleMergePat(const TLinkFields& Fields, std::string& Answer);
+    int32_t RunMergePat(TMergePatients& Merge, const TLinkFields& Fields);
     void CheckLinkPatientFields(const TLinkFields& Fields, const TPatientData& Linked);
     bool AskMemoDifference(int32_t Label, const std::string& Current, const std::string& New);
 
@@ -190,6 +205,7 @@ private:
     bool busy_ = false;
     std::string linkRole_;
     std::string pendingTeeth_;
+    std::unique_ptr<TMergePatients> merge_;
 };
 
 // The patient record newpat builds from the link's fields, for the clinic: names, address and
@@ -199,6 +215,10 @@ private:
 std::unique_ptr<TPatientData> BuildLinkPatientData(const TLinkFields& Fields, int32_t ClinicId,
                                                    const TLinkSettings& Settings,
                                                    const std::function<void(const std::string&)>& ShowError);
+
+// The source IDs of mergepat's code 301: split at "," and ";", blanks around each dropped, each
+// cut to 32 characters; empty parts are left out.
+std::vector<std::string> MergePatSourceIds(const std::string& Text);
 
 // The text's lines (CR LF, CR or LF end a line), without the empty lines at its end.
 std::vector<std::string> TextLinesWithoutTrailingEmpty(const std::string& Text);

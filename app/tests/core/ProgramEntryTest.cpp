@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1354,12 +1355,98 @@ TEST_F(StartedProgramTest, LinkTextsThroughTheSocketAndTheSessionBusAnswerAsThei
     EXPECT_EQ("1|", answers[1]);
     EXPECT_EQ("0|", answers[2]);
     EXPECT_EQ("1|", answers[3]);  // the patient opened, but it has no image 7
-    EXPECT_EQ("-1|The link command mergepat is not available in this version", answers[4]);
+    EXPECT_EQ("-1|The link command mergepat is not enabled on this workstation", answers[4]);
     EXPECT_EQ("0|", answers[5]);
     EXPECT_EQ("-1|", answers[6]);  // no link text: nothing ran
     ASSERT_TRUE(ReadUntil(*program, "MainFormClose", lines)) << Joined(lines);
     EXPECT_TRUE(Has(lines, "Link command not recognized: frobnicate")) << Joined(lines);
     EXPECT_EQ(0, program->Wait());
+}
+
+// A merge of patients that a practice program asked for dies with the program (kill -9) while it
+// moves the patients' files: the next start of the program undoes it before it takes any link
+// text. Every image is stored once (isql-fb counts their GUIDs) and every file is back in its
+// folder.
+TEST_F(StartedProgramTest, AMergeKilledWithTheProgramIsUndoneByTheNextStart)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    StoreComputerSettings({{"Options", "LinkMergePat", "1"}});
+    const std::string server = temp.PathOf("data") + "/Orbenta/Server";
+    const std::string database = DefaultDatabaseFile(server);
+    const auto rows = [&](const std::string& Select) {
+        static const testing_support::TTempFolder isqlLocks{"fblock-merge"};
+        setenv("FIREBIRD_LOCK", isqlLocks.Path().c_str(), 1);
+        std::vector<std::string> found = fbtest::IsqlRows(database, Select);
+        setenv("FIREBIRD_LOCK", temp.PathOf("fblock").c_str(), 1);
+        return found;
+    };
+    const std::string patients = "select PATIENTLINK, FIRST_NAME, (select count(*) from IMAGE i where i.PATIENTID ="
+                                 " p.PATIENTID and i.IMAGEDELETED is not true) from PATIENT p order by 1;";
+    const std::string guids = "select IMAGEGUID, count(*) from IMAGE where IMAGEDELETED is not true group by 1 order by 1;";
+    const std::vector<std::string> guidsBefore = rows(guids);
+    ASSERT_EQ(3u, guidsBefore.size());
+    // Enough files that moving them lasts while the program is looked at.
+    const std::filesystem::path clinic = std::filesystem::path(server) / "Files" / "1";
+    std::set<std::string> filesBefore;
+    for (int i = 0; i < 300; ++i) {
+        for (const std::string& name : {"K12/f" + std::to_string(i) + ".txt", "K13/sub/g" + std::to_string(i) + ".txt"}) {
+            std::filesystem::create_directories((clinic / name).parent_path());
+            std::ofstream(clinic / name) << name;
+            filesBefore.insert(name);
+        }
+    }
+    const auto files = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(clinic))
+            if (entry.is_regular_file()) found.insert(std::filesystem::relative(entry.path(), clinic).string());
+        return found;
+    };
+
+    {
+        const std::unique_ptr<TChildProcess> program = StartProgram({});
+        ASSERT_TRUE(program->Started());
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=mergepat|100~K99|301~K12,K13"}));
+        // The program is stopped to read its journal, and killed once that says it moves folders.
+        const std::string journal = server + "/Locks/mergepat.journal";
+        bool killed = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!killed && std::chrono::steady_clock::now() < end) {
+            ::kill(program->Pid(), SIGSTOP);
+            int status = 0;
+            ASSERT_EQ(program->Pid(), ::waitpid(program->Pid(), &status, WUNTRACED));
+            ASSERT_TRUE(WIFSTOPPED(status)) << "the program ended";
+            std::ifstream in(journal);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            if (text.find("\nstate 6\n") != std::string::npos && text.find("\ndeleting 0\n") != std::string::npos &&
+                text.find("\nitem ") != std::string::npos) {
+                ::kill(program->Pid(), SIGKILL);
+                killed = true;
+            } else {
+                ASSERT_FALSE(text.empty() && files().count("K99/f0.txt") != 0) << "the merge ended unseen";
+                ::kill(program->Pid(), SIGCONT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ASSERT_TRUE(killed);
+        program->Wait();
+        ASSERT_TRUE(std::filesystem::exists(journal));
+        EXPECT_NE(filesBefore, files()) << "files were being moved";
+    }
+
+    const std::unique_ptr<TChildProcess> next = StartProgram({});
+    ASSERT_TRUE(next->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*next, "Main window ready", lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Merge of patients: finishing the merge a run left unfinished")) << Joined(lines);
+    EXPECT_FALSE(std::filesystem::exists(server + "/Locks/mergepat.journal"));
+    ::kill(next->Pid(), SIGTERM);
+    EXPECT_EQ(0, next->Wait());
+    EXPECT_EQ((std::vector<std::string>{"K12|Anna|2", "K13|Bo|1"}), rows(patients));
+    EXPECT_EQ(guidsBefore, rows(guids));
+    EXPECT_EQ(filesBefore, files());
 }
 
 // With the user roles of the practice switched on, a link's code 40 selects the role of its
