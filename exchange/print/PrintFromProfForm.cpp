@@ -119,6 +119,7 @@ TPrintFromProfForm::TPrintFromProfForm(QWidget* Owner, std::unique_ptr<TPrinterP
     paperPanel_->setAttribute(Qt::WA_OpaquePaintEvent);
     paperPanel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     paperImage_ = new TPaperImage(paperPanel_, *this, host_);
+    paperPanel_->installEventFilter(this);
     layout->addWidget(paperPanel_, 1);
 
     auto* row = new QHBoxLayout;
@@ -178,11 +179,10 @@ void TPrintFromProfForm::showEvent(QShowEvent* Event)
     PaintPreview();
 }
 
-void TPrintFromProfForm::resizeEvent(QResizeEvent* Event)
+bool TPrintFromProfForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    QWidget::resizeEvent(Event);
-    if (creating_ || !shown_) return;
-    PaintPreview();
+    if (Watched == paperPanel_ && Event->type() == QEvent::Resize && !creating_ && shown_) PaintPreview();
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TPrintFromProfForm::PaintPreview()
