@@ -534,7 +534,7 @@ void TObWindow::SetupAfterDatabaseOpen()
     // The profile menu and its button follow the stored profiles.
     RunGuarded([this] {
         if (TObDbController* controller = Controller()) ReloadPrinterProfileNames(*controller);
-        LoadPrintProfilesMenu();
+        LoadPrintProfileItems();
     });
     try {
         components_->AfterDatabaseOpen();
