@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "foundation/testing/EnglishTexts.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/MessageDialog.h"
 
 namespace orbenta {
 namespace {
@@ -93,6 +95,8 @@ TEST_F(PrinterProfilePrintTest, SlotsPrintWhereTheyLieOnTheSheet)
     // The image slot first: it still lies under the label that comes after it.
     TPrintProfSlot& image = AddPrintSlot(*profile, pstImage, 10, 30, 90, 90);
     image.Parameter2 = "11";
+    image.Caption = "Upper right";
+    image.Flags = PrintSlotFlag::ImageHeader;
     TPrintProfSlot& label = AddPrintSlot(*profile, pstLabel, 12, 40, 120, 80);
     label.Caption = "HHHH";
     label.SlotIndex = 48;
@@ -137,10 +141,47 @@ TEST_F(PrinterProfilePrintTest, SlotsPrintWhereTheyLieOnTheSheet)
     for (const char* expected : {"Memo typed on the preview", "Orbenta"})
         EXPECT_NE(std::string::npos, text.find(expected)) << expected << " in\n" << text;
     EXPECT_EQ(std::string::npos, text.find("Typed before"));
+    // The caption two lines above the image, the header line with the image's id under it.
+    const size_t caption = text.find("Upper right"), header = text.find(newest.GetDisplayId() + " ");
+    ASSERT_NE(std::string::npos, caption);
+    ASSERT_NE(std::string::npos, header) << text;
+    EXPECT_LT(caption, header);
+    EXPECT_EQ(1, std::count(text.begin() + caption, text.begin() + header, '\n')) << "adjacent lines";
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull()) << "closed after printing";
     EXPECT_EQ(1, host.closed);
+}
+
+// A printer that is not installed is told once a set-up, and the default printer takes its place;
+// printer names match without regard to case.
+TEST_F(PrinterProfilePrintTest, AMissingPrinterGivesWayToTheDefaultOne)
+{
+    std::vector<std::string> boxes;
+    const TMessageDialogProvider previous = SetMessageDialogProvider([&](const TMessageDlgRequest& Request) {
+        boxes.push_back(Request.Text);
+        return mrOk;
+    });
+    TPrinterProfile profile(false);
+    profile.PrinterDescription = "PrinterThatWasRemoved";
+    profile.SetupPrinter();
+    profile.SetupPrinter();
+    EXPECT_EQ((std::vector<std::string>(2, "Selected printer not found. Default printer will be used.\r\n"
+                                           "PrinterThatWasRemoved")),
+              boxes);
+    EXPECT_EQ(TCupsTestServer::QueueName, profile.Printer().printerName().toStdString());
+    EXPECT_EQ(210, profile.PaperWidthMm) << "the default printer's A4 sheet";
+    EXPECT_EQ(297, profile.PaperHeightMm);
+    EXPECT_EQ("A4", profile.PaperName);
+
+    boxes.clear();
+    profile.PrinterDescription = "orbentatestpdf";
+    profile.Orientation = true;
+    profile.SetupPrinter();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(TCupsTestServer::QueueName, profile.Printer().printerName().toStdString());
+    EXPECT_EQ(297, profile.PaperWidthMm) << "landscape";
+    SetMessageDialogProvider(previous);
 }
 
 // Drops go only onto image slots and replace what is there; the pop-up menu clears a slot.

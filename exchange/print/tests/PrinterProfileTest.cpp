@@ -370,6 +370,38 @@ TEST_F(PrinterProfileTest, ThePreviewStacksImagesUnderAndTheFirstSlotOnTop)
     EXPECT_EQ(QColor(Qt::black), picture.pixelColor(profile.OriginX, profile.OriginY + 100)) << "its outline";
 }
 
+// White-edge text is 14 points bold whatever the slot's size.
+TEST_F(PrinterProfileTest, WhiteEdgeTextKeepsItsOwnSize)
+{
+    auto inkHeight = [](int32_t Points, int32_t Flags) {
+        TPrinterProfile profile(false);
+        profile.SetPageGeometry(A4At600());
+        TPrintProfSlot& label = AddSlotAt(profile, pstLabel, 10, 10, 200, 100);
+        label.Caption = "HH";
+        label.SlotIndex = Points;
+        label.Flags = Flags;
+        QImage picture(1016, 816, QImage::Format_RGB32);
+        profile.AttachPreview(&picture, false);
+        {
+            QPainter painter(&picture);
+            profile.PaintPaper(painter);
+        }
+        const TRect r = profile.SlotRectToScreen(label);
+        int top = -1, bottom = -1;
+        for (int y = r.Top + 1; y < r.Bottom; ++y)
+            for (int x = r.Left + 1; x < r.Right; ++x)
+                if (picture.pixelColor(x, y).lightness() < 80) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        return bottom - top;
+    };
+    const int edged = inkHeight(8, PrintSlotFlag::WhiteEdge);
+    EXPECT_GT(edged, 0);
+    EXPECT_EQ(edged, inkHeight(72, PrintSlotFlag::WhiteEdge));
+    EXPECT_NE(edged, inkHeight(72, 0)) << "without the edge the slot's size counts";
+}
+
 // An image slot whose image left the patient's list shows "??"; display settings that fail
 // leave the image unfiltered; an empty slot shows its drop prompt on the preview only.
 TEST_F(PrinterProfileTest, ImageSlotsWithoutTheirImage)
