@@ -162,6 +162,8 @@ TPrintFromProfForm::TPrintFromProfForm(QWidget* Owner, std::unique_ptr<TPrinterP
 TPrintFromProfForm::~TPrintFromProfForm()
 {
     if (ObSettingsMgr != nullptr) ObSettingsMgr->SaveFormPlacement(this);
+    // Gone before the host hears of it, so that the main window sees no open window.
+    if (OpenProfileForm == this) OpenProfileForm = nullptr;
     host_.PrintFromProfileClosed();
 }
 

@@ -27,8 +27,9 @@ constexpr int32_t kMemoPartLength = 200;
 
 QString ProfileText(const std::string& Text) { return QString::fromStdString(Text); }
 
-// The memo control's font: the slot's face, style and size (0 becomes 14 in the slot).
-QFont MemoFontOf(TPrintProfSlot& Slot)
+}  // namespace
+
+QFont SlotFontOf(TPrintProfSlot& Slot)
 {
     if (Slot.SlotIndex == 0) Slot.SlotIndex = 14;
     QFont font(Slot.Parameter1.empty() ? QString("Arial") : ProfileText(Slot.Parameter1));
@@ -37,8 +38,6 @@ QFont MemoFontOf(TPrintProfSlot& Slot)
     font.setItalic((Slot.Flags & PrintSlotFlag::Italic) != 0);
     return font;
 }
-
-}  // namespace
 
 std::string PrintSlotTypeName(int32_t SlotType)
 {
@@ -291,7 +290,7 @@ void TPrinterProfile::SetMemoParent(QWidget* Panel)
         if (slot->SlotType != pstMemo) continue;
         auto* memo = new QPlainTextEdit(Panel);
         memo->setObjectName("ProfileMemo");
-        memo->setFont(MemoFontOf(*slot));
+        memo->setFont(SlotFontOf(*slot));
         memo->setPlainText(ProfileText(slot->Caption + slot->Parameter2));
         slot->Memo = memo;
         memo->show();

@@ -15,6 +15,7 @@
 
 #include "foundation/util/Geometry.h"
 
+class QFont;
 class QImage;
 class QPainter;
 class QPlainTextEdit;
@@ -105,6 +106,11 @@ public:
     // Held in memory only: the edit control of a Memo slot on a preview (owned by its panel).
     QPointer<QPlainTextEdit> Memo;
 };
+
+// The font a Label or Memo slot shows in its editor and memo control: face Parameter1 ("Arial"
+// when empty), size SlotIndex points (a slot without a size gets 14 first), bold and italic
+// from Flags.
+QFont SlotFontOf(TPrintProfSlot& Slot);
 
 // The printer's device values in printer pixels, as the page geometry is computed from them.
 struct TPrinterDeviceValues {

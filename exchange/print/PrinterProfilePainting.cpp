@@ -1,8 +1,10 @@
 // Painting a printer profile on its preview picture or on the printer.
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -71,7 +73,9 @@ QRect FitAspectInto(const TRect& Rect, int32_t W, int32_t H)
 void TPrinterProfile::PaintPaper(QPainter& Canvas)
 {
     if (!Printing) {
-        if (preview_ != nullptr) Canvas.fillRect(QRect(0, 0, preview_->width(), preview_->height()), QColor(0xF0, 0xF0, 0xF0));
+        if (preview_ != nullptr)
+            Canvas.fillRect(QRect(0, 0, preview_->width(), preview_->height()),
+                            QGuiApplication::palette().color(QPalette::Button));
         Canvas.setPen(Qt::black);
         Canvas.setBrush(Qt::white);
         Canvas.drawRect(OriginX, OriginY, PaperWidthPx - 1, PaperHeightPx - 1);

@@ -26,17 +26,6 @@ TPrintProfSlot* EditedSlot = nullptr;
 
 QString EditorText(const std::string& Text) { return QString::fromStdString(Text); }
 
-// The slot's font as the font dialogs show it; a slot without a size gets 14 points.
-QFont SlotEditorFont(TPrintProfSlot& Slot)
-{
-    if (Slot.SlotIndex == 0) Slot.SlotIndex = 14;
-    QFont font(Slot.Parameter1.empty() ? QString("Arial") : EditorText(Slot.Parameter1));
-    font.setPointSize(Slot.SlotIndex);
-    font.setBold((Slot.Flags & PrintSlotFlag::Bold) != 0);
-    font.setItalic((Slot.Flags & PrintSlotFlag::Italic) != 0);
-    return font;
-}
-
 int32_t SlotFontFlags(const QFont& Font)
 {
     return (Font.bold() ? PrintSlotFlag::Bold : 0) | (Font.italic() ? PrintSlotFlag::Italic : 0);
@@ -170,7 +159,7 @@ TFontSlotForm::TFontSlotForm(QWidget* Owner, const char* Name, int32_t WindowTex
 void TFontSlotForm::FormShow(TPrintProfSlot& Slot)
 {
     TEditPProfForm::FormShow(Slot);
-    font_ = SlotEditorFont(Slot);
+    font_ = SlotFontOf(Slot);
 }
 
 void TFontSlotForm::OkBtnClick(TPrintProfSlot& Slot)
