@@ -177,7 +177,9 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
             s.Check("PatientDentitionPrimaryItem", Facts.PrimaryDentition);
             s.Check("PatientDentitionPermanentItem", !Facts.PrimaryDentition);
         }
-        s.Enable({"PrintProfBtn", "MainPrintMenu"}, s.Enable("PrintBtn", R(3027) && Q));
+        const bool print = s.Enable("PrintBtn", R(3027) && Q);
+        s.Enable("MainPrintMenu", print);
+        s.Enable("PrintProfBtn", print && !Facts.PrintFromProfileOpen);
         s.Enable("EmailBtn", R(3026) && Q);
         s.Enable("PaintBtn", R(3006) && R(3007) && acquire && Q);
         s.Enable("PatExportItem", R(3006) && Q);

@@ -63,6 +63,8 @@ struct TCommandFacts {
     bool ReplicationBackend = true;
 
     bool ImageAreaProfilesChecked = false;
+    // The print-from-profile window is open: its profile button stays disabled meanwhile.
+    bool PrintFromProfileOpen = false;
     // The open patient has primary teeth.
     bool PrimaryDentition = false;
     // Whether the active image window shows a colour image; none without an active window.

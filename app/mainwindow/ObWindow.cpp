@@ -66,6 +66,7 @@
 #include "app/mainwindow/WindowPlacement.h"
 #include "app/mainwindow/WindowSwitches.h"
 #include "app/roles/ui/RoleDialogs.h"
+#include "exchange/print/PrinterProfile.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
@@ -530,6 +531,11 @@ void TObWindow::SetupAfterDatabaseOpen()
         AppMessageDlg(std::string("Fatal exception after opening database:\r\n\r\n") + e.what(), TMsgDlgType::mtError,
                       {TMsgDlgBtn::mbOK}, 0);
     }
+    // The profile menu and its button follow the stored profiles.
+    RunGuarded([this] {
+        if (TObDbController* controller = Controller()) ReloadPrinterProfileNames(*controller);
+        LoadPrintProfileItems();
+    });
     try {
         components_->AfterDatabaseOpen();
     } catch (const std::exception& e) {

@@ -356,6 +356,9 @@ public:
     TReplicationMgr* ReplicationManager() const { return replicationMgr_.get(); }
     // Rebuilds the printer-profile menu and sets the states of the print items.
     void LoadPrintProfilesMenu();
+    // The profile menu's items from the list of stored profiles; the profile button shows only
+    // with some.
+    void LoadPrintProfileItems();
     // ---- command states and helper services (ObWindowCommandStates.cpp, MainWindowServices, SplitButtons) ----
     // The delete commands by the open patient, the selected image or file entry and the role.
     void UpdateDeleteCommands();

@@ -17,6 +17,7 @@
 #include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/core/StartupGlobals.h"
+#include "exchange/print/PrintFromProfForm.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/system/GlobalData.h"
@@ -72,6 +73,7 @@ void TObWindow::GatherCommandFacts(TCommandFacts& Facts)
     }
     if (const QAction* profiles = findChild<QAction*>("ViewImageAreaProfilesItem"))
         Facts.ImageAreaProfilesChecked = profiles->isChecked();
+    Facts.PrintFromProfileOpen = PrintFromProfForm() != nullptr;
     Facts.PrimaryDentition = patient != nullptr && patient->ShowChildStatus;
     if (const TO3BitmapWindow* window = GetActiveImageWindow(); window != nullptr && window->GetDisplayedDib()) {
         const int32_t bits = DibHandleBitCount(window->GetDisplayedDib());

@@ -206,9 +206,8 @@ void TObWindow::ToggleBitewingSetting(const char* Item, bool TProgramSettings::*
     user->UpdateFile();
 }
 
-void TObWindow::LoadPrintProfilesMenu()
+void TObWindow::LoadPrintProfileItems()
 {
-    LogGeneral("Loading print profiles to view", llInfo);
     auto* profiles = findChild<QMenu*>("PrintProfPopupMenu");
     profiles->clear();
     for (const auto& [id, name] : laterServices_->PrinterProfileNames()) {
@@ -223,6 +222,12 @@ void TObWindow::LoadPrintProfilesMenu()
         });
     }
     findChild<QAction*>("PrintProfBtn")->setVisible(!profiles->isEmpty());
+}
+
+void TObWindow::LoadPrintProfilesMenu()
+{
+    LogGeneral("Loading print profiles to view", llInfo);
+    LoadPrintProfileItems();
 
     auto item = [this](const char* Name) { return findChild<QAction*>(Name); };
     auto check = [&](const char* Name, bool Checked) {

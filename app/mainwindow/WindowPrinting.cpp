@@ -20,6 +20,9 @@
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "exchange/print/ImagePrinting.h"
+#include "exchange/print/PrintFromProfForm.h"
+#include "exchange/print/PrinterProfile.h"
+#include "exchange/print/PrinterProfileHost.h"
 #include "exchange/print/PrintPrepSelectionForm.h"
 #include "exchange/print/PrinterChoice.h"
 #include "exchange/print/StatusPrinting.h"
@@ -32,6 +35,8 @@
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
+#include "model/storage_api/ConfigRecords.h"
+#include "model/storage_api/ObDbController.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/GlobalMemory.h"
@@ -144,6 +149,59 @@ private:
     const QPointer<TPrintPrepSelectionForm>& selection_;
 };
 
+// The open patient's data and images for the print-from-profile window.
+class TWindowProfileHost : public IPrinterProfileHost {
+public:
+    explicit TWindowProfileHost(TObWindow& Window) : window_(Window) {}
+
+    const TPatientData& ProfilePatient() override { return window_.CurrentPatient(); }
+    const TDentistData& ProfileClinic() override { return window_.CurrentClinic(); }
+    std::vector<TPhotoData*> ProfilePatientImages() override
+    {
+        std::vector<TPhotoData*> images;
+        const TO3PhotoListBox* list = window_.PhotoList();
+        for (int i = 0; list != nullptr && i < list->Count(); ++i) images.push_back(list->GetItem(i));
+        return images;
+    }
+    QImage LoadProfileBitmap(TPhotoData& Photo, bool WithDisplaySettings) override
+    {
+        TStoredImageBlock block;
+        int32_t storedKind = -1;
+        if (!LoadPhotoImage(window_.ImageHost(), window_.CurrentClinic().ClinicID, window_.CurrentPatient().PatientID,
+                            Photo, TargetDib, WithDisplaySettings, block, storedKind))
+            return {};
+        QImage bitmap = DibHandleToBitmap(block.Data);
+        GlobalFree(block.Data);
+        return bitmap;
+    }
+    QSize FitProfileImage(const TPhotoData& Photo, QSize Image, QSize Cell) override
+    {
+        int32_t width = 0, height = 0;
+        FitRectToCalibratedArea({Photo.Display.XMuPerD, Photo.Display.YMuPerD}, {0, 0, Cell.width(), Cell.height()},
+                                Image.width(), Image.height(), MonitorCalibrationOf(MainSettings()), width, height);
+        return {width, height};
+    }
+    std::string ProfileToothCodes(const TPhotoData& Photo) override
+    {
+        return fdi2externalLc(Photo.ToothCodes, MainSettings().DefToothNumberMode);
+    }
+    TPhotoData* ProfilePhotoOfDrag(const QMimeData& Data) override
+    {
+        return window_.DragDrop() != nullptr ? window_.DragDrop()->GetPhotoOfDrag(Data) : nullptr;
+    }
+    void ShowProfileError(const std::string& Text) override
+    {
+        AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+    void PrintFromProfileClosed() override
+    {
+        if (QAction* button = window_.findChild<QAction*>("PrintProfBtn")) button->setEnabled(true);
+    }
+
+private:
+    TObWindow& window_;
+};
+
 // The panel's boxes where they are on it, with the image each shows.
 TStatusPrintPanel StatusPrintPanelOf(const TO3StatViewPanel& Panel)
 {
@@ -179,14 +237,19 @@ TBitewingLists BitewingListsOf(const TO3PhotoListBox* List, bool Separated)
 class TPrintingServices : public ILaterServices {
 public:
     TPrintingServices(TObWindow& Window, std::unique_ptr<ILaterServices> Others)
-        : window_(Window), host_(Window, selection_), others_(std::move(Others))
+        : window_(Window), host_(Window, selection_), profileHost_(Window), others_(std::move(Others))
     {
     }
-    ~TPrintingServices() override { delete selection_.data(); }
+    ~TPrintingServices() override
+    {
+        delete selection_.data();
+        delete PrintFromProfForm();
+    }
 
     void RefreshPreparationForms() override
     {
         if (selection_) selection_->close();
+        ClosePrintFromProfForm();
         others_->RefreshPreparationForms();
     }
     void AddPhotoToPrintList(TPhotoData& Photo) override
@@ -197,9 +260,18 @@ public:
 
     std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override
     {
-        return others_->PrinterProfileNames();
+        return orbenta::PrinterProfileNames();
     }
-    void PrintFromProfile(int32_t ProfileId) override { others_->PrintFromProfile(ProfileId); }
+    void PrintFromProfile(int32_t ProfileId) override
+    {
+        TObDbController* controller = window_.Controller();
+        if (!window_.IsPatientOpen() || controller == nullptr || PrintFromProfForm() != nullptr) return;
+        TDbPrinterProfile stored;
+        controller->LoadPrinterProfile(ProfileId, true, stored);
+        auto profile = std::make_unique<TPrinterProfile>(false);
+        profile->LoadFromDb(stored);
+        ShowPrintFromProfForm(&window_, std::move(profile), profileHost_);
+    }
     bool PrintSelectionFormOpen() const override { return !selection_.isNull(); }
     void TogglePrintSelectionForm() override
     {
@@ -280,6 +352,7 @@ private:
     TObWindow& window_;
     QPointer<TPrintPrepSelectionForm> selection_;
     TWindowPrintHost host_;
+    TWindowProfileHost profileHost_;
     std::unique_ptr<ILaterServices> others_;
 };
 

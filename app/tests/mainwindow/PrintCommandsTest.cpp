@@ -23,9 +23,12 @@
 #include <vector>
 
 #include "app/images/NewImageStore.h"
+#include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/print/PrintFromProfForm.h"
 #include "exchange/print/PrintPrepSelectionForm.h"
+#include "exchange/print/PrinterProfile.h"
 #include "exchange/print/tests/CupsTestServer.h"
 #include "exchange/print/tests/PdfJudge.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -363,6 +366,80 @@ TEST_F(PrintCommandsTest, TheStatusViewPrintsOnALandscapeSheet)
         EXPECT_GT(turned ? grey.height() : grey.width(), std::max(page.width(), page.height()) / 2)
             << "cells across the sheet";
     }
+}
+
+// A stored profile shows in the profile menu once the program has opened its database; choosing
+// it opens the print-from-profile window with the newest image of the slot's tooth, the profile
+// button disabled meanwhile; printing sends the page with the footer to the machine's printer and
+// closes the window, which gives the button back.
+TEST_F(PrintCommandsTest, AStoredProfilePrintsFromTheProfileMenu)
+{
+    StartWindow();
+    EXPECT_FALSE(Item("PrintProfBtn")->isVisible()) << "no profiles yet";
+    {
+        TDbPrinterProfile stored;
+        stored.ProfileName = "Tooth 11";
+        auto slot = std::make_unique<TDbPrinterProfileItem>();
+        slot->SlotType = pstImage;
+        slot->Parameter2 = "11";
+        slot->RectLeft = 10;
+        slot->RectTop = 30;
+        slot->RectRight = 90;
+        slot->RectBottom = 90;
+        stored.AddItem(std::move(slot));
+        auto patient = std::make_unique<TDbPrinterProfileItem>();
+        patient->SlotType = pstPatientData;
+        patient->Flags = PrintSlotFlag::PatientName;
+        patient->Caption = "Patient:";
+        patient->RectLeft = 100;
+        patient->RectTop = 30;
+        patient->RectRight = 200;
+        patient->RectBottom = 60;
+        stored.AddItem(std::move(patient));
+        window->Controller()->InsertPrinterProfile(stored);
+    }
+    RestartProgram();
+    OpenNewPatient("K12");
+    TPhotoData* red = ImportColour("red", "400x300");
+    TPhotoData* lime = ImportColour("lime", "400x300");
+    ASSERT_TRUE(red != nullptr && lime != nullptr);
+    // What the image properties set.
+    red->ToothCodes = lime->ToothCodes = "11";
+    red->CreatedTime = EncodeDate(2026, 3, 4);
+    lime->CreatedTime = EncodeDate(2026, 3, 5);
+
+    window->findChild<QMenu*>("PrintPopupMenu")->aboutToShow();
+    EXPECT_TRUE(Item("PrintProfBtn")->isVisible());
+    const QList<QAction*> profiles = window->findChild<QMenu*>("PrintProfPopupMenu")->actions();
+    ASSERT_EQ(1, profiles.size());
+    EXPECT_EQ("Tooth 11", profiles[0]->text().toStdString());
+    profiles[0]->trigger();
+    QPointer<TPrintFromProfForm> form = PrintFromProfForm();
+    ASSERT_NE(nullptr, form.data()) << FirstBox();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ("Print from profile", form->windowTitle().toStdString());
+    EXPECT_FALSE(Item("PrintProfBtn")->isEnabled());
+    window->UpdateCommandStates(ckAll);
+    EXPECT_FALSE(Item("PrintProfBtn")->isEnabled()) << "while the window is open";
+    EXPECT_EQ(lime->ImageId, form->Profile().Slot(0).ImageId) << "the newest image of tooth 11";
+    EXPECT_EQ(TCupsTestServer::QueueName, form->Profile().Printer().printerName().toStdString())
+        << "a profile without a printer prints on the default one";
+
+    form->PrintBtn()->click();
+    const TCupsTestServer::TJob job = cups->NextJob();
+    ASSERT_FALSE(job.Output.empty()) << cups->ErrorLog();
+    const QImage page = RenderPdfPage(job.Output, 1, 127);
+    const QRect lime127 = ColourBox(page, kGreenPixel);
+    ASSERT_FALSE(lime127.isEmpty());
+    EXPECT_TRUE(ColourBox(page, kRedPixel).isEmpty());
+    EXPECT_NEAR(10 * 5, lime127.left(), 1.5) << "10 mm from the sheet's edge";
+    EXPECT_NEAR(30 * 5, lime127.top(), 1.5);
+    const std::string text = PdfPageText(job.Sent, 1);
+    for (const char* expected : {"Patient:", "Anna", "Orbenta"})
+        EXPECT_NE(std::string::npos, text.find(expected)) << expected << " in\n" << text;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(Item("PrintProfBtn")->isEnabled());
 }
 
 }  // namespace

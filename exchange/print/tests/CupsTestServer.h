@@ -38,7 +38,9 @@ class TCupsTestServer {
 public:
     static constexpr const char* QueueName = "OrbentaTestPdf";
 
-    TCupsTestServer()
+    // MarginPt: with cups-pdf, the queue's A4 sheet keeps that many points unprintable on every
+    // side (a copy of its PPD says so), so that the printable area starts inside the sheet.
+    explicit TCupsTestServer(int MarginPt = 0)
     {
         namespace fs = std::filesystem;
         char pattern[] = "/tmp/orbenta-cups.XXXXXX";
@@ -86,7 +88,7 @@ public:
             std::ofstream(cupsPdfConf_) << "Out " << root_ << "/pdf\nSpool " << root_ << "/pdfspool\nLog "
                                         << root_ << "/log\nAnonDirName " << root_ << "/pdf\nUserUMask 0022\n"
                                         << "Grp root\nLabel 0\n";
-            add.insert(add.end(), {"-v", "cups-pdf:/" + cupsPdfName_, "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"});
+            add.insert(add.end(), {"-v", "cups-pdf:/" + cupsPdfName_, "-P", QueuePpd(MarginPt)});
         } else {
             add.insert(add.end(), {"-v", "file://" + root_ + "/pdf/out.pdf", "-m", "raw"});
         }
@@ -166,6 +168,24 @@ public:
     }
 
 private:
+    // The cups-pdf PPD, or a copy of it whose A4 sheet has the margins.
+    std::string QueuePpd(int MarginPt)
+    {
+        const std::string stock = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+        if (MarginPt <= 0) return stock;
+        std::ifstream in(stock);
+        std::string ppd((std::istreambuf_iterator<char>(in)), {});
+        const std::string area = "*ImageableArea A4/A4: \"0 0 595 842\"";
+        const size_t at = ppd.find(area);
+        if (at == std::string::npos) return stock;
+        const std::string m = std::to_string(MarginPt);
+        ppd.replace(at, area.size(),
+                    "*ImageableArea A4/A4: \"" + m + " " + m + " " + std::to_string(595 - MarginPt) + " " +
+                        std::to_string(842 - MarginPt) + "\"");
+        const std::string copy = root_ + "/margins.ppd";
+        std::ofstream(copy) << ppd;
+        return copy;
+    }
     static int FreeLoopbackPort()
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
