@@ -1,5 +1,6 @@
-// The image export of the main window: the "Export image" dialog behind the export commands, the
-// copy to the clipboard, and the folder export over the window's own storage. Every written file
+// The image export of the main window: the "Export image" dialog behind the export commands and
+// the tool box's export of a selection, the copy to the clipboard, and the folder export over the
+// window's own storage. Every written file
 // is judged by an independent tool: djpeg, ImageMagick's identify, tiffinfo, opj_decompress and
 // dcmtk's dcmdump and dcmdjpeg.
 #include <QClipboard>
@@ -16,12 +17,19 @@
 
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
+#include "app/mainwindow/ObWindowTools.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/export/ImportExportImageUtils.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/util/GlobalMem.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/annotations/AnnotShapes.h"
+#include "model/annotations/ui/AnnotEditor.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Dib.h"
+#include "viewer/tools/ToolBoxForm.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -45,16 +53,22 @@ protected:
     // Runs an export command and types Path into its save dialog.
     void ExportThroughDialog(const char* Command, const std::string& Path)
     {
+        ExportThroughDialog([&] { Item(Command)->trigger(); }, Path);
+    }
+    // Types Path into the save dialog that Start opens; the dialog's file filter to Filter.
+    void ExportThroughDialog(const std::function<void()>& Start, const std::string& Path, std::string* Filter = nullptr)
+    {
         bool shown = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(nullptr, dialog);
             shown = true;
             EXPECT_EQ("Export image", dialog->windowTitle().toStdString());
+            if (Filter != nullptr) *Filter = dialog->selectedNameFilter().toStdString();
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
             static_cast<QDialog*>(dialog)->accept();
         });
-        Item(Command)->trigger();
+        Start();
         EXPECT_TRUE(shown);
     }
     std::string Tool(const std::vector<std::string>& Args)
@@ -269,6 +283,111 @@ TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
             EXPECT_TRUE(known) << line;
         }
     }
+}
+
+// The tool box's selection exported through its own save dialog: the region as the window shows
+// it, in the format of the typed extension, judged by ImageMagick, djpeg, opj_decompress and
+// tiffinfo; the file carries the image's time; an extension the export does not write is refused.
+TEST_F(ImageExportTest, TheToolBoxExportsTheSelectedRegionInTheTypedFormat)
+{
+    StartWindow();
+    OpenNewPatient("E8");
+    window->resize(1000, 700);
+    ImportMade("sel.bmp", {"-size", "200x120", "gradient:white-black", "-colorspace", "Gray", "-type", "Palette", "-compress", "None"},
+               "BMP3:");
+    TO3BitmapWindow* shown = window->GetActiveImageWindow();
+    ASSERT_NE(nullptr, shown);
+    // Laid out at least as wide as the image, so that a pointer position names one pixel.
+    ASSERT_TRUE(orbenta::testing::ProcessEventsUntil([&] { return shown->width() > 200; }, std::chrono::seconds(5)));
+    Item("OpenMeasurementsItem")->trigger();
+    TToolBoxForm* box = window->Tools()->MeasureToolBox();
+    ASSERT_NE(nullptr, box);
+
+    // A drag with the selection tool from pixel (20, 10) to (100, 70), rows counted from the top.
+    const auto screenOf = [&](int32_t X, int32_t Row) {
+        const TPoint from = shown->GetCalculator().ImageToScreen({X, Row});
+        const TPoint to = shown->GetCalculator().ImageToScreen({X + 1, Row + 1});
+        return QPoint((from.X + to.X) / 2, (from.Y + to.Y) / 2);
+    };
+    box->SelectTool(DrawItemSelection);
+    const QPoint from = screenOf(20, 10), to = screenOf(100, 70);
+    QTest::mousePress(shown, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, shown->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shown, &move);
+    QTest::mouseRelease(shown, Qt::LeftButton, {}, to);
+    const auto* selection = dynamic_cast<const TAiSelection*>(box->CurrentItem());
+    ASSERT_NE(nullptr, selection);
+    // Annotation rows count from the bottom, as the bitmap's rows lie.
+    const int32_t left = std::min(selection->P1.X, selection->P2.X);
+    const int32_t top = 120 - std::max(selection->P1.Y, selection->P2.Y);
+    const int32_t width = std::abs(selection->P2.X - selection->P1.X), height = std::abs(selection->P2.Y - selection->P1.Y);
+    ASSERT_GT(width, 40);
+    ASSERT_GT(height, 30);
+    // The window's displayed picture, which the region is cut from, as Qt's bitmap reader sees it.
+    QImage displayed;
+    {
+        TLockedBlock dib(shown->GetDisplayedDib());
+        TBitmapFileHeader file{};
+        file.bfType = 0x4D42;
+        file.bfSize = uint32_t(sizeof file + dib.Size());
+        file.bfOffBits = uint32_t(sizeof file + DibHeaderAndPaletteSize(dib.Data()));
+        QByteArray bmp(reinterpret_cast<const char*>(&file), sizeof file);
+        bmp.append(reinterpret_cast<const char*>(dib.Data()), qsizetype(dib.Size()));
+        displayed = QImage::fromData(bmp, "BMP");
+    }
+    ASSERT_EQ(QSize(200, 120), displayed.size());
+    const auto shownGray = [&](int32_t X, int32_t Row) { return qGray(displayed.pixel(X, Row)); };
+
+    const TPhotoData& image = *shown->PhotoData();
+    const struct {
+        const char* Name;
+        int Tolerance;
+    } files[] = {{"cut.bmp", 0}, {"cut.JPG", 6}, {"cut.jpc", 6}, {"cut.tif", 0}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.Name);
+        boxes.clear();
+        const std::string path = temp.PathOf(file.Name);
+        ExportThroughDialog([&] { box->ExportSelectionBtn->click(); }, path);
+        ASSERT_TRUE(fs::exists(path)) << FirstBox();
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        const std::string ext = LowerCase(fs::path(path).extension().string().substr(1));
+        if (ext == "tif") {
+            const std::string info = Tool({"tiffinfo", path});
+            EXPECT_NE(std::string::npos, info.find("Compression Scheme: None")) << info;
+        }
+        const std::string picture = path + ".pgm";
+        if (ext == "jpg") {
+            Tool({"djpeg", "-grayscale", "-pnm", "-outfile", picture, path});
+        } else if (ext == "jpc") {
+            Tool({"opj_decompress", "-i", path, "-o", picture});
+        } else {
+            Tool({"convert", path, "-depth", "8", "pgm:" + picture});
+        }
+        const orbenta::testing::TPnm decoded = orbenta::testing::ReadPnm(picture);
+        ASSERT_EQ(width, decoded.Width);
+        ASSERT_EQ(height, decoded.Height);
+        for (const int32_t row : {0, height / 2, height - 1})
+            for (const int32_t x : {0, width - 1})
+                EXPECT_NEAR(shownGray(left + x, top + row), decoded.At(x, row, 0), file.Tolerance) << x << "," << row;
+        int64_t size = 0;
+        TDateTime written = 0;
+        HGLOBAL bytes = LoadFileToGlobalMem(path, size, written);
+        ASSERT_NE(nullptr, bytes);
+        GlobalFree(bytes);
+        EXPECT_NEAR(image.CreatedTime, written, 1.5 / 86400) << "the image's time";
+        // The next dialog starts where this one went, with its extension in lower case.
+        EXPECT_EQ(temp.Path().string(), window->ImageHost().ReadFoldersSetting("Settings", "LastExportPath", ""));
+        EXPECT_EQ(ext, window->ImageHost().ReadFoldersSetting("Settings", "LastExportExt", ""));
+    }
+
+    // The last extension picks the dialog's file type; one the export does not write is refused.
+    std::string filter;
+    boxes.clear();
+    ExportThroughDialog([&] { box->ExportSelectionBtn->click(); }, temp.PathOf("cut.png"), &filter);
+    EXPECT_EQ("TIFF image (*.tif) (*.tif *.tiff)", filter);
+    EXPECT_FALSE(fs::exists(temp.PathOf("cut.png")));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Unexpected: Unable to export to this Format:\r\n\r\n.png", boxes[0]);
 }
 
 // A practice that confines exports to a folder: a path outside it is refused in the dialog, and
