@@ -215,6 +215,23 @@ TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
     EXPECT_EQ("DERIVED\\PRIMARY", v["ImageType"]);
     EXPECT_EQ("40", v["Rows"]);
 
+    // The teeth of an intra-oral image travel as coded anatomy, the social security number as a
+    // further identifier of the patient.
+    pan.ToothCodes = "11 21";
+    window->CurrentPatient().Ssn = "123-45-6789";
+    const std::string teeth = temp.PathOf("teeth.dcm");
+    ExportThroughDialog("ExportOriginalItem", teeth);
+    EXPECT_EQ("IO", DicomValues(teeth)["Modality"]);
+    const std::string dump = Tool({"dcmdump", "-q", "+L", teeth});
+    size_t at = 0;
+    for (const char* line : {"(0008,2228) SQ", "(0008,0100) SH [T-54280]", "(0008,0102) SH [SRT]",
+                             "(0008,0104) LO [Maxillary right central incisor tooth]", "(0008,0100) SH [T-54290]",
+                             "(0008,0104) LO [Maxillary left central incisor tooth]", "(0010,1002) SQ",
+                             "(0010,0020) LO [123-45-6789]"}) {
+        at = dump.find(line, at);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << dump;
+    }
+
     // A colour photograph without teeth is a visible-light photograph coded as JPEG baseline.
     ImportMade("colour.bmp", {"-size", "30x20", "gradient:red-blue", "-type", "TrueColor"}, "BMP3:");
     StampOff();
@@ -243,13 +260,15 @@ TEST_F(ImageExportTest, TheCopyCommandPutsTheDisplayedImageOnTheClipboard)
     EXPECT_EQ(" Image copied to clipboard", status->text().toStdString());
 }
 
-// dicom3tools' dciodvfy checks each exported IOD against the standard. Two findings remain and are
-// allowed here: the patient orientation of a dental image is not known to the export, and a colour
-// JPEG coded without subsampling is YBR_FULL, which the photograph IOD does not list.
+// dicom3tools' dciodvfy checks each exported IOD against the standard, the intra-oral one with its
+// coded teeth and a patient with a social security number. Two findings remain and are allowed
+// here: the patient orientation of a dental image is not known to the export, and a colour JPEG
+// coded without subsampling is YBR_FULL, which the photograph IOD does not list.
 TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
 {
     StartWindow();
     OpenNewPatient("E7");
+    window->CurrentPatient().Ssn = "123-45-6789";
     ImportMade("iod.jpg", {"-size", "80x40", "gradient:black-white", "-type", "Grayscale"});
     TPhotoData& xray = *window->ActiveImagePhoto();
     xray.Display.XMuPerD = xray.Display.YMuPerD = 50;
