@@ -396,8 +396,8 @@ void TObImportExportImageUtils::ExportImageToFile(const std::string& Path, const
         }
         case TExportFormat::Jpeg:
         case TExportFormat::Jpeg2000:
-            if (!SaveGlobalMemToFile(Path, block.Get(), loaded.Size, fileTime))
-                throw Exception(Format("Unexpected: Error writing image %s", name));
+            // SaveGlobalMemToFile has told the user why; the export only stops.
+            if (!SaveGlobalMemToFile(Path, block.Get(), loaded.Size, fileTime)) throw EAbort();
             break;
         case TExportFormat::Dicom:
             ExportImageAsDicom(Path, params, UseImageTime, loaded.Kind, loaded.Size, block.Get());
@@ -445,6 +445,8 @@ void TObImportExportImageUtils::ExportImagesToFolder(const std::vector<TPhotoDat
             if (fs::exists(fs::symlink_status(path, error)) && !DeleteFileRetry(path)) continue;
             ExportImageToFile(path, params, true, false);
             Results.AddObject(Format("%s|%s", displayName, path), photo);
+        } catch (const EAbort&) {
+            // Already reported where it failed.
         } catch (const std::exception& failure) {
             ShowWarningMsg(failure.what());
         }

@@ -4,8 +4,9 @@
 // by three patterns; a list of images exported into a folder; the "Export image" save dialog, also
 // for the tool box's export of a selected region; the copy to the clipboard.
 //
-// Failures are exceptions with the messages below unless stated. Files are written to a temporary
-// name beside the target and renamed, so a failure never leaves a partial file. Main thread only.
+// Failures are exceptions with the messages below unless stated; a file that could not be written
+// has been reported by the writer already and raises EAbort. Files are written to a temporary name
+// beside the target and renamed, so a failure never leaves a partial file. Main thread only.
 #pragma once
 
 #include <cstddef>

@@ -67,6 +67,10 @@ protected:
             if (Filter != nullptr) *Filter = dialog->selectedNameFilter().toStdString();
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
             static_cast<QDialog*>(dialog)->accept();
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog refused " << Path;
+                dialog->reject();
+            }
         });
         Start();
         EXPECT_TRUE(shown);
@@ -407,6 +411,35 @@ TEST_F(ImageExportTest, TheToolBoxExportsTheSelectedRegionInTheTypedFormat)
     EXPECT_FALSE(fs::exists(temp.PathOf("cut.png")));
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Unexpected: Unable to export to this Format:\r\n\r\n.png", boxes[0]);
+}
+
+// A file that cannot be written (here: into a folder of the kernel's, where no file can be made) is
+// reported once, by the writer, with its reason and path; the export adds no second message.
+TEST_F(ImageExportTest, AFailedWriteIsReportedOnceWithItsReason)
+{
+    StartWindow();
+    OpenNewPatient("E9");
+    ImportMade("w.jpg", {"-size", "40x24", "gradient:black-white", "-type", "Grayscale"});
+    StampOff();
+    for (const char* ext : {".jpg", ".dcm"}) {
+        SCOPED_TRACE(ext);
+        const std::string path = std::string("/sys/orbenta-export") + ext;
+        boxes.clear();
+        ExportThroughDialog("ExportOriginalItem", path);
+        ASSERT_EQ(1u, boxes.size()) << FirstBox() << (boxes.size() > 1 ? "\n" + boxes[1] : "");
+        const std::string& box = boxes[0];
+        EXPECT_EQ(0u, box.rfind("Unexpected: Error writing image to file:\r\n", 0)) << box;
+        EXPECT_EQ(box.size() - path.size() - 4, box.rfind("\r\n\r\n" + path)) << box;
+        EXPECT_FALSE(fs::exists(path));
+    }
+    // The folder export likewise: one report, and the image is not among the written files.
+    boxes.clear();
+    TStringList results;
+    window->ExportUtils().ExportImagesToFolder({window->ActiveImagePhoto()}, "/sys", {}, "jpg",
+                                               TExportImageFilenameFormat::eifIds, results);
+    EXPECT_EQ(0, results.Count());
+    ASSERT_EQ(1u, boxes.size()) << FirstBox() << (boxes.size() > 1 ? "\n" + boxes[1] : "");
+    EXPECT_EQ(0u, boxes[0].rfind("Unexpected: Error writing image to file:\r\n", 0)) << boxes[0];
 }
 
 // A practice that confines exports to a folder: a path outside it is refused in the dialog, and
