@@ -265,9 +265,10 @@ TEST_F(ImageExportTest, TheCopyCommandPutsTheDisplayedImageOnTheClipboard)
 }
 
 // dicom3tools' dciodvfy checks each exported IOD against the standard, the intra-oral one with its
-// coded teeth and a patient with a social security number. Two findings remain and are allowed
-// here: the patient orientation of a dental image is not known to the export, and a colour JPEG
-// coded without subsampling is YBR_FULL, which the photograph IOD does not list.
+// coded teeth and a patient with a social security number, the photograph coded from its pixels
+// as JPEG with half-width chroma (YBR_FULL_422). Two findings remain and are allowed where they
+// apply: the patient orientation of a dental image, which the export does not know, and a stored
+// colour JPEG of full-width chroma, which passes unchanged and so is labelled YBR_FULL.
 TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
 {
     StartWindow();
@@ -278,31 +279,35 @@ TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
     xray.Display.XMuPerD = xray.Display.YMuPerD = 50;
     StampOff();
     struct TIod {
-        const char* Codes;
+        const char* Codes;  // null: the colour photograph
         const char* Command;
         const char* Iod;
-    } iods[] = {{"pan", "ExportOriginalItem", "DXImageForProcessing"},
-                {"ceph", "ExportDisplayedItem", "DXImageForPresentation"},
-                {"11 21", "ExportDisplayedItem", "DXImageForPresentation"},
-                {"", nullptr, "VLPhotographicImage"}};
+        const char* Allowed;  // the finding allowed besides the orientation
+    } iods[] = {{"pan", "ExportOriginalItem", "DXImageForProcessing", nullptr},
+                {"ceph", "ExportDisplayedItem", "DXImageForPresentation", nullptr},
+                {"11 21", "ExportDisplayedItem", "DXImageForPresentation", nullptr},
+                {nullptr, "ExportDisplayedItem", "VLPhotographicImage", nullptr},
+                {nullptr, "ExportOriginalItem", "VLPhotographicImage", "<YBR_FULL>"}};
+    bool photoShown = false;
+    int number = 0;
     for (const TIod& iod : iods) {
-        SCOPED_TRACE(iod.Iod + std::string(" ") + iod.Codes);
-        const std::string path = temp.PathOf(std::string("iod-") + iod.Iod + std::to_string(std::strlen(iod.Codes)) + ".dcm");
-        if (iod.Command != nullptr) {
+        SCOPED_TRACE(iod.Iod + std::string(" ") + iod.Command + " " + (iod.Codes ? iod.Codes : "photo"));
+        const std::string path = temp.PathOf("iod-" + std::to_string(++number) + ".dcm");
+        if (iod.Codes != nullptr) {
             xray.ToothCodes = iod.Codes;
-            ExportThroughDialog(iod.Command, path);
-        } else {
+        } else if (!photoShown) {
             ImportMade("iod.bmp", {"-size", "30x20", "gradient:red-blue", "-type", "TrueColor"}, "BMP3:");
-            ExportThroughDialog("ExportOriginalItem", path);
+            photoShown = true;
         }
+        ExportThroughDialog(iod.Command, path);
         const auto result = testing_support::RunToolCapture({"dciodvfy", path});
-        ::testing::Test::RecordProperty(std::string("dciodvfy-") + iod.Iod + "-" + iod.Codes, result.Output);
+        ::testing::Test::RecordProperty("dciodvfy-" + std::to_string(number) + "-" + iod.Iod, result.Output);
         EXPECT_NE(std::string::npos, result.Output.find(iod.Iod)) << result.Output;
         std::istringstream lines(result.Output);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("Error", 0) != 0) continue;
             const bool known = line.find("<PatientOrientation>") != std::string::npos ||
-                               (std::string(iod.Iod) == "VLPhotographicImage" && line.find("<YBR_FULL>") != std::string::npos);
+                               (iod.Allowed != nullptr && line.find(iod.Allowed) != std::string::npos);
             EXPECT_TRUE(known) << line;
         }
     }

@@ -304,11 +304,13 @@ TCoded Code(const TPixels& p, const std::string& syntax, int quality)
         params.Src = p.Interleaved.data();
         params.Step = p.Width * p.Samples;
         params.Precision = 8;
+        // Colour as YCbCr with the chroma at half the width (YBR_FULL_422), the form the colour
+        // image IODs name for lossy JPEG.
+        params.HalfWidthChroma = true;
         jpeg8::Encode(params, jpeg);
         c.Lossy = true;
         c.Ratio = static_cast<double>(p.Interleaved.size()) / static_cast<double>(std::max<size_t>(jpeg.size(), 1));
-        // Colour is coded as YCbCr without subsampling.
-        c.Photometric = p.Samples == 3 ? "YBR_FULL" : "MONOCHROME2";
+        c.Photometric = p.Samples == 3 ? "YBR_FULL_422" : "MONOCHROME2";
     } else if (syntax == DicomTransferSyntax::JpegLosslessSV1) {
         params.Src = p.Interleaved.data();
         params.Step = p.Width * p.Samples;

@@ -168,7 +168,14 @@ TEST_F(DicomEncodeTest, ColourDibsBecomeJpegBaselineOrRgbFiles)
     // Quality 80, as the export asks, on a pattern with sharp edges: a few levels off on average.
     EXPECT_LT(MeanAbsDiff(RenderedByDcmtk(dir_, lossy.File), s.Values), 8.0);
     auto reader = dicomtest::ReadDicom(lossy.File);
-    EXPECT_EQ(reader->DataElements->GetCS(DicomTag::PhotometricInterpretation), "YBR_FULL");
+    EXPECT_EQ(reader->DataElements->GetCS(DicomTag::PhotometricInterpretation), "YBR_FULL_422");
+    // The frame's JPEG stream, as ImageMagick reads it: the luminance at twice the chroma's width.
+    const size_t start = lossy.File.find("\xFF\xD8\xFF"), end = lossy.File.rfind("\xFF\xD9");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string frame = dir_.File("frame.jpg");
+    testing::WriteBytes(frame, lossy.File.data() + start, end + 2 - start);
+    EXPECT_EQ(testing::ToolOutput({"identify", "-format", "%[jpeg:sampling-factor]", frame}), "2x1,1x1,1x1");
     EXPECT_EQ(reader->DataElements->GetCS(0x00282110), "01");
     // Our loader decodes it as dcmtk does.
     auto image = TImageData::Create(false);
