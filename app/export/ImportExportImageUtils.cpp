@@ -396,8 +396,8 @@ void TObImportExportImageUtils::ExportImageToFile(const std::string& Path, const
         }
         case TExportFormat::Jpeg:
         case TExportFormat::Jpeg2000:
-            if (!SaveGlobalMemToFile(Path, block.Get(), loaded.Size, fileTime))
-                throw Exception(Format("Unexpected: Error writing image %s", name));
+            // SaveGlobalMemToFile has told the user why; the export only stops.
+            if (!SaveGlobalMemToFile(Path, block.Get(), loaded.Size, fileTime)) throw EAbort();
             break;
         case TExportFormat::Dicom:
             ExportImageAsDicom(Path, params, UseImageTime, loaded.Kind, loaded.Size, block.Get());
@@ -445,34 +445,46 @@ void TObImportExportImageUtils::ExportImagesToFolder(const std::vector<TPhotoDat
             if (fs::exists(fs::symlink_status(path, error)) && !DeleteFileRetry(path)) continue;
             ExportImageToFile(path, params, true, false);
             Results.AddObject(Format("%s|%s", displayName, path), photo);
+        } catch (const EAbort&) {
+            // Already reported where it failed.
         } catch (const std::exception& failure) {
             ShowWarningMsg(failure.what());
         }
     }
 }
 
-bool TObImportExportImageUtils::ExportImageWithDialog(const TExportImageParams& Params)
+std::string TObImportExportImageUtils::RunExportDialog(const std::string& Filter, const std::string& DefaultExt,
+                                                       int32_t FilterIndex, bool LowerExt)
 {
-    ValidateExportParams(Params, "Export patient image");
     std::unique_ptr<TObFileDialog> dialog = TObFileDialog::CreateSave(false);
-    dialog->SetFilter("Windows Bitmap|*.bmp|JPEG image|*.jpg;*.jif;*.jpeg|TIFF image|*.tif|DICOM image|*.dcm");
+    dialog->SetFilter(Filter);
     dialog->SetRootFolder(host_.ConfiguredRootFolder("imageexport"));
     dialog->SetInitialDir(host_.ReadFoldersSetting(ExportFoldersSection, "LastExportPath", ""));
-    std::string ext = LowerCase(host_.ReadFoldersSetting(ExportFoldersSection, "LastExportExt", "jpg"));
-    if (ext.empty()) ext = "jpg";
-    dialog->SetDefaultExt(ext);
-    dialog->SetFilterIndex(ext == "dcm" ? 4 : ext == "tif" ? 3 : ext == "bmp" ? 1 : 2);
+    dialog->SetDefaultExt(DefaultExt);
+    dialog->SetFilterIndex(FilterIndex);
     dialog->Options = static_cast<uint8_t>(TObFileDialogOption::OverwritePrompt) |
                       static_cast<uint8_t>(TObFileDialogOption::PathMustExist);
     dialog->SetTitle(GetLangStr(923));
-    if (!dialog->Execute(nullptr)) return false;
+    if (!dialog->Execute(nullptr)) return {};
     const std::string path = dialog->GetFileName();
     std::string chosenExt = fs::path(path).extension().string();
     if (!chosenExt.empty() && chosenExt.front() == '.') chosenExt.erase(0, 1);
     host_.WriteFoldersSetting(ExportFoldersSection, "LastExportPath", fs::path(path).parent_path().string());
-    host_.WriteFoldersSetting(ExportFoldersSection, "LastExportExt", chosenExt);
+    host_.WriteFoldersSetting(ExportFoldersSection, "LastExportExt", LowerExt ? LowerCase(chosenExt) : chosenExt);
+    return path;
+}
+
+bool TObImportExportImageUtils::ExportImageWithDialog(const TExportImageParams& Params)
+{
+    ValidateExportParams(Params, "Export patient image");
+    std::string ext = LowerCase(host_.ReadFoldersSetting(ExportFoldersSection, "LastExportExt", "jpg"));
+    if (ext.empty()) ext = "jpg";
+    const std::string path =
+        RunExportDialog("Windows Bitmap|*.bmp|JPEG image|*.jpg;*.jif;*.jpeg|TIFF image|*.tif|DICOM image|*.dcm", ext,
+                        ext == "dcm" ? 4 : ext == "tif" ? 3 : ext == "bmp" ? 1 : 2, false);
+    if (path.empty()) return false;
     bool compress = false;
-    if (SameText(chosenExt, "tif"))
+    if (SameText(fs::path(path).extension().string(), ".tif"))
         compress = MessageDlg("Compress TIFF image?", TMsgDlgType::mtConfirmation,
                               {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, 0) == mrYes;
     ExportImageToFile(path, Params, true, compress);
@@ -511,6 +523,54 @@ bool TObImportExportImageUtils::CopyImageToClipboard(const TExportImageParams& G
         messages_.ErrorBox(GetLangStr(112) + ": " + error.what());
         return false;
     }
+}
+
+bool TObImportExportImageUtils::ExportSelectionToFile(HGLOBAL Dib, const TPhotoData* WindowImage)
+{
+    if (Dib == nullptr) return false;
+    const TDateTime fileTime = WindowImage != nullptr ? WindowImage->CreatedTime : Now();
+    const std::string defaultExt = LowerCase(host_.ReadFoldersSetting(ExportFoldersSection, "LastExportExt", "BMP"));
+    const int32_t filterIndex = defaultExt == "tif" || defaultExt == "tiff"                         ? 4
+                                : defaultExt == "jpc"                                               ? 3
+                                : defaultExt == "jpg" || defaultExt == "jpeg" || defaultExt == "jif" ? 2
+                                                                                                    : 1;
+    const std::string path = RunExportDialog("Windows Bitmap (*.bmp)|*.bmp|JPEG image (*.jpg,*.jpeg,*.jif)|"
+                                             "*.jpg;*.jpeg;*.jif|JPEG2000 image (*.jpc)|*.jpc|TIFF image (*.tif)|"
+                                             "*.tif;*.tiff",
+                                             defaultExt, filterIndex, true);
+    if (path.empty()) return false;
+    const std::string dottedExt = fs::path(path).extension().string();
+    const std::string ext = LowerCase(dottedExt.empty() ? dottedExt : dottedExt.substr(1));
+    try {
+        TExportWaitCursor wait;
+        if (ext == "bmp") {
+            const int32_t code = SaveDibToBitmapFile(Dib, path, false, fileTime);
+            if (code != 0)
+                throw Exception("Unexpected: Error writing image:\r\n\r\n" + DosErrorText(DosErrorCodeOf(code)));
+        } else if (ext == "jpg" || ext == "jpeg" || ext == "jif" || ext == "jp2" || ext == "jpc") {
+            TExportBlock normal;
+            HGLOBAL source = NormalizeDibHandle(Dib);
+            if (source == nullptr) throw Exception("Unexpected: Error converting image");
+            if (source != Dib) normal.Reset(source);
+            size_t size = 0;
+            // Coder failures come as exceptions, reported once below.
+            const bool jpeg = ext == "jpg" || ext == "jpeg" || ext == "jif";
+            TExportBlock encoded(jpeg ? CompressDibToJpeg(source, 85, size, ErrorModeRaise)
+                                      : CompressDibToJpeg2000(source, 10, size, ErrorModeRaise));
+            if (!encoded) throw Exception("Unexpected: Error compressing image");
+            // SaveGlobalMemToFile reports its own failure.
+            if (!SaveGlobalMemToFile(path, encoded.Get(), size, fileTime)) return false;
+        } else if (ext == "tif" || ext == "tiff") {
+            if (!SaveDibToTiffFile(path, Dib, false, fileTime, true))
+                throw Exception("Unexpected: Error writing image:\r\n\r\n" + path);
+        } else {
+            throw Exception("Unexpected: Unable to export to this Format:\r\n\r\n" + dottedExt);
+        }
+    } catch (const std::exception& error) {
+        messages_.ErrorBox(error.what());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orbenta

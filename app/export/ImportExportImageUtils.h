@@ -1,11 +1,12 @@
 // Stored images of a patient turned into files and clipboard data that other programs read: the
 // image as stored (original) or as displayed (filtered), optionally with the patient stamp, as a
 // Windows bitmap, JPEG, JPEG 2000, TIFF or DICOM file chosen by the extension; export file names
-// by three patterns; a list of images exported into a folder; the "Export image" save dialog; the
-// copy to the clipboard.
+// by three patterns; a list of images exported into a folder; the "Export image" save dialog, also
+// for the tool box's export of a selected region; the copy to the clipboard.
 //
-// Failures are exceptions with the messages below unless stated. Files are written to a temporary
-// name beside the target and renamed, so a failure never leaves a partial file. Main thread only.
+// Failures are exceptions with the messages below unless stated; a file that could not be written
+// has been reported by the writer already and raises EAbort. Files are written to a temporary name
+// beside the target and renamed, so a failure never leaves a partial file. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -146,8 +147,19 @@ public:
     // The image as displayed, as a bitmap on the clipboard; failures shown in an error box.
     // True when it was copied.
     bool CopyImageToClipboard(const TExportImageParams& Params);
+    // The tool box's export of a region cut from an image window: its own save dialog, then the
+    // cut as a bitmap, JPEG, JPEG 2000 or TIFF file by the chosen extension. Dib stays the
+    // caller's. The file time is WindowImage's creation time, now without one. Failures are shown
+    // in error boxes; true when a file was written.
+    bool ExportSelectionToFile(HGLOBAL Dib, const TPhotoData* WindowImage);
 
 private:
+    // The save dialog of both export commands, inside the "imageexport" root folder and started
+    // in the folder of the last export; the chosen path, empty when cancelled. The folder and the
+    // extension (lower case with LowerExt) are kept for the next export.
+    std::string RunExportDialog(const std::string& Filter, const std::string& DefaultExt, int32_t FilterIndex,
+                                bool LowerExt);
+
     IImageStoreHost& host_;
     const TDentistData* clinic_;
     TExportMessages messages_;

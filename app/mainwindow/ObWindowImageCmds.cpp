@@ -28,6 +28,7 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/tools/ImgTransformationsForm.h"
 #include "viewer/tools/SetContrastDlg.h"
@@ -245,6 +246,8 @@ void TObWindow::ExportActiveImage(TPhotoData& Photo, bool Original)
 {
     try {
         ExportUtils().ExportDisplayedOrOriginal(Photo, Original);
+    } catch (const EAbort&) {
+        // The file's writer has reported why it failed.
     } catch (const std::exception& error) {
         ShowAppErrorBox(error.what());
     }

@@ -10,6 +10,7 @@
 
 #include "app/core/HelpViewerIntf.h"
 #include "app/core/StartupGlobals.h"
+#include "app/export/ImportExportImageUtils.h"
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/MainMessageBoxes.h"
@@ -25,7 +26,6 @@
 #include "viewer/tools/ImageWindowToolBox.h"
 #include "viewer/tools/ToolBoxForm.h"
 #include "viewer/tools/ToothWhitener.h"
-#include "viewer/ui/MainStatusBarManager.h"
 #include "viewer/window/O3BitWnd.h"
 #include "viewer/window/O3ImgArea.h"
 #include "viewer/window/SecondOpinionToolBox.h"
@@ -304,9 +304,10 @@ bool TObWindowTools::InsertNewPhoto(std::unique_ptr<TPhotoData>& Photo, HGLOBAL&
     return orbenta::InsertNewPhoto(window_.ImageHost(), Photo, Dib, 0, StoredFormatDib2, Compression, false, false, true, 0);
 }
 
-void TObWindowTools::ExportSelectionToFile(HGLOBAL)
+void TObWindowTools::ExportSelectionToFile(HGLOBAL Dib)
 {
-    window_.StatusBarManager().SetStatusText("This command is not part of this version yet.");
+    TO3BitmapWindow* active = window_.GetActiveImageWindow();
+    window_.ExportUtils().ExportSelectionToFile(Dib, active != nullptr ? active->PhotoData() : nullptr);
 }
 
 bool TObWindowTools::IsFunctionAllowed(int32_t Function) { return core_.IsFunctionAllowed(Function, 1); }

@@ -12,6 +12,7 @@
 #include "imaging/tests/DibTestSupport.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
+#include "model/tests/ModelTestSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/Dib.h"
@@ -190,6 +191,30 @@ TEST_F(ImageStamperTest, MacrosGiveThePatientAndImageValues)
         patient.Ssn = c.Ssn;
         EXPECT_EQ(c.Expected, ExpandStampPattern(c.Pattern, &patient, &photo, 0));
     }
+}
+
+// MODALITY: the image's tooth codes in the stamper's numbering, in lower case; words that are no
+// tooth stay as they are.
+class ImageStamperModalityTest : public testing_support::EnglishToothTablesTest {};
+
+TEST_F(ImageStamperModalityTest, ModalityGivesTheTeethInTheStampersNumbering)
+{
+    std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFor("P", "1", 1, nullptr);
+    photo->ToothCodes = "11 28 55 PAN";
+    const struct {
+        int32_t Numbering;
+        const char* Expected;
+    } cases[] = {{tnsFdi, "11 28 55 pan"},
+                 {tnsUniversal, "8 16 a pan"},
+                 {tnsHaderup, "1+ +8 05+ pan"},
+                 {tnsQuadrantLetters, "ur1 ul8 ure pan"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Numbering);
+        EXPECT_EQ(std::string("teeth ") + c.Expected, ExpandStampPattern("teeth %MODALITY%", nullptr, photo.get(), c.Numbering));
+    }
+    // Without teeth the macro is empty, and so is an optional part that ends with it.
+    photo->ToothCodes.clear();
+    EXPECT_EQ("x", ExpandStampPattern("x[ %modality%]", nullptr, photo.get(), tnsUniversal));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The image export of the main window: the "Export image" dialog behind the export commands, the
-// copy to the clipboard, and the folder export over the window's own storage. Every written file
+// The image export of the main window: the "Export image" dialog behind the export commands and
+// the tool box's export of a selection, the copy to the clipboard, and the folder export over the
+// window's own storage. Every written file
 // is judged by an independent tool: djpeg, ImageMagick's identify, tiffinfo, opj_decompress and
 // dcmtk's dcmdump and dcmdjpeg.
 #include <QClipboard>
@@ -16,12 +17,19 @@
 
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
+#include "app/mainwindow/ObWindowTools.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/export/ImportExportImageUtils.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/util/GlobalMem.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/annotations/AnnotShapes.h"
+#include "model/annotations/ui/AnnotEditor.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Dib.h"
+#include "viewer/tools/ToolBoxForm.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -45,16 +53,26 @@ protected:
     // Runs an export command and types Path into its save dialog.
     void ExportThroughDialog(const char* Command, const std::string& Path)
     {
+        ExportThroughDialog([&] { Item(Command)->trigger(); }, Path);
+    }
+    // Types Path into the save dialog that Start opens; the dialog's file filter to Filter.
+    void ExportThroughDialog(const std::function<void()>& Start, const std::string& Path, std::string* Filter = nullptr)
+    {
         bool shown = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(nullptr, dialog);
             shown = true;
             EXPECT_EQ("Export image", dialog->windowTitle().toStdString());
+            if (Filter != nullptr) *Filter = dialog->selectedNameFilter().toStdString();
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
             static_cast<QDialog*>(dialog)->accept();
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog refused " << Path;
+                dialog->reject();
+            }
         });
-        Item(Command)->trigger();
+        Start();
         EXPECT_TRUE(shown);
     }
     std::string Tool(const std::vector<std::string>& Args)
@@ -201,6 +219,23 @@ TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
     EXPECT_EQ("DERIVED\\PRIMARY", v["ImageType"]);
     EXPECT_EQ("40", v["Rows"]);
 
+    // The teeth of an intra-oral image travel as coded anatomy, the social security number as a
+    // further identifier of the patient.
+    pan.ToothCodes = "11 21";
+    window->CurrentPatient().Ssn = "123-45-6789";
+    const std::string teeth = temp.PathOf("teeth.dcm");
+    ExportThroughDialog("ExportOriginalItem", teeth);
+    EXPECT_EQ("IO", DicomValues(teeth)["Modality"]);
+    const std::string dump = Tool({"dcmdump", "-q", "+L", teeth});
+    size_t at = 0;
+    for (const char* line : {"(0008,2228) SQ", "(0008,0100) SH [T-54280]", "(0008,0102) SH [SRT]",
+                             "(0008,0104) LO [Maxillary right central incisor tooth]", "(0008,0100) SH [T-54290]",
+                             "(0008,0104) LO [Maxillary left central incisor tooth]", "(0010,1002) SQ",
+                             "(0010,0020) LO [123-45-6789]"}) {
+        at = dump.find(line, at);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << dump;
+    }
+
     // A colour photograph without teeth is a visible-light photograph coded as JPEG baseline.
     ImportMade("colour.bmp", {"-size", "30x20", "gradient:red-blue", "-type", "TrueColor"}, "BMP3:");
     StampOff();
@@ -229,46 +264,187 @@ TEST_F(ImageExportTest, TheCopyCommandPutsTheDisplayedImageOnTheClipboard)
     EXPECT_EQ(" Image copied to clipboard", status->text().toStdString());
 }
 
-// dicom3tools' dciodvfy checks each exported IOD against the standard. Two findings remain and are
-// allowed here: the patient orientation of a dental image is not known to the export, and a colour
-// JPEG coded without subsampling is YBR_FULL, which the photograph IOD does not list.
+// dicom3tools' dciodvfy checks each exported IOD against the standard, the intra-oral one with its
+// coded teeth and a patient with a social security number, the photograph coded from its pixels
+// as JPEG with half-width chroma (YBR_FULL_422). Two findings remain and are allowed where they
+// apply: the patient orientation of a dental image, which the export does not know, and a stored
+// colour JPEG of full-width chroma, which passes unchanged and so is labelled YBR_FULL.
 TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
 {
     StartWindow();
     OpenNewPatient("E7");
+    window->CurrentPatient().Ssn = "123-45-6789";
     ImportMade("iod.jpg", {"-size", "80x40", "gradient:black-white", "-type", "Grayscale"});
     TPhotoData& xray = *window->ActiveImagePhoto();
     xray.Display.XMuPerD = xray.Display.YMuPerD = 50;
     StampOff();
     struct TIod {
-        const char* Codes;
+        const char* Codes;  // null: the colour photograph
         const char* Command;
         const char* Iod;
-    } iods[] = {{"pan", "ExportOriginalItem", "DXImageForProcessing"},
-                {"ceph", "ExportDisplayedItem", "DXImageForPresentation"},
-                {"11 21", "ExportDisplayedItem", "DXImageForPresentation"},
-                {"", nullptr, "VLPhotographicImage"}};
+        const char* Allowed;  // the finding allowed besides the orientation
+    } iods[] = {{"pan", "ExportOriginalItem", "DXImageForProcessing", nullptr},
+                {"ceph", "ExportDisplayedItem", "DXImageForPresentation", nullptr},
+                {"11 21", "ExportDisplayedItem", "DXImageForPresentation", nullptr},
+                {nullptr, "ExportDisplayedItem", "VLPhotographicImage", nullptr},
+                {nullptr, "ExportOriginalItem", "VLPhotographicImage", "<YBR_FULL>"}};
+    bool photoShown = false;
+    int number = 0;
     for (const TIod& iod : iods) {
-        SCOPED_TRACE(iod.Iod + std::string(" ") + iod.Codes);
-        const std::string path = temp.PathOf(std::string("iod-") + iod.Iod + std::to_string(std::strlen(iod.Codes)) + ".dcm");
-        if (iod.Command != nullptr) {
+        SCOPED_TRACE(iod.Iod + std::string(" ") + iod.Command + " " + (iod.Codes ? iod.Codes : "photo"));
+        const std::string path = temp.PathOf("iod-" + std::to_string(++number) + ".dcm");
+        if (iod.Codes != nullptr) {
             xray.ToothCodes = iod.Codes;
-            ExportThroughDialog(iod.Command, path);
-        } else {
+        } else if (!photoShown) {
             ImportMade("iod.bmp", {"-size", "30x20", "gradient:red-blue", "-type", "TrueColor"}, "BMP3:");
-            ExportThroughDialog("ExportOriginalItem", path);
+            photoShown = true;
         }
+        ExportThroughDialog(iod.Command, path);
         const auto result = testing_support::RunToolCapture({"dciodvfy", path});
-        ::testing::Test::RecordProperty(std::string("dciodvfy-") + iod.Iod + "-" + iod.Codes, result.Output);
+        ::testing::Test::RecordProperty("dciodvfy-" + std::to_string(number) + "-" + iod.Iod, result.Output);
         EXPECT_NE(std::string::npos, result.Output.find(iod.Iod)) << result.Output;
         std::istringstream lines(result.Output);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("Error", 0) != 0) continue;
             const bool known = line.find("<PatientOrientation>") != std::string::npos ||
-                               (std::string(iod.Iod) == "VLPhotographicImage" && line.find("<YBR_FULL>") != std::string::npos);
+                               (iod.Allowed != nullptr && line.find(iod.Allowed) != std::string::npos);
             EXPECT_TRUE(known) << line;
         }
     }
+}
+
+// The tool box's selection exported through its own save dialog: the region as the window shows
+// it, in the format of the typed extension, judged by ImageMagick, djpeg, opj_decompress and
+// tiffinfo; the file carries the image's time; an extension the export does not write is refused.
+TEST_F(ImageExportTest, TheToolBoxExportsTheSelectedRegionInTheTypedFormat)
+{
+    StartWindow();
+    OpenNewPatient("E8");
+    window->resize(1000, 700);
+    ImportMade("sel.bmp", {"-size", "200x120", "gradient:white-black", "-colorspace", "Gray", "-type", "Palette", "-compress", "None"},
+               "BMP3:");
+    TO3BitmapWindow* shown = window->GetActiveImageWindow();
+    ASSERT_NE(nullptr, shown);
+    // Laid out at least as wide as the image, so that a pointer position names one pixel.
+    ASSERT_TRUE(orbenta::testing::ProcessEventsUntil([&] { return shown->width() > 200; }, std::chrono::seconds(5)));
+    Item("OpenMeasurementsItem")->trigger();
+    TToolBoxForm* box = window->Tools()->MeasureToolBox();
+    ASSERT_NE(nullptr, box);
+
+    // A drag with the selection tool from pixel (20, 10) to (100, 70), rows counted from the top.
+    const auto screenOf = [&](int32_t X, int32_t Row) {
+        const TPoint from = shown->GetCalculator().ImageToScreen({X, Row});
+        const TPoint to = shown->GetCalculator().ImageToScreen({X + 1, Row + 1});
+        return QPoint((from.X + to.X) / 2, (from.Y + to.Y) / 2);
+    };
+    box->SelectTool(DrawItemSelection);
+    const QPoint from = screenOf(20, 10), to = screenOf(100, 70);
+    QTest::mousePress(shown, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, shown->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shown, &move);
+    QTest::mouseRelease(shown, Qt::LeftButton, {}, to);
+    const auto* selection = dynamic_cast<const TAiSelection*>(box->CurrentItem());
+    ASSERT_NE(nullptr, selection);
+    // Annotation rows count from the bottom, as the bitmap's rows lie.
+    const int32_t left = std::min(selection->P1.X, selection->P2.X);
+    const int32_t top = 120 - std::max(selection->P1.Y, selection->P2.Y);
+    const int32_t width = std::abs(selection->P2.X - selection->P1.X), height = std::abs(selection->P2.Y - selection->P1.Y);
+    ASSERT_GT(width, 40);
+    ASSERT_GT(height, 30);
+    // The window's displayed picture, which the region is cut from, as Qt's bitmap reader sees it.
+    QImage displayed;
+    {
+        TLockedBlock dib(shown->GetDisplayedDib());
+        TBitmapFileHeader file{};
+        file.bfType = 0x4D42;
+        file.bfSize = uint32_t(sizeof file + dib.Size());
+        file.bfOffBits = uint32_t(sizeof file + DibHeaderAndPaletteSize(dib.Data()));
+        QByteArray bmp(reinterpret_cast<const char*>(&file), sizeof file);
+        bmp.append(reinterpret_cast<const char*>(dib.Data()), qsizetype(dib.Size()));
+        displayed = QImage::fromData(bmp, "BMP");
+    }
+    ASSERT_EQ(QSize(200, 120), displayed.size());
+    const auto shownGray = [&](int32_t X, int32_t Row) { return qGray(displayed.pixel(X, Row)); };
+
+    const TPhotoData& image = *shown->PhotoData();
+    const struct {
+        const char* Name;
+        int Tolerance;
+    } files[] = {{"cut.bmp", 0}, {"cut.JPG", 6}, {"cut.jpc", 6}, {"cut.tif", 0}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.Name);
+        boxes.clear();
+        const std::string path = temp.PathOf(file.Name);
+        ExportThroughDialog([&] { box->ExportSelectionBtn->click(); }, path);
+        ASSERT_TRUE(fs::exists(path)) << FirstBox();
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        const std::string ext = LowerCase(fs::path(path).extension().string().substr(1));
+        if (ext == "tif") {
+            const std::string info = Tool({"tiffinfo", path});
+            EXPECT_NE(std::string::npos, info.find("Compression Scheme: None")) << info;
+        }
+        const std::string picture = path + ".pgm";
+        if (ext == "jpg") {
+            Tool({"djpeg", "-grayscale", "-pnm", "-outfile", picture, path});
+        } else if (ext == "jpc") {
+            Tool({"opj_decompress", "-i", path, "-o", picture});
+        } else {
+            Tool({"convert", path, "-depth", "8", "pgm:" + picture});
+        }
+        const orbenta::testing::TPnm decoded = orbenta::testing::ReadPnm(picture);
+        ASSERT_EQ(width, decoded.Width);
+        ASSERT_EQ(height, decoded.Height);
+        for (const int32_t row : {0, height / 2, height - 1})
+            for (const int32_t x : {0, width - 1})
+                EXPECT_NEAR(shownGray(left + x, top + row), decoded.At(x, row, 0), file.Tolerance) << x << "," << row;
+        int64_t size = 0;
+        TDateTime written = 0;
+        HGLOBAL bytes = LoadFileToGlobalMem(path, size, written);
+        ASSERT_NE(nullptr, bytes);
+        GlobalFree(bytes);
+        EXPECT_NEAR(image.CreatedTime, written, 1.5 / 86400) << "the image's time";
+        // The next dialog starts where this one went, with its extension in lower case.
+        EXPECT_EQ(temp.Path().string(), window->ImageHost().ReadFoldersSetting("Settings", "LastExportPath", ""));
+        EXPECT_EQ(ext, window->ImageHost().ReadFoldersSetting("Settings", "LastExportExt", ""));
+    }
+
+    // The last extension picks the dialog's file type; one the export does not write is refused.
+    std::string filter;
+    boxes.clear();
+    ExportThroughDialog([&] { box->ExportSelectionBtn->click(); }, temp.PathOf("cut.png"), &filter);
+    EXPECT_EQ("TIFF image (*.tif) (*.tif *.tiff)", filter);
+    EXPECT_FALSE(fs::exists(temp.PathOf("cut.png")));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Unexpected: Unable to export to this Format:\r\n\r\n.png", boxes[0]);
+}
+
+// A file that cannot be written (here: into a folder of the kernel's, where no file can be made) is
+// reported once, by the writer, with its reason and path; the export adds no second message.
+TEST_F(ImageExportTest, AFailedWriteIsReportedOnceWithItsReason)
+{
+    StartWindow();
+    OpenNewPatient("E9");
+    ImportMade("w.jpg", {"-size", "40x24", "gradient:black-white", "-type", "Grayscale"});
+    StampOff();
+    for (const char* ext : {".jpg", ".dcm"}) {
+        SCOPED_TRACE(ext);
+        const std::string path = std::string("/sys/orbenta-export") + ext;
+        boxes.clear();
+        ExportThroughDialog("ExportOriginalItem", path);
+        ASSERT_EQ(1u, boxes.size()) << FirstBox() << (boxes.size() > 1 ? "\n" + boxes[1] : "");
+        const std::string& box = boxes[0];
+        EXPECT_EQ(0u, box.rfind("Unexpected: Error writing image to file:\r\n", 0)) << box;
+        EXPECT_EQ(box.size() - path.size() - 4, box.rfind("\r\n\r\n" + path)) << box;
+        EXPECT_FALSE(fs::exists(path));
+    }
+    // The folder export likewise: one report, and the image is not among the written files.
+    boxes.clear();
+    TStringList results;
+    window->ExportUtils().ExportImagesToFolder({window->ActiveImagePhoto()}, "/sys", {}, "jpg",
+                                               TExportImageFilenameFormat::eifIds, results);
+    EXPECT_EQ(0, results.Count());
+    ASSERT_EQ(1u, boxes.size()) << FirstBox() << (boxes.size() > 1 ? "\n" + boxes[1] : "");
+    EXPECT_EQ(0u, boxes[0].rfind("Unexpected: Error writing image to file:\r\n", 0)) << boxes[0];
 }
 
 // A practice that confines exports to a folder: a path outside it is refused in the dialog, and

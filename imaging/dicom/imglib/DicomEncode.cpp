@@ -10,8 +10,10 @@
 // positioner type, institution, pixel spacing, the lossy compression attributes and "no burnt-in
 // annotation"; for the Digital X-Ray classes also the presentation intent, imager pixel spacing,
 // the linear pixel intensity relationship with an identity rescale and presentation LUT, and the
-// type 2 attributes whose values are not known here (detector type, anatomic region) left empty. The social
-// security number and the anatomic codes are taken but not written.
+// type 2 attributes whose values are not known here (detector type, anatomic region) left empty.
+// The social security number becomes a further identifier of the patient (Other Patient IDs
+// Sequence) and the anatomic codes (SNOMED code values, comma-separated) the items of the Primary
+// Anatomic Structure Sequence, a permanent tooth with its name as the code meaning.
 //
 // The other DICOM entries (DicomRead, DicomWrite and the tag getters and setters) are bound by
 // the program but never called: they answer kCodecNotSupported.
@@ -156,6 +158,53 @@ std::string DecimalText(double value)
     return text;
 }
 
+// The code meaning of the SNOMED code of a permanent tooth: "T-54" + 200 + 10 x its number in the
+// Universal numbering (1 the upper right third molar, counted round to 32 the lower right one);
+// empty for any other code.
+std::string ToothCodeMeaning(const std::string& code)
+{
+    if (code.size() != 7 || code.compare(0, 4, "T-54") != 0 ||
+        !std::all_of(code.begin() + 4, code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return {};
+    const int value = std::stoi(code.substr(4));
+    const int universal = (value - 200) / 10;
+    if (value % 10 != 0 || universal < 1 || universal > 32) return {};
+    // From the back of the mouth to the front.
+    static const char* const kinds[8] = {"third molar",    "second molar", "first molar",     "second premolar",
+                                         "first premolar", "canine",       "lateral incisor", "central incisor"};
+    const int inQuadrant = (universal - 1) % 8;  // 0 at the quadrant's first tooth in Universal order
+    const int quadrant = (universal - 1) / 8;    // upper right, upper left, lower left, lower right
+    // In the upper left and lower right quadrants the numbering runs from the front to the back.
+    const char* kind = kinds[quadrant % 2 == 0 ? inQuadrant : 7 - inQuadrant];
+    return std::string(quadrant < 2 ? "Maxillary" : "Mandibular") + (quadrant == 0 || quadrant == 3 ? " right " : " left ") +
+           kind + " tooth";
+}
+
+// The items of a code sequence for comma-separated SNOMED code values; a code this encoder has no
+// name for is its own meaning.
+std::string AnatomicCodeItems(const std::string& codes)
+{
+    std::string items;
+    size_t start = 0;
+    while (start <= codes.size()) {
+        const size_t comma = std::min(codes.find(',', start), codes.size());
+        std::string code = codes.substr(start, comma - start);
+        code.erase(0, code.find_first_not_of(' '));
+        code.erase(code.find_last_not_of(' ') + 1);
+        start = comma + 1;
+        if (code.empty()) continue;
+        const std::string meaning = ToothCodeMeaning(code);
+        TDicomBuilder item;
+        item.Element(0x00080100, "SH", Cut(code, 16));
+        item.Element(0x00080102, "SH", "SRT");
+        item.Element(0x00080104, "LO", meaning.empty() ? Cut(code, 64) : meaning);
+        TDicomBuilder wrapped;
+        wrapped.Item(item.Bytes());
+        items += wrapped.Bytes();
+    }
+    return items;
+}
+
 // --- the image ------------------------------------------------------------------------------------
 
 struct TPixels {
@@ -255,11 +304,13 @@ TCoded Code(const TPixels& p, const std::string& syntax, int quality)
         params.Src = p.Interleaved.data();
         params.Step = p.Width * p.Samples;
         params.Precision = 8;
+        // Colour as YCbCr with the chroma at half the width (YBR_FULL_422), the form the colour
+        // image IODs name for lossy JPEG.
+        params.HalfWidthChroma = true;
         jpeg8::Encode(params, jpeg);
         c.Lossy = true;
         c.Ratio = static_cast<double>(p.Interleaved.size()) / static_cast<double>(std::max<size_t>(jpeg.size(), 1));
-        // Colour is coded as YCbCr without subsampling.
-        c.Photometric = p.Samples == 3 ? "YBR_FULL" : "MONOCHROME2";
+        c.Photometric = p.Samples == 3 ? "YBR_FULL_422" : "MONOCHROME2";
     } else if (syntax == DicomTransferSyntax::JpegLosslessSV1) {
         params.Src = p.Interleaved.data();
         params.Step = p.Width * p.Samples;
@@ -310,8 +361,6 @@ OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* im
                               double imageDateTime, double pixelSizeX, double pixelSizeY, uint8_t processed,
                               const char* transferSyntaxUid, int quality, HGLOBAL* block, int* byteCount)
 {
-    (void)socialSecurityNumber;
-    (void)anatomicCodes;
     return Guarded("DicomEncode", [&] {
         if (block == nullptr || byteCount == nullptr) Fail(kCodecBadArgument, "no place for the result");
         *block = nullptr;
@@ -377,10 +426,25 @@ OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* im
         ds.Element(0x00080090, "PN", "");
         // The image's region is not coded here: present and empty (type 2).
         if (digitalXRay) ds.Header(0x00082218, "SQ", 0);
+        const std::string anatomy = AnatomicCodeItems(Text(anatomicCodes));
+        if (!anatomy.empty()) {
+            ds.Header(0x00082228, "SQ", static_cast<uint32_t>(anatomy.size()));
+            ds.Bytes() += anatomy;
+        }
         ds.Element(0x00100010, "PN", Cut(Text(lastName) + "^" + Text(firstName), 64));
         ds.Element(0x00100020, "LO", Cut(Text(patientId), 64));
         ds.Element(0x00100030, "DA", DateText(birthDate));
         ds.Element(0x00100040, "CS", Cut(Text(sexCode), 16));
+        const std::string ssn = Text(socialSecurityNumber);
+        if (!ssn.empty()) {
+            TDicomBuilder id;
+            id.Element(0x00100020, "LO", Cut(ssn, 64));
+            id.Element(0x00100022, "CS", "TEXT");
+            TDicomBuilder item;
+            item.Item(id.Bytes());
+            ds.Header(0x00101002, "SQ", static_cast<uint32_t>(item.Bytes().size()));
+            ds.Bytes() += item.Bytes();
+        }
         ds.Element(0x00181020, "LO", Cut(Text(implementationVersionName), 64));
         // Imager Pixel Spacing: between rows, then between columns, in millimetres.
         if (digitalXRay && pixelSizeX > 0 && pixelSizeY > 0)

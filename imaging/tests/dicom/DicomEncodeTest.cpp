@@ -15,6 +15,7 @@
 #include "imaging/dicom/DicomPixelData.h"
 #include "imaging/dicom/DicomReader.h"
 #include "imaging/tests/CodecTestSupport.h"
+#include "imaging/tests/DibTestSupport.h"
 #include "imaging/tests/DicomTestSupport.h"
 #include "imaging/tests/ImageDataTestSupport.h"
 #include "platform/rtl/DateTime.h"
@@ -77,14 +78,15 @@ struct TEncoded {
 };
 
 TEncoded Encode(const void* block, int count, const TSource& s, const char* source, const char* target, int quality,
-                uint8_t lossy = 0, double ratio = 1.0, const char* root = "1.2.3.4")
+                uint8_t lossy = 0, double ratio = 1.0, const char* root = "1.2.3.4", const char* anatomic = "T-54280",
+                const char* ssn = "123-45-6789")
 {
     HGLOBAL out = nullptr;
     int size = 0;
     TEncoded e;
-    e.Status = DicomEncode(root, "Orbenta 1.0", "Orbenta", "P-17", "123-45-6789", "Anna", "Ångström",
+    e.Status = DicomEncode(root, "Orbenta 1.0", "Orbenta", "P-17", ssn, "Anna", "Ångström",
                            EncodeDate(1980, 5, 6), "F", "Clinic \\ One", "1.2.840.10008.5.1.4.1.1.1.1.1", "IO", "L",
-                           "T-54280", "COLUMN", source, block, count, s.Samples, s.Width, s.Height, 8, 8, 7, 0, lossy,
+                           anatomic, "COLUMN", source, block, count, s.Samples, s.Width, s.Height, 8, 8, 7, 0, lossy,
                            ratio, EncodeDate(2024, 2, 29) + EncodeTime(10, 30, 15, 0), 50.0, 40.0, 0, target, quality,
                            &out, &size);
     if (out != nullptr) {
@@ -166,7 +168,14 @@ TEST_F(DicomEncodeTest, ColourDibsBecomeJpegBaselineOrRgbFiles)
     // Quality 80, as the export asks, on a pattern with sharp edges: a few levels off on average.
     EXPECT_LT(MeanAbsDiff(RenderedByDcmtk(dir_, lossy.File), s.Values), 8.0);
     auto reader = dicomtest::ReadDicom(lossy.File);
-    EXPECT_EQ(reader->DataElements->GetCS(DicomTag::PhotometricInterpretation), "YBR_FULL");
+    EXPECT_EQ(reader->DataElements->GetCS(DicomTag::PhotometricInterpretation), "YBR_FULL_422");
+    // The frame's JPEG stream, as ImageMagick reads it: the luminance at twice the chroma's width.
+    const size_t start = lossy.File.find("\xFF\xD8\xFF"), end = lossy.File.rfind("\xFF\xD9");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string frame = dir_.File("frame.jpg");
+    testing::WriteBytes(frame, lossy.File.data() + start, end + 2 - start);
+    EXPECT_EQ(testing::ToolOutput({"identify", "-format", "%[jpeg:sampling-factor]", frame}), "2x1,1x1,1x1");
     EXPECT_EQ(reader->DataElements->GetCS(0x00282110), "01");
     // Our loader decodes it as dcmtk does.
     auto image = TImageData::Create(false);
@@ -207,6 +216,51 @@ TEST_F(DicomEncodeTest, JpegImagesAreKeptAsTheyAre)
     EXPECT_EQ(reader->DataElements->GetCS(0x00282110), "01");
     // Lossy Image Compression Ratio (0028,2112) DS "4.5".
     EXPECT_NE(e.File.find(std::string("\x28\x00\x12\x21" "DS\x04\x00" "4.5 ", 12)), std::string::npos);
+}
+
+// The teeth of the image as the items of the Primary Anatomic Structure Sequence, each a SNOMED
+// code with the tooth's name, and the social security number as a further patient identifier,
+// as dcmdump reads them.
+TEST_F(DicomEncodeTest, TheTeethAndTheSocialSecurityNumberAreCodedAttributes)
+{
+    const TSource s = MakeSource(8, 4, 1);
+    const std::vector<uint8_t> dib = TopDownDib(s);
+    const auto dump = [&](const TEncoded& e) {
+        EXPECT_EQ(e.Status, 0);
+        const std::string path = dir_.File("coded.dcm");
+        testing::WriteBytes(path, e.File.data(), e.File.size());
+        return testing::ToolOutput({"dcmdump", "-q", "-E", "+L", path});
+    };
+    const std::string coded = dump(Encode(dib.data(), static_cast<int>(dib.size()), s,
+                                          DicomTransferSyntax::ExplicitLittleEndian,
+                                          DicomTransferSyntax::ExplicitLittleEndian, 100, 0, 1.0, "1.2.3.4",
+                                          "T-54210, T-54290,T-54430,T-54520,R-40810", "123-45-6789"));
+    // Code value, scheme and meaning of each item, in the order given.
+    const char* const items[][2] = {{"T-54210", "Maxillary right third molar tooth"},
+                                    {"T-54290", "Maxillary left central incisor tooth"},
+                                    {"T-54430", "Mandibular left lateral incisor tooth"},
+                                    {"T-54520", "Mandibular right third molar tooth"},
+                                    {"R-40810", "R-40810"}};
+    size_t at = coded.find("(0008,2228) SQ");
+    ASSERT_NE(at, std::string::npos) << coded;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item[0]);
+        for (const std::string& line : {"(0008,0100) SH [" + std::string(item[0]) + "]", std::string("(0008,0102) SH [SRT]"),
+                                        "(0008,0104) LO [" + std::string(item[1]) + "]"}) {
+            at = coded.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << coded;
+        }
+    }
+    EXPECT_NE(coded.find("(0010,1002) SQ"), std::string::npos) << coded;
+    EXPECT_NE(coded.find("(0010,0020) LO [123-45-6789]"), std::string::npos) << coded;
+    EXPECT_NE(coded.find("(0010,0022) CS [TEXT]"), std::string::npos) << coded;
+
+    // Neither without a value.
+    const std::string plain = dump(Encode(dib.data(), static_cast<int>(dib.size()), s,
+                                          DicomTransferSyntax::ExplicitLittleEndian,
+                                          DicomTransferSyntax::ExplicitLittleEndian, 100, 0, 1.0, "1.2.3.4", "", ""));
+    EXPECT_EQ(plain.find("(0008,2228)"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("(0010,1002)"), std::string::npos) << plain;
 }
 
 TEST_F(DicomEncodeTest, RefusesWhatItCannotWrite)

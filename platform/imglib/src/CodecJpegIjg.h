@@ -32,6 +32,8 @@ struct JpegEncodeParams {
     int Precision = 8;
     int Quality = 90;
     bool Lossless = false;
+    // Colour, lossy: Cb and Cr at half the horizontal resolution (4:2:2) instead of full (4:4:4).
+    bool HalfWidthChroma = false;
     bool DensityKnown = false;
     int DpiX = 1;
     int DpiY = 1;
