@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "exchange/merge/MergeErrors.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "links/command/LinkCommandDispatcher.h"
@@ -103,6 +104,12 @@ public:
     void RecordWorkstationPatient() override {}
     void WritePatientSyncFile() override {}
     bool OpenImageNumber(int32_t) override { return false; }
+    // The workstation does not allow mergepat here; were it asked, the merge could not be made.
+    std::unique_ptr<TMergePatients> CreatePatientsMerge() override
+    {
+        throw EMergePatientsException("File database path not set", mpeFdbPathNotSet);
+    }
+    void CenterOverMainWindow(QWidget&) override {}
     bool ConfirmPatientUpdate(const TPatientData&, TPatientData&) override { return true; }
     bool ConfirmTextUpdate(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&) override
     {
