@@ -1,0 +1,342 @@
+// The image import dialog as a user meets it through the main window's import command, on the
+// real embedded database: the folder's files in the four sort orders, the preview turned by the
+// orientation buttons, deleting listed files, and the import run (lossless turns judged by
+// jpegtran and djpeg, a damaged file reported while the others are stored, a file still being
+// written taken once it is closed, sources deleted only for stored images, Cancel between files,
+// tooth positions for the first image and notes for all).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/mainwindow/ModalFormDriver.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/import/ImportForm.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "platform/rtl/IniFiles.h"
+#include "viewer/window/O3BitWnd.h"
+
+namespace orbenta {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+namespace fs = std::filesystem;
+
+class ImageImportDialogTest : public window_flow_test::PatientFlowsTest {
+protected:
+    void SetUp() override
+    {
+        PatientFlowsTest::SetUp();
+        folder = temp.PathOf("camera");
+        fs::create_directories(folder);
+    }
+    void StartWithPatient()
+    {
+        StartWindow();
+        OpenNewPatient("K12");
+    }
+    // A JPEG of a random picture whose sides are whole blocks, so every lossless turn is exact.
+    std::string MakeJpeg(const std::string& Name, int Seed, const std::string& Size = "64x48")
+    {
+        const std::string path = folder + "/" + Name;
+        const auto result = testing_support::RunToolCapture(
+            {"convert", "-seed", std::to_string(Seed), "-size", Size, "plasma:fractal", "-quality", "90", path});
+        EXPECT_EQ(0, result.ExitCode) << result.Output;
+        return path;
+    }
+    static std::string ReadAll(const std::string& Path)
+    {
+        std::ifstream in(Path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Runs Body on the import dialog the import command opened, with Folder typed into its folder
+    // box and JPEG files kept as they are (no recompression).
+    void WithImportDialog(const std::function<void(TImportForm&)>& Body)
+    {
+        const bool shown = window_flow_test::WithModalForm<TImportForm>(
+            [&] { Item("ImportItem")->trigger(); },
+            [&](TImportForm& Form) {
+                TypeImportFolder(Form, folder);
+                Form.findChild<QAction*>("RecompressJpegItem")->setChecked(false);
+                Body(Form);
+            });
+        EXPECT_TRUE(shown);
+    }
+    static QListWidget* List(TImportForm& Form) { return Form.findChild<QListWidget*>("ImgFilesLb"); }
+    static std::vector<std::string> Listed(TImportForm& Form)
+    {
+        std::vector<std::string> names;
+        for (const TImportFileItem& item : Form.Items()) names.push_back(item.Name);
+        return names;
+    }
+    // Selects exactly the named files.
+    static void SelectOnly(TImportForm& Form, const std::vector<std::string>& Names)
+    {
+        QListWidget* list = List(Form);
+        list->clearSelection();
+        for (const std::string& name : Names) {
+            const auto found = list->findItems(QString::fromStdString(name), Qt::MatchExactly);
+            ASSERT_EQ(1, found.size()) << name;
+            found.front()->setSelected(true);
+        }
+    }
+    static void Press(TImportForm& Form, const char* Button) { Form.findChild<QToolButton*>(Button)->click(); }
+    static void Click(TImportForm& Form, const char* Button) { Form.findChild<QPushButton*>(Button)->click(); }
+    // The stored JPEG bytes of the image in Row.
+    std::string StoredJpeg(int32_t Row)
+    {
+        int32_t kind = 0;
+        std::string bytes = StoredBytes(*Photo(Row), kind);
+        EXPECT_EQ(1, kind);
+        return bytes;
+    }
+    // What jpegtran makes of the file with Arguments (such as "-rotate 90").
+    std::string Jpegtran(const std::string& File, const std::vector<std::string>& Arguments)
+    {
+        const std::string out = File + ".jpegtran.jpg";
+        std::vector<std::string> command{"jpegtran", "-perfect", "-copy", "all"};
+        command.insert(command.end(), Arguments.begin(), Arguments.end());
+        command.insert(command.end(), {"-outfile", out, File});
+        const auto result = testing_support::RunToolCapture(command);
+        EXPECT_EQ(0, result.ExitCode) << result.Output;
+        return ReadAll(out);
+    }
+    static bool SamePixels(const orbenta::testing::TPnm& A, const orbenta::testing::TPnm& B)
+    {
+        return A.Width == B.Width && A.Height == B.Height && A.Channels == B.Channels && A.Samples == B.Samples;
+    }
+
+    std::string folder;
+};
+
+// Each orientation button turns JPEG files without loss as jpegtran turns them, also files that
+// were never previewed.
+TEST_F(ImageImportDialogTest, TheOrientationButtonsTurnJpegFilesWithoutLossAsJpegtranDoes)
+{
+    struct TCase {
+        const char* Button;
+        std::vector<std::string> Jpegtran;
+    };
+    const std::vector<TCase> cases{{"Rot270Btn", {"-rotate", "90"}},
+                                   {"Rot90Btn", {"-rotate", "270"}},
+                                   {"Rot180Btn", {"-rotate", "180"}},
+                                   {"MirrorXBtn", {"-flip", "horizontal"}},
+                                   {"MirrorYBtn", {"-flip", "vertical"}}};
+    StartWithPatient();
+    std::vector<std::string> files;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        files.push_back(MakeJpeg("turn" + std::to_string(i) + "a.jpg", static_cast<int>(i) * 2 + 1));
+        files.push_back(MakeJpeg("turn" + std::to_string(i) + "b.jpg", static_cast<int>(i) * 2 + 2));
+    }
+    WithImportDialog([&](TImportForm& Form) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            // The first file of the pair is previewed, the second never is.
+            SelectOnly(Form, {fs::path(files[i * 2]).filename(), fs::path(files[i * 2 + 1]).filename()});
+            List(Form)->setCurrentRow(List(Form)->row(
+                List(Form)->findItems(QString::fromStdString(fs::path(files[i * 2]).filename()), Qt::MatchExactly)
+                    .front()),
+                                      QItemSelectionModel::NoUpdate);
+            Press(Form, cases[i].Button);
+            Click(Form, "ImportBtn");
+        }
+    });
+    ASSERT_EQ(static_cast<int>(files.size()), window->PhotoList()->Count()) << FirstBox();
+    // Newest first in the list of the patient's images: match them by what they hold.
+    std::vector<orbenta::testing::TPnm> stored;
+    for (int32_t row = 0; row < window->PhotoList()->Count(); ++row) stored.push_back(Djpeg(StoredJpeg(row)));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const orbenta::testing::TPnm expected = Djpeg(Jpegtran(files[i], cases[i / 2].Jpegtran));
+        const bool found = std::any_of(stored.begin(), stored.end(),
+                                       [&](const auto& Pnm) { return SamePixels(Pnm, expected); });
+        EXPECT_TRUE(found) << files[i] << " with " << cases[i / 2].Button;
+    }
+}
+
+TEST_F(ImageImportDialogTest, AHalfTurnWithBothMirrorsStoresTheFileUnchanged)
+{
+    StartWithPatient();
+    const std::string file = MakeJpeg("same.jpg", 7);
+    WithImportDialog([&](TImportForm& Form) {
+        SelectOnly(Form, {"same.jpg"});
+        for (const char* button : {"Rot180Btn", "MirrorXBtn", "MirrorYBtn"}) Press(Form, button);
+        Click(Form, "ImportBtn");
+    });
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    EXPECT_TRUE(StoredJpeg(0) == ReadAll(file));
+}
+
+// Twenty files: one damaged, one still being written when the dialog lists the folder. The
+// written one is listed once its writer closes it; the run reports the damaged one by its name,
+// stores the other nineteen and deletes exactly their files.
+TEST_F(ImageImportDialogTest, TheRunStoresTheGoodFilesReportsTheDamagedOneAndDeletesOnlyStoredFiles)
+{
+    StartWithPatient();
+    for (int i = 0; i < 18; ++i) MakeJpeg(Format("img%02d.jpg", i), i + 1);
+    const std::string damaged = folder + "/img18.jpg";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << std::string("\xFF\xD8\xFF\xE0", 4) << std::string(600, 'x');
+    }
+    const std::string whole = ReadAll(MakeJpeg("source.jpg", 99));
+    fs::rename(folder + "/source.jpg", temp.PathOf("source.jpg"));
+    const std::string writing = folder + "/img19.jpg";
+    const int writer = open(writing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_LE(0, writer);
+    ASSERT_EQ(100, write(writer, whole.data(), 100));
+    answers = {mrYes};
+    WithImportDialog([&](TImportForm& Form) {
+        EXPECT_EQ(19u, Form.Items().size());
+        const std::vector<std::string> listed = Listed(Form);
+        EXPECT_EQ(0, std::count(listed.begin(), listed.end(), "img19.jpg"));
+        const auto rest = static_cast<ssize_t>(whole.size() - 100);
+        ASSERT_EQ(rest, write(writer, whole.data() + 100, whole.size() - 100));
+        close(writer);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.Items().size() == 20; }, std::chrono::seconds(20)));
+        Form.findChild<QCheckBox*>("DeleteFileCk")->setChecked(true);
+        List(Form)->selectAll();
+        boxes.clear();
+        Click(Form, "ImportBtn");
+        EXPECT_EQ(std::vector<std::string>{"img18.jpg"}, Listed(Form));
+    });
+    ASSERT_EQ(19, window->PhotoList()->Count()) << FirstBox();
+    const bool named = std::any_of(boxes.begin(), boxes.end(),
+                                   [&](const std::string& Box) { return Box.find("img18.jpg") != std::string::npos; });
+    EXPECT_TRUE(named) << FirstBox();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
+    EXPECT_EQ(std::vector<std::string>{"img18.jpg"}, left);
+}
+
+TEST_F(ImageImportDialogTest, AnsweringNoToTheDeleteQuestionImportsAndDeletesNothing)
+{
+    StartWithPatient();
+    MakeJpeg("a.jpg", 1);
+    answers = {mrNo};
+    WithImportDialog([&](TImportForm& Form) {
+        Form.findChild<QCheckBox*>("DeleteFileCk")->setChecked(true);
+        Click(Form, "ImportBtn");
+    });
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    EXPECT_TRUE(fs::exists(folder + "/a.jpg"));
+}
+
+TEST_F(ImageImportDialogTest, CancelStopsTheRunBetweenFilesLeavingTheRestSelected)
+{
+    StartWithPatient();
+    for (int i = 0; i < 5; ++i) MakeJpeg(Format("c%d.jpg", i), i + 1);
+    WithImportDialog([&](TImportForm& Form) {
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (window->PhotoList()->Count() < 2) return;
+            if (auto* progress = Form.findChild<QProgressDialog*>("ImportProgress")) progress->cancel();
+        });
+        poll.start();
+        Click(Form, "ImportBtn");
+        poll.stop();
+        EXPECT_EQ(3, static_cast<int>(List(Form)->selectedItems().size()));
+    });
+    EXPECT_EQ(2, window->PhotoList()->Count()) << FirstBox();
+}
+
+TEST_F(ImageImportDialogTest, ToothPositionsGoToTheFirstImageAndNotesToEveryImage)
+{
+    StartWithPatient();
+    MakeJpeg("t1.jpg", 1);
+    MakeJpeg("t2.jpg", 2);
+    WithImportDialog([&](TImportForm& Form) {
+        Form.findChild<QLineEdit*>("ToothPosEdit")->setText("11");
+        Form.findChild<QLineEdit*>("ImageNotesEdit")->setText("after the fall");
+        Click(Form, "ImportBtn");
+    });
+    ASSERT_EQ(2, window->PhotoList()->Count()) << FirstBox();
+    std::vector<std::string> teeth;
+    for (int32_t row = 0; row < 2; ++row) {
+        teeth.push_back(Photo(row)->ToothCodes);
+        EXPECT_EQ("after the fall", Photo(row)->Notes);
+    }
+    std::sort(teeth.begin(), teeth.end());
+    EXPECT_EQ((std::vector<std::string>{"", "11"}), teeth);
+}
+
+// Natural order (2 before 10), each sort mode with its own direction, kept in the settings.
+TEST_F(ImageImportDialogTest, TheSortButtonsOrderNaturallyAndKeepADirectionPerMode)
+{
+    StartWithPatient();
+    MakeJpeg("img10.jpg", 1, "16x16");
+    MakeJpeg("img2.jpg", 2, "64x64");
+    MakeJpeg("IMG1.jpg", 3, "32x32");
+    WithImportDialog([&](TImportForm& Form) {
+        Press(Form, "SortNameBtn");
+        EXPECT_EQ((std::vector<std::string>{"IMG1.jpg", "img2.jpg", "img10.jpg"}), Listed(Form));
+        Press(Form, "SortNameBtn");
+        EXPECT_EQ((std::vector<std::string>{"img10.jpg", "img2.jpg", "IMG1.jpg"}), Listed(Form));
+        Press(Form, "SortSizeBtn");
+        EXPECT_EQ(TImportSortMode::Size, Form.SortMode());
+        const std::vector<std::string> bySize = Listed(Form);
+        EXPECT_EQ("img10.jpg", bySize.front());
+        EXPECT_EQ("img2.jpg", bySize.back());
+        Press(Form, "SortNameBtn");
+        EXPECT_EQ((std::vector<std::string>{"img10.jpg", "img2.jpg", "IMG1.jpg"}), Listed(Form));
+    });
+    const auto ini = settings->OpenDbIni("importdlg", GROUP_OBINI_DEFUSERCOMPUTER);
+    EXPECT_EQ(0, ini->ReadInteger("Settings", "ImportSortMode", -1));
+    EXPECT_EQ(1, ini->ReadInteger("Settings", "ImportSortDirection0", -1));
+    EXPECT_NE(1, ini->ReadInteger("Settings", "ImportSortDirection3", -1));
+}
+
+// The preview shows the current file as the buttons turn it; Delete removes the selected files
+// from the folder and the list, and a folder typed once is first in the folder box next time.
+TEST_F(ImageImportDialogTest, ThePreviewTurnsWithTheButtonsAndDeleteRemovesTheSelectedFiles)
+{
+    StartWithPatient();
+    MakeJpeg("wide.jpg", 1, "64x32");
+    MakeJpeg("other.jpg", 2);
+    answers = {mrYes};
+    WithImportDialog([&](TImportForm& Form) {
+        SelectOnly(Form, {"wide.jpg"});
+        QListWidget* list = List(Form);
+        list->setCurrentItem(list->findItems("wide.jpg", Qt::MatchExactly).front());
+        auto* preview = Form.findChild<TO3BitmapWindow*>("PreviewWindow");
+        const auto size = [&] {
+            const void* dib = GlobalLock(preview->GetOrgDibHandle());
+            const std::pair<int32_t, int32_t> result{DibWidth(dib), DibHeight(dib)};
+            GlobalUnlock(preview->GetOrgDibHandle());
+            return result;
+        };
+        ASSERT_NE(nullptr, preview->GetOrgDibHandle());
+        EXPECT_EQ((std::pair<int32_t, int32_t>{64, 32}), size());
+        Press(Form, "Rot90Btn");
+        EXPECT_EQ((std::pair<int32_t, int32_t>{32, 64}), size());
+        Press(Form, "Rot180Btn");
+        EXPECT_FALSE(Form.findChild<QToolButton*>("Rot90Btn")->isChecked());
+        EXPECT_EQ((std::pair<int32_t, int32_t>{64, 32}), size());
+        Click(Form, "DeleteImageBtn");
+        EXPECT_EQ(std::vector<std::string>{"other.jpg"}, Listed(Form));
+    });
+    EXPECT_FALSE(fs::exists(folder + "/wide.jpg"));
+    EXPECT_TRUE(fs::exists(folder + "/other.jpg"));
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    window_flow_test::WithModalForm<TImportForm>([&] { Item("ImportItem")->trigger(); }, [&](TImportForm& Form) {
+        EXPECT_EQ(folder, Form.CurrentPath());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.Items().size() == 1; }, std::chrono::seconds(10)));
+    });
+}
+
+}  // namespace
+}  // namespace orbenta
