@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/StatusPages.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/import/ImportForm.h"
@@ -272,6 +273,27 @@ TEST_F(ImageImportDialogTest, ToothPositionsGoToTheFirstImageAndNotesToEveryImag
     }
     std::sort(teeth.begin(), teeth.end());
     EXPECT_EQ((std::vector<std::string>{"", "11"}), teeth);
+}
+
+// A file that is no image, listed with "Display all file types", goes into the patient's file
+// database once the user agrees; the images of the run are stored as usual.
+TEST_F(ImageImportDialogTest, AFileThatIsNoImageGoesToTheFileDatabaseWhenTheUserAgrees)
+{
+    StartWithPatient();
+    MakeJpeg("scan.jpg", 1);
+    testing_support::WriteWholeFile(folder + "/referral.txt", "please look at 36");
+    answers = {mrYes};
+    WithImportDialog([&](TImportForm& Form) {
+        Form.findChild<QAction*>("DisplayAllFileTypesItem")->setChecked(true);
+        ASSERT_EQ(2u, Form.Items().size());
+        List(Form)->selectAll();
+        Click(Form, "ImportBtn");
+    });
+    EXPECT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    const std::string copied = window->StatusPages()->PatientFolder() + "/referral.txt";
+    ASSERT_TRUE(fs::exists(copied)) << FirstBox();
+    EXPECT_EQ("please look at 36", testing_support::ReadWholeFile(copied));
+    EXPECT_TRUE(fs::exists(folder + "/referral.txt"));
 }
 
 // Natural order (2 before 10), each sort mode with its own direction, kept in the settings.
