@@ -458,8 +458,15 @@ void TImportForm::SetCurrentFolder(const std::string& Caption, const std::string
     curPath_ = Path;
     device_.reset();
     if (ini_) {
-        history_.SaveToIni(*ini_);
         try {
+            // The settings kept in the database cannot hold the quoted form of a folder whose
+            // caption is not its path (a device's): such folders are remembered only while the
+            // dialog is open, and the others are not lost over them.
+            TPathHistoryList storable;
+            for (int32_t i = history_.Count() - 1; i >= 0; --i)
+                if (PathHistoryValue(history_.Item(i)).find(';') == std::string::npos)
+                    storable.Add(history_.Item(i).Caption, history_.Item(i).Path);
+            storable.SaveToIni(*ini_);
             ini_->UpdateFile();
         } catch (const std::exception& e) {
             LogGeneral(std::string("Import folder history not stored: ") + e.what(), 1);
@@ -697,7 +704,7 @@ void TImportForm::ChoosePreviewItem()
     if (row < 0 || row >= static_cast<int>(items_.size()) || !list_->item(row)->isSelected()) return;
     toothPosEdit_->clear();
     const TImportFileItem& item = items_[static_cast<size_t>(row)];
-    if (!IsImportableImageExt(ExtractFileExt(item.Key))) return;
+    if (!IsImportableImageExt(AnsiLowerCase(ExtractFileExt(item.Name)))) return;
     for (QToolButton* button : {rot90Btn_, rot180Btn_, rot270Btn_, mirrorXBtn_, mirrorYBtn_}) {
         const QSignalBlocker blocker(button);
         button->setChecked(false);

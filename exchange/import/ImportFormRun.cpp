@@ -87,7 +87,7 @@ void TImportForm::ImportBtnClick()
 bool TImportForm::ImportOneFile(const TImportFileItem& Item, bool& Imported)
 {
     Imported = false;
-    if (!IsImportableImageExt(ExtractFileExt(Item.Key))) return ImportToFileDatabase(Item, Imported);
+    if (!IsImportableImageExt(AnsiLowerCase(ExtractFileExt(Item.Name)))) return ImportToFileDatabase(Item, Imported);
     TDateTime date = 0;
     int32_t kind = 0;
     HGLOBAL block = LoadItemImage(Item, recompressItem_->isChecked(), date, kind);

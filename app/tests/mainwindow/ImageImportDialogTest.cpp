@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -21,12 +22,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/StatusPages.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/import/DeviceFolders.h"
 #include "exchange/import/ImportForm.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "platform/rtl/IniFiles.h"
@@ -294,6 +298,92 @@ TEST_F(ImageImportDialogTest, AFileThatIsNoImageGoesToTheFileDatabaseWhenTheUser
     ASSERT_TRUE(fs::exists(copied)) << FirstBox();
     EXPECT_EQ("please look at 36", testing_support::ReadWholeFile(copied));
     EXPECT_TRUE(fs::exists(folder + "/referral.txt"));
+}
+
+// A camera's card as a device folder without a path in the file system: its files as the test
+// gives them.
+struct TTestCard {
+    std::vector<TDeviceFileInfo> Files;
+    std::map<std::string, std::string> Contents;
+};
+
+class TTestCardFolder : public IDeviceFolder {
+public:
+    explicit TTestCardFolder(TTestCard& Card) : card_(Card) {}
+    std::vector<TDeviceFileInfo> ListFiles(const std::function<void(int32_t)>&) override
+    {
+        std::vector<TDeviceFileInfo> files;
+        for (const TDeviceFileInfo& file : card_.Files)
+            if (card_.Contents.count(file.Key) != 0) files.push_back(file);
+        return files;
+    }
+    std::string ReadFile(const TDeviceFileInfo& File) override { return card_.Contents.at(File.Key); }
+    bool DeleteFile(const TDeviceFileInfo& File) override { return card_.Contents.erase(File.Key) > 0; }
+
+private:
+    TTestCard& card_;
+};
+
+class TTestCardSource : public IDeviceFolderSource {
+public:
+    explicit TTestCardSource(TTestCard& Card) : card_(Card) {}
+    std::vector<TDeviceFolderEntry> Folders() override { return {{"Test camera", "testcam://card"}}; }
+    std::vector<TDeviceFolderEntry> SubFolders(const std::string&) override { return {}; }
+    std::unique_ptr<IDeviceFolder> Open(const std::string& Path) override
+    {
+        if (Path != "testcam://card") return nullptr;
+        return std::make_unique<TTestCardFolder>(card_);
+    }
+
+private:
+    TTestCard& card_;
+};
+
+// A camera's folder is chosen from the device menu: its pictures are listed with the camera's
+// dates, turned without loss, stored with those dates and deleted on the camera once stored.
+TEST_F(ImageImportDialogTest, PicturesOfACameraFolderAreImportedTurnedAndDeletedOnTheCamera)
+{
+    StartWithPatient();
+    TTestCard card;
+    const std::vector<std::string> files{MakeJpeg("DSC_0001.JPG", 1), MakeJpeg("DSC_0002.JPG", 2)};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string key = "card/" + fs::path(files[i]).filename().string();
+        card.Files.push_back({fs::path(files[i]).filename().string(), key,
+                              EncodeDateTime(2020, 1, 2, 10, static_cast<uint16_t>(i), 0, 0), 1000});
+        card.Contents[key] = ReadAll(files[i]);
+    }
+    const auto registration = RegisterDeviceFolderSource(std::make_shared<TTestCardSource>(card));
+    answers = {mrYes};
+    const bool shown = window_flow_test::WithModalForm<TImportForm>(
+        [&] { Item("ImportItem")->trigger(); },
+        [&](TImportForm& Form) {
+            auto* menu = Form.findChild<QMenu*>("DeviceFolderMenu");
+            emit menu->aboutToShow();
+            QAction* camera = nullptr;
+            for (QAction* item : menu->actions())
+                if (item->text() == "Test camera") camera = item;
+            ASSERT_NE(nullptr, camera);
+            camera->trigger();
+            ASSERT_EQ(2u, Form.Items().size());
+            Form.findChild<QAction*>("RecompressJpegItem")->setChecked(false);
+            Form.findChild<QCheckBox*>("DeleteFileCk")->setChecked(true);
+            List(Form)->selectAll();
+            Press(Form, "Rot270Btn");
+            Click(Form, "ImportBtn");
+            EXPECT_TRUE(Form.Items().empty());
+        });
+    EXPECT_TRUE(shown);
+    std::string shownBoxes;
+    for (const std::string& box : boxes) shownBoxes += box + "\n";
+    ASSERT_EQ(2, window->PhotoList()->Count()) << shownBoxes;
+    EXPECT_TRUE(card.Contents.empty());
+    for (int32_t row = 0; row < 2; ++row) {
+        const int minute = Photo(row)->CreatedTime > EncodeDateTime(2020, 1, 2, 10, 0, 30, 0) ? 1 : 0;
+        EXPECT_NEAR(EncodeDateTime(2020, 1, 2, 10, static_cast<uint16_t>(minute), 0, 0), Photo(row)->CreatedTime,
+                    1.0 / 86400);
+        EXPECT_TRUE(SamePixels(Djpeg(Jpegtran(files[static_cast<size_t>(minute)], {"-rotate", "90"})),
+                               Djpeg(StoredJpeg(row))));
+    }
 }
 
 // Natural order (2 before 10), each sort mode with its own direction, kept in the settings.
