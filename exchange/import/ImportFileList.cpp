@@ -58,8 +58,9 @@ int CompareImportTextsNaturally(const QString& A, const QString& B)
             j = endB;
             continue;
         }
-        const int letters = QString::compare(QString(A[i]), QString(B[j]), Qt::CaseInsensitive);
-        if (letters != 0) return letters;
+        const char16_t a = A[i].toCaseFolded().unicode();
+        const char16_t b = B[j].toCaseFolded().unicode();
+        if (a != b) return a < b ? -1 : 1;
         ++i;
         ++j;
     }
