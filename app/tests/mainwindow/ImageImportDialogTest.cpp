@@ -386,6 +386,35 @@ TEST_F(ImageImportDialogTest, PicturesOfACameraFolderAreImportedTurnedAndDeleted
     }
 }
 
+// A second start with an image file on its command line opens the dialog on the file's folder
+// listing that file alone; a folder chosen afterwards lists all its files again.
+TEST_F(ImageImportDialogTest, AnImageFileOnTheCommandLineIsListedAloneUntilAnotherFolderIsChosen)
+{
+    StartWithPatient();
+    MakeJpeg("one.jpg", 1);
+    MakeJpeg("two.jpg", 2);
+    std::vector<std::string> listedAtStart;
+    std::vector<std::string> listedAfterwards;
+    bool done = false;
+    const bool shown = window_flow_test::WithModalForm<TImportForm>(
+        [&] {
+            window->PostCommandLine({folder + "/two.jpg"});
+            // The dialog runs inside the wait, which ends once it was used and closed.
+            ProcessEventsUntil([&] { return done && !window->IsImportFormShowing(); }, std::chrono::seconds(30));
+        },
+        [&](TImportForm& Form) {
+            ProcessEventsUntil([&] { return !Form.Items().empty(); }, std::chrono::seconds(10));
+            listedAtStart = Listed(Form);
+            TypeImportFolder(Form, folder);
+            listedAfterwards = Listed(Form);
+            done = true;
+        });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(std::vector<std::string>{"two.jpg"}, listedAtStart);
+    std::sort(listedAfterwards.begin(), listedAfterwards.end());
+    EXPECT_EQ((std::vector<std::string>{"one.jpg", "two.jpg"}), listedAfterwards);
+}
+
 // Natural order (2 before 10), each sort mode with its own direction, kept in the settings.
 TEST_F(ImageImportDialogTest, TheSortButtonsOrderNaturallyAndKeepADirectionPerMode)
 {
