@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressDialog>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "app/mainwindow/StatusPages.h"
+#include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/import/DeviceFolders.h"
@@ -413,6 +415,50 @@ TEST_F(ImageImportDialogTest, AnImageFileOnTheCommandLineIsListedAloneUntilAnoth
     EXPECT_EQ(std::vector<std::string>{"two.jpg"}, listedAtStart);
     std::sort(listedAfterwards.begin(), listedAfterwards.end());
     EXPECT_EQ((std::vector<std::string>{"one.jpg", "two.jpg"}), listedAfterwards);
+}
+
+// With "Ask image date" each image takes the date the user answers; a role that may not set an
+// image's date gets the role manager's refusal and nothing is imported.
+TEST_F(ImageImportDialogTest, TheDateQuestionDatesTheImageAndNeedsItsRoleFunction)
+{
+    StartWindow();
+    MakeJpeg("dated.jpg", 1);
+    TRoleMgr& roles = *core->GetRoleMgr();
+    roles.SetActive(true);
+    roles.SetRole(riBasic, false);
+    const auto allow = [&](int32_t Function, bool Allowed) {
+        uint16_t& bits = roles.Configuration().FunctionsEnabled[Function].FuncEnabled;
+        const auto own = static_cast<uint16_t>(1u << roles.GetRole());
+        bits = Allowed ? static_cast<uint16_t>(bits | own) : static_cast<uint16_t>(bits & ~own);
+    };
+    allow(RoleFuncImageDateOverride, false);
+    OpenNewPatient("K12");
+    WithImportDialog([&](TImportForm& Form) {
+        Form.findChild<QCheckBox*>("AskDateCk")->setChecked(true);
+        boxes.clear();
+        Click(Form, "ImportBtn");
+        EXPECT_EQ(1u, boxes.size());
+        EXPECT_EQ(1, List(Form)->selectedItems().size());
+    });
+    EXPECT_EQ(0, window->PhotoList()->Count());
+
+    allow(RoleFuncImageDateOverride, true);
+    std::string offered;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog->objectName() != "InputStringDlg") return;
+        auto* edit = dialog->findChild<QLineEdit*>("ValueEdit");
+        offered = edit->text().toStdString();
+        edit->setText("2019-06-05 07:08:09");
+        dialog->accept();
+    });
+    answerer.start(10);
+    WithImportDialog([&](TImportForm& Form) { Click(Form, "ImportBtn"); });
+    answerer.stop();
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    EXPECT_FALSE(offered.empty()) << "the file's own date is offered";
+    EXPECT_NEAR(EncodeDateTime(2019, 6, 5, 7, 8, 9, 0), Photo(0)->CreatedTime, 1.0 / 86400);
 }
 
 // Natural order (2 before 10), each sort mode with its own direction, kept in the settings.
