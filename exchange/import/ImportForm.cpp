@@ -508,11 +508,17 @@ void TImportForm::LoadItems(std::vector<TImportFileItem>& Items)
         Items = ListImportFolder(curPath_, fileMask_, allTypesItem_->isChecked());
         return;
     }
-    if (!device_) device_ = FindDeviceFolder(curPath_, curCaption_);
-    if (!device_) {
-        statusBar_->showMessage(ImportLangText(798) + " " + QString::fromStdString(curCaption_));
-        return;
+    // A device that is gone may come back (plugged in again); the user decides how often to try.
+    constexpr int32_t maxTries = 10;
+    for (int32_t tries = 0; !device_ && tries < maxTries; ++tries) {
+        device_ = FindDeviceFolder(curPath_, curCaption_);
+        if (device_) break;
+        LogGeneral("Device folder not found: " + curPath_, 1);
+        if (AppMessageDlg(GetLangStr(798) + "\r\n" + curCaption_, TMsgDlgType::mtConfirmation,
+                          {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel}, 0) != mrYes)
+            return;
     }
+    if (!device_) return;
     const auto files = LoadDeviceFolderItems(*device_, allTypesItem_->isChecked(), [this](const std::string& Text) {
         statusBar_->showMessage(QString::fromStdString(Text));
         statusBar_->repaint();

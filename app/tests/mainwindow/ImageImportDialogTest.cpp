@@ -34,6 +34,7 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/import/DeviceFolders.h"
 #include "exchange/import/ImportForm.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/window/O3BitWnd.h"
@@ -354,8 +355,8 @@ TEST_F(ImageImportDialogTest, PicturesOfACameraFolderAreImportedTurnedAndDeleted
                               EncodeDateTime(2020, 1, 2, 10, static_cast<uint16_t>(i), 0, 0), 1000});
         card.Contents[key] = ReadAll(files[i]);
     }
-    const auto registration = RegisterDeviceFolderSource(std::make_shared<TTestCardSource>(card));
-    answers = {mrYes};
+    auto registration = RegisterDeviceFolderSource(std::make_shared<TTestCardSource>(card));
+    answers = {mrYes, mrCancel};
     const bool shown = window_flow_test::WithModalForm<TImportForm>(
         [&] { Item("ImportItem")->trigger(); },
         [&](TImportForm& Form) {
@@ -373,11 +374,18 @@ TEST_F(ImageImportDialogTest, PicturesOfACameraFolderAreImportedTurnedAndDeleted
             Press(Form, "Rot270Btn");
             Click(Form, "ImportBtn");
             EXPECT_TRUE(Form.Items().empty());
+            // The camera is unplugged: choosing its folder again asks whether to retry.
+            registration.reset();
+            boxes.clear();
+            auto* box = Form.findChild<QComboBox*>("CurPathCb");
+            ASSERT_EQ("Test camera", box->itemText(0).toStdString());
+            box->activated(0);
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ(GetLangStr(798) + "\r\nTest camera", boxes.front());
+            EXPECT_TRUE(Form.Items().empty());
         });
     EXPECT_TRUE(shown);
-    std::string shownBoxes;
-    for (const std::string& box : boxes) shownBoxes += box + "\n";
-    ASSERT_EQ(2, window->PhotoList()->Count()) << shownBoxes;
+    ASSERT_EQ(2, window->PhotoList()->Count()) << FirstBox();
     EXPECT_TRUE(card.Contents.empty());
     for (int32_t row = 0; row < 2; ++row) {
         const int minute = Photo(row)->CreatedTime > EncodeDateTime(2020, 1, 2, 10, 0, 30, 0) ? 1 : 0;
