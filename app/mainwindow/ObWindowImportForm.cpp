@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/ct/RootFolders.h"
 #include "app/core/SaveLastImage.h"
 #include "app/core/StartupGlobals.h"
 #include "app/images/ImageFileImport.h"
@@ -34,6 +35,7 @@ class TImportFormWindowHost final : public IImportFormHost {
 public:
     TImportFormWindowHost(TObWindow& Window, TObAppCoreLinked& Core) : window_(Window), core_(Core) {}
 
+    std::string ImportRootFolder() override { return ReadRootFolder("imageimport"); }
     bool IsFunctionAllowed(int32_t Function, bool Silent) override
     {
         return core_.IsFunctionAllowed(Function, Silent ? 1 : 0);

@@ -143,8 +143,12 @@ TImportForm::TImportForm(IImportFormHost& Host, QWidget* Parent)
     if (history_.Count() > 0) {
         curCaption_ = history_.Item(0).Caption;
         curPath_ = history_.Item(0).Path;
-        curPathCb_->setEditText(QString::fromStdString(curCaption_));
+    } else {
+        // Without a history the practice's import folder is where the dialog starts.
+        curPath_ = host_.ImportRootFolder();
+        curCaption_ = curPath_;
     }
+    curPathCb_->setEditText(QString::fromStdString(curCaption_));
 }
 
 TImportForm::~TImportForm()
@@ -483,6 +487,7 @@ void TImportForm::SelectFolderBtnClick()
     TObSelectFolderDialog dialog;
     dialog.Title = GetLangStr(654);
     dialog.Options = SelectFolderClassic | SelectFolderShowPath;
+    dialog.SetFolder(host_.ImportRootFolder());
     dialog.Folder = IsFileSystemFolder() ? curPath_ : std::string();
     if (!dialog.Execute(this) || dialog.Folder.empty()) return;
     SetCurrentFolder(dialog.Folder, dialog.Folder);

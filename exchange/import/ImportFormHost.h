@@ -15,6 +15,8 @@ class IImportFormHost {
 public:
     virtual ~IImportFormHost() = default;
 
+    // The root folder the practice gives the image import; empty when none is set.
+    virtual std::string ImportRootFolder() = 0;
     // The role function; when refused and not Silent, the role manager's message shows.
     virtual bool IsFunctionAllowed(int32_t Function, bool Silent) = 0;
     // The date question (caption and value); false on Cancel.

@@ -469,6 +469,27 @@ TEST_F(ImageImportDialogTest, TheDateQuestionDatesTheImageAndNeedsItsRoleFunctio
     EXPECT_NEAR(EncodeDateTime(2019, 6, 5, 7, 8, 9, 0), Photo(0)->CreatedTime, 1.0 / 86400);
 }
 
+// Without a folder history the dialog starts in the import folder of the practice's root folder
+// settings and lists it once it is on screen.
+TEST_F(ImageImportDialogTest, WithoutAHistoryTheDialogStartsInThePracticesImportFolder)
+{
+    StartWithPatient();
+    MakeJpeg("first.jpg", 1);
+    {
+        const std::unique_ptr<TCustomIniFile> roots = settings->OpenDbIni("rootfolders", GROUP_ROOTFOLDERS);
+        roots->WriteString("rootfolders", "imageimport", folder);
+        roots->UpdateFile();
+    }
+    const bool shown = window_flow_test::WithModalForm<TImportForm>(
+        [&] { Item("ImportItem")->trigger(); },
+        [&](TImportForm& Form) {
+            EXPECT_EQ(folder, Form.CurrentPath());
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Form.Items().size() == 1; }, std::chrono::seconds(10)));
+            EXPECT_EQ(folder, Form.findChild<QComboBox*>("CurPathCb")->currentText().toStdString());
+        });
+    EXPECT_TRUE(shown);
+}
+
 // Natural order (2 before 10), each sort mode with its own direction, kept in the settings.
 TEST_F(ImageImportDialogTest, TheSortButtonsOrderNaturallyAndKeepADirectionPerMode)
 {
