@@ -452,13 +452,20 @@ TEST_F(ImageImportDialogTest, TheDateQuestionDatesTheImageAndNeedsItsRoleFunctio
 
     allow(RoleFuncImageDateOverride, true);
     std::string offered;
+    int asked = 0;
+    const TDateTime answered = EncodeDateTime(2019, 6, 5, 7, 8, 9, 0);
     QTimer answerer;
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || dialog->objectName() != "InputStringDlg") return;
         auto* edit = dialog->findChild<QLineEdit*>("ValueEdit");
         offered = edit->text().toStdString();
-        edit->setText("2019-06-05 07:08:09");
+        // In the program's own date format; asked again (an answer it could not read), cancelled.
+        if (++asked > 1) {
+            dialog->reject();
+            return;
+        }
+        edit->setText(QString::fromStdString(FormatDateTime("c", answered)));
         dialog->accept();
     });
     answerer.start(10);
@@ -466,7 +473,8 @@ TEST_F(ImageImportDialogTest, TheDateQuestionDatesTheImageAndNeedsItsRoleFunctio
     answerer.stop();
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     EXPECT_FALSE(offered.empty()) << "the file's own date is offered";
-    EXPECT_NEAR(EncodeDateTime(2019, 6, 5, 7, 8, 9, 0), Photo(0)->CreatedTime, 1.0 / 86400);
+    EXPECT_EQ(1, asked);
+    EXPECT_NEAR(answered, Photo(0)->CreatedTime, 1.0 / 86400);
 }
 
 // Without a folder history the dialog starts in the import folder of the practice's root folder
