@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "exchange/import/EditFdbItemDlg.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/Format.h"
@@ -70,30 +71,6 @@ QIcon IconOfFile(const std::string& Name)
     const QMimeType type = mimes.mimeTypeForFile(QString::fromStdString(Name), QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(type.iconName());
     return icon.isNull() ? QIcon::fromTheme(type.genericIconName()) : icon;
-}
-
-// The notes dialog of an entry: a memo of lines. True on OK.
-bool EditNotes(QWidget* Parent, std::vector<std::string>& Notes)
-{
-    QDialog dialog(Parent);
-    dialog.setObjectName("editfdbitemdlg");
-    dialog.setWindowTitle(Text(21));
-    auto* memo = new QPlainTextEdit(&dialog);
-    memo->setObjectName("NotesMemo");
-    QString text;
-    for (size_t i = 0; i < Notes.size(); ++i) text += (i ? "\n" : "") + QString::fromStdString(Notes[i]);
-    memo->setPlainText(text);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(Text(118), QDialogButtonBox::AcceptRole)->setObjectName("OKBtn");
-    buttons->addButton(Text(119), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* column = new QVBoxLayout(&dialog);
-    column->addWidget(memo);
-    column->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    Notes = ParseNotesText(memo->toPlainText().toStdString());
-    return true;
 }
 
 }  // namespace
@@ -296,9 +273,10 @@ void TFileDatabasePage::EditSelectedNotes()
     const TFileDbItem* selected = SelectedItem();
     if (selected == nullptr) return;
     TFileDbItem& item = items_[static_cast<size_t>(selected - items_.data())];
-    std::vector<std::string> notes = item.Notes;
-    if (!EditNotes(this, notes)) return;
-    item.Notes = notes;
+    Teditfdbitemdlg dialog(this);
+    dialog.SetNotes(item.Notes);
+    if (dialog.exec() != QDialog::Accepted) return;
+    item.Notes = ParseNotesText(dialog.NotesText());
     ShowNotes();
     try {
         WriteItemNotes(item);

@@ -33,7 +33,6 @@
 #include "app/core/CoreStages.h"
 #include "app/core/StartupGlobals.h"
 #include "app/admin/RemoteSupport.h"
-#include "app/images/ImageFileImport.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/CloseQuery.h"
 #include "app/mainwindow/HelpCommands.h"
@@ -371,7 +370,7 @@ void TObWindow::ConnectFlowCommands()
         box.exec();
     });
     on("ImportItem", [this] {
-        if (IsPatientOpen() && core_.IsFunctionAllowed(3007, 0)) ImportXrayImageFile(*imageHost_, importFolder_, "");
+        if (IsPatientOpen() && core_.IsFunctionAllowed(3007, 0)) RunImportForm("", "");
     });
     const std::pair<const char*, int32_t> turns[] = {{"Rotate90Item", 3}, {"Rotate180Item", 4}, {"Rotate270Item", 5},
                                                      {"MirrorXItem", 1},  {"MirrorYItem", 2}};

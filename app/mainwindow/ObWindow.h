@@ -144,6 +144,13 @@ public:
     bool AddPatient(TPatientData& Data, bool OpenAfterwards, bool AllowEmptyId, bool Quiet, TDateTime CreatedTime);
     bool SavePatientRecord(bool ShowErrors);
 
+    // ---- the image import dialog (ObWindowImportForm.cpp) ----
+    // The import dialog for the open patient, modal; nothing without a patient or while one is
+    // open. Folder (when given) becomes its current folder, listed for FileName only (a name or a
+    // wildcard pattern; empty: every file).
+    void RunImportForm(const std::string& Folder, const std::string& FileName);
+    bool IsImportFormShowing() const;
+
     // ---- transport packages (ObWindowTransport.cpp) ----
     // Asks for a ".obd" file, starting in the folder of the last one, and imports it.
     void ImportTransportFile();
@@ -473,8 +480,8 @@ private:
     // The image transformations window while it is open (it deletes itself on close).
     QPointer<TImgTransformationsForm> transformations_;
     std::unique_ptr<IImageStoreHost> imageHost_;
-    // Where the image import dialog starts.
-    std::string importFolder_;
+    // The import dialog while it is open.
+    QWidget* importForm_ = nullptr;
     QWidget* workstationPanel_ = nullptr;
     QMenu* wsPopup_ = nullptr;
     TRemoteSupportList remoteSupport_;

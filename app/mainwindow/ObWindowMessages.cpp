@@ -25,6 +25,7 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
+#include "imaging/dib/DibUtils.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "acquisition/XrayManager.h"
 #include "acquisition/manager/XRayModuleManager.h"
@@ -369,6 +370,20 @@ void TObWindowMessages::RunNntImport(const std::string& Location)
 void TObWindowMessages::ImportTransportPackage(const std::string& FileName)
 {
     window_.ImportTransportPackageFile(FileName);
+}
+
+bool TObWindowMessages::IsImportableImageFile(const std::string& FileName) const
+{
+    std::error_code error;
+    return IsImportableImageExt(AnsiLowerCase(ExtractFileExt(FileName))) &&
+           std::filesystem::is_regular_file(FileName, error);
+}
+
+bool TObWindowMessages::IsImportFormShowing() const { return window_.IsImportFormShowing(); }
+
+void TObWindowMessages::RunImportForm(const std::string& Folder, const std::string& FileName)
+{
+    window_.RunImportForm(Folder, FileName);
 }
 
 void TObWindowMessages::Repaint() { window_.update(); }

@@ -80,9 +80,9 @@ public:
     bool HasVddsLink() const override { return false; }
     void HandleVddsParameter(const std::string&) override {}
     void ImportTransportPackage(const std::string& FileName) override;
-    bool IsImportableImageFile(const std::string&) const override { return false; }
-    bool IsImportFormShowing() const override { return false; }
-    void RunImportForm(const std::string&, const std::string&) override {}
+    bool IsImportableImageFile(const std::string& FileName) const override;
+    bool IsImportFormShowing() const override;
+    void RunImportForm(const std::string& Folder, const std::string& FileName) override;
 
     // IDeferredStartUpHost
     void Repaint() override;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/images/ImageFileImport.h"
 #include "app/tests/images/ImageStoreTestSupport.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/lang/HvxLang.h"
@@ -50,8 +51,8 @@ protected:
     }
 };
 
-// The image import keeps to the root folder of the practice's root folder settings: a file outside
-// it is refused by the dialog, one inside is imported.
+// The single-file import keeps to the root folder of the practice's root folder settings: a file
+// outside it is refused by the dialog, one inside is imported.
 TEST_F(ImageImportFlowTest, TheImportDialogKeepsToTheRootFolderOfTheSettings)
 {
     StartWindow();
@@ -76,7 +77,8 @@ TEST_F(ImageImportFlowTest, TheImportDialogKeepsToTheRootFolderOfTheSettings)
             stayedOpen = dialog->isVisible();
             if (stayedOpen) static_cast<QDialog*>(dialog)->reject();
         });
-        Item("ImportItem")->trigger();
+        std::string start;
+        ImportXrayImageFile(window->ImageHost(), start, "");
         return stayedOpen;
     };
     EXPECT_TRUE(choose(outside));
@@ -98,7 +100,8 @@ TEST_F(ImageImportFlowTest, TheImportDialogOffersEveryReadableTypeUntilTheUserPi
         filter = dialog->selectedNameFilter().toStdString();
         static_cast<QDialog*>(dialog)->reject();
     });
-    Item("ImportItem")->trigger();
+    std::string start;
+    ImportXrayImageFile(window->ImageHost(), start, "");
     EXPECT_EQ(0u, filter.find("Known file types (*.bmp *.jpg *.jpeg *.jif *.tif *.dcm *.dic *.png *.xyz)")) << filter;
 }
 

@@ -134,20 +134,14 @@ protected:
         if (!programServices) Window.SetLaterServices(std::make_unique<TServicesDouble>(services));
     }
     bool programServices = false;
-    // Imports a small gray picture (of Size, "<width>x<height>") through the import command's file
+    // Imports a small gray picture (of Size, "<width>x<height>") through the import command's
     // dialog.
     void ImportImage(const std::string& Size = "40x24")
     {
         const std::string jpeg = temp.PathOf(Size == "40x24" ? "g.jpg" : "g" + Size + ".jpg");
         if (!fs::exists(jpeg)) testing_support::RunToolCapture({"convert", "-size", Size, "gradient:", jpeg});
         const int before = window->PhotoList()->Count();
-        QTimer::singleShot(0, [jpeg] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(nullptr, dialog);
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(jpeg));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        Item("ImportItem")->trigger();
+        ImportThroughDialog(jpeg);
         ASSERT_EQ(before + 1, window->PhotoList()->Count()) << (boxes.empty() ? "" : boxes.back());
     }
     TRoleMgr& Roles() { return *core->GetRoleMgr(); }

@@ -65,7 +65,7 @@ protected:
         WindowOnDatabaseTest::SetUp();
     }
 
-    // Imports a picture of one colour through the import command's file dialog.
+    // Imports a picture of one colour through the import command's dialog.
     TPhotoData* ImportColour(const std::string& Colour, const std::string& Size)
     {
         const std::string path = temp.PathOf(Colour + Size + ".png");
@@ -73,13 +73,7 @@ protected:
         const int before = window->PhotoList()->Count();
         std::set<TPhotoData*> listed;
         for (int i = 0; i < before; ++i) listed.insert(window->PhotoList()->GetItem(i));
-        QTimer::singleShot(0, [path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(nullptr, dialog);
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        Item("ImportItem")->trigger();
+        ImportThroughDialog(path);
         EXPECT_EQ(before + 1, window->PhotoList()->Count()) << (boxes.empty() ? "" : boxes.back());
         for (int i = 0; i < window->PhotoList()->Count(); ++i)
             if (listed.count(window->PhotoList()->GetItem(i)) == 0) return window->PhotoList()->GetItem(i);

@@ -32,6 +32,7 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/tests/ChildProcess.h"
+#include "platform/rtl/SysUtils.h"
 #include "plugins/xray_modules/MxSensRemote/tests/ServerImages.h"
 #include "viewer/lists/O3PhotoLb.h"
 

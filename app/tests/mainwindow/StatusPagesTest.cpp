@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -42,7 +43,9 @@
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/import/EditFdbItemDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
@@ -542,6 +545,46 @@ TEST_F(StatusPagesTest, TheFilePageOpensOnlyPicturesVideosAndDocuments)
             EXPECT_NE(std::string::npos, boxes[0].find("Only pictures, sound, video and documents")) << boxes[0];
         }
     }
+}
+
+// The properties of a file show its notes; OK writes the memo beside the file as its ".vtx"
+// companion (also when emptied), Cancel changes neither the entry nor the file.
+TEST_F(StatusPagesTest, TheNotesDialogWritesTheCompanionOnOkAndNothingOnCancel)
+{
+    StartWithPatient();
+    const std::string folder = Pages().PatientFolder();
+    fs::create_directories(folder);
+    testing_support::WriteWholeFile(folder + "/clip.wav", "RIFF");
+    testing_support::WriteWholeFile(folder + "/clip.vtx", "old line\r\n");
+    Reopen();
+    Trigger("SvFileDatabaseBtn");
+    TFileDatabasePage& page = Pages().FilePage();
+    ASSERT_EQ(1u, page.Items().size());
+    // Types Text into the notes dialog of the entry and ends it with Button.
+    const auto edit = [&](const QString& Text, const char* Button) {
+        page.SelectItem(0);
+        std::string shown;
+        const bool ran = window_flow_test::WithModalForm<Teditfdbitemdlg>(
+            [&] { window->findChild<QAction*>("FDbLbPropertiesItem")->trigger(); },
+            [&](Teditfdbitemdlg& Dialog) {
+                EXPECT_EQ(GetLangStr(965), Dialog.windowTitle().toStdString());
+                shown = Dialog.notesmemo->toPlainText().toStdString();
+                Dialog.notesmemo->setPlainText(Text);
+                Dialog.findChild<QPushButton*>(Button)->click();
+            },
+            "CancelBtn");
+        EXPECT_TRUE(ran);
+        return shown;
+    };
+    EXPECT_EQ("old line", edit("not kept", "CancelBtn"));
+    EXPECT_EQ("old line\r\n", testing_support::ReadWholeFile(folder + "/clip.vtx"));
+    EXPECT_EQ(std::vector<std::string>{"old line"}, page.Items()[0].Notes);
+    EXPECT_EQ("old line", edit("first\nsecond", "OKBtn"));
+    EXPECT_EQ("first\r\nsecond\r\n", testing_support::ReadWholeFile(folder + "/clip.vtx"));
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), page.Items()[0].Notes);
+    EXPECT_EQ("first\nsecond", edit("", "OKBtn"));
+    ASSERT_TRUE(fs::exists(folder + "/clip.vtx"));
+    EXPECT_EQ("", testing_support::ReadWholeFile(folder + "/clip.vtx"));
 }
 
 TEST_F(StatusPagesTest, TheFilePageListsNotesAndDeletesAFileWithItsCompanion)

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +30,8 @@
 #include "app/roles/UserRoleMgr.h"
 #include "app/images/StoredImageOps.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
+#include "exchange/import/ImportForm.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
@@ -184,6 +188,31 @@ protected:
         EXPECT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
         return window->CurrentPatient().PatientID;
     }
+    // Imports File through the import command's dialog as a user does: its folder typed into the
+    // folder box, File alone selected, JPEG files stored as they are.
+    void ImportThroughDialog(const std::string& File)
+    {
+        const std::string folder = fs::path(File).parent_path().string();
+        const QString name = QString::fromStdString(fs::path(File).filename().string());
+        const bool shown = WithModalForm<TImportForm>([&] { Item("ImportItem")->trigger(); }, [&](TImportForm& Form) {
+            TypeImportFolder(Form, folder);
+            auto* list = Form.findChild<QListWidget*>("ImgFilesLb");
+            const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(1, found.size()) << File;
+            list->clearSelection();
+            list->setCurrentItem(found.front());
+            Form.findChild<QAction*>("RecompressJpegItem")->setChecked(false);
+            Form.findChild<QPushButton*>("ImportBtn")->click();
+        });
+        EXPECT_TRUE(shown);
+    }
+    // Types Folder into the import dialog's folder box and presses Enter.
+    static void TypeImportFolder(TImportForm& Form, const std::string& Folder)
+    {
+        auto* box = Form.findChild<QComboBox*>("CurPathCb");
+        box->setEditText(QString::fromStdString(Folder));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    }
     // A gray bitmap file made by ImageMagick.
     std::string MakeBitmap(const std::string& Path)
     {
@@ -236,17 +265,11 @@ protected:
 // The flow tests' helpers: importing through the file dialog, made files, the shown image.
 class PatientFlowsTest : public WindowOnDatabaseTest {
 protected:
-    // Chooses the file in the import command's file dialog, as the user types its name.
+    // Imports the file through the import command's dialog.
     void Import(const std::string& Path)
     {
         const int before = window->PhotoList()->Count();
-        QTimer::singleShot(0, [Path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(nullptr, dialog);
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Path));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        Item("ImportItem")->trigger();
+        ImportThroughDialog(Path);
         EXPECT_EQ(before + 1, window->PhotoList()->Count()) << Path << (boxes.empty() ? "" : ": " + boxes.back());
     }
     std::string MakeFile(const std::string& Name, const std::vector<std::string>& Tool)
