@@ -28,7 +28,4 @@ struct TFileDbItem {
     ino_t Inode = 0;
 };
 
-// 1 ".wav", 2 ".mov", 3 ".avi", else 0 (extension in any case).
-int32_t MediaFileKind(std::string_view Name);
-
 }  // namespace orbenta

@@ -14,6 +14,7 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include "foundation/util/FileUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "acquisition/packages/FileDbItem.h"
 #include "exchange/import/FolderWatch.h"
 #include "foundation/util/FileUtils.h"
 #include "imaging/dib/DibUtils.h"

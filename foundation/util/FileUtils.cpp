@@ -261,4 +261,13 @@ timespec DateTimeToFileTime(TDateTime Value)
     return timespec{::mktime(&local), static_cast<long>(msec) * 1000000L};
 }
 
+int32_t MediaFileKind(std::string_view Name)
+{
+    const std::string extension = LowerCase(ExtractFileExt(Name));
+    if (extension == ".wav") return 1;
+    if (extension == ".mov") return 2;
+    if (extension == ".avi") return 3;
+    return 0;
+}
+
 }  // namespace orbenta

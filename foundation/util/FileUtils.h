@@ -61,6 +61,10 @@ bool ListFolderAt(int FolderFd, std::vector<std::string>& Names);
 // Whether the open folder is the file system root, however it was named (a link to "/", "a/..").
 bool IsFileSystemRoot(int FolderFd);
 
+// The kind of media file a name has by its extension (in any case): 1 ".wav", 2 ".mov", 3 ".avi",
+// else 0.
+int32_t MediaFileKind(std::string_view Name);
+
 // File times as local TDateTime values and back (to the millisecond).
 TDateTime FileTimeToDateTime(const timespec& Time);
 timespec DateTimeToFileTime(TDateTime Value);
