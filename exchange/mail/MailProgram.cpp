@@ -60,22 +60,11 @@ constexpr std::array<const char*, 7> BindingCodeTexts{
 
 constexpr size_t MaxAttachmentPath = 300;
 
-// The lines of Text, split at CR LF, LF or CR.
+// The lines of Text (one empty line for an empty text).
 std::vector<std::string> MailTextLines(const std::string& Text)
 {
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        const char c = Text[i];
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
-        }
-        if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    std::vector<std::string> lines = SplitTextLines(Text);
+    if (lines.empty()) lines.emplace_back();
     return lines;
 }
 

@@ -64,23 +64,6 @@ bool Gives(const TLinkFields& Fields, const std::vector<int32_t>& Codes)
     return false;
 }
 
-std::vector<std::string> TextLines(const std::string& Text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        const char c = Text[i];
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
-        }
-        if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    if (!line.empty()) lines.push_back(std::move(line));
-    return lines;
-}
 
 std::string JoinedLines(const std::vector<std::string>& Lines)
 {
@@ -122,7 +105,7 @@ std::vector<std::string> MergePatSourceIds(const std::string& Text)
 
 std::vector<std::string> TextLinesWithoutTrailingEmpty(const std::string& Text)
 {
-    std::vector<std::string> lines = TextLines(Text);
+    std::vector<std::string> lines = SplitTextLines(Text);
     while (!lines.empty() && Trimmed(lines.back()).empty()) lines.pop_back();
     return lines;
 }
@@ -613,7 +596,7 @@ void TLinkCommandDispatcher::CheckLinkPatientFields(const TLinkFields& Fields, c
 bool TLinkCommandDispatcher::AskMemoDifference(int32_t Label, const std::string& Current, const std::string& New)
 {
     if (New.empty()) return false;
-    const std::vector<std::string> newLines = TextLines(New);
+    const std::vector<std::string> newLines = SplitTextLines(New);
     const std::vector<std::string> currentLines = TextLinesWithoutTrailingEmpty(Current);
     if (currentLines.empty() && !newLines.empty()) return true;
     if (currentLines == newLines) return false;

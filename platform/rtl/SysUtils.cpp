@@ -504,4 +504,22 @@ bool DirectoryExists(const std::string& directory)
     return std::filesystem::is_directory(std::filesystem::status(directory, ec)) && !ec;
 }
 
+std::vector<std::string> SplitTextLines(const std::string& Text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+        lines.push_back(std::move(line));
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
 }  // namespace orbenta

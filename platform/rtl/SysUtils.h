@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace orbenta {
 
@@ -110,5 +111,9 @@ std::string ChangeFileExt(std::string_view fileName, std::string_view ext);
 // FileExists is true for anything that is not a directory; symbolic links are followed.
 bool FileExists(const std::string& fileName);
 bool DirectoryExists(const std::string& directory);
+
+// The lines of Text, split at CR LF, LF or CR; a last line break ends the last line (no empty line
+// after it).
+std::vector<std::string> SplitTextLines(const std::string& Text);
 
 }  // namespace orbenta
