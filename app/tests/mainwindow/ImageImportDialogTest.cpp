@@ -456,8 +456,12 @@ TEST_F(ImageImportDialogTest, TheDateQuestionDatesTheImageAndNeedsItsRoleFunctio
     const TDateTime answered = EncodeDateTime(2019, 6, 5, 7, 8, 9, 0);
     QTimer answerer;
     QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || dialog->objectName() != "InputStringDlg") return;
+        // Looked up by name: the run's progress window may show above the question and be the
+        // active modal window while the question waits.
+        QDialog* dialog = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->objectName() == "InputStringDlg") dialog = qobject_cast<QDialog*>(shown);
+        if (dialog == nullptr) return;
         auto* edit = dialog->findChild<QLineEdit*>("ValueEdit");
         offered = edit->text().toStdString();
         // In the program's own date format; asked again (an answer it could not read), cancelled.
