@@ -36,6 +36,7 @@
 #include "exchange/import/ImportForm.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/window/O3BitWnd.h"
 
