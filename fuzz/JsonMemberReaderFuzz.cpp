@@ -21,7 +21,7 @@ namespace {
 // Reads every member by every reader, and descends into objects and arrays.
 void FuzzReadMembers(const TJsonObject& Object, const TJsonValue& Value, int Depth)
 {
-    if (Depth > 8) return;
+    if (Depth > 4) return;  // each level may branch several ways: keep the walk small
     for (const char* name : {"a", "x", "result", "annotations", "0", "A", ""}) {
         TJsonValue member;
         bool flag = false;
@@ -41,7 +41,7 @@ void FuzzReadMembers(const TJsonObject& Object, const TJsonValue& Value, int Dep
         Object.GetString(name, text);
         if (Object.GetValue(name, member)) FuzzReadMembers(TJsonObject(JsonMemberPath(Object.Path(), name), member), member, Depth + 1);
     }
-    for (size_t i = 0; i < Value.Count() && i < 8; ++i)
+    for (size_t i = 0; i < Value.Count() && i < 4; ++i)
         FuzzReadMembers(TJsonObject(Object.Path() + "[" + std::to_string(i) + "]", Value.Item(i)), Value.Item(i), Depth + 1);
 }
 
