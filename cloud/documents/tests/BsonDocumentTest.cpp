@@ -323,6 +323,37 @@ TEST(BsonDocumentReader, EmbeddedSizeOverrunInTheCodecsDocumentIsRefused)
     EXPECT_EQ(DecodedByCodec(bytes).rfind("invalid:", 0), 0u);
 }
 
+TEST(BsonDocumentReader, PassesOverTypesTheCodecReadsButDoesNotWrite)
+{
+    // Undefined (6), a database pointer (12: a string and 12 bytes), a symbol (14) and a type the
+    // format does not know (0x20 has no value), each before an element that must still be read.
+    const auto bytes = TBsonBytes()
+                           .Name(6, "undefined")
+                           .Name(12, "pointer").Int32(3).Text("db").Byte(0).Text("0123456789ab")
+                           .Name(14, "symbol").Int32(4).Text("sym").Byte(0)
+                           .Name(8, "last").Byte(1)
+                           .Finish();
+    EXPECT_EQ(DecodedByCodec(bytes).rfind("{\"undefined\": null, \"pointer\": {\"$type\": \"DBRef\"}, \"symbol\": \"sym\", \"last\": true}", 0), 0u);
+    std::vector<std::string> seen;
+    BsonRead(bytes, [&](IBsonDocumentReader& r, const std::string& name, TObject*, uint8_t type) {
+        seen.push_back(name);
+        if (name == "last") {
+            EXPECT_TRUE(r.ReadBoolean(name, type));
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"undefined", "pointer", "symbol", "last"}));
+
+    seen.clear();
+    BsonRead(TBsonBytes().Name(0x20, "unknown").Name(8, "last").Byte(1).Finish(),
+             [&](IBsonDocumentReader& r, const std::string& name, TObject*, uint8_t type) {
+                 seen.push_back(name);
+                 if (name == "last") {
+                     EXPECT_TRUE(r.ReadBoolean(name, type));
+                 }
+             });
+    EXPECT_EQ(seen, (std::vector<std::string>{"unknown", "last"}));
+}
+
 TEST(BsonDocumentReader, StringOfLengthOneIsEmpty)
 {
     std::string text = "unset";
