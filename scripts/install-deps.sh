@@ -33,13 +33,16 @@ packages=(
   libcups2 fonts-liberation
   # "Send through the mail program" opens the user's mail program with xdg-email.
   xdg-utils
+  # The cloud services' JSON replies are read with nlohmann-json.
+  nlohmann-json3-dev
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf
 # queue), poppler's tools that judge the printed PDFs, a virtual display and a
 # session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
 # SANE's own front end (scanimage) that judges our scans of its test scanner, clang for the
-# fuzz targets, and eatmydata, under which the tests' scratch databases skip the disk syncs.
+# fuzz targets, eatmydata, under which the tests' scratch databases skip the disk syncs, and the
+# BSON codec of the MongoDB Python driver and jq, which judge the cloud documents.
 $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
@@ -53,6 +56,7 @@ $run_only || packages+=(
   binutils rhash eatmydata
   libxcb-xtest0-dev xvfb x11-utils xclip
   cups cups-client printer-driver-cups-pdf poppler-utils
+  python3-bson jq
 )
 
 missing=()
