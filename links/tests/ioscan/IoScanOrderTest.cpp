@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/rtl/DateTime.h"
+#include "links/tests/ioscan/IoScanTestSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
@@ -17,15 +18,6 @@ namespace {
 using testing_support::ReadWholeFile;
 using testing_support::RunToolCapture;
 using testing_support::TTempFolder;
-
-// The text xmllint finds at an XPath of the file (without the line end newer versions add), with
-// its exit code.
-testing_support::TToolResult IoScanXPath(const std::string& File, const std::string& Path)
-{
-    testing_support::TToolResult result = RunToolCapture({OB_XMLLINT, "--xpath", Path, File});
-    if (!result.Output.empty() && result.Output.back() == '\n') result.Output.pop_back();
-    return result;
-}
 
 // jq's compact answer to Filter on the file.
 std::string IoScanJq(const std::string& File, const std::string& Filter)

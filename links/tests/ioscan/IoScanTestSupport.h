@@ -1,5 +1,5 @@
-// The fake scanner launcher of the tests, installed in a test folder of its own, and a scoped
-// program search path.
+// The fake scanner launcher of the tests, installed in a test folder of its own, xmllint's reading
+// of the order files, and a scoped program search path.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/tests/TestSupport.h"
+#include "platform/tests/ToolRunner.h"
 
 namespace orbenta {
 
@@ -60,6 +61,15 @@ private:
     std::string record_;
     std::string workingFolder_;
 };
+
+// What xmllint finds at an XPath of the file (without the line end newer versions add), with its
+// exit code.
+inline testing_support::TToolResult IoScanXPath(const std::string& File, const std::string& Path)
+{
+    testing_support::TToolResult result = testing_support::RunToolCapture({OB_XMLLINT, "--xpath", Path, File});
+    if (!result.Output.empty() && result.Output.back() == '\n') result.Output.pop_back();
+    return result;
+}
 
 // The program search path set to Folder while the object lives.
 class TScopedIoScanSearchPath {

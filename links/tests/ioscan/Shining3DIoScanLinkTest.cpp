@@ -33,13 +33,6 @@ using testing_support::MessageOf;
 using testing_support::ReadWholeFile;
 using testing_support::TTempFolder;
 
-std::string Shining3DXPath(const std::string& File, const std::string& Path)
-{
-    testing_support::TToolResult result = testing_support::RunToolCapture({OB_XMLLINT, "--xpath", Path, File});
-    if (!result.Output.empty() && result.Output.back() == '\n') result.Output.pop_back();
-    return result.Output;
-}
-
 // An order file whose root carries a date element, as the scanner program writes its cases.
 void WriteDatedOrder(const std::string& CaseFolder, const char* DateTime)
 {
@@ -103,9 +96,9 @@ TEST_F(Shining3DIoScanLinkTest, NewCaseFillsTheFirstGapAndStartsTheScannerOnItsO
               std::vector<std::string>(arguments.begin(), arguments.begin() + 5));
     EXPECT_NE("0", arguments[5]) << "the listener's port";
     EXPECT_EQ((std::vector<std::string>{"--cfg", configFile}), std::vector<std::string>(arguments.begin() + 6, arguments.end()));
-    EXPECT_EQ("Ann Smith", Shining3DXPath(orderFile, "string(/SnDentalOrder/Patient/PatientName)"));
-    EXPECT_EQ("1980/05/17", Shining3DXPath(orderFile, "string(/SnDentalOrder/Patient/PatientAge)"));
-    EXPECT_EQ("female", Shining3DXPath(orderFile, "string(/SnDentalOrder/Patient/PatientSex)"));
+    EXPECT_EQ("Ann Smith", IoScanXPath(orderFile, "string(/SnDentalOrder/Patient/PatientName)").Output);
+    EXPECT_EQ("1980/05/17", IoScanXPath(orderFile, "string(/SnDentalOrder/Patient/PatientAge)").Output);
+    EXPECT_EQ("female", IoScanXPath(orderFile, "string(/SnDentalOrder/Patient/PatientSex)").Output);
     const testing_support::TToolResult config =
         testing_support::RunToolCapture({OB_JQ, "-c", "[.UI.useCloud, .UI.useOrderSystem, .UI.visibility]", configFile});
     EXPECT_EQ("[false,false,\"FullScreen\"]\n", config.Output);
@@ -135,7 +128,8 @@ TEST_F(Shining3DIoScanLinkTest, GenderTextsAndMissingBirthDate)
         EXPECT_TRUE(link.Order().PatBirthDate->IsNull());
     }
     EXPECT_TRUE(std::filesystem::is_directory(caseRoot + "/case_0005"));
-    EXPECT_EQ("0", Shining3DXPath(caseRoot + "/case_0005/case_0005.inproject", "count(//PatientSex|//PatientAge)"));
+    EXPECT_EQ("0",
+              IoScanXPath(caseRoot + "/case_0005/case_0005.inproject", "count(//PatientSex|//PatientAge)").Output);
 }
 
 TEST_F(Shining3DIoScanLinkTest, LauncherSettingsDecideWhatStarts)
@@ -283,7 +277,7 @@ TEST_F(Shining3DIoScanLinkTest, NewCaseEntryAndAFailingOne)
     RunShining3DEntry("new_case", host);
     launcher.WaitForArguments();
     EXPECT_EQ("Jan van der Berg",
-              Shining3DXPath(caseRoot + "/case_0000/case_0000.inproject", "string(//PatientName)"));
+              IoScanXPath(caseRoot + "/case_0000/case_0000.inproject", "string(//PatientName)").Output);
     EXPECT_EQ(1, refreshed);
 
     host.PatientFolder.clear();
