@@ -9,6 +9,7 @@
 
 #include "links/ioscan/IoScanOrder.h"
 #include "links/tests/ioscan/IoScanTestSupport.h"
+#include "platform/win/MessageDialog.h"
 #include "platform/tests/TestSupport.h"
 
 namespace orbenta {
@@ -137,6 +138,23 @@ TEST_F(IoScanLinkTest, ResolvedLauncherThatVanishedIsCheckedAgain)
     own.SetLauncherPath(other.PathOf("launcher"));
     EXPECT_EQ("DentalLauncher.exe does not exist: " + other.PathOf("launcher"),
               MessageOf([&] { own.GetLauncherFileName(); }));
+}
+
+TEST_F(IoScanLinkTest, LauncherThatCannotStartIsShownInTheErrorBox)
+{
+    const std::string notProgram = folder.WriteFile("NotAProgram", "plain text");
+    std::filesystem::permissions(notProgram, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::vector<std::string> boxes;
+    const TMessageDialogProvider previous = SetMessageDialogProvider([&](const TMessageDlgRequest& Request) {
+        boxes.push_back(Request.Caption + ": " + Request.Text);
+        return mrOk;
+    });
+    link.SetLauncherPath(notProgram);
+    const std::string orderFile = folder.WriteFile("o.inproject", "<SnDentalOrder/>");
+    EXPECT_NO_THROW(link.LaunchWithFiles(orderFile, orderFile)) << "the caller is not told";
+    SetMessageDialogProvider(previous);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes.front().find("Error: Error creating process \"" + notProgram)) << boxes.front();
 }
 
 }  // namespace
