@@ -216,8 +216,10 @@ void TIoScanEventsListener::HandleDatagram(std::string_view Bytes)
         return;
     }
     if (!datagram.Event || !OnEvent) return;
+    // A copy: the subscriber may replace itself while it runs.
+    const TIoScanEventHandler handler = OnEvent;
     try {
-        OnEvent(*this, *datagram.Event);
+        handler(*this, *datagram.Event);
     } catch (const std::exception& e) {
         Report(IoScanProcessingError + std::string(e.what()));
     }
@@ -226,8 +228,9 @@ void TIoScanEventsListener::HandleDatagram(std::string_view Bytes)
 void TIoScanEventsListener::Report(const std::string& Message)
 {
     if (OnError) {
+        const TIoScanErrorHandler handler = OnError;
         try {
-            OnError(*this, Message);
+            handler(*this, Message);
             return;
         } catch (const std::exception& e) {
             LogLink(Message + " (" + e.what() + ")", llInfo);
