@@ -1,35 +1,19 @@
 // Feeds arbitrary bytes to the two readers of what the scanner program sends and leaves: the first
 // byte chooses a UDP event datagram (even) or an order file of a case folder (odd). A datagram
-// gives an event or a report, never both, and an event holds only the members its command names;
-// an order file gives a date or 0 and never raises.
-#include <unistd.h>
-
+// gives an event of a known kind or a report, never both, and reading the command alone reports no
+// more than that; an order file gives a date or 0 and never raises.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzInputFile.h"
 #include "links/ioscan/IoScanEvents.h"
 #include "links/ioscan/IoScanLocal.h"
 
 using namespace orbenta;
 
 namespace {
-
-// One file of this process for the order texts.
-const std::string& IoScanFuzzOrderFile()
-{
-    static const std::string name = [] {
-        std::string pattern = "/tmp/ob-fuzz-ioscan-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        std::atexit([] { ::unlink(IoScanFuzzOrderFile().c_str()); });
-        return pattern;
-    }();
-    return name;
-}
 
 void CheckIoScanDatagram(std::string_view Bytes)
 {
@@ -43,13 +27,10 @@ void CheckIoScanDatagram(std::string_view Bytes)
     if (datagram.Event && !commandOnly.Error.empty()) __builtin_trap();
 }
 
-void CheckIoScanOrderFile(std::string_view Bytes)
+void CheckIoScanOrderFile(const uint8_t* Data, size_t Size)
 {
-    const std::string& file = IoScanFuzzOrderFile();
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) std::abort();
-    std::fwrite(Bytes.data(), 1, Bytes.size(), out);
-    std::fclose(out);
+    // A regular file of its own: the reader refuses links.
+    const std::string& file = fuzzing::WriteNamedInputFile("case_0000.inproject", Data, Size);
     const TDateTime date = TIoScanLocal::ReadOrderDateTime(file);
     if (date != date) __builtin_trap();  // NaN
 }
@@ -63,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((data[0] & 1) == 0)
         CheckIoScanDatagram(bytes);
     else
-        CheckIoScanOrderFile(bytes);
+        CheckIoScanOrderFile(data + 1, size - 1);
     return 0;
 }
