@@ -1,6 +1,7 @@
 #include "links/ioscan/Shining3DIoScanLink.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -41,11 +42,12 @@ std::string TShining3DIoScanLink::GetCaseRootFolder(const std::string& PatientFo
 
 std::string TShining3DIoScanLink::FirstFreeCaseFolder(const std::string& CaseRoot)
 {
-    for (int32_t number = 0;; ++number) {
+    for (int32_t number = 0; number < std::numeric_limits<int32_t>::max(); ++number) {
         const std::string folder = CaseRoot + "/" + Format("case_%.4d", number);
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return folder;
     }
+    throw Exception("No free case folder in " + CaseRoot);
 }
 
 void TShining3DIoScanLink::LoadLocalSettings()
