@@ -52,7 +52,7 @@ $run_only || packages+=(
   libjpeg-turbo-progs libopenjp2-tools libjxr-tools libgdcm-tools
   firebird3.0-utils firebird3.0-server
   libtiff-tools imagemagick sane-utils
-  openssl tinyproxy slapd python3-cryptography strace socat
+  openssl tinyproxy slapd python3-cryptography strace socat jq
   binutils rhash eatmydata
   libxcb-xtest0-dev xvfb x11-utils xclip
   cups cups-client printer-driver-cups-pdf poppler-utils
