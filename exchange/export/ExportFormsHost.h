@@ -39,7 +39,7 @@ public:
     // Whether images that leave the program carry the patient stamp.
     virtual bool StampImagesEnabled() = 0;
     // A new DIB of Dib (unchanged) under the configured stamp; none when it cannot be made.
-    virtual HGLOBAL StampDib(HGLOBAL Dib, const TPhotoData& Photo) = 0;
+    virtual HGLOBAL StampDib(HGLOBAL Dib, TPhotoData& Photo) = 0;
     // A new DIB of the image's stored large thumbnail; none when it has none.
     virtual HGLOBAL LargeThumbnailDib(TPhotoData& Photo) = 0;
     // The patient's caption by the user's display switches and rights.

@@ -33,6 +33,7 @@
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/tests/ChildProcess.h"
 #include "plugins/xray_modules/MxSensRemote/tests/ServerImages.h"
+#include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 
 namespace orbenta::window_flow_test {
