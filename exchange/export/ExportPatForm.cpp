@@ -269,7 +269,7 @@ bool TExportPatForm::RunExport()
             !WriteExportFile(folder + ExportBackground, ExportBackgroundGif()))
             return true;
     } else if (expPatInfoCk_->isChecked()) {
-        WriteExportFile(folder + patient.PatientSrcID + ".txt",
+        WriteExportFile(folder + ExportFileNamePart(patient.PatientSrcID) + ".txt",
                         ExportPatientInfoText(patient.PatientSrcID, patient.FirstName, patient.LastName,
                                               ShortDate(patient.BirthDate)));
     }
@@ -284,7 +284,7 @@ bool TExportPatForm::RunExport()
 
 bool TExportPatForm::ExportImage(TPhotoData& Photo, const std::string& Folder, bool WebPage, std::string& LeftPage)
 {
-    const std::string id = Photo.GetDisplayId();
+    const std::string id = ExportFileNamePart(Photo.GetDisplayId());
     if (!WebPage && expPhotoInfoCk_->isChecked())
         WriteExportFile(Folder + id + ".txt",
                         ExportImageInfoText(id, Photo.ToothCodes, ShortDate(Photo.CreatedTime)));

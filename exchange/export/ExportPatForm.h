@@ -25,10 +25,9 @@ public:
     TExportPatForm(QWidget* Parent, IExportFormsHost& Host);
     ~TExportPatForm() override;
 
+private:
     // The export of OK with the controls as they are; false when it stopped at the folder.
     bool RunExport();
-
-private:
     void LoadSettings();
     void SaveSettings();
     void SelectDirBtnClick();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "exchange/export/PatientExportPages.h"
 #include "foundation/util/RecordKeys.h"
 #include "foundation/util/SystemFolders.h"
 #include "model/records/PatientData.h"
@@ -30,7 +31,7 @@ std::string PaintFolderOf(const std::string& Setting)
     return folder;
 }
 
-std::string PaintFileStem(const TPhotoData& Photo) { return IdKeyToStr(Photo.ImageId); }
+std::string PaintFileStem(const TPhotoData& Photo) { return ExportFileNamePart(IdKeyToStr(Photo.ImageId)); }
 
 void WritePatientInfoIni(const std::string& Path, const TPatientData& Patient)
 {

@@ -114,6 +114,15 @@ std::string ExportImageInfoText(const std::string& DisplayId, const std::string&
     return "In=" + DisplayId + "\r\nIt=" + ToothCodes + "\r\nId=" + CreatedDate + "\r\n";
 }
 
+std::string ExportFileNamePart(const std::string& Value)
+{
+    if (Value == "." || Value == "..") return "_";
+    std::string name = Value;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return name;
+}
+
 std::string ExportBackgroundGif()
 {
     // One light gray pixel, repeated by the browser over the page.

@@ -49,6 +49,10 @@ std::string ExportPatientInfoText(const std::string& LinkId, const std::string& 
 std::string ExportImageInfoText(const std::string& DisplayId, const std::string& ToothCodes,
                                 const std::string& CreatedDate);
 
+// A record value as a file name in the export folder: a "/" becomes "_", so that a link ID given
+// by another program cannot name a file outside the folder; "." and ".." become "_" too.
+std::string ExportFileNamePart(const std::string& Value);
+
 // The page background: a small plain GIF picture.
 std::string ExportBackgroundGif();
 

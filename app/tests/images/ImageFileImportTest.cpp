@@ -65,7 +65,8 @@ TEST(DetectImageFileTypeTest, TheFirstBytesAndTheSizeDecide)
         {"big-endian TIFF", FileBytes(200, 0, std::string("MM\0*", 4)), ""},
         {"DICOM", FileBytes(2000, 128, "DICM"), "dcm"},
         {"DICOM of 1999 bytes", FileBytes(1999, 128, "DICM"), ""},
-        {"raw image, which no reader takes", FileBytes(200, 0, "DDB"), ""},
+        {"raw image", FileBytes(200, 0, "DDB"), "pic"},
+        {"raw image of 199 bytes", FileBytes(199, 0, "DDB"), ""},
         {"bitmap before DICOM", FileBytes(3000, 0, "BM") .replace(128, 4, "DICM"), "bmp"},
         {"empty", "", ""},
     };

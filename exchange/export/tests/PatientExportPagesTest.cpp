@@ -89,6 +89,9 @@ TEST_F(PatientExportPagesTest, TheInfoFilesHoldTheirLinesAndTheBackgroundIsAPict
 {
     EXPECT_EQ("Pn=17\r\nFn=Anna\r\nLn=Berg\r\nBd=\r\n", ExportPatientInfoText("17", "Anna", "Berg", ""));
     EXPECT_EQ("In=v3\r\nIt=11 12\r\nId=2026-12-28\r\n", ExportImageInfoText("v3", "11 12", "2026-12-28"));
+    for (const auto& [value, name] : {std::pair{"815", "815"}, std::pair{"../../x", ".._.._x"}, std::pair{"..", "_"},
+                                      std::pair{".", "_"}, std::pair{"a\\b", "a\\b"}})
+        EXPECT_EQ(name, ExportFileNamePart(value)) << value;
     const std::string gif = folder.WriteFile("BackGnd.gif", ExportBackgroundGif());
     const auto identify = testing_support::RunToolCapture({"identify", "-format", "%m %w %h", gif});
     EXPECT_EQ(0, identify.ExitCode) << identify.Output;
