@@ -232,8 +232,8 @@ void TExportPatForm::SelectDirBtnClick()
 
 void TExportPatForm::OKBtnClick()
 {
-    RunExport();
-    accept();
+    // A folder that cannot be had keeps the window, so that the user can choose another.
+    if (RunExport()) accept();
 }
 
 bool TExportPatForm::RunExport()
@@ -267,7 +267,7 @@ bool TExportPatForm::RunExport()
         if (!WriteExportFile(folder + ExportFramesetPage, ExportFramesetPageText()) ||
             !WriteExportFile(folder + ExportTopPage, ExportTopPageText(clinicFacts, patientFacts)) ||
             !WriteExportFile(folder + ExportBackground, ExportBackgroundGif()))
-            return true;
+            return false;
     } else if (expPatInfoCk_->isChecked()) {
         WriteExportFile(folder + ExportFileNamePart(patient.PatientSrcID) + ".txt",
                         ExportPatientInfoText(patient.PatientSrcID, patient.FirstName, patient.LastName,

@@ -26,7 +26,8 @@ public:
     ~TExportPatForm() override;
 
 private:
-    // The export of OK with the controls as they are; false when it stopped at the folder.
+    // The export of OK with the controls as they are; false when it stopped before the images
+    // (no folder, or a page that could not be written).
     bool RunExport();
     void LoadSettings();
     void SaveSettings();

@@ -99,7 +99,7 @@ TEST_F(ImageImportFlowTest, TheImportDialogOffersEveryReadableTypeUntilTheUserPi
         static_cast<QDialog*>(dialog)->reject();
     });
     Item("ImportItem")->trigger();
-    EXPECT_EQ(0u, filter.find("Known file types (*.bmp *.jpg *.jpeg *.jif *.tif *.dcm *.dic *.png *.xyz)")) << filter;
+    EXPECT_EQ(0u, filter.find("Known file types (*.bmp *.jpg *.jpeg *.jif *.tif *.pic *.dcm *.dic *.png *.xyz)")) << filter;
 }
 
 // A DICOM file carries dates of its own; the image's date is the file's, as for every imported

@@ -166,5 +166,27 @@ TEST_F(PatientExportTest, AFolderExportCarriesTheStampAndTheInfoFilesOfTheMarked
     for (const std::string& each : DisplayIds()) EXPECT_EQ("JPEG 40 30", Size(folder + "/" + each + ".jpg"));
 }
 
+TEST_F(PatientExportTest, AFolderThatIsNotMadeStopsTheExportAndKeepsTheWindow)
+{
+    OpenPatientWithImages(1);
+    answers = {mrCancel};
+    const std::string folder = temp.PathOf("not made");
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = dynamic_cast<TExportPatForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        Set(*form, folder, "WebPageFormatItem");
+        form->findChild<QPushButton*>("OKBtn")->click();
+        stayed = form->isVisible();
+        form->findChild<QPushButton*>("CancelBtn")->click();
+    });
+    Item("PatExportItem")->trigger();
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ("Folder " + folder + "/ does not exist, create now?", boxes[0]);
+    EXPECT_EQ(0u, boxes[1].find("Error creating folder:\r\n\r\n")) << boxes[1];
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 }  // namespace
 }  // namespace orbenta::window_flow_test
