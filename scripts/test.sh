@@ -107,6 +107,7 @@ fuzzers=(
   fuzz_stored_image_convert:stored_image_convert:2000
   fuzz_admin_lists:admin_lists
   fuzz_bitmap_file:bitmap_file
+  fuzz_raw_image_file:raw_image_file
   fuzz_scale_factors:scale_factors:5000
   fuzz_dragged_image:dragged_image
   fuzz_path_history:path_history

@@ -9,7 +9,7 @@
 
 #include "app/images/ImageStoreHost.h"
 #include "app/images/StoredImageOps.h"
-#include "app/export/ExportBlocks.h"
+#include "exchange/export/ExportBlocks.h"
 #include "app/export/ImageStamper.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"

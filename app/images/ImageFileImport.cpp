@@ -19,6 +19,7 @@
 #include "acquisition/vistascan/VistaScanReader.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
+#include "exchange/export/RawImageFile.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -233,8 +234,7 @@ std::string DetectImageFileType(int Fd)
     if (size >= 1000 && starts(0, "\xFF\xD8\xFF\xE0") && starts(6, "JFIF")) return "jpg";
     if (size >= 200 && starts(0, "II*")) return "tif";
     if (size >= 2000 && starts(128, "DICM")) return "dcm";
-    // Raw ".pic" content ("DDB") is no type a reader takes yet: it is left to the file's name, as
-    // any content not known here.
+    if (size >= 200 && starts(0, "DDB")) return "pic";
     return {};
 }
 
@@ -368,7 +368,7 @@ HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Ex
     const bool jpeg2000 = extension == "jpc" || extension == "jp2" || extension == "j2k";
     const bool read = jpeg || jpeg2000 || extension == "bmp" || extension == "png" || extension == "dic" ||
                       extension == "dcm";
-    if (!read && extension != "tif" && extension != "tiff" && extension != "xyz") {
+    if (!read && extension != "tif" && extension != "tiff" && extension != "xyz" && extension != "pic") {
         ReportLoadError(FileName, "Unsupported file Format", ErrorMode);
         return nullptr;
     }
@@ -399,6 +399,9 @@ HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Ex
         data = PrepareEncodedFile(bytes.Release(), size, FileName, Decode, RotateByExif, ErrorMode, Kind);
     } else if (extension == "tif" || extension == "tiff") {
         data = LoadTiffToDibFromDescriptor(Fd, FileName, size, true, false, false, 0, tiffMode);
+    } else if (extension == "pic") {
+        size_t rawSize = 0;
+        data = ReadRawImageFile(Fd, FileName, ErrorMode, rawSize);
     } else if (extension == "xyz") {
         // The scanner's library reads the file by its name and says itself what went wrong.
         data = ReadVistaScanXyzImage(FileName);
@@ -418,24 +421,26 @@ HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Ex
     return data;
 }
 
-// Only the types LoadImageFile reads are offered: raw ".pic" and the ".pano", ".ceph" and ".rvg"
-// files have no reader yet.
+// Only the types LoadImageFile reads are offered: the ".pano", ".ceph" and ".rvg" files have no
+// reader yet.
 std::string ImportFileFilter()
 {
     return GetLangStr(1612) + "|*.*|" + GetLangStr(1613) +
-           "|*.bmp;*.jpg;*.jpeg;*.jif;*.tif;*.dcm;*.dic;*.png;*.xyz"
+           "|*.bmp;*.jpg;*.jpeg;*.jif;*.tif;*.pic;*.dcm;*.dic;*.png;*.xyz"
            "|Windows Bitmap (*.bmp)|*.bmp"
            "|JPEG image (*.jpg,*.jpeg,*.jif)|*.jpg;*.jpeg;*.jif"
            "|TIFF image (*.tif,*.tiff)|*.tif;*.tiff"
            "|PNG image (*.png)|*.png"
            "|Dicom file (*.dcm,*.dic)|*.dcm;*.dic"
+           "|Friacom image (*.pic)|*.pic"
            "|XYZ image (*.xyz)|*.xyz";
 }
 
 int32_t ImportFilterIndexOfExtension(const std::string& Extension)
 {
     const std::string e = LowerCase(Extension);
-    if (e == "xyz") return 8;
+    if (e == "xyz") return 9;
+    if (e == "pic") return 8;
     if (e == "dcm" || e == "dic") return 7;
     if (e == "png") return 6;
     if (e == "tif" || e == "tiff") return 5;

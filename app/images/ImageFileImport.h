@@ -65,8 +65,7 @@ int32_t ReadJpegExifOrientation(const void* Data, size_t Size);
 // fails, after "Exif: Error rotating JPEG image." unless Silent.
 bool RotateJpegByExif(HGLOBAL Data, size_t Size, bool Silent, HGLOBAL& NewData, size_t& NewSize);
 
-// "bmp", "jpg", "tif" or "dcm" by the file's first bytes; empty for anything else (also for raw
-// ".pic" content, which no reader takes yet).
+// "bmp", "jpg", "tif", "dcm" or "pic" by the file's first bytes; empty for anything else.
 std::string DetectImageFileType(const std::string& FileName);
 // The same for an open file, read from its start.
 std::string DetectImageFileType(int Fd);

@@ -25,6 +25,8 @@ public:
     void PrinterSetup(TPrinterKind) override { NotYet("Printer setup"); }
     void PrintPhotoPrinterTestPage() override { NotYet("Printing"); }
 
+    void ShowPaintPrepSelectionForm() override { NotYet("Painting"); }
+    void AddPhotoToPaintList(TPhotoData&) override { NotYet("Painting"); }
     void ExportPatient() override { NotYet("Patient export"); }
     void AddPhotoToSendList(const TPhotoData&) override { NotYet("Sending images"); }
     void SendNotesToAdmin() override { NotYet("Notes to the administration"); }

@@ -1,10 +1,10 @@
 // The services the main window's menu and button commands hand their work to. The window decides
 // when a command may run and what follows it; the service does the work. The program's own set
 // (MakeNotYetServices) stands for what this version does not carry yet: printing from profiles,
-// the patient export, the settings dialogs of the Tools menu, the waiting room, the notes
-// to the administration and receiving transport packages by mail; each says in the status bar that it is not part
-// of this version yet. The image and status-view printing of this version stands in front of it
-// (WindowPrinting.h).
+// the settings dialogs of the Tools menu, the waiting room, the notes to the administration and
+// receiving transport packages by mail; each says in the status bar that it is not part of this
+// version yet. The image and status-view printing (WindowPrinting.h), the patient export and the
+// hand-over to paint programs (WindowExportForms.h) of this version stand in front of it.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,12 @@ public:
     virtual void PrinterSetup(TPrinterKind Printer) = 0;
     virtual void PrintPhotoPrinterTestPage() = 0;
 
+    // ---- hand-over to paint programs ----
+    // Shows the paint preparation window, making it when needed.
+    virtual void ShowPaintPrepSelectionForm() = 0;
+    // Lists the image in the paint preparation window, showing the window when needed.
+    virtual void AddPhotoToPaintList(TPhotoData& Photo) = 0;
+
     // ---- export, import, sending ----
     virtual void ExportPatient() = 0;
     virtual void AddPhotoToSendList(const TPhotoData& Photo) = 0;
@@ -73,6 +79,42 @@ public:
     // Shows the waiting room modally.
     virtual void RunWaitingRoom() = 0;
 
+};
+
+// A set that takes some commands over from Others and hands every other one on to it.
+class TForwardingServices : public ILaterServices {
+public:
+    explicit TForwardingServices(std::unique_ptr<ILaterServices> Others) : others_(std::move(Others)) {}
+
+    std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override { return others_->PrinterProfileNames(); }
+    void PrintFromProfile(int32_t ProfileId) override { others_->PrintFromProfile(ProfileId); }
+    bool PrintSelectionFormOpen() const override { return others_->PrintSelectionFormOpen(); }
+    void TogglePrintSelectionForm() override { others_->TogglePrintSelectionForm(); }
+    void AddPhotoToPrintList(TPhotoData& Photo) override { others_->AddPhotoToPrintList(Photo); }
+    void RefreshPreparationForms() override { others_->RefreshPreparationForms(); }
+    void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override { others_->PrintImages(Photo, Printer); }
+    void PrintEntireStatus(int32_t ViewMode) override { others_->PrintEntireStatus(ViewMode); }
+    void PrintStatusView(int32_t Kind, bool Separated, bool Tall) override
+    {
+        others_->PrintStatusView(Kind, Separated, Tall);
+    }
+    void PrinterSetup(TPrinterKind Printer) override { others_->PrinterSetup(Printer); }
+    void PrintPhotoPrinterTestPage() override { others_->PrintPhotoPrinterTestPage(); }
+    void ShowPaintPrepSelectionForm() override { others_->ShowPaintPrepSelectionForm(); }
+    void AddPhotoToPaintList(TPhotoData& Photo) override { others_->AddPhotoToPaintList(Photo); }
+    void ExportPatient() override { others_->ExportPatient(); }
+    void AddPhotoToSendList(const TPhotoData& Photo) override { others_->AddPhotoToSendList(Photo); }
+    void SendNotesToAdmin() override { others_->SendNotesToAdmin(); }
+    void ReceiveTransportMail() override { others_->ReceiveTransportMail(); }
+    bool RunSettingsDialog(TSettingsDialog Dialog) override { return others_->RunSettingsDialog(Dialog); }
+    TDbSettingsAnswer RunDbSettingsDialog() override { return others_->RunDbSettingsDialog(); }
+    void ShowMonitorTest() override { others_->ShowMonitorTest(); }
+    bool WaitingRoomOpen() const override { return others_->WaitingRoomOpen(); }
+    void BringWaitingRoomForward() override { others_->BringWaitingRoomForward(); }
+    void RunWaitingRoom() override { others_->RunWaitingRoom(); }
+
+protected:
+    std::unique_ptr<ILaterServices> others_;
 };
 
 // The program's set: every command puts "<what>: not part of this version yet." through Status,

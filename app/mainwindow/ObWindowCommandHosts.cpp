@@ -234,7 +234,8 @@ void TObWindowCommandHosts::ConnectCommands()
     for (const char* name : {"BitewingStatusItem", "BitewingStatusBtn"})
         on(name, [this] { patientTools_.BitewingStatusClick(); });
     for (const char* name : {"SearchImagesItem", "SearchImagesBtn"}) on(name, [this] { patientTools_.SearchImagesClick(); });
-    for (const char* name : {"EmailBtn", "PaintBtn", "MoveFromPatientItem"}) on(name, notInThisVersion);
+    for (const char* name : {"EmailBtn", "MoveFromPatientItem"}) on(name, notInThisVersion);
+    on("PaintBtn", [this] { window_.LaterServices().ShowPaintPrepSelectionForm(); });
     QAction* moveTo = window_.findChild<QAction*>("MoveToPatientItem");
     moveTo->setCheckable(true);
     on("MoveToPatientItem", [this] { patientTools_.MoveToPatientClick(); });

@@ -44,9 +44,9 @@ const char* const DropButtons[] = {"PrintBtn", "EmailBtn", "PaintBtn", "DeleteBt
 class TAbsentImagePrepLists : public IImagePrepLists {
 public:
     explicit TAbsentImagePrepLists(TObWindow& Window) : window_(Window) {}
-    // The print list is the print services'.
+    // The print and paint lists are the later services'.
     void AddPhotoToPrintList(TPhotoData& Photo) override { window_.LaterServices().AddPhotoToPrintList(Photo); }
-    void AddPhotoToPaintList(TPhotoData&) override { NotYet(); }
+    void AddPhotoToPaintList(TPhotoData& Photo) override { window_.LaterServices().AddPhotoToPaintList(Photo); }
     void AddPhotoToSendList(TPhotoData&) override { NotYet(); }
 
 private:

@@ -36,8 +36,8 @@ public:
     virtual void AddPhotoToSendList(TPhotoData& Photo) = 0;
 };
 
-// Until painting and export exist: each such drop says so in the status bar; images dropped for
-// printing go to the print services' selection window.
+// Until the e-mail/export list exists: such a drop says so in the status bar; images dropped for
+// printing or painting go to the later services' windows.
 std::unique_ptr<IImagePrepLists> MakeAbsentImagePrepLists(TObWindow& Window);
 
 class TObWindowDragDrop : public QObject {

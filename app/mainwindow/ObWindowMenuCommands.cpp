@@ -42,6 +42,7 @@
 #include "remoting/replication/ReplicationMgr.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/mainwindow/WindowExportForms.h"
 #include "app/mainwindow/WindowPrinting.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
@@ -122,11 +123,12 @@ void TObWindow::SetLaterServices(std::unique_ptr<ILaterServices> Services)
 
 void TObWindow::ConnectMenuCommands()
 {
-    laterServices_ = MakePrintingServices(*this, MakeNotYetServices(
-                                                     [this](const std::string& Text) {
-                                                         if (statusBar_) statusBar_->SetStatusText(Text);
-                                                     },
-                                                     [this] { return RunStorageCfgDialog(); }));
+    laterServices_ = MakeExportFormsServices(
+        *this, MakePrintingServices(*this, MakeNotYetServices(
+                                               [this](const std::string& Text) {
+                                                   if (statusBar_) statusBar_->SetStatusText(Text);
+                                               },
+                                               [this] { return RunStorageCfgDialog(); })));
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();

@@ -234,10 +234,10 @@ TBitewingLists BitewingListsOf(const TO3PhotoListBox* List, bool Separated)
     return lists;
 }
 
-class TPrintingServices : public ILaterServices {
+class TPrintingServices : public TForwardingServices {
 public:
     TPrintingServices(TObWindow& Window, std::unique_ptr<ILaterServices> Others)
-        : window_(Window), host_(Window, selection_), profileHost_(Window), others_(std::move(Others))
+        : TForwardingServices(std::move(Others)), window_(Window), host_(Window, selection_), profileHost_(Window)
     {
     }
     ~TPrintingServices() override
@@ -311,17 +311,6 @@ public:
     }
     void PrintPhotoPrinterTestPage() override { orbenta::PrintPhotoPrinterTestPage(); }
 
-    void ExportPatient() override { others_->ExportPatient(); }
-    void AddPhotoToSendList(const TPhotoData& Photo) override { others_->AddPhotoToSendList(Photo); }
-    void SendNotesToAdmin() override { others_->SendNotesToAdmin(); }
-    void ReceiveTransportMail() override { others_->ReceiveTransportMail(); }
-    bool RunSettingsDialog(TSettingsDialog Dialog) override { return others_->RunSettingsDialog(Dialog); }
-    TDbSettingsAnswer RunDbSettingsDialog() override { return others_->RunDbSettingsDialog(); }
-    void ShowMonitorTest() override { others_->ShowMonitorTest(); }
-    bool WaitingRoomOpen() const override { return others_->WaitingRoomOpen(); }
-    void BringWaitingRoomForward() override { others_->BringWaitingRoomForward(); }
-    void RunWaitingRoom() override { others_->RunWaitingRoom(); }
-
 private:
     void ShowSelectionForm()
     {
@@ -353,7 +342,6 @@ private:
     QPointer<TPrintPrepSelectionForm> selection_;
     TWindowPrintHost host_;
     TWindowProfileHost profileHost_;
-    std::unique_ptr<ILaterServices> others_;
 };
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST(DetectImageFileTypeTest, TheFirstBytesAndTheSizeDecide)
         {"big-endian TIFF", FileBytes(200, 0, std::string("MM\0*", 4)), ""},
         {"DICOM", FileBytes(2000, 128, "DICM"), "dcm"},
         {"DICOM of 1999 bytes", FileBytes(1999, 128, "DICM"), ""},
-        {"raw image, which no reader takes", FileBytes(200, 0, "DDB"), ""},
+        {"raw image", FileBytes(200, 0, "DDB"), "pic"},
+        {"raw image of 199 bytes", FileBytes(199, 0, "DDB"), ""},
         {"bitmap before DICOM", FileBytes(3000, 0, "BM") .replace(128, 4, "DICM"), "bmp"},
         {"empty", "", ""},
     };
@@ -262,7 +263,13 @@ TEST_F(ImageFileImportTest, TiffPngBmpAndDicomFilesAreStoredWithTheirPixels)
     const std::string dcm = folder.PathOf("p.dcm");
     const auto made = RunToolCapture({"img2dcm", "-i", "BMP", Convert("p24.bmp", {"-type", "TrueColor"}, "BMP3:"), dcm});
     ASSERT_EQ(0, made.ExitCode) << made.Output;
-    for (const std::string& path : {tiff, png, bmp, dcm}) {
+    // A paint program's raw file: the 66-byte header (width 40 at 26, height 30 at 28), then the
+    // PGM's rows as they stand, top row first.
+    std::string raw = "DDB" + std::string(63, '\0');
+    raw[26] = 40;
+    raw[28] = 30;
+    const std::string pic = folder.WriteFile("p.pic", raw + testing_support::ReadWholeFile(pgmPath).substr(13));
+    for (const std::string& path : {tiff, png, bmp, dcm, pic}) {
         SCOPED_TRACE(path);
         auto stored = Import(path);
         ASSERT_NE(nullptr, stored);
@@ -278,7 +285,7 @@ TEST_F(ImageFileImportTest, TiffPngBmpAndDicomFilesAreStoredWithTheirPixels)
         }
         EXPECT_EQ(pattern, pixels);
     }
-    EXPECT_EQ("dcm", host->LastImportExt.value_or("-")) << "the last file's extension";
+    EXPECT_EQ("pic", host->LastImportExt.value_or("-")) << "the last file's extension";
 }
 
 TEST_F(ImageFileImportTest, AJpegFileIsStoredAsReadAndShowsUpright)
@@ -310,10 +317,12 @@ TEST_F(ImageFileImportTest, WithAllFileTypesTheContentDecidesAndUnknownContentIs
     EXPECT_EQ(pattern, DibPixels(stored->Dib));
     EXPECT_EQ("*", host->LastImportExt.value_or("-"));
 
-    // Unknown content, and raw content no reader takes, are refused alike.
+    // Unknown content is refused; raw content goes to the raw reader, which refuses a header whose
+    // rows (30840 by 30840 pixels here) the file does not hold.
     const std::string odd = folder.WriteFile("odd.dat", std::string(300, 'x'));
-    const std::string raw = folder.WriteFile("raw.pic", "DDB" + std::string(300, 'x'));
-    for (const std::string& file : {odd, raw}) {
+    const std::string raw = folder.WriteFile("raw.dat", "DDB" + std::string(300, 'x'));
+    for (const auto& [file, text] : {std::pair{odd, "Error loading image " + odd + "\r\n\r\nUnsupported file Format"},
+                                     std::pair{raw, "Error reading file:\r\n" + raw}}) {
         SCOPED_TRACE(file);
         host->FileChoice = TImportFileChoice{file, 1};
         std::string start;
@@ -321,7 +330,7 @@ TEST_F(ImageFileImportTest, WithAllFileTypesTheContentDecidesAndUnknownContentIs
         ImportXrayImageFile(*host, start, "");
         EXPECT_EQ(1, patient.Photos.Count());
         ASSERT_EQ(before + 1, boxes->Count());
-        EXPECT_EQ("Error loading image " + file + "\r\n\r\nUnsupported file Format", boxes->Boxes().back().Text);
+        EXPECT_EQ(text, boxes->Boxes().back().Text);
     }
 }
 
@@ -451,7 +460,7 @@ TEST_F(ImageFileImportTest, TheDialogIsSetUpFromTheLastExtension)
     };
     // Until a type was picked, every type a reader takes.
     const Case cases[] = {{std::nullopt, "", 2}, {"PNG", "", 6}, {"*", "", 1}, {"", "", 2},
-                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 8}, {"bmp", "pic", 1}};
+                          {"jpg", "dic", 7}, {"bmp", "TIFF", 5}, {"bmp", "xyz", 9}, {"bmp", "pic", 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         host->LastImportExt = c.last;
@@ -498,7 +507,7 @@ TEST_F(ImageFileImportTest, EveryOfferedFileTypeHasAReader)
             }
         }
     }
-    EXPECT_EQ(19, offered) << filter;
+    EXPECT_EQ(21, offered) << filter;
 }
 
 }  // namespace

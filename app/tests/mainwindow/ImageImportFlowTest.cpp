@@ -102,7 +102,7 @@ TEST_F(ImageImportFlowTest, TheImportDialogOffersEveryReadableTypeUntilTheUserPi
     });
     std::string start;
     ImportXrayImageFile(window->ImageHost(), start, "");
-    EXPECT_EQ(0u, filter.find("Known file types (*.bmp *.jpg *.jpeg *.jif *.tif *.dcm *.dic *.png *.xyz)")) << filter;
+    EXPECT_EQ(0u, filter.find("Known file types (*.bmp *.jpg *.jpeg *.jif *.tif *.pic *.dcm *.dic *.png *.xyz)")) << filter;
 }
 
 // A DICOM file carries dates of its own; the image's date is the file's, as for every imported

@@ -102,6 +102,8 @@ public:
     }
     void PrinterSetup(TPrinterKind) override {}
     void PrintPhotoPrinterTestPage() override {}
+    void ShowPaintPrepSelectionForm() override { log_.Calls.push_back("paint window"); }
+    void AddPhotoToPaintList(TPhotoData&) override {}
     void ExportPatient() override {}
     void AddPhotoToSendList(const TPhotoData&) override {}
     void SendNotesToAdmin() override {}
