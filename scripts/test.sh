@@ -147,6 +147,7 @@ fuzzers=(
   fuzz_sensor_module_settings:sensor_module_settings
   fuzz_ct_2d_import:ct_2d_import:5000
   fuzz_stored_binding_texts:stored_binding_texts
+  fuzz_program_links:program_links
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one
 # allocation beyond 256 MiB or a process beyond 1.5 GiB. The targets lower the gate to 64 MiB
