@@ -117,6 +117,12 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
             LinkToNntBridge(settings->ReadString("NNT", "ExeFilePath", "NNTBridge.exe"), patient);
         return;
     }
+    case ekThreeShape: {
+        // 0 the web-service link, 1 the VDDS link to Dental Desktop; other types do nothing.
+        const int32_t type = OpenExtensionSettings()->ReadInteger("Threeshape", "LinkType", 0);
+        if (type == 0 || type == 1) host_.LinkNotInThisVersion(LinkNameOfKind(Entry.Kind));
+        return;
+    }
     case ekReserved: return;
     default: break;
     }
@@ -127,8 +133,8 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         if (image != 1 || !NeedsImage()) return;
     } else if (kind == ekRavarUzInference) {
         if (!NeedsPatient() || image != 1 || !NeedsImage()) return;
-    } else if (kind == ekThreeShape || kind == ekShining3D) {
-        // No checks of their own.
+    } else if (kind == ekShining3D) {
+        // No checks of its own.
     } else if (*LinkNameOfKind(kind) != '\0') {
         if (!NeedsPatient()) return;
         const bool imageNeeded = (kind == ekDezuzOvor && image == 3) || (kind == ekFacad && image == 1) ||
