@@ -8,6 +8,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/PatientToolCommands.h"
 #include "foundation/base/HvxApp.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
 #include "links/programs/Extensions.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
@@ -35,6 +36,8 @@ QMenu& TObWindowExtensions::ToolsMenu() const { return *window_.findChild<QMenu*
 
 void TObWindowExtensions::LoadAndApply()
 {
+    // Without settings (a window on its own, as some tests make it) the list stays empty.
+    if (ObSettingsMgr == nullptr) return ApplyExternalLinkSettings();
     try {
         LoadExtensions();
     } catch (const std::exception& e) {
@@ -46,11 +49,13 @@ void TObWindowExtensions::LoadAndApply()
 void TObWindowExtensions::ApplyExternalLinkSettings()
 {
     if (!ExtensionsList) ExtensionsList = std::make_unique<TExtensionsList>();
-    try {
-        const std::unique_ptr<TCustomIniFile> settings = OpenExtensionSettings();
-        AddBuiltInLinks(*ExtensionsList, BuiltInLinksOf(ExternalLinkSwitches), *settings);
-    } catch (const std::exception& e) {
-        ShowErrorMsg(e.what());
+    if (ObSettingsMgr != nullptr) {
+        try {
+            const std::unique_ptr<TCustomIniFile> settings = OpenExtensionSettings();
+            AddBuiltInLinks(*ExtensionsList, BuiltInLinksOf(ExternalLinkSwitches), *settings);
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+        }
     }
     RebuildMenus();
 }
