@@ -8,11 +8,13 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/PatientToolCommands.h"
 #include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "links/programs/Extensions.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/IniFiles.h"
+#include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta {
 
