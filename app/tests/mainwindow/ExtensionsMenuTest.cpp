@@ -90,6 +90,13 @@ TEST_F(ExtensionsMenuTest, TheToolsMenuStartsTheUsersProgramWithTheOpenPatientsM
     ASSERT_TRUE(got);
     EXPECT_EQ((std::vector<std::string>{"-p", "815", "-n", "van \"Berg\"; echo", "-d", "02.03.1990"}), got->Arguments);
 
+    // The entry shown in both menus runs the same from the thumbnails' menu.
+    std::filesystem::remove(record);
+    contextItems[0]->trigger();
+    got = testing_support::WaitForProgramRecord(record);
+    ASSERT_TRUE(got);
+    EXPECT_EQ("815", got->Arguments.at(1));
+
     // The thumbnails' second item is the third stored entry.
     std::filesystem::remove(record);
     contextItems[1]->trigger();
