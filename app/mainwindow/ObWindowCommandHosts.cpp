@@ -27,6 +27,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowExtensions.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/PatientMediaFiles.h"
 #include "acquisition/ct/CtViewListbox.h"
@@ -109,6 +110,8 @@ TObWindowCommandHosts::TObWindowCommandHosts(TObWindow& Window, TObAppCoreLinked
 {
     AddLogItems();
     AddSoundClipItems();
+    // Behind the Tools menu's own items.
+    extensions_ = std::make_unique<TObWindowExtensions>(Window, patientTools_);
     ConnectCommands();
 }
 
@@ -531,7 +534,10 @@ void TObWindowCommandHosts::ImageMoved(const std::string& ImageId)
 }
 
 // The user-defined programs of the practice-program links come with a later version.
-void TObWindowCommandHosts::RunUserProgram(int32_t, TExtensionContext) { ShowNotInThisVersion(window_); }
+void TObWindowCommandHosts::RunUserProgram(int32_t Position, TExtensionContext Context)
+{
+    extensions_->RunExtensionMenuItem(Position, Context == TExtensionContext::MainWindow);
+}
 
 void TObWindowCommandHosts::SetToolButtonCaptions(bool On) { SetTextOnIcons(window_, On); }
 

@@ -23,6 +23,7 @@ class QWidget;
 namespace orbenta {
 
 class TCompModule;
+class TObWindowExtensions;
 
 class TMoveImagesSqlForm;
 struct TRecordingDrops;
@@ -43,6 +44,7 @@ public:
 
     TAcquisitionCommands& Acquisition() { return acquisition_; }
     TLogSwitchCommands& LogSwitches() { return logSwitches_; }
+    TObWindowExtensions& Extensions() { return *extensions_; }
     // Programs and addresses the help commands start; replaceable so that a test sees them.
     void SetLauncher(std::unique_ptr<IDesktopLauncher> Launcher);
 
@@ -125,6 +127,8 @@ private:
     TMaintenanceCommands maintenance_;
     TPatientToolCommands patientTools_;
     QPointer<TMoveImagesSqlForm> moveForm_;
+    // The outside-program links of the Tools menus.
+    std::unique_ptr<TObWindowExtensions> extensions_;
     // The shared "What's this?" menu and the help of the menu items named so.
     std::unique_ptr<TCompModule> whatsThis_;
 };

@@ -31,6 +31,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
+#include "app/mainwindow/ObWindowExtensions.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/roles/UserRoleMgr.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -379,6 +380,8 @@ void TObWindowComponents::AfterDatabaseOpen()
     pedal_->InitPedal();
     video_->LoadVideoButtons();
     commands_->ApplyLogSwitches();
+    // The link settings may live in the database.
+    commands_->Extensions().LoadAndApply();
 }
 
 void TObWindowComponents::PatientChanged()
@@ -395,6 +398,7 @@ void TObWindowComponents::PatientChanged()
     }
     directImport_->ApplyDirectImportSettings();
     video_->Manager().SignalPatientChanged();
+    commands_->Extensions().UpdateExtensionsMenu();
 }
 
 void TObWindowComponents::PostImportMessage()

@@ -190,20 +190,32 @@ bool RunProcessWait(const TProcessCommand& Command, const std::string& Folder, i
     const IntfPtr<IInterface> hourGlass = AutoHourGlass();
     ExitCode = 0;
     StartedProcesses().ReapEnded();
+    if (!Wait) {
+        if (const int error = StartProcess(Command, Folder)) {
+            ShowProcessError("Error creating process \"%s\"%s%s", Command, error);
+            return false;
+        }
+        return true;
+    }
     pid_t pid = 0;
     if (const int error = SpawnProcess(Command, Folder, pid)) {
         ShowProcessError("Error creating process \"%s\"%s%s", Command, error);
         return false;
-    }
-    if (!Wait) {
-        StartedProcesses().Add(pid);
-        return true;
     }
     if (!WaitForProcess(pid, ExitCode)) {
         ShowProcessError("Error waiting for process \"%s\"%s%s", Command, errno);
         return false;
     }
     return AcceptAnyExitCode || ExitCode == 0;
+}
+
+int StartProcess(const TProcessCommand& Command, const std::string& Folder)
+{
+    StartedProcesses().ReapEnded();
+    pid_t pid = 0;
+    if (const int error = SpawnProcess(Command, Folder, pid)) return error;
+    StartedProcesses().Add(pid);
+    return 0;
 }
 
 bool RunProgram(const TProcessCommand& Command, const std::string& Folder, bool Wait, bool Minimised,

@@ -46,6 +46,9 @@ bool RunProcessWait(const TProcessCommand& Command, const std::string& Folder, i
                     bool Minimised, bool SeparateVdm, bool AcceptAnyExitCode, int32_t Reserved, bool PushBack);
 bool RunProgram(const TProcessCommand& Command, const std::string& Folder, bool Wait, bool Minimised,
                 bool SeparateVdm, bool AcceptAnyExitCode, int32_t Reserved, bool PushBack);
+// Starts Command in Folder (the caller's own folder when empty) and returns at once, showing
+// nothing: 0 once started, else the system's error number. The program is not waited for.
+int StartProcess(const TProcessCommand& Command, const std::string& Folder);
 
 // Waits until the child process Process ends, letting the application process its messages at
 // least every 400 ms; true with its exit code (128 + the signal number for a process ended by a

@@ -1,0 +1,130 @@
+#include "app/mainwindow/ObWindowExtensions.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/PatientToolCommands.h"
+#include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
+#include "links/programs/Extensions.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/IniFiles.h"
+#include "viewer/ui/MainStatusBarManager.h"
+
+namespace orbenta {
+
+TObWindowExtensions::TObWindowExtensions(TObWindow& Window, TPatientToolCommands& Commands)
+    : window_(Window), commands_(Commands), runner_(*this)
+{
+    QAction* separator = ToolsMenu().addSeparator();
+    separator->setObjectName("ExtensionsSep");
+    if (auto* photoList = window_.findChild<QMenu*>("PhotoLbPopupMenu")) {
+        contextTools_ = new QMenu(QString::fromStdString(GetLangStr(27)).remove('&'), photoList);
+        contextTools_->setObjectName("FlbToolsMenu");
+        QAction* item = photoList->insertMenu(photoList->findChild<QAction*>("FlbWhatsThisItem"), contextTools_);
+        item->setObjectName("FlbToolsMenu");
+        item->setVisible(false);
+    }
+}
+
+TObWindowExtensions::~TObWindowExtensions() = default;
+
+QMenu& TObWindowExtensions::ToolsMenu() const { return *window_.findChild<QMenu*>("ToolsMenu"); }
+
+void TObWindowExtensions::LoadAndApply()
+{
+    // Without settings (a window on its own, as some tests make it) the list stays empty.
+    if (ObSettingsMgr == nullptr) return ApplyExternalLinkSettings();
+    try {
+        LoadExtensions();
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+    ApplyExternalLinkSettings();
+}
+
+void TObWindowExtensions::ApplyExternalLinkSettings()
+{
+    if (!ExtensionsList) ExtensionsList = std::make_unique<TExtensionsList>();
+    if (ObSettingsMgr != nullptr) {
+        try {
+            const std::unique_ptr<TCustomIniFile> settings = OpenExtensionSettings();
+            AddBuiltInLinks(*ExtensionsList, BuiltInLinksOf(ExternalLinkSwitches), *settings);
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+        }
+    }
+    RebuildMenus();
+}
+
+void TObWindowExtensions::RebuildMenus()
+{
+    QMenu& tools = ToolsMenu();
+    const QList<QAction*> items = tools.actions();
+    const qsizetype separator = items.indexOf(tools.findChild<QAction*>("ExtensionsSep"));
+    for (qsizetype i = items.size() - 1; i > separator; --i) {
+        tools.removeAction(items[i]);
+        delete items[i];
+    }
+    if (contextTools_ != nullptr) contextTools_->clear();
+    for (int i = 0; i < ExtensionsList->Count(); ++i) {
+        const TExtension& entry = ExtensionsList->Extension(i);
+        const QString caption = QString::fromStdString(entry.Name);
+        if (entry.OnToolsMenu()) {
+            QAction* item = tools.addAction(caption);
+            item->setObjectName("ExtensionItem");
+            if (!entry.ShortCut.empty()) item->setShortcut(QKeySequence(QString::fromStdString(entry.ShortCut)));
+            QObject::connect(item, &QAction::triggered, &window_, [this, item] {
+                const QList<QAction*> now = ToolsMenu().actions();
+                commands_.ExtensionItemClick(
+                    static_cast<int32_t>(now.indexOf(item)),
+                    static_cast<int32_t>(now.indexOf(ToolsMenu().findChild<QAction*>("ExtensionsSep"))));
+            });
+        }
+        if (entry.OnContextMenu() && contextTools_ != nullptr) {
+            QAction* item = contextTools_->addAction(caption);
+            item->setObjectName("FlbExtensionItem");
+            QObject::connect(item, &QAction::triggered, &window_, [this, item] {
+                commands_.PhotoListToolItemClick(
+                    static_cast<int32_t>(contextTools_->actions().indexOf(item)));
+            });
+        }
+    }
+    if (contextTools_ != nullptr) contextTools_->menuAction()->setVisible(!contextTools_->isEmpty());
+    UpdateExtensionsMenu();
+}
+
+void TObWindowExtensions::UpdateExtensionsMenu()
+{
+    QMenu& tools = ToolsMenu();
+    const QList<QAction*> items = tools.actions();
+    const bool open = window_.IsPatientOpen();
+    for (qsizetype i = items.indexOf(tools.findChild<QAction*>("ExtensionsSep")); i >= 0 && i < items.size(); ++i)
+        items[i]->setEnabled(open);
+}
+
+void TObWindowExtensions::RunExtensionMenuItem(int32_t Index, bool ToolsMenu)
+{
+    if (ExtensionsList) runner_.RunExtensionMenuItem(*ExtensionsList, Index, ToolsMenu);
+}
+
+const TPatientData* TObWindowExtensions::CurrentPatientData() const
+{
+    return window_.IsPatientOpen() ? &window_.CurrentPatient() : nullptr;
+}
+
+int32_t TObWindowExtensions::CurrentClinicId() const { return window_.CurrentClinic().ClinicID; }
+
+bool TObWindowExtensions::HasActiveImage() const { return window_.GetActiveImageWindow() != nullptr; }
+
+void TObWindowExtensions::LinkNotInThisVersion(const std::string& LinkName)
+{
+    window_.StatusBarManager().SetStatusText(LinkName + ": this link is not part of this version yet.");
+}
+
+}  // namespace orbenta

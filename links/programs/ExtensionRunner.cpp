@@ -1,0 +1,149 @@
+#include "links/programs/ExtensionRunner.h"
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
+#include "links/programs/ExtensionMacros.h"
+#include "links/programs/Extensions.h"
+#include "links/programs/PatientHandOvers.h"
+#include "links/programs/SidexisLink.h"
+#include "links/programs/UserProgram.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/IniFiles.h"
+
+namespace orbenta {
+
+namespace {
+
+THandOverPatient HandOverPatientOf(const TPatientData& Patient)
+{
+    THandOverPatient p;
+    p.ClinicId = std::to_string(Patient.DentistID);
+    p.PatientId = Patient.PatientSrcID;
+    p.FirstName = Patient.FirstName;
+    p.LastName = Patient.LastName;
+    p.BirthDate = Patient.BirthDate;
+    p.Gender = Patient.Gender;
+    p.Ssn = Patient.Ssn;
+    p.Street = Patient.Street;
+    p.City = Patient.City;
+    p.Country = Patient.Country;
+    return p;
+}
+
+// The links whose bodies live elsewhere, by kind, for the host's message.
+const char* LinkNameOfKind(uint8_t Kind)
+{
+    switch (Kind) {
+    case ekDezuzOvor: return "DezuzOvor";
+    case ekCompuCeph: return "Compu-Ceph";
+    case ekOrthView: return "OrthView";
+    case ekOtp: return "OTP";
+    case ekFacad: return "Facad";
+    case ekDigitalOrder: return "Digital Order";
+    case ekDigiModel: return "DigiModel";
+    case ekCephy: return "Cephy";
+    case ekThreeShape: return "3Shape";
+    case ekRovuduze: return "Rovuduze";
+    case ekRavarUzInference: return "Ravar UZ";
+    case ekShining3D: return "Shining 3D";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+TExtensionRunner::TExtensionRunner(IExtensionHost& Host) : host_(Host) {}
+
+TExtensionRunner::~TExtensionRunner() = default;
+
+void TExtensionRunner::RunExtensionMenuItem(const TExtensionsList& List, int32_t Index, bool ToolsMenu)
+{
+    if (const TExtension* entry = ExtensionOfMenuItem(List, Index, ToolsMenu)) RunExtension(*entry);
+}
+
+void TExtensionRunner::RunExtension(const TExtension& Entry)
+{
+    try {
+        Dispatch(Entry);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+}
+
+bool TExtensionRunner::NeedsPatient() const
+{
+    const TPatientData* patient = host_.CurrentPatientData();
+    if (patient != nullptr && !patient->PatientSrcID.empty()) return true;
+    ShowErrorMsg(GetLangStr(957));
+    return false;
+}
+
+bool TExtensionRunner::NeedsImage() const
+{
+    if (host_.HasActiveImage()) return true;
+    ShowErrorMsg(GetLangStr(958));
+    return false;
+}
+
+void TExtensionRunner::Dispatch(const TExtension& Entry)
+{
+    switch (Entry.Kind) {
+    case ekUserProgram: {
+        const TExtensionMacroSource source{host_.CurrentPatientData(), host_.CurrentClinicId()};
+        StartUserProgram(UserProgramCommand(Entry, source), UserProgramFolder(Entry), Entry);
+        return;
+    }
+    case ekSidexis: {
+        if (!NeedsPatient()) return;
+        const TPatientData& p = *host_.CurrentPatientData();
+        if (!sidexis_) sidexis_ = std::make_unique<TSidexisLink>();
+        sidexis_->SendPatient(p.LastName, p.FirstName, p.BirthDate, p.Gender, p.PatientSrcID);
+        return;
+    }
+    case ekCliniView:
+    case ekOrthoAnalyzer:
+    case ekQRay:
+    case ekNntBridge: {
+        if (!NeedsPatient()) return;
+        const THandOverPatient patient = HandOverPatientOf(*host_.CurrentPatientData());
+        const std::unique_ptr<TCustomIniFile> settings = OpenExtensionSettings();
+        if (Entry.Kind == ekCliniView)
+            LinkToCliniView(patient);
+        else if (Entry.Kind == ekOrthoAnalyzer)
+            LinkToOrthoAnalyzer(patient, *settings);
+        else if (Entry.Kind == ekQRay)
+            LinkToQRay(patient, *settings);
+        else
+            LinkToNntBridge(settings->ReadString("NNT", "ExeFilePath", "NNTBridge.exe"), patient);
+        return;
+    }
+    case ekThreeShape: {
+        // 0 the web-service link, 1 the VDDS link to Dental Desktop; other types do nothing.
+        const int32_t type = OpenExtensionSettings()->ReadInteger("Threeshape", "LinkType", 0);
+        if (type == 0 || type == 1) host_.LinkNotInThisVersion(LinkNameOfKind(Entry.Kind));
+        return;
+    }
+    case ekReserved: return;
+    default: break;
+    }
+    // The checks of the links whose bodies this version does not carry yet.
+    const uint8_t kind = Entry.Kind;
+    const uint8_t image = Entry.ImageParameter;
+    if (kind == ekRovuduze) {
+        if (image != 1 || !NeedsImage()) return;
+    } else if (kind == ekRavarUzInference) {
+        if (!NeedsPatient() || image != 1 || !NeedsImage()) return;
+    } else if (kind == ekShining3D) {
+        // No checks of its own.
+    } else if (*LinkNameOfKind(kind) != '\0') {
+        if (!NeedsPatient()) return;
+        const bool imageNeeded = (kind == ekDezuzOvor && image == 3) || (kind == ekFacad && image == 1) ||
+                                 (kind == ekCephy && image != 1);
+        if (imageNeeded && !NeedsImage()) return;
+    } else {
+        return;
+    }
+    host_.LinkNotInThisVersion(LinkNameOfKind(kind));
+}
+
+}  // namespace orbenta

@@ -1,0 +1,256 @@
+#include "links/programs/SidexisLink.h"
+
+#include <cctype>
+#include <pugixml.hpp>
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/system/Processes.h"
+#include "foundation/system/SessionData.h"
+#include "foundation/util/LogCategories.h"
+#include "links/programs/SlidaOrders.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SafeFileWrite.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UniqueFd.h"
+#include "platform/win/Registry.h"
+
+namespace orbenta {
+
+namespace {
+
+// Sidexis's configuration files are small; anything bigger is not one.
+constexpr int64_t SidexisConfigLimit = 1 << 20;
+
+// The file's text when it is a regular file of at most the limit; empty otherwise.
+std::string ReadSidexisConfig(const std::string& Path)
+{
+    int error = 0;
+    const TUniqueFd fd(OpenRegularFileForReading(Path, SidexisConfigLimit, error));
+    std::string text;
+    if (!fd.Valid() || ReadAllBytes(fd.Get(), SidexisConfigLimit, text) != 0) return {};
+    return text;
+}
+
+// Windows paths from the registry and Sidexis's files use "\".
+std::string JoinSidexisPath(const std::string& Folder, const std::string& Relative)
+{
+    std::string path = Folder.empty() ? Relative : IncludeTrailingPathDelimiter(Folder) + Relative;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+bool ParseXml(std::string_view Xml, pugi::xml_document& Document)
+{
+    return Document.load_buffer(Xml.data(), Xml.size(), pugi::parse_default, pugi::encoding_auto);
+}
+
+std::string ExistingFolder(const std::optional<std::string>& Folder)
+{
+    return Folder && !Folder->empty() && DirectoryExists(*Folder) ? *Folder : std::string();
+}
+
+const char* const Sidexis4Key = "Software\\Sirona\\SIDEXIS4";
+
+}  // namespace
+
+std::string SidexisTypeText(int32_t Type)
+{
+    switch (Type) {
+    case stNone: return "None";
+    case stSidexisXG: return "Sidexis XG or older";
+    case stSidexis4: return "Sidexis4";
+    default: return Format("%d", Type);
+    }
+}
+
+char SidexisGenderLetter(const std::string& Gender)
+{
+    if (Gender.empty()) return 0;
+    switch (std::toupper(static_cast<unsigned char>(Gender.front()))) {
+    case 'F':
+    case 'V': return 'F';
+    case 'M': return 'M';
+    default: return 0;
+    }
+}
+
+std::string MailboxOfSlidaConfiguration(std::string_view Xml)
+{
+    pugi::xml_document document;
+    if (!ParseXml(Xml, document)) return {};
+    return document.child("SlidaConfiguration").child("MailboxFile").text().as_string();
+}
+
+std::string OwnMailboxOfOrderProductionConfiguration(std::string_view Xml)
+{
+    pugi::xml_document document;
+    if (!ParseXml(Xml, document)) return {};
+    const pugi::xml_node items = document.child("OrderProductionConfiguration").child("OrderProductionConfigurationItems");
+    for (const pugi::xml_node item : items.children("OrderProductionConfigurationItem"))
+        if (SameText(item.child("PartnerName").text().as_string(), "Orbenta"))
+            return item.child("MailboxFilename").text().as_string();
+    return {};
+}
+
+std::string MailboxOfSiFileDb(std::string_view Ini)
+{
+    const TMemIniFile file("", Ini);
+    return file.ReadString("FromStation0", "File", "");
+}
+
+std::string OwnMailboxOfSiFileDb(std::string_view Ini)
+{
+    const TMemIniFile file("", Ini);
+    for (int n = 1;; ++n) {
+        const std::string key = n == 1 ? std::string("OffManName") : "OffManName" + std::to_string(n);
+        LogLink("Key: " + key, llInfo);
+        if (!file.ValueExists("OfficeManagement", key)) return {};
+        const std::string partner = file.ReadString("OfficeManagement", key, "");
+        LogLink("PartnerName: " + partner, llInfo);
+        if (SameText(partner, "Orbent")) {
+            const std::string result = file.ReadString(Format("ToStation%d", n), "File", "");
+            LogLink("File: " + result, llInfo);
+            return result;
+        }
+    }
+}
+
+TSidexisLink::TSidexisLink(std::string ComputerName)
+    : computer_(ComputerName.empty() ? SystemComputerName() : std::move(ComputerName))
+{
+}
+
+void TSidexisLink::ResolvePaths()
+{
+    if (resolved_) return;
+    LogLink("Start GetSidexisExeFn", llInfo);
+    if (const std::string folder = ExistingFolder(ReadLocalMachineValue(Sidexis4Key, "InstallLocation")); !folder.empty()) {
+        type_ = stSidexis4;
+        folder_ = folder;
+    } else if (const std::string older =
+                   ExistingFolder(ReadLocalMachineValue("Software\\Sirona Dental Systems\\Paths", "VZSIDEXIS"));
+               !older.empty()) {
+        type_ = stSidexisXG;
+        folder_ = older;
+    }
+    const std::string candidate =
+        type_ == stNone ? std::string() : JoinSidexisPath(folder_, type_ == stSidexis4 ? "Sidexis4.exe" : "Sidexis.exe");
+    LogLink("End GetSidexisExeFn", llInfo);
+    if (candidate.empty()) throw Exception("Sidexis not found");
+    if (!FileExists(candidate)) throw Exception("Sidexis filename does not exist: " + candidate);
+    exe_ = candidate;
+
+    // Sidexis 4 keeps its station's configuration on its deployment share.
+    std::string stationFolder;
+    if (type_ == stSidexis4)
+        if (const auto share = ReadLocalMachineValue(std::string(Sidexis4Key) + "\\Provisioning", "DeploymentShare"))
+            stationFolder = JoinSidexisPath(*share, Format("Configuration\\StationSpecific\\%s", computer_));
+    const std::string siFileDb = type_ == stSidexisXG ? ReadSidexisConfig(JoinSidexisPath(folder_, "SiFileDb.ini")) : "";
+
+    LogLink("Start GetSidexisMailSlotFn", llInfo);
+    mailbox_ = type_ == stSidexis4
+                   ? (stationFolder.empty() ? std::string()
+                                            : MailboxOfSlidaConfiguration(
+                                                  ReadSidexisConfig(JoinSidexisPath(stationFolder, "SlidaConfiguration.xml"))))
+                   : MailboxOfSiFileDb(siFileDb);
+    mailbox_ = JoinSidexisPath("", mailbox_);
+    LogLink("End GetSidexisMailSlotFn", llInfo);
+    if (mailbox_.empty()) throw Exception("Sidexis mail slot filename not found or configured ");
+
+    LogLink("Start GetOrbentaMailSlotFn", llInfo);
+    ownMailbox_ = type_ == stSidexis4
+                      ? (stationFolder.empty() ? std::string()
+                                               : OwnMailboxOfOrderProductionConfiguration(ReadSidexisConfig(
+                                                     JoinSidexisPath(stationFolder, "OrderProductionConfiguration.xml"))))
+                      : OwnMailboxOfSiFileDb(siFileDb);
+    LogLink("End GetOrbentaMailSlotFn", llInfo);
+
+    LogLink("Sidexis exe fn: " + exe_, llInfo);
+    LogLink("Sidexis type: " + SidexisTypeText(type_), llInfo);
+    LogLink("Sidexis mailslot fn: " + mailbox_, llInfo);
+    LogLink("Orbenta mailslot fn: " + ownMailbox_, llInfo);
+    resolved_ = true;
+}
+
+int32_t TSidexisLink::GetOemCodePage()
+{
+    LogLink("Retrieving OEM code page", llInfo);
+    try {
+        const auto value = ReadLocalMachineValue("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", "OEMCP");
+        if (!value) return 0;
+        int32_t number = 0;
+        return TryStrToInt(Trim(*value), number) ? number : 0;
+    } catch (const std::exception& e) {
+        LogLink(std::string("Error retrieving OEM codepage: ") + e.what(), llInfo);
+        return 0;
+    }
+}
+
+int32_t TSidexisLink::GetCodePage()
+{
+    if (!codePage_) {
+        codePage_ = GetOemCodePage();
+        LogLink(Format("Slida code page used: %d", *codePage_), llInfo);
+    }
+    return *codePage_;
+}
+
+void TSidexisLink::SendPatient(const std::string& LastName, const std::string& FirstName, TDateTime BirthDate,
+                               const std::string& Gender, const std::string& PatientId)
+{
+    SendPatientEx(LastName, FirstName, BirthDate, "0", Gender, PatientId);
+}
+
+void TSidexisLink::SendPatientEx(const std::string& LastName, const std::string& FirstName, TDateTime BirthDate,
+                                 const std::string& ImageNumber, const std::string& Gender, const std::string& PatientId)
+{
+    ResolvePaths();
+    if (StartProcess(TProcessCommand{exe_, {}}, "") != 0) {
+        ShowErrorMsg(Format("Error executing Sidexis (%s)", exe_));
+        return;
+    }
+    const std::string sender = Format("\\\\%s\\Orbenta", computer_);
+    const std::string receiver = Format("\\\\%s\\Sidexis", computer_);
+    const char gender = SidexisGenderLetter(Gender);
+    TSlidaOrders orders;
+
+    auto n = std::make_unique<TSlidaNOrder>();
+    n->SetLastName(LastName);
+    n->SetFirstName(FirstName);
+    n->SetPatientId(PatientId);
+    n->SetGender(gender);
+    n->SetBirthDate(BirthDate);
+    n->SetSenderAddress(sender);
+    n->SetReceiverAddress(receiver);
+    orders.Add(std::move(n));
+
+    auto u = std::make_unique<TSlidaUOrder>();
+    u->SetNewLastName(LastName);
+    u->SetNewFirstName(FirstName);
+    u->SetNewPatientId(PatientId);
+    u->SetNewBirthDate(BirthDate);
+    u->CopyNewToOld();
+    u->SetGender(gender);
+    u->SetSenderAddress(sender);
+    u->SetReceiverAddress(receiver);
+    orders.Add(std::move(u));
+
+    auto a = std::make_unique<TSlidaAOrder>();
+    a->SetLastName(LastName);
+    a->SetFirstName(FirstName);
+    a->SetPatientId(PatientId);
+    a->SetBirthDate(BirthDate);
+    a->SetImageNumber(ImageNumber);
+    a->SetCallingStation(computer_);
+    a->SetTime(Now());
+    a->SetSenderAddress(sender);
+    a->SetReceiverAddress(receiver);
+    orders.Add(std::move(a));
+
+    orders.SaveToMailbox(mailbox_, GetCodePage(), false);
+}
+
+}  // namespace orbenta

@@ -1,0 +1,74 @@
+// The link to Sidexis: finds the installed Sidexis (Sidexis 4 before the older versions) through
+// the registry, starts it and writes a new-patient, an update and a call order for the patient
+// into Sidexis's order mailbox. One object per run: the paths are looked up once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/DateTime.h"
+
+namespace orbenta {
+
+// Sidexis kinds.
+enum TSidexisType : int32_t { stNone = 0, stSidexisXG = 1, stSidexis4 = 2 };
+std::string SidexisTypeText(int32_t Type);
+
+// F, M, or F for V (first letter, any case); 0 (the default letter) for anything else.
+char SidexisGenderLetter(const std::string& Gender);
+
+// The readers of Sidexis's own configuration files (outside input). Empty results when the
+// element or key is missing or the text is damaged.
+// The text of SlidaConfiguration/MailboxFile.
+std::string MailboxOfSlidaConfiguration(std::string_view Xml);
+// The MailboxFilename of the first OrderProductionConfigurationItem whose PartnerName is
+// "Orbenta" (case ignored).
+std::string OwnMailboxOfOrderProductionConfiguration(std::string_view Xml);
+// SiFileDb.ini: key File of section FromStation0.
+std::string MailboxOfSiFileDb(std::string_view Ini);
+// SiFileDb.ini: key File of section ToStation<n>, n the number of the first OffManName<n> of
+// section OfficeManagement ("OffManName" itself is 1, then "OffManName2", ...) that equals
+// "Orbent" (case ignored).
+std::string OwnMailboxOfSiFileDb(std::string_view Ini);
+
+class TSidexisLink {
+public:
+    // The computer name that the orders' addresses and Sidexis 4's station folder carry; the
+    // system's when empty.
+    explicit TSidexisLink(std::string ComputerName = {});
+
+    // SendPatientEx with image number "0".
+    void SendPatient(const std::string& LastName, const std::string& FirstName, TDateTime BirthDate,
+                     const std::string& Gender, const std::string& PatientId);
+    // Resolves the paths (failures raise), starts Sidexis (a failure is shown and nothing is
+    // sent) and saves the N, U and A orders into Sidexis's mailbox.
+    void SendPatientEx(const std::string& LastName, const std::string& FirstName, TDateTime BirthDate,
+                       const std::string& ImageNumber, const std::string& Gender, const std::string& PatientId);
+
+    // Once per object: raises "Sidexis not found", "Sidexis filename does not exist: <path>" or
+    // "Sidexis mail slot filename not found or configured ".
+    void ResolvePaths();
+    // The OEM code page, looked up once.
+    int32_t GetCodePage();
+    // OEMCP of SYSTEM\CurrentControlSet\Control\Nls\CodePage; 0 when missing or not a number.
+    static int32_t GetOemCodePage();
+
+    const std::string& SidexisExe() const { return exe_; }
+    int32_t SidexisType() const { return type_; }
+    const std::string& SidexisMailbox() const { return mailbox_; }
+    const std::string& OwnMailbox() const { return ownMailbox_; }
+
+private:
+    std::string computer_;
+    bool resolved_ = false;
+    std::string exe_;
+    int32_t type_ = stNone;
+    std::string folder_;
+    std::string mailbox_;
+    std::string ownMailbox_;
+    std::optional<int32_t> codePage_;
+};
+
+}  // namespace orbenta

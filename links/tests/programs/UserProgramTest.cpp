@@ -1,0 +1,209 @@
+// User-defined programs: the patient macros of a parameter template, and the start of the
+// program with its arguments. A stand-in program records the argument vector and working folder
+// it really received, so a name holding blanks, quotes or shell characters is seen arriving as
+// one unchanged argument.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/testing/EnglishTexts.h"
+#include "foundation/tests/TestSupport.h"
+#include "links/programs/ExtensionMacros.h"
+#include "links/programs/ExtensionRunner.h"
+#include "links/programs/Extensions.h"
+#include "links/programs/UserProgram.h"
+#include "links/tests/programs/ProgramRecord.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/win/MessageDialog.h"
+
+namespace orbenta {
+namespace {
+
+using testing_support::TScopedEnv;
+using testing_support::TTempFolder;
+using testing_support::WaitForProgramRecord;
+
+void FillPatient815(TPatientData& patient)
+{
+    patient.PatientID = "1";
+    patient.PatientSrcID = "815";
+    patient.FirstName = "Jo";
+    patient.LastName = "Doe";
+    patient.Ssn = "123-45";
+    patient.BirthDate = EncodeDate(1990, 3, 2);
+}
+
+std::string Expanded(const std::string& Template, const TPatientData* Patient, int32_t ClinicId = 7)
+{
+    TExtension entry;
+    entry.Parameters = Template;
+    return ExpandExtensionMacros(entry, {Patient, ClinicId});
+}
+
+TEST(ExtensionMacrosTest, TheMacrosOfATemplateAreFilledFromThePatientAndTheClinic)
+{
+    TPatientData patient, withoutSourceId, unborn;
+    for (TPatientData* p : {&patient, &withoutSourceId, &unborn}) FillPatient815(*p);
+    withoutSourceId.PatientSrcID.clear();
+    unborn.BirthDate = 0;
+    struct TCase {
+        const char* Template;
+        const TPatientData* Patient;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"-p %patid% -d %PATBDATE_dd.mm.yyyy%", &patient, "-p 815 -d 02.03.1990"},
+        {"%PATFNAME% %patlname% %PatSsn% %CLINICID%", &patient, "Jo Doe 123-45 7"},
+        {"-d %PATBDATE_dd.mm.yyyy", &patient, "-d %PATBDATE_dd.mm.yyyy"},
+        {"%PATBDATE_yyyy% and %PATBDATE_yyyy%", &patient, "1990 and %PATBDATE_yyyy%"},
+        {"%patbdate_yyyy%", &patient, "%patbdate_yyyy%"},
+        {"%PATBDATE_yyyy%", &unborn, ""},
+        {"%PATBDATE%", &unborn, ""},
+        {"[%PATID%]", &withoutSourceId, "[<1>]"},
+        {"%PATFNAME%|%PATLNAME%|%PATSSN%|%PATID%|%CLINICID%|%PATBDATE%|%PATBDATE_yyyy%", nullptr, "||||||"},
+        {"no macros", &patient, "no macros"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Template);
+        EXPECT_EQ(c.Expected, Expanded(c.Template, c.Patient));
+    }
+}
+
+TEST(ExtensionMacrosTest, ATemplateIsSplitIntoArgumentsBeforeItsMacrosAreFilled)
+{
+    TPatientData patient;
+    FillPatient815(patient);
+    patient.LastName = "van \"Dijk\"; rm -rf ~";
+    EXPECT_EQ((std::vector<std::string>{"-n", "van \"Dijk\"; rm -rf ~", "-p", "815", "two words 1990"}),
+              ExtensionArguments("-n %PATLNAME% -p %PATID% \"two words %PATBDATE_yyyy%\" ", {&patient, 1}));
+    EXPECT_TRUE(ExtensionArguments("   ", {&patient, 1}).empty());
+    // Only the first formatted birth date of the whole template is filled.
+    EXPECT_EQ((std::vector<std::string>{"1990", "%PATBDATE_yyyy%"}),
+              ExtensionArguments("%PATBDATE_yyyy% %PATBDATE_yyyy%", {&patient, 1}));
+}
+
+class UserProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        previous = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
+            boxes.push_back(Request.Text);
+            return mrOk;
+        });
+    }
+    void TearDown() override { SetMessageDialogProvider(previous); }
+
+    TTempFolder temp{"userprogram"};
+    const std::string record = temp.PathOf("record");
+    TScopedEnv recordEnv{"OB_ARGV_RECORD", record};
+    TMessageDialogProvider previous;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(UserProgramTest, TheProgramReceivesEachPatientValueAsOneUnchangedArgument)
+{
+    TPatientData patient;
+    FillPatient815(patient);
+    patient.FirstName = "Anna Lena";
+    patient.LastName = "O'Brien \"the\" `id` $(id); |&>";
+    TExtension entry;
+    entry.Name = "recorder";
+    entry.CmdLine = OB_ARGV_RECORDER;
+    entry.Parameters = "--first=%PATFNAME% --last %PATLNAME% -d %PATBDATE_yyyy-mm-dd%";
+    entry.StartIn = temp.PathOf("start");
+    std::filesystem::create_directory(entry.StartIn);
+    ASSERT_TRUE(StartUserProgram(UserProgramCommand(entry, {&patient, 3}), UserProgramFolder(entry), entry));
+    const auto got = WaitForProgramRecord(record);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(entry.StartIn, got->Folder);
+    EXPECT_EQ((std::vector<std::string>{"--first=Anna Lena", "--last", patient.LastName, "-d", "1990-03-02"}),
+              got->Arguments);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(UserProgramTest, WithoutAStartFolderTheProgramStartsInItsOwnFolder)
+{
+    const std::string folder = temp.PathOf("bin");
+    std::filesystem::create_directory(folder);
+    const std::string program = folder + "/recorder with blanks";
+    std::filesystem::copy_file(OB_ARGV_RECORDER, program);
+    TExtension entry;
+    entry.Name = "recorder";
+    entry.CmdLine = program;
+    ASSERT_TRUE(StartUserProgram(UserProgramCommand(entry, {}), UserProgramFolder(entry), entry));
+    const auto got = WaitForProgramRecord(record);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(folder, got->Folder);
+    EXPECT_TRUE(got->Arguments.empty());
+}
+
+TEST_F(UserProgramTest, AProgramThatCannotStartIsReportedByTheEntrysName)
+{
+    TExtension entry;
+    entry.Name = "My viewer";
+    entry.CmdLine = temp.PathOf("missing program");
+    EXPECT_FALSE(StartUserProgram(UserProgramCommand(entry, {}), UserProgramFolder(entry), entry));
+    EXPECT_EQ((std::vector<std::string>{"Error starting extension:\r\n\r\nMy viewer"}), boxes);
+}
+
+// The runner's checks before a link: a Sidexis entry without an open patient (or one without a
+// source ID) starts nothing; a user program needs no patient.
+class TProgramsRecordingHost : public IExtensionHost {
+public:
+    const TPatientData* CurrentPatientData() const override { return patient; }
+    int32_t CurrentClinicId() const override { return 4; }
+    bool HasActiveImage() const override { return image; }
+    void LinkNotInThisVersion(const std::string& Name) override { notYet.push_back(Name); }
+    const TPatientData* patient = nullptr;
+    bool image = false;
+    std::vector<std::string> notYet;
+};
+
+TEST_F(UserProgramTest, TheRunnerChecksForAPatientAndAnImageAsTheKindAsks)
+{
+    TProgramsRecordingHost host;
+    TExtensionRunner runner(host);
+    TExtension sidexis;
+    sidexis.Kind = ekSidexis;
+    TExtension cephyNew;
+    cephyNew.Kind = ekCephy;
+    TExtension reserved;
+    reserved.Kind = ekReserved;
+    runner.RunExtension(sidexis);
+    TPatientData noSourceId;
+    FillPatient815(noSourceId);
+    noSourceId.PatientSrcID.clear();
+    host.patient = &noSourceId;
+    runner.RunExtension(sidexis);
+    TPatientData patient;
+    FillPatient815(patient);
+    host.patient = &patient;
+    runner.RunExtension(cephyNew);
+    runner.RunExtension(reserved);
+    EXPECT_EQ((std::vector<std::string>{"Not possible without a patient.", "Not possible without a patient.",
+                                        "Not possible without an image."}),
+              boxes);
+    host.image = true;
+    runner.RunExtension(cephyNew);
+    EXPECT_EQ((std::vector<std::string>{"Cephy"}), host.notYet);
+
+    TExtension user;
+    user.Name = "recorder";
+    user.CmdLine = OB_ARGV_RECORDER;
+    user.Parameters = "%CLINICID%";
+    host.patient = nullptr;
+    runner.RunExtension(user);
+    const auto got = WaitForProgramRecord(record);
+    ASSERT_TRUE(got);
+    EXPECT_EQ((std::vector<std::string>{""}), got->Arguments);
+}
+
+}  // namespace
+}  // namespace orbenta
