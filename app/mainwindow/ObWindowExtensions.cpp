@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/PatientToolCommands.h"
+#include "app/mainwindow/ScannerLinkEntry.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -125,6 +126,11 @@ bool TObWindowExtensions::HasActiveImage() const { return window_.GetActiveImage
 void TObWindowExtensions::LinkNotInThisVersion(const std::string& LinkName)
 {
     window_.StatusBarManager().SetStatusText(LinkName + ": this link is not part of this version yet.");
+}
+
+void TObWindowExtensions::RunShining3DEntry(const std::string& Parameters)
+{
+    RunShining3DLinkEntry(window_, Parameters);
 }
 
 }  // namespace orbenta

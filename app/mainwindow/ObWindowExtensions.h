@@ -39,6 +39,7 @@ public:
     int32_t CurrentClinicId() const override;
     bool HasActiveImage() const override;
     void LinkNotInThisVersion(const std::string& LinkName) override;
+    void RunShining3DEntry(const std::string& Parameters) override;
 
 private:
     QMenu& ToolsMenu() const;

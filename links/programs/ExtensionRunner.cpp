@@ -123,6 +123,7 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         if (type == 0 || type == 1) host_.LinkNotInThisVersion(LinkNameOfKind(Entry.Kind));
         return;
     }
+    case ekShining3D: host_.RunShining3DEntry(Entry.Parameters); return;
     case ekReserved: return;
     default: break;
     }
@@ -133,8 +134,6 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         if (image != 1 || !NeedsImage()) return;
     } else if (kind == ekRavarUzInference) {
         if (!NeedsPatient() || image != 1 || !NeedsImage()) return;
-    } else if (kind == ekShining3D) {
-        // No checks of its own.
     } else if (*LinkNameOfKind(kind) != '\0') {
         if (!NeedsPatient()) return;
         const bool imageNeeded = (kind == ekDezuzOvor && image == 3) || (kind == ekFacad && image == 1) ||

@@ -25,6 +25,8 @@ public:
     virtual bool HasActiveImage() const = 0;
     // A link this version does not carry was chosen.
     virtual void LinkNotInThisVersion(const std::string& LinkName) = 0;
+    // A Shining 3D scanner entry with its selector; failures pass on to the runner.
+    virtual void RunShining3DEntry(const std::string& Parameters) = 0;
 };
 
 class TExtensionRunner {

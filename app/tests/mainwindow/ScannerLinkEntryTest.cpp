@@ -1,17 +1,23 @@
 // The Shining 3D scanner entries run for the real main window's open patient: the case folders
 // below the patient's folder in the image store, the order made from the patient record, the
-// launcher the link settings name, and the case chosen in the link's dialog.
+// launcher the link settings name, and the case chosen in the link's dialog; the entries are the
+// Tools menu's once the link settings switch the link on.
 #include "app/mainwindow/ScannerLinkEntry.h"
 
+#include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/lang/HvxLang.h"
 #include "links/ioscan/Shining3DSelectCaseForm.h"
+#include "links/programs/Extensions.h"
 #include "links/tests/ioscan/IoScanTestSupport.h"
+#include "platform/rtl/Format.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -22,11 +28,25 @@ protected:
     {
         WindowOnDatabaseTest::SetUp();
         StartWindow();
-        // The link settings of this computer: the launcher, and a port the system chooses.
-        const std::unique_ptr<TCustomIniFile> links = ObSettingsMgr->OpenDbIni("ext", GROUP_OBINI_DEFCOMPUTER);
-        links->WriteString("IoScanLocalLink", "ExeFn", launcher.Program());
-        links->WriteInteger("IoScanLocalLink", "Port", 0);
-        links->UpdateFile();
+        {
+            // The link settings of this computer: the launcher, a port the system chooses, and
+            // the link switched on, so that the next start lists its entries.
+            const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
+            links->WriteString("IoScanLocalLink", "ExeFn", launcher.Program());
+            links->WriteInteger("IoScanLocalLink", "Port", 0);
+            links->WriteBool("Options", "EnableIoScanLink", true);
+            links->UpdateFile();
+        }
+        RestartProgram();
+    }
+    // The Tools menu's item of the scanner entry whose caption text Text makes.
+    QAction* ScannerItem(int32_t Text) const
+    {
+        const std::string caption = Format(GetLangStr(Text), "Shining 3D");
+        for (QAction* item : window->findChild<QMenu*>("ToolsMenu")->actions())
+            if (item->text().toStdString() == caption) return item;
+        ADD_FAILURE() << "no Tools item " << caption;
+        return nullptr;
     }
     // The open patient's folder in the image store, as the plug-ins are told it.
     std::string PatientFolder() const
@@ -52,7 +72,10 @@ TEST_F(ScannerLinkEntryTest, NewCaseOfTheOpenPatientThenTheChosenExistingCase)
     const std::string root = PatientFolder() + "/Shining3D";
     ASSERT_FALSE(PatientFolder().empty());
 
-    RunShining3DLinkEntry(*window, "new_case");
+    QAction* newCase = ScannerItem(2155);
+    ASSERT_NE(nullptr, newCase);
+    ASSERT_TRUE(newCase->isEnabled());
+    newCase->trigger();
     const std::string caseFolder = root + "/case_0000";
     const std::vector<std::string> started = launcher.WaitForArguments();
     ASSERT_EQ(8u, started.size());
@@ -74,7 +97,9 @@ TEST_F(ScannerLinkEntryTest, NewCaseOfTheOpenPatientThenTheChosenExistingCase)
         form->lbCases->setCurrentRow(0);
         QTest::mouseClick(form->btnOk, Qt::LeftButton);
     });
-    RunShining3DLinkEntry(*window, "existing_case");
+    QAction* existingCase = ScannerItem(2156);
+    ASSERT_NE(nullptr, existingCase);
+    existingCase->trigger();
     const std::vector<std::string> reopened = launcher.WaitForArguments();
     ASSERT_EQ(8u, reopened.size());
     EXPECT_EQ((std::vector<std::string>{"--source", "Common3rd", "--order", caseFolder + "/case_0000.inproject",

@@ -19,6 +19,7 @@
 #include "links/tests/programs/ProgramRecord.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/MessageDialog.h"
 
@@ -161,9 +162,16 @@ public:
     int32_t CurrentClinicId() const override { return 4; }
     bool HasActiveImage() const override { return image; }
     void LinkNotInThisVersion(const std::string& Name) override { notYet.push_back(Name); }
+    void RunShining3DEntry(const std::string& Parameters) override
+    {
+        scannerEntries.push_back(Parameters);
+        if (scannerFails) throw Exception("Not possible without a patient.");
+    }
     const TPatientData* patient = nullptr;
     bool image = false;
+    bool scannerFails = false;
     std::vector<std::string> notYet;
+    std::vector<std::string> scannerEntries;
 };
 
 TEST_F(UserProgramTest, TheRunnerChecksForAPatientAndAnImageAsTheKindAsks)
@@ -203,6 +211,24 @@ TEST_F(UserProgramTest, TheRunnerChecksForAPatientAndAnImageAsTheKindAsks)
     const auto got = WaitForProgramRecord(record);
     ASSERT_TRUE(got);
     EXPECT_EQ((std::vector<std::string>{""}), got->Arguments);
+}
+
+// A scanner entry goes to the window with its selector and needs no patient of the runner's own;
+// the window's failure is shown, not passed on.
+TEST_F(UserProgramTest, AScannerEntryGoesToTheWindowWithItsSelectorAndItsFailureIsShown)
+{
+    TProgramsRecordingHost host;
+    TExtensionRunner runner(host);
+    TExtension scanner;
+    scanner.Kind = ekShining3D;
+    scanner.Parameters = "existing_case";
+    runner.RunExtension(scanner);
+    host.scannerFails = true;
+    scanner.Parameters = "new_case";
+    runner.RunExtension(scanner);
+    EXPECT_EQ((std::vector<std::string>{"existing_case", "new_case"}), host.scannerEntries);
+    EXPECT_EQ((std::vector<std::string>{"Not possible without a patient."}), boxes);
+    EXPECT_TRUE(host.notYet.empty());
 }
 
 }  // namespace
