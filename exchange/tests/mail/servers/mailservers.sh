@@ -14,19 +14,18 @@ cmd=${1:?start or stop}
 dir=$(cd "${2:?scratch folder}" && pwd)
 
 stop_servers() {
-  if [ -f "$dir/dovecot/dovecot.conf" ]; then
-    dovecot -c "$dir/dovecot/dovecot.conf" stop >/dev/null 2>&1 || true
-  fi
-  if [ -f "$dir/postfix/etc/main.cf" ]; then
-    postfix -c "$dir/postfix/etc" stop >/dev/null 2>&1 || true
-  fi
-  # Wait until both masters are gone, so that the folder can be removed.
+  # Both masters end their services on SIGTERM; the scratch servers hold nothing to be kept.
+  local pids=()
   for pidfile in "$dir/postfix/queue/pid/master.pid" "$dir/dovecot/run/master.pid"; do
     [ -f "$pidfile" ] || continue
     pid=$(tr -d ' \n' <"$pidfile")
-    for _ in $(seq 1 100); do
+    kill -TERM "$pid" 2>/dev/null && pids+=("$pid")
+  done
+  # Wait until both are gone, so that the folder can be removed.
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 1 200); do
       kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
+      sleep 0.05
     done
   done
 }
@@ -49,10 +48,10 @@ mkdir -p "$dir/certs" "$dir/postfix/etc" "$dir/postfix/queue" "$dir/postfix/data
 # Certificates: a CA, the servers' certificate for localhost signed by it, and a CA nobody uses.
 (
   cd "$dir/certs"
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj "/CN=Orbenta test CA" 2>/dev/null
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout other-ca.key -out other-ca.crt -days 2 \
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.crt -days 2 -subj "/CN=Orbenta test CA" 2>/dev/null
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout other-ca.key -out other-ca.crt -days 2 \
     -subj "/CN=Orbenta other CA" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=localhost" 2>/dev/null
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr -subj "/CN=localhost" 2>/dev/null
   printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >server.ext
   openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 \
     -extfile server.ext 2>/dev/null
@@ -90,10 +89,14 @@ mkdir -p "$dir/mail/box/cur" "$dir/mail/box/new" "$dir/mail/box/tmp"
 chown -R "$uid:$gid" "$dir/mail"
 chmod 0700 "$dir/mail"
 
-dovecot -c "$dir/dovecot/dovecot.conf"
-postfix -c "$dir/postfix/etc" set-permissions >/dev/null 2>&1 || true
-postfix -c "$dir/postfix/etc" start >/dev/null 2>"$dir/postfix/start.err" || {
+dovecot -c "$dir/dovecot/dovecot.conf" </dev/null >/dev/null 2>"$dir/dovecot/start.err" || {
+  cat "$dir/dovecot/start.err" >&2
+  exit 1
+}
+chown postfix "$dir/postfix/data"
+postfix -c "$dir/postfix/etc" start </dev/null >/dev/null 2>"$dir/postfix/start.err" || {
   cat "$dir/postfix/start.err" >&2
+  tail -5 "$dir/postfix/maillog" >&2 || true
   stop_servers
   exit 1
 }
