@@ -283,12 +283,18 @@ TEST_F(SendMailTest, CancelStopsALargeMailOnItsWayAndNothingArrives)
     EXPECT_TRUE(clicked);
     EXPECT_LT(progressSeen, 100);
     EXPECT_TRUE(dialogs.Shown.empty()) << "a cancel is no error";
-    // Postfix logs the end of the session; the mail it did not get whole is not delivered.
+    // Postfix logs the end of the session that logged in; the mail it did not get whole is not
+    // delivered.
+    auto sessionEnd = [&] {
+        const std::string log = FileText(servers.MailLog());
+        const size_t login = log.find("sasl_method=");
+        return login == std::string::npos ? std::string() : log.substr(login);
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (FileText(servers.MailLog()).find("disconnect from localhost") == std::string::npos &&
+    while (sessionEnd().find("disconnect from localhost") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_NE(std::string::npos, FileText(servers.MailLog()).find("lost connection after DATA")) << FileText(servers.MailLog());
+    EXPECT_NE(std::string::npos, sessionEnd().find("lost connection after DATA")) << sessionEnd();
     EXPECT_EQ(0u, servers.MailCount());
 }
 
