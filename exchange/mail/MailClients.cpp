@@ -381,6 +381,10 @@ void TSmtpClient::Send(const TOutgoingMail& Mail)
         curl_mime_encoder(part, "base64");
     }
     curl_easy_setopt(easy.get(), CURLOPT_MIMEPOST, mime.get());
+    // Large reads: the attachments are encoded as they are read, and every read is scanned for
+    // lines to dot-stuff.
+    curl_easy_setopt(easy.get(), CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
+    curl_easy_setopt(easy.get(), CURLOPT_TCP_NODELAY, 0L);
 
     Status(TMailClientStatus::Resolving, Host);
     const CURLcode result = curl_easy_perform(easy.get());

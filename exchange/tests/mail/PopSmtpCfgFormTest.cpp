@@ -21,6 +21,7 @@
 #include "exchange/mail/EmailOptions.h"
 #include "exchange/mail/PopSmtpCfgForm.h"
 #include "exchange/tests/mail/MailServers.h"
+#include "exchange/tests/mail/ScriptedMailServer.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "model/tests/fields/FieldBytes.h"
@@ -215,7 +216,7 @@ TEST_F(PopSmtpCfgFormTest, ConnectAndLoginFailuresOfTheTestReadSayWhatToCheck)
         const char* expected;
     };
     for (const TCase& c : {TCase{"wrong password", servers.Pop3Port(), "wrong", "Unable to Login. Check user+pass.\r\n"},
-                           TCase{"wrong port", servers.SmtpPort(), nullptr,
+                           TCase{"nothing listens", TScriptedMailServer::ClosedPort(), nullptr,
                                  "Unable to connect to POP-server. Check the pop server field.\r\n"}}) {
         SCOPED_TRACE(c.what);
         TDialogRecorder dialogs;
