@@ -21,6 +21,8 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core
   libtiff-dev libgsf-1-dev libexif-dev
   libssl-dev libcurl4-openssl-dev libldap-dev libsystemd-dev
+  # Received mails are read with GMime.
+  libgmime-3.0-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
   libxcb1-dev libxcb-keysyms1-dev
@@ -38,8 +40,8 @@ packages=(
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf
-# queue), poppler's tools that judge the printed PDFs, a virtual display and a
-# session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
+# queue, Postfix and Dovecot for the mail), poppler's tools that judge the printed PDFs, a virtual
+# display and a session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
 # SANE's own front end (scanimage) that judges our scans of its test scanner, clang for the
 # fuzz targets, eatmydata, under which the tests' scratch databases skip the disk syncs, and the
 # BSON codec of the MongoDB Python driver and jq, which judge the cloud documents.
@@ -56,7 +58,8 @@ $run_only || packages+=(
   binutils rhash eatmydata
   libxcb-xtest0-dev xvfb x11-utils xclip
   cups cups-client printer-driver-cups-pdf poppler-utils
-  python3-bson jq
+  python3-bson
+  postfix dovecot-core dovecot-pop3d curl
 )
 
 missing=()

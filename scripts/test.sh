@@ -78,6 +78,7 @@ fuzzers=(
   fuzz_field_stream:field_stream
   fuzz_merge_journal:merge_journal
   fuzz_transport_package:transport_package
+  fuzz_received_mail:received_mail:5000
   fuzz_email_address_book:email_address_book
   fuzz_email_options:email_options
   fuzz_foreign_image:foreign_image

@@ -74,6 +74,7 @@ void TEMailOptions::LoadFromIni(const TCustomIniFile& Ini, bool& SectionFound)
     UserName = Ini.ReadString(SecDirect, "UserName", "");
     UserPassword = ReadMailPassword(Ini, SecDirect, "UserPassword");
     ReturnAddress = Ini.ReadString(SecDirect, "ReturnAddress", "");
+    CaFile = Ini.ReadString(SecDirect, "CaFile", "");
 }
 
 void TEMailOptions::SaveToIni(TCustomIniFile& Ini) const
@@ -107,6 +108,7 @@ void TEMailOptions::SaveToIni(TCustomIniFile& Ini) const
     Ini.WriteString(SecDirect, "UserName", UserName);
     WriteMailPassword(Ini, SecDirect, "UserPassword", UserPassword);
     Ini.WriteString(SecDirect, "ReturnAddress", ReturnAddress);
+    Ini.WriteString(SecDirect, "CaFile", CaFile);
 }
 
 void TEMailOptions::Load(bool Migrate)

@@ -75,6 +75,9 @@ public:
     std::string UserName;
     std::string UserPassword;
     std::string ReturnAddress;
+    // The CA certificates (PEM) the SMTP and POP3 servers' certificates are verified against;
+    // empty: the system's trusted roots.
+    std::string CaFile;
 
 protected:
     explicit TEMailOptions(bool Central) : central_(Central) {}

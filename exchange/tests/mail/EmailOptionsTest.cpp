@@ -48,6 +48,7 @@ void FillOptions(TEMailOptions& o)
     o.UserName = "berg";
     o.UserPassword = "account secret";
     o.ReturnAddress = "berg@example.org";
+    o.CaFile = "/etc/orbenta/mail-ca.pem";
 }
 
 void ExpectSameOptions(const TEMailOptions& a, const TEMailOptions& b)
@@ -81,6 +82,7 @@ void ExpectSameOptions(const TEMailOptions& a, const TEMailOptions& b)
     EXPECT_EQ(a.UserName, b.UserName);
     EXPECT_EQ(a.UserPassword, b.UserPassword);
     EXPECT_EQ(a.ReturnAddress, b.ReturnAddress);
+    EXPECT_EQ(a.CaFile, b.CaFile);
 }
 
 uint32_t ModeOf(const std::string& File)

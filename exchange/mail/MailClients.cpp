@@ -1,0 +1,558 @@
+#include "exchange/mail/MailClients.h"
+
+#include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+#include "foundation/util/Base64.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TCurlEasyDeleter {
+    void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
+};
+struct TCurlSlistDeleter {
+    void operator()(curl_slist* List) const { curl_slist_free_all(List); }
+};
+struct TCurlMimeDeleter {
+    void operator()(curl_mime* Mime) const { curl_mime_free(Mime); }
+};
+using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
+using TCurlSlist = std::unique_ptr<curl_slist, TCurlSlistDeleter>;
+
+void AppendSlist(TCurlSlist& List, const std::string& Item)
+{
+    curl_slist* grown = curl_slist_append(List.get(), Item.c_str());
+    if (grown == nullptr) throw EMailClientError(TMailStage::Transfer, "Out of memory");
+    (void)List.release();
+    List.reset(grown);
+}
+
+// A header value from user text: line breaks would start headers (or the body) of their own.
+std::string SingleLine(const std::string& Text)
+{
+    std::string line = Text;
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
+}
+
+// RFC 2047: non-ASCII header text as UTF-8 encoded words, each at most 75 characters and cut on
+// a character boundary.
+std::string EncodeHeaderText(const std::string& Text)
+{
+    const bool plain = std::all_of(Text.begin(), Text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7f;
+    });
+    if (plain) return Text;
+    std::string encoded;
+    size_t start = 0;
+    while (start < Text.size()) {
+        size_t end = std::min(Text.size(), start + 45);
+        while (end < Text.size() && end > start && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80) --end;
+        if (end == start) end = std::min(Text.size(), start + 45);
+        if (!encoded.empty()) encoded += "\r\n ";
+        encoded += "=?UTF-8?B?" + EncodeBase64(std::string_view(Text).substr(start, end - start)) + "?=";
+        start = end;
+    }
+    return encoded;
+}
+
+std::string MailDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    // The day and month names must be English whatever the locale.
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::strftime(text, sizeof text, "%d", &local);
+    std::string day = text;
+    std::strftime(text, sizeof text, "%Y %H:%M:%S %z", &local);
+    return Format("%s, %s %s %s", days[local.tm_wday], day, months[local.tm_mon], text);
+}
+
+std::string NewMessageId(const std::string& From)
+{
+    std::random_device device;
+    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+    const size_t at = From.rfind('@');
+    const std::string domain = at == std::string::npos ? "localhost" : From.substr(at + 1);
+    return Format("<%x.%x%x@%s>", static_cast<unsigned long long>(stamp), device(), device(), domain);
+}
+
+std::string UrlHost(const std::string& Host)
+{
+    if (Host.find(':') != std::string::npos && Host.front() != '[') return "[" + Host + "]";
+    return Host;
+}
+
+// libcurl's names of the mechanisms of our list; those it does not have are left out.
+std::string CurlMechanismName(const std::string& Mechanism)
+{
+    const std::string upper = UpperCase(Mechanism);
+    if (upper == "CRAM-MD5" || upper == "LOGIN" || upper == "PLAIN") return upper;
+    return {};
+}
+
+// What one transfer reports back to its client.
+struct TTransferState {
+    const TMailClient* Client = nullptr;
+    bool Connected = false;
+    bool WorkBegun = false;
+    bool Cancelled = false;
+    bool Progress = false;
+    std::string* Received = nullptr;
+    int64_t MaxBytes = 0;
+    bool TooLarge = false;
+    // The bytes an upload of unknown size is expected to take.
+    int64_t ExpectedUpload = 0;
+    // The server's last answer line, for the message of a failure.
+    std::string LastAnswer;
+};
+
+// Only the server's answers are kept: what the client sends holds the credentials.
+int OnCurlDebug(CURL*, curl_infotype Type, char* Data, size_t Size, void* User)
+{
+    if (Type != CURLINFO_HEADER_IN) return 0;
+    auto* state = static_cast<TTransferState*>(User);
+    std::string line(Data, Size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) state->LastAnswer = line.substr(0, 200);
+    return 0;
+}
+
+int OnCurlSocket(void* User, curl_socket_t, curlsocktype)
+{
+    auto* state = static_cast<TTransferState*>(User);
+    if (state->Client->OnStatus)
+        state->Client->OnStatus(TMailClientStatus::Connecting, state->Client->Host);
+    return CURL_SOCKOPT_OK;
+}
+
+int OnCurlPrereq(void* User, char*, char*, int, int)
+{
+    auto* state = static_cast<TTransferState*>(User);
+    state->Connected = true;
+    if (state->Client->OnStatus) state->Client->OnStatus(TMailClientStatus::Connected, state->Client->Host);
+    return CURL_PREREQFUNC_OK;
+}
+
+int OnCurlProgress(void* User, curl_off_t DownTotal, curl_off_t DownNow, curl_off_t UpTotal, curl_off_t UpNow)
+{
+    auto* state = static_cast<TTransferState*>(User);
+    if (!state->Progress) return 0;
+    const int64_t total = UpTotal > 0 ? UpTotal : (state->ExpectedUpload > 0 ? state->ExpectedUpload : DownTotal);
+    const int64_t done = UpTotal > 0 || state->ExpectedUpload > 0 ? std::min<int64_t>(UpNow, total) : DownNow;
+    if (!state->WorkBegun && done > 0) {
+        state->WorkBegun = true;
+        if (state->Client->OnWorkBegin) state->Client->OnWorkBegin(total);
+    }
+    if (state->WorkBegun && state->Client->OnWork && !state->Client->OnWork(done)) {
+        state->Cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+size_t OnCurlWrite(char* Data, size_t Size, size_t Count, void* User)
+{
+    auto* state = static_cast<TTransferState*>(User);
+    const size_t bytes = Size * Count;
+    if (state->Received == nullptr) return bytes;
+    if (static_cast<int64_t>(state->Received->size() + bytes) > state->MaxBytes) {
+        state->TooLarge = true;
+        return 0;
+    }
+    state->Received->append(Data, bytes);
+    return bytes;
+}
+
+// Settings every transfer of a client has: TLS, login, time-outs, the event callbacks.
+void SetCommonOptions(CURL* Easy, const TMailClient& Client, TTransferState& State, char* ErrorBuffer)
+{
+    curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, ErrorBuffer);
+    curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT, Client.TimeoutSeconds);
+    // A transfer that moves nothing for the time-out is given up.
+    curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_TIME, Client.TimeoutSeconds);
+    curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "smtp,smtps,pop3,pop3s");
+    switch (Client.UseTls) {
+    case TMailTlsUse::None: curl_easy_setopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE)); break;
+    case TMailTlsUse::Explicit:
+    case TMailTlsUse::Implicit: curl_easy_setopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)); break;
+    }
+    curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(Easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    if (Client.IOHandler && !Client.IOHandler->CaFile.empty())
+        curl_easy_setopt(Easy, CURLOPT_CAINFO, Client.IOHandler->CaFile.c_str());
+    if (!Client.Username.empty()) {
+        curl_easy_setopt(Easy, CURLOPT_USERNAME, Client.Username.c_str());
+        curl_easy_setopt(Easy, CURLOPT_PASSWORD, Client.Password.c_str());
+        std::string options;
+        for (const std::string& mechanism : Client.SaslMechanisms) {
+            const std::string name = CurlMechanismName(mechanism);
+            if (name.empty()) continue;
+            if (!options.empty()) options += ";";
+            options += "AUTH=" + name;
+        }
+        if (!Client.SaslMechanisms.empty() && options.empty())
+            throw EMailClientError(TMailStage::Login, "None of the configured SASL mechanisms is available");
+        // Without a list, libcurl logs in as the server offers: SASL, else POP3's USER/PASS.
+        curl_easy_setopt(Easy, CURLOPT_LOGIN_OPTIONS, options.empty() ? nullptr : options.c_str());
+    }
+    curl_easy_setopt(Easy, CURLOPT_SOCKOPTFUNCTION, OnCurlSocket);
+    curl_easy_setopt(Easy, CURLOPT_SOCKOPTDATA, &State);
+    curl_easy_setopt(Easy, CURLOPT_PREREQFUNCTION, OnCurlPrereq);
+    curl_easy_setopt(Easy, CURLOPT_PREREQDATA, &State);
+    curl_easy_setopt(Easy, CURLOPT_DEBUGFUNCTION, OnCurlDebug);
+    curl_easy_setopt(Easy, CURLOPT_DEBUGDATA, &State);
+    curl_easy_setopt(Easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, OnCurlProgress);
+    curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, &State);
+}
+
+void CheckCredentialsProtected(const TMailClient& Client)
+{
+    if (Client.SendsCredentials() && Client.UseTls == TMailTlsUse::None)
+        throw EMailClientError(TMailStage::Login, "The user name and password are sent over an encrypted connection "
+                                                  "only: switch the encryption (SSL/TLS) on");
+}
+
+// The stage and text of a failed transfer.
+[[noreturn]] void RaiseCurlError(CURLcode Code, const TTransferState& State, const char* ErrorBuffer,
+                                 const std::string& Protocol)
+{
+    if (State.Cancelled || Code == CURLE_ABORTED_BY_CALLBACK)
+        throw EMailClientError(TMailStage::Cancelled, "Cancelled by the user");
+    std::string text = curl_easy_strerror(Code);
+    if (ErrorBuffer[0] != '\0' && text != ErrorBuffer) text += ": " + std::string(ErrorBuffer);
+    TMailStage stage = State.Connected ? TMailStage::Transfer : TMailStage::Connect;
+    switch (Code) {
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR: stage = TMailStage::Login; break;
+    case CURLE_USE_SSL_FAILED:
+        text = Format("The %s server offers no TLS (STARTTLS), and it is required: ", Protocol) + text;
+        stage = TMailStage::Connect;
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_UNSUPPORTED_PROTOCOL: stage = TMailStage::Connect; break;
+    case CURLE_WRITE_ERROR:
+        if (State.TooLarge) text = "The mail is larger than allowed";
+        break;
+    default: break;
+    }
+    if (stage != TMailStage::Connect && !State.LastAnswer.empty() && !State.TooLarge)
+        text += " (the server answered: " + State.LastAnswer + ")";
+    throw EMailClientError(stage, text);
+}
+
+}  // namespace
+
+TMailClient::~TMailClient() = default;
+
+std::vector<std::string> MailAddresses(const std::string& List)
+{
+    std::vector<std::string> addresses;
+    std::string item;
+    bool quoted = false;
+    int angle = 0;
+    auto flush = [&] {
+        std::string address = Trim(item);
+        const size_t open = address.find('<');
+        const size_t close = open == std::string::npos ? std::string::npos : address.find('>', open);
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            address = Trim(address.substr(open + 1, close - open - 1));
+        if (!address.empty()) addresses.push_back(SingleLine(address));
+        item.clear();
+    };
+    for (const char c : List) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == '<') ++angle;
+        if (!quoted && c == '>' && angle > 0) --angle;
+        if (!quoted && angle == 0 && (c == ',' || c == ';')) {
+            flush();
+            continue;
+        }
+        item += c;
+    }
+    flush();
+    return addresses;
+}
+
+int64_t TSmtpClient::EncodedSize(const TOutgoingMail& Mail)
+{
+    // Base64 in lines of 76 characters and CR LF, a part header each; the text in quoted-printable
+    // takes about its size; the mail's header some hundred bytes.
+    int64_t size = 1000 + static_cast<int64_t>(Mail.Body.size() * 1.1) + 300;
+    for (const TMailAttachmentFile& attachment : Mail.Attachments) {
+        std::error_code error;
+        const auto bytes = static_cast<int64_t>(std::filesystem::file_size(attachment.Path, error));
+        if (error) continue;
+        const int64_t base64 = (bytes + 2) / 3 * 4;
+        size += base64 + (base64 + 75) / 76 * 2 + 300;
+    }
+    return size;
+}
+
+void TSmtpClient::Send(const TOutgoingMail& Mail)
+{
+    InitCurlOnce();
+    CheckCredentialsProtected(*this);
+    const std::vector<std::string> to = MailAddresses(Mail.Recipients);
+    const std::vector<std::string> cc = MailAddresses(Mail.Cc);
+    const std::vector<std::string> bcc = MailAddresses(Mail.Bcc);
+    const std::vector<std::string> from = MailAddresses(Mail.From);
+    if (to.empty() && cc.empty() && bcc.empty()) throw EMailClientError(TMailStage::Transfer, "The mail has no recipient");
+    for (const TMailAttachmentFile& attachment : Mail.Attachments) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(attachment.Path, error) || access(attachment.Path.c_str(), R_OK) != 0)
+            throw EMailClientError(TMailStage::Transfer, "The attachment cannot be read: " + attachment.Path);
+    }
+
+    TCurlEasy easy(curl_easy_init());
+    if (!easy) throw EMailClientError(TMailStage::Connect, "The mail library cannot be started");
+    TTransferState state;
+    state.Client = this;
+    state.Progress = true;
+    state.ExpectedUpload = EncodedSize(Mail);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    SetCommonOptions(easy.get(), *this, state, errorBuffer);
+    const std::string url =
+        Format("%s://%s:%d", UseTls == TMailTlsUse::Implicit ? "smtps" : "smtp", UrlHost(Host), int(Port));
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    const std::string envelopeFrom = "<" + (from.empty() ? std::string() : from.front()) + ">";
+    curl_easy_setopt(easy.get(), CURLOPT_MAIL_FROM, envelopeFrom.c_str());
+    TCurlSlist recipients;
+    for (const auto* list : {&to, &cc, &bcc})
+        for (const std::string& address : *list) AppendSlist(recipients, "<" + address + ">");
+    curl_easy_setopt(easy.get(), CURLOPT_MAIL_RCPT, recipients.get());
+
+    TCurlSlist headers;
+    AppendSlist(headers, "Date: " + MailDate());
+    AppendSlist(headers, "From: " + SingleLine(Mail.From));
+    if (!to.empty()) AppendSlist(headers, "To: " + SingleLine(Mail.Recipients));
+    if (!cc.empty()) AppendSlist(headers, "Cc: " + SingleLine(Mail.Cc));
+    AppendSlist(headers, "Message-ID: " + NewMessageId(from.empty() ? std::string() : from.front()));
+    AppendSlist(headers, "Subject: " + EncodeHeaderText(SingleLine(Mail.Subject)));
+    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<curl_mime, TCurlMimeDeleter> mime(curl_mime_init(easy.get()));
+    curl_mimepart* text = curl_mime_addpart(mime.get());
+    curl_mime_data(text, Mail.Body.data(), Mail.Body.size());
+    curl_mime_type(text, "text/plain; charset=utf-8");
+    curl_mime_encoder(text, "quoted-printable");
+    for (const TMailAttachmentFile& attachment : Mail.Attachments) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        if (curl_mime_filedata(part, attachment.Path.c_str()) != CURLE_OK)
+            throw EMailClientError(TMailStage::Transfer, "The attachment cannot be read: " + attachment.Path);
+        const std::string name = SingleLine(attachment.DisplayName.empty()
+                                                ? std::filesystem::path(attachment.Path).filename().string()
+                                                : attachment.DisplayName);
+        curl_mime_filename(part, name.c_str());
+        curl_mime_type(part, "application/octet-stream");
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(easy.get(), CURLOPT_MIMEPOST, mime.get());
+    // Large reads: the attachments are encoded as they are read, and every read is scanned for
+    // lines to dot-stuff.
+    curl_easy_setopt(easy.get(), CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
+    curl_easy_setopt(easy.get(), CURLOPT_TCP_NODELAY, 0L);
+
+    Status(TMailClientStatus::Resolving, Host);
+    const CURLcode result = curl_easy_perform(easy.get());
+    if (state.WorkBegun && OnWorkEnd) OnWorkEnd();
+    if (result != CURLE_OK) RaiseCurlError(result, state, errorBuffer, "SMTP");
+    Status(TMailClientStatus::Done, {});
+    Status(TMailClientStatus::Disconnecting, {});
+    easy.reset();
+    Status(TMailClientStatus::Disconnected, {});
+}
+
+struct TPop3Client::TSession {
+    TSession() : Easy(curl_easy_init()) {}
+    ~TSession()
+    {
+        if (Easy != nullptr) curl_easy_cleanup(Easy);
+    }
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+    CURL* Easy;
+    bool Connected = false;
+};
+
+TPop3Client::TPop3Client() = default;
+TPop3Client::~TPop3Client() { Disconnect(); }
+
+bool TPop3Client::Connected() const { return session_ && session_->Connected; }
+
+std::string TPop3Client::Command(const std::string& Path, const std::string& Request, bool NoBody, int64_t MaxBytes,
+                                 bool Progress)
+{
+    if (!session_) throw EMailClientError(TMailStage::Connect, "Not connected to the POP3 server");
+    CURL* easy = session_->Easy;
+    TTransferState state;
+    state.Client = this;
+    state.Connected = session_->Connected;
+    state.Progress = Progress;
+    std::string received;
+    state.Received = &received;
+    state.MaxBytes = MaxBytes;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    SetCommonOptions(easy, *this, state, errorBuffer);
+    const std::string url =
+        Format("%s://%s:%d/%s", UseTls == TMailTlsUse::Implicit ? "pop3s" : "pop3", UrlHost(Host), int(Port), Path);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, Request.empty() ? nullptr : Request.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOBODY, NoBody ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnCurlWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    const CURLcode result = curl_easy_perform(easy);
+    if (state.WorkBegun && OnWorkEnd) OnWorkEnd();
+    long newConnections = 0;
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
+    if (result != CURLE_OK) {
+        if (!session_->Connected) session_.reset();
+        RaiseCurlError(result, state, errorBuffer, "POP3");
+    }
+    if (session_->Connected && newConnections > 0) {
+        // The session's connection was lost and libcurl made a new one: the mail numbers and the
+        // marked deletions of the old session no longer hold.
+        session_.reset();
+        throw EMailClientError(TMailStage::Transfer, "The connection to the POP3 server was lost");
+    }
+    session_->Connected = true;
+    return received;
+}
+
+void TPop3Client::Connect()
+{
+    InitCurlOnce();
+    Disconnect();
+    CheckCredentialsProtected(*this);
+    session_ = std::make_unique<TSession>();
+    if (session_->Easy == nullptr) throw EMailClientError(TMailStage::Connect, "The mail library cannot be started");
+    // One connection for the whole session, however long the user takes between two commands.
+    curl_easy_setopt(session_->Easy, CURLOPT_MAXAGE_CONN, 86400L);
+    curl_easy_setopt(session_->Easy, CURLOPT_MAXLIFETIME_CONN, 0L);
+    Status(TMailClientStatus::Resolving, Host);
+    Command("", "NOOP", true, 0, false);
+}
+
+int32_t TPop3Client::CheckMessages()
+{
+    const std::string list = Command("", "", false, int64_t(64) << 20, false);
+    int32_t count = 0;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        if (!Trim(list.substr(start, end - start)).empty()) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+std::string TPop3Client::RetrieveHeader(int32_t Index)
+{
+    return Command("", Format("TOP %d 0", Index), false, int64_t(1) << 20, false);
+}
+
+std::string TPop3Client::Retrieve(int32_t Index, int64_t MaxBytes)
+{
+    return Command(std::to_string(Index), "", false, MaxBytes, true);
+}
+
+void TPop3Client::Delete(int32_t Index) { Command("", Format("DELE %d", Index), true, 0, false); }
+
+void TPop3Client::Disconnect()
+{
+    if (!session_) return;
+    Status(TMailClientStatus::Disconnecting, {});
+    // Cleaning the handle up closes its connection with QUIT, and waits for the answer.
+    session_.reset();
+    Status(TMailClientStatus::Disconnected, {});
+}
+
+void SetSaslMechanisms(TMailClient& Client, const std::vector<std::string>& Mechanisms, const std::string& UserName,
+                       const std::string& Password)
+{
+    Client.SaslMechanisms.clear();
+    for (const std::string& mechanism : Mechanisms)
+        if (!CurlMechanismName(mechanism).empty()) Client.SaslMechanisms.push_back(mechanism);
+    if (Mechanisms.empty()) return;
+    Client.Username = UserName;
+    Client.Password = Password;
+}
+
+const std::vector<std::string>& DefaultSaslMechanisms()
+{
+    // ANONYMOUS and EXTERNAL are not offered: nothing in the options chooses them.
+    static const std::vector<std::string> mechanisms{"CRAM-MD5", "S/KEY", "OTP", "LOGIN", "PLAIN"};
+    return mechanisms;
+}
+
+TTlsHandler& CreateTlsHandler(TMailClient& Client)
+{
+    Client.IOHandler = TTlsHandler{Client.CaFile};
+    return *Client.IOHandler;
+}
+
+void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, bool RequiresAuth,
+                   const std::string& UserName, const std::string& Password, bool UseEncryption)
+{
+    Client.Host = Host;
+    Client.Port = static_cast<uint16_t>(Port);
+    SetSaslMechanisms(Client, RequiresAuth && UseEncryption ? DefaultSaslMechanisms() : std::vector<std::string>{},
+                      UserName, Password);
+    Client.Username = RequiresAuth ? UserName : std::string();
+    Client.Password = RequiresAuth ? Password : std::string();
+    if (UseEncryption || Client.SendsCredentials()) {
+        CreateTlsHandler(Client);
+        Client.UseTls = Client.Port == 465 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit;
+    } else {
+        Client.IOHandler.reset();
+        Client.UseTls = TMailTlsUse::None;
+    }
+}
+
+void ConfigurePop3(TPop3Client& Client, const std::string& Host, int32_t Port, const std::string& UserName,
+                   const std::string& Password, bool UseEncryption)
+{
+    Client.Host = Host;
+    SetSaslMechanisms(Client, UseEncryption ? DefaultSaslMechanisms() : std::vector<std::string>{}, UserName,
+                      Password);
+    Client.Username = UserName;
+    Client.Password = Password;
+    Client.Port = static_cast<uint16_t>(Port);
+    CreateTlsHandler(Client);
+    Client.UseTls = Client.Port == 995 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit;
+}
+
+}  // namespace orbenta

@@ -1,0 +1,298 @@
+// Receiving transport packages by mail, as the program's receiving dialog does it: mails composed
+// by Python's email package are delivered through the real Postfix of the tests (with curl's own
+// client) into the Maildir that the real Dovecot serves over POP3; what is left in the Maildir
+// afterwards is read back by Python. A scripted server shows the failures a real one does not
+// show on demand.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/mail/EmailOptions.h"
+#include "exchange/mail/GetMailForm.h"
+#include "exchange/mail/MailClients.h"
+#include "exchange/mail/PhotoTransport.h"
+#include "exchange/tests/mail/MailServers.h"
+#include "exchange/tests/mail/ScriptedMailServer.h"
+#include "foundation/testing/EnglishTexts.h"
+#include "model/tests/fields/FieldBytes.h"
+#include "platform/rtl/Streams.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/ui/tests/QtTestApp.h"
+
+namespace orbenta::mail_test {
+namespace {
+
+using testing_support::TDialogRecorder;
+
+class GetMailTextsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { testing_support::ActivateEnglishGlobTexts(); }
+};
+const ::testing::Environment* const getMailTexts = ::testing::AddGlobalTestEnvironment(new GetMailTextsEnvironment);
+
+HGLOBAL PackageImageBlock(const std::vector<uint8_t>& Bytes)
+{
+    HGLOBAL block = GlobalAlloc(GHND, Bytes.size());
+    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// The program's side of an import: records the patients of every package it is handed and
+// answers as Decide says (by the patient's last name).
+class TRecordingImportHost : public IPop3MailHost {
+public:
+    bool ImportTransportPackages(TPhotoTransport& Transport, QWidget*) override
+    {
+        bool all = true;
+        for (const auto& package : Transport.PatientPackages()) {
+            const std::string name = package->PatientData().LastName;
+            Offered.push_back(name);
+            if (OnImport) OnImport(name);
+            all = all && (!Decide || Decide(name));
+        }
+        return all;
+    }
+    void ShowReceivedList() override { ++ReceivedListShown; }
+
+    std::function<bool(const std::string&)> Decide;
+    std::function<void(const std::string&)> OnImport;
+    std::vector<std::string> Offered;
+    int ReceivedListShown = 0;
+};
+
+// A scripted server or none: no real server needed.
+class GetMailScriptedTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::TestApp(); }
+    TLocalEmailOptions options;
+    TRecordingImportHost host;
+};
+
+class GetMailTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::TestApp(); }
+
+    // A package file of one patient with one image; its path as "name=path" for the composer.
+    QString Package(const std::string& LastName)
+    {
+        TPhotoTransport transport;
+        TDentistData clinic;
+        clinic.ClinicName = "Praxis Nord";
+        transport.SetSenderClinic(clinic, "");
+        auto package = std::make_unique<TPatientPkg>();
+        TPatientData patient;
+        patient.PatientSrcID = "P-" + LastName;
+        patient.LastName = LastName;
+        package->SetPatientData(patient, DefaultSendFlags);
+        auto photo = std::make_unique<TPhoto>();
+        photo->PhotoData().ImageId = "IMG-" + LastName;
+        const std::vector<uint8_t> data(2000, 0x5a);
+        photo->SetImageData(PackageImageBlock(data), int32_t(data.size()), 1);
+        package->AppendPhoto(std::move(photo));
+        transport.PatientPackages().push_back(std::move(package));
+        TMemoryStream stream;
+        transport.SaveToStream(stream);
+        const std::string path = servers.Scratch(LastName + ".obd");
+        stream.SaveToFile(path);
+        return QString::fromStdString(LastName + ".obd=" + path);
+    }
+
+    void UseServers()
+    {
+        options.ConnectUsingLan = true;
+        options.PopHost = "localhost";
+        options.PopPort = servers.Pop3Port();
+        options.PopEncryption = false;
+        options.UserName = servers.User();
+        options.UserPassword = servers.Password();
+        options.CaFile = servers.CaFile();
+    }
+
+    std::vector<std::string> SubjectsLeft() const
+    {
+        std::vector<std::string> subjects;
+        for (const std::string& line : TMailServers::Judge({"messages", QString::fromStdString(servers.Maildir())}))
+            subjects.push_back(line.substr(0, line.find('\t')));
+        std::sort(subjects.begin(), subjects.end());
+        return subjects;
+    }
+
+    TMailServers servers;
+    TLocalEmailOptions options;
+    TRecordingImportHost host;
+};
+
+TEST_F(GetMailTest, OnlyPackageMailsAreImportedAndTheyAreDeletedWhenTheDialogLogsOff)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    ASSERT_TRUE(servers.DeliverComposed("%OB% Berg", {Package("Berg")}));
+    ASSERT_TRUE(servers.DeliverComposed("Befund ohne Marke", {Package("Ohnemarke")}));
+    ASSERT_TRUE(servers.DeliverComposed("%ob% klein geschrieben", {Package("Klein")}));
+    ASSERT_TRUE(servers.WaitForMails(3));
+    UseServers();
+    options.OpenRecListOnTr = true;
+    // While the session lasts, the server keeps every mail: the deletions wait for its end.
+    std::vector<size_t> mailsDuringImports;
+    host.OnImport = [&](const std::string&) { mailsDuringImports.push_back(servers.MailCount()); };
+    TDialogRecorder dialogs;
+
+    EXPECT_TRUE(ReceivePop3Mail(nullptr, options, host));
+
+    EXPECT_TRUE(dialogs.Shown.empty()) << dialogs.Shown.front().Text;
+    EXPECT_EQ((std::vector<std::string>{"Berg", "Klein"}), host.Offered);
+    EXPECT_EQ((std::vector<size_t>{3, 3}), mailsDuringImports);
+    EXPECT_EQ(std::vector<std::string>{"Befund ohne Marke"}, SubjectsLeft());
+    EXPECT_EQ(1, host.ReceivedListShown);
+}
+
+TEST_F(GetMailTest, AMailStaysOnTheServerUnlessEveryPackageOfItWasImported)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    // Refused, both imported, the second refused, and an attachment that is no package.
+    std::ofstream(servers.Scratch("note.txt")) << "kein Paket";
+    ASSERT_TRUE(servers.DeliverComposed("%OB% refused", {Package("Refused")}));
+    ASSERT_TRUE(servers.DeliverComposed("%OB% both", {Package("First"), Package("Second")}));
+    ASSERT_TRUE(servers.DeliverComposed("%OB% half", {Package("Third"), Package("Refused2")}));
+    ASSERT_TRUE(servers.DeliverComposed("%OB% no package", {QString::fromStdString("note.txt=" + servers.Scratch("note.txt"))}));
+    ASSERT_TRUE(servers.WaitForMails(4));
+    UseServers();
+    options.OpenRecListOnTr = true;
+    host.Decide = [](const std::string& Name) { return Name.rfind("Refused", 0) != 0; };
+    TDialogRecorder dialogs;
+
+    EXPECT_TRUE(ReceivePop3Mail(nullptr, options, host));
+
+    // Deleting the mail of two packages once: a second deletion would fail with an error box.
+    EXPECT_TRUE(dialogs.Shown.empty()) << dialogs.Shown.front().Text;
+    EXPECT_EQ((std::vector<std::string>{"Refused", "First", "Second", "Third", "Refused2"}), host.Offered);
+    EXPECT_EQ((std::vector<std::string>{"%OB% half", "%OB% no package", "%OB% refused"}), SubjectsLeft());
+    EXPECT_EQ(1, host.ReceivedListShown);
+}
+
+TEST_F(GetMailTest, AnEmptyMailboxIsReadAndNothingIsImported)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    UseServers();
+    options.OpenRecListOnTr = true;
+    TDialogRecorder dialogs;
+    EXPECT_TRUE(ReceivePop3Mail(nullptr, options, host));
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_TRUE(host.Offered.empty());
+    EXPECT_EQ(0, host.ReceivedListShown);
+}
+
+TEST_F(GetMailTest, ConnectAndLoginErrorsSayWhatFailedAndLeaveEveryMail)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    ASSERT_TRUE(servers.DeliverComposed("%OB% Berg", {Package("Berg")}));
+    ASSERT_TRUE(servers.WaitForMails(1));
+    struct TCase {
+        const char* what;
+        std::function<void(TEMailOptions&)> change;
+        const char* expectedStart;
+        const char* expectedPart;
+    };
+    const int closedPort = TScriptedMailServer::ClosedPort();
+    const std::string otherCa = servers.OtherCaFile();
+    for (const TCase& c :
+         {TCase{"nothing listens", [&](TEMailOptions& o) { o.PopPort = closedPort; },
+                "Error connecting to POP server: ", "Couldn't connect"},
+          TCase{"untrusted certificate", [&](TEMailOptions& o) { o.CaFile = otherCa; },
+                "Error connecting to POP server: ", "certificate"},
+          TCase{"wrong password", [](TEMailOptions& o) { o.UserPassword = "wrong"; },
+                "Error logging in to POP server: ", "Login denied"},
+          TCase{"wrong password over SASL", [](TEMailOptions& o) { o.UserPassword = "wrong", o.PopEncryption = true; },
+                "Error logging in to POP server: ", "Login denied"}}) {
+        SCOPED_TRACE(c.what);
+        UseServers();
+        c.change(options);
+        TDialogRecorder dialogs;
+        EXPECT_FALSE(ReceivePop3Mail(nullptr, options, host));
+        ASSERT_EQ(1u, dialogs.Shown.size());
+        EXPECT_EQ(0u, dialogs.Shown[0].Text.rfind(c.expectedStart, 0)) << dialogs.Shown[0].Text;
+        EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find(c.expectedPart)) << dialogs.Shown[0].Text;
+    }
+    EXPECT_TRUE(host.Offered.empty());
+    EXPECT_EQ(std::vector<std::string>{"%OB% Berg"}, SubjectsLeft());
+}
+
+TEST_F(GetMailTest, SaslOverStlsAndImplicitTlsReadTheMailbox)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    ASSERT_TRUE(servers.DeliverComposed("erste", {}));
+    ASSERT_TRUE(servers.DeliverComposed("zweite", {}));
+    ASSERT_TRUE(servers.WaitForMails(2));
+    for (const bool implicit : {false, true}) {
+        SCOPED_TRACE(implicit ? "pop3s" : "STLS with SASL");
+        TPop3Client client;
+        client.CaFile = servers.CaFile();
+        ConfigurePop3(client, "localhost", implicit ? 995 : servers.Pop3Port(), servers.User(), servers.Password(), true);
+        EXPECT_EQ(implicit ? TMailTlsUse::Implicit : TMailTlsUse::Explicit, client.UseTls);
+        EXPECT_EQ((std::vector<std::string>{"CRAM-MD5", "LOGIN", "PLAIN"}), client.SaslMechanisms);
+        // The test Dovecot listens for implicit TLS on a port of its own, not on 995.
+        if (implicit) client.Port = static_cast<uint16_t>(servers.Pop3sPort());
+        client.Connect();
+        EXPECT_EQ(2, client.CheckMessages());
+        EXPECT_NE(std::string::npos, client.RetrieveHeader(2).find("Subject: zweite"));
+        client.Disconnect();
+    }
+}
+
+// A POP3 server that offers no STLS: the login must not be sent.
+TEST_F(GetMailScriptedTest, CredentialsAreNeverSentOverPlainText)
+{
+    TScriptedMailServer server("+OK plain POP3", {{"CAPA", "+OK\r\nUSER\r\nSASL PLAIN LOGIN\r\n."},
+                                                  {"USER", "+OK"},
+                                                  {"PASS", "+OK"},
+                                                  {"AUTH", "+OK"},
+                                                  {"QUIT", "+OK bye"}});
+    options.ConnectUsingLan = true;
+    options.PopHost = "127.0.0.1";
+    options.PopPort = server.Port();
+    options.UserName = "anna";
+    options.UserPassword = "secret";
+    for (const bool encryption : {false, true}) {
+        SCOPED_TRACE(encryption ? "encryption on" : "encryption off");
+        options.PopEncryption = encryption;
+        TDialogRecorder dialogs;
+        EXPECT_FALSE(ReceivePop3Mail(nullptr, options, host));
+        ASSERT_EQ(1u, dialogs.Shown.size());
+        EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find("offers no TLS")) << dialogs.Shown[0].Text;
+    }
+    for (const char* command : {"USER", "PASS", "AUTH", "APOP"})
+        EXPECT_FALSE(server.ReceivedLineStartingWith(command)) << ::testing::PrintToString(server.Received());
+}
+
+TEST_F(GetMailScriptedTest, WithoutTheLanAndWithoutADialUpEntryNothingIsConnected)
+{
+    TScriptedMailServer server("+OK POP3", {});
+    options.ConnectUsingLan = false;
+    options.DefaultRasEntry = "";
+    options.PopHost = "127.0.0.1";
+    options.PopPort = server.Port();
+    TDialogRecorder dialogs;
+    // The dialog stays open after the error, for the user to cancel.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* form = dynamic_cast<TGetMailForm*>(QApplication::activeModalWidget()); form && !dialogs.Shown.empty())
+            form->CancelBtn->click();
+    });
+    closer.start(5);
+    EXPECT_FALSE(ReceivePop3Mail(nullptr, options, host));
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ("You must select a dialup connection first", dialogs.Shown[0].Text);
+    EXPECT_TRUE(server.Received().empty());
+}
+
+}  // namespace
+}  // namespace orbenta::mail_test
