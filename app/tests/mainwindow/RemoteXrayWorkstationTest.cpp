@@ -34,6 +34,7 @@
 #include "foundation/tests/ChildProcess.h"
 #include "plugins/xray_modules/MxSensRemote/tests/ServerImages.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta::window_flow_test {
 namespace {

@@ -9,12 +9,14 @@ Imaging-program role (the program calls it as a registered command):
   then READY 1) or "silent" (no answer).
 
 Practice-program role (it drives the program):
-    vdds_peer.py pvs-write <work folder> <command> <JSON of keys>
-  writes the parameter file of the command (PATDATIMPORT, MMOINFEXPORT, MMOEXPORT) into the work
-  folder and a command file beside it, and prints the command file's path.
+    vdds_peer.py pvs-write <folder> <command> <JSON of keys>
+  writes the parameter file of the command (PATDATIMPORT, MMOINFEXPORT, MMOEXPORT) into the
+  folder ("work": the imaging program's work folder, ObVddsWorkDir in its user's cache) and a
+  command file beside it, and prints the command file's path and the parameter file's, a line
+  each. For MMOVIEW the keys are {"TransferFn": <image ID>} and only the command file is written.
     vdds_peer.py pvs-read <parameter file> <status section> <timeout seconds>
-  polls the parameter file until READY=1 and prints every section it then holds as JSON; ends
-  with 2 on a time-out.
+  polls the parameter file until READY=1 and prints every value it then holds as
+  "<section>|<key>=<value>", a line each; ends with 2 on a time-out.
 """
 
 import configparser
@@ -95,8 +97,25 @@ def imaging_program(path):
     return 0
 
 
+def work_folder():
+    cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(cache, "Orbenta", "tmp", "ObVddsWorkDir")
+
+
 def pvs_write(folder, command, keys_json):
     keys = json.loads(keys_json)
+    if folder == "work":
+        folder = work_folder()
+    if command.upper() == "MMOVIEW":
+        commands = configparser.RawConfigParser(interpolation=None)
+        commands.optionxform = str
+        commands.add_section("Vdds")
+        commands.set("Vdds", "ModuleName", command)
+        commands.set("Vdds", "TransferFn", keys["TransferFn"])
+        command_file = os.path.join(folder, f"command-peer-{os.getpid()}.ini")
+        write_ini(command_file, commands)
+        print(command_file)
+        return 0
     section = STATUS_SECTIONS[command]
     parser = configparser.RawConfigParser(interpolation=None)
     parser.optionxform = str
@@ -113,6 +132,7 @@ def pvs_write(folder, command, keys_json):
     command_file = os.path.join(folder, f"command-peer-{os.getpid()}.ini")
     write_ini(command_file, commands)
     print(command_file)
+    print(parameters)
     return 0
 
 
@@ -122,7 +142,9 @@ def pvs_read(path, section, timeout):
         try:
             parser = read_ini(path)
             if parser.get(section, "READY", fallback="") == "1":
-                print(json.dumps(as_dict(parser)))
+                for name in parser.sections():
+                    for key, value in parser.items(name):
+                        print(f"{name}|{key}={value}")
                 return 0
         except (OSError, configparser.Error):
             pass
