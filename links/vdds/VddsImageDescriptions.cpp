@@ -10,6 +10,7 @@
 #include "foundation/system/FileOperations.h"
 #include "foundation/system/Processes.h"
 #include "foundation/util/RecordKeys.h"
+#include "foundation/values/HvxMemoryIntf.h"
 #include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
@@ -188,14 +189,18 @@ std::string VddsCommentOf(const std::string& Notes)
     return Trim(comment);
 }
 
-// The pixel kind of the image, as its small thumbnail keeps it: 8-bit grey gives "JPG".
-std::string VddsExtOf(HGLOBAL Thumbnail)
+// "JPG" for an image whose decoded pixels are 8-bit grey, else "TIF"; the stored image is decoded
+// for it. An image that cannot be read counts as "TIF".
+std::string VddsExtOf(IO3DbReadConnection* Read, const THvxLangImpl& LangManager, const TPhotoData& Photo)
 {
-    if (Thumbnail == nullptr) return "TIF";
-    const void* bits = GlobalLock(Thumbnail);
-    const bool gray = DibBitCount(bits) == 8;
-    GlobalUnlock(Thumbnail);
-    return gray ? "JPG" : "TIF";
+    if (Read == nullptr) return "TIF";
+    try {
+        TDbImage2D image(&LangManager);
+        Read->SelectImage2D(Photo.ClinicId, Photo.PatientId, Photo.ImageId, image, rmImageData);
+        return image.GetPixelType() == IppFormat8uC1 ? "JPG" : "TIF";
+    } catch (const std::exception&) {
+        return "TIF";
+    }
 }
 
 }  // namespace
@@ -206,6 +211,8 @@ void TVddsTransferImageDescriptions::WriteImages(TCustomIniFile& Target, bool Fr
     std::vector<std::unique_ptr<TDbImage2D>> rows;
     std::vector<TVddsListedImage> images;
     std::string patientId = request_.PATID;
+    TObDbController* storage = host_ != nullptr ? host_->VddsStorage() : nullptr;
+    const IntfPtr<IO3DbReadConnection> read = storage ? storage->GetInterface<IO3DbReadConnection>() : nullptr;
     if (FromOpenPatient) {
         const TPatientData* patient = host_ != nullptr ? host_->VddsOpenPatient() : nullptr;
         if (patient != nullptr) {
@@ -216,8 +223,6 @@ void TVddsTransferImageDescriptions::WriteImages(TCustomIniFile& Target, bool Fr
             }
         }
     } else {
-        TObDbController* storage = host_ != nullptr ? host_->VddsStorage() : nullptr;
-        const IntfPtr<IO3DbReadConnection> read = storage ? storage->GetInterface<IO3DbReadConnection>() : nullptr;
         if (!read) throw Exception("No database is open");
         const int32_t practice = request_.GetPracticeNumber();
         std::string key = PadIdKey30(request_.PATID);
@@ -228,8 +233,8 @@ void TVddsTransferImageDescriptions::WriteImages(TCustomIniFile& Target, bool Fr
             found = links && links->GetPatientIDByLink(practice, request_.PATID, key);
         }
         if (found) {
-            // The small thumbnails also tell each image's pixel kind.
-            const IntfPtr<IObDbDataSet> set = read->SelectPatientImages2D(practice, key, rmFullRecord | rmSmallThumbnail);
+            const IntfPtr<IObDbDataSet> set =
+                read->SelectPatientImages2D(practice, key, request_.THUMBNAILS ? rmFullRecord | rmSmallThumbnail : rmFullRecord);
             for (; set && !set->Eof(); set->Next()) {
                 auto row = std::make_unique<TDbImage2D>(&langManager_);
                 set->ReadCurrent(*row);
@@ -253,7 +258,7 @@ void TVddsTransferImageDescriptions::WriteImages(TCustomIniFile& Target, bool Fr
         Target.WriteInteger(section, "TYPENR", type.Number);
         Target.WriteString(section, "TYPE", type.Name);
         Target.WriteString(section, "TEETH", VddsTeethOf(photo.ToothCodes));
-        Target.WriteString(section, "EXT", VddsExtOf(photo.Thumbnail));
+        Target.WriteString(section, "EXT", VddsExtOf(read.get(), langManager_, photo));
         Target.WriteString(section, "COMMENT", VddsCommentOf(photo.Notes));
         if (request_.THUMBNAILS) {
             const std::string file = IncludeTrailingPathDelimiter(ThumbnailFolder) + Format("Img_%d.bmp", n);

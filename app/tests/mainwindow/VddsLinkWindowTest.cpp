@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,15 +83,29 @@ protected:
     // Twelve images of the open patient, every third one in colour.
     void ImportTwelveImages()
     {
-        const std::string gray = MakeBitmap(temp.PathOf("gray.bmp"));
+        const std::string pgm = temp.WriteFile("gray.pgm", [] {
+            std::string image = "P5\n40 30\n255\n";
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) image += static_cast<char>((x * 5 + y * 3) & 0xFF);
+            return image;
+        }());
+        const std::string gray = MakeFile("gray.jpg", {"convert", pgm, temp.PathOf("gray.jpg")});
         const std::string colour = MakeFile("colour.bmp", {"convert", "-size", "40x30", "gradient:red-blue", "-type",
                                                            "TrueColor", "BMP3:" + temp.PathOf("colour.bmp")});
         for (int i = 0; i < 12; ++i) Import(i % 3 == 0 ? colour : gray);
         ASSERT_EQ(12, window->PhotoList()->Count());
+        const TPatientData& patient = window->CurrentPatient();
+        for (int32_t i = 0; i < patient.Photos.Count(); ++i) {
+            const TPhotoData* photo = patient.Photos.GetPhotoData(i);
+            // Imported in turn, the images are numbered in turn from 1.
+            if ((photo->VNumber - 1) % 3 == 0) colourIds.insert("1_" + patient.PatientSrcID + "_" + std::to_string(photo->VNumber));
+        }
+        ASSERT_EQ(4u, colourIds.size());
     }
 
     std::optional<testing_support::TScopedEnv> cache;
     std::string parameterFile;
+    std::set<std::string> colourIds;  // the MMOIDs of the colour images
 };
 
 TEST_F(VddsLinkWindowTest, AnInformationOnlyPatientIsStoredWithoutBeingOpened)
@@ -144,6 +159,8 @@ TEST_F(VddsLinkWindowTest, AnImageListComesWithThumbnailsOfTheAskedSize)
             const std::string section = "MMO" + std::to_string(n);
             EXPECT_TRUE(answer[section + "|MMOID"].starts_with("1_T_1_")) << answer[section + "|MMOID"];
             EXPECT_EQ(8, static_cast<int>(answer[section + "|DATE"].size()));
+            // The grey images are offered as JPEG, the colour ones as TIFF.
+            EXPECT_EQ(colourIds.contains(answer[section + "|MMOID"]) ? "TIF" : "JPG", answer[section + "|EXT"]);
             const std::string thumbnail = answer[section + "|THUMBNAIL"];
             EXPECT_EQ(c.size + " 8", Tool({"identify", "-format", "%w %h %z", "BMP:" + thumbnail})) << thumbnail;
         }
@@ -186,6 +203,60 @@ TEST_F(VddsLinkWindowTest, ImageExportWritesTheFirstWantedFormat)
     EXPECT_EQ("Image '1_T_1_999' does not exist", answer["MMOIDS|ERRORTEXT"]);
     answer = Run("MMOEXPORT", R"({"PVS":"PRAX","COUNT":"1","MMOID1":"x_T_1"})");
     EXPECT_EQ("Error parsing MMOID 'x_T_1'", answer["MMOIDS|ERRORTEXT"]);
+}
+
+TEST_F(VddsLinkWindowTest, AViewCommandOpensThePatientAndTheImage)
+{
+    StartWindow();
+    if (HasFatalFailure()) return;
+    OpenNewPatient("T_1");
+    ImportTwelveImages();
+    if (HasFatalFailure()) return;
+    const int32_t version = window->CurrentPatient().Photos.GetPhotoData(4)->VNumber;
+    OpenNewPatient("OTHER");
+    ASSERT_EQ("OTHER", window->CurrentPatient().PatientSrcID);
+
+    const std::vector<std::string> files =
+        Lines(PeerTool({"pvs-write", "work", "mmoview", R"({"TransferFn":"1_T_1_)" + std::to_string(version) + R"("})"}));
+    ASSERT_EQ(1u, files.size());
+    window->PostCommandLine({"-vdds", files[0]});
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] {
+            TO3BitmapWindow* shown = window->CompareArea()->CurrentWindow();
+            return window->CurrentPatient().PatientSrcID == "T_1" && shown != nullptr && shown->PhotoData() != nullptr &&
+                   shown->PhotoData()->VNumber == version;
+        },
+        std::chrono::seconds(60)))
+        << window->CurrentPatient().PatientSrcID;
+}
+
+TEST_F(VddsLinkWindowTest, APracticeProgramsImportModuleGetsTheListInItsOwnFile)
+{
+    // The practice program's import module: the peer, which records the list it finds.
+    const std::string module = temp.WriteFile("module.sh", "#!/bin/sh\ncp \"$VDDS_MODULE_LIST\" \"$VDDS_MODULE_COPY\"\n");
+    fs::permissions(module, fs::perms::owner_all);
+    testing_support::TScopedEnv list("VDDS_MODULE_LIST", temp.PathOf("cache/Orbenta/tmp/ObVddsWorkDir/PvsImpImages.ini"));
+    testing_support::TScopedEnv copy("VDDS_MODULE_COPY", temp.PathOf("received.ini"));
+    fs::create_directories(temp.PathOf("common"));
+    temp.WriteFile("common/VDDS_MMI.INI", "[PVS]\r\n1=PRAX\r\n[PRAX]\r\nMMOINFIMPORT=" + module + "\r\n");
+    StartWindow();
+    if (HasFatalFailure()) return;
+    OpenNewPatient("T_1");
+    Import(MakeBitmap(temp.PathOf("gray.bmp")));
+
+    TPeerAnswer answer = Run("MMOINFEXPORT", R"({"PVS":"PRAX","BVS":"ORBENTA","PATID":"T_1","PVSIMP":"1"})");
+    EXPECT_EQ("0", answer["PATID|ERRORLEVEL"]);
+    EXPECT_EQ("0", answer["MMOS|COUNT"]);  // the list is the module's
+    ASSERT_TRUE(ProcessEventsUntil([&] { return fs::exists(temp.PathOf("received.ini")); }, std::chrono::seconds(30)));
+    const TMemIniFile received(temp.PathOf("received.ini"));
+    EXPECT_EQ("1", received.ReadString("MMOS", "COUNT", ""));
+    EXPECT_EQ("1_T_1_1", received.ReadString("MMO1", "MMOID", ""));
+    EXPECT_EQ("T_1", received.ReadString("PATID", "PATID", ""));
+
+    // A practice program without a module gets its answer all the same.
+    temp.WriteFile("common/VDDS_MMI.INI", "[PVS]\r\n1=PRAX\r\n[PRAX]\r\nNAME=Prax\r\n");
+    answer = Run("MMOINFEXPORT", R"({"PVS":"PRAX","BVS":"ORBENTA","PATID":"T_1","PVSIMP":"1"})");
+    EXPECT_EQ("0", answer["PATID|ERRORLEVEL"]);
 }
 
 TEST_F(VddsLinkWindowTest, AParameterFileOutsideTheWorkFolderIsNeitherReadNorWritten)

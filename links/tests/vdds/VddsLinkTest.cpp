@@ -3,6 +3,8 @@
 // what a registry that cannot be read does.
 #include "links/vdds/VddsLink.h"
 
+#include "links/vdds/VddsImageDescriptions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -136,6 +138,81 @@ TEST_F(VddsLinkTest, ARegistrationSectionIsReadWithItsDefaults)
     controller.ReadSectionValues("FULL", values);
     EXPECT_EQ("Full", values[0]);
     EXPECT_EQ(15, values.Count());
+}
+
+}  // namespace
+}  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+TEST(VddsLinkRulesTest, AnImageIdSplitsAtItsFirstAndLastUnderscore)
+{
+    struct Case {
+        std::string id;
+        bool parsed;
+        int32_t clinic;
+        std::string patient;
+        int32_t version;
+    } cases[] = {
+        {"1_A47_3", true, 1, "A47", 3},       {"1_A_47_3", true, 1, "A_47", 3}, {" 2_ x_12", true, 2, "x", 12},
+        {"1__3", true, 1, "", 3},             {"1_A47", false, 0, "", 0},       {"x_A47_3", false, 0, "", 0},
+        {"1_A47_v3", false, 0, "", 0},        {"", false, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        int32_t clinic = 0, version = 0;
+        std::string patient;
+        ASSERT_EQ(c.parsed, ParseVddsMmoId(c.id, clinic, patient, version)) << c.id;
+        if (!c.parsed) continue;
+        EXPECT_EQ(c.clinic, clinic) << c.id;
+        EXPECT_EQ(c.patient, patient) << c.id;
+        EXPECT_EQ(c.version, version) << c.id;
+    }
+    EXPECT_EQ("1_A_47_3", FormatVddsMmoId(1, "A_47", 3));
+}
+
+TEST(VddsLinkRulesTest, TypeTeethAndThumbnailSizesFollowTheImage)
+{
+    const std::pair<int32_t, int32_t> types[] = {{21500, 3}, {22000, 4}, {10000, 7}, {20999, 23}, {99, 8},
+                                                 {202, 8},   {100, 2},   {201, 2},   {-1, 8}};
+    for (const auto& [pocket, number] : types) EXPECT_EQ(number, VddsImageTypeOf(pocket).Number) << pocket;
+    EXPECT_EQ("PSA (panoramic X-ray)", VddsImageTypeOf(21000).Name);
+    EXPECT_EQ("Bite-wing", VddsImageTypeOf(150).Name);
+
+    EXPECT_EQ("11,12", VddsTeethOf("11 12"));
+    EXPECT_EQ("", VddsTeethOf("11 ul"));
+    EXPECT_EQ("", VddsTeethOf(""));
+
+    struct Case {
+        int32_t x, y, width, height, newWidth, newHeight;
+    } sizes[] = {
+        {100, 0, 400, 300, 100, 75}, {100, 100, 300, 400, 75, 100}, {0, 0, 400, 300, 400, 300},
+        {0, 64, 400, 300, 85, 64},  {-1, 64, 400, 300, 400, 300},  {64, 64, 400, 300, 64, 48},
+    };
+    for (const Case& c : sizes) {
+        int32_t width = c.width, height = c.height;
+        VddsThumbnailSize(c.x, c.y, width, height);
+        EXPECT_EQ(c.newWidth, width) << c.x << " x " << c.y;
+        EXPECT_EQ(c.newHeight, height) << c.x << " x " << c.y;
+    }
+}
+
+TEST(VddsLinkRulesTest, ThePatientCommandCarriesTheRequestWithoutBars)
+{
+    TVddsTransferPatientDataParams request;
+    request.PRXNR = "3";
+    request.PATID = "A|47";
+    request.FIRSTNAME = "An|na";
+    request.BIRTHDAY = EncodeDate(1980, 5, 17);
+    request.SEX = "W";
+    TLinkDateForms forms;
+    forms.Locale.ShortDateFormat = "dd.mm.yyyy";
+    forms.Locale.DateSeparator = '.';
+    EXPECT_EQ("%OBCMD%=newpat|50~3|100~A47|101~Anna|103~17.05.1980|104~W|10~0", BuildNewPatCommand(request, forms));
+    request.INFO = true;
+    request.PRXNR.clear();
+    request.BIRTHDAY = 0;
+    EXPECT_EQ("%OBCMD%=newpat|50~1|100~A47|101~Anna|104~W|10~16384", BuildNewPatCommand(request, forms));
 }
 
 }  // namespace
