@@ -217,3 +217,111 @@ TEST(VddsLinkRulesTest, ThePatientCommandCarriesTheRequestWithoutBars)
 
 }  // namespace
 }  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+// The main window as the link's commands see it: what they asked of it.
+class TRecordingVddsHost : public IVddsLinkHost {
+public:
+    void WakeUpForVdds(bool BringToFront) override { calls.push_back(BringToFront ? "wake front" : "wake"); }
+    void RunVddsLinkCommand(const std::string& Text, bool CheckFields) override
+    {
+        calls.push_back(Text + (CheckFields ? " checked" : ""));
+    }
+    TLinkDateForms VddsLinkDateForms() const override { return {}; }
+    TObDbController* VddsStorage() const override { return nullptr; }
+    const TPatientData* VddsOpenPatient() const override { return nullptr; }
+    bool OpenVddsImage(int32_t VNumber) override
+    {
+        calls.push_back("open image " + std::to_string(VNumber));
+        return true;
+    }
+    std::vector<std::string> calls;
+};
+
+class VddsCommandFileTest : public VddsLinkTest {
+protected:
+    void SetUp() override
+    {
+        VddsLinkTest::SetUp();
+        link = std::make_unique<TVddsLinkImpl>(*GlobalLangManager);
+        link->SetHost(&host);
+    }
+    std::string Work(const std::string& Name) const { return link->Controller().EffectiveWorkFolder() + "/" + Name; }
+    // Runs a command file naming Module and Transfer; the link's log lines.
+    std::vector<std::string> RunCommand(const std::string& Module, const std::string& Transfer)
+    {
+        temp.WriteFile("command.ini", "[Vdds]\r\nModuleName=" + Module + "\r\nTransferFn=" + Transfer + "\r\n");
+        const size_t before = core.Logs().size();
+        link->ExecuteTransferFile(temp.PathOf("command.ini"));
+        std::vector<std::string> lines;
+        for (size_t i = before; i < core.Logs().size(); ++i) lines.push_back(core.Logs()[i].Text);
+        return lines;
+    }
+
+    TRecordingVddsHost host;
+    std::unique_ptr<TVddsLinkImpl> link;
+};
+
+TEST_F(VddsCommandFileTest, TheModuleNameChoosesTheCommandInAnyCase)
+{
+    EXPECT_EQ((std::vector<std::string>{"Executing VDDS command from '" + temp.PathOf("none.ini") + "'",
+                                         "VDDS command file does not exist (" + temp.PathOf("none.ini") + ")"}),
+              [&] {
+                  link->ExecuteTransferFile(temp.PathOf("none.ini"));
+                  std::vector<std::string> lines;
+                  for (const auto& log : core.Logs()) lines.push_back(log.Text);
+                  return lines;
+              }());
+    EXPECT_EQ("VDDS module name is empty", RunCommand("", "x").back());
+    EXPECT_EQ("Unknown VDDS module name 'PATDATEXPORT'", RunCommand("PATDATEXPORT", "x").back());
+    EXPECT_TRUE(host.calls.empty());
+
+    EXPECT_EQ("Executing MMOVIEW command with parameter '1_A_47_3'", RunCommand("mmoview", "1_A_47_3").back());
+    EXPECT_EQ((std::vector<std::string>{"wake front", "%OBCMD%=newpat|50~1|100~A_47|10~0", "open image 3"}), host.calls);
+    EXPECT_EQ("Vdds link: Error parsing VDDS image ID 'A47'", RunCommand("MMOVIEW", "A47").back());
+}
+
+TEST_F(VddsCommandFileTest, AFailureIsAnsweredInTheParameterFileErrorFirst)
+{
+    struct Case {
+        std::string module, section, keys, message;
+    } cases[] = {
+        {"PATDATIMPORT", "PATIENT", "PATID=A1\r\nBVS=ORBENTA\r\n", "PATDATIMPORT: PVS is not set"},
+        {"PATDATIMPORT", "PATIENT", "PATID=A1\r\nPVS=P\r\nBVS=B\r\nBIRTHDAY=20230230\r\n", "Invalid argument to date encode"},
+        {"MMOINFEXPORT", "PATID", "PATID=A1\r\nPVS=P\r\nBVS=B\r\nDATE=new\r\n", "'NEW' not supported for Vdds date"},
+        {"MMOINFEXPORT", "PATID", "PATID=A1\r\nPVS=P\r\nBVS=B\r\nDATE=Select\r\n", "'SELECT' not supported for Vdds date"},
+        {"MMOEXPORT", "MMOIDS", "COUNT=1\r\nMMOID1=1_A1_2\r\n", "No database is open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        temp.WriteFile("cache/Orbenta/tmp/ObVddsWorkDir/params.ini", "[" + c.section + "]\r\n" + c.keys);
+        EXPECT_EQ("Vdds link: " + c.message, RunCommand(c.module, Work("params.ini")).back());
+        const std::string text = testing_support::ReadWholeFile(Work("params.ini"));
+        const size_t error = text.find("ERRORLEVEL=1"), ready = text.find("READY=1");
+        ASSERT_NE(std::string::npos, error) << text;
+        EXPECT_LT(error, ready) << text;
+        EXPECT_NE(std::string::npos, text.find("ERRORTEXT=" + c.message)) << text;
+    }
+}
+
+TEST_F(VddsCommandFileTest, OnlyRegularFilesOfTheWorkFolderAreAnswered)
+{
+    const std::string outside = temp.WriteFile("outside.ini", "[PATIENT]\r\nPATID=A1\r\n");
+    std::filesystem::create_symlink(outside, Work("link.ini"));
+    for (const std::string& transfer : {outside, Work("link.ini"), Work("../outside.ini"), Work("")}) {
+        SCOPED_TRACE(transfer);
+        const std::vector<std::string> lines = RunCommand("PATDATIMPORT", transfer);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(lines[2].starts_with("VDDS transfer filename is not a file of the work folder")) << lines[2];
+        EXPECT_EQ("[PATIENT]\r\nPATID=A1\r\n", testing_support::ReadWholeFile(outside));
+    }
+    // A file of the work folder that is not there yet gets its answer.
+    EXPECT_EQ("VDDS transfer filename does not exist (" + Work("new.ini") + ")",
+              RunCommand("PATDATIMPORT", Work("new.ini"))[2]);
+    EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(Work("new.ini")).find("READY=1"));
+}
+
+}  // namespace
+}  // namespace orbenta
