@@ -19,7 +19,7 @@
 
 namespace orbenta {
 
-struct TBvsRegisterInfo;
+class TBvsRegisterInfo;
 
 // Base of everything read from or written to a VDDS ini file.
 class TVddsIniFileData : public TObject {

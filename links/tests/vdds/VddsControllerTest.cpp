@@ -217,3 +217,29 @@ TEST_F(VddsControllerTest, TheRegistryListsValuesAndIsTrustedOnlyWhenOthersCanno
 
 }  // namespace
 }  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+TEST(VddsWorkFolderTest, AConfiguredWorkFolderIsMadeTheUsersAloneAndALinkIsRefused)
+{
+    testing_support::TTempFolder temp{"vdds-work"};
+    std::filesystem::create_directories(temp.PathOf("open"));
+    ASSERT_EQ(0, ::chmod(temp.PathOf("open").c_str(), 0777));
+    TVddsController controller;
+    controller.SetWorkFolder(temp.PathOf("open"));
+    controller.SetActive(true);
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(temp.PathOf("open").c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+
+    std::filesystem::create_directory_symlink(temp.PathOf("open"), temp.PathOf("link"));
+    TVddsController linked;
+    linked.SetWorkFolder(temp.PathOf("link"));
+    EXPECT_EQ("Unable to create Vdds work folder: " + temp.PathOf("link"),
+              testing_support::MessageOf([&] { linked.SetActive(true); }));
+    EXPECT_FALSE(linked.Active());
+}
+
+}  // namespace
+}  // namespace orbenta
