@@ -165,6 +165,14 @@ TEST_F(VddsLinkWindowTest, AnImageListComesWithThumbnailsOfTheAskedSize)
             EXPECT_EQ(c.size + " 8", Tool({"identify", "-format", "%w %h %z", "BMP:" + thumbnail})) << thumbnail;
         }
     }
+
+    // Only images made on or after DATE are listed.
+    const std::string yesterday = FormatDateTime("yyyymmdd", Now() - 1);
+    for (const auto& [date, count] : {std::pair<std::string, std::string>{yesterday, "12"}, {"20991231", "0"}}) {
+        TPeerAnswer answer =
+            Run("MMOINFEXPORT", R"({"PVS":"PRAX","BVS":"ORBENTA","PATID":"T_1","DATE":")" + date + R"("})");
+        EXPECT_EQ(count, answer["MMOS|COUNT"]) << date;
+    }
 }
 
 TEST_F(VddsLinkWindowTest, ImageExportWritesTheFirstWantedFormat)
