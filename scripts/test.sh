@@ -122,6 +122,7 @@ fuzzers=(
   fuzz_link_command:link_command
   fuzz_cdr_exam:cdr_exam
   fuzz_ioscan_inputs:ioscan_inputs
+  fuzz_vdds_params:vdds_params
   fuzz_plugin_note:plugin_note
   fuzz_pe_string:pe_string
   fuzz_tooth_status:tooth_status

@@ -46,6 +46,8 @@ std::unique_ptr<TObSettingsMgr> settingsMgr;
 std::unique_ptr<TGdCommonSettings> commonSettings;
 TVddsLinkFactory vddsLinkFactory;
 
+}  // namespace
+
 void MakeVddsLink()
 {
     if (!vddsLinkFactory || !GlobalLangManager) return;
@@ -56,8 +58,6 @@ void MakeVddsLink()
         ShowErrorMsg(e.what());
     }
 }
-
-}  // namespace
 
 std::string PrepareWorkFolder(const std::string& ExeName)
 {

@@ -9,6 +9,7 @@
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/MergeCtDrivers.h"
 #include "exchange/merge/MergePatientsPersistent.h"
@@ -41,9 +42,26 @@
 
 namespace orbenta {
 
-TObWindowLinks::TObWindowLinks(TObWindow& Window) : window_(Window), dispatcher_(*this) {}
+TObWindowLinks::TObWindowLinks(TObWindow& Window) : window_(Window), dispatcher_(*this)
+{
+    if (VddsLink) VddsLink->SetHost(this);
+}
 
-TObWindowLinks::~TObWindowLinks() = default;
+TObWindowLinks::~TObWindowLinks()
+{
+    if (VddsLink) VddsLink->SetHost(nullptr);
+}
+
+void TObWindowLinks::WakeUpForVdds(bool BringToFront) { window_.WakeUp(0, ViewMode(), BringToFront, false); }
+
+void TObWindowLinks::RunVddsLinkCommand(const std::string& Text, bool CheckFields)
+{
+    int32_t result = 0;
+    std::string answer;
+    ExecuteLinkCommand(Text, CheckFields, result, answer);
+}
+
+TObDbController* TObWindowLinks::VddsStorage() const { return window_.Controller(); }
 
 bool TObWindowLinks::ExecuteLinkCommand(const std::string& Text, bool CheckFields, int32_t& Result,
                                         std::string& Answer)

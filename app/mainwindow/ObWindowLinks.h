@@ -9,6 +9,7 @@
 #include <string>
 
 #include "links/command/LinkCommandDispatcher.h"
+#include "links/vdds/VddsLinkHost.h"
 
 namespace orbenta {
 
@@ -16,7 +17,7 @@ class TInputFormMx;
 class TMergePatientsPersistent;
 class TObWindow;
 
-class TObWindowLinks : public ILinkCommandHost {
+class TObWindowLinks : public ILinkCommandHost, public IVddsLinkHost {
 public:
     explicit TObWindowLinks(TObWindow& Window);
     ~TObWindowLinks() override;
@@ -69,6 +70,15 @@ public:
     void ShowError(const std::string& Text) override;
     std::unique_ptr<TMergePatients> CreatePatientsMerge() override;
     void CenterOverMainWindow(QWidget& Window) override;
+
+    // IVddsLinkHost: the VDDS-media link's commands on this window (the link learns of the window
+    // while it exists).
+    void WakeUpForVdds(bool BringToFront) override;
+    void RunVddsLinkCommand(const std::string& Text, bool CheckFields) override;
+    TLinkDateForms VddsLinkDateForms() const override { return LinkSettings().DateForms; }
+    TObDbController* VddsStorage() const override;
+    const TPatientData* VddsOpenPatient() const override { return OpenPatientRecord(); }
+    bool OpenVddsImage(int32_t VNumber) override { return OpenImageNumber(VNumber); }
 
     // Undoes or completes a merge of patients that a run left unfinished; failures are logged.
     void FinishInterruptedMerge();

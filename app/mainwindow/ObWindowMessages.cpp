@@ -347,6 +347,11 @@ void TObWindowMessages::WakeUp(int32_t Mode, int32_t ViewMode, bool Show, bool C
 
 bool TObWindowMessages::IsPatientOpen() const { return window_.IsPatientOpen(); }
 
+bool TObWindowMessages::HasVddsLink() const { return VddsLink != nullptr; }
+
+// The command file of a practice program's VDDS-media command.
+void TObWindowMessages::HandleVddsParameter(const std::string& Parameter) { VddsLink->ExecuteTransferFile(Parameter); }
+
 void TObWindowMessages::ShowError(const std::string& Text)
 {
     AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);

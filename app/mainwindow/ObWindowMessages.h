@@ -77,8 +77,8 @@ public:
     void ShowError(const std::string& Text) override;
     bool HandleCommandLineLinkInfo(const std::string& Text) override;
     void RunNntImport(const std::string& Location) override;
-    bool HasVddsLink() const override { return false; }
-    void HandleVddsParameter(const std::string&) override {}
+    bool HasVddsLink() const override;
+    void HandleVddsParameter(const std::string& Parameter) override;
     void ImportTransportPackage(const std::string& FileName) override;
     bool IsImportableImageFile(const std::string& FileName) const override;
     bool IsImportFormShowing() const override;

@@ -1,38 +1,67 @@
 #include "links/vdds/VddsController.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/system/FileOperations.h"
+#include "foundation/system/Processes.h"
 #include "foundation/system/SystemQueries.h"
+#include "foundation/util/NumberTexts.h"
 #include "foundation/util/SystemFolders.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
+
+namespace {
+
+// An image list names at most this many images: COUNT comes from another program.
+constexpr int32_t MaxVddsImageListCount = 100000;
+constexpr int32_t VddsWaitStepMs = 1000;
+constexpr int32_t VddsSettleMs = 500;
+
+std::string RunningProgramName()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("Orbenta") : exe.stem().string();
+}
+
+// The folder is a real folder of the user's that nobody else may enter; one of the user's that is
+// open to others is closed.
+bool MakeVddsFolderPrivate(const std::string& Folder)
+{
+    struct stat info {};
+    if (::lstat(Folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
+    return (info.st_mode & 077) == 0 || ::chmod(Folder.c_str(), 0700) == 0;
+}
+
+double VddsXrayValue(const TCustomIniFile& Ini, const std::string& Section, const char* Key)
+{
+    const std::string text = Ini.ReadString(Section, Key, "");
+    return text.empty() ? 0.0 : StrToFloatCommaDef(text, 1.7E308);
+}
+
+}  // namespace
 
 std::string VddsMmiIniFileName()
 {
     return SystemFolderPath(TSystemFolder::CommonData) + "/VDDS_MMI.INI";
 }
 
-void TPvsRegisterInfo::ReadFromIni(const std::string& Section, const TCustomIniFile& Ini)
+TVddsClock TVddsClock::System()
 {
-    if (Section.empty()) return;
-    SectionName = Section;
-    Name = Ini.ReadString(Section, "NAME", Name);
-    MmoInfImport = Ini.ReadString(Section, "MMOINFIMPORT", "");
-    MmoInfImportOs = Ini.ReadInteger(Section, "MMOINFIMPORT_OS", 1);
-    MmoInfImportEvent = Ini.ReadString(Section, "MMOINFIMPORT_EVENT", "");
-    IdExport = Ini.ReadString(Section, "IDEXPORT", "");
-    IdExportOs = Ini.ReadInteger(Section, "IDEXPORT_OS", 1);
-    IdExportEvent = Ini.ReadString(Section, "IDEXPORT_EVENT", "");
-    DirectImageImport = Ini.ReadBool(Section, "DIRECTIMAGEIMPORT", false);
-    WantThumbnails = Ini.ReadBool(Section, "WANTTHUMBNAILS", false);
-    ThumbnailsX = Ini.ReadString(Section, "THUMBNAILSX", "");
-    ThumbnailsY = Ini.ReadString(Section, "THUMBNAILSY", "");
-    ColorDepth = Ini.ReadString(Section, "COLORDEPTH", "");
-    GrayScale = Ini.ReadString(Section, "GRAYSCALE", "");
-    Version = Ini.ReadString(Section, "VERSION", "");
-    Stages = Ini.ReadString(Section, "STAGES", "");
+    return {[] {
+                return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now().time_since_epoch())
+                                                .count());
+            },
+            [](int32_t Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }};
 }
 
 TVddsController::TVddsController() : mmiIniFileName_(VddsMmiIniFileName()) {}
@@ -45,9 +74,10 @@ void TVddsController::SetActive(bool Value)
             !workFolder_.empty() ? workFolder_ : IncludeTrailingPathDelimiter(GetTempDir()) + "ObVddsWorkDir";
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        if (!DirectoryExists(folder)) throw Exception("Unable to create Vdds work folder: " + folder);
+        if (!MakeVddsFolderPrivate(folder)) throw Exception("Unable to create Vdds work folder: " + folder);
         effectiveWorkFolder_ = folder;
         mmiIniFileName_ = VddsMmiIniFileName();
+        ownProgramName_ = RunningProgramName();
     }
     active_ = Value;
 }
@@ -66,14 +96,157 @@ void TVddsController::ReadSectionValues(const std::string& Section, TStrings& Va
     for (int i = 0; i < entries.Count(); ++i) Values.Add(entries.ValueFromIndex(i));
 }
 
-bool TVddsController::ReadRegisterInfo(const std::string& SectionName, TPvsRegisterInfo& Info) const
+bool TVddsController::IsPvsRegistered(const std::string& Name) const
 {
-    CheckActive();
+    TStringList programs;
+    ReadSectionValues("PVS", programs);
+    for (int i = 0; i < programs.Count(); ++i)
+        if (SameText(programs[i], Name)) return true;
+    return false;
+}
+
+bool TVddsController::ReadBvsRegisterInfo(const std::string& SectionName, TBvsRegisterInfo& Info) const
+{
     if (SectionName.empty()) return false;
+    CheckActive();
     TMemIniFile ini(mmiIniFileName_);
     if (!ini.SectionExists(SectionName)) return false;
     Info.ReadFromIni(SectionName, ini);
     return true;
+}
+
+bool TVddsController::ReadRegisterInfo(const std::string& SectionName, TPvsRegisterInfo& Info) const
+{
+    if (SectionName.empty()) return false;
+    CheckActive();
+    TMemIniFile ini(mmiIniFileName_);
+    if (!ini.SectionExists(SectionName)) return false;
+    Info.ReadFromIni(SectionName, ini);
+    return true;
+}
+
+void TVddsController::CheckRegistryTrusted() const
+{
+    struct stat info {};
+    const bool trusted = ::stat(mmiIniFileName_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                         (info.st_uid == 0 || info.st_uid == ::geteuid()) && (info.st_mode & S_IWOTH) == 0;
+    if (!trusted)
+        throw Exception("The programs of " + mmiIniFileName_ +
+                        " are not run: the file must belong to the administrator or to you and must not be writable by others");
+}
+
+std::unique_ptr<TCustomIniFile> RecreateIniFile(const std::string& FileName)
+{
+    std::error_code ec;
+    std::filesystem::remove(FileName, ec);
+    return std::make_unique<TIniFile>(FileName);
+}
+
+void CheckVddsCommand(const TVdssParamsCommandInfo& Info, const TBvsRegisterInfo& Program)
+{
+    if (Info.ProgramPath.empty())
+        throw Exception(Format("There is no %s for imaging program '%s'", Info.Description, Program.SectionName));
+    if (!FileExists(Info.ProgramPath))
+        throw Exception(Format("%s for imaging program '%s' does not exist: %s", Info.Description, Program.SectionName,
+                               Info.ProgramPath));
+}
+
+void CheckVddsParamsInfo(const TVdssParamsCommandInfo& Info)
+{
+    if (Info.StatusSection.empty())
+        throw Exception(Format("Statussection is empty for parameters '%s'", "TVdssParamsCommandInfo"));
+    if (Info.ParamsFilenameId.empty())
+        throw Exception(Format("ParamsFilenameID is empty for parameters '%s'", "TVdssParamsCommandInfo"));
+}
+
+void TVddsController::CleanWorkFolder() const { DeleteFilesInDir(effectiveWorkFolder_, "*.*", false); }
+
+std::unique_ptr<TCustomIniFile> TVddsController::WriteParamsFile(const TBvsRegisterInfo& Program, TVddsBvsParams& Params)
+{
+    CheckActive();
+    Params.Validate();
+    const std::unique_ptr<TVdssParamsCommandInfo> info = Params.GetCommandInfo(Program);
+    CheckVddsCommand(*info, Program);
+    CheckVddsParamsInfo(*info);
+    CheckRegistryTrusted();
+    CleanWorkFolder();
+    const std::string fileName = IncludeTrailingPathDelimiter(effectiveWorkFolder_) +
+                                 Format("%s-%s-%d.ini", info->ParamsFilenameId, ownProgramName_,
+                                        static_cast<int32_t>(::getpid()));
+    std::unique_ptr<TCustomIniFile> ini = RecreateIniFile(fileName);
+    Params.WriteToIni(*ini);
+    if (OnBeforeExecute) OnBeforeExecute(*this, Params, *info, fileName);
+    // The program gets the file as its one argument; no shell sees either.
+    RunProgram(TProcessCommand{info->ProgramPath, {fileName}}, "", false, false, false, false, 0, false);
+    if (!WaitForReady(*ini, *info)) return nullptr;
+    return ini;
+}
+
+bool TVddsController::WaitForReady(const TCustomIniFile& Ini, const TVdssParamsCommandInfo& Info)
+{
+    const int64_t start = Clock.TickCount();
+    bool cancel = false;
+    bool timedOut = false;
+    const auto isTimedOut = [&] {
+        if (!timedOut) timedOut = TimeoutEnabled && Clock.TickCount() - start >= Timeout;
+        return timedOut;
+    };
+    while (!cancel && Ini.ReadInteger(Info.StatusSection, "READY", 0) != 1 && !isTimedOut()) {
+        if (OnWait)
+            OnWait(*this, cancel);
+        else
+            Clock.Sleep(VddsWaitStepMs);
+    }
+    if (timedOut) throw Exception(Format("%s: command timeout.", Info.CommandName));
+    if (cancel) {
+        if (OnCancelled) OnCancelled(*this, Info);
+        return false;
+    }
+    // The callee may still be writing its error text after READY.
+    Clock.Sleep(VddsSettleMs);
+    const int32_t level = Ini.ReadInteger(Info.StatusSection, "ERRORLEVEL", 0);
+    if (level != 0) {
+        std::string message = Format("%s: command failed with error %d.", Info.CommandName, level);
+        const std::string text = Ini.ReadString(Info.StatusSection, "ERRORTEXT", "");
+        if (!text.empty()) message += "\r\n\r\n" + text;
+        if (OnCommandResult) OnCommandResult(*this, Info, text, level);
+        throw EVddsCommandException(message, text, level);
+    }
+    if (OnCommandResult) OnCommandResult(*this, Info, "", 0);
+    return true;
+}
+
+void TVddsController::TransferPatientData(const TBvsRegisterInfo& Program, TVddsTransferPatientDataParams& Params,
+                                          TVddsImageInfoList* Images)
+{
+    Params.BVS = Program.SectionName;
+    const std::unique_ptr<TCustomIniFile> ini = WriteParamsFile(Program, Params);
+    if (Images == nullptr || !Params.MAKEMMOS) return;
+    if (ini)
+        ReadImageList(*ini, *Images);
+    else
+        Images->Clear();
+}
+
+void TVddsController::ReadImageList(const TCustomIniFile& Ini, TVddsImageInfoList& Images)
+{
+    Images.Clear();
+    const int32_t count = std::min(Ini.ReadInteger("MMOS", "COUNT", 0), MaxVddsImageListCount);
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string section = Format("MMO%d", n);
+        TVddsImageInfo& image = Images.Add();
+        image.MMOID = Ini.ReadString(section, "MMOID", "");
+        image.TYPE = Ini.ReadString(section, "TYPE", "");
+        image.TYPENR = Ini.ReadInteger(section, "TYPENR", 0);
+        image.TEETH = Ini.ReadString(section, "TEETH", "");
+        image.XRAYCOMMENT = Ini.ReadString(section, "XRAYCOMMENT", "");
+        image.COMMENT = Ini.ReadString(section, "COMMENT", "");
+        image.DateTime = VddsStrToDate(Ini.ReadString(section, "DATE", ""));
+        if (image.DateTime != 0) image.DateTime += VddsStrToTime(Ini.ReadString(section, "TIME", ""));
+        image.XRAYMS = VddsXrayValue(Ini, section, "XRAYMS");
+        image.XRAYCURRENT = VddsXrayValue(Ini, section, "XRAYCURRENT");
+        image.XRAYVOLTAGE = VddsXrayValue(Ini, section, "XRAYVOLTAGE");
+    }
 }
 
 }  // namespace orbenta

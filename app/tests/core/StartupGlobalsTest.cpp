@@ -139,6 +139,8 @@ class TRecordingVddsLink : public IVddsLink {
 public:
     explicit TRecordingVddsLink(int& Scans) : scans_(Scans) {}
     void ScanPvsModules() override { ++scans_; }
+    void ExecuteTransferFile(const std::string&) override {}
+    void SetHost(IVddsLinkHost*) override {}
 
 private:
     int& scans_;

@@ -36,6 +36,7 @@
 #include "plugins/xray_modules/MxSensRemote/tests/ServerImages.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta::window_flow_test {
 namespace {

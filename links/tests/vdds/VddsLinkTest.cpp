@@ -3,6 +3,8 @@
 // what a registry that cannot be read does.
 #include "links/vdds/VddsLink.h"
 
+#include "links/vdds/VddsImageDescriptions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -136,6 +138,189 @@ TEST_F(VddsLinkTest, ARegistrationSectionIsReadWithItsDefaults)
     controller.ReadSectionValues("FULL", values);
     EXPECT_EQ("Full", values[0]);
     EXPECT_EQ(15, values.Count());
+}
+
+}  // namespace
+}  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+TEST(VddsLinkRulesTest, AnImageIdSplitsAtItsFirstAndLastUnderscore)
+{
+    struct Case {
+        std::string id;
+        bool parsed;
+        int32_t clinic;
+        std::string patient;
+        int32_t version;
+    } cases[] = {
+        {"1_A47_3", true, 1, "A47", 3},       {"1_A_47_3", true, 1, "A_47", 3}, {" 2_ x_12", true, 2, "x", 12},
+        {"1__3", true, 1, "", 3},             {"1_A47", false, 0, "", 0},       {"x_A47_3", false, 0, "", 0},
+        {"1_A47_v3", false, 0, "", 0},        {"", false, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        int32_t clinic = 0, version = 0;
+        std::string patient;
+        ASSERT_EQ(c.parsed, ParseVddsMmoId(c.id, clinic, patient, version)) << c.id;
+        if (!c.parsed) continue;
+        EXPECT_EQ(c.clinic, clinic) << c.id;
+        EXPECT_EQ(c.patient, patient) << c.id;
+        EXPECT_EQ(c.version, version) << c.id;
+    }
+    EXPECT_EQ("1_A_47_3", FormatVddsMmoId(1, "A_47", 3));
+}
+
+TEST(VddsLinkRulesTest, TypeTeethAndThumbnailSizesFollowTheImage)
+{
+    const std::pair<int32_t, int32_t> types[] = {{21500, 3}, {22000, 4}, {10000, 7}, {20999, 23}, {99, 8},
+                                                 {202, 8},   {100, 2},   {201, 2},   {-1, 8}};
+    for (const auto& [pocket, number] : types) EXPECT_EQ(number, VddsImageTypeOf(pocket).Number) << pocket;
+    EXPECT_EQ("PSA (panoramic X-ray)", VddsImageTypeOf(21000).Name);
+    EXPECT_EQ("Bite-wing", VddsImageTypeOf(150).Name);
+
+    EXPECT_EQ("11,12", VddsTeethOf("11 12"));
+    EXPECT_EQ("", VddsTeethOf("11 ul"));
+    EXPECT_EQ("", VddsTeethOf(""));
+
+    struct Case {
+        int32_t x, y, width, height, newWidth, newHeight;
+    } sizes[] = {
+        {100, 0, 400, 300, 100, 75}, {100, 100, 300, 400, 75, 100}, {0, 0, 400, 300, 400, 300},
+        {0, 64, 400, 300, 85, 64},  {-1, 64, 400, 300, 400, 300},  {64, 64, 400, 300, 64, 48},
+    };
+    for (const Case& c : sizes) {
+        int32_t width = c.width, height = c.height;
+        VddsThumbnailSize(c.x, c.y, width, height);
+        EXPECT_EQ(c.newWidth, width) << c.x << " x " << c.y;
+        EXPECT_EQ(c.newHeight, height) << c.x << " x " << c.y;
+    }
+}
+
+TEST(VddsLinkRulesTest, ThePatientCommandCarriesTheRequestWithoutBars)
+{
+    TVddsTransferPatientDataParams request;
+    request.PRXNR = "3";
+    request.PATID = "A|47";
+    request.FIRSTNAME = "An|na";
+    request.BIRTHDAY = EncodeDate(1980, 5, 17);
+    request.SEX = "W";
+    TLinkDateForms forms;
+    forms.Locale.ShortDateFormat = "dd.mm.yyyy";
+    forms.Locale.DateSeparator = '.';
+    EXPECT_EQ("%OBCMD%=newpat|50~3|100~A47|101~Anna|103~17.05.1980|104~W|10~0", BuildNewPatCommand(request, forms));
+    request.INFO = true;
+    request.PRXNR.clear();
+    request.BIRTHDAY = 0;
+    EXPECT_EQ("%OBCMD%=newpat|50~1|100~A47|101~Anna|104~W|10~16384", BuildNewPatCommand(request, forms));
+}
+
+}  // namespace
+}  // namespace orbenta
+
+namespace orbenta {
+namespace {
+
+// The main window as the link's commands see it: what they asked of it.
+class TRecordingVddsHost : public IVddsLinkHost {
+public:
+    void WakeUpForVdds(bool BringToFront) override { calls.push_back(BringToFront ? "wake front" : "wake"); }
+    void RunVddsLinkCommand(const std::string& Text, bool CheckFields) override
+    {
+        calls.push_back(Text + (CheckFields ? " checked" : ""));
+    }
+    TLinkDateForms VddsLinkDateForms() const override { return {}; }
+    TObDbController* VddsStorage() const override { return nullptr; }
+    const TPatientData* VddsOpenPatient() const override { return nullptr; }
+    bool OpenVddsImage(int32_t VNumber) override
+    {
+        calls.push_back("open image " + std::to_string(VNumber));
+        return true;
+    }
+    std::vector<std::string> calls;
+};
+
+class VddsCommandFileTest : public VddsLinkTest {
+protected:
+    void SetUp() override
+    {
+        VddsLinkTest::SetUp();
+        link = std::make_unique<TVddsLinkImpl>(*GlobalLangManager);
+        link->SetHost(&host);
+    }
+    std::string Work(const std::string& Name) const { return link->Controller().EffectiveWorkFolder() + "/" + Name; }
+    // Runs a command file naming Module and Transfer; the link's log lines.
+    std::vector<std::string> RunCommand(const std::string& Module, const std::string& Transfer)
+    {
+        temp.WriteFile("command.ini", "[Vdds]\r\nModuleName=" + Module + "\r\nTransferFn=" + Transfer + "\r\n");
+        const size_t before = core.Logs().size();
+        link->ExecuteTransferFile(temp.PathOf("command.ini"));
+        std::vector<std::string> lines;
+        for (size_t i = before; i < core.Logs().size(); ++i) lines.push_back(core.Logs()[i].Text);
+        return lines;
+    }
+
+    TRecordingVddsHost host;
+    std::unique_ptr<TVddsLinkImpl> link;
+};
+
+TEST_F(VddsCommandFileTest, TheModuleNameChoosesTheCommandInAnyCase)
+{
+    EXPECT_EQ((std::vector<std::string>{"Executing VDDS command from '" + temp.PathOf("none.ini") + "'",
+                                         "VDDS command file does not exist (" + temp.PathOf("none.ini") + ")"}),
+              [&] {
+                  link->ExecuteTransferFile(temp.PathOf("none.ini"));
+                  std::vector<std::string> lines;
+                  for (const auto& log : core.Logs()) lines.push_back(log.Text);
+                  return lines;
+              }());
+    EXPECT_EQ("VDDS module name is empty", RunCommand("", "x").back());
+    EXPECT_EQ("Unknown VDDS module name 'PATDATEXPORT'", RunCommand("PATDATEXPORT", "x").back());
+    EXPECT_TRUE(host.calls.empty());
+
+    EXPECT_EQ("Executing MMOVIEW command with parameter '1_A_47_3'", RunCommand("mmoview", "1_A_47_3").back());
+    EXPECT_EQ((std::vector<std::string>{"wake front", "%OBCMD%=newpat|50~1|100~A_47|10~0", "open image 3"}), host.calls);
+    EXPECT_EQ("Vdds link: Error parsing VDDS image ID 'A47'", RunCommand("MMOVIEW", "A47").back());
+}
+
+TEST_F(VddsCommandFileTest, AFailureIsAnsweredInTheParameterFileErrorFirst)
+{
+    struct Case {
+        std::string module, section, keys, message;
+    } cases[] = {
+        {"PATDATIMPORT", "PATIENT", "PATID=A1\r\nBVS=ORBENTA\r\n", "PATDATIMPORT: PVS is not set"},
+        {"PATDATIMPORT", "PATIENT", "PATID=A1\r\nPVS=P\r\nBVS=B\r\nBIRTHDAY=20230230\r\n", "Invalid argument to date encode"},
+        {"MMOINFEXPORT", "PATID", "PATID=A1\r\nPVS=P\r\nBVS=B\r\nDATE=new\r\n", "'NEW' not supported for Vdds date"},
+        {"MMOINFEXPORT", "PATID", "PATID=A1\r\nPVS=P\r\nBVS=B\r\nDATE=Select\r\n", "'SELECT' not supported for Vdds date"},
+        {"MMOEXPORT", "MMOIDS", "COUNT=1\r\nMMOID1=1_A1_2\r\n", "No database is open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        temp.WriteFile("cache/Orbenta/tmp/ObVddsWorkDir/params.ini", "[" + c.section + "]\r\n" + c.keys);
+        EXPECT_EQ("Vdds link: " + c.message, RunCommand(c.module, Work("params.ini")).back());
+        const std::string text = testing_support::ReadWholeFile(Work("params.ini"));
+        const size_t error = text.find("ERRORLEVEL=1"), ready = text.find("READY=1");
+        ASSERT_NE(std::string::npos, error) << text;
+        EXPECT_LT(error, ready) << text;
+        EXPECT_NE(std::string::npos, text.find("ERRORTEXT=" + c.message)) << text;
+    }
+}
+
+TEST_F(VddsCommandFileTest, OnlyRegularFilesOfTheWorkFolderAreAnswered)
+{
+    const std::string outside = temp.WriteFile("outside.ini", "[PATIENT]\r\nPATID=A1\r\n");
+    std::filesystem::create_symlink(outside, Work("link.ini"));
+    for (const std::string& transfer : {outside, Work("link.ini"), Work("../outside.ini"), Work("")}) {
+        SCOPED_TRACE(transfer);
+        const std::vector<std::string> lines = RunCommand("PATDATIMPORT", transfer);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(lines[2].starts_with("VDDS transfer filename is not a file of the work folder")) << lines[2];
+        EXPECT_EQ("[PATIENT]\r\nPATID=A1\r\n", testing_support::ReadWholeFile(outside));
+    }
+    // A file of the work folder that is not there yet gets its answer.
+    EXPECT_EQ("VDDS transfer filename does not exist (" + Work("new.ini") + ")",
+              RunCommand("PATDATIMPORT", Work("new.ini"))[2]);
+    EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(Work("new.ini")).find("READY=1"));
 }
 
 }  // namespace
