@@ -7,8 +7,10 @@
 #include "links/programs/PatientHandOvers.h"
 #include "links/programs/SidexisLink.h"
 #include "links/programs/UserProgram.h"
+#include "links/vdds/ThreeShapeVddsLink.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
@@ -119,8 +121,16 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
     }
     case ekThreeShape: {
         // 0 the web-service link, 1 the VDDS link to Dental Desktop; other types do nothing.
-        const int32_t type = OpenExtensionSettings()->ReadInteger("Threeshape", "LinkType", 0);
-        if (type == 0 || type == 1) host_.LinkNotInThisVersion(LinkNameOfKind(Entry.Kind));
+        const std::unique_ptr<TCustomIniFile> settings = OpenExtensionSettings();
+        const int32_t type = settings->ReadInteger("Threeshape", "LinkType", 0);
+        if (type == 0) host_.LinkNotInThisVersion(LinkNameOfKind(Entry.Kind));
+        if (type != 1 || !NeedsPatient()) return;
+        const TPatientData& p = *host_.CurrentPatientData();
+        const std::string gender = UpperCase(p.Gender);
+        TThreeShapeDentalDesktopVddsLink link;
+        link.SectionName = settings->ReadString("Threeshape", "VddsId", "3Shape.DentalDesktop");
+        link.TransferPatient(host_.CurrentClinicId(), p.LastName, p.BirthDate, gender == "F" || gender == "V" ? "W" : "M",
+                             p.PatientSrcID, p.FirstName);
         return;
     }
     case ekShining3D: host_.RunShining3DEntry(Entry.Parameters); return;

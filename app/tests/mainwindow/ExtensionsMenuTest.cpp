@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,6 +112,51 @@ TEST_F(ExtensionsMenuTest, TheToolsMenuStartsTheUsersProgramWithTheOpenPatientsM
     tools[1]->trigger();
     EXPECT_EQ("OTP: this link is not part of this version yet.", window->StatusBarManager().StatusPanel()->text().toStdString());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// With the VDDS variant chosen in the link settings, the Dental Desktop entry hands the open patient
+// to the imaging program registered under the configured section (the VDDS test peer records the
+// parameter file it was given).
+TEST_F(ExtensionsMenuTest, TheDentalDesktopEntryHandsTheOpenPatientToItsVddsProgram)
+{
+    StartWindow();
+    {
+        const std::unique_ptr<TCustomIniFile> ext = OpenExtensionSettings();
+        ext->WriteBool("Options", "EnableThreeshapeLink", true);
+        ext->WriteInteger("Threeshape", "LinkType", 1);
+        ext->WriteString("Threeshape", "VddsId", "PEER");
+        ext->UpdateFile();
+    }
+    const char* common = std::getenv("ORBENTA_COMMON_DATA");
+    ASSERT_NE(nullptr, common);
+    std::filesystem::create_directories(common);
+    std::ofstream(std::string(common) + "/VDDS_MMI.INI")
+        << "[BVS]\r\n1=PEER\r\n[PVS]\r\nOb=Orbenta_PVS\r\n[PEER]\r\nNAME=Peer\r\nPATDATIMPORT=" OB_VDDS_PEER "\r\n";
+    const std::string record = temp.PathOf("peer.json");
+    testing_support::TScopedEnv cache("XDG_CACHE_HOME", temp.PathOf("cache"));
+    testing_support::TScopedEnv recordEnv("VDDS_PEER_RECORD", record);
+    testing_support::TScopedEnv mode("VDDS_PEER_MODE", "ok");
+    RestartProgram();
+
+    TPatientData data;
+    data.PatientSrcID = "815";
+    data.FirstName = "Vera";
+    data.LastName = "Vogel";
+    data.Gender = "v";
+    data.BirthDate = EncodeDate(1975, 1, 2);
+    ASSERT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
+    QAction* entry = nullptr;
+    for (QAction* item : ExtensionItems())
+        if (item->text() == "3Shape open patient") entry = item;
+    ASSERT_NE(nullptr, entry);
+    entry->trigger();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    std::ifstream in(record);
+    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& expected : std::vector<std::string>{"\"BVS\": \"PEER\"", "\"PATID\": \"815\"", "\"LASTNAME\": \"Vogel\"",
+                                       "\"FIRSTNAME\": \"Vera\"", "\"SEX\": \"W\"", "\"BIRTHDAY\": \"19750102\"",
+                                       "\"PRXNR\": \"" + std::to_string(window->CurrentClinic().ClinicID) + "\""})
+        EXPECT_NE(std::string::npos, read.find(expected)) << expected << " in " << read;
 }
 
 }  // namespace

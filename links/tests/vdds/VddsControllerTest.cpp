@@ -2,6 +2,7 @@
 // (vdds_peer.py) registered in a real VDDS_MMI.INI: the command and its parameter file, the
 // status protocol, the image list, the time-out on an injected clock, and the registry rules.
 #include "links/vdds/VddsController.h"
+#include "links/vdds/ThreeShapeVddsLink.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -239,6 +240,33 @@ TEST(VddsWorkFolderTest, AConfiguredWorkFolderIsMadeTheUsersAloneAndALinkIsRefus
     EXPECT_EQ("Unable to create Vdds work folder: " + temp.PathOf("link"),
               testing_support::MessageOf([&] { linked.SetActive(true); }));
     EXPECT_FALSE(linked.Active());
+}
+
+// The Dental Desktop link hands the patient to the imaging program registered under its section,
+// and says which registration is missing before anything runs.
+TEST_F(VddsControllerTest, TheDentalDesktopLinkHandsThePatientToItsRegisteredProgram)
+{
+    setenv("VDDS_PEER_MODE", "ok", 1);
+    TThreeShapeDentalDesktopVddsLink link;
+    EXPECT_EQ("3Shape.DentalDesktop", link.SectionName);
+    EXPECT_EQ("3Shape Dental Desktop is not installed or not registered as a VDDS imaging server (BVS)",
+              testing_support::MessageOf([&] { link.TransferPatient(4, "Berg", EncodeDate(1980, 5, 17), "W", "A47", "Anna"); }));
+    EXPECT_FALSE(FileExists(temp.PathOf("record.json")));
+
+    link.SectionName = "PEER";
+    link.TransferPatient(4, "Berg", EncodeDate(1980, 5, 17), "W", "A47", "Anna");
+    const std::string record = Record();
+    for (const char* expected : {"\"BVS\": \"PEER\"", "\"PVS\": \"Orbenta\"", "\"PRXNR\": \"4\"", "\"PATID\": \"A47\"",
+                                 "\"LASTNAME\": \"Berg\"", "\"FIRSTNAME\": \"Anna\"", "\"SEX\": \"W\"",
+                                 "\"BIRTHDAY\": \"19800517\""})
+        EXPECT_NE(std::string::npos, record.find(expected)) << expected << " in " << record;
+    EXPECT_EQ(std::string::npos, record.find("\"MAKEMMOS\": \"1\"")) << record;
+
+    temp.WriteFile("common/VDDS_MMI.INI", "[BVS]\r\n1=PEER\r\n[PEER]\r\nNAME=Peer\r\nPATDATIMPORT=" OB_VDDS_PEER "\r\n");
+    std::filesystem::remove(temp.PathOf("record.json"));
+    EXPECT_EQ("Orbenta not registered as a VDDS patient practice management program (PVS)",
+              testing_support::MessageOf([&] { link.TransferPatient(4, "Berg", EncodeDate(1980, 5, 17), "W", "A47", "Anna"); }));
+    EXPECT_FALSE(FileExists(temp.PathOf("record.json")));
 }
 
 }  // namespace
