@@ -6,6 +6,8 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/manager/XRayModuleManager.h"
@@ -21,6 +23,11 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/PatientMediaFiles.h"
+#include "model/records/DbImage2D.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -64,6 +71,8 @@ TLinkSettings TObWindowLinks::LinkSettings() const
     link.StartupSplitMode = settings.StartupSplitMode;
     link.DefDentition = settings.DefDentition;
     link.NeedDentistID = settings.NeedDentistID;
+    link.ToothLinkOpenLargeMode = settings.ToothLinkOpenLargeMode;
+    link.OpenPatOnSearchTS = settings.OpenPatOnSearchTS;
     link.AcceptMergePat = settings.LinkMergePat;
     link.DateForms = TLinkDateForms{settings.FormatSettings, settings.LinkDateFormat, settings.LinkTimeFormat};
     return link;
@@ -297,6 +306,137 @@ bool TObWindowLinks::UpdateOpenPatient(const std::function<void(TPatientData&)>&
 void TObWindowLinks::ShowError(const std::string& Text)
 {
     AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
+
+bool TObWindowLinks::UpdateStoredPatient(int32_t ClinicId, const std::string& LinkId,
+                                         const std::function<void(TPatientData&)>& Change)
+{
+    TObDbController* controller = window_.Controller();
+    const IntfPtr<IO3DbUpdateConnection> update = StorageOf<IO3DbUpdateConnection>(controller);
+    if (!update || LinkId.empty()) return false;
+    TDbPatient patient;
+    const bool byLink = UsesPatientLinks();
+    if (byLink) {
+        const IntfPtr<IO3DbPatientLinkConnection> link = StorageOf<IO3DbPatientLinkConnection>(controller);
+        if (!link || !link->SelectPatientByLink(ClinicId, LinkId, patient, false)) return false;
+    } else {
+        const IntfPtr<IO3DbReadConnection> read = StorageOf<IO3DbReadConnection>(controller);
+        if (!read || !read->SelectPatient(ClinicId, PadIdKey30(LinkId), patient, false)) return false;
+    }
+    TPatientData& data = patient.Data();
+    const std::string oldLink = data.PatientSrcID;
+    Change(data);
+    const std::string newLink = data.PatientSrcID;
+    data.PatientSrcID = oldLink;
+    update->UpdatePatient(patient, 1, true);
+    if (newLink == oldLink) return true;
+    // A new link ID: where the database keys its patients by the padded link ID, the key follows it.
+    if (byLink) {
+        if (const IntfPtr<IO3DbUpdateExternalPatientIDConnection> external =
+                StorageOf<IO3DbUpdateExternalPatientIDConnection>(controller))
+            external->UpdateExternalPatientID(ClinicId, data.PatientID, newLink);
+    } else if (const IntfPtr<IO3DbUpdatePatientIdConnection> rename =
+                   StorageOf<IO3DbUpdatePatientIdConnection>(controller)) {
+        rename->UpdatePatientID(ClinicId, PadIdKey30(LinkId), PadIdKey30(newLink));
+    }
+    return true;
+}
+
+std::vector<const TPhotoData*> TObWindowLinks::ListedImages() const
+{
+    std::vector<const TPhotoData*> images;
+    if (!window_.IsPatientOpen()) return images;
+    const TO3PhotoListBox* list = window_.PhotoList();
+    for (int i = 0; list != nullptr && i < list->Count(); ++i) images.push_back(list->GetItem(i));
+    return images;
+}
+
+void TObWindowLinks::ClearComparisonView() { window_.CompareArea()->ClearAllWindows(true); }
+
+int32_t TObWindowLinks::ComparisonLayout() const { return window_.CompareArea()->ViewLayout(); }
+
+void TObWindowLinks::SetComparisonLayout(int32_t Layout) { window_.CompareArea()->SetViewLayout(Layout, nullptr); }
+
+int32_t TObWindowLinks::ComparisonWindowCount() const
+{
+    return static_cast<int32_t>(window_.CompareArea()->Windows().size());
+}
+
+int32_t TObWindowLinks::FilledComparisonWindows() const { return window_.CompareArea()->CountWindowsWithImage(); }
+
+void TObWindowLinks::ShowComparisonView()
+{
+    if (window_.MainNotebook()->currentIndex() != 0) window_.MainNotebook()->setCurrentIndex(0);
+}
+
+void TObWindowLinks::PlaceInComparisonWindow(int32_t Index, const TPhotoData& Photo)
+{
+    if (Index < 0 || Index >= ComparisonWindowCount()) return;
+    window_.SelectCompareWindow(Index);
+    const int32_t item = window_.SelectPhotoInList(&Photo, true);
+    if (item >= 0) window_.OpenPhoto(item, false, false, false);
+}
+
+void TObWindowLinks::SelectFirstComparisonWindow()
+{
+    const std::vector<TO3BitmapWindow*>& windows = window_.CompareArea()->Windows();
+    if (windows.empty()) return;
+    if (const TPhotoData* photo = windows.front()->PhotoData()) window_.SelectPhotoInList(photo, true);
+    window_.CompareArea()->SelectWindow(windows.front(), true);
+    window_.UpdateCommandStates(ckImage);
+}
+
+void TObWindowLinks::StoreComparisonLayout()
+{
+    if (!window_.IsPatientOpen()) return;
+    window_.CurrentPatient().ChangedDate = Now();
+    window_.SavePatientRecord(false);
+}
+
+void TObWindowLinks::WakeUpSmall(int32_t ViewMode, bool Show) { window_.WakeUp(1, ViewMode, Show, false); }
+
+std::optional<std::string> TObWindowLinks::StoredPatientId(int32_t ClinicId, const std::string& LinkId)
+{
+    TObDbController* controller = window_.Controller();
+    if (UsesPatientLinks()) {
+        const IntfPtr<IO3DbPatientLinkConnection> link = StorageOf<IO3DbPatientLinkConnection>(controller);
+        std::string id;
+        if (link && link->GetPatientIDByLink(ClinicId, LinkId, id)) return id;
+        return std::nullopt;
+    }
+    const IntfPtr<IO3DbReadConnection> read = StorageOf<IO3DbReadConnection>(controller);
+    const std::string id = PadIdKey30(LinkId);
+    if (read && read->PatientExists(ClinicId, id)) return id;
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, int32_t>> TObWindowLinks::StoredImageClasses(int32_t ClinicId,
+                                                                                const std::string& PatientId)
+{
+    std::vector<std::pair<std::string, int32_t>> classes;
+    const IntfPtr<IO3DbReadConnection> read = StorageOf<IO3DbReadConnection>(window_.Controller());
+    if (!read) return classes;
+    const IntfPtr<IObDbDataSet> cursor = read->SelectPatientImages2D(ClinicId, PatientId, rmBaseRecord);
+    for (; cursor && !cursor->Eof(); cursor->Next()) {
+        TDbImage2D image(GlobalLangManager.get());
+        cursor->ReadCurrent(image);
+        classes.emplace_back(image.GetToothCodes(), image.GetPocketIndex());
+    }
+    return classes;
+}
+
+// The folder must be the clinic's own child: a link ID that is a path, or a link there that leads
+// elsewhere, names no patient's files.
+std::string TObWindowLinks::PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const
+{
+    const std::string folder = PatientFolderOf(window_.CurrentFilesFolder(), ClinicId, LinkId);
+    if (folder.empty()) return {};
+    std::error_code ec;
+    const std::filesystem::path clinic = std::filesystem::canonical(std::filesystem::path(folder).parent_path(), ec);
+    if (ec) return {};
+    const std::filesystem::path patient = std::filesystem::canonical(folder, ec);
+    if (ec || patient.parent_path() != clinic) return {};
+    return patient.string();
 }
 
 std::unique_ptr<TMergePatientsPersistent> TObWindowLinks::NewPatientsMerge(const std::string& FdbPath)

@@ -67,6 +67,23 @@ public:
                            const std::vector<std::string>& NewLines) override;
     bool UpdateOpenPatient(const std::function<void(TPatientData&)>& Change) override;
     void ShowError(const std::string& Text) override;
+    bool UpdateStoredPatient(int32_t ClinicId, const std::string& LinkId,
+                             const std::function<void(TPatientData&)>& Change) override;
+    std::vector<const TPhotoData*> ListedImages() const override;
+    void ClearComparisonView() override;
+    int32_t ComparisonLayout() const override;
+    void SetComparisonLayout(int32_t Layout) override;
+    int32_t ComparisonWindowCount() const override;
+    int32_t FilledComparisonWindows() const override;
+    void ShowComparisonView() override;
+    void PlaceInComparisonWindow(int32_t Index, const TPhotoData& Photo) override;
+    void SelectFirstComparisonWindow() override;
+    void StoreComparisonLayout() override;
+    void WakeUpSmall(int32_t ViewMode, bool Show) override;
+    std::optional<std::string> StoredPatientId(int32_t ClinicId, const std::string& LinkId) override;
+    std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t ClinicId,
+                                                                    const std::string& PatientId) override;
+    std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const override;
     std::unique_ptr<TMergePatients> CreatePatientsMerge() override;
     void CenterOverMainWindow(QWidget& Window) override;
 
