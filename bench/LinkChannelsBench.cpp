@@ -94,6 +94,7 @@ public:
     std::optional<std::string> StoredPatientId(int32_t, const std::string&) override { return std::nullopt; }
     std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t, const std::string&) override { return {}; }
     std::string PatientFilesFolder(int32_t, const std::string&) const override { return {}; }
+    std::string LinkImageData(const TPhotoData&, bool, bool, bool) override { return {}; }
 };
 
 class TBenchDdeHost : public IDdeLinkHost {

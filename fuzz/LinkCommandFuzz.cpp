@@ -96,6 +96,11 @@ public:
         open_ = std::make_unique<TPatientData>();
         open_->Assign(stored_);
         open_->ViewLoaded = true;
+        for (int32_t number : {1, 2}) {
+            std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFor("5", "I" + std::to_string(number), number, nullptr);
+            photo->ToothCodes = number == 1 ? "36 37" : "bwl1";
+            open_->Photos.AddPhoto(photo);
+        }
         return true;
     }
     // The window refuses a patient without the practice program's ID, with a message.
@@ -183,6 +188,10 @@ public:
     }
     // No file database here: the link ID never becomes a path.
     std::string PatientFilesFolder(int32_t, const std::string&) const override { return {}; }
+    std::string LinkImageData(const TPhotoData&, bool, bool Stamp, bool Jpeg) override
+    {
+        return Jpeg ? std::string("\xFF\xD8") : Stamp ? "stamped" : "dib";
+    }
 
     // A text handed in while one runs is refused.
     void Reenter()
@@ -221,6 +230,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TFuzzHost host(data[0]);
     TLinkCommandDispatcher dispatcher(host);
     host.Dispatcher = &dispatcher;
+    // getimage hands its image to the peer that asked: never an empty one.
+    dispatcher.SetImageReply([](uint32_t, const std::string& Data) {
+        if (Data.empty()) __builtin_trap();
+    });
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     int32_t result = 0;
     std::string answer;

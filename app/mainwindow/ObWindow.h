@@ -34,6 +34,7 @@ class QWidget;
 namespace orbenta {
 
 class IImageStoreHost;
+struct TLinkReply;
 struct TCommandFacts;
 class TMainWindowServices;
 class TSplitButtons;
@@ -276,6 +277,8 @@ public:
     // Runs a link text through the link command dispatcher (LinkCommandDispatcher.h): false when
     // it was no link text or was refused; Result and Answer are the command's.
     bool ExecuteLinkCommand(const std::string& Text, bool CheckFields, int32_t& Result, std::string& Answer);
+    // Runs a link text of a peer that takes its reply (and getimage's image) itself.
+    TLinkReply ExecuteLinkCommandForPeer(const std::string& Text);
     // Runs every line of a link text (see TLinkCommandDispatcher::ExecuteLinkLines) and puts the
     // answer on the clipboard when the text asked for one.
     void HandleLinkTextLines(const std::string& Text);

@@ -23,7 +23,9 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/export/ImportExportImageUtils.h"
 #include "app/mainwindow/PatientMediaFiles.h"
+#include "imaging/codecs/DibCompression.h"
 #include "model/records/DbImage2D.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/window/O3BitWnd.h"
@@ -57,6 +59,23 @@ bool TObWindowLinks::ExecuteLinkCommand(const std::string& Text, bool CheckField
 {
     bool answerWanted = false;
     return dispatcher_.ExecuteLinkCommand(Text, Result, Answer, CheckFields, answerWanted);
+}
+
+TLinkReply TObWindowLinks::ExecuteLinkCommandForPeer(const std::string& Text)
+{
+    TLinkReply reply;
+    dispatcher_.SetImageReply([&reply](uint32_t Tag, const std::string& Data) {
+        reply.ImageTag = Tag;
+        reply.Image = Data;
+    });
+    // The reply lives for this text only: a text of another channel never hands its image here.
+    struct TEnd {
+        TLinkCommandDispatcher& Dispatcher;
+        ~TEnd() { Dispatcher.SetImageReply(nullptr); }
+    } end{dispatcher_};
+    bool answerWanted = false;
+    reply.Handled = dispatcher_.ExecuteLinkCommand(Text, reply.Result, reply.Answer, true, answerWanted);
+    return reply;
 }
 
 TLinkSettings TObWindowLinks::LinkSettings() const
@@ -437,6 +456,65 @@ std::string TObWindowLinks::PatientFilesFolder(int32_t ClinicId, const std::stri
     const std::filesystem::path patient = std::filesystem::canonical(folder, ec);
     if (ec || patient.parent_path() != clinic) return {};
     return patient.string();
+}
+
+namespace {
+
+// The bytes of a block, which is freed.
+std::string TakeLinkImageBytes(HGLOBAL Block, size_t Size)
+{
+    if (Block == nullptr) return {};
+    std::string bytes;
+    if (const void* data = GlobalLock(Block)) {
+        bytes.assign(static_cast<const char*>(data), std::min(Size, GlobalSize(Block)));
+        GlobalUnlock(Block);
+    }
+    GlobalFree(Block);
+    return bytes;
+}
+
+// The bytes of a block that stays its owner's.
+std::string LinkImageBytesOf(HGLOBAL Block, size_t Size)
+{
+    std::string bytes;
+    if (const void* data = Block != nullptr ? GlobalLock(Block) : nullptr) {
+        bytes.assign(static_cast<const char*>(data), std::min(Size, GlobalSize(Block)));
+        GlobalUnlock(Block);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string TObWindowLinks::LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg)
+{
+    if (Full) {
+        TExportImageOptions options{TExportImageOption::eioFiltered};
+        if (Stamp) options.Include(TExportImageOption::eioStamped);
+        TExportImageParams params;
+        params.Init(&window_.CurrentClinic(), const_cast<TPhotoData*>(&Photo),
+                    Jpeg ? TImageToExportImageType::eftJpeg : TImageToExportImageType::eftDib, options,
+                    &window_.CurrentPatient());
+        const TExportImageData data = window_.ExportUtils().LoadExportImage(params);
+        return TakeLinkImageBytes(data.Data, data.Size);
+    }
+    // The record's own picture: its large thumbnail in its coding, else its small thumbnail (a DIB).
+    const bool large = Photo.LargeThumbnail != nullptr && Photo.LargeThumbnailSize > 0;
+    HGLOBAL block = large ? Photo.LargeThumbnail : Photo.Thumbnail;
+    const size_t size = static_cast<size_t>(large ? Photo.LargeThumbnailSize : Photo.ThumbnailSize);
+    const int32_t format = large ? Photo.LargeThumbnailFormat : PhotoFormatDib;
+    if (block == nullptr) return {};
+    const bool isDib = format == 0 || format == PhotoFormatDib;
+    if (Jpeg && format == PhotoFormatJpeg) return LinkImageBytesOf(block, size);
+    if (isDib && !Jpeg) return LinkImageBytesOf(block, size);
+    HGLOBAL dib = block;
+    size_t dibSize = size;
+    if (!isDib && !GetExpandedDib(Photo.Flags, block, size, dibSize, format, dib, true, 0)) return {};
+    if (!Jpeg) return TakeLinkImageBytes(dib, dibSize);
+    size_t jpegSize = 0;
+    HGLOBAL jpeg = TObImportExportImageUtils::DibToJpeg(dib, 98, jpegSize);
+    if (dib != block) GlobalFree(dib);
+    return TakeLinkImageBytes(jpeg, jpegSize);
 }
 
 std::unique_ptr<TMergePatientsPersistent> TObWindowLinks::NewPatientsMerge(const std::string& FdbPath)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/SingleInstance.h"
 #include "links/command/LinkCommandDispatcher.h"
 
 namespace orbenta {
@@ -84,6 +85,10 @@ public:
     std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t ClinicId,
                                                                     const std::string& PatientId) override;
     std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const override;
+    std::string LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg) override;
+    // Runs a link text of a peer that takes the answer itself, getimage's image included: Handled
+    // as ExecuteLinkCommand answers; the image with its tag when getimage handed one over.
+    TLinkReply ExecuteLinkCommandForPeer(const std::string& Text);
     std::unique_ptr<TMergePatients> CreatePatientsMerge() override;
     void CenterOverMainWindow(QWidget& Window) override;
 

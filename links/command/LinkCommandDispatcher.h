@@ -181,6 +181,11 @@ public:
     // named by the link ID); empty when there is none or the link ID is not one plain name that
     // stays inside the clinic's folder.
     virtual std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const = 0;
+    // getimage: the picture of an image of the open patient. Full: the stored image with its image
+    // processing applied (Stamp: and the configured stamp); else the record's own picture (its
+    // large thumbnail, else its thumbnail). Jpeg: a JPEG file image (a JPEG picture goes as it is),
+    // else a packed DIB. Empty when there is none; raises what loading or converting raises.
+    virtual std::string LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg) = 0;
 
     // The merge of patients of mergepat, for the clinic's file database, the loaded CT drivers and
     // the open storage; raises what its creation raises.
@@ -223,6 +228,11 @@ public:
     // of searchphotos' code 10); Mode 1 places the newest bitewing images instead.
     void DoSearchPhotos(const std::string& Text, int32_t Flags, int32_t Mode);
 
+    // Where getimage hands its image (the peer that sent the running text, with the tag of code 13).
+    // A channel that can carry one sets it for the one text it runs; without it getimage refuses.
+    using TImageReply = std::function<void(uint32_t Tag, const std::string& Data)>;
+    void SetImageReply(TImageReply Reply) { imageReply_ = std::move(Reply); }
+
     // Code 40 of the last command other than quit and setreturnwnd.
     const std::string& LinkRoleText() const { return linkRole_; }
     // The tooth positions (code 201) of the last newphoto that started an X-ray acquisition, for
@@ -243,6 +253,7 @@ private:
     int32_t HandleSearchPhotos(const TLinkFields& Fields);
     int32_t HandleSearchPhotoIds(const TLinkFields& Fields, std::string& Answer);
     int32_t HandleSearchTStatus(const TLinkFields& Fields, std::string& Answer);
+    int32_t HandleGetImage(const TLinkFields& Fields, std::string& Answer);
     void SearchNormalPhotos(const std::string& Text, int32_t Flags, int32_t Mode);
     void SearchBitewingPhotos(int32_t Flags);
     std::string StoredStatusMask(int32_t ClinicId, const std::string& PatientId, const std::string& LinkId);
@@ -258,7 +269,13 @@ private:
     std::string linkRole_;
     std::string pendingTeeth_;
     std::unique_ptr<TMergePatients> merge_;
+    TImageReply imageReply_;
 };
+
+// The image getimage hands over: with bit 0x2 of its flags the first whose display ID is Key (any
+// case), else the newest whose tooth codes begin with Key (any case; an empty key matches every
+// image). None when none is.
+const TPhotoData* FindLinkImage(const std::vector<const TPhotoData*>& Images, const std::string& Key, bool ByDisplayId);
 
 // The patient record newpat builds from the link's fields, for the clinic: names, address and
 // numbers cut to their stored lengths and trimmed, the birth date read in Forms (a value that is

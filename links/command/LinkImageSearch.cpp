@@ -271,4 +271,82 @@ std::string TLinkCommandDispatcher::StoredStatusMask(int32_t ClinicId, const std
     return mask;
 }
 
+const TPhotoData* FindLinkImage(const std::vector<const TPhotoData*>& Images, const std::string& Key, bool ByDisplayId)
+{
+    const std::string key = LowerCase(Key);
+    const TPhotoData* found = nullptr;
+    for (const TPhotoData* photo : Images) {
+        if (ByDisplayId) {
+            if (LowerCase(photo->GetDisplayId()) == key) return photo;
+            continue;
+        }
+        if (LowerCase(photo->ToothCodes).starts_with(key) && (found == nullptr || photo->CreatedTime > found->CreatedTime))
+            found = photo;
+    }
+    return found;
+}
+
+// Formats 1 to 3 paint into a window or device context of another program by its handle, which
+// the display server does not let one program do to another: they are refused. Format 4 hands the
+// image only to the peer that asked for it.
+int32_t TLinkCommandDispatcher::HandleGetImage(const TLinkFields& Fields, std::string& Answer)
+{
+    if (!host_.GotoDentist(ResolveLinkClinicId(Fields))) {
+        LogSearch("Getimage: Dentist not found.");
+        return 0;
+    }
+    std::string linkId = GetLinkPatientId(Fields);
+    if (!IsOpenLinkedPatient(host_.OpenPatientRecord(), linkId) &&
+        (linkId.empty() ||
+         !OpenLinkedPatient(Fields, linkId, TLinkOpenFlags{.RegisterAtWorkstation = false, .SelectView = false})))
+        linkId.clear();
+    if (linkId.empty()) {
+        LogSearch("Getimage: Patient not found.");
+        return 0;
+    }
+    int32_t flags = GetLinkFieldInt(Fields, 10);
+    const int32_t format = GetLinkFieldInt(Fields, 11);
+    std::string key = IdKeyToStr(GetLinkField(Fields, 201));
+    if (StripStampSuffix(key)) flags |= 0x8;
+    std::vector<const TPhotoData*> images;
+    const TPatientData& patient = *host_.OpenPatientRecord();
+    for (int32_t i = 0; i < patient.Photos.Count(); ++i) images.push_back(patient.Photos.GetPhotoData(i));
+    const TPhotoData* photo = FindLinkImage(images, key, (flags & 0x2) != 0);
+    if (photo == nullptr) {
+        LogSearch("Getimage: no photos found.");
+        return 0;
+    }
+    LogSearch(Format("Getimage: Photo %s found.", photo->GetDisplayId()));
+    if (format >= 1 && format <= 3) {
+        Answer = Format("Getimage: send format %d paints into another program's window, which Orbenta does not do; "
+                        "send format 4 hands the image over",
+                        format);
+        LogSearch(Answer);
+        return -1;
+    }
+    if (format != 4) {
+        LogSearch("Getimage: invalid send-Format: " + std::to_string(format));
+        return 0;
+    }
+    if (!imageReply_) {
+        Answer = "Getimage: this channel cannot carry an image; the instance socket's link command can";
+        LogSearch(Answer);
+        return -1;
+    }
+    std::string data;
+    try {
+        data = host_.LinkImageData(*photo, (flags & 0x1) != 0, (flags & 0x9) == 0x9, (flags & 0x4) != 0);
+    } catch (const std::exception& e) {
+        LogImage(Format("Exception in HandleGetImage.DoPaint with image %s: %s", photo->GetDisplayId(), e.what()),
+                    llInfo);
+    }
+    if (data.empty()) {
+        LogSearch("Getimage: bad image, DibH=0");
+        return 0;
+    }
+    LogSearch("Getimage: sending wm_copydata.");
+    imageReply_(static_cast<uint32_t>(GetLinkFieldInt(Fields, 13)), data);
+    return 0;
+}
+
 }  // namespace orbenta

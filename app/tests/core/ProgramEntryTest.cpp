@@ -810,6 +810,23 @@ protected:
             computer.UpdateFile();
         });
     }
+    // The practice with five gray images of Anna (v1 to v5, 40 to 72 pixels wide and 30 high), each
+    // with its tooth codes and a created time a year after the one before: "36" (2021), "136",
+    // "35 36", "36 46" and "36" (2025-05-05 12:30).
+    void SeedToothImages()
+    {
+        SeedPractice(5);
+        if (HasFatalFailure()) return;
+        const char* codes[] = {"36", "136", "35 36", "36 46", "36"};
+        const char* created[] = {"2021-01-01 08:00:00", "2022-02-02 09:00:00", "2023-03-03 10:00:00",
+                                 "2024-04-04 11:00:00", "2025-05-05 12:30:00"};
+        std::string sql;
+        for (int i = 0; i < 5; ++i)
+            sql += std::string("update IMAGE set TOOTHCODES = '") + codes[i] + "', CREATEDTIME = '" + created[i] +
+                   "' where PATIENTID = 5 and VNUMBER = " + std::to_string(i + 1) + ";";
+        ASSERT_EQ("", PracticeSql(sql));
+        ASSERT_EQ(5u, PracticeRows("select VNUMBER from IMAGE where PATIENTID = 5 and TOOTHCODES <> '';").size());
+    }
     // Statements and queries on the practice's database with isql-fb, while the program is not
     // running (its engine keeps its lock files apart).
     std::string PracticeSql(const std::string& Statements)
@@ -1976,17 +1993,10 @@ TEST_F(StartedProgramTest, NewpatAndUpdatepatThroughTheSocketReconcileAndWriteTh
 // leads out of the clinic's folder.
 TEST_F(StartedProgramTest, TheImageSearchesThroughTheSocketFindTheImagesOfATooth)
 {
-    SeedPractice(5);
+    SeedToothImages();
     if (HasFatalFailure()) return;
-    const char* codes[] = {"36", "136", "35 36", "36 46", "36"};
-    const char* created[] = {"2021-01-01 08:00:00", "2022-02-02 09:00:00", "2023-03-03 10:00:00",
-                             "2024-04-04 11:00:00", "2025-05-05 12:30:00"};
-    std::string sql = "insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, FIRST_NAME, LAST_NAME) values (7, 1, 'K14', 'Cy', 'Ek');";
-    for (int i = 0; i < 5; ++i)
-        sql += std::string("update IMAGE set TOOTHCODES = '") + codes[i] + "', CREATEDTIME = '" + created[i] +
-               "' where PATIENTID = 5 and VNUMBER = " + std::to_string(i + 1) + ";";
-    ASSERT_EQ("", PracticeSql(sql));
-    ASSERT_EQ(5u, PracticeRows("select VNUMBER from IMAGE where PATIENTID = 5 and TOOTHCODES <> '';").size());
+    ASSERT_EQ("", PracticeSql("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, FIRST_NAME, LAST_NAME)"
+                              " values (7, 1, 'K14', 'Cy', 'Ek');"));
     // Bo's folder holds twelve files and a note; Cy's is a link to a folder outside the clinic's.
     const std::filesystem::path clinic = std::filesystem::path(temp.PathOf("data")) / "Orbenta/Server/Files/1";
     std::filesystem::create_directories(clinic / "K13");
@@ -2061,6 +2071,88 @@ TEST_F(StartedProgramTest, TheImageSearchesThroughTheSocketFindTheImagesOfATooth
     EXPECT_EQ("\"" + std::string(50, '0') + "\"", cy);
     const std::vector<std::string> missing = linesOf("%OBCMD%=searchtstatus|100~K99|11~1");
     EXPECT_TRUE(Has(missing, "handlesearchtstatus: PatientID not found: \"K99\"")) << Joined(missing);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// The width and height of a binary PNM image; 0 and 0 for anything else.
+std::pair<int, int> PnmSize(const std::string& Pnm)
+{
+    std::istringstream in(Pnm);
+    std::string magic;
+    int width = 0, height = 0;
+    if (!(in >> magic >> width >> height) || (magic != "P5" && magic != "P6")) return {0, 0};
+    return {width, height};
+}
+
+// getimage with send format 4 through the program's socket, whose sender reads the reply: the
+// newest image whose tooth codes begin with the key comes back to it alone, a JPEG that djpeg
+// decodes, with the stamp band above the picture when the key ends in "\b", or a packed DIB; the
+// formats that would paint into another program's window are refused with the reason, and a
+// channel that cannot carry the image to its sender (copied data) hands it to nobody.
+TEST_F(StartedProgramTest, GetimageHandsTheNewestMatchingImageToItsSenderThroughTheSocket)
+{
+    SeedToothImages();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string received = SharedFolder("received");
+    int sent = 0;
+    // The reply line and the file that holds the image.
+    const auto ask = [&](const std::string& Text) {
+        const std::string file = received + "/image" + std::to_string(++sent);
+        std::vector<std::string> command;
+        if (::geteuid() == 0) command = AsUser(ProgramUid());
+        command.insert(command.end(), {OB_ENTRY_TEST_CHILD, "send", OB_ORBENTA_EXE, "0", "link", Text, file});
+        TChildProcess sender(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+        const std::string reply = sender.ReadLine(std::chrono::seconds(60)).value_or("none");
+        EXPECT_EQ(0, sender.Wait()) << Text;
+        return std::make_pair(reply, file);
+    };
+    const auto djpeg = [](const std::string& File) {
+        const testing_support::TToolResult decoded = testing_support::RunToolCapture({"/usr/bin/djpeg", "-pnm", File});
+        EXPECT_EQ(0, decoded.ExitCode) << decoded.Output.substr(0, 200);
+        return PnmSize(decoded.Output);
+    };
+
+    // The newest of v1, v4 and v5 (codes beginning with 36; v3's begin with 35): v5, 72 wide.
+    const auto [plain, plainFile] = ask("%OBCMD%=getimage|100~K12|10~5|11~4|13~90001|201~36");
+    ASSERT_TRUE(plain.starts_with("1|0||90001|")) << plain;
+    EXPECT_EQ(std::make_pair(72, 30), djpeg(plainFile));
+    const auto [stamped, stampedFile] = ask("%OBCMD%=getimage|100~K12|10~5|11~4|201~36\\b");
+    ASSERT_TRUE(stamped.starts_with("1|0||0|")) << stamped;
+    const std::pair<int, int> stampedSize = djpeg(stampedFile);
+    EXPECT_EQ(72, stampedSize.first);
+    EXPECT_GT(stampedSize.second, 30) << "the stamp's band above the picture";
+    // By display ID, as a packed DIB: its header gives the picture of v2, 48 by 30.
+    const auto [dib, dibFile] = ask("%OBCMD%=getimage|100~K12|10~3|11~4|201~V2");
+    ASSERT_TRUE(dib.starts_with("1|0||0|")) << dib;
+    const std::string header = ReadAll(dibFile).substr(0, 12);
+    ASSERT_EQ(12u, header.size());
+    int32_t fields[3];
+    std::memcpy(fields, header.data(), sizeof fields);
+    EXPECT_EQ(40, fields[0]);
+    EXPECT_EQ(48, fields[1]);
+    EXPECT_EQ(30, std::abs(fields[2]));
+    // The record's own picture (its thumbnail) as a JPEG.
+    const auto [cached, cachedFile] = ask("%OBCMD%=getimage|100~K12|10~4|11~4|201~35");
+    ASSERT_TRUE(cached.starts_with("1|0||0|")) << cached;
+    EXPECT_NE(0, djpeg(cachedFile).first);
+
+    const auto [painted, paintedFile] = ask("%OBCMD%=getimage|100~K12|11~2|12~4711|201~36");
+    EXPECT_EQ("1|-1|Getimage: send format 2 paints into another program's window, which Orbenta does not do; send "
+              "format 4 hands the image over|0|0",
+              painted);
+    const auto [none, noneFile] = ask("%OBCMD%=getimage|100~K12|10~4|11~4|201~48");
+    EXPECT_EQ("1|0||0|0", none);
+
+    lines.clear();
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=getimage|100~K12|10~5|11~4|201~36"}));
+    ASSERT_TRUE(ReadUntil(*program, "Getimage: this channel cannot carry an image; the instance socket's link command can",
+                          lines, std::chrono::seconds(30)))
+        << Joined(lines);
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
 }

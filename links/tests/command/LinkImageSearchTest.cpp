@@ -241,5 +241,74 @@ TEST_F(LinkImageSearchTest, SearchtstatusAnswersTheStatusMaskWithTheFileCountCap
     EXPECT_EQ(nullptr, host.OpenPatientRecord());
 }
 
+// getimage hands the picture of the newest image whose tooth codes begin with the key, or of the
+// one with the display ID, to the peer that asked, with its tag; the full image stamped when the
+// key ends in "\b". Painting into another program's window is refused, and so is a channel that
+// cannot carry the image.
+TEST_F(LinkImageSearchTest, GetimageHandsTheImageOnlyToThePeerThatAsked)
+{
+    ASSERT_TRUE(host.OpenLinkedPatient("K12", {}));
+    const std::pair<const char*, TDateTime> images[] = {{"36 11", EncodeDate(2024, 1, 1)},
+                                                        {"36", EncodeDate(2024, 3, 1)},
+                                                        {"37", EncodeDate(2024, 5, 1)},
+                                                        {"361", EncodeDate(2024, 2, 1)},
+                                                        {"broken", EncodeDate(2020, 1, 1)}};
+    for (int32_t i = 0; i < 5; ++i) {
+        std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFor("PK12", "I" + std::to_string(i + 1), i + 1, nullptr);
+        photo->ToothCodes = images[i].first;
+        photo->CreatedTime = images[i].second;
+        host.Open->Photos.AddPhoto(photo);
+    }
+    std::vector<std::string> sent;
+    dispatcher.SetImageReply([&](uint32_t Tag, const std::string& Data) { sent.push_back(std::to_string(Tag) + " " + Data); });
+    struct Case {
+        std::string fields;
+        int32_t result;
+        std::string image;  // empty: none handed over
+    } cases[] = {
+        {"|11~4|13~90001|201~36", 0, "90001 dib cached v2"},
+        {"|11~4|10~5|201~36", 0, "0 jpeg full v2"},
+        {"|11~4|10~1|201~36\\b", 0, "0 dib full stamped v2"},
+        {"|11~4|10~9|201~36", 0, "0 dib full stamped v2"},
+        {"|11~4|10~8|201~36", 0, "0 dib cached v2"},  // the stamp only on the full image
+        {"|11~4|10~3|201~V1", 0, "0 dib full v1"},
+        {"|11~4|201~", 0, "0 dib cached v3"},
+        {"|11~4|201~48", 0, ""},
+        {"|11~4|10~3|201~v5", 0, ""},  // its picture cannot be made
+        {"|11~7|201~36", 0, ""},
+        {"|11~4|100~K77|201~36", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        sent.clear();
+        std::string fields = c.fields;
+        if (fields.find("|100~") == std::string::npos) fields = "|100~K12" + fields;
+        EXPECT_EQ(c.result, Run("%OBCMD%=getimage" + fields));
+        EXPECT_EQ("", answer);
+        EXPECT_EQ(c.image.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.image}, sent);
+    }
+}
+
+TEST_F(LinkImageSearchTest, GetimageRefusesToPaintIntoAnotherProgramsWindowAndChannelsWithoutAnImageReply)
+{
+    ASSERT_TRUE(host.OpenLinkedPatient("K12", {}));
+    std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFor("PK12", "I1", 1, nullptr);
+    photo->ToothCodes = "36";
+    host.Open->Photos.AddPhoto(photo);
+    std::vector<std::string> sent;
+    dispatcher.SetImageReply([&](uint32_t, const std::string& Data) { sent.push_back(Data); });
+    for (const char* format : {"1", "2", "3"}) {
+        EXPECT_EQ(-1, Run(std::string("%OBCMD%=getimage|100~K12|201~36|12~4711|11~") + format));
+        EXPECT_EQ(std::string("Getimage: send format ") + format +
+                      " paints into another program's window, which Orbenta does not do; send format 4 hands the "
+                      "image over",
+                  answer);
+    }
+    EXPECT_TRUE(sent.empty());
+    dispatcher.SetImageReply(nullptr);
+    EXPECT_EQ(-1, Run("%OBCMD%=getimage|100~K12|201~36|11~4"));
+    EXPECT_EQ("Getimage: this channel cannot carry an image; the instance socket's link command can", answer);
+}
+
 }  // namespace
 }  // namespace orbenta

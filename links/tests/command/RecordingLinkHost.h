@@ -249,6 +249,13 @@ public:
     {
         return ImageClasses;
     }
+    // What getimage asked for, as the image's bytes.
+    std::string LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg) override
+    {
+        if (Photo.ToothCodes == "broken") throw std::runtime_error("no decoder");
+        return std::string(Jpeg ? "jpeg " : "dib ") + (Full ? "full " : "cached ") + (Stamp ? "stamped " : "") +
+               Photo.GetDisplayId();
+    }
     std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const override
     {
         return FilesFolder.empty() ? std::string() : FilesFolder + "/" + std::to_string(ClinicId) + "/" + LinkId;
