@@ -363,6 +363,31 @@ TEST(ProgramEntryTest, HandedOverArgumentsDecodeExactlyOrNotAtAll)
     }
 }
 
+// A link command's reply as its sender reads it: what was encoded, image bytes included, or
+// nothing of a body whose lengths do not fit it exactly.
+TEST(ProgramEntryTest, LinkRepliesDecodeExactlyOrNotAtAll)
+{
+    const TLinkReply sent{true, -7, "Getimage: no", 90001, std::string("\xff\xd8\0\xff", 4)};
+    const std::string body = EncodeLinkReply(sent);
+    TLinkReply read;
+    ASSERT_TRUE(DecodeLinkReply(body, read));
+    EXPECT_TRUE(read.Handled);
+    EXPECT_EQ(-7, read.Result);
+    EXPECT_EQ("Getimage: no", read.Answer);
+    EXPECT_EQ(90001u, read.ImageTag);
+    EXPECT_EQ(sent.Image, read.Image);
+    ASSERT_TRUE(DecodeLinkReply(EncodeLinkReply(TLinkReply{}), read));
+    EXPECT_FALSE(read.Handled);
+    EXPECT_TRUE(read.Image.empty());
+    const std::string bad[] = {"", body.substr(0, body.size() - 1), body + "x", "\x02" + body.substr(1),
+                               body.substr(0, 5) + std::string("\xff\xff\xff\x7f", 4) + body.substr(9)};
+    for (const std::string& b : bad) {
+        TLinkReply kept{true, 5, "kept", 1, "x"};
+        EXPECT_FALSE(DecodeLinkReply(b, kept)) << b.size();
+        EXPECT_EQ("kept", kept.Answer);
+    }
+}
+
 TEST_F(SingleInstanceTest, ASecondStartWithoutArgumentsOnlyWakesTheInstance)
 {
     const std::string received = temp.PathOf("received");
