@@ -27,6 +27,8 @@ public:
     // Every line of the text; the answer, when it asks for one, goes on the clipboard.
     void HandleLinkTextLines(const std::string& Text);
     std::string TakePendingTeeth() { return dispatcher_.TakePendingTeeth(); }
+    // The search behind the bitewing command (TLinkCommandDispatcher::DoSearchPhotos, mode 1).
+    void SearchBitewings(int32_t Flags) { dispatcher_.DoSearchPhotos({}, Flags, 1); }
 
     // ILinkCommandHost
     TLinkSettings LinkSettings() const override;

@@ -36,6 +36,8 @@
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/DirectImport.h"
 #include "app/mainwindow/HelpCommands.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
@@ -449,8 +451,44 @@ TEST_F(WindowComponentsTest, HelpItemsOpenTheInstallationsAddressesAndLaterServi
         EXPECT_EQ("This command is not part of this version yet.", StatusText()) << Name;
     };
     OpenNewPatient("K12");
-    for (const char* name : {"VideoBtn", "VideoItem", "BitewingStatusItem", "MoveFromPatientItem"})
+    for (const char* name : {"VideoBtn", "VideoItem", "MoveFromPatientItem"})
         saysNotInThisVersion(name);
+}
+
+// The bitewing command with separate bitewings: of three "bwl1" images the newest shows in window 2
+// and the second newest in window 6 of the eight-window layout, the "bwr2" image in window 0; the
+// compare view is shown.
+TEST_F(WindowComponentsTest, TheBitewingCommandShowsTheNewestBitewingsOfEachGroup)
+{
+    StartWindow();
+    const std::string patientId = OpenNewPatient("K12");
+    TPatientData stored;
+    stored.DentistID = 1;
+    stored.PatientID = patientId;
+    {
+        imagetest::TRecordingHost host(*window->Controller(), stored);
+        const std::pair<const char*, TDateTime> images[] = {{"bwl1", EncodeDate(2024, 3, 1)},
+                                                            {"bwl1", EncodeDate(2024, 5, 1)},
+                                                            {"bwl1", EncodeDate(2024, 4, 1)},
+                                                            {"bwr2", EncodeDate(2024, 1, 1)}};
+        for (const auto& [codes, created] : images) {
+            HGLOBAL dib = imagetest::GrayDib(48, 32);
+            ASSERT_TRUE(InsertPhotoFromDib(host, dib, StoredFormatDib2, PocketIndexNotComputed, created, codes, ""));
+        }
+        stored.Photos.Clear();
+    }
+    window->PostPatientImagesChanged(1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 4; }));
+    GdSettings->DefaultBWSeperated = true;
+    window->MainNotebook()->setCurrentIndex(1);
+    Item("BitewingStatusItem")->trigger();
+    EXPECT_EQ(0, window->MainNotebook()->currentIndex());
+    TO3ImageArea& area = *window->CompareArea();
+    EXPECT_EQ(8, area.ViewLayout());
+    std::vector<int32_t> shown;
+    for (const TO3BitmapWindow* image : area.Windows()) shown.push_back(image->PhotoData() ? image->PhotoData()->VNumber : 0);
+    EXPECT_EQ((std::vector<int32_t>{4, 0, 2, 0, 0, 0, 3, 0}), shown);
+    EXPECT_EQ(area.Windows().front(), area.CurrentWindow());
 }
 
 TEST_F(WindowComponentsTest, ImagesStoredElsewhereJoinTheListAndAnInhibitedEndOnlyClosesThePatient)
