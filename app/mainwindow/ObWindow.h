@@ -277,6 +277,8 @@ public:
     // Runs a link text through the link command dispatcher (LinkCommandDispatcher.h): false when
     // it was no link text or was refused; Result and Answer are the command's.
     bool ExecuteLinkCommand(const std::string& Text, bool CheckFields, int32_t& Result, std::string& Answer);
+    // "Send notes to admin...": the notes about the open patient go to the practice program.
+    void SendNotesToAdminItemClick();
     // The bitewing command: the compare view shows the newest bitewing images of the open patient,
     // in separate groups 1 and 2 with Flags 0x20.
     void SearchBitewings(int32_t Flags);

@@ -104,7 +104,6 @@ public:
     void PrintPhotoPrinterTestPage() override {}
     void ExportPatient() override {}
     void AddPhotoToSendList(const TPhotoData&) override {}
-    void SendNotesToAdmin() override {}
     void ReceiveTransportMail() override {}
     bool RunSettingsDialog(TSettingsDialog) override { return false; }
     TDbSettingsAnswer RunDbSettingsDialog() override
