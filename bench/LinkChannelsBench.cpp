@@ -95,6 +95,7 @@ public:
     std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t, const std::string&) override { return {}; }
     std::string PatientFilesFolder(int32_t, const std::string&) const override { return {}; }
     std::string LinkImageData(const TPhotoData&, bool, bool, bool) override { return {}; }
+    void ShowImageSelection(int32_t, const std::string&) override {}
 };
 
 class TBenchDdeHost : public IDdeLinkHost {

@@ -188,6 +188,7 @@ public:
     }
     // No file database here: the link ID never becomes a path.
     std::string PatientFilesFolder(int32_t, const std::string&) const override { return {}; }
+    void ShowImageSelection(int32_t, const std::string&) override {}
     std::string LinkImageData(const TPhotoData&, bool, bool Stamp, bool Jpeg) override
     {
         return Jpeg ? std::string("\xFF\xD8") : Stamp ? "stamped" : "dib";

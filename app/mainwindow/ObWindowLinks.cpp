@@ -22,6 +22,7 @@
 #include "acquisition/XrayManager.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/export/ImportExportImageUtils.h"
 #include "app/mainwindow/PatientMediaFiles.h"
@@ -485,6 +486,24 @@ std::string LinkImageBytesOf(HGLOBAL Block, size_t Size)
 }
 
 }  // namespace
+
+void TObWindowLinks::ShowImageSelection(int32_t Number, const std::string& Message)
+{
+    if (imageSelection_) return;
+    Timageselectiondlg::THooks hooks;
+    hooks.PhotoOfDrag = [this](const QMimeData& Data) -> const TPhotoData* {
+        return window_.DragDrop() != nullptr ? window_.DragDrop()->GetPhotoOfDrag(Data) : nullptr;
+    };
+    hooks.Send = [this](const std::string& Notification) {
+        window_.Services().SendAdminNotification(Notification);
+        window_.PostSendToBack();
+    };
+    hooks.ClinicId = [this] { return window_.CurrentClinic().ClinicID; };
+    hooks.PatientSrcId = [this] { return window_.IsPatientOpen() ? window_.CurrentPatient().PatientSrcID : std::string(); };
+    hooks.Stamped = MainSettings().StampImagesEnabled;
+    imageSelection_ = new Timageselectiondlg(&window_, Number, Message, std::move(hooks));
+    imageSelection_->show();
+}
 
 std::string TObWindowLinks::LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg)
 {

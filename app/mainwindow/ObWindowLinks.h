@@ -4,11 +4,14 @@
 // traced in the log window. Main thread only.
 #pragma once
 
+#include <QPointer>
+
 #include <array>
 #include <memory>
 #include <string>
 
 #include "app/core/SingleInstance.h"
+#include "app/mainwindow/ImageSelectionDlg.h"
 #include "links/command/LinkCommandDispatcher.h"
 
 namespace orbenta {
@@ -88,6 +91,9 @@ public:
                                                                     const std::string& PatientId) override;
     std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const override;
     std::string LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg) override;
+    void ShowImageSelection(int32_t Number, const std::string& Message) override;
+    // The "Select images" dialog while it is open.
+    Timageselectiondlg* ImageSelection() const { return imageSelection_; }
     // Runs a link text of a peer that takes the answer itself, getimage's image included: Handled
     // as ExecuteLinkCommand answers; the image with its tag when getimage handed one over.
     TLinkReply ExecuteLinkCommandForPeer(const std::string& Text);
@@ -103,6 +109,7 @@ private:
 
     TObWindow& window_;
     TLinkCommandDispatcher dispatcher_;
+    QPointer<Timageselectiondlg> imageSelection_;
 };
 
 }  // namespace orbenta

@@ -301,7 +301,8 @@ int32_t TLinkCommandDispatcher::RunCommand(const TLinkCommand& Command, std::str
     if (name == "mergepat") return HandleMergePat(fields, Answer);
     // Commands of the table that this version does not run: the caller learns that nothing was done.
     if (name == "getimage") return HandleGetImage(fields, Answer);
-    static constexpr const char* NotRun[] = {"selectimages", "wordlink"};
+    if (name == "selectimages") return HandleSelectImages(fields);
+    static constexpr const char* NotRun[] = {"wordlink"};
     for (const char* command : NotRun) {
         if (name != command) continue;
         Answer = "The link command " + name + " is not available in this version";

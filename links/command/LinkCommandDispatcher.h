@@ -186,6 +186,9 @@ public:
     // large thumbnail, else its thumbnail). Jpeg: a JPEG file image (a JPEG picture goes as it is),
     // else a packed DIB. Empty when there is none; raises what loading or converting raises.
     virtual std::string LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg) = 0;
+    // selectimages: the "Select images" dialog with the message, whose selection goes to the
+    // practice program with the number; nothing when it is open already.
+    virtual void ShowImageSelection(int32_t Number, const std::string& Message) = 0;
 
     // The merge of patients of mergepat, for the clinic's file database, the loaded CT drivers and
     // the open storage; raises what its creation raises.
@@ -254,6 +257,7 @@ private:
     int32_t HandleSearchPhotoIds(const TLinkFields& Fields, std::string& Answer);
     int32_t HandleSearchTStatus(const TLinkFields& Fields, std::string& Answer);
     int32_t HandleGetImage(const TLinkFields& Fields, std::string& Answer);
+    int32_t HandleSelectImages(const TLinkFields& Fields);
     void SearchNormalPhotos(const std::string& Text, int32_t Flags, int32_t Mode);
     void SearchBitewingPhotos(int32_t Flags);
     std::string StoredStatusMask(int32_t ClinicId, const std::string& PatientId, const std::string& LinkId);

@@ -349,4 +349,25 @@ int32_t TLinkCommandDispatcher::HandleGetImage(const TLinkFields& Fields, std::s
     return 0;
 }
 
+// The selection comes later, when the user presses the dialog's select button.
+int32_t TLinkCommandDispatcher::HandleSelectImages(const TLinkFields& Fields)
+{
+    if (!host_.GotoDentist(ResolveLinkClinicId(Fields))) {
+        LogSearch("Getimage: Dentist not found.");
+        return 0;
+    }
+    std::string linkId = GetLinkPatientId(Fields);
+    if (!IsOpenLinkedPatient(host_.OpenPatientRecord(), linkId) &&
+        (linkId.empty() || !OpenLinkedPatient(Fields, linkId, TLinkOpenFlags{.SelectView = false})))
+        linkId.clear();
+    if (linkId.empty()) {
+        LogSearch("Getimage: Patient not found.");
+        return 0;
+    }
+    const TLinkSettings settings = host_.LinkSettings();
+    host_.WakeUp(settings.StatusViewMode, LinkShowsMainWindow(Fields), settings.CenterCursorOnOpenPat);
+    host_.ShowImageSelection(GetLinkFieldInt(Fields, 12), GetLinkField(Fields, 13));
+    return 0;
+}
+
 }  // namespace orbenta

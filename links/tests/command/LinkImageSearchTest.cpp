@@ -289,6 +289,22 @@ TEST_F(LinkImageSearchTest, GetimageHandsTheImageOnlyToThePeerThatAsked)
     }
 }
 
+// selectimages opens the patient (registered at the workstation), wakes the window and shows the
+// selection dialog with code 12's number and code 13's message; the answer comes later.
+TEST_F(LinkImageSearchTest, SelectimagesShowsTheSelectionDialogForThePatient)
+{
+    EXPECT_EQ(0, Run("%OBCMD%=selectimages|100~K12|12~77|13~Pick the X-rays"));
+    EXPECT_EQ((std::vector<std::string>{"goto 1", "full on", "open K12 reporting", "wake 0 shown", "selection 77 Pick the X-rays"}),
+              host.Calls);
+    EXPECT_EQ("", answer);
+    host.Calls.clear();
+    EXPECT_EQ(0, Run("%OBCMD%=selectimages|100~K99|12~77"));
+    EXPECT_EQ((std::vector<std::string>{"goto 1", "full on", "open K99 reporting", "full off"}), host.Calls);
+    host.Calls.clear();
+    EXPECT_EQ(0, Run("%OBCMD%=selectimages|50~7|100~K12"));
+    EXPECT_EQ(std::vector<std::string>{"goto 7"}, host.Calls);
+}
+
 TEST_F(LinkImageSearchTest, GetimageRefusesToPaintIntoAnotherProgramsWindowAndChannelsWithoutAnImageReply)
 {
     ASSERT_TRUE(host.OpenLinkedPatient("K12", {}));

@@ -256,6 +256,10 @@ public:
         return std::string(Jpeg ? "jpeg " : "dib ") + (Full ? "full " : "cached ") + (Stamp ? "stamped " : "") +
                Photo.GetDisplayId();
     }
+    void ShowImageSelection(int32_t Number, const std::string& Message) override
+    {
+        Calls.push_back("selection " + std::to_string(Number) + " " + Message);
+    }
     std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const override
     {
         return FilesFolder.empty() ? std::string() : FilesFolder + "/" + std::to_string(ClinicId) + "/" + LinkId;
