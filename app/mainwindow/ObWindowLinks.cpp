@@ -65,15 +65,17 @@ bool TObWindowLinks::ExecuteLinkCommand(const std::string& Text, bool CheckField
 TLinkReply TObWindowLinks::ExecuteLinkCommandForPeer(const std::string& Text)
 {
     TLinkReply reply;
+    // The reply lives for this text only: a text of another channel, or one of another peer that
+    // arrives while a dialog of this one is open, never hands its image here.
+    struct TEnd {
+        TLinkCommandDispatcher& Dispatcher;
+        TLinkCommandDispatcher::TImageReply Previous;
+        ~TEnd() { Dispatcher.SetImageReply(std::move(Previous)); }
+    } end{dispatcher_, dispatcher_.ImageReply()};
     dispatcher_.SetImageReply([&reply](uint32_t Tag, const std::string& Data) {
         reply.ImageTag = Tag;
         reply.Image = Data;
     });
-    // The reply lives for this text only: a text of another channel never hands its image here.
-    struct TEnd {
-        TLinkCommandDispatcher& Dispatcher;
-        ~TEnd() { Dispatcher.SetImageReply(nullptr); }
-    } end{dispatcher_};
     bool answerWanted = false;
     reply.Handled = dispatcher_.ExecuteLinkCommand(Text, reply.Result, reply.Answer, true, answerWanted);
     return reply;

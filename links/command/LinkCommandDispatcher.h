@@ -235,6 +235,7 @@ public:
     // A channel that can carry one sets it for the one text it runs; without it getimage refuses.
     using TImageReply = std::function<void(uint32_t Tag, const std::string& Data)>;
     void SetImageReply(TImageReply Reply) { imageReply_ = std::move(Reply); }
+    const TImageReply& ImageReply() const { return imageReply_; }
 
     // Code 40 of the last command other than quit and setreturnwnd.
     const std::string& LinkRoleText() const { return linkRole_; }
