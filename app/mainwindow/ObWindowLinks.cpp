@@ -11,6 +11,7 @@
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/MergeCtDrivers.h"
 #include "exchange/merge/MergePatientsPersistent.h"
