@@ -20,6 +20,8 @@
 
 #include "bench/InTurns.h"
 #include "links/channels/DdeLink.h"
+#include "exchange/merge/MergeErrors.h"
+#include "exchange/merge/MergePatients.h"
 #include "links/command/LinkCommandDispatcher.h"
 
 namespace orbenta {
@@ -69,6 +71,31 @@ public:
     }
     bool UpdateOpenPatient(const std::function<void(TPatientData&)>&) override { return true; }
     void ShowError(const std::string&) override {}
+    std::unique_ptr<TMergePatients> CreatePatientsMerge() override
+    {
+        throw EMergePatientsException("File database path not set", mpeFdbPathNotSet);
+    }
+    void CenterOverMainWindow(QWidget&) override {}
+    bool UpdateStoredPatient(int32_t, const std::string&, const std::function<void(TPatientData&)>&) override
+    {
+        return false;
+    }
+    std::vector<const TPhotoData*> ListedImages() const override { return {}; }
+    void ClearComparisonView() override {}
+    int32_t ComparisonLayout() const override { return 6; }
+    void SetComparisonLayout(int32_t) override {}
+    int32_t ComparisonWindowCount() const override { return 4; }
+    int32_t FilledComparisonWindows() const override { return 0; }
+    void ShowComparisonView() override {}
+    void PlaceInComparisonWindow(int32_t, const TPhotoData&) override {}
+    void SelectFirstComparisonWindow() override {}
+    void StoreComparisonLayout() override {}
+    void WakeUpSmall(int32_t, bool) override {}
+    std::optional<std::string> StoredPatientId(int32_t, const std::string&) override { return std::nullopt; }
+    std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t, const std::string&) override { return {}; }
+    std::string PatientFilesFolder(int32_t, const std::string&) const override { return {}; }
+    std::string LinkImageData(const TPhotoData&, bool, bool, bool) override { return {}; }
+    void ShowImageSelection(int32_t, const std::string&) override {}
 };
 
 class TBenchDdeHost : public IDdeLinkHost {

@@ -2,7 +2,8 @@
 // messages (kind byte, 32-bit length, body) read until the peer ends; a command line's body is
 // decoded into its arguments, their switches read and the arguments run through the main window's
 // command-line processor, as a second start's command line is; any body is also tried as copied
-// link data; copied-data and remote-command bodies are decoded as the listener decodes them.
+// link data; copied-data and remote-command bodies are decoded as the listener decodes them, and
+// every body is read as the reply a link command's sender reads.
 // Every input must end without a crash, a leak or a hang. A body that decodes must encode back to
 // the same bytes.
 #include <cstddef>
@@ -68,6 +69,14 @@ void TakeRemoteCommand(const std::string& Body)
     if (const std::optional<TRemoteCommand> command = RemoteCommandOf(item)) (void)RemoteCommandLogLine(item, *command);
 }
 
+// The reply to a link command as its sender reads it: one that decodes encodes back to its bytes.
+void TakeLinkReply(const std::string& Body)
+{
+    TLinkReply reply;
+    if (!DecodeLinkReply(Body, reply)) return;
+    if (EncodeLinkReply(reply) != Body) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -86,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     THandOverMessage message;
     while (ReadHandOverMessage(read, message)) {
+        TakeLinkReply(message.Body);
         switch (static_cast<THandOverKind>(message.Kind)) {
             case THandOverKind::CommandLine: TakeCommandLine(message.Body); break;
             case THandOverKind::CopyData: TakeCopyData(message.Body); break;

@@ -15,6 +15,9 @@
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "links/command/LinkCommandDispatcher.h"
+#include "foundation/lang/HvxLang.h"
+#include "model/fields/ToothUtils.h"
+#include "model/records/PhotoData.h"
 
 using namespace orbenta;
 
@@ -33,6 +36,11 @@ public:
         stored_.FirstName = "Anna";
         stored_.Street = "Main St 1";
         stored_.Notes = "note\r\n";
+        images_[0] = TPhotoData::CreateFor("5", "I1", 1, nullptr);
+        images_[0]->ToothCodes = "36 37";
+        images_[1] = TPhotoData::CreateFor("5", "I2", 2, nullptr);
+        images_[1]->ToothCodes = "bwl1 bwr2";
+        images_[1]->Flags |= 1;
     }
     TLinkCommandDispatcher* Dispatcher = nullptr;
 
@@ -88,6 +96,11 @@ public:
         open_ = std::make_unique<TPatientData>();
         open_->Assign(stored_);
         open_->ViewLoaded = true;
+        for (int32_t number : {1, 2}) {
+            std::unique_ptr<TPhotoData> photo = TPhotoData::CreateFor("5", "I" + std::to_string(number), number, nullptr);
+            photo->ToothCodes = number == 1 ? "36 37" : "bwl1";
+            open_->Photos.AddPhoto(photo);
+        }
         return true;
     }
     // The window refuses a patient without the practice program's ID, with a message.
@@ -123,6 +136,63 @@ public:
         return true;
     }
     void ShowError(const std::string&) override {}
+    // updatepat writes only within the stored lengths, and changes the stored patient only.
+    bool UpdateStoredPatient(int32_t, const std::string& LinkId,
+                             const std::function<void(TPatientData&)>& Change) override
+    {
+        Reenter();
+        if (LinkId != stored_.PatientSrcID) return false;
+        Change(stored_);
+        if (stored_.FirstName.size() > 40 || stored_.Email.size() > 250 || stored_.Gender.size() > 2 ||
+            stored_.Ssn.size() > 30 || stored_.OrderNumber.size() > 200 || stored_.PatientSrcID.size() > 32)
+            __builtin_trap();
+        stored_.PatientSrcID = "K12";
+        return true;
+    }
+    // The searches run over two images of the open patient and a view of up to eight windows.
+    std::vector<const TPhotoData*> ListedImages() const override
+    {
+        if (!open_) return {};
+        return {images_[0].get(), images_[1].get()};
+    }
+    void ClearComparisonView() override { filled_ = 0; }
+    int32_t ComparisonLayout() const override { return layout_; }
+    void SetComparisonLayout(int32_t Layout) override
+    {
+        if (Layout != 1 && Layout != 2 && Layout != 6 && Layout != 8 && Layout != 12) __builtin_trap();
+        layout_ = Layout;
+    }
+    int32_t ComparisonWindowCount() const override { return layout_ == 8 ? 8 : 4; }
+    int32_t FilledComparisonWindows() const override { return filled_; }
+    void ShowComparisonView() override { view_ = 0; }
+    void PlaceInComparisonWindow(int32_t Index, const TPhotoData&) override
+    {
+        if (Index < 0 || Index >= 8) __builtin_trap();
+        ++filled_;
+    }
+    void SelectFirstComparisonWindow() override {}
+    void StoreComparisonLayout() override {}
+    void WakeUpSmall(int32_t ViewMode, bool) override
+    {
+        if (ViewMode < 0 || ViewMode > 8) __builtin_trap();
+        view_ = ViewMode;
+    }
+    std::optional<std::string> StoredPatientId(int32_t, const std::string& LinkId) override
+    {
+        if (LinkId != stored_.PatientSrcID) return std::nullopt;
+        return std::string("5");
+    }
+    std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t, const std::string&) override
+    {
+        return {{"36 bwl1", 3}};
+    }
+    // No file database here: the link ID never becomes a path.
+    std::string PatientFilesFolder(int32_t, const std::string&) const override { return {}; }
+    void ShowImageSelection(int32_t, const std::string&) override {}
+    std::string LinkImageData(const TPhotoData&, bool, bool Stamp, bool Jpeg) override
+    {
+        return Jpeg ? std::string("\xFF\xD8") : Stamp ? "stamped" : "dib";
+    }
 
     // A text handed in while one runs is refused.
     void Reenter()
@@ -141,6 +211,9 @@ private:
     int32_t clinic_ = 1;
     int32_t view_ = 0;
     int32_t indent_ = 0;
+    std::array<std::unique_ptr<TPhotoData>, 2> images_;
+    int32_t layout_ = 6;
+    int32_t filled_ = 0;
 };
 
 }  // namespace
@@ -149,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TCoreTestDouble core;
     // A field difference names its field in the language's text.
-    static const bool texts = (testing_support::ActivateEnglishGlobTexts(), true);
+    // searchtstatus counts tooth codes through the tooth table.
+    static const bool texts = (testing_support::ActivateEnglishGlobTexts(), CreateToothUtilsGlb(*GlobalLangManager), true);
     (void)texts;
     // What the last input logged is of no use to this one, and kept it would grow without end.
     core.ClearRecords();
@@ -157,6 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TFuzzHost host(data[0]);
     TLinkCommandDispatcher dispatcher(host);
     host.Dispatcher = &dispatcher;
+    // getimage hands its image to the peer that asked: never an empty one.
+    dispatcher.SetImageReply([](uint32_t, const std::string& Data) {
+        if (Data.empty()) __builtin_trap();
+    });
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     int32_t result = 0;
     std::string answer;

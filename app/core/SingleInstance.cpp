@@ -313,6 +313,19 @@ void TSingleInstance::Serve(int Client)
                 if (answer == 1 && OnCopyData) OnCopyData(kind, std::move(data));
                 break;
             }
+            case THandOverKind::LinkCommand: {
+                if (!OnLinkCommand) {
+                    answer = 0;
+                    break;
+                }
+                // The command may show dialogs whose event loop serves other clients meanwhile.
+                const std::string reply = EncodeLinkReply(OnLinkCommand(message.Body));
+                std::string frame(1, '\1');
+                AppendUint32(frame, static_cast<uint32_t>(reply.size()));
+                frame += reply;
+                if (!WriteAll(Client, frame.data(), frame.size())) return;
+                continue;
+            }
             case THandOverKind::RemoteCommand: {
                 uint16_t item = 0, control = 0;
                 answer = DecodeRemoteCommand(message.Body, item, control) ? 1 : 0;
@@ -354,6 +367,67 @@ bool SendCopyData(int64_t InstanceNumber, uint64_t Kind, std::string_view Data, 
     body += Data;
     uint8_t answer = 0;
     return SendToInstance(InstanceNumber, ExeName, THandOverKind::CopyData, body, answer) && answer == 1;
+}
+
+std::string EncodeLinkReply(const TLinkReply& Reply)
+{
+    std::string body(1, Reply.Handled ? '\1' : '\0');
+    AppendUint32(body, static_cast<uint32_t>(Reply.Result));
+    AppendUint32(body, static_cast<uint32_t>(Reply.Answer.size()));
+    body += Reply.Answer;
+    AppendUint32(body, Reply.ImageTag);
+    AppendUint32(body, static_cast<uint32_t>(Reply.Image.size()));
+    body += Reply.Image;
+    return body;
+}
+
+bool DecodeLinkReply(std::string_view Body, TLinkReply& Reply)
+{
+    size_t pos = 0;
+    const auto number = [&](uint32_t& Value) {
+        if (Body.size() - pos < 4) return false;
+        Value = 0;
+        for (int i = 3; i >= 0; --i) Value = Value << 8 | static_cast<uint8_t>(Body[pos + static_cast<size_t>(i)]);
+        pos += 4;
+        return true;
+    };
+    const auto text = [&](std::string& Value) {
+        uint32_t size = 0;
+        if (!number(size) || Body.size() - pos < size) return false;
+        Value.assign(Body.substr(pos, size));
+        pos += size;
+        return true;
+    };
+    TLinkReply reply;
+    uint32_t result = 0;
+    if (Body.empty() || static_cast<uint8_t>(Body[0]) > 1) return false;
+    reply.Handled = Body[0] == 1;
+    pos = 1;
+    if (!number(result) || !text(reply.Answer) || !number(reply.ImageTag) || !text(reply.Image) || pos != Body.size())
+        return false;
+    reply.Result = static_cast<int32_t>(result);
+    Reply = std::move(reply);
+    return true;
+}
+
+bool SendLinkCommand(int64_t InstanceNumber, const std::string& Text, TLinkReply& Reply,
+                     std::chrono::milliseconds Timeout, const std::string& ExeName)
+{
+    const std::string exe = ExeName.empty() ? ExecutablePath() : ExeName;
+    const std::string path = InstanceRuntimeFolder() + "/" + InstanceObjectName(InstanceNumber, exe) + ".sock";
+    TUniqueFd fd(ConnectToInstance(path, exe, 1));
+    if (fd.Get() < 0) return false;
+    const auto ms = Timeout.count();
+    timeval wait{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    uint8_t answer = 0;
+    uint8_t length[4] = {};
+    if (!Exchange(fd.Get(), THandOverKind::LinkCommand, Text, answer) || answer != 1 || !ReadAll(fd.Get(), length, 4))
+        return false;
+    const uint32_t size = length[0] | length[1] << 8 | length[2] << 16 | static_cast<uint32_t>(length[3]) << 24;
+    if (size > MaxLinkReplyBytes) return false;
+    std::string body(size, '\0');
+    return ReadAll(fd.Get(), body.data(), body.size()) && DecodeLinkReply(body, Reply);
 }
 
 bool SendRemoteCommand(int64_t InstanceNumber, uint16_t ItemId, uint16_t ControlValue, const std::string& ExeName)

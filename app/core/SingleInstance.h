@@ -11,6 +11,7 @@
 // text: an argument that holds double quotes or blanks arrives as it was given.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,7 +30,29 @@ enum class THandOverKind : uint8_t {
     CopyData = 4,        // another program's copied data: its 64-bit little-endian kind, then the data
     RemoteCommand = 5,   // a remote-control command: 32-bit little-endian item ID (low word) and
                          // control value (high word); answered 0 when the body is not 4 bytes
+    LinkCommand = 6,     // a link text whose sender takes the answer: answered 1 and then the reply
+                         // (its 32-bit little-endian length and EncodeLinkReply's bytes) once the
+                         // command has run; answered 0 when the instance runs no link commands
 };
+
+// Longest reply to a link command a sender reads (an image handed over may be large).
+inline constexpr uint32_t MaxLinkReplyBytes = 256u << 20;
+
+// What a link command answers its sender: whether it was handled (run), its result and answer
+// text, and the image getimage handed over with its tag (empty: none).
+struct TLinkReply {
+    bool Handled = false;
+    int32_t Result = 0;
+    std::string Answer;
+    uint32_t ImageTag = 0;
+    std::string Image;
+};
+// The reply's bytes: the handled byte, the result (32-bit little-endian, signed), the answer's
+// length and bytes, the tag, and the image's length and bytes.
+std::string EncodeLinkReply(const TLinkReply& Reply);
+// False, with Reply left as it was, when a length claims more bytes than there are or bytes are
+// left over.
+bool DecodeLinkReply(std::string_view Body, TLinkReply& Reply);
 
 // Longest message body a listener accepts; longer ones close the connection unread.
 inline constexpr uint32_t MaxHandOverBytes = 1u << 20;
@@ -93,6 +116,8 @@ public:
     std::function<void(const std::vector<std::string>& Arguments)> OnCommandLine;
     std::function<void(uint64_t Kind, std::string Data)> OnCopyData;
     std::function<void(uint16_t ItemId, uint16_t ControlValue)> OnRemoteCommand;
+    // Runs a link text at once and gives the reply its sender waits for.
+    std::function<TLinkReply(const std::string& Text)> OnLinkCommand;
 
     // The link-ready flag that other programs query (LinkReadyQuery).
     void SetLinkReady(bool Ready) { linkReady_ = Ready; }
@@ -118,6 +143,10 @@ private:
 bool QueryLinkReady(int64_t InstanceNumber, const std::string& ExeName = {});
 // Hands the instance copied data of Kind (a link text is CopyDataLinkKind).
 bool SendCopyData(int64_t InstanceNumber, uint64_t Kind, std::string_view Data, const std::string& ExeName = {});
+// Runs a link text in the instance and reads its reply, waiting up to Timeout for the command to
+// end. False when no instance answered, it runs no link commands or the reply is malformed.
+bool SendLinkCommand(int64_t InstanceNumber, const std::string& Text, TLinkReply& Reply,
+                     std::chrono::milliseconds Timeout, const std::string& ExeName = {});
 // Sends the instance a remote-control command.
 bool SendRemoteCommand(int64_t InstanceNumber, uint16_t ItemId, uint16_t ControlValue,
                        const std::string& ExeName = {});

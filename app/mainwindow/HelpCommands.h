@@ -33,6 +33,7 @@ inline constexpr int32_t HelpContextFileDatabase = 21317;
 inline constexpr int32_t HelpContextImageView = 21318;
 inline constexpr int32_t HelpContextStatusView = 21319;
 inline constexpr int32_t HelpContextPrintSelection = 21320;
+inline constexpr int32_t HelpContextAdminNotes = 21321;
 
 // The desktop's own: QDesktopServices for addresses (xdg-open where the platform offers no
 // desktop services), QProcess for programs, the checked start of platform/win for program files.

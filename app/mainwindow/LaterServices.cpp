@@ -29,7 +29,6 @@ public:
     void AddPhotoToPaintList(TPhotoData&) override { NotYet("Painting"); }
     void ExportPatient() override { NotYet("Patient export"); }
     void AddPhotoToSendList(const TPhotoData&) override { NotYet("Sending images"); }
-    void SendNotesToAdmin() override { NotYet("Notes to the administration"); }
     void ReceiveTransportMail() override { NotYet("Transport packages"); }
 
     bool RunSettingsDialog(TSettingsDialog) override

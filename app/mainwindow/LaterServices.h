@@ -63,7 +63,6 @@ public:
     // ---- export, import, sending ----
     virtual void ExportPatient() = 0;
     virtual void AddPhotoToSendList(const TPhotoData& Photo) = 0;
-    virtual void SendNotesToAdmin() = 0;
     virtual void ReceiveTransportMail() = 0;
 
     // ---- settings dialogs and tools ----

@@ -63,6 +63,12 @@ public:
         instance_->OnRemoteCommand = [](uint16_t ItemId, uint16_t ControlValue) {
             if (TObWindow* window = ObWindow()) window->PostRemoteCommand(ItemId, ControlValue);
         };
+        instance_->OnLinkCommand = [](const std::string& Text) {
+            TObWindow* window = ObWindow();
+            if (window == nullptr || !window->IsReadyForLink())
+                return TLinkReply{false, 0, "Orbenta is not ready for link commands", 0, {}};
+            return window->ExecuteLinkCommandForPeer(Text);
+        };
         notifier_ = std::make_unique<QSocketNotifier>(instance_->Handle(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { instance_->ProcessClients(); });
     }
@@ -74,6 +80,7 @@ public:
         instance_->OnCommandLine = nullptr;
         instance_->OnCopyData = nullptr;
         instance_->OnRemoteCommand = nullptr;
+        instance_->OnLinkCommand = nullptr;
     }
     TInstanceService(const TInstanceService&) = delete;
     TInstanceService& operator=(const TInstanceService&) = delete;

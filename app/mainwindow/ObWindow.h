@@ -34,6 +34,7 @@ class QWidget;
 namespace orbenta {
 
 class IImageStoreHost;
+struct TLinkReply;
 struct TCommandFacts;
 class TMainWindowServices;
 class TSplitButtons;
@@ -283,6 +284,13 @@ public:
     // Runs a link text through the link command dispatcher (LinkCommandDispatcher.h): false when
     // it was no link text or was refused; Result and Answer are the command's.
     bool ExecuteLinkCommand(const std::string& Text, bool CheckFields, int32_t& Result, std::string& Answer);
+    // "Send notes to admin...": the notes about the open patient go to the practice program.
+    void SendNotesToAdminItemClick();
+    // The bitewing command: the compare view shows the newest bitewing images of the open patient,
+    // in separate groups 1 and 2 with Flags 0x20.
+    void SearchBitewings(int32_t Flags);
+    // Runs a link text of a peer that takes its reply (and getimage's image) itself.
+    TLinkReply ExecuteLinkCommandForPeer(const std::string& Text);
     // Runs every line of a link text (see TLinkCommandDispatcher::ExecuteLinkLines) and puts the
     // answer on the clipboard when the text asked for one.
     void HandleLinkTextLines(const std::string& Text);

@@ -426,8 +426,7 @@ void TObWindowCommandHosts::PedalSignal(uint32_t Bits) { components_.OnPedalSign
 
 bool TObWindowCommandHosts::DefaultBWSeperated() const { return MainSettings().DefaultBWSeperated; }
 
-// The bitewing search of the practice-program links comes with a later version.
-void TObWindowCommandHosts::SearchBitewings(int32_t) { ShowNotInThisVersion(window_); }
+void TObWindowCommandHosts::SearchBitewings(int32_t Flags) { window_.SearchBitewings(Flags); }
 
 bool TObWindowCommandHosts::CoreAllowsOpeningPatients() const { return core_.IsAccessAllowed(); }
 

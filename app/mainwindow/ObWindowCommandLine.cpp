@@ -28,6 +28,10 @@ bool TObWindow::ExecuteLinkCommand(const std::string& Text, bool CheckFields, in
 
 void TObWindow::HandleLinkTextLines(const std::string& Text) { links_->HandleLinkTextLines(Text); }
 
+void TObWindow::SearchBitewings(int32_t Flags) { links_->SearchBitewings(Flags); }
+
+TLinkReply TObWindow::ExecuteLinkCommandForPeer(const std::string& Text) { return links_->ExecuteLinkCommandForPeer(Text); }
+
 TRoleMgr* TObWindow::RoleManager() const { return core_.GetRoleMgr(); }
 
 std::string TObWindow::TakeLinkPendingTeeth() { return links_->TakePendingTeeth(); }

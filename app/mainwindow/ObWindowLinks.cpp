@@ -6,10 +6,13 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "acquisition/XrayManager.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "app/core/StartupGlobals.h"
+#include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/MergeCtDrivers.h"
 #include "exchange/merge/MergePatientsPersistent.h"
@@ -21,7 +24,15 @@
 #include "acquisition/XrayManager.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowDragDrop.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/export/ImportExportImageUtils.h"
+#include "app/mainwindow/PatientMediaFiles.h"
+#include "imaging/codecs/DibCompression.h"
+#include "model/records/DbImage2D.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -70,6 +81,25 @@ bool TObWindowLinks::ExecuteLinkCommand(const std::string& Text, bool CheckField
     return dispatcher_.ExecuteLinkCommand(Text, Result, Answer, CheckFields, answerWanted);
 }
 
+TLinkReply TObWindowLinks::ExecuteLinkCommandForPeer(const std::string& Text)
+{
+    TLinkReply reply;
+    // The reply lives for this text only: a text of another channel, or one of another peer that
+    // arrives while a dialog of this one is open, never hands its image here.
+    struct TEnd {
+        TLinkCommandDispatcher& Dispatcher;
+        TLinkCommandDispatcher::TImageReply Previous;
+        ~TEnd() { Dispatcher.SetImageReply(std::move(Previous)); }
+    } end{dispatcher_, dispatcher_.ImageReply()};
+    dispatcher_.SetImageReply([&reply](uint32_t Tag, const std::string& Data) {
+        reply.ImageTag = Tag;
+        reply.Image = Data;
+    });
+    bool answerWanted = false;
+    reply.Handled = dispatcher_.ExecuteLinkCommand(Text, reply.Result, reply.Answer, true, answerWanted);
+    return reply;
+}
+
 TLinkSettings TObWindowLinks::LinkSettings() const
 {
     const TProgramSettings& settings = MainSettings();
@@ -82,6 +112,8 @@ TLinkSettings TObWindowLinks::LinkSettings() const
     link.StartupSplitMode = settings.StartupSplitMode;
     link.DefDentition = settings.DefDentition;
     link.NeedDentistID = settings.NeedDentistID;
+    link.ToothLinkOpenLargeMode = settings.ToothLinkOpenLargeMode;
+    link.OpenPatOnSearchTS = settings.OpenPatOnSearchTS;
     link.AcceptMergePat = settings.LinkMergePat;
     link.DateForms = TLinkDateForms{settings.FormatSettings, settings.LinkDateFormat, settings.LinkTimeFormat};
     return link;
@@ -315,6 +347,214 @@ bool TObWindowLinks::UpdateOpenPatient(const std::function<void(TPatientData&)>&
 void TObWindowLinks::ShowError(const std::string& Text)
 {
     AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
+
+bool TObWindowLinks::UpdateStoredPatient(int32_t ClinicId, const std::string& LinkId,
+                                         const std::function<void(TPatientData&)>& Change)
+{
+    TObDbController* controller = window_.Controller();
+    const IntfPtr<IO3DbUpdateConnection> update = StorageOf<IO3DbUpdateConnection>(controller);
+    if (!update || LinkId.empty()) return false;
+    TDbPatient patient;
+    const bool byLink = UsesPatientLinks();
+    if (byLink) {
+        const IntfPtr<IO3DbPatientLinkConnection> link = StorageOf<IO3DbPatientLinkConnection>(controller);
+        if (!link || !link->SelectPatientByLink(ClinicId, LinkId, patient, false)) return false;
+    } else {
+        const IntfPtr<IO3DbReadConnection> read = StorageOf<IO3DbReadConnection>(controller);
+        if (!read || !read->SelectPatient(ClinicId, PadIdKey30(LinkId), patient, false)) return false;
+    }
+    TPatientData& data = patient.Data();
+    const std::string oldLink = data.PatientSrcID;
+    Change(data);
+    const std::string newLink = data.PatientSrcID;
+    data.PatientSrcID = oldLink;
+    update->UpdatePatient(patient, 1, true);
+    if (newLink == oldLink) return true;
+    // A new link ID: where the database keys its patients by the padded link ID, the key follows it.
+    if (byLink) {
+        if (const IntfPtr<IO3DbUpdateExternalPatientIDConnection> external =
+                StorageOf<IO3DbUpdateExternalPatientIDConnection>(controller))
+            external->UpdateExternalPatientID(ClinicId, data.PatientID, newLink);
+    } else if (const IntfPtr<IO3DbUpdatePatientIdConnection> rename =
+                   StorageOf<IO3DbUpdatePatientIdConnection>(controller)) {
+        rename->UpdatePatientID(ClinicId, PadIdKey30(LinkId), PadIdKey30(newLink));
+    }
+    return true;
+}
+
+std::vector<const TPhotoData*> TObWindowLinks::ListedImages() const
+{
+    std::vector<const TPhotoData*> images;
+    if (!window_.IsPatientOpen()) return images;
+    const TO3PhotoListBox* list = window_.PhotoList();
+    for (int i = 0; list != nullptr && i < list->Count(); ++i) images.push_back(list->GetItem(i));
+    return images;
+}
+
+void TObWindowLinks::ClearComparisonView() { window_.CompareArea()->ClearAllWindows(true); }
+
+int32_t TObWindowLinks::ComparisonLayout() const { return window_.CompareArea()->ViewLayout(); }
+
+void TObWindowLinks::SetComparisonLayout(int32_t Layout) { window_.CompareArea()->SetViewLayout(Layout, nullptr); }
+
+int32_t TObWindowLinks::ComparisonWindowCount() const
+{
+    return static_cast<int32_t>(window_.CompareArea()->Windows().size());
+}
+
+int32_t TObWindowLinks::FilledComparisonWindows() const { return window_.CompareArea()->CountWindowsWithImage(); }
+
+void TObWindowLinks::ShowComparisonView()
+{
+    if (window_.MainNotebook()->currentIndex() != 0) window_.MainNotebook()->setCurrentIndex(0);
+}
+
+void TObWindowLinks::PlaceInComparisonWindow(int32_t Index, const TPhotoData& Photo)
+{
+    if (Index < 0 || Index >= ComparisonWindowCount()) return;
+    window_.SelectCompareWindow(Index);
+    const int32_t item = window_.SelectPhotoInList(&Photo, true);
+    if (item >= 0) window_.OpenPhoto(item, false, false, false);
+}
+
+void TObWindowLinks::SelectFirstComparisonWindow()
+{
+    const std::vector<TO3BitmapWindow*>& windows = window_.CompareArea()->Windows();
+    if (windows.empty()) return;
+    if (const TPhotoData* photo = windows.front()->PhotoData()) window_.SelectPhotoInList(photo, true);
+    window_.CompareArea()->SelectWindow(windows.front(), true);
+    window_.UpdateCommandStates(ckImage);
+}
+
+void TObWindowLinks::StoreComparisonLayout()
+{
+    if (!window_.IsPatientOpen()) return;
+    window_.CurrentPatient().ChangedDate = Now();
+    window_.SavePatientRecord(false);
+}
+
+void TObWindowLinks::WakeUpSmall(int32_t ViewMode, bool Show) { window_.WakeUp(1, ViewMode, Show, false); }
+
+std::optional<std::string> TObWindowLinks::StoredPatientId(int32_t ClinicId, const std::string& LinkId)
+{
+    TObDbController* controller = window_.Controller();
+    if (UsesPatientLinks()) {
+        const IntfPtr<IO3DbPatientLinkConnection> link = StorageOf<IO3DbPatientLinkConnection>(controller);
+        std::string id;
+        if (link && link->GetPatientIDByLink(ClinicId, LinkId, id)) return id;
+        return std::nullopt;
+    }
+    const IntfPtr<IO3DbReadConnection> read = StorageOf<IO3DbReadConnection>(controller);
+    const std::string id = PadIdKey30(LinkId);
+    if (read && read->PatientExists(ClinicId, id)) return id;
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, int32_t>> TObWindowLinks::StoredImageClasses(int32_t ClinicId,
+                                                                                const std::string& PatientId)
+{
+    std::vector<std::pair<std::string, int32_t>> classes;
+    const IntfPtr<IO3DbReadConnection> read = StorageOf<IO3DbReadConnection>(window_.Controller());
+    if (!read) return classes;
+    const IntfPtr<IObDbDataSet> cursor = read->SelectPatientImages2D(ClinicId, PatientId, rmBaseRecord);
+    for (; cursor && !cursor->Eof(); cursor->Next()) {
+        TDbImage2D image(GlobalLangManager.get());
+        cursor->ReadCurrent(image);
+        classes.emplace_back(image.GetToothCodes(), image.GetPocketIndex());
+    }
+    return classes;
+}
+
+// The folder must be the clinic's own child: a link ID that is a path, or a link there that leads
+// elsewhere, names no patient's files.
+std::string TObWindowLinks::PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const
+{
+    const std::string folder = PatientFolderOf(window_.CurrentFilesFolder(), ClinicId, LinkId);
+    if (folder.empty()) return {};
+    std::error_code ec;
+    const std::filesystem::path clinic = std::filesystem::canonical(std::filesystem::path(folder).parent_path(), ec);
+    if (ec) return {};
+    const std::filesystem::path patient = std::filesystem::canonical(folder, ec);
+    if (ec || patient.parent_path() != clinic) return {};
+    return patient.string();
+}
+
+namespace {
+
+// The bytes of a block, which is freed.
+std::string TakeLinkImageBytes(HGLOBAL Block, size_t Size)
+{
+    if (Block == nullptr) return {};
+    std::string bytes;
+    if (const void* data = GlobalLock(Block)) {
+        bytes.assign(static_cast<const char*>(data), std::min(Size, GlobalSize(Block)));
+        GlobalUnlock(Block);
+    }
+    GlobalFree(Block);
+    return bytes;
+}
+
+// The bytes of a block that stays its owner's.
+std::string LinkImageBytesOf(HGLOBAL Block, size_t Size)
+{
+    std::string bytes;
+    if (const void* data = Block != nullptr ? GlobalLock(Block) : nullptr) {
+        bytes.assign(static_cast<const char*>(data), std::min(Size, GlobalSize(Block)));
+        GlobalUnlock(Block);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void TObWindowLinks::ShowImageSelection(int32_t Number, const std::string& Message)
+{
+    if (imageSelection_) return;
+    Timageselectiondlg::THooks hooks;
+    hooks.PhotoOfDrag = [this](const QMimeData& Data) -> const TPhotoData* {
+        return window_.DragDrop() != nullptr ? window_.DragDrop()->GetPhotoOfDrag(Data) : nullptr;
+    };
+    hooks.Send = [this](const std::string& Notification) {
+        window_.Services().SendAdminNotification(Notification);
+        window_.PostSendToBack();
+    };
+    hooks.ClinicId = [this] { return window_.CurrentClinic().ClinicID; };
+    hooks.PatientSrcId = [this] { return window_.IsPatientOpen() ? window_.CurrentPatient().PatientSrcID : std::string(); };
+    hooks.Stamped = MainSettings().StampImagesEnabled;
+    imageSelection_ = new Timageselectiondlg(&window_, Number, Message, std::move(hooks));
+    imageSelection_->show();
+}
+
+std::string TObWindowLinks::LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg)
+{
+    if (Full) {
+        TExportImageOptions options{TExportImageOption::eioFiltered};
+        if (Stamp) options.Include(TExportImageOption::eioStamped);
+        TExportImageParams params;
+        params.Init(&window_.CurrentClinic(), const_cast<TPhotoData*>(&Photo),
+                    Jpeg ? TImageToExportImageType::eftJpeg : TImageToExportImageType::eftDib, options,
+                    &window_.CurrentPatient());
+        const TExportImageData data = window_.ExportUtils().LoadExportImage(params);
+        return TakeLinkImageBytes(data.Data, data.Size);
+    }
+    // The record's own picture: its large thumbnail in its coding, else its small thumbnail (a DIB).
+    const bool large = Photo.LargeThumbnail != nullptr && Photo.LargeThumbnailSize > 0;
+    HGLOBAL block = large ? Photo.LargeThumbnail : Photo.Thumbnail;
+    const size_t size = static_cast<size_t>(large ? Photo.LargeThumbnailSize : Photo.ThumbnailSize);
+    const int32_t format = large ? Photo.LargeThumbnailFormat : PhotoFormatDib;
+    if (block == nullptr) return {};
+    const bool isDib = format == 0 || format == PhotoFormatDib;
+    if (Jpeg && format == PhotoFormatJpeg) return LinkImageBytesOf(block, size);
+    if (isDib && !Jpeg) return LinkImageBytesOf(block, size);
+    HGLOBAL dib = block;
+    size_t dibSize = size;
+    if (!isDib && !GetExpandedDib(Photo.Flags, block, size, dibSize, format, dib, true, 0)) return {};
+    if (!Jpeg) return TakeLinkImageBytes(dib, dibSize);
+    size_t jpegSize = 0;
+    HGLOBAL jpeg = TObImportExportImageUtils::DibToJpeg(dib, 98, jpegSize);
+    if (dib != block) GlobalFree(dib);
+    return TakeLinkImageBytes(jpeg, jpegSize);
 }
 
 std::unique_ptr<TMergePatientsPersistent> TObWindowLinks::NewPatientsMerge(const std::string& FdbPath)

@@ -4,10 +4,14 @@
 // traced in the log window. Main thread only.
 #pragma once
 
+#include <QPointer>
+
 #include <array>
 #include <memory>
 #include <string>
 
+#include "app/core/SingleInstance.h"
+#include "app/mainwindow/ImageSelectionDlg.h"
 #include "links/command/LinkCommandDispatcher.h"
 #include "links/vdds/VddsLinkHost.h"
 
@@ -27,6 +31,8 @@ public:
     // Every line of the text; the answer, when it asks for one, goes on the clipboard.
     void HandleLinkTextLines(const std::string& Text);
     std::string TakePendingTeeth() { return dispatcher_.TakePendingTeeth(); }
+    // The search behind the bitewing command (TLinkCommandDispatcher::DoSearchPhotos, mode 1).
+    void SearchBitewings(int32_t Flags) { dispatcher_.DoSearchPhotos({}, Flags, 1); }
 
     // ILinkCommandHost
     TLinkSettings LinkSettings() const override;
@@ -68,6 +74,30 @@ public:
                            const std::vector<std::string>& NewLines) override;
     bool UpdateOpenPatient(const std::function<void(TPatientData&)>& Change) override;
     void ShowError(const std::string& Text) override;
+    bool UpdateStoredPatient(int32_t ClinicId, const std::string& LinkId,
+                             const std::function<void(TPatientData&)>& Change) override;
+    std::vector<const TPhotoData*> ListedImages() const override;
+    void ClearComparisonView() override;
+    int32_t ComparisonLayout() const override;
+    void SetComparisonLayout(int32_t Layout) override;
+    int32_t ComparisonWindowCount() const override;
+    int32_t FilledComparisonWindows() const override;
+    void ShowComparisonView() override;
+    void PlaceInComparisonWindow(int32_t Index, const TPhotoData& Photo) override;
+    void SelectFirstComparisonWindow() override;
+    void StoreComparisonLayout() override;
+    void WakeUpSmall(int32_t ViewMode, bool Show) override;
+    std::optional<std::string> StoredPatientId(int32_t ClinicId, const std::string& LinkId) override;
+    std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t ClinicId,
+                                                                    const std::string& PatientId) override;
+    std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const override;
+    std::string LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg) override;
+    void ShowImageSelection(int32_t Number, const std::string& Message) override;
+    // The "Select images" dialog while it is open.
+    Timageselectiondlg* ImageSelection() const { return imageSelection_; }
+    // Runs a link text of a peer that takes the answer itself, getimage's image included: Handled
+    // as ExecuteLinkCommand answers; the image with its tag when getimage handed one over.
+    TLinkReply ExecuteLinkCommandForPeer(const std::string& Text);
     std::unique_ptr<TMergePatients> CreatePatientsMerge() override;
     void CenterOverMainWindow(QWidget& Window) override;
 
@@ -89,6 +119,7 @@ private:
 
     TObWindow& window_;
     TLinkCommandDispatcher dispatcher_;
+    QPointer<Timageselectiondlg> imageSelection_;
 };
 
 }  // namespace orbenta

@@ -39,6 +39,7 @@
 #include "app/mainwindow/PatientSyncFile.h"
 #include "app/mainwindow/ReplicationSite.h"
 #include "app/mainwindow/ReplicationTargets.h"
+#include "app/mainwindow/SendToDlg.h"
 #include "remoting/replication/ReplicationMgr.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
@@ -625,9 +626,7 @@ void TObWindow::ConnectToolsCommands()
     }
     on("MonitorTestItem", [this] { laterServices_->ShowMonitorTest(); });
     on("WaitingRoomItem", [this] { WaitingRoomItemClick(); });
-    on("SendNotesToAdminItem", [this] {
-        if (core_.IsFunctionAllowed(4011, 1)) laterServices_->SendNotesToAdmin();
-    });
+    on("SendNotesToAdminItem", [this] { SendNotesToAdminItemClick(); });
     on("DentistsItem", [this] { DentistsItemClick(); });
     on("FromDisketteItem", [this] { ImportTransportFile(); });
     on("FromInternetItem", [this] { laterServices_->ReceiveTransportMail(); });
@@ -745,6 +744,19 @@ void TObWindow::QuickGuideItmClick()
     std::string fileWord = GetLangStr(4);
     std::erase(fileWord, '&');
     ShowAppErrorBoxActive(GetLangStr(1153) + "\r\n\r\n" + Format(fileWord + ": %s", guide->FileName));
+}
+
+// A role that does not allow the notes makes the command do nothing, without a message.
+void TObWindow::SendNotesToAdminItemClick()
+{
+    if (!core_.IsFunctionAllowed(4011, 1) || !IsPatientOpen()) return;
+    TSendToDlg dialog(this);
+    dialog.OnHelp = [] { ProgramHelp().ShowContextPopup(HelpContextAdminNotes); };
+    if (dialog.exec() != QDialog::Accepted) return;
+    services_->SendAdminNotification(AdminNotesNotification(CurrentClinic().ClinicID, CurrentPatient().PatientSrcID,
+                                                            dialog.toothposedit->text().toStdString(),
+                                                            dialog.codeedit->text().toStdString(),
+                                                            dialog.notesedit->text().toStdString()));
 }
 
 }  // namespace orbenta

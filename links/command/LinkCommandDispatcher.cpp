@@ -57,6 +57,25 @@ const std::vector<TComparedText>& ComparedTexts()
     return texts;
 }
 
+// The fields updatepat writes, in its order: the code and how its value goes into the record.
+struct TUpdatedField {
+    int32_t Code;
+    size_t MaxLen;  // 0: no limit, the value as it comes
+    std::string TPatientData::*Field;
+};
+
+const std::vector<TUpdatedField>& UpdatedFields()
+{
+    static const std::vector<TUpdatedField> fields = {
+        {101, 40, &TPatientData::FirstName}, {102, 40, &TPatientData::LastName}, {105, 40, &TPatientData::Street},
+        {106, 40, &TPatientData::Zip},       {107, 40, &TPatientData::City},     {108, 40, &TPatientData::Country},
+        {109, 40, &TPatientData::Telephone}, {110, 40, &TPatientData::Fax},      {111, 250, &TPatientData::Email},
+        {103, 0, nullptr},                   {104, 2, &TPatientData::Gender},    {113, 30, &TPatientData::Ssn},
+        {115, 200, &TPatientData::OrderNumber}, {112, 0, &TPatientData::Notes},  {116, 0, &TPatientData::Diagnose},
+    };
+    return fields;
+}
+
 bool Gives(const TLinkFields& Fields, const std::vector<int32_t>& Codes)
 {
     for (const int32_t code : Codes)
@@ -272,13 +291,18 @@ int32_t TLinkCommandDispatcher::RunCommand(const TLinkCommand& Command, std::str
     if (name == "openpat") return HandleOpenPat(fields);
     if (name == "closepat") return HandleClosePat();
     if (name == "newpat") return HandleNewPat(fields, CheckFields);
+    if (name == "updatepat") return HandleUpdatePat(fields);
     if (name == "newphoto") return HandleNewPhoto(fields);
+    if (name == "searchphotos") return HandleSearchPhotos(fields);
+    if (name == "searchphotoids") return HandleSearchPhotoIds(fields, Answer);
+    if (name == "searchtstatus") return HandleSearchTStatus(fields, Answer);
     if (name == "getxrayinfo") return HandleGetXrayInfo(Answer);
     if (name == "setadminlinkdllpath") return HandleSetAdminLinkDllPath(fields, Answer);
     if (name == "mergepat") return HandleMergePat(fields, Answer);
     // Commands of the table that this version does not run: the caller learns that nothing was done.
-    static constexpr const char* NotRun[] = {"updatepat",   "searchphotos", "searchphotoids", "searchtstatus",
-                                             "getimage",    "selectimages", "wordlink"};
+    if (name == "getimage") return HandleGetImage(fields, Answer);
+    if (name == "selectimages") return HandleSelectImages(fields);
+    static constexpr const char* NotRun[] = {"wordlink"};
     for (const char* command : NotRun) {
         if (name != command) continue;
         Answer = "The link command " + name + " is not available in this version";
@@ -371,6 +395,35 @@ int32_t TLinkCommandDispatcher::HandleOpenPat(const TLinkFields& Fields)
 int32_t TLinkCommandDispatcher::HandleClosePat()
 {
     host_.ClosePatient(true);
+    return 1;
+}
+
+// Only the codes the command gives are written; an empty value clears its field.
+int32_t TLinkCommandDispatcher::HandleUpdatePat(const TLinkFields& Fields)
+{
+    const int32_t clinic = ResolveLinkClinicId(Fields);
+    const std::string linkId = GetLinkField(Fields, 300, 32);
+    const TLinkSettings settings = host_.LinkSettings();
+    std::string newLinkId;
+    const bool relinked = FindLinkField(Fields, 100, newLinkId, 32) && !newLinkId.empty() && newLinkId != linkId;
+    const auto change = [&](TPatientData& Patient) {
+        for (const TUpdatedField& field : UpdatedFields()) {
+            std::string value;
+            if (!FindLinkField(Fields, field.Code, value, field.MaxLen)) continue;
+            if (field.Field == nullptr)
+                Patient.BirthDate =
+                    GetLinkDate(Fields, field.Code, 0, settings.DateForms, [this](const std::string& Text) { host_.ShowError(Text); });
+            else
+                Patient.*field.Field = field.MaxLen == 0 ? value : Trimmed(value);
+        }
+        if (relinked) Patient.PatientSrcID = newLinkId;
+    };
+    try {
+        if (!host_.UpdateStoredPatient(clinic, linkId, change)) Log("updatepat: no stored patient " + linkId);
+    } catch (const std::exception& e) {
+        Log(std::string("updatepat: ") + e.what());
+        host_.ShowError("Fatal error updating patient.");
+    }
     return 1;
 }
 

@@ -2,10 +2,11 @@
 // instance socket, the synchronisation file of two workstations, the automation object):
 // ExecuteLinkCommand refuses a text while another runs or the window is blocked, parses it, traces
 // it in the log window, applies the roles it names and runs its command against the main window,
-// which it reaches through ILinkCommandHost. The commands that need nothing of their own live
-// here: quit, setreturnwnd, openpat, closepat, newpat (which opens the patient a practice program
-// names and stores it first when it is new), newphoto, getxrayinfo and setadminlinkdllpath; the
-// other commands of the table answer -1 until this version runs them.
+// which it reaches through ILinkCommandHost: quit, setreturnwnd, openpat, closepat, newpat (which
+// opens the patient a practice program names and stores it first when it is new), updatepat,
+// newphoto, getxrayinfo, setadminlinkdllpath, mergepat and the image searches (searchphotos,
+// searchphotoids, searchtstatus, LinkImageSearch.cpp); the other commands of the table answer -1
+// until this version runs them.
 //
 // Main thread only. The host's calls may run modal loops; a link text that arrives meanwhile is
 // refused (not handled), and the caller may send it again. So is a patient command while the
@@ -29,6 +30,7 @@ class QWidget;
 namespace orbenta {
 
 class TMergePatients;
+class TPhotoData;
 
 // The settings the patient commands read, as the host holds them.
 struct TLinkSettings {
@@ -40,6 +42,8 @@ struct TLinkSettings {
     int32_t StartupSplitMode = 6;        // the split mode of a new patient
     int32_t DefDentition = 1;            // 0: a new patient shows the primary dentition
     bool NeedDentistID = false;          // a command must name its clinic (code 50)
+    bool ToothLinkOpenLargeMode = false;  // searchphotos with bit 0x100 keeps the normal window form
+    bool OpenPatOnSearchTS = false;       // searchtstatus also opens the patient it is asked about
     // mergepat deletes patients: a practice program may ask for it only where this is switched on.
     bool AcceptMergePat = false;
     TLinkDateForms DateForms;
@@ -140,6 +144,51 @@ public:
     virtual bool UpdateOpenPatient(const std::function<void(TPatientData&)>& Change) = 0;
     // An error box with an OK button.
     virtual void ShowError(const std::string& Text) = 0;
+    // The stored patient of the clinic with the link ID (by the database's link column where it
+    // keys patients by link, else as the padded key) gets the fields Change sets and is stored with
+    // the changed date now. False when the storage cannot read and update patients or holds no such
+    // patient; raises what storing raises. A new PatientSrcID that Change sets is stored too (the
+    // patient's key follows it where the database keys patients by it).
+    virtual bool UpdateStoredPatient(int32_t ClinicId, const std::string& LinkId,
+                                     const std::function<void(TPatientData&)>& Change) = 0;
+
+    // The image searches. The images of the main window's image list, in list order.
+    virtual std::vector<const TPhotoData*> ListedImages() const = 0;
+    // The comparison view: its windows emptied, its layout (a layout number of the image area) and
+    // the number of its windows, and how many of them hold an image.
+    virtual void ClearComparisonView() = 0;
+    virtual int32_t ComparisonLayout() const = 0;
+    virtual void SetComparisonLayout(int32_t Layout) = 0;
+    virtual int32_t ComparisonWindowCount() const = 0;
+    virtual int32_t FilledComparisonWindows() const = 0;
+    // The status view switches to the comparison view (mode 0) when it shows another.
+    virtual void ShowComparisonView() = 0;
+    // Makes window Index (from 0) current and opens the listed image in it.
+    virtual void PlaceInComparisonWindow(int32_t Index, const TPhotoData& Photo) = 0;
+    // After a search: the image of the first window (when it holds one) is selected in the image
+    // list and that window made current.
+    virtual void SelectFirstComparisonWindow() = 0;
+    // Stores the open patient with the comparison layout (errors are not shown).
+    virtual void StoreComparisonLayout() = 0;
+    // WakeUp in the window's small form, the cursor left where it is.
+    virtual void WakeUpSmall(int32_t ViewMode, bool Show) = 0;
+    // The key of the clinic's stored patient with the link ID; none when none is stored.
+    virtual std::optional<std::string> StoredPatientId(int32_t ClinicId, const std::string& LinkId) = 0;
+    // The tooth codes and pocket index of every stored image of the patient.
+    virtual std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t ClinicId,
+                                                                            const std::string& PatientId) = 0;
+    // The patient's folder of the file database (its folder of the clinic's file-database folder
+    // named by the link ID); empty when there is none or the link ID is not one plain name that
+    // stays inside the clinic's folder.
+    virtual std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const = 0;
+    // getimage: the picture of an image of the open patient. Full: the stored image with its image
+    // processing applied (Stamp: and the configured stamp); else the record's own picture (its
+    // large thumbnail, else its thumbnail). Jpeg: a JPEG file image (a JPEG picture goes as it is),
+    // else a packed DIB. Empty when there is none; raises what loading or converting raises.
+    virtual std::string LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg) = 0;
+    // selectimages: the "Select images" dialog with the message, whose selection goes to the
+    // practice program with the number; nothing when it is open already.
+    virtual void ShowImageSelection(int32_t Number, const std::string& Message) = 0;
 
     // The merge of patients of mergepat, for the clinic's file database, the loaded CT drivers and
     // the open storage; raises what its creation raises.
@@ -178,6 +227,16 @@ public:
     // Stores the patient and opens it with full access (which ends again when it fails).
     bool InsertLinkedPatient(const TLinkFields& Fields, TPatientData& Patient);
 
+    // Fills the comparison view with the open patient's images whose tooth codes match Text (flags
+    // of searchphotos' code 10); Mode 1 places the newest bitewing images instead.
+    void DoSearchPhotos(const std::string& Text, int32_t Flags, int32_t Mode);
+
+    // Where getimage hands its image (the peer that sent the running text, with the tag of code 13).
+    // A channel that can carry one sets it for the one text it runs; without it getimage refuses.
+    using TImageReply = std::function<void(uint32_t Tag, const std::string& Data)>;
+    void SetImageReply(TImageReply Reply) { imageReply_ = std::move(Reply); }
+    const TImageReply& ImageReply() const { return imageReply_; }
+
     // Code 40 of the last command other than quit and setreturnwnd.
     const std::string& LinkRoleText() const { return linkRole_; }
     // The tooth positions (code 201) of the last newphoto that started an X-ray acquisition, for
@@ -193,7 +252,16 @@ private:
     int32_t HandleOpenPat(const TLinkFields& Fields);
     int32_t HandleClosePat();
     int32_t HandleNewPat(const TLinkFields& Fields, bool CheckFields);
+    int32_t HandleUpdatePat(const TLinkFields& Fields);
     int32_t HandleNewPhoto(const TLinkFields& Fields);
+    int32_t HandleSearchPhotos(const TLinkFields& Fields);
+    int32_t HandleSearchPhotoIds(const TLinkFields& Fields, std::string& Answer);
+    int32_t HandleSearchTStatus(const TLinkFields& Fields, std::string& Answer);
+    int32_t HandleGetImage(const TLinkFields& Fields, std::string& Answer);
+    int32_t HandleSelectImages(const TLinkFields& Fields);
+    void SearchNormalPhotos(const std::string& Text, int32_t Flags, int32_t Mode);
+    void SearchBitewingPhotos(int32_t Flags);
+    std::string StoredStatusMask(int32_t ClinicId, const std::string& PatientId, const std::string& LinkId);
     int32_t HandleGetXrayInfo(std::string& Answer);
     int32_t HandleSetAdminLinkDllPath(const TLinkFields& Fields, std::string& Answer);
     int32_t HandleMergePat(const TLinkFields& Fields, std::string& Answer);
@@ -206,7 +274,13 @@ private:
     std::string linkRole_;
     std::string pendingTeeth_;
     std::unique_ptr<TMergePatients> merge_;
+    TImageReply imageReply_;
 };
+
+// The image getimage hands over: with bit 0x2 of its flags the first whose display ID is Key (any
+// case), else the newest whose tooth codes begin with Key (any case; an empty key matches every
+// image). None when none is.
+const TPhotoData* FindLinkImage(const std::vector<const TPhotoData*>& Images, const std::string& Key, bool ByDisplayId);
 
 // The patient record newpat builds from the link's fields, for the clinic: names, address and
 // numbers cut to their stored lengths and trimmed, the birth date read in Forms (a value that is
@@ -219,6 +293,15 @@ std::unique_ptr<TPatientData> BuildLinkPatientData(const TLinkFields& Fields, in
 // The source IDs of mergepat's code 301: split at "," and ";", blanks around each dropped, each
 // cut to 32 characters; empty parts are left out.
 std::vector<std::string> MergePatSourceIds(const std::string& Text);
+
+// Whether an image's tooth codes match a search text, both compared in lower case: a text of two
+// digits is a whole tooth code and matches only as a blank-separated word, any other text as a
+// part of the codes; an empty text matches nothing.
+bool LinkToothTextMatches(const std::string& Text, const std::string& ToothCodes);
+
+// The number of files of a patient's file-database folder (not its ".vtx" notes), counted up to
+// Limit; 0 when the folder does not exist.
+int32_t CountPatientFiles(const std::string& Folder, int32_t Limit);
 
 // The text's lines (CR LF, CR or LF end a line), without the empty lines at its end.
 std::vector<std::string> TextLinesWithoutTrailingEmpty(const std::string& Text);

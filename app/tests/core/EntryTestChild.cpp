@@ -9,7 +9,9 @@
 // TerminateHangingOrbenta, and prints how many it ended.
 // "send <exe> <number> command <item> <control>" and "send <exe> <number> copydata <kind> <text>":
 // another program of the user sending the instance of <exe> a remote-control command or copied
-// data; ends with 0 when the instance took it, else 1.
+// data; ends with 0 when the instance took it, else 1. "send <exe> <number> link <text> <file>": a
+// link text whose reply the sender reads: prints "<handled>|<result>|<answer>|<tag>|<bytes>" and
+// writes the image handed over to <file>; ends with 0 when a reply came.
 // "click <item> <program> <arguments...>": the whole program, as Orbenta runs it with the
 // arguments (under this process's own name, as <program> would run under its own, with
 // "ob_entry_test_child.ini" as its default program ini); once its main window shows and the menu
@@ -263,6 +265,15 @@ int main(int argc, char** argv)
                                      static_cast<uint16_t>(std::stoi(argv[6])), argv[2]);
         else if (std::strcmp(argv[4], "copydata") == 0)
             sent = SendCopyData(number, std::stoull(argv[5]), argv[6], argv[2]);
+        else if (std::strcmp(argv[4], "link") == 0 && argc >= 7) {
+            TLinkReply reply;
+            sent = SendLinkCommand(number, argv[5], reply, std::chrono::seconds(60), argv[2]);
+            if (sent) {
+                std::printf("%d|%d|%s|%u|%zu\n", reply.Handled ? 1 : 0, reply.Result, reply.Answer.c_str(), reply.ImageTag,
+                            reply.Image.size());
+                std::ofstream(argv[6], std::ios::binary) << reply.Image;
+            }
+        }
         return sent ? 0 : 1;
     }
     if (argc >= 3 && std::strcmp(argv[1], "endhanging") == 0) {

@@ -363,6 +363,31 @@ TEST(ProgramEntryTest, HandedOverArgumentsDecodeExactlyOrNotAtAll)
     }
 }
 
+// A link command's reply as its sender reads it: what was encoded, image bytes included, or
+// nothing of a body whose lengths do not fit it exactly.
+TEST(ProgramEntryTest, LinkRepliesDecodeExactlyOrNotAtAll)
+{
+    const TLinkReply sent{true, -7, "Getimage: no", 90001, std::string("\xff\xd8\0\xff", 4)};
+    const std::string body = EncodeLinkReply(sent);
+    TLinkReply read;
+    ASSERT_TRUE(DecodeLinkReply(body, read));
+    EXPECT_TRUE(read.Handled);
+    EXPECT_EQ(-7, read.Result);
+    EXPECT_EQ("Getimage: no", read.Answer);
+    EXPECT_EQ(90001u, read.ImageTag);
+    EXPECT_EQ(sent.Image, read.Image);
+    ASSERT_TRUE(DecodeLinkReply(EncodeLinkReply(TLinkReply{}), read));
+    EXPECT_FALSE(read.Handled);
+    EXPECT_TRUE(read.Image.empty());
+    const std::string bad[] = {"", body.substr(0, body.size() - 1), body + "x", "\x02" + body.substr(1),
+                               body.substr(0, 5) + std::string("\xff\xff\xff\x7f", 4) + body.substr(9)};
+    for (const std::string& b : bad) {
+        TLinkReply kept{true, 5, "kept", 1, "x"};
+        EXPECT_FALSE(DecodeLinkReply(b, kept)) << b.size();
+        EXPECT_EQ("kept", kept.Answer);
+    }
+}
+
 TEST_F(SingleInstanceTest, ASecondStartWithoutArgumentsOnlyWakesTheInstance)
 {
     const std::string received = temp.PathOf("received");
@@ -652,7 +677,9 @@ TEST_F(SingleInstanceTest, AnInstanceThatStillStartsIsNotTakenForHanging)
 // with two images and K13 with one are stored as the program stores them.
 class StartedProgramTest : public SingleInstanceTest {
 protected:
-    void SeedPractice()
+    // Clinic 1 with Anna Berg (K12, patient 5, AnnasImages images) and Bo Dahl (K13, patient 6,
+    // one image).
+    void SeedPractice(int AnnasImages = 2)
     {
         {
             const std::unique_ptr<TChildProcess> first = StartProgram({});
@@ -692,7 +719,7 @@ protected:
             controller.CheckDbProperties(CreateDbConnection(factories, "Ob3Firebird", configuration));
             controller.SetFilesRoot(temp.PathOf("data"));
             controller.SetActive(true);
-            const std::pair<const char*, int> images[] = {{"5", 2}, {"6", 1}};
+            const std::pair<const char*, int> images[] = {{"5", AnnasImages}, {"6", 1}};
             for (const auto& [id, count] : images) {
                 TPatientData patient;
                 patient.DentistID = 1;
@@ -808,6 +835,45 @@ protected:
             computer.UpdateFile();
         });
     }
+    // The practice with five gray images of Anna (v1 to v5, 40 to 72 pixels wide and 30 high), each
+    // with its tooth codes and a created time a year after the one before: "36" (2021), "136",
+    // "35 36", "36 46" and "36" (2025-05-05 12:30).
+    void SeedToothImages()
+    {
+        SeedPractice(5);
+        if (HasFatalFailure()) return;
+        const char* codes[] = {"36", "136", "35 36", "36 46", "36"};
+        const char* created[] = {"2021-01-01 08:00:00", "2022-02-02 09:00:00", "2023-03-03 10:00:00",
+                                 "2024-04-04 11:00:00", "2025-05-05 12:30:00"};
+        std::string sql;
+        for (int i = 0; i < 5; ++i)
+            sql += std::string("update IMAGE set TOOTHCODES = '") + codes[i] + "', CREATEDTIME = '" + created[i] +
+                   "' where PATIENTID = 5 and VNUMBER = " + std::to_string(i + 1) + ";";
+        ASSERT_EQ("", PracticeSql(sql));
+        ASSERT_EQ(5u, PracticeRows("select VNUMBER from IMAGE where PATIENTID = 5 and TOOTHCODES <> '';").size());
+    }
+    // Statements and queries on the practice's database with isql-fb, while the program is not
+    // running (its engine keeps its lock files apart).
+    std::string PracticeSql(const std::string& Statements)
+    {
+        const TIsqlLocks locks(*this);
+        return fbtest::IsqlExecute(PracticeDatabase(), Statements);
+    }
+    std::vector<std::string> PracticeRows(const std::string& Select)
+    {
+        const TIsqlLocks locks(*this);
+        return fbtest::IsqlRows(PracticeDatabase(), Select);
+    }
+    std::string PracticeDatabase() { return DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server"); }
+    struct TIsqlLocks {
+        explicit TIsqlLocks(StartedProgramTest& Test) : test(Test)
+        {
+            static const testing_support::TTempFolder isqlLocks{"fblock-isql"};
+            setenv("FIREBIRD_LOCK", isqlLocks.Path().c_str(), 1);
+        }
+        ~TIsqlLocks() { setenv("FIREBIRD_LOCK", test.temp.PathOf("fblock").c_str(), 1); }
+        StartedProgramTest& test;
+    };
     // A folder the program's user may write, as one the practice's workstations share.
     std::string SharedFolder(const std::string& Name)
     {
@@ -1881,6 +1947,241 @@ TEST_F(StartedProgramTest, WithTheClipboardLinkOffNothingOfALinkGoesOnTheClipboa
 // A value of the database's computer settings names the video help's folder, with a program in
 // it: anyone who can write the database could have put both there. The program, run by a user
 // who is not root and clicked as that user would, starts nothing of the database's.
+// A practice program's patient data through the program's socket, on the stored patients:
+// newpat fills what the stored patient has empty and, with AutoUpdModPatData on (the default),
+// takes a differing name without asking; notes that differ only by the stored text's trailing
+// blank lines count as equal and stay as stored. updatepat writes the codes it gives, an empty
+// one clearing its field, and leaves the others. With AutoUpdModPatData off an empty field is
+// still filled without a question, but a differing name waits for the user in the "Update
+// patient record" dialog (a link text meanwhile is refused), and nothing of it is stored before
+// the user answers.
+TEST_F(StartedProgramTest, NewpatAndUpdatepatThroughTheSocketReconcileAndWriteTheStoredPatients)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::string crlf = "' || ascii_char(13) || ascii_char(10) || '";
+    ASSERT_EQ("", PracticeSql("update PATIENT set CITY = 'Lund', NOTES = 'old note" + crlf + crlf +
+                              "' where PATIENTLINK = 'K12';"
+                              "update PATIENT set GENDER = 'M', STREET = 'Old St', CITY = 'Lund' where PATIENTLINK = 'K13';"));
+    const std::string patients =
+        "select PATIENTLINK, FIRST_NAME, coalesce(nullif(STREET, ''), '-'), CITY, coalesce(nullif(GENDER, ''), '-'),"
+        " coalesce(nullif(TELEPHONE, ''), '-'), coalesce(nullif(FAX, ''), '-'), octet_length(NOTES) from PATIENT order by 1;";
+    {
+        const std::unique_ptr<TChildProcess> program = StartProgram({});
+        ASSERT_TRUE(program->Started());
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=newpat|100~K12|101~Annika|105~Main St 1|112~old note"}));
+        ASSERT_TRUE(ReadUntil(*program, "newpat: Patfields checked", lines, std::chrono::seconds(30))) << Joined(lines);
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=updatepat|300~K13|104~|107~Malmo"}));
+        // Texts run in turn: the next one runs after it.
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=getxrayinfo"}));
+        ASSERT_TRUE(ReadUntil(*program, "Link command: %OBCMD%=getxrayinfo", lines)) << Joined(lines);
+        EXPECT_FALSE(Has(lines, "updatepat: no stored patient K13")) << Joined(lines);
+        ::kill(program->Pid(), SIGTERM);
+        EXPECT_EQ(0, program->Wait());
+    }
+    EXPECT_EQ((std::vector<std::string>{"K12|Annika|Main St 1|Lund|-|-|-|12", "K13|Bo|Old St|Malmo|-|-|-|0"}),
+              PracticeRows(patients));
+
+    StoreComputerSettings({{"Options", "AutoUpdModPatData", "0"}});
+    if (HasFatalFailure()) return;
+    {
+        const std::unique_ptr<TChildProcess> program = StartProgram({});
+        ASSERT_TRUE(program->Started());
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=newpat|100~K13|101~Bo|109~555-1"}));
+        ASSERT_TRUE(ReadUntil(*program, "newpat: Patfields checked", lines, std::chrono::seconds(30))) << Joined(lines);
+        const std::string conflict = "%OBCMD%=newpat|100~K12|101~Anna|110~555-2";
+        lines.clear();
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", conflict}));
+        ASSERT_TRUE(ReadUntil(*program, "newpat: Patient opened", lines, std::chrono::seconds(30))) << Joined(lines);
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=getxrayinfo"}));
+        ASSERT_TRUE(ReadUntil(*program, "Another link command is running, refused: %OBCMD%=getxrayinfo", lines,
+                              std::chrono::seconds(30)))
+            << Joined(lines);
+        EXPECT_FALSE(Has(lines, "newpat: Patfields checked")) << Joined(lines);
+        ::kill(program->Pid(), SIGTERM);
+        EXPECT_TRUE(EndsWithin(*program, std::chrono::seconds(30)));
+        program->Wait();
+    }
+    EXPECT_EQ((std::vector<std::string>{"K12|Annika|Main St 1|Lund|-|-|-|12", "K13|Bo|Old St|Malmo|-|555-1|-|0"}),
+              PracticeRows(patients));
+}
+
+// The image searches of a practice program's dental chart through the program's socket, on the
+// stored images of Anna (K12): searchphotos finds "36" only as a whole tooth code (not in 136),
+// other texts anywhere in the codes, and places at most one, two or four images by its layout bits; searchphotoids lists
+// the matches newest first, its dates with time or in ISO form by bits 0x2 and 0x4; searchtstatus
+// counts a patient's files (not their notes) in digit 48 up to 9, and not those of a folder that
+// leads out of the clinic's folder.
+TEST_F(StartedProgramTest, TheImageSearchesThroughTheSocketFindTheImagesOfATooth)
+{
+    SeedToothImages();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ("", PracticeSql("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK, FIRST_NAME, LAST_NAME)"
+                              " values (7, 1, 'K14', 'Cy', 'Ek');"));
+    // Bo's folder holds twelve files and a note; Cy's is a link to a folder outside the clinic's.
+    const std::filesystem::path clinic = std::filesystem::path(temp.PathOf("data")) / "Orbenta/Server/Files/1";
+    std::filesystem::create_directories(clinic / "K13");
+    for (int i = 0; i < 12; ++i) std::ofstream(clinic / "K13" / ("scan" + std::to_string(i) + ".pdf")) << i;
+    std::ofstream(clinic / "K13" / "scan0.vtx") << "note";
+    const std::string elsewhere = SharedFolder("elsewhere");
+    for (int i = 0; i < 3; ++i) std::ofstream(elsewhere + "/x" + std::to_string(i) + ".pdf") << i;
+    std::filesystem::create_directory_symlink(elsewhere, clinic / "K14");
+    if (::geteuid() == 0)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.PathOf("data")))
+            ::lchown(entry.path().c_str(), 65534, 65534);
+
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    int marker = 0;
+    // The log lines of one command: until the marker command sent after it runs.
+    const auto linesOf = [&](const std::string& Text) {
+        const std::string after = "%OBCMD%=getxrayinfo|115~" + std::to_string(++marker);
+        std::vector<std::string> found;
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", Text}));
+        EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", after}));
+        EXPECT_TRUE(ReadUntil(*program, "Link command: " + after, found, std::chrono::seconds(30))) << Joined(found);
+        return found;
+    };
+    const auto matches = [](const std::vector<std::string>& Lines) {
+        return std::count(Lines.begin(), Lines.end(), "do searchphotos: match!");
+    };
+    const std::vector<std::string> whole = linesOf("%OBCMD%=searchphotos|100~K12|201~36");
+    EXPECT_EQ(4, matches(whole)) << Joined(whole);
+    const auto v2 = std::find(whole.begin(), whole.end(), "do searchphotos: testing PhId \"v2\", tpos_fdi='136'");
+    ASSERT_NE(whole.end(), v2) << Joined(whole);
+    ASSERT_NE(whole.end(), v2 + 1);
+    EXPECT_NE("do searchphotos: match!", *(v2 + 1));
+    struct Case {
+        const char* fields;
+        long placed;
+    } cases[] = {{"|201~6 4", 1}, {"|201~3", 4}, {"|201~3|10~8", 2}, {"|201~3|10~16", 1}, {"", 0}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> found = linesOf(std::string("%OBCMD%=searchphotos|100~K12") + c.fields);
+        EXPECT_EQ(c.placed, matches(found)) << c.fields << "\n" << Joined(found);
+    }
+
+    const auto answerOf = [&](const std::string& Text, const std::string& Prefix) {
+        for (const std::string& line : linesOf(Text))
+            if (line.starts_with(Prefix)) return line.substr(Prefix.size());
+        return std::string("none");
+    };
+    const std::string ids = "searchphotoids: result=";
+    EXPECT_EQ("v5|2025-05-05,v4|2024-04-04,v3|2023-03-03,v2|2022-02-02,v1|2021-01-01",
+              answerOf("%OBCMD%=searchphotoids|100~K12|11~1|10~4", ids));
+    EXPECT_EQ("v5|2025-05-05 12:30:00,v4|2024-04-04 11:00:00,v3|2023-03-03 10:00:00,v2|2022-02-02 09:00:00,"
+              "v1|2021-01-01 08:00:00",
+              answerOf("%OBCMD%=searchphotoids|100~K12|11~1|10~6", ids));
+    EXPECT_EQ("v5|2025-05-05,v4|2024-04-04,v3|2023-03-03,v1|2021-01-01",
+              answerOf("%OBCMD%=searchphotoids|100~K12|11~0|10~5|201~36", ids));
+    // The user's own forms: the date alone, and with bit 0x2 the date and the time.
+    const std::string local = answerOf("%OBCMD%=searchphotoids|100~K12|11~0|10~1|201~46", ids);
+    const std::string localTime = answerOf("%OBCMD%=searchphotoids|100~K12|11~0|10~3|201~46", ids);
+    EXPECT_TRUE(local.starts_with("v4|")) << local;
+    EXPECT_EQ(std::string::npos, local.find(','));
+    EXPECT_TRUE(localTime.starts_with(local + " ")) << localTime;
+    EXPECT_NE(std::string::npos, localTime.find("11")) << localTime;
+
+    const std::string status = "handlesearchtstatus Result: ";
+    const std::string bo = answerOf("%OBCMD%=searchtstatus|100~K13|11~1", status);
+    ASSERT_EQ(52u, bo.size()) << bo;
+    EXPECT_EQ('9', bo[48]) << bo;
+    const std::string cy = answerOf("%OBCMD%=searchtstatus|100~K14|11~1", status);
+    ASSERT_EQ(52u, cy.size()) << cy;
+    EXPECT_EQ("\"" + std::string(50, '0') + "\"", cy);
+    const std::vector<std::string> missing = linesOf("%OBCMD%=searchtstatus|100~K99|11~1");
+    EXPECT_TRUE(Has(missing, "handlesearchtstatus: PatientID not found: \"K99\"")) << Joined(missing);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
+// The width and height of a binary PNM image; 0 and 0 for anything else.
+std::pair<int, int> PnmSize(const std::string& Pnm)
+{
+    std::istringstream in(Pnm);
+    std::string magic;
+    int width = 0, height = 0;
+    if (!(in >> magic >> width >> height) || (magic != "P5" && magic != "P6")) return {0, 0};
+    return {width, height};
+}
+
+// getimage with send format 4 through the program's socket, whose sender reads the reply: the
+// newest image whose tooth codes begin with the key comes back to it alone, a JPEG that djpeg
+// decodes, with the stamp band above the picture when the key ends in "\b", or a packed DIB; the
+// formats that would paint into another program's window are refused with the reason, and a
+// channel that cannot carry the image to its sender (copied data) hands it to nobody.
+TEST_F(StartedProgramTest, GetimageHandsTheNewestMatchingImageToItsSenderThroughTheSocket)
+{
+    SeedToothImages();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    const std::string received = SharedFolder("received");
+    int sent = 0;
+    // The reply line and the file that holds the image.
+    const auto ask = [&](const std::string& Text) {
+        const std::string file = received + "/image" + std::to_string(++sent);
+        std::vector<std::string> command;
+        if (::geteuid() == 0) command = AsUser(ProgramUid());
+        command.insert(command.end(), {OB_ENTRY_TEST_CHILD, "send", OB_ORBENTA_EXE, "0", "link", Text, file});
+        TChildProcess sender(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+        const std::string reply = sender.ReadLine(std::chrono::seconds(60)).value_or("none");
+        EXPECT_EQ(0, sender.Wait()) << Text;
+        return std::make_pair(reply, file);
+    };
+    const auto djpeg = [](const std::string& File) {
+        const testing_support::TToolResult decoded = testing_support::RunToolCapture({"/usr/bin/djpeg", "-pnm", File});
+        EXPECT_EQ(0, decoded.ExitCode) << decoded.Output.substr(0, 200);
+        return PnmSize(decoded.Output);
+    };
+
+    // The newest of v1, v4 and v5 (codes beginning with 36; v3's begin with 35): v5, 72 wide.
+    const auto [plain, plainFile] = ask("%OBCMD%=getimage|100~K12|10~5|11~4|13~90001|201~36");
+    ASSERT_TRUE(plain.starts_with("1|0||90001|")) << plain;
+    EXPECT_EQ(std::make_pair(72, 30), djpeg(plainFile));
+    const auto [stamped, stampedFile] = ask("%OBCMD%=getimage|100~K12|10~5|11~4|201~36\\b");
+    ASSERT_TRUE(stamped.starts_with("1|0||0|")) << stamped;
+    const std::pair<int, int> stampedSize = djpeg(stampedFile);
+    EXPECT_EQ(72, stampedSize.first);
+    EXPECT_GT(stampedSize.second, 30) << "the stamp's band above the picture";
+    // By display ID, as a packed DIB: its header gives the picture of v2, 48 by 30.
+    const auto [dib, dibFile] = ask("%OBCMD%=getimage|100~K12|10~3|11~4|201~V2");
+    ASSERT_TRUE(dib.starts_with("1|0||0|")) << dib;
+    const std::string header = ReadAll(dibFile).substr(0, 12);
+    ASSERT_EQ(12u, header.size());
+    int32_t fields[3];
+    std::memcpy(fields, header.data(), sizeof fields);
+    EXPECT_EQ(40, fields[0]);
+    EXPECT_EQ(48, fields[1]);
+    EXPECT_EQ(30, std::abs(fields[2]));
+    // The record's own picture (its thumbnail) as a JPEG.
+    const auto [cached, cachedFile] = ask("%OBCMD%=getimage|100~K12|10~4|11~4|201~35");
+    ASSERT_TRUE(cached.starts_with("1|0||0|")) << cached;
+    EXPECT_NE(0, djpeg(cachedFile).first);
+
+    const auto [painted, paintedFile] = ask("%OBCMD%=getimage|100~K12|11~2|12~4711|201~36");
+    EXPECT_EQ("1|-1|Getimage: send format 2 paints into another program's window, which Orbenta does not do; send "
+              "format 4 hands the image over|0|0",
+              painted);
+    const auto [none, noneFile] = ask("%OBCMD%=getimage|100~K12|10~4|11~4|201~48");
+    EXPECT_EQ("1|0||0|0", none);
+
+    lines.clear();
+    EXPECT_TRUE(SendAsProgramUser({"copydata", "90000", "%OBCMD%=getimage|100~K12|10~5|11~4|201~36"}));
+    ASSERT_TRUE(ReadUntil(*program, "Getimage: this channel cannot carry an image; the instance socket's link command can",
+                          lines, std::chrono::seconds(30)))
+        << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
 TEST_F(StartedProgramTest, TheVideoHelpNamedByTheDatabaseStartsNothing)
 {
     SeedPractice();

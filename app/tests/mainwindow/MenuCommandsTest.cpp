@@ -106,7 +106,6 @@ public:
     void AddPhotoToPaintList(TPhotoData&) override {}
     void ExportPatient() override {}
     void AddPhotoToSendList(const TPhotoData&) override {}
-    void SendNotesToAdmin() override {}
     void ReceiveTransportMail() override {}
     bool RunSettingsDialog(TSettingsDialog) override { return false; }
     TDbSettingsAnswer RunDbSettingsDialog() override

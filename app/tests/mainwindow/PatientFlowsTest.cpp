@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QToolTip>
 #include <QFileDialog>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -633,6 +635,46 @@ TEST_F(PatientFlowsTest, AdminRequestsGoToTheAutomationClientWhenOneIsThere)
     attached = true;
     EXPECT_EQ(0, window->Services().SendAdminNotification("please call"));
     EXPECT_EQ(std::vector<std::string>{"please call"}, sent);
+}
+
+// The command of "Send notes to admin..." asks for a tooth position, a code and a note in its dialog and sends
+// them with the clinic and the open patient's link ID to the practice program as they stand;
+// Cancel sends nothing.
+TEST_F(PatientFlowsTest, TheAdminNotesGoToThePracticeProgramAsTyped)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    std::vector<std::string> sent;
+    window->Services().AutomationRequest = [&](const std::string& Text) {
+        sent.push_back(Text);
+        return true;
+    };
+    bool send = true;
+    std::vector<std::string> seen;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog->objectName() != "SendToDlg") return;
+        seen.push_back(dialog->windowTitle().toStdString() + " / " +
+                       dialog->findChild<QLabel*>("ToothLabel")->text().toStdString() + " / " +
+                       dialog->findChild<QPushButton*>("sendbtn")->text().toStdString());
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("toothposedit"), QApplication::focusWidget());
+        dialog->findChild<QLineEdit*>("toothposedit")->setText("36 37");
+        dialog->findChild<QLineEdit*>("codeedit")->setText("D1");
+        dialog->findChild<QLineEdit*>("notesedit")->setText(" call back ");
+        dialog->findChild<QPushButton*>(send ? "sendbtn" : "cancelbtn")->click();
+    });
+    answerer.start();
+    // The start-up hides the menu item; its command runs the dialog.
+    EXPECT_FALSE(Item("SendNotesToAdminItem")->isVisible());
+    window->SendNotesToAdminItemClick();
+    send = false;
+    window->SendNotesToAdminItemClick();
+    EXPECT_EQ((std::vector<std::string>{"Enter admin notes / Tooth positions: / &Send",
+                                        "Enter admin notes / Tooth positions: / &Send"}),
+              seen);
+    EXPECT_EQ(std::vector<std::string>{"adminnotes|1|K12|36 37|D1| call back "}, sent);
 }
 
 TEST(WaitForSyncReplyTest, TheReplyWrittenWhileWaitingIsReadAndAStaleOneIsDeletedFirst)

@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QApplication>
@@ -36,6 +37,11 @@
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/DirectImport.h"
 #include "app/mainwindow/HelpCommands.h"
+#include "app/mainwindow/ImageSelectionDlg.h"
+#include "app/mainwindow/MainWindowServices.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
@@ -449,8 +455,117 @@ TEST_F(WindowComponentsTest, HelpItemsOpenTheInstallationsAddressesAndLaterServi
         EXPECT_EQ("This command is not part of this version yet.", StatusText()) << Name;
     };
     OpenNewPatient("K12");
-    for (const char* name : {"VideoBtn", "VideoItem", "BitewingStatusItem", "MoveFromPatientItem"})
+    for (const char* name : {"VideoBtn", "VideoItem", "MoveFromPatientItem"})
         saysNotInThisVersion(name);
+}
+
+// The bitewing command with separate bitewings: of three "bwl1" images the newest shows in window 2
+// and the second newest in window 6 of the eight-window layout, the "bwr2" image in window 0; the
+// compare view is shown.
+TEST_F(WindowComponentsTest, TheBitewingCommandShowsTheNewestBitewingsOfEachGroup)
+{
+    StartWindow();
+    const std::string patientId = OpenNewPatient("K12");
+    TPatientData stored;
+    stored.DentistID = 1;
+    stored.PatientID = patientId;
+    {
+        imagetest::TRecordingHost host(*window->Controller(), stored);
+        const std::pair<const char*, TDateTime> images[] = {{"bwl1", EncodeDate(2024, 3, 1)},
+                                                            {"bwl1", EncodeDate(2024, 5, 1)},
+                                                            {"bwl1", EncodeDate(2024, 4, 1)},
+                                                            {"bwr2", EncodeDate(2024, 1, 1)}};
+        for (const auto& [codes, created] : images) {
+            HGLOBAL dib = imagetest::GrayDib(48, 32);
+            ASSERT_TRUE(InsertPhotoFromDib(host, dib, StoredFormatDib2, PocketIndexNotComputed, created, codes, ""));
+        }
+        stored.Photos.Clear();
+    }
+    window->PostPatientImagesChanged(1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 4; }));
+    GdSettings->DefaultBWSeperated = true;
+    window->MainNotebook()->setCurrentIndex(1);
+    Item("BitewingStatusItem")->trigger();
+    EXPECT_EQ(0, window->MainNotebook()->currentIndex());
+    TO3ImageArea& area = *window->CompareArea();
+    EXPECT_EQ(8, area.ViewLayout());
+    std::vector<int32_t> shown;
+    for (const TO3BitmapWindow* image : area.Windows()) shown.push_back(image->PhotoData() ? image->PhotoData()->VNumber : 0);
+    EXPECT_EQ((std::vector<int32_t>{4, 0, 2, 0, 0, 0, 3, 0}), shown);
+    EXPECT_EQ(area.Windows().front(), area.CurrentWindow());
+}
+
+// selectimages opens "Select images" with the practice program's message; images dragged from the
+// thumbnail list join it once (a second drop of the same image only beeps), Delete takes the
+// selected one out, and the select button sends them, stamped as the setting says, with the
+// command's number, the clinic and the patient, and closes the dialog. A second selectimages while
+// it is open changes nothing.
+TEST_F(WindowComponentsTest, TheImageSelectionDialogSendsTheImagesDraggedIntoIt)
+{
+    StartWindow();
+    const std::string patientId = OpenNewPatient("K12");
+    TPatientData stored;
+    stored.DentistID = 1;
+    stored.PatientID = patientId;
+    {
+        imagetest::TRecordingHost host(*window->Controller(), stored);
+        const std::pair<const char*, TDateTime> images[] = {{"36", EncodeDate(2024, 3, 1) + EncodeTime(10, 0, 0, 0)},
+                                                            {"bwl1", EncodeDate(2024, 5, 2) + EncodeTime(8, 30, 5, 0)}};
+        for (const auto& [codes, created] : images) {
+            HGLOBAL dib = imagetest::GrayDib(48, 32);
+            ASSERT_TRUE(InsertPhotoFromDib(host, dib, StoredFormatDib2, PocketIndexNotComputed, created, codes, ""));
+        }
+        stored.Photos.Clear();
+    }
+    window->PostPatientImagesChanged(1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 2; }));
+    std::vector<std::string> sent;
+    window->Services().AutomationRequest = [&](const std::string& Text) {
+        sent.push_back(Text);
+        return true;
+    };
+    int32_t result = -9;
+    std::string answer;
+    ASSERT_TRUE(window->ExecuteLinkCommand("%OBCMD%=selectimages|100~K12|12~77|13~Pick the X-rays", true, result, answer));
+    EXPECT_EQ(0, result);
+    auto* dialog = window->findChild<Timageselectiondlg*>("imageselectiondlg");
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ("Select images", dialog->windowTitle().toStdString());
+    ASSERT_TRUE(window->ExecuteLinkCommand("%OBCMD%=selectimages|100~K12|12~5|13~Other", true, result, answer));
+    EXPECT_EQ(1u, window->findChildren<Timageselectiondlg*>("imageselectiondlg").size());
+    EXPECT_EQ("Pick the X-rays", dialog->MsgLabel->text().toStdString());
+    EXPECT_EQ(77, dialog->Number());
+
+    // A drop follows the drag it ends: the list must take the drag first.
+    const auto drop = [&](int Item) {
+        TPhotoDragData data(*window->PhotoList()->GetItem(Item), *window->PhotoList());
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(dialog->PhotoListBox->viewport(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(dialog->PhotoListBox->viewport(), &event);
+        return event.isAccepted();
+    };
+    // The list shows the newest first: item 0 is the "bwl1" image (v2), item 1 the "36" one (v1).
+    EXPECT_TRUE(drop(1));
+    EXPECT_TRUE(drop(0));
+    EXPECT_FALSE(drop(1));
+    ASSERT_EQ(2, dialog->PhotoListBox->Count());
+    QTest::keyClick(dialog, Qt::Key_Delete);
+    ASSERT_EQ(1, dialog->PhotoListBox->Count());
+    EXPECT_TRUE(drop(0));
+    QPointer<Timageselectiondlg> alive(dialog);
+    dialog->DoSelectBtn->click();
+    EXPECT_EQ(std::vector<std::string>{"photoselection|0|77|1|K12|v1\\b~2024-03-01 10:00:00~36,v2\\b~2024-05-02 "
+                                       "08:30:05~bwl1"},
+              sent);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return alive.isNull(); }));
+    // Closed, it may be opened again.
+    ASSERT_TRUE(window->ExecuteLinkCommand("%OBCMD%=selectimages|100~K12|12~78", true, result, answer));
+    EXPECT_NE(nullptr, window->findChild<Timageselectiondlg*>("imageselectiondlg"));
 }
 
 TEST_F(WindowComponentsTest, ImagesStoredElsewhereJoinTheListAndAnInhibitedEndOnlyClosesThePatient)

@@ -157,6 +157,48 @@ TEST_F(LinkCommandDispatcherTest, NewpatTakesTheLinksDataIntoTheOpenPatientAsThe
     EXPECT_EQ("Anna", host.Stored["K12"]->FirstName);
 }
 
+// updatepat writes exactly the codes the command gives, an empty one clearing its field, each cut
+// to its stored length; its result is always 1, and a failure to store shows the one error box.
+TEST_F(LinkCommandDispatcherTest, UpdatepatWritesTheGivenCodesAndAnEmptyCodeClears)
+{
+    TPatientData& stored = host.Store("K12", "Ann", "Berg");
+    stored.Gender = "F";
+    stored.City = "Lund";
+    stored.Street = "Old St 2";
+    stored.BirthDate = EncodeDate(1970, 1, 2);
+    stored.Notes = "keep";
+    EXPECT_EQ(1, Run("%OBCMD%=updatepat|50~2|300~K12|101~  Anna  |104~|112~line\r\n\r\n|115~" + std::string(210, 'O')));
+    EXPECT_EQ("update stored 2 K12", host.Calls.back());
+    const TPatientData& updated = *host.Stored.at("K12");
+    EXPECT_EQ("Anna", updated.FirstName);
+    EXPECT_EQ("", updated.Gender);
+    EXPECT_EQ(std::string(200, 'O'), updated.OrderNumber);
+    // Notes come as they are, trailing empty lines too.
+    EXPECT_EQ("line\r\n\r\n", updated.Notes);
+    EXPECT_EQ("Berg", updated.LastName);
+    EXPECT_EQ("Lund", updated.City);
+    EXPECT_EQ(EncodeDate(1970, 1, 2), updated.BirthDate);
+    EXPECT_TRUE(host.Errors.empty());
+
+    // A birth date that is given but empty clears it; a street cut to 40 characters.
+    EXPECT_EQ(1, Run("%OBCMD%=updatepat|300~K12|103~|105~" + std::string(45, 'S')));
+    EXPECT_EQ(0, host.Stored.at("K12")->BirthDate);
+    EXPECT_EQ(std::string(40, 'S'), host.Stored.at("K12")->Street);
+
+    // A new link ID in code 100 goes with the patient.
+    EXPECT_EQ(1, Run("%OBCMD%=updatepat|300~K12|100~K99|102~Dahl"));
+    ASSERT_EQ(1u, host.Stored.count("K99"));
+    EXPECT_EQ("Dahl", host.Stored.at("K99")->LastName);
+    EXPECT_EQ(0u, host.Stored.count("K12"));
+
+    // A patient not stored changes nothing; a storage failure shows the box.
+    EXPECT_EQ(1, Run("%OBCMD%=updatepat|300~K77|101~Nobody"));
+    EXPECT_TRUE(host.Errors.empty());
+    host.UpdateFails = true;
+    EXPECT_EQ(1, Run("%OBCMD%=updatepat|300~K99|101~X"));
+    EXPECT_EQ(std::vector<std::string>{"Fatal error updating patient."}, host.Errors);
+}
+
 TEST_F(LinkCommandDispatcherTest, OpenpatAndClosepatOpenTheImageAndCloseThePatient)
 {
     host.Store("K12", "Anna", "Berg");
@@ -253,7 +295,7 @@ TEST_F(LinkCommandDispatcherTest, TheCommandTableRunsEachCommandAndAnswersItsRes
         {"%OBCMD%=setadminlinkdllpath|12~" + temp.PathOf("Link.DLL"), 0, "", {"admin cfg " + ini}},
         {"%OBCMD%=setadminlinkdllpath|12~C:\\Prog\\Link.DLL", -1, "Not an existing .ini file: C:\\Prog\\Link.ini", {}},
         {"%OBCMD%=mergepat|100~K12|301~K13", -1, "The link command mergepat is not enabled on this workstation", {}},
-        {"%OBCMD%=searchphotoids|100~K12", -1, "The link command searchphotoids is not available in this version", {}},
+        {"%OBCMD%=wordlink|100~K12", -1, "The link command wordlink is not available in this version", {}},
         {"%OBCMD%=runapp|1~/bin/sh", 0, "", {}},
     };
     for (const auto& c : cases) {

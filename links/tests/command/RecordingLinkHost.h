@@ -7,12 +7,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "exchange/merge/MergeErrors.h"
 #include "exchange/merge/MergePatients.h"
 #include "links/command/LinkCommandDispatcher.h"
+#include "model/records/PhotoData.h"
 #include "platform/rtl/DateTime.h"
 
 namespace orbenta::linktest {
@@ -168,6 +170,100 @@ public:
         return true;
     }
     void ShowError(const std::string& Text) override { Errors.push_back(Text); }
+    bool UpdateStoredPatient(int32_t ClinicId, const std::string& LinkId,
+                             const std::function<void(TPatientData&)>& Change) override
+    {
+        Calls.push_back("update stored " + std::to_string(ClinicId) + " " + LinkId);
+        if (UpdateFails) throw std::runtime_error("lock conflict");
+        const auto found = Stored.find(LinkId);
+        if (found == Stored.end()) return false;
+        std::unique_ptr<TPatientData> patient = std::move(found->second);
+        Stored.erase(found);
+        Change(*patient);
+        const std::string key = patient->PatientSrcID;
+        Stored[key] = std::move(patient);
+        return true;
+    }
+    bool UpdateFails = false;
+
+    // The open patient's image list and the comparison view: the display ID each window shows.
+    std::vector<std::unique_ptr<TPhotoData>> Images;
+    int32_t Layout = 6;
+    std::vector<std::string> Windows = std::vector<std::string>(4);
+    TPhotoData& AddImage(int32_t Number, const std::string& Codes, TDateTime Created)
+    {
+        Images.push_back(TPhotoData::CreateFor("P", "I" + std::to_string(Number), Number, nullptr));
+        Images.back()->ToothCodes = Codes;
+        Images.back()->CreatedTime = Created;
+        return *Images.back();
+    }
+    static int32_t WindowsOf(int32_t Layout) { return Layout == 1 ? 1 : Layout == 2 ? 2 : Layout == 8 ? 8 : 4; }
+    std::vector<const TPhotoData*> ListedImages() const override
+    {
+        std::vector<const TPhotoData*> listed;
+        if (Open)
+            for (const auto& image : Images) listed.push_back(image.get());
+        return listed;
+    }
+    void ClearComparisonView() override
+    {
+        Calls.push_back("clear view");
+        Windows.assign(Windows.size(), "");
+    }
+    int32_t ComparisonLayout() const override { return Layout; }
+    void SetComparisonLayout(int32_t Value) override
+    {
+        Calls.push_back("layout " + std::to_string(Value));
+        Layout = Value;
+        Windows.resize(static_cast<size_t>(WindowsOf(Value)));
+    }
+    int32_t ComparisonWindowCount() const override { return static_cast<int32_t>(Windows.size()); }
+    int32_t FilledComparisonWindows() const override
+    {
+        int32_t filled = 0;
+        for (const std::string& window : Windows) filled += window.empty() ? 0 : 1;
+        return filled;
+    }
+    void ShowComparisonView() override { View = 0; }
+    void PlaceInComparisonWindow(int32_t Index, const TPhotoData& Photo) override
+    {
+        Windows.at(static_cast<size_t>(Index)) = Photo.GetDisplayId();
+    }
+    void SelectFirstComparisonWindow() override { Calls.push_back("first window"); }
+    void StoreComparisonLayout() override { Calls.push_back("layout stored"); }
+    void WakeUpSmall(int32_t ViewMode, bool) override
+    {
+        View = ViewMode;
+        Calls.push_back("wake small " + std::to_string(ViewMode));
+    }
+    std::optional<std::string> StoredPatientId(int32_t, const std::string& LinkId) override
+    {
+        const auto found = Stored.find(LinkId);
+        if (found == Stored.end()) return std::nullopt;
+        return found->second->PatientID;
+    }
+    // The tooth codes and pocket index of each stored image, and the patients' files folder.
+    std::vector<std::pair<std::string, int32_t>> ImageClasses;
+    std::string FilesFolder;
+    std::vector<std::pair<std::string, int32_t>> StoredImageClasses(int32_t, const std::string&) override
+    {
+        return ImageClasses;
+    }
+    // What getimage asked for, as the image's bytes.
+    std::string LinkImageData(const TPhotoData& Photo, bool Full, bool Stamp, bool Jpeg) override
+    {
+        if (Photo.ToothCodes == "broken") throw std::runtime_error("no decoder");
+        return std::string(Jpeg ? "jpeg " : "dib ") + (Full ? "full " : "cached ") + (Stamp ? "stamped " : "") +
+               Photo.GetDisplayId();
+    }
+    void ShowImageSelection(int32_t Number, const std::string& Message) override
+    {
+        Calls.push_back("selection " + std::to_string(Number) + " " + Message);
+    }
+    std::string PatientFilesFolder(int32_t ClinicId, const std::string& LinkId) const override
+    {
+        return FilesFolder.empty() ? std::string() : FilesFolder + "/" + std::to_string(ClinicId) + "/" + LinkId;
+    }
 
     TPatientData& Store(const std::string& LinkId, const std::string& First, const std::string& Last)
     {
