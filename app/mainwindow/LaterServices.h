@@ -103,7 +103,6 @@ public:
     void AddPhotoToPaintList(TPhotoData& Photo) override { others_->AddPhotoToPaintList(Photo); }
     void ExportPatient() override { others_->ExportPatient(); }
     void AddPhotoToSendList(const TPhotoData& Photo) override { others_->AddPhotoToSendList(Photo); }
-    void SendNotesToAdmin() override { others_->SendNotesToAdmin(); }
     void ReceiveTransportMail() override { others_->ReceiveTransportMail(); }
     bool RunSettingsDialog(TSettingsDialog Dialog) override { return others_->RunSettingsDialog(Dialog); }
     TDbSettingsAnswer RunDbSettingsDialog() override { return others_->RunDbSettingsDialog(); }
