@@ -1,7 +1,9 @@
 #include "links/programs/Extensions.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -9,6 +11,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
@@ -52,6 +56,27 @@ std::string NumberedKey(const char* Key, int32_t Number) { return Key + std::to_
 uint8_t ReadByte(const TCustomIniFile& Settings, const std::string& Key, int32_t Default)
 {
     return static_cast<uint8_t>(Settings.ReadInteger(ExtensionsSection, Key, Default));
+}
+
+// The numbers up to "NumberOf" that have a name key, in order. Looked up among the section's keys
+// rather than counted up to "NumberOf": a damaged count of billions must not hold the start-up.
+std::vector<int32_t> StoredEntryNumbers(const TCustomIniFile& Settings)
+{
+    const int32_t count = Settings.ReadInteger(ExtensionsSection, "NumberOf", 0);
+    TStringList keys;
+    Settings.ReadSection(ExtensionsSection, keys);
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < keys.Count(); ++i) {
+        const std::string& key = keys[i];
+        if (key.size() < 5 || key.size() > 14 || !SameText(std::string_view(key).substr(0, 4), "Name")) continue;
+        const std::string digits = key.substr(4);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int64_t n = std::stoll(digits);
+        if (n >= 1 && n <= count && std::to_string(n) == digits) numbers.push_back(static_cast<int32_t>(n));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 std::unique_ptr<TExtension> ReadUserEntry(const TCustomIniFile& Settings, int32_t N, const std::string& Name)
@@ -152,8 +177,7 @@ std::unique_ptr<TCustomIniFile> OpenExtensionSettings()
 void LoadExtensions(const TCustomIniFile& Settings, TExtensionsList& List, TExternalLinkSwitches& Switches)
 {
     List.Clear();
-    const int32_t count = Settings.ReadInteger(ExtensionsSection, "NumberOf", 0);
-    for (int32_t n = 1; n <= count; ++n) {
+    for (const int32_t n : StoredEntryNumbers(Settings)) {
         const std::string name = Settings.ReadString(ExtensionsSection, NumberedKey("Name", n), "");
         if (name.empty()) continue;
         try {

@@ -108,6 +108,22 @@ TEST_F(ExtensionsTest, MissingKeysReadAsTheirDefaultsAndSavingErasesEntriesNoLon
     EXPECT_FALSE(settings.ValueExists("Extensions", "Name9"));
 }
 
+// A damaged count does not make the loading count up to it: the entries are the name keys present,
+// in their numbers' order, as the reader of "Name<n>" finds them (any letter case, no leading zero).
+TEST_F(ExtensionsTest, AHugeCountLoadsTheEntriesPresentInTheirOrder)
+{
+    settings.WriteInteger("Extensions", "NumberOf", 2147483647);
+    settings.WriteString("Extensions", "Name2000000000", "far");
+    settings.WriteString("Extensions", "NAME7", "upper");
+    settings.WriteString("Extensions", "Name3", "three");
+    settings.WriteString("Extensions", "Name07", "leading zero");
+    settings.WriteString("Extensions", "Namex", "no number");
+    TExtensionsList list;
+    TExternalLinkSwitches switches;
+    LoadExtensions(settings, list, switches);
+    EXPECT_EQ((std::vector<std::string>{"three", "upper", "far"}), Names(list));
+}
+
 TEST_F(ExtensionsTest, BuiltInEntriesFollowTheUsersAndAreReplacedByTheNextBuild)
 {
     TExtensionsList list;
