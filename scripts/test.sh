@@ -36,10 +36,14 @@ run_ctest() {
   return "${status}"
 }
 
+# Each step's start time, so that a log shows where a run spends its time.
+phase() { echo "== $* ($(date -u +%H:%M:%S))"; }
+
 for preset in "${presets[@]}"; do
-  echo "== preset ${preset}"
+  phase "preset ${preset}"
   cmake --preset "${preset}"
   cmake --build --preset "${preset}"
+  phase "tests ${preset}"
   run_ctest "${preset}"
 done
 
@@ -54,7 +58,7 @@ done
 # failed to allocate ... bytes", errno 12); the program therefore runs without randomisation
 # (setarch -R), the remedy its makers give for runtimes of this age.
 run_tsan() {
-  echo "== tsan"
+  phase tsan
   cmake --preset tsan
   cmake --build --preset tsan --target viewer_clinic_tests remoting_tests mxsensremote_poller_tests
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
@@ -179,7 +183,7 @@ run_one_fuzzer() {
 # instrumentation. They run as many at a time as the machine has processors (at most six: each
 # may take 1.5 GiB); a target's output is printed only when it fails.
 run_fuzzers() {
-  echo "== fuzz"
+  phase fuzz
   local scratch status=0 jobs
   jobs=$(nproc)
   [ "${jobs}" -le 6 ] || jobs=6
@@ -191,3 +195,4 @@ run_fuzzers() {
   return "${status}"
 }
 [ $# -gt 0 ] || run_fuzzers
+phase done
