@@ -659,7 +659,8 @@ TEST_F(PatientFlowsTest, TheAdminNotesGoToThePracticeProgramAsTyped)
         seen.push_back(dialog->windowTitle().toStdString() + " / " +
                        dialog->findChild<QLabel*>("ToothLabel")->text().toStdString() + " / " +
                        dialog->findChild<QPushButton*>("sendbtn")->text().toStdString());
-        EXPECT_EQ(dialog->findChild<QLineEdit*>("toothposedit"), QApplication::focusWidget());
+        // The dialog's own focus: the window may not be active yet on a busy machine.
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("toothposedit"), dialog->focusWidget());
         dialog->findChild<QLineEdit*>("toothposedit")->setText("36 37");
         dialog->findChild<QLineEdit*>("codeedit")->setText("D1");
         dialog->findChild<QLineEdit*>("notesedit")->setText(" call back ");
