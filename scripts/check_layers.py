@@ -22,7 +22,7 @@ import sys
 # other programs and the acquisition host with the plug-in boundary come before the main program,
 # whose main window holds those windows, runs link commands and acquires images. The plug-ins build
 # on the boundary and the layers below it.
-LAYERS = ["platform", "foundation", "imaging", "model", "storage", "settings_ui", "viewer", "exchange", "cloud", "links", "remoting", "replication", "acquisition", "plugins", "app"]
+LAYERS = ["platform", "foundation", "imaging", "model", "storage", "settings_ui", "viewer", "exchange", "cloud", "links", "remoting", "replication", "installers", "acquisition", "plugins", "app"]
 # Above every layer: programs that may use any of them, and that no layer may use.
 TOP = ["bench", "fuzz"]
 # Top folders without C++ sources of their own.

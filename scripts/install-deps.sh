@@ -37,6 +37,8 @@ packages=(
   xdg-utils
   # The cloud services' JSON replies are read with nlohmann-json.
   nlohmann-json3-dev
+  # The installers unpack their archives with libzip.
+  libzip-dev
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf
@@ -44,7 +46,8 @@ packages=(
 # display and a session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
 # SANE's own front end (scanimage) that judges our scans of its test scanner, clang for the
 # fuzz targets, eatmydata, under which the tests' scratch databases skip the disk syncs, and the
-# BSON codec of the MongoDB Python driver and jq, which judge the cloud documents.
+# BSON codec of the MongoDB Python driver and jq, which judge the cloud documents, and zip and
+# unzip, which make and judge the archives the installers unpack.
 $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
@@ -60,6 +63,7 @@ $run_only || packages+=(
   cups cups-client printer-driver-cups-pdf poppler-utils
   python3-bson
   postfix dovecot-core dovecot-pop3d curl
+  zip unzip
 )
 
 missing=()

@@ -45,36 +45,6 @@ void ShowProcessError(const char* format, const TProcessCommand& command, int er
                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
 }
 
-// Starts the program; the child's pid, or the errno of the failure.
-int SpawnProcess(const TProcessCommand& command, const std::string& folder, pid_t& pid)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(command.Program.c_str()));
-    for (const std::string& argument : command.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    if (int error = posix_spawn_file_actions_init(&actions)) return error;
-    // The program blocks SIGTERM in every thread to read it from a descriptor; a started program
-    // gets an empty mask and default handling of every signal, so it can be stopped as usual.
-    posix_spawnattr_t attributes;
-    if (int error = posix_spawnattr_init(&attributes)) {
-        posix_spawn_file_actions_destroy(&actions);
-        return error;
-    }
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    int error = posix_spawnattr_setsigmask(&attributes, &none);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &all);
-    if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    if (error == 0 && !folder.empty()) error = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    if (error == 0) error = posix_spawnp(&pid, command.Program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return error;
-}
-
 // A descriptor that becomes readable when the process ends; -1 where the system has none.
 int OpenProcessHandle(pid_t pid)
 {
@@ -183,6 +153,46 @@ std::string TProcessCommand::DisplayText() const
     return text;
 }
 
+int SpawnProcess(const TProcessCommand& Command, const std::string& Folder, const TSpawnStreams& Streams, pid_t& Pid)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(Command.Program.c_str()));
+    for (const std::string& argument : Command.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (Streams.Environment) {
+        for (const std::string& entry : *Streams.Environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+    }
+
+    posix_spawn_file_actions_t actions;
+    if (int error = posix_spawn_file_actions_init(&actions)) return error;
+    // The program blocks SIGTERM in every thread to read it from a descriptor; a started program
+    // gets an empty mask and default handling of every signal, so it can be stopped as usual.
+    posix_spawnattr_t attributes;
+    if (int error = posix_spawnattr_init(&attributes)) {
+        posix_spawn_file_actions_destroy(&actions);
+        return error;
+    }
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    int error = posix_spawnattr_setsigmask(&attributes, &none);
+    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &all);
+    if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int targets[] = {0, 1, 2};
+    const int sources[] = {Streams.Input, Streams.Output, Streams.Error};
+    for (int i = 0; i < 3 && error == 0; ++i)
+        if (sources[i] >= 0) error = posix_spawn_file_actions_adddup2(&actions, sources[i], targets[i]);
+    if (error == 0 && !Folder.empty()) error = posix_spawn_file_actions_addchdir_np(&actions, Folder.c_str());
+    if (error == 0)
+        error = posix_spawnp(&Pid, Command.Program.c_str(), &actions, &attributes, argv.data(),
+                             Streams.Environment ? envp.data() : environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
 bool RunProcessWait(const TProcessCommand& Command, const std::string& Folder, int32_t& ExitCode, bool Wait,
                     bool /*Minimised*/, bool /*SeparateVdm*/, bool AcceptAnyExitCode, int32_t /*Reserved*/,
                     bool /*PushBack*/)
@@ -198,7 +208,7 @@ bool RunProcessWait(const TProcessCommand& Command, const std::string& Folder, i
         return true;
     }
     pid_t pid = 0;
-    if (const int error = SpawnProcess(Command, Folder, pid)) {
+    if (const int error = SpawnProcess(Command, Folder, TSpawnStreams{}, pid)) {
         ShowProcessError("Error creating process \"%s\"%s%s", Command, error);
         return false;
     }
@@ -213,7 +223,7 @@ int StartProcess(const TProcessCommand& Command, const std::string& Folder)
 {
     StartedProcesses().ReapEnded();
     pid_t pid = 0;
-    if (const int error = SpawnProcess(Command, Folder, pid)) return error;
+    if (const int error = SpawnProcess(Command, Folder, TSpawnStreams{}, pid)) return error;
     StartedProcesses().Add(pid);
     return 0;
 }

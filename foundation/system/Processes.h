@@ -50,6 +50,19 @@ bool RunProgram(const TProcessCommand& Command, const std::string& Folder, bool 
 // nothing: 0 once started, else the system's error number. The program is not waited for.
 int StartProcess(const TProcessCommand& Command, const std::string& Folder);
 
+// What a started program gets instead of ours: descriptors that become its standard input,
+// output and error (-1 keeps ours), and its whole environment ("NAME=value" entries; none keeps
+// ours).
+struct TSpawnStreams {
+    int Input = -1;
+    int Output = -1;
+    int Error = -1;
+    const std::vector<std::string>* Environment = nullptr;
+};
+// Starts Command in Folder (the caller's own folder when empty) with Streams; 0 with the child's
+// Pid, else the system's error number. The caller waits for the child (WaitForProcess).
+int SpawnProcess(const TProcessCommand& Command, const std::string& Folder, const TSpawnStreams& Streams, pid_t& Pid);
+
 // Waits until the child process Process ends, letting the application process its messages at
 // least every 400 ms; true with its exit code (128 + the signal number for a process ended by a
 // signal), false when its state cannot be read (not a child of ours, say).
