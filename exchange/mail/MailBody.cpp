@@ -2,6 +2,7 @@
 
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/util/LogCategories.h"
+#include "model/records/PatientData.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -23,12 +24,11 @@ std::string WithoutTrailingBlankLines(std::string Text)
     return Text;
 }
 
-std::string PatientLine(const TMailBodyInput& Input)
+std::string PatientLine(const TMailBodyInput& Input, const TPatientData& patient)
 {
     const int32_t flags = Input.SendFlags;
     if ((flags & (sfIds | sfNames | sfBirthDate)) == 0) return {};
     std::string line = Input.Images.size() == 1 ? "Image from" : "Images from";
-    const TPatientData& patient = Input.Patient;
     if (flags & sfIds) line += " patient " + patient.GetDisplaySrcID();
     if ((flags & sfNames) && !(patient.LastName.empty() && patient.FirstName.empty())) {
         line += ": " + patient.LastName;
@@ -61,10 +61,11 @@ std::string BuildMailBody(const TMailBodyInput& Input)
     body += count == 1 ? Format("1 Image sent from %s", Input.ClinicName.c_str())
                        : Format("%d Images sent from %s", int(count), Input.ClinicName.c_str());
     body += kMailBodyCrLf;
-    body += PatientLine(Input);
+    const TPatientData none;
+    const TPatientData& patient = Input.Patient ? *Input.Patient : none;
+    body += PatientLine(Input, patient);
 
     const int32_t flags = Input.SendFlags;
-    const TPatientData& patient = Input.Patient;
     auto field = [&](int32_t Bit, const std::string& Label, const std::string& Value) {
         if (flags & Bit) body += "  " + Label + ": " + Value + kMailBodyCrLf;
     };

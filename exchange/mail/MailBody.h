@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "model/records/PatientData.h"
 
 namespace orbenta {
+
+class TPatientData;
 
 // One sent image as the mail text describes it.
 struct TMailBodyImage {
@@ -22,7 +23,7 @@ struct TMailBodyInput {
     std::string Note;  // the user's message; trailing blank lines are dropped
     std::string ClinicName;
     int32_t SendFlags = 3;  // sfIds ... of the recipient (PhotoTransport.h)
-    TPatientData Patient;
+    const TPatientData* Patient = nullptr;  // none: no patient fields
     // Short date of the birth date; empty when it is not known.
     std::string BirthDateText;
     // The program language's primary language number (LANGID & 0x3FF): picks the label of the

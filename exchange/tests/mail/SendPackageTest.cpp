@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "exchange/mail/PackageMail.h"
 #include "exchange/mail/PgpEncrypt.h"
 #include "exchange/mail/PhotoTransport.h"
+#include "exchange/mail/SendImages.h"
 #include "exchange/tests/mail/MailServers.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/util/Base64.h"
@@ -31,6 +33,7 @@
 #include "model/tests/fields/FieldBytes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "model/records/DentistData.h"
 #include "platform/win/GlobalMemory.h"
 
 namespace orbenta::mail_test {
@@ -91,17 +94,19 @@ int SendPkgRun(const QString& Program, const QStringList& Arguments, QByteArray*
 
 TEST(MailBodyTest, ThePatientLinesFollowTheSendFlags)
 {
+    TPatientData patient;
     TMailBodyInput input;
+    input.Patient = &patient;
     input.ClinicName = "Praxis Nord";
-    input.Patient.PatientSrcID = "4711";
-    input.Patient.LastName = "Berg";
-    input.Patient.FirstName = "Anna";
-    input.Patient.Ssn = "123-45";
-    input.Patient.Street = "Hauptstr. 1";
-    input.Patient.City = "Kiel";
-    input.Patient.Zip = "24103";
-    input.Patient.Country = "DE";
-    input.Patient.Notes = "allergisch";
+    patient.PatientSrcID = "4711";
+    patient.LastName = "Berg";
+    patient.FirstName = "Anna";
+    patient.Ssn = "123-45";
+    patient.Street = "Hauptstr. 1";
+    patient.City = "Kiel";
+    patient.Zip = "24103";
+    patient.Country = "DE";
+    patient.Notes = "allergisch";
     input.BirthDateText = "01.02.1980";
     input.Images = {{"2026-01-02 10:00", "11", "Befund"}};
     input.ProgramNameAndVersion = "Orbenta 1.0";
@@ -129,10 +134,12 @@ TEST(MailBodyTest, ThePatientLinesFollowTheSendFlags)
 
 TEST(MailBodyTest, NoteNamesAndLanguageShapeTheText)
 {
+    TPatientData patient;
     TMailBodyInput input;
+    input.Patient = &patient;
     input.ClinicName = "Praxis";
     input.Note = "Bitte ansehen.\r\n\r\n  \r\n";
-    input.Patient.FirstName = "Anna";
+    patient.FirstName = "Anna";
     input.Images = {{"t1", "", ""}, {"t2", "", ""}};
     input.SendFlags = sfNames | sfSsn;
     input.PrimaryLanguage = 0x06;  // Danish
@@ -143,7 +150,7 @@ TEST(MailBodyTest, NoteNamesAndLanguageShapeTheText)
     EXPECT_EQ("Patient-BSN", SsnLabel(0x13));
     EXPECT_EQ("Patient-PN", SsnLabel(0x1D));
     // Without any name the patient line carries no ": ".
-    input.Patient.FirstName.clear();
+    patient.FirstName.clear();
     input.Note.clear();
     EXPECT_EQ(0u, BuildMailBody(input).find("2 Images sent from Praxis\r\nImages from\r\n"));
 }
@@ -483,6 +490,193 @@ TEST(CTaktTest, TheLinkProgramGetsTheEnvelopeAsOneArgumentAndKeepsItsFiles)
     ASSERT_EQ(1u, dialogs.Shown.size());
     EXPECT_EQ("Error: unable to locate the C-takt application. Is the latest version installed?",
               dialogs.Shown[0].Text);
+}
+
+}  // namespace
+}  // namespace orbenta::mail_test
+
+// ---- the selection's sends ----
+
+namespace orbenta::mail_test {
+namespace {
+
+// The selection window of the tests: patient Anna Berg and two listed images, exported as files of
+// random bytes into the private temporary folder.
+class TFakeSelection : public ISendImagesHost {
+public:
+    TFakeSelection()
+    {
+        patient.PatientID = "17";
+        patient.PatientSrcID = "4711";
+        patient.LastName = "Berg";
+        patient.FirstName = "Anna";
+        clinic.ClinicName = "Praxis Nord";
+    }
+    bool IsPatientOpen() override { return true; }
+    const TPatientData& Patient() override { return patient; }
+    std::string PatientCaption() override { return "Berg, Anna"; }
+    const TDentistData& Clinic() override { return clinic; }
+    int32_t ClinicID() override { return 1; }
+    std::string Subject() override { return "Bilder"; }
+    std::string Note() override { return "Bitte ansehen."; }
+    size_t ImageCount() override { return listed; }
+    std::vector<TExportedImage> ExportListedImages(bool) override
+    {
+        std::vector<TExportedImage> files;
+        for (size_t i = 0; i < listed; ++i) {
+            const std::string path = GetUniqueTempFileName("OB", ".jpg");
+            std::ofstream(path, std::ios::binary) << SendPkgRandomBytes(30000, unsigned(i));
+            Exported.push_back(path);
+            files.push_back({"Bild " + std::to_string(i + 1) + ".jpg|" + path, "K" + std::to_string(i), int32_t(i + 1),
+                             {"2026-12-0" + std::to_string(i + 1), "1" + std::to_string(i + 1), ""}});
+        }
+        return files;
+    }
+    void AddListedImages(TPatientPkg& Package) override
+    {
+        for (size_t i = listed; i-- > 0;) {
+            auto photo = std::make_unique<TPhoto>();
+            photo->PhotoData().ImageId = "K" + std::to_string(i);
+            photo->SetImageData(SendPkgBlock(SendPkgRandomBytes(1000, unsigned(i))), 1000, 1);
+            Package.AppendPhoto(std::move(photo));
+        }
+    }
+    std::optional<std::string> AskPackageFileName() override { return packageFile; }
+    int32_t PrimaryLanguage() override { return 0x09; }
+    std::string ProgramNameAndVersion() override { return "Orbenta 1.0"; }
+    std::string CTaktLinkProgram() override { return cTakt; }
+    QWidget* Window() override { return nullptr; }
+    void Close() override { ++Closed; }
+
+    TPatientData patient;
+    TDentistData clinic;
+    size_t listed = 2;
+    std::optional<std::string> packageFile;
+    std::string cTakt;
+    std::vector<std::string> Exported;
+    int Closed = 0;
+};
+
+size_t SendPkgExistingCount(const std::vector<std::string>& Files)
+{
+    size_t count = 0;
+    for (const std::string& file : Files) count += fs::exists(file) ? 1 : 0;
+    return count;
+}
+
+TEST_F(PackageMailServersTest, SingleFilesGoThroughSmtpWithTheirTextAfterTheQuestionAndAreRemoved)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    UseServers();
+    TFakeSelection selection;
+    const TEmailEntry entry("Dr. Berg", "anna@orbenta.test", ekSingleFiles, "", sfIds | sfNames);
+    TDialogRecorder dialogs(mrOk);
+
+    ASSERT_TRUE(SendSingleFiles(selection, TSendTarget{&entry, nullptr, &options}, false));
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ("Confirm sending 'Berg, Anna' with 2 images to\r\n'Dr. Berg' <anna@orbenta.test>", dialogs.Shown[0].Text);
+    EXPECT_EQ(1, selection.Closed);
+    EXPECT_EQ(0u, SendPkgExistingCount(selection.Exported));
+
+    ASSERT_TRUE(servers.WaitForMails(1));
+    const std::vector<std::string> lines =
+        TMailServers::Judge({"messages", QString::fromStdString(servers.Maildir())});
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(0u, lines[0].find("Bilder\tBild 1.jpg=")) << lines[0];
+    std::string body;
+    for (const std::string& line : TMailServers::Judge({"body", QString::fromStdString(servers.Maildir())}))
+        body += line + "|";
+    EXPECT_EQ(0u, body.find("Bitte ansehen.|2 Images sent from Praxis Nord|Images from patient 4711: Berg, Anna|"))
+        << body;
+}
+
+TEST(SendSelectionTest, TheOutsideProgramAndCTaktKeepTheFilesAndAFailedSendRemovesThem)
+{
+    testing_support::ActivateEnglishGlobTexts();
+    testing_support::TTempFolder folder("selection");
+    const std::string program = SendPkgFakeProgram(folder);
+    const TEmailEntry cTaktEntry("C-takt", "dr@orbenta.test", ekCtaktReferral, "", 3);
+    struct TCase {
+        const char* Name;
+        std::string Program;
+        const TEmailEntry* Entry;
+        bool Sent;
+    } cases[] = {
+        {"outside program", program, nullptr, true},
+        {"C-takt", program, &cTaktEntry, true},
+        {"outside program missing", folder.PathOf("missing"), nullptr, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(folder.PathOf("mailer.args"));
+        TLocalEmailOptions options;
+        options.EmailMode = emExternal;
+        options.IEMailProgramPath = "\"" + c.Program + "\"";
+        TFakeSelection selection;
+        selection.cTakt = c.Program;
+        TDialogRecorder dialogs;
+        EXPECT_EQ(c.Sent, SendSingleFiles(selection, TSendTarget{c.Entry, nullptr, &options}, false));
+        EXPECT_EQ(c.Sent ? 1 : 0, selection.Closed);
+        ASSERT_EQ(2u, selection.Exported.size());
+        if (c.Sent) {
+            ASSERT_TRUE(SendPkgWaitFor(folder.PathOf("mailer.args")));
+        }
+        EXPECT_EQ(c.Sent ? 2u : 0u, SendPkgExistingCount(selection.Exported));
+        for (const std::string& file : selection.Exported) ::unlink(file.c_str());
+    }
+}
+
+TEST(SendSelectionTest, CancelAtTheQuestionSendsAndExportsNothing)
+{
+    testing_support::ActivateEnglishGlobTexts();
+    TLocalEmailOptions options;
+    options.EmailMode = emDirect;
+    const TEmailEntry entry("Dr. Berg", "", ekSingleFiles, "", 3);
+    TFakeSelection selection;
+    TDialogRecorder dialogs(mrCancel);
+    EXPECT_FALSE(SendSingleFiles(selection, TSendTarget{&entry, nullptr, &options}, false));
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ("Confirm sending 'Berg, Anna' with 2 images to\r\n'Dr. Berg'", dialogs.Shown[0].Text);
+    EXPECT_TRUE(selection.Exported.empty());
+    EXPECT_EQ(0, selection.Closed);
+    // The question is skipped where the mail program or the outside program shows the mail.
+    options.MapiShowSendWindow = true;
+    EXPECT_FALSE(SkipsSendConfirmation(&entry, options));
+    options.EmailMode = emMapi;
+    EXPECT_TRUE(SkipsSendConfirmation(&entry, options));
+    EXPECT_EQ("Confirm sending 'Berg, Anna' with 3 images.", SendConfirmationText("Berg, Anna", 3, nullptr, true));
+}
+
+TEST(SendSelectionTest, APackageWithoutImagesIsWrittenOnlyAfterTheUserAgrees)
+{
+    testing_support::ActivateEnglishGlobTexts();
+    testing_support::TTempFolder folder("package");
+    TLocalEmailOptions options;
+    TFakeSelection selection;
+    selection.listed = 0;
+    selection.packageFile = folder.PathOf("berg.obd");
+    {
+        TDialogRecorder dialogs(mrCancel);
+        EXPECT_FALSE(SendTransportPackage(selection, TSendTarget{nullptr, nullptr, &options}, true));
+        ASSERT_EQ(1u, dialogs.Shown.size());
+        EXPECT_EQ("No images are selected, continue anyway?", dialogs.Shown[0].Text);
+        EXPECT_FALSE(fs::exists(*selection.packageFile));
+    }
+    TDialogRecorder dialogs(mrOk);
+    selection.listed = 2;
+    const TEmailEntry entry("Nur IDs", "x@orbenta.test", ekTransport, "", sfIds);
+    ASSERT_TRUE(SendTransportPackage(selection, TSendTarget{nullptr, &entry, &options}, true));
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_EQ(1, selection.Closed);
+    TPhotoTransport written;
+    ASSERT_TRUE(written.LoadFromFile(*selection.packageFile));
+    ASSERT_EQ(1u, written.PatientPackages().size());
+    const TPatientPkg& package = *written.PatientPackages()[0];
+    // The default entry's flags: the IDs leave the practice, the names do not.
+    EXPECT_EQ("4711", package.PatientData().PatientSrcID);
+    EXPECT_EQ("", package.PatientData().FirstName);
+    ASSERT_EQ(2u, package.Photos().size());
+    EXPECT_EQ("K1", package.Photos()[0]->PhotoData().ImageId);
 }
 
 }  // namespace
