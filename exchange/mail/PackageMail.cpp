@@ -34,8 +34,7 @@ bool SendByMailMethod(QWidget* Parent, const std::string& Recipient, const std::
     switch (Options.EmailMode) {
     case emMapi:
     case emOutlook: {
-        // A cancel in the mail program counts as no error, as does a program that did not start
-        // (its error was shown).
+        // MapiUserAbort: the mail program did not start and has shown why; nothing went out.
         const int32_t result = MapiSendFiles(Options.ReturnAddress, Recipient, Subject, Body, Attachments, Options);
         if (result != MapiSuccess && result != MapiUserAbort) {
             ShowMailStepError("MAPI-sendfiles", result);
