@@ -42,7 +42,7 @@ packages=(
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf
-# queue, Postfix and Dovecot for the mail), poppler's tools that judge the printed PDFs, a virtual
+# queue, Postfix and Dovecot for the mail), GnuPG, which decrypts the encrypted packages, poppler's tools that judge the printed PDFs, a virtual
 # display and a session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
 # SANE's own front end (scanimage) that judges our scans of its test scanner, clang for the
 # fuzz targets, eatmydata, under which the tests' scratch databases skip the disk syncs, and the
@@ -62,7 +62,7 @@ $run_only || packages+=(
   libxcb-xtest0-dev xvfb x11-utils xclip
   cups cups-client printer-driver-cups-pdf poppler-utils
   python3-bson
-  postfix dovecot-core dovecot-pop3d curl
+  postfix dovecot-core dovecot-pop3d curl gnupg
   zip unzip
 )
 

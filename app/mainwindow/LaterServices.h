@@ -2,9 +2,10 @@
 // when a command may run and what follows it; the service does the work. The program's own set
 // (MakeNotYetServices) stands for what this version does not carry yet: printing from profiles,
 // the settings dialogs of the Tools menu, the waiting room, the notes to the administration and
-// receiving transport packages by mail; each says in the status bar that it is not part of this
-// version yet. The image and status-view printing (WindowPrinting.h), the patient export and the
-// hand-over to paint programs (WindowExportForms.h) of this version stand in front of it.
+// sending images by mail; each says in the status bar that it is not part of this version yet.
+// The image and status-view printing (WindowPrinting.h), the patient export, the hand-over to
+// paint programs (WindowExportForms.h) and receiving transport packages by mail (WindowMail.h) of
+// this version stand in front of it.
 #pragma once
 
 #include <cstdint>

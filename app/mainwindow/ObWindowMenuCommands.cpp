@@ -44,6 +44,7 @@
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/mainwindow/WindowExportForms.h"
+#include "app/mainwindow/WindowMail.h"
 #include "app/mainwindow/WindowPrinting.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
@@ -124,12 +125,13 @@ void TObWindow::SetLaterServices(std::unique_ptr<ILaterServices> Services)
 
 void TObWindow::ConnectMenuCommands()
 {
-    laterServices_ = MakeExportFormsServices(
-        *this, MakePrintingServices(*this, MakeNotYetServices(
-                                               [this](const std::string& Text) {
-                                                   if (statusBar_) statusBar_->SetStatusText(Text);
-                                               },
-                                               [this] { return RunStorageCfgDialog(); })));
+    laterServices_ = MakeMailServices(
+        *this, MakeExportFormsServices(
+                   *this, MakePrintingServices(*this, MakeNotYetServices(
+                                                          [this](const std::string& Text) {
+                                                              if (statusBar_) statusBar_->SetStatusText(Text);
+                                                          },
+                                                          [this] { return RunStorageCfgDialog(); }))));
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();

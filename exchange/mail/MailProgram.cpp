@@ -218,6 +218,10 @@ bool SendByExternalProgram(const std::string& Recipient, const std::string& Subj
             return false;
         }
         command.Arguments.insert(command.Arguments.end(), {"-o=" + fileName, "-d"});
+        // The program deletes its command file; one that never started cannot.
+        if (RunProgram(command, "", false, false, false, false, 0, false)) return true;
+        ::unlink(fileName.c_str());
+        return false;
     }
     return RunProgram(command, "", false, false, false, false, 0, false);
 }

@@ -61,7 +61,8 @@ int32_t MapiSendFile(const std::string& Originator, const std::string& FilePath,
 // arguments "-o=<command file>" and "-d". A command file that cannot be written shows "Error writing
 // temp file." CR LF + its name and gives false. Line breaks in Recipient and Subject become blanks
 // (they would start lines of their own in the command file); an attachment path holding one is
-// refused the same way as a failed write. True when the program started.
+// refused the same way as a failed write. True when the program started; when it does not, its
+// command file is removed.
 bool SendByExternalProgram(const std::string& Recipient, const std::string& Subject, const std::string& Body,
                            const std::vector<std::string>& Attachments, const TEMailOptions& Options);
 

@@ -758,11 +758,15 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     window->show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
                                    std::chrono::seconds(60)));
-    // Printing (PrintCommandsTest) and the transport package files (TransportImportTest) are this
-    // version's; receiving packages by mail is not.
+    // Printing (PrintCommandsTest) and the transport packages (TransportImportTest) are this
+    // version's. Receiving through the mail program, the mail settings' first choice, says that
+    // this system cannot read its inbox.
+    boxes.clear();
     Item("FromInternetItem")->trigger();
-    EXPECT_EQ("Transport packages: not part of this version yet.",
-              window->StatusBarManager().StatusPanel()->text().toStdString());
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("E-mail error performing MAPI-init: Receiving mail through the mail program is not available on "
+              "this system",
+              boxes[0]);
     // The database settings are this version's: the storage dialog opens (tested above).
     Item("MonitorTestItem")->trigger();
     EXPECT_EQ("The monitor test: not part of this version yet.",

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,7 +22,11 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/import/ImportObdWizardForm.h"
 #include "app/images/NewImageStore.h"
+#include "exchange/mail/EmailAddressBook.h"
+#include "exchange/mail/EmailOptions.h"
+#include "exchange/mail/PackageMail.h"
 #include "exchange/mail/PhotoTransport.h"
+#include "exchange/tests/mail/MailServers.h"
 #include "foundation/lang/HvxLang.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -206,6 +211,72 @@ TEST_F(TransportImportTest, FirstImportStoresEverythingAndTheSecondSkipsAllByGui
     ASSERT_EQ(1u, note.size());
     EXPECT_EQ(0u, note[0].find("1|")) << note[0];
     EXPECT_NE("1|0", note[0]);
+}
+
+// A package mailed by another practice through the real Postfix arrives through the real Dovecot:
+// the window's receive command, with POP3 chosen in this practice's mail options, runs the import
+// wizard, which stores every image as it was sent.
+TEST_F(TransportImportTest, APackageMailedByAnotherPracticeIsImportedThroughTheReceiveCommand)
+{
+    mail_test::TMailServers servers;
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    StartWindow();
+    const int32_t known = AddKnownSenderClinic();
+    TPhotoTransport package;
+    ASSERT_TRUE(package.LoadFromFile(WritePackage()));
+
+    // The other practice sends directly through its SMTP server.
+    TLocalEmailOptions sender;
+    sender.EmailMode = emDirect;
+    sender.ConnectUsingLan = true;
+    sender.SmtpHost = "localhost";
+    sender.SmtpServerPort = servers.SmtpPort();
+    sender.SMTPAuthentification = true;
+    sender.SmtpEncryption = true;
+    sender.UserName = servers.User();
+    sender.UserPassword = servers.Password();
+    sender.ReturnAddress = "nord@orbenta.test";
+    sender.CaFile = servers.CaFile();
+    const TEmailEntry us("Praxis Süd", "anna@orbenta.test", ekTransport, "", DefaultSendFlags);
+    ASSERT_TRUE(SendByMail(package, TMailSendContext{}, &us, "P-17", sender)) << FirstBox();
+    ASSERT_TRUE(servers.WaitForMails(1));
+
+    // This practice receives over POP3, as its mail settings say.
+    TLocalEmailOptions options;
+    options.EmailModeR = emDirect;
+    options.ConnectUsingLan = true;
+    options.PopHost = "localhost";
+    options.PopPort = servers.Pop3Port();
+    options.UserName = servers.User();
+    options.UserPassword = servers.Password();
+    options.CaFile = servers.CaFile();
+    options.SaveToStorage();
+
+    answers = {mrYes};  // the question whether to create the patient
+    const bool shown = ImportThroughFileCommand(
+        "",
+        [&](TImportObdWizardForm& wizard) {
+            EXPECT_EQ("Praxis Nord", wizard.ViewImagesFrame->FromEdit->text().toStdString());
+            wizard.NextBtn->click();
+            wizard.NextBtn->click();
+            ASSERT_EQ(3, wizard.Page()) << FirstBox();
+            EXPECT_EQ("3", Text(wizard.ImagesInsertedFrame->ImportedLbl));
+            wizard.NextBtn->click();
+        },
+        [&] { Item("FromInternetItem")->trigger(); });
+    ASSERT_TRUE(shown) << FirstBox();
+    EXPECT_EQ(known, window->CurrentClinic().ClinicID);
+    ASSERT_TRUE(window->IsPatientOpen());
+    EXPECT_EQ("P-17", window->CurrentPatient().PatientSrcID);
+    ASSERT_EQ(3, window->PhotoList()->Count());
+    std::vector<std::string> stored;
+    for (int row = 0; row < 3; ++row) {
+        int32_t kind = 0;
+        stored.push_back(StoredBytes(*window->PhotoList()->GetItem(row), kind));
+    }
+    std::sort(stored.begin(), stored.end());
+    std::sort(sentImages.begin(), sentImages.end());
+    EXPECT_EQ(sentImages, stored);
 }
 
 // A package never adds a clinic or a patient unseen: the user declines and nothing is stored; the

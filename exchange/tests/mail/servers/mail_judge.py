@@ -3,6 +3,7 @@
 
   mail_judge.py messages <maildir>         one line per mail in new/ and cur/: the subject, then
                                            TAB, filename=sha256 per attachment, TAB-separated
+  mail_judge.py body <maildir>             the text part of every mail, its lines as they are
   mail_judge.py headers <maildir>          one line per mail: From, To, Cc, Subject (decoded),
                                            TAB-separated
   mail_judge.py compose <out> <from> <to> <subject> [name=path ...]
@@ -35,6 +36,9 @@ def main(argv):
                 data = part.get_payload(decode=True) or b""
                 fields.append("%s=%s" % (part.get_filename(), hashlib.sha256(data).hexdigest()))
             print("\t".join(fields))
+    elif cmd == "body":
+        for m in mails(argv[2]):
+            sys.stdout.write(m.get_body(preferencelist=("plain",)).get_content())
     elif cmd == "headers":
         for m in mails(argv[2]):
             print("\t".join(str(m[h] or "") for h in ("from", "to", "cc", "subject")))
