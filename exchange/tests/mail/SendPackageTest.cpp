@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "exchange/mail/SendImages.h"
 #include "exchange/tests/mail/MailServers.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "foundation/tests/TestSupport.h"
 #include "foundation/util/Base64.h"
 #include "foundation/util/FileUtils.h"
 #include "model/tests/fields/FieldBytes.h"
@@ -42,9 +44,29 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TDialogRecorder;
 
+// English texts, and a private temporary folder of this test process's own: the senders write their
+// files there, the tests compare its contents before and after, and tests running beside them must
+// not see or remove them (nor leave files in the user's own cache).
 class SendPackageTextsEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { testing_support::ActivateEnglishGlobTexts(); }
+    void SetUp() override
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        char pattern[] = "/tmp/send-package-cache-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        cacheRoot = pattern;
+        cache.emplace("XDG_CACHE_HOME", cacheRoot);
+    }
+    void TearDown() override
+    {
+        cache.reset();
+        std::error_code ignored;
+        fs::remove_all(cacheRoot, ignored);
+    }
+
+private:
+    std::string cacheRoot;
+    std::optional<testing_support::TScopedEnv> cache;
 };
 const ::testing::Environment* const sendPackageTexts =
     ::testing::AddGlobalTestEnvironment(new SendPackageTextsEnvironment);
