@@ -23,6 +23,8 @@ packages=(
   libssl-dev libcurl4-openssl-dev libldap-dev libsystemd-dev
   # Received mails are read with GMime.
   libgmime-3.0-dev
+  # The letter templates (.docx, .odt) are zip packages, filled with libzip.
+  libzip-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
   libxcb1-dev libxcb-keysyms1-dev
