@@ -15,6 +15,11 @@ std::string LinkPathOf(const std::string& StoredPath)
     return path;
 }
 
+bool IsPlainLinkName(const std::string& Key)
+{
+    return !Key.empty() && Key != "." && Key != ".." && Key.find_first_of("/\\") == std::string::npos;
+}
+
 void SetLinkFileDate(const std::string& File, TDateTime Time)
 {
     std::time_t seconds = static_cast<std::time_t>(DateTimeToUnix(Time));

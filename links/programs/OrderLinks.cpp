@@ -68,9 +68,8 @@ void RunDigiModel(const TCustomIniFile& Settings, const THandOverPatient& Patien
                      "\r\n\r\nPlease configure in Orbenta");
         return;
     }
-    // The key names a folder and a file under the root: it must stay a single plain name there.
     const std::string& key = Patient.PatientId;
-    if (key.empty() || key == "." || key == ".." || key.find_first_of("/\\") != std::string::npos) {
+    if (!IsPlainLinkName(key)) {
         ShowErrorMsg("Unable to create CRM patient folder.\r\n\r\nThe patient ID \"" + key +
                      "\" cannot be used as a folder name.");
         return;

@@ -225,6 +225,11 @@ void PhaseOpenPatient(const TPhaseLinkConfig& Config, const std::string& Key)
 bool RunPhaseLinkEntry(const TPhaseLinkConfig& Config, const THandOverPatient& Patient, bool PhaseEntry, int Phase)
 {
     const std::string& key = Patient.PatientId;
+    if (!IsPlainLinkName(key)) {
+        ShowErrorMsg(Format("The patient ID \"%s\" cannot be used as a file name of %s.", key,
+                            IsCompuCeph(Config) ? "Compu-Ceph" : "OrthView"));
+        return true;
+    }
     if (!PhasePatientExists(Config, key)) {
         const std::string question = Format(GetLangStr(IsCompuCeph(Config) ? 1068 : 1239), key);
         if (AppMessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo, 0) != mrYes) return true;

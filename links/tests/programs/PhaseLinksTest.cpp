@@ -121,6 +121,15 @@ TEST_F(PhaseLinksTest, CompuCephCreatesTheIndexFileAndOpensThePatientInItsProgra
     EXPECT_EQ("1234", TMemIniFile(temp.PathOf("config/fyi.ini")).ReadString("PATIENT", "Active", ""));
     EXPECT_TRUE(WaitForProgramRecord(record));
 
+    // A key that would leave the program's folders is refused before anything is asked or written.
+    const size_t asked = boxes.size();
+    THandOverPatient escaping = PhasePatient();
+    escaping.PatientId = "../../outside";
+    EXPECT_TRUE(RunPhaseLinkEntry(config, escaping, false, 0));
+    ASSERT_EQ(asked + 1, boxes.size());
+    EXPECT_EQ("The patient ID \"../../outside\" cannot be used as a file name of Compu-Ceph.", boxes.back());
+    EXPECT_FALSE(fs::exists(temp.PathOf("outside.pat")));
+
     // Created twice: refused.
     EXPECT_FALSE(PhaseCreatePatient(config, PhasePatient()));
     EXPECT_EQ("Compu-Ceph patient '1234' already exists", boxes.back());
