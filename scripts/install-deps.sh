@@ -23,6 +23,8 @@ packages=(
   libssl-dev libcurl4-openssl-dev libldap-dev libsystemd-dev
   # Received mails are read with GMime.
   libgmime-3.0-dev
+  # The letter templates (.docx, .odt) are zip packages, filled with libzip.
+  libzip-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
   libxcb1-dev libxcb-keysyms1-dev
@@ -46,8 +48,9 @@ packages=(
 # display and a session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
 # SANE's own front end (scanimage) that judges our scans of its test scanner, clang for the
 # fuzz targets, eatmydata, under which the tests' scratch databases skip the disk syncs, and the
-# BSON codec of the MongoDB Python driver and jq, which judge the cloud documents, and zip and
-# unzip, which make and judge the archives the installers unpack.
+# BSON codec of the MongoDB Python driver and jq, which judge the cloud documents, zip and unzip,
+# which make and judge the archives the installers unpack, and python-docx, which reads the filled
+# letters back.
 $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
@@ -61,7 +64,7 @@ $run_only || packages+=(
   binutils rhash eatmydata
   libxcb-xtest0-dev xvfb x11-utils xclip
   cups cups-client printer-driver-cups-pdf poppler-utils
-  python3-bson
+  python3-bson python3-docx
   postfix dovecot-core dovecot-pop3d curl gnupg
   zip unzip
 )

@@ -125,6 +125,7 @@ fuzzers=(
   fuzz_patient_sync_file:patient_sync_file
   fuzz_link_command:link_command
   fuzz_cdr_exam:cdr_exam
+  fuzz_letter_template:letter_template
   fuzz_ioscan_inputs:ioscan_inputs
   fuzz_vdds_params:vdds_params
   fuzz_zip_archive:zip_archive:5000

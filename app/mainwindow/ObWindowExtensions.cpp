@@ -121,6 +121,8 @@ const TPatientData* TObWindowExtensions::CurrentPatientData() const
 
 int32_t TObWindowExtensions::CurrentClinicId() const { return window_.CurrentClinic().ClinicID; }
 
+std::string TObWindowExtensions::CurrentClinicName() const { return window_.CurrentClinic().ClinicName; }
+
 bool TObWindowExtensions::HasActiveImage() const { return window_.GetActiveImageWindow() != nullptr; }
 
 void TObWindowExtensions::LinkNotInThisVersion(const std::string& LinkName)

@@ -37,6 +37,7 @@ public:
     // ---- IExtensionHost ----
     const TPatientData* CurrentPatientData() const override;
     int32_t CurrentClinicId() const override;
+    std::string CurrentClinicName() const override;
     bool HasActiveImage() const override;
     void LinkNotInThisVersion(const std::string& LinkName) override;
     void RunShining3DEntry(const std::string& Parameters) override;

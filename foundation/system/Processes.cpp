@@ -228,6 +228,14 @@ int StartProcess(const TProcessCommand& Command, const std::string& Folder)
     return 0;
 }
 
+int RunProcessToEnd(const TProcessCommand& Command, const std::string& Folder, int32_t& ExitCode)
+{
+    StartedProcesses().ReapEnded();
+    pid_t pid = 0;
+    if (const int error = SpawnProcess(Command, Folder, pid)) return error;
+    return WaitForProcess(pid, ExitCode) ? 0 : errno;
+}
+
 bool RunProgram(const TProcessCommand& Command, const std::string& Folder, bool Wait, bool Minimised,
                 bool SeparateVdm, bool AcceptAnyExitCode, int32_t Reserved, bool PushBack)
 {

@@ -49,6 +49,9 @@ bool RunProgram(const TProcessCommand& Command, const std::string& Folder, bool 
 // Starts Command in Folder (the caller's own folder when empty) and returns at once, showing
 // nothing: 0 once started, else the system's error number. The program is not waited for.
 int StartProcess(const TProcessCommand& Command, const std::string& Folder);
+// Starts Command in Folder and waits for its end as WaitForProcess does, showing nothing: 0 with
+// its ExitCode once it has ended, else the system's error number.
+int RunProcessToEnd(const TProcessCommand& Command, const std::string& Folder, int32_t& ExitCode);
 
 // What a started program gets instead of ours: descriptors that become its standard input,
 // output and error (-1 keeps ours), and its whole environment ("NAME=value" entries; none keeps

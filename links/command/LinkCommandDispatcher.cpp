@@ -9,10 +9,13 @@
 #include "exchange/merge/MergePatients.h"
 #include "exchange/merge/MergePatientsProgressForm.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/system/Processes.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
+#include "links/letters/LetterTemplate.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -302,16 +305,34 @@ int32_t TLinkCommandDispatcher::RunCommand(const TLinkCommand& Command, std::str
     // Commands of the table that this version does not run: the caller learns that nothing was done.
     if (name == "getimage") return HandleGetImage(fields, Answer);
     if (name == "selectimages") return HandleSelectImages(fields);
-    static constexpr const char* NotRun[] = {"wordlink"};
-    for (const char* command : NotRun) {
-        if (name != command) continue;
-        Answer = "The link command " + name + " is not available in this version";
-        Log(Answer);
-        Trace(Answer);
-        return -1;
-    }
+    if (name == "wordlink") return HandleWordLink(fields);
     Log("Link command not recognized: " + name);
     Trace("Link command not recognized: " + name);
+    return 0;
+}
+
+int32_t TLinkCommandDispatcher::HandleWordLink(const TLinkFields& Fields)
+{
+    const std::string templateFile = GetLinkField(Fields, 400);
+    TLetterTexts texts;
+    for (int n = 1; n <= 10; ++n) texts[static_cast<size_t>(n - 1)] = GetLinkField(Fields, 400 + n);
+    auto showError = [this](const std::string& Text) {
+        host_.WakeUp(host_.ViewMode(), true, false);
+        host_.ShowError(Text);
+    };
+    const std::string letter = NewLetterFileName(templateFile);
+    std::vector<int> missing;
+    try {
+        missing = FillLetterTemplate(templateFile, texts, letter);
+    } catch (const std::exception& e) {
+        showError(e.what());
+        return 0;
+    }
+    for (int n : missing) showError("WordLink: Error inserting Text at bookmark " + std::to_string(n) + ".");
+    Log("wordlink: letter written: " + letter);
+    // The desktop's program for the letter's type opens it.
+    if (const int error = StartProcess(TProcessCommand{"xdg-open", {letter}}, {}))
+        showError("WordLink: Error opening the letter:\r\n" + letter + "\r\n" + SysErrorMessage(error));
     return 0;
 }
 

@@ -265,6 +265,8 @@ private:
     int32_t HandleGetXrayInfo(std::string& Answer);
     int32_t HandleSetAdminLinkDllPath(const TLinkFields& Fields, std::string& Answer);
     int32_t HandleMergePat(const TLinkFields& Fields, std::string& Answer);
+    // Fills the template of code 400 with the texts of codes 401 to 410 and opens the letter.
+    int32_t HandleWordLink(const TLinkFields& Fields);
     int32_t RunMergePat(TMergePatients& Merge, const TLinkFields& Fields);
     void CheckLinkPatientFields(const TLinkFields& Fields, const TPatientData& Linked);
     bool AskMemoDifference(int32_t Label, const std::string& Current, const std::string& New);

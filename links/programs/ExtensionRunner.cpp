@@ -2,8 +2,14 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
 #include "links/programs/ExtensionMacros.h"
 #include "links/programs/Extensions.h"
+#include "links/programs/FacadLink.h"
+#include "links/programs/OrderLinks.h"
+#include "links/programs/OtpLink.h"
+#include "links/programs/PhaseLinks.h"
 #include "links/programs/PatientHandOvers.h"
 #include "links/programs/SidexisLink.h"
 #include "links/programs/UserProgram.h"
@@ -29,6 +35,9 @@ THandOverPatient HandOverPatientOf(const TPatientData& Patient)
     p.Street = Patient.Street;
     p.City = Patient.City;
     p.Country = Patient.Country;
+    p.Zip = Patient.Zip;
+    p.Phone = Patient.Telephone;
+    p.Email = Patient.Email;
     return p;
 }
 
@@ -50,6 +59,12 @@ const char* LinkNameOfKind(uint8_t Kind)
     case ekShining3D: return "Shining 3D";
     default: return "";
     }
+}
+
+std::unique_ptr<TCustomIniFile> OpenFacadSettings()
+{
+    if (ObSettingsMgr == nullptr) throw Exception("The link settings cannot be opened before the settings manager");
+    return ObSettingsMgr->OpenDbIni("facad", GROUP_FACADLINK);
 }
 
 }  // namespace
@@ -131,6 +146,44 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         link.SectionName = settings->ReadString("Threeshape", "VddsId", "3Shape.DentalDesktop");
         link.TransferPatient(host_.CurrentClinicId(), p.LastName, p.BirthDate, gender == "F" || gender == "V" ? "W" : "M",
                              p.PatientSrcID, p.FirstName);
+        return;
+    }
+    case ekCompuCeph:
+    case ekOrthView: {
+        if (!NeedsPatient()) return;
+        const TPhaseLinkConfig config = PhaseLinkReadConfig(
+            Entry.Kind == ekCompuCeph ? TPhaseProgram::CompuCeph : TPhaseProgram::OrthView, *OpenExtensionSettings());
+        const bool phaseEntry = Entry.ImageParameter == 1;
+        if (RunPhaseLinkEntry(config, HandOverPatientOf(*host_.CurrentPatientData()), phaseEntry,
+                              StrToIntDef(Entry.Parameters, 0)))
+            return;
+        // Storing the window's image as a phase is not handed over by this version yet.
+        if (!NeedsImage()) return;
+        break;
+    }
+    case ekOtp: {
+        if (!NeedsPatient()) return;
+        RunOtpLink(*OpenExtensionSettings(), host_.CurrentPatientData()->PatientSrcID);
+        return;
+    }
+    case ekFacad: {
+        // The image variant needs the displayed image from the window, which this version does
+        // not hand over yet.
+        if (Entry.ImageParameter == 1) break;
+        if (!NeedsPatient()) return;
+        const std::optional<TFacadInstallation> facad = InitFacadLink(*OpenFacadSettings());
+        if (facad) RunFacad(*facad, HandOverPatientOf(*host_.CurrentPatientData()), nullptr);
+        return;
+    }
+    case ekDigitalOrder: {
+        if (!NeedsPatient()) return;
+        const TExtensionMacroSource source{host_.CurrentPatientData(), host_.CurrentClinicId()};
+        RunDigitalOrder(Entry, source, host_.CurrentClinicName(), HandOverPatientOf(*host_.CurrentPatientData()));
+        return;
+    }
+    case ekDigiModel: {
+        if (!NeedsPatient()) return;
+        RunDigiModel(*OpenExtensionSettings(), HandOverPatientOf(*host_.CurrentPatientData()));
         return;
     }
     case ekShining3D: host_.RunShining3DEntry(Entry.Parameters); return;

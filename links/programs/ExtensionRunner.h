@@ -21,6 +21,8 @@ public:
     virtual const TPatientData* CurrentPatientData() const = 0;
     // The current clinic's ClinicID.
     virtual int32_t CurrentClinicId() const = 0;
+    // The current clinic's name.
+    virtual std::string CurrentClinicName() const = 0;
     // An active image window that shows an image.
     virtual bool HasActiveImage() const = 0;
     // A link this version does not carry was chosen.

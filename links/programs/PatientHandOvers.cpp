@@ -8,6 +8,7 @@
 #include "foundation/system/SystemQueries.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/SystemFolders.h"
+#include "links/programs/LinkPaths.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -26,14 +27,6 @@ const char* const OrthoAnalyzerProductKey = "{4E27EE40-810E-49C0-B948-46FEC40C2E
 void StartHandOver(const TProcessCommand& Command, const std::string& Folder = {})
 {
     RunProgram(Command, Folder, false, false, false, false, 0, false);
-}
-
-std::string HandOverFolder(const std::string& Path)
-{
-    std::string folder = Path;
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    return folder;
 }
 
 }  // namespace
@@ -58,7 +51,7 @@ std::string CliniViewArgument(const THandOverPatient& P)
 std::string GetCliniViewFolder()
 {
     for (const char* key : {"Software\\Instrumentarium Dental\\CliniView", "Software\\Instrumentarium Vozeduz\\CliniView"})
-        if (const auto folder = ReadLocalMachineValue(key, "ProgramDir")) return HandOverFolder(*folder);
+        if (const auto folder = ReadLocalMachineValue(key, "ProgramDir")) return LinkPathOf(*folder);
     return {};
 }
 
@@ -110,12 +103,12 @@ std::string GetOrthoAnalyzerFolder()
 {
     const std::string productKey = std::string(UninstallKey) + "\\" + OrthoAnalyzerProductKey;
     if (LocalMachineKeyExists(productKey))
-        return HandOverFolder(ReadLocalMachineValue(productKey, "InstallLocation").value_or(""));
+        return LinkPathOf(ReadLocalMachineValue(productKey, "InstallLocation").value_or(""));
     for (const std::string& subKey : LocalMachineSubKeys(UninstallKey)) {
         const std::string key = std::string(UninstallKey) + "\\" + subKey;
         // The display name carries the trademark sign.
         if (SameText(ReadLocalMachineValue(key, "DisplayName").value_or(""), "3Shape OrthoAnalyzer\xE2\x84\xA2"))
-            return HandOverFolder(ReadLocalMachineValue(key, "InstallLocation").value_or(""));
+            return LinkPathOf(ReadLocalMachineValue(key, "InstallLocation").value_or(""));
     }
     return {};
 }

@@ -27,6 +27,9 @@ struct THandOverPatient {
     std::string Street;
     std::string City;
     std::string Country;
+    std::string Zip;
+    std::string Phone;
+    std::string Email;
 };
 
 // ---- CliniView ----

@@ -37,12 +37,26 @@ std::string RegistryFolder()
     return folder != nullptr && *folder == '/' ? std::string(folder) : std::string("/etc/orbenta/registry");
 }
 
+namespace {
+
+std::optional<std::string> ReadRegistryFileValue(const TMemIniFile& File, const std::string& Key,
+                                                 const std::string& Value)
+{
+    const std::string section = NormalisedKey(Key);
+    if (!File.ValueExists(section, Value)) return std::nullopt;
+    return File.ReadString(section, Value, "");
+}
+
+}  // namespace
+
+std::optional<std::string> ReadCurrentUserValue(const std::string& Key, const std::string& Value)
+{
+    return ReadRegistryFileValue(TMemIniFile(RegistryFolder() + "/HKEY_CURRENT_USER.ini"), Key, Value);
+}
+
 std::optional<std::string> ReadLocalMachineValue(const std::string& Key, const std::string& Value)
 {
-    const auto file = OpenLocalMachineFile();
-    const std::string section = NormalisedKey(Key);
-    if (!file->ValueExists(section, Value)) return std::nullopt;
-    return file->ReadString(section, Value, "");
+    return ReadRegistryFileValue(*OpenLocalMachineFile(), Key, Value);
 }
 
 bool LocalMachineKeyExists(const std::string& Key)

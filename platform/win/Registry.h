@@ -18,6 +18,8 @@ std::string RegistryFolder();
 
 // The value's text; none when the key or the value is missing.
 std::optional<std::string> ReadLocalMachineValue(const std::string& Key, const std::string& Value);
+// The current user's values the same way, from "HKEY_CURRENT_USER.ini" in the same folder.
+std::optional<std::string> ReadCurrentUserValue(const std::string& Key, const std::string& Value);
 bool LocalMachineKeyExists(const std::string& Key);
 // The names of the direct subkeys of Key, in the order the file holds them.
 std::vector<std::string> LocalMachineSubKeys(const std::string& Key);

@@ -19,7 +19,6 @@
 #include "links/programs/Extensions.h"
 #include "links/tests/programs/ProgramRecord.h"
 #include "platform/rtl/DateTime.h"
-#include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -41,6 +40,11 @@ protected:
         ext->WriteString("Extensions", "Parameters3", "%PATFNAME%");
         ext->WriteInteger("Extensions", "Placement3", epContextMenu);
         ext->WriteBool("Options", "EnableOTPLink", true);
+        std::filesystem::create_directories(temp.PathOf("otp/patients"));
+        std::filesystem::copy_file(OB_ARGV_RECORDER, temp.PathOf("otp/otp"));
+        std::ofstream(temp.PathOf("otp/patients/815 Berg.pat")).put('\n');
+        ext->WriteString("OTPLink", "ExeFilePath", temp.PathOf("otp/otp"));
+        ext->WriteString("OTPLink", "PatientsPath", temp.PathOf("otp/patients"));
         ext->UpdateFile();
     }
     // The Tools menu's items behind the extensions' separator.
@@ -108,9 +112,13 @@ TEST_F(ExtensionsMenuTest, TheToolsMenuStartsTheUsersProgramWithTheOpenPatientsM
     ASSERT_TRUE(got);
     EXPECT_EQ((std::vector<std::string>{"Anna Lena"}), got->Arguments);
 
-    // A built-in link this version does not carry says so.
+    // The OTP entry opens the patient's file of OTP's patients folder in OTP, in OTP's own folder.
+    std::filesystem::remove(record);
     tools[1]->trigger();
-    EXPECT_EQ("OTP: this link is not part of this version yet.", window->StatusBarManager().StatusPanel()->text().toStdString());
+    got = testing_support::WaitForProgramRecord(record);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(temp.PathOf("otp"), got->Folder);
+    EXPECT_EQ((std::vector<std::string>{"-f815 Berg.pat"}), got->Arguments);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

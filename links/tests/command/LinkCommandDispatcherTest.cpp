@@ -295,7 +295,6 @@ TEST_F(LinkCommandDispatcherTest, TheCommandTableRunsEachCommandAndAnswersItsRes
         {"%OBCMD%=setadminlinkdllpath|12~" + temp.PathOf("Link.DLL"), 0, "", {"admin cfg " + ini}},
         {"%OBCMD%=setadminlinkdllpath|12~C:\\Prog\\Link.DLL", -1, "Not an existing .ini file: C:\\Prog\\Link.ini", {}},
         {"%OBCMD%=mergepat|100~K12|301~K13", -1, "The link command mergepat is not enabled on this workstation", {}},
-        {"%OBCMD%=wordlink|100~K12", -1, "The link command wordlink is not available in this version", {}},
         {"%OBCMD%=runapp|1~/bin/sh", 0, "", {}},
     };
     for (const auto& c : cases) {

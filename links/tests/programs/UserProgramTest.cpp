@@ -160,6 +160,7 @@ class TProgramsRecordingHost : public IExtensionHost {
 public:
     const TPatientData* CurrentPatientData() const override { return patient; }
     int32_t CurrentClinicId() const override { return 4; }
+    std::string CurrentClinicName() const override { return "Praktijk \"Zuid\""; }
     bool HasActiveImage() const override { return image; }
     void LinkNotInThisVersion(const std::string& Name) override { notYet.push_back(Name); }
     void RunShining3DEntry(const std::string& Parameters) override

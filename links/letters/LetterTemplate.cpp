@@ -1,0 +1,204 @@
+#include "links/letters/LetterTemplate.h"
+
+#include <zip.h>
+
+#include <memory>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "foundation/util/SystemFolders.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SafeFileWrite.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta {
+
+namespace {
+
+struct TZipCloser {
+    void operator()(zip_t* Archive) const { zip_discard(Archive); }
+};
+using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
+
+struct TZipSourceFree {
+    void operator()(zip_source_t* Source) const { zip_source_free(Source); }
+};
+
+[[noreturn]] void FailLetter(const std::string& Why) { throw Exception("The letter template cannot be filled: " + Why); }
+
+std::string ReadEntry(zip_t* Archive, zip_int64_t Index)
+{
+    zip_stat_t info;
+    if (zip_stat_index(Archive, static_cast<zip_uint64_t>(Index), 0, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0)
+        FailLetter("a part of the package cannot be read");
+    // The document part of a letter template is small; a larger one is not a template.
+    if (info.size > 64u * 1024 * 1024) FailLetter("the document part is too large");
+    zip_file_t* file = zip_fopen_index(Archive, static_cast<zip_uint64_t>(Index), 0);
+    if (file == nullptr) FailLetter("a part of the package cannot be read");
+    std::string bytes(static_cast<size_t>(info.size), '\0');
+    const zip_int64_t read = bytes.empty() ? 0 : zip_fread(file, bytes.data(), info.size);
+    zip_fclose(file);
+    if (read != static_cast<zip_int64_t>(info.size)) FailLetter("a part of the package cannot be read");
+    return bytes;
+}
+
+// The run that carries the lines, after Node: WordprocessingML breaks, OpenDocument line breaks.
+void InsertWordLines(pugi::xml_node Paragraph, pugi::xml_node After, const std::vector<std::string>& Lines)
+{
+    pugi::xml_node run = Paragraph.insert_child_after("w:r", After);
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        if (i > 0) run.append_child("w:br");
+        pugi::xml_node text = run.append_child("w:t");
+        text.append_attribute("xml:space") = "preserve";
+        text.text().set(Lines[i].c_str());
+    }
+}
+
+void InsertOpenDocumentLines(pugi::xml_node After, const std::vector<std::string>& Lines)
+{
+    pugi::xml_node parent = After.parent();
+    pugi::xml_node span = parent.insert_child_after("text:span", After);
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        if (i > 0) span.append_child("text:line-break");
+        span.append_child(pugi::node_pcdata).set_value(Lines[i].c_str());
+    }
+}
+
+// The end of bookmark Name in a WordprocessingML body, where its text goes; none when missing
+// or not inside a paragraph.
+pugi::xml_node WordBookmarkEnd(pugi::xml_document& Document, const std::string& Name)
+{
+    const pugi::xml_node start =
+        Document.find_node([&](pugi::xml_node n) { return std::string(n.name()) == "w:bookmarkStart" && Name == n.attribute("w:name").value(); });
+    if (!start) return {};
+    const std::string id = start.attribute("w:id").value();
+    pugi::xml_node end = Document.find_node(
+        [&](pugi::xml_node n) { return std::string(n.name()) == "w:bookmarkEnd" && id == n.attribute("w:id").value(); });
+    if (!end) end = start;
+    return std::string(end.parent().name()) == "w:p" ? end : pugi::xml_node();
+}
+
+pugi::xml_node OpenDocumentBookmarkEnd(pugi::xml_document& Document, const std::string& Name)
+{
+    return Document.find_node([&](pugi::xml_node n) {
+        const std::string name = n.name();
+        return (name == "text:bookmark" || name == "text:bookmark-end") && Name == n.attribute("text:name").value();
+    });
+}
+
+}  // namespace
+
+std::vector<std::string> LetterLines(const std::string& Text)
+{
+    std::vector<std::string> lines(1);
+    for (char c : Text) {
+        if (c == '^')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    return lines;
+}
+
+std::vector<int> FillLetterPackage(const std::string& Package, const TLetterTexts& Texts, std::string& Output)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, TZipSourceFree> source(zip_source_buffer_create(Package.data(), Package.size(), 0, &error));
+    zip_error_fini(&error);
+    if (!source) FailLetter("out of memory");
+    zip_error_init(&error);
+    TZipPtr archive(zip_open_from_source(source.get(), 0, &error));
+    zip_error_fini(&error);
+    if (!archive) FailLetter("it is not a zip package");
+    // The archive took the source; a reference of ours keeps it to read the written package from.
+    zip_source_keep(source.get());
+
+    bool word = true;
+    zip_int64_t index = zip_name_locate(archive.get(), "word/document.xml", 0);
+    if (index < 0) {
+        word = false;
+        index = zip_name_locate(archive.get(), "content.xml", 0);
+    }
+    if (index < 0) FailLetter("it is neither a .docx nor an .odt document");
+    const std::string xml = ReadEntry(archive.get(), index);
+    pugi::xml_document document;
+    if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+        FailLetter("its document part is not well-formed");
+
+    std::vector<int> missing;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string& text = Texts[static_cast<size_t>(n - 1)];
+        if (text.empty()) continue;
+        const std::string name = "bm" + std::to_string(n);
+        if (word) {
+            const pugi::xml_node end = WordBookmarkEnd(document, name);
+            if (!end) {
+                missing.push_back(n);
+                continue;
+            }
+            InsertWordLines(end.parent(), end, LetterLines(text));
+        } else {
+            const pugi::xml_node end = OpenDocumentBookmarkEnd(document, name);
+            if (!end) {
+                missing.push_back(n);
+                continue;
+            }
+            InsertOpenDocumentLines(end, LetterLines(text));
+        }
+    }
+
+    std::ostringstream out;
+    document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    const std::string filled = out.str();
+    zip_source_t* part = zip_source_buffer(archive.get(), filled.data(), filled.size(), 0);
+    if (part == nullptr || zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), part, 0) != 0) {
+        if (part != nullptr) zip_source_free(part);
+        FailLetter("the filled document cannot be stored");
+    }
+    if (zip_close(archive.get()) != 0) FailLetter("the filled document cannot be stored");
+    archive.release();
+    // The source now holds the written package.
+    zip_stat_t info;
+    if (zip_source_stat(source.get(), &info) != 0 || zip_source_open(source.get()) != 0)
+        FailLetter("the filled document cannot be stored");
+    Output.assign(static_cast<size_t>(info.size), '\0');
+    const zip_int64_t read = Output.empty() ? 0 : zip_source_read(source.get(), Output.data(), info.size);
+    zip_source_close(source.get());
+    if (read != static_cast<zip_int64_t>(info.size)) FailLetter("the filled document cannot be stored");
+    return missing;
+}
+
+std::vector<int> FillLetterTemplate(const std::string& TemplateFile, const TLetterTexts& Texts,
+                                    const std::string& Output)
+{
+    std::string package;
+    try {
+        const std::vector<uint8_t> bytes = ReadFileBytes(TemplateFile);
+        package.assign(bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
+        throw Exception("WordLink: Error loading template file:\r\n" + TemplateFile);
+    }
+    std::string filled;
+    const std::vector<int> missing = FillLetterPackage(package, Texts, filled);
+    if (const int error = MakeFolders(ExtractFilePath(Output)))
+        throw EFCreateError::ForFile(Output, SysErrorMessage(error));
+    WriteFileSafely(Output, filled);
+    return missing;
+}
+
+std::string NewLetterFileName(const std::string& TemplateFile)
+{
+    std::string name = ExtractFileName(TemplateFile);
+    std::string extension = ExtractFileExt(name);
+    name = name.substr(0, name.size() - extension.size());
+    // A Word template (.dotx) gives a document.
+    if (SameText(extension, ".dotx")) extension = ".docx";
+    if (SameText(extension, ".ott")) extension = ".odt";
+    return SystemFolderPath(TSystemFolder::UserData) + "/Halvernix/Orbenta/Letters/" + name + " " +
+           FormatDateTime("yyyy-mm-dd hh.nn.ss", Now()) + extension;
+}
+
+}  // namespace orbenta
