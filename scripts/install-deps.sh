@@ -23,8 +23,6 @@ packages=(
   libssl-dev libcurl4-openssl-dev libldap-dev libsystemd-dev
   # Received mails are read with GMime.
   libgmime-3.0-dev
-  # The letter templates (.docx, .odt) are zip packages, filled with libzip.
-  libzip-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
   libxcb1-dev libxcb-keysyms1-dev
@@ -39,7 +37,8 @@ packages=(
   xdg-utils
   # The cloud services' JSON replies are read with nlohmann-json.
   nlohmann-json3-dev
-  # The installers unpack their archives with libzip.
+  # The installers unpack their archives, and the letter templates (.docx, .odt, zip packages)
+  # are filled, with libzip.
   libzip-dev
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the

@@ -232,7 +232,7 @@ int RunProcessToEnd(const TProcessCommand& Command, const std::string& Folder, i
 {
     StartedProcesses().ReapEnded();
     pid_t pid = 0;
-    if (const int error = SpawnProcess(Command, Folder, pid)) return error;
+    if (const int error = SpawnProcess(Command, Folder, TSpawnStreams{}, pid)) return error;
     return WaitForProcess(pid, ExitCode) ? 0 : errno;
 }
 
