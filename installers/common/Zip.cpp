@@ -417,7 +417,16 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
             throw EZipError(Format("Unable to create \n\"%s\"", target.string()));
         }
         const int64_t doneBefore = batch.Done;
-        const TZipRead read = ReadEntryInto(file, out.Get(), entry, batch);
+        TZipRead read = TZipRead::Dropped;
+        try {
+            read = ReadEntryInto(file, out.Get(), entry, batch);
+        } catch (...) {
+            // A callback that throws leaves no open entry and no temporary file behind.
+            zip_fclose(file);
+            out.Close();
+            ::unlink(temporary.c_str());
+            throw;
+        }
         if (read == TZipRead::WrongPassword) {
             zip_fclose(file);
             out.Close();
