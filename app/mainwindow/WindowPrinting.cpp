@@ -50,6 +50,29 @@ namespace {
 
 std::string PrintDateText(TDateTime Value) { return FormatDateTime("ddddd", Value, ProgramFormatSettings()); }
 
+// The open patient's stored image as a bitmap, with or without its display settings; none when it
+// cannot be loaded.
+QImage LoadOpenPatientBitmap(TObWindow& Window, TPhotoData& Photo, bool WithDisplaySettings)
+{
+    TStoredImageBlock block;
+    int32_t storedKind = -1;
+    if (!LoadPhotoImage(Window.ImageHost(), Window.CurrentClinic().ClinicID, Window.CurrentPatient().PatientID, Photo,
+                        TargetDib, WithDisplaySettings, block, storedKind))
+        return {};
+    QImage bitmap = DibHandleToBitmap(block.Data);
+    GlobalFree(block.Data);
+    return bitmap;
+}
+
+// The size an image of Image pixels takes in Cell, by the image's and the monitor's calibration.
+QSize FitCalibratedImageToCell(const TPhotoData& Photo, QSize Image, QSize Cell)
+{
+    int32_t width = 0, height = 0;
+    FitRectToCalibratedArea({Photo.Display.XMuPerD, Photo.Display.YMuPerD}, {0, 0, Cell.width(), Cell.height()},
+                            Image.width(), Image.height(), MonitorCalibrationOf(MainSettings()), width, height);
+    return {width, height};
+}
+
 class TWindowPrintHost : public IImagePrintHost {
 public:
     TWindowPrintHost(TObWindow& Window, const QPointer<TPrintPrepSelectionForm>& Selection)
@@ -89,24 +112,11 @@ public:
         return print;
     }
 
-    QImage LoadPrintBitmap(TPhotoData& Photo) override
-    {
-        TStoredImageBlock block;
-        int32_t storedKind = -1;
-        if (!LoadPhotoImage(window_.ImageHost(), window_.CurrentClinic().ClinicID, window_.CurrentPatient().PatientID,
-                            Photo, TargetDib, true, block, storedKind))
-            return {};
-        QImage bitmap = DibHandleToBitmap(block.Data);
-        GlobalFree(block.Data);
-        return bitmap;
-    }
+    QImage LoadPrintBitmap(TPhotoData& Photo) override { return LoadOpenPatientBitmap(window_, Photo, true); }
 
     QSize FitImageToCell(const TPhotoData& Photo, QSize Image, QSize Cell) override
     {
-        int32_t width = 0, height = 0;
-        FitRectToCalibratedArea({Photo.Display.XMuPerD, Photo.Display.YMuPerD}, {0, 0, Cell.width(), Cell.height()},
-                                Image.width(), Image.height(), MonitorCalibrationOf(MainSettings()), width, height);
-        return {width, height};
+        return FitCalibratedImageToCell(Photo, Image, Cell);
     }
 
     std::string PrintedToothCodes(const TPhotoData& Photo) override
@@ -165,21 +175,11 @@ public:
     }
     QImage LoadProfileBitmap(TPhotoData& Photo, bool WithDisplaySettings) override
     {
-        TStoredImageBlock block;
-        int32_t storedKind = -1;
-        if (!LoadPhotoImage(window_.ImageHost(), window_.CurrentClinic().ClinicID, window_.CurrentPatient().PatientID,
-                            Photo, TargetDib, WithDisplaySettings, block, storedKind))
-            return {};
-        QImage bitmap = DibHandleToBitmap(block.Data);
-        GlobalFree(block.Data);
-        return bitmap;
+        return LoadOpenPatientBitmap(window_, Photo, WithDisplaySettings);
     }
     QSize FitProfileImage(const TPhotoData& Photo, QSize Image, QSize Cell) override
     {
-        int32_t width = 0, height = 0;
-        FitRectToCalibratedArea({Photo.Display.XMuPerD, Photo.Display.YMuPerD}, {0, 0, Cell.width(), Cell.height()},
-                                Image.width(), Image.height(), MonitorCalibrationOf(MainSettings()), width, height);
-        return {width, height};
+        return FitCalibratedImageToCell(Photo, Image, Cell);
     }
     std::string ProfileToothCodes(const TPhotoData& Photo) override
     {

@@ -1944,9 +1944,6 @@ TEST_F(StartedProgramTest, WithTheClipboardLinkOffNothingOfALinkGoesOnTheClipboa
     EXPECT_EQ(0, program->Wait());
 }
 
-// A value of the database's computer settings names the video help's folder, with a program in
-// it: anyone who can write the database could have put both there. The program, run by a user
-// who is not root and clicked as that user would, starts nothing of the database's.
 // A practice program's patient data through the program's socket, on the stored patients:
 // newpat fills what the stored patient has empty and, with AutoUpdModPatData on (the default),
 // takes a differing name without asking; notes that differ only by the stored text's trailing
@@ -2182,6 +2179,9 @@ TEST_F(StartedProgramTest, GetimageHandsTheNewestMatchingImageToItsSenderThrough
     EXPECT_EQ(0, program->Wait());
 }
 
+// A value of the database's computer settings names the video help's folder, with a program in
+// it: anyone who can write the database could have put both there. The program, run by a user
+// who is not root and clicked as that user would, starts nothing of the database's.
 TEST_F(StartedProgramTest, TheVideoHelpNamedByTheDatabaseStartsNothing)
 {
     SeedPractice();
