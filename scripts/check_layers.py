@@ -15,14 +15,15 @@ import pathlib
 import re
 import sys
 
-# Lowest first. The settings dialogs build on the storage backends' pages and serve the main program
-# and the replication programs. What leaves and enters the program (printing, export, mail, import,
-# the log window) builds on the viewer and serves the links. The cloud services' documents and
-# clients come before the links, which configure and start them. The viewer's windows, the links to
-# other programs and the acquisition host with the plug-in boundary come before the main program,
-# whose main window holds those windows, runs link commands and acquires images. The plug-ins build
-# on the boundary and the layers below it.
-LAYERS = ["platform", "foundation", "imaging", "model", "storage", "settings_ui", "viewer", "exchange", "cloud", "links", "remoting", "replication", "installers", "acquisition", "plugins", "app"]
+# Lowest first. What leaves and enters the program (printing, export, mail, import, the log window)
+# builds on the viewer and serves the links. The cloud services' documents and clients come before
+# the links, which configure and start them. The settings dialogs build on the storage backends'
+# pages and edit what the viewer, mail, cloud and link code reads; they serve the main program and
+# the replication programs. The viewer's windows, the links to other programs and the acquisition
+# host with the plug-in boundary come before the main program, whose main window holds those
+# windows, runs link commands and acquires images. The plug-ins build on the boundary and the
+# layers below it.
+LAYERS = ["platform", "foundation", "imaging", "model", "storage", "viewer", "exchange", "cloud", "links", "settings_ui", "remoting", "replication", "installers", "acquisition", "plugins", "app"]
 # Above every layer: programs that may use any of them, and that no layer may use.
 TOP = ["bench", "fuzz"]
 # Top folders without C++ sources of their own.
