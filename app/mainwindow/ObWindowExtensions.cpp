@@ -1,23 +1,64 @@
 #include "app/mainwindow/ObWindowExtensions.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 
+#include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/PatientToolCommands.h"
 #include "app/mainwindow/ScannerLinkEntry.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "imaging/codecs/DibCompression.h"
+#include "imaging/dib/DibHelpers.h"
+#include "imaging/dib/DibUtils.h"
+#include "imaging/dib/ImageFileHelpers.h"
 #include "links/programs/Extensions.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
+#include "model/records/PhotoData.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/ui/MainStatusBarManager.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
+
+namespace {
+
+// A copy of a DIB block; none when it cannot be made.
+HGLOBAL CopyDibBlock(HGLOBAL Dib)
+{
+    const TLockedDib source(Dib);
+    if (!source) return nullptr;
+    const size_t size = static_cast<size_t>(DibTotalSize(source.Dib()));
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (copy == nullptr) return nullptr;
+    std::memcpy(GlobalLock(copy), source.Dib(), size);
+    GlobalUnlock(copy);
+    return copy;
+}
+
+// The DIB's bytes, its width and height and whether it is a colour image.
+void TakeDibInto(HGLOBAL Dib, TLinkImage& Image, bool KeepBytes)
+{
+    const TLockedDib dib(Dib);
+    if (!dib || dib.Info() == nullptr) return;
+    Image.Width = dib.Info()->biWidth;
+    Image.Height = std::abs(dib.Info()->biHeight);
+    Image.IsPhoto = dib.Info()->biBitCount > 8;
+    if (KeepBytes) Image.Bytes.assign(static_cast<const char*>(dib.Dib()), static_cast<size_t>(DibTotalSize(dib.Dib())));
+}
+
+}  // namespace
 
 TObWindowExtensions::TObWindowExtensions(TObWindow& Window, TPatientToolCommands& Commands)
     : window_(Window), commands_(Commands), runner_(*this)
@@ -133,6 +174,73 @@ void TObWindowExtensions::LinkNotInThisVersion(const std::string& LinkName)
 void TObWindowExtensions::RunShining3DEntry(const std::string& Parameters)
 {
     RunShining3DLinkEntry(window_, Parameters);
+}
+
+std::optional<TLinkImage> TObWindowExtensions::DisplayedImage(bool Jpeg)
+{
+    TO3BitmapWindow* window = window_.GetActiveImageWindow();
+    if (window == nullptr || window->PhotoData() == nullptr || window->GetDisplayedDib() == nullptr) return std::nullopt;
+    // Normalising hands back the window's own block when it is normal already: the link gets a copy.
+    size_t size = 0;
+    const HGLOBAL shown = window->GetDisplayedDib();
+    HGLOBAL normal = NormalizeDib(shown, size);
+    if (normal == shown) normal = CopyDibBlock(shown);
+    if (normal == nullptr) return std::nullopt;
+    TLinkImage image;
+    image.Photo = window->PhotoData();
+    TakeDibInto(normal, image, !Jpeg);
+    if (Jpeg) {
+        const TStoredImageBlock jpeg = EncodeDibAs(TargetJpeg, *window->PhotoData(), normal);
+        if (jpeg.Data != nullptr) {
+            image.Bytes.assign(static_cast<const char*>(GlobalLock(jpeg.Data)), jpeg.Size);
+            GlobalUnlock(jpeg.Data);
+            GlobalFree(jpeg.Data);
+        }
+        image.Jpeg = true;
+    }
+    GlobalFree(normal);
+    if (image.Bytes.empty()) return std::nullopt;
+    return image;
+}
+
+std::optional<TLinkImage> TObWindowExtensions::StoredImage(bool Jpeg)
+{
+    TO3BitmapWindow* window = window_.GetActiveImageWindow();
+    if (window == nullptr || window->PhotoData() == nullptr || !window_.IsPatientOpen()) return std::nullopt;
+    TPhotoData& photo = *window->PhotoData();
+    TStoredImageBlock block;
+    int32_t storedKind = -1;
+    if (!LoadPhotoImage(window_.ImageHost(), window_.CurrentClinic().ClinicID, window_.CurrentPatient().PatientID,
+                        photo, Jpeg ? TargetJpeg : TargetDib, false, block, storedKind))
+        return std::nullopt;
+    TLinkImage image;
+    image.Photo = &photo;
+    image.Jpeg = Jpeg;
+    if (Jpeg) {
+        image.Bytes.assign(static_cast<const char*>(GlobalLock(block.Data)), block.Size);
+        GlobalUnlock(block.Data);
+        // The size in pixels comes from the picture itself.
+        HGLOBAL dib = nullptr;
+        size_t dibSize = 0;
+        if (GetExpandedDib(0, block.Data, block.Size, dibSize, 1, dib, true, 1)) {
+            TakeDibInto(dib, image, false);
+            GlobalFree(dib);
+        }
+    } else {
+        TakeDibInto(block.Data, image, false);
+        image.Bytes = DibToBitmapFileBytes(block.Data);
+    }
+    GlobalFree(block.Data);
+    if (image.Bytes.empty()) return std::nullopt;
+    return image;
+}
+
+void TObWindowExtensions::SetClipboard(const std::vector<std::pair<std::string, std::string>>& Formats)
+{
+    auto* data = new QMimeData;
+    for (const auto& [format, bytes] : Formats)
+        data->setData(QString::fromStdString(format), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 }  // namespace orbenta

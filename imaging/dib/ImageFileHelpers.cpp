@@ -189,6 +189,31 @@ bool LoadDibFromBitmapFile(const std::string& FileName, HGLOBAL& Dib, bool TopDo
     return true;
 }
 
+namespace {
+
+// The file header of a ".bmp" file holding the DIB; false when the file would be too large.
+bool BitmapFileHeaderOf(const TBitmapInfoHeader* Info, TBitmapFileHeader& FileHeader) {
+    const int64_t Total = DibTotalSize(Info);
+    if (Total + int64_t(sizeof(TBitmapFileHeader)) > std::numeric_limits<uint32_t>::max()) return false;
+    FileHeader = {};
+    FileHeader.bfType = BitmapFileType;
+    FileHeader.bfSize = static_cast<uint32_t>(Total + int64_t(sizeof(TBitmapFileHeader)));
+    FileHeader.bfOffBits = static_cast<uint32_t>(sizeof(TBitmapFileHeader) + DibHeaderAndPaletteSize(Info));
+    return true;
+}
+
+}  // namespace
+
+std::string DibToBitmapFileBytes(HGLOBAL Dib) {
+    if (!Dib) return {};
+    const TLockedDib Locked(Dib);
+    TBitmapFileHeader FileHeader{};
+    if (!Locked.Info() || !BitmapFileHeaderOf(Locked.Info(), FileHeader)) return {};
+    std::string Bytes(reinterpret_cast<const char*>(&FileHeader), sizeof FileHeader);
+    Bytes.append(static_cast<const char*>(Locked.Dib()), size_t(DibTotalSize(Locked.Info())));
+    return Bytes;
+}
+
 int32_t SaveDibToBitmapFile(HGLOBAL Dib, const std::string& FileName, bool Flip, TDateTime FileDate) {
     if (!Dib) return -1;
     const TLockedDib Locked(Dib);
@@ -196,11 +221,8 @@ int32_t SaveDibToBitmapFile(HGLOBAL Dib, const std::string& FileName, bool Flip,
     if (!Info || (Flip && !DibHasPlainRows(Info))) return EINVAL;
     const int64_t Total = DibTotalSize(Info);
     const int64_t HeaderAndTable = DibHeaderAndPaletteSize(Info);
-    if (Total + int64_t(sizeof(TBitmapFileHeader)) > std::numeric_limits<uint32_t>::max()) return EFBIG;
     TBitmapFileHeader FileHeader{};
-    FileHeader.bfType = BitmapFileType;
-    FileHeader.bfSize = static_cast<uint32_t>(Total + int64_t(sizeof(TBitmapFileHeader)));
-    FileHeader.bfOffBits = static_cast<uint32_t>(sizeof(TBitmapFileHeader) + HeaderAndTable);
+    if (!BitmapFileHeaderOf(Info, FileHeader)) return EFBIG;
     const timespec Date = DateTimeToFileTime(FileDate == 0 ? Now() : FileDate);
     const auto* Bytes = static_cast<const uint8_t*>(Locked.Dib());
     int Error = 0;

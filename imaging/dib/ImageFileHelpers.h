@@ -36,6 +36,8 @@ bool LoadDibFromBitmapFile(const std::string& FileName, HGLOBAL& Dib, bool TopDo
 // as it was afterwards). The file is replaced whole or not at all. Its modification time becomes
 // FileDate (0: now). 0, -1 without a DIB, or the errno of the step that failed.
 int32_t SaveDibToBitmapFile(HGLOBAL Dib, const std::string& FileName, bool Flip, TDateTime FileDate);
+// The bytes of that file (rows as they lie); empty without a DIB or when it would be too large.
+std::string DibToBitmapFileBytes(HGLOBAL Dib);
 
 // A false-colour view: the luminance range of the pixels is cut into five bands, each mapped to
 // a ramp between two of magenta, blue, cyan, green, yellow and red. Nothing when all pixels have

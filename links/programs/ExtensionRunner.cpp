@@ -4,6 +4,9 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/util/RecordKeys.h"
+#include "links/programs/CephyLink.h"
+#include "links/programs/DezuzOvorLink.h"
 #include "links/programs/ExtensionMacros.h"
 #include "links/programs/Extensions.h"
 #include "links/programs/FacadLink.h"
@@ -15,6 +18,7 @@
 #include "links/programs/UserProgram.h"
 #include "links/vdds/ThreeShapeVddsLink.h"
 #include "model/records/PatientData.h"
+#include "model/records/PhotoData.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -41,22 +45,13 @@ THandOverPatient HandOverPatientOf(const TPatientData& Patient)
     return p;
 }
 
-// The links whose bodies live elsewhere, by kind, for the host's message.
+// The links whose bodies this version does not carry, by kind, for the host's message.
 const char* LinkNameOfKind(uint8_t Kind)
 {
     switch (Kind) {
-    case ekDezuzOvor: return "DezuzOvor";
-    case ekCompuCeph: return "Compu-Ceph";
-    case ekOrthView: return "OrthView";
-    case ekOtp: return "OTP";
-    case ekFacad: return "Facad";
-    case ekDigitalOrder: return "Digital Order";
-    case ekDigiModel: return "DigiModel";
-    case ekCephy: return "Cephy";
     case ekThreeShape: return "3Shape";
     case ekRovuduze: return "Rovuduze";
     case ekRavarUzInference: return "Ravar UZ";
-    case ekShining3D: return "Shining 3D";
     default: return "";
     }
 }
@@ -154,12 +149,14 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         const TPhaseLinkConfig config = PhaseLinkReadConfig(
             Entry.Kind == ekCompuCeph ? TPhaseProgram::CompuCeph : TPhaseProgram::OrthView, *OpenExtensionSettings());
         const bool phaseEntry = Entry.ImageParameter == 1;
-        if (RunPhaseLinkEntry(config, HandOverPatientOf(*host_.CurrentPatientData()), phaseEntry,
-                              StrToIntDef(Entry.Parameters, 0)))
-            return;
-        // Storing the window's image as a phase is not handed over by this version yet.
-        if (!NeedsImage()) return;
-        break;
+        const int phase = StrToIntDef(Entry.Parameters, 0);
+        const THandOverPatient patient = HandOverPatientOf(*host_.CurrentPatientData());
+        if (RunPhaseLinkEntry(config, patient, phaseEntry, phase) || !NeedsImage()) return;
+        const std::optional<TLinkImage> stored = host_.StoredImage(config.ImageFileFormat == 1);
+        if (stored && PhaseWriteImage(config, patient.PatientId, phase, stored->Bytes, stored->Photo->CreatedTime,
+                                      stored->Jpeg))
+            PhaseOpenPatient(config, patient.PatientId);
+        return;
     }
     case ekOtp: {
         if (!NeedsPatient()) return;
@@ -167,12 +164,18 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         return;
     }
     case ekFacad: {
-        // The image variant needs the displayed image from the window, which this version does
-        // not hand over yet.
-        if (Entry.ImageParameter == 1) break;
         if (!NeedsPatient()) return;
         const std::optional<TFacadInstallation> facad = InitFacadLink(*OpenFacadSettings());
-        if (facad) RunFacad(*facad, HandOverPatientOf(*host_.CurrentPatientData()), nullptr);
+        if (!facad) return;
+        const THandOverPatient patient = HandOverPatientOf(*host_.CurrentPatientData());
+        if (Entry.ImageParameter != 1) return RunFacad(*facad, patient, nullptr);
+        if (!NeedsImage()) return;
+        const std::optional<TLinkImage> shown = host_.DisplayedImage(true);
+        if (!shown) return;
+        const TPhotoData& photo = *shown->Photo;
+        const TFacadImage image{shown->Bytes,          photo.ToothCodes,        shown->IsPhoto,
+                                photo.Display.XMuPerD, photo.GetDisplayId(), photo.CreatedTime};
+        RunFacad(*facad, patient, &image);
         return;
     }
     case ekDigitalOrder: {
@@ -186,6 +189,39 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         RunDigiModel(*OpenExtensionSettings(), HandOverPatientOf(*host_.CurrentPatientData()));
         return;
     }
+    case ekDezuzOvor: {
+        if (!NeedsPatient()) return;
+        const bool newImage = Entry.ImageParameter == 3;
+        if (newImage && !NeedsImage()) return;
+        std::optional<std::string> dib;
+        if (newImage) {
+            std::optional<TLinkImage> shown = host_.DisplayedImage(false);
+            if (!shown) return;
+            dib = std::move(shown->Bytes);
+        }
+        const TPatientData& p = *host_.CurrentPatientData();
+        std::string caption;
+        FormatPatientCaptionByRights(p.PatientSrcID, p.FirstName, p.LastName, caption, 0);
+        if (!dezuzOvor_)
+            dezuzOvor_ = std::make_unique<TDezuzOvorLink>(
+                [this](const std::vector<std::pair<std::string, std::string>>& Formats) { host_.SetClipboard(Formats); });
+        TProcessCommand command{Entry.CmdLine, {}};
+        if (!Entry.Parameters.empty()) {
+            const TProcessCommand parameters = TProcessCommand::FromCommandLine(Entry.Parameters);
+            command.Arguments.push_back(parameters.Program);
+            command.Arguments.insert(command.Arguments.end(), parameters.Arguments.begin(), parameters.Arguments.end());
+        }
+        RunDezuzOvorEntry(*dezuzOvor_, command, {p.LastName, p.FirstName, p.BirthDate, p.Gender}, caption, dib);
+        return;
+    }
+    case ekCephy: {
+        // Both entries end in Cephy's start, which is refused with its reason: nothing is written
+        // for a program that will not run.
+        if (!NeedsPatient()) return;
+        if (Entry.ImageParameter != 1 && !NeedsImage()) return;
+        StartCephy(*OpenExtensionSettings());
+        return;
+    }
     case ekShining3D: host_.RunShining3DEntry(Entry.Parameters); return;
     case ekReserved: return;
     default: break;
@@ -197,11 +233,6 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         if (image != 1 || !NeedsImage()) return;
     } else if (kind == ekRavarUzInference) {
         if (!NeedsPatient() || image != 1 || !NeedsImage()) return;
-    } else if (*LinkNameOfKind(kind) != '\0') {
-        if (!NeedsPatient()) return;
-        const bool imageNeeded = (kind == ekDezuzOvor && image == 3) || (kind == ekFacad && image == 1) ||
-                                 (kind == ekCephy && image != 1);
-        if (imageNeeded && !NeedsImage()) return;
     } else {
         return;
     }

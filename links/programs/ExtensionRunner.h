@@ -5,14 +5,32 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orbenta {
 
+class TDezuzOvorLink;
 class TExtension;
 class TExtensionsList;
 class TPatientData;
+class TPhotoData;
 class TSidexisLink;
+
+// An image of the active image window handed to a link.
+struct TLinkImage {
+    // JPEG bytes; else a packed DIB (the displayed image) or a BMP file's bytes (the stored one).
+    std::string Bytes;
+    bool Jpeg = false;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    // A colour image, not an X-ray image.
+    bool IsPhoto = false;
+    // The window's record, valid while the entry runs.
+    const TPhotoData* Photo = nullptr;
+};
 
 class IExtensionHost {
 public:
@@ -29,6 +47,14 @@ public:
     virtual void LinkNotInThisVersion(const std::string& LinkName) = 0;
     // A Shining 3D scanner entry with its selector; failures pass on to the runner.
     virtual void RunShining3DEntry(const std::string& Parameters) = 0;
+    // The active image window's displayed image normalised to 8-bit grey or 24-bit colour, as
+    // JPEG bytes (Jpeg) or a packed DIB; none without an image.
+    virtual std::optional<TLinkImage> DisplayedImage(bool Jpeg) = 0;
+    // The active image window's stored image without filters, as JPEG bytes (Jpeg) or a BMP file;
+    // none when it does not load (the reason was shown).
+    virtual std::optional<TLinkImage> StoredImage(bool Jpeg) = 0;
+    // Empties the clipboard and sets each (format, bytes).
+    virtual void SetClipboard(const std::vector<std::pair<std::string, std::string>>& Formats) = 0;
 };
 
 class TExtensionRunner {
@@ -48,8 +74,9 @@ private:
     bool NeedsImage() const;
 
     IExtensionHost& host_;
-    // Made on the first Sidexis entry and kept for the run.
+    // Made on the first Sidexis or DezuzOvor entry and kept for the run.
     std::unique_ptr<TSidexisLink> sidexis_;
+    std::unique_ptr<TDezuzOvorLink> dezuzOvor_;
 };
 
 }  // namespace orbenta

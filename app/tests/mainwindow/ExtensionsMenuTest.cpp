@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +19,12 @@
 #include <vector>
 
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "links/programs/DezuzOvorLink.h"
+#include "foundation/settings/O3DbGlb.h"
 #include "links/programs/Extensions.h"
+#include "links/programs/FacadLink.h"
+#include "links/programs/PhaseLinks.h"
+#include "links/tests/programs/DezuzOvorPeer.h"
 #include "links/tests/programs/ProgramRecord.h"
 #include "platform/rtl/DateTime.h"
 
@@ -58,6 +66,13 @@ protected:
             if (item->objectName() == "ExtensionsSep") behind = true;
         }
         return result;
+    }
+    QAction* ExtensionItem(const std::string& Caption) const
+    {
+        for (QAction* item : ExtensionItems())
+            if (item->text().toStdString() == Caption) return item;
+        ADD_FAILURE() << "no item " << Caption;
+        return nullptr;
     }
     std::vector<std::string> Captions(const std::vector<QAction*>& Items) const
     {
@@ -165,6 +180,100 @@ TEST_F(ExtensionsMenuTest, TheDentalDesktopEntryHandsTheOpenPatientToItsVddsProg
                                        "\"FIRSTNAME\": \"Vera\"", "\"SEX\": \"W\"", "\"BIRTHDAY\": \"19750102\"",
                                        "\"PRXNR\": \"" + std::to_string(window->CurrentClinic().ClinicID) + "\""})
         EXPECT_NE(std::string::npos, read.find(expected)) << expected << " in " << read;
+}
+
+// The entries that take the open image: DezuzOvor's new tracing finds the displayed picture and
+// the patient record on the clipboard, Facad's plug-in is handed the picture, and a Compu-Ceph phase entry stores the stored picture as
+// the phase's image (djpeg decodes it at the image's size) before it opens the patient.
+TEST_F(ExtensionsMenuTest, TheImageEntriesHandTheOpenImageToTheirPrograms)
+{
+    StartWindow();
+    const std::string peerLog = temp.PathOf("dezuzovor.log");
+    {
+        const std::unique_ptr<TCustomIniFile> ext = OpenExtensionSettings();
+        ext->WriteBool("Options", "EnableDezuzOvorLink", true);
+        ext->WriteString("DezuzOvorLink", "ExeFilePath", OB_DEZUZOVOR_PEER);
+        ext->WriteBool("Options", "EnableCompuCephLink", true);
+        ext->WriteBool("Options", "EnableFacadLink", true);
+        ext->WriteString("CompuCephLink", "ExeFilePath", temp.PathOf("cceph"));
+        ext->UpdateFile();
+    }
+    std::filesystem::create_directories(temp.PathOf("facad/bin"));
+    std::filesystem::create_directories(temp.PathOf("facad/worklist"));
+    std::filesystem::create_directories(temp.PathOf("facad/Plugins/Patient"));
+    std::ofstream(temp.PathOf("facad/bin/Facad.exe")).put('\n');
+    std::filesystem::copy_file(OB_ARGV_RECORDER, temp.PathOf("facad/Plugins/Patient/FacadPluginPatient.exe"));
+    {
+        const std::unique_ptr<TCustomIniFile> facad = ObSettingsMgr->OpenDbIni("facad", GROUP_FACADLINK);
+        FacadSetPathSettings(*facad, {temp.PathOf("facad/bin/Facad.exe"), temp.PathOf("facad/worklist")});
+        facad->UpdateFile();
+    }
+    std::filesystem::create_directories(temp.PathOf("cceph"));
+    std::filesystem::copy_file(OB_ARGV_RECORDER, temp.PathOf("cceph/cceph.exe"));
+    std::filesystem::create_directories(temp.PathOf("ceph/index"));
+    std::filesystem::create_directories(temp.PathOf("ceph/patients"));
+    std::filesystem::create_directories(PhaseLinkIniFolder());
+    std::ofstream(PhaseLinkIniFolder() + "fyi.ini") << "[DIRECTORIES]\r\nPatients=" << temp.PathOf("ceph/patients")
+                                                  << "\r\nIndex=" << temp.PathOf("ceph/index") << "\r\n";
+    testing_support::TScopedEnv socketEnv("DEZUZOVOR_SOCKET", DezuzOvorWindowPath());
+    testing_support::TScopedEnv logEnv("DEZUZOVOR_LOG", peerLog);
+    testing_support::TScopedEnv exists("DEZUZOVOR_EXISTS", "1");
+    const std::string record = temp.PathOf("record");
+    testing_support::TScopedEnv recordEnv("OB_ARGV_RECORD", record);
+    RestartProgram();
+    OpenNewPatient("815");
+    window->resize(1000, 700);
+    const std::string picture = temp.PathOf("face.jpg");
+    ASSERT_EQ(0, testing_support::RunToolCapture({"convert", "-size", "48x32", "gradient:red-blue", picture}).ExitCode);
+    ImportThroughDialog(picture);
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+
+    answer = mrYes;
+    ExtensionItem("DezuzOvor new image")->trigger();
+    const auto logged = [&] {
+        std::ifstream in(peerLog);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    ProcessEventsUntil([&] { return logged().size() >= 3; }, std::chrono::seconds(20));
+    // The new-image entry starts DezuzOvor without the open entry's "-nosplash".
+    EXPECT_EQ((std::vector<std::string>{"start ", "DezuzOvorImageNewTrace 2 0", "DezuzOvorImageNewTrace 0 0"}), logged());
+    testing_support::StopDezuzOvorPeer(DezuzOvorWindowPath());
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(nullptr, clipboard);
+    const QByteArray dib = clipboard->data("DezuzOvorImageDib");
+    ASSERT_GE(dib.size(), 40);
+    EXPECT_EQ(48, DibWidth(dib.constData()));
+    EXPECT_EQ(32, DibHeight(dib.constData()));
+    EXPECT_EQ(24, reinterpret_cast<const TBitmapInfoHeader*>(dib.constData())->biBitCount);
+    const QByteArray patient = clipboard->data("DezuzOvorImagePatData");
+    ASSERT_EQ(8789, patient.size());
+    EXPECT_EQ("Berg", std::string(patient.constData()));
+    EXPECT_EQ("Anna", std::string(patient.constData() + 31));
+
+    // Facad's plug-in gets the displayed picture, a colour photograph, under the image's number.
+    ExtensionItem("Facad new image")->trigger();
+    auto plugin = testing_support::WaitForProgramRecord(record);
+    ASSERT_TRUE(plugin);
+    ASSERT_GE(plugin->Arguments.size(), 5u);
+    EXPECT_EQ((std::vector<std::string>{"-photo", "-im"}),
+              std::vector<std::string>(plugin->Arguments.begin(), plugin->Arguments.begin() + 2));
+    EXPECT_EQ("-imno", plugin->Arguments[3]);
+    EXPECT_EQ(window->GetActiveImageWindow()->PhotoData()->GetDisplayId(), plugin->Arguments[4]);
+    std::filesystem::remove(record);
+
+    ExtensionItem("Compu-Ceph Pre-treatment image")->trigger();
+    EXPECT_TRUE(boxes.size() == 1 && boxes[0].find("does not exist, create?") != std::string::npos) << FirstBox();
+    const std::string phaseImage = temp.PathOf("ceph/patients/815/xray0.jpg");
+    ASSERT_TRUE(std::filesystem::exists(phaseImage));
+    std::ifstream in(phaseImage, std::ios::binary);
+    const orbenta::testing::TPnm decoded = Djpeg(std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(48, decoded.Width);
+    EXPECT_EQ(32, decoded.Height);
+    EXPECT_TRUE(std::filesystem::exists(temp.PathOf("ceph/patients/815/phase0.dat")));
+    // The patient is opened in Compu-Ceph afterwards.
+    EXPECT_TRUE(testing_support::WaitForProgramRecord(record));
 }
 
 }  // namespace

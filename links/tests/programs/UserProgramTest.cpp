@@ -168,6 +168,9 @@ public:
         scannerEntries.push_back(Parameters);
         if (scannerFails) throw Exception("Not possible without a patient.");
     }
+    std::optional<TLinkImage> DisplayedImage(bool) override { return std::nullopt; }
+    std::optional<TLinkImage> StoredImage(bool) override { return std::nullopt; }
+    void SetClipboard(const std::vector<std::pair<std::string, std::string>>&) override {}
     const TPatientData* patient = nullptr;
     bool image = false;
     bool scannerFails = false;
@@ -200,8 +203,11 @@ TEST_F(UserProgramTest, TheRunnerChecksForAPatientAndAnImageAsTheKindAsks)
                                         "Not possible without an image."}),
               boxes);
     host.image = true;
-    runner.RunExtension(cephyNew);
-    EXPECT_EQ((std::vector<std::string>{"Cephy"}), host.notYet);
+    TExtension rovuduze;
+    rovuduze.Kind = ekRovuduze;
+    rovuduze.ImageParameter = 1;
+    runner.RunExtension(rovuduze);
+    EXPECT_EQ((std::vector<std::string>{"Rovuduze"}), host.notYet);
 
     TExtension user;
     user.Name = "recorder";
