@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <sys/stat.h>
 
 #include <array>
@@ -261,6 +264,10 @@ TEST(BitmapFileSave, KeepsTheDateAndReadsBackWhatItWrote) {
     ASSERT_TRUE(R.Ok);
     EXPECT_NEAR(R.Date, Date, 1.0 / 86400 / 2);
     EXPECT_EQ(DibPixels(R.Dib.get()), DibPixels(Dib.get()));
+    // The bytes handed to other programs are those of the file.
+    std::ifstream In(File, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), DibToBitmapFileBytes(Dib.get()));
+    EXPECT_EQ("", DibToBitmapFileBytes(nullptr));
 }
 
 TEST(BitmapFileSave, ReportsWhatStoppedIt) {
