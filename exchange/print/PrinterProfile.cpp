@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 #include "exchange/print/PrintCanvas.h"
@@ -89,9 +90,30 @@ TPrintProfSlot& TPrinterProfile::AddSlot()
     return *slots_.back();
 }
 
+void TPrinterProfile::MoveSlot(const TPrintProfSlot& Slot, int32_t Index)
+{
+    const auto at = std::find_if(slots_.begin(), slots_.end(), [&](const auto& s) { return s.get() == &Slot; });
+    if (at == slots_.end()) return;
+    std::unique_ptr<TPrintProfSlot> moved = std::move(*at);
+    slots_.erase(at);
+    const auto to = static_cast<size_t>(std::clamp<int32_t>(Index, 0, Count()));
+    slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+}
+
+void TPrinterProfile::DeleteSlot(const TPrintProfSlot& Slot)
+{
+    const auto at = std::find_if(slots_.begin(), slots_.end(), [&](const auto& s) { return s.get() == &Slot; });
+    if (at == slots_.end()) return;
+    if (HitSlot == &Slot) HitSlot = nullptr;
+    if (SelectedSlot == &Slot) SelectedSlot = nullptr;
+    delete (*at)->Memo.data();
+    slots_.erase(at);
+}
+
 void TPrinterProfile::ClearSlots()
 {
     HitSlot = nullptr;
+    SelectedSlot = nullptr;
     for (const auto& slot : slots_) delete slot->Memo.data();
     slots_.clear();
     MemosCreated = false;

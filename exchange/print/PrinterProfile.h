@@ -140,6 +140,10 @@ public:
     // A new slot with every field zero or empty, appended.
     TPrintProfSlot& AddSlot();
     void ClearSlots();
+    // Moves the slot to Index of the stacking order (0 the top, Count() - 1 the bottom).
+    void MoveSlot(const TPrintProfSlot& Slot, int32_t Index);
+    // Frees the slot; HitSlot and SelectedSlot no longer name it.
+    void DeleteSlot(const TPrintProfSlot& Slot);
 
     // Opens the editor of the slot's type modally; true when confirmed. No editor for a type
     // outside 0 to 6 (false).
@@ -203,6 +207,8 @@ public:
     double PrintableOffsetXMm = 0, PrintableOffsetYMm = 0;
     TPrintProfSlot* HitSlot = nullptr;
     uint8_t HitHandle = 0;
+    // The slot an editing preview shows with its handles.
+    TPrintProfSlot* SelectedSlot = nullptr;
     double DragOffsetXMm = 0, DragOffsetYMm = 0;
 
 private:

@@ -110,7 +110,7 @@ void TPrinterProfile::PaintItem(QPainter& Canvas, TPrintProfSlot& Slot, bool Ima
         const QRect inner(QPoint(rect.Left + 2, rect.Top + 1), QPoint(rect.Right - 3, rect.Bottom - 2));
         Canvas.drawText(inner, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                         PaintText(PrintSlotTypeName(Slot.SlotType) + ": " + Slot.Caption));
-        if (&Slot == HitSlot) {
+        if (&Slot == SelectedSlot) {
             const int32_t midX = (rect.Left + rect.Right) / 2, midY = (rect.Top + rect.Bottom) / 2;
             for (const TPoint p : {TPoint{rect.Left, rect.Top}, TPoint{rect.Right, rect.Top},
                                    TPoint{rect.Right, rect.Bottom}, TPoint{rect.Left, rect.Bottom},
