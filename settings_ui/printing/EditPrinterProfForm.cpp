@@ -386,10 +386,6 @@ bool TEditPrinterProfForm::eventFilter(QObject* Watched, QEvent* Event)
 
 void TEditPrinterProfForm::PaperMouseDown(QMouseEvent& Event)
 {
-    if (swallowPress_) {
-        swallowPress_ = false;
-        return;
-    }
     const QPoint at = Event.position().toPoint();
     const TPoint point{at.x(), at.y()};
     if (!MoveItemBtn->isChecked()) return AddSlotAt(point);
@@ -470,7 +466,7 @@ void TEditPrinterProfForm::DragStep(TDPoint P, bool Snap)
 
 void TEditPrinterProfForm::PaperDoubleClick()
 {
-    swallowPress_ = true;
+    // The double click takes the place of the second press: nothing is dragged by it.
     dragging_ = false;
     if (profile_->HitSlot != nullptr) EditSlotProps();
 }

@@ -103,7 +103,6 @@ private:
     QButtonGroup* tools_;
     double gridStep_ = 1;
     bool dragging_ = false;
-    bool swallowPress_ = false;
     bool creating_ = true;
     // The close that OK or Cancel start needs no question.
     bool closingByButton_ = false;

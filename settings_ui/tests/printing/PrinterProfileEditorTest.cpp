@@ -233,6 +233,22 @@ TEST_F(PrinterProfileEditorTest, APressBringsTheHitSlotToTheFrontAndOnlyTheLeftB
     // Send to back from the menu of the slot under the pointer.
     editor->PopupMenu->findChild<QAction*>("SendToBackItem")->trigger();
     EXPECT_EQ(first, &profile->Slot(1));
+
+    // A double click opens the slot's properties once and drags nothing.
+    int opened = 0;
+    const double left = second->RectLeft;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* props = QApplication::activeModalWidget()) {
+            ++opened;
+            props->findChild<QPushButton*>("OkBtn")->click();
+        }
+    });
+    profile->Modified = false;
+    QTest::mouseDClick(editor->PaperImage, Qt::LeftButton, {}, At(*profile, 90, 90));
+    QTest::mouseMove(editor->PaperImage, At(*profile, 150, 150));
+    EXPECT_EQ(1, opened);
+    EXPECT_EQ(left, second->RectLeft);
+    EXPECT_TRUE(profile->Modified) << "confirmed properties";
 }
 
 // Closing with the close box asks only for a changed profile: Yes stores it, No leaves the
