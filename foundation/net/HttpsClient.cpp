@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "platform/rtl/Streams.h"
@@ -14,12 +14,37 @@ namespace {
 // What one exchange collects from libcurl's callbacks. Exceptions never cross libcurl: a failing
 // stream is kept here and raised again once libcurl has returned.
 struct THttpExchange {
+    CURL* Easy = nullptr;
     THttpReply Reply;
     int64_t MaxReplyBytes = 0;
     bool TooLarge = false;
     TStream* Body = nullptr;
     std::exception_ptr BodyError;
+    // The stall check: when bytes last moved, and how many had moved then.
+    std::chrono::milliseconds ReadTimeout{0};
+    std::chrono::steady_clock::time_point LastMoved;
+    curl_off_t MovedBytes = -1;
+    bool Stalled = false;
 };
+
+// libcurl's own low-speed check averages over several seconds, so a stall right after a large
+// upload would pass for seconds longer than the read time-out; this one counts from the last
+// byte that moved once the connection stands.
+int OnHttpProgress(void* User, curl_off_t, curl_off_t DownNow, curl_off_t, curl_off_t UpNow)
+{
+    auto* exchange = static_cast<THttpExchange*>(User);
+    const auto now = std::chrono::steady_clock::now();
+    curl_off_t connected = 0;
+    curl_easy_getinfo(exchange->Easy, CURLINFO_PRETRANSFER_TIME_T, &connected);
+    if (connected == 0 || DownNow + UpNow != exchange->MovedBytes) {
+        exchange->MovedBytes = connected == 0 ? -1 : DownNow + UpNow;
+        exchange->LastMoved = now;
+        return 0;
+    }
+    if (now - exchange->LastMoved < exchange->ReadTimeout) return 0;
+    exchange->Stalled = true;
+    return 1;
+}
 
 size_t OnHttpReplyBody(char* Data, size_t Size, size_t Count, void* User)
 {
@@ -92,6 +117,9 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
     // Every request starts from libcurl's defaults; the open connections stay.
     curl_easy_reset(easy);
     THttpExchange exchange;
+    exchange.Easy = easy;
+    exchange.ReadTimeout = std::chrono::milliseconds(ReadTimeoutMs);
+    exchange.LastMoved = std::chrono::steady_clock::now();
     exchange.MaxReplyBytes = MaxReplyBytes;
     exchange.Body = Body;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -106,9 +134,9 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    // libcurl's stall check counts whole seconds.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (ReadTimeoutMs + 999) / 1000));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnHttpProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
     ApplyVerifiedTls(easy, CaFile);
     ApplyHttpProxy(easy, Proxy);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
@@ -136,6 +164,9 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     if (exchange.BodyError) std::rethrow_exception(exchange.BodyError);
     if (code != CURLE_OK) {
+        if (exchange.Stalled)
+            throw EHttpRequestError("Timeout was reached: nothing was received for " + std::to_string(ReadTimeoutMs) +
+                                    " ms");
         if (exchange.TooLarge)
             throw EHttpRequestError("The reply is larger than " + std::to_string(MaxReplyBytes) + " bytes");
         std::string text = curl_easy_strerror(code);

@@ -43,7 +43,7 @@ public:
     // The PEM file of the CA certificates to trust; empty: the system's trusted roots.
     std::string CaFile;
     // Milliseconds a connection (TLS included) may take, and how long the exchange may stall
-    // without a byte moving (counted in whole seconds, at least one).
+    // without a byte moving once connected (checked about once a second).
     long ConnectTimeoutMs = 5000;
     long ReadTimeoutMs = 5000;
     THttpProxyParams Proxy;

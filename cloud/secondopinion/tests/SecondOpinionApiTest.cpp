@@ -435,11 +435,15 @@ TEST_F(SecondOpinionApiTest, AStalledOrCutExchangeRaises)
     TScriptedReply stalled = SoReply(200, SoTokenReply("late"));
     stalled.Delay = std::chrono::minutes(5);  // ended early when the service stops
     service.Script("POST", SoTestTokenPath, stalled);
-    EXPECT_THROW(api.RequestToken(), EHttpRequestError);
+    EXPECT_EQ("Timeout was reached: nothing was received for 1000 ms",
+              MessageOf<EHttpRequestError>([&] { api.RequestToken(); }));
     TScriptedReply cut;
     cut.CutConnection = true;
     service.Script("GET", "/cut", cut);
-    EXPECT_THROW(api.HttpGet("/cut", false), EHttpRequestError);
+    EXPECT_NE("<no exception>", MessageOf<EHttpRequestError>([&] { api.HttpGet("/cut", false); }));
+    // The connection after them works as before.
+    service.Script("GET", "/after", SoReply(200, "fine"));
+    EXPECT_EQ("fine", api.HttpGet("/after", false));
 }
 
 TEST_F(SecondOpinionApiTest, TheProxyWithBasicAuthenticationCarriesTheCalls)
