@@ -353,16 +353,12 @@ int64_t TSoAmazonMultiPartFormDataStream::Read(void* Buffer, int64_t Count)
 
 int64_t TSoAmazonMultiPartFormDataStream::Size()
 {
-    if (fields_.Count() == 0) {
-        lastSize_ = 0;
-        return 0;
-    }
+    if (fields_.Count() == 0) return 0;
     int64_t total = static_cast<int64_t>(boundary_.size()) + 6;
     for (size_t i = 0; i < fields_.Count(); ++i) {
         TSoAmazonFormDataField& field = fields_.Items(i);
         total += static_cast<int64_t>(field.FormatHeader(boundary_).size()) + field.DataSize() + 2;
     }
-    lastSize_ = total;
     return total;
 }
 

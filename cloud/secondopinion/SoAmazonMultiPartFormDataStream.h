@@ -106,7 +106,6 @@ private:
     std::unique_ptr<TStream> ownedData_;  // an encoded copy made for the current part
     bool closed_ = false;
     int64_t position_ = 0;
-    int64_t lastSize_ = 0;
 };
 
 // The content type of a file name's extension ("application/octet-stream" for one not listed).

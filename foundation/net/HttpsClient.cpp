@@ -129,7 +129,7 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
         if (!TryAppendCurlSlist(headers, header)) throw EHttpRequestError("Out of memory");
 
     curl_easy_setopt(easy, CURLOPT_URL, Url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, AllowPlainHttp ? "http,https" : "https");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

@@ -47,6 +47,9 @@ public:
     long ConnectTimeoutMs = 5000;
     long ReadTimeoutMs = 5000;
     THttpProxyParams Proxy;
+    // Plain HTTP only where a service speaks nothing else: by default every request is HTTPS,
+    // so that no credential or token crosses the network in the clear.
+    bool AllowPlainHttp = false;
     // A longer reply body fails the request.
     int64_t MaxReplyBytes = int64_t(64) << 20;
 

@@ -421,6 +421,9 @@ TEST_F(SecondOpinionApiTest, ServersWhoseCertificateCannotBeVerifiedAreRefused)
         EXPECT_THROW(api.RequestToken(), EHttpRequestError);
         EXPECT_TRUE(untrusted.Requests().empty());
     }
+    // Plain HTTP is never spoken: the secret would cross the network in the clear.
+    api.SetBaseUrl("http://127.0.0.1:" + std::to_string(service.Port()));
+    EXPECT_NE(std::string::npos, MessageOf<EHttpRequestError>([&] { api.RequestToken(); }).find("not supported"));
     // Without the test CA the system's roots are used, and they do not know it either.
     api.SetCaFile("");
     TSecondOpinionApi plain;
