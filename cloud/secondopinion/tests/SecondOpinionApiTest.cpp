@@ -9,6 +9,8 @@
 #include "cloud/secondopinion/SecondOpinionApi.h"
 #include "cloud/secondopinion/SoPostImageParameters.h"
 #include "cloud/tests/support/ScriptedHttpsService.h"
+#include "foundation/net/HttpProxy.h"
+#include "foundation/settings/GdCommonSettings.h"
 #include "foundation/tests/Tinyproxy.h"
 #include "platform/rtl/StringList.h"
 #include "platform/tests/TestSupport.h"
@@ -449,32 +451,42 @@ TEST_F(SecondOpinionApiTest, AStalledOrCutExchangeRaises)
     EXPECT_EQ("fine", api.HttpGet("/after", false));
 }
 
-TEST_F(SecondOpinionApiTest, TheProxyWithBasicAuthenticationCarriesTheCalls)
+TEST_F(SecondOpinionApiTest, TheProgramsProxyWithBasicAuthenticationCarriesCallsAndUploads)
 {
     if (testing_support::FindProgram("tinyproxy").empty()) GTEST_SKIP() << "tinyproxy is not installed";
     testing_support::TTempFolder folder("so-proxy");
     testing_support::TTinyproxy proxy(folder, true);
     ASSERT_TRUE(proxy.Running());
+    const std::string image = folder.WriteFile("1.jpg", "jpeg bytes");
+    TStringList fields;
+    fields.Add("key=k");
+    // The program's online settings: a proxy of its own with basic authentication.
+    TGdCommonSettings settings;
+    GdCommonSettings = &settings;
+    struct TUninstall {
+        ~TUninstall() { GdCommonSettings = nullptr; }
+    } uninstall;
     struct Case {
         const char* Password;
         bool Passes;
     };
     for (const Case c : {Case{testing_support::TinyproxyPassword, true}, Case{"wrong", false}}) {
         SCOPED_TRACE(c.Password);
+        settings.OnlineSettings = {2, "127.0.0.1", proxy.Port(), true, testing_support::TinyproxyUser, c.Password};
         THttpProxyParams params;
-        params.ProxyServer = "127.0.0.1";
-        params.ProxyPort = proxy.Port();
-        params.BasicAuthentication = true;
-        params.ProxyUsername = testing_support::TinyproxyUser;
-        params.ProxyPassword = c.Password;
+        THttpProxyUtils().InitHttpProxy(params, api.BaseUrl());
         api.SetProxy(params);
         service.Script("POST", "/via-proxy", SoReply(200, "carried"));
+        service.Script("POST", "/bucket", SoReply(204));
         const size_t before = service.Requests().size();
+        std::string status;
         if (c.Passes) {
             EXPECT_EQ("carried", api.HttpPost("/via-proxy", "{}", false));
-            EXPECT_EQ(before + 1, service.Requests().size());
+            EXPECT_EQ(204, api.UploadToPresignedUrl(image, service.BaseUrl() + "/bucket", nullptr, fields, status));
+            EXPECT_EQ(before + 2, service.Requests().size());
         } else {
             EXPECT_THROW(api.HttpPost("/via-proxy", "{}", false), EHttpRequestError);
+            EXPECT_EQ(0, api.UploadToPresignedUrl(image, service.BaseUrl() + "/bucket", nullptr, fields, status));
             EXPECT_EQ(before, service.Requests().size());
         }
     }
