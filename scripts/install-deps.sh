@@ -47,7 +47,8 @@ packages=(
 # display and a session bus, systemd-analyze for the service units, polkit's DTD for the helper's action,
 # SANE's own front end (scanimage) that judges our scans of its test scanner, clang for the
 # fuzz targets, eatmydata, under which the tests' scratch databases skip the disk syncs, and the
-# BSON codec of the MongoDB Python driver and jq, which judge the cloud documents, zip and unzip,
+# BSON codec of the MongoDB Python driver and jq, which judge the cloud documents, python-multipart,
+# which judges the multipart uploads, cpp-httplib, the HTTPS service the cloud clients' tests talk to, zip and unzip,
 # which make and judge the archives the installers unpack, and python-docx, which reads the filled
 # letters back.
 $run_only || packages+=(
@@ -63,7 +64,7 @@ $run_only || packages+=(
   binutils rhash eatmydata
   libxcb-xtest0-dev xvfb x11-utils xclip
   cups cups-client printer-driver-cups-pdf poppler-utils
-  python3-bson python3-docx
+  python3-bson python3-docx python3-multipart libcpp-httplib-dev
   postfix dovecot-core dovecot-pop3d curl gnupg
   zip unzip
 )

@@ -158,6 +158,7 @@ fuzzers=(
   fuzz_ct_2d_import:ct_2d_import:5000
   fuzz_stored_binding_texts:stored_binding_texts
   fuzz_json_member_reader:json_member_reader
+  fuzz_second_opinion_replies:second_opinion_replies
   fuzz_bson_reader:bson_reader
   fuzz_program_links:program_links
 )

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <random>
 
+#include "foundation/net/CurlSupport.h"
 #include "foundation/util/Base64.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
@@ -19,30 +19,13 @@ namespace orbenta {
 
 namespace {
 
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct TCurlEasyDeleter {
-    void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
-};
-struct TCurlSlistDeleter {
-    void operator()(curl_slist* List) const { curl_slist_free_all(List); }
-};
 struct TCurlMimeDeleter {
     void operator()(curl_mime* Mime) const { curl_mime_free(Mime); }
 };
-using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
-using TCurlSlist = std::unique_ptr<curl_slist, TCurlSlistDeleter>;
 
 void AppendSlist(TCurlSlist& List, const std::string& Item)
 {
-    curl_slist* grown = curl_slist_append(List.get(), Item.c_str());
-    if (grown == nullptr) throw EMailClientError(TMailStage::Transfer, "Out of memory");
-    (void)List.release();
-    List.reset(grown);
+    if (!TryAppendCurlSlist(List, Item)) throw EMailClientError(TMailStage::Transfer, "Out of memory");
 }
 
 // A header value from user text: line breaks would start headers (or the body) of their own.
@@ -202,11 +185,7 @@ void SetCommonOptions(CURL* Easy, const TMailClient& Client, TTransferState& Sta
     case TMailTlsUse::Explicit:
     case TMailTlsUse::Implicit: curl_easy_setopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)); break;
     }
-    curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(Easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (Client.IOHandler && !Client.IOHandler->CaFile.empty())
-        curl_easy_setopt(Easy, CURLOPT_CAINFO, Client.IOHandler->CaFile.c_str());
+    ApplyVerifiedTls(Easy, Client.IOHandler ? Client.IOHandler->CaFile : std::string());
     if (!Client.Username.empty()) {
         curl_easy_setopt(Easy, CURLOPT_USERNAME, Client.Username.c_str());
         curl_easy_setopt(Easy, CURLOPT_PASSWORD, Client.Password.c_str());

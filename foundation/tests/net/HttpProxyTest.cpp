@@ -18,12 +18,15 @@
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
+#include "foundation/tests/Tinyproxy.h"
 
 namespace orbenta {
 namespace {
 
 using testing_support::MessageOf;
 using testing_support::TScopedEnv;
+using testing_support::TTinyproxy;
+using testing_support::FindProgram;
 
 // The proxy variables of the environment, all unset unless a test sets them.
 struct TProxyEnvironment {
@@ -165,31 +168,6 @@ TEST_F(HttpProxyUtilsTest, OtherModesChangeNothingAndTheSettingsMustExist)
 
 // --- Through a real proxy --------------------------------------------------------------------
 
-uint16_t FreeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool AcceptsConnections(uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // A web server on 127.0.0.1 that answers "ok" and keeps the request heads it got.
 class TLocalWebServer {
 public:
@@ -253,46 +231,6 @@ private:
     std::thread thread_;
     std::mutex lock_;
     std::vector<std::string> requests_;
-};
-
-std::string FindProgram(const std::string& name)
-{
-    for (const char* folder : {"/usr/bin/", "/usr/sbin/", "/usr/local/bin/"}) {
-        if (::access((folder + name).c_str(), X_OK) == 0) return folder + name;
-    }
-    return {};
-}
-
-// tinyproxy in the foreground on a free loopback port with a configuration of its own, stopped
-// when the object goes.
-class TTinyproxy {
-public:
-    TTinyproxy(const testing_support::TTempFolder& folder, bool basicAuth) : port_(FreeLoopbackPort())
-    {
-        const std::string program = FindProgram("tinyproxy");
-        if (program.empty()) return;
-        std::string config = "Port " + std::to_string(port_) +
-                             "\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\nLogLevel Critical\nAllow 127.0.0.1\n";
-        if (basicAuth) config += "BasicAuth proxyuser s3cret\n";
-        const std::string file = folder.WriteFile(basicAuth ? "auth.conf" : "open.conf", config);
-        process_ = std::make_unique<testing_support::TChildProcess>(program, std::vector<std::string>{"-d", "-c", file});
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (process_->Started() && std::chrono::steady_clock::now() < end) {
-            if (AcceptsConnections(port_)) {
-                running_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    bool Running() const { return running_; }
-    uint16_t Port() const { return port_; }
-
-private:
-    uint16_t port_;
-    std::unique_ptr<testing_support::TChildProcess> process_;
-    bool running_ = false;
 };
 
 size_t Collect(char* data, size_t size, size_t count, void* target)
