@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -165,6 +166,14 @@ TEST_F(XrayServerToolLibraryTest, TheFailureTextIsWrittenWithinTheBufferSize)
     EXPECT_EQ('#', unused);
 }
 
+TEST_F(XrayServerToolLibraryTest, OnlyTheFourEntriesAreExported)
+{
+    const testing_support::TXrayProgramRun symbols =
+        RunXrayTestProgram(OB_NM, {"-D", "--defined-only", "--format=just-symbols", OB_XRAY_SERVER_TOOL_LIBRARY});
+    ASSERT_EQ(0, symbols.ExitCode) << symbols.Output;
+    EXPECT_EQ("InstallAutoStartLink\nRemoveAutoStartLink\nStopXrayServer\nUpdateSettings", symbols.Output);
+}
+
 TEST(XrayServerPathTest, DoubledBackslashesAreUndoneAfterTheFirstCharacter)
 {
     const struct {
@@ -220,6 +229,27 @@ TEST_F(XrayServerAutoStartTest, InstallingTwiceLeavesOneValidEntryForAllUsers)
     EXPECT_EQ("[Desktop Entry]\nType=Application\nName=Remote X-Ray server\nComment=Remote X-Ray server\nExec=" + exec +
                   "\nPath=" + temp.Path().string() + "/x ray/$srv%\\\\\"q\"\nTerminal=false\n",
               ReadWholeFile(AllUsersEntry()));
+}
+
+TEST_F(XrayServerAutoStartTest, TheDesktopStartsTheServerFromTheEntryInItsFolder)
+{
+    fs::create_directories(temp.PathOf("xdg/autostart"));
+    // GLib reads the entry as a desktop does. Its check of the program's path takes "%%" as it
+    // stands, so the cases hold no "%".
+    for (const std::string name : {"plain", "x ray", "x$y", "x\\y", "x\"y`z"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = temp.PathOf(name);
+        fs::create_directories(folder);
+        fs::copy_file(OB_XRAY_SERVER_STANDIN, folder + "/ObXrayServer.exe");
+        char text[256] = "#";
+        ASSERT_EQ(kEntrySuccess, install_(folder.c_str(), text, sizeof text)) << text;
+        const testing_support::TXrayProgramRun launch = RunXrayTestProgram(OB_GIO, {"launch", AllUsersEntry()});
+        EXPECT_EQ(0, launch.ExitCode) << launch.Output;
+        // The started program leaves its note whole; it is waited for, at most a minute.
+        const std::string note = folder + "/launched";
+        for (int i = 0; i < 3000 && !fs::exists(note); ++i) ::usleep(20000);
+        EXPECT_EQ(folder + "\n" + folder + "/ObXrayServer.exe\n", ReadWholeFile(note));
+    }
 }
 
 TEST_F(XrayServerAutoStartTest, RemovingDeletesBothEntriesAndAMissingOneIsNoFailure)
