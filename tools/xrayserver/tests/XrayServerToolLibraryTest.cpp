@@ -240,7 +240,9 @@ TEST_F(XrayServerAutoStartTest, TheDesktopStartsTheServerFromTheEntryInItsFolder
         SCOPED_TRACE(name);
         const std::string folder = temp.PathOf(name);
         fs::create_directories(folder);
-        fs::copy_file(OB_XRAY_SERVER_STANDIN, folder + "/ObXrayServer.exe");
+        // A link: the process is named after the stand-in itself, so that the stopping test of
+        // another test process never takes it for a running server.
+        fs::create_symlink(OB_XRAY_SERVER_STANDIN, folder + "/ObXrayServer.exe");
         char text[256] = "#";
         ASSERT_EQ(kEntrySuccess, install_(folder.c_str(), text, sizeof text)) << text;
         const testing_support::TXrayProgramRun launch = RunXrayTestProgram(OB_GIO, {"launch", AllUsersEntry()});
