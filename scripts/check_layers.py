@@ -22,8 +22,8 @@ import sys
 # the replication programs. The viewer's windows, the links to other programs and the acquisition
 # host with the plug-in boundary come before the main program, whose main window holds those
 # windows, runs link commands and acquires images. The plug-ins build on the boundary and the
-# layers below it.
-LAYERS = ["platform", "foundation", "imaging", "model", "storage", "viewer", "exchange", "cloud", "links", "settings_ui", "remoting", "replication", "installers", "acquisition", "plugins", "app"]
+# layers below it; the small tools beside the main program may use the layers below them.
+LAYERS = ["platform", "foundation", "imaging", "model", "storage", "viewer", "exchange", "cloud", "links", "settings_ui", "remoting", "replication", "installers", "acquisition", "plugins", "tools", "app"]
 # Above every layer: programs that may use any of them, and that no layer may use.
 TOP = ["bench", "fuzz"]
 # Top folders without C++ sources of their own.

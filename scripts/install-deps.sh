@@ -40,6 +40,8 @@ packages=(
   # The installers unpack their archives, and the letter templates (.docx, .odt, zip packages)
   # are filled, with libzip.
   libzip-dev
+  # The remote X-ray server's database (its install helper writes the server's settings).
+  libsqlite3-dev
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf
@@ -50,7 +52,8 @@ packages=(
 # BSON codec of the MongoDB Python driver and jq, which judge the cloud documents, python-multipart,
 # which judges the multipart uploads, cpp-httplib, the HTTPS service the cloud clients' tests talk to, zip and unzip,
 # which make and judge the archives the installers unpack, and python-docx, which reads the filled
-# letters back.
+# letters back, SQLite's shell, which reads the X-ray server's database back, and the desktop-entry
+# validator, which judges the autostart entries.
 $run_only || packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libxml2-utils
@@ -67,6 +70,7 @@ $run_only || packages+=(
   python3-bson python3-docx python3-multipart libcpp-httplib-dev
   postfix dovecot-core dovecot-pop3d curl gnupg
   zip unzip
+  sqlite3 desktop-file-utils
 )
 
 missing=()

@@ -128,6 +128,23 @@ bool IsZombie(uint32_t id)
     return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z';
 }
 
+// The real user id of a process: the first number of the "Uid:" line of its status file.
+uid_t ProcessOwnerId(uint32_t id)
+{
+    std::ifstream in(Format("/proc/%u/status", id));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with("Uid:")) continue;
+        unsigned long value = 0;
+        const char* p = line.c_str() + 4;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p < '0' || *p > '9') break;
+        for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<unsigned long>(*p - '0');
+        return static_cast<uid_t>(value);
+    }
+    return static_cast<uid_t>(-1);
+}
+
 }  // namespace
 
 TProcessCommand TProcessCommand::FromCommandLine(std::string_view Line)
@@ -305,6 +322,7 @@ void THvxProcessList::Refresh()
         if (IsZombie(id)) continue;
         auto info = std::make_unique<THvxProcessInfo>();
         info->ProcessId = id;
+        info->OwnerId = ProcessOwnerId(id);
         info->ExecutablePath = GetProcessExeName(id);
         info->Name = info->ExecutablePath.empty() ? ReadFirstLine(Format("/proc/%u/comm", id))
                                                   : ExtractFileName(info->ExecutablePath);

@@ -80,6 +80,8 @@ uint32_t CurrentSessionId();
 class THvxProcessInfo : public TObject {
 public:
     uint32_t ProcessId = 0;
+    // The user the process runs as (its real user id); -1 when it cannot be read.
+    uid_t OwnerId = static_cast<uid_t>(-1);
     // The executable's full path; empty when the system does not show it to us.
     std::string ExecutablePath;
     // The executable's file name (the kernel's short command name when the path is hidden).

@@ -142,6 +142,7 @@ TEST(ProcessesTest, TheListHoldsThisProcess)
             found = true;
             EXPECT_EQ(exe, list.GetItem(i).ExecutablePath);
             EXPECT_EQ(ExtractFileName(exe), list.GetItem(i).Name);
+            EXPECT_EQ(::getuid(), list.GetItem(i).OwnerId);
         }
     EXPECT_TRUE(found);
     // Other runs of this test program may be found first.
