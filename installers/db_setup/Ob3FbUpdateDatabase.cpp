@@ -14,13 +14,13 @@ namespace orbenta {
 
 namespace {
 
-bool FbUpgradeVersionPart(const std::string& Text, int32_t& Part)
+bool FbUpgradeVersionPart(const std::string& Text, int32_t Highest, int32_t& Part)
 {
     if (Text.empty() || Text.size() > 5) return false;
     for (const char c : Text)
         if (c < '0' || c > '9') return false;
     Part = std::stoi(Text);
-    return Part <= 0xFFFF;
+    return Part <= Highest;
 }
 
 }  // namespace
@@ -30,8 +30,9 @@ bool DbVersionNumber(const std::string& Text, int32_t& Number)
     const size_t point = Text.find('.');
     int32_t major = 0;
     int32_t minor = 0;
-    if (point == std::string::npos || !FbUpgradeVersionPart(Text.substr(0, point), major) ||
-        !FbUpgradeVersionPart(Text.substr(point + 1), minor))
+    // The major part stops where the number would leave its 32 bits.
+    if (point == std::string::npos || !FbUpgradeVersionPart(Text.substr(0, point), 0x7FFF, major) ||
+        !FbUpgradeVersionPart(Text.substr(point + 1), 0xFFFF, minor))
         return false;
     Number = major * 65536 + minor;
     return true;
