@@ -1,7 +1,6 @@
 // Creating a Firebird database with the installer's parameters, on the embedded engine and on a
 // private Firebird server of the test: the schema, the users and their rights as isql-fb sees
 // them, the refusal to create over an existing file, and the passwords kept for the program.
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/lang/HvxLang.h"
-#include "foundation/testing/EnglishTexts.h"
 #include "installers/db_setup/DbFirebirdParams.h"
 #include "installers/db_setup/tests/FbInstallTestSupport.h"
 #include "platform/rtl/IniFiles.h"
@@ -43,25 +40,8 @@ const std::string kApplicationWork =
     "SELECT P.LAST_NAME, P.PATIENTLINK, (SELECT SETTINGSVALUE FROM P_GETSETTING('Colour', 3, 0, NULL, NULL, NULL, NULL)) "
     "FROM PATIENT P;\n";
 
-class DbFirebirdParamsTest : public ::testing::Test {
+class DbFirebirdParamsTest : public dbsetuptest::FbInstallerTest {
 protected:
-    void SetUp() override
-    {
-        testing_support::ActivateEnglishGlobTexts();
-        // The private temporary folder of the scripts and the installation's keys live here.
-        setenv("XDG_CACHE_HOME", temp.PathOf("cache").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-    }
-    void TearDown() override { GlobalLangManager->SetActive(false); }
-
-    TDbFirebirdParams Params(const std::string& DatabaseFile)
-    {
-        TDbFirebirdParams params(*GlobalLangManager);
-        params.ToolProgram = OB_ISQL_FB;
-        params.DatabaseFile = DatabaseFile;
-        params.ServerFolder = temp.PathOf("server");
-        return params;
-    }
     // What the script files of the runs left in the private temporary folder.
     std::vector<std::string> LeftScripts() const
     {
@@ -71,8 +51,6 @@ protected:
             left.push_back(e.path().filename().string());
         return left;
     }
-
-    testing_support::TTempFolder temp{"dbsetup"};
 };
 
 TEST_F(DbFirebirdParamsTest, ANewEmbeddedDatabaseHasTheCurrentVersionAndTheUsersTheirRights)

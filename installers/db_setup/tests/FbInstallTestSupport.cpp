@@ -5,6 +5,10 @@
 #include <regex>
 #include <sstream>
 
+#include <stdlib.h>
+
+#include "foundation/lang/HvxLang.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/tests/ToolRunner.h"
 #include "storage/firebird/FbSchema.h"
@@ -116,6 +120,24 @@ std::string IsqlConnect(const TIsqlLogin& Login)
 }
 
 }  // namespace
+
+void FbInstallerTest::SetUp()
+{
+    testing_support::ActivateEnglishGlobTexts();
+    setenv("XDG_CACHE_HOME", temp.PathOf("cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
+}
+
+void FbInstallerTest::TearDown() { GlobalLangManager->SetActive(false); }
+
+TDbFirebirdParams FbInstallerTest::Params(const std::string& DatabaseFile)
+{
+    TDbFirebirdParams params(*GlobalLangManager);
+    params.ToolProgram = OB_ISQL_FB;
+    params.DatabaseFile = DatabaseFile;
+    params.ServerFolder = temp.PathOf("server");
+    return params;
+}
 
 std::string FbSchemaScriptOfVersion(const std::string& Version)
 {

@@ -7,9 +7,26 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "installers/db_setup/DbFirebirdParams.h"
 #include "platform/rtl/StringList.h"
+#include "platform/tests/TestSupport.h"
 
 namespace orbenta::dbsetuptest {
+
+// The installer's tests: English language texts, and the private temporary folder (where the
+// script files go) and the configuration folder in a folder of the test.
+class FbInstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Parameters of DatabaseFile on the embedded engine with isql-fb as the script tool; the
+    // server folder is one of the test.
+    TDbFirebirdParams Params(const std::string& DatabaseFile);
+
+    testing_support::TTempFolder temp{"dbsetup"};
+};
 
 // The creation script of schema Version ("1.0" to "1.6"): the current script with the changes of
 // every step from Version on undone (see the .cpp's step table). "1.0" has no version row, as the

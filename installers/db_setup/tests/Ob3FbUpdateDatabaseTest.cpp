@@ -2,7 +2,6 @@
 // script by undoing the version steps: the protocol lines, the catalogue it leaves as isql-fb
 // reads it, and the runs that must stop (a version that is not valid or too high, a failing
 // step, a missing script).
-#include <stdlib.h>
 
 #include <algorithm>
 #include <iterator>
@@ -12,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/lang/HvxLang.h"
-#include "foundation/testing/EnglishTexts.h"
 #include "installers/db_setup/DbFirebirdParams.h"
 #include "installers/db_setup/FbInstallerScripts.h"
 #include "installers/db_setup/Ob3FbUpdateDatabase.h"
@@ -33,23 +30,8 @@ std::vector<std::string> Difference(const std::vector<std::string>& A, const std
     return out;
 }
 
-class Ob3FbUpdateDatabaseTest : public ::testing::Test {
+class Ob3FbUpdateDatabaseTest : public dbsetuptest::FbInstallerTest {
 protected:
-    void SetUp() override
-    {
-        testing_support::ActivateEnglishGlobTexts();
-        setenv("XDG_CACHE_HOME", temp.PathOf("cache").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);
-    }
-    void TearDown() override { GlobalLangManager->SetActive(false); }
-
-    TDbFirebirdParams Params(const std::string& DatabaseFile)
-    {
-        TDbFirebirdParams params(*GlobalLangManager);
-        params.ToolProgram = OB_ISQL_FB;
-        params.DatabaseFile = DatabaseFile;
-        return params;
-    }
     // A database of schema Version in a file of its own.
     std::string OldDatabase(const std::string& Version)
     {
@@ -68,7 +50,6 @@ protected:
     }
     TOb3FbUpdateDatabase UpdateOf(const std::string& File) { return TOb3FbUpdateDatabase(Params(File).Connection(), OB_ISQL_FB); }
 
-    testing_support::TTempFolder temp{"dbupgrade"};
     int made = 0;
 };
 
