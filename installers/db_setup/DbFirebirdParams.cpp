@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/lang/HvxLangIntf.h"
+#include "foundation/util/CursorStack.h"
 #include "foundation/settings/IniFileStorage.h"
 #include "installers/db_setup/FbScriptTool.h"
 #include "installers/db_setup/Ob3FbUpdateDatabase.h"
@@ -214,6 +215,7 @@ void TDbFirebirdParams::CreateDatabase()
     if (DatabaseFile.rfind("\\\\", 0) == 0)
         throw Exception(Format("The database file '%s' is a network path.", DatabaseFile) + "\r\n\r\n" +
                         "Please specify a local path on the Firebird server computer.");
+    const IntfPtr<IInterface> hourGlass = AutoHourGlass();
     const std::string failure = texts_.GetStr(kErrorCreatingDatabaseText) + "\r\n\r\n";
     // A file of this computer is not opened to find out: attaching to a database writes to it.
     if ((Server.empty() && LocalEntryExists(DatabaseFile)) || Exists()) throw Exception(failure + "database already exists");
@@ -261,6 +263,7 @@ void TDbFirebirdParams::CreateDatabase()
 
 bool TDbFirebirdParams::Update(TScriptOutputStrings& Lines)
 {
+    const IntfPtr<IInterface> hourGlass = AutoHourGlass();
     TOb3FbUpdateDatabase update(Connection(), ToolProgram);
     const bool upgraded = update.Run(Lines);
     GrantUsers();

@@ -35,7 +35,7 @@ public:
     std::string BackupPassword;   // the installation's
     std::string DatabaseFile;     // as the server (or, embedded, this computer) sees it
     std::string ClientLibrary;    // the program's own
-    std::string ToolProgram = "isql-fb";
+    std::string ToolProgram = "/usr/bin/isql-fb";  // the Firebird script tool (firebird3.0-utils)
     // The program's server folder; its "Config/StorageEngine.ini" keeps the database settings.
     std::string ServerFolder;
 

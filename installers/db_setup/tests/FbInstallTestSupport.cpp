@@ -123,6 +123,12 @@ std::string IsqlConnect(const TIsqlLogin& Login)
 
 void FbInstallerTest::SetUp()
 {
+    // The embedded engine's lock files in a folder of this run, not in the one every engine of
+    // the computer shares (a file of a crashed process there can hold a new file of the same
+    // inode); the engine reads it once, and the tool runs inherit it, so that they and this
+    // process see each other's locks.
+    static const testing_support::TTempFolder locks{"dbsetup-fblock"};
+    setenv("FIREBIRD_LOCK", locks.Path().c_str(), 1);
     testing_support::ActivateEnglishGlobTexts();
     setenv("XDG_CACHE_HOME", temp.PathOf("cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", temp.PathOf("config").c_str(), 1);

@@ -15,8 +15,9 @@
 
 namespace orbenta::dbsetuptest {
 
-// The installer's tests: English language texts, and the private temporary folder (where the
-// script files go) and the configuration folder in a folder of the test.
+// The installer's tests: English language texts, the engine's lock folder of the run, and the
+// private temporary folder (where the script files go) and the configuration folder in a folder
+// of the test.
 class FbInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override;
