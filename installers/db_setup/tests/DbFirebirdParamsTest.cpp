@@ -263,5 +263,16 @@ TEST_F(DbFirebirdParamsOnServerTest, TheUsersLogInWithTheInstallationsOwnPasswor
               dbsetuptest::IsqlSelect(Login(params, "SYSDBA", server->Password()), "SELECT LAST_NAME FROM PATIENT;"));
 }
 
+// A password is text of the grant script, never a part of its statements.
+TEST_F(DbFirebirdParamsOnServerTest, QuotesInAPasswordStayPartOfThePassword)
+{
+    TDbFirebirdParams params = ServerParams("quoted.fdb");
+    params.AppPassword = "it's \"x\"'; DROP USER SYSDBA; --";
+    params.CreateDatabase();
+    EXPECT_EQ(std::vector<std::string>{"Berg|v1|blue"},
+              dbsetuptest::IsqlSelect(Login(params, "Orbenta", params.AppPassword), kApplicationWork));
+    EXPECT_EQ("1.6", dbsetuptest::StoredFbVersion(Login(params, "SYSDBA", server->Password())));
+}
+
 }  // namespace
 }  // namespace orbenta

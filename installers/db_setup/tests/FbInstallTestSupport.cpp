@@ -109,14 +109,9 @@ const std::string kIsql = OB_ISQL_FB;
 
 std::string IsqlConnect(const TIsqlLogin& Login)
 {
-    auto quoted = [](const std::string& text) {
-        std::string out = "'";
-        for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-        return out + "'";
-    };
-    std::string connect = "CONNECT " + quoted(Login.Database) + " USER " + quoted(Login.User);
-    if (!Login.Password.empty()) connect += " PASSWORD " + quoted(Login.Password);
-    return connect + ";\n";
+    std::string out = "'";
+    for (const char c : Login.Database) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return "CONNECT " + out + "';\n";
 }
 
 }  // namespace
@@ -177,8 +172,11 @@ void CreateFbDatabaseOfVersion(const std::string& Path, const std::string& Versi
 
 TIsqlOutcome IsqlRun(const TIsqlLogin& Login, const std::string& Statements)
 {
-    const testing_support::TToolResult result =
-        testing_support::RunToolCapture({kIsql, "-q", "-bail"}, IsqlConnect(Login) + Statements + "\nCOMMIT;\n");
+    // The login goes in the tool's environment, as the installer hands it over: isql-fb's own
+    // reading of a CONNECT statement does not take every password as it stands.
+    const testing_support::TToolResult result = testing_support::RunToolCapture(
+        {"/usr/bin/env", "ISC_USER=" + Login.User, "ISC_PASSWORD=" + Login.Password, kIsql, "-q", "-bail"},
+        IsqlConnect(Login) + Statements + "\nCOMMIT;\n");
     return {result.ExitCode == 0, result.Output};
 }
 
