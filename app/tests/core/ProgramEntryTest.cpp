@@ -56,6 +56,7 @@
 #include "platform/tests/ToolRunner.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/util/Base64.h"
+#include "installers/db_setup/DbFirebirdParams.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/IniFiles.h"
@@ -1041,6 +1042,42 @@ TEST_F(StartedProgramTest, TheSlaveWorkstationShowsThePatientTheMasterOpened)
         ::kill(program->Pid(), SIGTERM);
         EXPECT_EQ(0, program->Wait());
     }
+}
+
+// A practice database the installer made on a server: the program's own start opens it as the
+// application user with the password the installer kept for it, and works in it.
+TEST_F(StartedProgramTest, TheProgramOpensTheDatabaseTheInstallerCreated)
+{
+    if (const std::string why = fbtest::TFbTestServer::Missing(); !why.empty()) GTEST_SKIP() << why;
+    fbtest::TFbTestServer server;
+    server.Start();
+    UseEmptyHome();
+    testing_support::ActivateEnglishGlobTexts();
+    TDbFirebirdParams installer(*GlobalLangManager);
+    installer.ToolProgram = OB_ISQL_FB;
+    installer.Server = server.Server();
+    installer.AdminPassword = server.Password();
+    installer.DatabaseFile = server.DataFolder() + "/practice.fdb";
+    installer.ServerFolder = temp.PathOf("data") + "/Orbenta/Server";
+    installer.CreateDatabase();
+    installer.SaveStorageConfiguration();
+    GlobalLangManager->SetActive(false);
+
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+    for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("failure")) << line;
+
+    // The program wrote its data version there, as the application user.
+    const std::string asApplication = "CONNECT '" + server.Server() + ":" + installer.DatabaseFile + "' USER 'Orbenta' "
+                                      "PASSWORD '" + installer.ApplicationPassword() + "';\nSET LIST ON;\n"
+                                      "SELECT SETTINGSVALUE FROM SETTING WHERE SETTINGSNAME = 'ObDataVersion';\n";
+    const testing_support::TToolResult stored = testing_support::RunToolCapture({OB_ISQL_FB, "-q", "-bail"}, asApplication);
+    EXPECT_EQ(0, stored.ExitCode) << stored.Output;
+    EXPECT_TRUE(std::regex_search(stored.Output, std::regex(R"(SETTINGSVALUE +2\s)"))) << stored.Output;
 }
 
 // The top-level windows of the X server Display that xprop sees in full-screen state and

@@ -200,6 +200,17 @@ void TFbDatabase::Disconnect() noexcept {
     }
 }
 
+void TFbDatabase::DropDatabase() {
+    if (!attachment_) throw EFirebirdError("The database is not connected", 0);
+    for (TFbSnapshot* snapshot : snapshots_) snapshot->End();
+    snapshots_.clear();
+    if (transaction_) Rollback();
+    attachment_->dropDatabase(status_.get());
+    // Dropped, the attachment is gone; refused, it stays usable.
+    if ((status_->getState() & Firebird::IStatus::STATE_ERRORS) == 0) attachment_ = nullptr;
+    Check();
+}
+
 void TFbDatabase::StartTransaction() {
     if (transaction_) throw EFirebirdError("A transaction is already active", 0);
     TXpb tpb(*status_, Firebird::IXpbBuilder::TPB);

@@ -70,6 +70,9 @@ public:
     // connected to it. Raises when the file exists. Without forced writes the engine leaves
     // flushing to the system: only for scratch databases that may be lost on a crash.
     void CreateDatabase(unsigned pageSize = 8192, bool forcedWrites = true);
+    // Deletes the connected database (its file) and ends the attachment; an open transaction is
+    // rolled back first. Raises when the engine refuses (other attachments are open).
+    void DropDatabase();
 
     // Read committed, waiting up to Params.LockTimeoutSeconds for locked rows.
     void StartTransaction();
