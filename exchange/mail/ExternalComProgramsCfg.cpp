@@ -62,9 +62,15 @@ void TExternalComProgramsCfg::SaveTo(int32_t Group) const
     ini->UpdateFile();
 }
 
-void TLocalExternalComProgramsCfg::LoadFromStorage(bool& SectionFound) { LoadFrom(GROUP_OBINI_DEFCOMPUTER, SectionFound); }
+void TLocalExternalComProgramsCfg::LoadFromStorage(bool& SectionFound)
+{
+    LoadFrom(GROUP_OBINI_DEFCOMPUTER, SectionFound);
+}
 void TLocalExternalComProgramsCfg::SaveToStorage() { SaveTo(GROUP_OBINI_DEFCOMPUTER); }
-void TCentralExternalComProgramsCfg::LoadFromStorage(bool& SectionFound) { LoadFrom(GROUP_OBINI_DEFGLOBAL, SectionFound); }
+void TCentralExternalComProgramsCfg::LoadFromStorage(bool& SectionFound)
+{
+    LoadFrom(GROUP_OBINI_DEFGLOBAL, SectionFound);
+}
 void TCentralExternalComProgramsCfg::SaveToStorage() { SaveTo(GROUP_OBINI_DEFGLOBAL); }
 
 std::unique_ptr<TExternalComProgramsCfg> CreateExternalComProgramsCfg(bool Central)

@@ -102,7 +102,7 @@ QButtonGroup* AddMethodItems(QGroupBox& Group, const char* Prefix)
     return buttons;
 }
 
-void CheckItem(QButtonGroup& Group, int Id)
+void CheckRadioItem(QButtonGroup& Group, int Id)
 {
     if (QAbstractButton* button = Group.button(Id)) {
         button->setChecked(true);
@@ -121,7 +121,7 @@ QLineEdit* ComEdit(const char* Name, QWidget* Parent)
     return edit;
 }
 
-void ErrorBox(const std::string& Text) { MessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
+void ComErrorBox(const std::string& Text) { MessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
 }  // namespace
 
@@ -163,7 +163,8 @@ TConfigComForm::TConfigComForm(QWidget* Owner, TProgramSettings& Settings, TObDb
     loading_ = true;
     ShowRecipient(-1);
     int lastTab = 0;
-    if (ObSettingsMgr != nullptr) lastTab = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadInteger("Settings", LastTabKey, 0);
+    if (ObSettingsMgr != nullptr)
+        lastTab = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadInteger("Settings", LastTabKey, 0);
     shownPage_ = lastTab >= 0 && lastTab < OptionsNb->count() ? lastTab : 0;
     OptionsNb->setCurrentIndex(shownPage_);
     connect(OptionsNb, &QTabWidget::currentChanged, this, [this](int Index) { OnPageChanged(Index); });
@@ -377,8 +378,8 @@ void TConfigComForm::LoadOptions(bool Central)
 void TConfigComForm::FillEmailPage()
 {
     const bool wasLoading = std::exchange(loading_, true);
-    CheckItem(*temailprotocolButtons, options_->EmailMode);
-    CheckItem(*remailprotocolButtons, options_->EmailModeR);
+    CheckRadioItem(*temailprotocolButtons, options_->EmailMode);
+    CheckRadioItem(*remailprotocolButtons, options_->EmailModeR);
     temailcfgbtn->setEnabled(temailprotocolButtons->checkedId() >= 0);
     remailcfgbtn->setEnabled(remailprotocolButtons->checkedId() >= 0);
     displaynameedit->setText(QString::fromStdString(options_->DisplayName));
@@ -391,7 +392,8 @@ void TConfigComForm::FillEmailPage()
 void TConfigComForm::PutEmailPage(TEMailOptions& Options) const
 {
     // A method without an item (Outlook) stays as stored.
-    if (temailprotocolButtons->checkedId() >= 0) Options.EmailMode = static_cast<uint8_t>(temailprotocolButtons->checkedId());
+    if (temailprotocolButtons->checkedId() >= 0)
+        Options.EmailMode = static_cast<uint8_t>(temailprotocolButtons->checkedId());
     if (remailprotocolButtons->checkedId() >= 0)
         Options.EmailModeR = static_cast<uint8_t>(remailprotocolButtons->checkedId());
     Options.DisplayName = displaynameedit->text().toStdString();
@@ -434,7 +436,7 @@ void TConfigComForm::ConfigurationLocationRadioGroupClick()
     try {
         LoadOptions(central);
     } catch (const std::exception& e) {
-        ErrorBox(std::string("Error loading the e-mail settings: ") + e.what());
+        ComErrorBox(std::string("Error loading the e-mail settings: ") + e.what());
         keepShown();
         return;
     }
@@ -478,7 +480,7 @@ void TConfigComForm::ExtExquiseMailCfgBtnClick()
 
 void TConfigComForm::FillProxyControls()
 {
-    CheckItem(*rgpProxyModeButtons, online_.ProxyMode >= 0 && online_.ProxyMode <= 2 ? online_.ProxyMode : 0);
+    CheckRadioItem(*rgpProxyModeButtons, online_.ProxyMode >= 0 && online_.ProxyMode <= 2 ? online_.ProxyMode : 0);
     edtProxyServer->setText(QString::fromStdString(online_.ProxyServer));
     edtProxyPort->setText(QString::number(online_.ProxyPort));
     chkUseBasicAuthentication->setChecked(online_.ProxyBasicAuthentication);
@@ -519,7 +521,7 @@ bool TConfigComForm::ValidateProxyPort()
     bool whole = false;
     const int port = edtProxyPort->text().trimmed().toInt(&whole);
     if (whole && port >= 0 && port <= 65535) return true;
-    ErrorBox("Invalid Proxy Port. Value must be between 0 and 65535.");
+    ComErrorBox("Invalid Proxy Port. Value must be between 0 and 65535.");
     return false;
 }
 
@@ -587,7 +589,7 @@ void TConfigComForm::ShowRecipient(int32_t Position)
             flags = model->SendFlags;
         }
     }
-    CheckItem(*sendformatButtons, SendFormatItem(kind));
+    CheckRadioItem(*sendformatButtons, SendFormatItem(kind));
     for (int bit = 0; bit < 11; ++bit) sendpatdataChecks[bit]->setChecked((flags & (1 << bit)) != 0);
     recipientPos_ = Position;
     recipient_ = entry;
@@ -657,7 +659,7 @@ TConfigComForm::TCommit TConfigComForm::CommitRecipient(int32_t& Position)
             Position = book_->AddEntry(std::move(entry));
         }
     } catch (const std::exception& e) {
-        ErrorBox(std::string("Error saving changes: ") + e.what());
+        ComErrorBox(std::string("Error saving changes: ") + e.what());
         Position = -1;
         return TCommit::Failed;
     }
@@ -718,7 +720,7 @@ void TConfigComForm::delreceipientbtnClick()
         try {
             book_->DeleteEntry(*entry);
         } catch (const std::exception& e) {
-            ErrorBox(e.what());
+            ComErrorBox(e.what());
             return;
         }
     }
@@ -780,7 +782,7 @@ void TConfigComForm::OKBtnClick()
         options_->SaveToStorage();
         exquise_->SaveToStorage();
     } catch (const std::exception& e) {
-        ErrorBox(std::string("Error saving the communication settings: ") + e.what());
+        ComErrorBox(std::string("Error saving the communication settings: ") + e.what());
         return;
     }
     accept();

@@ -58,7 +58,7 @@ void AddOkCancel(QDialog& Dialog, QVBoxLayout& Layout, QPushButton*& Ok, QPushBu
     QObject::connect(Cancel, &QPushButton::clicked, &Dialog, &QDialog::reject);
 }
 
-void AddLine(QListWidget& List, const std::string& Line) { List.addItem(QString::fromStdString(Line)); }
+void AddTestLine(QListWidget& List, const std::string& Line) { List.addItem(QString::fromStdString(Line)); }
 
 }  // namespace
 
@@ -161,7 +161,7 @@ void Tmapicfgdlg::TestReceive()
     if (options_ == nullptr) return;
     // The mail program's inbox cannot be read by another program here: the logon gives that
     // answer, and without a session there are no mails to list and nothing to log off from.
-    AddLine(*TestReceiveLb, "Logon: " + MapiErrorMessage(MapiInitFromOptions(1, *options_)));
+    AddTestLine(*TestReceiveLb, "Logon: " + MapiErrorMessage(MapiInitFromOptions(1, *options_)));
 }
 
 void Tmapicfgdlg::TestSend()
@@ -172,15 +172,15 @@ void Tmapicfgdlg::TestSend()
     int32_t result = MapiSuccess;
     if (!usecurmapisessionck->isChecked()) {
         result = MapiInitFromOptions(2, *options_);
-        AddLine(*TestSendLb, "Logon: " + MapiErrorMessage(result));
+        AddTestLine(*TestSendLb, "Logon: " + MapiErrorMessage(result));
         loggedOn = result == MapiSuccess;
     }
     if (result == MapiSuccess) {
         const IntfPtr<IInterface> hourGlass = AutoHourGlass();
         result = MapiSendFiles("", MapiTestRecipient, "This is a subject", "This is a Message", {}, *options_);
-        AddLine(*TestSendLb, "Sendmail: " + MapiErrorMessage(result));
+        AddTestLine(*TestSendLb, "Sendmail: " + MapiErrorMessage(result));
     }
-    if (loggedOn) AddLine(*TestSendLb, "Logoff: " + MapiErrorMessage(MapiSuccess));
+    if (loggedOn) AddTestLine(*TestSendLb, "Logoff: " + MapiErrorMessage(MapiSuccess));
 }
 
 // ---- the outside e-mail program ----

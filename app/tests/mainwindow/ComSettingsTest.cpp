@@ -57,7 +57,8 @@ protected:
         Edit->selectAll();
         QTest::keyClick(Edit, Qt::Key_Backspace);
         // Letters beyond ASCII have no key code of their own: their text is the key.
-        for (const QChar letter : Text) QTest::sendKeyEvent(QTest::Click, Edit, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+        for (const QChar letter : Text)
+            QTest::sendKeyEvent(QTest::Click, Edit, Qt::Key_unknown, QString(letter), Qt::NoModifier);
     }
     static std::vector<std::string> Lines(const QListWidget& List)
     {
@@ -282,8 +283,9 @@ TEST_F(ComSettingsTest, TheProxyPortBlocksUntilItIsAWholeNumberInRange)
         for (const char* port : {"70000", "65536", "-1", "31 28", "3128x", ""}) {
             SCOPED_TRACE(port);
             Type(Form.edtProxyPort, port);
-            for (const std::function<void()>& blocked :
-                 std::vector<std::function<void()>>{[&] { Form.OptionsNb->setCurrentIndex(0); }, [&] { Form.OkBtn->click(); }}) {
+            const std::vector<std::function<void()>> blockedSteps{[&] { Form.OptionsNb->setCurrentIndex(0); },
+                                                                  [&] { Form.OkBtn->click(); }};
+            for (const std::function<void()>& blocked : blockedSteps) {
                 boxes.clear();
                 blocked();
                 ASSERT_EQ(1u, boxes.size());
@@ -315,7 +317,8 @@ TEST_F(ComSettingsTest, TheProxyPortBlocksUntilItIsAWholeNumberInRange)
     EXPECT_EQ("praxis", http.ProxyUsername);
     EXPECT_EQ("geheim", http.ProxyPassword);
     // Sealed where it is kept.
-    EXPECT_NE("geheim", ObSettingsMgr->OpenDbIni("commoncfg", GROUP_COMMONSETTINGS)->ReadString("Options", "ProxyPassword", ""));
+    EXPECT_NE("geheim",
+              ObSettingsMgr->OpenDbIni("commoncfg", GROUP_COMMONSETTINGS)->ReadString("Options", "ProxyPassword", ""));
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
         EXPECT_TRUE(Form.rgpProxyModeButtons->button(2)->isChecked());
         EXPECT_EQ("8080", Form.edtProxyPort->text().toStdString());
@@ -451,7 +454,10 @@ TEST_F(ComSettingsTest, TheMailProgramDialogEditsItsOptions)
     EXPECT_EQ("Profilkennwort", options->Password);
     EXPECT_FALSE(options->EnableMapiLogon);
     EXPECT_TRUE(options->MapiDeleteMessages);
-    EXPECT_NE("Profilkennwort", ObSettingsMgr->OpenDbIni("MailAccount", GROUP_LOCALMAILSETTINGS)->ReadString("MAPI", "PasswordEnc", ""));
+    const std::string sealed =
+        ObSettingsMgr->OpenDbIni("MailAccount", GROUP_LOCALMAILSETTINGS)->ReadString("MAPI", "PasswordEnc", "");
+    EXPECT_FALSE(sealed.empty());
+    EXPECT_EQ(std::string::npos, sealed.find("Profilkennwort"));
 }
 
 // The Exquise link: the switch and the data folder chosen in its dialog are stored on OK, for the
@@ -465,14 +471,14 @@ TEST_F(ComSettingsTest, TheExquiseLinkIsStoredForTheWorkstation)
         Form.OptionsNb->setCurrentIndex(2);
         EXPECT_FALSE(Form.ExtExquiseMailCk->isChecked());
         Form.ExtExquiseMailCk->click();
-        EXPECT_TRUE(WithModalForm<TExquiseMailCfgForm>([&] { Form.ExtExquiseMailCfgBtn->click(); },
-                                                        [&](TExquiseMailCfgForm& Dialog) {
-                                                            EXPECT_EQ("Leave blank for auto detect",
-                                                                      Dialog.ExquiseDataPathEdit->toolTip().toStdString());
-                                                            Type(Dialog.ExquiseDataPathEdit, QString::fromStdString(folder));
-                                                            EXPECT_TRUE(Dialog.ExquiseDataPathEdit->toolTip().isEmpty());
-                                                            Dialog.OkBtn->click();
-                                                        },
+        const auto chooseFolder = [&](TExquiseMailCfgForm& Dialog) {
+            QLineEdit* edit = Dialog.ExquiseDataPathEdit;
+            EXPECT_EQ("Leave blank for auto detect", edit->toolTip().toStdString());
+            Type(edit, QString::fromStdString(folder));
+            EXPECT_TRUE(edit->toolTip().isEmpty());
+            Dialog.OkBtn->click();
+        };
+        EXPECT_TRUE(WithModalForm<TExquiseMailCfgForm>([&] { Form.ExtExquiseMailCfgBtn->click(); }, chooseFolder,
                                                         "CancelBtn"));
         Form.OkBtn->click();
     }));
@@ -503,7 +509,8 @@ TEST_F(ComSettingsTest, CancelWritesNothing)
         common.Load();
         values.push_back(std::to_string(common.OnlineSettings.ProxyMode) + common.OnlineSettings.ProxyServer +
                          std::to_string(common.OnlineSettings.ProxyPort));
-        values.push_back(ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadString("MAPI", "UseCentralEmailCfg", "unset"));
+        values.push_back(ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)
+                             ->ReadString("MAPI", "UseCentralEmailCfg", "unset"));
         return values;
     };
     const std::vector<std::string> before = snapshot();
