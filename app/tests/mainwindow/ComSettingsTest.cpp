@@ -388,12 +388,19 @@ TEST_F(ComSettingsTest, TheReceiveCommandUsesTheMethodChosenAfterARestart)
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
         EXPECT_TRUE(Form.remailprotocolButtons->button(emMapi)->isChecked());
         Form.remailprotocolButtons->button(emExternal)->click();
-        const bool shown = WithModalForm<Tiemailcfgdlg>([&] { Form.remailcfgbtn->click(); },
-                                                        [&](Tiemailcfgdlg& Dialog) {
-                                                            Type(Dialog.iemailpathedit, OB_ARGV_RECORDER);
-                                                            Dialog.OkBtn->click();
-                                                        },
-                                                        "CancelBtn");
+        // The program is chosen in the file dialog of the "..." button.
+        const auto chooseProgram = [&](Tiemailcfgdlg& Dialog) {
+            const auto typeProgram = [](QFileDialog& Files) {
+                Files.findChild<QLineEdit*>("fileNameEdit")->setText(OB_ARGV_RECORDER);
+                static_cast<QDialog&>(Files).accept();
+            };
+            const bool browsed = WithModalForm<QFileDialog>([&] { Dialog.BrowseBtn->click(); }, typeProgram);
+            EXPECT_TRUE(browsed);
+            EXPECT_EQ(OB_ARGV_RECORDER, Dialog.iemailpathedit->text().toStdString());
+            Dialog.OkBtn->click();
+        };
+        const bool shown =
+            WithModalForm<Tiemailcfgdlg>([&] { Form.remailcfgbtn->click(); }, chooseProgram, "CancelBtn");
         EXPECT_TRUE(shown);
         // The sending method is set apart, with its own dialog.
         Form.temailprotocolButtons->button(emDirect)->click();
@@ -414,6 +421,34 @@ TEST_F(ComSettingsTest, TheReceiveCommandUsesTheMethodChosenAfterARestart)
     boxes.clear();
     Item("FromInternetItem")->trigger();
     EXPECT_TRUE(testing_support::WaitForProgramRecord(record).has_value()) << FirstBox();
+}
+
+// Stored settings may name Outlook, which is no longer offered: neither method item is checked,
+// nothing opens to configure it, and OK keeps it.
+TEST_F(ComSettingsTest, AStoredOutlookMethodIsKeptUnoffered)
+{
+    StartWindow();
+    {
+        TLocalEmailOptions options;
+        bool found = false;
+        options.LoadFromStorage(found);
+        options.EmailMode = emOutlook;
+        options.EmailModeR = emOutlook;
+        options.SaveToStorage();
+    }
+    ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
+        EXPECT_EQ(3, Form.temailprotocolButtons->buttons().size());
+        for (QButtonGroup* methods : {Form.temailprotocolButtons, Form.remailprotocolButtons})
+            EXPECT_EQ(-1, methods->checkedId());
+        EXPECT_FALSE(Form.temailcfgbtn->isEnabled());
+        EXPECT_FALSE(Form.remailcfgbtn->isEnabled());
+        Form.remailprotocolButtons->button(emDirect)->click();
+        EXPECT_TRUE(Form.remailcfgbtn->isEnabled());
+        Form.OkBtn->click();
+    }));
+    const std::unique_ptr<TEMailOptions> options = StoredOptions();
+    EXPECT_EQ(emOutlook, options->EmailMode);
+    EXPECT_EQ(emDirect, options->EmailModeR);
 }
 
 // The mail program's dialog: the logon box decides which session box applies, receiving answers
