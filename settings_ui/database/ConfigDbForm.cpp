@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -113,6 +114,8 @@ TConfigDbForm::TConfigDbForm(QWidget* Owner, const TConfigDbContext& Context) : 
     setProperty("helpKeyword", "DatabaseSettings");
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
+    // Wide enough for every tab and a shared folder's path.
+    PageControl->setMinimumWidth(640);
     MakeDatabasePage();
     MakeGeneralPage();
     MakeCompressionPage();
@@ -243,8 +246,8 @@ void TConfigDbForm::MakeDatabasePage()
 
     connect(FilesRootEdit, &QLineEdit::textChanged, this, [this] { FilesRootEditChange(); });
     connect(SelectFilesRootBtn, &QToolButton::clicked, this, [this] {
-        BrowseFolder(FilesRootEdit, "Select server folder");
-        LoadSharedFolder();
+        // A chosen folder is read again even when it is the one shown.
+        if (BrowseFolder(FilesRootEdit, "Select server folder")) LoadSharedFolder();
     });
     connect(DbTypeCfgBtn, &QPushButton::clicked, this, [this] { DbTypeCfgBtnClick(); });
 }
@@ -259,6 +262,7 @@ void TConfigDbForm::MakeGeneralPage()
     auto* polling = new QGroupBox(DbCfgText(GetLangStr(2004)), GeneralPage);
     AutoCheckImagesEnabledCk = NewDbCfgCheck(polling, "AutoCheckImagesEnabledCk", GetLangStr(1426));
     CheckImagesIntervalEdit = NewDbCfgEdit(polling, "CheckImagesIntervalEdit");
+    CheckImagesIntervalEdit->setMaximumWidth(80);
     auto* interval = new QHBoxLayout;
     interval->addWidget(new QLabel(DbCfgText(GetLangStrColon(1888)), polling));
     interval->addWidget(CheckImagesIntervalEdit);
@@ -434,15 +438,16 @@ void TConfigDbForm::FillOptionPages()
     AutoReplicateCk->setChecked(s.AutoReplicate);
 }
 
-void TConfigDbForm::StoreOptionPages(int32_t PollSeconds)
+void TConfigDbForm::StoreOptionPages(TProgramSettings& Settings, TSharedImageSettings& Shared,
+                                     int32_t PollSeconds) const
 {
-    TProgramSettings& s = *context_.Settings;
+    TProgramSettings& s = Settings;
+    TSharedImageSettings& shared = Shared;
     s.AutoCreatePatientID = AutoCreatePatIdCk->isChecked();
     s.AutoOpenPatientList = AutoOpenPatListCk->isChecked();
     s.EnableDeletePhotos = !PhotosCannotBeDeletedCk->isChecked();
     s.Perform11Test = Perform11TestCk->isChecked();
 
-    TSharedImageSettings& shared = *context_.Shared;
     auto store = [](const TCompressionControls& Controls, int32_t& Mode, int32_t& Factor) {
         Mode = CompressionModeOfItem(Controls.Mode->currentIndex());
         Factor = Controls.Factor->value();
@@ -562,47 +567,52 @@ void TConfigDbForm::OkBtnClick()
         CheckImagesIntervalEdit->setFocus();
         return;
     }
+    // Stored into copies first: a write the settings refuse (a value with a blank at either end,
+    // say) is reported, the dialog stays open and the program's records stay as they were.
+    TProgramSettings settings = *context_.Settings;
+    TSharedImageSettings shared = *context_.Shared;
+    TStorageEngineConfig config;
+    // Folders on this system differ in letter case too.
+    config.ServerFolder = DbCfgStd(FilesRootEdit->text());
+    config.BackendKey = selected_ ? selected_->Name() : std::string();
+    config.FilesFolder = DbCfgStd(FdbPathSqlEdit->text());
+    config.ImagesFolder = DbCfgStd(ImagesPathSqlEdit->text());
+    config.LocksFolder = DbCfgStd(LocksPathSqlEdit->text());
+    config.ImplantsFolder = DbCfgStd(ImplantsPathSqlEdit->text());
+    config.Backend = memStorage_.get();
+    settings.DbServerFolder = config.ServerFolder;
     try {
-        TGd& gd = *context_.Gd;
-        TProgramSettings& s = *context_.Settings;
-        gd.DbType = selected_ ? selected_->Name() : std::string();
-        // Folders on this system differ in letter case too.
-        const std::string folder = DbCfgStd(FilesRootEdit->text());
-        if (folder != gd.ServerFolder) storageChanged_ = true;
-        gd.ServerFolder = folder;
-        s.DbServerFolder = folder;
-        TStorageEngineConfig config;
-        config.ServerFolder = folder;
-        config.BackendKey = gd.DbType;
-        config.FilesFolder = DbCfgStd(FdbPathSqlEdit->text());
-        config.ImagesFolder = DbCfgStd(ImagesPathSqlEdit->text());
-        config.LocksFolder = DbCfgStd(LocksPathSqlEdit->text());
-        config.ImplantsFolder = DbCfgStd(ImplantsPathSqlEdit->text());
-        config.Backend = memStorage_.get();
-        // The record keeps the folders as the database was opened with them (empty paths stand
-        // for the default folders there); a changed path reopens the database, which reads them
-        // anew from the file.
-        if (fdbPathChanged_) gd.FilesFolder = config.FilesFolder;
-        if (imagesPathChanged_) gd.ImagesFolder = *config.ImagesFolder;
-        if (locksPathChanged_) gd.LockFolder = config.LocksFolder;
-        if (implantsPathChanged_) gd.ImplantsFolder = config.ImplantsFolder;
-        if (context_.DatabaseOpen) StoreOptionPages(pollSeconds);
-        SaveStorageEngineIni(s, *context_.Shared, config, !context_.DatabaseOpen);
+        if (context_.DatabaseOpen) StoreOptionPages(settings, shared, pollSeconds);
+        SaveStorageEngineIni(settings, shared, config, !context_.DatabaseOpen);
     } catch (const std::exception& Error) {
         ShowErrorMsg(Error.what());
         return;
     }
+    *context_.Settings = settings;
+    *context_.Shared = shared;
+    TGd& gd = *context_.Gd;
+    if (config.ServerFolder != gd.ServerFolder) storageChanged_ = true;
+    gd.ServerFolder = config.ServerFolder;
+    gd.DbType = config.BackendKey;
+    // The record keeps the folders as the database was opened with them (an empty path stands for
+    // the default folder there); a changed path reopens the database, which reads them anew.
+    if (fdbPathChanged_) gd.FilesFolder = config.FilesFolder;
+    if (imagesPathChanged_) gd.ImagesFolder = *config.ImagesFolder;
+    if (locksPathChanged_) gd.LockFolder = config.LocksFolder;
+    if (implantsPathChanged_) gd.ImplantsFolder = config.ImplantsFolder;
     accept();
 }
 
 // ---- browsing and help ----
 
-void TConfigDbForm::BrowseFolder(QLineEdit* Edit, const std::string& Title)
+bool TConfigDbForm::BrowseFolder(QLineEdit* Edit, const std::string& Title)
 {
     const std::string current = DbCfgStd(Edit->text());
     const QString chosen = QFileDialog::getExistingDirectory(this, DbCfgText(Title),
                                                              DirectoryExists(current) ? Edit->text() : QString());
-    if (!chosen.isEmpty()) Edit->setText(chosen);
+    if (chosen.isEmpty()) return false;
+    Edit->setText(chosen);
+    return true;
 }
 
 void TConfigDbForm::BrowseSyncFile(QLineEdit* Edit, bool ForWriting)
@@ -613,6 +623,15 @@ void TConfigDbForm::BrowseSyncFile(QLineEdit* Edit, bool ForWriting)
     if (chosen.isEmpty()) return;
     if (ForWriting && !chosen.contains('.')) chosen += ".txt";
     Edit->setText(chosen);
+}
+
+void TConfigDbForm::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        HelpBtnClick();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }
 
 void TConfigDbForm::HelpBtnClick()

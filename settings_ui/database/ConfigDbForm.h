@@ -23,6 +23,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -150,6 +151,10 @@ public:
     QPushButton* CancelBtn;
     QPushButton* HelpBtn;
 
+protected:
+    // F1 shows the help as the Help button does.
+    void keyPressEvent(QKeyEvent* Event) override;
+
 private:
     void MakeDatabasePage();
     void MakeGeneralPage();
@@ -159,10 +164,12 @@ private:
     void MakeReplicationPage();
     void ShowPages();
     void FillOptionPages();
-    void StoreOptionPages(int32_t PollSeconds);
+    // The option pages' values into the records given.
+    void StoreOptionPages(TProgramSettings& Settings, TSharedImageSettings& Shared, int32_t PollSeconds) const;
     void RefreshBackendDisplay();
     void SetPathHints(const std::string& Folder);
-    void BrowseFolder(QLineEdit* Edit, const std::string& Title);
+    // True when a folder was chosen (it is in the edit then).
+    bool BrowseFolder(QLineEdit* Edit, const std::string& Title);
     void BrowseSyncFile(QLineEdit* Edit, bool ForWriting);
     void HelpBtnClick();
 

@@ -135,6 +135,24 @@ TEST_F(DbSettingsDialogTest, TheSharedFolderIsLoadedAnewWheneverItChanges)
     EXPECT_TRUE(boxes.empty()) << FirstBox();
 }
 
+// With the database open every page of the embedded backend shows; the dialog opens again on
+// the page it was left on.
+TEST_F(DbSettingsDialogTest, TheOpenDatabasesPagesShowAndTheDialogOpensOnThePageLastShown)
+{
+    StartWindow();
+    WithDbSettings([&](TConfigDbForm& Form) {
+        EXPECT_EQ((std::vector<std::string>{"DatabaseSqlPage", "GeneralPage", "CompressionPage", "WorkstationsPage",
+                                            "synchronizepage", "ReplicationPage"}),
+                  VisiblePages(Form));
+        EXPECT_EQ(Form.DatabaseSqlPage, Form.PageControl->currentWidget());
+        EXPECT_EQ("Database settings", Form.windowTitle().toStdString());
+        Form.PageControl->setCurrentWidget(Form.CompressionPage);
+        Form.CancelBtn->click();
+    });
+    WithDbSettings([&](TConfigDbForm& Form) { EXPECT_EQ(Form.CompressionPage, Form.PageControl->currentWidget()); });
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
 // Opened before a database is open, the dialog shows the database page only; OK writes the
 // storage configuration and the shared folder, none of the other pages' keys, and the database
 // opens on the configured backend.
@@ -431,6 +449,60 @@ TEST_F(DbSettingsDialogTest, AnIntervalThatIsNoNumberKeepsTheDialogOpenAndStores
     EXPECT_NE(interval, GdSettings->CheckPatInterval);
     RestartProgram();
     EXPECT_EQ(90000, GdSettings->CheckPatInterval);
+}
+
+// What the option pages show and store is what the program reads after a restart: the photo
+// switch stands the other way round, a port that is no number becomes the default port, and the
+// workstation's name for files has the characters files cannot carry replaced. A value the
+// settings cannot keep (a blank at its end) is reported and the dialog stays open, the program's
+// records untouched.
+TEST_F(DbSettingsDialogTest, TheOptionPagesStoreWhatTheProgramReadsAfterARestart)
+{
+    StartWindow();
+    ASSERT_TRUE(GdSettings->EnableDeletePhotos);
+    WithDbSettings([&](TConfigDbForm& Form) {
+        EXPECT_FALSE(Form.PhotosCannotBeDeletedCk->isChecked());
+        EXPECT_EQ("31000", Form.ReplicationPortEdit->text().toStdString());
+        Form.PhotosCannotBeDeletedCk->setChecked(true);
+        Form.ReplicationCk->setChecked(true);
+        Form.ReplicationHostEdit->setText("replica.invalid");
+        Form.ReplicationPortEdit->setText("4711");
+        Form.WorkstationNameEdit->setText("Room*7/B ");
+        Form.WorkstationsEnabledCk->setChecked(true);
+        Form.SyncReceiveRemoteCk->setChecked(true);
+        Form.SyncReceiveRemoteEdit->setText(QString::fromStdString(temp.PathOf("sync.txt")));
+        Form.OkBtn->click();
+        EXPECT_TRUE(Form.isVisible());
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("Cannot write key \"WorkstationName\" of section \"Options\": a value cannot start or end "
+                  "with a blank",
+                  boxes.front());
+        EXPECT_TRUE(GdSettings->EnableDeletePhotos);
+        EXPECT_EQ("", GdSettings->ReplicationHost);
+        boxes.clear();
+        Form.WorkstationNameEdit->setText("Room*7/B");
+        Form.OkBtn->click();
+    });
+    EXPECT_EQ("Room_7_B", GdSettings->WorkstationFileName);
+    RestartProgram();
+    EXPECT_FALSE(GdSettings->EnableDeletePhotos);
+    EXPECT_TRUE(GdSettings->PatReplicationClient);
+    EXPECT_EQ("replica.invalid", GdSettings->ReplicationHost);
+    EXPECT_EQ(4711, GdSettings->ReplicationPort);
+    EXPECT_EQ("Room*7/B", GdSettings->WorkstationName);
+    EXPECT_EQ("Room_7_B", GdSettings->WorkstationFileName);
+    EXPECT_TRUE(GdSettings->WorkstationEnabled);
+    EXPECT_TRUE(GdSettings->EnableSynchRead);
+    EXPECT_EQ(temp.PathOf("sync.txt"), GdSettings->SynchFilepathRead);
+    WithDbSettings([&](TConfigDbForm& Form) {
+        EXPECT_TRUE(Form.PhotosCannotBeDeletedCk->isChecked());
+        EXPECT_EQ("4711", Form.ReplicationPortEdit->text().toStdString());
+        Form.ReplicationPortEdit->setText("47a");
+        Form.OkBtn->click();
+    });
+    RestartProgram();
+    EXPECT_EQ(31000, GdSettings->ReplicationPort);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
 }
 
 }  // namespace
