@@ -8,10 +8,7 @@ namespace {
 
 class TNotYetServices : public ILaterServices {
 public:
-    TNotYetServices(std::function<void(const std::string&)> Status, std::function<TDbSettingsAnswer()> DbSettings)
-        : status_(std::move(Status)), dbSettings_(std::move(DbSettings))
-    {
-    }
+    explicit TNotYetServices(std::function<void(const std::string&)> Status) : status_(std::move(Status)) {}
 
     std::vector<std::pair<int32_t, std::string>> PrinterProfileNames() override { return {}; }
     void PrintFromProfile(int32_t) override { NotYet("Printing"); }
@@ -38,7 +35,6 @@ public:
     }
     TDbSettingsAnswer RunDbSettingsDialog() override
     {
-        if (dbSettings_) return dbSettings_();
         NotYet("The database settings dialog");
         return {};
     }
@@ -55,15 +51,13 @@ private:
     }
 
     std::function<void(const std::string&)> status_;
-    std::function<TDbSettingsAnswer()> dbSettings_;
 };
 
 }  // namespace
 
-std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status,
-                                                   std::function<TDbSettingsAnswer()> DbSettings)
+std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status)
 {
-    return std::make_unique<TNotYetServices>(std::move(Status), std::move(DbSettings));
+    return std::make_unique<TNotYetServices>(std::move(Status));
 }
 
 }  // namespace orbenta

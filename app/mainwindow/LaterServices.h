@@ -116,9 +116,7 @@ protected:
     std::unique_ptr<ILaterServices> others_;
 };
 
-// The program's set: every command puts "<what>: not part of this version yet." through Status,
-// except the database settings, which DbSettings runs when given.
-std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status,
-                                                   std::function<TDbSettingsAnswer()> DbSettings = {});
+// The program's set: every command puts "<what>: not part of this version yet." through Status.
+std::unique_ptr<ILaterServices> MakeNotYetServices(std::function<void(const std::string& Text)> Status);
 
 }  // namespace orbenta

@@ -518,9 +518,6 @@ private:
     void RefreshPatItemClick();
     void PhotoPropItemClick();
     void CfgDbSettingsItemClick();
-    // The storage configuration dialog on the server folder's storage settings; on OK the chosen
-    // backend and its settings are written there and the database is to be opened again.
-    TDbSettingsAnswer RunStorageCfgDialog();
     void WaitingRoomItemClick();
     void UserRolesHotkeyItemClick();
     void DentistsItemClick();

@@ -43,18 +43,17 @@
 #include "remoting/replication/ReplicationMgr.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/mainwindow/WindowDbSettings.h"
 #include "app/mainwindow/WindowExportForms.h"
 #include "app/mainwindow/WindowComSettings.h"
 #include "app/mainwindow/WindowMail.h"
 #include "app/mainwindow/WindowPrinting.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/roles/ui/EnableSelectRoleDlg.h"
-#include "settings_ui/storage/SqlStorageCfgDlg.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
-#include "foundation/settings/IniFileStorage.h"
 #include "model/storage_api/DbConnection.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
@@ -126,13 +125,12 @@ void TObWindow::SetLaterServices(std::unique_ptr<ILaterServices> Services)
 
 void TObWindow::ConnectMenuCommands()
 {
-    laterServices_ = MakeMailServices(
-        *this, MakeExportFormsServices(
-                   *this, MakePrintingServices(*this, MakeNotYetServices(
-                                                          [this](const std::string& Text) {
-                                                              if (statusBar_) statusBar_->SetStatusText(Text);
-                                                          },
-                                                          [this] { return RunStorageCfgDialog(); }))));
+    laterServices_ = MakeDbSettingsServices(
+        *this, core_,
+        MakeMailServices(*this, MakeExportFormsServices(
+                                    *this, MakePrintingServices(*this, MakeNotYetServices([this](const std::string& Text) {
+                                        if (statusBar_) statusBar_->SetStatusText(Text);
+                                    })))));
     laterServices_ = MakeComSettingsServices(*this, std::move(laterServices_));
     ConnectPrintCommands();
     ConnectPatientCommands();
@@ -671,21 +669,6 @@ void TObWindow::CfgDbSettingsItemClick()
     if (answer.Accepted) UpdateCommandStates(ckAll);
     toolBarPanel_->LayoutToolBars();
     if (failure) std::rethrow_exception(failure);
-}
-
-TDbSettingsAnswer TObWindow::RunStorageCfgDialog()
-{
-    TObDbConnectionFactoryList* factories = core_.GetFactoryList();
-    if (factories == nullptr || Gd->ServerFolder.empty()) return {};
-    // In memory until confirmed: a cancelled dialog leaves the file as it was.
-    auto* file = new TMemIniFile(IncludeTrailingPathDelimiter(Gd->ServerFolder) + "Config/StorageEngine.ini");
-    const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(file, true);
-    TSettingsObjectFactory* backend = factories->FindByName(storage->ReadString("Dbase", "DentistDbType", Gd->DbType));
-    TSqlStorageCfgForm form(this);
-    if (!form.Execute(*factories, backend, storage)) return {};
-    storage->WriteString("Dbase", "DentistDbType", backend->Name());
-    file->UpdateFile();
-    return {true, true};
 }
 
 void TObWindow::WaitingRoomItemClick()

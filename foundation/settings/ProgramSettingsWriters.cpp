@@ -5,6 +5,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/IniFileStorage.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/SettingStores.h"
@@ -60,10 +61,12 @@ void WriteStorageEngineFile(const TStorageEngineConfig& Config)
     if (const int error = PrepareSecretFile(fileName); error != 0)
         throw EFCreateError::ForFile(fileName, SysErrorMessage(error));
     TMemIniFile ini(fileName);
+    if (Config.Backend != nullptr) MakeIntf<TCustomIniFileStorage>(&ini, false)->CopyFrom(*Config.Backend);
     ini.WriteString("Dbase", "DentistDbType", Config.BackendKey);
     ini.WriteString("Dbase", "DentistFDbAlias", Config.FilesFolder);
     ini.WriteString("ImplantSettings", "LastFilePath", Config.ImplantsFolder);
     ini.WriteString("Dbase", "LockDbPath", Config.LocksFolder);
+    if (Config.ImagesFolder) ini.WriteString("Dbase", "DentistImgPth", *Config.ImagesFolder);
     ini.UpdateFile();
 }
 

@@ -6,6 +6,7 @@
 // without one; failures to open or write a store reach the caller. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "foundation/settings/ProgramSettings.h"
@@ -13,6 +14,7 @@
 namespace orbenta {
 
 class TGdCommonSettings;
+struct ISettingsStorage;
 
 // The database configuration that "StorageEngine.ini" in the server folder's Config folder keeps.
 struct TStorageEngineConfig {
@@ -21,6 +23,11 @@ struct TStorageEngineConfig {
     std::string FilesFolder;     // [Dbase] DentistFDbAlias
     std::string ImplantsFolder;  // [ImplantSettings] LastFilePath
     std::string LocksFolder;     // [Dbase] LockDbPath
+    // [Dbase] DentistImgPth; left as stored when none.
+    std::optional<std::string> ImagesFolder;
+    // When given, its sections (the backend's own settings) go into the file first, in the same
+    // write, so the file never holds one half of a change.
+    ISettingsStorage* Backend = nullptr;
 };
 
 // The shared image enhancement keys, the super-filter sets and the stamp text (group 11).

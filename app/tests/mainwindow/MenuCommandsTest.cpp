@@ -43,6 +43,7 @@
 #include "foundation/system/GlobalData.h"
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "settings_ui/database/ConfigDbForm.h"
 #include "settings_ui/storage/SqlStorageCfgDlg.h"
 #include "foundation/tests/TestSupport.h"
 #include "foundation/util/RecordKeys.h"
@@ -409,40 +410,61 @@ TEST_F(MenuCommandsTest, ChangedDatabaseSettingsReopenTheDatabaseAndACancelledDi
     EXPECT_EQ("D1", window->CurrentPatient().PatientSrcID);
 }
 
-// The program's own database settings command: the storage configuration dialog on the embedded
-// database's settings, which a cancel leaves as they were and an OK writes and opens again.
+// The program's own database settings command: the database settings dialog, whose Configure
+// button opens the storage configuration dialog on the embedded database's settings; a cancel of
+// either leaves them as they were and an OK of both writes them and opens the database again.
 TEST_F(MenuCommandsTest, TheDatabaseSettingsCommandOpensTheStorageDialogOnTheEmbeddedDatabase)
 {
     programServices = true;
     StartWindow();
     const std::string ini = temp.PathOf("data") + "/Orbenta/Server/Config/StorageEngine.ini";
     const std::string before = testing_support::ReadWholeFile(ini);
-    auto onDialog = [](const std::function<void(TSqlStorageCfgForm&, TOb3FirebirdDbCfgFrame&)>& Act) {
-        QTimer::singleShot(0, [Act] {
-            auto* form = dynamic_cast<TSqlStorageCfgForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(nullptr, form);
-            auto* page = dynamic_cast<TOb3FirebirdDbCfgFrame*>(form->Frame());
-            if (page == nullptr) form->reject();
-            ASSERT_NE(nullptr, page);
-            Act(*form, *page);
-        });
+    // Configure on the database settings dialog, Act on the storage dialog, then Close there.
+    auto configure = [&](const std::function<void(TSqlStorageCfgForm&, TOb3FirebirdDbCfgFrame&)>& Act,
+                         const char* Close) {
+        const bool shown = window_flow_test::WithModalForm<TConfigDbForm>(
+            [&] { Item("CfgDbSettingsItem")->trigger(); },
+            [&](TConfigDbForm& Settings) {
+                const bool inner = window_flow_test::WithModalForm<TSqlStorageCfgForm>(
+                    [&] { Settings.DbTypeCfgBtn->click(); },
+                    [&](TSqlStorageCfgForm& Form) {
+                        auto* page = dynamic_cast<TOb3FirebirdDbCfgFrame*>(Form.Frame());
+                        ASSERT_NE(nullptr, page);
+                        Act(Form, *page);
+                    },
+                    "CancelBtn");
+                EXPECT_TRUE(inner);
+                Settings.findChild<QPushButton*>(Close)->click();
+            },
+            "CancelBtn");
+        EXPECT_TRUE(shown);
     };
-    onDialog([&](TSqlStorageCfgForm& form, TOb3FirebirdDbCfgFrame& page) {
-        EXPECT_EQ("Firebird", form.DatabaseTypeComboBox->currentText().toStdString());
-        EXPECT_EQ(DatabaseFile(), page.DbPathEdit->text().toStdString());
-        page.ServerEdit->setText("elsewhere");
-        form.CancelBtn->click();
-    });
-    Item("CfgDbSettingsItem")->trigger();
+    configure(
+        [&](TSqlStorageCfgForm& Form, TOb3FirebirdDbCfgFrame& Page) {
+            EXPECT_EQ("Firebird", Form.DatabaseTypeComboBox->currentText().toStdString());
+            EXPECT_EQ(DatabaseFile(), Page.DbPathEdit->text().toStdString());
+            Page.ServerEdit->setText("elsewhere");
+            Form.CancelBtn->click();
+        },
+        "CancelBtn");
+    EXPECT_EQ(before, testing_support::ReadWholeFile(ini));
+    // Confirmed in the storage dialog, but the settings dialog is cancelled.
+    configure(
+        [&](TSqlStorageCfgForm& Form, TOb3FirebirdDbCfgFrame& Page) {
+            Page.ServerEdit->setText("elsewhere");
+            Form.OkBtn->click();
+        },
+        "CancelBtn");
     EXPECT_EQ(before, testing_support::ReadWholeFile(ini));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     const uint8_t stage = core->GetStage();
-    onDialog([&](TSqlStorageCfgForm& form, TOb3FirebirdDbCfgFrame& page) {
-        page.UserNameEdit->setText("SYSDBA");
-        form.OkBtn->click();
-    });
-    Item("CfgDbSettingsItem")->trigger();
+    configure(
+        [&](TSqlStorageCfgForm& Form, TOb3FirebirdDbCfgFrame& Page) {
+            Page.UserNameEdit->setText("SYSDBA");
+            Form.OkBtn->click();
+        },
+        "OkBtn");
     TMemIniFile stored(ini);
     EXPECT_EQ("Ob3Firebird", stored.ReadString("Dbase", "DentistDbType", ""));
     EXPECT_EQ("SYSDBA", stored.ReadString("FirebirdDb", "User", ""));
@@ -767,7 +789,7 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     EXPECT_EQ("E-mail error performing MAPI-init: Receiving mail through the mail program is not available on "
               "this system",
               boxes[0]);
-    // The database settings are this version's: the storage dialog opens (tested above).
+    // The database settings are this version's: the database settings dialog opens (tested above).
     Item("MonitorTestItem")->trigger();
     EXPECT_EQ("The monitor test: not part of this version yet.",
               window->StatusBarManager().StatusPanel()->text().toStdString());

@@ -151,8 +151,8 @@ protected:
         window.reset();
         core->StageDown(StageDbConfigured);
     }
-    // The program ended and started again.
-    void RestartProgram()
+    // The program ended: the window closed, the core and the settings manager gone.
+    void EndProgram()
     {
         window.reset();
         core->StageDown(StageNothing);
@@ -160,6 +160,11 @@ protected:
         core.reset();
         ObSettingsMgr = nullptr;
         settings.reset();
+    }
+    // The program ended and started again.
+    void RestartProgram()
+    {
+        EndProgram();
         StartCore();
         StartWindow();
     }

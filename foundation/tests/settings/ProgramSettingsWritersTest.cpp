@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/MemStorage.h"
 #include "foundation/settings/ProgramSettingsLoader.h"
 #include "foundation/tests/settings/ProgramSettingsFixture.h"
 #include "foundation/util/RecordKeys.h"
@@ -116,7 +117,7 @@ TEST_F(ProgramSettingsWritersTest, EachWriterStoresItsKeysInItsFiles)
     common.GenderCodesMale = "mm";
     common.GenderCodesFemale = "ff;w";
     const TStorageEngineConfig config{server, "Ob3Firebird", server + "/files", server + "/implants",
-                                      server + "/locks"};
+                                      server + "/locks", std::nullopt, nullptr};
     struct Case {
         TSettingWriter writer;
         TSettingWriter also;
@@ -171,7 +172,8 @@ TEST_F(ProgramSettingsWritersTest, WrittenSettingsLoadBackUnchanged)
     TGdCommonSettings common;
     common.GenderCodesMale = "m;h";
     SaveProgramSettings(settings, shared);
-    SaveStorageEngineIni(settings, shared, TStorageEngineConfig{server, "Ob3Firebird", "", "", ""}, false);
+    SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, false);
     SaveOptionsSettings(settings, common);
     SaveMailSettings(settings);
     SaveFootPedalSettings(settings);
@@ -240,7 +242,8 @@ TEST_F(ProgramSettingsWritersTest, StorageEngineWriterForDatabaseSettingsOnly)
 {
     UseDatabase();
     const std::string server = UseServerFolder();
-    SaveStorageEngineIni(settings, shared, TStorageEngineConfig{server, "Ob3Firebird", "f", "i", "l"}, true);
+    SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{server, "Ob3Firebird", "f", "i", "l", std::nullopt, nullptr}, true);
     const TMemIniFile engine(server + "/Config/StorageEngine.ini");
     EXPECT_EQ("Ob3Firebird", engine.ReadString("Dbase", "DentistDbType", ""));
     EXPECT_EQ(server, Get(S::ProgramIni, "Dbase", "DbServerFolder"));
@@ -254,21 +257,56 @@ TEST_F(ProgramSettingsWritersTest, StorageEngineFileKeepsOtherKeysAndNeedsItsFol
     const std::string server = UseServerFolder();
     std::filesystem::create_directories(server + "/Config");
     WriteWholeFile(server + "/Config/StorageEngine.ini", "[Ob3Firebird]\r\nServer=db1\r\n");
-    SaveStorageEngineIni(settings, shared, TStorageEngineConfig{server, "Ob3Firebird", "", "", ""}, true);
+    SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true);
     EXPECT_EQ("db1", TMemIniFile(server + "/Config/StorageEngine.ini").ReadString("Ob3Firebird", "Server", ""));
 
     // A file where the Config folder belongs: reported, the program ini is still written.
     const std::string blocked = folders.Path("blocked");
     std::filesystem::create_directories(blocked);
     WriteWholeFile(blocked + "/Config", "");
-    SaveStorageEngineIni(settings, shared, TStorageEngineConfig{blocked, "Ob3Firebird", "", "", ""}, true);
+    SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{blocked, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true);
     ASSERT_EQ(1u, core.LogsAt(3).size());
     EXPECT_EQ(0u, core.LogsAt(3)[0].find("Cannot create config folder: \r\n\r\n" + blocked + "/Config\r\n\r\n"));
     EXPECT_EQ(blocked, Get(S::ProgramIni, "Dbase", "DbServerFolder"));
 
     // A server folder that does not exist gets no Config folder.
-    SaveStorageEngineIni(settings, shared, TStorageEngineConfig{folders.Path("none"), "", "", "", ""}, true);
+    SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{folders.Path("none"), "", "", "", "", std::nullopt, nullptr}, true);
     EXPECT_FALSE(std::filesystem::exists(folders.Path("none")));
+}
+
+// The backend's own sections come along in the same write, each replacing the file's section of
+// that name; the images folder is written only when given; others get no access to the file (it
+// holds the database password).
+TEST_F(ProgramSettingsWritersTest, StorageEngineFileTakesTheBackendSectionsAndTheImagesFolderWhenGiven)
+{
+    const std::string server = UseServerFolder();
+    std::filesystem::create_directories(server + "/Config");
+    const std::string file = server + "/Config/StorageEngine.ini";
+    WriteWholeFile(file, "[Dbase]\r\nDentistImgPth=/srv/images\r\n[FirebirdDb]\r\nServer=old\r\nUser=gone\r\n");
+    SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true);
+    EXPECT_EQ("/srv/images", TMemIniFile(file).ReadString("Dbase", "DentistImgPth", ""));
+
+    const IntfPtr<ISettingsStorage> backend = MakeIntf<TMemStorage>();
+    backend->WriteString("FirebirdDb", "Server", "db2");
+    backend->WriteString("FirebirdDb", "PasswordEnc", "sealed");
+    // What the backend copy says of the database keys yields to the configuration's.
+    backend->WriteString("Dbase", "DentistDbType", "Stale");
+    const TStorageEngineConfig config{server, "Ob3Firebird", "f", "i", "l", "", backend.get()};
+    SaveStorageEngineIni(settings, shared, config, true);
+    const TMemIniFile engine(file);
+    EXPECT_EQ("db2", engine.ReadString("FirebirdDb", "Server", ""));
+    EXPECT_EQ("sealed", engine.ReadString("FirebirdDb", "PasswordEnc", ""));
+    EXPECT_FALSE(engine.ValueExists("FirebirdDb", "User"));
+    EXPECT_EQ("Ob3Firebird", engine.ReadString("Dbase", "DentistDbType", ""));
+    EXPECT_EQ("f", engine.ReadString("Dbase", "DentistFDbAlias", ""));
+    EXPECT_TRUE(engine.ValueExists("Dbase", "DentistImgPth"));
+    EXPECT_EQ("", engine.ReadString("Dbase", "DentistImgPth", "none"));
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::perms::none, fs::status(file).permissions() & fs::perms::others_all);
 }
 
 }  // namespace
