@@ -44,6 +44,7 @@
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/mainwindow/WindowExportForms.h"
+#include "app/mainwindow/WindowAppSettings.h"
 #include "app/mainwindow/WindowMail.h"
 #include "app/mainwindow/WindowPrinting.h"
 #include "app/roles/UserRoleMgr.h"
@@ -125,13 +126,14 @@ void TObWindow::SetLaterServices(std::unique_ptr<ILaterServices> Services)
 
 void TObWindow::ConnectMenuCommands()
 {
-    laterServices_ = MakeMailServices(
-        *this, MakeExportFormsServices(
-                   *this, MakePrintingServices(*this, MakeNotYetServices(
-                                                          [this](const std::string& Text) {
-                                                              if (statusBar_) statusBar_->SetStatusText(Text);
-                                                          },
-                                                          [this] { return RunStorageCfgDialog(); }))));
+    laterServices_ = MakeAppSettingsServices(
+        *this, MakeMailServices(
+                   *this, MakeExportFormsServices(
+                              *this, MakePrintingServices(*this, MakeNotYetServices(
+                                                                     [this](const std::string& Text) {
+                                                                         if (statusBar_) statusBar_->SetStatusText(Text);
+                                                                     },
+                                                                     [this] { return RunStorageCfgDialog(); })))));
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();
