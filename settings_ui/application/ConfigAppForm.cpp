@@ -409,47 +409,47 @@ void TConfigAppForm::keyPressEvent(QKeyEvent* Event)
     QDialog::keyPressEvent(Event);
 }
 
-void TConfigAppForm::SaveDentalDefaults()
+void TConfigAppForm::SaveDentalDefaults(TProgramSettings& Settings)
 {
-    if (toothNumberingCb_->currentIndex() >= 0) settings_.DefToothNumberMode = toothNumberingCb_->currentIndex();
-    if (dentitionCb_->currentIndex() >= 0) settings_.DefDentition = dentitionCb_->currentIndex();
+    if (toothNumberingCb_->currentIndex() >= 0) Settings.DefToothNumberMode = toothNumberingCb_->currentIndex();
+    if (dentitionCb_->currentIndex() >= 0) Settings.DefDentition = dentitionCb_->currentIndex();
     const std::unique_ptr<TCustomIniFile> user = OpenUserGroup();
-    for (const auto& [key, value] : {std::pair{"DefToothNumberMode", settings_.DefToothNumberMode},
-                                     std::pair{"DefDentition", settings_.DefDentition}}) {
+    for (const auto& [key, value] : {std::pair{"DefToothNumberMode", Settings.DefToothNumberMode},
+                                     std::pair{"DefDentition", Settings.DefDentition}}) {
         user->WriteInteger("Options", key, value);
         user->UpdateFile();
         LogGeneral(Format("Saving %s to [%s]", key, user->FileName()), llInfo);
     }
 }
 
-void TConfigAppForm::SaveValues()
+void TConfigAppForm::SaveValues(TProgramSettings& Settings, TSharedImageSettings& Shared)
 {
-    SaveDentalDefaults();
+    SaveDentalDefaults(Settings);
 
     const int32_t language = languageCb_->currentIndex();
     const std::string code = language >= 0 ? ProgramLanguages()[static_cast<size_t>(language)].Code : "us";
     if (code != currentLanguage_) {
-        settings_.Language = code;
+        Settings.Language = code;
         AppMessageDlg(Format(GetLangStr(991), "Orbenta"), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     }
-    settings_.StartupMonitor = std::max(0, monitorCb_->currentIndex());
-    for (const auto& [box, field] : checks_) settings_.*field = box->isChecked();
-    for (const auto& [edit, field] : edits_) settings_.*field = edit->text().toStdString();
+    Settings.StartupMonitor = std::max(0, monitorCb_->currentIndex());
+    for (const auto& [box, field] : checks_) Settings.*field = box->isChecked();
+    for (const auto& [edit, field] : edits_) Settings.*field = edit->text().toStdString();
     host_.SetUserRolesEnabled(userRolesCk_->isChecked());
-    if (startupView_->checkedId() >= 0) settings_.StatusViewMode = startupView_->checkedId();
-    if (splitCb_->currentIndex() >= 0) settings_.StartupSplitMode = splitCb_->currentIndex() + 1;
-    settings_.FindNewestDefPeriod = defPeriodEdit_->value();
-    settings_.PatSearchInitDiagnose = StatusOfSearchOption(searchOptionCb_->currentIndex());
+    if (startupView_->checkedId() >= 0) Settings.StatusViewMode = startupView_->checkedId();
+    if (splitCb_->currentIndex() >= 0) Settings.StartupSplitMode = splitCb_->currentIndex() + 1;
+    Settings.FindNewestDefPeriod = defPeriodEdit_->value();
+    Settings.PatSearchInitDiagnose = StatusOfSearchOption(searchOptionCb_->currentIndex());
 
-    settings_.WorkplaceName = MakeFileNameSafe(ExpandEnvVars(settings_.NameOfOrbenta));
-    LogGeneral("Workplace name: " + settings_.WorkplaceName, llInfo);
+    Settings.WorkplaceName = MakeFileNameSafe(ExpandEnvVars(Settings.NameOfOrbenta));
+    LogGeneral("Workplace name: " + Settings.WorkplaceName, llInfo);
 
-    if (autoHistVersion_->checkedId() >= 0) shared_.AutoHistVersion = autoHistVersion_->checkedId() + 1;
-    shared_.StampImages = stampTemplate_;
-    SetSuperFilterPresets(shared_, workingPresets_);
-    for (const auto& [panel, field] : colors_) settings_.*field = PanelColor(*panel);
+    if (autoHistVersion_->checkedId() >= 0) Shared.AutoHistVersion = autoHistVersion_->checkedId() + 1;
+    Shared.StampImages = stampTemplate_;
+    SetSuperFilterPresets(Shared, workingPresets_);
+    for (const auto& [panel, field] : colors_) Settings.*field = PanelColor(*panel);
 
-    SaveProgramSettings(settings_, shared_);
+    SaveProgramSettings(Settings, Shared);
 
     const std::unique_ptr<TCustomIniFile> roots = OpenRootFolderGroup();
     for (const auto& [edit, key] : rootEdits_) roots->WriteString("rootfolders", key, edit->text().toStdString());
@@ -459,8 +459,13 @@ void TConfigAppForm::SaveValues()
 
 void TConfigAppForm::OKBtnClick()
 {
+    // The records take the values once they are stored: a refused value changes nothing.
+    TProgramSettings settings = settings_;
+    TSharedImageSettings shared = shared_;
     try {
-        SaveValues();
+        SaveValues(settings, shared);
+        settings_ = settings;
+        shared_ = shared;
     } catch (const std::exception& e) {
         AppMessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return;

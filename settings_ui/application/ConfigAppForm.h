@@ -81,8 +81,9 @@ private:
 
     void LoadValues();
     void LoadImageValues();
-    void SaveDentalDefaults();
-    void SaveValues();
+    // The pages' values into the copies of the records, stored.
+    void SaveDentalDefaults(TProgramSettings& Settings);
+    void SaveValues(TProgramSettings& Settings, TSharedImageSettings& Shared);
 
     // Images page.
     void BrightnessBarChanged();

@@ -205,6 +205,28 @@ TEST_F(AppSettingsDialogTest, EveryPageStoresItsValuesAndANewRunReadsThemBack)
         "CancelBtn"));
 }
 
+// A value the settings cannot hold is refused with the reason; the dialog stays open with what
+// was typed, and Cancel then leaves the stored value as it was.
+TEST_F(AppSettingsDialogTest, AValueTheSettingsCannotHoldKeepsTheDialogOpenWithTheTypedText)
+{
+    StartWindow();
+    const std::string before = GdSettings->NameOfOrbenta;
+    ASSERT_TRUE(WithModalForm<TConfigAppForm>(
+        [&] { Item("CfgAppSettingsItem")->trigger(); },
+        [&](TConfigAppForm& Form) {
+            Child<QLineEdit>(Form, "WorkplaceEdit").setText("desk ");
+            Child<QPushButton>(Form, "OKBtn").click();
+            EXPECT_TRUE(Form.isVisible());
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_NE(std::string::npos, boxes[0].find("NameOfOrbenta")) << boxes[0];
+            EXPECT_EQ("desk ", Child<QLineEdit>(Form, "WorkplaceEdit").text().toStdString());
+        },
+        "CancelBtn"));
+    EXPECT_EQ(before, GdSettings->NameOfOrbenta);
+    RestartAsNewRun();
+    EXPECT_EQ(before, GdSettings->NameOfOrbenta);
+}
+
 // A stored brightness offset of 0.031 puts the bar at 12, which makes the offset 0.03 at once;
 // Cancel puts 0.031 back, OK stores 0.03. The sharpen factor 18 lies beyond its bar (which shows
 // 0) and stays 18 until the bar moves.
