@@ -46,6 +46,7 @@
 #include "app/mainwindow/WindowDbSettings.h"
 #include "app/mainwindow/WindowExportForms.h"
 #include "app/mainwindow/WindowComSettings.h"
+#include "app/mainwindow/WindowAppSettings.h"
 #include "app/mainwindow/WindowMail.h"
 #include "app/mainwindow/WindowPrinting.h"
 #include "app/roles/UserRoleMgr.h"
@@ -132,6 +133,7 @@ void TObWindow::ConnectMenuCommands()
                                         if (statusBar_) statusBar_->SetStatusText(Text);
                                     })))));
     laterServices_ = MakeComSettingsServices(*this, std::move(laterServices_));
+    laterServices_ = MakeAppSettingsServices(*this, std::move(laterServices_));
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();
