@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "platform/ui/tests/QtTestApp.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "settings_ui/database/ConfigDbForm.h"
@@ -36,6 +38,7 @@ namespace orbenta {
 namespace {
 
 namespace fs = std::filesystem;
+using orbenta::testing::ProcessEventsUntil;
 using window_flow_test::WithModalForm;
 
 // The SHA-256 of a file's bytes; empty for a missing file.
