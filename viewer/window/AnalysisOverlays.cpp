@@ -199,6 +199,8 @@ void TO3BitmapWindow::BindInferenceDisplay(bool Force) {
 
 void TO3BitmapWindow::LoadSecondOpinionDisplay(bool Force) {
     if (!soDisplay_ || (!Force && soDisplay_->Loaded())) return;
+    // The display makes its findings anew.
+    SecondOpinionHitAnnotation = nullptr;
     const TSecondOpinionData* Data = photoData_ ? photoData_->SecondOpinion.get() : nullptr;
     const bool Result =
         Data && Data->State == TSecondOpinionDataState::sodastImageAnalysisCached && !Data->ImgResponseBson.empty();

@@ -329,6 +329,7 @@ void TSecondOpinionToolBoxForm::UpdateCacheBtnClick() {
     TPhotoData* Record = window_ ? window_->PhotoData() : nullptr;
     if (!Record) return;
     Record->SecondOpinion->RebuildResponseCache();
+    window_->LoadSecondOpinionDisplay(true);
     window_->InvalidateImage(false);
     UpdateView();
     if (OnCacheUpdated) OnCacheUpdated(*this);
