@@ -1,13 +1,14 @@
 // An image's cloud analysis on the real main window over a real embedded database: the tool box's
 // cache button builds the cache from the stored reply, the image window draws the findings, the
-// finding under the mouse gets its card, and the analysis is stored with the image: opened again,
-// the overlay is drawn when the user switched it on.
+// finding under the mouse gets its card, a turn of the image turns the findings with it, and the
+// analysis is stored with the image: opened again, the overlay follows the user's switch.
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
+#include "imaging/ui/DibDrawing.h"
 #include "model/records/SecondOpinionData.h"
 #include "viewer/window/ImageViewCalculator.h"
 #include "viewer/window/SecondOpinionToolBox.h"
@@ -30,10 +31,13 @@ const char* const AnalysisReply =
 
 class AnalysisOverlayFlowTest : public PatientFlowsTest {
 protected:
-    std::string FlatJpeg()
+    // Grey 100 with the crown's box dark (30): the mark follows the image's turns.
+    std::string MarkedJpeg()
     {
         QImage image(400, 300, QImage::Format_Grayscale8);
         image.fill(100);
+        for (int y = 30; y < 90; ++y)
+            for (int x = 40; x < 120; ++x) image.scanLine(y)[x] = 30;
         const std::string path = temp.PathOf("flat.jpg");
         EXPECT_TRUE(image.save(QString::fromStdString(path), "JPG", 95));
         return path;
@@ -45,6 +49,16 @@ protected:
         return {p.X, p.Y};
     }
     static QColor Pixel(TO3BitmapWindow& Shown, QPoint P) { return Shown.grab().toImage().pixelColor(P); }
+    // The image pixels darker than 65 of the shown image: the mark's bounds.
+    static QRect Mark(TO3BitmapWindow& Shown)
+    {
+        const QImage image = DibHandleToBitmap(Shown.GetOrgDibHandle());
+        QRect bounds;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 65) bounds |= QRect(x, y, 1, 1);
+        return bounds;
+    }
     static bool Grey(QColor C) { return C.red() == C.green() && C.green() == C.blue(); }
     // Waits until the window shows the colour at the point.
     static bool Shows(TO3BitmapWindow& Shown, QPoint P, QColor Colour)
@@ -59,7 +73,7 @@ TEST_F(AnalysisOverlayFlowTest, AStoredAnalysisIsDrawnWithTheCardOfTheFindingUnd
     auto anna = NewPatient("K12", "Anna", "Berg");
     ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
     window->resize(1000, 700);
-    Import(FlatJpeg());
+    Import(MarkedJpeg());
     ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
     TO3BitmapWindow* shown = window->GetActiveImageWindow();
     ASSERT_TRUE(ProcessEventsUntil([&] { return shown->width() > 200; }, std::chrono::seconds(5)));
@@ -98,6 +112,23 @@ TEST_F(AnalysisOverlayFlowTest, AStoredAnalysisIsDrawnWithTheCardOfTheFindingUnd
     ASSERT_TRUE(ProcessEventsUntil([&] { return shown->SecondOpinionHitAnnotation == nullptr; }));
     EXPECT_TRUE(ProcessEventsUntil([&] { return Grey(Pixel(*shown, onCard)); })) << "no card off the finding";
 
+    // Turned by the user: the cache is turned with the image, the box stays on the mark.
+    const int32_t orientation = analysis.NewOrientation;
+    Item("Rotate90Item")->trigger();
+    shown = window->GetActiveImageWindow();
+    TSecondOpinionData& turned = *shown->PhotoData()->SecondOpinion;
+    EXPECT_NE(turned.NewOrientation, orientation);
+    EXPECT_EQ(turned.State, TSecondOpinionDataState::sodastImageAnalysisCached) << turned.ErrorMessage;
+    const QRect mark = Mark(*shown);
+    ASSERT_EQ(mark.size(), QSize(60, 80)) << "the image turned";
+    const QPoint markTop = At(*shown, mark.center().x(), mark.top());
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (Pixel(*shown, markTop + QPoint(0, dy)) == QColor(Qt::red)) return true;
+        return false;
+    })) << "the box's top edge on the turned mark's";
+    EXPECT_TRUE(Grey(Pixel(*shown, At(*shown, 80, 30)))) << "no box where it was before the turn";
+
     // Stored with the image: opened again with the tool box closed, the overlay follows the user's
     // switch.
     toolBoxButton->trigger();
@@ -110,10 +141,18 @@ TEST_F(AnalysisOverlayFlowTest, AStoredAnalysisIsDrawnWithTheCardOfTheFindingUnd
     ASSERT_TRUE(ProcessEventsUntil([&] { return shown->width() > 200; }, std::chrono::seconds(5)));
     EXPECT_EQ(shown->PhotoData()->SecondOpinion->State, TSecondOpinionDataState::sodastImageAnalysisCached);
     EXPECT_EQ(shown->PhotoData()->SecondOpinion->GetImgResponse, AnalysisReply);
-    const QPoint reopenedBoxTop = At(*shown, 80, 30);
-    EXPECT_TRUE(Shows(*shown, reopenedBoxTop, Qt::red)) << "drawn from the stored cache: the overlay is on by default";
+    const QPoint reopenedBoxTop = At(*shown, Mark(*shown).center().x(), Mark(*shown).top());
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (Pixel(*shown, reopenedBoxTop + QPoint(0, dy)) == QColor(Qt::red)) return true;
+        return false;
+    })) << "drawn from the stored, turned cache: the overlay is on by default";
     Item("ViewSoAnnotationsItem")->trigger();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return Grey(Pixel(*shown, reopenedBoxTop)); })) << "switched off";
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (!Grey(Pixel(*shown, reopenedBoxTop + QPoint(0, dy)))) return false;
+        return true;
+    })) << "switched off";
 }
 
 }  // namespace
