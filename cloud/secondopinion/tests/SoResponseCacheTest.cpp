@@ -117,6 +117,18 @@ TEST_F(SoResponseCache, TurnsNeedTheResultsSize) {
     EXPECT_EQ(Invalid.y.Value, 5) << "a box without area stays where it was";
 }
 
+TEST_F(SoResponseCache, BuildingWorksOnACopyUnlessAskedToUseTheReply) {
+    const std::string Json = QueryReply(1000, 600, {TurnFinding, R"({"category": "anatomy"})"}, TurnToothPart);
+    TSoImageResponseGetEndpoints Reply = Parsed(Json);
+    const std::string Before = Geometry(Reply);
+    const std::vector<uint8_t> Block = BuildResponseCache(Reply, false, 3);
+    EXPECT_EQ(Geometry(Reply), Before);
+    EXPECT_EQ(Reply.result->annotations.Count(), 2u) << "not cleaned";
+    EXPECT_EQ(BuildResponseCache(Reply, true, 3), Block);
+    EXPECT_EQ(Reply.result->annotations.Count(), 1u) << "cleaned";
+    EXPECT_NE(Geometry(Reply), Before) << "turned";
+}
+
 // The codec's JSON of a block.
 std::string DecodedByCodec(const std::vector<uint8_t>& Block) {
     std::string Hex;
