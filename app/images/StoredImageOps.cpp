@@ -431,8 +431,10 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
     if (Mode == 0) {
         switch (state) {
         case 1: case 2: case 4: case 6: case 7: case 9: case 10: case 11:
-            analysis.NewOrientation = NewOrientationAfter(analysis.NewOrientation, Operation);
+            analysis.SetNewOrientation(NewOrientationAfter(analysis.NewOrientation, Operation));
             analysis.LastCmdTm = Now();
+            // A cache turned for the old orientation would show every finding beside its place.
+            analysis.RebuildResponseCache();
             Host.SaveCloudAnalysisData(Photo);
             break;
         default: break;

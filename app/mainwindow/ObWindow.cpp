@@ -58,6 +58,8 @@
 #include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowTools.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
+#include "cloud/secondopinion/SoAnnotationsDisplay.h"
+#include "cloud/secondopinion/SoResponseCache.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
@@ -90,6 +92,7 @@
 #include "viewer/ui/ProgramSoundPlayer.h"
 #include "viewer/window/O3BitWnd.h"
 #include "viewer/window/O3ImgArea.h"
+#include "viewer/window/AnalysisOverlays.h"
 #include "viewer/window/O3BitWnd.h"
 #include "platform/win/ProgramFiles.h"
 
@@ -177,6 +180,12 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     InstallQtScreenCursor();
     // Program sounds (device events, new images) go to the machine's audio output.
     InstallQtProgramSoundPlayer();
+    // The images' analysis results: their cache follows every turn of an image, and every image
+    // window draws them with the finding under the mouse; before the first window is made.
+    InstallSoResponseCacheBuilder();
+    InstallSoAnnotationsDisplay();
+    if (!TSecondOpinionDisplayManager::GetInstance())
+        TSecondOpinionDisplayManager::SetInstance(std::make_unique<TSecondOpinionDisplayManager>());
     mainWindow = this;
     SetApplicationMainForm(this);
     CreateToolBars();

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdlib>
 
 #include "model/records/PhotoData.h"
 #include "model/records/SecondOpinionData.h"
@@ -51,42 +52,69 @@ bool ToolBoxBoundTo(const TO3BitmapWindow& Window) {
 void SetAnalysisDisplayFactory(TAnalysisDisplayFactory Value) { Factory() = std::move(Value); }
 const TAnalysisDisplayFactory& AnalysisDisplayFactory() { return Factory(); }
 
-void TSoAnnotationDisplayProperties::SetShowToothParts(bool Value) {
+TSoAnnotionsDisplayProperties::TSoAnnotionsDisplayProperties() {
+    SetDefaults();
+    Changed = false;
+}
+
+void TSoAnnotionsDisplayProperties::SetDefaults() {
+    SetDetectionLevel(3);
+    SetVisibleCategories(0x0FFE);
+    SetVisibleGroups(0x1C);
+    SetShowToothParts(false);
+    SetBoxCornerRadius(4);
+    SetPointRadius(2);
+    SetFaceName(QStringLiteral("Tahoma"));
+    SetTextHeight(-12);
+    textOffsetX_ = 7;
+    SetLineHeight(-14);
+    SetLineValueWeight(700);
+    SetPopupCornerRadius(15);
+}
+
+namespace {
+template <class T>
+void SoSetChanged(T& Field, T Value, bool& Changed) {
+    if (Field == Value) return;
+    Field = Value;
+    Changed = true;
+}
+}  // namespace
+
+void TSoAnnotionsDisplayProperties::SetShowToothParts(bool Value) {
     if (Value == showToothParts_) return;
     showToothParts_ = Value;
-    Changed = true;
+    MarkChanged();
+}
+void TSoAnnotionsDisplayProperties::SetVisibleCategories(uint16_t Value) { SoSetChanged(visibleCategories_, Value, Changed); }
+void TSoAnnotionsDisplayProperties::SetVisibleGroups(uint8_t Value) { SoSetChanged(visibleGroups_, Value, Changed); }
+void TSoAnnotionsDisplayProperties::SetDetectionLevel(int32_t Value) { SoSetChanged(detectionLevel_, Value, Changed); }
+void TSoAnnotionsDisplayProperties::SetBoxCornerRadius(int32_t Value) { SoSetChanged(boxCornerRadius_, Value, Changed); }
+void TSoAnnotionsDisplayProperties::SetPopupCornerRadius(int32_t Value) {
+    SoSetChanged(popupCornerRadius_, Value, Changed);
+}
+void TSoAnnotionsDisplayProperties::SetPointRadius(int32_t Value) { SoSetChanged(pointRadius_, Value, Changed); }
+void TSoAnnotionsDisplayProperties::SetTextHeight(int32_t Value) { SoSetChanged(textHeight_, Value, Changed); }
+void TSoAnnotionsDisplayProperties::SetLineHeight(int32_t Value) { SoSetChanged(lineHeight_, Value, Changed); }
+void TSoAnnotionsDisplayProperties::SetLineValueWeight(int32_t Value) { SoSetChanged(lineValueWeight_, Value, Changed); }
+
+QFont TSoAnnotionsDisplayProperties::BaseFont(int32_t Height, int32_t Weight) const {
+    QFont Font(faceName_);
+    // A negative height is the characters' pixel height; a positive one counts the cell, which
+    // Qt does not tell apart.
+    Font.setPixelSize(std::max(1, std::abs(Height)));
+    Font.setWeight(QFont::Weight(std::clamp(Weight, 1, 1000)));
+    return Font;
 }
 
-void TSoAnnotationDisplayProperties::SetVisibleKinds(uint16_t Value) {
-    if (Value == visibleKinds_) return;
-    visibleKinds_ = Value;
-    Changed = true;
-}
+QFont TSoAnnotionsDisplayProperties::CreateTextFont() const { return BaseFont(textHeight_, 400); }
+QFont TSoAnnotionsDisplayProperties::CreateBoldTextFont() const { return BaseFont(textHeight_, 700); }
+QFont TSoAnnotionsDisplayProperties::CreateLineFont() const { return BaseFont(lineHeight_, 400); }
+QFont TSoAnnotionsDisplayProperties::CreateLineValueFont() const { return BaseFont(lineHeight_, lineValueWeight_); }
 
-void TSoAnnotationDisplayProperties::SetVisibleGroups(uint8_t Value) {
-    if (Value == visibleGroups_) return;
-    visibleGroups_ = Value;
-    Changed = true;
-}
-
-void TSoAnnotationDisplayProperties::SetDetectionLevel(int32_t Value) {
-    if (Value == detectionLevel_) return;
-    detectionLevel_ = Value;
-    Changed = true;
-}
-
-TSoAnnotationDisplayProperties& GetSoAnnotationDisplayProperties() {
-    static TSoAnnotationDisplayProperties Properties;
+TSoAnnotionsDisplayProperties& GetSoAnnotationDisplayProperties() {
+    static TSoAnnotionsDisplayProperties Properties;
     return Properties;
-}
-
-QColor ContrastTextColor(const QColor& Colour) {
-    auto Linear = [](double C) { return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4); };
-    const double L =
-        0.2126 * Linear(Colour.redF()) + 0.7152 * Linear(Colour.greenF()) + 0.0722 * Linear(Colour.blueF());
-    QColor Text = std::lround(L) == 0 ? QColor(Qt::white) : QColor(Qt::black);
-    Text.setAlpha(Colour.alpha());
-    return Text;
 }
 
 ISoUploadManager* GetSecondOpinionUploadManager() { return UploadManager; }
@@ -128,18 +156,18 @@ void TSecondOpinionDisplayManager::DisplayChanged(TO3BitmapWindow& Window) {
 
 void TSecondOpinionDisplayManager::MouseMove(TO3BitmapWindow& Window, int32_t X, int32_t Y,
                                              Qt::KeyboardModifiers /*Shift*/) {
-    TSoAnnotationsDisplay* Display = Window.SecondOpinionDisplay();
+    ISoAnnotationsDisplay* Display = Window.SecondOpinionDisplay();
     if (!Window.PhotoData() || !Display) return;
     Hover(Window, Window.SecondOpinionHitAnnotation, Display->HitTest(X, Y));
 }
 
 void TSecondOpinionDisplayManager::Paint(TO3BitmapWindow& Window, QPainter& Canvas) {
-    TSoAnnotationsDisplay* Display = Window.SecondOpinionDisplay();
+    ISoAnnotationsDisplay* Display = Window.SecondOpinionDisplay();
     if (!Window.PhotoData() || !Display) return;
     if (!SecondOpinionToolBox() && !(AnnotationFlags(Window) & ShowCloudFindings)) return;
     Window.LoadSecondOpinionDisplay(false);
-    Display->Draw(Canvas);
-    if (Window.SecondOpinionHitAnnotation) Display->DrawHighlight(Canvas, *Window.SecondOpinionHitAnnotation);
+    Display->Paint(Canvas, Window.SecondOpinionHitAnnotation);
+    Display->ShowPopup(Canvas, Window.SecondOpinionHitAnnotation);
     if (ToolBoxBoundTo(Window)) SecondOpinionToolBox()->UpdateView();
 }
 
@@ -171,6 +199,8 @@ void TO3BitmapWindow::BindInferenceDisplay(bool Force) {
 
 void TO3BitmapWindow::LoadSecondOpinionDisplay(bool Force) {
     if (!soDisplay_ || (!Force && soDisplay_->Loaded())) return;
+    // The display makes its findings anew.
+    SecondOpinionHitAnnotation = nullptr;
     const TSecondOpinionData* Data = photoData_ ? photoData_->SecondOpinion.get() : nullptr;
     const bool Result =
         Data && Data->State == TSecondOpinionDataState::sodastImageAnalysisCached && !Data->ImgResponseBson.empty();

@@ -4,7 +4,8 @@
 // that either analysis can be switched on and off as a whole. GUI thread only.
 #pragma once
 
-#include <QColor>
+#include <QFont>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -28,20 +29,21 @@ public:
     virtual ~TAnalysisFinding() = default;
 };
 
-// What the cloud-analysis painter counted while it painted: per finding kind (0 to 11) a count
-// and a colour (opacity in the low byte, then red, green and blue), per finding group (0 to 5)
-// and per detection level (0 to 4) a count.
-struct TSoCounters {
-    int32_t KindCount[12] = {};
-    uint32_t KindColour[12] = {};
+// What the cloud-analysis painter counted while it painted: per category (0 to 11) a count and
+// the stroke colour of its first finding (a TSoColor), per group (0 to 5) and per detection level
+// (0 to 4) a count. Compared and copied as a whole.
+struct TSoAnnotationsDisplayCounters {
+    int32_t CategoryCount[12] = {};
+    uint32_t CategoryColor[12] = {};
     int32_t GroupCount[6] = {};
     int32_t LevelCount[5] = {};
+    friend bool operator==(const TSoAnnotationsDisplayCounters&, const TSoAnnotationsDisplayCounters&) = default;
 };
 
 // The cloud-analysis painter of one window.
-class TSoAnnotationsDisplay {
+class ISoAnnotationsDisplay {
 public:
-    virtual ~TSoAnnotationsDisplay() = default;
+    virtual ~ISoAnnotationsDisplay() = default;
     virtual void Clear() = 0;
     virtual void ClearItems() = 0;
     // Loads the findings of the analysis data (none: no findings) for the window's geometry and
@@ -50,9 +52,11 @@ public:
     virtual bool Loaded() const = 0;
     // The finding under the client point, or none.
     virtual const TAnalysisFinding* HitTest(int32_t X, int32_t Y) = 0;
-    virtual void Draw(QPainter& Canvas) = 0;
-    virtual void DrawHighlight(QPainter& Canvas, const TAnalysisFinding& Finding) = 0;
-    virtual const TSoCounters& Counters() const = 0;
+    // Draws the findings in client coordinates; Hot is the finding under the mouse, or none.
+    virtual void Paint(QPainter& Canvas, const TAnalysisFinding* Hot) = 0;
+    // Draws the information card of the finding; nothing for none.
+    virtual void ShowPopup(QPainter& Canvas, const TAnalysisFinding* Finding) = 0;
+    virtual const TSoAnnotationsDisplayCounters& Counters() const = 0;
     // The window's callback for changes of the display.
     std::function<void()> OnChanged;
 };
@@ -73,37 +77,78 @@ public:
 // Installed by the analysis code: the painters of a new window and the inference state of a
 // record (1: a result is available). Without it windows have no painters.
 struct TAnalysisDisplayFactory {
-    std::function<std::unique_ptr<TSoAnnotationsDisplay>()> CreateSoDisplay;
+    std::function<std::unique_ptr<ISoAnnotationsDisplay>()> CreateSoDisplay;
     std::function<std::unique_ptr<TRovuduzeInferenceDisplay>()> CreateInferenceDisplay;
     std::function<int32_t(const TPhotoData&)> InferenceState;
 };
 void SetAnalysisDisplayFactory(TAnalysisDisplayFactory Factory);
 const TAnalysisDisplayFactory& AnalysisDisplayFactory();
 
-// Which cloud-analysis findings every window draws (one program-wide object). Every setter sets
-// the changed flag only when the value differs; its user reads and clears the flag.
-class TSoAnnotationDisplayProperties {
+// Which cloud-analysis findings every window draws and how (one program-wide object, changed by
+// the AI tool box). Every setter sets the changed flag only when the value differs; its user
+// reads and clears the flag. Font heights are negative pixel heights, as the platform's fonts.
+class TSoAnnotionsDisplayProperties {
 public:
+    // SetDefaults, then Changed cleared.
+    TSoAnnotionsDisplayProperties();
+    void SetDefaults();
+
     bool ShowToothParts() const { return showToothParts_; }
-    uint16_t VisibleKinds() const { return visibleKinds_; }
+    // Bit n set: category n (1 to 11) drawn.
+    uint16_t VisibleCategories() const { return visibleCategories_; }
+    // Bit n set: group n (0 to 5) drawn.
     uint8_t VisibleGroups() const { return visibleGroups_; }
+    // The lowest detection level drawn (1 low to 4 no level).
     int32_t DetectionLevel() const { return detectionLevel_; }
+    int32_t BoxCornerRadius() const { return boxCornerRadius_; }
+    int32_t PopupCornerRadius() const { return popupCornerRadius_; }
+    int32_t PointRadius() const { return pointRadius_; }
+    const QString& FaceName() const { return faceName_; }
+    int32_t TextHeight() const { return textHeight_; }
+    int32_t LineHeight() const { return lineHeight_; }
+    int32_t LineValueWeight() const { return lineValueWeight_; }
+    int32_t TextOffsetX() const { return textOffsetX_; }
+    bool IsLevelShown(int32_t Level) const { return Level >= detectionLevel_; }
+
     void SetShowToothParts(bool Value);
-    void SetVisibleKinds(uint16_t Value);
+    void SetVisibleCategories(uint16_t Value);
     void SetVisibleGroups(uint8_t Value);
     void SetDetectionLevel(int32_t Value);
+    void SetBoxCornerRadius(int32_t Value);
+    void SetPopupCornerRadius(int32_t Value);
+    void SetPointRadius(int32_t Value);
+    void SetTextHeight(int32_t Value);
+    void SetLineHeight(int32_t Value);
+    void SetLineValueWeight(int32_t Value);
+    // Leaves Changed as it is.
+    void SetFaceName(const QString& Value) { faceName_ = Value; }
+    void MarkChanged() { Changed = true; }
+
+    // The finding texts' font, its bold form, and the popup's label and value fonts.
+    QFont CreateTextFont() const;
+    QFont CreateBoldTextFont() const;
+    QFont CreateLineFont() const;
+    QFont CreateLineValueFont() const;
+
     bool Changed = false;
 
 private:
+    QFont BaseFont(int32_t Height, int32_t Weight) const;
+
     bool showToothParts_ = false;
-    uint16_t visibleKinds_ = 0x0FFE;
+    uint16_t visibleCategories_ = 0x0FFE;
     uint8_t visibleGroups_ = 0x1C;
     int32_t detectionLevel_ = 3;
+    int32_t boxCornerRadius_ = 4;
+    int32_t popupCornerRadius_ = 15;
+    int32_t pointRadius_ = 2;
+    QString faceName_ = QStringLiteral("Tahoma");
+    int32_t textHeight_ = -12;
+    int32_t lineHeight_ = -14;
+    int32_t lineValueWeight_ = 700;
+    int32_t textOffsetX_ = 7;
 };
-TSoAnnotationDisplayProperties& GetSoAnnotationDisplayProperties();
-
-// Black or white, whichever contrasts more with the colour (its relative luminance rounded).
-QColor ContrastTextColor(const QColor& Colour);
+TSoAnnotionsDisplayProperties& GetSoAnnotationDisplayProperties();
 
 // The cloud analysis's queue, installed by the analysis code while its link exists.
 class ISoUploadManager {

@@ -38,7 +38,7 @@ class TAnnotItem;
 class TO3ImageArea;
 class TLoupeMgr;
 class TAnalysisFinding;
-class TSoAnnotationsDisplay;
+class ISoAnnotationsDisplay;
 class TRovuduzeInferenceDisplay;
 
 // What a left press does in the window (declaration order is the stored value 0 to 11).
@@ -231,7 +231,7 @@ public:
     bool MouseIsDown() const { return mouseDown_; }
 
     // ---- analysis overlays (painters made by the installed factory; none without it) ----
-    TSoAnnotationsDisplay* SecondOpinionDisplay() const { return soDisplay_.get(); }
+    ISoAnnotationsDisplay* SecondOpinionDisplay() const { return soDisplay_.get(); }
     TRovuduzeInferenceDisplay* RovuduzeInferenceDisplay() const { return inferenceDisplay_.get(); }
     // The findings under the mouse.
     const TAnalysisFinding* SecondOpinionHitAnnotation = nullptr;
@@ -374,7 +374,7 @@ private:
     bool HasAnalysisDisplays() const { return soDisplay_ || inferenceDisplay_; }
     void PaintAnalysisOverlays(QImage& PaintBm);
 
-    std::unique_ptr<TSoAnnotationsDisplay> soDisplay_;
+    std::unique_ptr<ISoAnnotationsDisplay> soDisplay_;
     std::unique_ptr<TRovuduzeInferenceDisplay> inferenceDisplay_;
 
     std::unique_ptr<TLoupeMgr> loupe_;

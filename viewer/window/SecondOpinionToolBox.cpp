@@ -16,6 +16,7 @@
 #include "model/records/SecondOpinionData.h"
 #include "viewer/window/AnalysisOverlays.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/SoColors.h"
 
 namespace orbenta {
 
@@ -26,12 +27,6 @@ TSecondOpinionToolBoxForm* OpenToolBox = nullptr;
 constexpr int LevelTexts[4] = {1422, 2118, 1419, 2119};
 
 QString Lang(int Id) { return QString::fromStdString(GetLangStr(Id)); }
-
-// The colour of a finding kind: opacity in the low byte, then red, green and blue.
-QColor KindColour(uint32_t Value) {
-    const uint32_t Rgb = Value >> 8;
-    return QColor(int(Rgb & 0xFF), int((Rgb >> 8) & 0xFF), int((Rgb >> 16) & 0xFF));
-}
 
 }  // namespace
 
@@ -226,7 +221,7 @@ void TSecondOpinionToolBoxForm::UpdateView() {
 }
 
 void TSecondOpinionToolBoxForm::RefreshChecks() {
-    const TSoAnnotationDisplayProperties& P = GetSoAnnotationDisplayProperties();
+    const TSoAnnotionsDisplayProperties& P = GetSoAnnotationDisplayProperties();
     const QCheckBox* All[13] = {PathologyCk, NonPathologyCk, MeasurementsCk,  ToothPartsCk,
                                 CalculusCk,  CariesCk,       NotableMarginCk, PeripiacalRadiolucencyCk,
                                 BridgeCk,    CrownCk,        FillingCk,       ImplantCk,
@@ -239,13 +234,13 @@ void TSecondOpinionToolBoxForm::RefreshChecks() {
     ToothPartsCk->setChecked(P.ShowToothParts());
     QCheckBox* Kinds[9] = {CalculusCk, CariesCk,  NotableMarginCk, PeripiacalRadiolucencyCk, BridgeCk, CrownCk,
                            FillingCk,  ImplantCk, RootCanalCk};
-    for (int I = 0; I < 9; ++I) Kinds[I]->setChecked(P.VisibleKinds() & (1 << (3 + I)));
+    for (int I = 0; I < 9; ++I) Kinds[I]->setChecked(P.VisibleCategories() & (1 << (3 + I)));
     const int Level = P.DetectionLevel();
     DetectionLevelItems[Level == 1 ? 0 : Level == 2 ? 1 : Level == 4 ? 3 : 2]->setChecked(true);
 }
 
 void TSecondOpinionToolBoxForm::UpdateCounters() {
-    const TSoCounters* Counters = window_ && window_->PhotoData() && display_ ? &display_->Counters() : nullptr;
+    const TSoAnnotationsDisplayCounters* Counters = window_ && window_->PhotoData() && display_ ? &display_->Counters() : nullptr;
     for (int I = 0; I < 4; ++I) {
         const int Count = Counters ? Counters->LevelCount[I + 1] : 0;
         DetectionLevelItems[I]->setText(Count > 0 ? QString("%1 (%2)").arg(Lang(LevelTexts[I])).arg(Count)
@@ -259,14 +254,15 @@ void TSecondOpinionToolBoxForm::UpdateCounters() {
     GroupText(NonPathologyTxt, 3);
     for (int I = 0; I < 9; ++I) {
         const int Kind = 3 + I;
-        const int Count = Counters ? Counters->KindCount[Kind] : 0;
+        const int Count = Counters ? Counters->CategoryCount[Kind] : 0;
         QLabel* Label = KindTxt[I];
         Label->setText(QString::number(Count));
         QPalette P = palette();
         if (Count > 0) {
-            const QColor Back = KindColour(Counters->KindColour[Kind]);
-            P.setColor(QPalette::Window, Back);
-            P.setColor(QPalette::WindowText, ContrastTextColor(Back));
+            // Shown opaque: the label's background has no picture under it.
+            const TSoColor Back = Counters->CategoryColor[Kind] | 0xFF;
+            P.setColor(QPalette::Window, SoColorToQColor(Back));
+            P.setColor(QPalette::WindowText, SoColorToQColor(SoContrastColor(Back)));
             Label->setAutoFillBackground(true);
         } else {
             P.setColor(QPalette::Window, palette().color(QPalette::Button));
@@ -278,15 +274,15 @@ void TSecondOpinionToolBoxForm::UpdateCounters() {
 }
 
 void TSecondOpinionToolBoxForm::SetGroupShown(QCheckBox* Check, int Group) {
-    TSoAnnotationDisplayProperties& P = GetSoAnnotationDisplayProperties();
+    TSoAnnotionsDisplayProperties& P = GetSoAnnotationDisplayProperties();
     const uint8_t Bit = uint8_t(1u << Group);
     P.SetVisibleGroups(Check->isChecked() ? P.VisibleGroups() | Bit : P.VisibleGroups() & ~Bit);
 }
 
 void TSecondOpinionToolBoxForm::SetKindShown(QCheckBox* Check, int Kind) {
-    TSoAnnotationDisplayProperties& P = GetSoAnnotationDisplayProperties();
+    TSoAnnotionsDisplayProperties& P = GetSoAnnotationDisplayProperties();
     const uint16_t Bit = uint16_t(1u << Kind);
-    P.SetVisibleKinds(Check->isChecked() ? P.VisibleKinds() | Bit : P.VisibleKinds() & ~Bit);
+    P.SetVisibleCategories(Check->isChecked() ? P.VisibleCategories() | Bit : P.VisibleCategories() & ~Bit);
 }
 
 void TSecondOpinionToolBoxForm::DetectionLevelGroupClick(int Index) {
@@ -295,7 +291,7 @@ void TSecondOpinionToolBoxForm::DetectionLevelGroupClick(int Index) {
 }
 
 void TSecondOpinionToolBoxForm::ApplyIfChanged() {
-    TSoAnnotationDisplayProperties& P = GetSoAnnotationDisplayProperties();
+    TSoAnnotionsDisplayProperties& P = GetSoAnnotationDisplayProperties();
     if (!P.Changed) return;
     P.Changed = false;
     RefreshDisplay();
@@ -333,6 +329,7 @@ void TSecondOpinionToolBoxForm::UpdateCacheBtnClick() {
     TPhotoData* Record = window_ ? window_->PhotoData() : nullptr;
     if (!Record) return;
     Record->SecondOpinion->RebuildResponseCache();
+    window_->LoadSecondOpinionDisplay(true);
     window_->InvalidateImage(false);
     UpdateView();
     if (OnCacheUpdated) OnCacheUpdated(*this);

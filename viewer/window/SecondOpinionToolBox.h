@@ -19,7 +19,7 @@ class QRadioButton;
 namespace orbenta {
 
 class TO3BitmapWindow;
-class TSoAnnotationsDisplay;
+class ISoAnnotationsDisplay;
 
 class TSecondOpinionToolBoxForm : public QWidget {
 public:
@@ -87,7 +87,7 @@ private:
     void FormActivate();
 
     TO3BitmapWindow* window_ = nullptr;
-    TSoAnnotationsDisplay* display_ = nullptr;
+    ISoAnnotationsDisplay* display_ = nullptr;
     bool refreshing_ = false;
 };
 

@@ -30,7 +30,7 @@ struct TSquareFinding : TAnalysisFinding {
 };
 
 // The painters: their findings are squares painted in a colour of their own.
-class TSquareSoDisplay : public TSoAnnotationsDisplay {
+class TSquareSoDisplay : public ISoAnnotationsDisplay {
 public:
     void Clear() override { loaded_ = false; }
     void ClearItems() override {}
@@ -39,13 +39,13 @@ public:
     const TAnalysisFinding* HitTest(int32_t X, int32_t Y) override {
         return Finding.Area.contains(X, Y) ? &Finding : nullptr;
     }
-    void Draw(QPainter& Canvas) override { Canvas.fillRect(Finding.Area, Qt::red); }
-    void DrawHighlight(QPainter& Canvas, const TAnalysisFinding&) override {
-        Canvas.fillRect(Finding.Area.adjusted(2, 2, -2, -2), Qt::yellow);
+    void Paint(QPainter& Canvas, const TAnalysisFinding*) override { Canvas.fillRect(Finding.Area, Qt::red); }
+    void ShowPopup(QPainter& Canvas, const TAnalysisFinding* Hot) override {
+        if (Hot) Canvas.fillRect(Finding.Area.adjusted(2, 2, -2, -2), Qt::yellow);
     }
-    const TSoCounters& Counters() const override { return CountersShown; }
+    const TSoAnnotationsDisplayCounters& Counters() const override { return CountersShown; }
     TSquareFinding Finding;
-    TSoCounters CountersShown;
+    TSoAnnotationsDisplayCounters CountersShown;
 
 private:
     bool loaded_ = false;
@@ -114,7 +114,7 @@ protected:
                                    [] { return std::make_unique<TSquareInferenceDisplay>(); },
                                    [this](const TPhotoData&) { return InferenceState; }});
         TSecondOpinionDisplayManager::SetInstance(std::make_unique<TSecondOpinionDisplayManager>());
-        GetSoAnnotationDisplayProperties() = TSoAnnotationDisplayProperties();
+        GetSoAnnotationDisplayProperties() = TSoAnnotionsDisplayProperties();
         Parent.resize(200, 160);
         Parent.show();
     }
@@ -260,13 +260,13 @@ TEST_F(Overlays, ToolBoxWithoutAWindowShowsNothingToCount) {
 
 TEST_F(Overlays, ToolBoxCountsTheBoundWindowsFindings) {
     TO3BitmapWindow& W = Show();
-    TSoCounters& C = So(W).CountersShown;
+    TSoAnnotationsDisplayCounters& C = So(W).CountersShown;
     C.LevelCount[3] = 3;
     C.GroupCount[2] = 5;
-    C.KindCount[4] = 2;
-    C.KindColour[4] = 0x20100080;  // red 0x10, green 0x20... opacity 0x80: a dark colour
-    C.KindCount[9] = 1;
-    C.KindColour[9] = 0xF0F0F0FF;  // a light colour
+    C.CategoryCount[4] = 2;
+    C.CategoryColor[4] = 0x20100080;  // red 0x10, green 0x20... opacity 0x80: a dark colour
+    C.CategoryCount[9] = 1;
+    C.CategoryColor[9] = 0xF0F0F0FF;  // a light colour
     ToolBox = std::make_unique<TSecondOpinionToolBoxForm>();
     TSecondOpinionToolBoxForm& T = *ToolBox;
     T.SetWindow(&W);
@@ -298,7 +298,7 @@ TEST_F(Overlays, ToolBoxChecksEditTheDisplayPropertiesAndDisableTheGroupsKinds) 
     T.OnPropertiesChanged = [&](TSecondOpinionToolBoxForm&) { ++Changes; };
     T.show();
     T.SetWindow(&W);
-    TSoAnnotationDisplayProperties& P = GetSoAnnotationDisplayProperties();
+    TSoAnnotionsDisplayProperties& P = GetSoAnnotationDisplayProperties();
 
     QTest::mouseClick(T.PathologyCk, Qt::LeftButton);
     EXPECT_EQ(P.VisibleGroups(), 0x18);
@@ -322,7 +322,7 @@ TEST_F(Overlays, ToolBoxChecksEditTheDisplayPropertiesAndDisableTheGroupsKinds) 
     EXPECT_EQ(P.VisibleGroups(), 0x14);
 
     QTest::mouseClick(T.RootCanalCk, Qt::LeftButton);
-    EXPECT_EQ(P.VisibleKinds(), 0x0FFE & ~(1 << 11));
+    EXPECT_EQ(P.VisibleCategories(), 0x0FFE & ~(1 << 11));
     ClickRadio(T.DetectionLevelItems[3]);
     EXPECT_EQ(P.DetectionLevel(), 4);
     ClickRadio(T.DetectionLevelItems[0]);
