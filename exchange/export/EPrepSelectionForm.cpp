@@ -105,7 +105,8 @@ QString MenuCaption(const std::string& Prefix, const std::string& FormatText)
 }
 
 // A "short|long" hint's short part as the button's text and tip, the long one for the status bar.
-QToolButton* AddToolButton(QToolBar& Bar, const char* Name, const std::string& Hint, const char* Icon)
+QToolButton* AddToolButton(QToolBar& Bar, QAction* Before, const char* Name, const std::string& Hint,
+                           const char* Icon)
 {
     auto* button = new QToolButton(&Bar);
     button->setObjectName(Name);
@@ -115,7 +116,7 @@ QToolButton* AddToolButton(QToolBar& Bar, const char* Name, const std::string& H
     button->setToolTip(shortHint);
     button->setStatusTip(QString::fromStdString(bar == std::string::npos ? Hint : Hint.substr(bar + 1)));
     button->setIcon(QIcon::fromTheme(Icon));
-    Bar.addWidget(button);
+    Bar.insertWidget(Before, button);
     return button;
 }
 
@@ -158,11 +159,7 @@ TEPrepSelectionForm::TEPrepSelectionForm(QWidget* Parent, IExportFormsHost& Form
     for (QAction* action : toolBar->actions())
         if (toolBar->widgetForAction(action) == help) helpAction = action;
     auto insert = [&](const char* Name, const std::string& Hint, const char* Icon) {
-        QToolButton* button = AddToolButton(*toolBar, Name, Hint, Icon);
-        QAction* added = toolBar->actions().back();
-        toolBar->removeAction(added);
-        toolBar->insertWidget(helpAction, button);
-        return button;
+        return AddToolButton(*toolBar, helpAction, Name, Hint, Icon);
     };
     sendToMenu_ = AttachMenu(*ActionButton(), "SendToMenu");
     QToolButton* toClinic = insert("ToClinicBtn", GetLangStr(ToClinicHintText), "mail-send");
