@@ -21,6 +21,8 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/export/EPrepSelectionForm.h"
 #include "exchange/export/ExternalComProgramsCfg.h"
+#include "exchange/export/tests/ExquiseStandIn.h"
+#include "exchange/mail/EmailAddressBook.h"
 #include "exchange/mail/EmailOptions.h"
 #include "foundation/util/SystemFolders.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -122,6 +124,62 @@ TEST_F(EPrepSelectionTest, TheClinicMenuOffersOtherClinicsWithAddressesInGroupsO
     // Opened again, the menu holds the same and no more.
     form.SendToClinicMenuPopup();
     EXPECT_EQ(8u, Captions(*form.SendToClinicMenu()).size());
+}
+
+TEST_F(EPrepSelectionTest, TheSendMenuOffersTheFourFormatsCTaktAndTheBooksRecipients)
+{
+    {
+        std::unique_ptr<TObEmailList> book = CreateEmailAddressBook(window->Controller(), false);
+        ASSERT_TRUE(book->Load());
+        book->AddEntry(std::make_unique<TEmailEntry>("Dr. Nord", "nord@example.org", ekSingleFilesDisplayed, "", 3));
+        book->AddEntry(std::make_unique<TEmailEntry>("Labor Süd", "sued@example.org", ekTransportPgp, "key", 3));
+    }
+    OpenPatientWithImages();
+    TEPrepSelectionForm& form = OpenForm();
+    for (int twice = 0; twice < 2; ++twice) {
+        form.SendToMenuPopup();
+        // The book's default entry ("@") is not offered.
+        EXPECT_EQ((std::vector<std::string>{"Attach to e-mail...\tSingle files (original)",
+                                            "Attach to e-mail...\tSingle files (processed)",
+                                            "Attach to e-mail...\tOrbenta format",
+                                            "Attach to e-mail...\tOrbenta format (secure)",
+                                            "C-takt (no address)...\tSingle files (original)", "----",
+                                            "Dr. Nord\t Single files (processed)",
+                                            "Labor Süd\t Orbenta format (secure)"}),
+                  Captions(*form.SendToMenu()));
+    }
+}
+
+TEST_F(EPrepSelectionTest, ADirectSendWithoutRecipientAsksForTheAddress)
+{
+    OpenPatientWithImages();
+    {
+        TLocalEmailOptions options;
+        options.EmailMode = emDirect;
+        options.SaveToStorage();
+    }
+    TEPrepSelectionForm& form = OpenForm();
+    QAction* original = form.SendToMenu()->actions().at(0);
+    EXPECT_EQ("Send to...\tSingle files (original)", original->text().toStdString());
+    const auto answerWith = [&](const char* Address, bool Accept) {
+        return WithModalForm<QDialog>([&] { original->trigger(); }, [&](QDialog& Dialog) {
+            EXPECT_EQ("Enter email address", Dialog.windowTitle().toStdString());
+            Dialog.findChild<QLineEdit*>()->setText(QString::fromUtf8(Address));
+            if (Accept) {
+                Dialog.accept();
+            } else {
+                Dialog.reject();
+            }
+        });
+    };
+    EXPECT_TRUE(answerWith("anna@example.org", false));
+    EXPECT_TRUE(answerWith("  ", true));
+    EXPECT_TRUE(boxes.empty()) << "cancelled or empty: nothing is sent";
+    answer = mrCancel;
+    EXPECT_TRUE(answerWith("anna@example.org", true));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Confirm sending '7: Anna Berg' with 2 images to\r\n'anna@example.org' <anna@example.org>", boxes[0]);
+    EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(EPrepSelectionTest, LinkCommandsAreRefusedWhileASendRuns)
@@ -228,6 +286,30 @@ TEST_F(EPrepSelectionTest, TheHandOverEmptiesAndFillsOnlyThePatientsDocumentFold
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ("The patient ID \"../../x\" cannot name a document folder", boxes.back());
     EXPECT_TRUE(fs::exists(target + "/ObData.dat"));
+}
+
+TEST_F(EPrepSelectionTest, WithoutAFolderSetTheHandOverGoesToTheFolderOfTheRunningProgram)
+{
+    {
+        TLocalExternalComProgramsCfg cfg;
+        cfg.ExtMailEnabled = true;
+        cfg.SaveToStorage();
+    }
+    OpenPatientWithImages();
+    TEPrepSelectionForm& form = OpenForm();
+    MenuItem(form, "SendToExquiseMenu", 0)->trigger();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Exquise is not started", boxes[0]);
+
+    const std::string data = temp.PathOf("running exquise");
+    fs::create_directories(data);
+    testing_support::WriteWholeFile(data + "/NetUse.dat", "");
+    const testing_support::TExquiseStandIn running(temp.Path().string(), "exec 3<'" + data + "/NetUse.dat'");
+    MenuItem(form, "SendToExquiseMenu", 0)->trigger();
+    EXPECT_EQ(1u, boxes.size()) << boxes.back();
+    const std::string target = data + "/ExtDoc/000007/Orbenta";
+    ASSERT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(target), fs::directory_iterator()));
 }
 
 }  // namespace
