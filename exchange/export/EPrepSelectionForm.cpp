@@ -49,10 +49,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t CaptionText = 765;
-constexpr int32_t SubjectText = 775;
-constexpr int32_t MessageText = 328;
-constexpr int32_t ListHintText = 608;
+constexpr int32_t SendCaptionText = 765;
+constexpr int32_t SendSubjectText = 775;
+constexpr int32_t SendMessageText = 328;
+constexpr int32_t SendListHintText = 608;
 constexpr int32_t ClearHintText = 609;
 constexpr int32_t AddAllHintText = 1246;
 constexpr int32_t ToEmailHintText = 610;
@@ -85,27 +85,27 @@ constexpr const char* FormatProperty = "sendFormat";
 constexpr const char* RecipientNameProperty = "recipientName";
 constexpr const char* RecipientAddressProperty = "recipientAddress";
 
-std::string PackageText() { return Format(GetLangStr(PackageFormatText), "Orbenta"); }
+std::string SendPackageText() { return Format(GetLangStr(PackageFormatText), "Orbenta"); }
 
 std::string FormatTextOfKind(int32_t Kind)
 {
     switch (Kind) {
     case SendFormatSingleOriginal: return GetLangStr(SingleOriginalText);
-    case SendFormatPackage: return PackageText();
-    case SendFormatSecurePackage: return PackageText() + " " + GetLangStr(SecureText);
+    case SendFormatPackage: return SendPackageText();
+    case SendFormatSecurePackage: return SendPackageText() + " " + GetLangStr(SecureText);
     case SendFormatCTakt: return "C-takt";
     case SendFormatSingleProcessed: return GetLangStr(SingleProcessedText);
     default: return {};
     }
 }
 
-QString MenuCaption(const std::string& Prefix, const std::string& FormatText)
+QString SendMenuCaption(const std::string& Prefix, const std::string& FormatText)
 {
     return QString::fromStdString(Prefix + "...\t" + FormatText);
 }
 
 // A "short|long" hint's short part as the button's text and tip, the long one for the status bar.
-QToolButton* AddToolButton(QToolBar& Bar, QAction* Before, const char* Name, const std::string& Hint,
+QToolButton* AddSendToolButton(QToolBar& Bar, QAction* Before, const char* Name, const std::string& Hint,
                            const char* Icon)
 {
     auto* button = new QToolButton(&Bar);
@@ -120,7 +120,7 @@ QToolButton* AddToolButton(QToolBar& Bar, QAction* Before, const char* Name, con
     return button;
 }
 
-QMenu* AttachMenu(QToolButton& Button, const char* Name)
+QMenu* AttachSendMenu(QToolButton& Button, const char* Name)
 {
     auto* menu = new QMenu(&Button);
     menu->setObjectName(Name);
@@ -135,12 +135,12 @@ void ShowSendError(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::m
 
 TEPrepSelectionForm::TEPrepSelectionForm(QWidget* Parent, IExportFormsHost& Forms, IEPrepSelectionHost& Host,
                                          int ThumbWidth, THooks Hooks)
-    : TPrepSelectionForm(Parent, "EPrepSelectionForm", GetLangStr(CaptionText), "ToEmailBtn",
+    : TPrepSelectionForm(Parent, "EPrepSelectionForm", GetLangStr(SendCaptionText), "ToEmailBtn",
                          GetLangStr(ToEmailHintText), "mail-send", ThumbWidth, std::move(Hooks)),
       forms_(Forms), host_(Host)
 {
     ExecDrag = [](QDrag& Drag) { Drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction); };
-    const std::string listHint = GetLangStr(ListHintText);
+    const std::string listHint = GetLangStr(SendListHintText);
     PhotoListbox()->setToolTip(QString::fromStdString(listHint.substr(0, listHint.find('|'))));
 
     options_ = CreateEmailOptions(host_.UseCentralEmailCfg());
@@ -159,20 +159,20 @@ TEPrepSelectionForm::TEPrepSelectionForm(QWidget* Parent, IExportFormsHost& Form
     for (QAction* action : toolBar->actions())
         if (toolBar->widgetForAction(action) == help) helpAction = action;
     auto insert = [&](const char* Name, const std::string& Hint, const char* Icon) {
-        return AddToolButton(*toolBar, helpAction, Name, Hint, Icon);
+        return AddSendToolButton(*toolBar, helpAction, Name, Hint, Icon);
     };
-    sendToMenu_ = AttachMenu(*ActionButton(), "SendToMenu");
+    sendToMenu_ = AttachSendMenu(*ActionButton(), "SendToMenu");
     QToolButton* toClinic = insert("ToClinicBtn", GetLangStr(ToClinicHintText), "mail-send");
-    clinicMenu_ = AttachMenu(*toClinic, "SendToClinicMenu");
+    clinicMenu_ = AttachSendMenu(*toClinic, "SendToClinicMenu");
     QToolButton* toPatient = insert("ToPatientBtn", GetLangStr(ToPatientHintText), "mail-send");
-    patientMenu_ = AttachMenu(*toPatient, "SendToPatientMenu");
+    patientMenu_ = AttachSendMenu(*toPatient, "SendToPatientMenu");
     QToolButton* exquise = insert("ExportExquiseToolBtn", GetLangStr(ExquiseHintText), "folder-remote");
-    QMenu* exquiseMenu = AttachMenu(*exquise, "SendToExquiseMenu");
+    QMenu* exquiseMenu = AttachSendMenu(*exquise, "SendToExquiseMenu");
     exquise->setVisible(comCfg_->ExtMailEnabled);
     QToolButton* drag = insert("DragImagesBtn", GetLangStr(DragHintText), "edit-copy");
-    QMenu* dragMenu = AttachMenu(*drag, "DragImagesPopupMenu");
+    QMenu* dragMenu = AttachSendMenu(*drag, "DragImagesPopupMenu");
     QToolButton* copy = insert("CopyImagesToClipboardBtn", GetLangStr(CopyHintText), "edit-paste");
-    QMenu* copyMenu = AttachMenu(*copy, "CopyImagesToClipboardPopupMenu");
+    QMenu* copyMenu = AttachSendMenu(*copy, "CopyImagesToClipboardPopupMenu");
     QToolButton* toDisk = insert("ToDiskBtn", GetLangStr(ToDiskHintText), "document-save-as");
     QToolButton* clear = insert("ClearBtn", GetLangStr(ClearHintText), "edit-clear");
     QToolButton* addAll = insert("AddAllBtn", GetLangStr(AddAllHintText), "list-add");
@@ -182,8 +182,8 @@ TEPrepSelectionForm::TEPrepSelectionForm(QWidget* Parent, IExportFormsHost& Form
     subject_->setObjectName("SubjectEdit");
     note_ = new QPlainTextEdit(this);
     note_->setObjectName("NoteMemo");
-    form->addRow(QString::fromStdString(GetLangStr(SubjectText)), subject_);
-    form->addRow(QString::fromStdString(GetLangStr(MessageText)), note_);
+    form->addRow(QString::fromStdString(GetLangStr(SendSubjectText)), subject_);
+    form->addRow(QString::fromStdString(GetLangStr(SendMessageText)), note_);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->addLayout(form);
 
@@ -238,10 +238,10 @@ void TEPrepSelectionForm::BuildMenus()
     const std::string prefix = GetLangStr(options_->EmailMode == emDirect ? SendToText : AttachText);
     for (const int32_t format : {SendFormatSingleOriginal, SendFormatSingleProcessed, SendFormatPackage,
                                  SendFormatSecurePackage}) {
-        QAction* item = sendToMenu_->addAction(MenuCaption(prefix, FormatTextOfKind(format)));
+        QAction* item = sendToMenu_->addAction(SendMenuCaption(prefix, FormatTextOfKind(format)));
         item->setProperty(FormatProperty, format);
     }
-    QAction* cTakt = sendToMenu_->addAction(MenuCaption(GetLangStr(CTaktNoAddressText), GetLangStr(SingleOriginalText)));
+    QAction* cTakt = sendToMenu_->addAction(SendMenuCaption(GetLangStr(CTaktNoAddressText), GetLangStr(SingleOriginalText)));
     cTakt->setProperty(FormatProperty, SendFormatCTakt);
     sendToMenu_->addSeparator();
     auto* toolBar = static_cast<QToolBar*>(ActionButton()->parentWidget());
@@ -249,7 +249,7 @@ void TEPrepSelectionForm::BuildMenus()
         QMenu* menu = toolBar->findChild<QMenu*>(name);
         menu->addAction(QString::fromStdString(GetLangStr(SingleOriginalText)));
         menu->addAction(QString::fromStdString(GetLangStr(SingleProcessedText)));
-        if (menu->objectName() == "SendToExquiseMenu") menu->addAction(QString::fromStdString(PackageText()));
+        if (menu->objectName() == "SendToExquiseMenu") menu->addAction(QString::fromStdString(SendPackageText()));
     }
 }
 
@@ -300,7 +300,6 @@ void TEPrepSelectionForm::SendToMenuPopup()
 
 void TEPrepSelectionForm::SendToClinicMenuPopup()
 {
-    for (QAction* item : clinicMenu_->actions()) item->deleteLater();
     clinicMenu_->clear();
     const std::string attach = GetLangStr(AttachText);
     for (const TClinicMenuGroup& group : ClinicMenuGroups(host_.Clinics(), forms_.OpenClinic().ClinicID)) {
@@ -313,8 +312,8 @@ void TEPrepSelectionForm::SendToClinicMenuPopup()
             for (const auto& [text, format] : {std::pair{SingleOriginalText, SendFormatSingleOriginal},
                                                std::pair{SingleProcessedText, SendFormatSingleProcessed},
                                                std::pair{0, SendFormatPackage}}) {
-                const std::string formatText = text == 0 ? PackageText() : GetLangStr(text);
-                QAction* item = clinicMenu_->addAction(MenuCaption(attach, formatText + " - " + address));
+                const std::string formatText = text == 0 ? SendPackageText() : GetLangStr(text);
+                QAction* item = clinicMenu_->addAction(SendMenuCaption(attach, formatText + " - " + address));
                 item->setProperty(FormatProperty, format);
                 item->setProperty(RecipientNameProperty, QString::fromStdString(group.ClinicName));
                 item->setProperty(RecipientAddressProperty, QString::fromStdString(address));
@@ -326,13 +325,12 @@ void TEPrepSelectionForm::SendToClinicMenuPopup()
 
 void TEPrepSelectionForm::SendToPatientMenuPopup()
 {
-    for (QAction* item : patientMenu_->actions()) item->deleteLater();
     patientMenu_->clear();
     if (!host_.IsPatientOpen()) return;
     const std::string caption = forms_.PatientCaption();
     for (const std::string& address : PatientAddresses(forms_.OpenPatient().Email)) {
         QAction* item = patientMenu_->addAction(
-            MenuCaption(GetLangStr(AttachText), GetLangStr(SingleProcessedText) + " - " + address));
+            SendMenuCaption(GetLangStr(AttachText), GetLangStr(SingleProcessedText) + " - " + address));
         item->setProperty(FormatProperty, SendFormatSingleProcessed);
         item->setProperty(RecipientNameProperty, QString::fromStdString(caption));
         item->setProperty(RecipientAddressProperty, QString::fromStdString(address));
