@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include "exchange/export/tests/ExquiseStandIn.h"
 #include "exchange/mail/EmailAddressBook.h"
 #include "exchange/mail/EmailOptions.h"
+#include "exchange/mail/PhotoTransport.h"
 #include "foundation/util/SystemFolders.h"
 #include "model/storage_api/DbRecordConnections.h"
 
@@ -180,6 +182,35 @@ TEST_F(EPrepSelectionTest, ADirectSendWithoutRecipientAsksForTheAddress)
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Confirm sending '7: Anna Berg' with 2 images to\r\n'anna@example.org' <anna@example.org>", boxes[0]);
     EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(EPrepSelectionTest, ToDiskWritesAPackageOfThePatientAndTheListedImagesAndCloses)
+{
+    OpenPatientWithImages();
+    TEPrepSelectionForm& form = OpenForm();
+    QPointer<TEPrepSelectionForm> closing = &form;
+    const std::string file = temp.PathOf("package.obd");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_EQ("Save Orbenta-package as", dialog->windowTitle().toStdString());
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form.findChild<QToolButton*>("ToDiskBtn")->click();
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return closing.isNull(); }, std::chrono::seconds(10)))
+        << "a written package closes the window";
+    TPhotoTransport read;
+    ASSERT_TRUE(read.LoadFromFile(file));
+    ASSERT_EQ(1u, read.PatientPackages().size());
+    const TPatientPkg& package = *read.PatientPackages().front();
+    EXPECT_EQ("7", package.PatientData().PatientSrcID);
+    EXPECT_EQ("Berg", package.PatientData().LastName);
+    ASSERT_EQ(2u, package.Photos().size());
+    // Added from the last listed image to the first.
+    EXPECT_EQ(Photo(1)->ImageId, package.Photos()[0]->PhotoData().ImageId);
+    EXPECT_EQ(Photo(0)->ImageId, package.Photos()[1]->PhotoData().ImageId);
 }
 
 TEST_F(EPrepSelectionTest, LinkCommandsAreRefusedWhileASendRuns)
