@@ -25,7 +25,9 @@ public:
     void ShowPaintPrepSelectionForm() override { NotYet("Painting"); }
     void AddPhotoToPaintList(TPhotoData&) override { NotYet("Painting"); }
     void ExportPatient() override { NotYet("Patient export"); }
-    void AddPhotoToSendList(const TPhotoData&) override { NotYet("Sending images"); }
+    void ShowEPrepSelectionForm() override { NotYet("Sending images"); }
+    void AddPhotoToSendList(TPhotoData&) override { NotYet("Sending images"); }
+    bool IsSending() const override { return false; }
     void ReceiveTransportMail() override { NotYet("Transport packages"); }
 
     bool RunSettingsDialog(TSettingsDialog) override

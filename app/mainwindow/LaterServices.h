@@ -1,10 +1,10 @@
 // The services the main window's menu and button commands hand their work to. The window decides
 // when a command may run and what follows it; the service does the work. The program's own set
 // (MakeNotYetServices) stands for what this version does not carry yet: printing from profiles,
-// the settings dialogs of the Tools menu, the waiting room, the notes to the administration and
-// sending images by mail; each says in the status bar that it is not part of this version yet.
+// the settings dialogs of the Tools menu, the waiting room and the notes to the administration;
+// each says in the status bar that it is not part of this version yet.
 // The image and status-view printing (WindowPrinting.h), the patient export, the hand-over to
-// paint programs (WindowExportForms.h) and receiving transport packages by mail (WindowMail.h) of
+// paint programs, the e-mail and export selection (WindowExportForms.h) and receiving transport packages by mail (WindowMail.h) of
 // this version stand in front of it.
 #pragma once
 
@@ -63,7 +63,12 @@ public:
 
     // ---- export, import, sending ----
     virtual void ExportPatient() = 0;
-    virtual void AddPhotoToSendList(const TPhotoData& Photo) = 0;
+    // Shows the e-mail and export selection, making it when needed.
+    virtual void ShowEPrepSelectionForm() = 0;
+    // Lists the image in the e-mail and export selection, showing the window when needed.
+    virtual void AddPhotoToSendList(TPhotoData& Photo) = 0;
+    // Whether the e-mail and export selection is sending by mail now.
+    virtual bool IsSending() const = 0;
     virtual void ReceiveTransportMail() = 0;
 
     // ---- settings dialogs and tools ----
@@ -103,7 +108,9 @@ public:
     void ShowPaintPrepSelectionForm() override { others_->ShowPaintPrepSelectionForm(); }
     void AddPhotoToPaintList(TPhotoData& Photo) override { others_->AddPhotoToPaintList(Photo); }
     void ExportPatient() override { others_->ExportPatient(); }
-    void AddPhotoToSendList(const TPhotoData& Photo) override { others_->AddPhotoToSendList(Photo); }
+    void ShowEPrepSelectionForm() override { others_->ShowEPrepSelectionForm(); }
+    void AddPhotoToSendList(TPhotoData& Photo) override { others_->AddPhotoToSendList(Photo); }
+    bool IsSending() const override { return others_->IsSending(); }
     void ReceiveTransportMail() override { others_->ReceiveTransportMail(); }
     bool RunSettingsDialog(TSettingsDialog Dialog) override { return others_->RunSettingsDialog(Dialog); }
     TDbSettingsAnswer RunDbSettingsDialog() override { return others_->RunDbSettingsDialog(); }

@@ -237,7 +237,8 @@ void TObWindowCommandHosts::ConnectCommands()
     for (const char* name : {"BitewingStatusItem", "BitewingStatusBtn"})
         on(name, [this] { patientTools_.BitewingStatusClick(); });
     for (const char* name : {"SearchImagesItem", "SearchImagesBtn"}) on(name, [this] { patientTools_.SearchImagesClick(); });
-    for (const char* name : {"EmailBtn", "MoveFromPatientItem"}) on(name, notInThisVersion);
+    on("EmailBtn", [this] { window_.LaterServices().ShowEPrepSelectionForm(); });
+    on("MoveFromPatientItem", notInThisVersion);
     on("PaintBtn", [this] { window_.LaterServices().ShowPaintPrepSelectionForm(); });
     QAction* moveTo = window_.findChild<QAction*>("MoveToPatientItem");
     moveTo->setCheckable(true);

@@ -41,28 +41,27 @@ constexpr int32_t CtViewPage = 8;
 // The buttons that take images dragged inside the program.
 const char* const DropButtons[] = {"PrintBtn", "EmailBtn", "PaintBtn", "DeleteBtn"};
 
-class TAbsentImagePrepLists : public IImagePrepLists {
+// The lists are the later services' windows.
+class TServiceImagePrepLists : public IImagePrepLists {
 public:
-    explicit TAbsentImagePrepLists(TObWindow& Window) : window_(Window) {}
-    // The print and paint lists are the later services'.
+    explicit TServiceImagePrepLists(TObWindow& Window) : window_(Window) {}
     void AddPhotoToPrintList(TPhotoData& Photo) override { window_.LaterServices().AddPhotoToPrintList(Photo); }
     void AddPhotoToPaintList(TPhotoData& Photo) override { window_.LaterServices().AddPhotoToPaintList(Photo); }
-    void AddPhotoToSendList(TPhotoData&) override { NotYet(); }
+    void AddPhotoToSendList(TPhotoData& Photo) override { window_.LaterServices().AddPhotoToSendList(Photo); }
 
 private:
-    void NotYet() { window_.StatusBarManager().SetStatusText("This command is not part of this version yet."); }
     TObWindow& window_;
 };
 
 }  // namespace
 
-std::unique_ptr<IImagePrepLists> MakeAbsentImagePrepLists(TObWindow& Window)
+std::unique_ptr<IImagePrepLists> MakeServiceImagePrepLists(TObWindow& Window)
 {
-    return std::make_unique<TAbsentImagePrepLists>(Window);
+    return std::make_unique<TServiceImagePrepLists>(Window);
 }
 
 TObWindowDragDrop::TObWindowDragDrop(TObWindow& Window, TObAppCoreLinked& Core)
-    : window_(Window), core_(Core), prepLists_(MakeAbsentImagePrepLists(Window))
+    : window_(Window), core_(Core), prepLists_(MakeServiceImagePrepLists(Window))
 {
     ExecDragOut = [](TO3BitmapWindow& Source, QMimeData* Data) { ExecImageDragOut(Source, Data); };
     // Drags over the window's controls that take none themselves reach the window.

@@ -36,9 +36,8 @@ public:
     virtual void AddPhotoToSendList(TPhotoData& Photo) = 0;
 };
 
-// Until the e-mail/export list exists: such a drop says so in the status bar; images dropped for
-// printing or painting go to the later services' windows.
-std::unique_ptr<IImagePrepLists> MakeAbsentImagePrepLists(TObWindow& Window);
+// The images dropped for printing, painting and sending go to the later services' windows.
+std::unique_ptr<IImagePrepLists> MakeServiceImagePrepLists(TObWindow& Window);
 
 class TObWindowDragDrop : public QObject {
 public:

@@ -159,8 +159,7 @@ bool TObWindowLinks::IsMainWindowBlocked() const
 
 bool TObWindowLinks::IsPatientInUse() const { return InputForm() != nullptr; }
 
-// The e-mail and export selection is not in this version: nothing sends.
-bool TObWindowLinks::IsSending() const { return false; }
+bool TObWindowLinks::IsSending() const { return window_.LaterServices().IsSending(); }
 
 bool TObWindowLinks::IsLinkTraceOn() const { return LogForm() != nullptr && Gd && Gd->LogLink; }
 

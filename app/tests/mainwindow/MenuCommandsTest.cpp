@@ -106,7 +106,9 @@ public:
     void ShowPaintPrepSelectionForm() override { log_.Calls.push_back("paint window"); }
     void AddPhotoToPaintList(TPhotoData&) override {}
     void ExportPatient() override {}
-    void AddPhotoToSendList(const TPhotoData&) override {}
+    void ShowEPrepSelectionForm() override {}
+    void AddPhotoToSendList(TPhotoData&) override {}
+    bool IsSending() const override { return false; }
     void ReceiveTransportMail() override {}
     bool RunSettingsDialog(TSettingsDialog) override { return false; }
     TDbSettingsAnswer RunDbSettingsDialog() override
