@@ -21,7 +21,7 @@
 
 #include "exchange/mail/EmailAddressBook.h"
 #include "exchange/mail/EmailOptions.h"
-#include "exchange/mail/ExternalComProgramsCfg.h"
+#include "exchange/export/ExternalComProgramsCfg.h"
 #include "exchange/mail/PopSmtpCfgForm.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"

@@ -24,7 +24,7 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/mail/EmailAddressBook.h"
 #include "exchange/mail/EmailOptions.h"
-#include "exchange/mail/ExternalComProgramsCfg.h"
+#include "exchange/export/ExternalComProgramsCfg.h"
 #include "exchange/mail/PopSmtpCfgForm.h"
 #include "foundation/net/HttpProxy.h"
 #include "foundation/settings/ProgramSettings.h"

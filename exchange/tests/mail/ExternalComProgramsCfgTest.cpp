@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "exchange/mail/ExternalComProgramsCfg.h"
+#include "exchange/export/ExternalComProgramsCfg.h"
 #include "exchange/tests/mail/MailSettingsFixture.h"
 
 namespace orbenta::mail_test {
