@@ -1,5 +1,7 @@
 #include "cloud/secondopinion/SoAnnotationsDisplay.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include <cmath>
@@ -11,6 +13,14 @@
 #include "viewer/window/ImageViewCalculator.h"
 
 namespace orbenta {
+
+std::pair<TPoint, TPoint> SoBoxCorners(const TSoContour& Box) {
+    static constexpr double Limit = 1 << 30;
+    const auto Clamped = [](double Value) { return int32_t(std::clamp(Value, -Limit, Limit)); };
+    const double Left = double(Box.x.Value), Top = double(Box.y.Value);
+    return {{Clamped(Left), Clamped(Top)},
+            {Clamped(Left + double(Box.width.Value)), Clamped(Top + double(Box.height.Value))}};
+}
 
 namespace {
 
@@ -166,10 +176,9 @@ void TSoAnnotationsDisplay::DrawPolygon(QPainter& Canvas, const TSoPolygon& Poly
 }
 
 void TSoAnnotationsDisplay::DrawBox(QPainter& Canvas, const TSoAnnotationDisplayItem& Item) const {
-    const TSoContour& Box = *Item.Finding->contour_box;
-    const TPoint TopLeft = ImageToScreen({int32_t(Box.x.Value), int32_t(Box.y.Value)});
-    const TPoint BottomRight =
-        ImageToScreen({int32_t(Box.x.Value + Box.width.Value), int32_t(Box.y.Value + Box.height.Value)});
+    const auto [BoxTopLeft, BoxBottomRight] = SoBoxCorners(*Item.Finding->contour_box);
+    const TPoint TopLeft = ImageToScreen(BoxTopLeft);
+    const TPoint BottomRight = ImageToScreen(BoxBottomRight);
     const QRectF Rect(TopLeft.X, TopLeft.Y, BottomRight.X + 1 - TopLeft.X, BottomRight.Y + 1 - TopLeft.Y);
     const double Radius = GetSoAnnotationDisplayProperties().BoxCornerRadius();
     Canvas.setPen(SoPen(Item.StrokeColor, Item.StrokeWidth));
@@ -249,7 +258,9 @@ const TAnalysisFinding* TSoAnnotationsDisplay::HitTest(int32_t X, int32_t Y) {
     const TDPoint ImagePoint = calculator_->ScreenToImageF({double(X), double(Y)});
     const int64_t PX = std::lround(ImagePoint.X), PY = std::lround(ImagePoint.Y);
     const TSoAnnotationDisplayItem* Best = nullptr;
-    int64_t BestArea = 0;
+    // Boxes come from the service: their sums and areas are taken in floating point, where no
+    // coordinate can overflow.
+    double BestArea = 0;
     for (const auto& Item : items_) {
         if (!Item->Visible) continue;
         const int32_t Category = int32_t(Item->Category);
@@ -257,15 +268,16 @@ const TAnalysisFinding* TSoAnnotationsDisplay::HitTest(int32_t X, int32_t Y) {
         if (Category == 3 || (Category >= 5 && Category <= 11)) {
             if (Item->HasBox) {
                 const TSoContour& B = *Item->Finding->contour_box;
-                Hit = B.x.Value <= PX && PX < B.x.Value + B.width.Value && B.y.Value <= PY &&
-                      PY < B.y.Value + B.height.Value;
+                const double Left = double(B.x.Value), Top = double(B.y.Value);
+                Hit = Left <= PX && PX < Left + double(B.width.Value) && Top <= PY && PY < Top + double(B.height.Value);
             }
         } else if (Category == 4) {
             Hit = Item->HasPolygon && Item->Region && Item->Region->contains(QPointF(X, Y));
         }
         if (!Hit) continue;
-        const int64_t Area =
-            Item->HasBox ? Item->Finding->contour_box->width.Value * Item->Finding->contour_box->height.Value : 0;
+        const double Area = Item->HasBox ? double(Item->Finding->contour_box->width.Value) *
+                                               double(Item->Finding->contour_box->height.Value)
+                                         : 0;
         if (!Best || Area < BestArea) {
             Best = Item.get();
             BestArea = Area;

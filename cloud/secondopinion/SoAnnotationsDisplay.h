@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cloud/documents/SecondOpinionResponseData.h"
@@ -19,6 +20,10 @@
 #include "viewer/window/SoColors.h"
 
 namespace orbenta {
+
+// The box's top-left and bottom-right corners in image pixels. Boxes come from the service: the
+// corners are kept within +-2^30, so that no later sum or screen conversion can overflow.
+std::pair<TPoint, TPoint> SoBoxCorners(const TSoContour& Box);
 
 class TImageViewCalculator;
 

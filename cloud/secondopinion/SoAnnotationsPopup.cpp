@@ -28,10 +28,9 @@ void TSoAnnotationsPopupInfo::Prepare(const TSoAnnotationsDisplay* Display, cons
     if (!Display || !Item || !Item->HasBox) return;
     FillColor = Item->StrokeColor | 0xFF;
     TextColor = SoContrastColor(FillColor);
-    const TSoContour& Box = *Item->Finding->contour_box;
-    BoxTopLeft = Display->ImageToScreen({int32_t(Box.x.Value), int32_t(Box.y.Value)});
-    BoxBottomRight =
-        Display->ImageToScreen({int32_t(Box.x.Value + Box.width.Value), int32_t(Box.y.Value + Box.height.Value)});
+    const auto [Corner1, Corner2] = SoBoxCorners(*Item->Finding->contour_box);
+    BoxTopLeft = Display->ImageToScreen(Corner1);
+    BoxBottomRight = Display->ImageToScreen(Corner2);
     Title = SoCategoryName(Item->Category);
     if (const std::string Suffix = SoConditionSuffix(Item->Condition); !Suffix.empty())
         Title = Format("%s - %s", Title, Suffix);
