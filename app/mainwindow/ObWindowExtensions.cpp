@@ -1,7 +1,6 @@
 #include "app/mainwindow/ObWindowExtensions.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include <QAction>
 #include <QClipboard>
@@ -33,19 +32,6 @@
 namespace orbenta {
 
 namespace {
-
-// A copy of a DIB block; none when it cannot be made.
-HGLOBAL CopyDibBlock(HGLOBAL Dib)
-{
-    const TLockedDib source(Dib);
-    if (!source) return nullptr;
-    const size_t size = static_cast<size_t>(DibTotalSize(source.Dib()));
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (copy == nullptr) return nullptr;
-    std::memcpy(GlobalLock(copy), source.Dib(), size);
-    GlobalUnlock(copy);
-    return copy;
-}
 
 // The DIB's bytes, its width and height and whether it is a colour image.
 void TakeDibInto(HGLOBAL Dib, TLinkImage& Image, bool KeepBytes)
@@ -184,7 +170,7 @@ std::optional<TLinkImage> TObWindowExtensions::DisplayedImage(bool Jpeg)
     size_t size = 0;
     const HGLOBAL shown = window->GetDisplayedDib();
     HGLOBAL normal = NormalizeDib(shown, size);
-    if (normal == shown) normal = CopyDibBlock(shown);
+    if (normal == shown) normal = CopyDibHandle(shown);
     if (normal == nullptr) return std::nullopt;
     TLinkImage image;
     image.Photo = window->PhotoData();
