@@ -321,6 +321,7 @@ TEST_F(EPrepSelectionTest, TheHandOverEmptiesAndFillsOnlyThePatientsDocumentFold
 
 TEST_F(EPrepSelectionTest, WithoutAFolderSetTheHandOverGoesToTheFolderOfTheRunningProgram)
 {
+    const testing_support::TExquiseStandInTurn turn;
     {
         TLocalExternalComProgramsCfg cfg;
         cfg.ExtMailEnabled = true;

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 class ExquiseDataFolderTest : public ::testing::Test {
 protected:
+    const testing_support::TExquiseStandInTurn turn;
     testing_support::TTempFolder temp{"exquise"};
     const std::string data = temp.Path().string() + "/Exquise data";
     void SetUp() override { fs::create_directories(data); }

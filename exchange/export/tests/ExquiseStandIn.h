@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,28 @@
 #include <string>
 
 #include "foundation/system/Processes.h"
+#include "foundation/util/SystemFolders.h"
 
 namespace orbenta::testing_support {
+
+// The program is found by its name among all of the user's processes, so the tests that start it
+// or look for it, in whatever test program, take turns: a lock in the user's private run-time
+// folder, held for the test's whole body.
+class TExquiseStandInTurn {
+public:
+    TExquiseStandInTurn() : fd_(::open((PrivateRuntimeFolder() + "/exquise-stand-in.lock").c_str(),
+                                       O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(0, ::flock(fd_, LOCK_EX));
+    }
+    ~TExquiseStandInTurn() { ::close(fd_); }
+    TExquiseStandInTurn(const TExquiseStandInTurn&) = delete;
+    TExquiseStandInTurn& operator=(const TExquiseStandInTurn&) = delete;
+
+private:
+    int fd_;
+};
 
 // Started in Folder with Script; it runs until it is let go.
 class TExquiseStandIn {
