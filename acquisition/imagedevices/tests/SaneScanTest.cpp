@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "acquisition/imagedevices/SaneDevices.h"
 #include "acquisition/imagedevices/WiaManager.h"
@@ -134,7 +135,9 @@ TEST_F(SaneScanTest, ScansAsAMemoryBitmapThatMatchesSanesOwnFrontEnd)
         int32_t size = 0;
         HGLOBAL dib = nullptr;
         std::vector<int32_t> percents;
+        const size_t threads = ThreadCount();
         ASSERT_TRUE(manager.TransferImage(nullptr, item, isJpeg, size, dib, false, [&](int32_t Percent) {
+            if (percents.empty()) WaitForThreadCount(threads);
             percents.push_back(Percent);
             return true;
         }));
@@ -168,8 +171,9 @@ TEST_F(SaneScanTest, AScanStoppedByItsProgressLeavesNothingAndTheScannerUsable)
         int32_t size = 0;
         HGLOBAL dib = nullptr;
         int calls = 0;
+        const size_t threads = ThreadCount();
         EXPECT_FALSE(manager.TransferImage(nullptr, item, isJpeg, size, dib, false, [&](int32_t Percent) {
-            ++calls;
+            if (++calls == 1) WaitForThreadCount(threads);
             return calls <= stopAt && Percent < 100;
         }));
         EXPECT_EQ(dib, nullptr);
@@ -177,7 +181,12 @@ TEST_F(SaneScanTest, AScanStoppedByItsProgressLeavesNothingAndTheScannerUsable)
     bool isJpeg = false;
     int32_t size = 0;
     HGLOBAL dib = nullptr;
-    ASSERT_TRUE(manager.TransferImage(nullptr, item, isJpeg, size, dib, false, {}));
+    const size_t threads = ThreadCount();
+    bool first = true;
+    ASSERT_TRUE(manager.TransferImage(nullptr, item, isJpeg, size, dib, false, [&](int32_t) {
+        if (std::exchange(first, false)) WaitForThreadCount(threads);
+        return true;
+    }));
     GlobalFree(dib);
     EXPECT_TRUE(Boxes.empty());
 }

@@ -46,9 +46,7 @@ protected:
     void UseResolution(int Dpi)
     {
         testing_support::WriteWholeFile((saneConfig / "test.conf").string(),
-                                        "number_of_devices 2\nmode Gray\ndepth 8\nresolution " +
-                                            std::to_string(Dpi) +
-                                            "\ntest-picture \"Color pattern\"\nbr_x 20.0\nbr_y 15.0\n");
+                                        orbenta::testing::TestScannerOptions("Gray", "Color pattern", Dpi));
     }
 
     // The settings of the device settings dialog's auto-import page, read at the next start.
