@@ -463,14 +463,7 @@ void TImportForm::SetCurrentFolder(const std::string& Caption, const std::string
     device_.reset();
     if (ini_) {
         try {
-            // The settings kept in the database cannot hold the quoted form of a folder whose
-            // caption is not its path (a device's): such folders are remembered only while the
-            // dialog is open, and the others are not lost over them.
-            TPathHistoryList storable;
-            for (int32_t i = history_.Count() - 1; i >= 0; --i)
-                if (PathHistoryValue(history_.Item(i)).find(';') == std::string::npos)
-                    storable.Add(history_.Item(i).Caption, history_.Item(i).Path);
-            storable.SaveToIni(*ini_);
+            history_.SaveToIni(*ini_);
             ini_->UpdateFile();
         } catch (const std::exception& e) {
             LogGeneral(std::string("Import folder history not stored: ") + e.what(), 1);

@@ -87,11 +87,10 @@ void THvxMemIniFile::WriteString(const std::string& Section, const std::string& 
 {
     // What GetText could not write so that SetText reads it back would make the whole text
     // unreadable later (a settings group kept in the database), so it is refused here. Beyond the
-    // common rules, this parser ends a value at ";" and reads "[[" and "[=" as no section name.
+    // common rules, this parser reads "[[" and "[=" as no section name.
     CheckWrite(Section, Ident, Value);
     if (Section.front() == '[' || Section.front() == '=')
         RefuseWrite(Section, Ident, "a section name cannot start with \"[\" or \"=\"");
-    if (Value.find(';') != std::string::npos) RefuseWrite(Section, Ident, "a value cannot hold \";\"");
     AddSection(Section).SetValue(Ident, Value);
 }
 
@@ -150,7 +149,16 @@ std::string THvxMemIniFile::GetText() const
         if (!first) out += "\r\n";
         first = false;
         out.append("[").append(name).append("]\r\n");
-        for (const auto& [key, value] : section->Keys()) out.append(key).append("=").append(value.Value).append("\r\n");
+        for (const auto& [key, value] : section->Keys()) {
+            out.append(key).append("=");
+            // ";" would start a comment: it is written as "\;", which no text this program wrote
+            // before held (it could not hold ";" at all).
+            for (const char c : value.Value) {
+                if (c == ';') out += '\\';
+                out += c;
+            }
+            out.append("\r\n");
+        }
     }
     return out;
 }
@@ -306,6 +314,10 @@ void TIniFileParser::Process(char Ch)
             State = stLineStart;
             break;
         case Kind::Semicolon:
+            if (T.back() == '\\') {  // "\;" is a ";" of the value (GetText)
+                T.back() = ';';
+                break;
+            }
             StoreKey(TrimRight(T));
             State = stComment;
             break;

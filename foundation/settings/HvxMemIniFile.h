@@ -52,8 +52,8 @@ public:
                            const std::string& Default) const override;
     // Creates the section when missing; adds the key or replaces a value that differs
     // (case-sensitive comparison), setting Modified. Names and values that the ini text cannot
-    // hold raise EIniFileException (see TCustomIniFile::CheckWrite; here also a value holding ";"
-    // and a section name starting with "[" or "=").
+    // hold raise EIniFileException (see TCustomIniFile::CheckWrite; here also a section name
+    // starting with "[" or "=").
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
     void EraseSection(const std::string& Section) override;
@@ -73,7 +73,8 @@ public:
     // read before it.
     void SetText(std::string_view Text);
     // Sections in sorted order, a blank line before each but the first, "[name]" and one
-    // "key=value" line per key in sorted order; lines end with CR LF.
+    // "key=value" line per key in sorted order, a ";" of a value written as "\;"; lines end with
+    // CR LF.
     std::string GetText() const;
 
     bool Modified() const { return modified_; }
@@ -93,7 +94,8 @@ private:
 // Fills a THvxMemIniFile from ini text; one object parses one text at a time.
 //
 // Grammar, line by line: "[" name "]" opens a section; key "=" value adds a key; ";" starts a
-// comment that runs to the line's end, also after a value. Leading blanks are skipped and
+// comment that runs to the line's end, also after a value, except right after a "\" in a value,
+// where "\;" stands for a ";" of the value. Leading blanks are skipped and
 // trailing blanks trimmed from names and values. Keys before the first section, a repeated
 // key (the first wins) and every key of a repeated section are dropped.
 class TIniFileParser {

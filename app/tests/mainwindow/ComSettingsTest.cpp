@@ -165,30 +165,14 @@ TEST_F(ComSettingsTest, RecipientsAreCommittedByTheRulesOfTheBook)
             EXPECT_EQ(refusal.NameAfter, Form.rcdisplaynameedit->text().toStdString());
             EXPECT_EQ(refusal.Addresses, Form.rcemailaddressedit->text().toStdString());
         }
-        // The settings the database keeps end a value at ";", so several addresses (typed with
-        // ",", stored with ";") cannot be kept there: a new recipient is refused with the reason
-        // and keeps what was typed; a stored one is shown as stored again.
+        // Several addresses (typed with ",", stored with ";") are kept, also in the settings the
+        // database keeps.
         Type(Form.rcdisplaynameedit, "Praxis Nord");
+        boxes.clear();
         AddRecipient(Form, "Zweigstelle", "a@zweig.example, b@zweig.example");
-        boxes.clear();
-        Form.addreceipientbtn->click();
-        ASSERT_EQ(1u, boxes.size());
-        EXPECT_EQ("Error saving changes: Cannot write key \"Zweigstelle\" of section \"Recipients\": a value "
-                  "cannot hold \";\"",
-                  boxes[0]);
-        EXPECT_EQ("a@zweig.example, b@zweig.example", Form.rcemailaddressedit->text().toStdString());
-        EXPECT_EQ(3, list.currentRow());
-        Type(Form.rcemailaddressedit, "a@zweig.example");
         list.setCurrentRow(Row(list, "Praxis Nord"));
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
         EXPECT_EQ((std::vector<std::string>{"Default", "Labor Süd", "Praxis Nord", "Zweigstelle"}), Lines(list));
-        boxes.clear();
-        Type(Form.rcemailaddressedit, "nord@praxis.example, kopie@praxis.example");
-        Form.OptionsNb->setCurrentIndex(0);
-        ASSERT_EQ(1u, boxes.size());
-        EXPECT_EQ("Error updating e-mail item 'Praxis Nord'", boxes[0]);
-        Form.OptionsNb->setCurrentIndex(1);
-        list.setCurrentRow(Row(list, "Praxis Nord"));
-        EXPECT_EQ("nord@praxis.example", Form.rcemailaddressedit->text().toStdString());
         // A new letter case of its own name is a rename.
         Type(Form.rcdisplaynameedit, "Praxis NORD");
         Type(Form.rcemailaddressedit, "nord@praxis.example");
@@ -212,11 +196,15 @@ TEST_F(ComSettingsTest, RecipientsAreCommittedByTheRulesOfTheBook)
     EXPECT_EQ(ekSingleFilesDisplayed, labor->Kind);
     EXPECT_EQ(15, labor->SendFlags);
     EXPECT_EQ("@", book->FindByName("Default")->Addresses);
+    ASSERT_NE(nullptr, book->FindByName("Zweigstelle"));
+    EXPECT_EQ("a@zweig.example; b@zweig.example", book->FindByName("Zweigstelle")->Addresses);
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
         Form.recipientslb->setCurrentRow(Row(*Form.recipientslb, "Praxis NORD"));
         EXPECT_EQ("nord@praxis.example", Form.rcemailaddressedit->text().toStdString());
         EXPECT_EQ(2, Form.sendformatButtons->checkedId());
         EXPECT_TRUE(Form.findChild<QCheckBox*>("sendpatnotesck")->isChecked());
+        Form.recipientslb->setCurrentRow(Row(*Form.recipientslb, "Zweigstelle"));
+        EXPECT_EQ("a@zweig.example, b@zweig.example", Form.rcemailaddressedit->text().toStdString());
     }));
 }
 

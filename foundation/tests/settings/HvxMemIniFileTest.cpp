@@ -162,7 +162,7 @@ TEST(HvxMemIniFileTest, GetTextIsSorted)
 TEST(HvxMemIniFileTest, ValuesReadBackUnchanged)
 {
     const std::string values[] = {"", "plain", "a  b", "=x", "[x]", "]", "x=y", "C:\\Path\\file.ini", "Grüße",
-                                  "a\tb"};
+                                  "a\tb", "a@x.example;b@y.example", ";", "a ;b", "x\\;y", "\\;", "C:\\dir\\", "\\"};
     THvxMemIniFile ini;
     for (size_t i = 0; i < std::size(values); ++i) ini.WriteString("S", "k" + std::to_string(i), values[i]);
     THvxMemIniFile copy;
@@ -171,6 +171,17 @@ TEST(HvxMemIniFileTest, ValuesReadBackUnchanged)
         SCOPED_TRACE(values[i]);
         EXPECT_EQ(copy.ReadString("S", "k" + std::to_string(i), "-"), values[i]);
     }
+}
+
+// A ";" of a value is written as "\;", so that the text's comments stay as they were read before.
+TEST(HvxMemIniFileTest, ASemicolonOfAValueIsWrittenEscaped)
+{
+    THvxMemIniFile ini;
+    ini.WriteString("S", "k", "a;b\\");
+    EXPECT_EQ(ini.GetText(), "[S]\r\nk=a\\;b\\\r\n");
+    ini.SetText("[S]\r\nk=C:\\dir\\ ; note\r\nj=a\\b;c\r\n");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "C:\\dir\\");
+    EXPECT_EQ(ini.ReadString("S", "j", ""), "a\\b");
 }
 
 TEST(HvxMemIniFileTest, ModifiedAndCase)
