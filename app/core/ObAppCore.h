@@ -156,6 +156,8 @@ public:
     // A new object that the caller owns.
     std::unique_ptr<TObVersionStrings> GetVersionStrings() const { return VersionStringsOf(options_.Version); }
     TDateTime GetBuildDate() const { return options_.Version.BuildDate; }
+    // The directory plug-ins the program was given; none in programs without them.
+    IDirectoryPlugins* DirectoryPlugins() const { return options_.DirectoryPlugins; }
     // No subject shows help context 0; a subject with a keyword jumps to it, else to its context.
     void ShowHelp(const THelpSubject* Subject);
 

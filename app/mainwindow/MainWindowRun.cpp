@@ -228,18 +228,23 @@ TDriverManagerFactory ProgramDriverManager()
     };
 }
 
+TAdPlugInManager& ProgramDirectoryPlugins()
+{
+    static TAdPlugInManager plugins(nullptr, ProgramLibraryFolder(), nullptr);
+    return plugins;
+}
+
 TProgramRun MainWindowProgramRun()
 {
     return {[]() -> std::unique_ptr<TObAppCore> {
-                // Directory plug-ins lie in the program's library folder; help pages in its data folder.
-                static TAdPlugInManager directoryPlugins(nullptr, ProgramLibraryFolder(), nullptr);
+                // Help pages lie in the program's data folder.
                 TObAppCoreOptions options;
                 options.InstallServices = InstallProgramStorageServices;
                 options.Help = &ProgramHelp();
-                options.DirectoryPlugins = &directoryPlugins;
+                options.DirectoryPlugins = &ProgramDirectoryPlugins();
                 options.MakeDriverManager = ProgramDriverManager();
                 auto core = MakeOwned<TObAppCoreLinked>(options);
-                directoryPlugins.SetSessionData(core->GetSessionData());
+                ProgramDirectoryPlugins().SetSessionData(core->GetSessionData());
                 return core;
             },
             RunWindow};

@@ -14,6 +14,7 @@ class QSocketNotifier;
 
 namespace orbenta {
 
+class TAdPlugInManager;
 class TWindowPresence;
 
 // Holds SIGTERM for the run's own handling: called first in main, before any thread exists, so
@@ -63,6 +64,10 @@ void InstallProgramStorageServices();
 // The program's driver manager: the acquisition host's registry of the packages of the
 // installation's driver folder.
 TDriverManagerFactory ProgramDriverManager();
+
+// The program's directory plug-ins: those of its library folder, shown the core's session once
+// the core exists.
+TAdPlugInManager& ProgramDirectoryPlugins();
 
 TProgramRun MainWindowProgramRun();
 

@@ -37,11 +37,10 @@ std::string ReadNonEmpty(const TCustomIniFile& Ini, const char* Key, const std::
 
 }  // namespace
 
-std::string DefaultAdDomainDn()
+std::string DomainDnOf(const std::string& DnsName)
 {
-    const char* domain = std::getenv("USERDNSDOMAIN");
     std::string dn = "DC=";
-    for (const char c : LowerCase(domain != nullptr ? domain : "")) {
+    for (const char c : LowerCase(DnsName)) {
         if (c == '.') {
             dn += ",DC=";
         } else {
@@ -49,6 +48,12 @@ std::string DefaultAdDomainDn()
         }
     }
     return dn;
+}
+
+std::string DefaultAdDomainDn()
+{
+    const char* domain = std::getenv("USERDNSDOMAIN");
+    return DomainDnOf(domain != nullptr ? domain : "");
 }
 
 void TGdCommonSettings::Load()

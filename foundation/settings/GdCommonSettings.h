@@ -45,7 +45,9 @@ public:
     void SaveGenderCodes() const;
 };
 
-// "DC=" and the lower-cased environment variable USERDNSDOMAIN with each "." replaced by ",DC=".
+// "DC=" and the lower-cased DNS name with each "." replaced by ",DC=".
+std::string DomainDnOf(const std::string& DnsName);
+// The same of the environment variable USERDNSDOMAIN.
 std::string DefaultAdDomainDn();
 
 // The one object of the program: created at start-up by the application core, none before.

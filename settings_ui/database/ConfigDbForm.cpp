@@ -21,6 +21,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/IniFileStorage.h"
 #include "foundation/settings/MemStorage.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -122,6 +123,7 @@ TConfigDbForm::TConfigDbForm(QWidget* Owner, const TConfigDbContext& Context) : 
     MakeWorkstationsPage();
     MakeSynchronizePage();
     MakeReplicationPage();
+    MakeActiveDirectoryPage();
 
     OkBtn = new QPushButton(QIcon::fromTheme("dialog-ok"), DbCfgText(GetLangStr(118)), this);
     OkBtn->setObjectName("OkBtn");
@@ -158,6 +160,7 @@ TConfigDbForm::TConfigDbForm(QWidget* Owner, const TConfigDbContext& Context) : 
     if (folder.empty() && context_.Settings != nullptr) folder = context_.Settings->DbServerFolder;
     FilesRootEdit->setText(DbCfgText(folder));
     if (context_.DatabaseOpen) FillOptionPages();
+    if (context_.DatabaseOpen && context_.Directory != nullptr) FillActiveDirectoryPage();
     ShowPages();
 }
 
@@ -382,6 +385,102 @@ void TConfigDbForm::MakeReplicationPage()
     layout->addStretch();
 }
 
+void TConfigDbForm::MakeActiveDirectoryPage()
+{
+    ActiveDirectoryPage =
+        NewDbCfgPage(PageControl, "ActiveDirectoryPage", GetLangStr(1875), "DatabaseSettingsActiveDirectory");
+    AdPluginComboBox = new QComboBox(ActiveDirectoryPage);
+    AdPluginComboBox->setObjectName("AdPluginComboBox");
+    ConfigureAdPluginBtn = NewBrowseButton(ActiveDirectoryPage, "ConfigureAdPluginBtn");
+    AdDomainEdit = NewDbCfgEdit(ActiveDirectoryPage, "AdDomainEdit");
+    AdDomainEdit->setReadOnly(true);
+    AdDomainEdit->setEnabled(false);
+    AdBrowseDomainBtn = NewBrowseButton(ActiveDirectoryPage, "AdBrowseDomainBtn");
+    auto* plugin = new QHBoxLayout;
+    plugin->addWidget(AdPluginComboBox, 1);
+    plugin->addWidget(ConfigureAdPluginBtn);
+    auto* form = new QFormLayout;
+    form->addRow(DbCfgText(GetLangStrColon(1874)), plugin);
+    form->addRow(DbCfgText(GetLangStrColon(1921)), WithBrowseButton(ActiveDirectoryPage, AdDomainEdit, AdBrowseDomainBtn));
+    auto* layout = new QVBoxLayout(ActiveDirectoryPage);
+    layout->addLayout(form);
+    layout->addStretch();
+    connect(ConfigureAdPluginBtn, &QToolButton::clicked, this, [this] { ConfigureAdPluginBtnClick(); });
+    connect(AdBrowseDomainBtn, &QToolButton::clicked, this, [this] { AdBrowseDomainBtnClick(); });
+}
+
+void TConfigDbForm::FillActiveDirectoryPage()
+{
+    const int32_t current = context_.Settings->ADirPluginID;
+    AdPluginComboBox->addItem("- " + DbCfgText(GetLangStr(277)) + " -", 0);
+    for (const IDbDirectoryHost::TPlugin& plugin : context_.Directory->Plugins())
+        AdPluginComboBox->addItem(DbCfgText(plugin.Name), plugin.Index);
+    const int selected = AdPluginComboBox->findData(current);
+    AdPluginComboBox->setCurrentIndex(selected > 0 ? selected : 0);
+    // Only the user's choice loads a plug-in: the configured one is loaded already.
+    connect(AdPluginComboBox, QOverload<int>::of(&QComboBox::activated), this, [this] { AdPluginSelected(); });
+    adDomainDn_ = context_.Common != nullptr ? context_.Common->AdDomainDn : std::string();
+    ShowAdDomain();
+}
+
+void TConfigDbForm::ShowAdDomain()
+{
+    AdDomainEdit->clear();
+    // "DC=" alone is the default of a computer outside any domain: there is no name to show.
+    if (adDomainDn_.empty() || adDomainDn_ == "DC=") return;
+    std::string canonical, error;
+    if (context_.Directory->CanonicalName(adDomainDn_, canonical, error))
+        AdDomainEdit->setText(DbCfgText(canonical));
+    else
+        ShowWarningMsg(Format("Error translating DN [%s] to CN: %s", adDomainDn_.c_str(), error.c_str()));
+}
+
+void TConfigDbForm::AdPluginSelected()
+{
+    try {
+        context_.Directory->LoadPlugin(AdPluginComboBox->currentData().toInt());
+    } catch (const std::exception& Error) {
+        ShowErrorMsg(Error.what());
+    }
+}
+
+void TConfigDbForm::ConfigureAdPluginBtnClick()
+{
+    try {
+        context_.Directory->ConfigurePlugin(this);
+    } catch (const std::exception& Error) {
+        ShowErrorMsg(Error.what());
+    }
+}
+
+void TConfigDbForm::AdBrowseDomainBtnClick()
+{
+    if (!context_.Directory->InDomain()) {
+        ShowErrorMsg(Format("%s #%d%s", GetLangStr(2098).c_str(), 3004, ":") + " " + GetLangStr(2034));
+        return;
+    }
+    std::string dn;
+    if (!context_.Directory->BrowseDomain(this, dn)) return;
+    adDomainDn_ = dn;
+    ShowAdDomain();
+}
+
+void TConfigDbForm::reject()
+{
+    // A plug-in chosen but not confirmed gives way to the configured one; with none configured,
+    // the chosen one stays loaded.
+    const int32_t configured = context_.Settings != nullptr ? context_.Settings->ADirPluginID : 0;
+    if (context_.DatabaseOpen && context_.Directory != nullptr && configured != 0 &&
+        AdPluginComboBox->currentData().toInt() != configured) {
+        try {
+            context_.Directory->LoadPlugin(configured);
+        } catch (const std::exception& Error) {
+            ShowErrorMsg(Error.what());
+        }
+    }
+    QDialog::reject();
+}
+
 void TConfigDbForm::ShowPages()
 {
     TObDbController* controller = context_.Controller;
@@ -395,6 +494,7 @@ void TConfigDbForm::ShowPages()
     PageControl->setTabVisible(PageControl->indexOf(WorkstationsPage), workstations);
     PageControl->setTabVisible(PageControl->indexOf(SynchronizePage), open);
     PageControl->setTabVisible(PageControl->indexOf(ReplicationPage), replication);
+    PageControl->setTabVisible(PageControl->indexOf(ActiveDirectoryPage), open && context_.Directory != nullptr);
     if (ObSettingsMgr == nullptr) return;
     const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
     const int32_t last = user->ReadInteger("Settings", "LastDbCfgTab", 0);
@@ -475,6 +575,7 @@ void TConfigDbForm::StoreOptionPages(TProgramSettings& Settings, TSharedImageSet
     int32_t port = 0;
     s.ReplicationPort = TryStrToInt(Trim(DbCfgStd(ReplicationPortEdit->text())), port) ? port : DefaultReplicationPort;
     s.AutoReplicate = AutoReplicateCk->isChecked();
+    if (context_.Directory != nullptr) s.ADirPluginID = AdPluginComboBox->currentData().toInt();
 
     s.CheckPatEnabled = AutoCheckImagesEnabledCk->isChecked();
     s.CheckPatInterval = PollSeconds * 1000;
@@ -590,6 +691,8 @@ void TConfigDbForm::OkBtnClick()
     }
     *context_.Settings = settings;
     *context_.Shared = shared;
+    if (context_.DatabaseOpen && context_.Directory != nullptr && context_.Common != nullptr)
+        context_.Common->AdDomainDn = adDomainDn_;
     TGd& gd = *context_.Gd;
     if (config.ServerFolder != gd.ServerFolder) storageChanged_ = true;
     gd.ServerFolder = config.ServerFolder;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -35,12 +36,36 @@ class QToolButton;
 namespace orbenta {
 
 class TGd;
+class TGdCommonSettings;
 class TObDbController;
 class TSettingsObjectFactory;
 class TSettingsObjectFactoryList;
 class TWorkstationsViewFrame;
 struct TProgramSettings;
 struct TSharedImageSettings;
+
+// The program's directory plug-ins and directory domain, for the Active Directory page.
+class IDbDirectoryHost {
+public:
+    struct TPlugin {
+        std::string Name;  // the file name without extension
+        int32_t Index = 0;  // the number its name ends with, 0 when none
+    };
+    virtual ~IDbDirectoryHost() = default;
+    // The plug-in files there are, sorted by name.
+    virtual std::vector<TPlugin> Plugins() = 0;
+    // Loads the plug-in with its stored configuration; 0 unloads. Raises with the cause.
+    virtual void LoadPlugin(int32_t Index) = 0;
+    // Shows the loaded plug-in's own configuration dialog; its new configuration is stored at once
+    // when the plug-in confirms. Raises without a loaded plug-in.
+    virtual void ConfigurePlugin(QWidget* Owner) = 0;
+    // The canonical name of a distinguished name; false with the reason.
+    virtual bool CanonicalName(const std::string& Dn, std::string& Canonical, std::string& Error) = 0;
+    // Whether this computer was a domain client when the program started.
+    virtual bool InDomain() = 0;
+    // The directory's domain browser; true with the chosen domain's distinguished name.
+    virtual bool BrowseDomain(QWidget* Owner, std::string& DomainDn) = 0;
+};
 
 // What the dialog works on; every pointer must outlive it.
 struct TConfigDbContext {
@@ -56,6 +81,10 @@ struct TConfigDbContext {
     TGd* Gd = nullptr;
     TProgramSettings* Settings = nullptr;
     TSharedImageSettings* Shared = nullptr;
+    // The directory domain's distinguished name is kept there; with Directory, the Active
+    // Directory page shows (with the database open).
+    TGdCommonSettings* Common = nullptr;
+    IDbDirectoryHost* Directory = nullptr;
 };
 
 // The compression lists' items are "none", "JPEG", "JPEG 2000", "ZIP"; the stored mode codes are
@@ -146,10 +175,24 @@ public:
     QLineEdit* ReplicationHostEdit;
     QLineEdit* ReplicationPortEdit;
     QCheckBox* AutoReplicateCk;
+    // Active Directory page.
+    QWidget* ActiveDirectoryPage;
+    QComboBox* AdPluginComboBox;
+    QToolButton* ConfigureAdPluginBtn;
+    QLineEdit* AdDomainEdit;
+    QToolButton* AdBrowseDomainBtn;
 
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
     QPushButton* HelpBtn;
+
+    // The selected plug-in is loaded at once; Configure shows its own dialog; Browse chooses the
+    // domain (only on a domain client).
+    void AdPluginSelected();
+    void ConfigureAdPluginBtnClick();
+    void AdBrowseDomainBtnClick();
+    // Puts back the configured plug-in when another one was chosen, then closes.
+    void reject() override;
 
 protected:
     // F1 shows the help as the Help button does.
@@ -162,6 +205,10 @@ private:
     void MakeWorkstationsPage();
     void MakeSynchronizePage();
     void MakeReplicationPage();
+    void MakeActiveDirectoryPage();
+    void FillActiveDirectoryPage();
+    // The held domain name into AdDomainEdit, as its canonical name.
+    void ShowAdDomain();
     void ShowPages();
     void FillOptionPages();
     // The option pages' values into the records given.
@@ -183,6 +230,7 @@ private:
     bool imagesPathChanged_ = false;
     bool locksPathChanged_ = false;
     bool implantsPathChanged_ = false;
+    std::string adDomainDn_;
 };
 
 }  // namespace orbenta

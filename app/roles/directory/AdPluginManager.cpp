@@ -27,18 +27,28 @@ std::unique_ptr<TAdPlugInManager>& Instance()
 // The plug-in file of a number: "Ad*<number>.so" in Folder; empty when there is none.
 std::string PluginFileOf(const std::string& Folder, int32_t Number)
 {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder, error)) {
-        const std::filesystem::path& path = entry.path();
-        const std::string stem = path.stem().string();
-        if (path.extension() == ".so" && stem.rfind("Ad", 0) == 0 && entry.is_regular_file(error) &&
-            AdPluginIndexFromName(stem) == Number)
-            return path.string();
-    }
+    for (const std::string& stem : AdPluginFileNames(Folder))
+        if (AdPluginIndexFromName(stem) == Number) return (std::filesystem::path(Folder) / (stem + ".so")).string();
     return {};
 }
 
 }  // namespace
+
+std::vector<std::string> AdPluginFileNames(const std::string& Folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder, error)) {
+        const std::filesystem::path& path = entry.path();
+        const std::string stem = path.stem().string();
+        // The histogram filter's library shares the prefix; it is no directory plug-in.
+        if (path.extension() == ".so" && stem.rfind("Ad", 0) == 0 && stem != "AdaptHistEqualize" &&
+            entry.is_regular_file(error))
+            names.push_back(stem);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 int32_t AdPluginIndexFromName(const std::string& Name)
 {

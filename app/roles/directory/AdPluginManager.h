@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/DirectoryPluginsIntf.h"
 #include "app/roles/directory/AdPluginIntf.h"
@@ -18,6 +19,8 @@ inline constexpr int32_t E_FAIL_RESULT = static_cast<int32_t>(0x80004005u);
 // The number of a plug-in file name without extension: the value of its last four characters,
 // 0 when they are not digits.
 int32_t AdPluginIndexFromName(const std::string& Name);
+// The names without extension of the plug-in files in Folder ("Ad*.so"), sorted.
+std::vector<std::string> AdPluginFileNames(const std::string& Folder);
 std::string AdPluginIndexToText(int32_t Index);
 
 // The stored configuration text of a plug-in (settings group GROUP_AD, key = its number). The
@@ -39,6 +42,7 @@ public:
     void Unload();
     void UnloadPlugin() override { Unload(); }
     int32_t PluginNumber() const { return number_; }
+    const std::string& Folder() const { return folder_; }
     // The session the plug-ins are shown (the core's, once it exists).
     void SetSessionData(ISessionData* Session) { session_ = Session; }
 

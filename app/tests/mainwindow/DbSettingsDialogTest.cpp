@@ -24,9 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "app/roles/directory/AdPluginManager.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "settings_ui/database/ConfigDbForm.h"
 #include "settings_ui/database/WorkstationsEditForm.h"
@@ -145,7 +147,7 @@ TEST_F(DbSettingsDialogTest, TheOpenDatabasesPagesShowAndTheDialogOpensOnThePage
     StartWindow();
     WithDbSettings([&](TConfigDbForm& Form) {
         EXPECT_EQ((std::vector<std::string>{"DatabaseSqlPage", "GeneralPage", "CompressionPage", "WorkstationsPage",
-                                            "synchronizepage", "ReplicationPage"}),
+                                            "synchronizepage", "ReplicationPage", "ActiveDirectoryPage"}),
                   VisiblePages(Form));
         EXPECT_EQ(Form.DatabaseSqlPage, Form.PageControl->currentWidget());
         EXPECT_EQ("Database settings", Form.windowTitle().toStdString());
@@ -505,6 +507,70 @@ TEST_F(DbSettingsDialogTest, TheOptionPagesStoreWhatTheProgramReadsAfterARestart
     });
     RestartProgram();
     EXPECT_EQ(31000, GdSettings->ReplicationPort);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+// The Active Directory page lists the directory plug-ins of the program's folder; choosing one
+// loads it at once (a failing one says why), its own dialog's configuration is stored at once,
+// and after OK the next start loads it and takes the workstation's location from it. Cancel puts
+// the configured plug-in back. Outside a domain the domain cannot be browsed.
+TEST_F(DbSettingsDialogTest, TheDirectoryPlugInChosenIsLoadedConfiguredAndUsedAtTheNextStart)
+{
+    StartWindow();
+    auto choose = [](TConfigDbForm& Form, const char* Name) {
+        const int item = Form.AdPluginComboBox->findText(Name);
+        ASSERT_GE(item, 0) << Name;
+        Form.AdPluginComboBox->setCurrentIndex(item);
+        emit Form.AdPluginComboBox->activated(item);
+    };
+    WithDbSettings([&](TConfigDbForm& Form) {
+        std::vector<std::string> items;
+        for (int i = 0; i < Form.AdPluginComboBox->count(); ++i)
+            items.push_back(Form.AdPluginComboBox->itemText(i).toStdString());
+        EXPECT_EQ((std::vector<std::string>{"- None -", "AdTestRooms1001", "AdTestRooms1003"}), items);
+        EXPECT_EQ(0, Form.AdPluginComboBox->currentIndex());
+        // A computer outside any domain has no domain name to show, and nothing to warn of.
+        EXPECT_EQ("", Form.AdDomainEdit->text().toStdString());
+        EXPECT_FALSE(Form.AdDomainEdit->isEnabled());
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+
+        choose(Form, "AdTestRooms1003");
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_NE(std::string::npos, boxes[0].find("1003")) << boxes[0];
+        EXPECT_EQ(0, ProgramDirectoryPlugins().PluginNumber());
+        boxes.clear();
+        choose(Form, "AdTestRooms1001");
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        EXPECT_EQ(1001, ProgramDirectoryPlugins().PluginNumber());
+        Form.ConfigureAdPluginBtn->click();
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        auto* stored = dynamic_cast<TObSettingsMgr*>(ObSettingsMgr);
+        ASSERT_NE(nullptr, stored);
+        EXPECT_EQ("room=R2;password=s3cret", ReadAdPluginConfig(*stored, 1001));
+
+        Form.AdBrowseDomainBtn->click();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("Error code #3004: This computer is not a domain client: session binding cannot be used for X-ray "
+                  "configuration",
+                  boxes[0]);
+        boxes.clear();
+        Form.OkBtn->click();
+    });
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+
+    RestartProgram();
+    EXPECT_EQ(1001, GdSettings->ADirPluginID);
+    EXPECT_EQ(1001, ProgramDirectoryPlugins().PluginNumber());
+    // The plug-in's location: its configured room and the program's text it was given.
+    EXPECT_EQ("R2 OK:", core->GetSessionData()->GetLocationId());
+    WithDbSettings([&](TConfigDbForm& Form) {
+        EXPECT_EQ("AdTestRooms1001", Form.AdPluginComboBox->currentText().toStdString());
+        choose(Form, "- None -");
+        EXPECT_EQ(0, ProgramDirectoryPlugins().PluginNumber());
+        Form.CancelBtn->click();
+    });
+    EXPECT_EQ(1001, ProgramDirectoryPlugins().PluginNumber());
+    EXPECT_EQ(1001, GdSettings->ADirPluginID);
     EXPECT_TRUE(boxes.empty()) << FirstBox();
 }
 

@@ -28,6 +28,7 @@
 #include "app/mainwindow/MainWindowRun.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/UserRoleMgr.h"
+#include "app/roles/directory/AdPluginManager.h"
 #include "app/images/StoredImageOps.h"
 #include "app/tests/mainwindow/ClinicDialogAnswer.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
@@ -102,6 +103,7 @@ protected:
         if (core) core->StageDown(StageNothing);
         ObSaveLastImage.reset();
         core.reset();
+        ReleaseDirectoryPlugins();
         ObSettingsMgr = nullptr;
         settings.reset();
         SetMessageDialogProvider(previousDialogs);
@@ -115,14 +117,22 @@ protected:
         StorageTest::TearDown();
     }
 
+    // The program's plug-in manager outlives the core: it keeps neither its plug-in nor its session.
+    static void ReleaseDirectoryPlugins()
+    {
+        ProgramDirectoryPlugins().Unload();
+        ProgramDirectoryPlugins().SetSessionData(nullptr);
+    }
     // The core and the settings manager as the program's entry makes them.
     void StartCore()
     {
         TObAppCoreOptions options;
         options.InstallServices = InstallProgramStorageServices;
         options.MakeDriverManager = ProgramDriverManager();
+        options.DirectoryPlugins = &ProgramDirectoryPlugins();
         options.Wait = [](int32_t) {};
         core = MakeOwned<TObAppCoreLinked>(options);
+        ProgramDirectoryPlugins().SetSessionData(core->GetSessionData());
         core->SetSettingsProfile("O3");
         core->RequestStage(StageSession);
         const std::string work = temp.PathOf("work");
@@ -158,6 +168,7 @@ protected:
         core->StageDown(StageNothing);
         ObSaveLastImage.reset();
         core.reset();
+        ReleaseDirectoryPlugins();
         ObSettingsMgr = nullptr;
         settings.reset();
     }
