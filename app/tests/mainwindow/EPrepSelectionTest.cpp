@@ -1,8 +1,9 @@
-// The e-mail and export selection from the real main window: its e-mail button opens it; the
-// clinic menu offers the other clinics that have addresses; link commands are refused while it
-// sends; the images prepared for a drag or the clipboard are real JPEG files (judged by djpeg)
-// under stable names that go when the window closes; the hand-over to the outside communication
-// program empties and fills only the patient's own document folder.
+// The e-mail and export selection from the real main window on an X server: its e-mail button
+// opens it; the clinic menu offers the other clinics that have addresses; link commands are
+// refused while it sends; the images prepared for a drag or the clipboard are real JPEG files
+// (judged by djpeg) under stable names that go when the window closes, and another X program
+// pastes them; the hand-over to the outside communication program empties and fills only the
+// patient's own document folder.
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QToolButton>
 #include <QUrl>
 
@@ -274,6 +276,15 @@ TEST_F(EPrepSelectionTest, PreparedImagesAreJpegFilesForADragAndTheClipboardThat
     const std::vector<std::string> files = LocalFiles(*copied);
     EXPECT_EQ(dragged, files) << "the same images keep their names";
     ExpectJpegImages(files, true);
+    // Another program of the desktop pastes the same files.
+    QProcess paste;
+    paste.start(OB_XCLIP, {"-o", "-selection", "clipboard", "-t", "text/uri-list"});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return paste.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+    EXPECT_EQ(0, paste.exitCode()) << paste.readAllStandardError().toStdString();
+    std::vector<std::string> pasted;
+    for (const QByteArray& line : paste.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty()) pasted.push_back(QUrl(QString::fromUtf8(line.trimmed())).toLocalFile().toStdString());
+    EXPECT_EQ(files, pasted);
 
     QPointer<TEPrepSelectionForm> closing = &form;
     form.close();

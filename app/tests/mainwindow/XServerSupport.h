@@ -24,10 +24,11 @@ inline constexpr uint32_t ShiftL = 0xffe1;
 // A virtual X server for the test; stopped at the end.
 class XServer {
 public:
-    XServer()
+    // Screen: "<width>x<height>x<depth>".
+    explicit XServer(const char* Screen = "320x240x24")
     {
         // The server picks a free display and names it on its standard output.
-        process_.start(OB_XVFB, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+        process_.start(OB_XVFB, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", Screen});
         if (!process_.waitForStarted(5000)) return;
         QByteArray answer;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
