@@ -28,6 +28,7 @@
 #include "app/mainwindow/ImageCommandRules.h"
 #include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/LaterServices.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/SavedViewRules.h"
@@ -228,6 +229,9 @@ void TObWindow::ConnectCompareCommands()
                 original->trigger();
         });
     }
+    on("FlbSendToItem", [this] {
+        if (TPhotoData* photo = CurrentPhotoList()->CurrentPhoto()) LaterServices().AddPhotoToSendList(*photo);
+    });
     on("FlbBatchPrintItem", [this] { ToggleImageMarks(FilterBits::BatchPrint, false); });
     on("FlbPrintWideItem", [this] { ToggleImageMarks(FilterBits::PrintWide, false); });
     for (const auto& [name, on_] : {std::pair{"FlbSetAllOnItem", true}, std::pair{"FlbSetAllOffItem", false}}) {

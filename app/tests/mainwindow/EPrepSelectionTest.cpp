@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/images/NewImageStore.h"
+#include "app/mainwindow/StatusPages.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/export/EPrepSelectionForm.h"
 #include "exchange/export/ExternalComProgramsCfg.h"
@@ -29,7 +31,11 @@
 #include "exchange/mail/EmailOptions.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/util/SystemFolders.h"
+#include "imaging/dib/DibHelpers.h"
+#include "model/fields/PocketIndex.h"
 #include "model/storage_api/DbRecordConnections.h"
+#include "viewer/status/O3StatView.h"
+#include "viewer/status/StatusView.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -244,6 +250,58 @@ TEST_F(EPrepSelectionTest, LinkCommandsAreRefusedWhileASendRuns)
     window->ExecuteLinkCommand("%OBCMD%=getxrayinfo|40~Dentist", true, result, after);
     EXPECT_NE("Orbenta is sending images", after);
     EXPECT_TRUE(form.isVisible()) << "a send that did not happen leaves the window open";
+}
+
+// With the X-ray status view shown, "Add all images" lists the image each position shows (of the
+// positions that hold images); otherwise every image of the patient.
+TEST_F(EPrepSelectionTest, WithTheStatusViewShownAddAllListsTheImageEachPositionShows)
+{
+    OpenNewPatient("7");
+    const TDateTime day = EncodeDate(2025, 3, 4) + 0.5;
+    for (const int32_t pocket : {302, 302, 448}) {  // two images in one position, one in another
+        size_t size = 0;
+        HGLOBAL dib = DibCreateGrayHandle(40, 30, 8, size);
+        ASSERT_TRUE(InsertPhotoFromDib(window->ImageHost(), dib, 2, pocket, day, PocketIndexToPosition(pocket), ""))
+            << (boxes.empty() ? "" : boxes.back());
+    }
+    Item("SvXraysItem")->trigger();
+    TStatusView& view = window->StatusPages()->StatusView();
+    const std::vector<std::string> shown = {view.Panel(TStatPanelId::XrMain).Box(0).CurrentPhoto()->ImageId,
+                                            view.Panel(TStatPanelId::XrMain).Box(2).CurrentPhoto()->ImageId};
+    Item("EmailBtn")->trigger();
+    TEPrepSelectionForm* form = Form();
+    ASSERT_NE(nullptr, form);
+    auto listed = [&] {
+        std::vector<std::string> ids;
+        for (const auto& photo : form->Photos()) ids.push_back(photo->ImageId);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    form->findChild<QToolButton*>("AddAllBtn")->click();
+    std::vector<std::string> expected = shown;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, listed());
+
+    Item("SvCompareItem")->trigger();
+    form->findChild<QToolButton*>("AddAllBtn")->click();
+    EXPECT_EQ(3u, listed().size()) << "the third image is added, the listed ones are not again";
+}
+
+// The thumbnail list's "Send to" item opens the window with the list's selected image.
+TEST_F(EPrepSelectionTest, TheThumbnailListsSendItemListsItsSelectedImage)
+{
+    OpenPatientWithImages();
+    window->PhotoList()->SetItemIndex(1);
+    const std::string selected = window->PhotoList()->CurrentPhoto()->ImageId;
+    QAction* send = Item("FlbSendToItem");
+    ASSERT_NE(nullptr, send);
+    EXPECT_TRUE(send->isEnabled());
+    send->trigger();
+    TEPrepSelectionForm* form = Form();
+    ASSERT_NE(nullptr, form);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(1u, form->Photos().size());
+    EXPECT_EQ(selected, form->Photos().front()->ImageId);
 }
 
 TEST_F(EPrepSelectionTest, PreparedImagesAreJpegFilesForADragAndTheClipboardThatGoWithTheWindow)
