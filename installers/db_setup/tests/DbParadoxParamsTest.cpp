@@ -361,12 +361,13 @@ TEST_F(DbParadoxParamsTest, ADemoDatabaseIsTheDemoTablesWithItsPhotoTablesExpand
     EXPECT_TRUE(ReadWithPxlib(params.DatabaseFolder + "/ob0199.db").Opened);
     EXPECT_EQ(ReadWholeFile(demo + "/ob0100.mb"), "demo images");
 
-    for (const auto& [source, message] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [demoSource, message] : std::vector<std::pair<std::string, std::string>>{
              {"", "Cannot create Paradox demo database: source path is empty"},
              {temp.PathOf("nowhere"), "Cannot create Paradox demo database: source path does not exist: " + temp.PathOf("nowhere")},
          }) {
         TDbParadoxParams other;
         other.DatabaseFolder = Folder("other");
+        const std::string source = demoSource;
         EXPECT_EQ(MessageOf([&] { other.CreateDemoDatabase(source); }), message);
     }
 }
