@@ -143,16 +143,7 @@ CREATE TABLE PrintProfData (
 ) ON [PRIMARY]
 GO
 
-CREATE TABLE Settings (
-  SettingID int IDENTITY(1,1) NOT NULL,
-  SettingsGroupID int NULL,
-  ScopeID int NULL,
-  Name varchar(50) NOT NULL,
-  Value nvarchar(max) NULL,
-  LastSavedTime datetime NULL CONSTRAINT DF_Settings_LastSavedTime DEFAULT (getdate()),
-  CONSTRAINT PK_Settings PRIMARY KEY CLUSTERED (SettingID)
-) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]
-GO
+-- @@include SettingsTable.sql
 
 CREATE TABLE SettingsGroups (
   SettingsGroupID int NOT NULL,
@@ -171,37 +162,7 @@ CREATE TABLE SettingsScopes (
 ) ON [PRIMARY]
 GO
 
-CREATE TABLE LogItems (
-  LogItemID int IDENTITY(1,1) NOT NULL,
-  ItemType int NOT NULL,
-  ItemValue varchar(500) NULL,
-  CONSTRAINT PK_LogItems PRIMARY KEY CLUSTERED (LogItemID, ItemType)
-) ON [PRIMARY]
-GO
-
-CREATE TABLE LogMessages (
-  LogID bigint IDENTITY(1,1) NOT NULL,
-  FunctionID int NOT NULL,
-  ClinicID int NULL,
-  PatientID varchar(32) NULL,
-  ImageID varchar(32) NULL,
-  LogSource int NULL,
-  ComputerID int NULL,
-  UserID int NULL,
-  ClientID int NULL,
-  LinkUserID int NULL,
-  LocationID int NULL,
-  VersionID int NULL,
-  Message nvarchar(max) NULL,
-  Parameters nvarchar(max) NULL,
-  ProcID int NULL,
-  ErrorText nvarchar(max) NULL,
-  TimeInserted datetime NULL,
-  TimeOfMessage datetime NULL,
-  LogResult bit NULL,
-  CONSTRAINT PK_LogMessages PRIMARY KEY CLUSTERED (LogID)
-) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]
-GO
+-- @@include LogTables.sql
 
 CREATE TABLE MxAssignments (
   AssignmentID int IDENTITY(1,1) NOT NULL,
@@ -264,10 +225,8 @@ GO
 
 CREATE UNIQUE NONCLUSTERED INDEX IX_NC_ASSIGNMENTS ON MxAssignments
   (LocationID DESC, ComputerID DESC, ClientID DESC, UserID DESC, GroupID DESC)
-CREATE UNIQUE NONCLUSTERED INDEX INDEX_GROUP_NAME_SCOPE ON Settings (SettingsGroupID, Name, ScopeID)
 CREATE UNIQUE NONCLUSTERED INDEX Index_LocComClntUsr ON SettingsScopes (LocationID, ComputerName, ClientName, UserName)
 CREATE UNIQUE NONCLUSTERED INDEX IX_NC_WORKSTATIONNAME ON Workstations (WorkstationName)
-CREATE NONCLUSTERED INDEX LogMessages_time ON LogMessages (TimeOfMessage)
 GO
 
 -- @@include SettingsLogic.sql

@@ -12,18 +12,8 @@ IF COLUMNPROPERTY(OBJECT_ID('LogData'), 'LogID', 'AllowsNull') = 1
   ALTER TABLE LogData ALTER COLUMN LogID bigint NOT NULL
 GO
 
-CREATE TABLE Settings (
-  SettingID int IDENTITY(1,1) NOT NULL,
-  SettingsGroupID int NULL,
-  ScopeID int NULL,
-  Name varchar(50) NOT NULL,
-  Value nvarchar(max) NULL,
-  LastSavedTime datetime NULL CONSTRAINT DF_Settings_LastSavedTime DEFAULT (getdate()),
-  CONSTRAINT PK_Settings PRIMARY KEY CLUSTERED (SettingID)
-)
-GO
+-- @@include SettingsTable.sql
 
-CREATE UNIQUE NONCLUSTERED INDEX INDEX_GROUP_NAME_SCOPE ON Settings (SettingsGroupID, Name, ScopeID)
 CREATE UNIQUE NONCLUSTERED INDEX Index_LocComClntUsr ON SettingsScopes (LocationID, ComputerName, ClientName, UserName)
 GO
 
