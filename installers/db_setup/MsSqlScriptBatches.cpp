@@ -88,7 +88,7 @@ std::vector<std::string> SplitSqlBatches(std::string_view Script)
         const bool last = end == std::string_view::npos;
         if (last) end = Script.size();
         std::string_view line = Script.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (state.Quote == 0 && state.BlockComments == 0 && IsSqlBatchSeparator(line)) {
             finish();
         } else {

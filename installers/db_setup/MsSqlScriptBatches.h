@@ -12,7 +12,8 @@
 namespace orbenta {
 
 // The batches of Script in order, each without its separator line; batches of blanks and line
-// ends only are left out. Line ends inside a batch become "\n".
+// ends only are left out. Line ends inside a batch become "\n" (carriage returns before them
+// are dropped).
 std::vector<std::string> SplitSqlBatches(std::string_view Script);
 
 // Sends the batches of Script in order and stops at the first that fails (its error raised).

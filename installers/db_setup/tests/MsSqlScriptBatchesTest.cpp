@@ -41,6 +41,7 @@ TEST(MsSqlScriptBatchesTest, GoLinesSeparateBatchesAndNothingElseDoes)
     for (const Case& c : std::vector<Case>{
              {"a\nGO\nb", {"a", "b"}},
              {"a\r\n  go \t\r\nb\r\n", {"a", "b"}},
+             {"a\r\r\nGO\r\nb\r", {"a", "b"}},
              {"a\nGo -- the end of the first\nb\nGO", {"a", "b"}},
              {"a\nGO\n\n  \nGO\nGO\n", {"a"}},
              {"select 1 go", {"select 1 go"}},
