@@ -135,15 +135,17 @@ std::string ParadoxDataFile(const TParadoxTableDef& Table, int RecordSize)
     return header.Bytes();
 }
 
-// The primary index of an empty table: the key fields and the block reference of each entry.
+// The primary index of an empty table. Its records hold the key fields and, after them, the
+// block reference of the entry (block number, record count, reserved: three short integers),
+// which the field list leaves out.
 std::string ParadoxPrimaryIndexFile(const TParadoxTableDef& Table)
 {
     TParadoxHeader header(kParadoxHeaderSize);
     int keyBytes = 0;
     for (int i = 0; i < Table.KeyFields; ++i) keyBytes += ParadoxFieldBytes(Table.Fields[static_cast<size_t>(i)]);
-    constexpr int kIndexReferenceFields = 3;  // block number, record count, reserved: short integers each
-    const size_t count = static_cast<size_t>(Table.KeyFields + kIndexReferenceFields);
-    PutCommonParadoxHeader(header, keyBytes + 2 * kIndexReferenceFields, 1, 1, count, Table.KeyFields);
+    constexpr int kIndexReferenceBytes = 6;
+    PutCommonParadoxHeader(header, keyBytes + kIndexReferenceBytes, 1, 1, static_cast<size_t>(Table.KeyFields),
+                           Table.KeyFields);
     header.Word(0x12, 17);
     header.Byte(0x2C, 102);
     header.StartAt(0x58);
@@ -151,8 +153,6 @@ std::string ParadoxPrimaryIndexFile(const TParadoxTableDef& Table)
         const TParadoxField& field = Table.Fields[static_cast<size_t>(i)];
         header.Append(std::string{static_cast<char>(field.Type), static_cast<char>(ParadoxFieldBytes(field))});
     }
-    for (int i = 0; i < kIndexReferenceFields; ++i)
-        header.Append(std::string{static_cast<char>(TParadoxFieldType::ShortInt), 2});
     header.AppendLong(0);
     header.Append(ParadoxTableNameBytes(Table.Name + ".db"));
     return header.Bytes();

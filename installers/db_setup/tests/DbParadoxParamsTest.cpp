@@ -109,7 +109,13 @@ struct TPxTable {
     std::vector<std::string> Fields;
 };
 
-void IgnorePxErrors(pxdoc_t*, int, const char*, void*) {}
+// What pxlib said last, for the failure message.
+std::string& PxlibMessages()
+{
+    static std::string messages;
+    return messages;
+}
+void IgnorePxErrors(pxdoc_t*, int, const char* Message, void*) { PxlibMessages() += std::string(Message) + "\n"; }
 
 TPxTable ReadWithPxlib(const std::string& Path)
 {
@@ -131,6 +137,18 @@ TPxTable ReadWithPxlib(const std::string& Path)
     }
     PX_delete(doc);
     return table;
+}
+
+// Whether pxlib reads the primary index file and takes it as the index of the data file.
+bool PxlibTakesPrimaryIndex(const std::string& DataFile, const std::string& IndexFile)
+{
+    pxdoc_t* data = PX_new2(IgnorePxErrors, nullptr, nullptr, nullptr);
+    pxdoc_t* index = PX_new2(IgnorePxErrors, nullptr, nullptr, nullptr);
+    const bool taken = PX_open_file(data, DataFile.c_str()) == 0 && PX_open_file(index, IndexFile.c_str()) == 0 &&
+                       PX_read_primary_index(index) == 0 && PX_add_primary_index(data, index) == 0;
+    PX_close(data);
+    PX_delete(data);
+    return taken;
 }
 
 // The data files of photo tables in Folder, by name.
@@ -206,11 +224,13 @@ TEST_F(DbParadoxParamsTest, ANewDatabaseReadsBackWithEveryTableItsFieldsAndKeys)
         EXPECT_EQ(table.Records, 0);
         EXPECT_EQ(table.TableName, expected.Name + ".db");
 
+        PxlibMessages().clear();
+        EXPECT_TRUE(PxlibTakesPrimaryIndex(base + ".db", base + ".px")) << PxlibMessages();
         const TPxTable index = ReadWithPxlib(base + ".px");
         ASSERT_TRUE(index.Opened);
         EXPECT_EQ(index.FileType, pxfFileTypPrimIndex);
         EXPECT_EQ(index.Records, 0);
-        ASSERT_EQ(index.Fields.size(), static_cast<size_t>(expected.Keys + 3));
+        ASSERT_EQ(index.Fields.size(), static_cast<size_t>(expected.Keys));
         EXPECT_EQ(std::vector<std::string>(index.Fields.begin(), index.Fields.begin() + expected.Keys),
                   [&] {
                       std::vector<std::string> keys;
