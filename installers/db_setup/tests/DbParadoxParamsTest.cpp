@@ -146,8 +146,9 @@ bool PxlibTakesPrimaryIndex(const std::string& DataFile, const std::string& Inde
     pxdoc_t* index = PX_new2(IgnorePxErrors, nullptr, nullptr, nullptr);
     const bool taken = PX_open_file(data, DataFile.c_str()) == 0 && PX_open_file(index, IndexFile.c_str()) == 0 &&
                        PX_read_primary_index(index) == 0 && PX_add_primary_index(data, index) == 0;
-    PX_close(data);
+    // The data file refers to the index's entries: it goes first.
     PX_delete(data);
+    PX_delete(index);
     return taken;
 }
 
