@@ -8,29 +8,27 @@ namespace orbenta {
 
 namespace {
 
-using T = TParadoxFieldType;
+using TPxType = TParadoxFieldType;
 
-TParadoxField A(const char* Name, int Length) { return {Name, T::Alpha, Length}; }
-TParadoxField I(const char* Name) { return {Name, T::LongInt, 0}; }
-TParadoxField S(const char* Name) { return {Name, T::ShortInt, 0}; }
-TParadoxField N(const char* Name) { return {Name, T::Number, 0}; }
-TParadoxField TS(const char* Name) { return {Name, T::Timestamp, 0}; }
-TParadoxField AI(const char* Name) { return {Name, T::AutoInc, 0}; }
-TParadoxField M(const char* Name, int Kept) { return {Name, T::Memo, Kept}; }
-TParadoxField B(const char* Name, int Kept) { return {Name, T::Blob, Kept}; }
-TParadoxField G(const char* Name, int Kept) { return {Name, T::Graphic, Kept}; }
+TParadoxField AlphaField(const char* Name, int Length) { return {Name, TPxType::Alpha, Length}; }
+TParadoxField LongField(const char* Name) { return {Name, TPxType::LongInt, 0}; }
+TParadoxField ShortField(const char* Name) { return {Name, TPxType::ShortInt, 0}; }
+TParadoxField NumberField(const char* Name) { return {Name, TPxType::Number, 0}; }
+TParadoxField StampField(const char* Name) { return {Name, TPxType::Timestamp, 0}; }
+TParadoxField CounterField(const char* Name) { return {Name, TPxType::AutoInc, 0}; }
+TParadoxField MemoField(const char* Name, int Kept) { return {Name, TPxType::Memo, Kept}; }
+TParadoxField BlobField(const char* Name, int Kept) { return {Name, TPxType::Blob, Kept}; }
+TParadoxField GraphicField(const char* Name, int Kept) { return {Name, TPxType::Graphic, Kept}; }
 
 // The spare fields every table of the archive ends with.
-std::vector<TParadoxField> WithSpareFields(std::vector<TParadoxField> Fields, bool Longints = true)
+std::vector<TParadoxField> WithSpareFields(std::vector<TParadoxField> Fields)
 {
-    if (Longints) {
-        Fields.push_back(I("Longint1"));
-        Fields.push_back(I("Longint2"));
-    }
-    Fields.push_back(A("String1", 200));
-    Fields.push_back(A("String2", 200));
-    Fields.push_back(B("Blob1", 10));
-    Fields.push_back(B("Blob2", 10));
+    Fields.push_back(LongField("Longint1"));
+    Fields.push_back(LongField("Longint2"));
+    Fields.push_back(AlphaField("String1", 200));
+    Fields.push_back(AlphaField("String2", 200));
+    Fields.push_back(BlobField("Blob1", 10));
+    Fields.push_back(BlobField("Blob2", 10));
     return Fields;
 }
 
@@ -47,37 +45,37 @@ const std::vector<TParadoxTableDef>& ParadoxTemplateTables()
 {
     static const std::vector<TParadoxTableDef> tables = {
         {"obdent", 1,
-         WithSpareFields({I("DentistID"), A("Name", 180), A("Description", 80), A("Street", 80), A("Zip", 40),
-                          A("City", 40), A("Country", 20), A("Telephone", 30), A("Fax", 30), A("Email", 30),
-                          I("PatientCounter"), B("Ext", 10), B("TransportLog", 10), A("DatabasePath", 255)})},
+         WithSpareFields({LongField("DentistID"), AlphaField("Name", 180), AlphaField("Description", 80), AlphaField("Street", 80), AlphaField("Zip", 40),
+                          AlphaField("City", 40), AlphaField("Country", 20), AlphaField("Telephone", 30), AlphaField("Fax", 30), AlphaField("Email", 30),
+                          LongField("PatientCounter"), BlobField("Ext", 10), BlobField("TransportLog", 10), AlphaField("DatabasePath", 255)})},
         {"obpat", 2,
-         WithSpareFields({I("DentistID"), A("PatientID", 30), A("SrcPatientID", 30), A("Sofinumber", 30),
-                          A("First Name", 40), A("Last Name", 40), A("Street", 40), A("ZIP", 16), A("City", 40),
-                          A("Country", 40), A("Telephone", 40), A("Fax", 40), A("Email", 255), TS("Birth Date"),
-                          A("Gender", 2), M("Notes", 138), S("Photo DB"), B("Ext", 138), TS("Created Date"),
-                          TS("Changed Date"), I("PhotoCounter"), A("NameSortField", 200)})},
+         WithSpareFields({LongField("DentistID"), AlphaField("PatientID", 30), AlphaField("SrcPatientID", 30), AlphaField("Sofinumber", 30),
+                          AlphaField("First Name", 40), AlphaField("Last Name", 40), AlphaField("Street", 40), AlphaField("ZIP", 16), AlphaField("City", 40),
+                          AlphaField("Country", 40), AlphaField("Telephone", 40), AlphaField("Fax", 40), AlphaField("Email", 255), StampField("Birth Date"),
+                          AlphaField("Gender", 2), MemoField("Notes", 138), ShortField("Photo DB"), BlobField("Ext", 138), StampField("Created Date"),
+                          StampField("Changed Date"), LongField("PhotoCounter"), AlphaField("NameSortField", 200)})},
         {"obinfo", 3,
-         WithSpareFields({I("DentistID"), A("PatientID", 30), A("PhotoID", 20), M("Notes", 138), A("Position", 80),
-                          A("Diagnose", 80), B("Ext", 138), S("Photo DB"), TS("Created Date"), TS("Changed Date"),
-                          I("Flags")})},
-        {"obacqprof", 1, {A("ProfileID", 40), B("ProfileData", 11)}},
-        {"obdrivercfg", 1, {A("DriverCfgID", 40), B("DriverCfgData", 11), A("DriverID", 40), A("DriverPkgFn", 40)}},
-        {"obDriverpkgcfg", 1, {A("DriverPkgCfgID", 40), B("DriverPkgData", 11)}},
+         WithSpareFields({LongField("DentistID"), AlphaField("PatientID", 30), AlphaField("PhotoID", 20), MemoField("Notes", 138), AlphaField("Position", 80),
+                          AlphaField("Diagnose", 80), BlobField("Ext", 138), ShortField("Photo DB"), StampField("Created Date"), StampField("Changed Date"),
+                          LongField("Flags")})},
+        {"obacqprof", 1, {AlphaField("ProfileID", 40), BlobField("ProfileData", 11)}},
+        {"obdrivercfg", 1, {AlphaField("DriverCfgID", 40), BlobField("DriverCfgData", 11), AlphaField("DriverID", 40), AlphaField("DriverPkgFn", 40)}},
+        {"obDriverpkgcfg", 1, {AlphaField("DriverPkgCfgID", 40), BlobField("DriverPkgData", 11)}},
         {"obglobalcfg", 1,
-         {A("GlobalCfgID", 40), A("UserID", 40), A("ComputerID", 40), A("ShortValue", 255), B("LongValue", 11)}},
-        {"OBMANGRS", 2, {AI("Counter"), A("ManagerName", 80), M("Notes", 210)}},
-        {"OBMANITM", 2, {I("DentistID"), AI("Counter"), I("ManagerID"), M("Notes", 210)}},
+         {AlphaField("GlobalCfgID", 40), AlphaField("UserID", 40), AlphaField("ComputerID", 40), AlphaField("ShortValue", 255), BlobField("LongValue", 11)}},
+        {"OBMANGRS", 2, {CounterField("Counter"), AlphaField("ManagerName", 80), MemoField("Notes", 210)}},
+        {"OBMANITM", 2, {LongField("DentistID"), CounterField("Counter"), LongField("ManagerID"), MemoField("Notes", 210)}},
         {"obrecvd", 3,
-         {I("ManagerID"), AI("Counter"), TS("ReceivedDate"), I("DentistID"), A("PatientID", 30), A("PhotoID", 20),
-          M("Notes", 210)}},
-        {"OBPrintProfList", 1, {AI("ProfileID"), A("ProfileName", 80), A("PrinterDescription", 128), I("Orientation")}},
+         {LongField("ManagerID"), CounterField("Counter"), StampField("ReceivedDate"), LongField("DentistID"), AlphaField("PatientID", 30), AlphaField("PhotoID", 20),
+          MemoField("Notes", 210)}},
+        {"OBPrintProfList", 1, {CounterField("ProfileID"), AlphaField("ProfileName", 80), AlphaField("PrinterDescription", 128), LongField("Orientation")}},
         {"OBPrintProfData", 2,
-         {I("ProfileID"), AI("SlotID"), I("SlotType"), I("Flags"), I("Index"), A("Caption", 200), A("Parameter1", 200),
-          A("Parameter2", 200), N("Left"), N("Top"), N("Right"), N("Bottom")}},
-        {"OBSystem", 2, {I("SystemID"), A("SystemParameter", 200), B("SystemData", 11)}},
-        {"OBWorkstList", 2, {AI("WorkstationID"), A("WorkstationName", 40), A("Description", 80)}},
+         {LongField("ProfileID"), CounterField("SlotID"), LongField("SlotType"), LongField("Flags"), LongField("Index"), AlphaField("Caption", 200), AlphaField("Parameter1", 200),
+          AlphaField("Parameter2", 200), NumberField("Left"), NumberField("Top"), NumberField("Right"), NumberField("Bottom")}},
+        {"OBSystem", 2, {LongField("SystemID"), AlphaField("SystemParameter", 200), BlobField("SystemData", 11)}},
+        {"OBWorkstList", 2, {CounterField("WorkstationID"), AlphaField("WorkstationName", 40), AlphaField("Description", 80)}},
         {"OBWorkstData", 2,
-         {I("WorkstationID"), TS("TimeStamp"), I("CurDentistID"), A("CurPatientID", 30), A("CurPatientDesc", 200)}},
+         {LongField("WorkstationID"), StampField("TimeStamp"), LongField("CurDentistID"), AlphaField("CurPatientID", 30), AlphaField("CurPatientDesc", 200)}},
     };
     return tables;
 }
@@ -85,8 +83,8 @@ const std::vector<TParadoxTableDef>& ParadoxTemplateTables()
 TParadoxTableDef ParadoxPhotoTable(const std::string& Name)
 {
     return {Name, 4,
-            WithSpareFields({I("DentistID"), A("PatientID", 30), A("PhotoID", 20), S("PhotoIndex"), TS("CreatedDate"),
-                             B("Ext", 138), S("BitmapType"), G("Bitmap", 10)})};
+            WithSpareFields({LongField("DentistID"), AlphaField("PatientID", 30), AlphaField("PhotoID", 20), ShortField("PhotoIndex"), StampField("CreatedDate"),
+                             BlobField("Ext", 138), ShortField("BitmapType"), GraphicField("Bitmap", 10)})};
 }
 
 std::string ParadoxPhotoTableName(int Index, int Count)
