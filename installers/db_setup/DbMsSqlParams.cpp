@@ -108,6 +108,8 @@ odbc::TOdbcConnectParams TDbMsSqlParams::Connection(bool WithDatabase) const
     params.Driver = Driver;
     params.Server = Server;
     if (WithDatabase) params.Database = DatabaseName;
+    // The program's texts are UTF-8; FreeTDS converts them to and from the server's forms.
+    params.Extra = "ClientCharset=UTF-8;";
     params.TrustedConnection = WindowsAuthentication;
     if (!WindowsAuthentication) {
         params.User = LoginId;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/system/SystemQueries.h"
 #include "foundation/util/CursorStack.h"
 #include "installers/db_setup/ParadoxTemplate.h"
 #include "platform/rtl/Exceptions.h"
@@ -75,12 +76,12 @@ void RenumberTemplatePhotoTables(const std::string& Folder)
     }
 }
 
-// A private folder under the system's temporary folder; removed with the object.
+// A new folder in the user's private temporary folder; removed with the object.
 class TPrivateTempFolder {
 public:
     TPrivateTempFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "orbenta-paradox-XXXXXX").string();
+        std::string pattern = GetTempDir() + "/paradox-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             throw EFCreateError::ForFile(pattern, SysErrorMessage(errno));
         path_ = pattern;
