@@ -393,6 +393,25 @@ TEST_F(DbParadoxParamsTest, ADemoDatabaseIsTheDemoTablesWithItsPhotoTablesExpand
     }
 }
 
+TEST_F(DbParadoxParamsTest, ATableIsNeverWrittenOverAFileNorWithAFieldThatCannotBeKept)
+{
+    const std::string folder = Folder("writer");
+    const TParadoxTableDef table = ParadoxPhotoTable("ob0000");
+    WriteParadoxTable(folder, table);
+    const std::string before = ReadWholeFile(folder + "/ob0000.db");
+    EXPECT_NE(MessageOf([&] { WriteParadoxTable(folder, table); }).find(folder + "/ob0000.db"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(folder + "/ob0000.db"), before);
+
+    for (const TParadoxField& field : std::vector<TParadoxField>{{"Empty", TParadoxFieldType::Alpha, 0},
+                                                                 {"Long", TParadoxFieldType::Alpha, 256},
+                                                                 {"Blob", TParadoxFieldType::Blob, 246}}) {
+        SCOPED_TRACE(field.Name);
+        EXPECT_EQ(MessageOf([&] { WriteParadoxTable(folder, {"bad" + field.Name, 1, {field}}); }),
+                  "The Paradox field " + field.Name + " has no valid size");
+        EXPECT_FALSE(fs::exists(folder + "/bad" + field.Name + ".db"));
+    }
+}
+
 TEST_F(DbParadoxParamsTest, AnExistingDatabaseNeedsItsClinicPatientAndImageTables)
 {
     TDbParadoxParams params;
