@@ -42,6 +42,8 @@ packages=(
   libzip-dev
   # The remote X-ray server's database (its install helper writes the server's settings).
   libsqlite3-dev
+  # SQL Server databases are reached through unixODBC with the FreeTDS driver.
+  unixodbc-dev tdsodbc
 )
 # The tests: GoogleTest and Benchmark, the reference tools that judge our output, the servers the
 # tests start on loopback (Firebird server, LDAP, an HTTP proxy, a CUPS scheduler with a cups-pdf
@@ -71,6 +73,9 @@ $run_only || packages+=(
   postfix dovecot-core dovecot-pop3d curl gnupg
   zip unzip
   sqlite3 desktop-file-utils
+  # pxlib reads the Paradox tables the installer writes back in a test-only program; SQLite's
+  # ODBC driver is the real driver the ODBC layer's own tests run on.
+  pxlib-dev libsqliteodbc
 )
 
 missing=()

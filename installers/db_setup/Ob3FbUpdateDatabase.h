@@ -11,16 +11,11 @@
 #include <string_view>
 
 #include "installers/common/ScriptOutputStrings.h"
+#include "installers/db_setup/DbUpgradeRun.h"
 #include "installers/db_setup/FbInstallerScripts.h"
 #include "storage/firebird/client/FbDatabase.h"
 
 namespace orbenta {
-
-// A version text "<major>.<minor>" as the number major * 65536 + minor (major 0 to 32767, minor 0
-// to 65535, so that the number fits 32 bits); false for any other form.
-bool DbVersionNumber(const std::string& Text, int32_t& Number);
-// The number as "<major>.<minor>".
-std::string DbVersionText(int32_t Number);
 
 class TOb3FbUpdateDatabase {
 public:

@@ -1,0 +1,5 @@
+CREATE TABLE [a]]b] (x int)
+  go  
+-- don't
+GO
+select "GO"

@@ -1,0 +1,9 @@
+select 'x
+GO
+y'
+GO
+/* a /* b */
+GO
+*/ c
+GO -- end
+d

@@ -1,0 +1,257 @@
+#include "storage/odbc/OdbcConnection.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cctype>
+
+namespace orbenta::odbc {
+
+TOdbcValue TOdbcRows::FirstValue(const std::string& Column) const
+{
+    if (Rows.empty()) return std::nullopt;
+    for (size_t i = 0; i < Columns.size() && i < Rows.front().size(); ++i) {
+        const std::string& name = Columns[i];
+        if (name.size() != Column.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < name.size() && same; ++k)
+            same = std::tolower(static_cast<unsigned char>(name[k])) == std::tolower(static_cast<unsigned char>(Column[k]));
+        if (same) return Rows.front()[i];
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A value as a connection string holds it: braced, its closing braces doubled, when it has a
+// character that would end or change the pair; as it stands otherwise (some drivers read no
+// braces).
+std::string BracedOdbcValue(const std::string& Value)
+{
+    const bool plain = Value.find_first_of(";{}=") == std::string::npos &&
+                       (Value.empty() || (Value.front() != ' ' && Value.back() != ' '));
+    if (plain) return Value;
+    std::string out = "{";
+    for (const char c : Value) {
+        out += c;
+        if (c == '}') out += '}';
+    }
+    return out + "}";
+}
+
+// The diagnostic records of a failed call as one message.
+EOdbcError OdbcDiagnostics(SQLSMALLINT Type, SQLHANDLE Handle, const std::string& What)
+{
+    std::string message = What;
+    std::string firstState;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN got = SQLGetDiagRec(Type, Handle, record, state, &native, text, sizeof text, &length);
+        if (!SQL_SUCCEEDED(got)) break;
+        if (firstState.empty()) firstState = reinterpret_cast<const char*>(state);
+        message += "\r\n";
+        message += reinterpret_cast<const char*>(text);
+    }
+    return EOdbcError(message, firstState.empty() ? "HY000" : firstState);
+}
+
+void CheckOdbc(SQLRETURN Result, SQLSMALLINT Type, SQLHANDLE Handle, const char* What)
+{
+    if (!SQL_SUCCEEDED(Result) && Result != SQL_NO_DATA) throw OdbcDiagnostics(Type, Handle, What);
+}
+
+}  // namespace
+
+std::string OdbcConnectionString(const TOdbcConnectParams& Params)
+{
+    std::string text;
+    if (!Params.Dsn.empty()) {
+        text += "DSN=" + BracedOdbcValue(Params.Dsn) + ";";
+    } else {
+        text += "Driver=" + BracedOdbcValue(Params.Driver) + ";";
+        text += "Server=" + BracedOdbcValue(Params.Server) + ";";
+    }
+    if (!Params.Database.empty()) text += "Database=" + BracedOdbcValue(Params.Database) + ";";
+    if (Params.TrustedConnection) {
+        text += "Trusted_Connection=Yes;";
+    } else {
+        text += "UID=" + BracedOdbcValue(Params.User) + ";";
+        text += "PWD=" + BracedOdbcValue(Params.Password) + ";";
+    }
+    return text + Params.Extra;
+}
+
+struct TOdbcConnection::THandles {
+    SQLHENV Environment = SQL_NULL_HENV;
+    SQLHDBC Connection = SQL_NULL_HDBC;
+    bool Connected = false;
+
+    ~THandles()
+    {
+        if (Connected) SQLDisconnect(Connection);
+        if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
+        if (Environment != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, Environment);
+    }
+};
+
+namespace {
+
+// One statement with its parameters bound; the buffers live as long as the statement.
+class TOdbcStatement {
+public:
+    TOdbcStatement(SQLHDBC Connection, const std::string& Sql, const std::vector<TOdbcValue>& Params)
+        : params_(Params)
+    {
+        CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, Connection, &statement_), SQL_HANDLE_DBC, Connection,
+                  "Cannot make an ODBC statement");
+        indicators_.resize(params_.size());
+        for (size_t i = 0; i < params_.size(); ++i) {
+            const TOdbcValue& value = params_[i];
+            indicators_[i] = value ? static_cast<SQLLEN>(value->size()) : SQL_NULL_DATA;
+            const SQLULEN size = value && !value->empty() ? value->size() : 1;
+            CheckOdbc(SQLBindParameter(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                       SQL_VARCHAR, size, 0,
+                                       value ? const_cast<char*>(value->data()) : nullptr,
+                                       static_cast<SQLLEN>(value ? value->size() : 0), &indicators_[i]),
+                      SQL_HANDLE_STMT, statement_, "Cannot pass a statement parameter");
+        }
+        const SQLRETURN run = SQLExecDirect(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql.c_str())),
+                                            static_cast<SQLINTEGER>(Sql.size()));
+        CheckOdbc(run, SQL_HANDLE_STMT, statement_, "The statement failed");
+        // A batch reports the errors of its later statements only as its results are walked.
+        if (run != SQL_NO_DATA) firstResultHasColumns_ = ResultHasColumns();
+    }
+    ~TOdbcStatement() { SQLFreeHandle(SQL_HANDLE_STMT, statement_); }
+    TOdbcStatement(const TOdbcStatement&) = delete;
+    TOdbcStatement& operator=(const TOdbcStatement&) = delete;
+
+    TOdbcRows ReadFirstResult()
+    {
+        TOdbcRows rows;
+        if (!firstResultHasColumns_) return rows;
+        SQLSMALLINT count = 0;
+        CheckOdbc(SQLNumResultCols(statement_, &count), SQL_HANDLE_STMT, statement_, "Cannot read the result");
+        for (SQLSMALLINT column = 1; column <= count; ++column) {
+            SQLCHAR name[256] = {};
+            SQLSMALLINT length = 0;
+            SQLSMALLINT type = 0;
+            SQLULEN size = 0;
+            SQLSMALLINT digits = 0;
+            SQLSMALLINT nullable = 0;
+            CheckOdbc(SQLDescribeCol(statement_, column, name, sizeof name, &length, &type, &size, &digits, &nullable),
+                      SQL_HANDLE_STMT, statement_, "Cannot read the result's columns");
+            rows.Columns.emplace_back(reinterpret_cast<const char*>(name));
+        }
+        for (;;) {
+            const SQLRETURN fetched = SQLFetch(statement_);
+            if (fetched == SQL_NO_DATA) break;
+            CheckOdbc(fetched, SQL_HANDLE_STMT, statement_, "Cannot read a result row");
+            std::vector<TOdbcValue> row;
+            for (SQLSMALLINT column = 1; column <= count; ++column) row.push_back(ReadColumn(column));
+            rows.Rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // Walks the remaining results so that an error of a later statement of the batch is raised.
+    void DrainResults()
+    {
+        for (;;) {
+            const SQLRETURN next = SQLMoreResults(statement_);
+            if (next == SQL_NO_DATA) return;
+            CheckOdbc(next, SQL_HANDLE_STMT, statement_, "The statement failed");
+        }
+    }
+
+private:
+    bool ResultHasColumns()
+    {
+        SQLSMALLINT count = 0;
+        return SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)) && count > 0;
+    }
+
+    // A column's whole value, read in pieces.
+    TOdbcValue ReadColumn(SQLSMALLINT Column)
+    {
+        std::string value;
+        for (;;) {
+            char piece[4096];
+            SQLLEN indicator = 0;
+            const SQLRETURN got = SQLGetData(statement_, static_cast<SQLUSMALLINT>(Column), SQL_C_CHAR, piece,
+                                             sizeof piece, &indicator);
+            if (got == SQL_NO_DATA) break;
+            CheckOdbc(got, SQL_HANDLE_STMT, statement_, "Cannot read a column value");
+            if (indicator == SQL_NULL_DATA) return std::nullopt;
+            const size_t stored = (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof piece))
+                                      ? sizeof piece - 1
+                                      : static_cast<size_t>(indicator);
+            value.append(piece, stored);
+            if (got == SQL_SUCCESS) break;
+        }
+        return value;
+    }
+
+    SQLHSTMT statement_ = SQL_NULL_HSTMT;
+    std::vector<TOdbcValue> params_;
+    std::vector<SQLLEN> indicators_;
+    bool firstResultHasColumns_ = false;
+};
+
+}  // namespace
+
+TOdbcConnection::TOdbcConnection(const TOdbcConnectParams& Params) : handles_(std::make_unique<THandles>())
+{
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handles_->Environment)))
+        throw EOdbcError("Cannot start ODBC", "HY000");
+    CheckOdbc(SQLSetEnvAttr(handles_->Environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+              SQL_HANDLE_ENV, handles_->Environment, "Cannot start ODBC");
+    CheckOdbc(SQLAllocHandle(SQL_HANDLE_DBC, handles_->Environment, &handles_->Connection), SQL_HANDLE_ENV,
+              handles_->Environment, "Cannot start ODBC");
+    const std::string text = OdbcConnectionString(Params);
+    CheckOdbc(SQLDriverConnect(handles_->Connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                               static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, handles_->Connection, "Cannot connect to the database server");
+    handles_->Connected = true;
+    // Read committed, as every session of the program works.
+    SQLSetConnectAttr(handles_->Connection, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0);
+}
+
+TOdbcConnection::~TOdbcConnection() = default;
+
+void TOdbcConnection::Execute(const std::string& Sql, const std::vector<TOdbcValue>& Params)
+{
+    TOdbcStatement statement(handles_->Connection, Sql, Params);
+    statement.DrainResults();
+}
+
+TOdbcRows TOdbcConnection::Query(const std::string& Sql, const std::vector<TOdbcValue>& Params)
+{
+    TOdbcStatement statement(handles_->Connection, Sql, Params);
+    TOdbcRows rows = statement.ReadFirstResult();
+    statement.DrainResults();
+    return rows;
+}
+
+void TOdbcConnection::SetAutoCommit(bool On)
+{
+    CheckOdbc(SQLSetConnectAttr(handles_->Connection, SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(On ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
+              SQL_HANDLE_DBC, handles_->Connection, "Cannot change the commit mode");
+}
+
+void TOdbcConnection::Commit()
+{
+    CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, handles_->Connection, SQL_COMMIT), SQL_HANDLE_DBC, handles_->Connection,
+              "Cannot commit");
+}
+
+void TOdbcConnection::Rollback()
+{
+    CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, handles_->Connection, SQL_ROLLBACK), SQL_HANDLE_DBC, handles_->Connection,
+              "Cannot roll back");
+}
+
+}  // namespace orbenta::odbc

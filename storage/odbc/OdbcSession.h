@@ -1,0 +1,48 @@
+// The few calls a SQL database is reached by through ODBC: statements with parameters, result rows
+// as texts, and the transaction mode. The installer and the SQL Server storage work on this
+// interface; TOdbcConnection serves it through unixODBC, a recording fake in the tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace orbenta::odbc {
+
+// A parameter or a column value; none is SQL null.
+using TOdbcValue = std::optional<std::string>;
+
+struct TOdbcRows {
+    std::vector<std::string> Columns;
+    std::vector<std::vector<TOdbcValue>> Rows;
+
+    // The value of Column (compared without regard to case) in the first row; none when there is
+    // no row, no such column or the value is null.
+    TOdbcValue FirstValue(const std::string& Column) const;
+};
+
+// A failure the database or the driver reported; Message holds its diagnostic records.
+class EOdbcError : public Exception {
+public:
+    EOdbcError(const std::string& Message, std::string State) : Exception(Message), SqlState(std::move(State)) {}
+    std::string SqlState;  // of the first diagnostic record, "HY000" when none
+};
+
+class IOdbcSession {
+public:
+    virtual ~IOdbcSession() = default;
+
+    // Runs one batch; its "?" markers take Params in order, as texts (the server converts them).
+    // Raises EOdbcError when the batch fails.
+    virtual void Execute(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) = 0;
+    // The same for a batch whose first result set is wanted.
+    virtual TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) = 0;
+    // On: every batch commits itself. Off: the work is held until Commit or Rollback.
+    virtual void SetAutoCommit(bool On) = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+};
+
+}  // namespace orbenta::odbc

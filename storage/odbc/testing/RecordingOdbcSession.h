@@ -1,0 +1,42 @@
+// An ODBC session for tests: records every call in order and answers as the test says, so that
+// what a caller sends to a database server is checked without one.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "storage/odbc/OdbcSession.h"
+
+namespace orbenta::odbc {
+
+struct TRecordedOdbcCall {
+    enum class Kind { Execute, Query, AutoCommitOn, AutoCommitOff, Commit, Rollback };
+    Kind What;
+    std::string Sql;
+    std::vector<TOdbcValue> Params;
+    bool AutoCommit;  // the mode the call ran in
+};
+
+class TRecordingOdbcSession final : public IOdbcSession {
+public:
+    // The rows a query gets; no rows unless set. Raise EOdbcError in it (or in Fail) to fail the
+    // call; a failed call is recorded too.
+    std::function<TOdbcRows(const TRecordedOdbcCall&)> Answer;
+    // Called for every Execute and Query before Answer.
+    std::function<void(const TRecordedOdbcCall&)> Fail;
+
+    void Execute(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) override;
+    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) override;
+    void SetAutoCommit(bool On) override;
+    void Commit() override;
+    void Rollback() override;
+
+    std::vector<TRecordedOdbcCall> Calls;
+    bool AutoCommit = true;
+
+    // The SQL of the Execute and Query calls, in order.
+    std::vector<std::string> Statements() const;
+};
+
+}  // namespace orbenta::odbc

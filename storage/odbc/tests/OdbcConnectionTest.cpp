@@ -1,0 +1,118 @@
+// The ODBC layer on a real driver manager and driver (unixODBC with SQLite's ODBC driver, a
+// database file of the test's own): parameters reach the server as values, results come back
+// whole, the commit mode holds, and failures carry the driver's diagnostics. The connection
+// string keeps every value inside its own key.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/tests/TestSupport.h"
+#include "storage/odbc/OdbcConnection.h"
+
+namespace orbenta::odbc {
+namespace {
+
+class OdbcConnectionTest : public ::testing::Test {
+protected:
+    TOdbcConnectParams SqliteParams() const
+    {
+        TOdbcConnectParams params;
+        params.Driver = OB_SQLITE_ODBC_DRIVER;
+        params.Database = folder.PathOf("test.db");
+        return params;
+    }
+    testing_support::TTempFolder folder{"odbc"};
+};
+
+TEST_F(OdbcConnectionTest, ParametersAreValuesAndResultsComeBackWhole)
+{
+    TOdbcConnection session(SqliteParams());
+    session.Execute("CREATE TABLE t (name TEXT, value TEXT)");
+    const std::string quoted = "x'); DROP TABLE t; --";
+    const std::string longValue(10000, 'v');
+    session.Execute("INSERT INTO t VALUES (?, ?)", {quoted, longValue});
+    session.Execute("INSERT INTO t VALUES (?, ?)", {"empty", std::string()});
+    session.Execute("INSERT INTO t VALUES (?, ?)", {"null", std::nullopt});
+
+    const TOdbcRows rows = session.Query("SELECT name, value FROM t WHERE name = ?", {quoted});
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.FirstValue("NAME"), quoted);
+    EXPECT_EQ(rows.FirstValue("value"), longValue);
+    EXPECT_EQ(session.Query("SELECT value FROM t WHERE name = 'empty'").FirstValue("value"), std::string());
+    EXPECT_EQ(session.Query("SELECT value FROM t WHERE name = 'null'").FirstValue("value"), std::nullopt);
+    EXPECT_EQ(session.Query("SELECT COUNT(*) AS n FROM t").FirstValue("n"), "3");
+    EXPECT_EQ(session.Query("SELECT value FROM t WHERE name = 'none'").FirstValue("value"), std::nullopt);
+}
+
+TEST_F(OdbcConnectionTest, WorkWithoutAutoCommitIsHeldUntilCommitOrRollback)
+{
+    TOdbcConnection session(SqliteParams());
+    session.Execute("CREATE TABLE t (n INTEGER)");
+    session.SetAutoCommit(false);
+    session.Execute("INSERT INTO t VALUES (1)");
+    session.Rollback();
+    session.Execute("INSERT INTO t VALUES (2)");
+    session.Commit();
+    session.SetAutoCommit(true);
+
+    TOdbcConnection other(SqliteParams());
+    const TOdbcRows rows = other.Query("SELECT n FROM t");
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.Rows[0][0], "2");
+}
+
+TEST_F(OdbcConnectionTest, FailuresCarryTheDiagnostics)
+{
+    TOdbcConnection session(SqliteParams());
+    try {
+        session.Execute("SELECT * FROM missing_table");
+        FAIL() << "no error";
+    } catch (const EOdbcError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing_table"), std::string::npos) << e.what();
+        EXPECT_FALSE(e.SqlState.empty());
+    }
+    TOdbcConnectParams params = SqliteParams();
+    params.Driver = folder.PathOf("no-such-driver.so");
+    EXPECT_THROW(TOdbcConnection{params}, EOdbcError);
+}
+
+TEST(OdbcConnectionStringTest, EveryValueStaysInsideItsKey)
+{
+    struct Case {
+        TOdbcConnectParams Params;
+        std::string Expected;
+    };
+    TOdbcConnectParams login;
+    login.Driver = "FreeTDS";
+    login.Server = "db\\main";
+    login.Database = "Orb;Trusted_Connection=Yes";
+    login.User = "sa";
+    login.Password = "p}w;d{";
+    TOdbcConnectParams trusted;
+    trusted.Driver = "/usr/lib/tds.so";
+    trusted.Server = "db,1433";
+    trusted.TrustedConnection = true;
+    trusted.User = "ignored";
+    TOdbcConnectParams dsn;
+    dsn.Dsn = "Practice";
+    dsn.Server = "ignored";
+    dsn.User = "u";
+    TOdbcConnectParams spaced;
+    spaced.Driver = "FreeTDS";
+    spaced.Server = "db";
+    spaced.User = " u ";
+    spaced.Password = "a=b";
+    for (const Case& c : std::vector<Case>{
+             {login, "Driver=FreeTDS;Server=db\\main;Database={Orb;Trusted_Connection=Yes};UID=sa;PWD={p}}w;d{};"},
+             {trusted, "Driver=/usr/lib/tds.so;Server=db,1433;Trusted_Connection=Yes;"},
+             {dsn, "DSN=Practice;UID=u;PWD=;"},
+             {spaced, "Driver=FreeTDS;Server=db;UID={ u };PWD={a=b};"},
+         }) {
+        EXPECT_EQ(OdbcConnectionString(c.Params), c.Expected);
+    }
+}
+
+}  // namespace
+}  // namespace orbenta::odbc
