@@ -3,10 +3,8 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
-#include <sstream>
 
 #include "cloud/dentaldesktop/ThreeShapeWebService.h"
-#include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cloud/dentaldesktop/ThreeShapeDentalDesktopLink.h"
+#include "cloud/dentaldesktop/tests/ThreeShapeTestReplies.h"
 #include "cloud/tests/support/ScriptedHttpsService.h"
 #include "foundation/settings/SettingCrypt.h"
 #include "foundation/settings/SettingKeys.h"
@@ -26,25 +27,17 @@ using cloud_test::TRecordedRequest;
 using cloud_test::TScriptedHttpsService;
 using cloud_test::TScriptedReply;
 using cloud_test::TTestCertificates;
+using dental_desktop_test::StatusXml;
+using dental_desktop_test::XmlReply;
 using testing_support::MessageOf;
 
 constexpr const char* PostPath = "/DentalDesktop/WebService/RequestProcessPatient";
 constexpr const char* StatusPath = "/DentalDesktop/WebService/GetRequestStatusById";
 constexpr const char* StillRunning = "3Shape Dental Desktop link: previous request is still running";
 
-TScriptedReply LinkReply(int Status, std::string Body = {})
-{
-    TScriptedReply reply;
-    reply.Status = Status;
-    reply.Body = std::move(Body);
-    reply.ContentType = "application/xml";
-    return reply;
-}
-
 TScriptedReply StatusReply(int Code, const std::string& Description = "")
 {
-    return LinkReply(200, "<RequestStatus><RequestId>x</RequestId><StatusCode>" + std::to_string(Code) +
-                          "</StatusCode><StatusDescription>" + Description + "</StatusDescription></RequestStatus>");
+    return XmlReply(200, StatusXml(Code, Description));
 }
 
 // The value of an XML element of a posted body.
@@ -64,7 +57,7 @@ protected:
         link.Service().Host = "127.0.0.1";
         link.Service().Port = service.Port();
         link.Service().SetCaFile(certificates.CaFile());
-        service.Script("POST", PostPath, LinkReply(200));
+        service.Script("POST", PostPath, XmlReply(200));
     }
 
     void UpdatePatient() { link.UpdatePatient("client-1", "815", "Vera", "Vogel", "", EncodeDate(1975, 1, 2)); }
@@ -133,7 +126,7 @@ TEST_F(ThreeShapeDentalDesktopLinkTest, StatusCodesEndOrFailTheRequest)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Code);
         TScriptedHttpsService peer{certificates};
-        peer.Script("POST", PostPath, LinkReply(200));
+        peer.Script("POST", PostPath, XmlReply(200));
         peer.Script("GET", StatusPath, StatusReply(c.Code, "Scanner offline"));
         link.Service().Port = peer.Port();
         c.Update ? UpdatePatient() : CreateCase();
@@ -174,15 +167,15 @@ TEST_F(ThreeShapeDentalDesktopLinkTest, FailedPollEndsTheRequest)
     TScriptedReply cut;
     cut.CutConnection = true;
     const std::vector<TCase> cases{
-        {"server error", LinkReply(500, "<Fault><Reason><Text>database down</Text></Reason></Fault>"), LinkReply(200),
+        {"server error", XmlReply(500, "<Fault><Reason><Text>database down</Text></Reason></Fault>"), XmlReply(200),
          "HTTP/1.1 500 Internal Server Error\r\n\r\ndatabase down"},
-        {"unreadable", LinkReply(200, "<RequestStatus/>"), LinkReply(200), "Missing node /RequestId"},
-        {"re-send refused", StatusReply(106), LinkReply(403, "no"), "HTTP/1.1 403 Forbidden\r\n\r\nno"},
+        {"unreadable", XmlReply(200, "<RequestStatus/>"), XmlReply(200), "Missing node /RequestId"},
+        {"re-send refused", StatusReply(106), XmlReply(403, "no"), "HTTP/1.1 403 Forbidden\r\n\r\nno"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TScriptedHttpsService peer{certificates};
-        peer.Script("POST", PostPath, LinkReply(200));
+        peer.Script("POST", PostPath, XmlReply(200));
         peer.Script("POST", PostPath, c.Resend);
         peer.Script("GET", StatusPath, c.Status);
         link.Service().Port = peer.Port();
@@ -193,7 +186,7 @@ TEST_F(ThreeShapeDentalDesktopLinkTest, FailedPollEndsTheRequest)
     }
     // A cut connection raises the transport's error and ends the request too.
     TScriptedHttpsService peer{certificates};
-    peer.Script("POST", PostPath, LinkReply(200));
+    peer.Script("POST", PostPath, XmlReply(200));
     peer.Script("GET", StatusPath, cut);
     link.Service().Port = peer.Port();
     UpdatePatient();
@@ -234,8 +227,8 @@ TEST_F(ThreeShapeDentalDesktopLinkTest, OneRequestAtATimeAndBadArgumentsSendNoth
 TEST_F(ThreeShapeDentalDesktopLinkTest, FailedSendLeavesTheLinkIdle)
 {
     TScriptedHttpsService peer{certificates};
-    peer.Script("POST", PostPath, LinkReply(500, "<Fault><Reason><Text>later</Text></Reason></Fault>"));
-    peer.Script("POST", PostPath, LinkReply(200));
+    peer.Script("POST", PostPath, XmlReply(500, "<Fault><Reason><Text>later</Text></Reason></Fault>"));
+    peer.Script("POST", PostPath, XmlReply(200));
     link.Service().Port = peer.Port();
     EXPECT_EQ("HTTP/1.1 500 Internal Server Error\r\n\r\nlater", MessageOf([&] { UpdatePatient(); }));
     EXPECT_FALSE(Running());
@@ -263,7 +256,7 @@ TEST(ThreeShapeLinkSettingsTest, SettingsConfigureTheServiceAndTheirLengthRulesA
     testing::TestApp();
     TTestCertificates certificates;
     TScriptedHttpsService service{certificates};
-    service.Script("GET", "/dd/GetAvailableClientList", LinkReply(200, "<ArrayOfClientInfo/>"));
+    service.Script("GET", "/dd/GetAvailableClientList", XmlReply(200, "<ArrayOfClientInfo/>"));
     testing_support::TTempFolder folder("dd-settings");
     TMemIniFile ini(folder.PathOf("ext.ini"));
     ini.WriteString("Threeshape", "Server", "127.0.0.1");

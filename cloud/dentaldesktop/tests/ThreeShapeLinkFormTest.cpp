@@ -17,6 +17,7 @@
 
 #include "cloud/dentaldesktop/ThreeShapeDentalDesktopLink.h"
 #include "cloud/dentaldesktop/ThreeShapeLinkForm.h"
+#include "cloud/dentaldesktop/tests/ThreeShapeTestReplies.h"
 #include "cloud/tests/support/ScriptedHttpsService.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/SettingKeys.h"
@@ -31,21 +32,14 @@ namespace orbenta {
 namespace {
 
 using cloud_test::TScriptedHttpsService;
-using cloud_test::TScriptedReply;
 using cloud_test::TTestCertificates;
+using dental_desktop_test::StatusXml;
+using dental_desktop_test::XmlReply;
 using testing_support::MessageOf;
 
 constexpr const char* FormListPath = "/DentalDesktop/WebService/GetAvailableClientList";
 constexpr const char* FormPostPath = "/DentalDesktop/WebService/RequestProcessPatient";
 constexpr const char* FormStatusPath = "/DentalDesktop/WebService/GetRequestStatusById";
-
-TScriptedReply FormReply(std::string Body)
-{
-    TScriptedReply reply;
-    reply.Body = std::move(Body);
-    reply.ContentType = "application/xml";
-    return reply;
-}
 
 std::string ClientsXml(const std::vector<std::string>& Hosts)
 {
@@ -86,9 +80,9 @@ protected:
         ini.WriteInteger("Threeshape", "Port", service.Port());
         ini.WriteString("Threeshape", "CaFile", certificates.CaFile());
         ini.UpdateFile();
-        service.Script("POST", FormPostPath, FormReply(""));
+        service.Script("POST", FormPostPath, XmlReply(200, ""));
         service.Script("GET", FormStatusPath,
-                       FormReply("<RequestStatus><RequestId/><StatusCode>0</StatusCode><StatusDescription/></RequestStatus>"));
+                       XmlReply(200, StatusXml(0)));
     }
     ~ThreeShapeLinkFormTest() override
     {
@@ -111,7 +105,7 @@ protected:
 TEST_F(ThreeShapeLinkFormTest, OwnComputerIsPreselectedAndLinkSendsTheUpdate)
 {
     const std::string own = UpperCase(SystemComputerName());
-    service.Script("GET", FormListPath, FormReply(ClientsXml({"elsewhere", own, "&lt;b&gt;third&lt;/b&gt;"})));
+    service.Script("GET", FormListPath, XmlReply(200, ClientsXml({"elsewhere", own, "&lt;b&gt;third&lt;/b&gt;"})));
     std::vector<std::string> shown;
     WhenFormShows(3, [&](TThreeShapeLinkForm& form) {
         EXPECT_EQ("Select Threeshape client", form.windowTitle().toStdString());
@@ -131,7 +125,7 @@ TEST_F(ThreeShapeLinkFormTest, OwnComputerIsPreselectedAndLinkSendsTheUpdate)
 
 TEST_F(ThreeShapeLinkFormTest, CaseEntryCreatesACaseForTheClientTheUserPicks)
 {
-    service.Script("GET", FormListPath, FormReply(ClientsXml({"elsewhere", "scanner-room"})));
+    service.Script("GET", FormListPath, XmlReply(200, ClientsXml({"elsewhere", "scanner-room"})));
     WhenFormShows(2, [&](TThreeShapeLinkForm& form) {
         EXPECT_EQ(-1, form.AvailableClientsListbox->currentRow());
         // Link without a choice does nothing; a click on an entry chooses it.
@@ -150,7 +144,7 @@ TEST_F(ThreeShapeLinkFormTest, CaseEntryCreatesACaseForTheClientTheUserPicks)
 
 TEST_F(ThreeShapeLinkFormTest, ClosingTheFormWithoutAChoiceSendsNothing)
 {
-    service.Script("GET", FormListPath, FormReply(ClientsXml({UpperCase(SystemComputerName())})));
+    service.Script("GET", FormListPath, XmlReply(200, ClientsXml({UpperCase(SystemComputerName())})));
     WhenFormShows(1, [](TThreeShapeLinkForm& form) { QTest::keyClick(&form, Qt::Key_Escape); });
     RunThreeShapeLinkEntry(nullptr, "case", patient);
     EXPECT_TRUE(Posts().empty());
@@ -174,9 +168,7 @@ TEST_F(ThreeShapeLinkFormTest, UnusableSettingsOrListFailuresReachTheCaller)
         ini.WriteString("Threeshape", "PasswordEnc", "");
         ini.UpdateFile();
     }
-    TScriptedReply refused = FormReply("");
-    refused.Status = 503;
-    service.Script("GET", FormListPath, refused);
+    service.Script("GET", FormListPath, XmlReply(503));
     EXPECT_EQ("HTTP/1.1 503 Service Unavailable", MessageOf([&] { RunThreeShapeLinkEntry(nullptr, "patient", patient); }));
     EXPECT_TRUE(Posts().empty());
     for (QWidget* widget : QApplication::topLevelWidgets())

@@ -8,6 +8,7 @@
 
 #include "cloud/dentaldesktop/ThreeShapeWebService.h"
 #include "cloud/dentaldesktop/ThreeShapeXmlConvertor.h"
+#include "cloud/dentaldesktop/tests/ThreeShapeTestReplies.h"
 #include "cloud/tests/support/ScriptedHttpsService.h"
 #include "foundation/util/Base64.h"
 #include "platform/tests/TestSupport.h"
@@ -17,27 +18,13 @@ namespace {
 
 using cloud_test::TRecordedRequest;
 using cloud_test::TScriptedHttpsService;
-using cloud_test::TScriptedReply;
 using cloud_test::TServerCertificate;
 using cloud_test::TTestCertificates;
+using dental_desktop_test::StatusXml;
+using dental_desktop_test::XmlReply;
 using testing_support::MessageOf;
 
 constexpr const char* Prefix = "/DentalDesktop/WebService";
-
-TScriptedReply XmlReply(int Status, std::string Body)
-{
-    TScriptedReply reply;
-    reply.Status = Status;
-    reply.Body = std::move(Body);
-    reply.ContentType = "application/xml";
-    return reply;
-}
-
-std::string StatusXml(int Code, const std::string& Description = "")
-{
-    return "<RequestStatus><RequestId>r</RequestId><StatusCode>" + std::to_string(Code) + "</StatusCode><StatusDescription>" +
-           Description + "</StatusDescription></RequestStatus>";
-}
 
 class ThreeShapeWebServiceTest : public ::testing::Test {
 protected:
