@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cloud/documents/SoOwnedList.h"
 #include "foundation/net/HttpsClient.h"
