@@ -128,6 +128,7 @@ fuzzers=(
   fuzz_cdr_exam:cdr_exam
   fuzz_letter_template:letter_template
   fuzz_ioscan_inputs:ioscan_inputs
+  fuzz_three_shape_replies:three_shape_replies
   fuzz_vdds_params:vdds_params
   fuzz_zip_archive:zip_archive:5000
   fuzz_xray_server_db:xray_server_db:1000

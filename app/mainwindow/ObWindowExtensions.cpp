@@ -14,6 +14,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/PatientToolCommands.h"
 #include "app/mainwindow/ScannerLinkEntry.h"
+#include "cloud/dentaldesktop/ThreeShapeLinkForm.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -160,6 +161,14 @@ void TObWindowExtensions::LinkNotInThisVersion(const std::string& LinkName)
 void TObWindowExtensions::RunShining3DEntry(const std::string& Parameters)
 {
     RunShining3DLinkEntry(window_, Parameters);
+}
+
+void TObWindowExtensions::RunDentalDesktopEntry(const std::string& Parameters)
+{
+    TThreeShapeLinkPatient patient;
+    if (const TPatientData* p = CurrentPatientData())
+        patient = {p->PatientSrcID, p->FirstName, p->LastName, p->Ssn, p->BirthDate};
+    RunThreeShapeLinkEntry(&window_, Parameters, patient);
 }
 
 std::optional<TLinkImage> TObWindowExtensions::DisplayedImage(bool Jpeg)

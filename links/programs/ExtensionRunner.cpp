@@ -49,7 +49,6 @@ THandOverPatient HandOverPatientOf(const TPatientData& Patient)
 const char* LinkNameOfKind(uint8_t Kind)
 {
     switch (Kind) {
-    case ekThreeShape: return "3Shape";
     case ekRovuduze: return "Rovuduze";
     case ekRavarUzInference: return "Ravar UZ";
     default: return "";
@@ -133,7 +132,7 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         // 0 the web-service link, 1 the VDDS link to Dental Desktop; other types do nothing.
         const std::unique_ptr<TCustomIniFile> settings = OpenExtensionSettings();
         const int32_t type = settings->ReadInteger("Threeshape", "LinkType", 0);
-        if (type == 0) host_.LinkNotInThisVersion(LinkNameOfKind(Entry.Kind));
+        if (type == 0) return host_.RunDentalDesktopEntry(Entry.Parameters);
         if (type != 1 || !NeedsPatient()) return;
         const TPatientData& p = *host_.CurrentPatientData();
         const std::string gender = UpperCase(p.Gender);

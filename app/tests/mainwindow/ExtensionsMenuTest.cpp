@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +24,12 @@
 #include <vector>
 
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "cloud/dentaldesktop/ThreeShapeDentalDesktopLink.h"
+#include "cloud/dentaldesktop/ThreeShapeLinkForm.h"
+#include "cloud/tests/support/ScriptedHttpsService.h"
+#include "foundation/settings/SettingKeys.h"
+#include "foundation/system/SessionData.h"
+#include "foundation/util/Base64.h"
 #include "links/programs/DezuzOvorLink.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "links/programs/Extensions.h"
@@ -180,6 +191,77 @@ TEST_F(ExtensionsMenuTest, TheDentalDesktopEntryHandsTheOpenPatientToItsVddsProg
                                        "\"FIRSTNAME\": \"Vera\"", "\"SEX\": \"W\"", "\"BIRTHDAY\": \"19750102\"",
                                        "\"PRXNR\": \"" + std::to_string(window->CurrentClinic().ClinicID) + "\""})
         EXPECT_NE(std::string::npos, read.find(expected)) << expected << " in " << read;
+}
+
+// With the web-service variant (the default link type), a Dental Desktop entry asks which client
+// computer gets the open patient (the service's list, this computer preselected); the chosen one
+// gets the request with the stored credentials, and the request's status is followed until the
+// service reports it done. Settings the service cannot be used with are shown, and nothing is sent.
+TEST_F(ExtensionsMenuTest, TheDentalDesktopEntryHandsTheOpenPatientToTheChosenClient)
+{
+    StartWindow();
+    cloud_test::TTestCertificates certificates;
+    cloud_test::TScriptedHttpsService service{certificates};
+    const std::string prefix = "/DentalDesktop/WebService";
+    cloud_test::TScriptedReply reply;
+    reply.ContentType = "application/xml";
+    reply.Body = "<ArrayOfClientInfo><ClientInfo><ClientId>scan-1</ClientId><Hostname>" + SystemComputerName() +
+                 "</Hostname><IsBusy>false</IsBusy><Modules/><OperatorName/></ClientInfo></ArrayOfClientInfo>";
+    service.Script("GET", prefix + "/GetAvailableClientList", reply);
+    reply.Body.clear();
+    service.Script("POST", prefix + "/RequestProcessPatient", reply);
+    reply.Body = "<RequestStatus><RequestId/><StatusCode>0</StatusCode><StatusDescription/></RequestStatus>";
+    service.Script("GET", prefix + "/GetRequestStatusById", reply);
+    const auto storeSettings = [&](const std::string& Password) {
+        const std::unique_ptr<TCustomIniFile> ext = OpenExtensionSettings();
+        ext->WriteBool("Options", "EnableThreeshapeLink", true);
+        ext->WriteString("Threeshape", "Server", "127.0.0.1");
+        ext->WriteInteger("Threeshape", "Port", service.Port());
+        ext->WriteString("Threeshape", "CaFile", certificates.CaFile());
+        ext->WriteString("Threeshape", "User", "practice");
+        ext->WriteString("Threeshape", "PasswordEnc", EncipherSecret(TSettingKeyKind::ThreeShape, Password));
+        ext->UpdateFile();
+    };
+    storeSettings("a long password");
+    RestartProgram();
+    TPatientData data;
+    data.PatientSrcID = "815";
+    data.FirstName = "Vera";
+    data.LastName = "Vogel";
+    data.BirthDate = EncodeDate(1975, 1, 2);
+    ASSERT_TRUE(window->AddPatient(data, true, false, false, 0)) << (boxes.empty() ? "" : boxes.back());
+
+    bool chosen = false;
+    QTimer choose;
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* form = dynamic_cast<TThreeShapeLinkForm*>(widget);
+            if (form == nullptr || !form->isVisible() || form->AvailableClientsListbox->count() != 1) continue;
+            chosen = form->AvailableClientsListbox->currentRow() == 0;
+            QTest::mouseClick(form->LinkBtn, Qt::LeftButton);
+        }
+    });
+    choose.start(20);
+    ExtensionItem("3Shape create case")->trigger();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(chosen) << "this computer's client is preselected";
+    const std::vector<cloud_test::TRecordedRequest> posts = service.Requests("POST", prefix + "/RequestProcessPatient");
+    ASSERT_EQ(1u, posts.size());
+    for (const std::string& expected :
+         {"<ClientId>scan-1</ClientId>", "<DateOfBirth>1975-01-02</DateOfBirth>", "<FirstName>Vera</FirstName>",
+          "<LastName>Vogel</LastName>", "<PatientId>815</PatientId>", "<RequestType>CreateCase</RequestType>"})
+        EXPECT_NE(std::string::npos, posts[0].Body.find(expected)) << expected << " in " << posts[0].Body;
+    EXPECT_EQ("Basic " + EncodeBase64("practice:a long password"), posts[0].Header("Authorization"));
+    // The status is asked for by the request's id until the service reports it done.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !service.Requests("GET", prefix + "/GetRequestStatusById").empty(); },
+                                   std::chrono::seconds(60)));
+    EXPECT_TRUE(ProcessEventsUntil(
+        [] { return GetThreeShapeDentalDesktopLink("", "").State() == TThreeShapeLinkState::Idle; }));
+
+    storeSettings("too short");
+    ExtensionItem("3Shape open patient")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"Three shape password must be at lease 12 characters long"}), boxes);
+    EXPECT_EQ(1u, service.Requests("POST", prefix + "/RequestProcessPatient").size());
 }
 
 // The entries that take the open image: DezuzOvor's new tracing finds the displayed picture and

@@ -168,6 +168,7 @@ public:
         scannerEntries.push_back(Parameters);
         if (scannerFails) throw Exception("Not possible without a patient.");
     }
+    void RunDentalDesktopEntry(const std::string&) override {}
     std::optional<TLinkImage> DisplayedImage(bool) override { return std::nullopt; }
     std::optional<TLinkImage> StoredImage(bool) override { return std::nullopt; }
     void SetClipboard(const std::vector<std::pair<std::string, std::string>>&) override {}
