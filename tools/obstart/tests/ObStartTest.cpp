@@ -3,8 +3,6 @@
 // the other program on the clipboard and iconv as the judge of the code page.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -14,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/tests/mainwindow/XServerSupport.h"
 #include "foundation/tests/TestSupport.h"
 #include "platform/tests/TestSupport.h"
 #include "tools/obstart/ObStartCommand.h"
 #include "tools/testsupport/ToolProgramRun.h"
+#include "tools/testsupport/VirtualDisplay.h"
 
 namespace orbenta {
 namespace {
@@ -188,14 +186,6 @@ TEST_F(ObStartProgramTest, FileFaultsAreToldOnTheConsoleBeforeTheClipboard)
 // The same on a display, with another program (xclip) on the clipboard.
 class ObStartClipboardTest : public ObStartProgramTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tools_obstart_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);  // for the X server's process
-    }
-
     // xclip as the program's user: "-i <file>" puts the file's text on the clipboard (and serves it
     // in the background until another program takes the clipboard), "-o" gives the clipboard's text (a line end is added, so that the last
     // line comes through).
@@ -238,7 +228,7 @@ protected:
         return output;
     }
 
-    orbenta::testing::XServer server;
+    testing_support::TVirtualDisplay server{OB_XVFB};
     const TScopedEnv display{"DISPLAY", server.Display()};
 };
 
