@@ -113,8 +113,10 @@ void WaitForReply(QClipboard& Clipboard, const std::string& ResultFile)
     clock.start();
     while (clock.elapsed() < ObStartReplyWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(ReplyPollMs));
-        // While the clipboard is still ours it holds the command.
-        const QMimeData* data = Clipboard.ownsClipboard() ? nullptr : Clipboard.mimeData(QClipboard::Clipboard);
+        // Asked of the X server each time: a program that answers at once may take the clipboard
+        // with the very time stamp of our own offer, and the toolkit then still takes it for ours.
+        // While it is ours it holds the command, which is no answer.
+        const QMimeData* data = Clipboard.mimeData(QClipboard::Clipboard);
         if (data != nullptr && data->hasText()) {
             const TObStartReply reply = ReadObStartReply(data->text().toStdString());
             if (reply.Arrived) {
@@ -132,8 +134,11 @@ void WaitForReply(QClipboard& Clipboard, const std::string& ResultFile)
 int RunObStart(int& Argc, char** Argv)
 {
     const std::string parameterFile = FullPath(Argc > 1 ? Argv[1] : "patinfo.txt");
+    // The practice program may well name its file through a link; what is read must be a file.
+    std::error_code resolved;
+    const std::filesystem::path target = std::filesystem::canonical(parameterFile, resolved);
     int error = 0;
-    const int fd = OpenRegularFileForReading(parameterFile, MaxParameterFileSize, error);
+    const int fd = OpenRegularFileForReading(resolved ? parameterFile : target.string(), MaxParameterFileSize, error);
     std::string fileText;
     if (fd >= 0) {
         error = ReadAllBytes(fd, MaxParameterFileSize, fileText);

@@ -172,6 +172,11 @@ TEST_F(ObStartProgramTest, FileFaultsAreToldOnTheConsoleBeforeTheClipboard)
     EXPECT_EQ(0, run.ExitCode);
     EXPECT_EQ("Syntax error in file", run.Output);
 
+    // A file named through a link is read.
+    fs::create_symlink("patinfo.txt", temp.PathOf("dos/linked.txt"));
+    run = RunObStart({"linked.txt"});
+    EXPECT_EQ("Syntax error in file", run.Output);
+
     DosFile("inject.txt", "PN=1|999~x\r\n");
     run = RunObStart({"inject.txt"});
     EXPECT_EQ(0, run.ExitCode);
