@@ -112,6 +112,7 @@ fuzzers=(
   fuzz_device_settings:device_settings
   fuzz_stored_image_convert:stored_image_convert:2000
   fuzz_admin_lists:admin_lists
+  fuzz_small_tools:small_tools
   fuzz_bitmap_file:bitmap_file
   fuzz_raw_image_file:raw_image_file
   fuzz_scale_factors:scale_factors:5000

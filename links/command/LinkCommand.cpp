@@ -332,6 +332,13 @@ std::string AdminLinkCfgFileOf(const std::string& DllPath)
     return std::filesystem::path(DllPath).replace_extension(".ini").string();
 }
 
+std::optional<int32_t> LinkParamTagCode(std::string_view Tag)
+{
+    const auto known = std::find_if(Tags.begin(), Tags.end(), [&](const TTag& T) { return Tag == T.Tag; });
+    if (known == Tags.end()) return std::nullopt;
+    return known->Code;
+}
+
 std::optional<std::string> LinkParamTextToCommand(std::string_view Text)
 {
     std::string command = "%OBCMD%=newpat";
@@ -350,9 +357,9 @@ std::optional<std::string> LinkParamTextToCommand(std::string_view Text)
             fields.clear();
             continue;
         }
-        const auto known = std::find_if(Tags.begin(), Tags.end(), [&](const TTag& T) { return tag == T.Tag; });
-        if (known == Tags.end()) continue;
-        fields += "|" + std::to_string(known->Code) + "~" + std::string(value);
+        const std::optional<int32_t> code = LinkParamTagCode(tag);
+        if (!code) continue;
+        fields += "|" + std::to_string(*code) + "~" + std::string(value);
     }
     return command + fields;
 }

@@ -101,6 +101,10 @@ bool IsAcceptableAdminLinkCfgFile(const std::string& FileName);
 // The admin link configuration file of a link's DLL path: its extension replaced by ".ini".
 std::string AdminLinkCfgFileOf(const std::string& DllPath);
 
+// The link field code of a parameter file's tag ("PN" 100, "LN" 102, ...; upper-case letters);
+// none for a tag that names no field ("XX", which names the command, among them).
+std::optional<int32_t> LinkParamTagCode(std::string_view Tag);
+
 // The link text of a parameter file: lines "<tag>=<value>" (tags of two letters, any case); "XX"
 // names the command and drops the fields before it; without it the command is newpat. None when
 // the file cannot be opened, is a link, no regular file (a FIFO is never waited for) or larger

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "foundation/system/FileOperations.h"
@@ -15,6 +16,7 @@
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Registry.h"
 
 namespace orbenta {
 
@@ -51,6 +53,10 @@ double VddsXrayValue(const TCustomIniFile& Ini, const std::string& Section, cons
 
 std::string VddsMmiIniFileName()
 {
+    const std::optional<std::string> windows =
+        ReadLocalMachineValue("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot");
+    // A drive path of a registry copied from Windows means nothing here.
+    if (windows && windows->starts_with('/')) return ExcludeTrailingPathDelimiter(*windows) + "/VDDS_MMI.INI";
     return SystemFolderPath(TSystemFolder::CommonData) + "/VDDS_MMI.INI";
 }
 
@@ -123,6 +129,40 @@ bool TVddsController::ReadRegisterInfo(const std::string& SectionName, TPvsRegis
     if (!ini.SectionExists(SectionName)) return false;
     Info.ReadFromIni(SectionName, ini);
     return true;
+}
+
+void TVddsController::RegisterEntry(const std::string& IndexSection, const std::string& Id,
+                                    const std::function<void(TCustomIniFile&)>& WriteEntry)
+{
+    TMemIniFile ini(mmiIniFileName_);
+    TStringList index;
+    ini.ReadSectionValues(IndexSection, index);
+    bool listed = false;
+    for (int i = 0; i < index.Count() && !listed; ++i)
+        listed = SameText(index.Names(i).substr(0, 4), "NAME") && SameText(index.ValueFromIndex(i), Id);
+    if (!listed) {
+        int n = 1;
+        while (!ini.ReadString(IndexSection, Format("NAME%d", n), "").empty()) ++n;
+        ini.WriteString(IndexSection, Format("NAME%d", n), Id);
+    }
+    WriteEntry(ini);
+    ini.UpdateFile();
+}
+
+void TVddsController::RegisterBVS(const TBvsRegisterInfo& Info, std::string& ID)
+{
+    CheckActive();
+    if (Info.SectionName.empty()) throw Exception("Bvs ID not specified");
+    RegisterEntry("BVS", Info.SectionName, [&](TCustomIniFile& Ini) { Info.WriteToIni(Ini); });
+    ID = Info.SectionName;
+}
+
+void TVddsController::RegisterPVS(const TPvsRegisterInfo& Info, std::string& ID)
+{
+    CheckActive();
+    if (Info.SectionName.empty()) throw Exception("RegisterPVS: Pvs ID not specified");
+    RegisterEntry("PVS", Info.SectionName, [&](TCustomIniFile& Ini) { Info.WriteToIni(Ini); });
+    ID = Info.SectionName;
 }
 
 void TVddsController::CheckRegistryTrusted() const

@@ -22,7 +22,11 @@
 
 namespace orbenta {
 
-// Where VDDS_MMI.INI lies: the machine-wide data folder, as the Windows folder is machine-wide.
+// Where VDDS_MMI.INI lies: in the Windows folder of the machine's practice programs (a Wine
+// prefix's "drive_c/windows", say), which the administrator names as the value "SystemRoot" of
+// the registry key "SOFTWARE\Microsoft\Windows NT\CurrentVersion" (platform/win/Registry.h),
+// when that is a full path; else in the machine-wide data folder, as the Windows folder is
+// machine-wide.
 std::string VddsMmiIniFileName();
 
 // One entry of the image list an imaging program returns.
@@ -110,6 +114,14 @@ public:
     // otherwise reads Info.
     bool ReadBvsRegisterInfo(const std::string& SectionName, TBvsRegisterInfo& Info) const;
     bool ReadRegisterInfo(const std::string& SectionName, TPvsRegisterInfo& Info) const;
+    // Registers an imaging program (index section "BVS") or a practice program ("PVS") under its
+    // section name, which is returned in ID: the index keeps one "NAME<n>" line per program (an
+    // ID already listed, in any letter case, stays where it is; a new one takes the first n whose
+    // line is missing or empty), and the program's own section is written again from scratch.
+    // The file is written once, whole, or not at all. Raises "Vdds controller not active",
+    // "Bvs ID not specified" / "RegisterPVS: Pvs ID not specified" and the ini file's errors.
+    void RegisterBVS(const TBvsRegisterInfo& Info, std::string& ID);
+    void RegisterPVS(const TPvsRegisterInfo& Info, std::string& ID);
     // Programs named in VDDS_MMI.INI are run only while the file is a regular file owned by root or
     // by the user and not writable by others; raises otherwise.
     void CheckRegistryTrusted() const;
@@ -128,6 +140,8 @@ public:
     static void ReadImageList(const TCustomIniFile& Ini, TVddsImageInfoList& Images);
 
 private:
+    void RegisterEntry(const std::string& IndexSection, const std::string& Id,
+                       const std::function<void(TCustomIniFile&)>& WriteEntry);
     // True when READY came, false when cancelled.
     bool WaitForReady(const TCustomIniFile& Ini, const TVdssParamsCommandInfo& Info);
 

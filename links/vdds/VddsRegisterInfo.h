@@ -36,6 +36,9 @@ public:
     // Reads the section Section of Ini; nothing for an empty section name. NAME keeps the name
     // already held when the section has none.
     void ReadFromIni(const std::string& Section, const TCustomIniFile& Ini);
+    // Erases the section SectionName of Ini and writes the entry there again, key by key in the
+    // order practice programs expect; nothing for an empty section name.
+    void WriteToIni(TCustomIniFile& Ini) const;
 };
 
 class TPvsRegisterInfo : public TVddsIniFileData {
@@ -57,8 +60,9 @@ public:
     std::string Version;
     std::string Stages;
 
-    // As TBvsRegisterInfo::ReadFromIni.
+    // As TBvsRegisterInfo::ReadFromIni and WriteToIni.
     void ReadFromIni(const std::string& Section, const TCustomIniFile& Ini);
+    void WriteToIni(TCustomIniFile& Ini) const;
 };
 
 }  // namespace orbenta

@@ -1981,6 +1981,61 @@ TEST_F(StartedProgramTest, WithTheClipboardLinkOffNothingOfALinkGoesOnTheClipboa
     EXPECT_EQ(0, program->Wait());
 }
 
+// A DOS practice program's OBStart hands its parameter file to the running program through the
+// clipboard link: the patient opens, and the answer the program puts on the clipboard reaches
+// OBStart's result file before its 8 seconds are over (the time-out would otherwise be told).
+TEST_F(StartedProgramTest, ObStartsParameterFileOpensThePatientAndItsResultFileGetsTheAnswer)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    StoreComputerSettings({{"Options", "ClipboardLink", "1"}});
+    if (HasFatalFailure()) return;
+    const orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const testing_support::TScopedEnv display("DISPLAY", server.Display());
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const testing_support::TScopedEnv noLeakPass(
+        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
+    qtPlatform = "xcb";
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "ClipIfInit", lines)) << Joined(lines);
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << Joined(lines);
+    // The start-up goes to the clinic first; OBStart waits only 8 seconds.
+    ASSERT_TRUE(ReadUntil(*program, "Done opening patient", lines)) << Joined(lines);
+
+    const std::string parameters = temp.WriteFile("work/patinfo.txt", "XX=openpat\r\nPN=K12\r\nFL=4096\r\n");
+    const std::string result = temp.WriteFile("work/result.txt", "an old answer\r\n");
+    std::vector<std::string> command;
+    if (::geteuid() == 0) {
+        ::chown(parameters.c_str(), 65534, 65534);
+        ::chown(result.c_str(), 65534, 65534);
+        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    command.insert(command.end(), {OB_OBSTART, parameters, result});
+    TChildProcess obstart(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), true);
+    ASSERT_TRUE(obstart.Started());
+    obstart.CloseInput();
+    std::vector<std::string> console;
+    while (const std::optional<std::string> line = obstart.ReadLine(std::chrono::seconds(60))) console.push_back(*line);
+    EXPECT_EQ(0, obstart.Wait());
+    EXPECT_TRUE(console.empty()) << Joined(console);
+    lines.clear();
+    const std::string answered = "Setting Result to Clipboard: %OBRES%=";
+    ASSERT_TRUE(ReadUntil(*program, answered, lines)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Link command: %OBCMD%=openpat|100~K12|10~4096")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Done opening patient")) << Joined(lines);
+    // The file holds the answer's result and the rest of its line.
+    std::string answer = lines.back().substr(lines.back().find(answered) + answered.size());
+    ASSERT_NE(std::string::npos, answer.find('|')) << answer;
+    answer.replace(answer.find('|'), 1, "\r\n");
+    EXPECT_EQ(answer + "\r\n", ReadAll(result));
+
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
 // A practice program's patient data through the program's socket, on the stored patients:
 // newpat fills what the stored patient has empty and, with AutoUpdModPatData on (the default),
 // takes a differing name without asking; notes that differ only by the stored text's trailing

@@ -1,0 +1,253 @@
+#include "tools/kodakhelper/Trophy2DSdkDrivers.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "foundation/base/HvxApp.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/DynamicLibrary.h"
+#include "platform/win/Registry.h"
+
+namespace orbenta::MxSensKodakHelper {
+
+namespace {
+
+void ReportOrLog(const std::string& Text, bool Report)
+{
+    if (Report)
+        ShowErrorMsg(Text);
+    else
+        KodakHelperLog(Text);
+}
+
+template <class TFunction>
+TFunction EntryAs(const TTrophySdkLibrary& Library, const char* Name)
+{
+    return reinterpret_cast<TFunction>(Library.Entry(Name));
+}
+
+std::string Text(const char* Value) { return Value != nullptr ? std::string(Value) : std::string(); }
+
+}  // namespace
+
+void KodakHelperLog(const std::string& Text) { CoreLogMessage(Text, 1, 1); }
+
+std::string TrophySdkFolder()
+{
+    const std::optional<std::string> common =
+        ReadLocalMachineValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir");
+    if (!common || !common->starts_with('/')) return {};
+    return ExcludeTrailingPathDelimiter(*common) + "/Trophy/Processing";
+}
+
+TTrophySdkLibrary::TTrophySdkLibrary(TTexts Texts, std::vector<const char*> Required)
+    : texts_(Texts), required_(std::move(Required))
+{
+}
+
+TTrophySdkLibrary::~TTrophySdkLibrary() { Unload(); }
+
+bool TTrophySdkLibrary::Load(bool Report)
+{
+    if (handle_ != nullptr) return true;
+    try {
+        const std::string folder = TrophySdkFolder();
+        std::error_code error;
+        const bool inFolder =
+            !folder.empty() && std::filesystem::is_regular_file(std::filesystem::path(folder) / texts_.FileName, error);
+        // A bare name is refused by the loader, which says so.
+        const std::string path = inFolder ? folder + "/" + texts_.FileName : std::string(texts_.FileName);
+        std::string reason;
+        handle_ = LoadPluginLibrary(path, reason);
+        if (handle_ == nullptr) {
+            ReportOrLog(std::string("Error loading DLL: ") + texts_.FileName + "\r\n\r\n" + reason, Report);
+            return false;
+        }
+        const std::string loaded = LoadedModulePath(handle_);
+        KodakHelperLog("Dll loaded: " + (loaded.empty() ? std::string("Error getting DLL filename") : loaded));
+        bool complete = true;
+        for (const char* name : required_) {
+            if (::dlsym(handle_, name) != nullptr) continue;
+            ReportOrLog(Format("Entry point %s is missing in DLL %s.", name, texts_.FileName), Report);
+            complete = false;
+        }
+        if (!complete) Unload();
+        return complete;
+    } catch (const std::exception& e) {
+        ReportOrLog(texts_.LoadException + std::string(e.what()), Report);
+        Unload();
+        return false;
+    }
+}
+
+void TTrophySdkLibrary::Unload()
+{
+    if (handle_ == nullptr) return;
+    try {
+        KodakHelperLog(std::string("Unloading ") + texts_.Title);
+        ::dlclose(handle_);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(texts_.UnloadException + std::string(e.what()));
+    }
+    handle_ = nullptr;
+}
+
+void* TTrophySdkLibrary::Entry(const char* Name) const
+{
+    if (handle_ == nullptr) throw Exception(std::string(texts_.Title) + " not loaded");
+    return ::dlsym(handle_, Name);
+}
+
+TTrophy2DProcessingSdkDriver::TTrophy2DProcessingSdkDriver()
+    : TTrophySdkLibrary(
+          {Processing2DLibraryName, "2D Processing library", "Exception in load 2D Processing library: ",
+           "Exception in unloading 2D Processing library: "},
+          {"ImageProcessor2DCreate",
+           "ImageProcessor2DDestroy",
+           "ImageProcessor2DLoadImage",
+           "ImageProcessor2DLoadImageEx",
+           "ImageProcessor2DLoadFrame",
+           "ImageProcessor2DLoadFrameEx",
+           "ImageProcessor2DGetImageInformation",
+           "ImageProcessor2DSaveImage",
+           "ImageProcessor2DGetStepCount",
+           "ImageProcessor2DGetStepId",
+           "ImageProcessor2DIsStepInExclusiveMode",
+           "ImageProcessor2DGetStepAlgoCount",
+           "ImageProcessor2DGetStepAlgoId",
+           "ImageProcessor2DGetAlgoParameter",
+           "ImageProcessor2DGetAlgoParameterRange",
+           "ImageProcessor2DSetAlgoParameter",
+           "ImageProcessor2DEnableAlgo",
+           "ImageProcessor2DIsAlgoEnabled",
+           "ImageProcessor2DLoadState",
+           "ImageProcessor2DSaveState",
+           "ImageProcessor2DSetState",
+           "ImageProcessor2DGetState",
+           "ImageProcessor2DResetState",
+           "ImageProcessor2DGetOriginalHBITMAP",
+           "ImageProcessor2DGetProcessedHBITMAP",
+           "ImageProcessor2DGetIntegerValue",
+           "ImageProcessor2DGetFloatValue",
+           "ImageProcessor2DGetStringValue",
+           "LocalProcessor2DCreate",
+           "LocalProcessor2DDestroy",
+           "LocalProcessor2DGetParameterCount",
+           "LocalProcessor2DGetParameterId",
+           "LocalProcessor2DGetParameter",
+           "LocalProcessor2DGetParameterRange",
+           "LocalProcessor2DSetParameter",
+           "LocalProcessor2DExecute"})
+{
+}
+
+void* TTrophy2DProcessingSdkDriver::Create() const
+{
+    return EntryAs<TImageProcessor2DCreate>(*this, "ImageProcessor2DCreate")();
+}
+
+void TTrophy2DProcessingSdkDriver::Destroy(void* Processor) const
+{
+    EntryAs<TImageProcessor2DDestroy>(*this, "ImageProcessor2DDestroy")(Processor);
+}
+
+bool TTrophy2DProcessingSdkDriver::LoadImage(void* Processor, const std::string& FileName) const
+{
+    return EntryAs<TImageProcessor2DLoadImage>(*this, "ImageProcessor2DLoadImage")(Processor, FileName.c_str()) != 0;
+}
+
+std::string TTrophy2DProcessingSdkDriver::GetImageInformation(void* Processor) const
+{
+    return Text(EntryAs<TImageProcessor2DGetImageInformation>(*this, "ImageProcessor2DGetImageInformation")(Processor));
+}
+
+bool TTrophy2DProcessingSdkDriver::EnableAlgo(void* Processor, int32_t Step, int32_t Algo, int32_t Enable) const
+{
+    return EntryAs<TImageProcessor2DEnableAlgo>(*this, "ImageProcessor2DEnableAlgo")(Processor, Step, Algo, Enable) != 0;
+}
+
+bool TTrophy2DProcessingSdkDriver::LoadState(void* Processor, const std::string& FileName) const
+{
+    return EntryAs<TImageProcessor2DLoadState>(*this, "ImageProcessor2DLoadState")(Processor, FileName.c_str()) != 0;
+}
+
+bool TTrophy2DProcessingSdkDriver::SetState(void* Processor, const std::string& State) const
+{
+    return EntryAs<TImageProcessor2DSetState>(*this, "ImageProcessor2DSetState")(Processor, State.c_str()) != 0;
+}
+
+void* TTrophy2DProcessingSdkDriver::GetProcessedHBITMAP(void* Processor) const
+{
+    return EntryAs<TImageProcessor2DGetProcessedHBITMAP>(*this, "ImageProcessor2DGetProcessedHBITMAP")(Processor);
+}
+
+bool TTrophy2DProcessingSdkDriver::GetIntegerValue(void* Processor, int32_t Value, int32_t& Result) const
+{
+    return EntryAs<TImageProcessor2DGetIntegerValue>(*this, "ImageProcessor2DGetIntegerValue")(Processor, Value,
+                                                                                               &Result) != 0;
+}
+
+std::string TTrophy2DProcessingSdkDriver::GetStringValue(void* Processor, int32_t Value) const
+{
+    return Text(EntryAs<TImageProcessor2DGetStringValue>(*this, "ImageProcessor2DGetStringValue")(Processor, Value));
+}
+
+TTrophyPresetsSdkDriver::TTrophyPresetsSdkDriver()
+    : TTrophySdkLibrary({PresetsLibraryName, "Trophy Presets library", "Exception in loading Trophy Presets library: ",
+                         "Exception in unloading Trophy Presets library: "},
+                        {"PresetManagerInfo",
+                         "PresetManagerGetImageTypeIdCount",
+                         "PresetManagerGetImageTypeId",
+                         "PresetManagerGetImageTypeIdNameByIndex",
+                         "PresetManagerGetImageTypeIdName",
+                         "PresetManagerGetFactoryPresetFamilyCount",
+                         "PresetManagerGetFactoryPresetFamilyName",
+                         "PresetManagerGetFactoryPresetCount",
+                         "PresetManagerGetFactoryPresetName",
+                         "PresetManagerGetFactoryPreset",
+                         "PresetManagerGetCustomPresetFamilyCount",
+                         "PresetManagerGetCustomPresetFamilyName",
+                         "PresetManagerGetCustomPresetCount",
+                         "PresetManagerGetCustomPresetName",
+                         "PresetManagerGetCustomPreset",
+                         "PresetManagerSetCustomPreset",
+                         "PresetManagerDeleteCustomPreset",
+                         "PresetManagerGetFavoritePresetCount",
+                         "PresetManagerGetFavoritePresetName",
+                         "PresetManagerGetFavoritePreset",
+                         "PresetManagerSetFavoritePreset",
+                         "PresetManagerDeleteFavoritePreset",
+                         "PresetManagerGetDefaultFactoryPresetsRoot",
+                         "PresetManagerGetDefaultCustomPresetsRoot",
+                         "PresetManagerGetDefaultFavoritePresetsRoot",
+                         "PresetManagerSetFactoryPresetsRoot",
+                         "PresetManagerSetCustomPresetsRoot",
+                         "PresetManagerSetFavoritePresetsRoot",
+                         "PresetManagerGetFactoryPresetsRoot",
+                         "PresetManagerGetCustomPresetsRoot",
+                         "PresetManagerGetFavoritePresetsRoot"})
+{
+}
+
+std::string TTrophyPresetsSdkDriver::GetFavoritePresetsRoot() const
+{
+    KodakHelperLog("PresetManagerGetFavoritePresetsRoot");
+    return Text(EntryAs<TPresetManagerGetFavoritePresetsRoot>(*this, "PresetManagerGetFavoritePresetsRoot")());
+}
+
+bool TTrophyPresetsSdkDriver::GetFavoritePreset(int32_t ImageType, const std::string& PresetName,
+                                                std::string& State) const
+{
+    KodakHelperLog("PresetManagerGetFavoritePreset");
+    const char* state =
+        EntryAs<TPresetManagerGetFavoritePreset>(*this, "PresetManagerGetFavoritePreset")(ImageType, PresetName.c_str());
+    if (state == nullptr) return false;
+    State = state;
+    return true;
+}
+
+}  // namespace orbenta::MxSensKodakHelper

@@ -1,0 +1,77 @@
+// The bindings of the vendor's 2D image-processing SDK: each loads its library, resolves every
+// entry the SDK has (those the helper does not call too, so that a library of another version is
+// refused as a whole) and calls through them.
+//
+// Where the libraries come from: "Trophy/Processing" under the common program files folder that
+// the machine's registry names (CommonFilesDir of SOFTWARE\Microsoft\Windows\CurrentVersion,
+// platform/win/Registry.h), loaded by full path through the program's checked loader. Nothing is
+// looked up on the system's library path and PATH is never changed; without that folder a library
+// does not load.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/kodakhelper/Trophy2DSdkIntf.h"
+
+namespace orbenta::MxSensKodakHelper {
+
+// A line of the helper's log (through the application base core's log).
+void KodakHelperLog(const std::string& Text);
+
+// The folder of the SDK's libraries; empty when the registry names none.
+std::string TrophySdkFolder();
+
+// One SDK library and its required entries (its optional ones the helper does not call).
+class TTrophySdkLibrary {
+public:
+    struct TTexts {
+        const char* FileName;
+        const char* Title;  // "2D Processing library", "Trophy Presets library"
+        const char* LoadException;
+        const char* UnloadException;
+    };
+    TTrophySdkLibrary(TTexts Texts, std::vector<const char*> Required);
+    ~TTrophySdkLibrary();
+    TTrophySdkLibrary(const TTrophySdkLibrary&) = delete;
+    TTrophySdkLibrary& operator=(const TTrophySdkLibrary&) = delete;
+
+    // Loads the library and resolves its entries; false (and the library unloaded) when it cannot
+    // be loaded or lacks a required entry. The reasons are errors when Report, else log lines.
+    bool Load(bool Report);
+    void Unload();
+    bool Loaded() const { return handle_ != nullptr; }
+    // The entry. Raises "<title> not loaded".
+    void* Entry(const char* Name) const;
+
+private:
+    TTexts texts_;
+    std::vector<const char*> required_;
+    void* handle_ = nullptr;
+};
+
+class TTrophy2DProcessingSdkDriver : public TTrophySdkLibrary {
+public:
+    TTrophy2DProcessingSdkDriver();
+    void* Create() const;
+    void Destroy(void* Processor) const;
+    bool LoadImage(void* Processor, const std::string& FileName) const;
+    std::string GetImageInformation(void* Processor) const;
+    bool EnableAlgo(void* Processor, int32_t Step, int32_t Algo, int32_t Enable) const;
+    bool LoadState(void* Processor, const std::string& FileName) const;
+    bool SetState(void* Processor, const std::string& State) const;
+    void* GetProcessedHBITMAP(void* Processor) const;
+    bool GetIntegerValue(void* Processor, int32_t Value, int32_t& Result) const;
+    std::string GetStringValue(void* Processor, int32_t Value) const;
+};
+
+class TTrophyPresetsSdkDriver : public TTrophySdkLibrary {
+public:
+    TTrophyPresetsSdkDriver();
+    std::string GetFavoritePresetsRoot() const;
+    // The state text; false when there is none.
+    bool GetFavoritePreset(int32_t ImageType, const std::string& PresetName, std::string& State) const;
+};
+
+}  // namespace orbenta::MxSensKodakHelper
