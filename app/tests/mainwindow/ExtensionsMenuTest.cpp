@@ -247,7 +247,7 @@ TEST_F(ExtensionsMenuTest, TheDentalDesktopEntryHandsTheOpenPatientToTheChosenCl
     EXPECT_TRUE(chosen) << "this computer's client is preselected";
     const std::vector<cloud_test::TRecordedRequest> posts = service.Requests("POST", prefix + "/RequestProcessPatient");
     ASSERT_EQ(1u, posts.size());
-    for (const std::string& expected :
+    for (const char* expected :
          {"<ClientId>scan-1</ClientId>", "<DateOfBirth>1975-01-02</DateOfBirth>", "<FirstName>Vera</FirstName>",
           "<LastName>Vogel</LastName>", "<PatientId>815</PatientId>", "<RequestType>CreateCase</RequestType>"})
         EXPECT_NE(std::string::npos, posts[0].Body.find(expected)) << expected << " in " << posts[0].Body;
