@@ -57,10 +57,14 @@ void ReencodeAsJpeg(TDbImage2D& Image)
     if (!GetExpandedDib(blob.Flags, blob.Handle, BlobByteCount(blob), dibSize, blob.Format, dib, true, 2)) return;
     TCompressionSetting setting;
     MakeCompressionParams(CompressionJpeg, 90, setting);
+    // An upright file: the link uploads a JPEG as it lies.
+    TPhotoData& photo = Image.PhotoData();
+    const uint32_t flags = photo.Flags | ImageFlagNormalRows | ImageFlagJpegData;
     size_t size = 0;
-    HGLOBAL jpeg = CompressDibToJpeg(dib, setting.Quality, size, 2);
+    HGLOBAL jpeg = CompressDibToStoredJpeg(dib, setting.Quality, flags, size, 2);
     GlobalFree(dib);
     if (jpeg == nullptr) return;
+    photo.Flags = flags;
     TDbImageBlob encoded;
     encoded.Kind = DbBlobImage;
     encoded.Handle = jpeg;
