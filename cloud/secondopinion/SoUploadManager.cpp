@@ -384,7 +384,10 @@ void TSecondOpinionUploadManager::RemoveItem(size_t Index)
 
 void TSecondOpinionUploadManager::ProcessQueue()
 {
-    if (queue_.empty()) return;
+    if (queue_.empty()) {
+        timer_->stop();
+        return;
+    }
     if (link_->IsBusy()) {
         if (current_ != nullptr && changed_) {
             try {
@@ -457,7 +460,11 @@ void TSecondOpinionUploadManager::ProcessQueue()
             if (OnError) OnError(*this, Format("Error analyzing image %s: %s", label, e.what()));
         }
     }
-    if (!queue_.empty()) timer_->start();
+    // The timer runs only while there is work.
+    if (queue_.empty())
+        timer_->stop();
+    else
+        timer_->start();
 }
 
 void TSecondOpinionUploadManager::TimerTick()

@@ -137,14 +137,15 @@ protected:
     std::string TokenFile() const { return temp.PathOf("shared/Config/SoAt.json"); }
 
     // Every call of a whole analysis answers as the service does when all goes well.
-    void ScriptWholeRun()
+    void ScriptWholeRun() { ScriptWholeRun(Reply(200, QueryReply(64, 48, {}))); }
+    void ScriptWholeRun(const cloud_test::TScriptedReply& Query)
     {
         service.Script("POST", TokenPath, Reply(200, TokenReply("t1")));
         service.Script("POST", PostPath,
                        Reply(200, R"({"image_ingestion_id": "ing-7", "presigned_url": {"url": ")" + service.BaseUrl() +
                                       UploadPath + R"(", "fields": [{"header": "key", "value": "k/1"}]}})"));
         service.Script("POST", UploadPath, Reply(204));
-        service.Script("GET", QueryPath, Reply(200, QueryReply(64, 48, {})));
+        service.Script("GET", QueryPath, Query);
     }
 
     // An image stored as Kind with these bytes, in analysis state State.
