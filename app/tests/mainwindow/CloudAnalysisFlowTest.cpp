@@ -50,7 +50,7 @@ protected:
         service.Script("GET", "/api/v1/image/org-1/byImageIngestionId/ing-7", Answer(200, CrownReply));
     }
     // What an administrator sets: the service in the shared settings, the link's switch on.
-    void ConfigureLink()
+    void ConfigureLink(bool AutoAnalyze = false)
     {
         TSecondOpinionCfg cfg;
         cfg.baseurl = service.BaseUrl();
@@ -58,7 +58,7 @@ protected:
         cfg.clientid = "client-1";
         cfg.clientsecret = "secret-1";
         cfg.cafile = certificates.CaFile();
-        cfg.autoanalyze = false;
+        cfg.autoanalyze = AutoAnalyze;
         SaveSecondOpinionCfg(cfg);
         const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
         links->WriteBool("Options", "EnableSecondOpinionLink", true);
@@ -149,6 +149,39 @@ TEST_F(CloudAnalysisFlowTest, AnImageSentForAnalysisGetsItsResultStoredAndDrawn)
     EXPECT_TRUE(ShowsRed(*shown, At(*shown, 80, 30))) << "drawn from the stored cache";
     EXPECT_EQ(1u, service.Requests("GET", "/api/v1/image/org-1/byImageIngestionId/ing-7").size())
         << "a finished analysis is not taken up again";
+}
+
+TEST_F(CloudAnalysisFlowTest, ANewXrayImageIsAnalysedAutomaticallyAndADeletedPatientLeavesTheQueue)
+{
+    ScriptService();
+    // The first query is answered with the result, every later one with "not processed yet".
+    service.Script("GET", "/api/v1/image/org-1/byImageIngestionId/ing-7", Answer(202));
+    StartCore();
+    StartWindow();
+    ConfigureLink(true);
+    RestartProgram();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    Import(GrayJpeg());
+    TPhotoData* record = Photo(0);
+    ASSERT_NE(nullptr, record);
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return record->SecondOpinion->State == TSecondOpinionDataState::sodastImageAnalysisCached; },
+        std::chrono::seconds(30)))
+        << int(record->SecondOpinion->State) << " " << record->SecondOpinion->ErrorMessage;
+    EXPECT_EQ(1u, service.Requests("POST", "/api/v1/image").size());
+
+    // An image the service has not finished with stays queued until its patient is deleted.
+    TSecondOpinionUploadManager& queue = window->CloudAnalysis()->Manager();
+    Import(GrayJpeg());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return queue.Link().State() == TSecondOpinionLinkState::solstNotProcessed; },
+                                   std::chrono::seconds(30)));
+    ASSERT_EQ(1u, queue.Queue().size());
+    answer = mrYes;
+    Item("DeletePatientItem")->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window->IsPatientOpen(); }, std::chrono::seconds(10)))
+        << (boxes.empty() ? "" : boxes.back());
+    EXPECT_TRUE(queue.Queue().empty());
 }
 
 }  // namespace
