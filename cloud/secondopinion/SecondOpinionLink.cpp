@@ -1,10 +1,11 @@
 #include "cloud/secondopinion/SecondOpinionLink.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QObject>
+#include <QSocketNotifier>
 
 #include <array>
 #include <cerrno>
@@ -139,6 +140,10 @@ void TSecondOpinionLink::SetActive(bool Value)
         LogLink("Activating Zezora Vidiviv link", 1);
         window_ = std::make_unique<QObject>();
         window_->setObjectName("SoLinkWindow");
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ < 0) throw Exception("Zezora Vidiviv link: " + SysErrorMessage(errno));
+        wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, window_.get());
+        QObject::connect(wakeNotifier_, &QSocketNotifier::activated, window_.get(), [this] { DrainHandOver(); });
         worker_ = std::make_unique<TSoWorker>();
         worker_->OnFinished = [this](TSoThread& Step) {
             const uint64_t serial = Step.Serial;
@@ -155,8 +160,11 @@ void TSecondOpinionLink::SetActive(bool Value)
     worker_.reset();
     // What the worker handed over before it ended (log lines, the token's time) is still taken;
     // the ends of detached steps change nothing.
-    QCoreApplication::sendPostedEvents(window_.get(), QEvent::MetaCall);
+    DrainHandOver();
     window_.reset();
+    wakeNotifier_ = nullptr;
+    ::close(wakeFd_);
+    wakeFd_ = -1;
     if (configPending_) ApplyConfig();
 }
 
@@ -331,7 +339,9 @@ void TSecondOpinionLink::RetireCurrent()
 
 void TSecondOpinionLink::FreeRetiredThreads()
 {
-    // Each waits for its call to end; the steps run on the worker, never on this thread.
+    // A step's own fields go before its base waits: the call must have ended before the object is
+    // freed at all. The steps run on the worker, never on this thread.
+    for (const std::unique_ptr<TSoThread>& step : retired_) step->WaitFor();
     retired_.clear();
 }
 
@@ -613,7 +623,33 @@ void TSecondOpinionLink::CacheThreadDone()
 
 void TSecondOpinionLink::PostToMain(std::function<void()> Work)
 {
-    QMetaObject::invokeMethod(window_.get(), std::move(Work), Qt::QueuedConnection);
+    {
+        const std::lock_guard guard(handOverLock_);
+        handOver_.push_back(std::move(Work));
+    }
+    const uint64_t one = 1;
+    // A full counter still wakes the main thread, which takes the whole queue.
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void TSecondOpinionLink::DrainHandOver()
+{
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &count, sizeof count);
+    for (;;) {
+        std::function<void()> work;
+        {
+            const std::lock_guard guard(handOverLock_);
+            if (handOver_.empty()) return;
+            work = std::move(handOver_.front());
+            handOver_.pop_front();
+        }
+        try {
+            work();
+        } catch (const std::exception& e) {
+            LogLink(std::string("Zezora Vidiviv link: ") + e.what(), 1);
+        }
+    }
 }
 
 void TSecondOpinionLink::LoadCachedToken()

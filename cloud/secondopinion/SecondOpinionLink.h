@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "platform/rtl/StringList.h"
 
 class QObject;
+class QSocketNotifier;
 
 namespace orbenta {
 
@@ -143,8 +146,10 @@ private:
     // Token handlers of the REST client, run on the worker thread inside a step.
     void LoadCachedToken();
     void SaveCachedToken(const std::string& Reply);
-    // Hands a log line or work from the worker thread to the main thread.
+    // Hands a log line or work from the worker thread to the main thread, in order.
     void PostToMain(std::function<void()> Work);
+    // Runs on the main thread what the worker handed over.
+    void DrainHandOver();
 
     TSecondOpinionLinkState state_ = TSecondOpinionLinkState::solstNone;
     std::unique_ptr<TSecondOpinionApi> api_;
@@ -158,6 +163,12 @@ private:
     std::unique_ptr<TSoThread> current_;
     std::vector<std::unique_ptr<TSoThread>> retired_;
     std::unique_ptr<QObject> window_;
+    // The hand-over from the worker: a queue under a lock of our own, and an event counter whose
+    // notifier wakes the main thread, so the work itself never travels through the event loop.
+    std::mutex handOverLock_;
+    std::deque<std::function<void()>> handOver_;
+    int wakeFd_ = -1;
+    QSocketNotifier* wakeNotifier_ = nullptr;  // owned by the window
     bool stopRequested_ = false;
     int32_t conflictRetries_ = 0;
     int32_t maxWaitForNotProcessed_ = 10;

@@ -5,8 +5,9 @@
 // OnTerminate), where the link reads its outputs and takes the next step.
 //
 // Thread rules: a step is made, started and freed on the main thread and executed on the
-// worker; its outputs are read on the main thread only after it was handed back. Freeing a step
-// that still runs waits until its call has ended; a step never frees itself.
+// worker; its outputs are read on the main thread only after it was handed back. Its owner calls
+// WaitFor before freeing it (the subclass's fields are gone before the base's destructor could
+// wait); a step never frees itself.
 #pragma once
 
 #include <condition_variable>
@@ -52,7 +53,7 @@ class TSoThread {
 public:
     // Api is the link's client, Worker the link's worker; neither owned.
     TSoThread(TSecondOpinionApi& Api, TSoWorker& Worker);
-    // Waits for a started step to end.
+    // Waits for a started step to end, as a last guard; owners wait first (see above).
     virtual ~TSoThread();
     TSoThread(const TSoThread&) = delete;
     TSoThread& operator=(const TSoThread&) = delete;
