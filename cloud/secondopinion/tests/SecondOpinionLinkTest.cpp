@@ -15,6 +15,7 @@
 #include "cloud/secondopinion/SoResponseCache.h"
 #include "cloud/secondopinion/SoTokenFile.h"
 #include "cloud/secondopinion/tests/SoLinkTestSupport.h"
+#include "foundation/settings/SettingCrypt.h"
 #include "foundation/util/IsoDates.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/codecs/StoredImageCodes.h"
@@ -316,6 +317,38 @@ TEST_F(SecondOpinionLinkTest, TwoLinksOnOneConfigFolderShareTheToken)
     EXPECT_EQ(2u, Count("POST", TokenPath));
     EXPECT_EQ("Bearer t2", service.Requests("POST", PostPath).back().Header("Authorization"));
     EXPECT_EQ(so_test::TokenReply("t2"), testing_support::ReadWholeFile(TokenFile()));
+}
+
+TEST_F(SecondOpinionLinkTest, TheSettingsKeepTheSecretSealedAndReadOlderForms)
+{
+    const std::string file = temp.PathOf("shared/Config/CommonSettings.ini");
+    const std::string text = testing_support::ReadWholeFile(file);
+    EXPECT_EQ(std::string::npos, text.find("secret-1")) << "never in the clear";
+    EXPECT_EQ(std::string::npos, text.find("maxwaitfornotprocessed")) << "read, never written";
+    TSecondOpinionCfg cfg;
+    LoadSecondOpinionCfg(cfg);
+    EXPECT_EQ("secret-1", cfg.clientsecret);
+    EXPECT_EQ(service.BaseUrl(), cfg.baseurl);
+    EXPECT_TRUE(cfg.autoanalyze && cfg.autoanalyze_io && !cfg.autoanalyze_pan);
+    EXPECT_EQ(10, cfg.maxwaitfornotprocessed);
+    EXPECT_EQ(2, cfg.EnforceShowAnnotations);
+
+    // A secret an earlier version stored with the section's built-in key still reads.
+    PutSetting("clientsecret", EncryptSettingString("{E0A4C7D2-93B1-4D8E-A6F5-2C0E8B9147D3}", "older secret"));
+    PutSetting("uploadvariant", "7");
+    LoadSecondOpinionCfg(cfg);
+    EXPECT_EQ("older secret", cfg.clientsecret);
+    SaveSecondOpinionCfg(cfg);
+    EXPECT_EQ("0", GetSetting("uploadvariant")) << "written as 1 or 0";
+    EXPECT_EQ(0u, GetSetting("clientsecret").rfind("!", 0)) << "sealed again when saved";
+
+    // A base address without settings is the first default one.
+    PutSetting("baseurl", "");
+    TStringList defaults;
+    FillSoBaseUrls(defaults);
+    ASSERT_EQ(2, defaults.Count());
+    LoadSecondOpinionCfg(cfg);
+    EXPECT_EQ(defaults[0], cfg.baseurl);
 }
 
 TEST(SoTokenFile, ALockedFileIsReadOnceItsHolderLetsGo)
