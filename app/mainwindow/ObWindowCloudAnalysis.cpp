@@ -81,8 +81,10 @@ bool TObWindowCloudAnalysis::CheckIfImageHasChanged(TDbImage2D& Current, TDbImag
 void TObWindowCloudAnalysis::ImageChanged(TPhotoData& Record)
 {
     window_.SaveImageChanges(Record);
-    for (TO3BitmapWindow* shown : window_.findChildren<TO3BitmapWindow*>()) {
-        if (shown->PhotoData() != &Record) continue;
+    // The image windows have no meta-object of their own: findChildren cannot tell them apart.
+    for (QWidget* child : window_.findChildren<QWidget*>()) {
+        auto* shown = dynamic_cast<TO3BitmapWindow*>(child);
+        if (shown == nullptr || shown->PhotoData() != &Record) continue;
         shown->LoadSecondOpinionDisplay(true);
         shown->InvalidateImage(false);
     }
