@@ -78,7 +78,11 @@ std::string SoSharedConfigFolder()
     return settings != nullptr ? settings->GetConfigFolder() : std::string();
 }
 
-std::unique_ptr<TCustomIniFile> OpenSoCommonIni() { return ObSettingsMgr->OpenDbIni("commoncfg", GROUP_COMMONSETTINGS); }
+std::unique_ptr<TCustomIniFile> OpenSoCommonIni()
+{
+    if (ObSettingsMgr == nullptr) throw Exception("Zezora Vidiviv settings: no settings manager");
+    return ObSettingsMgr->OpenDbIni("commoncfg", GROUP_COMMONSETTINGS);
+}
 
 void WriteNewFile(const std::string& FileName, const std::vector<uint8_t>& Data)
 {
