@@ -54,6 +54,7 @@
 #include "app/mainwindow/VideoAcquisition.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ObWindowImageHost.h"
+#include "app/mainwindow/ObWindowCloudAnalysis.h"
 #include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowTools.h"
@@ -186,6 +187,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     InstallSoAnnotationsDisplay();
     if (!TSecondOpinionDisplayManager::GetInstance())
         TSecondOpinionDisplayManager::SetInstance(std::make_unique<TSecondOpinionDisplayManager>());
+    // The upload queue of the cloud analysis, switched on with the link settings.
+    cloudAnalysis_ = std::make_unique<TObWindowCloudAnalysis>(*this);
     mainWindow = this;
     SetApplicationMainForm(this);
     CreateToolBars();
@@ -223,6 +226,8 @@ TObWindow::~TObWindow()
     LogGeneral("MainFormDestroy", llInfo);
     // A server-list request still waiting for its server is abandoned, and answers nobody.
     serverLister_.reset();
+    // The analysis link's running call ends before the storage it reports to goes.
+    cloudAnalysis_.reset();
     qApp->removeEventFilter(this);
     layoutBusy_ = true;
     mainWindow = nullptr;

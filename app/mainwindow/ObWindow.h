@@ -46,6 +46,7 @@ class TO3PhotoListBox;
 class TObDbController;
 class TPhotoTransport;
 struct TTransportImageSource;
+class TObWindowCloudAnalysis;
 class TObWindowLinks;
 class TObWindowMessages;
 class TObWindowViewerHost;
@@ -354,6 +355,8 @@ public:
     // None while the window is built and taken down.
     TObWindowDragDrop* DragDrop() const { return dragDrop_.get(); }
     TObWindowTools* Tools() const { return tools_.get(); }
+    // The cloud analysis's upload queue and its hooks.
+    TObWindowCloudAnalysis* CloudAnalysis() const { return cloudAnalysis_.get(); }
     TObWindowViewerHost& ViewerHost() { return *viewerHost_; }
     // ---- menu and button commands (ObWindowMenuCommands.cpp) ----
     // The services of the commands whose work this version does not do itself (the program's own
@@ -503,6 +506,7 @@ private:
     // Drops on the window and drags out of it; the tool boxes, the loupe menu and the whitener.
     std::unique_ptr<TObWindowDragDrop> dragDrop_;
     std::unique_ptr<TObWindowTools> tools_;
+    std::unique_ptr<TObWindowCloudAnalysis> cloudAnalysis_;
     // ---- menu and button commands (ObWindowMenuCommands.cpp) ----
     void ConnectMenuCommands();
     void ConnectPrintCommands();

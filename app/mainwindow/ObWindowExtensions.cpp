@@ -12,6 +12,7 @@
 
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowCloudAnalysis.h"
 #include "app/mainwindow/PatientToolCommands.h"
 #include "app/mainwindow/ScannerLinkEntry.h"
 #include "cloud/dentaldesktop/ThreeShapeLinkForm.h"
@@ -87,6 +88,8 @@ void TObWindowExtensions::ApplyExternalLinkSettings()
         } catch (const std::exception& e) {
             ShowErrorMsg(e.what());
         }
+        if (TObWindowCloudAnalysis* cloud = window_.CloudAnalysis())
+            cloud->ApplyLinkSettings(ExternalLinkSwitches.EnableSecondOpinionLink);
     }
     RebuildMenus();
 }

@@ -22,6 +22,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/MainWindowServices.h"
+#include "app/mainwindow/ObWindowCloudAnalysis.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ImagePages.h"
@@ -533,6 +534,7 @@ bool TObWindow::LoadThumbnails()
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     LogDatabase(Format("Time to load thumbs: %s", Format("%.3f s", seconds)), llInfo);
     if (statusPages_) statusPages_->PatientImagesLoaded();
+    if (cloudAnalysis_) cloudAnalysis_->PatientImagesLoaded();
     return result;
 }
 

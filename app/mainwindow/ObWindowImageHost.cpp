@@ -5,6 +5,7 @@
 #include "acquisition/ct/RootFolders.h"
 #include "app/core/StartupGlobals.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/ObWindowCloudAnalysis.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObWindow.h"
@@ -184,9 +185,15 @@ public:
         window_.Services().SendAdminNotification(Message);
     }
     // No cloud service is linked yet.
-    void QueueForCloudAnalysis(const TPhotoData&, const std::string&) override {}
+    void QueueForCloudAnalysis(const TPhotoData& Photo, const std::string& PatientSrcID) override
+    {
+        if (TObWindowCloudAnalysis* cloud = window_.CloudAnalysis()) cloud->QueueNewImage(Photo, PatientSrcID);
+    }
     void SaveCloudAnalysisData(const TPhotoData&) override {}
-    void RemoveCloudWorkOfPatient(const std::string&) override {}
+    void RemoveCloudWorkOfPatient(const std::string& PatientID) override
+    {
+        if (TObWindowCloudAnalysis* cloud = window_.CloudAnalysis()) cloud->RemovePatient(PatientID);
+    }
 
 private:
     TObWindow& window_;

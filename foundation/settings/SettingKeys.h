@@ -24,6 +24,7 @@ enum class TSettingKeyKind {
     DirectoryPlugins,  // the configuration texts of the directory plug-ins (their credentials)
     SiteSecret,        // the site secret of the replication client
     ThreeShape,        // the password of the Dental Desktop web service
+    SecondOpinion,     // the client secret of the cloud image-analysis service
 };
 
 // The key text: the installation's override when one was loaded, else the default.
