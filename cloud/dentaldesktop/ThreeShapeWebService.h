@@ -65,7 +65,8 @@ struct TThreeShapeWebServiceDateTime {
     void SetDateTime(TDateTime Value, bool Utc);
 };
 
-struct TPatientInfo {
+// Named apart from the patient list's TPatientInfo, which is another record.
+struct TThreeShapePatientInfo {
     TThreeShapeWebServiceDateTime DateOfBirth;
     std::string FirstName;
     std::string LastName;
@@ -84,7 +85,7 @@ enum class TThreeShapeRequestType : uint8_t {
 struct TProcessPatientRequest {
     std::string CaseId;
     std::string ClientId;
-    TPatientInfo Patient;
+    TThreeShapePatientInfo Patient;
     std::string RequestId;
     // A byte on the wire's side: values outside the enumeration are refused when written.
     TThreeShapeRequestType RequestType = TThreeShapeRequestType::CreateCase;
