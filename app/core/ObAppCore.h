@@ -25,6 +25,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/LocalSettingsMgr.h"
+#include "foundation/settings/ObSettings.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/AcquisitionValues.h"
@@ -37,12 +38,6 @@ namespace orbenta {
 
 class TDentistData;
 class TPatientData;
-
-// The driver-package settings: the folder of the driver packages.
-class TObDriverPackageSettings : public TObject {
-public:
-    std::string DriverPackageDir = "Drivers";
-};
 
 // Where driver configurations are kept: the user's or the common named values
 // "DriverConfigurations"; the third storage is not kept by the main program.
