@@ -1,0 +1,486 @@
+// The device settings through the real main window on the real database, driven as a user drives
+// them: what OK stores and the program reads after a restart, the pedal that follows the dialog
+// while it is open and comes back on Cancel, the live test lights of the serial lines and the
+// joystick (on stand-in devices: a pseudo terminal has no modem lines), the joystick choice, the
+// Sirona command codes, and the waiting room's hot key against another program on an X server of
+// the test's own.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/GlobalHotKey.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XServerSupport.h"
+#include "foundation/settings/ProgramSettings.h"
+#include "foundation/ui/KrLed.h"
+#include "settings_ui/devices/ConfigDevForm.h"
+#include "settings_ui/devices/PedalCommandDlgs.h"
+#include "settings_ui/devices/SetHotkeyForm.h"
+#include "viewer/tests/window/PedalTestSupport.h"
+#include "viewer/window/FootPedal.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+using orbenta::testing::TFakePedalPort;
+using std::chrono::seconds;
+
+// Joysticks with names and no buttons pressed but those the test sets.
+class TNamedJoysticks final : public IPedalJoysticks {
+public:
+    TNamedJoysticks(std::vector<std::string> Names, uint32_t& Buttons) : names_(std::move(Names)), buttons_(Buttons) {}
+    std::optional<uint32_t> ReadButtons(int32_t Index) override
+    {
+        if (Index < 0 || Index >= static_cast<int32_t>(names_.size())) return std::nullopt;
+        return buttons_;
+    }
+    int32_t FindByVidPid(uint16_t, uint16_t) override { return -1; }
+    std::string Name(int32_t Index) override
+    {
+        return Index >= 0 && Index < static_cast<int32_t>(names_.size()) ? names_[size_t(Index)] : std::string();
+    }
+
+private:
+    std::vector<std::string> names_;
+    uint32_t& buttons_;
+};
+
+// The paint events a widget receives.
+class TPaintRecorder : public QObject {
+public:
+    explicit TPaintRecorder(QWidget& Widget) { Widget.installEventFilter(this); }
+    std::vector<QRect> Rects;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint) Rects.push_back(static_cast<QPaintEvent*>(Event)->rect());
+        return false;
+    }
+};
+
+class DevSettingsTest : public WindowOnDatabaseTest {
+protected:
+    // The window started, its pedal talking to the stand-in port and joysticks.
+    void StartWithDevices(std::vector<std::string> Joysticks = {})
+    {
+        StartWindow();
+        InstallDevices(std::move(Joysticks));
+    }
+    void InstallDevices(std::vector<std::string> Joysticks = {})
+    {
+        port = TFakePedalPort::TState{};
+        window->Components().FootPedal().ReplaceDevices(std::make_unique<TFakePedalPort>(port),
+                                                        std::make_unique<TNamedJoysticks>(std::move(Joysticks), buttons));
+    }
+    // The Tools menu's command; Body runs on the shown dialog, which Close then leaves. False when
+    // no dialog showed.
+    bool WithDevSettings(const std::function<void(TConfigDevForm&)>& Body, const char* Close = "CancelBtn")
+    {
+        return WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, Body, Close);
+    }
+    static void Type(QLineEdit* Edit, const QString& Text)
+    {
+        Edit->selectAll();
+        QTest::keyClick(Edit, Qt::Key_Backspace);
+        QTest::keyClicks(Edit, Text);
+    }
+    static void ChoosePedalType(TConfigDevForm& Form, int Type)
+    {
+        Form.PedalTypeCb->setCurrentIndex(Type);
+        emit Form.PedalTypeCb->activated(Type);
+    }
+    void RestartWithoutMemory()
+    {
+        *commonSettings = TGdCommonSettings{};
+        *GdSettings = TProgramSettings{};
+        RestartProgram();
+    }
+    int32_t StoredComputerInt(const char* Section, const char* Key, int32_t Default)
+    {
+        return ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadInteger(Section, Key, Default);
+    }
+    TFootPedal& Pedal() { return window->Components().FootPedal(); }
+
+    TFakePedalPort::TState port;
+    uint32_t buttons = 0;
+};
+
+// OK stores every page's values; the program reads them after a restart and its pedal runs with
+// them; the dialog opens again on the page it was left on.
+TEST_F(DevSettingsTest, OkStoresTheSettingsTheProgramReadsAfterARestart)
+{
+    StartWithDevices();
+    ASSERT_TRUE(WithDevSettings(
+        [&](TConfigDevForm& Form) {
+            EXPECT_EQ("GeneralPage", Form.OptionsNb->currentWidget()->objectName());
+            Form.SimulateDigitalXrayCk->click();
+            Form.PrintPhotoNotesCk->click();
+            Type(Form.PrintLogoFileEdit, "/srv/Logos/Praxis.bmp");
+            ChoosePedalType(Form, 7);  // comm port RLSD
+            EXPECT_EQ(Form.CommPortPage, Form.PortPageControl->currentWidget());
+            Form.PedalSaveTimeEdit->setValue(1500);
+            Form.PedalInvertCk->click();
+            Form.ButtonHandlingCombo->setCurrentIndex(2);
+            emit Form.ButtonHandlingCombo->activated(2);
+            Form.WaitingRoomInterfaceGrp->button(2)->click();
+            Type(Form.AxisUrlEdits[1], "http://cam2.example/axis");
+            Form.AutoImportEnabledCk->click();
+            Form.AutoImportJpegFactorEdit->setValue(65);
+            Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("WaitingRoomPage"));
+            Form.OKBtn->click();
+            EXPECT_TRUE(boxes.empty()) << FirstBox();
+        },
+        "OKBtn"));
+    EXPECT_EQ(7, Pedal().Settings().PedalMode);
+    EXPECT_TRUE(port.Open);
+
+    RestartWithoutMemory();
+    InstallDevices();
+    const TProgramSettings& read = *GdSettings;
+    EXPECT_TRUE(read.Simulate);
+    EXPECT_FALSE(read.DisableDigitalXray);
+    EXPECT_TRUE(read.PrintPhotoNotes);
+    EXPECT_FALSE(read.PrintPatientNotes);
+    // The name as chosen: file names are case-sensitive here.
+    EXPECT_EQ("/srv/Logos/Praxis.bmp", read.PrintLogoFile);
+    EXPECT_EQ(7, read.PedalMode);
+    EXPECT_EQ(1500, read.PedalSaveTime);
+    EXPECT_TRUE(read.PedalInvert);
+    EXPECT_EQ(2, read.PedalSwitchSaveFreeze);
+    EXPECT_EQ(2, read.WaitingRoomInterface);
+    EXPECT_EQ("http://cam2.example/axis", read.WaitingRoomAxisHost2);
+    EXPECT_TRUE(read.AutoImportEnabled);
+    EXPECT_EQ(65, read.AutoImportQFactor);
+    EXPECT_EQ("D70", read.AutoImportDevice);
+    EXPECT_EQ(7, Pedal().Settings().PedalMode);
+    EXPECT_TRUE(Pedal().Settings().PedalInvert);
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        EXPECT_EQ("WaitingRoomPage", Form.OptionsNb->currentWidget()->objectName());
+        EXPECT_EQ(7, Form.PedalTypeCb->currentIndex());
+        EXPECT_TRUE(Form.PrintPhotoNotesCk->isChecked());
+        EXPECT_EQ(2, Form.WaitingRoomInterfaceGrp->checkedId());
+    }));
+}
+
+// The pedal follows the controls while the dialog is open; Cancel puts the pedal record back,
+// restarts that pedal and writes nothing.
+TEST_F(DevSettingsTest, CancelRestoresAndRestartsThePedal)
+{
+    StartWithDevices();
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) { ChoosePedalType(Form, 6); }, "OKBtn"));
+    ASSERT_TRUE(port.Open);
+    ASSERT_EQ(6, StoredComputerInt("FootPedal", "PedalMode", 0));
+    const int32_t opensBefore = port.Opens;
+
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        EXPECT_TRUE(Form.CommPortConnectedBtn->isChecked());
+        ChoosePedalType(Form, 2);  // a joystick: the serial port closes
+        EXPECT_EQ(2, GdSettings->PedalMode);
+        EXPECT_EQ(2, Pedal().Settings().PedalMode);
+        EXPECT_FALSE(port.Open);
+        EXPECT_EQ(Form.JoystickPortPage, Form.PortPageControl->currentWidget());
+        // These reach the settings at once, as the pedal reads them.
+        Form.PedalSaveTimeEdit->setValue(2000);
+        Form.PedalSaveDelayEdit->setValue(600);
+        Form.PedalInvertCk->click();
+        EXPECT_EQ(2000, GdSettings->PedalSaveTime);
+        EXPECT_EQ(600, GdSettings->PedalSaveDelayMs);
+        EXPECT_TRUE(GdSettings->PedalInvert);
+        // Types 19 is "None" again: it starts no pedal.
+        ChoosePedalType(Form, 19);
+        EXPECT_EQ(19, GdSettings->PedalMode);
+        EXPECT_FALSE(port.Open);
+    }));
+    EXPECT_EQ(6, GdSettings->PedalMode);
+    EXPECT_EQ(1000, GdSettings->PedalSaveTime);
+    EXPECT_EQ(400, GdSettings->PedalSaveDelayMs);
+    EXPECT_FALSE(GdSettings->PedalInvert);
+    EXPECT_EQ(6, Pedal().Settings().PedalMode);
+    EXPECT_TRUE(port.Open);
+    EXPECT_GT(port.Opens, opensBefore);
+    EXPECT_EQ(6, StoredComputerInt("FootPedal", "PedalMode", 0));
+    EXPECT_EQ(1000, StoredComputerInt("FootPedal", "PedalSaveTime", 1000));
+
+    // Type 19 confirmed is stored as 19 and opens nothing.
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) { ChoosePedalType(Form, 19); }, "OKBtn"));
+    EXPECT_EQ(19, StoredComputerInt("FootPedal", "PedalMode", 0));
+    EXPECT_FALSE(port.Open);
+}
+
+// The test lights follow the serial port's status lines and the joystick's buttons; the pedal's
+// events are listed while the dialog is open and go back to the window's handler after it.
+TEST_F(DevSettingsTest, TestLightsFollowTheLinesAndTheEventsAreListed)
+{
+    StartWithDevices({"Pedal Box"});
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) { ChoosePedalType(Form, 5); }, "OKBtn"));
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("FootPedalPage"));
+        auto states = [&](const std::array<TKrLed*, 4>& Leds) {
+            std::vector<bool> on;
+            for (const TKrLed* led : Leds) on.push_back(led->LedState() == TKrLed::TState::stOn);
+            return on;
+        };
+        struct TLines {
+            TModemLines Lines;
+            std::vector<bool> Lit;
+        } const cases[] = {
+            {{true, false, false, true}, {true, false, false, true}},
+            {{false, true, true, false}, {false, true, true, false}},
+            {{false, false, false, false}, {false, false, false, false}},
+        };
+        for (const TLines& c : cases) {
+            port.Lines = c.Lines;
+            EXPECT_TRUE(ProcessEventsUntil([&] { return states(Form.CommTestLeds) == c.Lit; }, seconds(10)));
+        }
+        EXPECT_EQ("CTS", Form.CommTestLeds[0]->Caption());
+        EXPECT_EQ("RI", Form.CommTestLeds[3]->Caption());
+
+        // The joystick page of a joystick pedal lights the pressed ports.
+        ChoosePedalType(Form, 3);
+        Form.JoystickDevCb->setCurrentIndex(1);
+        ChoosePedalType(Form, 3);
+        buttons = 0b0101;
+        EXPECT_TRUE(ProcessEventsUntil(
+            [&] { return states(Form.JoyTestLeds) == std::vector<bool>{true, false, true, false}; }, seconds(10)));
+        buttons = 0;
+
+        // The Dental-Eye pedal reads its presses from CTS: the lines above reached the list too.
+        EXPECT_GT(Form.PedalEventLb->count(), 0);
+        Form.PedalEventLb->clear();
+        window->Components().OnPedalSignal(pbFreeze);
+        window->Components().OnPedalSignal(pbSave | pbCameraOpen);
+        ASSERT_EQ(3, Form.PedalEventLb->count());
+        EXPECT_EQ("Live/Freeze", Form.PedalEventLb->item(0)->text().toStdString());
+        EXPECT_EQ("Save", Form.PedalEventLb->item(1)->text().toStdString());
+        EXPECT_EQ("Camera Opened/Closed", Form.PedalEventLb->item(2)->text().toStdString());
+        EXPECT_EQ(2, Form.PedalEventLb->currentRow());
+    }));
+    // The window has its own handling back: no handler of the dialog is left installed.
+    EXPECT_FALSE(window->Components().Xray().ExchangeFootPedalHandler({}));
+}
+
+// A state change asked of a test light can be refused; one that goes through repaints the light
+// alone, leaving its caption and background as they were.
+TEST_F(DevSettingsTest, TheTestLightsChangeCanBeVetoedAndRepaintsTheLightOnly)
+{
+    StartWithDevices();
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) { ChoosePedalType(Form, 6); }, "OKBtn"));
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("FootPedalPage"));
+        TKrLed& cts = *Form.CommTestLeds[0];
+        ASSERT_TRUE(ProcessEventsUntil([&] { return cts.isVisible() && cts.width() > 0; }, seconds(10)));
+        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        const QImage before = cts.grab().toImage();
+        int afterChanges = 0;
+        bool allow = false;
+        cts.OnBeforeChange = [&](TKrLed&, bool& AStatus) { AStatus = allow; };
+        cts.OnAfterChange = [&](TKrLed&) { ++afterChanges; };
+        TPaintRecorder paints(cts);
+
+        port.Lines.Cts = true;
+        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_EQ(TKrLed::TState::stOff, cts.LedState());
+        EXPECT_EQ(0, afterChanges);
+        EXPECT_TRUE(paints.Rects.empty());
+
+        allow = true;
+        ASSERT_TRUE(ProcessEventsUntil([&] { return cts.LedState() == TKrLed::TState::stOn; }, seconds(10)));
+        EXPECT_EQ(1, afterChanges);
+        ASSERT_FALSE(paints.Rects.empty());
+        const QRect led = cts.LedBox().adjusted(-1, -1, 1, 1);
+        for (const QRect& painted : paints.Rects) EXPECT_TRUE(led.contains(painted)) << painted.x() << "," << painted.y();
+        const QImage after = cts.grab().toImage();
+        ASSERT_EQ(before.size(), after.size());
+        int changedOutside = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (!led.contains(x, y) && before.pixel(x, y) != after.pixel(x, y)) ++changedOutside;
+        EXPECT_EQ(0, changedOutside);
+        const QPoint centre = cts.LedBox().center() + QPoint(2, 2);
+        EXPECT_EQ(QColor(0xFF, 0, 0xFF).rgb(), after.pixel(centre));
+        EXPECT_EQ(QColor(Qt::black).rgb(), before.pixel(centre));
+        cts.OnBeforeChange = nullptr;
+        cts.OnAfterChange = nullptr;
+    }));
+}
+
+// A stored joystick index that names no joystick is put back to the first entry.
+TEST_F(DevSettingsTest, AJoystickIndexBeyondTheJoysticksIsReset)
+{
+    StartWithDevices({"Gamepad A", "Foot Switch B"});
+    struct TCase {
+        int32_t Stored;
+        int32_t Shown;
+    } const cases[] = {{-1, 0}, {3, 0}, {2, 2}, {1, 1}, {0, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        GdSettings->PedalJoyDevIndex = c.Stored;
+        ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+            ASSERT_EQ(3, Form.JoystickDevCb->count());
+            EXPECT_EQ("[IBM compatible (not NT/2000/XP)]", Form.JoystickDevCb->itemText(0).toStdString());
+            EXPECT_EQ("Foot Switch B", Form.JoystickDevCb->itemText(2).toStdString());
+            EXPECT_EQ(c.Shown, Form.JoystickDevCb->currentIndex());
+            EXPECT_EQ(c.Shown, GdSettings->PedalJoyDevIndex);
+        }));
+    }
+}
+
+// The Sirona command codes are read in hexadecimal or decimal and kept within a byte; they stay in
+// memory until the device settings are confirmed, and Cancel there takes them back.
+TEST_F(DevSettingsTest, SironaCodesAreParsedAndStoredOnlyWithTheDeviceSettings)
+{
+    StartWithDevices();
+    struct TRound {
+        std::array<const char*, 5> Typed;
+        std::array<int32_t, 5> Stored;
+        std::array<const char*, 5> ShownAgain;
+    } const rounds[] = {
+        {{"0x85", "$85", "133", "-1", "300"}, {133, 133, 133, 255, 255}, {"133", "133", "133", "255", "255"}},
+        {{"", "abc", "0X1f", " 7 ", "0"}, {0, 0, 31, 7, 0}, {"", "", "31", "7", ""}},
+    };
+    auto fields = [](TSironaFpCommCfgForm& Sirona) {
+        return std::array<QLineEdit*, 5>{Sirona.CameraOnEdit, Sirona.CameraOffEdit, Sirona.LargePedalDownEdit,
+                                         Sirona.LargePedalUpEdit, Sirona.TopPedalDownEdit};
+    };
+    auto stored = [] {
+        return std::array<int32_t, 5>{GdSettings->SironaCameraOnCmd, GdSettings->SironaCameraOffCmd,
+                                      GdSettings->SironaLargePedalDownCmd, GdSettings->SironaLargePedalUpCmd,
+                                      GdSettings->SironaTopPedalDownCmd};
+    };
+    for (const TRound& round : rounds) {
+        ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+            ChoosePedalType(Form, 9);
+            ASSERT_TRUE(Form.PedalCfgBtn->isEnabled());
+            ASSERT_TRUE(WithModalForm<TSironaFpCommCfgForm>([&] { Form.PedalCfgBtn->click(); },
+                                                            [&](TSironaFpCommCfgForm& Sirona) {
+                                                                for (size_t i = 0; i < 5; ++i)
+                                                                    Type(fields(Sirona)[i], round.Typed[i]);
+                                                            },
+                                                            "OKBtn"));
+            EXPECT_EQ(round.Stored, stored());
+            ASSERT_TRUE(WithModalForm<TSironaFpCommCfgForm>([&] { Form.PedalCfgBtn->click(); },
+                                                            [&](TSironaFpCommCfgForm& Sirona) {
+                                                                for (size_t i = 0; i < 5; ++i)
+                                                                    EXPECT_EQ(round.ShownAgain[i],
+                                                                              fields(Sirona)[i]->text().toStdString());
+                                                                // Default fills the fields; Cancel keeps nothing.
+                                                                Sirona.DefaultBtn->click();
+                                                                EXPECT_EQ("129", Sirona.CameraOnEdit->text().toStdString());
+                                                                EXPECT_EQ("", Sirona.LargePedalUpEdit->text().toStdString());
+                                                            },
+                                                            "CancelBtn"));
+            EXPECT_EQ(round.Stored, stored());
+        }, "OKBtn"));
+        EXPECT_EQ(round.Stored[0], StoredComputerInt("FootPedal", "SironaCameraOnCmd", -1));
+        EXPECT_EQ(round.Stored[3], StoredComputerInt("FootPedal", "SironaLargePedalUpCmd", -1));
+    }
+    // Changed, then the device settings cancelled: memory and file keep the confirmed codes.
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        ASSERT_TRUE(WithModalForm<TSironaFpCommCfgForm>([&] { Form.PedalCfgBtn->click(); },
+                                                        [&](TSironaFpCommCfgForm& Sirona) { Sirona.DefaultBtn->click(); },
+                                                        "OKBtn"));
+        EXPECT_EQ(129, GdSettings->SironaCameraOnCmd);
+    }));
+    EXPECT_EQ(rounds[1].Stored, stored());
+    EXPECT_EQ(0, StoredComputerInt("FootPedal", "SironaCameraOnCmd", -1));
+}
+
+// The hot key is set by pressing it; OK refuses a text that is no key and a key another program
+// holds, leaving the settings as they were; a free key is taken by the window.
+TEST_F(DevSettingsTest, AHotKeyThatIsNoKeyOrHeldElsewhereBlocksOk)
+{
+    orbenta::testing::TestApp();
+    orbenta::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    testing_support::TScopedEnv display("DISPLAY", server.Display());
+    TGlobalHotKey otherProgram(server.Display());
+    ASSERT_TRUE(otherProgram.SetShortcut("Ctrl+Alt+W"));
+    StartWithDevices();
+
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("WaitingRoomPage"));
+        EXPECT_FALSE(Form.WaitingRoomGhEdit->isEnabled());
+        Form.WaitingRoomEnableGhCk->click();
+        EXPECT_TRUE(Form.WaitingRoomGhEdit->isEnabled());
+        EXPECT_TRUE(Form.WaitingRoomSetGhBtn->isEnabled());
+
+        // Pressed in the hot-key dialog: key down and key up alike take the modifiers held then.
+        ASSERT_TRUE(WithModalForm<TSetHotkeyForm>([&] { Form.WaitingRoomSetGhBtn->click(); },
+                                                  [&](TSetHotkeyForm& Hotkey) {
+                                                      EXPECT_EQ("", Hotkey.keynameedit->text().toStdString());
+                                                      EXPECT_FALSE(Hotkey.controlck->isChecked());
+                                                      QTest::keyPress(&Hotkey, Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
+                                                      EXPECT_EQ("F5", Hotkey.keynameedit->text().toStdString());
+                                                      EXPECT_TRUE(Hotkey.controlck->isChecked());
+                                                      EXPECT_TRUE(Hotkey.altck->isChecked());
+                                                      EXPECT_FALSE(Hotkey.shiftck->isChecked());
+                                                      QTest::keyRelease(&Hotkey, Qt::Key_F5, Qt::NoModifier);
+                                                      EXPECT_FALSE(Hotkey.controlck->isChecked());
+                                                      QTest::keyPress(Hotkey.altck, Qt::Key_W, Qt::ControlModifier);
+                                                      QTest::keyRelease(Hotkey.altck, Qt::Key_W, Qt::ControlModifier);
+                                                      // A box checked by hand adds its modifier.
+                                                      Hotkey.altck->setChecked(true);
+                                                  },
+                                                  "OKBtn"));
+        EXPECT_EQ("Ctrl+Alt+W", Form.WaitingRoomGhEdit->text().toStdString());
+
+        struct TRefusal {
+            const char* Text;
+            const char* Box;
+        } const refusals[] = {
+            {"Ctrl+Alt+W", "The global keyboard Waiting-Room hotkey is in use by another program: Ctrl+Alt+W"},
+            {"Ctrl+", "Bad global keyboard Waiting-Room hotkey parameter: Ctrl+"},
+            {"Ctrl+VolumeUp", "Bad global keyboard Waiting-Room hotkey parameter: Ctrl+VolumeUp"},
+        };
+        Form.AutoImportRecompressCk->click();
+        for (const TRefusal& refusal : refusals) {
+            SCOPED_TRACE(refusal.Text);
+            boxes.clear();
+            Type(Form.WaitingRoomGhEdit, refusal.Text);
+            Form.OKBtn->click();
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ(refusal.Box, boxes[0]);
+            EXPECT_TRUE(Form.isVisible());
+            EXPECT_FALSE(GdSettings->WaitingRoomGHEnabled);
+            EXPECT_EQ("", GdSettings->WaitingRoomGHotKey);
+            EXPECT_FALSE(GdSettings->AutoImportRecompress);
+        }
+        boxes.clear();
+        Type(Form.WaitingRoomGhEdit, "Ctrl+Alt+Q");
+        Form.OKBtn->click();
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        EXPECT_FALSE(Form.isVisible());
+    }, "CancelBtn"));
+    EXPECT_TRUE(GdSettings->WaitingRoomGHEnabled);
+    EXPECT_EQ("Ctrl+Alt+Q", GdSettings->WaitingRoomGHotKey);
+    EXPECT_TRUE(GdSettings->AutoImportRecompress);
+    ASSERT_NE(nullptr, window->GlobalHotKey());
+    EXPECT_TRUE(window->GlobalHotKey()->IsActive());
+    // The other program's key was never taken from it.
+    EXPECT_TRUE(otherProgram.IsActive());
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
