@@ -215,7 +215,9 @@ void TKrLed::PaintLed(QPainter& Canvas) const
         if (span <= 0) span += 360 * 16;
         Canvas.setPen(ledBorder_ == TBorder::ol3dUp ? Gray : QColor(Qt::white));
         Canvas.setBrush(Qt::NoBrush);
-        Canvas.drawArc(circle, start, span);
+        // The arc is rasterised half a pixel inside the ellipse of the same box; shifted, it lies on
+        // the outline.
+        Canvas.drawArc(QRectF(circle).translated(0.5, 0.5), start, span);
     }
     if (ledSpot_) {
         const QColor spot = on ? ledSpotColorOn_ : ledSpotColorOff_;
