@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -147,12 +146,6 @@ int32_t JoystickCount(TFootPedal& Pedal)
     int32_t count = 0;
     while (count < MaxJoysticks && !Pedal.GetJoystickOemName(count).empty()) ++count;
     return count;
-}
-
-bool IsShortcutText(const std::string& Text)
-{
-    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(Text), QKeySequence::PortableText);
-    return sequence.count() == 1 && sequence[0].key() != Qt::Key_unknown;
 }
 
 std::string TextOf(const QLineEdit* Edit) { return Edit->text().toStdString(); }

@@ -17,8 +17,8 @@ namespace orbenta {
 
 namespace {
 
-// The one key combination of a shortcut text; none for an empty text, several keys or an unknown
-// key.
+// The one key combination of a shortcut text; Qt::Key_unknown for an empty text, several keys or
+// an unknown key.
 QKeyCombination ShortcutOf(const std::string& Text)
 {
     const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(Text), QKeySequence::PortableText);
@@ -28,7 +28,7 @@ QKeyCombination ShortcutOf(const std::string& Text)
 
 QString KeyName(Qt::Key Key)
 {
-    return Key == Qt::Key(0) ? QString() : QKeySequence(Key).toString(QKeySequence::PortableText);
+    return Key == Qt::Key_unknown || Key == Qt::Key(0) ? QString() : QKeySequence(Key).toString(QKeySequence::PortableText);
 }
 
 // Keys that keep their usual meaning or are modifiers themselves.
@@ -51,6 +51,8 @@ bool IsIgnoredKey(int Key)
 }
 
 }  // namespace
+
+bool IsShortcutText(const std::string& Text) { return ShortcutOf(Text).key() != Qt::Key_unknown; }
 
 TSetHotkeyForm::TSetHotkeyForm(QWidget* Owner) : QDialog(Owner)
 {

@@ -14,6 +14,9 @@ class QPushButton;
 
 namespace orbenta {
 
+// Whether Text is the shortcut text of one key with its modifiers.
+bool IsShortcutText(const std::string& Text);
+
 class TSetHotkeyForm : public QDialog {
 public:
     explicit TSetHotkeyForm(QWidget* Owner);

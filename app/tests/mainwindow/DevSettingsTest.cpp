@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPaintEvent>
@@ -19,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <deque>
 #include <functional>
@@ -33,6 +35,8 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XServerSupport.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "acquisition/packages/DriverManager.h"
+#include "model/records/AcquisitionValues.h"
 #include "foundation/ui/KrLed.h"
 #include "settings_ui/devices/ConfigDevForm.h"
 #include "settings_ui/devices/PedalCommandDlgs.h"
@@ -480,6 +484,103 @@ TEST_F(DevSettingsTest, AHotKeyThatIsNoKeyOrHeldElsewhereBlocksOk)
     EXPECT_TRUE(window->GlobalHotKey()->IsActive());
     // The other program's key was never taken from it.
     EXPECT_TRUE(otherProgram.IsActive());
+}
+
+// The ERGOcom commands are kept as typed; the ErgoCom3 button fills in the unit's own.
+TEST_F(DevSettingsTest, ErgoComCommandsAreKeptAsTypedUntilTheDeviceSettingsAreConfirmed)
+{
+    StartWithDevices();
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        ChoosePedalType(Form, 18);
+        ASSERT_TRUE(WithModalForm<TKavoErgoComCfgDlg>([&] { Form.PedalCfgBtn->click(); },
+                                                      [&](TKavoErgoComCfgDlg& Dialog) {
+                                                          EXPECT_EQ("SAVE ...", Dialog.SaveEdit->text().toStdString());
+                                                          Type(Dialog.LiveEdit, " go live ");
+                                                          Type(Dialog.DescriptionEdit, "ErgoCom 4");
+                                                      },
+                                                      "OKBtn"));
+        EXPECT_EQ(" go live ", GdSettings->ErgoComLiveCmd);
+    }, "OKBtn"));
+    RestartWithoutMemory();
+    EXPECT_EQ(" go live ", GdSettings->ErgoComLiveCmd);
+    EXPECT_EQ("ErgoCom 4", GdSettings->ErgoComType);
+    InstallDevices();
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        ASSERT_TRUE(WithModalForm<TKavoErgoComCfgDlg>([&] { Form.PedalCfgBtn->click(); },
+                                                      [&](TKavoErgoComCfgDlg& Dialog) { Dialog.EgoCom3Btn->click(); },
+                                                      "OKBtn"));
+        EXPECT_EQ("GO", GdSettings->ErgoComLiveCmd);
+        EXPECT_EQ("ErgoCom 3", GdSettings->ErgoComType);
+    }));
+    EXPECT_EQ(" go live ", GdSettings->ErgoComLiveCmd);
+    EXPECT_EQ("ErgoCom 4", GdSettings->ErgoComType);
+}
+
+// Video configurations of the driver packages in the program's driver folder are added and
+// removed at once, whatever ends the dialog; an edited description is stored with OK and names the
+// driver's button on the acquisition tool bar.
+TEST_F(DevSettingsTest, VideoConfigurationsChangeAtOnceAndTheirDescriptionWithOk)
+{
+    StartWithDevices();
+    auto stored = [&] {
+        std::vector<std::unique_ptr<TDriverSettings>> list;
+        core->GetDriverConfigurations(DriverTypeBit(dtVideoAcquire), dcsCommon, list);
+        return list;
+    };
+    std::string driver;
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("VideoPage"));
+        EXPECT_EQ(0, Form.VideoCfgsLb->count());
+        EXPECT_FALSE(Form.VideoCfgPanel->isVisible());
+        ASSERT_TRUE(WithModalForm<TSelectVideoDrvForm>([&] { Form.VideoCfgAddBtn->click(); },
+                                                       [&](TSelectVideoDrvForm& Select) {
+                                                           ASSERT_GE(Select.VideoDriversLb->count(), 1);
+                                                           // OK without a choice is refused.
+                                                           Select.OKBtn->click();
+                                                           ASSERT_EQ(1u, boxes.size());
+                                                           EXPECT_EQ("Please select a video driver", boxes[0]);
+                                                           EXPECT_TRUE(Select.isVisible());
+                                                           Select.VideoDriversLb->setCurrentRow(0);
+                                                           driver = Select.VideoDriversLb->item(0)->text().toStdString();
+                                                       },
+                                                       "OKBtn"));
+        ASSERT_EQ(1, Form.VideoCfgsLb->count());
+        EXPECT_EQ(driver, Form.VideoCfgsLb->item(0)->text().toStdString());
+        EXPECT_TRUE(Form.VideoCfgPanel->isVisible());
+        EXPECT_EQ(driver, Form.VideoDriverText->text().toStdString());
+        EXPECT_EQ("ObDrvAcqProbe.so", Form.VideoPackageText->text().toStdString());
+        EXPECT_FALSE(Form.VideoPackageDateText->text().isEmpty());
+        Type(Form.VideoDescriptionEdit, "Chair camera");
+    }));
+    std::vector<std::unique_ptr<TDriverSettings>> list = stored();
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ("", list[0]->GetSettingsDescription());
+    EXPECT_FALSE(list[0]->GetSettingsID().empty());
+
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("VideoPage"));
+        // Shown on the page's first visit.
+        EXPECT_EQ(0, Form.VideoCfgsLb->currentRow());
+        EXPECT_EQ("", Form.VideoDescriptionEdit->text().toStdString());
+        Type(Form.VideoDescriptionEdit, "Chair camera");
+    }, "OKBtn"));
+    list = stored();
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ("Chair camera", list[0]->GetSettingsDescription());
+    bool named = false;
+    for (QAction* action : window->findChild<QToolBar*>("AcquisitionToolBar")->actions())
+        named = named || action->text() == "Chair camera";
+    EXPECT_TRUE(named);
+
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("VideoPage"));
+        ASSERT_EQ(1, Form.VideoCfgsLb->count());
+        EXPECT_EQ("Chair camera", Form.VideoCfgsLb->item(0)->text().toStdString());
+        Form.VideoCfgDelBtn->click();
+        EXPECT_EQ(0, Form.VideoCfgsLb->count());
+        EXPECT_FALSE(Form.VideoCfgPanel->isVisible());
+    }));
+    EXPECT_TRUE(stored().empty());
 }
 
 }  // namespace
