@@ -228,7 +228,9 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
     RestartPedal();
     LoadLogo();
 
-    host_.GetVideoConfigurations(videoConfigurations_);
+    // The dialog owns the pedal's events from here on: nothing may leave the constructor by an
+    // exception, or the destructor that gives them back would never run.
+    ShowingErrors([this] { host_.GetVideoConfigurations(videoConfigurations_); });
     for (const std::unique_ptr<TDriverSettings>& configuration : videoConfigurations_) {
         const std::string description = configuration->GetSettingsDescription();
         VideoCfgsLb->addItem(
@@ -575,9 +577,11 @@ void TConfigDevForm::PutPedalControls()
     settings_.PedalInvert = PedalInvertCk->isChecked();
     settings_.PedalSwitchSaveFreeze = ButtonHandlingCombo->currentIndex();
     settings_.PedalJoyDevIndex = JoystickDevCb->currentIndex();
-    settings_.PedalJoyFreezeBit = JoystickPortFreezeGrp->checkedId();
-    settings_.PedalJoySaveBit = JoystickPortSaveGrp->checkedId();
-    settings_.PedalJoyOpenCloseBit = JoystickPortOpenCloseGrp->checkedId();
+    // A stored port beyond the four shown checks no button and is kept.
+    for (auto [group, field] : {std::pair{JoystickPortFreezeGrp, &TProgramSettings::PedalJoyFreezeBit},
+                                std::pair{JoystickPortSaveGrp, &TProgramSettings::PedalJoySaveBit},
+                                std::pair{JoystickPortOpenCloseGrp, &TProgramSettings::PedalJoyOpenCloseBit}})
+        if (group->checkedId() >= 0) settings_.*field = group->checkedId();
     settings_.PedalJoyOCLevelTrig = JoyOpenCloseLevelTrigCk->isChecked();
     settings_.PedalJoyOCInverted = JoyOpenCloseInvertedCk->isChecked();
     settings_.CommParameters = TextOf(PedalCommParmsEdit);
@@ -632,6 +636,8 @@ void TConfigDevForm::OKBtnClick()
     try {
         SaveFootPedalSettings(settings_);
     } catch (const std::exception& e) {
+        settings_ = before;
+        host_.ApplyGlobalHotKey();
         ShowErrorMsg(e.what());
         return;
     }

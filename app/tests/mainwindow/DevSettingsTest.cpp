@@ -486,33 +486,54 @@ TEST_F(DevSettingsTest, AHotKeyThatIsNoKeyOrHeldElsewhereBlocksOk)
     EXPECT_TRUE(otherProgram.IsActive());
 }
 
-// The ERGOcom commands are kept as typed; the ErgoCom3 button fills in the unit's own.
+// The ERGOcom commands are kept as typed; a command the settings file cannot keep (blanks at its
+// ends) is refused at OK with the reason, the dialog staying open; the ErgoCom3 button fills in
+// the unit's own commands.
 TEST_F(DevSettingsTest, ErgoComCommandsAreKeptAsTypedUntilTheDeviceSettingsAreConfirmed)
 {
     StartWithDevices();
-    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
-        ChoosePedalType(Form, 18);
+    auto edit = [&](TConfigDevForm& Form, const char* Live) {
         ASSERT_TRUE(WithModalForm<TKavoErgoComCfgDlg>([&] { Form.PedalCfgBtn->click(); },
                                                       [&](TKavoErgoComCfgDlg& Dialog) {
-                                                          EXPECT_EQ("SAVE ...", Dialog.SaveEdit->text().toStdString());
-                                                          Type(Dialog.LiveEdit, " go live ");
+                                                          Type(Dialog.LiveEdit, Live);
                                                           Type(Dialog.DescriptionEdit, "ErgoCom 4");
                                                       },
                                                       "OKBtn"));
+    };
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        ChoosePedalType(Form, 18);
+        edit(Form, " go live ");
         EXPECT_EQ(" go live ", GdSettings->ErgoComLiveCmd);
+        Form.OKBtn->click();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("Cannot write key \"ErgoComLiveCmd\" of section \"FootPedal\": a value cannot start or end with a "
+                  "blank",
+                  boxes[0]);
+        EXPECT_TRUE(Form.isVisible());
+        // Nothing of the refused OK was taken over; the pedal record keeps what the dialog typed.
+        EXPECT_EQ(18, GdSettings->PedalMode);
+        EXPECT_EQ(" go live ", GdSettings->ErgoComLiveCmd);
+        edit(Form, "GO LIVE");
+        boxes.clear();
+        Form.OKBtn->click();
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
     }, "OKBtn"));
     RestartWithoutMemory();
-    EXPECT_EQ(" go live ", GdSettings->ErgoComLiveCmd);
+    EXPECT_EQ("GO LIVE", GdSettings->ErgoComLiveCmd);
     EXPECT_EQ("ErgoCom 4", GdSettings->ErgoComType);
+    EXPECT_EQ("SAVE ...", GdSettings->ErgoComSaveCmd);
     InstallDevices();
     ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
         ASSERT_TRUE(WithModalForm<TKavoErgoComCfgDlg>([&] { Form.PedalCfgBtn->click(); },
-                                                      [&](TKavoErgoComCfgDlg& Dialog) { Dialog.EgoCom3Btn->click(); },
+                                                      [&](TKavoErgoComCfgDlg& Dialog) {
+                                                          EXPECT_EQ("GO LIVE", Dialog.LiveEdit->text().toStdString());
+                                                          Dialog.EgoCom3Btn->click();
+                                                      },
                                                       "OKBtn"));
         EXPECT_EQ("GO", GdSettings->ErgoComLiveCmd);
         EXPECT_EQ("ErgoCom 3", GdSettings->ErgoComType);
     }));
-    EXPECT_EQ(" go live ", GdSettings->ErgoComLiveCmd);
+    EXPECT_EQ("GO LIVE", GdSettings->ErgoComLiveCmd);
     EXPECT_EQ("ErgoCom 4", GdSettings->ErgoComType);
 }
 
