@@ -790,7 +790,7 @@ void TConfigDevForm::WaitingRoomEnableGhCkClick()
 
 void TConfigDevForm::WaitingRoomSetGhBtnClick()
 {
-    TSetHotkeyForm form(this);
+    TSetHotkeyForm form(this, [this] { host_.ShowHelp("DeviceWaitingroom"); });
     form.HotkeyText = TextOf(WaitingRoomGhEdit);
     if (form.exec() == QDialog::Accepted) WaitingRoomGhEdit->setText(QString::fromStdString(form.HotkeyText));
 }

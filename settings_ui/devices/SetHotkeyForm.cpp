@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "foundation/ui/DialogParts.h"
 #include "model/ui/DialogSupport.h"
 
@@ -54,7 +56,8 @@ bool IsIgnoredKey(int Key)
 
 bool IsShortcutText(const std::string& Text) { return ShortcutOf(Text).key() != Qt::Key_unknown; }
 
-TSetHotkeyForm::TSetHotkeyForm(QWidget* Owner) : QDialog(Owner)
+TSetHotkeyForm::TSetHotkeyForm(QWidget* Owner, std::function<void()> ShowHelp)
+    : QDialog(Owner), showHelp_(std::move(ShowHelp))
 {
     setObjectName("SetHotkeyForm");
     setWindowTitle(LangText(1113));
@@ -83,11 +86,13 @@ TSetHotkeyForm::TSetHotkeyForm(QWidget* Owner) : QDialog(Owner)
     OKBtn->setDefault(true);
     CancelBtn = DialogButton("dialog-cancel", LangText(119), "CancelBtn", this);
     HelpBtn = DialogButton("help-browser", LangText(29), "HelpBtn", this);
-    HelpBtn->setEnabled(false);
     for (QPushButton* button : {OKBtn, CancelBtn, HelpBtn}) buttons->addWidget(button);
     layout->addLayout(buttons);
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] {
+        if (showHelp_) showHelp_();
+    });
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     installEventFilter(this);
     RestoreFormPlacement(this);

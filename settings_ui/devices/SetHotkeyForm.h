@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -19,7 +20,8 @@ bool IsShortcutText(const std::string& Text);
 
 class TSetHotkeyForm : public QDialog {
 public:
-    explicit TSetHotkeyForm(QWidget* Owner);
+    // ShowHelp: what the help button opens.
+    TSetHotkeyForm(QWidget* Owner, std::function<void()> ShowHelp);
     ~TSetHotkeyForm() override;
 
     // Set before showing, read after OK.
@@ -43,6 +45,8 @@ private:
     // True when the key was taken as the shortcut's key.
     bool CaptureKey(const class QKeyEvent& Key);
     void OKBtnClick();
+
+    std::function<void()> showHelp_;
 };
 
 }  // namespace orbenta

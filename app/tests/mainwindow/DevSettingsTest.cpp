@@ -298,16 +298,25 @@ TEST_F(DevSettingsTest, TheTestLightsChangeCanBeVetoedAndRepaintsTheLightOnly)
         Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("FootPedalPage"));
         TKrLed& cts = *Form.CommTestLeds[0];
         ASSERT_TRUE(ProcessEventsUntil([&] { return cts.isVisible() && cts.width() > 0; }, seconds(10)));
-        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        // The page's first picture is painted before anything is counted.
+        TPaintRecorder paints(cts);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !paints.Rects.empty(); }, seconds(10)));
+        QApplication::processEvents();
+        paints.Rects.clear();
         const QImage before = cts.grab().toImage();
+        paints.Rects.clear();
+        int asked = 0;
         int afterChanges = 0;
         bool allow = false;
-        cts.OnBeforeChange = [&](TKrLed&, bool& AStatus) { AStatus = allow; };
+        cts.OnBeforeChange = [&](TKrLed&, bool& AStatus) {
+            ++asked;
+            AStatus = allow;
+        };
         cts.OnAfterChange = [&](TKrLed&) { ++afterChanges; };
-        TPaintRecorder paints(cts);
 
+        // The test timer asks again on each of its ticks; each time the handler refuses.
         port.Lines.Cts = true;
-        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return asked >= 2; }, seconds(10)));
         EXPECT_EQ(TKrLed::TState::stOff, cts.LedState());
         EXPECT_EQ(0, afterChanges);
         EXPECT_TRUE(paints.Rects.empty());
