@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <tuple>
+#include <initializer_list>
 #include <utility>
 #include <variant>
 
@@ -305,8 +305,9 @@ void TConfigDevForm::BuildPrinterProfilesPage(QWidget* Page)
     PrinterProfilesFrame = new TPrinterProfilesViewFrame(Page, host_.PrinterProfiles(),
                                                          [this] { host_.PrinterProfilesChanged(); });
     PrinterProfilesFrame->setObjectName("PrinterProfilesFrame");
-    PrinterProfilesFrame->setGeometry(12, 29, 303, 325);
+    PrinterProfilesFrame->setMinimumSize(303, 325);
     auto* layout = new QVBoxLayout(Page);
+    layout->setContentsMargins(12, 29, 12, 12);
     layout->addWidget(PrinterProfilesFrame);
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <tuple>
 #include <utility>
 
 #include "foundation/settings/ProgramSettings.h"
