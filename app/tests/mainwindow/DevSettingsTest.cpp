@@ -203,6 +203,8 @@ TEST_F(DevSettingsTest, CancelRestoresAndRestartsThePedal)
 
     ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
         EXPECT_TRUE(Form.CommPortConnectedBtn->isChecked());
+        Form.SimulateDigitalXrayCk->click();
+        Type(Form.WaitingRoomImgFnEdit, "/srv/wait.jpg");
         ChoosePedalType(Form, 2);  // a joystick: the serial port closes
         EXPECT_EQ(2, GdSettings->PedalMode);
         EXPECT_EQ(2, Pedal().Settings().PedalMode);
@@ -221,6 +223,8 @@ TEST_F(DevSettingsTest, CancelRestoresAndRestartsThePedal)
         EXPECT_FALSE(port.Open);
     }));
     EXPECT_EQ(6, GdSettings->PedalMode);
+    EXPECT_FALSE(GdSettings->Simulate);
+    EXPECT_EQ("", GdSettings->WaitingRoomImg);
     EXPECT_EQ(1000, GdSettings->PedalSaveTime);
     EXPECT_EQ(400, GdSettings->PedalSaveDelayMs);
     EXPECT_FALSE(GdSettings->PedalInvert);
@@ -614,6 +618,28 @@ TEST_F(DevSettingsTest, VideoConfigurationsChangeAtOnceAndTheirDescriptionWithOk
         EXPECT_FALSE(Form.VideoCfgPanel->isVisible());
     }));
     EXPECT_TRUE(stored().empty());
+}
+
+// The dialog opens on the page it was left on; a remembered page it does not have opens the first.
+TEST_F(DevSettingsTest, ARememberedPageItDoesNotHaveOpensTheFirst)
+{
+    StartWithDevices();
+    struct TCase {
+        int32_t Stored;
+        const char* Page;
+    } const cases[] = {{7, "VideoPage"}, {3, "FootPedalPage"}, {4, "GeneralPage"}, {8, "GeneralPage"},
+                       {-1, "GeneralPage"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        {
+            const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+            user->WriteInteger("Settings", "LastDevCfgTab", c.Stored);
+            user->UpdateFile();
+        }
+        ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+            EXPECT_EQ(c.Page, Form.OptionsNb->currentWidget()->objectName().toStdString());
+        }));
+    }
 }
 
 }  // namespace
