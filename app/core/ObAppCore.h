@@ -183,6 +183,14 @@ public:
     IntfPtr<IDriver> GetDriverByName(const std::string& PackageFn, const std::string& DriverId, bool RaiseOnError);
     bool CanConfigureDriver(TDriverSettings& Configuration);
     bool ConfigureDriver(QWidget* Parent, TDriverSettings& Configuration);
+    // The registered drivers whose type (0 to 7) has its bit set in TypeMask, as description,
+    // package file name and driver id; none without the program's own driver manager.
+    struct TInstalledDriver {
+        std::string Description;
+        std::string PackageFn;
+        std::string DriverId;
+    };
+    std::vector<TInstalledDriver> ListInstalledDrivers(uint8_t TypeMask);
     int32_t IndexOfPackage(const std::string& PackageFn);
     int32_t IndexOfDriver(const std::string& PackageFn, const std::string& DriverId);
     std::string GetPackagePath(const std::string& FileName);

@@ -79,6 +79,20 @@ bool TObAppCore::CanConfigureDriver(TDriverSettings& Configuration)
     return options_.DriverManager && options_.DriverManager->CanConfigureDriver(Configuration);
 }
 
+std::vector<TObAppCore::TInstalledDriver> TObAppCore::ListInstalledDrivers(uint8_t TypeMask)
+{
+    RequestStage(StageDriverManager);
+    std::vector<TInstalledDriver> drivers;
+    auto* manager = dynamic_cast<TDriverManager*>(options_.DriverManager);
+    if (manager == nullptr) return drivers;
+    for (int32_t i = 0; i < manager->RegisteredCount(); ++i) {
+        const TRegisteredDriver& driver = manager->Registered(i);
+        if (driver.DriverType < 8 && (TypeMask & (1u << driver.DriverType)) != 0)
+            drivers.push_back({driver.Description, driver.PackageFn, driver.DriverId});
+    }
+    return drivers;
+}
+
 bool TObAppCore::ConfigureDriver(QWidget* Parent, TDriverSettings& Configuration)
 {
     return options_.DriverManager && options_.DriverManager->ConfigureDriver(Parent, Configuration);

@@ -46,6 +46,7 @@
 #include "app/mainwindow/WindowDbSettings.h"
 #include "app/mainwindow/WindowExportForms.h"
 #include "app/mainwindow/WindowComSettings.h"
+#include "app/mainwindow/WindowDevSettings.h"
 #include "app/mainwindow/WindowAppSettings.h"
 #include "app/mainwindow/WindowMail.h"
 #include "app/mainwindow/WindowPrinting.h"
@@ -134,6 +135,7 @@ void TObWindow::ConnectMenuCommands()
                                     })))));
     laterServices_ = MakeComSettingsServices(*this, std::move(laterServices_));
     laterServices_ = MakeAppSettingsServices(*this, std::move(laterServices_));
+    laterServices_ = MakeDevSettingsServices(*this, core_, std::move(laterServices_));
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();

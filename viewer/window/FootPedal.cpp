@@ -132,6 +132,12 @@ TFootPedal::TFootPedal(TFootPedalSettings Settings, TDevices Devices)
 
 TFootPedal::~TFootPedal() { port_->Close(); }
 
+void TFootPedal::ReplaceDevices(std::unique_ptr<IPedalPort> Port, std::unique_ptr<IPedalJoysticks> Joysticks) {
+    ClosePedal();
+    if (Port) port_ = std::move(Port);
+    if (Joysticks) joysticks_ = std::move(Joysticks);
+}
+
 bool TFootPedal::InitPedal() {
     ClosePedal();
     const int32_t Mode = settings_.PedalMode;

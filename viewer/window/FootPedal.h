@@ -99,6 +99,14 @@ public:
 
     QTimer& PedalDelayTimer() { return delayTimer_; }
     bool PortOpen() const { return port_->IsOpen(); }
+    // The modem-status lines of the pedal's serial port; all off while it is closed.
+    TModemLines ModemLines() { return port_->IsOpen() ? port_->ModemLines() : TModemLines{}; }
+    // The DTR and RTS states last set on the port.
+    bool Dtr() const { return dtr_; }
+    bool Rts() const { return rts_; }
+    // Puts other device adapters in place of the ones the pedal talks to (where no real device can
+    // be had); the pedal is closed first. A null adapter keeps the current one.
+    void ReplaceDevices(std::unique_ptr<IPedalPort> Port, std::unique_ptr<IPedalJoysticks> Joysticks);
 
 private:
     bool InitCommPort(const std::string& PortName, bool Dtr, bool Rts);
