@@ -10,6 +10,7 @@
 #include "exchange/mail/MailProgram.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta {
 
