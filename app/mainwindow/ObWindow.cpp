@@ -54,6 +54,7 @@
 #include "app/mainwindow/VideoAcquisition.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ObWindowImageHost.h"
+#include "app/mainwindow/ObWindowInference.h"
 #include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowTools.h"
@@ -186,6 +187,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
     InstallSoAnnotationsDisplay();
     if (!TSecondOpinionDisplayManager::GetInstance())
         TSecondOpinionDisplayManager::SetInstance(std::make_unique<TSecondOpinionDisplayManager>());
+    // The AI inference findings are drawn the same way; the link's uploads report to the window.
+    inference_ = std::make_unique<TObWindowInference>(*this);
     mainWindow = this;
     SetApplicationMainForm(this);
     CreateToolBars();
@@ -228,6 +231,8 @@ TObWindow::~TObWindow()
     mainWindow = nullptr;
     SetApplicationMainForm(nullptr);
     sysTimer_->stop();
+    // No upload of the inference link outlives the window it reports to.
+    inference_.reset();
     // Drivers still held would point into the packages the driver manager unloads.
     components_->Video().Stop();
     core_.SetWindow(nullptr);

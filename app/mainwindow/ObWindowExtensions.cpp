@@ -12,6 +12,7 @@
 
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowInference.h"
 #include "app/mainwindow/PatientToolCommands.h"
 #include "app/mainwindow/ScannerLinkEntry.h"
 #include "foundation/base/HvxApp.h"
@@ -83,6 +84,11 @@ void TObWindowExtensions::ApplyExternalLinkSettings()
         try {
             const std::unique_ptr<TCustomIniFile> settings = OpenExtensionSettings();
             AddBuiltInLinks(*ExtensionsList, BuiltInLinksOf(ExternalLinkSwitches), *settings);
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+        }
+        try {
+            window_.Inference().ApplyLinkSettings(ExternalLinkSwitches.EnableRovuduzeInferenceLink);
         } catch (const std::exception& e) {
             ShowErrorMsg(e.what());
         }
