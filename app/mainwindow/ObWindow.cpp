@@ -231,12 +231,12 @@ TObWindow::~TObWindow()
     mainWindow = nullptr;
     SetApplicationMainForm(nullptr);
     sysTimer_->stop();
-    // No upload of the inference link outlives the window it reports to.
-    inference_.reset();
     // Drivers still held would point into the packages the driver manager unloads.
     components_->Video().Stop();
     core_.SetWindow(nullptr);
     core_.StageDown(StageLocalSettings);
+    // No upload of the inference link outlives the window it reports to; the patient was closed.
+    inference_.reset();
     tools_.reset();
     dragDrop_.reset();
     components_.reset();

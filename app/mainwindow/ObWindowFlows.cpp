@@ -259,7 +259,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
         result = RefreshPatientView(false, false);
     UpdateCommandStates(ckImage);
     if (IsPatientOpen()) {
-        inference_->PatientOpened();
+        if (inference_) inference_->PatientOpened();
         if (MainSettings().EnableRecentPatients) AddRecentPatient();
         LogPatientOpened(curDentist_->ClinicID, LogPatientOf(curPatient_));
     } else {
@@ -283,7 +283,7 @@ bool TObWindow::ClosePatient(bool EndFullAccess)
     }
     if (!IsPatientOpen()) return true;
     // The patient's uploads stop: no outcome may land on a record that goes now.
-    inference_->PatientClosing();
+    if (inference_) inference_->PatientClosing();
     CloseShownImages(true);
     const TLogPatient closed = LogPatientOf(curPatient_);
     ClearCurrentPatient(false);
@@ -659,7 +659,7 @@ void TObWindow::ReloadActiveImage(TPhotoData& Photo)
     if (LoadPhotoImage(*imageHost_, curDentist_->ClinicID, curPatient_.PatientID, Photo, TargetDib, false, block,
                        storedKind)) {
         window->SetDibHandle(block.Data, &Photo, false, true);
-        if (!IsStatusPage(notebook_->currentIndex())) inference_->ImageShown(Photo);
+        if (inference_) inference_->ImageShown(Photo);
     }
     UpdateCommandStates(ckImage);
 }

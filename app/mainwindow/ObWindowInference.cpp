@@ -1,6 +1,9 @@
 #include "app/mainwindow/ObWindowInference.h"
 
+#include <QStackedWidget>
+
 #include "app/export/ImportExportImageUtils.h"
+#include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/ObWindow.h"
 #include "cloud/inference/RovuduzeInferenceDisplay.h"
 #include "model/records/DentistData.h"
@@ -38,7 +41,12 @@ void TObWindowInference::ApplyLinkSettings(bool Enabled)
     if (manager_.IsActive() != Enabled) manager_.SetActive(Enabled);
 }
 
-void TObWindowInference::ImageShown(const TPhotoData& Photo) { manager_.AddImageIfAuto(Photo); }
+void TObWindowInference::ImageShown(const TPhotoData& Photo)
+{
+    // A status view shows its images without an image window of their own.
+    if (window_.MainNotebook() != nullptr && IsStatusPage(window_.MainNotebook()->currentIndex())) return;
+    manager_.AddImageIfAuto(Photo);
+}
 
 void TObWindowInference::PatientOpened()
 {

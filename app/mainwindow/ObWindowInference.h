@@ -24,7 +24,7 @@ public:
     // Reloads the settings, takes their class colours, switches the overlay on when the settings
     // ask for it at every apply, and switches the link on or off. Activation errors propagate.
     void ApplyLinkSettings(bool Enabled);
-    // An image put into an image window while no status view shows.
+    // An image put into an image window; queued unless a status view shows.
     void ImageShown(const TPhotoData& Photo);
     void PatientOpened();
     void PatientClosing();
