@@ -2,8 +2,11 @@
 
 #include <QStackedWidget>
 
+#include <vector>
+
 #include "app/export/ImportExportImageUtils.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/ObWindow.h"
 #include "cloud/inference/RovuduzeInferenceDisplay.h"
 #include "model/records/DentistData.h"
@@ -12,6 +15,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
 
 namespace orbenta {
 
@@ -103,7 +107,12 @@ std::string TObWindowInference::LoadExportJpeg(int32_t ClinicId, const std::stri
 
 void TObWindowInference::ResultArrived(TPhotoData& Record)
 {
-    for (TO3BitmapWindow* shown : window_.findChildren<TO3BitmapWindow*>()) {
+    // The compare area's windows and those of the single-image pages.
+    std::vector<TO3BitmapWindow*> windows;
+    if (window_.CompareArea() != nullptr) windows = window_.CompareArea()->Windows();
+    for (int32_t mode = 0; window_.MainNotebook() != nullptr && mode < window_.MainNotebook()->count(); ++mode)
+        if (TO3BitmapWindow* page = window_.ImagePages().ImageWindow(mode)) windows.push_back(page);
+    for (TO3BitmapWindow* shown : windows) {
         if (shown->PhotoData() != &Record) continue;
         shown->ClearInferenceDisplay();
         shown->RebuildPaintBuffer(TO3BitmapWindow::RebuildAll);
