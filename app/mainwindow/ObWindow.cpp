@@ -55,6 +55,7 @@
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/ObWindowImageHost.h"
 #include "app/mainwindow/ObWindowCloudAnalysis.h"
+#include "app/mainwindow/ObWindowInference.h"
 #include "app/mainwindow/ObWindowLinks.h"
 #include "app/mainwindow/ObWindowMessages.h"
 #include "app/mainwindow/ObWindowTools.h"
@@ -189,6 +190,8 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
         TSecondOpinionDisplayManager::SetInstance(std::make_unique<TSecondOpinionDisplayManager>());
     // The upload queue of the cloud analysis, switched on with the link settings.
     cloudAnalysis_ = std::make_unique<TObWindowCloudAnalysis>(*this);
+    // The AI inference findings are drawn the same way; the link's uploads report to the window.
+    inference_ = std::make_unique<TObWindowInference>(*this);
     mainWindow = this;
     SetApplicationMainForm(this);
     CreateToolBars();
@@ -237,6 +240,8 @@ TObWindow::~TObWindow()
     components_->Video().Stop();
     core_.SetWindow(nullptr);
     core_.StageDown(StageLocalSettings);
+    // No upload of the inference link outlives the window it reports to; the patient was closed.
+    inference_.reset();
     tools_.reset();
     dragDrop_.reset();
     components_.reset();

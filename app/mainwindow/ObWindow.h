@@ -48,6 +48,7 @@ class TPhotoTransport;
 struct TTransportImageSource;
 class TObWindowCloudAnalysis;
 class TObWindowLinks;
+class TObWindowInference;
 class TObWindowMessages;
 class TObWindowViewerHost;
 class TObWindowDragDrop;
@@ -232,6 +233,10 @@ public:
     void UpdateThumbImage(TO3BitmapWindow& Window);
     void UpdateFilterChecks();
     void InvalidateImageWindows();
+    // Switches the inference overlay on (for this run) when it is off.
+    void ShowInferenceOverlay();
+    // The AI inference link's side of the window.
+    TObWindowInference& Inference() { return *inference_; }
     // Stores a copy of the active image as a new image of the patient, one second younger.
     bool DuplicateActiveImage();
     void CopyActiveImage();
@@ -542,6 +547,7 @@ private:
     std::optional<std::vector<TReplicationHost>> replicationServers_;
     std::unique_ptr<TMainWindowServices> services_;
     std::unique_ptr<TObWindowLinks> links_;
+    std::unique_ptr<TObWindowInference> inference_;
     std::unique_ptr<TSplitButtons> splitButtons_;
     std::unique_ptr<TObWindowComponents> components_;
     // Destroyed first: its pages list the patient's records.

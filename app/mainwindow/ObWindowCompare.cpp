@@ -457,6 +457,16 @@ void TObWindow::ToggleAnalysisOverlays(uint8_t Bits)
     InvalidateImageWindows();
 }
 
+void TObWindow::ShowInferenceOverlay()
+{
+    if (!GdSettings || GdSettings->ViewBoiAnnotations) return;
+    GdSettings->ViewBoiAnnotations = true;
+    for (QAction* action : findChildren<QAction*>("AiAnnotationsItem")) action->setChecked(GdSettings->ViewSoAnnotations);
+    viewerHost_->LoadSettings();
+    for (TO3BitmapWindow* window : compareArea_->Windows()) window->RebuildPaintBuffer(TO3BitmapWindow::RebuildAll);
+    InvalidateImageWindows();
+}
+
 // ---- pop-up menus and hints ----
 
 void TObWindow::ShowPhotoListPopup(const QPoint& GlobalPos)

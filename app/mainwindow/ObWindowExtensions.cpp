@@ -13,6 +13,7 @@
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCloudAnalysis.h"
+#include "app/mainwindow/ObWindowInference.h"
 #include "app/mainwindow/PatientToolCommands.h"
 #include "app/mainwindow/ScannerLinkEntry.h"
 #include "cloud/dentaldesktop/ThreeShapeLinkForm.h"
@@ -90,6 +91,11 @@ void TObWindowExtensions::ApplyExternalLinkSettings()
         }
         if (TObWindowCloudAnalysis* cloud = window_.CloudAnalysis())
             cloud->ApplyLinkSettings(ExternalLinkSwitches.EnableSecondOpinionLink);
+        try {
+            window_.Inference().ApplyLinkSettings(ExternalLinkSwitches.EnableRovuduzeInferenceLink);
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+        }
     }
     RebuildMenus();
 }

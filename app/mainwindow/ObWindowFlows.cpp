@@ -21,6 +21,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowInference.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObWindowCloudAnalysis.h"
 #include "app/mainwindow/ObWindowComponents.h"
@@ -259,6 +260,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
         result = RefreshPatientView(false, false);
     UpdateCommandStates(ckImage);
     if (IsPatientOpen()) {
+        if (inference_) inference_->PatientOpened();
         if (MainSettings().EnableRecentPatients) AddRecentPatient();
         LogPatientOpened(curDentist_->ClinicID, LogPatientOf(curPatient_));
     } else {
@@ -281,6 +283,8 @@ bool TObWindow::ClosePatient(bool EndFullAccess)
         Gd->FullAccess = false;
     }
     if (!IsPatientOpen()) return true;
+    // The patient's uploads stop: no outcome may land on a record that goes now.
+    if (inference_) inference_->PatientClosing();
     CloseShownImages(true);
     const TLogPatient closed = LogPatientOf(curPatient_);
     ClearCurrentPatient(false);
@@ -655,8 +659,10 @@ void TObWindow::ReloadActiveImage(TPhotoData& Photo)
     TStoredImageBlock block;
     int32_t storedKind = -1;
     if (LoadPhotoImage(*imageHost_, curDentist_->ClinicID, curPatient_.PatientID, Photo, TargetDib, false, block,
-                       storedKind))
+                       storedKind)) {
         window->SetDibHandle(block.Data, &Photo, false, true);
+        if (inference_) inference_->ImageShown(Photo);
+    }
     UpdateCommandStates(ckImage);
 }
 

@@ -9,6 +9,7 @@
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowInference.h"
 #include "app/mainwindow/StatusPages.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "viewer/status/O3ToothSelect.h"
@@ -136,10 +137,12 @@ public:
     {
         TO3ImageArea& area = *window_.CompareArea();
         if (TO3BitmapWindow* shown = area.FindWindowOfPhoto(&Photo)) area.SelectWindow(shown, true);
-        if (TO3BitmapWindow* window = area.CurrentWindow())
+        if (TO3BitmapWindow* window = area.CurrentWindow()) {
             window->SetDibHandle(Dib, &Photo, false, true);
-        else
+            window_.Inference().ImageShown(Photo);
+        } else {
             GlobalFree(Dib);
+        }
     }
     void SavePatientRecord() override
     {

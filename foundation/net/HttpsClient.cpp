@@ -11,6 +11,8 @@ namespace orbenta {
 
 namespace {
 
+constexpr const char* StoppedMessage = "The request was stopped";
+
 // What one exchange collects from libcurl's callbacks. Exceptions never cross libcurl: a failing
 // stream is kept here and raised again once libcurl has returned.
 struct THttpExchange {
@@ -25,6 +27,7 @@ struct THttpExchange {
     std::chrono::steady_clock::time_point LastMoved;
     curl_off_t MovedBytes = -1;
     bool Stalled = false;
+    const std::atomic<bool>* Aborted = nullptr;
 };
 
 // libcurl's own low-speed check averages over several seconds, so a stall right after a large
@@ -33,6 +36,7 @@ struct THttpExchange {
 int OnHttpProgress(void* User, curl_off_t, curl_off_t DownNow, curl_off_t, curl_off_t UpNow)
 {
     auto* exchange = static_cast<THttpExchange*>(User);
+    if (exchange->Aborted->load()) return 1;
     const auto now = std::chrono::steady_clock::now();
     curl_off_t connected = 0;
     curl_easy_getinfo(exchange->Easy, CURLINFO_PRETRANSFER_TIME_T, &connected);
@@ -113,6 +117,7 @@ THttpReply THttpsClient::Post(const std::string& Url, const std::vector<std::str
 
 THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::string>& Headers, TStream* Body)
 {
+    if (Aborted()) throw EHttpRequestError(StoppedMessage);
     CURL* easy = easy_.get();
     // Every request starts from libcurl's defaults; the open connections stay.
     curl_easy_reset(easy);
@@ -122,6 +127,7 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
     exchange.LastMoved = std::chrono::steady_clock::now();
     exchange.MaxReplyBytes = MaxReplyBytes;
     exchange.Body = Body;
+    exchange.Aborted = &aborted_;
     char errorText[CURL_ERROR_SIZE] = {};
 
     TCurlSlist headers;
@@ -164,6 +170,7 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     if (exchange.BodyError) std::rethrow_exception(exchange.BodyError);
     if (code != CURLE_OK) {
+        if (Aborted()) throw EHttpRequestError(StoppedMessage);
         if (exchange.Stalled)
             throw EHttpRequestError("Timeout was reached: nothing was received for " + std::to_string(ReadTimeoutMs) +
                                     " ms");

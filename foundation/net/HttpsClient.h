@@ -11,6 +11,7 @@
 // Thread rules: a client is used by one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,10 +62,17 @@ public:
     // them again). Errors of the stream propagate.
     THttpReply Post(const std::string& Url, const std::vector<std::string>& Headers, TStream& Body);
 
+    // Ends the running request (within about a second, as libcurl reports progress) and refuses
+    // every later one, each with EHttpRequestError "The request was stopped". The one call that
+    // another thread may make while a request runs.
+    void Abort() { aborted_.store(true); }
+    bool Aborted() const { return aborted_.load(); }
+
 private:
     THttpReply Perform(const std::string& Url, const std::vector<std::string>& Headers, TStream* Body);
 
     TCurlEasy easy_;
+    std::atomic<bool> aborted_{false};
 };
 
 }  // namespace orbenta

@@ -25,6 +25,7 @@ enum class TSettingKeyKind {
     SiteSecret,        // the site secret of the replication client
     ThreeShape,        // the password of the Dental Desktop web service
     SecondOpinion,     // the client secret of the cloud image-analysis service
+    InferenceApiKey,   // the API key of the AI inference service
 };
 
 // The key text: the installation's override when one was loaded, else the default.

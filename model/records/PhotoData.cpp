@@ -13,6 +13,7 @@
 #include "model/fields/PocketIndex.h"
 #include "model/fields/ToothUtils.h"
 #include "model/records/DbImage2DHelper.h"
+#include "model/records/RovuduzeInferenceData.h"
 #include "model/records/SecondOpinionData.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/Streams.h"
@@ -100,7 +101,8 @@ std::atomic<int32_t> liveRecords{0};
 int32_t TPhotoData::LiveCount() { return liveRecords.load(); }
 
 TPhotoData::TPhotoData()
-    : Annotations(std::make_unique<TAnnotations>()), SecondOpinion(std::make_unique<TSecondOpinionData>())
+    : Annotations(std::make_unique<TAnnotations>()), SecondOpinion(std::make_unique<TSecondOpinionData>()),
+      Inference(std::make_unique<TObRovuduzeInferenceData>())
 {
     ++liveRecords;
 }
@@ -172,6 +174,7 @@ void TPhotoData::Assign(const TPhotoData& Source)
     SourceId = Source.SourceId;
     CopyAnnotations(*Source.Annotations, *Annotations, Lang);
     SecondOpinion->Assign(*Source.SecondOpinion, true);
+    Inference->Assign(*Source.Inference);
 }
 
 IAnnotationList* TPhotoData::GetAnnotations() { return Annotations.get(); }

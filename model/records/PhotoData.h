@@ -28,6 +28,7 @@ class THvxLangIntf;
 class TStringList;
 class TAnnotations;
 class TSecondOpinionData;
+class TObRovuduzeInferenceData;
 struct IAnnotationList;
 
 // Flag bits of TPhotoData::Flags besides the display filters' (imaging/dib/PhotoDisplayData.h:
@@ -210,8 +211,8 @@ public:
 
     // Copies what a copy for another image keeps: ids, times but the insertion time, texts,
     // flags, the display record, pocket index and sequence, GUID, format, extra value, source id,
-    // the annotations (through their stored form, so the copy owns new items) and the
-    // cloud-analysis state. Not the image number, table, insertion time, patient's birth date and
+    // the annotations (through their stored form, so the copy owns new items), the
+    // cloud-analysis state and the inference outcome. Not the image number, table, insertion time, patient's birth date and
     // names, Listed, thumbnails, data tag, scale factor or Lang.
     void Assign(const TPhotoData& Source);
 
@@ -404,6 +405,8 @@ public:
     std::string SourceId;  // the image's id in the program or device it came from
     // The cloud-analysis state of the image; never none.
     std::unique_ptr<TSecondOpinionData> SecondOpinion;
+    // The AI inference outcome of the image, in memory only; never none.
+    std::unique_ptr<TObRovuduzeInferenceData> Inference;
     // Set on a record made for the open patient and not yet shown: the main window adds such a
     // record to its thumbnail list.
     bool IsNewRecord = false;

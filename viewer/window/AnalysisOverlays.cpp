@@ -131,13 +131,13 @@ void TRovuduzeInferenceDisplayManager::SetInstance(std::unique_ptr<TRovuduzeInfe
 
 void TRovuduzeInferenceDisplayManager::MouseMove(TO3BitmapWindow& Window, int32_t X, int32_t Y,
                                                  Qt::KeyboardModifiers /*Shift*/) {
-    TRovuduzeInferenceDisplay* Display = Window.RovuduzeInferenceDisplay();
+    IRovuduzeInferenceDisplay* Display = Window.RovuduzeInferenceDisplay();
     if (!Window.PhotoData() || !Display) return;
     Hover(Window, Window.RovuduzeInferenceHitAnnotation, Display->HitTest(X, Y));
 }
 
 void TRovuduzeInferenceDisplayManager::Paint(TO3BitmapWindow& Window, QPainter& Canvas) {
-    TRovuduzeInferenceDisplay* Display = Window.RovuduzeInferenceDisplay();
+    IRovuduzeInferenceDisplay* Display = Window.RovuduzeInferenceDisplay();
     if (!Window.PhotoData() || !Display || !(AnnotationFlags(Window) & ShowInferenceFindings)) return;
     Window.BindInferenceDisplay(false);
     Display->Draw(Canvas);

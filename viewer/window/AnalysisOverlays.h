@@ -62,9 +62,9 @@ public:
 };
 
 // The inference painter of one window.
-class TRovuduzeInferenceDisplay {
+class IRovuduzeInferenceDisplay {
 public:
-    virtual ~TRovuduzeInferenceDisplay() = default;
+    virtual ~IRovuduzeInferenceDisplay() = default;
     virtual void Clear() = 0;
     // Binds the record's inference result (none: nothing to draw) and marks the display bound.
     virtual void Bind(const TImageViewCalculator& Calculator, const TPhotoData* Result) = 0;
@@ -78,7 +78,7 @@ public:
 // record (1: a result is available). Without it windows have no painters.
 struct TAnalysisDisplayFactory {
     std::function<std::unique_ptr<ISoAnnotationsDisplay>()> CreateSoDisplay;
-    std::function<std::unique_ptr<TRovuduzeInferenceDisplay>()> CreateInferenceDisplay;
+    std::function<std::unique_ptr<IRovuduzeInferenceDisplay>()> CreateInferenceDisplay;
     std::function<int32_t(const TPhotoData&)> InferenceState;
 };
 void SetAnalysisDisplayFactory(TAnalysisDisplayFactory Factory);

@@ -39,7 +39,7 @@ class TO3ImageArea;
 class TLoupeMgr;
 class TAnalysisFinding;
 class ISoAnnotationsDisplay;
-class TRovuduzeInferenceDisplay;
+class IRovuduzeInferenceDisplay;
 
 // What a left press does in the window (declaration order is the stored value 0 to 11).
 enum class TCursorMode : uint8_t {
@@ -232,7 +232,7 @@ public:
 
     // ---- analysis overlays (painters made by the installed factory; none without it) ----
     ISoAnnotationsDisplay* SecondOpinionDisplay() const { return soDisplay_.get(); }
-    TRovuduzeInferenceDisplay* RovuduzeInferenceDisplay() const { return inferenceDisplay_.get(); }
+    IRovuduzeInferenceDisplay* RovuduzeInferenceDisplay() const { return inferenceDisplay_.get(); }
     // The findings under the mouse.
     const TAnalysisFinding* SecondOpinionHitAnnotation = nullptr;
     const TAnalysisFinding* RovuduzeInferenceHitAnnotation = nullptr;
@@ -375,7 +375,7 @@ private:
     void PaintAnalysisOverlays(QImage& PaintBm);
 
     std::unique_ptr<ISoAnnotationsDisplay> soDisplay_;
-    std::unique_ptr<TRovuduzeInferenceDisplay> inferenceDisplay_;
+    std::unique_ptr<IRovuduzeInferenceDisplay> inferenceDisplay_;
 
     std::unique_ptr<TLoupeMgr> loupe_;
     std::unique_ptr<TViewport> viewport_;

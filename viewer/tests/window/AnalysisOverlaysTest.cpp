@@ -51,7 +51,7 @@ private:
     bool loaded_ = false;
 };
 
-class TSquareInferenceDisplay : public TRovuduzeInferenceDisplay {
+class TSquareInferenceDisplay : public IRovuduzeInferenceDisplay {
 public:
     void Clear() override { bound_ = false; }
     void Bind(const TImageViewCalculator&, const TPhotoData*) override { bound_ = true; }
