@@ -12,6 +12,7 @@
 #include "app/export/ImportExportImageUtils.h"
 #include "app/help/HtmlHelpViewer.h"
 #include "app/images/ImageFileImport.h"
+#include "app/images/ImageStoreHost.h"
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowDragDrop.h"
@@ -43,6 +44,7 @@
 #include "model/records/PhotoData.h"
 #include "platform/win/GlobalMemory.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta {
 
