@@ -47,6 +47,7 @@
 #include "app/mainwindow/WindowExportForms.h"
 #include "app/mainwindow/WindowComSettings.h"
 #include "app/mainwindow/WindowAppSettings.h"
+#include "app/mainwindow/WindowToolForms.h"
 #include "app/mainwindow/WindowMail.h"
 #include "app/mainwindow/WindowPrinting.h"
 #include "app/roles/UserRoleMgr.h"
@@ -134,6 +135,7 @@ void TObWindow::ConnectMenuCommands()
                                     })))));
     laterServices_ = MakeComSettingsServices(*this, std::move(laterServices_));
     laterServices_ = MakeAppSettingsServices(*this, std::move(laterServices_));
+    laterServices_ = MakeToolFormsServices(*this, std::move(laterServices_));
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();
