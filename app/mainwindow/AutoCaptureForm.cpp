@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/images/ImageFileImport.h"
 #include "app/images/NewImageStore.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -243,7 +244,15 @@ void TAutoCaptureForm::ShowImage(HGLOBAL Handle, int32_t Size, bool IsJpeg, cons
     photo_->CreatedTime = 0;
     HGLOBAL display = nullptr;
     if (IsJpeg) {
-        // The decoder turns the picture upright by its orientation tag.
+        // Upright by its Exif orientation, without loss: what is stored is what is shown.
+        HGLOBAL turned = nullptr;
+        size_t turnedSize = 0;
+        if (RotateJpegByExif(pending_, static_cast<size_t>(pendingSize_), false, turned, turnedSize) &&
+            turned != nullptr) {
+            GlobalFree(pending_);
+            pending_ = turned;
+            pendingSize_ = static_cast<int32_t>(turnedSize);
+        }
         size_t bytes = 0;
         display = DecodeImageHandleToDib(pending_, bytes, 1);
         if (display == nullptr) {
