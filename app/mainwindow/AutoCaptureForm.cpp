@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "app/images/ImageFileImport.h"
 #include "app/images/NewImageStore.h"
@@ -171,7 +172,11 @@ void TAutoCaptureForm::UpdateCountPanel()
     const int32_t count = items != nullptr ? static_cast<int32_t>(items->size()) : 0;
     std::string current;
     if (items != nullptr && item_) {
-        const auto at = std::find(items->begin(), items->end(), item_);
+        // Found by its name: a walk of the device's tree hands out items of its own.
+        const std::optional<std::string> name = item_->FullItemName();
+        const auto at = std::find_if(items->begin(), items->end(), [&](const TWiaItem& Listed) {
+            return Listed == item_ || (name && Listed && Listed->FullItemName() == name);
+        });
         if (at != items->end()) current = Format("%d of ", static_cast<int32_t>(at - items->begin()) + 1);
     }
     StatusPanels[2]->setText(Q(Format("%s%d images.", current, count)));

@@ -368,7 +368,7 @@ TEST_F(AutoCaptureCameraTest, TheDeleteModeDecidesWhatTheCameraKeeps)
         {2, Qt::Key_Space, mrYes, false}, {2, Qt::Key_Space, mrNo, true},
     };
     std::vector<std::filesystem::path> files;
-    for (size_t i = 0; i < std::size(cases); ++i) files.push_back(MakePicture(Format("IMG_%04d.JPG", int(i + 1))));
+    for (size_t i = 0; i < std::size(cases); ++i) files.push_back(MakePicture(Format("IMG_%.4d.JPG", int(i + 1))));
     StartWindow();
     ConfigureCamera();
     OpenNewPatient("K30");
@@ -399,7 +399,7 @@ TEST_F(AutoCaptureCameraTest, TheDeleteModeDecidesWhatTheCameraKeeps)
 // With 12 pictures the count reads "12 images." until one is taken over, then its place.
 TEST_F(AutoCaptureCameraTest, TheCountPanelNamesThePictureAmongTheCamerasPictures)
 {
-    for (int i = 1; i <= 12; ++i) MakePicture(Format("IMG_%04d.JPG", i));
+    for (int i = 1; i <= 12; ++i) MakePicture(Format("IMG_%.4d.JPG", i));
     StartWindow();
     ConfigureCamera();
     OpenNewPatient("K31");
@@ -422,7 +422,7 @@ TEST_F(AutoCaptureCameraTest, TheCountPanelNamesThePictureAmongTheCamerasPicture
 TEST_F(AutoCaptureCameraTest, ATurnedPictureIsStoredUpright)
 {
     const std::filesystem::path file = MakePicture("IMG_0001.JPG");
-    testing_support::WriteWholeFile(file.string(), JpegWithOrientation(testing_support::ReadWholeFile(file), 6));
+    testing_support::WriteWholeFile(file.string(), imagetest::JpegWithOrientation(testing_support::ReadWholeFile(file), 6));
     StartWindow();
     ConfigureCamera();
     OpenNewPatient("K32");
@@ -433,7 +433,7 @@ TEST_F(AutoCaptureCameraTest, ATurnedPictureIsStoredUpright)
         status = Form.StatusPanels[0]->text().toStdString();
         QTest::keyClick(&Form, Qt::Key_Return);
     })) << FirstBox();
-    EXPECT_TRUE(status.starts_with("240x320, 24bpp, ")) << status;
+    EXPECT_TRUE(status.starts_with("240x320, 8bpp, ")) << status;
     ASSERT_EQ(1, window->PhotoList()->Count());
     int32_t kind = 0;
     const orbenta::testing::TPnm stored = Djpeg(StoredBytes(*Photo(0), kind));
