@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "foundation/base/AppMessageDlg.h"
-#include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/system/FileOperations.h"
 #include "model/ui/DialogSupport.h"
 #include "platform/rtl/Format.h"
@@ -27,16 +27,6 @@ namespace {
 
 constexpr const char* UsersSection = "Users";
 
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
-QString LangLabel(int32_t Id) { return QString::fromStdString(GetLangStrColon(Id)); }
-
-QPushButton* Button(QWidget* Parent, const char* Name, const QString& Text, const char* Icon)
-{
-    auto* button = new QPushButton(Text, Parent);
-    button->setObjectName(Name);
-    button->setIcon(QIcon::fromTheme(Icon));
-    return button;
-}
 
 QLineEdit* Panel(QWidget* Parent, const char* Name, const std::string& Text)
 {
@@ -61,13 +51,13 @@ TEditIniFileForm::TEditIniFileForm(QWidget* Parent) : QDialog(Parent)
     edUserName->setObjectName("edUserName");
     edIniFile = new QLineEdit(this);
     edIniFile->setObjectName("edIniFile");
-    OKBtn = Button(this, "OKBtn", LangText(118), "dialog-ok");
+    OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);
     OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", LangText(119), "dialog-cancel");
-    HelpBtn = Button(this, "HelpBtn", LangText(29), "help-contents");
+    CancelBtn = DialogButton("dialog-cancel", LangText(119), "CancelBtn", this);
+    HelpBtn = DialogButton("help-contents", LangText(29), "HelpBtn", this);
     auto* fields = new QFormLayout;
-    fields->addRow(LangLabel(1493), edUserName);
-    fields->addRow(LangLabel(734), edIniFile);
+    fields->addRow(LangText(1493, ":"), edUserName);
+    fields->addRow(LangText(734, ":"), edIniFile);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (QPushButton* button : {OKBtn, CancelBtn, HelpBtn}) buttons->addWidget(button);
@@ -95,18 +85,18 @@ TConfigIniFilesForm::TConfigIniFilesForm(QWidget* Parent, TIniFilesContext Conte
     lbUserName = Panel(this, "lbUserName", context_.UserName);
     lbClientName = Panel(this, "lbClientName", context_.ClientName);
     lbIniFile = Panel(this, "lbIniFile", context_.WorkplaceIniFileName);
-    AddBtn = Button(this, "AddBtn", LangText(538), "list-add");
-    EditBtn = Button(this, "EditBtn", LangText(123), "document-edit");
-    DelBtn = Button(this, "DelBtn", LangText(492), "list-remove");
-    OKBtn = Button(this, "OKBtn", LangText(118), "dialog-ok");
+    AddBtn = DialogButton("list-add", LangText(538), "AddBtn", this);
+    EditBtn = DialogButton("document-edit", LangText(123), "EditBtn", this);
+    DelBtn = DialogButton("list-remove", LangText(492), "DelBtn", this);
+    OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);
     OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", LangText(119), "dialog-cancel");
-    HelpBtn = Button(this, "HelpBtn", LangText(29), "help-contents");
+    CancelBtn = DialogButton("dialog-cancel", LangText(119), "CancelBtn", this);
+    HelpBtn = DialogButton("help-contents", LangText(29), "HelpBtn", this);
 
     auto* panels = new QFormLayout;
-    panels->addRow(LangLabel(1591), lbUserName);
-    panels->addRow(LangLabel(1356), lbClientName);
-    panels->addRow(LangLabel(1592), lbIniFile);
+    panels->addRow(LangText(1591, ":"), lbUserName);
+    panels->addRow(LangText(1356, ":"), lbClientName);
+    panels->addRow(LangText(1592, ":"), lbIniFile);
     auto* rowButtons = new QVBoxLayout;
     for (QPushButton* button : {AddBtn, EditBtn, DelBtn}) rowButtons->addWidget(button);
     rowButtons->addStretch(1);

@@ -13,6 +13,7 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
+#include "foundation/ui/DialogParts.h"
 #include "model/records/PhotoData.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -30,21 +31,13 @@ constexpr int32_t TextClose = 371;
 constexpr int32_t TextRemoveEmptiedSource = 1724;
 constexpr int32_t TextFileDatabaseNotMoved = 2148;
 
-QPushButton* Button(QWidget* Parent, const char* Name, int32_t Text, const char* Icon)
-{
-    auto* button = new QPushButton(QString::fromStdString(GetLangStr(Text)), Parent);
-    button->setObjectName(Name);
-    button->setIcon(QIcon::fromTheme(Icon));
-    return button;
-}
-
 }  // namespace
 
 TMoveImagesFromPatientForm::TMoveImagesFromPatientForm(QWidget* Parent, TMoveImagesTarget Target)
     : QDialog(Parent), target_(std::move(Target))
 {
     setObjectName("MoveImagesFromPatientForm");
-    setWindowTitle(QString::fromStdString(GetLangStr(TextCaption)));
+    setWindowTitle(LangText(TextCaption));
     TDbConnection* storage = target_.Storage;
     PatientFrame = new TSelectPatientFrame(this, [storage] { return storage; });
     PatientFrame->ThumbListBox->SetMultiSelect(true);
@@ -52,9 +45,9 @@ TMoveImagesFromPatientForm::TMoveImagesFromPatientForm(QWidget* Parent, TMoveIma
     PatientFrame->LeaveOut = [this](int32_t ClinicID, const std::string& PatientID) {
         return ClinicID == target_.ClinicID && PatientID == target_.PatientID;
     };
-    MoveSelectedBtn = Button(this, "MoveSelectedBtn", TextMoveSelected, "go-next");
-    MoveAllBtn = Button(this, "MoveAllBtn", TextMoveAll, "go-last");
-    CloseBtn = Button(this, "CloseBtn", TextClose, "window-close");
+    MoveSelectedBtn = DialogButton("go-next", LangText(TextMoveSelected), "MoveSelectedBtn", this);
+    MoveAllBtn = DialogButton("go-last", LangText(TextMoveAll), "MoveAllBtn", this);
+    CloseBtn = DialogButton("window-close", LangText(TextClose), "CloseBtn", this);
     MoveAllBtn->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

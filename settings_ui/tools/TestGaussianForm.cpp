@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "foundation/lang/HvxLang.h"
+#include "foundation/ui/DialogParts.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -31,17 +31,10 @@ TTestGaussianForm::TTestGaussianForm(QWidget* Parent, std::function<void(bool On
     RadiusLabel->setObjectName("RadiusLabel");
     RadiusValueLabel = new QLabel("(1.0)", this);
     RadiusValueLabel->setObjectName("RadiusValueLabel");
-    auto button = [this](const char* Name, const QString& Text, const char* Icon) {
-        auto* made = new QPushButton(Text, this);
-        made->setObjectName(Name);
-        made->setIcon(QIcon::fromTheme(Icon));
-        made->setAutoDefault(false);
-        return made;
-    };
-    TestBtn = button("TestBtn", "Test", "media-playback-start");
-    ResetBtn = button("ResetBtn", "Reset", "edit-undo");
-    OkBtn = button("OkBtn", QString::fromStdString(GetLangStr(118)), "dialog-ok");
-    CancelBtn = button("CancelBtn", QString::fromStdString(GetLangStr(119)), "dialog-cancel");
+    TestBtn = DialogButton("media-playback-start", "Test", "TestBtn", this);
+    ResetBtn = DialogButton("edit-undo", "Reset", "ResetBtn", this);
+    OkBtn = DialogButton("dialog-ok", LangText(118), "OkBtn", this);
+    CancelBtn = DialogButton("dialog-cancel", LangText(119), "CancelBtn", this);
     CancelBtn->setDefault(true);
 
     auto* radius = new QHBoxLayout;
