@@ -73,14 +73,22 @@ int TMoveImagesFromPatientForm::Execute(int32_t ClinicID, const std::string& Sea
 
 void TMoveImagesFromPatientForm::MoveSelectedBtnClick()
 {
-    RunStep([this] { MoveImages(false); });
+    RunMove(false);
     done(mrYes);
 }
 
 void TMoveImagesFromPatientForm::MoveAllBtnClick()
 {
-    RunStep([this] { MoveImages(true); });
+    RunMove(true);
     done(mrAll);
+}
+
+void TMoveImagesFromPatientForm::RunMove(bool All)
+{
+    moved_ = 0;
+    RunStep([&] { MoveImages(All); });
+    // Also after a failure: the images moved before it are the open patient's.
+    if (moved_ > 0 && target_.RefreshPatient) target_.RefreshPatient();
 }
 
 void TMoveImagesFromPatientForm::MoveImages(bool All)
@@ -114,12 +122,12 @@ void TMoveImagesFromPatientForm::MoveImages(bool All)
         LogMoveImage(sourceClinic, {sourceId, sourceLink}, {photo->ImageId, photo->VNumber}, target_.ClinicID,
                      {target_.PatientID, target_.PatientLink}, {newImageId, newVNumber});
         thumbs->RemoveItem(index);
+        ++moved_;
     }
     if (read && remove) {
         const IntfPtr<IObDbDataSet> rest = read->SelectPatientImages2D(sourceClinic, sourceId, rmSmallThumbnail);
         if (!rest || rest->Eof()) OfferSourceRemoval(sourceClinic, sourceId, sourceLink);
     }
-    if (target_.RefreshPatient) target_.RefreshPatient();
 }
 
 void TMoveImagesFromPatientForm::OfferSourceRemoval(int32_t ClinicID, const std::string& PatientID,

@@ -24,7 +24,7 @@ struct TMoveImagesTarget {
     int32_t ClinicID = 0;
     std::string PatientID;    // padded key form
     std::string PatientLink;  // the displayed patient id
-    // Reads the open patient again once images were moved.
+    // Reads the open patient again once images were moved (also when a later one failed).
     std::function<void()> RefreshPatient;
 };
 
@@ -47,11 +47,14 @@ public:
     QPushButton* CloseBtn;
 
 private:
+    // The move, its error shown; the open patient is read again when any image was moved.
+    void RunMove(bool All);
     void MoveImages(bool All);
     // After the last image left: offers to remove the source patient.
     void OfferSourceRemoval(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink);
 
     TMoveImagesTarget target_;
+    int moved_ = 0;  // images moved by the last move
 };
 
 }  // namespace orbenta

@@ -25,6 +25,8 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/SessionData.h"
 #include "imaging/dib/PhotoDisplayData.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/ObDbController.h"
 #include "platform/rtl/DateTime.h"
 #include "settings_ui/inifiles/ConfigIniFilesForm.h"
 #include "settings_ui/patients/MoveImagesFromPatientForm.h"
@@ -217,6 +219,36 @@ TEST_F(ToolWindowsTest, ImagesMovedFromAnotherPatientReachTheOpenOneAndTheEmptie
     EXPECT_EQ((std::vector<std::string>{t, t, t}),
               Rows("select PATIENTID from IMAGE where coalesce(IMAGEDELETED, false) = false;"));
     EXPECT_TRUE(fbtest::IsqlRows(DatabaseFile(), "select PATIENTID from PATIENT where PATIENTID = " + s + ";").empty());
+}
+
+// A move that fails on one image (gone from the database behind the dialog) ends there: the
+// images moved before it are the open patient's and shown, the rest stay with the source.
+TEST_F(ToolWindowsTest, AMoveThatFailsKeepsWhatWasMovedAndLosesNothing)
+{
+    StartWindow();
+    const std::string source = StoredPatientWithImages("S2", "Dora", "Quelle", 0, 3);
+    OpenNewPatient("T3");
+    boxes.clear();
+    answers = {mrYes};
+    std::string gone;
+    ASSERT_TRUE(OnMoveDialog([&](TMoveImagesFromPatientForm& Form) {
+        WaitForClinics(Form);
+        Search(Form, "Dora");
+        TO3PhotoListBox* thumbs = Form.PatientFrame->ThumbListBox;
+        ASSERT_EQ(3, thumbs->Count());
+        // Moved last to first: the last one moves, the middle one fails, the first stays.
+        gone = thumbs->GetItem(1)->ImageId;
+        window->Controller()->GetInterface<IO3DbDeleteConnection>()->DeleteImage2D(
+            window->CurrentClinic().ClinicID, source, gone, dfDeleteForGood);
+        QTest::mouseClick(Form.MoveAllBtn, Qt::LeftButton);
+    }));
+    ASSERT_EQ(2u, boxes.size()) << FirstBox();
+    EXPECT_EQ(GetLangStr(2148), boxes[0]);
+    EXPECT_EQ(1, window->PhotoList()->Count()) << "the image moved before the failure is shown";
+    const std::string t = UnpadIdKey(window->CurrentPatient().PatientID), s = UnpadIdKey(source);
+    std::vector<std::string> owners = Rows("select PATIENTID from IMAGE order by PATIENTID;");
+    std::vector<std::string> expected{std::min(s, t), std::max(s, t)};
+    EXPECT_EQ(expected, owners);
 }
 
 // The filter test switches the test filter of the image shown on and off again.
