@@ -124,6 +124,7 @@ TEST_F(ConfigIniFilesFormTest, TheEntryRulesRefuseWhatCannotBeAUsersOwnFile)
          "The filename 'Orbenta.ini' is already used by the main inifile", nullptr},
         {"no file name", "gina", "/srv/shared/", "'/srv/shared/' is not a file name", nullptr},
         {"a parent folder", "hank", "..", "'..' is not a file name", nullptr},
+        {"no user name", "  ", "ivy.ini", "Enter a user name", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
