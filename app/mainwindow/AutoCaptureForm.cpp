@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
+#include "app/images/ImageFileImport.h"
 #include "app/images/NewImageStore.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -170,7 +172,11 @@ void TAutoCaptureForm::UpdateCountPanel()
     const int32_t count = items != nullptr ? static_cast<int32_t>(items->size()) : 0;
     std::string current;
     if (items != nullptr && item_) {
-        const auto at = std::find(items->begin(), items->end(), item_);
+        // Found by its name: a walk of the device's tree hands out items of its own.
+        const std::optional<std::string> name = item_->FullItemName();
+        const auto at = std::find_if(items->begin(), items->end(), [&](const TWiaItem& Listed) {
+            return Listed == item_ || (name && Listed && Listed->FullItemName() == name);
+        });
         if (at != items->end()) current = Format("%d of ", static_cast<int32_t>(at - items->begin()) + 1);
     }
     StatusPanels[2]->setText(Q(Format("%s%d images.", current, count)));
@@ -243,7 +249,15 @@ void TAutoCaptureForm::ShowImage(HGLOBAL Handle, int32_t Size, bool IsJpeg, cons
     photo_->CreatedTime = 0;
     HGLOBAL display = nullptr;
     if (IsJpeg) {
-        // The decoder turns the picture upright by its orientation tag.
+        // Upright by its Exif orientation, without loss: what is stored is what is shown.
+        HGLOBAL turned = nullptr;
+        size_t turnedSize = 0;
+        if (RotateJpegByExif(pending_, static_cast<size_t>(pendingSize_), false, turned, turnedSize) &&
+            turned != nullptr) {
+            GlobalFree(pending_);
+            pending_ = turned;
+            pendingSize_ = static_cast<int32_t>(turnedSize);
+        }
         size_t bytes = 0;
         display = DecodeImageHandleToDib(pending_, bytes, 1);
         if (display == nullptr) {

@@ -40,7 +40,8 @@ public:
         NotYet("The database settings dialog");
         return {};
     }
-    void ShowMonitorTest() override { NotYet("The monitor test"); }
+    // The tool forms' services show it.
+    void ShowMonitorTest() override {}
 
     bool WaitingRoomOpen() const override { return false; }
     void BringWaitingRoomForward() override {}

@@ -35,6 +35,7 @@
 #include "acquisition/XrayManager.h"
 #include "app/mainwindow/ToolBarFlowPanel.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/mainwindow/WindowToolForms.h"
 #include "app/roles/UserRoleMgr.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
@@ -174,7 +175,6 @@ void TObWindowCommandHosts::ConnectCommands()
         const QObject* view = window_.MainNotebook()->currentIndex() == 0 ? window_.CompareArea() : nullptr;
         if (const int32_t context = HelpContextOf(view); context != 0) ProgramHelp().ShowContextPopup(context);
     });
-    auto notInThisVersion = [this] { ShowNotInThisVersion(window_); };
 
     // Scanning and acquisition.
     on("ScanItem", [this] { ScanItemCommand(); });
@@ -238,7 +238,7 @@ void TObWindowCommandHosts::ConnectCommands()
         on(name, [this] { patientTools_.BitewingStatusClick(); });
     for (const char* name : {"SearchImagesItem", "SearchImagesBtn"}) on(name, [this] { patientTools_.SearchImagesClick(); });
     on("EmailBtn", [this] { window_.LaterServices().ShowEPrepSelectionForm(); });
-    on("MoveFromPatientItem", notInThisVersion);
+    on("MoveFromPatientItem", [this] { ShowMoveImagesFromPatientForm(window_); });
     on("PaintBtn", [this] { window_.LaterServices().ShowPaintPrepSelectionForm(); });
     QAction* moveTo = window_.findChild<QAction*>("MoveToPatientItem");
     moveTo->setCheckable(true);
@@ -411,9 +411,9 @@ void TObWindowCommandHosts::ShowTestMessage(const std::string& Text)
                   {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}, 0);
 }
 
-void TObWindowCommandHosts::ShowGaussianFilterTest() { ShowNotInThisVersion(window_); }
+void TObWindowCommandHosts::ShowGaussianFilterTest() { ShowGaussianFilterTestForm(window_); }
 
-void TObWindowCommandHosts::ShowIniFileSettings() { ShowNotInThisVersion(window_); }
+void TObWindowCommandHosts::ShowIniFileSettings() { ShowIniFileSettingsForm(window_, core_); }
 
 uint32_t TObWindowCommandHosts::MapFootPedalBits(uint32_t Bits)
 {

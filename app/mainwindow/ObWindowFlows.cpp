@@ -5,7 +5,6 @@
 #include <QStackedWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <set>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowInference.h"
+#include "settings_ui/tools/Stopwatch.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObWindowCloudAnalysis.h"
 #include "app/mainwindow/ObWindowComponents.h"
@@ -478,7 +478,7 @@ bool TObWindow::RefreshPatientView(bool ApplyLayout, bool UpdateCommands)
 bool TObWindow::LoadThumbnails()
 {
     const IntfPtr<IInterface> hourglass = AutoHourGlass();
-    const auto started = std::chrono::steady_clock::now();
+    const int64_t started = ReadPerformanceCounter();
     statusBar_->SetStatusText(" " + GetLangStr(1015) + "...");
     for (int32_t i = 0; i < curPatient_.Photos.Count(); ++i) curPatient_.Photos.GetPhotoData(i)->IsNewRecord = false;
     bool result = true;
@@ -535,8 +535,7 @@ bool TObWindow::LoadThumbnails()
     // The list of a single-image page shown follows too.
     if (statusPages_) statusPages_->ReloadShownPage();
     statusBar_->SetStatusText("");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    LogDatabase(Format("Time to load thumbs: %s", Format("%.3f s", seconds)), llInfo);
+    LogDatabase(Format("Time to load thumbs: %s ms", ElapsedPerfCounterText(started)), llInfo);
     if (statusPages_) statusPages_->PatientImagesLoaded();
     if (cloudAnalysis_) cloudAnalysis_->PatientImagesLoaded();
     return result;

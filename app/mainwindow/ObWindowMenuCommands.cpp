@@ -48,6 +48,7 @@
 #include "app/mainwindow/WindowComSettings.h"
 #include "app/mainwindow/WindowDevSettings.h"
 #include "app/mainwindow/WindowAppSettings.h"
+#include "app/mainwindow/WindowToolForms.h"
 #include "app/mainwindow/WindowMail.h"
 #include "app/mainwindow/WindowPrinting.h"
 #include "app/roles/UserRoleMgr.h"
@@ -136,6 +137,7 @@ void TObWindow::ConnectMenuCommands()
     laterServices_ = MakeComSettingsServices(*this, std::move(laterServices_));
     laterServices_ = MakeAppSettingsServices(*this, std::move(laterServices_));
     laterServices_ = MakeDevSettingsServices(*this, core_, std::move(laterServices_));
+    laterServices_ = MakeToolFormsServices(*this, std::move(laterServices_));
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();

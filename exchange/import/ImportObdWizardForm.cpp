@@ -229,7 +229,13 @@ TInsertOptionsFrame::TInsertOptionsFrame(QWidget* Parent) : QWidget(Parent)
 
 // ---- page 2 ----
 
-TSelectPatientFrame::TSelectPatientFrame(QWidget* Parent, IImportObdHost& Host) : QWidget(Parent), host_(Host)
+TSelectPatientFrame::TSelectPatientFrame(QWidget* Parent, IImportObdHost& Host)
+    : TSelectPatientFrame(Parent, [&Host] { return Host.Storage(); })
+{
+}
+
+TSelectPatientFrame::TSelectPatientFrame(QWidget* Parent, std::function<TDbConnection*()> Storage)
+    : QWidget(Parent), storage_(std::move(Storage))
 {
     setObjectName("SelectPatientFrame");
     DentistCbo = new QComboBox(this);
@@ -268,7 +274,17 @@ TSelectPatientFrame::~TSelectPatientFrame()
 
 void TSelectPatientFrame::ShowPackage(const TPatientPkg& Package)
 {
-    PatFilterEdit->setText(Plain(Package.PatientData().LastName));
+    int32_t clinic = 1;
+    if (ObSettingsMgr != nullptr) {
+        if (auto ini = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER))
+            clinic = ini->ReadInteger("Dbase", "DentistID", 1);
+    }
+    Start(Package.PatientData().LastName, clinic);
+}
+
+void TSelectPatientFrame::Start(const std::string& SearchText, int32_t ClinicId)
+{
+    PatFilterEdit->setText(Plain(SearchText));
     const QSignalBlocker blocker(DentistCbo);
     DentistCbo->clear();
     clinics_.clear();
@@ -276,11 +292,7 @@ void TSelectPatientFrame::ShowPackage(const TPatientPkg& Package)
     patients_.clear();
     while (ThumbListBox->Count() > 0) ThumbListBox->RemoveItem(0);
     thumbnails_.clear();
-    preselectedClinic_ = 1;
-    if (ObSettingsMgr != nullptr) {
-        if (auto ini = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER))
-            preselectedClinic_ = ini->ReadInteger("Dbase", "DentistID", 1);
-    }
+    preselectedClinic_ = ClinicId;
     update();
     // The clinics are read once the page shows, so that it does not wait blank for the database.
     QTimer::singleShot(0, this, [this] { LoadClinics(); });
@@ -288,7 +300,7 @@ void TSelectPatientFrame::ShowPackage(const TPatientPkg& Package)
 
 void TSelectPatientFrame::LoadClinics()
 {
-    TDbConnection* storage = host_.Storage();
+    TDbConnection* storage = storage_();
     auto read = storage ? storage->GetInterface<IO3DbReadConnection>() : IntfPtr<IO3DbReadConnection>();
     if (!read) return;
     try {
@@ -337,7 +349,7 @@ void TSelectPatientFrame::DentistCboChange()
     patients_.clear();
     PatientsGrid->clear();
     const TDentInfo* clinic = SelectedClinic();
-    TDbConnection* storage = host_.Storage();
+    TDbConnection* storage = storage_();
     auto read = storage ? storage->GetInterface<IO3DbReadConnection>() : IntfPtr<IO3DbReadConnection>();
     if (clinic != nullptr && read) {
         try {
@@ -346,8 +358,9 @@ void TSelectPatientFrame::DentistCboChange()
                 TDbPatient patient;
                 rows->ReadCurrent(patient);
                 const TPatientData& d = patient.Data();
-                patients_.push_back({d.PatientID, d.PatientSrcID, d.FirstName, d.LastName, d.BirthDate,
-                                     ShortDateText(d.BirthDate), d.PhotoDb});
+                if (!LeaveOut || !LeaveOut(clinic->ClinicID, d.PatientID))
+                    patients_.push_back({d.PatientID, d.PatientSrcID, d.FirstName, d.LastName, d.BirthDate,
+                                         ShortDateText(d.BirthDate), d.PhotoDb});
                 rows->Next();
             }
         } catch (const std::exception& error) {
@@ -407,7 +420,7 @@ void TSelectPatientFrame::PatientsGridChange()
         return;
     }
     CurPatientEdit->setText(Plain(CaptionOf(patient->PatientSrcID, patient->FirstName, patient->LastName)));
-    TDbConnection* storage = host_.Storage();
+    TDbConnection* storage = storage_();
     auto read = storage ? storage->GetInterface<IO3DbReadConnection>() : IntfPtr<IO3DbReadConnection>();
     if (!read) return;
     IntfPtr<IObDbDataSet> rows;

@@ -14,6 +14,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ class QTreeWidget;
 namespace orbenta {
 
 class IImportObdHost;
+class TDbConnection;
 class TO3BitmapWindow;
 class TO3PhotoListBox;
 class TPatientData;
@@ -88,13 +90,19 @@ public:
     QRadioButton* CurrentPatientPatBtn;
 };
 
-// Page 2: the clinic and patient the user picks.
+// Page 2: the clinic and patient the user picks (also the source patient of the image move).
 class TSelectPatientFrame : public QWidget {
 public:
     TSelectPatientFrame(QWidget* Parent, IImportObdHost& Host);
+    // Storage: the open storage, none before the database is open.
+    TSelectPatientFrame(QWidget* Parent, std::function<TDbConnection*()> Storage);
     ~TSelectPatientFrame() override;
+    // Starts on the package's last name and the workstation's clinic.
     void ShowPackage(const TPatientPkg& Package);
-    // Loads the clinics once the page is on screen (posted by ShowPackage).
+    // Clears the lists, sets the search text and loads the clinics once the page is on screen,
+    // choosing ClinicId's.
+    void Start(const std::string& SearchText, int32_t ClinicId);
+    // Loads the clinics once the page is on screen (posted by Start).
     void LoadClinics();
     void DentistCboChange();
     void PatFilterEditChange();
@@ -110,9 +118,11 @@ public:
     QLineEdit* CurPatientEdit;
     QTreeWidget* PatientsGrid;
     TO3PhotoListBox* ThumbListBox;
+    // A patient the list leaves out (none when unset).
+    std::function<bool(int32_t ClinicID, const std::string& PatientID)> LeaveOut;
 
 private:
-    IImportObdHost& host_;
+    std::function<TDbConnection*()> storage_;
     int32_t preselectedClinic_ = 1;
     std::vector<TDentInfo> clinics_;
     std::vector<TSearchPatient> patients_;

@@ -137,6 +137,14 @@ void TObSettingsMgr::Open(bool ReadLocations)
     CopyWhenMissing(userMainIni_, roamingIni_);
 }
 
+std::string UserIniFileNameOf(const std::string& Entry)
+{
+    std::string fileName = Entry;
+    std::replace(fileName.begin(), fileName.end(), '\\', '/');
+    fileName = MakeFileNameSafe(ExtractFileName(fileName));
+    return fileName == "." || fileName == ".." ? std::string() : fileName;
+}
+
 void TObSettingsMgr::ReadIniLocations()
 {
     userMainIni_ = mainIni_;
@@ -151,11 +159,8 @@ void TObSettingsMgr::ReadIniLocations()
         if (!user.empty()) entry = ini.ReadString("Users", user, "");
     }
     if (entry.empty()) return;
-    // Only the file name counts: the private ini always lies beside the program ini.
-    std::string fileName = entry;
-    std::replace(fileName.begin(), fileName.end(), '\\', '/');
-    fileName = MakeFileNameSafe(ExtractFileName(fileName));
-    if (fileName.empty() || fileName == "." || fileName == "..") {
+    const std::string fileName = UserIniFileNameOf(entry);
+    if (fileName.empty()) {
         CoreLogMessage("Ignoring the entry '" + entry + "' of section [Users]: not a file name", 0, 1);
         return;
     }

@@ -43,6 +43,10 @@ std::string EncodeDbValues(IPersistentValues& Values);
 // whose bytes are not a list (Values then holds what was read before the error).
 void DecodeDbValues(std::string_view Text, IPersistentValues& Values);
 
+// The file name that an entry of section "[Users]" names (the private ini always lies beside the
+// program ini, so any folder is dropped); empty when the entry names no file.
+std::string UserIniFileNameOf(const std::string& Entry);
+
 // Not reference counted: the application core owns it and frees it after Close.
 class TObSettingsMgr : public THvxInterfacedObject, public IObSettingsMgr {
 public:

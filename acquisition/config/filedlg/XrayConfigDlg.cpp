@@ -35,6 +35,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/MessageDialog.h"
+#include "settings_ui/tools/ProgressDlg.h"
 
 namespace orbenta {
 
@@ -109,7 +110,10 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
     setObjectName("XrayConfigDlg");
     if (ObSettingsMgr) ObSettingsMgr->LoadFormPlacement(this, 2, 2);
     {
-        // Every module of the cache, not only those a profile uses, so that each can be offered.
+        // Every module of the cache, not only those a profile uses, so that each can be offered;
+        // their loading shows in a progress window of its own.
+        TProgressDlg progress(this);
+        const TInstalledProgress shown(progress);
         const IntfPtr<IInterface> hourglass = AutoHourGlass();
         const std::unique_ptr<TCustomIniFile> informs = OpenInformsIni();
         TMemIniFile none("");

@@ -2,7 +2,9 @@
 // the test's own SANE configuration): the setting gives the window its device manager and
 // command, the command connects the configured scanner and opens the auto-capture window, and a
 // scan taken there reaches the open patient as a stored image; a scan dropped or not saved stores
-// nothing. SANE's own front end (scanimage) judges the scanned size.
+// nothing. SANE's own front end (scanimage) judges the scanned size. A camera is a folder that
+// libgphoto2's "Directory Browse" driver serves: what its delete modes leave there, the count of its
+// pictures and a turned picture stored upright, as djpeg decodes it.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -26,7 +28,9 @@
 #include "app/mainwindow/AutoImport.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/images/ImageStoreTestSupport.h"
 #include "foundation/lang/HvxLang.h"
+#include "platform/rtl/Format.h"
 
 namespace orbenta {
 namespace {
@@ -309,6 +313,130 @@ TEST_F(AutoImportTest, ACameraPictureIsDeletedInTheCameraOnlyOnceItIsStored)
     EXPECT_EQ(1, window->PhotoList()->Count());
     EXPECT_FALSE(std::filesystem::exists(photo)) << "stored, then deleted in the camera";
     EXPECT_TRUE(std::filesystem::exists(tiny));
+}
+
+// A camera of libgphoto2's "Directory Browse" driver on a folder of the test's, with the JPEG
+// pictures Names (ImageMagick's, 320 x 240) in DCIM/100TEST; the auto-import settings name it.
+class AutoCaptureCameraTest : public AutoImportTest {
+protected:
+    std::filesystem::path Pictures() const { return camera.Path() / "DCIM" / "100TEST"; }
+    std::filesystem::path MakePicture(const std::string& Name)
+    {
+        std::filesystem::create_directories(Pictures());
+        const auto made = testing_support::RunToolCapture(
+            {"convert", "-size", "320x240", "gradient:black-white", "-quality", "90", (Pictures() / Name).string()});
+        EXPECT_EQ(0, made.ExitCode) << made.Output;
+        return Pictures() / Name;
+    }
+    static std::string ItemName(const std::string& Name) { return "\\Root\\DCIM\\100TEST\\" + Name; }
+    void ConfigureCamera()
+    {
+        {
+            const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+            computer->WriteBool("ImportExport", "AutoImportEnabled", true);
+            computer->WriteString("ImportExport", "AutoImportDevice", "Camera");
+            computer->WriteString("ImportExport", "AutoImportDeviceID", "gphoto2:Directory Browse@disk:" + camera.Path().string());
+            computer->UpdateFile();
+        }
+        RestartProgram();
+    }
+    int32_t StoredDeleteMode()
+    {
+        return ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER)->ReadInteger("ImportExport", "AutoImportDeleteMode", -1);
+    }
+
+    testing_support::TTempFolder camera{"autocapture"};
+};
+
+// Each delete mode with each way a picture leaves the window: a stored one and one the user drops
+// are deleted in the camera in "Enabled", after a Yes in "Ask before", never in "Disabled"; the
+// mode chosen is the user's setting at once.
+TEST_F(AutoCaptureCameraTest, TheDeleteModeDecidesWhatTheCameraKeeps)
+{
+    struct Case {
+        int Mode;
+        Qt::Key Key;  // Enter saves, Space drops
+        TModalResult Answer;  // to "Delete image in camera?" (mode 2 only)
+        bool KeptInCamera;
+    };
+    const Case cases[] = {
+        {0, Qt::Key_Return, mrNone, true}, {0, Qt::Key_Space, mrNone, true},
+        {1, Qt::Key_Return, mrNone, false}, {1, Qt::Key_Space, mrNone, false},
+        {2, Qt::Key_Return, mrYes, false}, {2, Qt::Key_Return, mrNo, true},
+        {2, Qt::Key_Space, mrYes, false}, {2, Qt::Key_Space, mrNo, true},
+    };
+    std::vector<std::filesystem::path> files;
+    for (size_t i = 0; i < std::size(cases); ++i) files.push_back(MakePicture(Format("IMG_%.4d.JPG", int(i + 1))));
+    StartWindow();
+    ConfigureCamera();
+    OpenNewPatient("K30");
+    int stored = 0;
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(files[i].filename().string());
+            QTest::mouseClick(Form.AutoDeleteButtons[c.Mode], Qt::LeftButton);
+            EXPECT_EQ(c.Mode, StoredDeleteMode());
+            Form.ItemCreated(ItemName(files[i].filename().string()));
+            ASSERT_TRUE(Form.HasPendingImage()) << FirstBox();
+            boxes.clear();
+            if (c.Answer != mrNone) answers = {c.Answer};
+            QTest::keyClick(&Form, c.Key);
+            EXPECT_FALSE(Form.HasPendingImage());
+            EXPECT_EQ(c.KeptInCamera, std::filesystem::exists(files[i]));
+            EXPECT_EQ(c.Mode == 2 ? std::vector<std::string>{GetLangStr(1430)} : std::vector<std::string>{}, boxes);
+            if (c.Key == Qt::Key_Return) ++stored;
+        }
+        QTest::keyClick(&Form, Qt::Key_Escape);
+    })) << FirstBox();
+    EXPECT_EQ(stored, window->PhotoList()->Count());
+    // The next window starts in the mode chosen last.
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) { EXPECT_TRUE(Form.AutoDeleteButtons[2]->isChecked()); }));
+}
+
+// With 12 pictures the count reads "12 images." until one is taken over, then its place.
+TEST_F(AutoCaptureCameraTest, TheCountPanelNamesThePictureAmongTheCamerasPictures)
+{
+    for (int i = 1; i <= 12; ++i) MakePicture(Format("IMG_%.4d.JPG", i));
+    StartWindow();
+    ConfigureCamera();
+    OpenNewPatient("K31");
+    std::string before, after, afterDrop;
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) {
+        before = Form.StatusPanels[2]->text().toStdString();
+        QTest::mouseClick(Form.AutoDeleteButtons[0], Qt::LeftButton);
+        Form.ItemCreated(ItemName("IMG_0003.JPG"));
+        after = Form.StatusPanels[2]->text().toStdString();
+        QTest::keyClick(&Form, Qt::Key_Space);
+        afterDrop = Form.StatusPanels[2]->text().toStdString();
+    })) << FirstBox();
+    EXPECT_EQ("12 images.", before);
+    EXPECT_EQ("3 of 12 images.", after);
+    EXPECT_EQ("12 images.", afterDrop);
+}
+
+// A camera picture taken turned (Exif orientation 6: the top on the right) is stored upright, as
+// djpeg decodes the stored file.
+TEST_F(AutoCaptureCameraTest, ATurnedPictureIsStoredUpright)
+{
+    const std::filesystem::path file = MakePicture("IMG_0001.JPG");
+    testing_support::WriteWholeFile(file.string(), imagetest::JpegWithOrientation(testing_support::ReadWholeFile(file), 6));
+    StartWindow();
+    ConfigureCamera();
+    OpenNewPatient("K32");
+    std::string status;
+    ASSERT_TRUE(WithCaptureWindow([&](TAutoCaptureForm& Form) {
+        QTest::mouseClick(Form.AutoDeleteButtons[0], Qt::LeftButton);
+        Form.ItemCreated(ItemName("IMG_0001.JPG"));
+        status = Form.StatusPanels[0]->text().toStdString();
+        QTest::keyClick(&Form, Qt::Key_Return);
+    })) << FirstBox();
+    EXPECT_TRUE(status.starts_with("240x320, 8bpp, ")) << status;
+    ASSERT_EQ(1, window->PhotoList()->Count());
+    int32_t kind = 0;
+    const orbenta::testing::TPnm stored = Djpeg(StoredBytes(*Photo(0), kind));
+    EXPECT_EQ(240, stored.Width);
+    EXPECT_EQ(320, stored.Height);
 }
 
 }  // namespace

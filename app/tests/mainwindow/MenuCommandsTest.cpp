@@ -791,10 +791,8 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     EXPECT_EQ("E-mail error performing MAPI-init: Receiving mail through the mail program is not available on "
               "this system",
               boxes[0]);
-    // The database settings are this version's: the database settings dialog opens (tested above).
-    Item("MonitorTestItem")->trigger();
-    EXPECT_EQ("The monitor test: not part of this version yet.",
-              window->StatusBarManager().StatusPanel()->text().toStdString());
+    // The database settings are this version's: the database settings dialog opens (tested above);
+    // so is the monitor test (ToolWindowsTest).
     EXPECT_TRUE(window->Controller() != nullptr);
 }
 

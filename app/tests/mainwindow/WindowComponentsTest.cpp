@@ -455,8 +455,7 @@ TEST_F(WindowComponentsTest, HelpItemsOpenTheInstallationsAddressesAndLaterServi
         EXPECT_EQ("This command is not part of this version yet.", StatusText()) << Name;
     };
     OpenNewPatient("K12");
-    for (const char* name : {"VideoBtn", "VideoItem", "MoveFromPatientItem"})
-        saysNotInThisVersion(name);
+    for (const char* name : {"VideoBtn", "VideoItem"}) saysNotInThisVersion(name);
 }
 
 // The bitewing command with separate bitewings: of three "bwl1" images the newest shows in window 2

@@ -35,6 +35,7 @@
 #include "acquisition/config/filedlg/XrayModulesInfoDlg.h"
 #include "acquisition/loader/MxModulesCache.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "settings_ui/tools/ProgressDlg.h"
 #include "acquisition/tests/ReadelfNote.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/CoreTestDouble.h"
@@ -903,6 +904,22 @@ TEST_F(XrayConfigDlgTest, HelpButtonsAskTheProgramsHelp)
     EXPECT_EQ(std::vector<int32_t>{0}, fromInputForm);
     TInformDevCfgDlg withoutHelp(nullptr, {});
     EXPECT_FALSE(withoutHelp.HelpBtn->isEnabled());
+}
+
+// The modules load while the dialog opens, in a progress window of its own: the program's progress
+// display sees none of it and is the program's again once the dialog is open.
+TEST_F(XrayConfigDlgTest, TheModulesLoadInAProgressWindowOfTheirOwn)
+{
+    const size_t before = core_.Progress().size();
+    Open();
+    EXPECT_EQ(before, core_.Progress().size()) << "the loading reported to the program's own display";
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        EXPECT_EQ(nullptr, dynamic_cast<TProgressDlg*>(shown)) << "the progress window stays after the loading";
+    TObject sender;
+    CoreBeginTransferProgress(&sender, "After", 1);
+    ASSERT_EQ(before + 1, core_.Progress().size());
+    EXPECT_EQ("After", core_.Progress().back().Text);
+    CoreEndTransferProgress(&sender);
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+// The small tool windows as a user reaches them through the real main window on the embedded
+// database: each command opens its window; the users with private settings take effect at the
+// next start; images moved from another patient (found by name or by a birth date typed in
+// another form) reach the open patient, none lost (isql-fb counts them), and the emptied source
+// is removed only when the user confirms; the filter test switches the shown image's test filter.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/ObWindowCommandHosts.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "exchange/import/ImportObdWizardForm.h"
+#include "foundation/lang/HvxLang.h"
+#include "foundation/system/SessionData.h"
+#include "imaging/dib/PhotoDisplayData.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/ObDbController.h"
+#include "platform/rtl/DateTime.h"
+#include "settings_ui/inifiles/ConfigIniFilesForm.h"
+#include "settings_ui/patients/MoveImagesFromPatientForm.h"
+#include "settings_ui/tools/MonitorTestForm.h"
+#include "settings_ui/tools/TestGaussianForm.h"
+#include "viewer/lists/O3PhotoLb.h"
+#include "viewer/window/O3BitWnd.h"
+#include "viewer/window/O3ImgArea.h"
+
+namespace orbenta {
+namespace {
+
+namespace fs = std::filesystem;
+using orbenta::testing::ProcessEventsUntil;
+
+class ToolWindowsTest : public window_flow_test::PatientFlowsTest {
+protected:
+    // Runs Body on the modal window of type T that Open shows; the window is closed afterwards
+    // when Body left it open. False when none showed.
+    template <class T>
+    static bool OnModal(const std::function<void()>& Open, const std::function<void(T&)>& Body)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* form = dynamic_cast<T*>(QApplication::activeModalWidget());
+            if (form == nullptr || !form->isVisible() || ran) return;
+            ran = true;
+            poll.stop();
+            Body(*form);
+            if (form->isVisible()) form->reject();
+        });
+        poll.start();
+        Open();
+        ProcessEventsUntil([&] { return ran && QApplication::activeModalWidget() == nullptr; }, std::chrono::seconds(30));
+        return ran;
+    }
+    bool OnMoveDialog(const std::function<void(TMoveImagesFromPatientForm&)>& Body)
+    {
+        return OnModal<TMoveImagesFromPatientForm>([&] { Item("MoveFromPatientItem")->trigger(); }, Body);
+    }
+    // The grid's displayed IDs once the clinics and patients are read.
+    static std::vector<std::string> ListedIds(TMoveImagesFromPatientForm& Form)
+    {
+        QTreeWidget* grid = Form.PatientFrame->PatientsGrid;
+        std::vector<std::string> ids;
+        for (int i = 0; i < grid->topLevelItemCount(); ++i) ids.push_back(grid->topLevelItem(i)->text(0).toStdString());
+        return ids;
+    }
+    static void WaitForClinics(TMoveImagesFromPatientForm& Form)
+    {
+        EXPECT_TRUE(ProcessEventsUntil([&] { return Form.PatientFrame->SelectedClinic() != nullptr; },
+                                       std::chrono::seconds(10)));
+    }
+    static void Search(TMoveImagesFromPatientForm& Form, const std::string& Text)
+    {
+        QLineEdit* edit = Form.PatientFrame->PatFilterEdit;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromStdString(Text));
+    }
+    // A stored patient of the current clinic with Images bitmaps; its padded ID.
+    std::string StoredPatientWithImages(const std::string& Link, const std::string& First, const std::string& Last,
+                                        TDateTime BirthDate, int Images)
+    {
+        TPatientData data;
+        data.PatientSrcID = Link;
+        data.FirstName = First;
+        data.LastName = Last;
+        data.BirthDate = BirthDate;
+        EXPECT_TRUE(window->AddPatient(data, true, false, false, 0)) << FirstBox();
+        for (int i = 0; i < Images; ++i) Import(MakeBitmap(temp.PathOf(Link + "-" + std::to_string(i) + ".bmp")));
+        return window->CurrentPatient().PatientID;
+    }
+};
+
+TEST_F(ToolWindowsTest, EachCommandOpensItsWindow)
+{
+    StartWindow();
+    OpenNewPatient("T1");
+    EXPECT_TRUE(OnModal<TConfigIniFilesForm>([&] { Item("IniFileSettingsItem")->trigger(); },
+                                             [](TConfigIniFilesForm& Form) {
+                                                 EXPECT_EQ(GetLangStr(1590), Form.windowTitle().toStdString());
+                                             }));
+    EXPECT_TRUE(OnModal<TMonitorTestForm>([&] { Item("MonitorTestItem")->trigger(); }, [](TMonitorTestForm& Form) {
+        EXPECT_TRUE(Form.windowTitle().startsWith("Monitor test (Windows is using "));
+        QTest::keyClick(&Form, Qt::Key_Escape);
+        EXPECT_FALSE(Form.isVisible());
+    }));
+    EXPECT_TRUE(OnMoveDialog([](TMoveImagesFromPatientForm& Form) {
+        EXPECT_EQ(GetLangStr(1723), Form.windowTitle().toStdString());
+        EXPECT_EQ("Berg", Form.PatientFrame->PatFilterEdit->text().toStdString()) << "the open patient's last name";
+    }));
+    EXPECT_TRUE(OnModal<TTestGaussianForm>([&] { window->Components().Commands().ShowGaussianFilterTest(); },
+                                           [](TTestGaussianForm&) {}));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+// What the dialog writes is what the next start reads: the session's user gets a private copy of
+// the program ini as the ini the workplace settings use.
+TEST_F(ToolWindowsTest, AUserAddedWithPrivateSettingsUsesThemFromTheNextStart)
+{
+    StartWindow();
+    const std::string mainIni = temp.PathOf("work") + "/Orbenta.ini";
+    EXPECT_EQ(mainIni, ObSettingsMgr->GetUserMainIniFileName());
+    const std::string user = SystemUserName();
+    ASSERT_FALSE(user.empty());
+    EXPECT_TRUE(OnModal<TConfigIniFilesForm>([&] { Item("IniFileSettingsItem")->trigger(); },
+                                             [&](TConfigIniFilesForm& Form) {
+                                                 EXPECT_EQ(user, Form.lbUserName->text().toStdString());
+                                                 QTimer::singleShot(0, [] {
+                                                     auto* entry = dynamic_cast<TEditIniFileForm*>(
+                                                         QApplication::activeModalWidget());
+                                                     ASSERT_NE(nullptr, entry);
+                                                     entry->OKBtn->click();  // as offered
+                                                 });
+                                                 Form.AddBtn->click();
+                                                 Form.OKBtn->click();
+                                             }));
+    const std::string privateIni = temp.PathOf("work") + "/Orbenta-" + user + ".ini";
+    ASSERT_TRUE(fs::exists(privateIni)) << FirstBox();
+    EXPECT_EQ(testing_support::ReadWholeFile(mainIni), testing_support::ReadWholeFile(privateIni));
+    RestartProgram();
+    EXPECT_EQ(privateIni, ObSettingsMgr->GetUserMainIniFileName());
+}
+
+TEST_F(ToolWindowsTest, ImagesMovedFromAnotherPatientReachTheOpenOneAndTheEmptiedSourceGoesOnlyWhenConfirmed)
+{
+    StartWindow();
+    const std::string source = StoredPatientWithImages("S1", "Carl", "Quelle", EncodeDate(1975, 4, 3), 3);
+    const std::string target = OpenNewPatient("T1");
+    ASSERT_EQ(0, window->PhotoList()->Count());
+    boxes.clear();
+
+    // The open patient is never a source; a birth date typed as day, month and year finds Carl.
+    answers = {mrYes};
+    ASSERT_TRUE(OnMoveDialog([&](TMoveImagesFromPatientForm& Form) {
+        WaitForClinics(Form);
+        EXPECT_TRUE(ListedIds(Form).empty()) << "Anna Berg is the open patient";
+        Search(Form, "");
+        EXPECT_EQ(std::vector<std::string>{"S1"}, ListedIds(Form));
+        Search(Form, "3-4-1975");
+        ASSERT_EQ(std::vector<std::string>{"S1"}, ListedIds(Form));
+        ASSERT_EQ(3, Form.PatientFrame->ThumbListBox->Count());
+        EXPECT_FALSE(Form.PatientFrame->CurPatientEdit->text().isEmpty());
+        Form.PatientFrame->ThumbListBox->SetItemIndex(1);
+        QTest::mouseClick(Form.MoveSelectedBtn, Qt::LeftButton);
+        EXPECT_FALSE(Form.isVisible()) << "a move button closes the dialog";
+    }));
+    ASSERT_EQ(std::vector<std::string>{GetLangStr(2148)}, boxes);
+    EXPECT_EQ(1, window->PhotoList()->Count()) << "the open patient is read again";
+
+    // Moving the rest empties Carl; No keeps him.
+    boxes.clear();
+    answers = {mrYes, mrNo};
+    ASSERT_TRUE(OnMoveDialog([&](TMoveImagesFromPatientForm& Form) {
+        WaitForClinics(Form);
+        Search(Form, "quelle");
+        ASSERT_EQ(2, Form.PatientFrame->ThumbListBox->Count());
+        QTest::mouseClick(Form.MoveAllBtn, Qt::LeftButton);
+    }));
+    ASSERT_EQ((std::vector<std::string>{GetLangStr(2148), GetLangStr(1724)}), boxes);
+    EXPECT_EQ(3, window->PhotoList()->Count());
+
+    // Answering No to the first question moves nothing.
+    boxes.clear();
+    answers = {mrNo};
+    ASSERT_TRUE(OnMoveDialog([&](TMoveImagesFromPatientForm& Form) {
+        WaitForClinics(Form);
+        Search(Form, "S1");
+        EXPECT_EQ(0, Form.PatientFrame->ThumbListBox->Count());
+        QTest::mouseClick(Form.MoveAllBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(std::vector<std::string>{GetLangStr(2148)}, boxes);
+
+    // Carl, still there without images, is removed once the user says so.
+    boxes.clear();
+    answers = {mrYes, mrYes};
+    ASSERT_TRUE(OnMoveDialog([&](TMoveImagesFromPatientForm& Form) {
+        WaitForClinics(Form);
+        Search(Form, "Carl");
+        ASSERT_EQ(std::vector<std::string>{"S1"}, ListedIds(Form));
+        QTest::mouseClick(Form.MoveAllBtn, Qt::LeftButton);
+    }));
+    ASSERT_EQ((std::vector<std::string>{GetLangStr(2148), GetLangStr(1724)}), boxes);
+
+    // Every image is the open patient's, none lost; Carl is gone.
+    const std::string t = UnpadIdKey(target), s = UnpadIdKey(source);
+    EXPECT_EQ((std::vector<std::string>{t, t, t}),
+              Rows("select PATIENTID from IMAGE where coalesce(IMAGEDELETED, false) = false;"));
+    EXPECT_TRUE(fbtest::IsqlRows(DatabaseFile(), "select PATIENTID from PATIENT where PATIENTID = " + s + ";").empty());
+}
+
+// A move that fails on one image (gone from the database behind the dialog) ends there: the
+// images moved before it are the open patient's and shown, the rest stay with the source.
+TEST_F(ToolWindowsTest, AMoveThatFailsKeepsWhatWasMovedAndLosesNothing)
+{
+    StartWindow();
+    const std::string source = StoredPatientWithImages("S2", "Dora", "Quelle", 0, 3);
+    OpenNewPatient("T3");
+    boxes.clear();
+    answers = {mrYes};
+    std::string gone;
+    ASSERT_TRUE(OnMoveDialog([&](TMoveImagesFromPatientForm& Form) {
+        WaitForClinics(Form);
+        Search(Form, "Dora");
+        TO3PhotoListBox* thumbs = Form.PatientFrame->ThumbListBox;
+        ASSERT_EQ(3, thumbs->Count());
+        // Moved last to first: the last one moves, the middle one fails, the first stays.
+        gone = thumbs->GetItem(1)->ImageId;
+        window->Controller()->GetInterface<IO3DbDeleteConnection>()->DeleteImage2D(
+            window->CurrentClinic().ClinicID, source, gone, dfDeleteForGood);
+        QTest::mouseClick(Form.MoveAllBtn, Qt::LeftButton);
+    }));
+    ASSERT_EQ(2u, boxes.size()) << FirstBox();
+    EXPECT_EQ(GetLangStr(2148), boxes[0]);
+    EXPECT_EQ(1, window->PhotoList()->Count()) << "the image moved before the failure is shown";
+    const std::string t = UnpadIdKey(window->CurrentPatient().PatientID), s = UnpadIdKey(source);
+    std::vector<std::string> owners = Rows("select PATIENTID from IMAGE order by PATIENTID;");
+    std::vector<std::string> expected{std::min(s, t), std::max(s, t)};
+    EXPECT_EQ(expected, owners);
+}
+
+// The filter test switches the test filter of the image shown on and off again.
+TEST_F(ToolWindowsTest, TheFilterTestSwitchesTheShownImagesTestFilter)
+{
+    StartWindow();
+    OpenNewPatient("T2");
+    Import(MakeBitmap(temp.PathOf("shown.bmp")));
+    TO3BitmapWindow* shown = window->CompareArea()->CurrentWindow();
+    ASSERT_NE(nullptr, shown);
+    ASSERT_EQ(0u, shown->PhotoData()->Flags & PhotoFlagTestFilter);
+    uint32_t afterTest = 0, afterReset = 0;
+    EXPECT_TRUE(OnModal<TTestGaussianForm>([&] { window->Components().Commands().ShowGaussianFilterTest(); },
+                                           [&](TTestGaussianForm& Form) {
+                                               QTest::mouseClick(Form.TestBtn, Qt::LeftButton);
+                                               afterTest = shown->PhotoData()->Flags;
+                                               QTest::mouseClick(Form.ResetBtn, Qt::LeftButton);
+                                               afterReset = shown->PhotoData()->Flags;
+                                               QTest::mouseClick(Form.OkBtn, Qt::LeftButton);
+                                           }));
+    EXPECT_NE(0u, afterTest & PhotoFlagTestFilter);
+    EXPECT_EQ(0u, afterReset & PhotoFlagTestFilter);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+}  // namespace
+}  // namespace orbenta
