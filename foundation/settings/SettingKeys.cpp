@@ -29,11 +29,12 @@ struct TKeyEntry {
     const char* Default;
 };
 
-constexpr std::array<TKeyEntry, 4> KeyTable{{
+constexpr std::array<TKeyEntry, 5> KeyTable{{
     {TSettingKeyKind::MailAndProxy, "MailAndProxy", "{5B7E3A90-C2D4-4F61-8E0B-7A93D1C6F284}"},
     {TSettingKeyKind::DatabasePassword, "DatabasePassword", "{0E6C2F87-9B41-4D3A-A5E2-61F8C04B7D19}"},
     {TSettingKeyKind::DirectoryPlugins, "DirectoryPlugins", "{A3D95C12-6E7B-4F08-9C41-2B8E5F7D0A63}"},
     {TSettingKeyKind::SiteSecret, "SiteSecret", "{7C1F4E29-D86A-4B35-A0E7-94B2C5F13D68}"},
+    {TSettingKeyKind::Rovuduze, "Rovuduze", "{A3F61C08-D7E2-4B95-8C1A-0F4E9D2B6C75}"},
 }};
 
 std::mutex& KeysLock()

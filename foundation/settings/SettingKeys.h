@@ -23,6 +23,7 @@ enum class TSettingKeyKind {
     DatabasePassword,  // the password of a database server connection
     DirectoryPlugins,  // the configuration texts of the directory plug-ins (their credentials)
     SiteSecret,        // the site secret of the replication client
+    Rovuduze,          // the password of the osteoporosis-analysis service account
 };
 
 // The key text: the installation's override when one was loaded, else the default.
