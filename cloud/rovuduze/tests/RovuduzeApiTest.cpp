@@ -33,7 +33,7 @@ using rovuduze_test::Bytes;
 using rovuduze_test::Jq;
 using rovuduze_test::Reply;
 
-constexpr const char* AnalysesPath = "/ikb$rest/opAnalyses";
+using rovuduze_test::AnalysesPath;
 
 
 

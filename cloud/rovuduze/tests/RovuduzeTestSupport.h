@@ -12,6 +12,8 @@
 
 namespace orbenta::rovuduze_test {
 
+inline constexpr const char* AnalysesPath = "/ikb$rest/opAnalyses";
+
 // The compact output of jq's Filter over Document.
 inline std::string Jq(const std::string& Filter, const std::string& Document)
 {
