@@ -164,6 +164,7 @@ fuzzers=(
   fuzz_second_opinion_replies:second_opinion_replies
   fuzz_bson_reader:bson_reader
   fuzz_so_response_cache:so_response_cache
+  fuzz_rovuduze_replies:rovuduze_replies
   fuzz_program_links:program_links
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one

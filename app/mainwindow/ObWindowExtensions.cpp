@@ -13,6 +13,7 @@
 #include "app/images/StoredImageOps.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/PatientToolCommands.h"
+#include "app/mainwindow/RovuduzeLinkEntry.h"
 #include "app/mainwindow/ScannerLinkEntry.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -160,6 +161,11 @@ void TObWindowExtensions::LinkNotInThisVersion(const std::string& LinkName)
 void TObWindowExtensions::RunShining3DEntry(const std::string& Parameters)
 {
     RunShining3DLinkEntry(window_, Parameters);
+}
+
+void TObWindowExtensions::RunRovuduzeEntry()
+{
+    RunRovuduzeLinkEntry(window_, [this] { return StoredImage(true); });
 }
 
 std::optional<TLinkImage> TObWindowExtensions::DisplayedImage(bool Jpeg)

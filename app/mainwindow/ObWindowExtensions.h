@@ -41,6 +41,7 @@ public:
     bool HasActiveImage() const override;
     void LinkNotInThisVersion(const std::string& LinkName) override;
     void RunShining3DEntry(const std::string& Parameters) override;
+    void RunRovuduzeEntry() override;
     std::optional<TLinkImage> DisplayedImage(bool Jpeg) override;
     std::optional<TLinkImage> StoredImage(bool Jpeg) override;
     void SetClipboard(const std::vector<std::pair<std::string, std::string>>& Formats) override;

@@ -50,7 +50,6 @@ const char* LinkNameOfKind(uint8_t Kind)
 {
     switch (Kind) {
     case ekThreeShape: return "3Shape";
-    case ekRovuduze: return "Rovuduze";
     case ekRavarUzInference: return "Ravar UZ";
     default: return "";
     }
@@ -223,15 +222,16 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         return;
     }
     case ekShining3D: host_.RunShining3DEntry(Entry.Parameters); return;
+    case ekRovuduze:
+        if (Entry.ImageParameter == 1 && NeedsImage()) host_.RunRovuduzeEntry();
+        return;
     case ekReserved: return;
     default: break;
     }
     // The checks of the links whose bodies this version does not carry yet.
     const uint8_t kind = Entry.Kind;
     const uint8_t image = Entry.ImageParameter;
-    if (kind == ekRovuduze) {
-        if (image != 1 || !NeedsImage()) return;
-    } else if (kind == ekRavarUzInference) {
+    if (kind == ekRavarUzInference) {
         if (!NeedsPatient() || image != 1 || !NeedsImage()) return;
     } else {
         return;

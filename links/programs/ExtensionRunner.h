@@ -47,6 +47,8 @@ public:
     virtual void LinkNotInThisVersion(const std::string& LinkName) = 0;
     // A Shining 3D scanner entry with its selector; failures pass on to the runner.
     virtual void RunShining3DEntry(const std::string& Parameters) = 0;
+    // The osteoporosis analysis of the active image window's image (which the runner checked).
+    virtual void RunRovuduzeEntry() = 0;
     // The active image window's displayed image normalised to 8-bit grey or 24-bit colour, as
     // JPEG bytes (Jpeg) or a packed DIB; none without an image.
     virtual std::optional<TLinkImage> DisplayedImage(bool Jpeg) = 0;

@@ -168,10 +168,12 @@ public:
         scannerEntries.push_back(Parameters);
         if (scannerFails) throw Exception("Not possible without a patient.");
     }
+    void RunRovuduzeEntry() override { ++rovuduzeEntries; }
     std::optional<TLinkImage> DisplayedImage(bool) override { return std::nullopt; }
     std::optional<TLinkImage> StoredImage(bool) override { return std::nullopt; }
     void SetClipboard(const std::vector<std::pair<std::string, std::string>>&) override {}
     const TPatientData* patient = nullptr;
+    int rovuduzeEntries = 0;
     bool image = false;
     bool scannerFails = false;
     std::vector<std::string> notYet;
@@ -207,7 +209,8 @@ TEST_F(UserProgramTest, TheRunnerChecksForAPatientAndAnImageAsTheKindAsks)
     rovuduze.Kind = ekRovuduze;
     rovuduze.ImageParameter = 1;
     runner.RunExtension(rovuduze);
-    EXPECT_EQ((std::vector<std::string>{"Rovuduze"}), host.notYet);
+    EXPECT_EQ(1, host.rovuduzeEntries);
+    EXPECT_TRUE(host.notYet.empty());
 
     TExtension user;
     user.Name = "recorder";
