@@ -7,7 +7,9 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "cloud/rovuduze/RovuduzeApiData.h"
 #include "cloud/rovuduze/RovuduzeApiLink.h"
@@ -256,7 +258,7 @@ std::string TRovuduzeLinkForm::WriteTemporaryJpeg() const
 void TRovuduzeLinkForm::LinkBtnClick()
 {
     if (!jpeg_ || !settings_) return;
-    TWaitCursor wait;
+    std::optional<TWaitCursor> wait(std::in_place);
     const std::string fileName = WriteTemporaryJpeg();
     if (fileName.empty()) return;
     const TFileRemover remover(fileName);
@@ -270,13 +272,18 @@ void TRovuduzeLinkForm::LinkBtnClick()
         analysis = link.StartAnalysis(patient.DentistID, patient.PatientSrcID, fileName, GetRiskAnswer("riskAnswer1"),
                                       GetRiskAnswer("riskAnswer2"), GetRiskAnswer("riskAnswer3"), IsFemale(),
                                       patient.BirthDate, patient.FirstName, patient.LastName);
+        // The waiting and result forms take the user's input: no hourglass over them.
+        wait.reset();
         bool finished = false;
         {
             TRovuduzeWaitForResultForm waiting(this);
             finished = waiting.Execute(lang_, link, analysis, *settings_);
         }
         if (finished && !analysis->image.IsNull) {
-            const std::string picture = StreamBytes(*link.GetAnalysisImage(analysis->image, !analysis->image.urlWithRoi.IsNull));
+            wait.emplace();
+            const std::string picture =
+                StreamBytes(*link.GetAnalysisImage(analysis->image, !analysis->image.urlWithRoi.IsNull));
+            wait.reset();
             {
                 TRovuduzeResultForm result(this);
                 result.ShowResult(lang_, *settings_, *analysis, picture);
@@ -287,6 +294,7 @@ void TRovuduzeLinkForm::LinkBtnClick()
         LoadingPanel->hide();
         accept();
     } catch (const std::exception& e) {
+        wait.reset();
         LoadingPanel->hide();
         ShowErrorMsg(e.what());
     }
