@@ -4,6 +4,7 @@
 
 #include "cloud/documents/DocumentErrors.h"
 #include "cloud/documents/JsonObject.h"
+#include "cloud/documents/SecondOpinionJsonConvertor.h"
 #include "cloud/rovuduze/RovuduzeApiData.h"
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/SysUtils.h"
@@ -36,6 +37,7 @@ std::string JoinLines(std::initializer_list<std::string> Lines)
     return text;
 }
 
+// Unlike the second-opinion readers, a JSON null makes a text or number null here, not empty or 0.
 void ReadText(const TJsonObject& Object, std::string_view Name, TStringValue& Holder)
 {
     TJsonValue value;
@@ -52,15 +54,6 @@ void ReadNumber(const TJsonObject& Object, std::string_view Name, TNumberValue& 
     double number = 0;
     if (Object.GetValue(Name, value) && Object.GetDouble(Name, number))
         Holder.SetValue(number);
-    else
-        Holder.Clear();
-}
-
-void ReadBoolean(const TJsonObject& Object, std::string_view Name, TBooleanValue& Holder)
-{
-    bool flag = false;
-    if (Object.GetBoolean(Name, flag))
-        Holder.SetValue(flag);
     else
         Holder.Clear();
 }
@@ -171,7 +164,7 @@ void TRovuduzeApiJsonHalConvertor::ReadOpAnalysis(std::string_view Text, TRovudu
     ReadDate(o, "createdDate", a.createdDate);
     ReadDate(o, "lastChangedDate", a.lastChangedDate);
     ReadText(o, "riskLevel", a.riskLevel);
-    ReadBoolean(o, "readByCurrentUser", a.readByCurrentUser);
+    TSecondOpinionJsonConvertor::ReadBoolean(o, "readByCurrentUser", a.readByCurrentUser);
     ReadNumber(o, "organizationId", a.organizationId);
     ReadText(o, "organizationTitle", a.organizationTitle);
     ReadNumber(o, "creatorId", a.creatorId);

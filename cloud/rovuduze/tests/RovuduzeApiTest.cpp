@@ -11,13 +11,13 @@
 #include "cloud/rovuduze/RovuduzeApi.h"
 #include "cloud/rovuduze/RovuduzeApiData.h"
 #include "cloud/rovuduze/RovuduzeApiLink.h"
+#include "cloud/rovuduze/tests/RovuduzeTestSupport.h"
 #include "cloud/tests/support/ScriptedHttpsService.h"
 #include "foundation/util/Base64.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
-#include "cloud/rovuduze/tests/RovuduzeTestSupport.h"
 
 namespace orbenta {
 namespace {

@@ -10,12 +10,12 @@
 #include "cloud/rovuduze/RovuduzeApiData.h"
 #include "cloud/rovuduze/RovuduzeApiJsonHalConvertor.h"
 #include "cloud/rovuduze/RovuduzeApiLink.h"
+#include "cloud/rovuduze/tests/RovuduzeTestSupport.h"
 #include "foundation/lang/HvxLangIntf.h"
 #include "foundation/util/Base64.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
-#include "cloud/rovuduze/tests/RovuduzeTestSupport.h"
 
 namespace orbenta {
 namespace {
