@@ -172,6 +172,7 @@ fuzzers=(
   fuzz_bson_reader:bson_reader
   fuzz_so_response_cache:so_response_cache
   fuzz_inference_replies:inference_replies
+  fuzz_rovuduze_replies:rovuduze_replies
   fuzz_program_links:program_links
 )
 # The run's memory limits fail a reader that allocates beyond what the pixel gate allows: one

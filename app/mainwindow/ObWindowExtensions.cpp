@@ -15,6 +15,7 @@
 #include "app/mainwindow/ObWindowCloudAnalysis.h"
 #include "app/mainwindow/ObWindowInference.h"
 #include "app/mainwindow/PatientToolCommands.h"
+#include "app/mainwindow/RovuduzeLinkEntry.h"
 #include "app/mainwindow/ScannerLinkEntry.h"
 #include "cloud/dentaldesktop/ThreeShapeLinkForm.h"
 #include "foundation/base/HvxApp.h"
@@ -178,6 +179,11 @@ void TObWindowExtensions::RunDentalDesktopEntry(const std::string& Parameters)
     if (const TPatientData* p = CurrentPatientData())
         patient = {p->PatientSrcID, p->FirstName, p->LastName, p->Ssn, p->BirthDate};
     RunThreeShapeLinkEntry(&window_, Parameters, patient);
+}
+
+void TObWindowExtensions::RunRovuduzeEntry()
+{
+    RunRovuduzeLinkEntry(window_, [this] { return StoredImage(true); });
 }
 
 std::optional<TLinkImage> TObWindowExtensions::DisplayedImage(bool Jpeg)

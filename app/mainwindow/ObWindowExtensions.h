@@ -42,6 +42,7 @@ public:
     void LinkNotInThisVersion(const std::string& LinkName) override;
     void RunShining3DEntry(const std::string& Parameters) override;
     void RunDentalDesktopEntry(const std::string& Parameters) override;
+    void RunRovuduzeEntry() override;
     std::optional<TLinkImage> DisplayedImage(bool Jpeg) override;
     std::optional<TLinkImage> StoredImage(bool Jpeg) override;
     void SetClipboard(const std::vector<std::pair<std::string, std::string>>& Formats) override;

@@ -115,7 +115,13 @@ THttpReply THttpsClient::Post(const std::string& Url, const std::vector<std::str
     return Perform(Url, Headers, &Body);
 }
 
-THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::string>& Headers, TStream* Body)
+THttpReply THttpsClient::Patch(const std::string& Url, const std::vector<std::string>& Headers, TStream& Body)
+{
+    return Perform(Url, Headers, &Body, "PATCH");
+}
+
+THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::string>& Headers, TStream* Body,
+                                 const char* Method)
 {
     if (Aborted()) throw EHttpRequestError(StoppedMessage);
     CURL* easy = easy_.get();
@@ -163,6 +169,7 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
+    if (Method != nullptr) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, Method);
 
     const CURLcode code = curl_easy_perform(easy);
     // The list and the error buffer go with this call: libcurl must not keep pointers to them.

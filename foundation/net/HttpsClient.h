@@ -61,6 +61,8 @@ public:
     // read, and libcurl pulls the bytes (rewinding it with Seek(0, soBeginning) where it must send
     // them again). Errors of the stream propagate.
     THttpReply Post(const std::string& Url, const std::vector<std::string>& Headers, TStream& Body);
+    // As Post, with the method PATCH.
+    THttpReply Patch(const std::string& Url, const std::vector<std::string>& Headers, TStream& Body);
 
     // Ends the running request (within about a second, as libcurl reports progress) and refuses
     // every later one, each with EHttpRequestError "The request was stopped". The one call that
@@ -69,7 +71,9 @@ public:
     bool Aborted() const { return aborted_.load(); }
 
 private:
-    THttpReply Perform(const std::string& Url, const std::vector<std::string>& Headers, TStream* Body);
+    // Method: a request method other than GET (no body) or POST (a body); null for those.
+    THttpReply Perform(const std::string& Url, const std::vector<std::string>& Headers, TStream* Body,
+                       const char* Method = nullptr);
 
     TCurlEasy easy_;
     std::atomic<bool> aborted_{false};

@@ -26,6 +26,7 @@ enum class TSettingKeyKind {
     ThreeShape,        // the password of the Dental Desktop web service
     SecondOpinion,     // the client secret of the cloud image-analysis service
     InferenceApiKey,   // the API key of the AI inference service
+    Rovuduze,          // the password of the osteoporosis-analysis service account
 };
 
 // The key text: the installation's override when one was loaded, else the default.

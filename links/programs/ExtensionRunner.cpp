@@ -49,7 +49,6 @@ THandOverPatient HandOverPatientOf(const TPatientData& Patient)
 const char* LinkNameOfKind(uint8_t Kind)
 {
     switch (Kind) {
-    case ekRovuduze: return "Rovuduze";
     case ekRavarUzInference: return "Ravar UZ";
     default: return "";
     }
@@ -222,15 +221,16 @@ void TExtensionRunner::Dispatch(const TExtension& Entry)
         return;
     }
     case ekShining3D: host_.RunShining3DEntry(Entry.Parameters); return;
+    case ekRovuduze:
+        if (Entry.ImageParameter == 1 && NeedsImage()) host_.RunRovuduzeEntry();
+        return;
     case ekReserved: return;
     default: break;
     }
     // The checks of the links whose bodies this version does not carry yet.
     const uint8_t kind = Entry.Kind;
     const uint8_t image = Entry.ImageParameter;
-    if (kind == ekRovuduze) {
-        if (image != 1 || !NeedsImage()) return;
-    } else if (kind == ekRavarUzInference) {
+    if (kind == ekRavarUzInference) {
         if (!NeedsPatient() || image != 1 || !NeedsImage()) return;
     } else {
         return;

@@ -50,6 +50,8 @@ public:
     // A Dental Desktop web-service entry with its parameter ("case" or another) for the open
     // patient; failures pass on to the runner.
     virtual void RunDentalDesktopEntry(const std::string& Parameters) = 0;
+    // The osteoporosis analysis of the active image window's image (which the runner checked).
+    virtual void RunRovuduzeEntry() = 0;
     // The active image window's displayed image normalised to 8-bit grey or 24-bit colour, as
     // JPEG bytes (Jpeg) or a packed DIB; none without an image.
     virtual std::optional<TLinkImage> DisplayedImage(bool Jpeg) = 0;

@@ -169,10 +169,12 @@ public:
         if (scannerFails) throw Exception("Not possible without a patient.");
     }
     void RunDentalDesktopEntry(const std::string&) override {}
+    void RunRovuduzeEntry() override { ++rovuduzeEntries; }
     std::optional<TLinkImage> DisplayedImage(bool) override { return std::nullopt; }
     std::optional<TLinkImage> StoredImage(bool) override { return std::nullopt; }
     void SetClipboard(const std::vector<std::pair<std::string, std::string>>&) override {}
     const TPatientData* patient = nullptr;
+    int rovuduzeEntries = 0;
     bool image = false;
     bool scannerFails = false;
     std::vector<std::string> notYet;
@@ -208,7 +210,8 @@ TEST_F(UserProgramTest, TheRunnerChecksForAPatientAndAnImageAsTheKindAsks)
     rovuduze.Kind = ekRovuduze;
     rovuduze.ImageParameter = 1;
     runner.RunExtension(rovuduze);
-    EXPECT_EQ((std::vector<std::string>{"Rovuduze"}), host.notYet);
+    EXPECT_EQ(1, host.rovuduzeEntries);
+    EXPECT_TRUE(host.notYet.empty());
 
     TExtension user;
     user.Name = "recorder";
