@@ -26,8 +26,9 @@ class TRovuduzeOpAnalysis;
 class TRovuduzeOpAnalysisCreate;
 class TRovuduzeSettings;
 
-// The service's public host, the default of the settings.
-inline constexpr const char* RovuduzeDefaultHost = "app.rovuduze.com";
+// The default of the settings: a placeholder that reaches no host, so that no patient's data
+// leaves the practice before the practice has entered its service's address.
+inline constexpr const char* RovuduzeDefaultHost = "rovuduze.invalid";
 
 class TRovuduzeApi {
 public:
