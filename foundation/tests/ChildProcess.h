@@ -18,11 +18,13 @@ extern char** environ;
 
 namespace orbenta::testing_support {
 
+#ifdef OB_FOUNDATION_TEST_HELPER
 // The helper program of the foundation tests (foundation/tests/helper).
 inline std::string FoundationTestHelper()
 {
     return OB_FOUNDATION_TEST_HELPER;
 }
+#endif
 
 class TChildProcess {
 public:

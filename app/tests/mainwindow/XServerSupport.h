@@ -2,8 +2,6 @@
 // server's test extension.
 #pragma once
 
-#include <QProcess>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -16,37 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/testsupport/VirtualDisplay.h"
+
 namespace orbenta::testing {
 
 inline constexpr uint32_t ControlL = 0xffe3;
 inline constexpr uint32_t ShiftL = 0xffe1;
 
 // A virtual X server for the test; stopped at the end.
-class XServer {
+class XServer : public testing_support::TVirtualDisplay {
 public:
-    // Screen: "<width>x<height>x<depth>".
-    explicit XServer(const char* Screen = "320x240x24")
-    {
-        // The server picks a free display and names it on its standard output.
-        process_.start(OB_XVFB, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", Screen});
-        if (!process_.waitForStarted(5000)) return;
-        QByteArray answer;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!answer.contains('\n') && std::chrono::steady_clock::now() < until && process_.state() == QProcess::Running)
-            if (process_.waitForReadyRead(200)) answer += process_.readAllStandardOutput();
-        if (!answer.contains('\n')) return;
-        display_ = ":" + answer.trimmed().toStdString();
-    }
-    ~XServer()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    QProcess process_;
-    std::string display_;
+    explicit XServer(const char* Screen = "320x240x24") : TVirtualDisplay(OB_XVFB, Screen) {}
 };
 
 // Presses keys on the server as a keyboard would.
