@@ -23,7 +23,7 @@ public:
     // Screen: "<width>x<height>x<depth>".
     explicit TVirtualDisplay(const std::string& Xvfb, const std::string& Screen = "320x240x24")
         : server_(std::make_unique<TChildProcess>(
-              Xvfb, std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", Screen}))
+              Xvfb, std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", Screen}))
     {
         // The server names its display on its output once it listens.
         if (const std::optional<std::string> number = server_->ReadLine(std::chrono::seconds(30));

@@ -59,8 +59,11 @@ mkdir -p "$dir/certs" "$dir/postfix/etc" "$dir/postfix/queue" "$dir/postfix/data
   chmod 0600 ca.key other-ca.key server.key
 )
 
-# Four free loopback ports (asked of the kernel, then handed to the servers).
-read -r smtp_port smtps_port pop3_port pop3s_port < <(python3 - <<'PY'
+# Four free loopback ports (asked of the kernel, then handed to the servers). Another process may
+# take one of them before a server binds it, so a start that finds a port taken is tried again on
+# other ports.
+pick_ports() {
+  read -r smtp_port smtps_port pop3_port pop3s_port < <(python3 - <<'PY'
 import socket
 socks = [socket.socket() for _ in range(4)]
 for s in socks:
@@ -70,6 +73,7 @@ for s in socks:
     s.close()
 PY
 )
+}
 
 uid=$(id -u nobody)
 gid=$(id -g nobody)
@@ -79,38 +83,50 @@ fill() {
   sed -e "s|@DIR@|$dir|g" -e "s|@SMTP_PORT@|$smtp_port|g" -e "s|@SMTPS_PORT@|$smtps_port|g" \
     -e "s|@POP3_PORT@|$pop3_port|g" -e "s|@POP3S_PORT@|$pop3s_port|g" -e "s|@UID@|$uid|g" -e "s|@GID@|$gid|g" "$1"
 }
-fill "$here/main.cf.in" >"$dir/postfix/etc/main.cf"
-fill "$here/master.cf.in" >"$dir/postfix/etc/master.cf"
-fill "$here/dovecot.conf.in" >"$dir/dovecot/dovecot.conf"
 printf '%s:{PLAIN}%s:%s:%s::%s/mail::\n' "$user" "$password" "$uid" "$gid" "$dir" >"$dir/dovecot/users"
 chmod 0640 "$dir/dovecot/users"
 chgrp dovecot "$dir/dovecot/users"
 mkdir -p "$dir/mail/box/cur" "$dir/mail/box/new" "$dir/mail/box/tmp"
 chown -R "$uid:$gid" "$dir/mail"
 chmod 0700 "$dir/mail"
-
-dovecot -c "$dir/dovecot/dovecot.conf" </dev/null >/dev/null 2>"$dir/dovecot/start.err" || {
-  cat "$dir/dovecot/start.err" >&2
-  exit 1
-}
 chown postfix "$dir/postfix/data"
-postfix -c "$dir/postfix/etc" start </dev/null >/dev/null 2>"$dir/postfix/start.err" || {
-  cat "$dir/postfix/start.err" >&2
-  tail -5 "$dir/postfix/maillog" >&2 || true
-  stop_servers
-  exit 1
+
+# Both servers on the picked ports; fails with their errors on standard error.
+start_servers() {
+  fill "$here/main.cf.in" >"$dir/postfix/etc/main.cf"
+  fill "$here/master.cf.in" >"$dir/postfix/etc/master.cf"
+  fill "$here/dovecot.conf.in" >"$dir/dovecot/dovecot.conf"
+  dovecot -c "$dir/dovecot/dovecot.conf" </dev/null >/dev/null 2>"$dir/dovecot/start.err" || {
+    cat "$dir/dovecot/start.err" >&2
+    return 1
+  }
+  postfix -c "$dir/postfix/etc" start </dev/null >/dev/null 2>"$dir/postfix/start.err" || {
+    cat "$dir/postfix/start.err" >&2
+    tail -5 "$dir/postfix/maillog" >&2 || true
+    return 1
+  }
+  # Ready when every port answers.
+  for port in "$smtp_port" "$smtps_port" "$pop3_port" "$pop3s_port"; do
+    for i in $(seq 1 200); do
+      if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', int(sys.argv[1])), 1).close()" \
+          "$port" 2>/dev/null; then
+        break
+      fi
+      [ "$i" -lt 200 ] || { echo "port $port does not answer" >&2; return 1; }
+      sleep 0.05
+    done
+  done
 }
 
-# Ready when every port answers.
-for port in "$smtp_port" "$smtps_port" "$pop3_port" "$pop3s_port"; do
-  for i in $(seq 1 200); do
-    if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', int(sys.argv[1])), 1).close()" \
-        "$port" 2>/dev/null; then
-      break
-    fi
-    [ "$i" -lt 200 ] || { echo "port $port does not answer" >&2; stop_servers; exit 1; }
-    sleep 0.05
-  done
+for attempt in 1 2 3 4 5; do
+  pick_ports
+  if start_servers 2>"$dir/start.err"; then break; fi
+  stop_servers
+  rm -f "$dir/postfix/queue/pid/master.pid" "$dir/dovecot/run/master.pid"
+  if [ "$attempt" -eq 5 ] || ! grep -q "Address already in use" "$dir/start.err"; then
+    cat "$dir/start.err" >&2
+    exit 1
+  fi
 done
 
 cat >"$dir/servers.env" <<ENV
