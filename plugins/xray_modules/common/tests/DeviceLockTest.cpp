@@ -30,9 +30,15 @@ bool LslocksShowsOfdLock(const std::string& Path)
         testing_support::RunToolCapture({OB_LSLOCKS, "--noheadings", "--raw", "-o", "TYPE,MODE,INODE,MAJ:MIN"});
     EXPECT_EQ(0, lslocks.ExitCode) << lslocks.Output;
     const std::string device = std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
+    // Line by line: another process's lock may leave a column empty, which must not shift the
+    // columns of the lines after it.
     std::istringstream lines(lslocks.Output);
-    for (std::string type, mode, inode, majmin; lines >> type >> mode >> inode >> majmin;)
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string type, mode, inode, majmin, more;
+        if (!(fields >> type >> mode >> inode >> majmin) || (fields >> more)) continue;
         if (type == "OFDLCK" && mode == "WRITE" && inode == std::to_string(info.st_ino) && majmin == device) return true;
+    }
     return false;
 }
 
