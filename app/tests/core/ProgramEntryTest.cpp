@@ -1080,6 +1080,24 @@ TEST_F(StartedProgramTest, TheProgramOpensTheDatabaseTheInstallerCreated)
     EXPECT_TRUE(std::regex_search(stored.Output, std::regex(R"(SETTINGSVALUE +2\s)"))) << stored.Output;
 }
 
+// An X server of the test's own, which the program started meanwhile finds through DISPLAY. Under
+// the address sanitizer the program's leak pass at exit can fault on modules loaded at run time
+// and turn the exit code to 1; these starts check the exit code, so they run without that pass.
+class TProgramXServer : public orbenta::testing::XServer {
+public:
+    TProgramXServer() : display_("DISPLAY", Display()), noLeakPass_("ASAN_OPTIONS", WithoutLeakPass()) {}
+
+private:
+    static std::string WithoutLeakPass()
+    {
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        return (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0";
+    }
+
+    testing_support::TScopedEnv display_;
+    testing_support::TScopedEnv noLeakPass_;
+};
+
 // The top-level windows of the X server Display that xprop sees in full-screen state and
 // xwininfo as viewable, each with its geometry ("320x240+0+0").
 // The viewable windows in full-screen state on the X server Display, by id: their geometry.
@@ -1156,14 +1174,8 @@ TEST_F(StartedProgramTest, FullScreenShowsTheOpenImageOverTheWholeScreenAndThePr
 {
     SeedPractice();
     if (HasFatalFailure()) return;
-    const orbenta::testing::XServer server;
+    const TProgramXServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const testing_support::TScopedEnv display("DISPLAY", server.Display());
-    // Under the address sanitizer its leak pass at exit can fault on modules loaded at run time and
-    // turn the exit code to 1; this start checks the exit code, so it runs without that pass.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const testing_support::TScopedEnv noLeakPass(
-        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
     qtPlatform = "xcb";
     const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + LinkFile("patinfo.txt", "K12", "v1")});
     ASSERT_TRUE(program->Started());
@@ -1277,12 +1289,8 @@ TEST_F(StartedProgramTest, ARemoteXrayCommandOpensTheInputFormAndItsImageIsStore
     });
     if (HasFatalFailure()) return;
 
-    const orbenta::testing::XServer server;
+    const TProgramXServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const testing_support::TScopedEnv display("DISPLAY", server.Display());
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const testing_support::TScopedEnv noLeakPass(
-        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
     qtPlatform = "xcb";
     const std::unique_ptr<TChildProcess> program = StartProgram({"-link:" + LinkFile("patinfo.txt", "K12", "v1")});
     ASSERT_TRUE(program->Started());
@@ -1913,12 +1921,8 @@ TEST_F(StartedProgramTest, AClipboardLinkTextOpensItsPatientAndItsAnswerReplaces
     if (HasFatalFailure()) return;
     StoreComputerSettings({{"Options", "ClipboardLink", "1"}});
     if (HasFatalFailure()) return;
-    const orbenta::testing::XServer server;
+    const TProgramXServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const testing_support::TScopedEnv display("DISPLAY", server.Display());
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const testing_support::TScopedEnv noLeakPass(
-        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
     qtPlatform = "xcb";
     const std::unique_ptr<TChildProcess> program = StartProgram({});
     ASSERT_TRUE(program->Started());
@@ -1956,12 +1960,8 @@ TEST_F(StartedProgramTest, WithTheClipboardLinkOffNothingOfALinkGoesOnTheClipboa
 {
     SeedPractice();
     if (HasFatalFailure()) return;
-    const orbenta::testing::XServer server;
+    const TProgramXServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const testing_support::TScopedEnv display("DISPLAY", server.Display());
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const testing_support::TScopedEnv noLeakPass(
-        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
     qtPlatform = "xcb";
     const std::unique_ptr<TChildProcess> program = StartProgram({});
     ASSERT_TRUE(program->Started());
@@ -1990,12 +1990,8 @@ TEST_F(StartedProgramTest, ObStartsParameterFileOpensThePatientAndItsResultFileG
     if (HasFatalFailure()) return;
     StoreComputerSettings({{"Options", "ClipboardLink", "1"}});
     if (HasFatalFailure()) return;
-    const orbenta::testing::XServer server;
+    const TProgramXServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const testing_support::TScopedEnv display("DISPLAY", server.Display());
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const testing_support::TScopedEnv noLeakPass(
-        "ASAN_OPTIONS", (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0");
     qtPlatform = "xcb";
     const std::unique_ptr<TChildProcess> program = StartProgram({});
     ASSERT_TRUE(program->Started());
