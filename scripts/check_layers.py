@@ -20,10 +20,11 @@ import sys
 # the links, which configure and start them. The settings dialogs build on the storage backends'
 # pages and edit what the viewer, mail, cloud and link code reads; they serve the main program and
 # the replication programs. The viewer's windows, the links to other programs and the acquisition
-# host with the plug-in boundary come before the main program, whose main window holds those
-# windows, runs link commands and acquires images. The plug-ins build on the boundary and the
+# host with the plug-in boundary and the main program's own scanner, video and camera capture come
+# before the main program, whose main window holds those windows, runs link commands and acquires
+# images. The plug-ins build on the boundary and the
 # layers below it; the small tools beside the main program may use the layers below them.
-LAYERS = ["platform", "foundation", "imaging", "model", "storage", "viewer", "exchange", "cloud", "links", "settings_ui", "remoting", "replication", "installers", "acquisition", "plugins", "tools", "app"]
+LAYERS = ["platform", "foundation", "imaging", "model", "storage", "viewer", "exchange", "cloud", "links", "settings_ui", "remoting", "replication", "installers", "acquisition", "capture", "plugins", "tools", "app"]
 # Above every layer: programs that may use any of them, and that no layer may use.
 TOP = ["bench", "fuzz"]
 # Top folders without C++ sources of their own.
