@@ -5,7 +5,6 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
-#include "foundation/system/Processes.h"
 #include "installers/common/ConsoleRunner.h"
 #include "installers/common/ScriptOutputStrings.h"
 #include "platform/rtl/Exceptions.h"
@@ -50,23 +49,28 @@ bool TDebianPackageDependency::IsInstalled() { return DebianPackageInstalled(Too
 
 std::string TDebianPackageDependency::ManualCommand() const { return "sudo apt-get install " + package_; }
 
+std::optional<TProcessCommand> PackageInstallCommand(const TPackageTools& Tools, const std::string& Package)
+{
+    TProcessCommand command{Tools.AptGet, {"install", "-y", Package}};
+    if (Tools.Administrator) return command;
+    if (!Executable(Tools.Pkexec)) return std::nullopt;
+    command.Arguments.insert(command.Arguments.begin(), Tools.AptGet);
+    command.Program = Tools.Pkexec;
+    return command;
+}
+
 bool TDebianPackageDependency::Install(TScriptOutputStrings& Output)
 {
-    const TPackageTools& tools = Tools();
-    TProcessCommand command{tools.AptGet, {"install", "-y", package_}};
-    if (!tools.Administrator) {
-        if (!Executable(tools.Pkexec)) {
-            ShowInfoMsg(Format("%s is not installed. An administrator installs it with:\r\n\r\n%s", Name(),
-                               ManualCommand()));
-            return false;
-        }
-        command.Arguments.insert(command.Arguments.begin(), tools.AptGet);
-        command.Program = tools.Pkexec;
+    const std::optional<TProcessCommand> command = PackageInstallCommand(Tools(), package_);
+    if (!command) {
+        ShowInfoMsg(Format("%s is not installed. An administrator installs it with:\r\n\r\n%s", Name(),
+                           ManualCommand()));
+        return false;
     }
     const std::string question = GetLangStr(kLaunchQuestionText) + " \"apt-get install " + package_ + "\"?";
     if (AppMessageDlg(question, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
         return false;
-    if (!RunConsoleProgram(command, "", nullptr, &Output))
+    if (!RunConsoleProgram(*command, "", nullptr, &Output))
         throw Exception(Format("Failed to install %s. An administrator installs it with:\r\n\r\n%s", Name(),
                                ManualCommand()));
     return true;

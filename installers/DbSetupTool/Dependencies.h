@@ -7,8 +7,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "foundation/system/Processes.h"
 
 namespace orbenta {
 
@@ -28,6 +31,10 @@ TPackageTools SystemPackageTools();
 
 // True when dpkg-query reports Package as installed ("install ok installed").
 bool DebianPackageInstalled(const TPackageTools& Tools, const std::string& Package);
+
+// The command that installs Package without questions: apt-get for the administrator, through
+// pkexec for another user; none when pkexec is not there.
+std::optional<TProcessCommand> PackageInstallCommand(const TPackageTools& Tools, const std::string& Package);
 
 // A component a database kind needs. The installed flag is checked when the object is made and
 // again by Check.

@@ -38,6 +38,7 @@
 #include "installers/DbSetupTool/CreateDbForms.h"
 #include "installers/DbSetupTool/DbSetupApp.h"
 #include "installers/DbSetupTool/ServerInstallForm.h"
+#include "installers/DbSetupTool/tests/FakePackageTools.h"
 #include "installers/common/ScriptOutputStrings.h"
 #include "installers/db_setup/tests/FbInstallTestSupport.h"
 #include "platform/rtl/IniFiles.h"
@@ -123,7 +124,6 @@ protected:
     void SetUp() override
     {
         fs::create_directories(temp.PathOf("shared"));
-        fs::create_directories(temp.PathOf("packages"));
         WriteFakeTools();
         previousDialogs = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
             boxes.push_back(Request.Text);
@@ -136,30 +136,9 @@ protected:
     }
     void TearDown() override { SetMessageDialogProvider(previousDialogs); }
 
-    // dpkg-query, apt-get and pkexec of our own: a package is installed when a file of its name is
-    // in the folder "packages"; apt-get "installs" by making that file, unless the file
-    // "apt-fails" exists; every call is recorded in "calls".
-    void WriteFakeTools()
-    {
-        const std::string packages = temp.PathOf("packages");
-        const std::string calls = temp.PathOf("calls");
-        const std::string dpkg = "#!/bin/sh\n"
-                                 "pkg=\"$3\"\n"
-                                 "if [ -e '" + packages + "/'\"$pkg\" ]; then echo 'install ok installed'; exit 0; fi\n"
-                                 "echo \"dpkg-query: no packages found matching $pkg\" >&2; exit 1\n";
-        const std::string apt = "#!/bin/sh\n"
-                                "echo \"apt-get $*\" >> '" + calls + "'\n"
-                                "if [ -e '" + temp.PathOf("apt-fails") + "' ]; then echo 'E: Unable to locate package'; exit 100; fi\n"
-                                "touch '" + packages + "/'\"$3\"\necho \"Setting up $3\"\n";
-        const std::string pkexec = "#!/bin/sh\necho \"pkexec $*\" >> '" + calls + "'\nexec \"$@\"\n";
-        for (const auto& [name, text] : {std::pair{"dpkg-query", dpkg}, {"apt-get", apt}, {"pkexec", pkexec}}) {
-            WriteWholeFile(temp.PathOf(name), text);
-            ::chmod(temp.PathOf(name).c_str(), 0755);
-        }
-        setup.Tools = {temp.PathOf("dpkg-query"), temp.PathOf("apt-get"), temp.PathOf("pkexec"), false};
-    }
-    void Installed(const std::string& Package) { WriteWholeFile(temp.PathOf("packages/" + Package), ""); }
-    std::string Calls() const { return fs::exists(temp.PathOf("calls")) ? ReadWholeFile(temp.PathOf("calls")) : ""; }
+    void WriteFakeTools() { setup.Tools = fake.Tools(); }
+    void Installed(const std::string& Package) { fake.Installed(Package); }
+    std::string Calls() const { return fake.Calls(); }
 
     std::unique_ptr<TServerInstallForm> NewForm()
     {
@@ -187,6 +166,7 @@ protected:
     TTempFolder temp{"dbsetuptool"};
     TScopedEnv config{"XDG_CONFIG_HOME", temp.PathOf("config")};
     TScopedEnv common{"ORBENTA_COMMON_DATA", temp.PathOf("common")};
+    testing_support::TFakePackageTools fake{temp.PathOf("tools")};
     TServerInstallSetup setup;
     std::vector<std::string> boxes;
     std::deque<TModalResult> answers;
@@ -297,7 +277,7 @@ TEST_F(ServerInstallFormTest, MissingDependenciesAreInstalledThroughThePackageMa
     const std::vector<TCase> cases = {
         {"administrator", true, true, false, mrYes, "apt-get install -y firebird3.0-server\n", true, ""},
         {"user through pkexec", false, true, false, mrYes,
-         "pkexec " + temp.PathOf("apt-get") + " install -y firebird3.0-server\napt-get install -y firebird3.0-server\n", true,
+         "pkexec " + fake.PathOf("apt-get") + " install -y firebird3.0-server\napt-get install -y firebird3.0-server\n", true,
          ""},
         {"declined", false, true, false, mrNo, "", false, ""},
         {"failing apt-get", true, true, true, mrYes, "apt-get install -y firebird3.0-server\n", false,
@@ -312,12 +292,10 @@ TEST_F(ServerInstallFormTest, MissingDependenciesAreInstalledThroughThePackageMa
                    "[Dbase]\r\nDentistDbType=Ob3Firebird\r\n");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        fs::remove(temp.PathOf("packages/firebird3.0-server"));
-        fs::remove(temp.PathOf("calls"));
-        fs::remove(temp.PathOf("apt-fails"));
-        if (c.AptFails) WriteWholeFile(temp.PathOf("apt-fails"), "");
-        WriteFakeTools();
-        setup.Tools.Administrator = c.Administrator;
+        fake.Uninstalled("firebird3.0-server");
+        fake.ClearCalls();
+        fake.AptFails(c.AptFails);
+        setup.Tools = fake.Tools(c.Administrator);
         if (!c.WithPkexec) setup.Tools.Pkexec = temp.PathOf("no-pkexec");
         auto form = NewForm();
         LoadFolder(*form, temp.PathOf("shared"));
