@@ -1,5 +1,7 @@
 #include "installers/DbSetupTool/DbSetupSettings.h"
 
+#include <unistd.h>
+
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
@@ -16,7 +18,22 @@ constexpr int32_t kUpgradeFinishedText = 1866;
 constexpr int32_t kNoUpgradeNeededText = 1867;
 constexpr int32_t kUpgradeFailedText = 1869;
 
+// A shared folder's settings file is small; anything bigger is not one.
+constexpr int64_t kStorageIniLimit = 1 << 20;
+
 }  // namespace
+
+std::unique_ptr<TMemIniFile> ReadSharedStorageIni(const std::string& FileName)
+{
+    int error = 0;
+    const int fd = OpenRegularFileForReading(FileName, kStorageIniLimit, error);
+    if (fd < 0) throw EFOpenError::ForFile(FileName, SysErrorMessage(error));
+    std::string content;
+    error = ReadAllBytes(fd, kStorageIniLimit, content);
+    ::close(fd);
+    if (error != 0) throw EFOpenError::ForFile(FileName, SysErrorMessage(error));
+    return std::make_unique<TMemIniFile>(FileName, content);
+}
 
 TDbSetupProgramIni::TDbSetupProgramIni(std::string ConfigFolder) : configFolder_(std::move(ConfigFolder))
 {

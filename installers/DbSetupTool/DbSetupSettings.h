@@ -1,10 +1,17 @@
 // Where the installer keeps the shared folder it last loaded, and the results of its upgrade runs.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace orbenta {
+
+class TMemIniFile;
+
+// A shared folder's "Config/StorageEngine.ini" as it stands. Others may have put it there, so it
+// must be a regular file (no link, FIFO or device) of at most a mebibyte. Raises with the reason.
+std::unique_ptr<TMemIniFile> ReadSharedStorageIni(const std::string& FileName);
 
 // The shared folder is [Dbase] DbServerFolder of the main program's own program ini
 // ("Orbenta/Orbenta.ini" in the user's configuration folder) when the program has one, so that the

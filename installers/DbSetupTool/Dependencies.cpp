@@ -80,7 +80,7 @@ TDependencyList MsSqlDependencies(const TPackageTools& Tools)
 {
     TDependencyList list;
     list.push_back(std::make_unique<TDebianPackageDependency>("FreeTDS ODBC driver for SQL Server", "tdsodbc", Tools));
-    list.push_back(std::make_unique<TDebianPackageDependency>("unixODBC driver manager", "unixodbc", Tools));
+    list.push_back(std::make_unique<TDebianPackageDependency>("unixODBC driver manager", "libodbc2", Tools));
     return list;
 }
 

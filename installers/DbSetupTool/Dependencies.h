@@ -82,7 +82,7 @@ private:
 using TDependencyList = std::vector<std::unique_ptr<TDependency>>;
 
 // The lists of the database kinds, each dependency checked once made. SQL Server: the FreeTDS
-// ODBC driver and the unixODBC driver manager it is loaded through; Firebird: the server and its
+// ODBC driver and the unixODBC driver manager library it is loaded through; Firebird: the server and its
 // command-line tools (isql-fb runs the creation and upgrade scripts). Paradox tables are written
 // by the program itself and need nothing.
 TDependencyList MsSqlDependencies(const TPackageTools& Tools);

@@ -64,9 +64,6 @@ constexpr int32_t kBackupWarningText = 1865;
 constexpr int32_t kSharedFolderMissingText = 1884;
 constexpr int32_t kSelectCreatedText = 1885;
 
-// A shared folder's settings file is small; anything bigger is not one.
-constexpr int64_t kStorageIniLimit = 1 << 20;
-
 const char* const kMsSqlCautionLine =
     "Caution: Changing any part of an object name could break scripts and stored procedures.";
 
@@ -82,20 +79,6 @@ std::string WritabilityProblem(const std::string& Folder)
     ::close(fd);
     if (::unlink(probe.c_str()) != 0) return SysErrorMessage(errno);
     return {};
-}
-
-// The storage settings file as it stands; others may have put it there, so it must be a regular
-// file of a sensible size. Raises with the reason.
-std::unique_ptr<TMemIniFile> ReadStorageIni(const std::string& FileName)
-{
-    int error = 0;
-    const int fd = OpenRegularFileForReading(FileName, kStorageIniLimit, error);
-    if (fd < 0) throw EFOpenError::ForFile(FileName, SysErrorMessage(error));
-    std::string content;
-    error = ReadAllBytes(fd, kStorageIniLimit, content);
-    ::close(fd);
-    if (error != 0) throw EFOpenError::ForFile(FileName, SysErrorMessage(error));
-    return std::make_unique<TMemIniFile>(FileName, content);
 }
 
 std::string HtmlText(const std::string& Text) { return Q(Text).toHtmlEscaped().toStdString(); }
@@ -327,7 +310,7 @@ void TServerInstallForm::LoadSharedFolder()
             }
         }
         if (!storageIni_.empty() && FileExists(storageIni_)) {
-            const std::unique_ptr<TMemIniFile> file = ReadStorageIni(storageIni_);
+            const std::unique_ptr<TMemIniFile> file = ReadSharedStorageIni(storageIni_);
             const std::string key = file->ReadString("Dbase", "DentistDbType", "");
             if (!key.empty()) selected_ = factories_->FindByName(key);
             memStorage_->CopyFrom(*MakeIntf<TCustomIniFileStorage>(file.get(), false));
@@ -637,7 +620,7 @@ void TServerInstallForm::closeEvent(QCloseEvent* Event)
 {
     RunStep([this] {
         if (!selected_ || storageIni_.empty() || !FileExists(storageIni_)) return;
-        const std::unique_ptr<TMemIniFile> file = ReadStorageIni(storageIni_);
+        const std::unique_ptr<TMemIniFile> file = ReadSharedStorageIni(storageIni_);
         if (file->ReadString("Dbase", "DentistDbType", "") == selected_->Name()) return;
         if (AppMessageDlg(Format("Change used database type to '%s'?", selected_->Caption()),
                           TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)

@@ -541,7 +541,7 @@ TEST_F(ServerInstallFormTest, AFirebirdDatabaseCreatedOnTheServerIsOpenedByTheMa
 }
 
 // The installation (cmake --install, component dbsetup, into a prefix of the test) holds the
-// program, its desktop entry and icon; the installed program, started by a user who is not root,
+// program with its desktop entry and icon, and the workstations' setup program; the installed program, started by a user who is not root,
 // loads the shared folder it remembers and makes its Config folder there.
 TEST(InstalledDbSetupToolTest, TheInstalledProgramWithItsDesktopEntryStartsOnTheRememberedFolder)
 {
@@ -552,7 +552,7 @@ TEST(InstalledDbSetupToolTest, TheInstalledProgramWithItsDesktopEntryStartsOnThe
         {OB_CMAKE_COMMAND, "--install", OB_BUILD_TREE, "--prefix", prefix, "--component", "dbsetup"});
     ASSERT_EQ(0, install.ExitCode) << install.Output;
     const std::string desktop = prefix + "/share/applications/orbenta-dbsetup.desktop";
-    for (const std::string& file : {prefix + "/bin/DbSetupTool", desktop,
+    for (const std::string& file : {prefix + "/bin/DbSetupTool", prefix + "/bin/DbDriverSetupTool", desktop,
                                     prefix + "/share/icons/hicolor/scalable/apps/orbenta.svg"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     if (::access("/usr/bin/desktop-file-validate", X_OK) == 0) {
