@@ -475,7 +475,7 @@ void TServerInstallForm::CreateDatabase()
     LoadParams();
     // Only a Firebird database can be recorded yet: the other kinds' settings classes come with
     // their backends.
-    const auto askSelection = [this] {
+    const auto askSelection = [] {
         return AppMessageDlg(GetLangStr(kSelectCreatedText), TMsgDlgType::mtConfirmation,
                              {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes;
     };
