@@ -39,6 +39,7 @@
 #include "installers/DbSetupTool/DbSetupApp.h"
 #include "installers/DbSetupTool/ServerInstallForm.h"
 #include "installers/DbSetupTool/tests/FakePackageTools.h"
+#include "installers/DbSetupTool/tests/ProgramUser.h"
 #include "installers/common/ScriptOutputStrings.h"
 #include "installers/db_setup/tests/FbInstallTestSupport.h"
 #include "platform/rtl/IniFiles.h"
@@ -58,9 +59,6 @@ using testing_support::ReadWholeFile;
 using testing_support::TScopedEnv;
 using testing_support::TTempFolder;
 using testing_support::WriteWholeFile;
-
-// The user the started main program runs as when the tests run as root.
-constexpr uid_t ProgramUser = 65534;
 
 // Every file and folder below Folder with its mode and size.
 std::map<std::string, std::pair<fs::perms, uintmax_t>> Listing(const fs::path& Folder)
@@ -498,18 +496,11 @@ TEST_F(ServerInstallFormTest, AFirebirdDatabaseCreatedOnTheServerIsOpenedByTheMa
     // The workstation user's main program, on the home the installer wrote into.
     for (const char* folder : {"home", "data", "cache", "run", "fblock", "tmp"}) fs::create_directories(temp.PathOf(folder));
     ::chmod(temp.PathOf("run").c_str(), 0700);
-    std::vector<std::string> command;
-    if (::geteuid() == 0) {
-        ::chmod(temp.Path().c_str(), 0755);
-        for (const char* folder : {"home", "data", "config", "cache", "run", "fblock", "tmp", "shared", "common"}) {
-            if (!fs::exists(temp.PathOf(folder))) continue;
-            for (const auto& entry : fs::recursive_directory_iterator(temp.PathOf(folder)))
-                ::lchown(entry.path().c_str(), ProgramUser, ProgramUser);
-            ::lchown(temp.PathOf(folder).c_str(), ProgramUser, ProgramUser);
-        }
-        const std::string id = std::to_string(ProgramUser);
-        command = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
-    }
+    ::chmod(temp.Path().c_str(), 0755);
+    std::vector<std::string> folders;
+    for (const char* folder : {"home", "data", "config", "cache", "run", "fblock", "tmp", "shared", "common"})
+        folders.push_back(temp.PathOf(folder));
+    std::vector<std::string> command = testing_support::AsInstallerProgramUser(folders);
     for (const std::string& a :
          {std::string("/usr/bin/env"), "HOME=" + temp.PathOf("home"), "XDG_CONFIG_HOME=" + temp.PathOf("config"),
           "XDG_DATA_HOME=" + temp.PathOf("data"), "XDG_CACHE_HOME=" + temp.PathOf("cache"),
@@ -566,16 +557,8 @@ TEST(InstalledDbSetupToolTest, TheInstalledProgramWithItsDesktopEntryStartsOnThe
     for (const char* folder : {"home", "config/Orbenta", "shared", "run"}) fs::create_directories(root.PathOf(folder));
     ::chmod(root.PathOf("run").c_str(), 0700);
     WriteWholeFile(root.PathOf("config/Orbenta/DbSetupTool.ini"), "[Dbase]\nDbServerFolder=" + root.PathOf("shared") + "\n");
-    std::vector<std::string> command;
-    if (::geteuid() == 0) {
-        for (const char* folder : {"home", "config", "shared", "run"}) {
-            for (const auto& entry : fs::recursive_directory_iterator(root.PathOf(folder)))
-                ::lchown(entry.path().c_str(), ProgramUser, ProgramUser);
-            ::lchown(root.PathOf(folder).c_str(), ProgramUser, ProgramUser);
-        }
-        const std::string id = std::to_string(ProgramUser);
-        command = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
-    }
+    std::vector<std::string> command = testing_support::AsInstallerProgramUser(
+        {root.PathOf("home"), root.PathOf("config"), root.PathOf("shared"), root.PathOf("run")});
     for (const std::string& a : {std::string("/usr/bin/env"), "HOME=" + root.PathOf("home"),
                                  "XDG_CONFIG_HOME=" + root.PathOf("config"), "XDG_RUNTIME_DIR=" + root.PathOf("run"),
                                  std::string("QT_QPA_PLATFORM=offscreen"), prefix + "/bin/DbSetupTool"})

@@ -21,6 +21,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "installers/DbSetupTool/DbSetupApp.h"
 #include "installers/DbSetupTool/tests/FakePackageTools.h"
+#include "installers/DbSetupTool/tests/ProgramUser.h"
 #include "installers/driver_setup/ClientDependencyInstaller.h"
 #include "installers/driver_setup/CommandLinePars.h"
 #include "installers/driver_setup/DriverSetupProgram.h"
@@ -39,8 +40,6 @@ using testing_support::TScopedEnv;
 using testing_support::TTempFolder;
 using testing_support::WriteWholeFile;
 using D = TObClientDependency;
-
-constexpr uid_t ProgramUser = 65534;
 
 // The engine with its log lines kept.
 class TRecordingInstaller : public TObClientDependencyInstaller {
@@ -314,16 +313,8 @@ TEST_F(DriverSetupTest, TheRealProgramRunsSilentlyAsAUserWhoIsNotRoot)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Log);
-        std::vector<std::string> command;
-        if (::geteuid() == 0) {
-            for (const char* folder : {"shared", "tmp"}) {
-                for (const auto& entry : fs::recursive_directory_iterator(temp.PathOf(folder)))
-                    ::lchown(entry.path().c_str(), ProgramUser, ProgramUser);
-                ::lchown(temp.PathOf(folder).c_str(), ProgramUser, ProgramUser);
-            }
-            const std::string id = std::to_string(ProgramUser);
-            command = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
-        }
+        std::vector<std::string> command =
+            testing_support::AsInstallerProgramUser({temp.PathOf("shared"), temp.PathOf("tmp")});
         for (const std::string& a : {std::string("/usr/bin/env"), "HOME=" + temp.PathOf("tmp"),
                                      "XDG_CACHE_HOME=" + temp.PathOf("tmp/cache"), std::string(OB_DRIVER_SETUP_TOOL)})
             command.push_back(a);
