@@ -20,6 +20,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -33,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/lang/HvxLang.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
 #include "installers/DbSetupTool/CreateDbForms.h"
@@ -41,7 +43,9 @@
 #include "installers/DbSetupTool/tests/FakePackageTools.h"
 #include "installers/DbSetupTool/tests/ProgramUser.h"
 #include "installers/common/ScriptOutputStrings.h"
+#include "installers/db_setup/DbMsSqlParams.h"
 #include "installers/db_setup/tests/FbInstallTestSupport.h"
+#include "installers/db_setup/tests/MsSqlFakeServer.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
@@ -573,6 +577,63 @@ TEST(InstalledDbSetupToolTest, TheInstalledProgramWithItsDesktopEntryStartsOnThe
     EXPECT_TRUE(fs::is_directory(root.PathOf("shared/Config")));
     EXPECT_FALSE(Ended(program.Pid())) << "the program ended by itself";
     program.Kill();
+}
+
+// The SQL Server creation dialog against a SQL Server of the tests' own: a field that is no number
+// is refused before the server is reached, empty number fields take their defaults, and an
+// Express edition is created on only after the user agrees.
+TEST_F(ServerInstallFormTest, TheSqlServerDialogChecksItsNumbersAndAsksBeforeCreatingOnAnExpressEdition)
+{
+    struct TCase {
+        const char* Name;
+        std::string DataSize;  // typed into "Database size (GB)"
+        std::string Edition;
+        std::deque<TModalResult> Answers;
+        std::vector<std::string> Boxes;
+        bool Created;
+    };
+    const std::string express = "The specified SQL server 'db\\main' is an express version and has therefore limited "
+                                "storage.\r\n\r\nAre you sure you want to create the database on this server?";
+    const std::string created = "The new database is created successfully in D:\\Data.";
+    const std::vector<TCase> cases = {
+        {"no number", "2x", "Standard Edition", {}, {"Value '2x' of 'Database size (GB)' is not a number"}, false},
+        {"express declined", "", "Express Edition (64-bit)", {mrNo}, {express}, false},
+        {"express agreed", "5", "Express Edition (64-bit)", {mrYes}, {express, created}, true},
+        {"standard", "", "Standard Edition (64-bit)", {}, {created}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dbsetuptest::TFakeMsSqlServer server;
+        server.Edition = c.Edition;
+        server.OnVersion = [&](const std::string&) { server.Columns.insert("Settings.ScopeID:int"); };
+        TDbMsSqlParams params(*GlobalLangManager);
+        params.OpenSession = [&](const odbc::TOdbcConnectParams&) { return server.Open(); };
+        TCreateDbMsSqlForm form(nullptr, params);
+        form.ServerEdit->setText("db\\main");
+        form.DatabaseFolderEdit->setText("D:\\Data");
+        form.DataSizeEdit->setText(QString::fromStdString(c.DataSize));
+        form.WindowsAuthenticationCk->setChecked(false);
+        EXPECT_TRUE(form.LoginEdit->isEnabled());
+        form.WindowsAuthenticationCk->setChecked(true);
+        EXPECT_FALSE(form.LoginEdit->isEnabled()) << "Windows authentication needs no login";
+        boxes.clear();
+        answers = c.Answers;
+        form.CreateBtn->click();
+        EXPECT_EQ(c.Boxes, boxes);
+        EXPECT_EQ(c.Created ? QDialog::Accepted : 0, form.result());
+        const std::vector<std::string> statements = server.Session.Statements();
+        const bool create = std::any_of(statements.begin(), statements.end(),
+                                        [](const std::string& s) { return s.find("create database") != std::string::npos; });
+        EXPECT_EQ(c.Created, create);
+        if (c.DataSize == "2x") {
+            EXPECT_EQ(0, server.Opened);
+        }
+        if (!c.Created) continue;
+        EXPECT_EQ(c.DataSize.empty() ? 1 : 5, params.DataFileSize);
+        EXPECT_EQ(100, params.LogSize);
+        EXPECT_EQ(-1, params.DataFileMaximum);
+        EXPECT_EQ(1, params.NumberOfDataFiles);
+    }
 }
 
 TEST(CreateDbFormsTest, AFirebirdServerWithoutAPortGetsTheStandardOne)

@@ -26,6 +26,7 @@
 #include "installers/driver_setup/CommandLinePars.h"
 #include "installers/driver_setup/DriverSetupProgram.h"
 #include "installers/driver_setup/SetupForm.h"
+#include "installers/db_setup/tests/FbInstallTestSupport.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
@@ -172,6 +173,48 @@ TEST_F(DriverSetupTest, TheProgramIniNamesTheSharedFolderAndEachWrongPlaceHasIts
         EXPECT_EQ((std::vector<std::string>{"Orbenta folder: " + c.Folder,
                                             "Main Orbenta inifile: " + c.Folder + "/Orbenta.ini"}),
                   installer.Lines);
+    }
+}
+
+// The practice's database as the shared folder configures it: each missing piece has its message,
+// and a configured Firebird database opens and closes.
+TEST_F(DriverSetupTest, TheConfiguredDatabaseOpensAndEachMissingPieceHasItsMessage)
+{
+    static const TTempFolder locks{"driver-setup-fblock"};
+    const TScopedEnv lockFolder("FIREBIRD_LOCK", locks.Path().string());
+    const std::string database = temp.PathOf("practice.fdb");
+    dbsetuptest::CreateFbDatabaseOfVersion(database, "1.6");
+    struct TCase {
+        std::optional<std::string> Ini;  // none: no StorageEngine.ini
+        std::string Error;               // empty: it opens
+    };
+    const std::vector<TCase> cases = {
+        {std::nullopt, "No database configuration set"},
+        {"[Dbase]\r\nDentistDbType=\r\n", "No database selected"},
+        {"[Dbase]\r\nDentistDbType=Ob3XDB\r\n", "Unknown database type Ob3XDB"},
+        {"[Dbase]\r\nDentistDbType=Ob3Firebird\r\n[FirebirdDb]\r\nUser=SYSDBA\r\nDbFilename=" + database + "\r\n", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Error);
+        fs::remove_all(temp.PathOf("shared/Config"));
+        if (c.Ini) {
+            fs::create_directories(temp.PathOf("shared/Config"));
+            WriteWholeFile(temp.PathOf("shared/Config/StorageEngine.ini"), *c.Ini);
+        }
+        TObDatabase db;
+        db.SetSharedFolder(temp.PathOf("shared"));
+        db.ReadDatabaseKind();
+        EXPECT_EQ(c.Ini.has_value(), db.Configuration() != nullptr);
+        std::string error;
+        try {
+            db.Open();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(c.Error, error);
+        EXPECT_EQ(c.Error.empty(), db.Opened());
+        db.Close();
+        EXPECT_FALSE(db.Opened());
     }
 }
 
