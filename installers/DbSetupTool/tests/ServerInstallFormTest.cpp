@@ -51,6 +51,8 @@
 #include "platform/tests/ToolRunner.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/MessageDialog.h"
+#include "settings_ui/storage/SqlStorageCfgDlg.h"
+#include "storage/firebird/ui/FirebirdDbCfgFrame.h"
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/testing/FbTestServer.h"
 
@@ -219,6 +221,62 @@ TEST_F(ServerInstallFormTest, ANewSharedFolderGetsItsConfigAndClosingAsksBeforeR
     EXPECT_EQ("Firebird", form->DatabaseTypeComboBox->currentText().toStdString());
     form->close();
     EXPECT_TRUE(boxes.empty());
+}
+
+// "Configure" edits the chosen backend's settings on its own page; OK writes them into the file,
+// the password sealed, and the window's description follows.
+TEST_F(ServerInstallFormTest, ConfigureWritesTheBackendsSettingsIntoTheFile)
+{
+    auto form = NewForm();
+    LoadFolder(*form, temp.PathOf("shared"));
+    ChooseType(*form, "Firebird");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TSqlStorageCfgForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        auto* frame = dynamic_cast<TFirebirdDbCfgFrame*>(dialog->Frame());
+        ASSERT_NE(nullptr, frame);
+        seen = true;
+        frame->ServerEdit->setText("db.practice/3050");
+        frame->UserNameEdit->setText("Orbenta");
+        frame->PasswordEdit->setText("s3cret");
+        frame->DbPathEdit->setText("/srv/firebird/practice.fdb");
+        dialog->OkBtn->click();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    form->DbTypeCfgBtn->click();
+    ASSERT_TRUE(seen);
+    TMemIniFile ini(StorageIni());
+    EXPECT_EQ("db.practice/3050", ini.ReadString("FirebirdDb", "Server", ""));
+    EXPECT_EQ("/srv/firebird/practice.fdb", ini.ReadString("FirebirdDb", "DbFilename", ""));
+    EXPECT_EQ("s3cret", DecryptStoredDbPassword(ini.ReadString("FirebirdDb", "PasswordEnc", "")));
+    EXPECT_EQ(std::string::npos, ReadWholeFile(StorageIni()).find("s3cret"));
+    EXPECT_NE(std::string::npos, form->FirebirdDependenciesForm->toPlainText().toStdString().find(
+                                     "[Server db.practice/3050 (/srv/firebird/practice.fdb)]"));
+    answers = {mrNo};
+    form->close();
+}
+
+// Choosing a language loads the texts in it (English where it has none of its own) and sets the
+// captions again.
+TEST_F(ServerInstallFormTest, ChoosingALanguageLoadsItsTextsAndSetsTheCaptionsAgain)
+{
+    auto form = NewForm();
+    const LCID before = GlobalLangManager->GetLocaleId();
+    for (const auto& [name, langId] : {std::pair{"Deutsch", LANGID(0x07)}, {"English", LANGID(0x09)}}) {
+        SCOPED_TRACE(name);
+        const int item = form->LanguageComboBox->findText(QString::fromUtf8(name));
+        ASSERT_GE(item, 0);
+        form->LanguageComboBox->setCurrentIndex(item);
+        emit form->LanguageComboBox->activated(item);
+        EXPECT_EQ(langId, LANGID(GlobalLangManager->GetLocaleId() & 0xFFFF));
+        EXPECT_TRUE(GlobalLangManager->IsActive());
+        EXPECT_EQ("Language:", form->LanguageLabel->text().toStdString());
+        EXPECT_EQ("Upgrade database", form->UpdateFirebirdDbBtn->text().toStdString());
+    }
+    GlobalLangManager->SetActive(false);
+    GlobalLangManager->SetLocaleId(before);
+    GlobalLangManager->SetActive(true);
 }
 
 // The main program's own program ini, when it has one, is where the folder goes: the program then
