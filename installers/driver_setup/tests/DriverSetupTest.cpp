@@ -72,13 +72,15 @@ protected:
     }
     void TearDown() override { SetMessageDialogProvider(previousDialogs); }
 
-    // The shared folder's storage settings naming Kind; none: no file at all.
-    void StorageKind(const std::optional<std::string>& Kind)
+    // The shared folder's storage settings naming Kind, followed by Backend (the backend's own
+    // sections); no Kind: no file at all.
+    void StorageKind(const std::optional<std::string>& Kind, const std::string& Backend = {})
     {
         fs::remove_all(temp.PathOf("shared/Config"));
         if (!Kind) return;
         fs::create_directories(temp.PathOf("shared/Config"));
-        WriteWholeFile(temp.PathOf("shared/Config/StorageEngine.ini"), "[Dbase]\r\nDentistDbType=" + *Kind + "\r\n");
+        WriteWholeFile(temp.PathOf("shared/Config/StorageEngine.ini"),
+                       "[Dbase]\r\nDentistDbType=" + *Kind + "\r\n" + Backend);
     }
     std::string Log() const { return ReadWholeFile(temp.PathOf("tmp/DbDriverSetupTool.log")); }
 
@@ -94,26 +96,38 @@ TEST_F(DriverSetupTest, TheRequiredComponentsFollowTheDatabaseKind)
 {
     struct TCase {
         std::optional<std::string> Kind;
+        std::string Backend;  // the backend's sections
         std::vector<std::string> Present;
         TObClientDependencies Required;
         TObClientDependencies ToInstall;
     };
+    // Every SQL Server provider of the settings reaches the server through unixODBC and FreeTDS
+    // here, also "SQLOLEDB", which needed nothing beyond the operating system where it came with it.
     const TObClientDependencies sqlServer = {D::dpOdbcManager, D::dpMsSqlOdbcDriver};
+    const auto provider = [](const char* Section, const char* Provider) {
+        return std::string("[") + Section + "]\r\nDataSource=db\\main\r\nProvider=" + Provider + "\r\n";
+    };
     const std::vector<TCase> cases = {
-        {std::nullopt, {}, {D::dpPdxClient}, {D::dpPdxClient}},
-        {"", {}, {D::dpPdxClient}, {D::dpPdxClient}},
-        {"Ob3DbParadox", {"pxlib1"}, {D::dpPdxClient}, {}},
-        {"Ob3DbSqlServer", {}, sqlServer, sqlServer},
-        {"Ob3DbSqlServerExtImgs", {"tdsodbc"}, sqlServer, {D::dpOdbcManager}},
-        {"Ob3Firebird", {"libodbc2"}, {D::dpFbClient}, {D::dpFbClient}},
-        {"Ob3FirebirdExtImgs", {"libfbclient2"}, {D::dpFbClient}, {}},
-        {"Ob3XDB", {}, {}, {}},
+        {std::nullopt, "", {}, {D::dpPdxClient}, {D::dpPdxClient}},
+        {"", "", {}, {D::dpPdxClient}, {D::dpPdxClient}},
+        {"Ob3DbParadox", "", {"pxlib1"}, {D::dpPdxClient}, {}},
+        {"Ob3DbSqlServer", "", {}, sqlServer, sqlServer},
+        {"Ob3DbSqlServer", provider("SqlServerDac", "Auto"), {}, sqlServer, sqlServer},
+        {"Ob3DbSqlServer", provider("SqlServerDac", "SQLOLEDB"), {}, sqlServer, sqlServer},
+        {"Ob3DbSqlServer", provider("SqlServerDac", "NativeClient"), {"libodbc2"}, sqlServer, {D::dpMsSqlOdbcDriver}},
+        {"Ob3DbSqlServer", provider("SqlServerDac", "MSOLEDBSQL"), {}, sqlServer, sqlServer},
+        {"Ob3DbSqlServer", provider("SqlServerDac", "MSOLEDBSQL19"), {"libodbc2", "tdsodbc"}, sqlServer, {}},
+        {"Ob3DbSqlServerExtImgs", provider("SqlServerDacExtImgs", "MSOLEDBSQL"), {"tdsodbc"}, sqlServer,
+         {D::dpOdbcManager}},
+        {"Ob3Firebird", "", {"libodbc2"}, {D::dpFbClient}, {D::dpFbClient}},
+        {"Ob3FirebirdExtImgs", "", {"libfbclient2"}, {D::dpFbClient}, {}},
+        {"Ob3XDB", "", {}, {}, {}},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Kind.value_or("<no file>"));
+        SCOPED_TRACE(c.Kind.value_or("<no file>") + " " + c.Backend);
         for (const D dependency : AllClientDependencies) fake.Uninstalled(ClientDependencyPackage(dependency));
         for (const std::string& package : c.Present) fake.Installed(package);
-        StorageKind(c.Kind);
+        StorageKind(c.Kind, c.Backend);
         const TPackageTools tools = fake.Tools();
         TRecordingInstaller installer(tools);
         installer.CreateFromSharedFolder(temp.PathOf("shared"));
