@@ -14,7 +14,7 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
-#include "foundation/ui/BrowseFolder.h"
+#include "foundation/ui/DialogParts.h"
 #include "installers/db_setup/DbFirebirdParams.h"
 #include "installers/db_setup/DbMsSqlParams.h"
 #include "installers/db_setup/DbParadoxParams.h"
@@ -60,31 +60,6 @@ QHBoxLayout* CreateButtons(QDialog* Dialog, QPushButton*& Create, QPushButton*& 
     row->addWidget(Create);
     row->addWidget(Cancel);
     return row;
-}
-
-QHBoxLayout* WithButton(QLineEdit* Edit, QToolButton* Button)
-{
-    auto* row = new QHBoxLayout;
-    row->addWidget(Edit, 1);
-    row->addWidget(Button);
-    return row;
-}
-
-QToolButton* BrowseButton(QWidget* Owner, const char* Name)
-{
-    auto* button = new QToolButton(Owner);
-    button->setObjectName(Name);
-    button->setIcon(QIcon::fromTheme("folder-open"));
-    button->setText("...");
-    return button;
-}
-
-// The folder chosen in the folder browser; empty when cancelled.
-std::string ChooseFolder(QWidget* Owner, const std::string& Title)
-{
-    TBrowseFolder browser;
-    browser.Title = Title;
-    return browser.Execute(Owner) ? browser.Path : std::string();
 }
 
 // Reports the created database and closes; a failure's message is shown and the dialog stays.
@@ -141,7 +116,7 @@ TCreateDbFirebirdForm::TCreateDbFirebirdForm(QWidget* Owner, TDbFirebirdParams& 
         edit->setToolTip(Q(GetLangStr(kAutoDetectHint)));
     for (QLineEdit* edit : {AdminPasswordEdit, AppPasswordEdit}) edit->setEchoMode(QLineEdit::Password);
     DatabaseFileEdit = NewEdit(this, "DatabaseFileEdit", Params.DatabaseFile);
-    SelectDatabaseFileBtn = BrowseButton(this, "SelectDatabaseFileBtn");
+    SelectDatabaseFileBtn = FolderButton(this, "SelectDatabaseFileBtn");
 
     std::string password = GetLangStr(kPasswordText);
     if (!password.empty()) password.pop_back();
@@ -151,7 +126,7 @@ TCreateDbFirebirdForm::TCreateDbFirebirdForm(QWidget* Owner, TDbFirebirdParams& 
     form->addRow(Q(Format("%s (admin):", password)), AdminPasswordEdit);
     form->addRow(Q(GetLangStr(kUserNameText)), AppUserEdit);
     form->addRow(Q(GetLangStr(kPasswordText)), AppPasswordEdit);
-    form->addRow("Database file:", WithButton(DatabaseFileEdit, SelectDatabaseFileBtn));
+    form->addRow("Database file:", FieldWithButton(DatabaseFileEdit, SelectDatabaseFileBtn));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(CreateButtons(this, CreateBtn, CancelBtn));
@@ -308,7 +283,7 @@ TCreateDbParadoxForm::TCreateDbParadoxForm(QWidget* Owner, TDbParadoxParams& Par
     setObjectName("CreateDbParadoxForm");
     setWindowTitle("Create Paradox database");
     DatabaseFolderEdit = NewEdit(this, "DatabaseFolderEdit", Params.DatabaseFolder);
-    SelectDatabaseFolderBtn = BrowseButton(this, "SelectDatabaseFolderBtn");
+    SelectDatabaseFolderBtn = FolderButton(this, "SelectDatabaseFolderBtn");
     PhotoTablesEdit = NewEdit(this, "PhotoTablesEdit", std::to_string(Params.PhotoTables));
     DemoDataCk = new QCheckBox("Include demo data", this);
     DemoDataCk->setObjectName("DemoDataCk");
@@ -316,7 +291,7 @@ TCreateDbParadoxForm::TCreateDbParadoxForm(QWidget* Owner, TDbParadoxParams& Par
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Database folder:", this));
-    layout->addLayout(WithButton(DatabaseFolderEdit, SelectDatabaseFolderBtn));
+    layout->addLayout(FieldWithButton(DatabaseFolderEdit, SelectDatabaseFolderBtn));
     auto* tables = new QLabel("Please enter the number of photo tables that you want to install. Default=200", this);
     tables->setWordWrap(true);
     layout->addWidget(tables);

@@ -28,7 +28,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/IniFileStorage.h"
 #include "foundation/settings/MemStorage.h"
-#include "foundation/ui/BrowseFolder.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/ui/LanguageCombo.h"
 #include "installers/DbSetupTool/CreateDbForms.h"
 #include "installers/common/ScriptOutputStrings.h"
@@ -100,10 +100,7 @@ TServerInstallForm::TServerInstallForm(TServerInstallSetup Setup, QWidget* Owner
     FilesRootLabel->setObjectName("FilesRootLabel");
     FilesRootEdit = new QLineEdit(central);
     FilesRootEdit->setObjectName("FilesRootEdit");
-    SelectFilesRootBtn = new QToolButton(central);
-    SelectFilesRootBtn->setObjectName("SelectFilesRootBtn");
-    SelectFilesRootBtn->setIcon(QIcon::fromTheme("folder-open"));
-    SelectFilesRootBtn->setText("...");
+    SelectFilesRootBtn = FolderButton(central, "SelectFilesRootBtn");
     DatabaseTypeLabel = new QLabel(central);
     DatabaseTypeLabel->setObjectName("DatabaseTypeLabel");
     DatabaseTypeComboBox = new QComboBox(central);
@@ -181,10 +178,9 @@ TServerInstallForm::TServerInstallForm(TServerInstallSetup Setup, QWidget* Owner
     connect(FilesRootEdit, &QLineEdit::editingFinished, this, [this] { RunStep([this] { FilesRootEditChange(); }); });
     connect(SelectFilesRootBtn, &QToolButton::clicked, this, [this] {
         RunStep([this] {
-            TBrowseFolder browser;
-            browser.Title = GetLangStr(kSharedFolderText);
-            if (!browser.Execute(this)) return;
-            FilesRootEdit->setText(Q(browser.Path));
+            const std::string folder = ChooseFolder(this, GetLangStr(kSharedFolderText), S(FilesRootEdit->text()));
+            if (folder.empty()) return;
+            FilesRootEdit->setText(Q(folder));
             LoadSharedFolder();
         });
     });

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +14,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
-#include "foundation/ui/BrowseFolder.h"
+#include "foundation/ui/DialogParts.h"
 #include "installers/driver_setup/DriverSetupProgram.h"
 #include "model/ui/DialogSupport.h"
 #include "platform/rtl/StringList.h"
@@ -44,21 +43,14 @@ TSelectSharedFolderFrame::TSelectSharedFolderFrame(QWidget* Owner) : QWidget(Own
     setObjectName("SelectSharedFolderFrame");
     FolderEdit = new QLineEdit(this);
     FolderEdit->setObjectName("FolderEdit");
-    BrowseBtn = new QToolButton(this);
-    BrowseBtn->setObjectName("BrowseBtn");
-    BrowseBtn->setIcon(QIcon::fromTheme("folder-open"));
-    BrowseBtn->setText("...");
-    auto* row = new QHBoxLayout;
-    row->addWidget(FolderEdit, 1);
-    row->addWidget(BrowseBtn);
+    BrowseBtn = FolderButton(this, "BrowseBtn");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Data folder:", this));
-    layout->addLayout(row);
+    layout->addLayout(FieldWithButton(FolderEdit, BrowseBtn));
     layout->addStretch();
     connect(BrowseBtn, &QToolButton::clicked, this, [this] {
-        TBrowseFolder browser;
-        browser.Title = GetLangStr(kSelectDatabaseText);
-        if (browser.Execute(this)) FolderEdit->setText(Q(browser.Path));
+        const std::string folder = ChooseFolder(this, GetLangStr(kSelectDatabaseText), S(FolderEdit->text()));
+        if (!folder.empty()) FolderEdit->setText(Q(folder));
     });
 }
 
