@@ -351,9 +351,10 @@ TEST_F(DriverSetupTest, AWrongParameterEndsTheRunWithItsMessage)
     EXPECT_EQ("Unknown parameter 'Frobnicate'\n", ReadWholeFile(temp.PathOf("tmp/named.log")));
 }
 
-// The program itself, run silently by a user who is not root: the real dpkg-query finds the
-// Firebird client library, so nothing is installed; an unknown switch ends it with exit code 1.
-TEST_F(DriverSetupTest, TheRealProgramRunsSilentlyAsAUserWhoIsNotRoot)
+// The program itself, run by a user who is not root: the real dpkg-query finds the Firebird client
+// library, so nothing is installed, silently or by the wizard walking its pages by itself
+// (offscreen); an unknown switch ends it with exit code 1.
+TEST_F(DriverSetupTest, TheRealProgramRunsSilentlyOrThroughItsWizardAsAUserWhoIsNotRoot)
 {
     if (!DebianPackageInstalled(SystemPackageTools(), "libfbclient2")) GTEST_SKIP() << "libfbclient2 is not installed";
     StorageKind("Ob3Firebird");
@@ -364,16 +365,21 @@ TEST_F(DriverSetupTest, TheRealProgramRunsSilentlyAsAUserWhoIsNotRoot)
         std::string Log;
     };
     const std::string logFile = temp.PathOf("tmp/run.log");
+    fs::create_directories(temp.PathOf("tmp/run"));
+    ::chmod(temp.PathOf("tmp/run").c_str(), 0700);
     const std::vector<TCase> cases = {
         {{"-Silent", "-SharedDir=" + temp.PathOf("shared"), "-Log=" + logFile}, 0, "Nothing to install\n"},
         {{"-Silent", "-Log=" + logFile, "-Frobnicate"}, 1, "Unknown parameter 'Frobnicate'\n"},
+        {{"-AutoNext", "/SharedDir", temp.PathOf("shared"), "-Log=" + logFile}, 0, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Log);
         std::vector<std::string> command =
             testing_support::AsInstallerProgramUser({temp.PathOf("shared"), temp.PathOf("tmp")});
-        for (const std::string& a : {std::string("/usr/bin/env"), "HOME=" + temp.PathOf("tmp"),
-                                     "XDG_CACHE_HOME=" + temp.PathOf("tmp/cache"), std::string(OB_DRIVER_SETUP_TOOL)})
+        for (const std::string& a :
+             {std::string("/usr/bin/env"), "HOME=" + temp.PathOf("tmp"), "XDG_CACHE_HOME=" + temp.PathOf("tmp/cache"),
+              "XDG_RUNTIME_DIR=" + temp.PathOf("tmp/run"), std::string("QT_QPA_PLATFORM=offscreen"),
+              std::string(OB_DRIVER_SETUP_TOOL)})
             command.push_back(a);
         command.insert(command.end(), c.Args.begin(), c.Args.end());
         testing_support::TChildProcess program(command.front(),
