@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -546,6 +547,32 @@ TEST_F(ServerInstallFormTest, AFirebirdDatabaseCreatedOnTheServerIsOpenedByTheMa
     EXPECT_EQ("", storage.ReadString("FirebirdDb", "Password", "")) << "no password in the clear";
     EXPECT_NE(std::string::npos, ReadWholeFile(StorageIni()).find("PasswordEnc="));
     EXPECT_EQ(std::string::npos, ReadWholeFile(StorageIni()).find(server.Password())) << "the administrator's is kept nowhere";
+
+    // An upgrade on the server asks for the administrator's password for its run; cancelled, it
+    // runs nothing; given, it finds the new database current.
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "password given" : "cancelled");
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            asked = true;
+            EXPECT_EQ(QLineEdit::Password, dialog->textEchoMode());
+            if (!given) return dialog->reject();
+            dialog->setTextValue(QString::fromStdString(server.Password()));
+            dialog->accept();
+        });
+        boxes.clear();
+        answers = {mrYes};
+        form->UpdateFirebirdDbBtn->click();
+        EXPECT_TRUE(asked);
+        ASSERT_EQ(given ? 2u : 1u, boxes.size()) << form->LogMemo->toPlainText().toStdString();
+        if (given)
+            EXPECT_EQ("Upgrade finished successfully.\r\nNo upgrade was performed, because the database was already "
+                      "the newest version (version 1.6).",
+                      boxes[1]) << form->LogMemo->toPlainText().toStdString();
+    }
+    EXPECT_EQ(std::string::npos, ReadWholeFile(StorageIni()).find(server.Password()));
     boxes.clear();
     answers = {mrYes};
     form->close();
