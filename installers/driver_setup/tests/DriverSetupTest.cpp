@@ -351,6 +351,29 @@ TEST_F(DriverSetupTest, AWrongParameterEndsTheRunWithItsMessage)
     EXPECT_EQ("Unknown parameter 'Frobnicate'\n", ReadWholeFile(temp.PathOf("tmp/named.log")));
 }
 
+// "?" prints the parameters on a terminal only; the run goes on as without it.
+TEST_F(DriverSetupTest, AQuestionMarkPrintsTheParametersOnATerminal)
+{
+    std::string help;
+    for (const std::string& line : DriverSetupHelpLines()) help += line + "\n";
+    EXPECT_EQ(0u, help.find("Parameters: \n ExeDir [Orbenta program dir]\n")) << help;
+    for (const char* option : {"-?", "/?"}) {
+        for (const bool console : {true, false}) {
+            SCOPED_TRACE(std::string(option) + (console ? " on a terminal" : ""));
+            environment.Console = console;
+            bool wizard = false;
+            environment.RunWizard = [&](const TDriverSetupWizardArgs&, TDriverSetupLog&) { return wizard = true; };
+            ::testing::internal::CaptureStdout();
+            const int exitCode = RunDriverSetup({option}, environment);
+            const std::string printed = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(0, exitCode);
+            EXPECT_TRUE(wizard);
+            EXPECT_EQ(console ? help : "", printed);
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+}
+
 // The program itself, run by a user who is not root: the real dpkg-query finds the Firebird client
 // library, so nothing is installed, silently or by the wizard walking its pages by itself
 // (offscreen); an unknown switch ends it with exit code 1.
