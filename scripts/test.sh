@@ -139,6 +139,8 @@ fuzzers=(
   fuzz_xray_server_db:xray_server_db:1000
   fuzz_db_version_text:db_version_text
   fuzz_sql_batches:sql_batches
+  fuzz_upgrade_protocol:upgrade_protocol
+  fuzz_driver_setup_command_line:driver_setup_command_line
   fuzz_plugin_note:plugin_note
   fuzz_pe_string:pe_string
   fuzz_tooth_status:tooth_status

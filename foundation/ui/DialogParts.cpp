@@ -1,9 +1,12 @@
 #include "foundation/ui/DialogParts.h"
 
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "foundation/lang/HvxLang.h"
+#include "foundation/ui/BrowseFolder.h"
 
 namespace orbenta {
 
@@ -15,6 +18,32 @@ QPushButton* DialogButton(const char* Icon, const QString& Caption, const char* 
     button->setObjectName(Name);
     button->setAutoDefault(false);
     return button;
+}
+
+QToolButton* FolderButton(QWidget* Parent, const char* Name)
+{
+    auto* button = new QToolButton(Parent);
+    button->setObjectName(Name);
+    button->setIcon(QIcon::fromTheme("folder-open"));
+    button->setText("...");
+    return button;
+}
+
+QHBoxLayout* FieldWithButton(QWidget* Field, QWidget* Button)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(Field, 1);
+    row->addWidget(Button);
+    return row;
+}
+
+std::string ChooseFolder(QWidget* Owner, const std::string& Title, const std::string& Start)
+{
+    TBrowseFolder browser;
+    browser.Title = Title;
+    if (!Start.empty())
+        browser.OnInitialized = [Start](QFileDialog* Browser, int32_t) { TBrowseFolder::SetSelectionPath(Browser, Start); };
+    return browser.Execute(Owner) ? browser.Path : std::string();
 }
 
 }  // namespace orbenta

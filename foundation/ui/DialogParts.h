@@ -4,10 +4,13 @@
 #include <QString>
 
 #include <exception>
+#include <string>
 
 #include "foundation/base/HvxApp.h"
 
+class QHBoxLayout;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace orbenta {
@@ -17,6 +20,16 @@ QString LangText(int Id, const char* Suffix = "");
 
 // A button Name with a theme icon that never becomes the dialog's default button by focus.
 QPushButton* DialogButton(const char* Icon, const QString& Caption, const char* Name, QWidget* Parent);
+
+// A small button Name that opens a folder browser: the theme's folder icon, "..." without a theme.
+QToolButton* FolderButton(QWidget* Parent, const char* Name);
+
+// Field taking the row's width with Button after it.
+QHBoxLayout* FieldWithButton(QWidget* Field, QWidget* Button);
+
+// The folder chosen in a folder browser titled Title, starting at Start when one is given; empty
+// when cancelled.
+std::string ChooseFolder(QWidget* Owner, const std::string& Title, const std::string& Start = {});
 
 // Runs what a button or key does; an error it raises is shown in a box instead of passed on.
 template <class F>

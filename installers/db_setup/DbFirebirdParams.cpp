@@ -278,20 +278,25 @@ void TDbFirebirdParams::SaveStorageConfiguration()
     if (const int error = MakeFolders(folder); error != 0) throw EFCreateError::ForFile(folder, SysErrorMessage(error));
     // It holds the sealed passwords: open to nobody else, whatever the umask.
     if (const int error = PrepareSecretFile(file); error != 0) throw EFCreateError::ForFile(file, SysErrorMessage(error));
-    // Made before the file changes, so that a password that cannot be sealed changes nothing.
-    const std::string backupSealed = EncryptStoredDbPassword(BackupUserPassword());
-    TFirebirdDbSettings settings(nullptr);
-    settings.Server = Server;
-    settings.User = FbParamOr(AppUser, kFbDefaultAppUser);
-    settings.Password = ApplicationPassword();
-    settings.DbFilename = DatabaseFile;
-    settings.ClientDllFn = ClientLibrary;
     TMemIniFile ini(file);
     IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&ini, false);
+    TFirebirdDbSettings settings(nullptr);
+    // Made before the file changes, so that a password that cannot be sealed changes nothing.
+    SaveToSettings(settings, *storage);
     storage->WriteString("Dbase", "DentistDbType", kFbBackendKey);
-    settings.SaveToStorage(*storage);
-    storage->WriteString(kFbStorageSection, kBackupPasswordKey, backupSealed);
     ini.UpdateFile();
+}
+
+void TDbFirebirdParams::SaveToSettings(TFirebirdDbSettings& Settings, ISettingsStorage& Storage)
+{
+    const std::string backupSealed = EncryptStoredDbPassword(BackupUserPassword());
+    Settings.Server = Server;
+    Settings.User = FbParamOr(AppUser, kFbDefaultAppUser);
+    Settings.Password = ApplicationPassword();
+    Settings.DbFilename = DatabaseFile;
+    Settings.ClientDllFn = ClientLibrary;
+    Settings.SaveToStorage(Storage);
+    Storage.WriteString(Settings.SettingsName, kBackupPasswordKey, backupSealed);
 }
 
 }  // namespace orbenta

@@ -19,6 +19,8 @@
 namespace orbenta {
 
 class THvxLangIntf;
+class TFirebirdDbSettings;
+struct ISettingsStorage;
 
 class TDbFirebirdParams {
 public:
@@ -56,6 +58,10 @@ public:
     // Writes the database, the application user and its password (sealed) into the storage
     // configuration of ServerFolder, with the Firebird backend chosen: what the program opens.
     void SaveStorageConfiguration();
+    // The database, the application user and its password into Settings, saved into Storage with
+    // the backup user's password (sealed) in the same section: what SaveStorageConfiguration
+    // writes, for a caller that keeps the storage configuration itself.
+    void SaveToSettings(TFirebirdDbSettings& Settings, ISettingsStorage& Storage);
 
     // The passwords the users get (the fields, else the installation's; made when none is kept).
     const std::string& ApplicationPassword();

@@ -22,7 +22,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/IniFileStorage.h"
 #include "foundation/settings/MemStorage.h"
-#include "foundation/ui/BrowseFolder.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/util/CursorStack.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "model/ui/DialogSupport.h"
@@ -46,36 +46,11 @@ QLineEdit* Edit(QWidget* Parent, const char* Name)
     return edit;
 }
 
-QToolButton* FolderButton(QWidget* Parent, const char* Name)
-{
-    auto* button = new QToolButton(Parent);
-    button->setObjectName(Name);
-    button->setIcon(QIcon::fromTheme("folder-open"));
-    return button;
-}
-
-QHBoxLayout* Row(QWidget* First, QWidget* Second)
-{
-    auto* row = new QHBoxLayout;
-    row->addWidget(First, 1);
-    row->addWidget(Second);
-    return row;
-}
-
 // The seconds of a field in milliseconds; the default when the field holds no whole number.
 int32_t Milliseconds(const QLineEdit* Field, int32_t Default)
 {
     int32_t seconds = 0;
     return TryStrToInt(Trim(S(Field->text())), seconds) ? seconds * 1000 : Default;
-}
-
-// The folder chosen in a folder dialog starting at Start; empty when cancelled.
-std::string ChooseFolder(QWidget* Owner, const std::string& Title, const std::string& Start)
-{
-    TBrowseFolder browser;
-    browser.Title = Title;
-    browser.OnInitialized = [Start](QFileDialog* Browser, int32_t) { TBrowseFolder::SetSelectionPath(Browser, Start); };
-    return browser.Execute(Owner) ? browser.Path : std::string();
 }
 
 }  // namespace
@@ -169,8 +144,8 @@ QWidget* TObServiceCfgDlg::MakeGeneralPage()
     type->addWidget(DatabaseTypeValueLabel, 1);
     type->addWidget(DbTypeCfgBtn);
     auto* database = new QFormLayout(AdvGroupDatabase);
-    database->addRow("Shared folder:", Row(SharedFolderEdit, SelectServerFolderBtn));
-    database->addRow("Images folder:", Row(ImagesFolderEdit, SelectImagesFolderBtn));
+    database->addRow("Shared folder:", FieldWithButton(SharedFolderEdit, SelectServerFolderBtn));
+    database->addRow("Images folder:", FieldWithButton(ImagesFolderEdit, SelectImagesFolderBtn));
     database->addRow(Q(GetLangStr(1548) + ":"), type);
     database->addRow(DbParametersView);
 
@@ -221,7 +196,7 @@ QWidget* TObServiceCfgDlg::MakeLogPage()
     ExploreLogsBtn->setObjectName("ExploreLogsBtn");
     ExploreLogsBtn->setAutoDefault(false);
     auto* form = new QFormLayout;
-    form->addRow("Log directory:", Row(edLogDir, ExploreLogsBtn));
+    form->addRow("Log directory:", FieldWithButton(edLogDir, ExploreLogsBtn));
     form->addRow("Minimum log severity:", cbMinLogLevel);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
