@@ -101,6 +101,12 @@ TEST_F(ParadoxPxlibTest, PxlibReadsEveryFieldTheEngineWrote)
     EXPECT_EQ(judged.Keys, 1);
     ASSERT_EQ(judged.Records.size(), 120u);
 
+    // The primary index names each of the five data blocks.
+    const testing_support::TToolResult index =
+        testing_support::RunToolCapture({OB_PXLIB_JUDGE, "index", Folder() + "/every.db", Folder() + "/every.px"});
+    EXPECT_EQ(index.ExitCode, 0) << index.Output;
+    EXPECT_EQ(index.Output, "index 5\n");
+
     // pxlib walks the blocks in file order, which is key order.
     TParadoxTable table;
     table.DatabasePath = Folder();

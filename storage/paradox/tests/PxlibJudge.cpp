@@ -3,6 +3,9 @@
 //
 //   PxlibJudge dump <file.db>   prints the table: "field <name> <type> <bytes>" lines, then per
 //                               record "record" and one "<value>" line per field
+//   PxlibJudge index <file.db> <file.px>
+//                               prints "index <entries>" when pxlib takes the primary index as
+//                               the data file's
 //   PxlibJudge write <file.db>  writes the table read from standard input: "table <key fields>
 //                               <code page>", "field <name> <type> <bytes>" lines, then per record
 //                               "record" and one value line per field
@@ -130,6 +133,19 @@ int Dump(const char* Path)
     return 0;
 }
 
+int Index(const char* DataPath, const char* IndexPath)
+{
+    pxdoc_t* data = PX_new2(ReportError, nullptr, nullptr, nullptr);
+    pxdoc_t* index = PX_new2(ReportError, nullptr, nullptr, nullptr);
+    if (PX_open_file(data, DataPath) != 0 || PX_open_file(index, IndexPath) != 0) return 2;
+    if (PX_read_primary_index(index) != 0 || PX_add_primary_index(data, index) != 0) return 3;
+    std::cout << "index " << PX_get_num_records(index) << "\n";
+    // The data file refers to the index's entries: it goes first.
+    PX_delete(data);
+    PX_delete(index);
+    return 0;
+}
+
 int Write(const char* Path)
 {
     std::string line;
@@ -212,9 +228,12 @@ int Write(const char* Path)
 int main(int argc, char** argv)
 {
     PX_boot();
-    if (argc != 3) return 1;
+    if (argc < 3) return 1;
     const std::string command = argv[1];
-    const int result = command == "dump" ? Dump(argv[2]) : command == "write" ? Write(argv[2]) : 1;
+    const int result = command == "dump"    ? Dump(argv[2])
+                       : command == "write" ? Write(argv[2])
+                       : command == "index" && argc == 4 ? Index(argv[2], argv[3])
+                                                          : 1;
     PX_shutdown();
     return result;
 }
