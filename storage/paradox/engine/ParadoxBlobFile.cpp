@@ -73,8 +73,7 @@ std::string TParadoxBlobFile::Read(const TParadoxBlobRef& Ref, std::string_view 
     const uint64_t fileBytes = static_cast<uint64_t>(status.st_size);
     const uint64_t block = Ref.Offset & 0xFFFFFF00u;
     const unsigned index = Ref.Offset & 0xFFu;
-    if (block == 0 || block % kParadoxBlobBlockBytes != 0 || block + kParadoxBlobBlockBytes > fileBytes + kParadoxBlobBlockBytes ||
-        block >= fileBytes)
+    if (block == 0 || block % kParadoxBlobBlockBytes != 0 || block >= fileBytes)
         CorruptBlob(path_, "a blob lies beyond the end");
     const std::string head = ReadAt(fd.Get(), block, kSingleBlobHeaderBytes, path_);
     const uint8_t type = static_cast<uint8_t>(head[0]);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <limits>
 
 #include "platform/rtl/Exceptions.h"
@@ -198,7 +199,7 @@ void WriteParadoxTableFiles(const std::string& DataPath, const std::string& Inde
     std::string index;
     if (!IndexPath.empty()) {
         const TIndexBuild build = BuildIndex(std::move(entries), keyBytes + 6);
-        index = NewParadoxIndexHeader(ParadoxTableDefOf(header, ""));
+        index = NewParadoxIndexHeader(ParadoxTableDefOf(header, std::filesystem::path(DataPath).stem().string()));
         PatchParadoxIndexHeader(index, static_cast<uint32_t>(blocks), build.BlockCount, build.Root, build.Levels, build.BlockKb);
         index += build.Blocks;
     }

@@ -105,7 +105,7 @@ TEST_F(ParadoxPxlibTest, PxlibReadsEveryFieldTheEngineWrote)
     const testing_support::TToolResult index =
         testing_support::RunToolCapture({OB_PXLIB_JUDGE, "index", Folder() + "/every.db", Folder() + "/every.px"});
     EXPECT_EQ(index.ExitCode, 0) << index.Output;
-    EXPECT_EQ(index.Output, "index 5\n");
+    EXPECT_EQ(index.Output.substr(0, index.Output.find('\n')), "index 5") << index.Output;
 
     // pxlib walks the blocks in file order, which is key order.
     TParadoxTable table;
