@@ -54,13 +54,15 @@ std::string IndexReference(int Block, int Count)
 struct TIndexBuild {
     std::string Blocks;
     int BlockCount = 0;
-    int Root = 0;
     int Levels = 0;
     int BlockKb = 1;
+    uint32_t EntryCount = 0;
 };
 
-// A tree of index blocks over the entries of the data blocks, leaves first, the root last.
-TIndexBuild BuildIndex(std::vector<std::string> Entries, size_t EntryBytes)
+// A tree of index blocks over the entries of the data blocks: the root is block 1, each level
+// below follows the one above it, and every block is chained to the next. An entry of an upper
+// level names an index block below and counts the records under it.
+TIndexBuild BuildIndex(std::vector<std::string> Entries, std::vector<int> Covered, size_t EntryBytes)
 {
     TIndexBuild build;
     if (Entries.empty()) return build;
@@ -71,31 +73,58 @@ TIndexBuild BuildIndex(std::vector<std::string> Entries, size_t EntryBytes)
     const size_t blockBytes = static_cast<size_t>(build.BlockKb) * 1024;
     const size_t perBlock = (blockBytes - kParadoxDataBlockHeaderBytes) / EntryBytes;
     const size_t keyBytes = EntryBytes - 6;
+    // The levels, leaves first: the entries of each block and the records each block covers.
+    struct TLevel {
+        std::vector<std::vector<std::string>> Blocks;
+        std::vector<int> Covered;
+    };
+    std::vector<TLevel> levels;
+    size_t total = 0;
     while (true) {
-        ++build.Levels;
-        std::vector<std::string> upper;
-        const size_t first = static_cast<size_t>(build.BlockCount) + 1;
-        const size_t blocks = (Entries.size() + perBlock - 1) / perBlock;
-        if (first + blocks > static_cast<size_t>(kMaxParadoxBlocks))
-            throw EDBEngineError(kParadoxErrorInvalidOperation, "The table is too large for its primary index");
-        for (size_t b = 0; b < blocks; ++b) {
-            const size_t from = b * perBlock;
+        TLevel level;
+        for (size_t from = 0; from < Entries.size(); from += perBlock) {
             const size_t count = std::min(perBlock, Entries.size() - from);
-            const int number = static_cast<int>(first + b);
-            // Blocks of one level are chained; the root has no neighbours.
-            const int next = b + 1 < blocks ? number + 1 : 0;
-            const int previous = b > 0 ? number - 1 : 0;
-            std::string block = BlockHeader(next, previous, static_cast<int>(count), static_cast<int>(EntryBytes));
-            for (size_t i = 0; i < count; ++i) block += Entries[from + i];
+            level.Blocks.emplace_back(Entries.begin() + static_cast<std::ptrdiff_t>(from),
+                                      Entries.begin() + static_cast<std::ptrdiff_t>(from + count));
+            int records = 0;
+            for (size_t i = 0; i < count; ++i) records += Covered[from + i];
+            level.Covered.push_back(records);
+        }
+        total += level.Blocks.size();
+        if (total > static_cast<size_t>(kMaxParadoxBlocks))
+            throw EDBEngineError(kParadoxErrorInvalidOperation, "The table is too large for its primary index");
+        build.EntryCount += static_cast<uint32_t>(Entries.size());
+        levels.push_back(std::move(level));
+        if (levels.back().Blocks.size() == 1) break;
+        // The keys of the level above; their block references follow once every level is numbered.
+        std::vector<std::string> upper;
+        for (const auto& block : levels.back().Blocks) upper.push_back(block.front().substr(0, keyBytes));
+        Entries = std::move(upper);
+        Covered = levels.back().Covered;
+    }
+    std::vector<int> firstOf(levels.size());
+    int next = 1;
+    for (size_t l = levels.size(); l-- > 0;) {
+        firstOf[l] = next;
+        next += static_cast<int>(levels[l].Blocks.size());
+    }
+    build.BlockCount = next - 1;
+    for (size_t l = levels.size(); l-- > 0;) {
+        const TLevel& level = levels[l];
+        for (size_t b = 0; b < level.Blocks.size(); ++b) {
+            const int number = firstOf[l] + static_cast<int>(b);
+            std::string block = BlockHeader(number < build.BlockCount ? number + 1 : 0, number - 1,
+                                            static_cast<int>(level.Blocks[b].size()), static_cast<int>(EntryBytes));
+            for (size_t i = 0; i < level.Blocks[b].size(); ++i) {
+                const size_t child = b * perBlock + i;
+                block += l == 0 ? level.Blocks[b][i]
+                                : level.Blocks[b][i] + IndexReference(firstOf[l - 1] + static_cast<int>(child), levels[l - 1].Covered[child]);
+            }
             block.resize(blockBytes, '\0');
             build.Blocks += block;
-            upper.push_back(Entries[from].substr(0, keyBytes) + IndexReference(number, static_cast<int>(count)));
         }
-        build.BlockCount += static_cast<int>(blocks);
-        if (blocks == 1) break;
-        Entries = std::move(upper);
     }
-    build.Root = build.BlockCount;
+    build.Levels = static_cast<int>(levels.size());
     return build;
 }
 
@@ -183,6 +212,7 @@ void WriteParadoxTableFiles(const std::string& DataPath, const std::string& Inde
     size_t keyBytes = 0;
     for (int i = 0; i < header.KeyFields; ++i) keyBytes += static_cast<size_t>(ParadoxFieldBytes(header.Fields[static_cast<size_t>(i)]));
     std::vector<std::string> entries;
+    std::vector<int> covered;
     std::string data = Image.HeaderBytes;
     TParadoxBlockCounts counts{static_cast<uint32_t>(Image.Records.size()), static_cast<int>(blocks), header.AutoInc};
     PatchParadoxDataHeader(data, counts);
@@ -195,12 +225,13 @@ void WriteParadoxTableFiles(const std::string& DataPath, const std::string& Inde
         block.resize(blockBytes, '\0');
         data += block;
         entries.push_back(Image.Records[from].substr(0, keyBytes) + IndexReference(number, static_cast<int>(count)));
+        covered.push_back(static_cast<int>(count));
     }
     std::string index;
     if (!IndexPath.empty()) {
-        const TIndexBuild build = BuildIndex(std::move(entries), keyBytes + 6);
+        const TIndexBuild build = BuildIndex(std::move(entries), std::move(covered), keyBytes + 6);
         index = NewParadoxIndexHeader(ParadoxTableDefOf(header, std::filesystem::path(DataPath).stem().string()));
-        PatchParadoxIndexHeader(index, static_cast<uint32_t>(blocks), build.BlockCount, build.Root, build.Levels, build.BlockKb);
+        PatchParadoxIndexHeader(index, build.EntryCount, build.BlockCount, build.BlockCount > 0 ? 1 : 0, build.Levels, build.BlockKb);
         index += build.Blocks;
     }
     // The data file goes first: an index that failed to follow is written again with the next

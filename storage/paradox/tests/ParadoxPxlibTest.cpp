@@ -165,5 +165,43 @@ TEST_F(ParadoxPxlibTest, TheEngineReadsEveryFieldPxlibWrote)
     EXPECT_EQ(judged.Records[3], (std::vector<std::string>{"s:added \xC3\xA9", "null", "i:5", "null", "null", "null", "null"}));
 }
 
+TEST_F(ParadoxPxlibTest, AnIndexOfManyBlocksIsATreePxlibTakes)
+{
+    // One record per data block and long keys: the entries need several index blocks under a root.
+    TParadoxTableDef def{"wide", 1, {{"Key", TParadoxFieldType::Alpha, 250}}};
+    for (int i = 0; i < 15; ++i) def.Fields.push_back({Format("Fill%d", i), TParadoxFieldType::Alpha, 255});
+    TParadoxTableImage image;
+    image.HeaderBytes = NewParadoxDataHeader(def);
+    image.Header = ParseParadoxDataHeader(image.HeaderBytes, "wide.db");
+    const int rows = 300;
+    for (int i = 0; i < rows; ++i) {
+        std::string record;
+        for (const TParadoxField& field : def.Fields)
+            record += EncodeParadoxField(field, std::string(Format("%s %0.4d", field.Name, i)), 850);
+        image.Records.push_back(record);
+    }
+    WriteParadoxTableFiles(Folder() + "/wide.db", Folder() + "/wide.px", image);
+    const std::string indexFile = ReadWholeFile(Folder() + "/wide.px");
+    EXPECT_EQ(indexFile[0x20], 2) << "two levels";
+    EXPECT_EQ(indexFile[0x1E], 1) << "the root first";
+
+    const testing_support::TToolResult index =
+        testing_support::RunToolCapture({OB_PXLIB_JUDGE, "index", Folder() + "/wide.db", Folder() + "/wide.px"});
+    EXPECT_EQ(index.ExitCode, 0) << index.Output;
+    // An entry per data block, and the root's three over the three blocks of leaves.
+    EXPECT_EQ(index.Output.substr(0, index.Output.find('\n')), Format("index %d", rows + 3)) << index.Output;
+    const TJudged judged = JudgeWithPxlib(Folder() + "/wide.db");
+    ASSERT_EQ(judged.Records.size(), static_cast<size_t>(rows));
+    EXPECT_EQ(judged.Records[299][0], "s:Key 0299");
+
+    TParadoxTable table;
+    table.DatabasePath = Folder();
+    table.TableName = "wide";
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), rows);
+    EXPECT_TRUE(table.FindKey({std::string("Key 0150")}));
+    EXPECT_EQ(table.RecNo(), 151);
+}
+
 }  // namespace
 }  // namespace orbenta
