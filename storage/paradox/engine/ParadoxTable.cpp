@@ -1,6 +1,7 @@
 #include "storage/paradox/engine/ParadoxTable.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,7 +170,11 @@ void WriteImage(TParadoxTableData& Data, const TParadoxTableImage& Image)
 
 }  // namespace
 
-TParadoxTable::TParadoxTable() = default;
+TParadoxTable::TParadoxTable()
+{
+    const passwd* user = ::getpwuid(::getuid());
+    LockHolder = Format("%s (process %d)", std::string(user && user->pw_name ? user->pw_name : "?"), static_cast<int>(::getpid()));
+}
 
 TParadoxTable::~TParadoxTable()
 {

@@ -38,7 +38,8 @@ public:
     // name with a folder of its own uses that folder. Set while closed.
     std::string DatabasePath;
     std::string TableName;
-    // Who this cursor is, as another cursor's locked-row error names it.
+    // Who this cursor is, as another cursor's locked-row error names it; the user and the
+    // process unless set.
     std::string LockHolder;
 
     // Raises EDBEngineError kParadoxErrorNotFound for a missing table, kParadoxErrorCorruptFile
