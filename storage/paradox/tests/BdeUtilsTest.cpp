@@ -126,7 +126,27 @@ TEST_F(BdeUtilsTest, RowsAreCopiedWithTheirBlobsByFieldName)
     OpenDataSetChecked(source);
     EXPECT_EQ(MessageOf([&] { CopyTableFieldValues(target, source); }), "Field index out of range: 1 in table 'narrow'");
     target.Cancel();
-    EXPECT_TRUE(BdeSaveChanges(target));
+}
+
+TEST_F(BdeUtilsTest, SavingChangesShowsAFailureAndStillAnswersTrue)
+{
+    WriteParadoxTable(Folder(), {"rows", 1, {{"ID", TParadoxFieldType::LongInt, 0}}});
+    TParadoxTable table;
+    EXPECT_TRUE(BdeSaveChanges(table)) << "a closed table has nothing to save";
+    Open(table, "rows");
+    {
+        TMessageBoxRecorder boxes;
+        EXPECT_TRUE(BdeSaveChanges(table));
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    // The table's file went away under the open table.
+    fs::remove(Folder() + "/rows.db");
+    TMessageBoxRecorder boxes;
+    EXPECT_TRUE(BdeSaveChanges(table));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].DlgType, TMsgDlgType::mtError);
+    EXPECT_EQ(boxes.Boxes()[0].Text.rfind("Unexpected error: Unable to 'SaveChanges' on table rows:\r\nCannot write the table file: ", 0), 0u)
+        << boxes.Boxes()[0].Text;
 }
 
 TEST_F(BdeUtilsTest, ABlobStreamReadsWritesAndTurnsOtherEngineErrorsIntoPlainOnes)
