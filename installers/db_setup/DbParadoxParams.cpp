@@ -11,7 +11,7 @@
 
 #include "foundation/system/SystemQueries.h"
 #include "foundation/util/CursorStack.h"
-#include "installers/db_setup/ParadoxTemplate.h"
+#include "storage/paradox/ParadoxTemplate.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Guid.h"

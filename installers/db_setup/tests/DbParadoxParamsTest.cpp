@@ -22,7 +22,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include "installers/db_setup/DbParadoxParams.h"
-#include "installers/db_setup/ParadoxTemplate.h"
+#include "storage/paradox/ParadoxTemplate.h"
 #include "platform/rtl/Format.h"
 #include "platform/tests/TestSupport.h"
 

@@ -27,7 +27,7 @@ int16_t SignedWordAt(std::string_view Bytes, size_t At)
     return static_cast<int16_t>(static_cast<uint8_t>(Bytes[At]) | (static_cast<uint8_t>(Bytes[At + 1]) << 8));
 }
 
-uint16_t WordAt(std::string_view Bytes, size_t At)
+uint16_t BlockWordAt(std::string_view Bytes, size_t At)
 {
     return static_cast<uint16_t>(SignedWordAt(Bytes, At));
 }
@@ -177,7 +177,7 @@ TParadoxTableImage ParseParadoxTable(std::string_view Bytes, const std::string& 
             for (size_t r = 0; r < count; ++r)
                 image.Records.emplace_back(Bytes.substr(at + kParadoxDataBlockHeaderBytes + r * recordSize, recordSize));
         }
-        block = WordAt(Bytes, at);
+        block = BlockWordAt(Bytes, at);
     }
     return image;
 }

@@ -1,4 +1,4 @@
-#include "installers/db_setup/ParadoxTemplate.h"
+#include "storage/paradox/ParadoxTemplate.h"
 
 #include "platform/rtl/Format.h"
 

@@ -1,0 +1,119 @@
+// The datasets of the Paradox backend: reference-counted cursors over a table of their own that
+// hand the caller one row at a time through the storage API's dataset interfaces, reading it
+// through a field map. A dataset may skip rows that do not belong to its result (Accept); a
+// reversed one walks its table from the last row backwards. The rows of a clinic's tables are read
+// in the range of the instance's current clinic: a dataset made for one clinic is used before
+// another clinic is selected on the same connection. One thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/base/HvxClasses.h"
+#include "model/storage_api/ObDbDataSet.h"
+#include "model/storage_api/SelectFilters.h"
+#include "storage/paradox/ParadoxFieldMaps.h"
+
+namespace orbenta {
+
+class TObParadoxConnectionInstance;
+
+// The clinic of that ID, for the clinics table.
+class TClinicSelectByIDFilter : public TDbSelectFilter {
+public:
+    explicit TClinicSelectByIDFilter(int32_t ClinicID) : ClinicID(ClinicID) {}
+    const int32_t ClinicID;
+};
+
+// The clinics of that name and description.
+class TClinicSelectByNameFilter : public TDbSelectFilter {
+public:
+    TClinicSelectByNameFilter(std::string Name, std::string Description) : Name(std::move(Name)), Description(std::move(Description)) {}
+    const std::string Name;
+    const std::string Description;
+};
+
+class TObParadoxDataSet : public THvxInterfacedObject, public IObDbDataSetDynamic, public IObDbDataSetFindKey, public IObDbDataSetFindNearest {
+public:
+    // Table: the dataset's own, closed; it opens it in its constructor.
+    TObParadoxDataSet(TObParadoxConnectionInstance& Instance, std::unique_ptr<TParadoxTable> Table, bool Reverse);
+    ~TObParadoxDataSet() override;
+
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        return QueryInterfaceOf<IObDbDataSet, IObDbDataSetDynamic, IObDbDataSetFindKey, IObDbDataSetFindNearest>(this, iid, obj);
+    }
+
+    // Whether the current row belongs to the result; every row here.
+    virtual bool Accept() { return true; }
+
+    bool Eof() override { return reverse_ ? table_->Bof() : table_->Eof(); }
+    bool Bof() override { return reverse_ ? table_->Eof() : table_->Bof(); }
+    void First() override;
+    void Last() override;
+    // Moves on past the rows Accept refuses.
+    void Next() override;
+    void Prior() override;
+    int32_t GetRecordCount() override { return table_->RecordCount(); }
+    int32_t GetRecNo() override { return table_->RecNo(); }
+    void SetRecNo(int32_t RecNo) override { table_->SetRecNo(RecNo); }
+    bool FindKey(std::span<const TVarRec> KeyValues) override;
+    void FindNearest(std::span<const TVarRec> KeyValues) override;
+
+protected:
+    // Once the subclass has opened and positioned the table: the last row when reversed, and on to
+    // the first accepted row.
+    void StartReading();
+    TObParadoxConnectionInstance& Instance() const { return instance_; }
+    TParadoxTable& Table() const { return *table_; }
+    // Opens the table with the given folder for its blob streams and binds Map.
+    void OpenWithMap(TParadoxColumns& Map, const std::string& Folder);
+
+private:
+    void MoveForward();
+    void MoveBackward();
+
+    TObParadoxConnectionInstance& instance_;
+    std::unique_ptr<TParadoxTable> table_;
+    bool reverse_;
+};
+
+// The clinics ("obdent") of the main folder: one by ID, those of one name and description
+// (index "SortOnName"), or all; TDbClinic rows.
+class TObParadoxClinicsTable : public TObParadoxDataSet {
+public:
+    // Filters: not owned, may be none.
+    TObParadoxClinicsTable(TObParadoxConnectionInstance& Instance, const TDbSelectFilters* Filters);
+    void ReadCurrent(TDbRecordRef Target) override;
+
+private:
+    TObDentParadoxFields fields_;
+};
+
+// The patients ("obpat") of the current clinic; TDbPatient rows.
+class TObParadoxPatientsTable : public TObParadoxDataSet {
+public:
+    // All patients of the clinic in key order.
+    TObParadoxPatientsTable(TObParadoxConnectionInstance& Instance, bool ListMode);
+    // One ID: that patient; several: those patients (the others skipped); none: all.
+    TObParadoxPatientsTable(TObParadoxConnectionInstance& Instance, std::unique_ptr<TPatientsSelectFilter> Filter, bool ListMode);
+    // In the order of the sort kind's index (ps... values; any other the key order), backwards
+    // unless Ascending.
+    TObParadoxPatientsTable(TObParadoxConnectionInstance& Instance, bool ListMode, int32_t SortBy, bool Ascending);
+
+    bool Accept() override;
+    void ReadCurrent(TDbRecordRef Target) override;
+
+    // The index name of a sort kind; "" for the key order.
+    static std::string IndexOfSortKind(int32_t SortBy);
+
+private:
+    void Open(const std::string& IndexName);
+
+    TObPatParadoxFields fields_;
+    std::unique_ptr<TPatientsSelectFilter> filter_;
+    bool listMode_;
+};
+
+}  // namespace orbenta

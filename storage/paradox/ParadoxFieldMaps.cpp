@@ -1,0 +1,291 @@
+#include "storage/paradox/ParadoxFieldMaps.h"
+
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/PatientData.h"
+#include "model/storage_api/DbConnection.h"
+#include "model/storage_api/RecordContexts.h"
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+
+namespace orbenta {
+
+// ---- the shared column access ----
+
+void TParadoxColumns::Bind(TParadoxTable& Table, std::unique_ptr<TParadoxBlobStreamCreator> Creator)
+{
+    table_ = &Table;
+    creator_ = std::move(Creator);
+    BindColumns();
+}
+
+std::string TParadoxColumns::Text(int Field) const
+{
+    const TParadoxValue value = table_->GetValue(Field);
+    const auto* text = std::get_if<std::string>(&value);
+    return text ? Utf8ToAnsi(*text) : std::string();
+}
+
+int64_t TParadoxColumns::Integer(int Field) const
+{
+    const TParadoxValue value = table_->GetValue(Field);
+    if (const auto* i = std::get_if<int64_t>(&value)) return *i;
+    if (const auto* d = std::get_if<double>(&value)) return static_cast<int64_t>(*d);
+    return 0;
+}
+
+TDateTime TParadoxColumns::Date(int Field) const
+{
+    const TParadoxValue value = table_->GetValue(Field);
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    return 0;
+}
+
+std::string TParadoxColumns::BlobText(int Field) const
+{
+    const TParadoxField& field = table_->Field(Field);
+    const std::string contents = table_->GetBlob(Field);
+    return IsParadoxMemoType(field.Type) ? Utf8ToAnsi(contents) : contents;
+}
+
+void TParadoxColumns::SetText(int Field, const std::string& Value)
+{
+    table_->SetValue(Field, AnsiToUtf8(Value));
+}
+
+void TParadoxColumns::SetInteger(int Field, int64_t Value)
+{
+    table_->SetValue(Field, Value);
+}
+
+void TParadoxColumns::SetDate(int Field, TDateTime Value, bool NullForZero)
+{
+    if (NullForZero && Value == 0) return SetNull(Field);
+    table_->SetValue(Field, Value);
+}
+
+void TParadoxColumns::SetNull(int Field)
+{
+    table_->SetValue(Field, std::monostate{});
+}
+
+void TParadoxColumns::SetBlobText(int Field, const std::string& Value)
+{
+    const TParadoxField& field = table_->Field(Field);
+    table_->SetBlob(Field, IsParadoxMemoType(field.Type) ? AnsiToUtf8(Value) : Value);
+}
+
+std::unique_ptr<TBlobStreamEx> TParadoxColumns::OpenBlob(int Field, TBlobStreamMode Mode) const
+{
+    if (!creator_) throw Exception(Format("The table '%s' was opened without blob streams", table_->TableName));
+    return creator_->CreateBlobStream(*table_, Field, Mode);
+}
+
+// ---- clinics ----
+
+void TObDentParadoxFields::BindColumns()
+{
+    ClinicID = Column("DentistID");
+    ClinicName = Column("Name");
+    Description = Column("Description");
+    Street = Column("Street");
+    City = Column("City");
+    Zip = Column("ZIP");
+    Country = Column("Country");
+    Telephone = Column("Telephone");
+    Fax = Column("Fax");
+    Email = Column("Email");
+    TransportLog = Column("TransportLog");
+    ClinicLocID = Column("Longint1");
+    ClinicLocList = Column("String2");
+    LocalDbPath = Column("DatabasePath");
+    LocalFDbPath = Column("String1");
+    PatientCounter = Column("PatientCounter");
+}
+
+void TObDentParadoxFields::WriteClinic(TDbClinic& Clinic)
+{
+    const TDentistData& data = *Clinic.Data();
+    SetText(ClinicName, data.ClinicName);
+    SetText(Description, data.Description);
+    SetText(Street, data.Street);
+    SetText(Zip, data.Zip);
+    SetText(City, data.City);
+    SetText(Country, data.Country);
+    SetText(Telephone, data.Telephone);
+    SetText(Fax, data.Fax);
+    SetText(Email, data.Email);
+    SetBlobText(TransportLog, data.TransportLog);
+    SetText(LocalDbPath, data.LocalDbPath);
+    SetInteger(ClinicLocID, data.ClinicLocID);
+    SetText(LocalFDbPath, data.LocalFDbPath);
+    SetText(ClinicLocList, data.ClinicLocList);
+}
+
+// ---- patients ----
+
+void TObPatParadoxFields::BindColumns()
+{
+    DentistID = Column("DentistID");
+    PatientID = Column("PatientID");
+    SrcPatientID = Column("SrcPatientID");
+    sofinumber_ = Column("Sofinumber");
+    FirstName = Column("First Name");
+    LastName = Column("Last Name");
+    street_ = Column("Street");
+    zip_ = Column("ZIP");
+    city_ = Column("City");
+    country_ = Column("Country");
+    telephone_ = Column("Telephone");
+    fax_ = Column("Fax");
+    email_ = Column("Email");
+    birthDate_ = Column("Birth Date");
+    gender_ = Column("Gender");
+    notes_ = Column("Notes");
+    PhotoDb = Column("Photo DB");
+    ext_ = Column("Ext");
+    ChangedDate = Column("Changed Date");
+    PhotoCounter = Column("PhotoCounter");
+    createdDate_ = Column("Created Date");
+    nameSortField_ = Column("NameSortField");
+    orderNumber_ = Column("String2");
+    statusIndex_ = Column("Longint1");
+    statusMask_ = Column("String1");
+    diagnosis_ = Column("Blob1");
+    storage_ = Column("Blob2");
+}
+
+void TObPatParadoxFields::ReadPatient(TDbPatient& Patient, bool ListMode)
+{
+    TPatientData& data = Patient.Data();
+    data.PhotoDb = static_cast<int32_t>(Integer(PhotoDb));
+    data.PatientID = Text(PatientID);
+    // The table keeps no link of its own: the plain patient ID stands for it.
+    data.PatientSrcID = UnpadIdKey(data.PatientID);
+    data.DentistID = static_cast<int32_t>(Integer(DentistID));
+    data.SrcPatientID = Text(SrcPatientID);
+    data.FirstName = Text(FirstName);
+    data.LastName = Text(LastName);
+    data.BirthDate = Date(birthDate_);
+    data.CreatedDate = Date(createdDate_);
+    data.ChangedDate = Date(ChangedDate);
+    data.StatusIndex = static_cast<int32_t>(Integer(statusIndex_));
+    if (ListMode) return;
+
+    data.ImgStatusMask = Text(statusMask_);
+    data.NameSortField = Text(nameSortField_);
+    SplitNegation(Text(sofinumber_), data.Ssn, data.SsnFlag);
+    data.Street = Text(street_);
+    data.Zip = Text(zip_);
+    data.City = Text(city_);
+    if (State().VetDB)
+        data.Species = Text(country_);
+    else
+        data.Country = Text(country_);
+    data.Telephone = Text(telephone_);
+    data.Fax = Text(fax_);
+    data.Email = Text(email_);
+    data.Gender = Text(gender_);
+    data.Notes = BlobText(notes_);
+    data.Diagnose = BlobText(diagnosis_);
+    data.OrderNumber = Text(orderNumber_);
+    data.LastViewIx = -1;
+    data.VetNhsbNumber.clear();
+    data.VetHdNumber.clear();
+    data.VetChipNumber.clear();
+    data.VetDoctor.clear();
+    data.VetGgwNumber.clear();
+    ReadPatientExt(Patient);
+    ReadPatientStorage(Patient);
+}
+
+void TObPatParadoxFields::ReadPatientExt(TDbPatient& Patient)
+{
+    try {
+        std::unique_ptr<TBlobStreamEx> stream = OpenBlob(ext_, TBlobStreamMode::bmRead);
+        if (stream->Size() == 0) return;
+        TObFldObjects fields(*stream, &Connection().Lang(), !State().NonInteractive);
+        fields.ReadPatientExt(MakeIntf<TPatientLinkContext>(Patient.Data().DentistID, Patient.Data().PatientSrcID), Patient);
+    } catch (const std::exception& error) {
+        LogDatabase(std::string("Exception when loading pat ext data (ext): ") + "\r\n\r\n" + error.what(), llInfo);
+    }
+}
+
+void TObPatParadoxFields::ReadPatientStorage(TDbPatient& Patient)
+{
+    try {
+        std::unique_ptr<TBlobStreamEx> stream = OpenBlob(storage_, TBlobStreamMode::bmRead);
+        if (stream->Size() == 0) return;
+        TObFldObjects fields(*stream, &Connection().Lang(), !State().NonInteractive);
+        fields.ReadPatientStorage(Patient);
+    } catch (const std::exception& error) {
+        LogDatabase(Format("Exception when loading pat extra fields (blob2) (%d-%s): ", Patient.Data().DentistID,
+                           UnpadIdKey(Patient.Data().PatientID)) +
+                        "\r\n\r\n" + error.what(),
+                    llInfo);
+    }
+}
+
+void TObPatParadoxFields::WritePatient(TDbPatient& Patient, int Mode, bool Stamp)
+{
+    TPatientData& data = Patient.Data();
+    SetDate(ChangedDate, Stamp ? Now() : data.ChangedDate);
+    if (Mode < 2) {
+        SetText(SrcPatientID, data.SrcPatientID);
+        SetText(sofinumber_, AddNegation(data.Ssn, data.SsnFlag));
+        SetText(FirstName, data.FirstName);
+        SetText(LastName, data.LastName);
+        SetText(nameSortField_, data.NameSortField);
+        SetText(street_, data.Street);
+        SetText(zip_, data.Zip);
+        SetText(city_, data.City);
+        SetText(country_, data.Country);
+        SetText(telephone_, data.Telephone);
+        SetText(fax_, data.Fax);
+        SetText(email_, data.Email);
+        SetDate(birthDate_, data.BirthDate, true);
+        SetText(gender_, data.Gender);
+        SetBlobText(notes_, data.Notes);
+        SetDate(createdDate_, data.CreatedDate);
+        SetBlobText(diagnosis_, data.Diagnose);
+        SetText(orderNumber_, data.OrderNumber);
+        if (Mode == 1) {
+            // Another workstation may have recorded deleted images meanwhile: the row's list holds.
+            TDbPatient stored;
+            ReadPatientStorage(stored);
+            Patient.SetDeletedImagesText(stored.GetDeletedImagesText());
+        }
+        WritePatientStorage(Patient);
+        WritePatientExt(Patient);
+        SetText(statusMask_, data.ImgStatusMask);
+    }
+    if (Mode < 3) SetInteger(statusIndex_, data.StatusIndex);
+}
+
+void TObPatParadoxFields::WritePatientStorage(TDbPatient& Patient)
+{
+    std::unique_ptr<TBlobStreamEx> stream = OpenBlob(storage_, TBlobStreamMode::bmWrite);
+    TObFldObjects fields(*stream, &Connection().Lang(), !State().NonInteractive);
+    fields.WritePatientStorageBlob(Patient);
+    stream->Flush();
+}
+
+void TObPatParadoxFields::WritePatientExt(TDbPatient& Patient)
+{
+    std::unique_ptr<TBlobStreamEx> stream = OpenBlob(ext_, TBlobStreamMode::bmWrite);
+    TObFldObjects fields(*stream, &Connection().Lang(), !State().NonInteractive);
+    fields.WritePatientExt(MakeIntf<TPatientLinkContext>(Patient.Data().DentistID, UnpadIdKey(Patient.Data().PatientID)), Patient);
+    stream->Flush();
+}
+
+void TObPatParadoxFields::AddDeletedImage(const std::string& ImageID)
+{
+    TDbPatient scratch;
+    ReadPatientStorage(scratch);
+    scratch.Data().DeletedPhotos.AddId(ImageID);
+    WritePatientStorage(scratch);
+}
+
+}  // namespace orbenta

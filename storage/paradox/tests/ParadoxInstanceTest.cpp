@@ -1,0 +1,409 @@
+// The connection instance on a database folder made from the archive's table set: clinics and
+// patients written through it and read back through the storage API's datasets, the patient
+// numbers from the clinic's counter, the sorted and reversed patient lists, the patient filters,
+// renaming a patient with its image rows, and the refusals.
+#include "storage/paradox/ParadoxConnectionInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/lang/HvxLang.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/testing/EnglishTexts.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "model/storage_api/DbConnection.h"
+#include "model/storage_api/DbRecordConnections.h"
+#include "platform/rtl/Format.h"
+#include "platform/tests/TestSupport.h"
+#include "storage/paradox/ParadoxDataSets.h"
+#include "storage/paradox/ParadoxFolders.h"
+#include "storage/paradox/ParadoxTemplate.h"
+#include "storage/paradox/engine/ParadoxEngineError.h"
+
+namespace orbenta {
+namespace {
+
+using testing_support::MessageOf;
+
+// The connection the instance belongs to; the instance needs only its language.
+class TTestParadoxConnection : public TDbConnection {
+public:
+    explicit TTestParadoxConnection(TSettingsObjectDependencies* Dependencies) : TDbConnection(Dependencies) {}
+    bool IsConnected() override { return true; }
+    void SetActive(bool) override {}
+    bool SupportsTransactions() override { return false; }
+    void CheckDbVersion(std::string&) override {}
+};
+
+class ParadoxInstanceTest : public ::testing::Test {
+protected:
+    ParadoxInstanceTest()
+    {
+        testing_support::ActivateEnglishGlobTexts();
+        dependencies.Add("THvxLangIntf", GlobalLangManager.get(), false);
+        connection = MakeOwned<TTestParadoxConnection>(&dependencies);
+        WriteParadoxTemplate(temp.Path().string());
+        state.DbPath = temp.Path().string();
+        state.NonInteractive = true;
+        instance = std::make_unique<TObParadoxConnectionInstance>(*connection, state);
+        instance->SetActive(true);
+    }
+    ~ParadoxInstanceTest() override
+    {
+        instance.reset();
+        SetRoleFunctionCheck({});
+        GlobalLangManager->SetActive(false);
+    }
+
+    int32_t AddClinic(const std::string& Name, const std::string& Folder = {})
+    {
+        TDbClinic clinic;
+        clinic.Data()->ClinicName = Name;
+        clinic.Data()->Description = Name + " practice";
+        clinic.Data()->LocalDbPath = Folder;
+        int32_t id = 0;
+        instance->InsertClinic(clinic, true, id);
+        return id;
+    }
+    std::string AddPatient(int32_t Clinic, const std::string& First, const std::string& Last, const std::string& ID = {})
+    {
+        TDbPatient patient;
+        patient.Data().DentistID = Clinic;
+        patient.Data().PatientID = ID;
+        patient.Data().FirstName = First;
+        patient.Data().LastName = Last;
+        patient.PrepareForInsert(false, false);
+        std::string stored;
+        int32_t photoDb = 0;
+        instance->InsertPatient(patient, ipoBackendSuppliesID, stored, photoDb);
+        return stored;
+    }
+    // The rows of a dataset, each by what Show makes of it.
+    template <class Record, class F>
+    static std::vector<std::string> Rows(IObDbDataSet& Set, F Show)
+    {
+        std::vector<std::string> rows;
+        for (; !Set.Eof(); Set.Next()) {
+            Record record;
+            Set.ReadCurrent(record);
+            rows.push_back(Show(record));
+        }
+        return rows;
+    }
+    static std::string LastNameOf(TDbPatient& Patient) { return Patient.Data().LastName; }
+    // A row of an image table of the folder for the patient.
+    void AddImageRow(const std::string& Table, int32_t Clinic, const std::string& Patient, int32_t Number, int Kind = -1)
+    {
+        TParadoxTable table;
+        table.DatabasePath = temp.Path().string();
+        table.TableName = Table;
+        table.Open();
+        table.Append();
+        table.SetValue("DentistID", int64_t{Clinic});
+        table.SetValue("PatientID", Patient);
+        table.SetValue("PhotoID", Int64ToIdKey20(Number));
+        if (Kind >= 0) table.SetValue("PhotoIndex", int64_t{Kind});
+        table.Post();
+    }
+    int CountRows(const std::string& Table, int32_t Clinic, const std::string& Patient)
+    {
+        TParadoxTable table;
+        table.DatabasePath = temp.Path().string();
+        table.TableName = Table;
+        table.Open();
+        table.SetRange({int64_t{Clinic}, Patient}, {int64_t{Clinic}, Patient});
+        return table.RecordCount();
+    }
+
+    testing_support::TTempFolder temp{"paradox-instance"};
+    TSettingsObjectDependencies dependencies;
+    std::unique_ptr<TTestParadoxConnection> connection;
+    TParadoxConnectionState state;
+    std::unique_ptr<TObParadoxConnectionInstance> instance;
+};
+
+TEST_F(ParadoxInstanceTest, NewPatientsTakeTheNextNumberOfTheClinicCounterAndReadBackThroughTheDataSets)
+{
+    const int32_t clinic = AddClinic("North");
+    EXPECT_EQ(clinic, 1);
+    EXPECT_EQ(AddClinic("South"), 2);
+    TDbClinic loaded;
+    instance->ClinicLoad(clinic, loaded);
+    EXPECT_EQ(loaded.Data()->ClinicName, "North");
+    EXPECT_EQ(loaded.GetPatientCounter(), 1) << "a new clinic starts its counter at 1";
+
+    // The counter 1 gives the first patient the key of number 2.
+    EXPECT_EQ(AddPatient(clinic, "Ada", "Zeller"), IntToIdKey30(2));
+    EXPECT_EQ(AddPatient(clinic, "Bert", "Adams"), IntToIdKey30(3));
+    EXPECT_EQ(AddPatient(clinic, "Cleo", "M\xC3\xBCller", "v17"), PadIdKey30("v17"));
+    instance->ClinicLoad(clinic, loaded);
+    EXPECT_EQ(loaded.GetPatientCounter(), 3);
+
+    // A used ID is refused, and nothing is stored.
+    const std::string refused = MessageOf([&] { AddPatient(clinic, "Dora", "Again", "v17"); });
+    EXPECT_EQ(refused, "Exception in THvxDbO3Connection.InsertPatient (1-v17): \r\n\r\nPatient ID \"" + PadIdKey30("v17") +
+                           "\" is already used for patient \"\"");
+    EXPECT_EQ(instance->ClinicPatientCount(clinic), 3);
+
+    // Every patient landed in one of the thirty image tables.
+    IntfPtr<IObDbDataSet> list = instance->SelectPatientList(clinic);
+    EXPECT_EQ(list->GetRecordCount(), 3);
+    for (; !list->Eof(); list->Next()) {
+        TDbPatient patient;
+        list->ReadCurrent(patient);
+        EXPECT_EQ(patient.Data().DentistID, clinic);
+        EXPECT_GE(patient.Data().PhotoDb, 0);
+        EXPECT_LT(patient.Data().PhotoDb, 30);
+        EXPECT_EQ(patient.Data().PatientSrcID, UnpadIdKey(patient.Data().PatientID));
+    }
+    IntfPtr<IObDbDataSet> clinics = instance->ClinicsLoad();
+    EXPECT_EQ((Rows<TDbClinic>(*clinics, [](TDbClinic& C) { return C.Data()->ClinicName; })), (std::vector<std::string>{"North", "South"}));
+    TDbClinic found;
+    EXPECT_TRUE(instance->LocateClinic("South", "South practice", found));
+    EXPECT_EQ(found.Data()->ClinicID, 2);
+    EXPECT_FALSE(instance->LocateClinic("South", "other", found));
+    EXPECT_EQ(MessageOf([&] { instance->ClinicLoad(9, loaded); }), "Clinic 9 not found");
+    TDbPatient wrongClass;
+    IntfPtr<IObDbDataSet> again = instance->ClinicsLoad();
+    EXPECT_THROW(again->ReadCurrent(wrongClass), EInvalidCast);
+}
+
+TEST_F(ParadoxInstanceTest, APatientRowReadsBackFieldForField)
+{
+    const int32_t clinic = AddClinic("North");
+    TDbPatient patient;
+    TPatientData& data = patient.Data();
+    data.DentistID = clinic;
+    data.PatientID = "v55";
+    data.SrcPatientID = "src-9";
+    data.Ssn = "123-45";
+    data.SsnFlag = true;
+    data.FirstName = "\xC3\x89lodie";
+    data.LastName = "Berg, van der";
+    data.Street = "Main Street 1";
+    data.Zip = "1234";
+    data.City = "Z\xC3\xBCrich";
+    data.Country = "Switzerland";
+    data.Telephone = "555";
+    data.Fax = "556";
+    data.Email = "e@example.org";
+    data.BirthDate = 30000;
+    data.Gender = "F";
+    data.Notes = std::string(500, 'n') + " end of notes";
+    data.Diagnose = "caries";
+    data.OrderNumber = "ON-1";
+    data.StatusIndex = 4;
+    data.ImgStatusMask = std::string(49, '0') + "1";
+    patient.SetDeletedImagesText("v1\r\nv2\r\n");
+    patient.PrepareForInsert(false, false);
+    std::string id;
+    int32_t photoDb = 0;
+    instance->InsertPatient(patient, ipoBackendSuppliesID, id, photoDb);
+
+    TDbPatient back;
+    ASSERT_TRUE(instance->SelectPatient(clinic, id, back, false));
+    const TPatientData& got = back.Data();
+    EXPECT_EQ(got.PatientID, PadIdKey30("v55"));
+    EXPECT_EQ(got.PhotoDb, photoDb);
+    for (const auto& [name, wanted, actual] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"SrcPatientID", data.SrcPatientID, got.SrcPatientID}, {"Ssn", data.Ssn, got.Ssn},
+             {"FirstName", data.FirstName, got.FirstName},           {"LastName", data.LastName, got.LastName},
+             {"NameSortField", data.NameSortField, got.NameSortField}, {"Street", data.Street, got.Street},
+             {"Zip", data.Zip, got.Zip},                              {"City", data.City, got.City},
+             {"Country", data.Country, got.Country},                  {"Telephone", data.Telephone, got.Telephone},
+             {"Fax", data.Fax, got.Fax},                              {"Email", data.Email, got.Email},
+             {"Gender", data.Gender, got.Gender},                     {"Notes", data.Notes, got.Notes},
+             {"Diagnose", data.Diagnose, got.Diagnose},               {"OrderNumber", data.OrderNumber, got.OrderNumber},
+             {"ImgStatusMask", data.ImgStatusMask, got.ImgStatusMask}, {"DeletedImages", patient.GetDeletedImagesText(), back.GetDeletedImagesText()}}) {
+        EXPECT_EQ(actual, wanted) << name;
+    }
+    EXPECT_TRUE(got.SsnFlag);
+    EXPECT_EQ(got.BirthDate, 30000);
+    EXPECT_EQ(got.StatusIndex, 4);
+    EXPECT_NEAR(got.CreatedDate, data.CreatedDate, 1.0 / 86400000) << "kept to the millisecond";
+
+    // A list row leaves the other fields out; a veterinary archive reads the country as species.
+    TDbPatient listed;
+    ASSERT_TRUE(instance->SelectPatient(clinic, id, listed, true));
+    EXPECT_EQ(listed.Data().LastName, data.LastName);
+    EXPECT_EQ(listed.Data().City, "");
+    state.VetDB = true;
+    TDbPatient animal;
+    ASSERT_TRUE(instance->SelectPatient(clinic, id, animal, false));
+    EXPECT_EQ(animal.Data().Species, "Switzerland");
+    EXPECT_EQ(animal.Data().Country, "");
+
+    // An empty birth date is stored as null.
+    data.BirthDate = 0;
+    instance->UpdatePatient(patient, 1, false);
+    TParadoxTable table;
+    table.DatabasePath = temp.Path().string();
+    table.TableName = "obpat";
+    table.Open();
+    EXPECT_TRUE(table.IsNull(table.FieldByName("Birth Date")));
+}
+
+TEST_F(ParadoxInstanceTest, AnUpdateKeepsTheDeletedImagesAnotherWorkstationRecordedMeanwhile)
+{
+    const int32_t clinic = AddClinic("North");
+    const std::string id = AddPatient(clinic, "Ada", "Zeller");
+    TDbPatient stale;
+    ASSERT_TRUE(instance->SelectPatient(clinic, id, stale, false));
+    // Meanwhile an image of the patient was deleted and recorded in the row.
+    ASSERT_TRUE(instance->LocatePatient(clinic, id, true));
+    instance->UpdatePatientSummary(clinic, id, false, false, "v12");
+    stale.Data().City = "Bern";
+    instance->UpdatePatient(stale, 1, true);
+    TDbPatient back;
+    ASSERT_TRUE(instance->SelectPatient(clinic, id, back, false));
+    EXPECT_EQ(back.Data().City, "Bern");
+    EXPECT_EQ(back.GetDeletedImagesText(), "v12\r\n");
+    EXPECT_GT(back.Data().ChangedDate, 0);
+}
+
+TEST_F(ParadoxInstanceTest, SortedListsFollowTheirIndexAndAReversedOneStartsAtItsEnd)
+{
+    const int32_t clinic = AddClinic("North");
+    const int32_t other = AddClinic("South");
+    AddPatient(clinic, "Ada", "Zeller");
+    AddPatient(clinic, "Bert", "adams");
+    AddPatient(other, "Olga", "Other");
+    AddPatient(clinic, "Cleo", "Miller");
+    struct Case {
+        int32_t SortBy;
+        bool Ascending;
+        std::vector<std::string> LastNames;
+    };
+    for (const Case& c : std::vector<Case>{{psLastName, true, {"adams", "Miller", "Zeller"}},
+                                           {psLastName, false, {"Zeller", "Miller", "adams"}},
+                                           {psFirstName, false, {"Miller", "adams", "Zeller"}},
+                                           {psPatientID, true, {"Zeller", "adams", "Miller"}},
+                                           {0, false, {"Miller", "adams", "Zeller"}}}) {
+        SCOPED_TRACE(Format("sort %d ascending %d", c.SortBy, static_cast<int>(c.Ascending)));
+        IntfPtr<IObDbDataSet> list = instance->SelectPatientListEx(clinic, c.SortBy, c.Ascending);
+        EXPECT_EQ(Rows<TDbPatient>(*list, LastNameOf), c.LastNames);
+    }
+    // Moving both ways on the reversed list by name: First is the last row of the index.
+    IntfPtr<IObDbDataSet> list = instance->SelectPatientListEx(clinic, psLastName, false);
+    IntfPtr<IObDbDataSetDynamic> dynamic = Supports<IObDbDataSetDynamic>(list);
+    ASSERT_TRUE(dynamic);
+    dynamic->Last();
+    TDbPatient patient;
+    dynamic->ReadCurrent(patient);
+    EXPECT_EQ(patient.Data().LastName, "adams");
+    dynamic->Prior();
+    dynamic->ReadCurrent(patient);
+    EXPECT_EQ(patient.Data().LastName, "Miller");
+    dynamic->First();
+    EXPECT_FALSE(dynamic->Eof());
+    dynamic->ReadCurrent(patient);
+    EXPECT_EQ(patient.Data().LastName, "Zeller");
+    EXPECT_EQ(dynamic->GetRecNo(), 3) << "the last row of the index";
+    dynamic->Prior();
+    EXPECT_TRUE(dynamic->Bof());
+}
+
+TEST_F(ParadoxInstanceTest, APatientFilterGivesItsPatientsOfTheClinicEachOnce)
+{
+    const int32_t clinic = AddClinic("North");
+    const int32_t other = AddClinic("South");
+    const std::string a = AddPatient(clinic, "Ada", "Zeller");
+    const std::string b = AddPatient(clinic, "Bert", "Adams");
+    const std::string c = AddPatient(clinic, "Cleo", "Miller");
+    const std::string elsewhere = AddPatient(other, "Olga", "Other", "v77");
+    struct Case {
+        std::vector<std::string> IDs;
+        std::vector<std::string> LastNames;
+    };
+    for (const Case& t : std::vector<Case>{{{a, c}, {"Zeller", "Miller"}},
+                                           {{c, elsewhere}, {"Miller"}},
+                                           {{b}, {"Adams"}},
+                                           {{}, {"Zeller", "Adams", "Miller"}},
+                                           {{PadIdKey30("v99")}, {}}}) {
+        SCOPED_TRACE(t.IDs.size());
+        auto filter = std::make_unique<TPatientsSelectFilter>();
+        for (const std::string& id : t.IDs) filter->AddPatientID(id);
+        IntfPtr<IObDbDataSet> found;
+        instance->FindPatients(clinic, std::move(filter), found);
+        EXPECT_EQ(Rows<TDbPatient>(*found, LastNameOf), t.LastNames);
+    }
+}
+
+TEST_F(ParadoxInstanceTest, RenamingAPatientMovesItsImageRowsAndRefusesAUsedOrMissingID)
+{
+    const int32_t clinic = AddClinic("North");
+    const std::string old = AddPatient(clinic, "Ada", "Zeller");
+    const std::string taken = AddPatient(clinic, "Bert", "Adams");
+    TDbPatient patient;
+    ASSERT_TRUE(instance->SelectPatient(clinic, old, patient, true));
+    const std::string images = MakeParadoxTableName(patient.Data().PhotoDb, 30);
+    for (int number = 1; number <= 3; ++number) {
+        AddImageRow("obinfo", clinic, old, number);
+        for (int kind : {0, 1, 3}) AddImageRow(images, clinic, old, number, kind);
+    }
+    AddImageRow("obinfo", clinic, taken, 1);
+
+    const std::string renamed = PadIdKey30("v500");
+    instance->UpdatePatientID(clinic, old, renamed);
+    EXPECT_EQ(CountRows("obinfo", clinic, old), 0);
+    EXPECT_EQ(CountRows(images, clinic, old), 0);
+    EXPECT_EQ(CountRows("obinfo", clinic, renamed), 3);
+    EXPECT_EQ(CountRows(images, clinic, renamed), 9);
+    EXPECT_EQ(CountRows("obinfo", clinic, taken), 1) << "another patient's rows stay";
+    EXPECT_FALSE(instance->PatientExists(clinic, old));
+    TDbPatient back;
+    ASSERT_TRUE(instance->SelectPatient(clinic, renamed, back, false));
+    EXPECT_EQ(back.Data().SrcPatientID, renamed);
+    EXPECT_EQ(back.Data().FirstName, "Ada");
+
+    EXPECT_EQ(MessageOf([&] { instance->UpdatePatientID(clinic, renamed, taken); }), "Patient-ID '" + UnpadIdKey(taken) + "' already exists.");
+    EXPECT_EQ(MessageOf([&] { instance->UpdatePatientID(clinic, old, PadIdKey30("v900")); }), "Patient 1:" + UnpadIdKey(old) + " not found");
+}
+
+TEST_F(ParadoxInstanceTest, ACounterThatCannotBeStoredRaisesAndHandsOutNoNumber)
+{
+    const int32_t clinic = AddClinic("North");
+    // Another workstation holds the clinic row.
+    TParadoxTable holder;
+    holder.DatabasePath = temp.Path().string();
+    holder.TableName = "obdent";
+    holder.LockHolder = "front desk";
+    holder.Open();
+    holder.Edit();
+    const std::string message = MessageOf([&] { AddPatient(clinic, "Ada", "Zeller"); });
+    EXPECT_EQ(message.rfind("Exception in THvxDbO3Connection.InsertPatient (1-): \r\n\r\nRecord locked by another user.", 0), 0u) << message;
+    EXPECT_EQ(instance->ClinicPatientCount(clinic), 0);
+    holder.Cancel();
+    EXPECT_EQ(AddPatient(clinic, "Ada", "Zeller"), IntToIdKey30(2)) << "the number was not used up";
+}
+
+TEST_F(ParadoxInstanceTest, AClinicWithPatientsIsNotDeletedAndAClinicFolderOfItsOwnHoldsItsPatients)
+{
+    SetRoleFunctionCheck([](int32_t, int32_t) { return true; });
+    testing_support::TTempFolder own{"paradox-clinic"};
+    WriteParadoxTemplate(own.Path().string());
+    const int32_t main = AddClinic("North");
+    const int32_t separate = AddClinic("South", own.Path().string());
+    const std::string id = AddPatient(separate, "Olga", "Other");
+    AddPatient(main, "Ada", "Zeller");
+    EXPECT_EQ(instance->ClinicFolder(), temp.Path().string());
+    EXPECT_EQ(CountRows("obpat", separate, id), 0) << "not in the main folder";
+    EXPECT_TRUE(instance->PatientExists(separate, id));
+    EXPECT_EQ(instance->ClinicFolder(), own.Path().string());
+
+    EXPECT_EQ(MessageOf([&] { instance->DeleteClinic(separate); }),
+              "Unable to delete this dentist because the patient '" + std::string("v2: Olga Other") + "' is connected to it");
+    instance->DeletePatient(separate, id);
+    EXPECT_FALSE(instance->PatientExists(separate, id));
+    instance->DeleteClinic(separate);
+    EXPECT_FALSE(instance->ClinicExists(separate));
+    EXPECT_EQ(instance->GetClinicCount(), 1);
+}
+
+}  // namespace
+}  // namespace orbenta
