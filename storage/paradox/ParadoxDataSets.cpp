@@ -1,10 +1,15 @@
 #include "storage/paradox/ParadoxDataSets.h"
 
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/DbImage2D.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "storage/paradox/ParadoxFolders.h"
 #include "storage/paradox/ParadoxConnectionInstance.h"
 #include "storage/paradox/ParadoxIndexes.h"
 
@@ -207,6 +212,104 @@ void TObParadoxPatientsTable::ReadCurrent(TDbRecordRef Target)
     // A reused record must not keep another patient's values in the fields a list leaves out.
     patient.Clear();
     fields_.ReadPatient(patient, listMode_);
+}
+
+// ---- images ----
+
+namespace {
+
+// The last moment of the year 9999: a span without its end.
+constexpr TDateTime kEndOfTime = 2958465.99999;
+// Bit 4 of the flags: a letter or document, whose image row has code 2.
+constexpr int32_t kDocumentFlag = 0x10;
+
+}  // namespace
+
+TObParadoxImagesTable::TObParadoxImagesTable(TObParadoxConnectionInstance& Instance, const TDbSelectFilters* Filters, uint8_t ReadMask,
+                                             bool Reverse)
+    : TObParadoxDataSet(Instance, Instance.NewTable(true), Reverse),
+      readMask_(ReadMask),
+      patients_(Instance.NewTable(true)),
+      imageData_(Instance.NewTable(true)),
+      infoFields_(Instance.Connection(), Instance.State()),
+      dataFields_(Instance.Connection(), Instance.State())
+{
+    Table().TableName = "obinfo.DB";
+    OpenWithMap(infoFields_, Instance.ClinicFolder());
+    patients_->TableName = "obpat.DB";
+    Instance.OpenTableWithMap(*patients_, nullptr, {});
+    const int64_t clinic = Instance.CurrentClinicID();
+    const auto* image = Filters ? Filters->FindByClass<TImageSelectFilter>() : nullptr;
+    const auto* patient = Filters && !image ? Filters->FindByClass<TPatientSelectFilter>() : nullptr;
+    const auto* created = Filters && !image && !patient ? Filters->FindByClass<TCreatedDateTimeFilter>() : nullptr;
+    if (const auto* images = Filters ? Filters->FindByClass<TImagesSelectFilter>() : nullptr) {
+        for (int32_t i = 0; i < images->GetCount(); ++i) selections_.push_back(images->GetItem(i));
+        selecting_ = true;
+    }
+    if (image) {
+        Table().SetRange({clinic, image->PatientID, image->ImageID}, {clinic, image->PatientID, image->ImageID});
+    } else if (patient) {
+        Table().SetRange({clinic, patient->PatientID}, {clinic, patient->PatientID});
+    } else if (created && !selecting_) {
+        Table().SetIndexName("SortOnDentCreatedStatus");
+        Table().SetRange({clinic, created->From}, {clinic, created->To == 0 ? kEndOfTime : created->To});
+    } else {
+        Table().SetRange({clinic}, {clinic});
+    }
+    if (!selecting_) StartReading();
+}
+
+bool TObParadoxImagesTable::Eof()
+{
+    if (!selecting_) return TObParadoxDataSet::Eof();
+    if (selection_ >= selections_.size()) return true;
+    if (selectionFound_ < 0) {
+        const TImagesSelectFilter::TImageSelection& wanted = selections_[selection_];
+        selectionFound_ = Table().FindKey({int64_t{Instance().CurrentClinicID()}, wanted.PatientID, wanted.ImageID}) ? 1 : 0;
+    }
+    return selectionFound_ == 0;
+}
+
+void TObParadoxImagesTable::Next()
+{
+    if (!selecting_) return TObParadoxDataSet::Next();
+    ++selection_;
+    selectionFound_ = -1;
+}
+
+bool TObParadoxImagesTable::FindPicture(const TDbImage2D& Image, int Code)
+{
+    return imageData_->FindKey({int64_t{Image.GetClinicId()}, Image.GetPatientId(), Image.GetImageId(), int64_t{Code}});
+}
+
+void TObParadoxImagesTable::ReadCurrent(TDbRecordRef Target)
+{
+    TDbImage2D& image = Target.As<TDbImage2D>();
+    if (selecting_ && Eof()) throw Exception("No current record.");
+    image.ClearFields(readMask_);
+    infoFields_.ReadImage(image, readMask_);
+    if ((readMask_ & (rmFullRecord | rmSmallThumbnail | rmLargeThumbnail | rmImageData)) == 0) return;
+
+    // The patient's row names the image-data table of its images.
+    const int64_t clinic = image.GetClinicId();
+    const bool onPatient = patients_->RecNo() > 0 && patients_->GetValue("DentistID") == TParadoxValue(clinic) &&
+                           patients_->GetValue("PatientID") == TParadoxValue(image.GetPatientId());
+    if (!onPatient && !patients_->FindKey({clinic, image.GetPatientId()}))
+        throw Exception(Format("Unable to find patient '%s' with dentistID=%d", UnpadIdKey(image.GetPatientId()), static_cast<int32_t>(clinic)));
+    const TParadoxValue photoDb = patients_->GetValue("Photo DB");
+    image.SetImageIndex(static_cast<int32_t>(std::holds_alternative<int64_t>(photoDb) ? std::get<int64_t>(photoDb) : 0));
+    const std::string name = MakeParadoxTableName(image.GetImageIndex(), Instance().ImageTableCount());
+    if (imageData_->Active() && !SameText(imageData_->TableName, name)) imageData_->Close();
+    if (!imageData_->Active()) {
+        imageData_->TableName = name;
+        Instance().OpenTableWithMap(*imageData_, nullptr, {});
+        dataFields_.Bind(*imageData_, std::make_unique<TParadoxBlobStreamCreator>(Instance().SecondFolder()));
+    }
+
+    if ((readMask_ & (rmFullRecord | rmSmallThumbnail)) && FindPicture(image, 0)) dataFields_.ReadImageData(image, readMask_);
+    if ((readMask_ & rmLargeThumbnail) && FindPicture(image, 3)) dataFields_.ReadImageData(image, readMask_);
+    if ((readMask_ & (rmImageData | rmFullRecord)) && FindPicture(image, (image.GetFlags() & kDocumentFlag) ? 2 : 1))
+        dataFields_.ReadImageData(image, readMask_);
 }
 
 }  // namespace orbenta

@@ -116,4 +116,35 @@ private:
     bool listMode_;
 };
 
+// The images ("obinfo") of the current clinic, with each image's pictures from the image-data
+// table of its patient; TDbImage2D rows with the parts of the read mask. Filters (not owned, may be
+// none), by class: one image (TImageSelectFilter), else one patient's images
+// (TPatientSelectFilter), else the images created in a span (TCreatedDateTimeFilter, a "to" of 0
+// up to the end of the year 9999), else all; a TImagesSelectFilter besides visits its images in
+// list order and ends at the first one that is missing.
+class TObParadoxImagesTable : public TObParadoxDataSet {
+public:
+    TObParadoxImagesTable(TObParadoxConnectionInstance& Instance, const TDbSelectFilters* Filters, uint8_t ReadMask, bool Reverse);
+
+    bool Eof() override;
+    void Next() override;
+    void ReadCurrent(TDbRecordRef Target) override;
+
+private:
+    // Positions the image-data table on the picture of that kind code of the image.
+    bool FindPicture(const TDbImage2D& Image, int Code);
+
+    uint8_t readMask_;
+    std::unique_ptr<TParadoxTable> patients_;
+    std::unique_ptr<TParadoxTable> imageData_;
+    TObInfoParadoxFields infoFields_;
+    TObDataParadoxFields dataFields_;
+    // The images of a TImagesSelectFilter and where the walk is; none without one.
+    std::vector<TImagesSelectFilter::TImageSelection> selections_;
+    bool selecting_ = false;
+    size_t selection_ = 0;
+    // Whether the selection at selection_ exists: asked once per position.
+    int selectionFound_ = -1;
+};
+
 }  // namespace orbenta

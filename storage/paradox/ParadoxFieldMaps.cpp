@@ -1,14 +1,20 @@
 #include "storage/paradox/ParadoxFieldMaps.h"
 
+#include <cstring>
+
+#include "foundation/base/HvxApp.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
+#include "model/records/DbImage2D.h"
 #include "model/records/PatientData.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/RecordContexts.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/win/GlobalMemory.h"
 
 namespace orbenta {
 
@@ -286,6 +292,120 @@ void TObPatParadoxFields::AddDeletedImage(const std::string& ImageID)
     ReadPatientStorage(scratch);
     scratch.Data().DeletedPhotos.AddId(ImageID);
     WritePatientStorage(scratch);
+}
+
+// ---- image information ----
+
+void TObInfoParadoxFields::BindColumns()
+{
+    dentistId_ = Column("DentistID");
+    patientId_ = Column("PatientID");
+    photoId_ = Column("PhotoID");
+    position_ = Column("Position");
+    notes_ = Column("Notes");
+    diagnose_ = Column("Diagnose");
+    Flags = Column("Flags");
+    ext_ = Column("Ext");
+    createdDate_ = Column("Created Date");
+    changedDate_ = Column("Changed Date");
+    pocketIndex_ = Column("Longint1");
+    statusIndex_ = Column("Longint2");
+    doctor_ = Column("String1");
+}
+
+void TObInfoParadoxFields::ReadImage(TDbImage2D& Image, uint8_t ReadMask)
+{
+    Image.SetImageId(Text(photoId_));
+    Image.SetVNumber(IdKeyToInt(Image.GetImageId()));
+    Image.SetClinicId(static_cast<int32_t>(Integer(dentistId_)));
+    Image.SetPatientId(Text(patientId_));
+    Image.SetFlags(static_cast<int32_t>(Integer(Flags)));
+    Image.SetChangedTime(Date(changedDate_));
+    Image.SetCreatedTime(Date(createdDate_));
+    // The table keeps no inserted time.
+    Image.SetInsertedTime(0);
+    if (ReadMask & (rmBaseRecord | rmFullRecord)) {
+        Image.SetNotes(BlobText(notes_));
+        Image.SetToothCodes(Text(position_));
+        Image.SetPocketIndex(static_cast<int32_t>(Integer(pocketIndex_)));
+    }
+    if (ReadMask & rmFullRecord) {
+        Image.SetDiagnose(Text(diagnose_));
+        Image.SetDoctor(Text(doctor_));
+        ReadImageExt(Image);
+        Image.SetStatusIndex(static_cast<int32_t>(Integer(statusIndex_)));
+    }
+}
+
+void TObInfoParadoxFields::ReadImageExt(TDbImage2D& Image)
+{
+    try {
+        std::unique_ptr<TBlobStreamEx> stream = OpenBlob(ext_, TBlobStreamMode::bmRead);
+        if (stream->Size() == 0) return;
+        TObFldObjects fields(*stream, &Connection().Lang(), !State().NonInteractive);
+        fields.ReadImageExt(MakeIntf<TImagePatientLinkContext>(Image.GetClinicId(), Image.GetVNumber(), UnpadIdKey(Image.GetPatientId())),
+                            Image);
+    } catch (const std::exception& error) {
+        ShowErrorMsg(std::string("Exception when loading PhotoInfoDbData: ") + "\r\n\r\n" + error.what());
+    }
+}
+
+// ---- image data ----
+
+void TObDataParadoxFields::BindColumns()
+{
+    photoIndex_ = Column("PhotoIndex");
+    bitmapType_ = Column("BitmapType");
+    bitmap_ = Column("Bitmap");
+    guid_ = Column("String1");
+}
+
+namespace {
+
+// The picture's bytes in a new movable, zeroed block, which the image takes over.
+void HandPicture(TDbImage2D& Image, uint8_t Kind, const std::string& Bytes, int32_t Format)
+{
+    HGLOBAL block = GlobalAlloc(GHND, Bytes.size());
+    if (!block) throw EOutOfMemory();
+    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
+    GlobalUnlock(block);
+    Image.SetBitmap(Kind, {0, Kind, block, static_cast<int32_t>(Bytes.size()), Kind == DbBlobThumbnail ? 0 : Format});
+}
+
+}  // namespace
+
+std::string TObDataParadoxFields::Picture() const
+{
+    std::unique_ptr<TBlobStreamEx> stream = OpenBlob(bitmap_, TBlobStreamMode::bmRead);
+    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
+    stream->ReadBuffer(bytes.data(), stream->Size());
+    return bytes;
+}
+
+void TObDataParadoxFields::ReadImageData(TDbImage2D& Image, uint8_t ReadMask)
+{
+    const int64_t code = Integer(photoIndex_);
+    if (code == 0) {
+        if (ReadMask & rmSmallThumbnail) {
+            const std::string bytes = Picture();
+            if (!bytes.empty()) HandPicture(Image, DbBlobThumbnail, bytes, 0);
+        }
+        if (ReadMask & rmFullRecord) Image.SetImageGuid(Text(guid_));
+        return;
+    }
+    uint8_t kind = 0;
+    if (code == 3 && (ReadMask & rmLargeThumbnail))
+        kind = DbBlobLargeThumbnail;
+    else if ((code == 1 || code == 2) && (ReadMask & rmImageData))
+        kind = DbBlobImage;
+    else
+        return;
+    try {
+        const std::string bytes = Picture();
+        if (!bytes.empty()) HandPicture(Image, kind, bytes, static_cast<int32_t>(Integer(bitmapType_)));
+    } catch (const std::exception& error) {
+        throw Exception(std::string("Error loading main image from Blob: ") + error.what());
+    }
 }
 
 }  // namespace orbenta

@@ -18,6 +18,7 @@
 namespace orbenta {
 
 class TDbConnection;
+class TDbImage2D;
 class TDbPatient;
 
 // What the maps, the datasets and the connection instance take from the Paradox connection,
@@ -134,6 +135,46 @@ private:
     int sofinumber_ = -1, street_ = -1, zip_ = -1, city_ = -1, country_ = -1, telephone_ = -1, fax_ = -1, email_ = -1,
         birthDate_ = -1, gender_ = -1, notes_ = -1, ext_ = -1, createdDate_ = -1, nameSortField_ = -1, orderNumber_ = -1,
         statusIndex_ = -1, statusMask_ = -1, diagnosis_ = -1, storage_ = -1;
+};
+
+// The image information table ("obinfo").
+class TObInfoParadoxFields : public TParadoxColumns {
+public:
+    using TParadoxColumns::TParadoxColumns;
+
+    // The keys, times and flags always; with mask bit 0 or 1 the notes, tooth codes and pocket
+    // index; with bit 1 the rest, the display record of "Ext" (whose damage is reported) included.
+    void ReadImage(TDbImage2D& Image, uint8_t ReadMask);
+    void ReadImageExt(TDbImage2D& Image);
+
+    int Flags = -1;
+
+protected:
+    void BindColumns() override;
+
+private:
+    int dentistId_ = -1, patientId_ = -1, photoId_ = -1, position_ = -1, notes_ = -1, diagnose_ = -1, ext_ = -1, createdDate_ = -1,
+        changedDate_ = -1, pocketIndex_ = -1, statusIndex_ = -1, doctor_ = -1;
+};
+
+// An image-data table (the numbered tables): one row per picture of an image, by kind code.
+class TObDataParadoxFields : public TParadoxColumns {
+public:
+    using TParadoxColumns::TParadoxColumns;
+
+    // The current row's picture into Image when ReadMask asks for its kind (code 0 small
+    // thumbnail, also the GUID with bit 1; 3 large thumbnail; 1 and 2 the image). A picture that
+    // cannot be read raises "Error loading main image from Blob: " with the cause.
+    void ReadImageData(TDbImage2D& Image, uint8_t ReadMask);
+
+protected:
+    void BindColumns() override;
+
+private:
+    // The "Bitmap" blob of the current row.
+    std::string Picture() const;
+
+    int photoIndex_ = -1, bitmapType_ = -1, bitmap_ = -1, guid_ = -1;
 };
 
 }  // namespace orbenta

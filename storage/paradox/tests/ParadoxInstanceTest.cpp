@@ -14,6 +14,7 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/util/RecordKeys.h"
+#include "model/records/DbImage2D.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbConnection.h"
@@ -109,6 +110,45 @@ protected:
         table.SetValue("PhotoID", Int64ToIdKey20(Number));
         if (Kind >= 0) table.SetValue("PhotoIndex", int64_t{Kind});
         table.Post();
+    }
+    // An image of the patient: its information row and its pictures (kind code, bytes) in Table.
+    void AddImage(const std::string& Table, int32_t Clinic, const std::string& Patient, int32_t Number, const std::string& Teeth,
+                  const std::vector<std::pair<int, std::string>>& Pictures)
+    {
+        TParadoxTable info;
+        info.DatabasePath = temp.Path().string();
+        info.TableName = "obinfo";
+        info.Open();
+        info.Append();
+        info.SetValue("DentistID", int64_t{Clinic});
+        info.SetValue("PatientID", Patient);
+        info.SetValue("PhotoID", Int64ToIdKey20(Number));
+        info.SetValue("Position", Teeth);
+        info.SetValue("Notes", "notes " + Teeth);
+        info.SetValue("Flags", int64_t{0});
+        info.SetValue("Created Date", 40000.0 + Number);
+        info.Post();
+        TParadoxTable data;
+        data.DatabasePath = temp.Path().string();
+        data.TableName = Table;
+        data.Open();
+        for (const auto& [code, bytes] : Pictures) {
+            data.Append();
+            data.SetValue("DentistID", int64_t{Clinic});
+            data.SetValue("PatientID", Patient);
+            data.SetValue("PhotoID", Int64ToIdKey20(Number));
+            data.SetValue("PhotoIndex", int64_t{code});
+            data.SetValue("BitmapType", int64_t{code == 0 ? 0 : 7});
+            data.SetValue("String1", Format("guid-%d", Number));
+            data.SetValue("Bitmap", TParadoxBytes{bytes});
+            data.Post();
+        }
+    }
+    static std::string Bytes(const TDbImageBlob& Blob)
+    {
+        if (!Blob.Handle) return "none";
+        TLockedBlock block(Blob.Handle);
+        return std::string(reinterpret_cast<const char*>(block.Data()), BlobByteCount(Blob));
     }
     int CountRows(const std::string& Table, int32_t Clinic, const std::string& Patient)
     {
@@ -403,6 +443,87 @@ TEST_F(ParadoxInstanceTest, AClinicWithPatientsIsNotDeletedAndAClinicFolderOfIts
     instance->DeleteClinic(separate);
     EXPECT_FALSE(instance->ClinicExists(separate));
     EXPECT_EQ(instance->GetClinicCount(), 1);
+}
+
+TEST_F(ParadoxInstanceTest, AnImageReadsThePicturesItsMaskAsksForFromItsPatientsImageTable)
+{
+    const int32_t clinic = AddClinic("North");
+    TDbPatient patient;
+    patient.Data().DentistID = clinic;
+    patient.Data().PhotoDb = 3;
+    patient.PrepareForInsert(false, false);
+    std::string id;
+    int32_t photoDb = 0;
+    instance->InsertPatient(patient, ipoBackendSuppliesID | ipoKeepPhotoDb, id, photoDb);
+    ASSERT_EQ(photoDb, 3);
+    const std::string small = "small", large = std::string(3000, 'L'), main = std::string(9000, 'M');
+    AddImage("ob0300", clinic, id, 1, "11", {{0, small}, {3, large}, {1, main}});
+    struct Case {
+        uint8_t Mask;
+        std::string Small, Large, Image, Notes, Guid;
+    };
+    for (const Case& c : std::vector<Case>{{rmLargeThumbnail, "none", large, "none", "", ""},
+                                           {rmSmallThumbnail | rmBaseRecord, small, "none", "none", "notes 11", ""},
+                                           {rmImageData, "none", "none", main, "", ""},
+                                           {rmFullRecord, "none", "none", "none", "notes 11", "guid-1"}}) {
+        SCOPED_TRACE(static_cast<int>(c.Mask));
+        TDbSelectFilters filters;
+        filters.Add(std::make_unique<TPatientSelectFilter>(clinic, id));
+        IntfPtr<IObDbDataSet> images = MakeIntf<TObParadoxImagesTable>(*instance, &filters, c.Mask, false);
+        ASSERT_FALSE(images->Eof());
+        TDbImage2D image(&connection->Lang());
+        images->ReadCurrent(image);
+        EXPECT_EQ(image.GetImageId(), Int64ToIdKey20(1));
+        EXPECT_EQ(image.GetVNumber(), 1);
+        EXPECT_EQ(image.GetImageIndex(), c.Mask == rmBaseRecord ? 0 : 3);
+        EXPECT_EQ(Bytes(image.GetThumbnail()), c.Small);
+        EXPECT_EQ(Bytes(image.GetLargeThumbnail()), c.Large);
+        EXPECT_EQ(Bytes(image.GetImageBitmap()), c.Image);
+        EXPECT_EQ(image.GetNotes(), c.Notes);
+        EXPECT_EQ(image.GetImageGuid(), c.Guid);
+        images->Next();
+        EXPECT_TRUE(images->Eof());
+    }
+}
+
+TEST_F(ParadoxInstanceTest, AnImagesFilterEndsAtTheFirstMissingSelection)
+{
+    const int32_t clinic = AddClinic("North");
+    const std::string id = AddPatient(clinic, "Ada", "Zeller");
+    TDbPatient patient;
+    ASSERT_TRUE(instance->SelectPatient(clinic, id, patient, true));
+    const std::string table = MakeParadoxTableName(patient.Data().PhotoDb, 30);
+    for (int number : {1, 2, 3, 5}) AddImage(table, clinic, id, number, Format("%d", 10 + number), {{0, "t"}});
+    struct Case {
+        std::vector<int> Selected;
+        std::vector<int> Read;
+    };
+    for (const Case& c : std::vector<Case>{{{3, 1, 5}, {3, 1, 5}}, {{2, 4, 5}, {2}}, {{4, 1}, {}}, {{}, {}}}) {
+        SCOPED_TRACE(c.Selected.size());
+        TDbSelectFilters filters;
+        auto selections = std::make_unique<TImagesSelectFilter>();
+        for (int number : c.Selected) selections->Add(id, Int64ToIdKey20(number));
+        filters.Add(std::move(selections));
+        IntfPtr<IObDbDataSet> images = MakeIntf<TObParadoxImagesTable>(*instance, &filters, rmBaseRecord, false);
+        std::vector<int> read;
+        for (; !images->Eof(); images->Next()) {
+            TDbImage2D image(&connection->Lang());
+            images->ReadCurrent(image);
+            read.push_back(image.GetVNumber());
+        }
+        EXPECT_EQ(read, c.Read);
+    }
+    // Created from a moment on ("to" 0): the later images, newest first when reversed.
+    TDbSelectFilters since;
+    since.Add(std::make_unique<TCreatedDateTimeFilter>(40002.0, 0));
+    IntfPtr<IObDbDataSet> images = MakeIntf<TObParadoxImagesTable>(*instance, &since, rmBaseRecord, true);
+    std::vector<int> read;
+    for (; !images->Eof(); images->Next()) {
+        TDbImage2D image(&connection->Lang());
+        images->ReadCurrent(image);
+        read.push_back(image.GetVNumber());
+    }
+    EXPECT_EQ(read, (std::vector<int>{5, 3, 2}));
 }
 
 }  // namespace
