@@ -473,6 +473,25 @@ int32_t TObParadoxConnectionInstance::ClinicImageCount(int32_t ClinicID)
     return count;
 }
 
+void TObParadoxConnectionInstance::ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t First, int32_t Last, int32_t& PatientCount,
+                                                                int32_t& ImageCount)
+{
+    PatientCount = ImageCount = 0;
+    SelectClinic(ClinicID);
+    OpenInfoTable();
+    info_->SetIndexName("SortOnDentPocket");
+    info_->SetRange({int64_t{ClinicID}, int64_t{First}}, {int64_t{ClinicID}, int64_t{Last}});
+    ImageCount = info_->RecordCount();
+    // The index orders a pocket's images by patient: each change of patient is one more.
+    std::string previous;
+    for (info_->First(); !info_->Eof(); info_->Next()) {
+        const std::string patient = TextOf(*info_, "PatientID");
+        if (PatientCount == 0 || patient != previous) ++PatientCount;
+        previous = patient;
+    }
+    info_->SetIndexName("");
+}
+
 // ---- patients ----
 
 bool TObParadoxConnectionInstance::PatientExists(int32_t ClinicID, const std::string& PatientID)

@@ -107,6 +107,8 @@ public:
     void DeleteClinic(int32_t ClinicID);
     int32_t ClinicPatientCount(int32_t ClinicID);
     int32_t ClinicImageCount(int32_t ClinicID);
+    // The images whose pocket index lies from First to Last, and the patients they belong to.
+    void ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t First, int32_t Last, int32_t& PatientCount, int32_t& ImageCount);
 
     // ---- patients ----
     bool PatientExists(int32_t ClinicID, const std::string& PatientID);

@@ -5,6 +5,7 @@
 #include "model/records/DbImage2D.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
+#include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Exceptions.h"
@@ -310,6 +311,108 @@ void TObParadoxImagesTable::ReadCurrent(TDbRecordRef Target)
     if ((readMask_ & rmLargeThumbnail) && FindPicture(image, 3)) dataFields_.ReadImageData(image, readMask_);
     if ((readMask_ & (rmImageData | rmFullRecord)) && FindPicture(image, (image.GetFlags() & kDocumentFlag) ? 2 : 1))
         dataFields_.ReadImageData(image, readMask_);
+}
+
+// ---- printer profiles and workstations ----
+
+namespace {
+
+constexpr const char* kPrintProfilesTable = "ObPrintProfList.DB";
+constexpr const char* kPrintProfileItemsTable = "ObPrintProfData.DB";
+constexpr const char* kWorkstationsTable = "ObWorkStList.DB";
+constexpr const char* kWorkstationPatientsTable = "obworkstdata.DB";
+
+}  // namespace
+
+TObParadoxPrintProfilesTable::TObParadoxPrintProfilesTable(TObParadoxConnectionInstance& Instance, bool WithItems)
+    : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State()), withItems_(WithItems)
+{
+    Table().TableName = kPrintProfilesTable;
+    OpenWithMap(fields_, Instance.State().DbPath);
+    StartReading();
+}
+
+void TObParadoxPrintProfilesTable::ReadCurrent(TDbRecordRef Target)
+{
+    TDbPrinterProfile& profile = Target.As<TDbPrinterProfile>();
+    fields_.ReadProfile(profile);
+    profile.ClearItems();
+    if (!withItems_) return;
+    IntfPtr<IObDbDataSet> items = MakeIntf<TObParadoxPrintProfileItemsTable>(Instance(), profile.ProfileID);
+    for (; !items->Eof(); items->Next()) {
+        auto item = std::make_unique<TDbPrinterProfileItem>();
+        items->ReadCurrent(*item);
+        profile.AddItem(std::move(item));
+    }
+}
+
+TObParadoxPrintProfileItemsTable::TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance)
+    : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
+{
+    Table().TableName = kPrintProfileItemsTable;
+    OpenWithMap(fields_, Instance.State().DbPath);
+    StartReading();
+}
+
+TObParadoxPrintProfileItemsTable::TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance, int32_t ProfileID)
+    : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
+{
+    Table().TableName = kPrintProfileItemsTable;
+    OpenWithMap(fields_, Instance.State().DbPath);
+    Table().SetRange({int64_t{ProfileID}}, {int64_t{ProfileID}});
+    StartReading();
+}
+
+void TObParadoxPrintProfileItemsTable::ReadCurrent(TDbRecordRef Target)
+{
+    fields_.ReadItem(Target.As<TDbPrinterProfileItem>());
+}
+
+TObParadoxWorkstationsTable::TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance)
+    : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
+{
+    Table().TableName = kWorkstationsTable;
+    OpenWithMap(fields_, Instance.State().DbPath);
+    StartReading();
+}
+
+TObParadoxWorkstationsTable::TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance, int32_t WorkstationID)
+    : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
+{
+    Table().TableName = kWorkstationsTable;
+    OpenWithMap(fields_, Instance.State().DbPath);
+    Table().SetRange({int64_t{WorkstationID}}, {int64_t{WorkstationID}});
+    StartReading();
+}
+
+void TObParadoxWorkstationsTable::ReadCurrent(TDbRecordRef Target)
+{
+    fields_.ReadWorkstation(Target.As<TDbWorkstation>());
+}
+
+TObParadoxWorkstationPatientsQuery::TObParadoxWorkstationPatientsQuery(TObParadoxConnectionInstance& Instance, int32_t WorkstationID)
+    : TObParadoxDataSet(Instance, Instance.NewTable(false), true), fields_(Instance.Connection(), Instance.State())
+{
+    Table().TableName = kWorkstationPatientsTable;
+    // Read without blob streams, as the entries have none.
+    Instance.OpenTableWithMap(Table(), &fields_, {});
+    Table().SetRange({int64_t{WorkstationID}}, {int64_t{WorkstationID}});
+    StartReading();
+}
+
+TObParadoxWorkstationPatientsQuery::TObParadoxWorkstationPatientsQuery(TObParadoxConnectionInstance& Instance, int32_t WorkstationID,
+                                                                       TDateTime TimeStamp)
+    : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
+{
+    Table().TableName = kWorkstationPatientsTable;
+    Instance.OpenTableWithMap(Table(), &fields_, {});
+    Table().SetRange({int64_t{WorkstationID}, TimeStamp}, {int64_t{WorkstationID}, TimeStamp});
+    StartReading();
+}
+
+void TObParadoxWorkstationPatientsQuery::ReadCurrent(TDbRecordRef Target)
+{
+    fields_.ReadEntry(Target.As<TDbWorkstationPatient>());
 }
 
 }  // namespace orbenta

@@ -147,4 +147,51 @@ private:
     int selectionFound_ = -1;
 };
 
+// The printer profiles of the main folder; TDbPrinterProfile rows, whose items are cleared and,
+// with WithItems, read from the items table.
+class TObParadoxPrintProfilesTable : public TObParadoxDataSet {
+public:
+    TObParadoxPrintProfilesTable(TObParadoxConnectionInstance& Instance, bool WithItems);
+    void ReadCurrent(TDbRecordRef Target) override;
+
+private:
+    TObPrintProfileParadoxFields fields_;
+    bool withItems_;
+};
+
+// The items of the printer profiles, or of one profile; TDbPrinterProfileItem rows.
+class TObParadoxPrintProfileItemsTable : public TObParadoxDataSet {
+public:
+    explicit TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance);
+    TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance, int32_t ProfileID);
+    void ReadCurrent(TDbRecordRef Target) override;
+
+private:
+    TObPrintProfileItemParadoxFields fields_;
+};
+
+// The workstation list, or one workstation; TDbWorkstation rows.
+class TObParadoxWorkstationsTable : public TObParadoxDataSet {
+public:
+    explicit TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance);
+    TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance, int32_t WorkstationID);
+    void ReadCurrent(TDbRecordRef Target) override;
+
+private:
+    TObWorkstationsParadoxFields fields_;
+};
+
+// The recent patients of one workstation, newest first, or its entry of one time stamp;
+// TDbWorkstationPatient rows. (What the backend asked of a query on "obworkstdata", read here from
+// the table by its key of workstation and time stamp.)
+class TObParadoxWorkstationPatientsQuery : public TObParadoxDataSet {
+public:
+    TObParadoxWorkstationPatientsQuery(TObParadoxConnectionInstance& Instance, int32_t WorkstationID);
+    TObParadoxWorkstationPatientsQuery(TObParadoxConnectionInstance& Instance, int32_t WorkstationID, TDateTime TimeStamp);
+    void ReadCurrent(TDbRecordRef Target) override;
+
+private:
+    TObWorkstationPatientsParadoxFields fields_;
+};
+
 }  // namespace orbenta

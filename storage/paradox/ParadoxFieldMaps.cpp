@@ -9,6 +9,7 @@
 #include "model/records/DbImage2D.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/RecordContexts.h"
 #include "platform/rtl/Convert.h"
@@ -42,10 +43,11 @@ int64_t TParadoxColumns::Integer(int Field) const
     return 0;
 }
 
-TDateTime TParadoxColumns::Date(int Field) const
+double TParadoxColumns::Number(int Field) const
 {
     const TParadoxValue value = table_->GetValue(Field);
     if (const auto* d = std::get_if<double>(&value)) return *d;
+    if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<double>(*i);
     return 0;
 }
 
@@ -352,9 +354,37 @@ void TObInfoParadoxFields::ReadImageExt(TDbImage2D& Image)
 
 // ---- image data ----
 
+void TObInfoParadoxFields::WriteImage(int32_t FlagsValue, TDbImage2D& Image, bool Stamp)
+{
+    const TDateTime changed = Stamp || Image.GetChangedTime() == 0 ? Now() : Image.GetChangedTime();
+    SetDate(createdDate_, Image.GetCreatedTime());
+    SetDate(changedDate_, changed);
+    SetBlobText(notes_, Image.GetNotes());
+    SetText(diagnose_, Image.GetDiagnose());
+    SetText(doctor_, Image.GetDoctor());
+    SetInteger(Flags, FlagsValue);
+    if (Image.GetStatusIndex() == 0)
+        SetNull(statusIndex_);
+    else
+        SetInteger(statusIndex_, Image.GetStatusIndex());
+    SetText(position_, Image.GetToothCodes());
+    SetInteger(pocketIndex_, Image.GetPocketIndex());
+    WriteImageExt(Image);
+}
+
+void TObInfoParadoxFields::WriteImageExt(TDbImage2D& Image)
+{
+    std::unique_ptr<TBlobStreamEx> stream = OpenBlob(ext_, TBlobStreamMode::bmWrite);
+    TObFldObjects fields(*stream, &Connection().Lang(), !State().NonInteractive);
+    fields.WriteImageForContext(
+        MakeIntf<TImagePatientLinkContext>(Image.GetClinicId(), Image.GetVNumber(), UnpadIdKey(Image.GetPatientId())), Image);
+    stream->Flush();
+}
+
 void TObDataParadoxFields::BindColumns()
 {
     photoIndex_ = Column("PhotoIndex");
+    createdDate_ = Column("CreatedDate");
     bitmapType_ = Column("BitmapType");
     bitmap_ = Column("Bitmap");
     guid_ = Column("String1");
@@ -406,6 +436,134 @@ void TObDataParadoxFields::ReadImageData(TDbImage2D& Image, uint8_t ReadMask)
     } catch (const std::exception& error) {
         throw Exception(std::string("Error loading main image from Blob: ") + error.what());
     }
+}
+
+void TObDataParadoxFields::WriteImageData(uint8_t Kind, TDbImage2D& Image, const std::string& Guid, HGLOBAL Block, int32_t Count,
+                                          int32_t Format, bool Letter, bool Replace)
+{
+    SetInteger(photoIndex_, ImageIndexFromKind(Kind, Letter));
+    SetDate(createdDate_, Image.GetCreatedTime());
+    SetText(guid_, Guid);
+    std::unique_ptr<TBlobStreamEx> stream = OpenBlob(bitmap_, Replace ? TBlobStreamMode::bmWrite : TBlobStreamMode::bmReadWrite);
+    if (Replace) stream->SetSize(0);
+    if (Block && Count > 0) {
+        TLockedBlock bytes(Block);
+        const size_t available = GlobalSize(Block);
+        if (static_cast<size_t>(Count) > available) throw Exception("The picture is larger than its memory block");
+        stream->WriteBuffer(bytes.Data(), Count);
+    }
+    stream->Flush();
+    SetInteger(bitmapType_, Format);
+}
+
+// ---- workstations and printer profiles ----
+
+void TObWorkstationsParadoxFields::BindColumns()
+{
+    id_ = Column("WorkstationID");
+    name_ = Column("WorkstationName");
+    description_ = Column("Description");
+}
+
+void TObWorkstationsParadoxFields::ReadWorkstation(TDbWorkstation& Workstation)
+{
+    Workstation.WorkstationID = static_cast<int32_t>(Integer(id_));
+    Workstation.WorkstationName = Text(name_);
+    Workstation.Description = Text(description_);
+}
+
+void TObWorkstationsParadoxFields::WriteWorkstation(const TDbWorkstation& Workstation)
+{
+    SetText(name_, Workstation.WorkstationName);
+    SetText(description_, Workstation.Description);
+}
+
+void TObPrintProfileParadoxFields::BindColumns()
+{
+    id_ = Column("ProfileID");
+    name_ = Column("ProfileName");
+    printer_ = Column("PrinterDescription");
+    orientation_ = Column("Orientation");
+}
+
+void TObPrintProfileParadoxFields::ReadProfile(TDbPrinterProfile& Profile)
+{
+    Profile.ProfileID = static_cast<int32_t>(Integer(id_));
+    Profile.ProfileName = Text(name_);
+    Profile.PrinterDescription = Text(printer_);
+    Profile.Orientation = static_cast<int32_t>(Integer(orientation_));
+}
+
+void TObPrintProfileParadoxFields::WriteProfile(const TDbPrinterProfile& Profile)
+{
+    SetText(name_, Profile.ProfileName);
+    SetText(printer_, Profile.PrinterDescription);
+    SetInteger(orientation_, Profile.Orientation);
+}
+
+void TObPrintProfileItemParadoxFields::BindColumns()
+{
+    profileId_ = Column("ProfileID");
+    slotId_ = Column("SlotID");
+    slotType_ = Column("SlotType");
+    flags_ = Column("Flags");
+    index_ = Column("Index");
+    caption_ = Column("Caption");
+    parameter1_ = Column("Parameter1");
+    parameter2_ = Column("Parameter2");
+    left_ = Column("Left");
+    top_ = Column("Top");
+    right_ = Column("Right");
+    bottom_ = Column("Bottom");
+}
+
+void TObPrintProfileItemParadoxFields::ReadItem(TDbPrinterProfileItem& Item)
+{
+    Item.ProfileID = static_cast<int32_t>(Integer(profileId_));
+    Item.ItemID = static_cast<int32_t>(Integer(slotId_));
+    Item.SlotType = static_cast<int32_t>(Integer(slotType_));
+    Item.Flags = static_cast<int32_t>(Integer(flags_));
+    Item.SlotIndex = static_cast<int32_t>(Integer(index_));
+    Item.Caption = Text(caption_);
+    Item.Parameter1 = Text(parameter1_);
+    Item.Parameter2 = Text(parameter2_);
+    Item.RectLeft = Number(left_);
+    Item.RectTop = Number(top_);
+    Item.RectRight = Number(right_);
+    Item.RectBottom = Number(bottom_);
+}
+
+void TObPrintProfileItemParadoxFields::WriteItem(const TDbPrinterProfileItem& Item)
+{
+    SetInteger(profileId_, Item.ProfileID);
+    SetInteger(slotType_, Item.SlotType);
+    SetInteger(flags_, Item.Flags);
+    SetInteger(index_, Item.SlotIndex);
+    SetText(caption_, Item.Caption);
+    SetText(parameter1_, Item.Parameter1);
+    SetText(parameter2_, Item.Parameter2);
+    SetNumber(left_, Item.RectLeft);
+    SetNumber(top_, Item.RectTop);
+    SetNumber(right_, Item.RectRight);
+    SetNumber(bottom_, Item.RectBottom);
+}
+
+void TObWorkstationPatientsParadoxFields::BindColumns()
+{
+    workstationId_ = Column("WorkstationID");
+    timeStamp_ = Column("TimeStamp");
+    dentistId_ = Column("CurDentistID");
+    patientId_ = Column("CurPatientID");
+    description_ = Column("CurPatientDesc");
+}
+
+void TObWorkstationPatientsParadoxFields::ReadEntry(TDbWorkstationPatient& Entry)
+{
+    Entry.WorkstationID = static_cast<int32_t>(Integer(workstationId_));
+    Entry.TimeStamp = Date(timeStamp_);
+    Entry.CurDentistID = static_cast<int32_t>(Integer(dentistId_));
+    Entry.CurPatientID = Text(patientId_);
+    Entry.CurPatientDesc = Text(description_);
 }
 
 }  // namespace orbenta

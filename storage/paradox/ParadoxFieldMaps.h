@@ -13,6 +13,7 @@
 #include "model/fields/FldObjects.h"
 #include "storage/fields/ObTableFields.h"
 #include "storage/paradox/BdeUtils.h"
+#include "platform/win/GlobalMemory.h"
 #include "storage/paradox/engine/ParadoxTable.h"
 
 namespace orbenta {
@@ -20,6 +21,10 @@ namespace orbenta {
 class TDbConnection;
 class TDbImage2D;
 class TDbPatient;
+class TDbPrinterProfile;
+class TDbWorkstation;
+struct TDbPrinterProfileItem;
+struct TDbWorkstationPatient;
 
 // What the maps, the datasets and the connection instance take from the Paradox connection,
 // which holds it.
@@ -69,13 +74,15 @@ protected:
     // Values of the current row; null gives "" and 0. Texts in the program's code page.
     std::string Text(int Field) const;
     int64_t Integer(int Field) const;
-    TDateTime Date(int Field) const;
+    double Number(int Field) const;
+    TDateTime Date(int Field) const { return Number(Field); }
     // Memo and blob columns as text.
     std::string BlobText(int Field) const;
     void SetText(int Field, const std::string& Value);
     void SetInteger(int Field, int64_t Value);
     // Null for 0 when NullForZero.
     void SetDate(int Field, TDateTime Value, bool NullForZero = false);
+    void SetNumber(int Field, double Value) { SetDate(Field, Value); }
     void SetNull(int Field);
     void SetBlobText(int Field, const std::string& Value);
     // A stream over the blob column; raises without a blob-stream creator.
@@ -146,6 +153,11 @@ public:
     // index; with bit 1 the rest, the display record of "Ext" (whose damage is reported) included.
     void ReadImage(TDbImage2D& Image, uint8_t ReadMask);
     void ReadImageExt(TDbImage2D& Image);
+    // The times, notes, diagnosis, doctor, flags (FlagsValue), status (null for 0), tooth codes,
+    // pocket index and display record; Stamp makes the changed date now (as does a changed time
+    // of 0).
+    void WriteImage(int32_t FlagsValue, TDbImage2D& Image, bool Stamp);
+    void WriteImageExt(TDbImage2D& Image);
 
     int Flags = -1;
 
@@ -166,6 +178,10 @@ public:
     // thumbnail, also the GUID with bit 1; 3 large thumbnail; 1 and 2 the image). A picture that
     // cannot be read raises "Error loading main image from Blob: " with the cause.
     void ReadImageData(TDbImage2D& Image, uint8_t ReadMask);
+    // The kind code of Kind (Letter: a letter or document), the created time, the GUID, the
+    // format and Count bytes of Block as the picture; Replace empties the picture first.
+    void WriteImageData(uint8_t Kind, TDbImage2D& Image, const std::string& Guid, HGLOBAL Block, int32_t Count, int32_t Format,
+                        bool Letter, bool Replace);
 
 protected:
     void BindColumns() override;
@@ -174,7 +190,66 @@ private:
     // The "Bitmap" blob of the current row.
     std::string Picture() const;
 
-    int photoIndex_ = -1, bitmapType_ = -1, bitmap_ = -1, guid_ = -1;
+    int photoIndex_ = -1, createdDate_ = -1, bitmapType_ = -1, bitmap_ = -1, guid_ = -1;
+};
+
+// The workstation list ("ObWorkStList").
+class TObWorkstationsParadoxFields : public TParadoxColumns {
+public:
+    using TParadoxColumns::TParadoxColumns;
+    void ReadWorkstation(TDbWorkstation& Workstation);
+    // The name and description; the ID is the table's own.
+    void WriteWorkstation(const TDbWorkstation& Workstation);
+
+protected:
+    void BindColumns() override;
+
+private:
+    int id_ = -1, name_ = -1, description_ = -1;
+};
+
+// The printer profiles ("ObPrintProfList").
+class TObPrintProfileParadoxFields : public TParadoxColumns {
+public:
+    using TParadoxColumns::TParadoxColumns;
+    void ReadProfile(TDbPrinterProfile& Profile);
+    // The name, printer description and orientation; the ID is the table's own.
+    void WriteProfile(const TDbPrinterProfile& Profile);
+
+protected:
+    void BindColumns() override;
+
+private:
+    int id_ = -1, name_ = -1, printer_ = -1, orientation_ = -1;
+};
+
+// The items of the printer profiles ("ObPrintProfData").
+class TObPrintProfileItemParadoxFields : public TParadoxColumns {
+public:
+    using TParadoxColumns::TParadoxColumns;
+    void ReadItem(TDbPrinterProfileItem& Item);
+    // Every value but the item ID, which the table gives.
+    void WriteItem(const TDbPrinterProfileItem& Item);
+
+protected:
+    void BindColumns() override;
+
+private:
+    int profileId_ = -1, slotId_ = -1, slotType_ = -1, flags_ = -1, index_ = -1, caption_ = -1, parameter1_ = -1, parameter2_ = -1,
+        left_ = -1, top_ = -1, right_ = -1, bottom_ = -1;
+};
+
+// The recent patients of the workstations ("obworkstdata").
+class TObWorkstationPatientsParadoxFields : public TParadoxColumns {
+public:
+    using TParadoxColumns::TParadoxColumns;
+    void ReadEntry(TDbWorkstationPatient& Entry);
+
+protected:
+    void BindColumns() override;
+
+private:
+    int workstationId_ = -1, timeStamp_ = -1, dentistId_ = -1, patientId_ = -1, description_ = -1;
 };
 
 }  // namespace orbenta

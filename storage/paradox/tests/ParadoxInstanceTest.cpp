@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,10 +17,12 @@
 #include "foundation/util/RecordKeys.h"
 #include "model/records/DbImage2D.h"
 #include "model/records/DentistData.h"
+#include "model/storage_api/ConfigRecords.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbConnection.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "platform/rtl/Format.h"
+#include "platform/win/GlobalMemory.h"
 #include "platform/tests/TestSupport.h"
 #include "storage/paradox/ParadoxDataSets.h"
 #include "storage/paradox/ParadoxFolders.h"
@@ -435,6 +438,16 @@ TEST_F(ParadoxInstanceTest, AClinicWithPatientsIsNotDeletedAndAClinicFolderOfIts
     EXPECT_EQ(CountRows("obpat", separate, id), 0) << "not in the main folder";
     EXPECT_TRUE(instance->PatientExists(separate, id));
     EXPECT_EQ(instance->ClinicFolder(), own.Path().string());
+    // Selecting the same clinic again keeps its open tables where they are.
+    ASSERT_TRUE(instance->PatientsTable().Active());
+    const int row = instance->PatientsTable().RecNo();
+    instance->SelectClinic(separate);
+    EXPECT_TRUE(instance->PatientsTable().Active());
+    EXPECT_EQ(instance->PatientsTable().RecNo(), row);
+    // Another clinic's folder closes them.
+    instance->SelectClinic(main);
+    EXPECT_FALSE(instance->PatientsTable().Active());
+    EXPECT_EQ(instance->ClinicFolder(), temp.Path().string());
 
     EXPECT_EQ(MessageOf([&] { instance->DeleteClinic(separate); }),
               "Unable to delete this dentist because the patient '" + std::string("v2: Olga Other") + "' is connected to it");
@@ -524,6 +537,214 @@ TEST_F(ParadoxInstanceTest, AnImagesFilterEndsAtTheFirstMissingSelection)
         read.push_back(image.GetVNumber());
     }
     EXPECT_EQ(read, (std::vector<int>{5, 3, 2}));
+}
+
+// A movable block holding Bytes.
+HGLOBAL BlockOf(const std::string& Bytes)
+{
+    HGLOBAL block = GlobalAlloc(GHND, Bytes.size());
+    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+TEST_F(ParadoxInstanceTest, ImagesWrittenThroughTheMapsReadBackThroughTheImagesDataSet)
+{
+    const int32_t clinic = AddClinic("North");
+    const std::string id = AddPatient(clinic, "Ada", "Zeller");
+    instance->SelectClinic(clinic);
+    ASSERT_TRUE(instance->LocatePatient(clinic, id, true));
+    instance->OpenInfoTable();
+    instance->SelectPatientImageTable();
+    TObInfoParadoxFields info(*connection, state);
+    info.Bind(instance->InfoTable(), std::make_unique<TParadoxBlobStreamCreator>(temp.Path().string()));
+    TObDataParadoxFields data(*connection, state);
+    data.Bind(instance->ImageDataTable(), std::make_unique<TParadoxBlobStreamCreator>(temp.Path().string()));
+    struct Case {
+        int Number;
+        bool Document;
+        std::string Teeth;
+        int Status;
+    };
+    const std::vector<Case> cases{{1, false, "11,12", 3}, {2, true, "", 0}};
+    for (const Case& c : cases) {
+        TDbImage2D image(&connection->Lang());
+        image.SetClinicId(clinic);
+        image.SetPatientId(id);
+        image.SetImageId(Int64ToIdKey20(c.Number));
+        image.SetVNumber(c.Number);
+        image.SetCreatedTime(45000.25 + c.Number);
+        image.SetNotes(Format("notes %d", c.Number));
+        image.SetDiagnose("diagnosis");
+        image.SetDoctor("Dr. Who");
+        image.SetToothCodes(c.Teeth);
+        image.SetPocketIndex(100 + c.Number);
+        image.SetStatusIndex(c.Status);
+        image.SetZoomFactor(2.5);
+        const int32_t flags = c.Document ? 0x10 : 0;
+        TParadoxTable& rows = instance->ImageDataTable();
+        for (const auto& [kind, bytes] : std::vector<std::pair<uint8_t, std::string>>{
+                 {DbBlobImage, std::string(7000, 'M') + std::to_string(c.Number)}, {DbBlobThumbnail, "thumb"}, {DbBlobLargeThumbnail, "large"}}) {
+            rows.Append();
+            rows.SetValue("DentistID", int64_t{clinic});
+            rows.SetValue("PatientID", id);
+            rows.SetValue("PhotoID", image.GetImageId());
+            HGLOBAL block = BlockOf(bytes);
+            data.WriteImageData(kind, image, "guid", block, static_cast<int32_t>(bytes.size()), kind == DbBlobThumbnail ? 0 : 5, c.Document, false);
+            GlobalFree(block);
+            rows.Post();
+        }
+        TParadoxTable& infoRows = instance->InfoTable();
+        infoRows.Append();
+        infoRows.SetValue("DentistID", int64_t{clinic});
+        infoRows.SetValue("PatientID", id);
+        infoRows.SetValue("PhotoID", image.GetImageId());
+        info.WriteImage(flags, image, true);
+        infoRows.Post();
+    }
+    EXPECT_EQ(instance->ClinicImageCount(clinic), 2);
+
+    TDbSelectFilters filters;
+    filters.Add(std::make_unique<TPatientSelectFilter>(clinic, id));
+    IntfPtr<IObDbDataSet> images = MakeIntf<TObParadoxImagesTable>(*instance, &filters, 0x1F, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Number);
+        ASSERT_FALSE(images->Eof());
+        TDbImage2D image(&connection->Lang());
+        images->ReadCurrent(image);
+        EXPECT_EQ(image.GetVNumber(), c.Number);
+        EXPECT_EQ(image.GetNotes(), Format("notes %d", c.Number));
+        EXPECT_EQ(image.GetDiagnose(), "diagnosis");
+        EXPECT_EQ(image.GetDoctor(), "Dr. Who");
+        EXPECT_EQ(image.GetToothCodes(), c.Teeth);
+        EXPECT_EQ(image.GetPocketIndex(), 100 + c.Number);
+        EXPECT_EQ(image.GetStatusIndex(), c.Status);
+        EXPECT_EQ(image.GetFlags() & 0x10, c.Document ? 0x10 : 0);
+        EXPECT_NEAR(image.GetCreatedTime(), 45000.25 + c.Number, 1e-6);
+        EXPECT_GT(image.GetChangedTime(), 45000) << "stamped";
+        EXPECT_DOUBLE_EQ(image.GetZoomFactor(), 2.5) << "the display record";
+        EXPECT_EQ(image.GetImageGuid(), "guid");
+        EXPECT_EQ(Bytes(image.GetImageBitmap()), std::string(7000, 'M') + std::to_string(c.Number));
+        EXPECT_EQ(image.GetImageBitmap().Format, 5);
+        EXPECT_EQ(Bytes(image.GetThumbnail()), "thumb");
+        EXPECT_EQ(Bytes(image.GetLargeThumbnail()), "large");
+        images->Next();
+    }
+    EXPECT_TRUE(images->Eof());
+
+    // A document's image row has code 2, another image's code 1.
+    TParadoxTable rows;
+    rows.DatabasePath = temp.Path().string();
+    rows.TableName = instance->ImageDataTable().TableName;
+    rows.Open();
+    EXPECT_TRUE(rows.FindKey({int64_t{clinic}, id, Int64ToIdKey20(1), int64_t{1}}));
+    EXPECT_TRUE(rows.FindKey({int64_t{clinic}, id, Int64ToIdKey20(2), int64_t{2}}));
+    EXPECT_FALSE(rows.FindKey({int64_t{clinic}, id, Int64ToIdKey20(2), int64_t{1}}));
+
+    // Pocket indexes 101 and 102 of one patient: one patient, two images.
+    int32_t patients = 0, count = 0;
+    instance->ClinicPocketIndexRangeCounts(clinic, 100, 101, patients, count);
+    EXPECT_EQ(std::make_pair(patients, count), std::make_pair(1, 1));
+    instance->ClinicPocketIndexRangeCounts(clinic, 0, 1000, patients, count);
+    EXPECT_EQ(std::make_pair(patients, count), std::make_pair(1, 2));
+}
+
+TEST_F(ParadoxInstanceTest, PrinterProfilesAndWorkstationsReadBackThroughTheirDataSets)
+{
+    TParadoxTable profiles, items, workstations, entries;
+    for (auto [table, name] : std::vector<std::pair<TParadoxTable*, const char*>>{
+             {&profiles, "ObPrintProfList.DB"}, {&items, "ObPrintProfData.DB"}, {&workstations, "ObWorkStList.DB"}, {&entries, "obworkstdata.DB"}}) {
+        table->DatabasePath = temp.Path().string();
+        table->TableName = name;
+        table->Open();
+    }
+    TObPrintProfileParadoxFields profileFields(*connection, state);
+    profileFields.Bind(profiles, nullptr);
+    TObPrintProfileItemParadoxFields itemFields(*connection, state);
+    itemFields.Bind(items, nullptr);
+    TObWorkstationsParadoxFields workstationFields(*connection, state);
+    workstationFields.Bind(workstations, nullptr);
+    for (const char* name : {"Bitewings", "Panorama"}) {
+        TDbPrinterProfile profile;
+        profile.ProfileName = name;
+        profile.PrinterDescription = std::string(name) + " printer";
+        profile.Orientation = 1;
+        profiles.Append();
+        profileFields.WriteProfile(profile);
+        profiles.Post();
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        TDbPrinterProfileItem item;
+        item.ProfileID = slot == 2 ? 1 : 2;
+        item.SlotType = 4;
+        item.SlotIndex = slot;
+        item.Caption = Format("slot %d", slot);
+        item.RectLeft = 0.125 * slot;
+        item.RectBottom = 297.5;
+        items.Append();
+        itemFields.WriteItem(item);
+        items.Post();
+    }
+    for (const char* name : {"front", "surgery"}) {
+        TDbWorkstation workstation;
+        workstation.WorkstationName = name;
+        workstation.Description = std::string(name) + " desk";
+        workstations.Append();
+        workstationFields.WriteWorkstation(workstation);
+        workstations.Post();
+    }
+    for (int i = 0; i < 3; ++i) {
+        entries.Append();
+        entries.SetValue("WorkstationID", int64_t{2});
+        entries.SetValue("TimeStamp", 45000.0 + i);
+        entries.SetValue("CurDentistID", int64_t{1});
+        entries.SetValue("CurPatientID", Format("v%d", i));
+        entries.Post();
+    }
+
+    IntfPtr<IObDbDataSet> withItems = MakeIntf<TObParadoxPrintProfilesTable>(*instance, true);
+    std::vector<std::string> seen;
+    for (; !withItems->Eof(); withItems->Next()) {
+        TDbPrinterProfile profile;
+        withItems->ReadCurrent(profile);
+        std::string line = Format("%d %s (%s) %d:", profile.ProfileID, profile.ProfileName, profile.PrinterDescription, profile.Orientation);
+        for (int32_t i = 0; i < profile.GetItemCount(); ++i) {
+            const TDbPrinterProfileItem& item = profile.GetItem(i);
+            line += Format(" %d/%s/%g/%g", item.ItemID, item.Caption, item.RectLeft, item.RectBottom);
+        }
+        seen.push_back(line);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 Bitewings (Bitewings printer) 1: 3/slot 2/0.25/297.5",
+                                              "2 Panorama (Panorama printer) 1: 1/slot 0/0/297.5 2/slot 1/0.125/297.5"}));
+    IntfPtr<IObDbDataSet> withoutItems = MakeIntf<TObParadoxPrintProfilesTable>(*instance, false);
+    TDbPrinterProfile bare;
+    withoutItems->ReadCurrent(bare);
+    EXPECT_EQ(bare.GetItemCount(), 0);
+
+    IntfPtr<IObDbDataSet> one = MakeIntf<TObParadoxWorkstationsTable>(*instance, 2);
+    ASSERT_FALSE(one->Eof());
+    TDbWorkstation workstation;
+    one->ReadCurrent(workstation);
+    EXPECT_EQ(workstation.WorkstationName, "surgery");
+    EXPECT_EQ(workstation.Description, "surgery desk");
+    one->Next();
+    EXPECT_TRUE(one->Eof());
+    EXPECT_TRUE(MakeIntf<TObParadoxWorkstationsTable>(*instance, 9)->Eof());
+
+    IntfPtr<IObDbDataSet> recent = MakeIntf<TObParadoxWorkstationPatientsQuery>(*instance, 2);
+    std::vector<std::string> patients;
+    for (; !recent->Eof(); recent->Next()) {
+        TDbWorkstationPatient entry;
+        recent->ReadCurrent(entry);
+        patients.push_back(entry.CurPatientID);
+    }
+    EXPECT_EQ(patients, (std::vector<std::string>{"v2", "v1", "v0"})) << "newest first";
+    IntfPtr<IObDbDataSet> stamped = MakeIntf<TObParadoxWorkstationPatientsQuery>(*instance, 2, 45001.0);
+    ASSERT_FALSE(stamped->Eof());
+    TDbWorkstationPatient entry;
+    stamped->ReadCurrent(entry);
+    EXPECT_EQ(entry.CurPatientID, "v1");
+    EXPECT_TRUE(MakeIntf<TObParadoxWorkstationPatientsQuery>(*instance, 1)->Eof());
 }
 
 }  // namespace
