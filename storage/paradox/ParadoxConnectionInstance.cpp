@@ -25,9 +25,6 @@ namespace orbenta {
 
 namespace {
 
-constexpr const char* kClinicsTable = "obdent.DB";
-constexpr const char* kPatientsTable = "obpat.DB";
-constexpr const char* kInfoTable = "obinfo.DB";
 // The width of an image-status mask of no image.
 constexpr size_t kStatusMaskDigits = 50;
 
@@ -79,8 +76,12 @@ TObParadoxConnectionInstance::TObParadoxConnectionInstance(TDbConnection& Connec
       patients_(std::make_unique<TParadoxTable>()),
       info_(std::make_unique<TParadoxTable>()),
       imageData_(std::make_unique<TParadoxTable>()),
+      workstations_(std::make_unique<TParadoxTable>()),
+      printProfiles_(std::make_unique<TParadoxTable>()),
       clinicFields_(std::make_unique<TObDentParadoxFields>(Connection, State)),
-      patientFields_(std::make_unique<TObPatParadoxFields>(Connection, State))
+      patientFields_(std::make_unique<TObPatParadoxFields>(Connection, State)),
+      workstationFields_(std::make_unique<TObWorkstationsParadoxFields>(Connection, State)),
+      printProfileFields_(std::make_unique<TObPrintProfileParadoxFields>(Connection, State))
 {
 }
 
@@ -104,7 +105,8 @@ void TObParadoxConnectionInstance::SetActive(bool Active)
 
 void TObParadoxConnectionInstance::CloseTables()
 {
-    for (TParadoxTable* table : {clinics_.get(), patients_.get(), info_.get(), imageData_.get()}) table->Close();
+    for (TParadoxTable* table : {clinics_.get(), patients_.get(), info_.get(), imageData_.get(), workstations_.get(), printProfiles_.get()})
+        table->Close();
 }
 
 std::unique_ptr<TParadoxTable> TObParadoxConnectionInstance::NewTable(bool ClinicDatabase) const
@@ -172,7 +174,7 @@ void TObParadoxConnectionInstance::OpenClinicsTable()
 {
     if (!clinics_->Active()) {
         clinics_->DatabasePath = state_.DbPath;
-        clinics_->TableName = kClinicsTable;
+        clinics_->TableName = kParadoxClinicsTable;
     }
     OpenTableWithMap(*clinics_, clinicFields_.get(), state_.DbPath);
 }
@@ -182,7 +184,7 @@ void TObParadoxConnectionInstance::OpenPatientsTable()
     if (!ClinicDatabaseOpen()) throw Exception("Local database is not opened");
     if (!patients_->Active()) {
         patients_->DatabasePath = clinicFolder_;
-        patients_->TableName = kPatientsTable;
+        patients_->TableName = kParadoxPatientsTable;
     }
     OpenTableWithMap(*patients_, patientFields_.get(), secondFolder_);
 }
@@ -192,9 +194,27 @@ void TObParadoxConnectionInstance::OpenInfoTable()
     if (!ClinicDatabaseOpen()) throw Exception("Local database is not opened");
     if (!info_->Active()) {
         info_->DatabasePath = clinicFolder_;
-        info_->TableName = kInfoTable;
+        info_->TableName = kParadoxInfoTable;
     }
     OpenTableWithMap(*info_, nullptr, clinicFolder_);
+}
+
+void TObParadoxConnectionInstance::OpenWorkstationsTable()
+{
+    if (!workstations_->Active()) {
+        workstations_->DatabasePath = state_.DbPath;
+        workstations_->TableName = kParadoxWorkstationsTable;
+    }
+    OpenTableWithMap(*workstations_, workstationFields_.get(), state_.DbPath);
+}
+
+void TObParadoxConnectionInstance::OpenPrintProfilesTable()
+{
+    if (!printProfiles_->Active()) {
+        printProfiles_->DatabasePath = state_.DbPath;
+        printProfiles_->TableName = kParadoxPrintProfilesTable;
+    }
+    OpenTableWithMap(*printProfiles_, printProfileFields_.get(), state_.DbPath);
 }
 
 void TObParadoxConnectionInstance::SelectImageTable(int Number)
@@ -249,6 +269,24 @@ bool TObParadoxConnectionInstance::LocateImage(int32_t ClinicID, const std::stri
     return found;
 }
 
+bool TObParadoxConnectionInstance::LocateWorkstation(int32_t WorkstationID, bool Raise)
+{
+    OpenWorkstationsTable();
+    workstations_->SetIndexName("");
+    const bool found = workstations_->FindKey({int64_t{WorkstationID}});
+    if (!found && Raise) throw EDbRecordDoesNotExistError(Format("Unable to find workstation '%d'", WorkstationID));
+    return found;
+}
+
+bool TObParadoxConnectionInstance::LocatePrinterProfile(int32_t ProfileID, bool Raise)
+{
+    OpenPrintProfilesTable();
+    printProfiles_->SetIndexName("");
+    const bool found = printProfiles_->FindKey({int64_t{ProfileID}});
+    if (!found && Raise) throw EDbRecordDoesNotExistError(Format("Unable to find printer profile '%d'", ProfileID));
+    return found;
+}
+
 // ---- row editing ----
 
 void TObParadoxConnectionInstance::EditWithLockRetry(TParadoxTable& Table, const std::string& Message, bool Interactive)
@@ -269,6 +307,16 @@ void TObParadoxConnectionInstance::EditPatientWithLockRetry()
 void TObParadoxConnectionInstance::EditInfoWithLockRetry()
 {
     EditWithLockRetry(*info_, connection_.Lang().GetStr(234));
+}
+
+void TObParadoxConnectionInstance::EditWorkstationWithLockRetry()
+{
+    EditWithLockRetry(*workstations_, "Workstation is set to not editable by: ");
+}
+
+void TObParadoxConnectionInstance::EditPrintProfileWithLockRetry()
+{
+    EditWithLockRetry(*printProfiles_, "Printer profile is set to not editable by: ");
 }
 
 void TObParadoxConnectionInstance::PostAndFlush(TParadoxTable& Table)

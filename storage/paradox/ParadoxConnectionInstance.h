@@ -60,6 +60,8 @@ public:
     void OpenClinicsTable();
     void OpenPatientsTable();
     void OpenInfoTable();
+    void OpenWorkstationsTable();
+    void OpenPrintProfilesTable();
     // The image-data table of that number, opened with its map.
     void SelectImageTable(int Number);
     // The image-data table of the current patient row ("Photo DB"); its number.
@@ -69,19 +71,27 @@ public:
     TParadoxTable& PatientsTable() { return *patients_; }
     TParadoxTable& InfoTable() { return *info_; }
     TParadoxTable& ImageDataTable() { return *imageData_; }
+    TParadoxTable& WorkstationsTable() { return *workstations_; }
+    TParadoxTable& PrintProfilesTable() { return *printProfiles_; }
     TObDentParadoxFields& ClinicFields() { return *clinicFields_; }
     TObPatParadoxFields& PatientFields() { return *patientFields_; }
+    TObWorkstationsParadoxFields& WorkstationFields() { return *workstationFields_; }
+    TObPrintProfileParadoxFields& PrintProfileFields() { return *printProfileFields_; }
 
     // ---- key lookups on the primary index; with Raise a missing row raises ----
     bool LocateDentist(int32_t ClinicID, bool Raise);
     bool LocatePatient(int32_t ClinicID, const std::string& PatientID, bool Raise);
     bool LocateImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, bool Raise);
+    bool LocateWorkstation(int32_t WorkstationID, bool Raise);
+    bool LocatePrinterProfile(int32_t ProfileID, bool Raise);
 
     // ---- row editing: the locked-row question unless the connection asks none ----
     void EditWithLockRetry(TParadoxTable& Table, const std::string& Message, bool Interactive = true);
     void EditClinicWithLockRetry();
     void EditPatientWithLockRetry();
     void EditInfoWithLockRetry();
+    void EditWorkstationWithLockRetry();
+    void EditPrintProfileWithLockRetry();
 
     // ---- counters, changed under the row's lock; a failure raises and stores nothing ----
     // On the positioned clinic row: its "PatientCounter" plus 1, stored.
@@ -139,9 +149,11 @@ private:
     std::string clinicFolder_;
     std::string secondFolder_;
     int imageTables_ = 0;
-    std::unique_ptr<TParadoxTable> clinics_, patients_, info_, imageData_;
+    std::unique_ptr<TParadoxTable> clinics_, patients_, info_, imageData_, workstations_, printProfiles_;
     std::unique_ptr<TObDentParadoxFields> clinicFields_;
     std::unique_ptr<TObPatParadoxFields> patientFields_;
+    std::unique_ptr<TObWorkstationsParadoxFields> workstationFields_;
+    std::unique_ptr<TObPrintProfileParadoxFields> printProfileFields_;
 };
 
 }  // namespace orbenta

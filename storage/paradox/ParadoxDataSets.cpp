@@ -116,7 +116,7 @@ void TObParadoxDataSet::FindNearest(std::span<const TVarRec> KeyValues)
 TObParadoxClinicsTable::TObParadoxClinicsTable(TObParadoxConnectionInstance& Instance, const TDbSelectFilters* Filters)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
 {
-    Table().TableName = "obdent.DB";
+    Table().TableName = kParadoxClinicsTable;
     OpenWithMap(fields_, Instance.State().DbPath);
     const auto* byID = Filters ? Filters->FindByClass<TClinicSelectByIDFilter>() : nullptr;
     const auto* byName = Filters && !byID ? Filters->FindByClass<TClinicSelectByNameFilter>() : nullptr;
@@ -194,7 +194,7 @@ TObParadoxPatientsTable::TObParadoxPatientsTable(TObParadoxConnectionInstance& I
 
 void TObParadoxPatientsTable::Open(const std::string& IndexName)
 {
-    Table().TableName = "obpat.DB";
+    Table().TableName = kParadoxPatientsTable;
     OpenWithMap(fields_, Instance().SecondFolder());
     Table().SetIndexName(IndexName);
 }
@@ -235,9 +235,9 @@ TObParadoxImagesTable::TObParadoxImagesTable(TObParadoxConnectionInstance& Insta
       infoFields_(Instance.Connection(), Instance.State()),
       dataFields_(Instance.Connection(), Instance.State())
 {
-    Table().TableName = "obinfo.DB";
+    Table().TableName = kParadoxInfoTable;
     OpenWithMap(infoFields_, Instance.ClinicFolder());
-    patients_->TableName = "obpat.DB";
+    patients_->TableName = kParadoxPatientsTable;
     Instance.OpenTableWithMap(*patients_, nullptr, {});
     const int64_t clinic = Instance.CurrentClinicID();
     const auto* image = Filters ? Filters->FindByClass<TImageSelectFilter>() : nullptr;
@@ -315,19 +315,10 @@ void TObParadoxImagesTable::ReadCurrent(TDbRecordRef Target)
 
 // ---- printer profiles and workstations ----
 
-namespace {
-
-constexpr const char* kPrintProfilesTable = "ObPrintProfList.DB";
-constexpr const char* kPrintProfileItemsTable = "ObPrintProfData.DB";
-constexpr const char* kWorkstationsTable = "ObWorkStList.DB";
-constexpr const char* kWorkstationPatientsTable = "obworkstdata.DB";
-
-}  // namespace
-
 TObParadoxPrintProfilesTable::TObParadoxPrintProfilesTable(TObParadoxConnectionInstance& Instance, bool WithItems)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State()), withItems_(WithItems)
 {
-    Table().TableName = kPrintProfilesTable;
+    Table().TableName = kParadoxPrintProfilesTable;
     OpenWithMap(fields_, Instance.State().DbPath);
     StartReading();
 }
@@ -349,7 +340,7 @@ void TObParadoxPrintProfilesTable::ReadCurrent(TDbRecordRef Target)
 TObParadoxPrintProfileItemsTable::TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
 {
-    Table().TableName = kPrintProfileItemsTable;
+    Table().TableName = kParadoxPrintProfileItemsTable;
     OpenWithMap(fields_, Instance.State().DbPath);
     StartReading();
 }
@@ -357,7 +348,7 @@ TObParadoxPrintProfileItemsTable::TObParadoxPrintProfileItemsTable(TObParadoxCon
 TObParadoxPrintProfileItemsTable::TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance, int32_t ProfileID)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
 {
-    Table().TableName = kPrintProfileItemsTable;
+    Table().TableName = kParadoxPrintProfileItemsTable;
     OpenWithMap(fields_, Instance.State().DbPath);
     Table().SetRange({int64_t{ProfileID}}, {int64_t{ProfileID}});
     StartReading();
@@ -371,7 +362,7 @@ void TObParadoxPrintProfileItemsTable::ReadCurrent(TDbRecordRef Target)
 TObParadoxWorkstationsTable::TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
 {
-    Table().TableName = kWorkstationsTable;
+    Table().TableName = kParadoxWorkstationsTable;
     OpenWithMap(fields_, Instance.State().DbPath);
     StartReading();
 }
@@ -379,7 +370,7 @@ TObParadoxWorkstationsTable::TObParadoxWorkstationsTable(TObParadoxConnectionIns
 TObParadoxWorkstationsTable::TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance, int32_t WorkstationID)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
 {
-    Table().TableName = kWorkstationsTable;
+    Table().TableName = kParadoxWorkstationsTable;
     OpenWithMap(fields_, Instance.State().DbPath);
     Table().SetRange({int64_t{WorkstationID}}, {int64_t{WorkstationID}});
     StartReading();
@@ -393,7 +384,7 @@ void TObParadoxWorkstationsTable::ReadCurrent(TDbRecordRef Target)
 TObParadoxWorkstationPatientsQuery::TObParadoxWorkstationPatientsQuery(TObParadoxConnectionInstance& Instance, int32_t WorkstationID)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), true), fields_(Instance.Connection(), Instance.State())
 {
-    Table().TableName = kWorkstationPatientsTable;
+    Table().TableName = kParadoxWorkstationPatientsTable;
     // Read without blob streams, as the entries have none.
     Instance.OpenTableWithMap(Table(), &fields_, {});
     Table().SetRange({int64_t{WorkstationID}}, {int64_t{WorkstationID}});
@@ -404,7 +395,7 @@ TObParadoxWorkstationPatientsQuery::TObParadoxWorkstationPatientsQuery(TObParado
                                                                        TDateTime TimeStamp)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
 {
-    Table().TableName = kWorkstationPatientsTable;
+    Table().TableName = kParadoxWorkstationPatientsTable;
     Instance.OpenTableWithMap(Table(), &fields_, {});
     Table().SetRange({int64_t{WorkstationID}, TimeStamp}, {int64_t{WorkstationID}, TimeStamp});
     StartReading();

@@ -8,6 +8,15 @@
 
 namespace orbenta {
 
+// The tables of the main folder and of a clinic's folder, as the backend names them.
+inline constexpr const char* kParadoxClinicsTable = "obdent.DB";
+inline constexpr const char* kParadoxPatientsTable = "obpat.DB";
+inline constexpr const char* kParadoxInfoTable = "obinfo.DB";
+inline constexpr const char* kParadoxWorkstationsTable = "ObWorkStList.DB";
+inline constexpr const char* kParadoxWorkstationPatientsTable = "obworkstdata.DB";
+inline constexpr const char* kParadoxPrintProfilesTable = "ObPrintProfList.DB";
+inline constexpr const char* kParadoxPrintProfileItemsTable = "ObPrintProfData.DB";
+
 // The most tables that are named in steps of one hundred.
 inline constexpr int kParadoxHundredsNamedTables = 30;
 

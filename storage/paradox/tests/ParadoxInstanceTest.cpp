@@ -13,6 +13,7 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
+#include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/DbImage2D.h"
@@ -745,6 +746,23 @@ TEST_F(ParadoxInstanceTest, PrinterProfilesAndWorkstationsReadBackThroughTheirDa
     stamped->ReadCurrent(entry);
     EXPECT_EQ(entry.CurPatientID, "v1");
     EXPECT_TRUE(MakeIntf<TObParadoxWorkstationPatientsQuery>(*instance, 1)->Eof());
+
+    // Lookups by ID, and the question when another workstation holds the row.
+    EXPECT_TRUE(instance->LocatePrinterProfile(2, true));
+    EXPECT_EQ(MessageOf([&] { instance->LocatePrinterProfile(7, true); }), "Unable to find printer profile '7'");
+    EXPECT_EQ(MessageOf([&] { instance->LocateWorkstation(9, true); }), "Unable to find workstation '9'");
+    ASSERT_TRUE(instance->LocateWorkstation(1, true));
+    workstations.LockHolder = "front desk";
+    workstations.First();
+    workstations.Edit();
+    state.NonInteractive = false;
+    TMessageBoxRecorder boxes(mrCancel);
+    EXPECT_THROW(instance->EditWorkstationWithLockRetry(), EDBEngineError);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Text, "Workstation is set to not editable by: \r\nUser: front desk");
+    workstations.Cancel();
+    instance->EditWorkstationWithLockRetry();
+    instance->WorkstationsTable().Cancel();
 }
 
 }  // namespace
