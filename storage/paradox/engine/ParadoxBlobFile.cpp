@@ -58,44 +58,52 @@ uint16_t WordOf(std::string_view Bytes, size_t At)
 
 }  // namespace
 
-std::string TParadoxBlobFile::Read(const TParadoxBlobRef& Ref, std::string_view Leader) const
+std::string ReadParadoxBlob(const TParadoxBlobRef& Ref, std::string_view Leader, uint64_t FileBytes, const TParadoxBlobReader& ReadAt,
+                            const std::string& Path)
 {
     if (Ref.Length == 0) return {};
     if (Ref.Offset == 0) {
-        if (Ref.Length > Leader.size()) CorruptBlob(path_, "a blob without a place in the file");
+        if (Ref.Length > Leader.size()) CorruptBlob(Path, "a blob without a place in the file");
         return std::string(Leader.substr(0, Ref.Length));
     }
+    const uint64_t block = Ref.Offset & 0xFFFFFF00u;
+    const unsigned index = Ref.Offset & 0xFFu;
+    if (block == 0 || block % kParadoxBlobBlockBytes != 0 || block + kSingleBlobHeaderBytes > FileBytes)
+        CorruptBlob(Path, "a blob lies beyond the end");
+    const std::string head = ReadAt(block, kSingleBlobHeaderBytes);
+    const uint8_t type = static_cast<uint8_t>(head[0]);
+    if (index == 0xFF) {
+        if (type != kSingleBlobBlock) CorruptBlob(Path, "a blob's block is of the wrong kind");
+        const uint64_t blocks = WordOf(head, 1);
+        const uint32_t length = LongOf(head, 3);
+        if (length != Ref.Length || kSingleBlobHeaderBytes + length > blocks * kParadoxBlobBlockBytes ||
+            block + kSingleBlobHeaderBytes + length > FileBytes)
+            CorruptBlob(Path, "a blob's length does not match its block");
+        return ReadAt(block + kSingleBlobHeaderBytes, length);
+    }
+    if (type != kSubAllocatedBlock || index >= kSubAllocatedEntries) CorruptBlob(Path, "a blob's block is of the wrong kind");
+    const uint64_t entryAt = block + kSubAllocatedEntriesAt + index * kSubAllocatedEntryBytes;
+    if (entryAt + kSubAllocatedEntryBytes > FileBytes) CorruptBlob(Path, "a blob lies beyond the end");
+    const std::string entry = ReadAt(entryAt, kSubAllocatedEntryBytes);
+    const uint64_t start = static_cast<uint64_t>(static_cast<uint8_t>(entry[0])) * 16;
+    const uint32_t chunks = static_cast<uint8_t>(entry[1]);
+    const uint32_t rest = static_cast<uint8_t>(entry[4]);
+    const uint32_t length = rest == 0 ? chunks * 16 : (chunks == 0 ? 0 : (chunks - 1) * 16 + rest);
+    if (length != Ref.Length || start + length > kParadoxBlobBlockBytes || block + start + length > FileBytes)
+        CorruptBlob(Path, "a blob's length does not match its block");
+    return ReadAt(block + start, length);
+}
+
+std::string TParadoxBlobFile::Read(const TParadoxBlobRef& Ref, std::string_view Leader) const
+{
+    if (Ref.Length == 0 || Ref.Offset == 0) return ReadParadoxBlob(Ref, Leader, 0, {}, path_);
     int error = 0;
     TUniqueFd fd(OpenRegularFileForReading(path_, int64_t{1} << 32, error));
     if (fd.Get() < 0) throw EDBEngineError(kParadoxErrorNotFound, "Cannot open the blob file: " + SysErrorMessage(error), path_);
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0) throw EDBEngineError(kParadoxErrorInvalidOperation, "Cannot read the blob file", path_);
-    const uint64_t fileBytes = static_cast<uint64_t>(status.st_size);
-    const uint64_t block = Ref.Offset & 0xFFFFFF00u;
-    const unsigned index = Ref.Offset & 0xFFu;
-    if (block == 0 || block % kParadoxBlobBlockBytes != 0 || block >= fileBytes)
-        CorruptBlob(path_, "a blob lies beyond the end");
-    const std::string head = ReadAt(fd.Get(), block, kSingleBlobHeaderBytes, path_);
-    const uint8_t type = static_cast<uint8_t>(head[0]);
-    if (index == 0xFF) {
-        if (type != kSingleBlobBlock) CorruptBlob(path_, "a blob's block is of the wrong kind");
-        const uint64_t blocks = WordOf(head, 1);
-        const uint32_t length = LongOf(head, 3);
-        if (length != Ref.Length || kSingleBlobHeaderBytes + length > blocks * kParadoxBlobBlockBytes ||
-            block + kSingleBlobHeaderBytes + length > fileBytes)
-            CorruptBlob(path_, "a blob's length does not match its block");
-        return ReadAt(fd.Get(), block + kSingleBlobHeaderBytes, length, path_);
-    }
-    if (type != kSubAllocatedBlock || index >= kSubAllocatedEntries) CorruptBlob(path_, "a blob's block is of the wrong kind");
-    const std::string entry =
-        ReadAt(fd.Get(), block + kSubAllocatedEntriesAt + index * kSubAllocatedEntryBytes, kSubAllocatedEntryBytes, path_);
-    const uint64_t start = static_cast<uint64_t>(static_cast<uint8_t>(entry[0])) * 16;
-    const uint32_t chunks = static_cast<uint8_t>(entry[1]);
-    const uint32_t rest = static_cast<uint8_t>(entry[4]);
-    const uint32_t length = rest == 0 ? chunks * 16 : (chunks == 0 ? 0 : (chunks - 1) * 16 + rest);
-    if (length != Ref.Length || start + length > kParadoxBlobBlockBytes || block + start + length > fileBytes)
-        CorruptBlob(path_, "a blob's length does not match its block");
-    return ReadAt(fd.Get(), block + start, length, path_);
+    return ReadParadoxBlob(Ref, Leader, static_cast<uint64_t>(status.st_size),
+                           [&](uint64_t Offset, size_t Count) { return ReadAt(fd.Get(), Offset, Count, path_); }, path_);
 }
 
 TParadoxBlobRef TParadoxBlobFile::Append(std::string_view Data, uint16_t Modification)

@@ -4,12 +4,24 @@
 // again). Opens the file for each call; one table's calls must not overlap.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "storage/paradox/engine/ParadoxFormat.h"
 
 namespace orbenta {
+
+// Count bytes of the blob file from Offset (within the file's size); raises when they cannot be read.
+using TParadoxBlobReader = std::function<std::string(uint64_t Offset, size_t Count)>;
+
+// The blob Ref names, from Leader (the bytes kept in the record) when it lies there, else from a
+// blob file of FileBytes bytes read through ReadAt. Every offset and length is checked against
+// the file's size before it is read; raises EDBEngineError kParadoxErrorCorruptFile naming Path
+// when the reference does not match the file.
+std::string ReadParadoxBlob(const TParadoxBlobRef& Ref, std::string_view Leader, uint64_t FileBytes, const TParadoxBlobReader& ReadAt,
+                            const std::string& Path);
 
 class TParadoxBlobFile {
 public:

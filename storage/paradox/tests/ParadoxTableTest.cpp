@@ -14,6 +14,7 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/tests/TestSupport.h"
+#include "storage/paradox/engine/ParadoxBlobFile.h"
 #include "storage/paradox/engine/ParadoxEngineError.h"
 #include "storage/paradox/engine/ParadoxFolderLock.h"
 #include "storage/paradox/engine/ParadoxTableFile.h"
@@ -300,6 +301,32 @@ TEST_F(ParadoxTableTest, DamagedFilesAreRefusedWithTheirReason)
     EXPECT_EQ(MessageOf([&] { table.GetBlob(table.FieldByName("Pic")); }).rfind("Corrupt blob file: ", 0), 0u);
     TParadoxTable missing;
     EXPECT_EQ(MessageOf([&] { Open(missing, "nothere"); }), "Table does not exist.\nTable: " + Folder() + "/nothere.db");
+}
+
+TEST_F(ParadoxTableTest, BlobsOfOtherWritersAreReadFromSingleAndSubAllocatedBlocks)
+{
+    // The fuzz corpus's two blob files: a reference of 10 bytes, then the file.
+    struct Case {
+        const char* Seed;
+        size_t Length;
+        char Byte;
+    };
+    for (const Case& c : std::vector<Case>{{"single.bin", 420, 's'}, {"suballocated.bin", 37, 'x'}}) {
+        SCOPED_TRACE(c.Seed);
+        const std::string seed = ReadWholeFile(std::string(OB_PARADOX_BLOB_CORPUS) + "/" + c.Seed);
+        const TParadoxBlobRef ref = ReadParadoxBlobRef(std::string_view(seed).substr(0, kParadoxBlobDescriptorBytes));
+        const std::string path = temp.WriteFile("other.mb", seed.substr(kParadoxBlobDescriptorBytes));
+        const std::string blob = TParadoxBlobFile(path).Read(ref, {});
+        EXPECT_EQ(blob.size(), c.Length);
+        EXPECT_EQ(blob.front(), c.Byte);
+        // A reference that asks for more than its block holds, or a file cut short, is refused.
+        TParadoxBlobRef longer = ref;
+        ++longer.Length;
+        EXPECT_EQ(MessageOf([&] { TParadoxBlobFile(path).Read(longer, {}); }),
+                  "Corrupt blob file: a blob's length does not match its block\nTable: " + path);
+        temp.WriteFile("other.mb", seed.substr(kParadoxBlobDescriptorBytes, 4096 + 8));
+        EXPECT_EQ(MessageOf([&] { TParadoxBlobFile(path).Read(ref, {}); }).rfind("Corrupt blob file: ", 0), 0u);
+    }
 }
 
 }  // namespace
