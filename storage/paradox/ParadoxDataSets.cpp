@@ -337,20 +337,12 @@ void TObParadoxPrintProfilesTable::ReadCurrent(TDbRecordRef Target)
     }
 }
 
-TObParadoxPrintProfileItemsTable::TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance)
+TObParadoxPrintProfileItemsTable::TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance, std::optional<int32_t> ProfileID)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
 {
     Table().TableName = kParadoxPrintProfileItemsTable;
     OpenWithMap(fields_, Instance.State().DbPath);
-    StartReading();
-}
-
-TObParadoxPrintProfileItemsTable::TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance, int32_t ProfileID)
-    : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
-{
-    Table().TableName = kParadoxPrintProfileItemsTable;
-    OpenWithMap(fields_, Instance.State().DbPath);
-    Table().SetRange({int64_t{ProfileID}}, {int64_t{ProfileID}});
+    if (ProfileID) Table().SetRange({int64_t{*ProfileID}}, {int64_t{*ProfileID}});
     StartReading();
 }
 
@@ -359,20 +351,12 @@ void TObParadoxPrintProfileItemsTable::ReadCurrent(TDbRecordRef Target)
     fields_.ReadItem(Target.As<TDbPrinterProfileItem>());
 }
 
-TObParadoxWorkstationsTable::TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance)
+TObParadoxWorkstationsTable::TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance, std::optional<int32_t> WorkstationID)
     : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
 {
     Table().TableName = kParadoxWorkstationsTable;
     OpenWithMap(fields_, Instance.State().DbPath);
-    StartReading();
-}
-
-TObParadoxWorkstationsTable::TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance, int32_t WorkstationID)
-    : TObParadoxDataSet(Instance, Instance.NewTable(false), false), fields_(Instance.Connection(), Instance.State())
-{
-    Table().TableName = kParadoxWorkstationsTable;
-    OpenWithMap(fields_, Instance.State().DbPath);
-    Table().SetRange({int64_t{WorkstationID}}, {int64_t{WorkstationID}});
+    if (WorkstationID) Table().SetRange({int64_t{*WorkstationID}}, {int64_t{*WorkstationID}});
     StartReading();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/base/HvxClasses.h"
@@ -162,8 +163,7 @@ private:
 // The items of the printer profiles, or of one profile; TDbPrinterProfileItem rows.
 class TObParadoxPrintProfileItemsTable : public TObParadoxDataSet {
 public:
-    explicit TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance);
-    TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance, int32_t ProfileID);
+    explicit TObParadoxPrintProfileItemsTable(TObParadoxConnectionInstance& Instance, std::optional<int32_t> ProfileID = {});
     void ReadCurrent(TDbRecordRef Target) override;
 
 private:
@@ -173,8 +173,7 @@ private:
 // The workstation list, or one workstation; TDbWorkstation rows.
 class TObParadoxWorkstationsTable : public TObParadoxDataSet {
 public:
-    explicit TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance);
-    TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance, int32_t WorkstationID);
+    explicit TObParadoxWorkstationsTable(TObParadoxConnectionInstance& Instance, std::optional<int32_t> WorkstationID = {});
     void ReadCurrent(TDbRecordRef Target) override;
 
 private:
