@@ -112,13 +112,19 @@ TEST_F(BdeUtilsTest, RowsAreCopiedWithTheirBlobsByFieldName)
         }
         EXPECT_EQ(target.FindField("Extra"), -1);
     }
-    // Copying into a table without one of the fields names it.
+    // A narrower destination takes the fields it has; one without the source's field names it.
     WriteParadoxTable(Folder(), {"narrow", 1, {{"ID", TParadoxFieldType::LongInt, 0}}});
     TParadoxTable narrow;
     Open(narrow, "narrow");
     narrow.Append();
     EXPECT_EQ(MessageOf([&] { CopyTableFieldValues(narrow, source); }), "<no exception>");
     narrow.Cancel();
+    WriteParadoxTable(Folder(), {"other", 1, {{"Key", TParadoxFieldType::LongInt, 0}}});
+    TParadoxTable other;
+    Open(other, "other");
+    other.Append();
+    EXPECT_EQ(MessageOf([&] { CopyTableFieldValues(other, source); }), "Field 'ID' not found\nTable: " + Folder() + "/other.db");
+    other.Cancel();
     EXPECT_EQ(MessageOf([&] { CopyTableFieldValues(target, source); }), "Table 'target' is not in edit or insert mode");
     target.Append();
     source.Close();
