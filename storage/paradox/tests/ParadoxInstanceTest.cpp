@@ -378,7 +378,7 @@ TEST_F(ParadoxInstanceTest, APatientFilterGivesItsPatientsOfTheClinicEachOnce)
     }
 }
 
-TEST_F(ParadoxInstanceTest, RenamingAPatientMovesItsImageRowsAndRefusesAUsedOrMissingID)
+TEST_F(ParadoxInstanceTest, RenamingAPatientMovesItsImageRowsAndDeletingItRemovesThem)
 {
     const int32_t clinic = AddClinic("North");
     const std::string old = AddPatient(clinic, "Ada", "Zeller");
@@ -407,6 +407,13 @@ TEST_F(ParadoxInstanceTest, RenamingAPatientMovesItsImageRowsAndRefusesAUsedOrMi
 
     EXPECT_EQ(MessageOf([&] { instance->UpdatePatientID(clinic, renamed, taken); }), "Patient-ID '" + UnpadIdKey(taken) + "' already exists.");
     EXPECT_EQ(MessageOf([&] { instance->UpdatePatientID(clinic, old, PadIdKey30("v900")); }), "Patient 1:" + UnpadIdKey(old) + " not found");
+
+    // Deleting the patient takes its image rows along and leaves the other patient's.
+    instance->DeletePatient(clinic, renamed);
+    EXPECT_FALSE(instance->PatientExists(clinic, renamed));
+    EXPECT_EQ(CountRows("obinfo", clinic, renamed), 0);
+    EXPECT_EQ(CountRows(images, clinic, renamed), 0);
+    EXPECT_EQ(CountRows("obinfo", clinic, taken), 1);
 }
 
 TEST_F(ParadoxInstanceTest, ACounterThatCannotBeStoredRaisesAndHandsOutNoNumber)
