@@ -95,6 +95,8 @@ fuzzers=(
   fuzz_metafile:metafile:300
   fuzz_emf_to_svg:emf_to_svg
   fuzz_hdphoto_decoder:hdphoto_decoder:0
+  fuzz_paradox_table:paradox_table
+  fuzz_paradox_blob:paradox_blob
   fuzz_persistent_values:persistent_values
   fuzz_remoting_command:remoting_command
   fuzz_replication_value_maps:replication_value_maps

@@ -11,7 +11,7 @@
 
 #include "foundation/system/SystemQueries.h"
 #include "foundation/util/CursorStack.h"
-#include "installers/db_setup/ParadoxTemplate.h"
+#include "storage/paradox/ParadoxTemplate.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Guid.h"
@@ -70,9 +70,9 @@ void RenameParadoxFile(const fs::path& From, const fs::path& To)
 void RenumberTemplatePhotoTables(const std::string& Folder)
 {
     for (int i = 1; i < kParadoxTemplatePhotoTables; ++i) {
-        const std::string from = ParadoxPhotoTableName(i, kParadoxTemplatePhotoTables);
+        const std::string from = MakeParadoxTableName(i, kParadoxTemplatePhotoTables);
         for (const auto& [extension, path] : ParadoxTableFiles(ParadoxFolderFile(Folder, from + ".db")))
-            RenameParadoxFile(path, ParadoxFolderFile(Folder, ParadoxPhotoTableName(i, kParadoxTemplatePhotoTables + 1) + extension));
+            RenameParadoxFile(path, ParadoxFolderFile(Folder, MakeParadoxTableName(i, kParadoxTemplatePhotoTables + 1) + extension));
     }
 }
 
@@ -109,7 +109,7 @@ void ExpandParadoxPhotoTables(const std::string& Folder, const std::string& Empt
                                Count));
     if (EmptyTable.empty()) throw Exception("ExpandParadoxPhotoTables: Empty phototable not set");
     if (!FileExists(EmptyTable)) throw Exception("ExpandParadoxPhotoTables: Empty phototable does not exist: " + EmptyTable);
-    const int existing = CountParadoxPhotoTables(Folder);
+    const int existing = CountParadoxImageTables(Folder);
     if (existing < kParadoxTemplatePhotoTables)
         throw Exception(Format("ExpandParadoxPhotoTables: minimum number of existing photo tables must be at least 30 "
                                "(now %d)",
@@ -119,7 +119,7 @@ void ExpandParadoxPhotoTables(const std::string& Folder, const std::string& Empt
     const auto sources = ParadoxTableFiles(EmptyTable);
     for (int i = kParadoxTemplatePhotoTables; i < Count; ++i) {
         for (const auto& [extension, path] : sources) {
-            const std::string target = ParadoxFolderFile(Folder, ParadoxPhotoTableName(i, Count) + extension);
+            const std::string target = ParadoxFolderFile(Folder, MakeParadoxTableName(i, Count) + extension);
             std::error_code error;
             fs::copy_file(path, target, fs::copy_options::skip_existing, error);
             if (error) throw EFCreateError::ForFile(target, error.message());

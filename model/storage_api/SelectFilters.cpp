@@ -16,6 +16,12 @@ TDbSelectFilter* TDbSelectFilters::GetItem(int32_t Index) const
     return filters_[static_cast<size_t>(Index)].get();
 }
 
+const TImagesSelectFilter::TImageSelection& TImagesSelectFilter::GetItem(int32_t Index) const
+{
+    if (Index < 0 || Index >= GetCount()) throw EListError::IndexOutOfBounds(Index);
+    return selections_[static_cast<size_t>(Index)];
+}
+
 TPatientsSelectFilter::TPatientsSelectFilter()
 {
     ids_.SetSorted(true);

@@ -66,6 +66,23 @@ public:
     const std::string ImageID;
 };
 
+// Several images, each by patient id and image id, visited in list order (the Paradox backend's
+// images dataset ends at the first one that is missing).
+class TImagesSelectFilter : public TDbSelectFilter {
+public:
+    struct TImageSelection {
+        std::string PatientID;
+        std::string ImageID;
+    };
+    void Add(std::string PatientID, std::string ImageID) { selections_.push_back({std::move(PatientID), std::move(ImageID)}); }
+    int32_t GetCount() const { return static_cast<int32_t>(selections_.size()); }
+    // Raises EListError for an index outside 0..GetCount()-1.
+    const TImageSelection& GetItem(int32_t Index) const;
+
+private:
+    std::vector<TImageSelection> selections_;
+};
+
 // One patient's images or log messages; a ClinicID of 0 stands for any clinic.
 class TPatientSelectFilter : public TDbSelectFilter {
 public:

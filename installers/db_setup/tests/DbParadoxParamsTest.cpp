@@ -22,7 +22,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include "installers/db_setup/DbParadoxParams.h"
-#include "installers/db_setup/ParadoxTemplate.h"
+#include "storage/paradox/ParadoxTemplate.h"
 #include "platform/rtl/Format.h"
 #include "platform/tests/TestSupport.h"
 
@@ -266,7 +266,7 @@ TEST_F(DbParadoxParamsTest, PhotoTablesAreNamedInHundredsUpToThirtyAndOneByOneBe
         SCOPED_TRACE(c.Asked);
         const std::string folder = Created("photos-" + std::to_string(c.Asked), c.Asked);
         EXPECT_EQ(PhotoTables(folder), c.Names);
-        EXPECT_EQ(CountParadoxPhotoTables(folder), c.Counted);
+        EXPECT_EQ(CountParadoxImageTables(folder), c.Counted);
         // Every photo table is whole and readable under its new name.
         for (const std::string& name : c.Names) {
             ASSERT_TRUE(fs::exists(folder + "/" + name + ".px")) << name;
@@ -332,10 +332,11 @@ TEST_F(DbParadoxParamsTest, PhotoTablesAreCountedByTheirDataFilesToTheNearestTen
     for (const char* other : {"OB9000.DB", "obdent.db", "obpat.db", "ob0001.px", "ob0002.mb", "obx1.db", "ob1.txt"})
         mixed.push_back(other);
     int made = 0;
-    for (const Case& c : std::vector<Case>{{twentyFive, 30}, {twentyFour, 20}, {mixed, 30}, {{}, 0}}) {
+    // A half goes to the even ten: 25 tables count as 20.
+    for (const Case& c : std::vector<Case>{{twentyFive, 20}, {twentyFour, 20}, {mixed, 20}, {{}, 0}}) {
         const std::string folder = Folder("count-" + std::to_string(++made));
         for (const std::string& file : c.Files) WriteBytes(folder + "/" + file, "x");
-        EXPECT_EQ(CountParadoxPhotoTables(folder), c.Count) << made;
+        EXPECT_EQ(CountParadoxImageTables(folder), c.Count) << made;
     }
 }
 

@@ -17,8 +17,6 @@ namespace orbenta::fb {
 
 namespace {
 
-constexpr unsigned kSqlDialect = 3;
-
 // An xpb builder released when the scope ends.
 class TXpb {
 public:

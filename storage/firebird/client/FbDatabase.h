@@ -20,6 +20,9 @@ class CheckStatusWrapper;
 
 namespace orbenta::fb {
 
+// The SQL dialect of every attachment and statement.
+inline constexpr unsigned kSqlDialect = 3;
+
 struct TFbConnectParams {
     // Host name or address, optionally "/port"; empty opens Database with the embedded engine.
     std::string Server;

@@ -21,7 +21,6 @@ namespace {
 
 using Firebird::IStatus;
 
-constexpr unsigned kSqlDialect = 3;
 constexpr unsigned kCharsetNone = 0;
 constexpr unsigned kCharsetOctets = 1;
 constexpr unsigned kCharsetUtf8 = 4;

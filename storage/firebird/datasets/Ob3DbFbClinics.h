@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "storage/firebird/datasets/FirebirdDbDataset.h"
-#include "storage/firebird/fields/ObTableFields.h"
+#include "storage/fields/ObTableFields.h"
 
 namespace orbenta {
 

@@ -1,4 +1,4 @@
-#include "storage/firebird/fields/ObTableFields.h"
+#include "storage/fields/ObTableFields.h"
 
 namespace orbenta {
 

@@ -6,24 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "installers/db_setup/ParadoxTableFile.h"
+#include "storage/paradox/ParadoxFolders.h"
+#include "storage/paradox/engine/ParadoxTableFile.h"
 
 namespace orbenta {
 
-// The photo tables a new database starts with.
-inline constexpr int kParadoxTemplatePhotoTables = 30;
+// The photo tables a new database starts with: as many as are named in steps of one hundred.
+inline constexpr int kParadoxTemplatePhotoTables = kParadoxHundredsNamedTables;
 
 // Every table but the photo tables, in the order they are written.
 const std::vector<TParadoxTableDef>& ParadoxTemplateTables();
 // A photo table's layout under Name.
 TParadoxTableDef ParadoxPhotoTable(const std::string& Name);
-
-// The name of photo table Index in a database of Count photo tables.
-std::string ParadoxPhotoTableName(int Index, int Count);
-
-// The photo tables of Folder: the files "ob*.db" (any case) whose third character is a digit,
-// counted and rounded to the nearest multiple of ten.
-int CountParadoxPhotoTables(const std::string& Folder);
 
 // Writes the tables and the 30 photo tables into Folder.
 void WriteParadoxTemplate(const std::string& Folder);

@@ -1,6 +1,4 @@
-#include "installers/db_setup/ParadoxTemplate.h"
-
-#include <filesystem>
+#include "storage/paradox/ParadoxTemplate.h"
 
 #include "platform/rtl/Format.h"
 
@@ -30,13 +28,6 @@ std::vector<TParadoxField> WithSpareFields(std::vector<TParadoxField> Fields)
     Fields.push_back(BlobField("Blob1", 10));
     Fields.push_back(BlobField("Blob2", 10));
     return Fields;
-}
-
-bool IsParadoxDataFile(const std::filesystem::path& Path)
-{
-    const std::string extension = Path.extension().string();
-    return extension.size() == 3 && extension[0] == '.' && (extension[1] == 'd' || extension[1] == 'D') &&
-           (extension[2] == 'b' || extension[2] == 'B');
 }
 
 }  // namespace
@@ -87,29 +78,11 @@ TParadoxTableDef ParadoxPhotoTable(const std::string& Name)
                              BlobField("Ext", 138), ShortField("BitmapType"), GraphicField("Bitmap", 10)})};
 }
 
-std::string ParadoxPhotoTableName(int Index, int Count)
-{
-    return Count <= kParadoxTemplatePhotoTables ? Format("ob%0.2d00", Index) : Format("ob%0.4d", Index);
-}
-
-int CountParadoxPhotoTables(const std::string& Folder)
-{
-    int files = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() >= 3 && (name[0] == 'o' || name[0] == 'O') && (name[1] == 'b' || name[1] == 'B') &&
-            name[2] >= '0' && name[2] <= '9' && IsParadoxDataFile(entry.path()))
-            ++files;
-    }
-    return (files + 5) / 10 * 10;
-}
-
 void WriteParadoxTemplate(const std::string& Folder)
 {
     for (const TParadoxTableDef& table : ParadoxTemplateTables()) WriteParadoxTable(Folder, table);
     for (int i = 0; i < kParadoxTemplatePhotoTables; ++i)
-        WriteParadoxTable(Folder, ParadoxPhotoTable(ParadoxPhotoTableName(i, kParadoxTemplatePhotoTables)));
+        WriteParadoxTable(Folder, ParadoxPhotoTable(MakeParadoxTableName(i, kParadoxTemplatePhotoTables)));
 }
 
 }  // namespace orbenta
