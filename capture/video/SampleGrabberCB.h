@@ -37,14 +37,16 @@ private:
 };
 
 // The event a grab posts: Dib is the address of the grabber's locked DIB (header followed by the
-// pixels), valid while the grabber lives and until it is armed again.
+// pixels), valid while the grabber lives and until it is armed again. The address is handed over
+// with release and acquire, so that the frame copied before the event was made is seen whole by
+// the receiver whatever the event queue's own locking.
 class TFrameGrabbedEvent : public QEvent {
 public:
-    TFrameGrabbedEvent(QEvent::Type Message, const void* Dib) : QEvent(Message), dib_(Dib) {}
-    const void* Dib() const { return dib_; }
+    TFrameGrabbedEvent(QEvent::Type Message, const void* Dib) : QEvent(Message) { dib_.store(Dib, std::memory_order_release); }
+    const void* Dib() const { return dib_.load(std::memory_order_acquire); }
 
 private:
-    const void* dib_;
+    std::atomic<const void*> dib_;
 };
 
 class TSampleGrabberCB {

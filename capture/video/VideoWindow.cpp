@@ -1,5 +1,6 @@
 #include "capture/video/VideoWindow.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <cstring>
@@ -16,9 +17,9 @@ void TFramePresenter::Present(const TCaptureFrame& Frame)
     fresh_ = true;
     if (repaintPending_) return;
     repaintPending_ = true;
-    // The window lives until Detach, which takes this mutex; a queued call to a window that has
-    // gone is dropped by Qt.
-    QMetaObject::invokeMethod(window_, [window = window_] { window->update(); }, Qt::QueuedConnection);
+    // The window lives until Detach, which takes this mutex; Qt drops the events of a window
+    // that has gone. A plain event carries nothing of ours across: the frame stays under the mutex.
+    QCoreApplication::postEvent(window_, new QEvent(TVideoWindow::RepaintRequest()));
 }
 
 QImage TFramePresenter::TakeImage()
@@ -48,6 +49,19 @@ TVideoWindow::TVideoWindow(QWidget* Parent)
 }
 
 TVideoWindow::~TVideoWindow() { presenter_->Detach(); }
+
+QEvent::Type TVideoWindow::RepaintRequest()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool TVideoWindow::event(QEvent* Event)
+{
+    if (Event->type() != RepaintRequest()) return QWidget::event(Event);
+    update();
+    return true;
+}
 
 void TVideoWindow::paintEvent(QPaintEvent*)
 {

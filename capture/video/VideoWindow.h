@@ -44,8 +44,11 @@ public:
     const std::shared_ptr<TFramePresenter>& Presenter() const { return presenter_; }
     // The picture shown last (null before the first frame).
     const QImage& Picture() const { return picture_; }
+    // The event the presenter posts when a new frame waits.
+    static QEvent::Type RepaintRequest();
 
 protected:
+    bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
 
 private:

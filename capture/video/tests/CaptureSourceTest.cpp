@@ -1,6 +1,7 @@
 // The capture source over the fake device's ioctl table: opening, formats, inputs, standards,
 // controls and streaming frames as DIB rows.
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 
@@ -227,7 +228,8 @@ TEST_F(CaptureSourceTest, AnUnpluggedDeviceEndsTheStreamOnceWithItsReason)
     source->Stop();
     const std::lock_guard lock(frames.Mutex);
     ASSERT_EQ(1u, frames.Lost.size());
-    EXPECT_NE(std::string::npos, frames.Lost[0].find("VIDIOC_DQBUF")) << frames.Lost[0];
+    // The device went while a buffer was dequeued or given back.
+    EXPECT_NE(std::string::npos, frames.Lost[0].find(std::strerror(ENODEV))) << frames.Lost[0];
 }
 
 }  // namespace
