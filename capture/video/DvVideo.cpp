@@ -15,6 +15,7 @@
 #include "capture/video/DsUtils.h"
 #include "capture/video/DvVideoConnectForm.h"
 #include "capture/video/SampleGrabberCB.h"
+#include "capture/video/SourcePropertiesDlg.h"
 #include "capture/video/VideoWindow.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
@@ -333,6 +334,13 @@ void TDvVideo::SetFullScreen(bool On)
         fullScreenForm_.reset();
         fullScreen_ = false;
     }
+}
+
+void TDvVideo::ShowSourceProperties(QWidget* Form)
+{
+    if (!source_ || source_->Controls().empty()) return;
+    TSourcePropertiesDlg dialog(Form, *source_);
+    dialog.exec();
 }
 
 QWidget* TDvVideo::FullScreenForm() const { return fullScreenForm_.get(); }

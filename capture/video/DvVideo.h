@@ -22,6 +22,7 @@
 #include <string>
 
 #include "capture/video/CaptureSource.h"
+#include "capture/video/VideoWindow.h"
 #include "platform/rtl/Interface.h"
 
 class QKeyEvent;
@@ -34,7 +35,6 @@ class TCustomIniFile;
 class TFullScreenForm;
 class TSampleGrabberCB;
 class TTeeStreamControl;
-class TVideoWindow;
 
 // What TDvVideo reads from section "Video" of the program ini.
 struct TDvVideoSettings {
@@ -96,6 +96,8 @@ public:
     QSize GetVideoSize();
     void SetFullScreen(bool On);
     bool FullScreen() const { return fullScreen_; }
+    // The device's controls in a dialog owned by Form (modal), when it has any.
+    void ShowSourceProperties(QWidget* Form);
     // The camera's own button: 1 when pressed since the last poll, through the foot-pedal
     // mapping; 0 without a source.
     uint32_t PollCameraButton();

@@ -2,6 +2,7 @@
 // frames the capture thread hands it, scaled to its own rectangle; frozen, it keeps the last one.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 

@@ -2,7 +2,12 @@
 // full-screen form and the camera-register button.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "capture/video/DsUtils.h"
@@ -237,6 +242,58 @@ TEST_F(DvVideoLiveTest, OtherKindsHaveNoRegisterButton)
     registers.Press();
     EXPECT_EQ(0u, v.PollCameraButton());
     video.reset();  // before the registers go
+}
+
+}  // namespace
+}  // namespace orbenta::videotest
+
+namespace orbenta::videotest {
+namespace {
+
+TEST_F(DvVideoLiveTest, ThePropertyDialogSetsTheDeviceControlsAtOnce)
+{
+    TFakeCameraConfig config;
+    config.Card = "Cam <b>1</b>";
+    config.Controls = {{V4L2_CID_BRIGHTNESS, "Brightness", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 128, {}},
+                       {V4L2_CID_AUTO_WHITE_BALANCE, "White Balance, Auto", V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1, 1, {}},
+                       {V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency", V4L2_CTRL_TYPE_MENU, 0, 2, 1, 1,
+                        {"Disabled", "50 Hz", "60 Hz"}}};
+    auto camera = TFakeCamera::Create(config);
+    TDvVideo& v = Connected(camera);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(nullptr, dialog);
+        seen = true;
+        EXPECT_EQ("Cam <b>1</b>", dialog->windowTitle());
+        auto* slider = dialog->findChild<QSlider*>("control" + QString::number(V4L2_CID_BRIGHTNESS));
+        auto* box = dialog->findChild<QCheckBox*>("control" + QString::number(V4L2_CID_AUTO_WHITE_BALANCE));
+        auto* list = dialog->findChild<QComboBox*>("control" + QString::number(V4L2_CID_POWER_LINE_FREQUENCY));
+        ASSERT_TRUE(slider && box && list);
+        EXPECT_EQ(128, slider->value());
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ("50 Hz", list->currentText());
+        slider->setValue(40);
+        box->click();
+        list->setCurrentIndex(2);
+        emit list->activated(2);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
+    });
+    v.ShowSourceProperties(form.get());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(40, camera->ControlValue(V4L2_CID_BRIGHTNESS));
+    EXPECT_EQ(0, camera->ControlValue(V4L2_CID_AUTO_WHITE_BALANCE));
+    EXPECT_EQ(2, camera->ControlValue(V4L2_CID_POWER_LINE_FREQUENCY));
+}
+
+TEST_F(DvVideoLiveTest, ACameraWithoutControlsShowsNoPropertyDialog)
+{
+    TDvVideo& v = Connected(TFakeCamera::Create());
+    bool shown = false;
+    QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
+    v.ShowSourceProperties(form.get());
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
 }
 
 }  // namespace
