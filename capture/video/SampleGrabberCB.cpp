@@ -42,7 +42,8 @@ HRESULT TSampleGrabberCB::BufferCB(double, const uint8_t* Buffer, size_t Length)
     if (!armed_) return S_OK;
     armed_ = false;  // one frame per arming
     if (bits_ == nullptr) return S_OK;
-    std::memcpy(bits_, Buffer, std::min(bitsSize_, Length));
+    const size_t count = Buffer != nullptr ? std::min(bitsSize_, Length) : 0;
+    if (count > 0) std::memcpy(bits_, Buffer, count);
     if (streamControl_) streamControl_->StopNow();
     if (window_ != nullptr) QCoreApplication::postEvent(window_, new TFrameGrabbedEvent(message_, header_));
     return S_OK;
