@@ -83,7 +83,7 @@ run_tsan() {
 # decoding target replays its corpus only: libjxr itself does not survive damaged files (which is
 # why the program runs it in a helper), so new inputs find its own faults within seconds.
 fuzzers=(
-  fuzz_video_frame:video_frame
+  fuzz_video_frame:video_frame:10000
   fuzz_dicom_image_loader:dicom_image
   fuzz_dicom_reader:dicom
   fuzz_dib_filter_processor:dib_filter_processor

@@ -48,6 +48,7 @@ private:
     std::unique_ptr<v4lconvert_data, void (*)(v4lconvert_data*)> convert_;
     v4l2_pix_format format_{};
     size_t rowBytes_ = 0;
+    size_t minimumBytes_ = 0;  // of a frame to convert
     std::vector<uint8_t> converted_;  // top-down BGR24 out of libv4lconvert
     std::vector<uint8_t> rows_;       // the DIB rows
 };
