@@ -334,20 +334,9 @@ private:
 std::unique_ptr<CaptureSource> OpenCaptureSource(TCameraKind Kind, const std::string& Path, const TV4l2Opener& Opener,
                                                  int& Error)
 {
-    std::unique_ptr<IV4l2Device> device = Opener ? Opener(Path, Error) : OpenLibV4l2Device(Path, Error);
-    if (!device) return nullptr;
-    v4l2_capability caps{};
-    if (V4l2Xioctl(*device, VIDIOC_QUERYCAP, &caps) < 0) {
-        Error = errno;
-        return nullptr;
-    }
-    const uint32_t what = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? caps.device_caps : caps.capabilities;
-    if ((what & V4L2_CAP_VIDEO_CAPTURE) == 0 || (what & V4L2_CAP_STREAMING) == 0) {
-        Error = EINVAL;
-        return nullptr;
-    }
-    Error = 0;
-    return std::make_unique<TV4l2CaptureSource>(Kind, std::move(device), Text(caps.card, sizeof caps.card));
+    TVideoCaptureDevice opened = OpenVideoCaptureDevice(Path, Opener, Error);
+    if (!opened.Device) return nullptr;
+    return std::make_unique<TV4l2CaptureSource>(Kind, std::move(opened.Device), std::move(opened.Card));
 }
 
 }  // namespace orbenta

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orbenta {
 
@@ -34,7 +35,27 @@ using TV4l2Opener = std::function<std::unique_ptr<IV4l2Device>(const std::string
 // The device at Path through libv4l2 (read and write, non-blocking, closed on exec).
 std::unique_ptr<IV4l2Device> OpenLibV4l2Device(const std::string& Path, int& Error);
 
+// The program's opener of video devices (libv4l2 unless one was set): tests of the whole program
+// put a fake camera in the place of a device here.
+TV4l2Opener VideoDeviceOpener();
+void SetVideoDeviceOpener(TV4l2Opener Opener);
+
 // ioctl retried while a signal interrupts it.
 int V4l2Xioctl(IV4l2Device& Device, unsigned long Request, void* Arg);
+
+// A device that captures video by streaming, and its card name.
+struct TVideoCaptureDevice {
+    std::unique_ptr<IV4l2Device> Device;
+    std::string Card;
+};
+// Opens the device at Path through Opener (libv4l2 when empty) when it captures video by streaming;
+// no device, with Error the errno (EINVAL for a device that does not capture), otherwise.
+TVideoCaptureDevice OpenVideoCaptureDevice(const std::string& Path, const TV4l2Opener& Opener, int& Error);
+
+// The paths of the video capture devices among the nodes "video<number>" of Folder, in number
+// order; Opener as above.
+std::vector<std::string> VideoCaptureDevices(const TV4l2Opener& Opener = {}, const std::string& Folder = "/dev");
+// Whether the system has a video capture device (a camera or grabber).
+bool IsVideoDevicePresent();
 
 }  // namespace orbenta

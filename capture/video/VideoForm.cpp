@@ -70,6 +70,8 @@ const TSourceEntry* FindSource(int32_t Code)
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
+TVideoForm* OpenForm = nullptr;
+
 // The short hint of a "short|long" text.
 QString ShortHint(int32_t Text)
 {
@@ -183,10 +185,14 @@ TVideoForm::TVideoForm(QWidget* Owner, IVideoFormHost& Host, TVideoFormCallback 
 
     EnableOrientationButtons(false);
     imageTemplate_ = host_.NewImageTemplate();
+    OpenForm = this;
 }
+
+TVideoForm* TVideoForm::Instance() { return OpenForm; }
 
 TVideoForm::~TVideoForm()
 {
+    if (OpenForm == this) OpenForm = nullptr;
     dvVideo_.reset();
     FreeNormalFrame();
 }

@@ -73,6 +73,8 @@ public:
     // Stores the current frame without grabbing.
     void SaveFrames();
 
+    // The form while one is open (there is one at a time), else none.
+    static TVideoForm* Instance();
     // The event type of the camera's grabbed frames.
     static QEvent::Type GrabbedMessage();
 

@@ -14,6 +14,16 @@ TFramePixelSize FramePixelSize(const TBitmapInfoHeader& Header)
     return {1000000.0 / Header.biXPelsPerMeter, 1000000.0 / Header.biYPelsPerMeter};
 }
 
+void SetMissingResolution(HGLOBAL Dib, int32_t PelsPerMeter)
+{
+    const TLockedBlock block(Dib);
+    if (block.Data() == nullptr || block.Size() < sizeof(TBitmapInfoHeader)) return;
+    auto* header = reinterpret_cast<TBitmapInfoHeader*>(block.Data());
+    if (header->biXPelsPerMeter != 0 || header->biYPelsPerMeter != 0) return;
+    header->biXPelsPerMeter = PelsPerMeter;
+    header->biYPelsPerMeter = PelsPerMeter;
+}
+
 namespace {
 
 HGLOBAL CopyBlock(HGLOBAL Dib)

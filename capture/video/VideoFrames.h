@@ -17,6 +17,8 @@ struct TFramePixelSize {
     double X = 100, Y = 100;
 };
 TFramePixelSize FramePixelSize(const TBitmapInfoHeader& Header);
+// A frame without a resolution (both pixels-per-metre fields 0) gets PelsPerMeter in both.
+void SetMissingResolution(HGLOBAL Dib, int32_t PelsPerMeter);
 
 // The orientation buttons: the frame turns by 270 - 180 (Rotate180 up) - 90 (Rotate90 up) degrees
 // (0, 90, 180 or 270), then mirrors in X and in Y.

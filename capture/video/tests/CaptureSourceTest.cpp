@@ -1,6 +1,11 @@
 // The capture source over the fake device's ioctl table: opening, formats, inputs, standards,
 // controls and streaming frames as DIB rows.
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <map>
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
@@ -8,6 +13,7 @@
 #include "capture/video/CaptureSource.h"
 #include "capture/video/DsUtils.h"
 #include "capture/video/tests/VideoTestSupport.h"
+#include "platform/tests/TestSupport.h"
 
 namespace orbenta::videotest {
 namespace {
@@ -81,6 +87,54 @@ TEST_F(CaptureSourceTest, OpeningReportsTheDeviceAndRefusesWhatIsNoCaptureDevice
     error = 0;
     EXPECT_FALSE(OpenCaptureSource(TCameraKind::SoproUsb, "/dev/null", {}, error));
     EXPECT_NE(0, error);
+}
+
+// A node that streams no video: the metadata node a USB camera has beside its video node.
+class TMetadataNode final : public IV4l2Device {
+public:
+    int Ioctl(unsigned long Request, void* Arg) override
+    {
+        if (Request != VIDIOC_QUERYCAP) {
+            errno = ENOTTY;
+            return -1;
+        }
+        auto& caps = *static_cast<v4l2_capability*>(Arg);
+        std::memset(&caps, 0, sizeof caps);
+        caps.device_caps = V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING;
+        caps.capabilities = caps.device_caps | V4L2_CAP_DEVICE_CAPS;
+        return 0;
+    }
+    void* Mmap(size_t, int64_t) override { return MAP_FAILED; }
+    int Munmap(void*, size_t) override { return -1; }
+    int WaitReadable(int) override { return -1; }
+};
+
+TEST_F(CaptureSourceTest, TheCaptureDevicesAreTheVideoNodesThatStreamVideoInNumberOrder)
+{
+    testing_support::TTempFolder dev("video-nodes");
+    enum class TNode { Camera, Metadata, Refused };
+    const std::map<std::string, TNode> nodes = {
+        {"video0", TNode::Camera},  {"video1", TNode::Metadata}, {"video2", TNode::Refused},
+        {"video9", TNode::Camera},  {"video10", TNode::Camera},  {"videoX", TNode::Camera},
+        {"video", TNode::Camera},   {"media0", TNode::Camera},   {"video1a", TNode::Camera}};
+    for (const auto& [name, node] : nodes) dev.WriteFile(name, "");
+    auto camera = TFakeCamera::Create();
+    std::vector<std::string> asked;
+    const TV4l2Opener opener = [&](const std::string& Path, int& Error) -> std::unique_ptr<IV4l2Device> {
+        asked.push_back(std::filesystem::path(Path).filename().string());
+        switch (nodes.at(asked.back())) {
+            case TNode::Camera: return camera->Opener()(Path, Error);
+            case TNode::Metadata: return std::make_unique<TMetadataNode>();
+            case TNode::Refused: Error = EACCES; return nullptr;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ((std::vector<std::string>{dev.PathOf("video0"), dev.PathOf("video9"), dev.PathOf("video10")}),
+              VideoCaptureDevices(opener, dev.Path().string()));
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ((std::vector<std::string>{"video0", "video1", "video10", "video2", "video9"}), asked)
+        << "only the numbered video nodes are opened";
+    EXPECT_TRUE(VideoCaptureDevices(opener, dev.PathOf("missing")).empty());
 }
 
 TEST_F(CaptureSourceTest, FormatsAreSetOrRefusedWhenTheDeviceAnswersWithAnother)

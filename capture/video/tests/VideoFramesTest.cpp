@@ -100,6 +100,28 @@ TEST(VideoFramesTest, PixelSizeFromTheResolution)
     }
 }
 
+// The input form's frames: only a frame without any resolution gets the default one.
+TEST(VideoFramesTest, AFrameWithoutResolutionGetsTheDefaultOne)
+{
+    const struct {
+        int32_t X, Y, ResultX, ResultY;
+    } cases[] = {{0, 0, 10000, 10000}, {20000, 0, 20000, 0}, {0, 5000, 0, 5000}, {4000, 8000, 4000, 8000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.X) + " " + std::to_string(c.Y));
+        HGLOBAL dib = MakeDib(Asymmetric(), c.X, c.Y);
+        const TPicture before = PictureOf(dib);
+        SetMissingResolution(dib, 10000);
+        {
+            const TLockedBlock block(dib);
+            const auto* header = reinterpret_cast<const TBitmapInfoHeader*>(block.Data());
+            EXPECT_EQ(c.ResultX, header->biXPelsPerMeter);
+            EXPECT_EQ(c.ResultY, header->biYPelsPerMeter);
+        }
+        EXPECT_EQ(before, PictureOf(dib));
+        GlobalFree(dib);
+    }
+}
+
 TEST(VideoFramesTest, OrientationButtonsTurnThenMirror)
 {
     const TPicture p = Asymmetric();
