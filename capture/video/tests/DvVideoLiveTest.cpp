@@ -21,26 +21,11 @@ namespace {
 using fakecam::TFakeCamera;
 using fakecam::TFakeCameraConfig;
 
-class DvVideoLiveTest : public VideoTest {
+class DvVideoLiveTest : public CameraPanelTest {
 protected:
-    void SetUp() override
-    {
-        VideoTest::SetUp();
-        form = std::make_unique<QWidget>();
-        form->resize(900, 700);
-        panel = new QWidget(form.get());
-        panel->setGeometry(0, 0, 800, 600);
-        form->show();
-    }
-    void TearDown() override
-    {
-        video.reset();
-        form.reset();
-    }
     TDvVideo& Connected(const std::shared_ptr<TFakeCamera>& Camera, TDvVideoServices Services = {}, uint8_t Kind = 4)
     {
-        Services.Opener = Camera->Opener();
-        video = std::make_unique<TDvVideo>(form.get(), panel, std::move(Services));
+        Make(Camera, std::move(Services));
         bool found = false;
         EXPECT_EQ(S_OK, video->Connect("/dev/video-fake", 0, 0, found, Kind));
         EXPECT_TRUE(found);
@@ -54,10 +39,6 @@ protected:
         config.FramesPerSecond = 60;
         return TFakeCamera::Create(config);
     }
-
-    std::unique_ptr<QWidget> form;
-    QWidget* panel = nullptr;
-    std::unique_ptr<TDvVideo> video;
 };
 
 TEST_F(DvVideoLiveTest, EachGrabDeliversOneFrameOfTheCameraInPictureOrientation)

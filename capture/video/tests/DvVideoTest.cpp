@@ -38,37 +38,14 @@ int ConnectForms()
     return count;
 }
 
-class DvVideoTest : public VideoTest {
+class DvVideoTest : public CameraPanelTest {
 protected:
-    void SetUp() override
-    {
-        VideoTest::SetUp();
-        form = std::make_unique<QWidget>();
-        form->resize(900, 700);
-        panel = new QWidget(form.get());
-        panel->setGeometry(0, 0, 800, 600);
-        form->show();
-    }
-    void TearDown() override
-    {
-        video.reset();
-        form.reset();
-    }
-    TDvVideo& Make(const std::shared_ptr<TFakeCamera>& Camera, TDvVideoServices Services = {})
-    {
-        Services.Opener = Camera->Opener();
-        video = std::make_unique<TDvVideo>(form.get(), panel, std::move(Services));
-        return *video;
-    }
     HRESULT Connect(uint8_t Kind, int32_t Wait = 0, int32_t SourceMode = 0)
     {
         sourceFound = false;
         return video->Connect("/dev/video-fake", Wait, SourceMode, sourceFound, Kind);
     }
 
-    std::unique_ptr<QWidget> form;
-    QWidget* panel = nullptr;
-    std::unique_ptr<TDvVideo> video;
     bool sourceFound = false;
 };
 

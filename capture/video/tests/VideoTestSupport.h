@@ -7,10 +7,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "capture/video/DvVideo.h"
 
 #include "capture/video/SampleGrabberCB.h"
 #include "capture/video/fake/FakeV4l2Device.h"
@@ -92,6 +96,35 @@ protected:
     std::vector<std::string> Errors() const { return core.LogsAt(3); }
 
     TCoreTestDouble core;
+};
+
+// A shown form with an image panel, the camera's place, and the camera made on it.
+class CameraPanelTest : public VideoTest {
+protected:
+    void SetUp() override
+    {
+        VideoTest::SetUp();
+        form = std::make_unique<QWidget>();
+        form->resize(900, 700);
+        panel = new QWidget(form.get());
+        panel->setGeometry(0, 0, 800, 600);
+        form->show();
+    }
+    void TearDown() override
+    {
+        video.reset();
+        form.reset();
+    }
+    TDvVideo& Make(const std::shared_ptr<fakecam::TFakeCamera>& Camera, TDvVideoServices Services = {})
+    {
+        Services.Opener = Camera->Opener();
+        video = std::make_unique<TDvVideo>(form.get(), panel, std::move(Services));
+        return *video;
+    }
+
+    std::unique_ptr<QWidget> form;
+    QWidget* panel = nullptr;
+    std::unique_ptr<TDvVideo> video;
 };
 
 }  // namespace orbenta::videotest
