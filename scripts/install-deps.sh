@@ -30,6 +30,8 @@ packages=(
   # driver serves the camera tests), udev for their hot-plug, GIO for the desktop's other virtual
   # folders (phones over MTP) that the image import reads.
   libsane-dev libsane1 libgphoto2-dev libgphoto2-6 libudev-dev libglib2.0-dev
+  # Cameras and video grabbers through V4L2, with libv4l2's and libv4lconvert's format conversion.
+  libv4l-dev
   # Printing goes to the machine's CUPS printers; the faces the prints name resolve through
   # fontconfig to metric-compatible ones.
   libcups2 fonts-liberation

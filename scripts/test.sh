@@ -61,7 +61,7 @@ run_tsan() {
   phase tsan
   cmake --preset tsan
   cmake --build --preset tsan --target viewer_clinic_tests remoting_tests mxsensremote_poller_tests \
-    cloud_secondopinion_tests
+    cloud_secondopinion_tests capture_video_tests
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
     eatmydata setarch "$(uname -m)" -R ./build/tsan/viewer/lists/viewer_clinic_tests
   TSAN_OPTIONS="halt_on_error=1" eatmydata setarch "$(uname -m)" -R ./build/tsan/remoting/remoting_tests
@@ -70,6 +70,9 @@ run_tsan() {
   # The cloud-analysis link's steps on its worker thread, handed back to the main thread.
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
     eatmydata setarch "$(uname -m)" -R ./build/tsan/cloud/secondopinion/cloud_secondopinion_tests
+  # The camera's capture thread handing frames to the one-shot grabber and the video window.
+  TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
+    eatmydata setarch "$(uname -m)" -R ./build/tsan/capture/video/capture_video_tests
 }
 [ $# -gt 0 ] || run_tsan
 
@@ -80,6 +83,7 @@ run_tsan() {
 # decoding target replays its corpus only: libjxr itself does not survive damaged files (which is
 # why the program runs it in a helper), so new inputs find its own faults within seconds.
 fuzzers=(
+  fuzz_video_frame:video_frame:10000
   fuzz_dicom_image_loader:dicom_image
   fuzz_dicom_reader:dicom
   fuzz_dib_filter_processor:dib_filter_processor

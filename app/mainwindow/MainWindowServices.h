@@ -40,6 +40,8 @@ public:
     std::function<bool(const std::string& Text)> CommandLinkRequest;
     // The state signals of the remote control (patient opened or closed).
     std::function<void(bool Open)> PatientStateChanged;
+    // The same for the video window (opened or closed).
+    std::function<void(bool Open)> VideoInputStateChanged;
     // Starts the slave instance in Folder (StartSlaveInstance); replaceable so that a test sees
     // what would start.
     std::function<bool(const std::string& Folder, std::string& Error)> StartSlave;

@@ -30,6 +30,7 @@
 #include "app/mainwindow/ObWindowExtensions.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/PatientMediaFiles.h"
+#include "app/mainwindow/VideoFormWindow.h"
 #include "acquisition/ct/CtViewListbox.h"
 #include "viewer/lists/PatientListModel.h"
 #include "acquisition/XrayManager.h"
@@ -293,7 +294,7 @@ void TObWindowCommandHosts::OpenXrayInputForm(int32_t Configuration)
 
 bool TObWindowCommandHosts::VideoUseTwain() const { return MainSettings().VideoUseTwain; }
 
-void TObWindowCommandHosts::OpenVideoForm() { ShowNotInThisVersion(window_); }
+void TObWindowCommandHosts::OpenVideoForm() { ShowVideoForm(window_, core_, &window_); }
 
 void TObWindowCommandHosts::WriteDocScanAskDate(bool Value)
 {

@@ -18,6 +18,7 @@
 #include "app/help/AboutBox.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/MainWindowServices.h"
+#include "app/mainwindow/VideoFormWindow.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
@@ -158,22 +159,29 @@ private:
     TObWindow& window_;
 };
 
-// What the remote control of an outside control program does with the window. The video capture
-// form is not in this version: its commands do nothing, and opening it says so as its command does.
+// What the remote control of an outside control program does with the window and its video window.
+// Its video requests act only as far as the current role may use the video.
 class TObWindowMessages::TXoPosHost : public IXoPosHost {
 public:
-    explicit TXoPosHost(TObWindow& Window) : window_(Window) {}
+    TXoPosHost(TObWindow& Window, TObAppCoreLinked& Core) : window_(Window), core_(Core) {}
 
-    bool IsVideoInputOpen() const override { return false; }
+    bool IsVideoInputOpen() const override { return TVideoForm::Instance() != nullptr; }
     bool IsXrayInputOpen() const override { return window_.Components().Xray().Manager().HasInputForm(); }
     bool IsPatientOpen() const override { return window_.IsPatientOpen(); }
-    void VideoLiveFreeze() override {}
-    void VideoSave() override {}
+    void VideoLiveFreeze() override
+    {
+        if (TVideoForm* form = VideoFormForOutsideRequest(core_)) form->ToggleLiveFreeze();
+    }
+    void VideoSave() override
+    {
+        if (TVideoForm* form = VideoFormForOutsideRequest(core_)) form->SaveFrames();
+    }
     void AddContrast(double Step) override { window_.AddContrast(Step); }
     void CloseImage() override { window_.CloseCurrentImage(); }
     void VideoEnabled(bool Enabled) override
     {
-        if (Enabled && window_.isEnabled() && QApplication::activeModalWidget() == nullptr)
+        if (!Enabled) CloseVideoForm();
+        else if (window_.isEnabled() && QApplication::activeModalWidget() == nullptr && OutsideVideoRequestAllowed(core_))
             window_.Components().Commands().OpenVideoForm();
     }
     void ToFront() override { window_.PostWakeUp(); }
@@ -192,6 +200,7 @@ public:
 
 private:
     TObWindow& window_;
+    TObAppCoreLinked& core_;
 };
 
 TObWindowMessages::TObWindowMessages(TObWindow& Window)
@@ -200,7 +209,7 @@ TObWindowMessages::TObWindowMessages(TObWindow& Window)
       inbox_([&Window](const std::string& Text) { Window.HandleLinkTextLines(Text); }),
       automationHost_(std::make_unique<TAutomationHost>(*this)),
       commandLinkHost_(std::make_unique<TCommandLinkHost>(*this)),
-      xoposHost_(std::make_unique<TXoPosHost>(Window))
+      xoposHost_(std::make_unique<TXoPosHost>(Window, Window.core_))
 {
 }
 
@@ -251,6 +260,9 @@ void TObWindowMessages::StartAutomation(const QDBusConnection& Bus)
     }
     window_.Services().PatientStateChanged = [this](bool Open) {
         if (xopos_) xopos_->SendXoPosPatientState(Open);
+    };
+    window_.Services().VideoInputStateChanged = [this](bool Open) {
+        if (xopos_) xopos_->SendXoPosVideoInputState(Open);
     };
     window_.Components().Xray().Manager().OnInputFormState = [this](bool Open) {
         if (xopos_) xopos_->SendXoPosXrayInputState(Open);
@@ -489,7 +501,7 @@ void TObWindowMessages::RemoteCommandArrived(uint16_t ItemId, uint16_t ControlVa
     LogGeneral(RemoteCommandLogLine(ItemId, *command), llInfo);
     switch (command->Action) {
         case TRemoteAction::OpenVideo:
-            if (window_.isEnabled() && QApplication::activeModalWidget() == nullptr)
+            if (window_.isEnabled() && QApplication::activeModalWidget() == nullptr && OutsideVideoRequestAllowed(window_.core_))
                 window_.Components().Commands().OpenVideoForm();
             break;
         case TRemoteAction::XrayAcquisition: {
@@ -501,8 +513,19 @@ void TObWindowMessages::RemoteCommandArrived(uint16_t ItemId, uint16_t ControlVa
                 item->trigger();
             break;
         }
-        default:
-            // The other video commands act on an open video form, which this version does not have.
+        case TRemoteAction::CloseVideo: CloseVideoForm(); break;
+        // The other video commands act on the open video window only.
+        case TRemoteAction::VideoLiveFreeze:
+            if (TVideoForm* form = VideoFormForOutsideRequest(window_.core_)) form->ToggleLiveFreeze();
+            break;
+        case TRemoteAction::VideoSave:
+            if (TVideoForm* form = VideoFormForOutsideRequest(window_.core_)) form->SaveFrames();
+            break;
+        case TRemoteAction::VideoLive:
+            if (TVideoForm* form = VideoFormForOutsideRequest(window_.core_)) form->SetLive();
+            break;
+        case TRemoteAction::VideoFreeze:
+            if (TVideoForm* form = VideoFormForOutsideRequest(window_.core_)) form->Freeze();
             break;
     }
 }

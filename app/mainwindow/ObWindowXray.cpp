@@ -19,6 +19,7 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/VideoFormWindow.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -30,6 +31,9 @@
 #include "model/storage_api/ObDbController.h"
 #include "viewer/ui/MainStatusBarManager.h"
 #include "viewer/window/O3ImgArea.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "capture/video/VideoFrames.h"
+#include "model/records/PhotoData.h"
 
 namespace orbenta {
 
@@ -160,7 +164,24 @@ bool TObWindowXray::ScanWithDefinition(const std::string& Name)
 
 void TObWindowXray::OpenScannerSource() { window_.Components().Commands().ScanItemCommand(); }
 
-void TObWindowXray::OpenVideoSource() { window_.Components().Commands().Acquisition().VideoItemClick(); }
+// The video window over the input form: its one stored frame joins the form's images (100 um
+// pixels when the camera gives no resolution), and the video window closes after it.
+void TObWindowXray::OpenVideoSource()
+{
+    TInputFormMx* form = manager_->InputForm();
+    if (form == nullptr || MainSettings().VideoUseTwain) {
+        window_.Components().Commands().Acquisition().VideoItemClick();
+        return;
+    }
+    constexpr int32_t DefaultPelsPerMeter = 10000;
+    constexpr int32_t DibFormat = 2;
+    TXrayManager& manager = *manager_;
+    ShowVideoForm(window_, core_, form, [&manager](HGLOBAL Dib, bool& KeepOpen, std::unique_ptr<TPhotoData> Record) {
+        SetMissingResolution(Dib, DefaultPelsPerMeter);
+        if (!manager.AddImageToInputForm(Dib, DibFormat, "", Record->GetCreatedTime())) GlobalFree(Dib);
+        KeepOpen = false;
+    });
+}
 
 bool TObWindowXray::PatientPrimaryDentition()
 {

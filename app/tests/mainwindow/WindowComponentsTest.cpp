@@ -423,7 +423,7 @@ TEST_F(WindowComponentsTest, ACtRecordingDroppedOnTheMoveWindowMovesToTheDestina
 // The help's places come from the administrator's program ini: what the database's computer
 // settings say (anyone who can write the database can change them) starts and opens nothing, and
 // only an https page goes to the desktop.
-TEST_F(WindowComponentsTest, HelpItemsOpenTheInstallationsAddressesAndLaterServicesSaySo)
+TEST_F(WindowComponentsTest, HelpItemsOpenTheInstallationsAddresses)
 {
     const std::string admin = temp.PathOf("etc");
     fs::create_directories(admin);
@@ -448,14 +448,6 @@ TEST_F(WindowComponentsTest, HelpItemsOpenTheInstallationsAddressesAndLaterServi
     EXPECT_EQ((std::vector<std::string>{"https://manual.example/x",
                                         "C:/VideoHelp/Player/HvxFilmView in C:/VideoHelp/Player"}),
               started);
-    auto saysNotInThisVersion = [&](const char* Name) {
-        ASSERT_TRUE(Item(Name)->isEnabled()) << Name;
-        window->StatusBarManager().SetStatusText("");
-        Item(Name)->trigger();
-        EXPECT_EQ("This command is not part of this version yet.", StatusText()) << Name;
-    };
-    OpenNewPatient("K12");
-    for (const char* name : {"VideoBtn", "VideoItem"}) saysNotInThisVersion(name);
 }
 
 // The bitewing command with separate bitewings: of three "bwl1" images the newest shows in window 2

@@ -56,6 +56,7 @@
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
+#include "app/tests/mainwindow/VideoFormSupport.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/lang/HvxLang.h"
@@ -1584,25 +1585,23 @@ TEST_F(XrayInputFormTest, AnInstanceButtonShowsTheImageItsConnectionNames)
 }
 
 // A chart entry of the scanner mode scans with the program's definition its profile names and,
-// without one, opens the scanner as the program's scan command does; one of the video mode answers
-// as the program's video command. This version's program knows no scanner definition and has no
-// video window: a named profile starts nothing, the others say so in the status bar.
+// without one, opens the scanner as the program's scan command does; this version's program knows
+// no scanner definition: a named profile starts nothing, the other says so in the status bar. An
+// entry of the video mode opens the video window over the form, whose one stored frame of the
+// camera joins the form's list (100 um pixels, as the camera gives no resolution) and closes the
+// video window.
 TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCommands)
 {
     StartWorkstation("state:3");
+    const TScopedFakeCamera fake;
+    ChooseVideoSource(-4, "/dev/video0");
     const std::string notYet = "This command is not part of this version yet.";
     auto statusText = [&] { return window->StatusBarManager().StatusPanel()->text().toStdString(); };
-    // The program's own video command, for comparison.
-    window->StatusBarManager().SetStatusText("");
-    ASSERT_TRUE(Item("VideoItem")->isEnabled());
-    Item("VideoItem")->trigger();
-    EXPECT_EQ(notYet, statusText());
 
     const struct {
-        uint8_t Mode;
         const char* Profile;
         std::string Answer;
-    } cases[] = {{3, "Flatbed", ""}, {3, "", notYet}, {8, "", notYet}, {8, "Flatbed", notYet}};
+    } cases[] = {{"Flatbed", ""}, {"", notYet}};
     WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
              [&](TInputFormMx& Form) {
                  TToothList& teeth = Form.ToothChart().ActiveList();
@@ -1610,20 +1609,43 @@ TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCom
                  for (int i = 0; i < teeth.Count() && tooth == nullptr; ++i)
                      if (teeth.Items(i)->Code == "36") tooth = teeth.Items(i);
                  ASSERT_NE(nullptr, tooth);
-                 for (const auto& c : cases) {
-                     SCOPED_TRACE(std::to_string(c.Mode) + " " + c.Profile);
-                     tooth->Status.AcquisitionMode = c.Mode;
-                     tooth->Status.ScannerProfile = c.Profile;
+                 const auto activate = [&](uint8_t Mode, const char* Profile) {
+                     tooth->Status.AcquisitionMode = Mode;
+                     tooth->Status.ScannerProfile = Profile;
                      window->StatusBarManager().SetStatusText("");
                      Form.SelectTeethByText("36");
                      Form.findChild<QAction*>("ToothActivateItem")->trigger();
-                     // The video command is posted; nothing else may come in that time.
+                 };
+                 for (const auto& c : cases) {
+                     SCOPED_TRACE(c.Profile);
+                     activate(3, c.Profile);
                      ProcessEventsUntil([&] { return !statusText().empty(); }, std::chrono::milliseconds(500));
                      EXPECT_EQ(c.Answer, statusText());
-                     // Neither starts the X-ray.
                      EXPECT_EQ(0, Form.LastAcquireState());
                      EXPECT_TRUE(boxes.empty()) << FirstBox();
                  }
+
+                 // The video entry is posted, as the chart's other commands are.
+                 const bool shown = WithVideoForm([&] { activate(8, ""); }, [&](TVideoForm& Video) {
+                     EXPECT_EQ(&Form, Video.parentWidget());
+                     ASSERT_TRUE(ProcessEventsUntil([&] { return Video.Camera() != nullptr; })) << FirstBox();
+                     ASSERT_TRUE(ProcessEventsUntil([&] { return fake.Camera().FramesDelivered() > 2; }));
+                     Video.SaveImgBtn->click();
+                     EXPECT_TRUE(ProcessEventsUntil([&] { return !Video.isVisible(); }))
+                         << "the form closes after the input form's image";
+                 });
+                 ASSERT_TRUE(shown);
+                 EXPECT_EQ(0, Form.LastAcquireState());
+                 ASSERT_EQ(1, Form.MultiImageCount()) << FirstBox();
+                 TPhotoData* entry = Form.findChild<TO3PhotoListBox*>("MultiImgLb")->GetItem(0);
+                 ASSERT_NE(nullptr, entry);
+                 EXPECT_DOUBLE_EQ(100.0, entry->GetPixelSizeX());
+                 EXPECT_EQ(0, window->PhotoList()->Count()) << "the frame waits in the input form";
+                 EXPECT_TRUE(boxes.empty()) << FirstBox();
+                 // Closing with the waiting frame asks; Yes lets it go.
+                 answers = {mrYes};
+                 Form.findChild<QPushButton*>("CloseBtn")->click();
+                 EXPECT_FALSE(Form.isVisible());
              });
 }
 

@@ -1,0 +1,98 @@
+#include "app/mainwindow/VideoFormWindow.h"
+
+#include <QApplication>
+
+#include "app/core/StartupGlobals.h"
+#include "app/images/ImageStoreHost.h"
+#include "app/images/NewImageStore.h"
+#include "app/mainwindow/InputDateTime.h"
+#include "app/mainwindow/MainWindowServices.h"
+#include "app/mainwindow/ObAppCoreLinked.h"
+#include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "capture/video/V4l2Device.h"
+#include "foundation/settings/O3DbGlb.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "imaging/codecs/StoredImageCodes.h"
+#include "model/records/PatientData.h"
+#include "model/records/PhotoData.h"
+#include "platform/rtl/IniFiles.h"
+
+namespace orbenta {
+
+namespace {
+
+// The status view page of colour photos, shown while acquiring when the program says so.
+constexpr int32_t PhotoStatusPage = 2;
+
+// The program's parts the video window uses, for the open patient.
+class TObVideoFormHost : public IVideoFormHost {
+public:
+    TObVideoFormHost(TObWindow& Window, TObAppCoreLinked& Core)
+        : window_(Window), core_(Core), ini_(ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER))
+    {
+    }
+    TCustomIniFile& VideoSettings() override { return *ini_; }
+    bool IsFunctionAllowed(int32_t Function, bool Silent) override { return core_.IsFunctionAllowed(Function, Silent ? 1 : 0); }
+    bool InputDateTime(const std::string& Caption, TDateTime& Value) override
+    {
+        return orbenta::InputDateTime(QApplication::activeModalWidget(), Caption, Value);
+    }
+    std::unique_ptr<TPhotoData> NewImageTemplate() override
+    {
+        TPatientData* patient = window_.ImageHost().CurrentPatient();
+        return patient != nullptr ? patient->Photos.NewPhoto() : TPhotoData::CreateEmpty(nullptr);
+    }
+    bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) override
+    {
+        if (ObSaveLastImage) ObSaveLastImage->SaveImage(Dib, Now());
+        IImageStoreHost& host = window_.ImageHost();
+        const TCompressionSetting compression = GetCompressionParamsForDib(Dib, true);
+        return InsertNewPhoto(host, Record, Dib, 0, StoredFormatDib2, compression, false,
+                              host.Settings().OpenDefViewWhenAcquiring, true, 0);
+    }
+    TDvVideoServices CameraServices() override
+    {
+        TDvVideoServices services;
+        services.Opener = VideoDeviceOpener();
+        return services;
+    }
+
+private:
+    TObWindow& window_;
+    TObAppCoreLinked& core_;
+    std::unique_ptr<TCustomIniFile> ini_;
+};
+
+}  // namespace
+
+void ShowVideoForm(TObWindow& Window, TObAppCoreLinked& Core, QWidget* Owner, TVideoFormCallback Callback)
+{
+    if (!Window.IsPatientOpen() || TVideoForm::Instance() != nullptr || ObSettingsMgr == nullptr) return;
+    IImageStoreHost& images = Window.ImageHost();
+    if (MainSettings().OpenDefViewWhenAcquiring && images.StatusViewPage() != PhotoStatusPage)
+        images.SelectStatusView(PhotoStatusPage);
+    {
+        TObVideoFormHost host(Window, Core);
+        TVideoForm form(Owner, host, std::move(Callback));
+        if (Window.Services().VideoInputStateChanged) Window.Services().VideoInputStateChanged(true);
+        form.exec();
+    }
+    if (Window.Services().VideoInputStateChanged) Window.Services().VideoInputStateChanged(false);
+    Window.AutoReplicate();
+}
+
+void CloseVideoForm()
+{
+    if (TVideoForm* form = TVideoForm::Instance()) form->reject();
+}
+
+bool OutsideVideoRequestAllowed(TObAppCoreLinked& Core) { return Core.IsFunctionAllowed(RoleFuncImageVideo, 1); }
+
+TVideoForm* VideoFormForOutsideRequest(TObAppCoreLinked& Core)
+{
+    TVideoForm* form = TVideoForm::Instance();
+    return form != nullptr && OutsideVideoRequestAllowed(Core) ? form : nullptr;
+}
+
+}  // namespace orbenta

@@ -1,0 +1,173 @@
+// The video window as a user and other programs reach it on the real main window, with the fake
+// camera as the chosen camera: the video button stores frames of the camera as images of the open
+// patient (judged by djpeg and isql-fb), the crash guard is kept in the program ini while the
+// window is open, and the remote-control items drive the window only while the role may use the
+// video.
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/VideoFormWindow.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/tests/mainwindow/VideoFormSupport.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/util/RecordKeys.h"
+#include "imaging/codecs/StoredImageCodes.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+using orbenta::testing::ProcessEventsUntil;
+
+// "Schick/Suni UsbCam": a camera of kind 3, which captures 640 x 480.
+constexpr int32_t UsbCamera = -4;
+
+class VideoFormWindowTest : public PatientFlowsTest {
+protected:
+    void StartWithPatient()
+    {
+        StartWindow();
+        // Roles are on from the start, everything allowed: a role switch later would close the
+        // patient.
+        TRoleMgr& roles = *core->GetRoleMgr();
+        roles.SetActive(true);
+        for (auto& [function, enabled] : roles.Configuration().FunctionsEnabled)
+            enabled.FuncEnabled = static_cast<uint16_t>(enabled.FuncEnabled | (1u << roles.GetRole()));
+        patient = OpenNewPatient("V1");
+        ChooseVideoSource(UsbCamera, "/dev/video0");
+    }
+    void SetVideoRight(bool Allowed)
+    {
+        TRoleMgr& roles = *core->GetRoleMgr();
+        uint16_t& enabled = roles.Configuration().FunctionsEnabled[RoleFuncImageVideo].FuncEnabled;
+        const auto bit = static_cast<uint16_t>(1u << roles.GetRole());
+        enabled = Allowed ? static_cast<uint16_t>(enabled | bit) : static_cast<uint16_t>(enabled & ~bit);
+    }
+    // The window opens its source once it shows; then the camera runs.
+    bool WaitForLive(TVideoForm& Form)
+    {
+        if (!ProcessEventsUntil([&] { return Form.Camera() != nullptr; })) return false;
+        const uint64_t before = fake.Camera().FramesDelivered();
+        return ProcessEventsUntil([&] { return fake.Camera().FramesDelivered() > before + 2; }, std::chrono::seconds(10));
+    }
+    // The remote-control item as the instance socket hands it over, and its effects.
+    void Remote(uint16_t Item)
+    {
+        window->PostRemoteCommand(Item, 0);
+        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(150));
+    }
+    int Images() const { return window->PhotoList()->Count(); }
+    std::pair<int32_t, int32_t> IniGuard()
+    {
+        const std::unique_ptr<TCustomIniFile> ini = VideoIni();
+        return {ini->ReadInteger("Video", "DriverIndex", 0), ini->ReadInteger("Video", "LastDriverIndex", 0)};
+    }
+
+    TScopedFakeCamera fake;
+    std::string patient;
+};
+
+TEST_F(VideoFormWindowTest, TheVideoButtonStoresCameraFramesForTheOpenPatient)
+{
+    StartWithPatient();
+    ASSERT_TRUE(Item("VideoBtn")->isEnabled());
+    const bool shown = WithVideoForm([&] { Item("VideoBtn")->trigger(); }, [&](TVideoForm& Form) {
+        ASSERT_TRUE(WaitForLive(Form)) << FirstBox();
+        // While the camera is open a crash would leave it to the question of the next opening.
+        EXPECT_EQ(std::make_pair(VideoSourceNone, UsbCamera), IniGuard());
+
+        // Save while live grabs a frame and stores it once it arrives; the window goes on live.
+        Form.SaveImgBtn->click();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Images() == 1; })) << FirstBox();
+        EXPECT_TRUE(Form.LiveBtn->isChecked());
+        EXPECT_TRUE(Form.isVisible());
+
+        // After Freeze the frozen frame is stored, and the window goes live again.
+        const HGLOBAL before = Form.NormalFrame();
+        Form.FreezeBtn->click();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.NormalFrame() != before; }));
+        EXPECT_FALSE(Form.LiveBtn->isChecked());
+        Form.SaveImgBtn->click();
+        EXPECT_EQ(2, Images()) << FirstBox();
+        EXPECT_TRUE(Form.LiveBtn->isChecked());
+        ASSERT_TRUE(WaitForLive(Form));
+        Form.CloseBtn->click();
+        EXPECT_FALSE(Form.isVisible());
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_EQ(std::make_pair(UsbCamera, VideoSourceNone), IniGuard());
+
+    ASSERT_EQ(2, Images());
+    TPhotoData* photo = Photo(0);
+    EXPECT_EQ(8u, photo->Flags & 8u);
+    EXPECT_EQ(10000, photo->GetPocketIndex());
+    EXPECT_DOUBLE_EQ(100.0, photo->GetPixelSizeX());
+    int32_t kind = 0;
+    const std::string bytes = StoredBytes(*photo, kind);
+    ASSERT_EQ(StoredFormatJpeg, kind);
+    const orbenta::testing::TPnm picture = Djpeg(bytes);
+    EXPECT_EQ(640, picture.Width);
+    EXPECT_EQ(480, picture.Height);
+    EXPECT_EQ(3, picture.Channels) << "the camera's colour pattern stays in colour";
+    EXPECT_EQ((std::vector<std::string>{"2"}),
+              Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";"));
+}
+
+TEST_F(VideoFormWindowTest, RemoteItemsDriveTheOpenWindowOnlyWhileTheRoleMayUseTheVideo)
+{
+    StartWithPatient();
+    const bool shown = WithVideoForm([&] { window->PostRemoteCommand(9000, 0); }, [&](TVideoForm& Form) {
+        ASSERT_TRUE(WaitForLive(Form));
+        Remote(9005);  // Video Freeze
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.NormalFrame() != nullptr; }));
+        // Video Save stores the frozen frame; the window goes live, and a second Video Save
+        // stores that frame again without grabbing.
+        Remote(9003);
+        EXPECT_EQ(1, Images());
+        EXPECT_TRUE(Form.LiveBtn->isChecked());
+        Remote(9003);
+        EXPECT_EQ(2, Images());
+        Remote(9005);
+        EXPECT_TRUE(Form.FreezeBtn->isChecked());
+        Remote(9004);  // Video Live
+        EXPECT_TRUE(Form.LiveBtn->isChecked());
+        Remote(9002);  // Video Live/Freeze
+        EXPECT_TRUE(Form.FreezeBtn->isChecked());
+
+        // Without the video right no item acts on the window.
+        SetVideoRight(false);
+        ProcessEventsUntil([&] { return Form.NormalFrame() != nullptr; });
+        for (uint16_t item : {9003, 9004, 9002}) Remote(item);
+        EXPECT_EQ(2, Images());
+        EXPECT_TRUE(Form.FreezeBtn->isChecked());
+        SetVideoRight(true);
+        Remote(9001);  // Close Video
+        EXPECT_FALSE(Form.isVisible());
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(2, Images());
+
+    // Nor does Open Video open it without the right.
+    SetVideoRight(false);
+    window->PostRemoteCommand(9000, 0);
+    EXPECT_FALSE(ProcessEventsUntil([] { return TVideoForm::Instance() != nullptr; }, std::chrono::milliseconds(500)));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+TEST_F(VideoFormWindowTest, WithoutAPatientTheVideoCommandsOpenNothing)
+{
+    StartWindow();
+    ChooseVideoSource(UsbCamera, "/dev/video0");
+    EXPECT_FALSE(Item("VideoItem")->isEnabled());
+    window->PostRemoteCommand(9000, 0);
+    EXPECT_FALSE(ProcessEventsUntil([] { return TVideoForm::Instance() != nullptr; }, std::chrono::milliseconds(500)));
+    EXPECT_EQ(0u, fake.Camera().OpenTries());
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test

@@ -1,0 +1,177 @@
+#include "capture/video/FrameToDib.h"
+
+#include <libv4l-plugin.h>
+#include <libv4lconvert.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <optional>
+
+#include "capture/video/DsUtils.h"
+#include "capture/video/V4l2Device.h"
+#include "platform/rtl/PixelAllocGate.h"
+
+namespace orbenta {
+
+namespace {
+
+// libv4lconvert reaches the device through these instead of the file descriptor.
+int DeviceIoctl(void* Device, int, unsigned long Request, void* Arg)
+{
+    return V4l2Xioctl(*static_cast<IV4l2Device*>(Device), Request, Arg);
+}
+
+ssize_t NoRead(void*, int, void*, size_t)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+ssize_t NoWrite(void*, int, const void*, size_t)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+const libv4l_dev_ops* DeviceOps()
+{
+    static const libv4l_dev_ops ops = [] {
+        libv4l_dev_ops o{};
+        o.ioctl = DeviceIoctl;
+        o.read = NoRead;
+        o.write = NoWrite;
+        return o;
+    }();
+    return &ops;
+}
+
+// The bytes a raw frame of the format must have at least, or none for a format the capture does
+// not take. libv4lconvert reads raw frames by their stated size without looking at the length of
+// the buffer, so a short frame must not reach it; compressed frames (JPEG) it reads within their
+// length. Widths and heights are even for the sub-sampled formats, as every camera sends them.
+std::optional<size_t> MinimumFrameBytes(const v4l2_pix_format& Format)
+{
+    const size_t width = Format.width, height = Format.height;
+    const auto rows = [&](size_t BytesPerPixel) {
+        return std::max<size_t>(Format.bytesperline, width * BytesPerPixel) * height;
+    };
+    switch (Format.pixelformat) {
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG: return size_t{1};
+    case V4L2_PIX_FMT_RGB24: return rows(3);
+    case V4L2_PIX_FMT_GREY: return rows(1);
+    case V4L2_PIX_FMT_YUYV:
+    case V4L2_PIX_FMT_YVYU:
+    case V4L2_PIX_FMT_UYVY:
+    case V4L2_PIX_FMT_RGB565:
+        if (width % 2 != 0) return std::nullopt;
+        return rows(2);
+    case V4L2_PIX_FMT_YUV420:
+    case V4L2_PIX_FMT_YVU420:
+    case V4L2_PIX_FMT_NV12:
+    case V4L2_PIX_FMT_NV21:
+        if (width % 2 != 0 || height % 2 != 0) return std::nullopt;
+        return rows(1) * 3 / 2;
+    case V4L2_PIX_FMT_SBGGR8:
+    case V4L2_PIX_FMT_SGBRG8:
+    case V4L2_PIX_FMT_SGRBG8:
+    case V4L2_PIX_FMT_SRGGB8:
+        if (width % 2 != 0 || height % 2 != 0) return std::nullopt;
+        return rows(1);
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+TFrameToDib::TFrameToDib(IV4l2Device& Device) : device_(Device), convert_(nullptr, v4lconvert_destroy) {}
+
+TFrameToDib::~TFrameToDib() = default;
+
+bool TFrameToDib::SetFormat(const v4l2_pix_format& Format, std::string& Error)
+{
+    rows_.clear();
+    rowBytes_ = 0;
+    format_ = Format;
+    int64_t bytes = 0;
+    try {
+        bytes = CheckedPixelBufferSize(Format.width, Format.height, 3, "Video frame");
+    } catch (const std::exception& e) {
+        Error = e.what();
+        return false;
+    }
+    if (bytes > INT32_MAX) {  // libv4lconvert counts in int
+        Error = "Video frame of " + std::to_string(Format.width) + " x " + std::to_string(Format.height) + " is too large";
+        return false;
+    }
+    // No pixel format has more than 4 bytes a pixel; a line beyond that is no real format.
+    if (Format.bytesperline > static_cast<uint64_t>(Format.width) * 4 + 4096) {
+        Error = "Bad frame format: " + std::to_string(Format.bytesperline) + " bytes per line";
+        return false;
+    }
+    rowBytes_ = (static_cast<size_t>(Format.width) * 3 + 3) & ~size_t{3};
+    if (Format.pixelformat == V4L2_PIX_FMT_BGR24) {
+        if (Format.bytesperline != 0 && Format.bytesperline < Format.width * 3) {
+            Error = "Bad frame format: " + std::to_string(Format.bytesperline) + " bytes per line";
+            return false;
+        }
+    } else {
+        const std::optional<size_t> minimum = MinimumFrameBytes(Format);
+        if (!minimum) {
+            Error = "Frames in " + FourCCToText(Format.pixelformat) + " at " + std::to_string(Format.width) + " x " +
+                    std::to_string(Format.height) + " cannot be shown";
+            return false;
+        }
+        minimumBytes_ = *minimum;
+        if (!convert_) convert_.reset(v4lconvert_create_with_dev_ops(-1, &device_, DeviceOps()));
+        if (!convert_) {
+            Error = "No frame conversion for this device";
+            return false;
+        }
+        converted_.resize(static_cast<size_t>(bytes));
+    }
+    rows_.resize(rowBytes_ * Format.height);
+    return true;
+}
+
+const uint8_t* TFrameToDib::Convert(const uint8_t* Frame, size_t Used)
+{
+    if (rows_.empty()) return nullptr;
+    if (format_.pixelformat == V4L2_PIX_FMT_BGR24) {
+        const size_t stride = format_.bytesperline != 0 ? format_.bytesperline : static_cast<size_t>(format_.width) * 3;
+        // The last row needs its pixels only, not the padding after them.
+        const size_t needed = stride * (format_.height - 1) + static_cast<size_t>(format_.width) * 3;
+        if (Used < needed) return nullptr;
+        FlipInto(Frame, stride);
+        return rows_.data();
+    }
+    v4l2_format source{};
+    source.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    source.fmt.pix = format_;
+    v4l2_format target = source;
+    target.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+    target.fmt.pix.bytesperline = format_.width * 3;
+    target.fmt.pix.sizeimage = static_cast<uint32_t>(converted_.size());
+    if (Used < minimumBytes_ || Used > static_cast<size_t>(INT32_MAX)) return nullptr;
+    // libv4lconvert reads the source buffer as given; it is not changed.
+    const int written = v4lconvert_convert(convert_.get(), &source, &target, const_cast<uint8_t*>(Frame),
+                                           static_cast<int>(Used), converted_.data(),
+                                           static_cast<int>(converted_.size()));
+    if (written < 0 || static_cast<size_t>(written) < converted_.size()) return nullptr;
+    FlipInto(converted_.data(), static_cast<size_t>(format_.width) * 3);
+    return rows_.data();
+}
+
+void TFrameToDib::FlipInto(const uint8_t* TopDown, size_t SourceStride)
+{
+    const size_t pixels = static_cast<size_t>(format_.width) * 3;
+    const size_t height = format_.height;
+    for (size_t row = 0; row < height; ++row) {
+        uint8_t* target = rows_.data() + (height - 1 - row) * rowBytes_;
+        std::memcpy(target, TopDown + row * SourceStride, pixels);
+        std::memset(target + pixels, 0, rowBytes_ - pixels);
+    }
+}
+
+}  // namespace orbenta

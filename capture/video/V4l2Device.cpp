@@ -1,0 +1,128 @@
+#include "capture/video/V4l2Device.h"
+
+#include <fcntl.h>
+#include <libv4l2.h>
+#include <poll.h>
+#include <sys/mman.h>
+
+#include <linux/videodev2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace orbenta {
+
+namespace {
+
+class TLibV4l2Device final : public IV4l2Device {
+public:
+    explicit TLibV4l2Device(int Fd) : fd_(Fd) {}
+    ~TLibV4l2Device() override { v4l2_close(fd_); }
+    TLibV4l2Device(const TLibV4l2Device&) = delete;
+    TLibV4l2Device& operator=(const TLibV4l2Device&) = delete;
+
+    int Ioctl(unsigned long Request, void* Arg) override { return v4l2_ioctl(fd_, Request, Arg); }
+    void* Mmap(size_t Length, int64_t Offset) override
+    {
+        return v4l2_mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, Offset);
+    }
+    int Munmap(void* Start, size_t Length) override { return v4l2_munmap(Start, Length); }
+    int WaitReadable(int TimeoutMs) override
+    {
+        pollfd entry{fd_, POLLIN, 0};
+        for (;;) {
+            const int ready = poll(&entry, 1, TimeoutMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (entry.revents & POLLIN) == 0) {
+                errno = ENODEV;
+                return -1;
+            }
+            return ready > 0 ? 1 : ready;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<IV4l2Device> OpenLibV4l2Device(const std::string& Path, int& Error)
+{
+    const int fd = v4l2_open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Error = errno;
+        return nullptr;
+    }
+    Error = 0;
+    return std::make_unique<TLibV4l2Device>(fd);
+}
+
+namespace {
+
+TV4l2Opener& ProgramOpener()
+{
+    static TV4l2Opener opener;
+    return opener;
+}
+
+}  // namespace
+
+TV4l2Opener VideoDeviceOpener() { return ProgramOpener(); }
+
+void SetVideoDeviceOpener(TV4l2Opener Opener) { ProgramOpener() = std::move(Opener); }
+
+int V4l2Xioctl(IV4l2Device& Device, unsigned long Request, void* Arg)
+{
+    int result;
+    do {
+        result = Device.Ioctl(Request, Arg);
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+TVideoCaptureDevice OpenVideoCaptureDevice(const std::string& Path, const TV4l2Opener& Opener, int& Error)
+{
+    std::unique_ptr<IV4l2Device> device = Opener ? Opener(Path, Error) : OpenLibV4l2Device(Path, Error);
+    if (!device) return {};
+    v4l2_capability caps{};
+    if (V4l2Xioctl(*device, VIDIOC_QUERYCAP, &caps) < 0) {
+        Error = errno;
+        return {};
+    }
+    const uint32_t what = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? caps.device_caps : caps.capabilities;
+    if ((what & V4L2_CAP_VIDEO_CAPTURE) == 0 || (what & V4L2_CAP_STREAMING) == 0) {
+        Error = EINVAL;
+        return {};
+    }
+    Error = 0;
+    const auto* card = reinterpret_cast<const char*>(caps.card);
+    return {std::move(device), std::string(card, strnlen(card, sizeof caps.card))};
+}
+
+std::vector<std::string> VideoCaptureDevices(const TV4l2Opener& Opener, const std::string& Folder)
+{
+    std::vector<std::pair<unsigned long, std::string>> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("video") || name.size() == 5 || name.size() > 12 ||
+            name.find_first_not_of("0123456789", 5) != std::string::npos)
+            continue;
+        int error = 0;
+        if (OpenVideoCaptureDevice(entry.path().string(), Opener, error).Device)
+            found.emplace_back(std::stoul(name.substr(5)), entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& [number, path] : found) paths.push_back(std::move(path));
+    return paths;
+}
+
+bool IsVideoDevicePresent() { return !VideoCaptureDevices(VideoDeviceOpener()).empty(); }
+
+}  // namespace orbenta

@@ -1,0 +1,142 @@
+// The video window: the live picture of a camera or grabber, frozen, turned and mirrored, and
+// stored as new images of the open patient, either through the caller's callback (the X-ray input
+// form) or into the patient's images. The source is chosen by a source code kept in section
+// "Video" of the program ini, with a crash guard: while a source is being opened the ini holds
+// DriverIndex = -9999 and LastDriverIndex = that source, so that a source that hung the program is
+// offered again only after a question on the next opening.
+//
+// The cameras (codes -15 to -8, -6, -4 to -2) run through TDvVideo; the FireWire ones and the HDV
+// camera (-5) have no capture path on this system and say so; the other sources (Leutron, Video for
+// Windows drivers, network cameras) are not offered by this form. Main thread only.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/video/DvVideo.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/win/GlobalMemory.h"
+#include "capture/video/VideoFrames.h"
+
+class QAction;
+class QMenu;
+class QToolButton;
+
+namespace orbenta {
+
+class TCustomIniFile;
+class TO3BitmapWindow;
+class TPhotoData;
+
+inline constexpr int32_t VideoSourceNone = -9999;
+// "None", "Sopro UsbCam", ... for the codes of the form's table; other codes their number.
+std::string VideoSourceName(int32_t Code);
+// The camera kind of a camera's source code; none for the other codes.
+std::optional<uint8_t> CameraKindOfSource(int32_t Code);
+
+// What the form needs from the program.
+class IVideoFormHost {
+public:
+    virtual ~IVideoFormHost() = default;
+    // The program ini whose section "Video" holds the form's settings; written at once.
+    virtual TCustomIniFile& VideoSettings() = 0;
+    // The current role allows the function (a refusal shown unless Silent).
+    virtual bool IsFunctionAllowed(int32_t Function, bool Silent) = 0;
+    virtual bool InputDateTime(const std::string& Caption, TDateTime& Value) = 0;
+    // A record for a new image of the open patient.
+    virtual std::unique_ptr<TPhotoData> NewImageTemplate() = 0;
+    // Keeps a copy of the frame among the last images and inserts it for the open patient; true
+    // when stored (Record and Dib are then the store's).
+    virtual bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) = 0;
+    // The cameras' device access and the program's parts they use.
+    virtual TDvVideoServices CameraServices() = 0;
+};
+
+// Receives each stored frame (its DIB and record become the callee's); clearing KeepOpen closes
+// the form after this image.
+using TVideoFormCallback = std::function<void(HGLOBAL Dib, bool& KeepOpen, std::unique_ptr<TPhotoData> Record)>;
+
+class TVideoForm : public QDialog {
+public:
+    TVideoForm(QWidget* Owner, IVideoFormHost& Host, TVideoFormCallback Callback = {});
+    ~TVideoForm() override;
+
+    // The Live and Freeze buttons; outside requests reach these too.
+    void SetLive();
+    void Freeze();
+    void ToggleLiveFreeze();
+    // Stores the current frame without grabbing.
+    void SaveFrames();
+
+    // The form while one is open (there is one at a time), else none.
+    static TVideoForm* Instance();
+    // The event type of the camera's grabbed frames.
+    static QEvent::Type GrabbedMessage();
+
+    int32_t DriverIndex() const { return driverIndex_; }
+    uint8_t GrabState() const { return grabState_; }
+    TDvVideo* Camera() const { return dvVideo_.get(); }
+    HGLOBAL NormalFrame() const { return normalFrame_; }
+
+    QToolButton* LiveBtn = nullptr;
+    QToolButton* FreezeBtn = nullptr;
+    QToolButton* GrabImgBtn = nullptr;
+    QToolButton* SaveImgBtn = nullptr;
+    QToolButton* ConfigureBtn = nullptr;
+    QToolButton* CloseBtn = nullptr;
+    QToolButton* Rotate90Btn = nullptr;
+    QToolButton* Rotate180Btn = nullptr;
+    QToolButton* MirrorXBtn = nullptr;
+    QToolButton* MirrorYBtn = nullptr;
+    QWidget* MainImagePanel = nullptr;
+    QWidget* ImagePanel = nullptr;
+    TO3BitmapWindow* BitWindow = nullptr;
+    QMenu* VideoCfgMenu = nullptr;
+    QAction* AskDateItem = nullptr;
+    QAction* ScaleImageItem = nullptr;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void customEvent(QEvent* Event) override;
+    void done(int Result) override;
+
+private:
+    bool OpenSource(int32_t Code);
+    void CreateDvVideo(uint8_t Kind);
+    void ShowLiveView(bool Live);
+    void StartSourceLive();
+    void SetSourceLive(bool Live, bool Grab);
+    bool IsSourceOpen() const;
+    HGLOBAL GrabFrame(bool ForDisplay);
+    bool CheckFrameDepth(HGLOBAL& Dib);
+    void FrameGrabbed(const void* Dib);
+    void GrabAndShow();
+    void ShowFrame(HGLOBAL Dib);
+    void RefreshFrozenView();
+    void EnableOrientationButtons(bool On);
+    TFrameOrientation Orientation() const;
+    void SaveImgBtnClick();
+    void StoreImage(HGLOBAL Dib);
+    void CloseBtnClick();
+    void FreeNormalFrame();
+    void WriteSetting(const char* Key, int32_t Value);
+
+    IVideoFormHost& host_;
+    TVideoFormCallback callback_;
+    int32_t driverIndex_ = VideoSourceNone;
+    int32_t lastDriverIndex_ = VideoSourceNone;
+    bool stretch_ = true;
+    uint8_t grabState_ = 4;  // 0 freeze, 1 show, 2 save, 4 idle
+    HGLOBAL normalFrame_ = nullptr;
+    std::unique_ptr<TPhotoData> imageTemplate_;
+    std::unique_ptr<TDvVideo> dvVideo_;
+    bool shown_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace orbenta

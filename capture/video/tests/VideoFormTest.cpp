@@ -1,0 +1,319 @@
+// The video window through the fake camera: the crash guard's ini sequences, storing frames from
+// the live camera through the caller's callback or into the patient's images, the gray frames,
+// the image date right, and closing with an unsaved frame.
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include <set>
+
+#include "capture/video/VideoForm.h"
+#include "capture/video/tests/VideoTestSupport.h"
+#include "imaging/dib/DibHelpers.h"
+#include "model/records/PhotoData.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/TestSupport.h"
+#include "viewer/window/O3BitWnd.h"
+
+namespace orbenta::videotest {
+namespace {
+
+using fakecam::TFakeCamera;
+using fakecam::TFakeCameraConfig;
+
+struct TStored {
+    TBitmapInfoHeader Header{};
+    std::vector<uint8_t> Bits;
+    std::string PatientId;
+    TDateTime Created = 0;
+    uint32_t Flags = 0;
+    int32_t PocketIndex = 0;
+    double PixelSizeX = 0;
+};
+
+TStored Take(HGLOBAL Dib, TPhotoData& Record)
+{
+    TStored stored;
+    {
+        const TLockedBlock block(Dib);
+        stored.Header = *reinterpret_cast<const TBitmapInfoHeader*>(block.Data());
+        const auto* bits = static_cast<const uint8_t*>(DibGetBits(block.Data()));
+        stored.Bits.assign(bits, bits + DibImageSize(block.Data()));
+    }
+    GlobalFree(Dib);
+    stored.PatientId = Record.GetPatientIdPChar();
+    stored.Created = Record.GetCreatedTime();
+    stored.Flags = Record.GetFlags();
+    stored.PocketIndex = Record.GetPocketIndex();
+    stored.PixelSizeX = Record.GetPixelSizeX();
+    return stored;
+}
+
+class TFakeVideoHost : public IVideoFormHost {
+public:
+    explicit TFakeVideoHost(std::shared_ptr<TFakeCamera> Camera)
+        : camera(std::move(Camera)), ini(folder.PathOf("Orbenta.ini"))
+    {
+    }
+    TCustomIniFile& VideoSettings() override { return ini; }
+    bool IsFunctionAllowed(int32_t Function, bool) override { return Denied.count(Function) == 0; }
+    bool InputDateTime(const std::string& Caption, TDateTime& Value) override
+    {
+        DateCaption = Caption;
+        if (!DateConfirmed) return false;
+        Value = Date;
+        return true;
+    }
+    std::unique_ptr<TPhotoData> NewImageTemplate() override { return TPhotoData::CreateFor("P-17", "", 0, nullptr); }
+    bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) override
+    {
+        Stored.push_back(Take(Dib, *Record));
+        Dib = nullptr;
+        Record.reset();
+        return true;
+    }
+    TDvVideoServices CameraServices() override
+    {
+        TDvVideoServices services;
+        services.Opener = camera->Opener();
+        return services;
+    }
+    // The ini as another reader finds it on disk.
+    int32_t OnDisk(const char* Key) const { return TMemIniFile(folder.PathOf("Orbenta.ini")).ReadInteger("Video", Key, 12345); }
+
+    std::shared_ptr<TFakeCamera> camera;
+    testing_support::TTempFolder folder{"videoform"};
+    TMemIniFile ini;
+    std::set<int32_t> Denied;
+    bool DateConfirmed = true;
+    TDateTime Date = 0;
+    std::string DateCaption;
+    std::vector<TStored> Stored;
+};
+
+std::shared_ptr<TFakeCamera> ColourCamera()
+{
+    TFakeCameraConfig config;
+    config.PixelFormats = {V4L2_PIX_FMT_BGR24};
+    config.Sizes = {{640, 480}};
+    config.FramesPerSecond = 60;
+    return TFakeCamera::Create(config);
+}
+
+class VideoFormTest : public VideoTest {
+protected:
+    void Settings(TFakeVideoHost& Host, int32_t Driver, int32_t Last)
+    {
+        Host.ini.WriteInteger("Video", "DriverIndex", Driver);
+        Host.ini.WriteInteger("Video", "LastDriverIndex", Last);
+        Host.ini.WriteString("Video", "DVDeviceName", "/dev/video-fake");
+        Host.ini.UpdateFile();
+    }
+    // Shows the form and lets it open its source.
+    static void ShowAndOpen(TVideoForm& Form)
+    {
+        Form.show();
+        ASSERT_TRUE(testing::ProcessEventsUntil([&] { return Form.Camera() != nullptr && Form.Camera()->Live(); }));
+    }
+};
+
+TEST_F(VideoFormTest, TheCrashGuardAsksForASourceThatWasNotClosedProperly)
+{
+    const struct {
+        const char* Name;
+        int32_t Driver, Last;
+        TModalResult Answer;
+        bool Asked, Opened;
+        int32_t DriverAfterClose;
+    } cases[] = {
+        {"closed properly", -6, VideoSourceNone, mrNone, false, true, -6},
+        {"not closed, try again", VideoSourceNone, -6, mrYes, true, true, -6},
+        {"not closed, no", VideoSourceNone, -6, mrNo, true, false, VideoSourceNone},
+        {"nothing chosen", VideoSourceNone, VideoSourceNone, mrNone, false, false, VideoSourceNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMessageBoxRecorder boxes(c.Answer);
+        TFakeVideoHost host(ColourCamera());
+        Settings(host, c.Driver, c.Last);
+        {
+            TVideoForm form(nullptr, host);
+            EXPECT_EQ(VideoSourceNone, host.OnDisk("DriverIndex")) << "written at once";
+            form.show();
+            QTest::qWait(50);
+            ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !c.Opened || form.Camera() != nullptr; }));
+            EXPECT_EQ(c.Opened, host.camera->OpenTries() > 0);
+            if (c.Asked) {
+                ASSERT_EQ(1u, boxes.Count());
+                EXPECT_EQ("The video was not properly closed the last time used (the selected driver was \"Sopro UsbCam\"). "
+                          "Would you like to try again now?",
+                          boxes.Boxes()[0].Text);
+            } else {
+                EXPECT_EQ(0u, boxes.Count());
+            }
+            if (c.Opened) {  // while the source is open, the ini names it as the one being opened
+                EXPECT_EQ(VideoSourceNone, host.OnDisk("DriverIndex"));
+                EXPECT_EQ(-6, host.OnDisk("LastDriverIndex"));
+            }
+            form.reject();
+        }
+        EXPECT_EQ(c.DriverAfterClose, host.OnDisk("DriverIndex"));
+        EXPECT_EQ(VideoSourceNone, host.OnDisk("LastDriverIndex"));
+    }
+}
+
+TEST_F(VideoFormTest, SaveOnALiveCameraStoresTheFrameWhenItArrivesAndReturnsToLive)
+{
+    TFakeVideoHost host(ColourCamera());
+    Settings(host, -6, VideoSourceNone);
+    TVideoForm form(nullptr, host);
+    ShowAndOpen(form);
+    for (size_t save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        QTest::mouseClick(form.SaveImgBtn, Qt::LeftButton);
+        ASSERT_TRUE(testing::ProcessEventsUntil([&] { return host.Stored.size() == save; }));
+        EXPECT_TRUE(form.isVisible()) << "opened from the main window it stays open";
+        EXPECT_TRUE(form.LiveBtn->isChecked());
+        EXPECT_EQ(4, form.GrabState());
+        EXPECT_TRUE(form.Camera()->Live());
+    }
+    const TStored& image = host.Stored[0];
+    EXPECT_EQ(640, image.Header.biWidth);
+    EXPECT_EQ(480, image.Header.biHeight);
+    EXPECT_EQ(24, image.Header.biBitCount);
+    EXPECT_EQ("P-17", image.PatientId);
+    EXPECT_EQ(8u, image.Flags);
+    EXPECT_EQ(10000, image.PocketIndex);
+    EXPECT_GT(image.Created, 0);
+    EXPECT_GE(PatternSequenceOfRow(image.Bits.data(), 640, 480, 0, false), 0);
+    EXPECT_NE(host.Stored[0].Bits, host.Stored[1].Bits) << "each Save grabbed a new frame";
+}
+
+TEST_F(VideoFormTest, FromTheInputFormTheCallbackTakesTheFrameAndTheFormCloses)
+{
+    TFakeVideoHost host(ColourCamera());
+    Settings(host, -4, VideoSourceNone);
+    std::vector<TStored> received;
+    TVideoForm form(nullptr, host, [&](HGLOBAL Dib, bool& KeepOpen, std::unique_ptr<TPhotoData> Record) {
+        received.push_back(Take(Dib, *Record));
+        KeepOpen = false;
+    });
+    ShowAndOpen(form);
+    QTest::mouseClick(form.SaveImgBtn, Qt::LeftButton);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(QDialog::Accepted, form.result());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(host.Stored.empty()) << "the callback stores, not the form";
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ(640, received[0].Header.biWidth);
+    EXPECT_EQ(-4, host.OnDisk("DriverIndex"));
+}
+
+TEST_F(VideoFormTest, AGrayCameraIsStoredAsAGrayImage)
+{
+    TFakeCameraConfig config;
+    config.PixelFormats = {V4L2_PIX_FMT_YUYV};
+    config.Sizes = {{640, 480}};
+    TFakeVideoHost host(TFakeCamera::Create(config));
+    Settings(host, -6, VideoSourceNone);
+    TVideoForm form(nullptr, host);
+    ShowAndOpen(form);
+    QTest::mouseClick(form.SaveImgBtn, Qt::LeftButton);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return host.Stored.size() == 1; }));
+    EXPECT_EQ(8, host.Stored[0].Header.biBitCount);
+    // The top row (last in the file) is row 0 of the pattern: gray = green = 0.
+    EXPECT_EQ(0, host.Stored[0].Bits[479 * 640]);
+    EXPECT_EQ(200 & 0xFF, host.Stored[0].Bits[(479 - 200) * 640]);
+}
+
+TEST_F(VideoFormTest, TheImageDateNeedsTheRightAndAConfirmedDate)
+{
+    const struct {
+        const char* Name;
+        bool Denied, Confirmed, Stored;
+    } cases[] = {{"right denied", true, true, false}, {"dialog cancelled", false, false, false}, {"date given", false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeVideoHost host(ColourCamera());
+        Settings(host, -6, VideoSourceNone);
+        host.ini.WriteBool("Video", "AskDate", true);
+        if (c.Denied) host.Denied.insert(3039);
+        host.DateConfirmed = c.Confirmed;
+        host.Date = EncodeDate(2024, 3, 5);
+        TVideoForm form(nullptr, host);
+        EXPECT_TRUE(form.AskDateItem->isChecked());
+        ShowAndOpen(form);
+        QTest::mouseClick(form.SaveImgBtn, Qt::LeftButton);
+        ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.GrabState() == 4 || !host.Stored.empty(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(c.Stored ? 1u : 0u, host.Stored.size());
+        if (!c.Denied) {
+            EXPECT_EQ("Enter date for video image", host.DateCaption);
+        }
+        if (c.Stored) {
+            EXPECT_DOUBLE_EQ(EncodeDate(2024, 3, 5), host.Stored[0].Created);
+        }
+        form.reject();
+    }
+}
+
+TEST_F(VideoFormTest, AShownFrameIsTurnedByTheButtonsAndClosingAsksWhileItIsUnsaved)
+{
+    TFakeVideoHost host(ColourCamera());
+    Settings(host, -6, VideoSourceNone);
+    TVideoForm form(nullptr, host);
+    ShowAndOpen(form);
+    QTest::mouseClick(form.GrabImgBtn, Qt::LeftButton);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.BitWindow->isVisible() && form.BitWindow->GetOrgDibHandle(); }));
+    EXPECT_FALSE(form.MainImagePanel->isVisible());
+    EXPECT_TRUE(form.Rotate180Btn->isEnabled());
+    EXPECT_TRUE(form.FreezeBtn->isChecked());
+    form.Rotate180Btn->click();
+    QTest::mouseClick(form.SaveImgBtn, Qt::LeftButton);  // frozen: the shown frame, no new grab
+    ASSERT_EQ(1u, host.Stored.size());
+    // Turned by 180 degrees: the stored top row is the camera's bottom row, right to left.
+    const TStored& image = host.Stored[0];
+    const std::vector<uint8_t>& bits = image.Bits;
+    const size_t topRow = 479 * 640 * 3;
+    EXPECT_EQ(479 & 0xFF, bits[topRow + 1]);  // green of the camera's row 479
+    EXPECT_EQ(0, bits[1]);                    // the stored bottom row is the camera's row 0
+    EXPECT_EQ(static_cast<uint8_t>(639 ^ 479), bits[topRow + 2]);  // red of camera pixel (639, 479)
+
+    // Stored, it went live again; grab another, then close without saving it.
+    ASSERT_TRUE(form.LiveBtn->isChecked());
+    QTest::mouseClick(form.GrabImgBtn, Qt::LeftButton);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.BitWindow->isVisible() && form.BitWindow->GetOrgDibHandle(); }));
+    TMessageBoxRecorder boxes(mrCancel);
+    QTest::mouseClick(form.CloseBtn, Qt::LeftButton);
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("Image is not saved, stop anyway?", boxes.Boxes()[0].Text);
+    EXPECT_TRUE(form.isVisible());
+    boxes.SetAnswer(mrYes);
+    QTest::mouseClick(form.CloseBtn, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(QDialog::Rejected, form.result());
+}
+
+TEST_F(VideoFormTest, FireWireAndHdvSourcesSayTheyHaveNoPath)
+{
+    const struct {
+        int32_t Code;
+        const char* Message;
+    } cases[] = {{-2, "FireWire DV cameras (camera kind 0) cannot be used on this system"},
+                 {-5, "Sony HDV cameras (AV/C over FireWire) cannot be used on this system"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        core.ClearRecords();
+        TFakeVideoHost host(ColourCamera());
+        Settings(host, c.Code, VideoSourceNone);
+        TVideoForm form(nullptr, host);
+        form.show();
+        ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !Errors().empty(); }));
+        EXPECT_EQ(c.Message, Errors()[0]);
+        EXPECT_EQ(0, host.camera->OpenTries());
+        form.reject();
+    }
+}
+
+}  // namespace
+}  // namespace orbenta::videotest
