@@ -63,18 +63,4 @@ private:
 // is the last N read. True when any read happened.
 bool ReadSerialReply(QSerialPort& Port, int N, int TimeoutMs, QByteArray& Reply);
 
-// The camera behind the device settings' VistaCam button dialog: the device on the main window's
-// VistaCam port.
-class TVistaCamPressureDevice final : public IVistaCamPressureDevice {
-public:
-    TVistaCamPressureDevice(TVistaCamUsbDevice& Device, QSerialPort& Port) : device_(Device), port_(Port) {}
-    bool GetPressureParams(TVistaCamPressureParams& Params) override { return device_.GetPressureParams(port_, Params); }
-    void SetPressureParams(const TVistaCamPressureParams& Params) override { device_.SetPressureParams(port_, Params); }
-    void SetCameraOn(bool On) override { device_.SetCameraOn(port_, On, false); }
-
-private:
-    TVistaCamUsbDevice& device_;
-    QSerialPort& port_;
-};
-
 }  // namespace orbenta

@@ -34,6 +34,7 @@
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XServerSupport.h"
+#include "capture/cameras/tests/FakeUsbCamera.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "acquisition/packages/DriverManager.h"
 #include "model/records/AcquisitionValues.h"
@@ -640,6 +641,40 @@ TEST_F(DevSettingsTest, ARememberedPageItDoesNotHaveOpensTheFirst)
             EXPECT_EQ(c.Page, Form.OptionsNb->currentWidget()->objectName().toStdString());
         }));
     }
+}
+
+// The pressure-sensitive camera: choosing its pedal type finds the camera on the port it was
+// found on before and leaves it switched off; its button dialog shows what the camera holds;
+// closing the pedal switches the camera off.
+TEST_F(DevSettingsTest, ThePressureSensitiveCameraIsFoundOnItsPortAndItsButtonDialogReadsTheCamera)
+{
+    testing_support::TFakeCamera camera(testing_support::CameraIdentity);
+    StartWithDevices();
+    {
+        const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        computer->WriteString("Video", "VistaCamLastComm", camera.TerminalName());
+        computer->UpdateFile();
+    }
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        ChoosePedalType(Form, 13);
+        EXPECT_EQ("vop", camera.Requests());
+        EXPECT_FALSE(camera.On);
+        ASSERT_TRUE(Form.PedalCfgBtn->isEnabled());
+        ASSERT_TRUE(WithModalForm<TVistaCamPressureForm>(
+            [&] { Form.PedalCfgBtn->click(); },
+            [&](TVistaCamPressureForm& Dialog) {
+                EXPECT_EQ(300, Dialog.DelayEdit->value());
+                EXPECT_EQ(100, Dialog.SensitivityEdit->value());
+                EXPECT_EQ(512, Dialog.ThresholdEdit->value());
+                EXPECT_TRUE(Dialog.EnableButtonEventsCk->isChecked());
+            },
+            "CloseBtn"));
+        EXPECT_EQ("vop9", camera.Requests());
+    }));
+    // Cancel started the earlier pedal again, which let go of the camera.
+    EXPECT_EQ("vop9p", camera.Requests());
+    EXPECT_EQ(camera.TerminalName(),
+              ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadString("Video", "VistaCamLastComm", ""));
 }
 
 }  // namespace
