@@ -20,6 +20,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/PixelAllocGate.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -42,15 +43,23 @@ std::string ChildText(const pugi::xml_node& Parent, std::string_view Name)
     return ChildNamed(Parent, Name).text().as_string();
 }
 
-
 void PutLittleEndian(std::string& Out, uint32_t Value, int Bytes)
 {
     for (int i = 0; i < Bytes; ++i) Out.push_back(static_cast<char>((Value >> (8 * i)) & 0xFF));
 }
 
-// The reply's TIFF as a top-down RGBA picture; raises "Unable to open stream" for a reply that is
-// no TIFF.
-QImage DecodeTiffReply(const std::string& Reply)
+// A boundary no picture is likely to hold: letters and digits of a new GUID.
+std::string NewBoundary()
+{
+    std::string boundary = "ObProofFilter";
+    for (char c : TGUID::NewGuid().ToString())
+        if (std::isalnum(static_cast<unsigned char>(c))) boundary.push_back(c);
+    return boundary;
+}
+
+}  // namespace
+
+QImage DecodeProofFilterReply(const std::string& Reply)
 {
     const int fd = memfd_create("ob-proof-filter", MFD_CLOEXEC);
     if (fd < 0) throw Exception("Unable to open stream");
@@ -74,7 +83,13 @@ QImage DecodeTiffReply(const std::string& Reply)
         uint32_t width = 0, height = 0;
         TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-        if (width > 0 && height > 0 && width <= 32768 && height <= 32768) {
+        bool sized = false;
+        try {
+            CheckedPixelBufferSize(width, height, 4, "proof filter TIFF");
+            sized = width <= 32768 && height <= 32768;
+        } catch (const EImageTooLarge&) {
+        }
+        if (sized) {
             picture = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
             if (picture.isNull()) {
                 TIFFClose(tiff);
@@ -97,17 +112,6 @@ QImage DecodeTiffReply(const std::string& Reply)
     return picture;
 }
 
-// A boundary no picture is likely to hold: letters and digits of a new GUID.
-std::string NewBoundary()
-{
-    std::string boundary = "ObProofFilter";
-    for (char c : TGUID::NewGuid().ToString())
-        if (std::isalnum(static_cast<unsigned char>(c))) boundary.push_back(c);
-    return boundary;
-}
-
-}  // namespace
-
 TVistaCamIxSettings ReadVistaCamIxSettings(const TCustomIniFile& ComputerIni)
 {
     TVistaCamIxSettings settings;
@@ -127,6 +131,19 @@ TVistaCamIxSettings ReadVistaCamIxSettings(const TCustomIniFile& ComputerIni)
         }
     }
     return settings;
+}
+
+std::string CameraTypeOfCapabilities(const std::string& Xml)
+{
+    pugi::xml_document document;
+    if (!document.load_buffer(Xml.data(), Xml.size())) return "";
+    const pugi::xml_node capabilities = ChildNamed(ChildNamed(document, "vistacamix"), "capabilities");
+    for (pugi::xml_node capability : capabilities.children()) {
+        if (capability.type() != pugi::node_element || !SameText(capability.name(), "capability")) continue;
+        if (SameText(capability.attribute("type").as_string(), "camera"))
+            return capability.attribute("uniquename").as_string();
+    }
+    return "";
 }
 
 std::string BitmapFileOfDib(const void* Dib, size_t DibSize)
@@ -193,15 +210,7 @@ std::string TVistaCamIxDriver::GetCameraType()
         const IntfPtr<IInterface> busy = AutoHourGlass();
         const THttpReply reply = http_.Get(ServerUrl("/vistacamix"), AuthorizationHeaders());
         if (reply.Status != 200) throw Exception(reply.Body);
-        pugi::xml_document document;
-        if (document.load_buffer(reply.Body.data(), reply.Body.size())) {
-            const pugi::xml_node capabilities = ChildNamed(ChildNamed(document, "vistacamix"), "capabilities");
-            for (pugi::xml_node capability : capabilities.children()) {
-                if (capability.type() != pugi::node_element || !SameText(capability.name(), "capability")) continue;
-                if (SameText(capability.attribute("type").as_string(), "camera"))
-                    return capability.attribute("uniquename").as_string();
-            }
-        }
+        if (std::string type = CameraTypeOfCapabilities(reply.Body); !type.empty()) return type;
         LogVideo("Unable to determine camera type from xml: \r\n" + reply.Body, llInfo);
         return "";
     } catch (const std::exception& e) {
@@ -226,7 +235,7 @@ bool TVistaCamIxDriver::GetProofFilterImage(const void* Dib, size_t DibSize, siz
             http_.Put(ServerUrl("/vistacamix/proofcamera/proofsource/prooffilter"), headers, body);
         if (reply.Status == BadRequest) return false;
         if (reply.Status < 200 || reply.Status > 299) throw Exception(reply.StatusText);
-        const QImage picture = DecodeTiffReply(reply.Body);
+        const QImage picture = DecodeProofFilterReply(reply.Body);
         OutDib = BitmapToDibHandle(picture, OutSize);
         if (OutDib == nullptr) throw Exception("Unable to create TBitmap buffer");
         return true;

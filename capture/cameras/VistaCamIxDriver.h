@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include <QImage>
+
 #include "capture/cameras/WebSocketClient.h"
 #include "foundation/net/HttpsClient.h"
 #include "platform/win/GlobalMemory.h"
@@ -75,6 +77,14 @@ private:
     std::string password_;
     std::string currentCamera_;
 };
+
+// The readers of what the server sends. The unique name of the first capability of type
+// "camera" (element and attribute names compared without case); empty when there is none or the
+// text is no XML.
+std::string CameraTypeOfCapabilities(const std::string& Xml);
+// The proof filter's TIFF reply as an upright picture; raises Exception "Unable to open stream"
+// for a reply that cannot be read.
+QImage DecodeProofFilterReply(const std::string& Reply);
 
 // The HTTP request body that carries a bitmap file as the form field "filter" ("filter.bmp",
 // image/bmp, binary), and the header that names its boundary.
