@@ -13,6 +13,10 @@
       "PART name=<field> filename=<name> type=<content type> encoding=<transfer encoding>" per
       part; the reply: "negate" the part's bitmap negated as TIFF by ImageMagick, "400" and "500"
       those statuses, "text" a body that is no TIFF.
+  camera_servers.py mjpeg <colour> <width>x<height>
+      A network camera of one colour: GET /axis-cgi/mjpg/video.cgi streams motion-JPEG parts
+      with their lengths every 40 ms, /nolength/video.cgi the same parts without lengths,
+      /axis-cgi/jpg/image.cgi answers one JPEG. Each request: "GET <path>".
 """
 import asyncio
 import base64
@@ -138,7 +142,53 @@ def http_server(credentials, capabilities_file, proof_reply):
     server.serve_forever()
 
 
+def mjpeg_server(colour, size):
+    import time
+    picture = subprocess.run(["convert", "-size", size, "xc:" + colour, "jpg:-"], capture_output=True,
+                             check=True).stdout
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.0"
+
+        def log_message(self, *args):
+            pass
+
+        def do_GET(self):
+            say("GET " + self.path)
+            if self.path == "/axis-cgi/jpg/image.cgi":
+                self.send_response(200)
+                self.send_header("Content-Type", "image/jpeg")
+                self.send_header("Content-Length", str(len(picture)))
+                self.end_headers()
+                self.wfile.write(picture)
+                return
+            if self.path not in ("/axis-cgi/mjpg/video.cgi", "/nolength/video.cgi"):
+                self.send_error(404)
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", "multipart/x-mixed-replace; boundary=myboundary")
+            self.end_headers()
+            lengths = self.path.startswith("/axis-cgi")
+            try:
+                while True:
+                    head = "--myboundary\r\nContent-Type: image/jpeg\r\n"
+                    if lengths:
+                        head += "Content-Length: %d\r\n" % len(picture)
+                    self.wfile.write(head.encode() + b"\r\n" + picture + b"\r\n")
+                    self.wfile.flush()
+                    time.sleep(0.04)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    say("PORT %d" % server.server_address[1])
+    server.serve_forever()
+
+
 if sys.argv[1] == "events":
     events()
+elif sys.argv[1] == "mjpeg":
+    mjpeg_server(sys.argv[2], sys.argv[3])
 else:
     http_server(sys.argv[2], sys.argv[3], sys.argv[4])
