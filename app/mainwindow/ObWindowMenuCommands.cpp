@@ -628,7 +628,8 @@ void TObWindow::ConnectToolsCommands()
                                        std::pair{"CfgDevSettingsItem", TSettingsDialog::Devices}}) {
         const TSettingsDialog shown = dialog;
         on(item, [this, shown] {
-            laterServices_->RunSettingsDialog(shown);
+            // The device settings choose the waiting room, whose command follows at once.
+            if (laterServices_->RunSettingsDialog(shown)) UpdateCommandStates(ckAll);
             // The device settings add, change and remove video drivers and their buttons.
             if (shown == TSettingsDialog::Devices) components_->Video().LoadVideoButtons();
             toolBarPanel_->LayoutToolBars();

@@ -14,7 +14,12 @@ namespace orbenta {
 QUrl AxisCameraUrl(const std::string& Host, bool Live)
 {
     const char* path = Live ? "/axis-cgi/mjpg/video.cgi" : "/axis-cgi/jpg/image.cgi";
-    return QUrl(QString("http://%1%2").arg(QString::fromStdString(Host), path));
+    // The settings dialog asks for the cameras' addresses: one typed with its scheme keeps it.
+    QString host = QString::fromStdString(Host);
+    if (!host.startsWith("http://", Qt::CaseInsensitive) && !host.startsWith("https://", Qt::CaseInsensitive))
+        host.prepend("http://");
+    while (host.endsWith('/')) host.chop(1);
+    return QUrl(host + path);
 }
 
 TAxisVideoCtrl::TAxisVideoCtrl(QWidget* Owner) : QFrame(Owner) {}

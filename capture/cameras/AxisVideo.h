@@ -16,7 +16,8 @@ namespace orbenta {
 
 class TMjpegStream;
 
-// "http://<host>/axis-cgi/mjpg/video.cgi" (live) or ".../jpg/image.cgi" (stills).
+// "http://<host>/axis-cgi/mjpg/video.cgi" (live) or ".../jpg/image.cgi" (stills); a host given
+// as an address with its scheme keeps it, less a trailing "/".
 QUrl AxisCameraUrl(const std::string& Host, bool Live);
 
 class TAxisVideoCtrl : public QFrame {

@@ -101,6 +101,21 @@ TEST(MjpegPartsTest, TheBoundaryIsReadFromTheContentType)
     for (const auto& [type, boundary] : cases) EXPECT_EQ(boundary, MjpegBoundaryOf(type)) << type;
 }
 
+TEST(AxisCameraUrlTest, AHostGetsTheCamerasPathsAndAnAddressKeepsItsScheme)
+{
+    const struct {
+        const char* Host;
+        bool Live;
+        const char* Url;
+    } cases[] = {
+        {"cam1.praxis", true, "http://cam1.praxis/axis-cgi/mjpg/video.cgi"},
+        {"10.0.0.7:8080", false, "http://10.0.0.7:8080/axis-cgi/jpg/image.cgi"},
+        {"http://cam2.example/axis/", true, "http://cam2.example/axis/axis-cgi/mjpg/video.cgi"},
+        {"HTTPS://cam3", false, "https://cam3/axis-cgi/jpg/image.cgi"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Url, AxisCameraUrl(c.Host, c.Live).toString().toStdString()) << c.Host;
+}
+
 TEST(CameraPlacementTest, APictureKeepsItsAspectCentredInItsFrame)
 {
     const struct {
