@@ -25,6 +25,8 @@ packages=(
   libgmime-3.0-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-serialport-dev libevdev-dev
+  # The camera imaging server's event channel is a WebSocket.
+  qt6-websockets-dev
   libxcb1-dev libxcb-keysyms1-dev
   # Scanners through SANE (its test scanner is in libsane1), cameras through libgphoto2 (its folder
   # driver serves the camera tests), udev for their hot-plug, GIO for the desktop's other virtual
@@ -78,6 +80,8 @@ $run_only || packages+=(
   # pxlib reads the Paradox tables the installer writes back in a test-only program; SQLite's
   # ODBC driver is the real driver the ODBC layer's own tests run on.
   pxlib-dev libsqliteodbc
+  # The camera tests' imaging server speaks WebSocket through python-websockets.
+  python3-websockets
 )
 
 missing=()

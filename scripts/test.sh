@@ -94,6 +94,8 @@ fuzzers=(
   fuzz_email_address_book:email_address_book
   fuzz_email_options:email_options
   fuzz_send_recipients:send_recipients
+  fuzz_camera_server_replies:camera_server_replies
+  fuzz_mjpeg_stream:mjpeg_stream
   fuzz_foreign_image:foreign_image
   fuzz_image_values:image_values
   fuzz_metafile:metafile:300

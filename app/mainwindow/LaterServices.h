@@ -1,11 +1,12 @@
 // The services the main window's menu and button commands hand their work to. The window decides
 // when a command may run and what follows it; the service does the work. The program's own set
 // (MakeNotYetServices) stands for what this version does not carry yet: printing from profiles,
-// the settings dialogs of the Tools menu, the waiting room and the notes to the administration;
+// the settings dialogs of the Tools menu and the notes to the administration;
 // each says in the status bar that it is not part of this version yet.
 // The image and status-view printing (WindowPrinting.h), the patient export, the hand-over to
-// paint programs, the e-mail and export selection (WindowExportForms.h) and receiving transport packages by mail (WindowMail.h) of
-// this version stand in front of it.
+// paint programs, the e-mail and export selection (WindowExportForms.h), receiving transport
+// packages by mail (WindowMail.h) and the waiting room (WindowWaitingRoom.h) of this version stand
+// in front of it.
 #pragma once
 
 #include <cstdint>

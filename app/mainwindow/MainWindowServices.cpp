@@ -86,10 +86,10 @@ int32_t TMainWindowServices::SendAdminNotification(const std::string& Text)
     return 1;
 }
 
-std::optional<std::string> WaitForSyncReply(const std::string& ReplyFile, std::chrono::milliseconds Timeout)
+bool WaitForSyncFile(const std::string& File, std::chrono::milliseconds Timeout)
 {
     std::error_code ec;
-    std::filesystem::remove(ReplyFile, ec);
+    std::filesystem::remove(File, ec);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     struct TRestoreCursor {
         ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
@@ -97,13 +97,19 @@ std::optional<std::string> WaitForSyncReply(const std::string& ReplyFile, std::c
     QElapsedTimer clock;
     clock.start();
     bool appeared = false;
-    while (!(appeared = std::filesystem::is_regular_file(ReplyFile, ec)) && clock.elapsed() < Timeout.count()) {
+    while (!(appeared = std::filesystem::is_regular_file(File, ec)) && clock.elapsed() < Timeout.count()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
-    if (!appeared) return std::nullopt;
+    if (!appeared) return false;
     // The writer may still be at it.
     QThread::msleep(100);
+    return true;
+}
+
+std::optional<std::string> WaitForSyncReply(const std::string& ReplyFile, std::chrono::milliseconds Timeout)
+{
+    if (!WaitForSyncFile(ReplyFile, Timeout)) return std::nullopt;
     std::ifstream file(ReplyFile, std::ios::binary);
     std::string text(static_cast<size_t>(MaxReplySize), '\0');
     file.read(text.data(), MaxReplySize);

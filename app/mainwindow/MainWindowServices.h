@@ -52,9 +52,11 @@ private:
     int32_t ticks_ = 0;
 };
 
-// The practice link's reply: deletes ReplyFile, then, with the busy cursor and handling events,
-// waits up to Timeout for the file to appear, lets its writer finish for 100 ms and returns its
-// text (at most 64 KiB). None when no reply came.
+// A file another program writes on request: deletes File, then, with the busy cursor and handling
+// events, waits up to Timeout for it to appear and lets its writer finish for 100 ms. False when
+// it did not come.
+bool WaitForSyncFile(const std::string& File, std::chrono::milliseconds Timeout = std::chrono::milliseconds(3000));
+// The practice link's reply (WaitForSyncFile): its text, at most 64 KiB. None when no reply came.
 std::optional<std::string> WaitForSyncReply(const std::string& ReplyFile,
                                             std::chrono::milliseconds Timeout = std::chrono::milliseconds(3000));
 

@@ -33,6 +33,7 @@
 #include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowExtensions.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/mainwindow/WindowVistaCamUsb.h"
 #include "app/roles/UserRoleMgr.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -273,6 +274,8 @@ TObWindowComponents::TObWindowComponents(TObWindow& Window, TObAppCoreLinked& Co
     // Pedal mode 17: the SiVision camera's pick-up and foot controller.
     pedalDevices.CreateCameraDriver = [] { return std::make_unique<TO3SiVisionDriver>(*GdSettings); };
     pedal_ = std::make_unique<TFootPedal>(FootPedalSettingsOf(MainSettings()), std::move(pedalDevices));
+    vistaCamUsb_ = std::make_unique<TWindowVistaCamUsb>();
+    pedal_->OnCloseVistaCamUsb = [this] { vistaCamUsb_->Close(); };
     // Before the CT page, as its drivers may ask for video drivers.
     video_ = std::make_unique<TVideoAcquisition>(Window, Core, *pedal_);
     PlaceCtPage();

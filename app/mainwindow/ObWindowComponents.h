@@ -26,6 +26,7 @@ class TObWindow;
 class TObWindowCommandHosts;
 class TObWindowXray;
 class TVideoAcquisition;
+class TWindowVistaCamUsb;
 
 class TObWindowComponents {
 public:
@@ -44,6 +45,7 @@ public:
     TObWindowCommandHosts& Commands() { return *commands_; }
     TObWindowXray& Xray() { return *xray_; }
     TVideoAcquisition& Video() { return *video_; }
+    TWindowVistaCamUsb& VistaCamUsb() { return *vistaCamUsb_; }
 
     // The database is open and the program settings are read: the settings of the direct import,
     // the CT page, the pedal and the log switches take effect.
@@ -82,6 +84,8 @@ private:
     // The cameras' folders offered to the image import while the window runs.
     std::unique_ptr<TDeviceFolderRegistration> cameraFolders_;
     std::unique_ptr<TAutoImport> autoImport_;
+    // Before the pedal, which switches the camera off when it closes.
+    std::unique_ptr<TWindowVistaCamUsb> vistaCamUsb_;
     std::unique_ptr<TFootPedal> pedal_;
     std::unique_ptr<TVideoAcquisition> video_;
     std::unique_ptr<TObWindowCommandHosts> commands_;

@@ -49,6 +49,7 @@
 #include "app/mainwindow/WindowDevSettings.h"
 #include "app/mainwindow/WindowAppSettings.h"
 #include "app/mainwindow/WindowToolForms.h"
+#include "app/mainwindow/WindowWaitingRoom.h"
 #include "app/mainwindow/WindowMail.h"
 #include "app/mainwindow/WindowPrinting.h"
 #include "app/roles/UserRoleMgr.h"
@@ -138,6 +139,7 @@ void TObWindow::ConnectMenuCommands()
     laterServices_ = MakeAppSettingsServices(*this, std::move(laterServices_));
     laterServices_ = MakeDevSettingsServices(*this, core_, std::move(laterServices_));
     laterServices_ = MakeToolFormsServices(*this, std::move(laterServices_));
+    laterServices_ = MakeWaitingRoomServices(*this, std::move(laterServices_));
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();
@@ -626,7 +628,8 @@ void TObWindow::ConnectToolsCommands()
                                        std::pair{"CfgDevSettingsItem", TSettingsDialog::Devices}}) {
         const TSettingsDialog shown = dialog;
         on(item, [this, shown] {
-            laterServices_->RunSettingsDialog(shown);
+            // The device settings choose the waiting room, whose command follows at once.
+            if (laterServices_->RunSettingsDialog(shown)) UpdateCommandStates(ckAll);
             // The device settings add, change and remove video drivers and their buttons.
             if (shown == TSettingsDialog::Devices) components_->Video().LoadVideoButtons();
             toolBarPanel_->LayoutToolBars();

@@ -13,6 +13,7 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/VideoAcquisition.h"
+#include "app/mainwindow/WindowVistaCamUsb.h"
 #include "model/storage_api/ObDbController.h"
 #include "settings_ui/devices/ConfigDevForm.h"
 #include "settings_ui/devices/ConfigDevHost.h"
@@ -31,8 +32,7 @@ public:
     {
         return window_.Components().Xray().ExchangeFootPedalHandler(std::move(Handler));
     }
-    // The camera's own USB protocol is not part of this version.
-    IVistaCamPressureDevice* VistaCamDevice() override { return nullptr; }
+    IVistaCamPressureDevice* VistaCamDevice() override { return &window_.Components().VistaCamUsb(); }
 
     THotKeyAnswer ApplyGlobalHotKey() override
     {

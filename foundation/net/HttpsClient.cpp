@@ -120,6 +120,11 @@ THttpReply THttpsClient::Patch(const std::string& Url, const std::vector<std::st
     return Perform(Url, Headers, &Body, "PATCH");
 }
 
+THttpReply THttpsClient::Put(const std::string& Url, const std::vector<std::string>& Headers, TStream& Body)
+{
+    return Perform(Url, Headers, &Body, "PUT");
+}
+
 THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::string>& Headers, TStream* Body,
                                  const char* Method)
 {

@@ -63,6 +63,8 @@ public:
     THttpReply Post(const std::string& Url, const std::vector<std::string>& Headers, TStream& Body);
     // As Post, with the method PATCH.
     THttpReply Patch(const std::string& Url, const std::vector<std::string>& Headers, TStream& Body);
+    // As Post, with the method PUT.
+    THttpReply Put(const std::string& Url, const std::vector<std::string>& Headers, TStream& Body);
 
     // Ends the running request (within about a second, as libcurl reports progress) and refuses
     // every later one, each with EHttpRequestError "The request was stopped". The one call that

@@ -29,7 +29,7 @@ struct TKeyEntry {
     const char* Default;
 };
 
-constexpr std::array<TKeyEntry, 8> KeyTable{{
+constexpr std::array<TKeyEntry, 9> KeyTable{{
     {TSettingKeyKind::MailAndProxy, "MailAndProxy", "{5B7E3A90-C2D4-4F61-8E0B-7A93D1C6F284}"},
     {TSettingKeyKind::DatabasePassword, "DatabasePassword", "{0E6C2F87-9B41-4D3A-A5E2-61F8C04B7D19}"},
     {TSettingKeyKind::DirectoryPlugins, "DirectoryPlugins", "{A3D95C12-6E7B-4F08-9C41-2B8E5F7D0A63}"},
@@ -38,6 +38,7 @@ constexpr std::array<TKeyEntry, 8> KeyTable{{
     {TSettingKeyKind::SecondOpinion, "SecondOpinion", "{E0A4C7D2-93B1-4D8E-A6F5-2C0E8B9147D3}"},
     {TSettingKeyKind::InferenceApiKey, "RovuduzeInference", "{C8E25B1F-6A09-4D73-B2E4-9F1D7C3A8056}"},
     {TSettingKeyKind::Rovuduze, "Rovuduze", "{A3F61C08-D7E2-4B95-8C1A-0F4E9D2B6C75}"},
+    {TSettingKeyKind::Cameras, "Cameras", "{4E8B2D71-0C95-4A6F-B3E2-7D1F9A5C0B48}"},
 }};
 
 std::mutex& KeysLock()

@@ -27,6 +27,7 @@ enum class TSettingKeyKind {
     SecondOpinion,     // the client secret of the cloud image-analysis service
     InferenceApiKey,   // the API key of the AI inference service
     Rovuduze,          // the password of the osteoporosis-analysis service account
+    Cameras,           // the passwords of the network cameras and the camera imaging server
 };
 
 // The key text: the installation's override when one was loaded, else the default.

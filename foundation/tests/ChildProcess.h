@@ -90,6 +90,19 @@ public:
         }
     }
 
+    // Writes Line and a line end to its input; false when it cannot take them.
+    bool WriteLine(const std::string& Line)
+    {
+        const std::string text = Line + "\n";
+        size_t written = 0;
+        while (input_ >= 0 && written < text.size()) {
+            const ssize_t n = ::write(input_, text.data() + written, text.size() - written);
+            if (n <= 0) return false;
+            written += static_cast<size_t>(n);
+        }
+        return written == text.size();
+    }
+
     // Closing its input is how a test tells the helper to go on.
     void CloseInput()
     {

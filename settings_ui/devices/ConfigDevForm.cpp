@@ -681,6 +681,11 @@ void TConfigDevForm::RestartPedal()
     TFootPedal& pedal = host_.Pedal();
     pedal.SetSettings(FootPedalSettingsOf(settings_));
     pedal.InitPedal();
+    // The pressure-sensitive camera's trigger is read over the camera's own port, kept open
+    // with the camera off.
+    if (PedalTypeCb->currentIndex() == PedalVistaCamPressureType)
+        if (IVistaCamPressureDevice* camera = host_.VistaCamDevice(); camera != nullptr && camera->Open())
+            camera->SetCameraOn(false);
     CommPortConnectedBtn->setChecked(pedal.PortOpen());
 }
 

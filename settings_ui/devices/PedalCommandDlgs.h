@@ -86,6 +86,9 @@ struct TVistaCamPressureParams {
 class IVistaCamPressureDevice {
 public:
     virtual ~IVistaCamPressureDevice() = default;
+    // Finds and opens the camera's port, trying the one found last first; false after the
+    // device's own message.
+    virtual bool Open() = 0;
     // False when the parameters could not be read.
     virtual bool GetPressureParams(TVistaCamPressureParams& Params) = 0;
     virtual void SetPressureParams(const TVistaCamPressureParams& Params) = 0;

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QToolBar>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +36,10 @@
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XServerSupport.h"
+#include "capture/cameras/FullScreenForm.h"
+#include "imaging/dib/DibHelpers.h"
+#include "platform/win/GlobalMemory.h"
+#include "capture/cameras/tests/FakeUsbCamera.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "acquisition/packages/DriverManager.h"
 #include "model/records/AcquisitionValues.h"
@@ -640,6 +646,82 @@ TEST_F(DevSettingsTest, ARememberedPageItDoesNotHaveOpensTheFirst)
             EXPECT_EQ(c.Page, Form.OptionsNb->currentWidget()->objectName().toStdString());
         }));
     }
+}
+
+// The pressure-sensitive camera: choosing its pedal type finds the camera on the port it was
+// found on before and leaves it switched off; its button dialog shows what the camera holds;
+// closing the pedal switches the camera off.
+TEST_F(DevSettingsTest, ThePressureSensitiveCameraIsFoundOnItsPortAndItsButtonDialogReadsTheCamera)
+{
+    testing_support::TFakeCamera camera(testing_support::CameraIdentity);
+    StartWithDevices();
+    {
+        const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        computer->WriteString("Video", "VistaCamLastComm", camera.TerminalName());
+        computer->UpdateFile();
+    }
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        ChoosePedalType(Form, 13);
+        EXPECT_EQ("vop", camera.Requests());
+        EXPECT_FALSE(camera.On);
+        ASSERT_TRUE(Form.PedalCfgBtn->isEnabled());
+        ASSERT_TRUE(WithModalForm<TVistaCamPressureForm>(
+            [&] { Form.PedalCfgBtn->click(); },
+            [&](TVistaCamPressureForm& Dialog) {
+                EXPECT_EQ(300, Dialog.DelayEdit->value());
+                EXPECT_EQ(100, Dialog.SensitivityEdit->value());
+                EXPECT_EQ(512, Dialog.ThresholdEdit->value());
+                EXPECT_TRUE(Dialog.EnableButtonEventsCk->isChecked());
+            },
+            "CloseBtn"));
+        EXPECT_EQ("vop9", camera.Requests());
+    }));
+    // Cancel started the earlier pedal again, which let go of the camera.
+    EXPECT_EQ("vop9p", camera.Requests());
+    EXPECT_EQ(camera.TerminalName(),
+              ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER)->ReadString("Video", "VistaCamLastComm", ""));
+}
+
+// The waiting room of the Tools menu with the practice program's picture: the picture file is
+// taken away and waited for; one that comes within the three seconds is shown, none leaves the
+// picture empty.
+TEST_F(DevSettingsTest, TheWaitingRoomShowsThePracticeProgramsPictureOnceItIsWritten)
+{
+    StartWithDevices();
+    const std::string picture = temp.PathOf("waiting-room.bmp");
+    ASSERT_TRUE(WithDevSettings(
+        [&](TConfigDevForm& Form) {
+            Form.WaitingRoomInterfaceGrp->button(1)->click();
+            Type(Form.WaitingRoomImgFnEdit, QString::fromStdString(picture));
+        },
+        "OKBtn"));
+    QAction* command = Item("WaitingRoomItem");
+    ASSERT_TRUE(command->isEnabled());
+    // An earlier picture is no answer to this request.
+    std::filesystem::copy_file(MakeBitmap(temp.PathOf("earlier.bmp")), picture);
+    const std::string answer = temp.PathOf("answer.bmp");
+    ASSERT_EQ(0, testing_support::RunToolCapture({"convert", "-size", "64x48", "xc:gray50", "BMP3:" + answer}).ExitCode);
+    QTimer::singleShot(500, [&] { std::filesystem::copy_file(answer, picture); });
+    ASSERT_TRUE(WithModalForm<TFullScreenForm>([&] { command->trigger(); }, [&](TFullScreenForm& Form) {
+        EXPECT_TRUE(Form.FullBitWindow->isVisible());
+        EXPECT_FALSE(Form.AxisCamPanel->isVisible());
+        ASSERT_NE(nullptr, Form.FullBitWindow->GetOrgDibHandle());
+        const void* shown = GlobalLock(Form.FullBitWindow->GetOrgDibHandle());
+        EXPECT_EQ(64, DibWidth(shown));
+        EXPECT_EQ(48, DibHeight(shown));
+        GlobalUnlock(Form.FullBitWindow->GetOrgDibHandle());
+        QTest::keyClick(&Form, Qt::Key_Escape);
+    }));
+
+    std::filesystem::remove(picture);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(WithModalForm<TFullScreenForm>([&] { command->trigger(); }, [&](TFullScreenForm& Form) {
+        EXPECT_GE(clock.elapsed(), 3000);
+        EXPECT_EQ(nullptr, Form.FullBitWindow->GetOrgDibHandle());
+        QTest::keyClick(&Form, Qt::Key_Space);
+    }));
+    EXPECT_TRUE(command->isEnabled());
 }
 
 }  // namespace

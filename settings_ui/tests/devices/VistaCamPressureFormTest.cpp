@@ -25,6 +25,11 @@ public:
     TVistaCamPressureParams Held{0, 250, 1024, true};
     std::vector<std::string> Calls;
 
+    bool Open() override
+    {
+        Calls.push_back("open");
+        return true;
+    }
     bool GetPressureParams(TVistaCamPressureParams& Params) override
     {
         Calls.push_back("get");

@@ -1,0 +1,202 @@
+#include "capture/cameras/IpVideo.h"
+
+#include <QFile>
+#include <QUrl>
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "capture/cameras/MjpegStream.h"
+#include "foundation/settings/SettingKeys.h"
+#include "foundation/system/SystemQueries.h"
+#include "foundation/util/LogCategories.h"
+#include "imaging/ui/DibDrawing.h"
+#include "platform/rtl/IniFiles.h"
+
+namespace orbenta {
+
+namespace {
+
+constexpr const char* VideoSection = "Video";
+
+bool StartsWithHttp(const std::string& Text)
+{
+    return Text.size() >= 7 && QString::fromStdString(Text.substr(0, 7)).compare("http://", Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+std::string NormaliseIpVideoUrl(const std::string& Address)
+{
+    if (Address.empty()) return Address;
+    std::string url = StartsWithHttp(Address) ? Address : "http://" + Address;
+    if (url.back() == '/') url.pop_back();
+    return url;
+}
+
+std::string ReadIpVideoUrl(const TCustomIniFile& ComputerIni)
+{
+    const std::string address = ComputerIni.ReadString(VideoSection, "IpVideoURL", "");
+    const std::string sealed = ComputerIni.ReadString(VideoSection, "IpVideoPassword", "");
+    if (sealed.empty() || address.empty()) return address;
+    QUrl url(QString::fromStdString(address));
+    try {
+        url.setPassword(QString::fromStdString(DecipherSecret(TSettingKeyKind::Cameras, sealed)));
+    } catch (const std::exception& e) {
+        LogVideo(std::string("IpVideoPassword cannot be read: ") + e.what(), llInfo);
+        return address;
+    }
+    return url.toString().toStdString();
+}
+
+void WriteIpVideoUrl(TCustomIniFile& ComputerIni, const std::string& Address)
+{
+    QUrl url(QString::fromStdString(Address));
+    const QString password = url.password();
+    if (password.isEmpty()) {
+        ComputerIni.WriteString(VideoSection, "IpVideoURL", Address);
+        ComputerIni.DeleteKey(VideoSection, "IpVideoPassword");
+        return;
+    }
+    url.setPassword(QString());
+    ComputerIni.WriteString(VideoSection, "IpVideoURL", url.toString().toStdString());
+    ComputerIni.WriteString(VideoSection, "IpVideoPassword", EncipherSecret(TSettingKeyKind::Cameras, password.toStdString()));
+}
+
+QImage AdjustPicture(const QImage& Picture, const TPictureAdjustments& Adjustments)
+{
+    if (Picture.isNull() || Adjustments == TPictureAdjustments{}) return Picture;
+    QImage rgb = Picture.convertToFormat(QImage::Format_RGB888);
+    cv::Mat pixels(rgb.height(), rgb.width(), CV_8UC3, rgb.bits(), size_t(rgb.bytesPerLine()));
+    // Contrast scales about the middle grey, brightness moves every value.
+    const double gain = Adjustments.Contrast / 128.0;
+    pixels.convertTo(pixels, -1, gain, 128.0 * (1.0 - gain) + 2.0 * (Adjustments.Brightness - 128));
+    if (Adjustments.Saturation != 128) {
+        cv::Mat grey;
+        cv::cvtColor(pixels, grey, cv::COLOR_RGB2GRAY);
+        cv::cvtColor(grey, grey, cv::COLOR_GRAY2RGB);
+        const double amount = Adjustments.Saturation / 128.0;
+        cv::addWeighted(pixels, amount, grey, 1.0 - amount, 0.0, pixels);
+    }
+    if (Adjustments.Sharpness > 0) {
+        cv::Mat blurred;
+        cv::GaussianBlur(pixels, blurred, cv::Size(0, 0), 1.5);
+        const double amount = 2.0 * Adjustments.Sharpness / 255.0;
+        cv::addWeighted(pixels, 1.0 + amount, blurred, -amount, 0.0, pixels);
+    }
+    return rgb;
+}
+
+TIpVideoCtrl::TIpVideoCtrl(QWidget* Owner)
+    : QFrame(Owner), live_(new TCameraView(this)), still_(new TCameraView(this)), stream_(new TMjpegStream(this))
+{
+    live_->setObjectName("IpVideoLive");
+    still_->setObjectName("IpVideoImage");
+    live_->hide();
+    stream_->OnConnected = [this] { Status(1); };
+    stream_->OnEnded = [this](const QString&) { Status(0); };
+    stream_->OnPicture = [this](const QByteArray& Jpeg) {
+        QImage picture;
+        if (!picture.loadFromData(Jpeg, "JPEG")) return;
+        lastJpeg_ = Jpeg;
+        lastPicture_ = picture;
+        live_->ShowPicture(AdjustPicture(picture, adjustments_));
+        if (!sizeTaken_ && GrabToFile()) {
+            sizeTaken_ = true;
+            pictureSize_ = picture.size();
+            LayOut();
+        }
+    };
+}
+
+TIpVideoCtrl::~TIpVideoCtrl() = default;
+
+std::string TIpVideoCtrl::PictureFileName()
+{
+    static const std::string name = (std::filesystem::path(GetTempDir()) / "IpVideo.jpg").string();
+    return name;
+}
+
+void TIpVideoCtrl::SetUrl(const std::string& Address)
+{
+    url_ = Address;
+    // Another camera: nothing of the last one is its picture.
+    lastJpeg_.clear();
+    lastPicture_ = QImage();
+    if (IsActive()) stream_->Start(QUrl(QString::fromStdString(url_)));
+}
+
+bool TIpVideoCtrl::IsActive() const { return !live_->isHidden(); }
+
+void TIpVideoCtrl::SetActive(bool On)
+{
+    if (On == IsActive()) return;
+    if (!On) {
+        if (GrabToFile()) {
+            QImage saved(QString::fromStdString(PictureFileName()), "JPEG");
+            if (!saved.isNull()) still_->ShowPicture(saved);
+        }
+        stream_->Stop();
+        live_->hide();
+        still_->show();
+        return;
+    }
+    still_->hide();
+    live_->show();
+    if (!url_.empty()) stream_->Start(QUrl(QString::fromStdString(url_)));
+}
+
+bool TIpVideoCtrl::GrabToFile()
+{
+    if (lastPicture_.isNull()) return false;
+    const QString file = QString::fromStdString(PictureFileName());
+    bool written = false;
+    if (adjustments_ == TPictureAdjustments{}) {
+        // The camera's own JPEG, as it came.
+        QFile out(file);
+        written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(lastJpeg_) == lastJpeg_.size();
+    } else {
+        written = AdjustPicture(lastPicture_, adjustments_).save(file, "JPEG", 90);
+    }
+    std::error_code ec;
+    return written && std::filesystem::file_size(PictureFileName(), ec) > 0 && !ec;
+}
+
+HGLOBAL TIpVideoCtrl::GetImage()
+{
+    QImage picture;
+    if (IsActive()) {
+        if (!GrabToFile() || !picture.load(QString::fromStdString(PictureFileName()), "JPEG")) return nullptr;
+    } else {
+        picture = still_->Picture();
+        if (picture.isNull()) return nullptr;
+    }
+    size_t size = 0;
+    return BitmapToDibHandle(picture, size);
+}
+
+void TIpVideoCtrl::SetAdjustments(const TPictureAdjustments& Adjustments)
+{
+    adjustments_ = Adjustments;
+    if (!lastPicture_.isNull()) live_->ShowPicture(AdjustPicture(lastPicture_, adjustments_));
+}
+
+void TIpVideoCtrl::Status(int32_t Code)
+{
+    LogGeneral("IP Video Status=" + std::to_string(Code), llInfo);
+}
+
+void TIpVideoCtrl::resizeEvent(QResizeEvent* Event)
+{
+    QFrame::resizeEvent(Event);
+    LayOut();
+}
+
+void TIpVideoCtrl::LayOut()
+{
+    const QRect place = FitAspect(rect(), pictureSize_);
+    live_->setGeometry(place);
+    still_->setGeometry(place);
+}
+
+}  // namespace orbenta
