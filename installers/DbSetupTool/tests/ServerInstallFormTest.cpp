@@ -567,10 +567,11 @@ TEST_F(ServerInstallFormTest, AFirebirdDatabaseCreatedOnTheServerIsOpenedByTheMa
         form->UpdateFirebirdDbBtn->click();
         EXPECT_TRUE(asked);
         ASSERT_EQ(given ? 2u : 1u, boxes.size()) << form->LogMemo->toPlainText().toStdString();
-        if (given)
+        if (given) {
             EXPECT_EQ("Upgrade finished successfully.\r\nNo upgrade was performed, because the database was already "
                       "the newest version (version 1.6).",
                       boxes[1]) << form->LogMemo->toPlainText().toStdString();
+        }
     }
     EXPECT_EQ(std::string::npos, ReadWholeFile(StorageIni()).find(server.Password()));
     boxes.clear();
