@@ -123,6 +123,4 @@ std::vector<std::string> VideoCaptureDevices(const TV4l2Opener& Opener, const st
     return paths;
 }
 
-bool IsVideoDevicePresent() { return !VideoCaptureDevices(VideoDeviceOpener()).empty(); }
-
 }  // namespace orbenta

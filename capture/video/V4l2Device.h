@@ -55,7 +55,5 @@ TVideoCaptureDevice OpenVideoCaptureDevice(const std::string& Path, const TV4l2O
 // The paths of the video capture devices among the nodes "video<number>" of Folder, in number
 // order; Opener as above.
 std::vector<std::string> VideoCaptureDevices(const TV4l2Opener& Opener = {}, const std::string& Folder = "/dev");
-// Whether the system has a video capture device (a camera or grabber).
-bool IsVideoDevicePresent();
 
 }  // namespace orbenta
