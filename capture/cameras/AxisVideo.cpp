@@ -22,7 +22,7 @@ QUrl AxisCameraUrl(const std::string& Host, bool Live)
     return QUrl(host + path);
 }
 
-TAxisVideoCtrl::TAxisVideoCtrl(QWidget* Owner) : QFrame(Owner) {}
+TAxisVideoCtrl::TAxisVideoCtrl(QWidget* Owner) : QFrame(Owner) { setObjectName("AxisVideoCtrl"); }
 
 TAxisVideoCtrl::~TAxisVideoCtrl() = default;
 

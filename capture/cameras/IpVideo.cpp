@@ -90,6 +90,7 @@ QImage AdjustPicture(const QImage& Picture, const TPictureAdjustments& Adjustmen
 TIpVideoCtrl::TIpVideoCtrl(QWidget* Owner)
     : QFrame(Owner), live_(new TCameraView(this)), still_(new TCameraView(this)), stream_(new TMjpegStream(this))
 {
+    setObjectName("IpVideoCtrl");
     live_->setObjectName("IpVideoLive");
     still_->setObjectName("IpVideoImage");
     live_->hide();

@@ -1,5 +1,8 @@
 #include "capture/video/VideoForm.h"
 
+#include "capture/cameras/AxisVideo.h"
+#include "capture/cameras/IpVideo.h"
+
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QShowEvent>
@@ -9,6 +12,8 @@
 
 #include <filesystem>
 
+#include "capture/cameras/AxisVideo.h"
+#include "capture/cameras/IpVideo.h"
 #include "capture/video/SampleGrabberCB.h"
 #include "capture/video/Vmr9VideoCtrl.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -152,6 +157,7 @@ TVideoForm::TVideoForm(QWidget* Owner, IVideoFormHost& Host, TVideoFormCallback 
         stretch_ = On;
         WriteSetting("Stretch", On ? 1 : 0);
         if (dvVideo_) dvVideo_->SetVideoRect(stretch_, ImagePanel->rect());
+        if (axisVideo_) axisVideo_->SetStretch(stretch_);
     });
 
     connect(LiveBtn, &QToolButton::clicked, this, [this] { SetLive(); });
@@ -193,7 +199,7 @@ TVideoForm* TVideoForm::Instance() { return OpenForm; }
 TVideoForm::~TVideoForm()
 {
     if (OpenForm == this) OpenForm = nullptr;
-    dvVideo_.reset();
+    CloseSources();
     FreeNormalFrame();
 }
 
@@ -229,8 +235,12 @@ bool TVideoForm::OpenSource(int32_t Code)
 {
     WriteSetting("LastDriverIndex", Code);
     if (Code == VideoSourceNone) {
-        dvVideo_.reset();
+        CloseSources();
         return false;
+    }
+    if (Code == -16 || Code == -7) {
+        OpenNetworkCamera(Code);
+        return true;
     }
     if (const std::optional<uint8_t> kind = CameraKindOfSource(Code)) {
         if (!dvVideo_) CreateDvVideo(*kind);
@@ -248,6 +258,55 @@ bool TVideoForm::OpenSource(int32_t Code)
     }
     ShowErrorMsg("The video source \"" + VideoSourceName(Code) + "\" is not available on this system");
     return false;
+}
+
+void TVideoForm::OpenNetworkCamera(int32_t Code)
+{
+    CloseSources();
+    const TCustomIniFile& ini = host_.VideoSettings();
+    QWidget* panel = nullptr;
+    if (Code == -16) {
+        axisVideo_ = new TAxisVideoCtrl(ImagePanel);
+        axisVideo_->SetStretch(stretch_);
+        axisVideo_->SetHost(ini.ReadString(Section, "AxisHost", ""));
+        panel = axisVideo_;
+    } else {
+        ipVideo_ = new TIpVideoCtrl(ImagePanel);
+        ipVideo_->SetUrl(ReadIpVideoUrl(ini));
+        panel = ipVideo_;
+    }
+    auto* layout = ImagePanel->layout() ? ImagePanel->layout() : new QVBoxLayout(ImagePanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    panel->show();
+    SetNetworkCameraLive(true);
+}
+
+void TVideoForm::CloseSources()
+{
+    dvVideo_.reset();
+    delete axisVideo_;
+    axisVideo_ = nullptr;
+    delete ipVideo_;
+    ipVideo_ = nullptr;
+}
+
+void TVideoForm::SetNetworkCameraLive(bool Live)
+{
+    if (axisVideo_) axisVideo_->SetActive(Live);
+    if (ipVideo_) ipVideo_->SetActive(Live);
+}
+
+HGLOBAL TVideoForm::GrabNetworkCamera()
+{
+    if (axisVideo_) return axisVideo_->GetImage();
+    if (ipVideo_ == nullptr) return nullptr;
+    try {
+        return ipVideo_->GetImage();
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+        return nullptr;
+    }
 }
 
 void TVideoForm::CreateDvVideo(uint8_t Kind)
@@ -304,10 +363,23 @@ void TVideoForm::StartSourceLive()
     if (OpenSource(driverIndex_)) LiveBtn->setChecked(true);
 }
 
-bool TVideoForm::IsSourceOpen() const { return dvVideo_ != nullptr; }
+bool TVideoForm::IsSourceOpen() const { return dvVideo_ != nullptr || axisVideo_ != nullptr || ipVideo_ != nullptr; }
 
 void TVideoForm::SetSourceLive(bool Live, bool Grab)
 {
+    if (axisVideo_ || ipVideo_) {
+        // Frozen on the picture of the moment.
+        if (Grab && !Live) {
+            HGLOBAL frame = GrabNetworkCamera();
+            if (CheckFrameDepth(frame)) {
+                FreeNormalFrame();
+                normalFrame_ = frame;
+                grabState_ = 0;
+            }
+        }
+        SetNetworkCameraLive(Live);
+        return;
+    }
     if (!dvVideo_) return;
     if (Grab && !Live) {
         if (grabState_ == 0) dvVideo_->SetLive(true);
@@ -356,7 +428,14 @@ void TVideoForm::ToggleLiveFreeze()
 HGLOBAL TVideoForm::GrabFrame(bool)
 {
     HGLOBAL frame = nullptr;
-    if (dvVideo_) {
+    if (axisVideo_ || ipVideo_) {
+        if (grabState_ == 0 && normalFrame_ != nullptr) {
+            frame = normalFrame_;
+            normalFrame_ = nullptr;
+        } else {
+            frame = GrabNetworkCamera();
+        }
+    } else if (dvVideo_) {
         if (grabState_ != 0) {
             dvVideo_->GrabFrame(this, GrabbedMessage());
         } else {
@@ -528,7 +607,7 @@ void TVideoForm::done(int Result)
         if (dvVideo_ && grabState_ != 1) dvVideo_->SetLive(false);
         WriteSetting("DriverIndex", driverIndex_);
         WriteSetting("LastDriverIndex", VideoSourceNone);
-        dvVideo_.reset();
+        CloseSources();
     }
     QDialog::done(Result);
 }

@@ -29,7 +29,9 @@ class QToolButton;
 
 namespace orbenta {
 
+class TAxisVideoCtrl;
 class TCustomIniFile;
+class TIpVideoCtrl;
 class TO3BitmapWindow;
 class TPhotoData;
 
@@ -108,6 +110,11 @@ protected:
 private:
     bool OpenSource(int32_t Code);
     void CreateDvVideo(uint8_t Kind);
+    // The network cameras' panels fill the image panel; one is open at a time.
+    void OpenNetworkCamera(int32_t Code);
+    void CloseSources();
+    void SetNetworkCameraLive(bool Live);
+    HGLOBAL GrabNetworkCamera();
     void ShowLiveView(bool Live);
     void StartSourceLive();
     void SetSourceLive(bool Live, bool Grab);
@@ -135,6 +142,8 @@ private:
     HGLOBAL normalFrame_ = nullptr;
     std::unique_ptr<TPhotoData> imageTemplate_;
     std::unique_ptr<TDvVideo> dvVideo_;
+    TAxisVideoCtrl* axisVideo_ = nullptr;
+    TIpVideoCtrl* ipVideo_ = nullptr;
     bool shown_ = false;
     bool closing_ = false;
 };

@@ -7,6 +7,9 @@
 
 #include <set>
 
+#include "capture/cameras/AxisVideo.h"
+#include "capture/cameras/IpVideo.h"
+#include "capture/cameras/tests/CameraServers.h"
 #include "capture/video/VideoForm.h"
 #include "capture/video/tests/VideoTestSupport.h"
 #include "imaging/dib/DibHelpers.h"
@@ -207,6 +210,48 @@ TEST_F(VideoFormTest, FromTheInputFormTheCallbackTakesTheFrameAndTheFormCloses)
     ASSERT_EQ(1u, received.size());
     EXPECT_EQ(640, received[0].Header.biWidth);
     EXPECT_EQ(-4, host.OnDisk("DriverIndex"));
+}
+
+// The network cameras of the form: the picture of the moment is frozen and stored with the
+// camera's size, and the camera's picture goes on afterwards.
+TEST_F(VideoFormTest, TheNetworkCamerasPictureIsFrozenAndStored)
+{
+    testing_support::TCameraServer camera({"mjpeg", "red", "320x240"});
+    const std::string host = "127.0.0.1:" + std::to_string(camera.Port());
+    for (const int32_t source : {-16, -7}) {
+        SCOPED_TRACE(source);
+        TFakeVideoHost videoHost(ColourCamera());
+        Settings(videoHost, source, VideoSourceNone);
+        videoHost.ini.WriteString("Video", "AxisHost", host);
+        WriteIpVideoUrl(videoHost.ini, "http://" + host + "/axis-cgi/mjpg/video.cgi");
+        videoHost.ini.UpdateFile();
+        TVideoForm form(nullptr, videoHost);
+        form.show();
+        // The camera's first picture has come when the panel knows its size.
+        ASSERT_TRUE(testing::ProcessEventsUntil([&] {
+            QFrame* panel = form.findChild<QFrame*>(source == -16 ? "AxisVideoCtrl" : "IpVideoCtrl");
+            if (panel == nullptr) return false;
+            if (source == -16) return static_cast<TAxisVideoCtrl*>(panel)->VideoSize() == QSize(320, 240);
+            return static_cast<TIpVideoCtrl*>(panel)->PictureSize() == QSize(320, 240);
+        }));
+        EXPECT_EQ("GET /axis-cgi/mjpg/video.cgi", camera.Expect("GET"));
+        EXPECT_TRUE(form.LiveBtn->isChecked());
+        QTest::mouseClick(form.FreezeBtn, Qt::LeftButton);
+        QTest::mouseClick(form.SaveImgBtn, Qt::LeftButton);
+        ASSERT_EQ(1u, videoHost.Stored.size());
+        const TStored& image = videoHost.Stored[0];
+        EXPECT_EQ(320, image.Header.biWidth);
+        EXPECT_EQ(240, image.Header.biHeight);
+        EXPECT_EQ(24, image.Header.biBitCount);
+        // Bottom-up blue, green, red.
+        EXPECT_GT(image.Bits[2], 230);
+        EXPECT_LT(image.Bits[1], 30);
+        // Live again: the camera is asked again.
+        QTest::mouseClick(form.LiveBtn, Qt::LeftButton);
+        QTest::qWait(500);
+        EXPECT_EQ("GET /axis-cgi/mjpg/video.cgi", camera.Expect("GET"));
+        form.reject();
+    }
 }
 
 TEST_F(VideoFormTest, AGrayCameraIsStoredAsAGrayImage)
