@@ -50,10 +50,10 @@ class LayerCheckTest(unittest.TestCase):
                          lines)
 
     def test_a_folder_of_sources_outside_the_order_fails(self):
-        code, lines = run_check({"capture/C.cpp": '#include "platform/rtl/X.h"\n'})
+        code, lines = run_check({"gadgets/C.cpp": '#include "platform/rtl/X.h"\n'})
         self.assertEqual(1, code)
         self.assertEqual(1, len(lines))
-        self.assertTrue(lines[0].startswith("capture/:"), lines)
+        self.assertTrue(lines[0].startswith("gadgets/:"), lines)
         # Folders without sources (data, scripts) need no place.
         self.assertEqual((0, []), run_check({"tests/data/a.dcm": "", "resources/x.txt": ""}))
 
