@@ -71,6 +71,7 @@
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/ui/AnnotEditor.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "capture/cameras/FullScreenForm.h"
 
 namespace orbenta {
 namespace {
@@ -1468,9 +1469,20 @@ TEST_F(ComparePageTest, TheWaitingRoomHotKeyRunsItsCommandFromAnywhereOnTheXServ
     EXPECT_TRUE(window->GlobalHotKey()->IsActive());
     int runs = 0;
     QObject::connect(Item("WaitingRoomItem"), &QAction::triggered, [&] { ++runs; });
+    // The waiting room shows modally; it is closed as soon as it stands.
+    int shown = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* form = dynamic_cast<TFullScreenForm*>(QApplication::activeModalWidget()); form && form->isVisible()) {
+            ++shown;
+            form->accept();
+        }
+    });
+    closer.start(20);
     orbenta::testing::Keyboard keyboard(server.Display());
     keyboard.Press({orbenta::testing::ControlL, orbenta::testing::ShiftL, 0xffc6});
     EXPECT_TRUE(ProcessEventsUntil([&] { return runs == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(1, shown);
 
     // Switched off, the key is let go.
     GdSettings->WaitingRoomGHEnabled = false;
