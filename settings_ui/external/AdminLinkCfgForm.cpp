@@ -132,20 +132,20 @@ void Tconfigadminlinkform::selectworkingdirbtnClick()
 {
     THvxBrowseFolder browser;
     browser.Title = GetLangStr(740);
-    browser.Folder = LinkPathOf(obworkingdiredit->text().toLower().toStdString());
+    browser.Folder = LinkPathOf(obworkingdiredit->text().toStdString());
     setEnabled(false);
     const bool chosen = browser.Execute(this);
     setEnabled(true);
-    if (chosen) obworkingdiredit->setText(QString::fromStdString(browser.Folder).toLower());
+    if (chosen) obworkingdiredit->setText(QString::fromStdString(browser.Folder));
 }
 
 void Tconfigadminlinkform::selectprogramfilebtnClick()
 {
     const QString chosen = QFileDialog::getOpenFileName(
         this, QString::fromStdString(Format(GetLangStr(742), "Orbenta")),
-        QString::fromStdString(LinkPathOf(obprogramfileedit->text().toLower().toStdString())),
+        QString::fromStdString(LinkPathOf(obprogramfileedit->text().toStdString())),
         LangText(741, " (*.exe)") + ";;" + LangText(741, " (*)"));
-    if (!chosen.isEmpty()) obprogramfileedit->setText(chosen.toLower());
+    if (!chosen.isEmpty()) obprogramfileedit->setText(chosen);
 }
 
 bool EditAdminLinkCfgFile(QWidget* Owner, const std::string& FileName, std::function<void(const std::string&)> ShowHelp)

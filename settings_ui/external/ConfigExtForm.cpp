@@ -433,7 +433,8 @@ void TConfigExtForm::OKBtnClick()
     s.CloseBtnNoWarning = CloseBtnNoWarningCk->isChecked();
     if (BackButtonBehaviourCb->currentIndex() >= 0)
         s.BackButtonBehaviour = static_cast<TBackButtonBehaviour>(BackButtonBehaviourCb->currentData().toInt());
-    s.AdminLinkCfgFile = AdminLinkCfgFileEdit->text().toLower().toStdString();
+    // As typed: unlike the original's file system, this one tells letter cases apart.
+    s.AdminLinkCfgFile = EditText(AdminLinkCfgFileEdit);
     s.PaintTempPath = EditText(painttemppathedit);
     s.PaintAppFilePath = EditText(paintappfilepathedit);
     s.PaintAppSwitches = EditText(paintappswitchesedit);
@@ -474,9 +475,9 @@ void TConfigExtForm::SetAdminLinkCfgFileBtnClick()
     dialog.setObjectName("AdminLinkCfgFileDialog");
     dialog.setDefaultSuffix("ini");
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.selectFile(QString::fromStdString(LinkPathOf(AdminLinkCfgFileEdit->text().toLower().toStdString())));
+    dialog.selectFile(QString::fromStdString(LinkPathOf(EditText(AdminLinkCfgFileEdit))));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        AdminLinkCfgFileEdit->setText(dialog.selectedFiles().front().toLower());
+        AdminLinkCfgFileEdit->setText(dialog.selectedFiles().front());
 }
 
 void TConfigExtForm::ConfigAdminLinkBtnClick()
@@ -492,7 +493,7 @@ void TConfigExtForm::paintappbrowsebtnClick()
     dialog.setDefaultSuffix("exe");
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        paintappfilepathedit->setText(dialog.selectedFiles().front().toLower());
+        paintappfilepathedit->setText(dialog.selectedFiles().front());
 }
 
 void TConfigExtForm::ExtAddBtnClick()
