@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/mainwindow/ExtSettingsDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "cloud/dentaldesktop/ThreeShapeDentalDesktopLink.h"
 #include "cloud/inference/RovuduzeInferenceCfg.h"
@@ -99,24 +100,20 @@ protected:
     // The all users' autostart folder lies in the test's own folders, never in /etc/xdg.
     testing_support::TScopedEnv configDirs{"XDG_CONFIG_DIRS", temp.PathOf("xdg")};
 
-    // The Tools menu's command; Body runs on the dialog, which then closes with Close.
     bool WithExtSettings(const std::function<void(TConfigExtForm&)>& Body, const char* Close = "OKBtn")
     {
-        return WithModalForm<TConfigExtForm>([&] { Item("CfgExtSettingsItem")->trigger(); }, Body, Close);
+        return window_flow_test::WithExtSettings(*Item("CfgExtSettingsItem"), Body, Close);
     }
-    // A dialog opened by Button of Owner; Body runs on it, which then closes with Close.
     template <class T>
     static bool WithDialog(QWidget& Owner, const char* Button, const std::function<void(T&)>& Body,
                            const char* Close = "OKBtn")
     {
-        return WithModalForm<T>([&] { Owner.findChild<QPushButton*>(Button)->click(); }, Body, Close);
+        return WithLinkDialog<T>(Owner, Button, Body, Close);
     }
     static void Type(QLineEdit* Edit, const std::string& Text)
     {
         ASSERT_NE(nullptr, Edit);
-        Edit->selectAll();
-        QTest::keyClick(Edit, Qt::Key_Backspace);
-        QTest::keyClicks(Edit, QString::fromStdString(Text));
+        TypeInto(Edit, Text);
     }
     static void Click(QWidget& Form, const char* Name)
     {
@@ -451,6 +448,43 @@ TEST_F(ExtSettingsTest, CancelKeepsTheProgramsSwitchesAndMenus)
     RestartWithoutMemory();
     EXPECT_EQ(before, menuItems());
     EXPECT_EQ("m", GdCommonSettings->GenderCodesMale);
+}
+
+// The VDDS id list offers the imaging programs of the VDDS-media registration under an empty entry;
+// closing it on the empty entry keeps the id shown. Choosing VDDS shows its page at once; what is
+// chosen is what the VDDS link uses after a restart.
+TEST_F(ExtSettingsTest, TheVddsIdListOffersTheRegisteredImagingPrograms)
+{
+    fs::create_directories(temp.PathOf("common"));
+    testing_support::WriteWholeFile(temp.PathOf("common") + "/VDDS_MMI.INI",
+                                    "[BVS]\nNAME1=3Shape.DentalDesktop\nNAME2=ScanLab\n[PVS]\nNAME1=Praxis\n");
+    StartWindow();
+    ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
+        SetLinkSwitch(Form, "Ext3ShapeLinkCk", true);
+        EXPECT_TRUE(WithDialog<TThreeshapeCfgForm>(Form, "Ext3ShapeCfgBtn", [&](TThreeshapeCfgForm& Shape) {
+            Shape.LinkTypeComboBox->setCurrentIndex(1);
+            EXPECT_EQ(Shape.VddsPage, Shape.PageControl->currentWidget());
+            TVddsIdComboBox& ids = *Shape.VddsIdCombobox;
+            EXPECT_EQ("3Shape.DentalDesktop", ids.currentText().toStdString());
+            ids.showPopup();
+            QStringList offered;
+            for (int i = 0; i < ids.count(); ++i) offered << ids.itemText(i);
+            EXPECT_EQ(QStringList({"", "3Shape.DentalDesktop", "ScanLab"}), offered);
+            ids.setCurrentIndex(0);
+            ids.hidePopup();
+            EXPECT_EQ("3Shape.DentalDesktop", ids.currentText().toStdString());
+            ids.showPopup();
+            ids.setCurrentIndex(2);
+            ids.hidePopup();
+            EXPECT_EQ("ScanLab", ids.currentText().toStdString());
+        }));
+    }));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    RestartWithoutMemory();
+    const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
+    EXPECT_EQ(1, links->ReadInteger("Threeshape", "LinkType", 0));
+    EXPECT_EQ("ScanLab", links->ReadString("Threeshape", "VddsId", ""));
+    EXPECT_TRUE(ExternalLinkSwitches.EnableThreeshapeLink);
 }
 
 // What every link settings dialog stores is what its link reads after the program started again.
