@@ -94,6 +94,33 @@ const TSpecialLink SpecialLinks[] = {
     {"ExtIoScanLinkCk", {2157, "Shining 3D"}, &TExternalLinkSwitches::EnableIoScanLink, TProgramLinkDialog::Shining3D},
 };
 
+// The check boxes of the admin link page, in their order, with the option each sets (none for the
+// start with the session, which is no setting).
+struct TOptionBox {
+    QCheckBox* TConfigExtForm::*Box;
+    int Text;
+    const char* Name;
+    bool TProgramSettings::*Option;
+};
+
+const TOptionBox OptionBoxes[] = {
+    {&TConfigExtForm::StartupLinkedModeCk, 1436, "StartupLinkedModeCk", &TProgramSettings::StartupLinkedMode},
+    {&TConfigExtForm::AutoStartOrbentaCk, 1437, "AutoStartOrbentaCk", nullptr},
+    {&TConfigExtForm::AutoUpdModPatDataCk, 521, "AutoUpdModPatDataCk", &TProgramSettings::AutoUpdModPatData},
+    {&TConfigExtForm::Use2WayLinkCk, 636, "Use2WayLinkCk", &TProgramSettings::Use2WayLink},
+    {&TConfigExtForm::UseOrbeGb16Ck, 955, "UseOrbeGb16Ck", &TProgramSettings::UseOrbeGB16},
+    {&TConfigExtForm::OpenPatOnSearchTStatCk, 723, "OpenPatOnSearchTStatCk", &TProgramSettings::OpenPatOnSearchTS},
+    {&TConfigExtForm::toothlinkopenlargemodeck, 724, "toothlinkopenlargemodeck", &TProgramSettings::ToothLinkOpenLargeMode},
+    {&TConfigExtForm::centercursoronopenpatck, 727, "centercursoronopenpatck", &TProgramSettings::CenterCursorOnOpenPat},
+    {&TConfigExtForm::centercursoronopenphotock, 751, "centercursoronopenphotock",
+     &TProgramSettings::CenterCursorOnOpenPhoto},
+    {&TConfigExtForm::centercursoronreturnck, 728, "centercursoronreturnck", &TProgramSettings::CenterCursorOnReturn},
+    {&TConfigExtForm::cdremulationck, 508, "cdremulationck", &TProgramSettings::CdrEmulation},
+    {&TConfigExtForm::CloseBtnAlsoClosePatientCk, 1323, "CloseBtnAlsoClosePatientCk",
+     &TProgramSettings::CloseBtnAlsoClosePatient},
+    {&TConfigExtForm::CloseBtnNoWarningCk, 1438, "CloseBtnNoWarningCk", &TProgramSettings::CloseBtnNoWarning},
+};
+
 // "ExtTasqLinkCk" gives "ExtTasqCfgBtn".
 std::string CfgButtonName(const std::string& Check)
 {
@@ -239,28 +266,11 @@ TConfigExtForm::~TConfigExtForm()
 void TConfigExtForm::BuildAdminLinkPage(QWidget* Page)
 {
     auto* layout = new QVBoxLayout(Page);
-    StartupLinkedModeCk = DialogCheck(LangText(1436), "StartupLinkedModeCk", Page);
-    AutoStartOrbentaCk = DialogCheck(LangText(1437), "AutoStartOrbentaCk", Page);
-    AutoUpdModPatDataCk = DialogCheck(LangText(521), "AutoUpdModPatDataCk", Page);
-    Use2WayLinkCk = DialogCheck(LangText(636), "Use2WayLinkCk", Page);
-    UseOrbeGb16Ck = DialogCheck(LangText(955), "UseOrbeGb16Ck", Page);
-    OpenPatOnSearchTStatCk = DialogCheck(LangText(723), "OpenPatOnSearchTStatCk", Page);
-    toothlinkopenlargemodeck = DialogCheck(LangText(724), "toothlinkopenlargemodeck", Page);
-    centercursoronopenpatck = DialogCheck(LangText(727), "centercursoronopenpatck", Page);
-    centercursoronopenphotock = DialogCheck(LangText(751), "centercursoronopenphotock", Page);
-    centercursoronreturnck = DialogCheck(LangText(728), "centercursoronreturnck", Page);
-    cdremulationck = DialogCheck(LangText(508), "cdremulationck", Page);
-    CloseBtnAlsoClosePatientCk = DialogCheck(LangText(1323), "CloseBtnAlsoClosePatientCk", Page);
-    CloseBtnNoWarningCk = DialogCheck(LangText(1438), "CloseBtnNoWarningCk", Page);
     auto* grid = new QGridLayout();
-    const QCheckBox* const boxes[] = {StartupLinkedModeCk,     AutoStartOrbentaCk,        AutoUpdModPatDataCk,
-                                      Use2WayLinkCk,           UseOrbeGb16Ck,             OpenPatOnSearchTStatCk,
-                                      toothlinkopenlargemodeck, centercursoronopenpatck,  centercursoronopenphotock,
-                                      centercursoronreturnck,  cdremulationck,            CloseBtnAlsoClosePatientCk,
-                                      CloseBtnNoWarningCk};
     int row = 0;
-    for (const QCheckBox* box : boxes) {
-        grid->addWidget(const_cast<QCheckBox*>(box), row % 7, row / 7);
+    for (const TOptionBox& option : OptionBoxes) {
+        this->*option.Box = DialogCheck(LangText(option.Text), option.Name, Page);
+        grid->addWidget(this->*option.Box, row % 7, row / 7);
         ++row;
     }
     layout->addLayout(grid);
@@ -375,19 +385,9 @@ QPushButton* TConfigExtForm::LinkCfgButton(const char* Name) const { return find
 void TConfigExtForm::FillControls()
 {
     const TProgramSettings& s = settings_;
-    StartupLinkedModeCk->setChecked(s.StartupLinkedMode);
+    for (const TOptionBox& option : OptionBoxes)
+        if (option.Option) (this->*option.Box)->setChecked(s.*option.Option);
     AutoStartOrbentaCk->setChecked(IsAutostartEnabled());
-    AutoUpdModPatDataCk->setChecked(s.AutoUpdModPatData);
-    Use2WayLinkCk->setChecked(s.Use2WayLink);
-    UseOrbeGb16Ck->setChecked(s.UseOrbeGB16);
-    OpenPatOnSearchTStatCk->setChecked(s.OpenPatOnSearchTS);
-    toothlinkopenlargemodeck->setChecked(s.ToothLinkOpenLargeMode);
-    centercursoronopenpatck->setChecked(s.CenterCursorOnOpenPat);
-    centercursoronopenphotock->setChecked(s.CenterCursorOnOpenPhoto);
-    centercursoronreturnck->setChecked(s.CenterCursorOnReturn);
-    cdremulationck->setChecked(s.CdrEmulation);
-    CloseBtnAlsoClosePatientCk->setChecked(s.CloseBtnAlsoClosePatient);
-    CloseBtnNoWarningCk->setChecked(s.CloseBtnNoWarning);
     AdminLinkCfgFileEdit->setText(QString::fromStdString(s.AdminLinkCfgFile));
     painttemppathedit->setText(QString::fromStdString(s.PaintTempPath));
     paintappfilepathedit->setText(QString::fromStdString(s.PaintAppFilePath));
@@ -419,18 +419,8 @@ void TConfigExtForm::FillExtensionsList(int Selected)
 void TConfigExtForm::OKBtnClick()
 {
     TProgramSettings& s = settings_;
-    s.StartupLinkedMode = StartupLinkedModeCk->isChecked();
-    s.AutoUpdModPatData = AutoUpdModPatDataCk->isChecked();
-    s.Use2WayLink = Use2WayLinkCk->isChecked();
-    s.UseOrbeGB16 = UseOrbeGb16Ck->isChecked();
-    s.OpenPatOnSearchTS = OpenPatOnSearchTStatCk->isChecked();
-    s.ToothLinkOpenLargeMode = toothlinkopenlargemodeck->isChecked();
-    s.CenterCursorOnOpenPat = centercursoronopenpatck->isChecked();
-    s.CenterCursorOnOpenPhoto = centercursoronopenphotock->isChecked();
-    s.CenterCursorOnReturn = centercursoronreturnck->isChecked();
-    s.CdrEmulation = cdremulationck->isChecked();
-    s.CloseBtnAlsoClosePatient = CloseBtnAlsoClosePatientCk->isChecked();
-    s.CloseBtnNoWarning = CloseBtnNoWarningCk->isChecked();
+    for (const TOptionBox& option : OptionBoxes)
+        if (option.Option) s.*option.Option = (this->*option.Box)->isChecked();
     if (BackButtonBehaviourCb->currentIndex() >= 0)
         s.BackButtonBehaviour = static_cast<TBackButtonBehaviour>(BackButtonBehaviourCb->currentData().toInt());
     // As typed: unlike the original's file system, this one tells letter cases apart.

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <memory>
 
 #include "cloud/inference/RovuduzeInferenceCfg.h"
@@ -43,6 +44,20 @@ QComboBox* EnforceShowAnnotationsList(QWidget* Parent, int32_t Value)
     list->addItems({"Never", "When opening Orbenta", "When opening patient"});
     list->setCurrentIndex(Value >= 0 && Value < list->count() ? Value : -1);
     return list;
+}
+
+// The group "Auto analyse" with its three boxes (all, intra-oral, panoramic), named by Names.
+QGroupBox* AutoAnalyzeGroup(QWidget* Parent, const std::array<const char*, 3>& Names, QCheckBox*& All,
+                            QCheckBox*& IntraOral, QCheckBox*& Panoramic)
+{
+    auto* group = new QGroupBox(LangText(2147), Parent);
+    group->setObjectName("AutoAnalyzeGroupBox");
+    auto* layout = new QVBoxLayout(group);
+    All = DialogCheck(LangText(1426), Names[0], group);
+    IntraOral = DialogCheck(LangText(1188), Names[1], group);
+    Panoramic = DialogCheck(LangText(622), Names[2], group);
+    for (QCheckBox* box : {All, IntraOral, Panoramic}) layout->addWidget(box);
+    return group;
 }
 
 // The button row at the bottom of Layout; OK runs Ok.
@@ -258,13 +273,8 @@ TSecondOpinionCfgForm::TSecondOpinionCfgForm(QWidget* Owner) : QDialog(Owner)
     form->addRow(LangText(2144, ":"), OfficeIDEdit);
     form->addRow(LangText(2145, ":"), ClientIDEdit);
     form->addRow(LangText(2146, ":"), ClientSecretEdit);
-    AutoAnalyzeGroupBox = new QGroupBox(LangText(2147), this);
-    AutoAnalyzeGroupBox->setObjectName("AutoAnalyzeGroupBox");
-    auto* auto_ = new QVBoxLayout(AutoAnalyzeGroupBox);
-    AutoAnalyzeCk = DialogCheck(LangText(1426), "AutoAnalyzeCk", AutoAnalyzeGroupBox);
-    AutoAnalyzeIntraOralCk = DialogCheck(LangText(1188), "AutoAnalyzeIntraOralCk", AutoAnalyzeGroupBox);
-    AutoAnalyzePanoramicCk = DialogCheck(LangText(622), "AutoAnalyzePanoramicCk", AutoAnalyzeGroupBox);
-    for (QCheckBox* box : {AutoAnalyzeCk, AutoAnalyzeIntraOralCk, AutoAnalyzePanoramicCk}) auto_->addWidget(box);
+    AutoAnalyzeGroupBox = AutoAnalyzeGroup(this, {"AutoAnalyzeCk", "AutoAnalyzeIntraOralCk", "AutoAnalyzePanoramicCk"},
+                                           AutoAnalyzeCk, AutoAnalyzeIntraOralCk, AutoAnalyzePanoramicCk);
     layout->addWidget(AutoAnalyzeGroupBox);
     UploadFilteredImageCk = DialogCheck("Upload filtered image", "UploadFilteredImageCk", this);
     UploadFilteredImageCk->hide();
@@ -351,13 +361,8 @@ TRovuduzeInferenceCfgForm::TRovuduzeInferenceCfgForm(QWidget* Owner) : QDialog(O
 
     ckUploadFiltered = DialogCheck(LangText(2158), "ckUploadFiltered", this);
     layout->addWidget(ckUploadFiltered);
-    AutoAnalyzeGroupBox = new QGroupBox(LangText(2147), this);
-    AutoAnalyzeGroupBox->setObjectName("AutoAnalyzeGroupBox");
-    auto* auto_ = new QVBoxLayout(AutoAnalyzeGroupBox);
-    CkAutoAnalyze = DialogCheck(LangText(1426), "CkAutoAnalyze", AutoAnalyzeGroupBox);
-    CkAutoAnalyzeIntraOral = DialogCheck(LangText(1188), "CkAutoAnalyzeIntraOral", AutoAnalyzeGroupBox);
-    CkAutoAnalyzePanoramic = DialogCheck(LangText(622), "CkAutoAnalyzePanoramic", AutoAnalyzeGroupBox);
-    for (QCheckBox* box : {CkAutoAnalyze, CkAutoAnalyzeIntraOral, CkAutoAnalyzePanoramic}) auto_->addWidget(box);
+    AutoAnalyzeGroupBox = AutoAnalyzeGroup(this, {"CkAutoAnalyze", "CkAutoAnalyzeIntraOral", "CkAutoAnalyzePanoramic"},
+                                           CkAutoAnalyze, CkAutoAnalyzeIntraOral, CkAutoAnalyzePanoramic);
     layout->addWidget(AutoAnalyzeGroupBox);
     auto* bottom = new QFormLayout();
     edtmaxThreads = DialogEdit("edtmaxThreads", this);

@@ -511,6 +511,14 @@ TEST_F(ExtSettingsTest, EveryLinkReadsWhatItsDialogStoredAfterARestart)
         {"ExtIoScanCfgBtn", {{"ExeFn", "/opt/shining/DentalLauncher"}, {"Port", "61400"}}},
     };
     ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
+        // The options of the admin link and the paint program.
+        EXPECT_TRUE(Form.AutoUpdModPatDataCk->isChecked());
+        EXPECT_FALSE(Form.cdremulationck->isChecked());
+        Click(Form, "AutoUpdModPatDataCk");
+        Click(Form, "cdremulationck");
+        Type(Form.paintappfilepathedit, "/usr/bin/GIMP");
+        Type(Form.paintappswitchesedit, "--new-instance");
+        Form.paintlinkmodegrp->button(1)->click();
         Form.OptionsNb->setCurrentIndex(3);
         for (const char* link : {"ExtDezuzOvorLinkCk", "ExtDigitalOrderLinkCk", "Ext3ShapeLinkCk", "ExtCliniViewLinkCk"})
             Click(Form, link);
@@ -584,6 +592,11 @@ TEST_F(ExtSettingsTest, EveryLinkReadsWhatItsDialogStoredAfterARestart)
     }));
 
     RestartWithoutMemory();
+    EXPECT_FALSE(GdSettings->AutoUpdModPatData);
+    EXPECT_TRUE(GdSettings->CdrEmulation);
+    EXPECT_EQ("/usr/bin/GIMP", GdSettings->PaintAppFilePath);
+    EXPECT_EQ("--new-instance", GdSettings->PaintAppSwitches);
+    EXPECT_EQ(1, GdSettings->PaintAppLinkMode);
     const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
     EXPECT_EQ("/opt/otp/otp", OtpReadConfig(*links).ExeFilePath);
     EXPECT_EQ("/srv/otp/patients/", OtpReadConfig(*links).PatientsPath);
