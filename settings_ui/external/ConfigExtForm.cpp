@@ -380,7 +380,6 @@ void TConfigExtForm::BuildSpecialProgramsPage(QWidget* Page)
 }
 
 QCheckBox* TConfigExtForm::LinkCheck(const char* Name) const { return findChild<QCheckBox*>(Name); }
-QPushButton* TConfigExtForm::LinkCfgButton(const char* Name) const { return findChild<QPushButton*>(Name); }
 
 void TConfigExtForm::FillControls()
 {

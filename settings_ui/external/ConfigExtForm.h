@@ -19,7 +19,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -69,9 +68,6 @@ public:
     void ExtDelBtnClick();
     void ConfigureGenderCodesBtnClick();
 
-    // The user's programs as the dialog holds them.
-    const TExtensionsList& Extensions() const { return *extensions_; }
-
     QTabWidget* OptionsNb;
     // Admin link
     QCheckBox* StartupLinkedModeCk;
@@ -105,7 +101,6 @@ public:
     // Special programs: the check boxes and Configure buttons are named as the switches say
     // ("ExtTasqLinkCk", "ExtTasqCfgBtn"); ConfigureGenderCodesBtn opens the gender codes.
     QCheckBox* LinkCheck(const char* Name) const;
-    QPushButton* LinkCfgButton(const char* Name) const;
     QPushButton* ConfigureGenderCodesBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
