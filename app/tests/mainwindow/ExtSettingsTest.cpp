@@ -487,6 +487,56 @@ TEST_F(ExtSettingsTest, TheVddsIdListOffersTheRegisteredImagingPrograms)
     EXPECT_TRUE(ExternalLinkSwitches.EnableThreeshapeLink);
 }
 
+// A link dialog confirmed unchanged stores the link's defaults; a stored image format is the one
+// selected.
+TEST_F(ExtSettingsTest, ALinkDialogConfirmedUnchangedStoresItsDefaults)
+{
+    StartWindow();
+    {
+        const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
+        links->WriteInteger("CompuCephLink", "ImageFileFormat", 0);
+        links->UpdateFile();
+    }
+    const char* const buttons[] = {"ExtDezuzOvorCfgBtn", "ExtCompuCephCfgBtn", "ExtOrthViewCfgBtn", "ExtOtpCfgBtn",
+                                   "ExtTasqCfgBtn",      "ExtDigitalOrderCfgBtn", "ExtDigiModelCfgBtn", "ExtCephyCfgBtn",
+                                   "ExtOrthoAnalyzerCfgBtn", "ExtQrayCfgBtn", "ExtNntCfgBtn", "ExtIoScanCfgBtn"};
+    ASSERT_TRUE(WithExtSettings(
+        [&](TConfigExtForm& Form) {
+            for (const char* button : buttons)
+                EXPECT_TRUE(WithDialog<TProgramLinkCfgForm>(Form, button, [&](TProgramLinkCfgForm& Link) {
+                    if (Link.ImgFormatGrp) {
+                        EXPECT_EQ(std::string(button) == "ExtCompuCephCfgBtn" ? 0 : 1, Link.ImgFormatGrp->checkedId())
+                            << button;
+                    }
+                })) << button;
+        },
+        "CancelBtn"));
+    const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
+    const std::tuple<const char*, const char*, const char*> stored[] = {
+        {"DezuzOvorLink", "ExeFilePath", "c:\\smtceph\\smtceph.exe"},
+        {"CompuCephLink", "ExeFilePath", "c:\\cceph\\cceph.exe"},
+        {"CompuCephLink", "ImageFileFormat", "0"},
+        {"OrthViewLink", "ExeFilePath", "c:\\aortho"},
+        {"OrthViewLink", "ImageFileFormat", "1"},
+        {"OTPLink", "ExeFilePath", "c:\\otp\\otp.exe"},
+        {"OTPLink", "PatientsPath", "c:\\otp\\patients"},
+        {"TasqLink", "DataFilePath", "C:\\Program Files\\Tasq"},
+        {"DigitalOrderLink", "ExeFilePath", "OpdrachtDisk.exe"},
+        {"DigiModelLink", "ExeFilePath", "DigiModel.exe"},
+        {"DigiModelLink", "CrmRootPath", "C:\\CrmData"},
+        {"CephyLink", "URL", ""},
+        {"OrthoAnalyzerLink", "ExeFilePath", ""},
+        {"Q-Ray", "ExeFilePath", ""},
+        {"NNT", "ExeFilePath", "NNTBridge.exe"},
+        {"IoScanLocalLink", "ExeFn", ""},
+        {"IoScanLocalLink", "Port", "61398"},
+    };
+    for (const auto& [section, key, value] : stored) {
+        EXPECT_TRUE(links->ValueExists(section, key)) << section << "/" << key;
+        EXPECT_EQ(value, links->ReadString(section, key, "missing")) << section << "/" << key;
+    }
+}
+
 // What every link settings dialog stores is what its link reads after the program started again.
 TEST_F(ExtSettingsTest, EveryLinkReadsWhatItsDialogStoredAfterARestart)
 {
