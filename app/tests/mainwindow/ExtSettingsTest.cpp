@@ -419,6 +419,23 @@ TEST_F(ExtSettingsTest, CancelKeepsTheProgramsSwitchesAndMenus)
         Form.ExtensionsLb->setCurrentRow(2);
         Form.ExtDelBtn->click();
         EXPECT_EQ(1, Form.ExtensionsLb->currentRow());
+        // A double click edits; the edited entry moves to the end under its new name.
+        EXPECT_TRUE(WithModalForm<TEditExtensionForm>(
+            [&] {
+                QListWidget& list = *Form.ExtensionsLb;
+                const QPoint first = list.visualItemRect(list.item(0)).center();
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
+                QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, first);
+            },
+            [&](TEditExtensionForm& Entry) {
+                EXPECT_EQ("Viewer A", Entry.ExtNameEdit->text().toStdString());
+                Type(Entry.ExtNameEdit, "Viewer A2");
+            },
+            "OKBtn"));
+        ASSERT_EQ(2, Form.ExtensionsLb->count());
+        EXPECT_EQ("Viewer B", Form.ExtensionsLb->item(0)->text().toStdString());
+        EXPECT_EQ("Viewer A2", Form.ExtensionsLb->item(1)->text().toStdString());
+        EXPECT_EQ(1, Form.ExtensionsLb->currentRow());
     }));
     auto menuItems = [&] {
         std::vector<std::string> names;
@@ -427,7 +444,8 @@ TEST_F(ExtSettingsTest, CancelKeepsTheProgramsSwitchesAndMenus)
     };
     const std::vector<std::string> before = menuItems();
     ASSERT_EQ(3u, before.size());
-    EXPECT_EQ("Viewer A", before[0]);
+    EXPECT_EQ("Viewer B", before[0]);
+    EXPECT_EQ("Viewer A2", before[1]);
 
     ASSERT_TRUE(WithExtSettings(
         [&](TConfigExtForm& Form) {
