@@ -18,6 +18,8 @@
 #include "cloud/rovuduze/RovuduzeApiLink.h"
 #include "cloud/secondopinion/SecondOpinionCfg.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/HvxMemIniFile.h"
+#include "foundation/settings/SettingCrypt.h"
 #include "foundation/settings/SettingKeys.h"
 #include "foundation/ui/DialogParts.h"
 #include "links/programs/Extensions.h"
@@ -84,6 +86,23 @@ void SetPanelColor(QPushButton& Panel, const QColor& Color)
     Panel.setStyleSheet(QString("background-color: %1").arg(Color.name()));
 }
 
+// The account as stored. A password sealed with another installation's key is left to be typed
+// again, so that the dialog still opens to mend it.
+TRovuduzeLinkSettings StoredRovuduzeAccount(const TCustomIniFile& Ini)
+{
+    try {
+        return TRovuduzeLinkSettings::Read(Ini);
+    } catch (const ESettingStringFormat&) {
+        TStringList values;
+        Ini.ReadSectionValues(RovuduzeSettingsSection, values);
+        THvxMemIniFile readable;
+        for (int i = 0; i < values.Count(); ++i)
+            if (!SameText(values.Names(i), "PasswordEnc"))
+                readable.WriteString(RovuduzeSettingsSection, values.Names(i), values.ValueFromIndex(i));
+        return TRovuduzeLinkSettings::Read(readable);
+    }
+}
+
 }  // namespace
 
 // ---- Rovuduze ----
@@ -109,7 +128,7 @@ TRovuduzeCfgForm::TRovuduzeCfgForm(QWidget* Owner, std::function<void(const std:
         if (showHelp_) showHelp_("ExternalSpecialPrograms");
     });
 
-    const TRovuduzeLinkSettings settings = TRovuduzeLinkSettings::Read(*OpenExtensionSettings());
+    const TRovuduzeLinkSettings settings = StoredRovuduzeAccount(*OpenExtensionSettings());
     ServerEdit->setText(QText(settings.Server));
     PortEdit->setText(QString::number(settings.Port));
     UserEdit->setText(QText(settings.User));

@@ -40,6 +40,8 @@
 #include "cloud/rovuduze/RovuduzeApiLink.h"
 #include "cloud/secondopinion/SecondOpinionCfg.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/settings/SettingCrypt.h"
+#include "foundation/settings/SettingKeys.h"
 #include "links/programs/Extensions.h"
 #include "links/programs/FacadLink.h"
 #include "links/programs/OrderLinks.h"
@@ -652,6 +654,8 @@ TEST_F(ExtSettingsTest, EveryLinkReadsWhatItsDialogStoredAfterARestart)
         TSecondOpinionCfg cfg;
         LoadSecondOpinionCfg(cfg);
         cfg.cafile = "/etc/ssl/practice-ca.pem";
+        // An upload variant the dialog cannot show is stored as the unfiltered one.
+        cfg.uploadvariant = 2;
         SaveSecondOpinionCfg(cfg);
     }
     ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
@@ -704,6 +708,9 @@ TEST_F(ExtSettingsTest, EveryLinkReadsWhatItsDialogStoredAfterARestart)
     EXPECT_EQ(5485, shape.Service().Port);
     EXPECT_EQ("/DD/WebService", shape.Service().PathPrefix);
     EXPECT_EQ(0, links->ReadInteger("Threeshape", "LinkType", -1));
+    // The empty password is stored as such, and the link took it.
+    EXPECT_TRUE(links->ValueExists("Threeshape", "PasswordEnc"));
+    EXPECT_EQ("", DecipherSecret(TSettingKeyKind::ThreeShape, links->ReadString("Threeshape", "PasswordEnc", "x")));
     const TRovuduzeLinkSettings rovuduze = ReadRovuduzeLinkSettings();
     EXPECT_EQ("bones.example", rovuduze.Server);
     EXPECT_EQ(8443, rovuduze.Port);
@@ -720,12 +727,49 @@ TEST_F(ExtSettingsTest, EveryLinkReadsWhatItsDialogStoredAfterARestart)
     EXPECT_TRUE(so.autoanalyze_pan);
     EXPECT_EQ(1, so.EnforceShowAnnotations);
     EXPECT_EQ("/etc/ssl/practice-ca.pem", so.cafile);
+    EXPECT_EQ(0, so.uploadvariant);
     TRovuduzeInferenceCfg inference;
     LoadRovuduzeInferenceCfg(inference);
     EXPECT_EQ("https://inference.example/v1", inference.BaseUrl);
     EXPECT_EQ("key-9", inference.ApiKey);
     EXPECT_FALSE(inference.UploadFiltered);
     EXPECT_EQ(255, inference.SecLesColor);
+}
+
+// A password that no longer reads (sealed with another installation's key) does not keep the
+// account's dialog from opening: the rest is shown, and the password typed again is what the link
+// reads after a restart.
+TEST_F(ExtSettingsTest, AnUnreadablePasswordIsTypedAgainInItsDialog)
+{
+    StartWindow();
+    {
+        const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
+        for (const char* section : {"Rovuduze", "Threeshape"}) {
+            links->WriteString(section, "Server", "host.example");
+            links->WriteString(section, "PasswordEnc", "!sealed-elsewhere");
+        }
+        links->UpdateFile();
+    }
+    ASSERT_THROW(ReadRovuduzeLinkSettings(), ESettingStringFormat);
+    ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
+        EXPECT_TRUE(WithDialog<TRovuduzeCfgForm>(Form, "ExtRovuduzeCfgBtn", [&](TRovuduzeCfgForm& Account) {
+            EXPECT_EQ("host.example", Account.ServerEdit->text().toStdString());
+            EXPECT_EQ("", Account.PasswordEdit->text().toStdString());
+            Type(Account.PasswordEdit, "typed-again-1");
+        }));
+        EXPECT_TRUE(WithDialog<TThreeshapeCfgForm>(Form, "Ext3ShapeCfgBtn", [&](TThreeshapeCfgForm& Account) {
+            EXPECT_EQ("host.example", Account.ServerEdit->text().toStdString());
+            EXPECT_EQ("", Account.PasswordEdit->text().toStdString());
+            Type(Account.PasswordEdit, "typed-again-2");
+        }));
+    }));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    RestartWithoutMemory();
+    const TRovuduzeLinkSettings rovuduze = ReadRovuduzeLinkSettings();
+    EXPECT_EQ("host.example", rovuduze.Server);
+    EXPECT_EQ("typed-again-1", rovuduze.Password);
+    EXPECT_EQ("typed-again-2",
+              DecipherSecret(TSettingKeyKind::ThreeShape, OpenExtensionSettings()->ReadString("Threeshape", "PasswordEnc", "")));
 }
 
 }  // namespace
