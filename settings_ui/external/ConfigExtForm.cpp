@@ -141,7 +141,7 @@ std::string AutostartEntryText()
     const std::string folder = ExcludeTrailingPathDelimiter(ExtractFilePath(program));
     return std::string("[Desktop Entry]\n") + "Type=Application\n" + "Name=Orbenta\n" + "Comment=Autostart Orbenta\n" +
            "Exec=" + DesktopExecArgument(program) + " -dde\n" + "Path=" + DesktopStringValue(folder) + "\n" +
-           "Terminal=false\n";
+           "Icon=orbenta\n" + "Terminal=false\n";
 }
 
 // The error of removing File, or 0.

@@ -62,6 +62,20 @@ QGroupBox* AutoAnalyzeGroup(QWidget* Parent, const std::array<const char*, 3>& N
     return group;
 }
 
+// The rows of a service account: host, port, user and the masked password.
+void AddAccountRows(QFormLayout& Form, QWidget* Parent, QLineEdit*& Server, QLineEdit*& Port, QLineEdit*& User,
+                    QLineEdit*& Password)
+{
+    Server = DialogEdit("ServerEdit", Parent);
+    Port = DialogEdit("PortEdit", Parent);
+    User = DialogEdit("UserEdit", Parent);
+    Password = DialogEdit("PasswordEdit", Parent, true);
+    Form.addRow(LangText(3209, ":"), Server);
+    Form.addRow(LangText(3201, ":"), Port);
+    Form.addRow(LangText(1493, ":"), User);
+    Form.addRow(LangText(764), Password);
+}
+
 // The button row at the bottom of Layout; OK runs Ok.
 template <class F>
 void AddButtons(QDialog& Dialog, QVBoxLayout& Layout, QPushButton*& OkBtn, QPushButton*& CancelBtn,
@@ -115,14 +129,7 @@ TRovuduzeCfgForm::TRovuduzeCfgForm(QWidget* Owner, std::function<void(const std:
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout();
     layout->addLayout(form);
-    ServerEdit = DialogEdit("ServerEdit", this);
-    PortEdit = DialogEdit("PortEdit", this);
-    UserEdit = DialogEdit("UserEdit", this);
-    PasswordEdit = DialogEdit("PasswordEdit", this, true);
-    form->addRow(LangText(3209, ":"), ServerEdit);
-    form->addRow(LangText(3201, ":"), PortEdit);
-    form->addRow(LangText(1493, ":"), UserEdit);
-    form->addRow(LangText(764), PasswordEdit);
+    AddAccountRows(*form, this, ServerEdit, PortEdit, UserEdit, PasswordEdit);
     AddButtons(*this, *layout, OKBtn, CancelBtn, &HelpBtn, [this] { OkBtnClick(); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] {
         if (showHelp_) showHelp_("ExternalSpecialPrograms");
@@ -202,15 +209,8 @@ TThreeshapeCfgForm::TThreeshapeCfgForm(QWidget* Owner, std::function<void(const 
     WebServicePage = new QWidget(PageControl);
     WebServicePage->setObjectName("WebServicePage");
     auto* web = new QFormLayout(WebServicePage);
-    ServerEdit = DialogEdit("ServerEdit", WebServicePage);
-    PortEdit = DialogEdit("PortEdit", WebServicePage);
-    UserEdit = DialogEdit("UserEdit", WebServicePage);
-    PasswordEdit = DialogEdit("PasswordEdit", WebServicePage, true);
+    AddAccountRows(*web, WebServicePage, ServerEdit, PortEdit, UserEdit, PasswordEdit);
     BaseUrlEdit = DialogEdit("BaseUrlEdit", WebServicePage);
-    web->addRow(LangText(3209, ":"), ServerEdit);
-    web->addRow(LangText(3201, ":"), PortEdit);
-    web->addRow(LangText(1493, ":"), UserEdit);
-    web->addRow(LangText(764), PasswordEdit);
     web->addRow(LangText(2073, ":"), BaseUrlEdit);
     VddsPage = new QWidget(PageControl);
     VddsPage->setObjectName("VddsPage");

@@ -218,6 +218,7 @@ TEST_F(ExtSettingsTest, TheStartWithTheSessionFollowsTheCheckBox)
     EXPECT_NE(entry.end(), std::find(entry.begin(), entry.end(), "Desktop Entry/Exec=\"" + program + "\" -dde"));
     EXPECT_NE(entry.end(),
               std::find(entry.begin(), entry.end(), "Desktop Entry/Path=" + fs::path(program).parent_path().string()));
+    EXPECT_NE(entry.end(), std::find(entry.begin(), entry.end(), "Desktop Entry/Icon=orbenta"));
 
     // Without the administrator's rights the all users' entry stays, and the user is told why.
     fs::remove(UserEntry());
@@ -555,6 +556,30 @@ TEST_F(ExtSettingsTest, ALinkDialogConfirmedUnchangedStoresItsDefaults)
         EXPECT_TRUE(links->ValueExists(section, key)) << section << "/" << key;
         EXPECT_EQ(value, links->ReadString(section, key, "missing")) << section << "/" << key;
     }
+}
+
+// The Facad dialog's Detect fills both fields from Facad's own registry values; Cancel stores none.
+TEST_F(ExtSettingsTest, TheFacadDialogDetectsFacadsOwnPaths)
+{
+    const testing_support::TScopedEnv registry{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
+    fs::create_directories(temp.PathOf("registry"));
+    testing_support::WriteWholeFile(temp.PathOf("registry") + "/HKEY_CURRENT_USER.ini",
+                                    "[Software\\Ilexis AB\\Facad\\Facad Paths]\nFacadPath=/opt/facad/bin/Facad.exe\n"
+                                    "[Software\\Ilexis AB\\Facad\\Settings]\nFacad Data Node=/srv/facad-data\n");
+    StartWindow();
+    ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
+        EXPECT_TRUE(WithDialog<TProgramLinkCfgForm>(
+            Form, "ExtFacadCfgBtn",
+            [&](TProgramLinkCfgForm& Facad) {
+                EXPECT_EQ("", Facad.EditOf("FacadExe")->text().toStdString());
+                ASSERT_NE(nullptr, Facad.DetectBtn);
+                Facad.DetectBtn->click();
+                EXPECT_EQ("/opt/facad/bin/Facad.exe", Facad.EditOf("FacadExe")->text().toStdString());
+                EXPECT_EQ("/srv/facad-data/Worklist", Facad.EditOf("FacadWorklistDir")->text().toStdString());
+            },
+            "CancelBtn"));
+    }));
+    EXPECT_FALSE(OpenFacadSettings()->ValueExists("Settings", "FacadExe"));
 }
 
 // What every link settings dialog stores is what its link reads after the program started again.
