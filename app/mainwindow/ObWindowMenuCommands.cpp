@@ -46,6 +46,7 @@
 #include "app/mainwindow/WindowDbSettings.h"
 #include "app/mainwindow/WindowExportForms.h"
 #include "app/mainwindow/WindowComSettings.h"
+#include "app/mainwindow/WindowExtSettings.h"
 #include "app/mainwindow/WindowDevSettings.h"
 #include "app/mainwindow/WindowAppSettings.h"
 #include "app/mainwindow/WindowToolForms.h"
@@ -67,6 +68,7 @@
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
+#include "links/programs/Extensions.h"
 #include "model/records/DbImage2D.h"
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
@@ -79,6 +81,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "settings_ui/external/LinkCfgForms.h"
 #include "viewer/lists/EditPatientSqlDlg.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "viewer/lists/PatientListSqlDlg.h"
@@ -136,6 +139,7 @@ void TObWindow::ConnectMenuCommands()
                                         if (statusBar_) statusBar_->SetStatusText(Text);
                                     })))));
     laterServices_ = MakeComSettingsServices(*this, std::move(laterServices_));
+    laterServices_ = MakeExtSettingsServices(*this, std::move(laterServices_));
     laterServices_ = MakeAppSettingsServices(*this, std::move(laterServices_));
     laterServices_ = MakeDevSettingsServices(*this, core_, std::move(laterServices_));
     laterServices_ = MakeToolFormsServices(*this, std::move(laterServices_));
@@ -380,7 +384,9 @@ void TObWindow::NewPatientItemClick()
     if (controller == nullptr || !core_.IsAccessAllowed()) return;
     TEditPatientSqlForm form(this, *controller, PatientFormSettings());
     const std::unique_ptr<TDbPatient> added = form.NewPatient(curDentist_->ClinicID);
-    if (added) OpenPatient(added->Data().PatientID, false, true, true, true, true, true);
+    if (!added) return;
+    OpenPatient(added->Data().PatientID, false, true, true, true, true, true);
+    if (ExternalLinkSwitches.EnableTasqLink) WriteTasqNewPatientFile(added->Data(), curDentist_->ClinicID);
 }
 
 void TObWindow::DeletePatientItemClick()

@@ -54,12 +54,6 @@ const char* LinkNameOfKind(uint8_t Kind)
     }
 }
 
-std::unique_ptr<TCustomIniFile> OpenFacadSettings()
-{
-    if (ObSettingsMgr == nullptr) throw Exception("The link settings cannot be opened before the settings manager");
-    return ObSettingsMgr->OpenDbIni("facad", GROUP_FACADLINK);
-}
-
 }  // namespace
 
 TExtensionRunner::TExtensionRunner(IExtensionHost& Host) : host_(Host) {}

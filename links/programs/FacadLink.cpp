@@ -9,6 +9,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/GdCommonSettings.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/system/Processes.h"
 #include "foundation/system/SystemQueries.h"
 #include "foundation/util/LogCategories.h"
@@ -51,6 +52,12 @@ bool FacadGetPathSettings(const TCustomIniFile& Settings, bool UseRegistry, TFac
     const bool success = !Paths.FacadExe.empty() && !Paths.WorklistDir.empty();
     LogFacad(std::string("FacadGetPathSettings: ") + (success ? "Success" : "Failure"));
     return success;
+}
+
+std::unique_ptr<TCustomIniFile> OpenFacadSettings()
+{
+    if (ObSettingsMgr == nullptr) throw Exception("The link settings cannot be opened before the settings manager");
+    return ObSettingsMgr->OpenDbIni("facad", GROUP_FACADLINK);
 }
 
 void FacadSetPathSettings(TCustomIniFile& Settings, const TFacadPaths& Paths)

@@ -4,6 +4,7 @@
 // installation, and runs the plug-in until it ends (the window's messages are still processed).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ TFacadPaths ReadFacadPathsFromRegistry();
 // UseRegistry. True when both are set.
 bool FacadGetPathSettings(const TCustomIniFile& Settings, bool UseRegistry, TFacadPaths& Paths);
 void FacadSetPathSettings(TCustomIniFile& Settings, const TFacadPaths& Paths);
+// The Facad link's settings ("facad", group 12); raises before the settings manager exists.
+std::unique_ptr<TCustomIniFile> OpenFacadSettings();
 // The plug-in beside Facad's program: <program folder>/../Plugins/Patient/FacadPluginPatient.exe.
 std::string FacadPluginPath(const std::string& FacadExe);
 // The checked installation; none (after "The Facad directories are not configured. Unable to

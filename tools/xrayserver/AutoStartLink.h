@@ -6,14 +6,13 @@
 
 #include <string>
 
+#include "foundation/util/AutoStartEntries.h"
+
 namespace orbenta {
 
 inline constexpr const char* XrayServerAutoStartName = "Remote X-Ray server";
 inline constexpr const char* XrayServerProgramName = "ObXrayServer.exe";
 
-std::string UserAutoStartFolder();
-// Empty when $XDG_CONFIG_DIRS names no absolute folder.
-std::string AllUsersAutoStartFolder();
 // The entry's file in Folder.
 std::string XrayServerAutoStartFile(const std::string& Folder);
 

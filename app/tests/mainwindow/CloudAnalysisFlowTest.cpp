@@ -8,17 +8,23 @@
 #include <QPushButton>
 
 #include "app/mainwindow/ObWindowCloudAnalysis.h"
+#include "app/tests/mainwindow/ExtSettingsDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "cloud/secondopinion/SecondOpinionCfg.h"
 #include "cloud/tests/support/ScriptedHttpsService.h"
 #include "links/programs/Extensions.h"
 #include "model/records/SecondOpinionData.h"
+#include "settings_ui/external/WebServiceCfgForms.h"
 #include "viewer/window/ImageViewCalculator.h"
 #include "viewer/window/SecondOpinionToolBox.h"
 
 namespace orbenta {
 namespace {
 
+using window_flow_test::SetLinkSwitch;
+using window_flow_test::TypeInto;
+using window_flow_test::WithExtSettings;
+using window_flow_test::WithLinkDialog;
 using window_flow_test::PatientFlowsTest;
 using orbenta::testing::ProcessEventsUntil;
 
@@ -49,20 +55,23 @@ protected:
         service.Script("POST", "/bucket", Answer(204));
         service.Script("GET", "/api/v1/image/org-1/byImageIngestionId/ing-7", Answer(200, CrownReply));
     }
-    // What an administrator sets: the service in the shared settings, the link's switch on.
+    // What an administrator sets in the external programs settings: the service and the link's
+    // switch on. The authority the practice's machine trusts for the service is no dialog's.
     void ConfigureLink(bool AutoAnalyze = false)
     {
         TSecondOpinionCfg cfg;
-        cfg.baseurl = service.BaseUrl();
-        cfg.organizationid = "org-1";
-        cfg.clientid = "client-1";
-        cfg.clientsecret = "secret-1";
         cfg.cafile = certificates.CaFile();
-        cfg.autoanalyze = AutoAnalyze;
         SaveSecondOpinionCfg(cfg);
-        const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
-        links->WriteBool("Options", "EnableSecondOpinionLink", true);
-        links->UpdateFile();
+        ASSERT_TRUE(WithExtSettings(*Item("CfgExtSettingsItem"), [&](TConfigExtForm& Form) {
+            SetLinkSwitch(Form, "ExtSecondOpinionLinkCk", true);
+            EXPECT_TRUE(WithLinkDialog<TSecondOpinionCfgForm>(Form, "ExtSecondOpinionCfgBtn", [&](TSecondOpinionCfgForm& So) {
+                So.ApiUrlComboBox->setEditText(QString::fromStdString(service.BaseUrl()));
+                TypeInto(So.OrganizationIDEdit, "org-1");
+                TypeInto(So.ClientIDEdit, "client-1");
+                TypeInto(So.ClientSecretEdit, "secret-1");
+                So.AutoAnalyzeCk->setChecked(AutoAnalyze);
+            }));
+        }));
     }
     std::string GrayJpeg()
     {

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
 #include <QTest>
@@ -23,9 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/mainwindow/ExtSettingsDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "cloud/dentaldesktop/ThreeShapeDentalDesktopLink.h"
 #include "cloud/dentaldesktop/ThreeShapeLinkForm.h"
+#include "settings_ui/external/WebServiceCfgForms.h"
 #include "cloud/tests/support/ScriptedHttpsService.h"
 #include "foundation/settings/SettingKeys.h"
 #include "foundation/system/SessionData.h"
@@ -212,15 +216,24 @@ TEST_F(ExtensionsMenuTest, TheDentalDesktopEntryHandsTheOpenPatientToTheChosenCl
     service.Script("POST", prefix + "/RequestProcessPatient", reply);
     reply.Body = "<RequestStatus><RequestId/><StatusCode>0</StatusCode><StatusDescription/></RequestStatus>";
     service.Script("GET", prefix + "/GetRequestStatusById", reply);
-    const auto storeSettings = [&](const std::string& Password) {
+    {
+        // The authority the practice's machine trusts for the service, which no dialog shows.
         const std::unique_ptr<TCustomIniFile> ext = OpenExtensionSettings();
-        ext->WriteBool("Options", "EnableThreeshapeLink", true);
-        ext->WriteString("Threeshape", "Server", "127.0.0.1");
-        ext->WriteInteger("Threeshape", "Port", service.Port());
         ext->WriteString("Threeshape", "CaFile", certificates.CaFile());
-        ext->WriteString("Threeshape", "User", "practice");
-        ext->WriteString("Threeshape", "PasswordEnc", EncipherSecret(TSettingKeyKind::ThreeShape, Password));
         ext->UpdateFile();
+    }
+    // What the practice sets up in the external programs settings.
+    const auto storeSettings = [&](const std::string& Password) {
+        ASSERT_TRUE(WithExtSettings(*Item("CfgExtSettingsItem"), [&](TConfigExtForm& Form) {
+            SetLinkSwitch(Form, "Ext3ShapeLinkCk", true);
+            EXPECT_TRUE(WithLinkDialog<TThreeshapeCfgForm>(Form, "Ext3ShapeCfgBtn", [&](TThreeshapeCfgForm& Shape) {
+                Shape.LinkTypeComboBox->setCurrentIndex(0);
+                TypeInto(Shape.ServerEdit, "127.0.0.1");
+                TypeInto(Shape.PortEdit, std::to_string(service.Port()));
+                TypeInto(Shape.UserEdit, "practice");
+                TypeInto(Shape.PasswordEdit, Password);
+            }));
+        }));
     };
     storeSettings("a long password");
     RestartProgram();

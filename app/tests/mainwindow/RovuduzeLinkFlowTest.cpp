@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/tests/mainwindow/ExtSettingsDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "cloud/documents/JsonObject.h"
 #include "cloud/rovuduze/RovuduzeApiLink.h"
@@ -25,6 +26,7 @@
 #include "foundation/system/SystemQueries.h"
 #include "links/programs/Extensions.h"
 #include "platform/rtl/DateTime.h"
+#include "settings_ui/external/WebServiceCfgForms.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -66,15 +68,21 @@ TEST_F(RovuduzeLinkFlowTest, TheResultPictureIsStoredUnderTheOpenPatient)
     testing_support::TScopedEnv cache("XDG_CACHE_HOME", temp.PathOf("cache"));
     StartWindow();
     {
+        // The authority the practice's machine trusts for the service, which no dialog shows.
         const std::unique_ptr<TCustomIniFile> ext = OpenExtensionSettings();
-        ext->WriteBool("Options", "EnableRovuduzeLink", true);
-        ext->WriteString(RovuduzeSettingsSection, "Server", "127.0.0.1");
-        ext->WriteInteger(RovuduzeSettingsSection, "Port", service.Port());
         ext->WriteString(RovuduzeSettingsSection, "CaFile", certificates.CaFile());
-        ext->WriteString(RovuduzeSettingsSection, "User", "practice");
-        ext->WriteString(RovuduzeSettingsSection, "PasswordEnc", EncipherSecret(TSettingKeyKind::Rovuduze, "secret"));
         ext->UpdateFile();
     }
+    // The account as the practice sets it up in the external programs settings.
+    ASSERT_TRUE(WithExtSettings(*Item("CfgExtSettingsItem"), [&](TConfigExtForm& Form) {
+        SetLinkSwitch(Form, "ExtRovuduzeLinkCk", true);
+        EXPECT_TRUE(WithLinkDialog<TRovuduzeCfgForm>(Form, "ExtRovuduzeCfgBtn", [&](TRovuduzeCfgForm& Account) {
+            TypeInto(Account.ServerEdit, "127.0.0.1");
+            TypeInto(Account.PortEdit, std::to_string(service.Port()));
+            TypeInto(Account.UserEdit, "practice");
+            TypeInto(Account.PasswordEdit, "secret");
+        }));
+    }));
     RestartProgram();
     TPatientData data;
     data.PatientSrcID = "815";
