@@ -1,8 +1,8 @@
 // The program on the Firebird backend with external images, chosen by a user in the storage
 // dialog of the database settings: the database opens on it and again after a restart, an image
-// imported then lies as a file in
-// the images folder of the shared server folder (the row without its data, as isql-fb reads it),
-// and after a restart the program still runs on it and shows the image from its file.
+// imported then lies as a file in the images folder of the shared server folder (the row without
+// its data, as isql-fb reads it), and after another restart the program shows the image from its
+// file.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
