@@ -138,6 +138,7 @@ fuzzers=(
   fuzz_zip_archive:zip_archive:5000
   fuzz_xray_server_db:xray_server_db:1000
   fuzz_db_version_text:db_version_text
+  fuzz_external_image_names:external_image_names
   fuzz_sql_batches:sql_batches
   fuzz_plugin_note:plugin_note
   fuzz_pe_string:pe_string

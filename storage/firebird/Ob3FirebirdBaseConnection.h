@@ -32,7 +32,7 @@
 namespace orbenta {
 
 class TO3DbFbImages;
-struct TPatientData;
+class TPatientData;
 
 // The schema version this program works with: the database's major must equal it and its minor
 // must not be lower.
