@@ -160,10 +160,43 @@ void TImageFileChanges::Discard() noexcept
     steps_.clear();
 }
 
+void TImageFileChanges::ApplyKeepingOld() noexcept
+{
+    std::vector<TStep> steps;
+    steps.swap(steps_);
+    auto linkAs = [](const std::string& From, const std::string& To) {
+        if (!Exists(From)) return;
+        const int error = MakeFolders(fs::path(To).parent_path().string());
+        if (error != 0 || (::link(From.c_str(), To.c_str()) != 0 && errno != EEXIST))
+            LogDatabase(Format("Cannot link image file %s as %s: %s", From, To, SysErrorMessage(error ? error : errno)),
+                        llInfo);
+    };
+    for (const TStep& step : steps) {
+        try {
+            switch (step.Kind) {
+            case TStepKind::PutInPlace: PutInPlace(step.From, step.To); break;
+            case TStepKind::Rename:
+            case TStepKind::Move: linkAs(step.From, step.To); break;
+            case TStepKind::MoveFolderFiles: {
+                std::error_code ec;
+                if (step.From == step.To) break;
+                for (const fs::directory_entry& entry : fs::directory_iterator(step.From, ec))
+                    if (entry.is_regular_file(ec)) linkAs(entry.path().string(), (fs::path(step.To) / entry.path().filename()).string());
+                break;
+            }
+            case TStepKind::Remove:
+            case TStepKind::RemoveFolderTree: break;
+            }
+        } catch (const std::exception& e) {
+            LogDatabase(e.what(), llInfo);
+        }
+    }
+}
+
 void TImageFileChanges::Write(const std::string& FileName, const TDbImageBlob& Blob,
                               std::optional<TDateTime> FileTime, TImageWriteKind Kind)
 {
-    if (!Blob.Handle) {
+    if (!Blob.Handle || BlobByteCount(Blob) == 0) {
         Remove(FileName);
         return;
     }

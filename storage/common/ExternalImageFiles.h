@@ -50,7 +50,7 @@ public:
     // with its parents when missing ("Cannot create images folder '%s'" with two line breaks and
     // the system message), with FileTime (local time) as the file's modification time when given;
     // a block that does not lock raises "Cannot get memory pointer of image", a failed write the
-    // message of Kind. A blob without a block: FileName is removed at Apply.
+    // message of Kind. A blob without a block or bytes: FileName is removed at Apply.
     void Write(const std::string& FileName, const TDbImageBlob& Blob, std::optional<TDateTime> FileTime,
                TImageWriteKind Kind);
     // FileName is removed at Apply, when it exists.
@@ -74,6 +74,11 @@ public:
     void Apply();
     // Forgets the steps and removes the pending files: the old files stay as they were.
     void Discard() noexcept;
+    // For a commit whose outcome is not known (its answer was lost): the files are left where
+    // either outcome looks for them. New files are put in place, a renamed or moved file gets its
+    // new name as a second link beside the old one, and nothing is removed; what cannot be done
+    // is logged. Afterwards the changes are empty.
+    void ApplyKeepingOld() noexcept;
 
 private:
     enum class TStepKind { PutInPlace, Remove, Rename, Move, MoveFolderFiles, RemoveFolderTree };

@@ -127,7 +127,10 @@ void TOb3FirebirdExternalImagesConnection::Commit()
     try {
         TOb3FirebirdBaseConnection::Commit();
     } catch (...) {
-        if (TransactionDepth() == 0) changes_.Discard();
+        // The server may have committed before the connection broke, and a run again of the
+        // operation may find it done: the files must then be there, while the old ones stay for
+        // the other outcome.
+        if (TransactionDepth() == 0) changes_.ApplyKeepingOld();
         throw;
     }
     if (TransactionDepth() == 0) changes_.Apply();
@@ -150,7 +153,11 @@ void TOb3FirebirdExternalImagesConnection::InsertImage2D(TDbImage2D& Image, bool
                                                          std::string& ImageID, std::string& ImageGuid,
                                                          int32_t& VNumber)
 {
+    insertWroteFiles_ = false;
     TOb3FirebirdBaseConnection::InsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber, false, false);
+    // A row an unanswered run stored was found: its files are written as a new insert's.
+    if (insertWroteFiles_ || ImageID.empty()) return;
+    InLevel("InsertImage2D", [&] { WriteInsertedFiles(Image, ImageID); });
 }
 
 void TOb3FirebirdExternalImagesConnection::AfterInsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
@@ -158,6 +165,12 @@ void TOb3FirebirdExternalImagesConnection::AfterInsertImage2D(TDbImage2D& Image,
                                                               int32_t VNumber)
 {
     TOb3FirebirdBaseConnection::AfterInsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
+    WriteInsertedFiles(Image, ImageID);
+    insertWroteFiles_ = true;
+}
+
+void TOb3FirebirdExternalImagesConnection::WriteInsertedFiles(TDbImage2D& Image, const std::string& ImageID)
+{
     const TFbImageFileKeys keys = RequiredImageKeys(ImageID);
     changes_.Write(ImageFile(keys, TExternalImageKind::Image), Image.GetImageBitmap(), std::nullopt,
                    TImageWriteKind::Insert);

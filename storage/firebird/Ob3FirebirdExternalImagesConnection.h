@@ -60,12 +60,15 @@ public:
     IntfPtr<TO3DbFbImages> CreateImagesDataSet(uint8_t ReadMask, std::unique_ptr<fb::TFbQuery> Query) override;
 
     // The outermost level's commit carries the file changes out (their failure raises after the
-    // commit); its rollback discards them.
+    // commit); its rollback discards them. A commit that fails leaves the files where either
+    // outcome looks for them (TImageFileChanges::ApplyKeepingOld): its answer may have been lost.
     void StartTransaction(const std::string& Name) override;
     void Commit() override;
     void Rollback() override;
 
-    // The row holds neither the image data nor the large thumbnail.
+    // The row holds neither the image data nor the large thumbnail. A run again of an insert whose
+    // commit answer was lost (the row was stored, its files were given up with the answer) finds
+    // the row and writes the files.
     void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
                        std::string& ImageGuid, int32_t& VNumber) override;
     void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute) override;
@@ -111,7 +114,11 @@ private:
     template <class B>
     void PurgeDeletedImages(const char* Operation, const std::string& Condition, B&& Bind);
 
+    // Records the writes of the image's files, named by the stored row of ImageID.
+    void WriteInsertedFiles(TDbImage2D& Image, const std::string& ImageID);
+
     TExternalImageNames names_;
+    bool insertWroteFiles_ = false;  // AfterInsertImage2D ran in the insert under way
     TImageFileChanges changes_;  // of the transaction open
 };
 

@@ -212,6 +212,35 @@ TEST_F(ExternalImageFilesTest, AFolderMoveTakesEveryFileAndLetterCaseMakesAnothe
     EXPECT_TRUE(fs::exists(Folder())) << "only the folder named";
 }
 
+// A commit whose answer was lost may have happened or not: the files stay where either outcome
+// looks for them.
+TEST_F(ExternalImageFilesTest, AfterAnUnansweredCommitTheFilesOfBothOutcomesAreThere)
+{
+    const std::string target = temp.PathOf("Images/2/v30");
+    fs::create_directories(Folder());
+    std::ofstream(File("v1_A.img")) << "renamed";
+    std::ofstream(File("v2_B.img")) << "moved";
+    std::ofstream(File("v3_C.img")) << "removed";
+    std::ofstream(File("v4_D.img")) << "in a moved folder";
+    TImageFileChanges changes;
+    changes.Write(File("v5_E.img"), Blob("new"), std::nullopt, TImageWriteKind::Insert);
+    changes.Rename(File("v1_A.img"), File("v1_Z.img"));
+    changes.Move(File("v2_B.img"), target + "/v1_B.img");
+    changes.Remove(File("v3_C.img"));
+    changes.MoveFolderFiles(Folder(), temp.PathOf("Images/1/v13"));
+    changes.RemoveFolderTree(temp.PathOf("Images/2"));
+    changes.ApplyKeepingOld();
+    EXPECT_EQ((std::set<std::string>{"v1_A.img", "v1_Z.img", "v2_B.img", "v3_C.img", "v4_D.img", "v5_E.img"}),
+              Entries(Folder()));
+    EXPECT_EQ("new", ReadWholeFile(File("v5_E.img")));
+    EXPECT_EQ("renamed", ReadWholeFile(File("v1_Z.img")));
+    EXPECT_EQ("moved", ReadWholeFile(target + "/v1_B.img"));
+    EXPECT_EQ((std::set<std::string>{"v1_A.img", "v1_Z.img", "v2_B.img", "v3_C.img", "v4_D.img", "v5_E.img"}),
+              Entries(temp.PathOf("Images/1/v13")));
+    changes.Apply();
+    EXPECT_EQ("removed", ReadWholeFile(File("v3_C.img"))) << "nothing is left to do";
+}
+
 TEST_F(ExternalImageFilesTest, ReadsGiveTheBytesNothingForAMissingFileAndFollowNoLink)
 {
     fs::create_directories(Folder());

@@ -34,6 +34,7 @@
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/Ob3FirebirdExternalImagesConnection.h"
 #include "storage/firebird/client/FbQuery.h"
+#include "storage/firebird/testing/FbCuttingProxy.h"
 #include "storage/firebird/testing/FbTestServer.h"
 #include "storage/firebird/tests/FbTestSupport.h"
 
@@ -115,6 +116,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        proxy.reset();
         server.reset();
         factories.reset();
         SetDbImageRecordHooks({});
@@ -123,14 +125,15 @@ protected:
     }
 
     // The controller over the backend made from the storage configuration, with Root as the
-    // images root (none when empty). The backend's own section holds the settings.
-    void OpenController(const std::string& Root)
+    // images root (none when empty). The backend's own section holds the settings. On a server,
+    // Address reaches it (the server's own unless given).
+    void OpenController(const std::string& Root, const std::string& Address = {})
     {
         auto configuration = MakeOwned<TMemStorage>();
         configuration->WriteString("FirebirdDbExtImgs", "DbFilename", db.Path());
         configuration->WriteString("FirebirdDbExtImgs", "User", "SYSDBA");
         if (server) {
-            configuration->WriteString("FirebirdDbExtImgs", "Server", server->Server());
+            configuration->WriteString("FirebirdDbExtImgs", "Server", Address.empty() ? server->Server() : Address);
             configuration->WriteString("FirebirdDbExtImgs", "PasswordEnc", EncryptStoredDbPassword(server->Password()));
         }
         std::unique_ptr<TDbConnection> connection = CreateDbConnection(*factories, "Ob3FirebirdExtImgs", *configuration);
@@ -213,6 +216,7 @@ protected:
     testing_support::TTempFolder folder{"fbextimg"};
     const std::string images = folder.PathOf("Images");
     std::unique_ptr<TFbTestServer> server;
+    std::unique_ptr<TCuttingProxy> proxy;
     std::unique_ptr<TObDbConnectionFactoryList> factories;
     std::unique_ptr<TObDbController> controller;
     TOb3FirebirdExternalImagesConnection* backend = nullptr;  // the controller's
@@ -262,6 +266,24 @@ TEST_P(FirebirdExternalImagesTest, FiftyImagesLieAsFilesOfThePatientFolderAndCom
     auto missing = Read(ids[8]);
     EXPECT_EQ("<none>", BytesOf(missing->GetImageBitmap())) << "a missing file is an empty block";
     EXPECT_EQ(LargeThumbOf("{G9}"), BytesOf(missing->GetLargeThumbnail()));
+}
+
+// The server stored the row, but its answer to the commit never came: the controller's run again
+// finds the row, and the files given up with the answer are written then.
+TEST_P(FirebirdExternalImagesTest, AnInsertWhoseCommitAnswerIsLostStillGetsItsFiles)
+{
+    if (!server) GTEST_SKIP() << "only a server's answer can be lost";
+    controller.reset();
+    proxy = std::make_unique<TCuttingProxy>(server->Port());
+    OpenController(images, proxy->Server());
+    auto image = NewImage("{LOST}");
+    proxy->CutReplyWhen(CountReaches(server->Params(db.Path()), "select count(*) from IMAGE where IMAGEGUID='{LOST}'", 1));
+    Insert(*image);
+    EXPECT_EQ(1, proxy->Cuts());
+    EXPECT_EQ((std::vector<std::string>{"1"}), Sql("select count(*) from IMAGE"));
+    EXPECT_EQ(DataOf("{LOST}"), ReadWholeFile(File("1/v12/v1_{LOST}.img")));
+    EXPECT_EQ(LargeThumbOf("{LOST}"), ReadWholeFile(File("1/v12/v1_{LOST}_lt.img")));
+    EXPECT_EQ(DataOf("{LOST}"), BytesOf(Read(image->GetImageId())->GetImageBitmap()));
 }
 
 TEST_P(FirebirdExternalImagesTest, AnUpdateWritesTheNewFilesAndRemovesTheOldOnesOnlyAfterItsCommit)
