@@ -3,8 +3,6 @@
 // replication checksum of a file.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@ namespace orbenta {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::MessageOf;
 using testing_support::ReadWholeFile;
 
 // A blob over a new block holding Bytes.
@@ -46,16 +45,6 @@ std::set<std::string> Entries(const std::string& Folder)
     std::set<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) names.insert(entry.path().filename());
     return names;
-}
-
-std::string MessageOf(const std::function<void()>& Act)
-{
-    try {
-        Act();
-    } catch (const EObDbException& e) {
-        return e.what();
-    }
-    return "<no exception>";
 }
 
 class ExternalImageFilesTest : public ::testing::Test {
@@ -141,18 +130,13 @@ TEST_F(ExternalImageFilesTest, FailedWritesRaiseTheirMessageAndLeaveTheOldFile)
     fs::create_directories(Folder());
     std::ofstream(File("v7_G.img")) << "old";
     // A file size limit makes the write itself fail (whoever runs the test).
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    auto* savedHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string insert =
-        MessageOf([&] { changes.Write(File("v7_H.img"), Blob(std::string(5000, 'a')), std::nullopt, TImageWriteKind::Insert); });
-    const std::string update = MessageOf(
-        [&] { changes.Write(File("v7_G.img"), Blob(std::string(5000, 'b')), std::nullopt, TImageWriteKind::Update); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, savedHandler);
+    std::string insert, update;
+    testing_support::WithFileSizeLimit(1000, [&] {
+        insert = MessageOf(
+            [&] { changes.Write(File("v7_H.img"), Blob(std::string(5000, 'a')), std::nullopt, TImageWriteKind::Insert); });
+        update = MessageOf(
+            [&] { changes.Write(File("v7_G.img"), Blob(std::string(5000, 'b')), std::nullopt, TImageWriteKind::Update); });
+    });
     EXPECT_EQ("Failed saving image file " + File("v7_H.img") + "\r\n\r\nFile too large", insert);
     EXPECT_EQ("Unexpected: Error writing image to file: File too large\r\n\r\n" + File("v7_G.img"), update);
     changes.Apply();

@@ -5,9 +5,6 @@
 // nothing, and names from the database that would lead out of the images folder refused.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -43,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ReadWholeFile;
+using testing_support::WithFileSizeLimit;
 
 constexpr uint8_t kReadAll = rmFullRecord | rmSmallThumbnail | rmLargeThumbnail | rmImageData;
 
@@ -70,27 +68,6 @@ std::set<std::string> FilesBelow(const std::string& Folder)
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Folder))
         if (!entry.is_directory()) files.insert(fs::relative(entry.path(), Folder).string());
     return files;
-}
-
-// Runs Act with files of this process limited to Bytes, so that longer writes fail whoever runs the
-// test.
-void WithFilesLimitedTo(uintmax_t Bytes, const std::function<void()>& Act)
-{
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    auto* handler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = Bytes;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    try {
-        Act();
-    } catch (...) {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::signal(SIGXFSZ, handler);
-        throw;
-    }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, handler);
 }
 
 // Where the database runs: the embedded engine in this process, or a private server.
@@ -268,6 +245,45 @@ TEST_P(FirebirdExternalImagesTest, FiftyImagesLieAsFilesOfThePatientFolderAndCom
     EXPECT_EQ(LargeThumbOf("{G9}"), BytesOf(missing->GetLargeThumbnail()));
 }
 
+TEST_P(FirebirdExternalImagesTest, FiftyImagesKeepTheirFilesThroughUpdateMoveAndPurge)
+{
+    std::vector<std::unique_ptr<TDbImage2D>> all;
+    for (int i = 1; i <= 50; ++i) {
+        all.push_back(NewImage("{U" + std::to_string(i) + "}"));
+        Insert(*all.back());
+    }
+    std::set<std::string> updated, moved;
+    for (int i = 1; i <= 50; ++i) {
+        TDbImage2D& image = *all[i - 1];
+        image.SetImageGuid("{V" + std::to_string(i) + "}");
+        SetData(image, "rotated " + std::to_string(i));
+        controller->UpdateImage2D(image, false, false, false);
+        updated.insert(Format("1/v12/v%d_{V%d}.img", i, i));
+        updated.insert(Format("1/v12/v%d_{V%d}_lt.img", i, i));
+    }
+    EXPECT_EQ(updated, FilesBelow(images)) << "the files of the old GUIDs are gone";
+    EXPECT_EQ("rotated 17", BytesOf(Read(all[16]->GetImageId())->GetImageBitmap()));
+
+    std::vector<std::string> movedIDs;
+    for (int i = 1; i <= 50; ++i) {
+        std::string id;
+        int32_t number = 0;
+        controller->MoveImageToPatient(1, "5", all[i - 1]->GetImageId(), i, 2, "6", false, false, id, number);
+        movedIDs.push_back(id);
+        moved.insert(Format("2/L_7/v%d_{V%d}.img", number, i));
+        moved.insert(Format("2/L_7/v%d_{V%d}_lt.img", number, i));
+    }
+    EXPECT_EQ(moved, FilesBelow(images));
+    EXPECT_EQ("rotated 33", BytesOf(Read(movedIDs[32], "6", 2)->GetImageBitmap()));
+
+    for (const std::string& id : movedIDs) controller->DeleteImage2D(2, "6", id, 0);
+    EXPECT_EQ(moved, FilesBelow(images)) << "marked images keep their files";
+    controller->DeleteAllDeletedImages();
+    EXPECT_EQ(std::set<std::string>{}, FilesBelow(images));
+    EXPECT_EQ((std::vector<std::string>{"0"}), Sql("select count(*) from IMAGE"));
+    EXPECT_TRUE(core.LogsAt(2).empty()) << core.LogsAt(2).front();
+}
+
 // The server stored the row, but its answer to the commit never came: the controller's run again
 // finds the row, and the files given up with the answer are written then.
 TEST_P(FirebirdExternalImagesTest, AnInsertWhoseCommitAnswerIsLostStillGetsItsFiles)
@@ -340,7 +356,7 @@ TEST_P(FirebirdExternalImagesTest, AFailedFileWriteLeavesTheRowsAndTheOldFilesAs
     auto second = NewImage("{S}");
     SetData(*second, large);
     try {
-        WithFilesLimitedTo(limit, [&] { Insert(*second); });
+        WithFileSizeLimit(limit, [&] { Insert(*second); });
         FAIL() << "no exception";
     } catch (const EDbImageException& e) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("Failed saving image file " + File("1/v12/v2_{S}.img")))
@@ -352,7 +368,7 @@ TEST_P(FirebirdExternalImagesTest, AFailedFileWriteLeavesTheRowsAndTheOldFilesAs
     image->SetImageGuid("{B}");
     SetData(*image, large);
     try {
-        WithFilesLimitedTo(limit, [&] { controller->UpdateImage2D(*image, false, false, false); });
+        WithFileSizeLimit(limit, [&] { controller->UpdateImage2D(*image, false, false, false); });
         FAIL() << "the failed write was reported as success";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("Unexpected: Error writing image to file:")) << e.what();
