@@ -1,13 +1,11 @@
 // Helpers shared by the tests of the runtime stand-ins and of the layers above them: the message
-// of an expected exception, a string list as a plain vector, a file's bytes, a folder of its own
-// for a test that writes files, and writes made to fail by a file size limit.
+// of an expected exception, a string list as a plain vector, a file's bytes, and a folder of its
+// own for a test that writes files.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -132,27 +130,5 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-// Runs act with the files this process writes limited to bytes, so that a longer write fails with
-// EFBIG whoever runs the test (root too); the limit and the signal's handling are restored after.
-template <class F>
-void WithFileSizeLimit(rlim_t bytes, F&& act)
-{
-    struct TRestore {
-        rlimit saved{};
-        void (*handler)(int) = nullptr;
-        ~TRestore()
-        {
-            ::setrlimit(RLIMIT_FSIZE, &saved);
-            ::signal(SIGXFSZ, handler);
-        }
-    } restore;
-    ::getrlimit(RLIMIT_FSIZE, &restore.saved);
-    restore.handler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = restore.saved;
-    limited.rlim_cur = bytes;
-    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) ADD_FAILURE() << "cannot limit the file size";
-    act();
-}
 
 }  // namespace orbenta::testing_support

@@ -15,6 +15,7 @@
 #include "foundation/util/BufferCrc.h"
 #include "model/storage_api/DbExceptions.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/tests/FileSizeLimit.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/GlobalMemory.h"
 #include "storage/common/ExternalImageFiles.h"

@@ -26,6 +26,7 @@
 #include "model/storage_api/DbServiceConnections.h"
 #include "model/storage_api/ObDbController.h"
 #include "platform/rtl/Format.h"
+#include "platform/tests/FileSizeLimit.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/GlobalMemory.h"
 #include "storage/firebird/FirebirdDbSettings.h"
