@@ -45,22 +45,6 @@ using testing_support::WithFileSizeLimit;
 
 constexpr uint8_t kReadAll = rmFullRecord | rmSmallThumbnail | rmLargeThumbnail | rmImageData;
 
-HGLOBAL BlockOf(const std::string& Bytes)
-{
-    HGLOBAL block = GlobalAlloc(GHND, Bytes.size());
-    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
-    GlobalUnlock(block);
-    return block;
-}
-
-std::string BytesOf(const TDbImageBlob& Blob)
-{
-    if (!Blob.Handle) return "<none>";
-    std::string bytes(static_cast<const char*>(GlobalLock(Blob.Handle)), Blob.Size);
-    GlobalUnlock(Blob.Handle);
-    return bytes;
-}
-
 // The file names below Folder, relative to it.
 std::set<std::string> FilesBelow(const std::string& Folder)
 {
@@ -226,24 +210,24 @@ TEST_P(FirebirdExternalImagesTest, FiftyImagesLieAsFilesOfThePatientFolderAndCom
     for (const uint8_t mask : {kReadAll, uint8_t(rmImageData | rmLargeThumbnail)}) {
         SCOPED_TRACE(int(mask));
         auto read = Read(ids[6], "5", 1, mask);
-        EXPECT_EQ(DataOf("{G7}"), BytesOf(read->GetImageBitmap()));
+        EXPECT_EQ(DataOf("{G7}"), BlobBytes(read->GetImageBitmap()));
         EXPECT_EQ(4, read->GetImageBitmap().Format);
-        EXPECT_EQ(LargeThumbOf("{G7}"), BytesOf(read->GetLargeThumbnail()));
+        EXPECT_EQ(LargeThumbOf("{G7}"), BlobBytes(read->GetLargeThumbnail()));
         EXPECT_EQ(3, read->GetLargeThumbnail().Format);
     }
     int listed = 0;
     for (IntfPtr<IObDbDataSet> rows = controller->SelectPatientImages2D(1, "5", kReadAll); !rows->Eof(); rows->Next()) {
         TDbImage2D image(GlobalLangManager.get());
         rows->ReadCurrent(image);
-        EXPECT_EQ(DataOf(image.GetImageGuid()), BytesOf(image.GetImageBitmap()));
+        EXPECT_EQ(DataOf(image.GetImageGuid()), BlobBytes(image.GetImageBitmap()));
         ++listed;
     }
     EXPECT_EQ(50, listed);
 
     fs::remove(File("1/v12/v9_{G9}.img"));
     auto missing = Read(ids[8]);
-    EXPECT_EQ("<none>", BytesOf(missing->GetImageBitmap())) << "a missing file is an empty block";
-    EXPECT_EQ(LargeThumbOf("{G9}"), BytesOf(missing->GetLargeThumbnail()));
+    EXPECT_EQ("<none>", BlobBytes(missing->GetImageBitmap())) << "a missing file is an empty block";
+    EXPECT_EQ(LargeThumbOf("{G9}"), BlobBytes(missing->GetLargeThumbnail()));
 }
 
 TEST_P(FirebirdExternalImagesTest, FiftyImagesKeepTheirFilesThroughUpdateMoveAndPurge)
@@ -263,7 +247,7 @@ TEST_P(FirebirdExternalImagesTest, FiftyImagesKeepTheirFilesThroughUpdateMoveAnd
         updated.insert(Format("1/v12/v%d_{V%d}_lt.img", i, i));
     }
     EXPECT_EQ(updated, FilesBelow(images)) << "the files of the old GUIDs are gone";
-    EXPECT_EQ("rotated 17", BytesOf(Read(all[16]->GetImageId())->GetImageBitmap()));
+    EXPECT_EQ("rotated 17", BlobBytes(Read(all[16]->GetImageId())->GetImageBitmap()));
 
     std::vector<std::string> movedIDs;
     for (int i = 1; i <= 50; ++i) {
@@ -275,7 +259,7 @@ TEST_P(FirebirdExternalImagesTest, FiftyImagesKeepTheirFilesThroughUpdateMoveAnd
         moved.insert(Format("2/L_7/v%d_{V%d}_lt.img", number, i));
     }
     EXPECT_EQ(moved, FilesBelow(images));
-    EXPECT_EQ("rotated 33", BytesOf(Read(movedIDs[32], "6", 2)->GetImageBitmap()));
+    EXPECT_EQ("rotated 33", BlobBytes(Read(movedIDs[32], "6", 2)->GetImageBitmap()));
 
     for (const std::string& id : movedIDs) controller->DeleteImage2D(2, "6", id, 0);
     EXPECT_EQ(moved, FilesBelow(images)) << "marked images keep their files";
@@ -300,7 +284,7 @@ TEST_P(FirebirdExternalImagesTest, AnInsertWhoseCommitAnswerIsLostStillGetsItsFi
     EXPECT_EQ((std::vector<std::string>{"1"}), Sql("select count(*) from IMAGE"));
     EXPECT_EQ(DataOf("{LOST}"), ReadWholeFile(File("1/v12/v1_{LOST}.img")));
     EXPECT_EQ(LargeThumbOf("{LOST}"), ReadWholeFile(File("1/v12/v1_{LOST}_lt.img")));
-    EXPECT_EQ(DataOf("{LOST}"), BytesOf(Read(image->GetImageId())->GetImageBitmap()));
+    EXPECT_EQ(DataOf("{LOST}"), BlobBytes(Read(image->GetImageId())->GetImageBitmap()));
 }
 
 TEST_P(FirebirdExternalImagesTest, AnUpdateWritesTheNewFilesAndRemovesTheOldOnesOnlyAfterItsCommit)
@@ -319,7 +303,7 @@ TEST_P(FirebirdExternalImagesTest, AnUpdateWritesTheNewFilesAndRemovesTheOldOnes
     backend->Commit();
     EXPECT_EQ((std::set<std::string>{"1/v12/v1_{B}.img", "1/v12/v1_{B}_lt.img"}), FilesBelow(images));
     EXPECT_EQ("rotated data", ReadWholeFile(File("1/v12/v1_{B}.img")));
-    EXPECT_EQ("rotated data", BytesOf(Read(image->GetImageId())->GetImageBitmap()));
+    EXPECT_EQ("rotated data", BlobBytes(Read(image->GetImageId())->GetImageBitmap()));
 
     // The same GUID: the file is replaced in place.
     SetData(*image, "filtered data");
@@ -376,7 +360,7 @@ TEST_P(FirebirdExternalImagesTest, AFailedFileWriteLeavesTheRowsAndTheOldFilesAs
     }
     EXPECT_EQ((std::vector<std::string>{"{A}"}), Sql("select IMAGEGUID from IMAGE"));
     EXPECT_EQ((std::set<std::string>{"1/v12/v1_{A}.img", "1/v12/v1_{A}_lt.img"}), FilesBelow(images));
-    EXPECT_EQ(DataOf("{A}"), BytesOf(Read(image->GetImageId())->GetImageBitmap()));
+    EXPECT_EQ(DataOf("{A}"), BlobBytes(Read(image->GetImageId())->GetImageBitmap()));
 
     // A folder that cannot be made.
     fs::create_directories(File("2"));
@@ -407,7 +391,7 @@ TEST_P(FirebirdExternalImagesTest, AMovedImageTakesItsFilesAndATakenNameStopsThe
     EXPECT_EQ(DataOf("{M2}"), ReadWholeFile(File("2/L_7/v1_{M2}.img"))) << "the link's folder, its blanks gone";
     EXPECT_EQ(LargeThumbOf("{M2}"), ReadWholeFile(File("2/L_7/v1_{M2}_lt.img")));
     EXPECT_FALSE(fs::exists(File("1/v12/v2_{M2}.img")));
-    EXPECT_EQ(DataOf("{M2}"), BytesOf(Read(newID, "6", 2)->GetImageBitmap()));
+    EXPECT_EQ(DataOf("{M2}"), BlobBytes(Read(newID, "6", 2)->GetImageBitmap()));
 
     // The target patient's folder already holds a file of the name the image would get.
     std::ofstream(File("2/L_7/v2_{M3}.img")) << "a stray file";
@@ -476,11 +460,11 @@ TEST_P(FirebirdExternalImagesTest, ANewLinkTakesThePatientsFilesAlongAndADeleted
     EXPECT_EQ((std::set<std::string>{"1/v12-new/v1_{F1}.img", "1/v12-new/v1_{F1}_lt.img", "1/v12-new/v2_{F2}.img",
                                      "1/v12-new/v2_{F2}_lt.img"}),
               FilesBelow(images));
-    EXPECT_EQ(DataOf("{F1}"), BytesOf(Read(first->GetImageId())->GetImageBitmap()));
+    EXPECT_EQ(DataOf("{F1}"), BlobBytes(Read(first->GetImageId())->GetImageBitmap()));
 
     controller->UpdateExternalPatientID(1, "5", "Ext 9");
     EXPECT_EQ(DataOf("{F2}"), ReadWholeFile(File("1/Ext 9/v2_{F2}.img")));
-    EXPECT_EQ(DataOf("{F2}"), BytesOf(Read(second->GetImageId())->GetImageBitmap()));
+    EXPECT_EQ(DataOf("{F2}"), BlobBytes(Read(second->GetImageId())->GetImageBitmap()));
 
     // The stored link names the folder, whatever link the caller passes.
     fs::create_directories(File("1/v12"));
