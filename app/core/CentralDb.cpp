@@ -194,7 +194,7 @@ void LoadDbConfiguration(TCentralDbContext& Context)
     // Raises "Please select a database", "Unknown database type '%s'" or "... could not be
     // created"; an old Paradox configuration ends here, as this program carries no Paradox backend.
     std::unique_ptr<TDbConnection> connection = CreateDbConnection(Context.Factories, dbType, *storage);
-    IntfPtr<IObDbImagesFolder> imagesFolderIntf = connection->GetInterface<IObDbImagesFolder>();
+    IntfPtr<IO3DbExternalImages> imagesFolderIntf = connection->GetInterface<IO3DbExternalImages>();
     Context.Controller.CheckDbProperties(std::move(connection));
 
     gd.DbType = dbType;
@@ -211,7 +211,7 @@ void LoadDbConfiguration(TCentralDbContext& Context)
     gd.ImagesFolder = DefaultFolder(images, serverFolder, "Images", true);
     gd.ImplantsFolder = DefaultFolder(implants, serverFolder, "Implants", true);
 
-    if (imagesFolderIntf) imagesFolderIntf->SetImagesFolder(gd.ImagesFolder);
+    if (imagesFolderIntf) imagesFolderIntf->SetImagesRoot(gd.ImagesFolder);
 
     LogLink("LoadDBCfg: success", 1);
     Context.Controller.SetFilesRoot(serverFolder);

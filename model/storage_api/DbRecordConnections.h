@@ -90,10 +90,13 @@ struct IObDbProperties : virtual IInterface {
 };
 
 // Backends that keep image files outside the database answer this: the application core hands
-// them the images folder of the storage configuration when it configures the database.
-struct IObDbImagesFolder : virtual IInterface {
+// them the images folder of the storage configuration when it configures the database. Until a
+// root is set, every file operation raises "External images root folder not assigned".
+struct IO3DbExternalImages : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{D19A0AE1-8A1D-45F4-9E88-5B8839CE1164}");
-    virtual void SetImagesFolder(const std::string& Folder) = 0;
+    // Kept only when it differs from the current root.
+    virtual void SetImagesRoot(const std::string& Folder) = 0;
+    virtual std::string GetImagesRoot() = 0;
 };
 
 struct IO3DbReadConnection : virtual IInterface {

@@ -274,7 +274,7 @@ void TObServiceCfgDlg::LoadDatabase()
     if (!backend_) throw Exception(Format("Unknown database type '%s'", type));
     const std::unique_ptr<TObjectSettingsObject> object = backend_->CreateObject();
     auto* connection = dynamic_cast<TDbConnection*>(object.get());
-    const bool externalImages = connection != nullptr && connection->GetInterface<IObDbImagesFolder>();
+    const bool externalImages = connection != nullptr && connection->GetInterface<IO3DbExternalImages>();
     ImagesFolderEdit->setEnabled(externalImages);
     SelectImagesFolderBtn->setEnabled(externalImages);
 }

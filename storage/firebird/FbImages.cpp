@@ -155,7 +155,17 @@ IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenImages(TDbTransactionLevel
     std::unique_ptr<fb::TFbQuery> query = NewQuery();
     query->SetSQL(Format(Sql, GetImageColumns(ReadMask, Prefix) + ImageChecksumColumns(ReadMask, Prefix)));
     Bind(*query);
-    return OpenBlobDataSet<TO3DbFbImages>(Level, std::move(query), ReadMask);
+    // As OpenBlobDataSet, with the dataset of this backend.
+    return OpenDataSetMadeBy(Level, std::make_unique<fb::TFbSnapshot>(Component()), std::move(query),
+                             [&](std::unique_ptr<fb::TFbQuery> Opened) {
+                                 return CreateImagesDataSet(ReadMask, std::move(Opened));
+                             });
+}
+
+IntfPtr<TO3DbFbImages> TOb3FirebirdBaseConnection::CreateImagesDataSet(uint8_t ReadMask,
+                                                                       std::unique_ptr<fb::TFbQuery> Query)
+{
+    return MakeIntf<TO3DbFbImages>(*this, ReadMask, std::move(Query));
 }
 
 // ---- reads ----
@@ -224,7 +234,7 @@ void TOb3FirebirdBaseConnection::SelectImage2D(int32_t ClinicID, const std::stri
             Image.ResetFields(ReadMask);
             return;
         }
-        IntfPtr<IObDbDataSet> row = MakeIntf<TO3DbFbImages>(*this, ReadMask, std::move(query));
+        IntfPtr<IObDbDataSet> row = CreateImagesDataSet(ReadMask, std::move(query));
         row->ReadCurrent(Image);
     });
 }

@@ -1,40 +1,32 @@
 // What the replication between sites asks of a Firebird database: the clinic's patient links,
 // one patient's record with its live images and their checksums, marking images deleted at the
 // other site, and updating a patient found by its link.
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/util/BufferCrc.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/PatientData.h"
 #include "model/records/ReplicationV1Records.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Format.h"
+#include "storage/common/ReplicationImageChecksum.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
 
 namespace orbenta {
 
-namespace {
-
-// The replication partners compare images by the checksum of this many leading bytes.
-constexpr size_t kChecksumBytes = 2001;
-
-// The checksum of an image's data blob: its first bytes, zero-padded, or 0 without data.
-uint32_t ImageDataChecksum(const fb::TFbQuery& Query, int Field)
+uint32_t TOb3FirebirdBaseConnection::ReplicationDataChecksum(const fb::TFbQuery& Images, const TPatientData&)
 {
-    std::unique_ptr<TStream> blob = Query.OpenBlob(Field);
-    std::array<uint8_t, kChecksumBytes> head{};
+    std::unique_ptr<TStream> blob = Images.OpenBlob(Images.FieldByName("IMAGEDATA"));
+    std::string head(ReplicationChecksumBytes, '\0');
     int64_t got = 0;
     for (int64_t n; got < static_cast<int64_t>(head.size()) &&
                     (n = blob->Read(head.data() + got, static_cast<int64_t>(head.size()) - got)) > 0;)
         got += n;
-    return got == 0 ? 0 : BufferCrc32(head.data(), head.size(), 0);
+    head.resize(static_cast<size_t>(got));
+    return ReplicationImageChecksum(head);
 }
-
-}  // namespace
 
 void TOb3FirebirdBaseConnection::Replication_DeleteImages(int32_t ClinicID, const std::string& PatientKey,
                                                           const TStringList& ImageGuids)
@@ -96,10 +88,10 @@ void TOb3FirebirdBaseConnection::Replication_GetPatientInfo(int32_t ClinicID, co
         query->SetInteger("PatientID", patientID);
         query->Open();
         const int vnumber = query->FieldByName("VNUMBER"), guid = query->FieldByName("IMAGEGUID"),
-                  changed = query->FieldByName("CHANGEDTIME"), data = query->FieldByName("IMAGEDATA");
+                  changed = query->FieldByName("CHANGEDTIME");
         for (; !query->Eof(); query->Next())
             Info.Images.Add(PadIdKey20(IntToIdKey(static_cast<int32_t>(query->AsInteger(vnumber)))),
-                            ImageDataChecksum(*query, data), Utf8ToAnsi(query->AsString(guid)),
+                            ReplicationDataChecksum(*query, patient), Utf8ToAnsi(query->AsString(guid)),
                             query->AsDateTime(changed));
 
         std::string deleted;

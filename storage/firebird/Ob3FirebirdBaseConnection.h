@@ -31,6 +31,9 @@
 
 namespace orbenta {
 
+class TO3DbFbImages;
+class TPatientData;
+
 // The schema version this program works with: the database's major must equal it and its minor
 // must not be lower.
 inline constexpr const char* FbRequiredDbVersion = "1.6";
@@ -81,6 +84,8 @@ public:
 
     // The columns of image reads for ReadMask, each name quoted and preceded by Prefix.
     virtual std::string GetImageColumns(uint8_t ReadMask, const std::string& Prefix);
+    // The dataset over an opened image query (columns of GetImageColumns) that fills the records.
+    virtual IntfPtr<TO3DbFbImages> CreateImagesDataSet(uint8_t ReadMask, std::unique_ptr<fb::TFbQuery> Query);
 
     // The checksum columns (FbImageDataCrc) an image row may keep of its blobs.
     struct TImageChecksums {
@@ -335,6 +340,9 @@ protected:
     // the after-step and freed by the update, also when it fails. Here they do nothing.
     virtual std::unique_ptr<TObject> BeforeUpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch);
     virtual void AfterUpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch, TObject* Info);
+    // The replication checksum of the image data of the current row of Images (the columns of
+    // GetImageColumns(rmFullRecord | rmImageData)), an image of Patient: here of the data blob.
+    virtual uint32_t ReplicationDataChecksum(const fb::TFbQuery& Images, const TPatientData& Patient);
     // Sets the patient's changed time to now, inside the caller's level; false when the patient
     // is not one of the clinic's.
     bool TouchPatient(int32_t ClinicID, int64_t PatientID);
@@ -393,7 +401,16 @@ private:
     // class D, which keeps the snapshot.
     template <class D, class... A>
     IntfPtr<IObDbDataSet> OpenDataSetIn(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbSnapshot> Snapshot,
-                                        std::unique_ptr<fb::TFbQuery> Query, A&&... Args);
+                                        std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
+    {
+        return OpenDataSetMadeBy(Level, std::move(Snapshot), std::move(Query), [&](std::unique_ptr<fb::TFbQuery> Opened) {
+            return MakeIntf<D>(*this, std::forward<A>(Args)..., std::move(Opened));
+        });
+    }
+    // The same with the dataset Make builds over the opened query.
+    template <class M>
+    IntfPtr<IObDbDataSet> OpenDataSetMadeBy(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbSnapshot> Snapshot,
+                                            std::unique_ptr<fb::TFbQuery> Query, M&& Make);
     // A patients dataset over Sql, whose parameters Bind sets.
     template <class B>
     IntfPtr<IObDbDataSet> OpenPatients(const std::string& Name, const std::string& Sql, bool ListMode, B&& Bind);
@@ -460,16 +477,16 @@ auto TOb3FirebirdBaseConnection::InLevel(const std::string& Name, F&& Body)
     }
 }
 
-template <class D, class... A>
-IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenDataSetIn(TDbTransactionLevel& Level,
-                                                                std::unique_ptr<fb::TFbSnapshot> Snapshot,
-                                                                std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
+template <class M>
+IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::OpenDataSetMadeBy(TDbTransactionLevel& Level,
+                                                                    std::unique_ptr<fb::TFbSnapshot> Snapshot,
+                                                                    std::unique_ptr<fb::TFbQuery> Query, M&& Make)
 {
     Query->SetSnapshot(Snapshot.get());
     Query->Open();
     // Built before it owns the level: a dataset that fails to bind its columns ends nothing, the
     // caller's level rolls back.
-    IntfPtr<D> dataset = MakeIntf<D>(*this, std::forward<A>(Args)..., std::move(Query));
+    auto dataset = Make(std::move(Query));
     dataset->KeepSnapshot(std::move(Snapshot));
     dataset->TakeOverTransaction();
     Level.HandOver();

@@ -167,6 +167,11 @@ protected:
             unsetenv("FIREBIRD_LOCK");
     }
     std::optional<std::string> previousLock;
+    // A picture dropped into the program's direct import folder while the program (started as a
+    // user who is not root) shows a patient becomes that patient's image; with ExternalImages the
+    // storage configuration names the Firebird backend with external images, and the image lies
+    // as a file in the images folder.
+    void DropIntoDirectImport(bool ExternalImages);
     static std::string ReadAll(const std::string& Path)
     {
         std::ifstream in(Path, std::ios::binary);
@@ -2310,6 +2315,16 @@ TEST_F(StartedProgramTest, TheVideoHelpNamedByTheDatabaseStartsNothing)
 // program's link file on the command line.
 TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTheOpenPatient)
 {
+    DropIntoDirectImport(false);
+}
+
+TEST_F(SingleInstanceTest, OnTheBackendWithExternalImagesADroppedFileBecomesAnImageFile)
+{
+    DropIntoDirectImport(true);
+}
+
+void SingleInstanceTest::DropIntoDirectImport(bool ExternalImages)
+{
     {
         const std::unique_ptr<TChildProcess> first = StartProgram({});
         ASSERT_TRUE(first->Started());
@@ -2318,8 +2333,19 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
         ::kill(first->Pid(), SIGTERM);
         EXPECT_EQ(0, first->Wait());
     }
-    const std::string database = DefaultDatabaseFile(temp.PathOf("data") + "/Orbenta/Server");
+    const std::string server = temp.PathOf("data") + "/Orbenta/Server";
+    const std::string database = DefaultDatabaseFile(server);
     ASSERT_TRUE(FileExists(database));
+    if (ExternalImages) {
+        // What the storage dialog writes for the variant, on the database of the first start.
+        const std::string storageIni = server + "/Config/StorageEngine.ini";
+        TIniFile storage(storageIni);
+        storage.WriteString("Dbase", "DentistDbType", "Ob3FirebirdExtImgs");
+        storage.WriteString("FirebirdDbExtImgs", "DbFilename", database);
+        storage.WriteString("FirebirdDbExtImgs", "User", "SYSDBA");
+        storage.UpdateFile();
+        if (::geteuid() == 0) ::chown(storageIni.c_str(), 65534, 65534);
+    }
     // The program's own import folder, and pictures of the program's user elsewhere.
     const std::string folder = temp.PathOf("data") + "/Orbenta/DirectImport";
     std::filesystem::create_directories(folder);
@@ -2401,6 +2427,15 @@ TEST_F(SingleInstanceTest, AFileDroppedInTheDirectImportFolderBecomesAnImageOfTh
     EXPECT_TRUE(FileExists(holiday));
     // isql-fb: the patient holds the image.
     EXPECT_EQ(std::vector<std::string>{"1"}, fbtest::IsqlRows(database, "select count(*) from IMAGE where PATIENTID = 5;"));
+    if (!ExternalImages) return;
+    const std::vector<std::string> row =
+        fbtest::IsqlRows(database, "select VNUMBER, IMAGEGUID, count(IMAGEDATA) from IMAGE group by 1, 2;");
+    ASSERT_EQ(1u, row.size());
+    const std::string number = row[0].substr(0, row[0].find('|'));
+    const std::string guid = row[0].substr(number.size() + 1, row[0].rfind('|') - number.size() - 1);
+    EXPECT_EQ("0", row[0].substr(row[0].rfind('|') + 1)) << "the row holds no image data";
+    const std::string file = server + "/Images/1/K12/v" + number + "_" + guid + ".img";
+    EXPECT_LT(0, std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0) << file;
 }
 
 }  // namespace

@@ -50,18 +50,19 @@ using testing_support::WriteWholeFile;
 namespace fs = std::filesystem;
 
 // A backend that keeps its images outside the database, as the external-images backends do.
-class TExternalImagesConnection : public TDbConnection, public IObDbImagesFolder {
+class TExternalImagesConnection : public TDbConnection, public IO3DbExternalImages {
 public:
     using TDbConnection::TDbConnection;
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
-        return QueryInterfaceOf<IObDbImagesFolder>(this, iid, obj);
+        return QueryInterfaceOf<IO3DbExternalImages>(this, iid, obj);
     }
     bool IsConnected() override { return false; }
     void SetActive(bool) override {}
     bool SupportsTransactions() override { return false; }
     void CheckDbVersion(std::string&) override {}
-    void SetImagesFolder(const std::string&) override {}
+    void SetImagesRoot(const std::string&) override {}
+    std::string GetImagesRoot() override { return {}; }
 };
 
 class ServerManagerWindowsTest : public ::testing::Test {

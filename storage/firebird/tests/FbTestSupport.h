@@ -1,11 +1,15 @@
-// Fresh embedded databases for the Firebird tests, and isql-fb as an independent client.
+// Fresh embedded databases for the Firebird tests, isql-fb as an independent client, and the
+// bytes of image blocks.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/records/DbImage2D.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/win/GlobalMemory.h"
 #include "storage/firebird/client/FbDatabase.h"
 
 namespace orbenta::fbtest {
@@ -37,5 +41,23 @@ std::vector<std::string> IsqlRows(const std::string& databasePath, const std::st
 // Runs statements (committed) with isql-fb; answers its output (empty when all went well).
 std::string IsqlExecute(const std::string& databasePath, const std::string& statements,
                         const std::string& password = {});
+
+// A new movable block holding Bytes (the caller or the blob it goes into owns it).
+inline HGLOBAL BlockOf(const std::string& Bytes)
+{
+    HGLOBAL block = GlobalAlloc(GHND, Bytes.size());
+    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// The Size bytes of the blob's block; "<none>" for a blob without a block.
+inline std::string BlobBytes(const TDbImageBlob& Blob)
+{
+    if (!Blob.Handle) return "<none>";
+    std::string bytes(static_cast<const char*>(GlobalLock(Blob.Handle)), Blob.Size);
+    GlobalUnlock(Blob.Handle);
+    return bytes;
+}
 
 }  // namespace orbenta::fbtest

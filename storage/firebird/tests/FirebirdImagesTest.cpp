@@ -25,23 +25,6 @@ namespace {
 
 constexpr uint8_t rmAll = rmFullRecord | rmSmallThumbnail | rmLargeThumbnail | rmImageData;
 
-// A movable block holding Bytes.
-HGLOBAL Block(const std::string& Bytes)
-{
-    HGLOBAL block = GlobalAlloc(GHND, Bytes.size());
-    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
-    GlobalUnlock(block);
-    return block;
-}
-
-std::string Bytes(const TDbImageBlob& Blob)
-{
-    if (!Blob.Handle) return "<none>";
-    std::string bytes(static_cast<const char*>(GlobalLock(Blob.Handle)), Blob.Size);
-    GlobalUnlock(Blob.Handle);
-    return bytes;
-}
-
 class FirebirdImagesTest : public FbBackendTest {
 protected:
     void SetUp() override
@@ -70,9 +53,9 @@ protected:
         image->SetGamma(1.5);
         image->SetCreatedTime(EncodeDate(2024, 3, 4));
         image->GetAnnotations().AddItem(std::make_unique<TAiDot>(&image->GetAnnotations(), 10, 20));
-        image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, Block("small"), 5, 0});
-        image->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, Block("large!"), 6, 3});
-        image->SetBitmap(DbBlobImage, {0, DbBlobImage, Block(pixels), static_cast<int32_t>(pixels.size()), 4});
+        image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, BlockOf("small"), 5, 0});
+        image->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, BlockOf("large!"), 6, 3});
+        image->SetBitmap(DbBlobImage, {0, DbBlobImage, BlockOf(pixels), static_cast<int32_t>(pixels.size()), 4});
         return image;
     }
     // Inserts Image; its ID and number are set from the answer.
@@ -133,10 +116,10 @@ TEST_F(FirebirdImagesTest, AnImageWithItsBlocksAndAnnotationsComesBackAsStored)
     EXPECT_NE(0, read->GetInsertedTime()) << "set by the database";
     ASSERT_EQ(1, read->GetAnnotations().GetCount());
     EXPECT_EQ((TRect{10, 20, 12, 22}), read->GetAnnotations().Item(0).Bounds);
-    EXPECT_EQ("small", Bytes(read->GetThumbnail()));
-    EXPECT_EQ("large!", Bytes(read->GetLargeThumbnail()));
+    EXPECT_EQ("small", BlobBytes(read->GetThumbnail()));
+    EXPECT_EQ("large!", BlobBytes(read->GetLargeThumbnail()));
     EXPECT_EQ(3, read->GetLargeThumbnail().Format);
-    EXPECT_EQ(pixels, Bytes(read->GetImageBitmap()));
+    EXPECT_EQ(pixels, BlobBytes(read->GetImageBitmap()));
     EXPECT_EQ(4, read->GetImageBitmap().Format);
     EXPECT_EQ(std::to_string(pixels.size()), Column(read->GetImageId(), "octet_length(IMAGEDATA)"));
     EXPECT_NE("<null>", Column(read->GetImageId(), "(select CHANGEDTIME from PATIENT where PATIENTID=5)"))
@@ -201,23 +184,23 @@ TEST_F(FirebirdImagesTest, ARecordOnlyUpdateLeavesTheBlocksAsStored)
     // The record and new blocks, stored record-only.
     image->SetNotes("changed");
     image->GetAnnotations().AddItem(std::make_unique<TAiDot>(&image->GetAnnotations(), 30, 40));
-    image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, Block("other"), 5, 0});
+    image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, BlockOf("other"), 5, 0});
     image->SetBitmap(DbBlobImage, {0, DbBlobImage, nullptr, 0, 0});
     fb->UpdateImage2D(*image, true, false, false);
     auto read = Read(image->GetImageId());
     EXPECT_EQ("changed", read->GetNotes());
     EXPECT_EQ(2, read->GetAnnotations().GetCount());
-    EXPECT_EQ("small", Bytes(read->GetThumbnail()));
-    EXPECT_EQ(pixels, Bytes(read->GetImageBitmap()));
+    EXPECT_EQ("small", BlobBytes(read->GetThumbnail()));
+    EXPECT_EQ(pixels, BlobBytes(read->GetImageBitmap()));
     EXPECT_EQ(4, read->GetImageBitmap().Format);
 
     // The whole image replaces them.
     fb->UpdateImage2D(*image, false, true, false);
     read = Read(image->GetImageId());
-    EXPECT_EQ("other", Bytes(read->GetThumbnail()));
+    EXPECT_EQ("other", BlobBytes(read->GetThumbnail()));
     EXPECT_FALSE(read->HasImageBitmap());
     EXPECT_EQ("<null>", Column(image->GetImageId(), "IMAGEFMT"));
-    EXPECT_EQ("large!", Bytes(read->GetLargeThumbnail()));
+    EXPECT_EQ("large!", BlobBytes(read->GetLargeThumbnail()));
 }
 
 // A backend that keeps the image data and (or) the large thumbnail outside the row, as a variant
@@ -270,9 +253,9 @@ TEST_F(FirebirdImagesTest, ABackendThatKeepsBlocksElsewhereStoresOnlyTheirFormat
         // A full update replaces the thumbnail and the formats; blocks kept elsewhere stay as
         // they are in the row.
         Exec("update IMAGE set IMAGEDATA='kept', LARGETHUMB='kept' where IMAGEID=" + id);
-        image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, Block("other"), 5, 0});
-        image->SetBitmap(DbBlobImage, {0, DbBlobImage, Block("new data"), 8, 1});
-        image->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, Block("new large"), 9, 1});
+        image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, BlockOf("other"), 5, 0});
+        image->SetBitmap(DbBlobImage, {0, DbBlobImage, BlockOf("new data"), 8, 1});
+        image->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, BlockOf("new large"), 9, 1});
         backend.UpdateImage2D(*image, false, false, false);
         EXPECT_EQ("other", Column(id, "cast(THUMB as varchar(10))"));
         EXPECT_EQ(c.StoreData ? "new data" : "kept", Column(id, "cast(IMAGEDATA as varchar(10))"));
@@ -354,7 +337,7 @@ TEST_F(FirebirdImagesTest, ThePatientsImagesAndTheClinicsImagesAreListedWithThei
     ASSERT_FALSE(rows->Eof());
     TDbImage2D image(GlobalLangManager.get());
     rows->ReadCurrent(image);
-    EXPECT_EQ("small", Bytes(image.GetThumbnail()));
+    EXPECT_EQ("small", BlobBytes(image.GetThumbnail()));
     EXPECT_FALSE(image.HasImageBitmap()) << "a thumbnail list never loads the image data";
     rows->Next();
     EXPECT_TRUE(rows->Eof());
@@ -763,7 +746,7 @@ TEST_F(FirebirdImagesTest, DataThatIsNotTheRowsOwnIsRefusedAndListedByTheCheck)
     auto own = NewImage("5");
     Insert(*own);
     auto others = NewImage("6");
-    others->SetBitmap(DbBlobImage, {0, DbBlobImage, Block("another patient's picture"), 25, 4});
+    others->SetBitmap(DbBlobImage, {0, DbBlobImage, BlockOf("another patient's picture"), 25, 4});
     Insert(*others);
     EXPECT_TRUE(fb->FindImagesWithDamagedData().empty()) << "as stored";
 
@@ -783,7 +766,7 @@ TEST_F(FirebirdImagesTest, DataThatIsNotTheRowsOwnIsRefusedAndListedByTheCheck)
     } catch (const EDbImageDataDamaged& e) {
         EXPECT_EQ(refused, e.Message);
     }
-    EXPECT_EQ("<none>", Bytes(read->GetImageBitmap())) << "never the other patient's picture";
+    EXPECT_EQ("<none>", BlobBytes(read->GetImageBitmap())) << "never the other patient's picture";
     EXPECT_EQ(refused, testing_support::MessageOf([&] {
                   IntfPtr<IObDbDataSet> rows = fb->SelectPatientImages2D(1, "5", rmBaseRecord | rmImageData);
                   for (; !rows->Eof(); rows->Next()) {
@@ -793,7 +776,7 @@ TEST_F(FirebirdImagesTest, DataThatIsNotTheRowsOwnIsRefusedAndListedByTheCheck)
               })) << "in a list as well";
     EXPECT_EQ("caries", Read(own->GetImageId(), rmFullRecord | rmSmallThumbnail)->GetNotes())
         << "what does not read the data still reads";
-    EXPECT_EQ("another patient's picture", Bytes(Read(others->GetImageId(), rmAll, "6")->GetImageBitmap()));
+    EXPECT_EQ("another patient's picture", BlobBytes(Read(others->GetImageId(), rmAll, "6")->GetImageBitmap()));
 
     const std::vector<TDbImageKeys> damaged = fb->FindImagesWithDamagedData();
     ASSERT_EQ(1u, damaged.size());
@@ -802,9 +785,9 @@ TEST_F(FirebirdImagesTest, DataThatIsNotTheRowsOwnIsRefusedAndListedByTheCheck)
     EXPECT_EQ(own->GetImageId(), damaged[0].ImageID);
 
     // Data stored anew (the image taken again, say) has its checksum again.
-    own->SetBitmap(DbBlobImage, {0, DbBlobImage, Block("taken again"), 11, 4});
+    own->SetBitmap(DbBlobImage, {0, DbBlobImage, BlockOf("taken again"), 11, 4});
     fb->UpdateImage2D(*own, false, false, false);
-    EXPECT_EQ("taken again", Bytes(Read(own->GetImageId())->GetImageBitmap()));
+    EXPECT_EQ("taken again", BlobBytes(Read(own->GetImageId())->GetImageBitmap()));
     EXPECT_TRUE(fb->FindImagesWithDamagedData().empty());
     EXPECT_EQ(0, fb->TransactionDepth());
 }
@@ -818,7 +801,7 @@ TEST_F(FirebirdImagesTest, ADatabaseWithoutTheChecksumColumnWorksWithoutIt)
     fb->SetConnected(true);
     auto image = NewImage();
     Insert(*image);
-    EXPECT_EQ(pixels, Bytes(Read(image->GetImageId())->GetImageBitmap()));
+    EXPECT_EQ(pixels, BlobBytes(Read(image->GetImageId())->GetImageBitmap()));
     EXPECT_TRUE(fb->FindImagesWithDamagedData().empty());
     bool logged = false;
     for (const auto& entry : core.Logs())
@@ -852,7 +835,7 @@ TEST_F(FirebirdImagesTest, AnImageWhoseBlobTheEngineLostIsRefusedAndTheCheckName
     for (const TCase& c : cases) {
         auto image = NewImage();
         image->ForgetBitmap(c.Kind);
-        image->SetBitmap(c.Kind, {0, c.Kind, Block(c.Lost), static_cast<int32_t>(c.Lost.size()), 4});
+        image->SetBitmap(c.Kind, {0, c.Kind, BlockOf(c.Lost), static_cast<int32_t>(c.Lost.size()), 4});
         Insert(*image);
         damaged.push_back(image->GetImageId());
     }
@@ -878,8 +861,8 @@ TEST_F(FirebirdImagesTest, AnImageWhoseBlobTheEngineLostIsRefusedAndTheCheckName
             << message;
         EXPECT_EQ("caries", Read(damaged[i], rmBaseRecord)->GetNotes()) << "what does not read the blob still reads";
     }
-    EXPECT_EQ(pixels, Bytes(Read(first->GetImageId())->GetImageBitmap())) << "the images around are whole";
-    EXPECT_EQ(pixels, Bytes(Read(last->GetImageId(), rmAll, "6")->GetImageBitmap()));
+    EXPECT_EQ(pixels, BlobBytes(Read(first->GetImageId())->GetImageBitmap())) << "the images around are whole";
+    EXPECT_EQ(pixels, BlobBytes(Read(last->GetImageId(), rmAll, "6")->GetImageBitmap()));
     EXPECT_EQ(0, fb->TransactionDepth());
 }
 
@@ -892,9 +875,9 @@ TEST_F(FirebirdImagesTest, AThumbnailThatIsNotItsImagesIsRefusedAndOlderRowsStil
     Insert(*own);
     auto others = NewImage("6");
     others->ForgetBitmap(DbBlobThumbnail);
-    others->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, Block("other thumb"), 11, 0});
+    others->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, BlockOf("other thumb"), 11, 0});
     others->ForgetBitmap(DbBlobLargeThumbnail);
-    others->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, Block("other large"), 11, 3});
+    others->SetBitmap(DbBlobLargeThumbnail, {0, DbBlobLargeThumbnail, BlockOf("other large"), 11, 3});
     Insert(*others);
     auto older = NewImage("5");
     Insert(*older);
@@ -928,7 +911,7 @@ TEST_F(FirebirdImagesTest, AThumbnailThatIsNotItsImagesIsRefusedAndOlderRowsStil
                                     "image is not shown";
         auto read = std::make_unique<TDbImage2D>(GlobalLangManager.get());
         EXPECT_EQ(refused, testing_support::MessageOf([&] { fb->SelectImage2D(1, "5", own->GetImageId(), *read, c.Mask); }));
-        EXPECT_EQ("<none>", Bytes(c.Mask & rmLargeThumbnail ? read->GetLargeThumbnail() : read->GetThumbnail()))
+        EXPECT_EQ("<none>", BlobBytes(c.Mask & rmLargeThumbnail ? read->GetLargeThumbnail() : read->GetThumbnail()))
             << "never the other image's thumbnail";
         EXPECT_EQ(refused, testing_support::MessageOf([&] {
                       IntfPtr<IObDbDataSet> rows = fb->SelectPatientImages2D(1, "5", c.Mask);
@@ -941,7 +924,7 @@ TEST_F(FirebirdImagesTest, AThumbnailThatIsNotItsImagesIsRefusedAndOlderRowsStil
         EXPECT_EQ("<no exception>", testing_support::MessageOf([&] { old = Read(older->GetImageId(), c.Mask); }))
             << "a row without the checksum opens";
         EXPECT_EQ(std::string("other ") + (c.Mask & rmLargeThumbnail ? "large" : "thumb"),
-                  Bytes(c.Mask & rmLargeThumbnail ? old->GetLargeThumbnail() : old->GetThumbnail()));
+                  BlobBytes(c.Mask & rmLargeThumbnail ? old->GetLargeThumbnail() : old->GetThumbnail()));
 
         const std::vector<TDbImageKeys> damaged = fb->FindImagesWithDamagedData();
         ASSERT_EQ(1u, damaged.size());
@@ -964,8 +947,8 @@ TEST_F(FirebirdImagesTest, ADatabaseWithoutTheThumbnailChecksumColumnsWorksWitho
     auto image = NewImage();
     Insert(*image);
     auto read = Read(image->GetImageId());
-    EXPECT_EQ("small", Bytes(read->GetThumbnail()));
-    EXPECT_EQ("large!", Bytes(read->GetLargeThumbnail()));
+    EXPECT_EQ("small", BlobBytes(read->GetThumbnail()));
+    EXPECT_EQ("large!", BlobBytes(read->GetLargeThumbnail()));
     fb->UpdateImage2D(*image, false, false, false);
     EXPECT_NE("<null>", Column(image->GetImageId(), "IMAGEDATACRC")) << "the data keeps its checksum";
     EXPECT_TRUE(fb->FindImagesWithDamagedData().empty());
@@ -1008,7 +991,7 @@ TEST_F(FirebirdImagesTest, AWriteNamingMoreBytesThanItsBlockHoldsIsRefused)
         image->SetImageId(stored->GetImageId());
         EXPECT_EQ(c.Message, testing_support::MessageOf([&] { fb->UpdateImage2D(*image, false, false, false); }));
         EXPECT_EQ(1, fb->PatientImageCount(1, "5")) << "nothing stored";
-        EXPECT_EQ(pixels, Bytes(Read(stored->GetImageId())->GetImageBitmap())) << "nothing changed";
+        EXPECT_EQ(pixels, BlobBytes(Read(stored->GetImageId())->GetImageBitmap())) << "nothing changed";
         EXPECT_EQ(0, fb->TransactionDepth());
     }
 }

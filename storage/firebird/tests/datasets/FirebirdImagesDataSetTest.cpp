@@ -42,14 +42,6 @@ protected:
         ASSERT_FALSE(rows->Eof());
         rows->ReadCurrent(Image);
     }
-    static std::string Bytes(const TDbImageBlob& Blob)
-    {
-        if (!Blob.Handle) return "<none>";
-        std::string bytes(static_cast<const char*>(GlobalLock(Blob.Handle)), Blob.Size);
-        GlobalUnlock(Blob.Handle);
-        return bytes;
-    }
-
     TOb3FirebirdBaseConnection* fb = nullptr;
 };
 
@@ -74,14 +66,14 @@ TEST_F(FirebirdImagesDataSetTest, EachMaskReadsItsParts)
     EXPECT_EQ("Dr", full.GetDoctor());
     EXPECT_EQ(16, full.GetFlags());
     EXPECT_EQ(12.5, full.GetPixelSizeX());
-    EXPECT_EQ("thumb", Bytes(full.GetThumbnail()));
+    EXPECT_EQ("thumb", BlobBytes(full.GetThumbnail()));
     EXPECT_FALSE(full.HasLargeThumbnail()) << "a large thumbnail without its format is none";
     EXPECT_FALSE(full.HasImageBitmap()) << "the data was not asked for";
     EXPECT_EQ(4, full.PhotoData().ImageFormat) << "but its format is known";
 
     TDbImage2D data(GlobalLangManager.get());
     Read(rmImageData, data);
-    EXPECT_EQ("pixels", Bytes(data.GetImageBitmap()));
+    EXPECT_EQ("pixels", BlobBytes(data.GetImageBitmap()));
     EXPECT_EQ(4, data.GetImageBitmap().Format);
 }
 

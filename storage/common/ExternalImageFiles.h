@@ -1,0 +1,94 @@
+// Reading the files of externally stored images, and changing them together with the database
+// operation they belong to.
+//
+// An operation records its file changes in a TImageFileChanges while its transaction is open.
+// New contents are written at once, complete, to a pending file beside their target, so that a
+// full disk or a refused folder fails the operation before its commit; moves are checked then
+// too. Only after the commit does Apply put the pending files in place (renamed over the old
+// file: a reader sees the old content or the new, never a part), move and remove files. An
+// operation that fails never calls Apply: the destructor removes the pending files and the old
+// files stay as they were.
+//
+// The files hold the blob bytes of the image record exactly, with no header of their own. They
+// lie in a folder other workstations write too: they are read without following a link, must be
+// regular files and at most as large as a record's block can be. One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/records/DbImage2D.h"
+#include "platform/rtl/DateTime.h"
+
+namespace orbenta {
+
+// The file's bytes as a new movable block in Blob (Handle and Size; Kind and Format untouched):
+// true; false for a missing file (Blob untouched). Another failure raises EObDbException "Cannot
+// read image file %s: <system message>".
+bool LoadImageFile(const std::string& FileName, TDbImageBlob& Blob);
+
+// The replication checksum (ReplicationImageChecksum) of the file's first bytes; 0 for a missing
+// or empty file. A file that cannot be read raises as LoadImageFile does.
+uint32_t ReplicationChecksumOfFile(const std::string& FileName);
+
+// What the failure of a write says: an insert "Failed saving image file %s" with two line breaks
+// and the system message, an update "Unexpected: Error writing image to file:" with the system
+// message and the file name.
+enum class TImageWriteKind { Insert, Update };
+
+class TImageFileChanges {
+public:
+    TImageFileChanges() = default;
+    TImageFileChanges(const TImageFileChanges&) = delete;
+    TImageFileChanges& operator=(const TImageFileChanges&) = delete;
+    // Removes the pending files Apply did not put in place.
+    ~TImageFileChanges();
+
+    // A blob with a block: its bytes (BlobByteCount) go to a pending file now, the folder made
+    // with its parents when missing ("Cannot create images folder '%s'" with two line breaks and
+    // the system message), with FileTime (local time) as the file's modification time when given;
+    // a block that does not lock raises "Cannot get memory pointer of image", a failed write the
+    // message of Kind. A blob without a block or bytes: FileName is removed at Apply.
+    void Write(const std::string& FileName, const TDbImageBlob& Blob, std::optional<TDateTime> FileTime,
+               TImageWriteKind Kind);
+    // FileName is removed at Apply, when it exists.
+    void Remove(const std::string& FileName);
+    // The file From, when it exists, is renamed To at Apply.
+    void Rename(const std::string& From, const std::string& To);
+    // The file From, when it exists, moves to To at Apply, To's folder made when missing. A file
+    // at To raises "Cannot move image file to %s " with two line breaks and "Destination file
+    // exists": now, and at Apply when one came meanwhile (it is never replaced); a failed move
+    // raises "Error moving image file to %s: " with the system message at Apply.
+    void Move(const std::string& From, const std::string& To);
+    // At Apply, when the folders differ and From exists: To is made when missing and every file
+    // of From moves into it, replacing a file of the same name; a file that cannot move is
+    // logged and left.
+    void MoveFolderFiles(const std::string& FromFolder, const std::string& ToFolder);
+    // Folder with every file below it is removed at Apply, when it exists.
+    void RemoveFolderTree(const std::string& Folder);
+
+    // Carries the steps out in their order. A failed step does not stop the later ones; the first
+    // failure is raised (EObDbException) once all were tried. Afterwards the changes are empty.
+    void Apply();
+    // Forgets the steps and removes the pending files: the old files stay as they were.
+    void Discard() noexcept;
+    // For a commit whose outcome is not known (its answer was lost): the files are left where
+    // either outcome looks for them. New files are put in place, a renamed or moved file gets its
+    // new name as a second link beside the old one, and nothing is removed; what cannot be done
+    // is logged. Afterwards the changes are empty.
+    void ApplyKeepingOld() noexcept;
+
+private:
+    enum class TStepKind { PutInPlace, Remove, Rename, Move, MoveFolderFiles, RemoveFolderTree };
+    struct TStep {
+        TStepKind Kind;
+        std::string From;  // the pending file for PutInPlace
+        std::string To;
+    };
+
+    std::vector<TStep> steps_;
+};
+
+}  // namespace orbenta

@@ -1,0 +1,390 @@
+#include "storage/firebird/Ob3FirebirdExternalImagesConnection.h"
+
+#include <utility>
+#include <vector>
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/util/LogCategories.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/records/DbImage2D.h"
+#include "model/records/PatientData.h"
+#include "model/storage_api/DbConnection.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
+#include "storage/common/ExternalImageFiles.h"
+#include "storage/firebird/Ob3FirebirdUtils.h"
+#include "storage/firebird/client/FbError.h"
+#include "storage/firebird/datasets/O3DbFbExternalImages.h"
+
+namespace orbenta {
+
+namespace {
+
+// The large thumbnail first: a move that fails on the main image leaves the data where it was.
+constexpr TExternalImageKind kExternalKinds[] = {TExternalImageKind::LargeThumbnail, TExternalImageKind::Image};
+
+// What an image's row named before an operation changed it (none: no such row).
+class TPreImageInfo : public TObject {
+public:
+    explicit TPreImageInfo(std::optional<TFbImageFileKeys> Keys) : Keys(std::move(Keys)) {}
+    std::optional<TFbImageFileKeys> Keys;
+};
+
+// The patient's link before its update.
+class TPreUpdatePatientInfo : public TObject {
+public:
+    explicit TPreUpdatePatientInfo(std::optional<std::string> Link) : Link(std::move(Link)) {}
+    std::optional<std::string> Link;
+};
+
+int64_t ExternalImageKey(const std::string& ImageID) { return StrToInt64(IdKeyToStr(ImageID)); }
+
+// The file time of an update: the image's creation, when it has one.
+std::optional<TDateTime> CreationFileTime(const TDbImage2D& Image)
+{
+    if (Image.GetCreatedTime() == 0) return std::nullopt;
+    return Image.GetCreatedTime();
+}
+
+}  // namespace
+
+HRESULT TOb3FirebirdExternalImagesConnection::QueryInterface(const TGUID& iid, void** obj)
+{
+    if (iid == IO3DbExternalImages::IID) return QueryInterfaceOf<IO3DbExternalImages>(this, iid, obj);
+    return TOb3FirebirdBaseConnection::QueryInterface(iid, obj);
+}
+
+void TOb3FirebirdExternalImagesConnection::SetImagesRoot(const std::string& Folder)
+{
+    if (Folder != names_.Root()) names_.SetRoot(Folder);
+}
+
+std::string TOb3FirebirdExternalImagesConnection::ImageFile(const TFbImageFileKeys& Keys, TExternalImageKind Kind) const
+{
+    return names_.ImageFile(Keys.ClinicID, Keys.PatientLink, Keys.VNumber, Keys.ImageGuid, Kind);
+}
+
+std::optional<std::string> TOb3FirebirdExternalImagesConnection::StoredPatientLink(int64_t PatientID)
+{
+    std::unique_ptr<fb::TFbQuery> query = NewQuery();
+    query->SetSQL("select \"PATIENTLINK\" from \"PATIENT\" where \"PATIENTID\"=:PatientID");
+    query->SetInteger("PatientID", PatientID);
+    query->Open();
+    if (query->Eof()) return std::nullopt;
+    return query->IsNull(0) ? std::string() : query->AsString(0);
+}
+
+std::optional<TFbImageFileKeys> TOb3FirebirdExternalImagesConnection::StoredImageKeys(int64_t ImageID)
+{
+    std::unique_ptr<fb::TFbQuery> query = NewQuery();
+    query->SetSQL("select P.\"CLINICID\",P.\"PATIENTLINK\",I.\"VNUMBER\",I.\"IMAGEGUID\" from \"IMAGE\" as I join "
+                  "\"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" where I.\"IMAGEID\"=:ImageID");
+    query->SetInteger("ImageID", ImageID);
+    query->Open();
+    if (query->Eof()) return std::nullopt;
+    TFbImageFileKeys keys;
+    keys.ClinicID = static_cast<int32_t>(query->AsInteger(0));
+    keys.PatientLink = query->IsNull(1) ? std::string() : query->AsString(1);
+    keys.VNumber = static_cast<int32_t>(query->AsInteger(2));
+    keys.ImageGuid = query->IsNull(3) ? std::string() : query->AsString(3);
+    return keys;
+}
+
+TFbImageFileKeys TOb3FirebirdExternalImagesConnection::RequiredImageKeys(const std::string& ImageID)
+{
+    std::optional<TFbImageFileKeys> keys = StoredImageKeys(ExternalImageKey(ImageID));
+    if (!keys) throw EDbRecordDoesNotExistError(Format("Image %s not found", IdKeyToStr(ImageID)));
+    return *keys;
+}
+
+std::string TOb3FirebirdExternalImagesConnection::GetImageColumns(uint8_t ReadMask, const std::string& Prefix)
+{
+    std::string columns = TOb3FirebirdBaseConnection::GetImageColumns(ReadMask, Prefix);
+    // The files are named by the GUID, which only the full record reads.
+    if ((ReadMask & (rmLargeThumbnail | rmImageData)) && !(ReadMask & rmFullRecord))
+        columns += "," + Prefix + "\"IMAGEGUID\"";
+    return columns;
+}
+
+IntfPtr<TO3DbFbImages> TOb3FirebirdExternalImagesConnection::CreateImagesDataSet(uint8_t ReadMask,
+                                                                                 std::unique_ptr<fb::TFbQuery> Query)
+{
+    return MakeIntf<TO3DbFbExternalImages>(*this, ReadMask, std::move(Query));
+}
+
+// ---- transactions: the file changes follow the outermost level ----
+
+void TOb3FirebirdExternalImagesConnection::StartTransaction(const std::string& Name)
+{
+    // Changes left over from a transaction that ended with the database (a lost connection) never
+    // committed.
+    if (TransactionDepth() == 0) changes_.Discard();
+    TOb3FirebirdBaseConnection::StartTransaction(Name);
+}
+
+void TOb3FirebirdExternalImagesConnection::Commit()
+{
+    try {
+        TOb3FirebirdBaseConnection::Commit();
+    } catch (...) {
+        // The server may have committed before the connection broke, and a run again of the
+        // operation may find it done: the files must then be there, while the old ones stay for
+        // the other outcome.
+        if (TransactionDepth() == 0) changes_.ApplyKeepingOld();
+        throw;
+    }
+    if (TransactionDepth() == 0) changes_.Apply();
+}
+
+void TOb3FirebirdExternalImagesConnection::Rollback()
+{
+    try {
+        TOb3FirebirdBaseConnection::Rollback();
+    } catch (...) {
+        if (TransactionDepth() == 0) changes_.Discard();
+        throw;
+    }
+    if (TransactionDepth() == 0) changes_.Discard();
+}
+
+// ---- images ----
+
+void TOb3FirebirdExternalImagesConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
+                                                         std::string& ImageID, std::string& ImageGuid,
+                                                         int32_t& VNumber)
+{
+    insertWroteFiles_ = false;
+    TOb3FirebirdBaseConnection::InsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber, false, false);
+    // A row an unanswered run stored was found: its files are written as a new insert's.
+    if (insertWroteFiles_ || ImageID.empty()) return;
+    InLevel("InsertImage2D", [&] { WriteInsertedFiles(Image, ImageID); });
+}
+
+void TOb3FirebirdExternalImagesConnection::AfterInsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags,
+                                                              const std::string& ImageID, const std::string& ImageGuid,
+                                                              int32_t VNumber)
+{
+    TOb3FirebirdBaseConnection::AfterInsertImage2D(Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
+    WriteInsertedFiles(Image, ImageID);
+    insertWroteFiles_ = true;
+}
+
+void TOb3FirebirdExternalImagesConnection::WriteInsertedFiles(TDbImage2D& Image, const std::string& ImageID)
+{
+    const TFbImageFileKeys keys = RequiredImageKeys(ImageID);
+    changes_.Write(ImageFile(keys, TExternalImageKind::Image), Image.GetImageBitmap(), std::nullopt,
+                   TImageWriteKind::Insert);
+    if (Image.HasLargeThumbnail())
+        changes_.Write(ImageFile(keys, TExternalImageKind::LargeThumbnail), Image.GetLargeThumbnail(), std::nullopt,
+                       TImageWriteKind::Insert);
+}
+
+void TOb3FirebirdExternalImagesConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch,
+                                                         bool Recompute)
+{
+    TOb3FirebirdBaseConnection::UpdateImage2D(Image, RecordOnly, Touch, Recompute, false, false);
+}
+
+std::unique_ptr<TObject> TOb3FirebirdExternalImagesConnection::BeforeUpdateImage2D(TDbImage2D& Image, bool, bool,
+                                                                                   bool)
+{
+    return std::make_unique<TPreImageInfo>(StoredImageKeys(ExternalImageKey(Image.GetImageId())));
+}
+
+void TOb3FirebirdExternalImagesConnection::AfterUpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch,
+                                                              bool Recompute, TObject* Info)
+{
+    TOb3FirebirdBaseConnection::AfterUpdateImage2D(Image, RecordOnly, Touch, Recompute, Info);
+    const std::optional<TFbImageFileKeys>& before = static_cast<TPreImageInfo*>(Info)->Keys;
+    const TFbImageFileKeys now = RequiredImageKeys(Image.GetImageId());
+    if (!RecordOnly) {
+        changes_.Write(ImageFile(now, TExternalImageKind::Image), Image.GetImageBitmap(), CreationFileTime(Image),
+                       TImageWriteKind::Update);
+        if (Image.HasLargeThumbnail())
+            changes_.Write(ImageFile(now, TExternalImageKind::LargeThumbnail), Image.GetLargeThumbnail(),
+                           CreationFileTime(Image), TImageWriteKind::Update);
+    }
+    // The old files go only after the new ones are in place; with the record alone they are the
+    // image's files under its new name.
+    if (before && before->ImageGuid != now.ImageGuid) {
+        for (const TExternalImageKind kind : kExternalKinds) {
+            if (RecordOnly)
+                changes_.Rename(ImageFile(*before, kind), ImageFile(now, kind));
+            else
+                changes_.Remove(ImageFile(*before, kind));
+        }
+    }
+}
+
+std::unique_ptr<TObject> TOb3FirebirdExternalImagesConnection::BeforeDeleteImage2D(int32_t, const std::string&,
+                                                                                   const std::string& ImageID, uint8_t)
+{
+    return std::make_unique<TPreImageInfo>(StoredImageKeys(ExternalImageKey(ImageID)));
+}
+
+void TOb3FirebirdExternalImagesConnection::AfterDeleteImage2D(int32_t ClinicID, const std::string& PatientID,
+                                                              const std::string& ImageID, uint8_t Flags, TObject* Info)
+{
+    TOb3FirebirdBaseConnection::AfterDeleteImage2D(ClinicID, PatientID, ImageID, Flags, Info);
+    // A marked image keeps its files for a restore or the purge.
+    const std::optional<TFbImageFileKeys>& keys = static_cast<TPreImageInfo*>(Info)->Keys;
+    if (!(Flags & dfDeleteForGood) || !keys) return;
+    for (const TExternalImageKind kind : kExternalKinds) changes_.Remove(ImageFile(*keys, kind));
+}
+
+std::unique_ptr<TObject> TOb3FirebirdExternalImagesConnection::BeforeMoveImage(int32_t, const std::string&,
+                                                                               const std::string& ImageID, int32_t)
+{
+    return std::make_unique<TPreImageInfo>(StoredImageKeys(ExternalImageKey(ImageID)));
+}
+
+void TOb3FirebirdExternalImagesConnection::AfterMoveImage(int32_t OrgClinicID, const std::string& OrgPatientID,
+                                                          const std::string& ImageID, int32_t VNumber,
+                                                          int32_t NewClinicID, const std::string& NewPatientID,
+                                                          bool Touch, bool Recompute, TObject* Info, int32_t NewVNumber)
+{
+    TOb3FirebirdBaseConnection::AfterMoveImage(OrgClinicID, OrgPatientID, ImageID, VNumber, NewClinicID, NewPatientID,
+                                               Touch, Recompute, Info, NewVNumber);
+    const std::optional<TFbImageFileKeys>& before = static_cast<TPreImageInfo*>(Info)->Keys;
+    if (!before) return;
+    const TFbImageFileKeys now = RequiredImageKeys(ImageID);
+    for (const TExternalImageKind kind : kExternalKinds) changes_.Move(ImageFile(*before, kind), ImageFile(now, kind));
+}
+
+// ---- patients ----
+
+void TOb3FirebirdExternalImagesConnection::MovePatientFolder(int32_t ClinicID, const std::string& From,
+                                                             const std::string& To)
+{
+    std::string from;
+    try {
+        from = names_.PatientFolder(ClinicID, From);
+    } catch (const EUnsafeImageFileName& e) {
+        // No file was ever stored under such a link.
+        LogDatabase(e.what(), llInfo);
+        return;
+    }
+    changes_.MoveFolderFiles(from, names_.PatientFolder(ClinicID, To));
+}
+
+std::unique_ptr<TObject> TOb3FirebirdExternalImagesConnection::BeforeUpdatePatient(TDbPatient& Patient, uint8_t, bool)
+{
+    return std::make_unique<TPreUpdatePatientInfo>(StoredPatientLink(PatientKey(Patient.Data().PatientID)));
+}
+
+void TOb3FirebirdExternalImagesConnection::AfterUpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch,
+                                                              TObject* Info)
+{
+    TOb3FirebirdBaseConnection::AfterUpdatePatient(Patient, Flag, Touch, Info);
+    const std::optional<std::string>& before = static_cast<TPreUpdatePatientInfo*>(Info)->Link;
+    const std::optional<std::string> now = StoredPatientLink(PatientKey(Patient.Data().PatientID));
+    if (before && now && *before != *now) MovePatientFolder(Patient.Data().DentistID, *before, *now);
+}
+
+void TOb3FirebirdExternalImagesConnection::UpdateExternalPatientID(int32_t ClinicID, const std::string& PatientID,
+                                                                   const std::string& PatientLink)
+{
+    InLevel("UpdateExternalPatientID", [&] {
+        const std::optional<std::string> before = StoredPatientLink(PatientKey(PatientID));
+        TOb3FirebirdBaseConnection::UpdateExternalPatientID(ClinicID, PatientID, PatientLink);
+        const std::optional<std::string> now = StoredPatientLink(PatientKey(PatientID));
+        if (before && now && *before != *now) MovePatientFolder(ClinicID, *before, *now);
+    });
+}
+
+void TOb3FirebirdExternalImagesConnection::DeletePatient(int32_t ClinicID, const std::string& PatientID,
+                                                         const std::string& PatientLink)
+{
+    InLevel("DeletePatient", [&] {
+        const std::optional<std::string> link = StoredPatientLink(PatientKey(PatientID));
+        TOb3FirebirdBaseConnection::DeletePatient(ClinicID, PatientID, PatientLink);
+        if (!link) return;
+        try {
+            changes_.RemoveFolderTree(names_.PatientFolder(ClinicID, *link));
+        } catch (const EUnsafeImageFileName& e) {
+            LogDatabase(e.what(), llInfo);  // no file was ever stored under such a link
+        }
+    });
+}
+
+// ---- purge ----
+
+template <class B>
+void TOb3FirebirdExternalImagesConnection::PurgeDeletedImages(const char* Operation, const std::string& Condition,
+                                                              B&& Bind)
+{
+    struct TMarkedImage {
+        int64_t ImageID;
+        TFbImageFileKeys Keys;
+    };
+    std::vector<TMarkedImage> marked;
+    try {
+        InLevel(Operation, [&] {
+            std::unique_ptr<fb::TFbQuery> query = NewQuery();
+            query->SetSQL("select P.\"CLINICID\",P.\"PATIENTLINK\",I.\"IMAGEID\",I.\"VNUMBER\",I.\"IMAGEGUID\" from "
+                          "\"IMAGE\" as I left join \"PATIENT\" as P on P.\"PATIENTID\"=I.\"PATIENTID\" where "
+                          "I.\"IMAGEDELETED\"" +
+                          Condition + " order by I.\"IMAGEID\"");
+            Bind(*query);
+            for (query->Open(); !query->Eof(); query->Next()) {
+                TMarkedImage image{query->AsInteger(2), {}};
+                image.Keys.ClinicID = static_cast<int32_t>(query->IsNull(0) ? 0 : query->AsInteger(0));
+                image.Keys.PatientLink = query->IsNull(1) ? std::string() : query->AsString(1);
+                image.Keys.VNumber = static_cast<int32_t>(query->AsInteger(3));
+                image.Keys.ImageGuid = query->IsNull(4) ? std::string() : query->AsString(4);
+                marked.push_back(std::move(image));
+            }
+        });
+    } catch (const std::exception&) {
+        fb::RaiseWithHeading(std::string("Exception in THvxDbO3Connection.") + Operation + ": \r\n\r\n");
+    }
+    for (const TMarkedImage& image : marked) {
+        try {
+            InLevel(Operation, [&] {
+                std::unique_ptr<fb::TFbQuery> query = NewQuery();
+                query->SetSQL("Delete from \"IMAGE\" where \"IMAGEID\"=:ImageID and \"IMAGEDELETED\"");
+                query->SetInteger("ImageID", image.ImageID);
+                query->Execute();
+                // Names that are no plain file names raise here: the row stays.
+                for (const TExternalImageKind kind : kExternalKinds) changes_.Remove(ImageFile(image.Keys, kind));
+            });
+        } catch (const std::exception& e) {
+            ShowWarningMsg(Format("Cannot delete image %d: %s", image.ImageID, std::string(e.what())));
+        }
+    }
+}
+
+void TOb3FirebirdExternalImagesConnection::DeleteAllDeletedImages()
+{
+    PurgeDeletedImages("DeleteAllDeletedImages", "", [](fb::TFbQuery&) {});
+}
+
+void TOb3FirebirdExternalImagesConnection::DeleteOldDeletedImages(int32_t Days)
+{
+    PurgeDeletedImages("DeleteOldDeletedImages", " and I.\"DELETEDTIME\"<:DeletedTime",
+                       [&](fb::TFbQuery& Query) { Query.SetDateTime("DeletedTime", Now() - Days); });
+}
+
+// ---- replication ----
+
+uint32_t TOb3FirebirdExternalImagesConnection::ReplicationDataChecksum(const fb::TFbQuery& Images,
+                                                                       const TPatientData& Patient)
+{
+    const std::optional<std::string> link = StoredPatientLink(PatientKey(Patient.PatientID));
+    if (!link) return 0;
+    TFbImageFileKeys keys;
+    keys.ClinicID = Patient.DentistID;
+    keys.PatientLink = *link;
+    keys.VNumber = static_cast<int32_t>(Images.AsInteger(Images.FieldByName("VNUMBER")));
+    const int guid = Images.FieldByName("IMAGEGUID");
+    keys.ImageGuid = Images.IsNull(guid) ? std::string() : Images.AsString(guid);
+    return ReplicationChecksumOfFile(ImageFile(keys, TExternalImageKind::Image));
+}
+
+void InstallFirebirdExternalImagesBackend(TObjectSettingsFrameClass Frame)
+{
+    SetDbBackendClasses(dbbFirebirdExtImgs, {ObjectClassOf<TOb3FirebirdExternalImagesConnection>,
+                                             SettingsClassOf<TOb3FirebirdExternalImagesSettings>, Frame});
+}
+
+}  // namespace orbenta
