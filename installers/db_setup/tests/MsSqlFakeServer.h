@@ -47,8 +47,8 @@ private:
     class TForwarding final : public odbc::IOdbcSession {
     public:
         explicit TForwarding(odbc::IOdbcSession& To) : to_(To) {}
-        void Execute(const std::string& Sql, const std::vector<odbc::TOdbcValue>& Params) override { to_.Execute(Sql, Params); }
-        odbc::TOdbcRows Query(const std::string& Sql, const std::vector<odbc::TOdbcValue>& Params) override
+        void Execute(const std::string& Sql, const std::vector<odbc::TOdbcParam>& Params) override { to_.Execute(Sql, Params); }
+        odbc::TOdbcRows Query(const std::string& Sql, const std::vector<odbc::TOdbcParam>& Params) override
         {
             return to_.Query(Sql, Params);
         }

@@ -15,6 +15,7 @@ struct TRecordedOdbcCall {
     Kind What;
     std::string Sql;
     std::vector<TOdbcValue> Params;
+    std::vector<TOdbcParamType> ParamTypes;  // of Params, in order
     bool AutoCommit;  // the mode the call ran in
 };
 
@@ -26,8 +27,8 @@ public:
     // Called for every Execute and Query before Answer.
     std::function<void(const TRecordedOdbcCall&)> Fail;
 
-    void Execute(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) override;
-    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) override;
+    void Execute(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override;
+    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override;
     void SetAutoCommit(bool On) override;
     void Commit() override;
     void Rollback() override;
