@@ -61,7 +61,7 @@ TOb3MsSqlDacBaseConnection::TOb3MsSqlDacBaseConnection(TSettingsObjectDependenci
 
 HRESULT TOb3MsSqlDacBaseConnection::QueryInterface(const TGUID& iid, void** obj)
 {
-    return QueryInterfaceOf<IO3DbSettingsConnection>(this, iid, obj);
+    return QueryInterfaceOf<IObDbProperties, IO3DbSettingsConnection>(this, iid, obj);
 }
 
 std::string TOb3MsSqlDacBaseConnection::MissingPermissions()
@@ -97,6 +97,18 @@ void TOb3MsSqlDacBaseConnection::SetActive(bool Active)
     if (missing.empty()) return;
     SetConnected(false);
     throw EObDbException("Missing database permissions: " + missing);
+}
+
+std::string TOb3MsSqlDacBaseConnection::GetDataVersion()
+{
+    std::string version;
+    GetGlobalSetting("ObDataVersion", version);
+    return version;
+}
+
+void TOb3MsSqlDacBaseConnection::SetDataVersion(const std::string& Version)
+{
+    SetGlobalSetting("ObDataVersion", Version);
 }
 
 void TOb3MsSqlDacBaseConnection::CheckDbVersion(std::string& Version)

@@ -1,5 +1,5 @@
 // The SQL Server storage backend over TSqlServerDacDb: opening checks the login's rights and the
-// schema version, and the settings of the program kept in the database are read and written
+// schema version, the properties every backend answers are given, and the settings of the program kept in the database are read and written
 // through the schema's setting procedures (IO3DbSettingsConnection, MsSqlSettingsStorage.cpp).
 // Values pass as Unicode parameters and come back whole, so no character is lost on the way.
 #pragma once
@@ -11,6 +11,7 @@
 
 #include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/SettingsScope.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "storage/sqlserver/SqlServerDacDb.h"
 
 namespace orbenta {
@@ -22,7 +23,7 @@ inline constexpr const char* MsSqlRequiredDbVersion = "6.0";
 // older minor version only goes to the database log.
 void CheckMsSqlDbVersionText(const std::string& Version);
 
-class TOb3MsSqlDacBaseConnection : public TSqlServerDacDb, public IO3DbSettingsConnection {
+class TOb3MsSqlDacBaseConnection : public TSqlServerDacDb, public IObDbProperties, public IO3DbSettingsConnection {
 public:
     // Fills the settings scope of this workstation (user, computer and terminal-client name).
     explicit TOb3MsSqlDacBaseConnection(TSettingsObjectDependencies* Dependencies);
@@ -40,6 +41,19 @@ public:
     // The scope the scoped settings of this session use: this workstation's unless set.
     const TSettingsScope& SettingsScope() const { return scope_; }
     void SetSettingsScope(const TSettingsScope& Scope) { scope_ = Scope; }
+
+    // ---- IObDbProperties ----
+    // The files root and the veterinary flag are only held here, never written to the database.
+    bool HasExtPatID() override { return false; }
+    bool SupportsMultiClinics() override { return true; }
+    bool CanChangePatientID() override { return true; }
+    std::string GetFilesRoot() override { return filesRoot_; }
+    void SetFilesRoot(const std::string& Folder) override { filesRoot_ = Folder; }
+    bool GetVetDB() override { return vetDB_; }
+    void SetVetDB(bool Value) override { vetDB_ = Value; }
+    // The global setting "ObDataVersion"; empty when there is none.
+    std::string GetDataVersion() override;
+    void SetDataVersion(const std::string& Version) override;
 
     // ---- IO3DbSettingsConnection ----
     // Scoped values through the setting procedures with the session's scope (empty parts as
@@ -91,6 +105,8 @@ private:
     std::string MissingPermissions();
 
     TSettingsScope scope_;
+    std::string filesRoot_;
+    bool vetDB_ = false;
 };
 
 template <class F>

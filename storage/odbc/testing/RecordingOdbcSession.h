@@ -40,4 +40,22 @@ public:
     std::vector<std::string> Statements() const;
 };
 
+// A session that hands every call to another one, for code that owns the session it opens while the
+// test keeps the recording one.
+class TForwardingOdbcSession final : public IOdbcSession {
+public:
+    explicit TForwardingOdbcSession(IOdbcSession& To) : to_(To) {}
+    void Execute(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override { to_.Execute(Sql, Params); }
+    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override
+    {
+        return to_.Query(Sql, Params);
+    }
+    void SetAutoCommit(bool On) override { to_.SetAutoCommit(On); }
+    void Commit() override { to_.Commit(); }
+    void Rollback() override { to_.Rollback(); }
+
+private:
+    IOdbcSession& to_;
+};
+
 }  // namespace orbenta::odbc

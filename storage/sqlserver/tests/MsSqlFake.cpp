@@ -4,22 +4,6 @@ namespace orbenta::mssqltest {
 
 namespace {
 
-class TForwardingSession final : public odbc::IOdbcSession {
-public:
-    explicit TForwardingSession(odbc::IOdbcSession& To) : to_(To) {}
-    void Execute(const std::string& Sql, const std::vector<odbc::TOdbcParam>& Params) override { to_.Execute(Sql, Params); }
-    odbc::TOdbcRows Query(const std::string& Sql, const std::vector<odbc::TOdbcParam>& Params) override
-    {
-        return to_.Query(Sql, Params);
-    }
-    void SetAutoCommit(bool On) override { to_.SetAutoCommit(On); }
-    void Commit() override { to_.Commit(); }
-    void Rollback() override { to_.Rollback(); }
-
-private:
-    odbc::IOdbcSession& to_;
-};
-
 std::string TypeName(odbc::TOdbcParamType Type)
 {
     switch (Type) {
@@ -49,7 +33,7 @@ TSqlServerSessionOpener* TMsSqlFake::NewOpener()
     opener->Open = [this](const odbc::TOdbcConnectParams& Params) -> std::unique_ptr<odbc::IOdbcSession> {
         Opened.push_back(Params);
         if (RefuseLogin) throw odbc::EOdbcError(*RefuseLogin, "28000");
-        return std::make_unique<TForwardingSession>(Session);
+        return std::make_unique<odbc::TForwardingOdbcSession>(Session);
     };
     return opener;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "model/storage_api/DbExceptions.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/sqlserver/SqlServerSettings.h"
 #include "storage/sqlserver/tests/MsSqlBackendTestSupport.h"
@@ -121,6 +122,29 @@ TEST_F(SqlServerConnectionTest, TheSchemaVersionDecidesWhetherTheDatabaseOpens)
         for (const odbc::TRecordedOdbcCall& call : server.Session.Calls)
             EXPECT_NE(odbc::TRecordedOdbcCall::Kind::Execute, call.What) << call.Sql;
     }
+}
+
+TEST_F(SqlServerConnectionTest, ThePropertiesKeepTheFolderInMemoryAndTheDataVersionInTheDatabase)
+{
+    TOb3MsSqlDacBaseConnection& db = Open();
+    IntfPtr<IObDbProperties> properties = db.GetInterface<IObDbProperties>();
+    ASSERT_TRUE(properties);
+    EXPECT_FALSE(properties->HasExtPatID());
+    EXPECT_TRUE(properties->SupportsMultiClinics());
+    EXPECT_TRUE(properties->CanChangePatientID());
+    properties->SetFilesRoot("/srv/practice");
+    properties->SetVetDB(true);
+    EXPECT_EQ("/srv/practice", properties->GetFilesRoot());
+    EXPECT_TRUE(properties->GetVetDB());
+    EXPECT_TRUE(server.Session.Calls.empty());
+
+    server.Answers = {{"select Value from Settings", Result({"Value"}, {{"3.120"}})}};
+    EXPECT_EQ("3.120", properties->GetDataVersion());
+    properties->SetDataVersion("3.121");
+    const odbc::TRecordedOdbcCall& write = server.Session.Calls.at(server.Session.Calls.size() - 3);
+    EXPECT_EQ(odbc::TRecordedOdbcCall::Kind::Execute, write.What);
+    EXPECT_EQ((std::vector<odbc::TOdbcValue>{"ObDataVersion", "3.121", "ObDataVersion", "ObDataVersion", "3.121"}),
+              write.Params);
 }
 
 TEST_F(SqlServerConnectionTest, AFailedLoginLeavesTheConnectionClosed)
