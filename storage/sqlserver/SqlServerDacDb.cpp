@@ -7,6 +7,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "storage/firebird/client/FbSqlText.h"
+#include "storage/sqlserver/FreeTdsConfig.h"
 #include "storage/sqlserver/SqlServerSettings.h"
 
 namespace orbenta {
@@ -73,10 +74,21 @@ void TSqlServerDacDb::Connect()
     if (settings == nullptr) throw EObDbException("SqlServerDacDb.Connect: Settings not loaded");
     if (session_) return;
     const odbc::TOdbcConnectParams params = SqlServerOdbcParams(*settings);
+    auto* opener = Dependencies() == nullptr ? nullptr
+                                             : dynamic_cast<TSqlServerSessionOpener*>(
+                                                   Dependencies()->Find(SqlServerSessionOpenerName, false));
+    if (settings->Encrypt != sseOptional && !settings->TrustServerCertificate) {
+        const std::string host = settings->DataSource.substr(0, settings->DataSource.find('\\'));
+        const bool checks = opener != nullptr && opener->ChecksCertificates
+                                ? opener->ChecksCertificates(host)
+                                : FreeTdsChecksCertificates(FreeTdsConfigFiles(), host);
+        if (!checks)
+            throw EDbConnectionError(
+                "The SQL Server's certificate cannot be checked: the FreeTDS configuration names no certificate "
+                "authorities. Add \"ca file = system\" to the section [global] of /etc/freetds/freetds.conf, or "
+                "choose \"Trust server certificate\"");
+    }
     try {
-        auto* opener = Dependencies() == nullptr ? nullptr
-                                                 : dynamic_cast<TSqlServerSessionOpener*>(
-                                                       Dependencies()->Find(SqlServerSessionOpenerName, false));
         std::unique_ptr<odbc::IOdbcSession> session =
             opener != nullptr && opener->Open ? opener->Open(params) : std::make_unique<odbc::TOdbcConnection>(params);
         session_ = std::move(session);

@@ -23,9 +23,12 @@ class TSqlServerSettings;
 class TStringList;
 
 // Opens the session of the connection parameters; raises with the cause when it cannot.
+// ChecksCertificates answers whether the driver behind Open checks the certificate of the named
+// host's server on an encrypted connection.
 class TSqlServerSessionOpener : public TObject {
 public:
     std::function<std::unique_ptr<odbc::IOdbcSession>(const odbc::TOdbcConnectParams&)> Open;
+    std::function<bool(const std::string& Host)> ChecksCertificates;
 };
 inline constexpr const char* SqlServerSessionOpenerName = "TSqlServerSessionOpener";
 
@@ -60,7 +63,9 @@ public:
     int32_t TransactionDepth() const { return nesting_.Depth(); }
 
     // Opens the session from the settings (SqlServerOdbcParams). Settings of another class raise
-    // "SqlServerDacDb.Connect: Settings not loaded"; a failure to reach or log in to the server
+    // "SqlServerDacDb.Connect: Settings not loaded". An encrypted connection whose certificate is
+    // not trusted by the settings is refused, with what to do, while the driver would not check
+    // the certificate (its configuration names no certificate authorities). A failure to reach or log in to the server
     // "Error connectting to SQL server DB: " and the driver's message, and leaves no session.
     void Connect();
     void Disconnect();

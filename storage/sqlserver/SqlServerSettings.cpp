@@ -120,7 +120,6 @@ odbc::TOdbcConnectParams SqlServerOdbcParams(const TSqlServerSettings& Settings)
         extra += "Encryption=request;";
     } else {
         extra += "Encryption=require;";
-        if (!Settings.TrustServerCertificate) extra += "ca file=system;check certificate hostname=yes;";
     }
     params.Extra = extra;
     return params;

@@ -95,12 +95,12 @@ std::string SqlServerServerText(const TSqlServerSettings& Settings);
 // The ODBC connection of Settings on the FreeTDS driver: the data source with its port when it
 // is not the default one (a port given names the instance, as with every client), the
 // database, the login (SQL Server logins with user and password, Windows logins through Kerberos),
-// the texts in UTF-8, and encryption: Optional asks for it, Mandatory requires it, and unless the
-// server certificate is trusted it is checked against the system's certificate authorities and
-// the server's name. Raises "Hostname SQL server not defined" / "Database SQL server not
-// defined" for a missing data source or database, "TSqlServerDacDb.Connect: Provider %d not
-// handled" for a provider outside the table, and a clear message for what the driver cannot do
-// (Azure Active Directory logins, strict encryption).
+// the texts in UTF-8, and encryption: Optional asks for it, Mandatory requires it. The driver
+// checks the server's certificate only where its own configuration names the certificate
+// authorities (FreeTdsConfig.h): its ODBC connection takes no such key. Raises "Hostname SQL
+// server not defined" / "Database SQL server not defined" for a missing data source or database,
+// "TSqlServerDacDb.Connect: Provider %d not handled" for a provider outside the table, and a clear
+// message for what the driver cannot do (Azure Active Directory logins, strict encryption).
 odbc::TOdbcConnectParams SqlServerOdbcParams(const TSqlServerSettings& Settings);
 
 }  // namespace orbenta

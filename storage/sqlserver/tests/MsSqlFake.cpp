@@ -35,6 +35,10 @@ TSqlServerSessionOpener* TMsSqlFake::NewOpener()
         if (RefuseLogin) throw odbc::EOdbcError(*RefuseLogin, "28000");
         return std::make_unique<odbc::TForwardingOdbcSession>(Session);
     };
+    opener->ChecksCertificates = [this](const std::string& Host) {
+        CertificateHostsAsked.push_back(Host);
+        return DriverChecksCertificates;
+    };
     return opener;
 }
 

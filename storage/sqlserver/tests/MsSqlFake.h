@@ -28,6 +28,9 @@ public:
     // A message: opening fails with it.
     std::optional<std::string> RefuseLogin;
     std::vector<odbc::TOdbcConnectParams> Opened;
+    // Whether the driver checks server certificates, and the hosts it was asked about.
+    bool DriverChecksCertificates = true;
+    std::vector<std::string> CertificateHostsAsked;
 
     // The permission names fn_my_permissions gives.
     std::vector<std::string> Permissions{"SELECT", "INSERT", "UPDATE", "DELETE", "EXECUTE"};

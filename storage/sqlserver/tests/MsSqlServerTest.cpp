@@ -2,7 +2,8 @@
 // ORBENTA_TEST_MSSQL holds an ODBC data source (FreeTDS), ORBENTA_TEST_MSSQL_DATABASE a database
 // of the current schema that the database installer made, ORBENTA_TEST_MSSQL_USER and
 // ORBENTA_TEST_MSSQL_PASSWORD its login (none: Windows login), ORBENTA_TEST_MSSQL_TRUST=1 trusts a
-// server certificate no authority signed (a test server's own). The backend connects with the
+// server certificate no authority signed (a test server's own); without it the FreeTDS
+// configuration must name the certificate authorities ("ca file" in its section [global]). The backend connects with the
 // settings a user would store, so the driver also judges our mapping of them (encryption, the
 // certificate check). The tests remove the settings they write.
 #include <cstdlib>
@@ -41,6 +42,7 @@ protected:
             params.Dsn = EnvOr("ORBENTA_TEST_MSSQL");
             return std::make_unique<odbc::TOdbcConnection>(params);
         };
+        opener->ChecksCertificates = nullptr;  // the driver's own configuration decides
         name = "OrbentaTest_" + TGUID::NewGuid().ToString().substr(1, 8);
     }
     void TearDown() override

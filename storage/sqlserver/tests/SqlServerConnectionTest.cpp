@@ -162,6 +162,51 @@ TEST_F(SqlServerConnectionTest, AFailedLoginLeavesTheConnectionClosed)
     EXPECT_TRUE(server.Session.Calls.empty());
 }
 
+// A connection whose server certificate must be checked opens only where the driver checks it;
+// the user's explicit trust or optional encryption open without the check.
+TEST_F(SqlServerConnectionTest, AnUncheckedCertificateIsRefusedUnlessTheUserTrustsIt)
+{
+    struct Case {
+        const char* Name;
+        int32_t Encrypt;
+        bool Trust;
+        bool DriverChecks;
+        bool Opens;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"checked by the driver", sseMandatory, false, true, true},
+             {"the driver would not check", sseMandatory, false, false, false},
+             {"trusted by the user", sseMandatory, true, false, true},
+             {"optional encryption", sseOptional, false, false, true},
+         }) {
+        SCOPED_TRACE(c.Name);
+        server.DriverChecksCertificates = c.DriverChecks;
+        server.Opened.clear();
+        IntfPtr<TMemStorage> storage = Configuration();
+        storage->WriteInteger("SqlServerDac", "Encrypt", c.Encrypt);
+        storage->WriteBool("SqlServerDac", "TrustServerCertificate", c.Trust);
+        std::unique_ptr<TDbConnection> opened = CreateDbConnection(*factories, "Ob3DbSqlServer", *storage);
+        if (c.Opens) {
+            opened->SetConnected(true);
+            EXPECT_TRUE(opened->IsConnected());
+            continue;
+        }
+        try {
+            opened->SetConnected(true);
+            ADD_FAILURE() << "opened";
+        } catch (const EDbConnectionError& e) {
+            EXPECT_STREQ("The SQL Server's certificate cannot be checked: the FreeTDS configuration names no "
+                         "certificate authorities. Add \"ca file = system\" to the section [global] of "
+                         "/etc/freetds/freetds.conf, or choose \"Trust server certificate\"",
+                         e.what());
+        }
+        EXPECT_FALSE(opened->IsConnected());
+        EXPECT_TRUE(server.Opened.empty());
+    }
+    // The driver is asked about the server's host, without the instance.
+    EXPECT_EQ("db.example", server.CertificateHostsAsked.at(0));
+}
+
 TEST_F(SqlServerConnectionTest, SettingsOfAnotherBackendAreRefused)
 {
     std::unique_ptr<TDbConnection> opened = Create();

@@ -10,6 +10,8 @@
 
 #include "foundation/settings/MemStorage.h"
 #include "storage/firebird/FirebirdDbSettings.h"
+#include "platform/tests/TestSupport.h"
+#include "storage/sqlserver/FreeTdsConfig.h"
 #include "storage/sqlserver/SqlServerSettings.h"
 
 namespace orbenta {
@@ -129,9 +131,9 @@ TEST(SqlServerSettingsTest, TheSettingsBecomeTheDriversConnection)
     };
     for (const Case& c : std::vector<Case>{
              {"defaults with a SQL Server login", 1433, ssaSqlServer, sseMandatory, false, "srv\\inst", false,
-              "ClientCharset=UTF-8;Encryption=require;ca file=system;check certificate hostname=yes;"},
+              "ClientCharset=UTF-8;Encryption=require;"},
              {"another port names the instance", 1500, ssaSqlServer, sseMandatory, false, "srv", false,
-              "ClientCharset=UTF-8;Port=1500;Encryption=require;ca file=system;check certificate hostname=yes;"},
+              "ClientCharset=UTF-8;Port=1500;Encryption=require;"},
              {"trusted certificate", 1433, ssaWindows, sseMandatory, true, "srv\\inst", true,
               "ClientCharset=UTF-8;Encryption=require;"},
              {"optional encryption", 1433, ssaWindows, sseOptional, false, "srv\\inst", true,
@@ -195,6 +197,49 @@ TEST(SqlServerSettingsTest, SettingsTheDriverCannotServeAreRefusedClearly)
             EXPECT_EQ(c.Message, e.what());
         }
     }
+}
+
+// The driver checks certificates only where its configuration names the authorities; the files
+// are read as the driver reads them.
+TEST(SqlServerSettingsTest, TheDriversConfigurationTellsWhetherCertificatesAreChecked)
+{
+    testing_support::TTempFolder folder{"freetds"};
+    const std::string named = folder.WriteFile("named.conf", "[global]\n\ttds version = auto\n\tca file = system\n");
+    const std::string unnamed = folder.WriteFile("unnamed.conf", "[global]\n\ttds version = auto\n");
+    const std::string spaced = folder.WriteFile("spaced.conf", "  [Global]  \n   CA    File = /etc/ssl/certs/practice.pem ; ours\n");
+    const std::string commented = folder.WriteFile("commented.conf", "[global]\n; ca file = system\n# ca file = system\n");
+    const std::string emptied = folder.WriteFile("emptied.conf", "[global]\nca file =\n");
+    const std::string noHostname =
+        folder.WriteFile("nohostname.conf", "[global]\nca file = system\ncheck certificate hostname = no\n");
+    const std::string serverSection = folder.WriteFile("server.conf", "[db.example]\nca file = system\n");
+    const std::string missing = folder.PathOf("missing.conf");
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Files;
+        std::string Host;
+        bool Checks;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no file", {missing}, "db.example", false},
+             {"authorities named in [global]", {named}, "db.example", true},
+             {"none named", {unnamed}, "db.example", false},
+             {"names and sections without regard to case and blanks", {spaced}, "db.example", true},
+             {"comment lines are no keys", {commented}, "db.example", false},
+             {"missing files are passed over", {missing, named}, "db.example", true},
+             {"every file's [global] is read while no server section is found", {named, unnamed}, "db.example", true},
+             {"a later empty value replaces an earlier one", {named, emptied}, "db.example", false},
+             {"the server's own section", {serverSection}, "DB.example", true},
+             {"another server's section", {serverSection}, "other.example", false},
+             {"the server's section ends the search", {serverSection, emptied}, "db.example", true},
+             {"the name check switched off", {noHostname}, "db.example", false},
+         }) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Checks, FreeTdsChecksCertificates(c.Files, c.Host));
+    }
+    EXPECT_EQ((std::vector<std::string>{"/a.conf", "/opt/ftds/etc/freetds.conf", "/home/anna/.freetds.conf",
+                                        "/etc/freetds/freetds.conf"}),
+              FreeTdsConfigFiles("/a.conf", "/opt/ftds", "/home/anna"));
+    EXPECT_EQ((std::vector<std::string>{"/etc/freetds/freetds.conf"}), FreeTdsConfigFiles("", "", ""));
 }
 
 }  // namespace
