@@ -19,19 +19,16 @@ namespace orbenta {
 
 namespace {
 
-// The replication partners compare images by the checksum of this many leading bytes.
-constexpr size_t kChecksumBytes = 2001;
-
 // The checksum of an image's data blob: its first bytes, zero-padded, or 0 without data.
 uint32_t ImageDataChecksum(const fb::TFbQuery& Query, int Field)
 {
     std::unique_ptr<TStream> blob = Query.OpenBlob(Field);
-    std::array<uint8_t, kChecksumBytes> head{};
+    std::array<char, ReplicationChecksumBytes> head{};
     int64_t got = 0;
     for (int64_t n; got < static_cast<int64_t>(head.size()) &&
                     (n = blob->Read(head.data() + got, static_cast<int64_t>(head.size()) - got)) > 0;)
         got += n;
-    return got == 0 ? 0 : BufferCrc32(head.data(), head.size(), 0);
+    return ReplicationImageChecksum(std::string_view(head.data(), static_cast<size_t>(got)));
 }
 
 }  // namespace

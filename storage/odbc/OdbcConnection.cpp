@@ -9,18 +9,30 @@
 
 namespace orbenta::odbc {
 
-TOdbcValue TOdbcRows::FirstValue(const std::string& Column) const
+int TOdbcRows::ColumnIndex(const std::string& Column) const
 {
-    if (Rows.empty()) return std::nullopt;
-    for (size_t i = 0; i < Columns.size() && i < Rows.front().size(); ++i) {
+    for (size_t i = 0; i < Columns.size(); ++i) {
         const std::string& name = Columns[i];
         if (name.size() != Column.size()) continue;
         bool same = true;
         for (size_t k = 0; k < name.size() && same; ++k)
             same = std::tolower(static_cast<unsigned char>(name[k])) == std::tolower(static_cast<unsigned char>(Column[k]));
-        if (same) return Rows.front()[i];
+        if (same) return static_cast<int>(i);
     }
-    return std::nullopt;
+    return -1;
+}
+
+TOdbcValue TOdbcRows::FirstValue(const std::string& Column) const
+{
+    const int column = ColumnIndex(Column);
+    if (Rows.empty() || column < 0 || static_cast<size_t>(column) >= Rows.front().size()) return std::nullopt;
+    return Rows.front()[static_cast<size_t>(column)];
+}
+
+std::string TOdbcRows::Text(size_t Row, int Column) const
+{
+    if (Row >= Rows.size() || Column < 0 || static_cast<size_t>(Column) >= Rows[Row].size()) return {};
+    return Rows[Row][static_cast<size_t>(Column)].value_or(std::string());
 }
 
 namespace {

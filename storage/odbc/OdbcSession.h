@@ -39,6 +39,10 @@ struct TOdbcRows {
     // The value of Column (compared without regard to case) in the first row; none when there is
     // no row, no such column or the value is null.
     TOdbcValue FirstValue(const std::string& Column) const;
+    // The index of Column (compared without regard to case); -1 when there is none.
+    int ColumnIndex(const std::string& Column) const;
+    // The value of the column (-1: none) in Row as text; empty when absent or null.
+    std::string Text(size_t Row, int Column) const;
 };
 
 // A failure the database or the driver reported; Message holds its diagnostic records.

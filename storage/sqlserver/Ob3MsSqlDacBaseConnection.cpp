@@ -61,7 +61,10 @@ TOb3MsSqlDacBaseConnection::TOb3MsSqlDacBaseConnection(TSettingsObjectDependenci
 
 HRESULT TOb3MsSqlDacBaseConnection::QueryInterface(const TGUID& iid, void** obj)
 {
-    return QueryInterfaceOf<IObDbProperties, IO3DbSettingsConnection>(this, iid, obj);
+    return QueryInterfaceOf<IObDbProperties, IO3DbSettingsConnection, IO3DbReadConnection, IO3DbFindImages,
+                            IO3DbInsertConnection, IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection,
+                            IO3DbDeleteConnection, IO3DbMoveImageConnection, IO3DbUpdatePatientIdConnection,
+                            IO3DbReplicationConnection, IO3DbReplicationV1Connection>(this, iid, obj);
 }
 
 std::string TOb3MsSqlDacBaseConnection::MissingPermissions()

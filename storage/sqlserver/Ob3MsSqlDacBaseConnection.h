@@ -12,6 +12,7 @@
 #include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/SettingsScope.h"
 #include "model/storage_api/DbRecordConnections.h"
+#include "model/storage_api/DbServiceConnections.h"
 #include "storage/sqlserver/SqlServerDacDb.h"
 
 namespace orbenta {
@@ -23,7 +24,26 @@ inline constexpr const char* MsSqlRequiredDbVersion = "6.0";
 // older minor version only goes to the database log.
 void CheckMsSqlDbVersionText(const std::string& Version);
 
-class TOb3MsSqlDacBaseConnection : public TSqlServerDacDb, public IObDbProperties, public IO3DbSettingsConnection {
+class TDbImage2D;
+
+// The clinics, patients and images of the backend (MsSqlRecords.cpp, MsSqlImages.cpp): patient IDs
+// are stored padded to 30 characters (PadIdKey30), image IDs as the 20-character key of their
+// number (Int64ToIdKey20). Every statement names the clinic and the patient besides the ID, so a
+// stale ID of another clinic or patient finds nothing. Image numbers and patient numbers come
+// from the server's counters ("GetNextImageId", "GetNextPatientId"), and a number the counter
+// does not know to be taken is passed over.
+class TOb3MsSqlDacBaseConnection : public TSqlServerDacDb,
+                                   public IObDbProperties,
+                                   public IO3DbSettingsConnection,
+                                   public IO3DbReadConnection,
+                                   public IO3DbFindImages,
+                                   public IO3DbInsertConnection,
+                                   public IO3DbUpdateConnection,
+                                   public IO3DbAdvancedUpdateConnection,
+                                   public IO3DbDeleteConnection,
+                                   public IO3DbMoveImageConnection,
+                                   public IO3DbUpdatePatientIdConnection,
+                                   public IO3DbReplicationV1Connection {
 public:
     // Fills the settings scope of this workstation (user, computer and terminal-client name).
     explicit TOb3MsSqlDacBaseConnection(TSettingsObjectDependencies* Dependencies);
@@ -84,7 +104,91 @@ public:
     void SetSettingsGroup(TDbSettingsGroup& Group) override;
     void DeleteSettingsGroup(int32_t GroupID) override;
 
+    // ---- IO3DbReadConnection ----
+    std::string GetDbVersion() override;
+    IntfPtr<IObDbDataSet> ClinicsLoad() override;
+    void ClinicLoad(int32_t ClinicID, TDbClinic& Clinic) override;
+    int32_t GetClinicCount() override;
+    IntfPtr<IObDbDataSet> SelectPatientList(int32_t ClinicID) override;
+    bool SelectPatient(int32_t ClinicID, const std::string& PatientID, TDbPatient& Patient,
+                       bool ListFieldsOnly) override;
+    bool PatientExists(int32_t ClinicID, const std::string& PatientID) override;
+    bool ClinicExists(int32_t ClinicID) override;
+    bool ImageExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID) override;
+    bool ImageVersionExists(int32_t ClinicID, const std::string& PatientID, int32_t VNumber,
+                            std::string& ImageID) override;
+    IntfPtr<IObDbDataSet> SelectPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                uint8_t ReadMask) override;
+    // An image that is missing (or marked deleted) raises "Unexpected error: Image %d-%s-%s does
+    // not exist".
+    void SelectImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, TDbImage2D& Image,
+                       uint8_t ReadMask) override;
+
+    // ---- IO3DbFindImages ----
+    void FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
+                      IntfPtr<IObDbDataSet>& Images) override;
+    // A filter without IDs gives no dataset and leaves no level open.
+    void FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
+                      IntfPtr<IObDbDataSet>& Patients) override;
+
+    // ---- IO3DbInsertConnection ----
+    void InsertClinic(TDbClinic& Clinic, bool NewID, int32_t& ClinicID) override;
+    // With ipoBackendSuppliesID the clinic's counter gives the number, passing over numbers in
+    // use; an ID in use raises "Patient ID "%s" is already used for patient "%s"".
+    void InsertPatient(TDbPatient& Patient, uint8_t Options, std::string& PatientID, int32_t& PhotoDb) override;
+    // The ImageInfo row, then the ImageBitmaps rows of the image, the small thumbnail and (when the
+    // image has one) the large thumbnail; the patient is touched and its status recomputed as
+    // Flags ask.
+    void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
+                       std::string& ImageGuid, int32_t& VNumber) override;
+
+    // ---- IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection ----
+    // The three below roll back and raise when they fail.
+    void UpdateClinic(TDbClinic& Clinic) override;
+    void UpdateClinicID(int32_t OrgClinicID, int32_t NewClinicID) override;
+    // With the document bit (16) the main image row moves between index 1 (picture) and 2.
+    void UpdateImages2DFlagsBit(int32_t ClinicID, const std::string& PatientID, int32_t Mask, bool SetBits) override;
+    void UpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch) override;
+    void UpdatePatientChangedDate(int32_t ClinicID, const std::string& PatientID) override;
+    // Rows that do not exist are not created.
+    void UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch, bool Recompute) override;
+
+    // ---- IO3DbDeleteConnection, IO3DbMoveImageConnection, IO3DbUpdatePatientIdConnection ----
+    void DeleteClinic(int32_t ClinicID) override;
+    void DeletePatient(int32_t ClinicID, const std::string& PatientID, const std::string& PatientLink) override;
+    // Without dfDeleteForGood the image is marked deleted and its GUID joins the patient's deleted
+    // images (in "ExtraFields").
+    void DeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                       uint8_t Flags) override;
+    // A missing target patient raises "Destination patient %d-%s does not exist".
+    void MoveImageToPatient(int32_t OrgClinicID, const std::string& OrgPatientID, const std::string& ImageID,
+                            int32_t VNumber, int32_t NewClinicID, const std::string& NewPatientID, bool Touch,
+                            bool Recompute, std::string& NewImageID, int32_t& NewVNumber) override;
+    void UpdatePatientID(int32_t ClinicID, const std::string& OrgPatientID, const std::string& NewPatientID) override;
+
+    // ---- IO3DbReplicationV1Connection ----
+    // An empty list starts nothing.
+    void Replication_DeleteImages(int32_t ClinicID, const std::string& PatientKey,
+                                  const TStringList& ImageGuids) override;
+    void Replication_GetPatientList(int32_t ClinicID, TReplicationV1PatientInfoSmallList& List) override;
+    // Each live image with the checksum of its main image's data (ReplicationImageChecksum).
+    void Replication_GetPatientInfo(int32_t ClinicID, const std::string& PatientKey,
+                                    TReplicationV1PatientInfo& Info) override;
+    void Replication_UpdatePatient(TDbPatient& Patient, bool Touch) override;
+
 protected:
+    // The image statement of the read mask over ImageInfo as "I" and Condition.
+    static std::string ImageStatement(uint8_t ReadMask, const std::string& Condition, bool MainImageType = true);
+    // The patient's status mask (Recompute), changed time (Touch) and deleted images (a GUID).
+    void UpdatePatientAfterImageChange(int32_t ClinicID, const std::string& PatientID, bool Touch, bool Recompute,
+                                       const std::string& DeletedGuid);
+    // Inserts the ImageInfo row; the out values are the ID, GUID and number stored.
+    void InsertImageInfo(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
+                         std::string& ImageGuid, int32_t& VNumber);
+    // The next number of the patient's counter; raises "Failed to generate new ImageID".
+    int32_t NextImageNumber(int32_t ClinicID, const std::string& PatientID, bool UpdateChangedDate);
+    bool ImageIdUsed(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID);
+
     // Runs Body in a level named Name and commits it; on failure the level is rolled back and the
     // error passes on.
     template <class F>

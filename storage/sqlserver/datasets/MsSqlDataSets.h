@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/storage_api/ConfigRecords.h"
+
 #include "storage/firebird/fields/ObTableFields.h"
 #include "storage/sqlserver/datasets/SqlServerDacDbDataSet.h"
 

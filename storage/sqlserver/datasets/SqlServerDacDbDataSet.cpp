@@ -30,9 +30,7 @@ TSqlServerDacDbDataSet::~TSqlServerDacDbDataSet()
 
 int TSqlServerDacDbDataSet::Optional(std::string_view Name) const
 {
-    for (size_t i = 0; i < rows_.Columns.size(); ++i)
-        if (SameText(rows_.Columns[i], Name)) return static_cast<int>(i);
-    return -1;
+    return rows_.ColumnIndex(std::string(Name));
 }
 
 int TSqlServerDacDbDataSet::Required(std::string_view Name) const
