@@ -44,6 +44,8 @@ TSqlServerSessionOpener* TMsSqlFake::NewOpener()
 
 odbc::TOdbcRows TMsSqlFake::AnswerOf(const odbc::TRecordedOdbcCall& Call)
 {
+    if (Script)
+        if (std::optional<odbc::TOdbcRows> rows = Script(Call)) return *rows;
     const std::string& sql = Call.Sql;
     for (auto answer = Answers.rbegin(); answer != Answers.rend(); ++answer)
         if (sql.find(answer->first) != std::string::npos) return answer->second;

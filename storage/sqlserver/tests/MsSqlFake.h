@@ -4,6 +4,7 @@
 // call in order.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -42,6 +43,8 @@ public:
     // Rows for statements that contain the first text; looked at before everything else, the last
     // added first.
     std::vector<std::pair<std::string, odbc::TOdbcRows>> Answers;
+    // Rows for a call by its statement and parameters; looked at first, none: the other answers.
+    std::function<std::optional<odbc::TOdbcRows>(const odbc::TRecordedOdbcCall&)> Script;
 
     odbc::TRecordingOdbcSession Session;
 
