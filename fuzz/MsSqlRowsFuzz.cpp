@@ -17,12 +17,15 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "model/records/DbImage2D.h"
 #include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbConnection.h"
 #include "platform/rtl/Exceptions.h"
 #include "storage/sqlserver/Ob3MsSqlDacBaseConnection.h"
 #include "storage/sqlserver/datasets/MsSqlDataSets.h"
+#include "storage/sqlserver/datasets/MsSqlRecordDataSets.h"
 
 using namespace orbenta;
 
@@ -55,15 +58,27 @@ odbc::TOdbcRows RowsOf(std::vector<std::string> Columns, const std::vector<odbc:
     return rows;
 }
 
+template <class R>
+std::unique_ptr<R> NewRecord()
+{
+    return std::make_unique<R>();
+}
+
+template <>
+std::unique_ptr<TDbImage2D> NewRecord<TDbImage2D>()
+{
+    return std::make_unique<TDbImage2D>(nullptr);
+}
+
 template <class R, class D, class... A>
 void ReadAll(TRun& Run, const std::vector<std::string>& Columns, const std::vector<odbc::TOdbcValue>& Values,
              A... Args)
 {
     IntfPtr<IObDbDataSet> rows = MakeIntf<D>(*Run.connection, false, Args..., RowsOf(Columns, Values));
     for (; !rows->Eof(); rows->Next()) {
-        R record;
+        std::unique_ptr<R> record = NewRecord<R>();
         try {
-            rows->ReadCurrent(record);
+            rows->ReadCurrent(*record);
         } catch (const Exception&) {
         }
     }
@@ -90,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
     flush();
     try {
-        switch (Data[0] % 9) {
+        switch (Data[0] % 11) {
         case 0:
             ReadAll<TDbClinic, TOb3MsSqlDacClinicsDataSet>(
                 run, {"ClinicID", "ClinicName", "Description", "Street", "City", "ZIP", "Country", "Telephone", "Fax",
@@ -132,6 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             ReadAll<TDbDeviceConnection, TOb3MsSqlDacDeviceConnectionsDataSet>(
                 run, {"ConnectionID", "ModuleName", "DeviceID", "Description", "LocationID", "Settings"}, values,
                 TMsSqlDeviceReadMode::All);
+            break;
+        case 9:
+            ReadAll<TDbPatient, TOb3MsSqlDacPatientsDataSet>(
+                run, {"ClinicID", "PatientID", "SrcPatientID", "SsnNumber", "FirstName", "LastName", "DateOfBirth",
+                      "Notes", "ExtData", "ChangedTime", "StatusIndex", "StatusMask", "ExtraFields"},
+                values, (Data[0] / 11) % 2 == 1);
+            break;
+        case 10:
+            ReadAll<TDbImage2D, TOb3MsSqlDacImagesDataSet>(
+                run, {"ClinicID", "PatientID", "ImageID", "ToothCodes", "Flags", "ExtData", "CreatedTime", "ImageGuid",
+                      "ThumbGuid", "SmallThumb", "LargeThumb", "LargeThumbType", "MainImage", "MainImageType"},
+                values, static_cast<uint8_t>(0x1F));
             break;
         default:
             for (const odbc::TOdbcValue& text : values) {

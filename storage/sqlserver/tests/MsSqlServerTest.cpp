@@ -3,16 +3,24 @@
 // of the current schema that the database installer made, ORBENTA_TEST_MSSQL_USER and
 // ORBENTA_TEST_MSSQL_PASSWORD its login (none: Windows login), ORBENTA_TEST_MSSQL_TRUST=1 trusts a
 // server certificate no authority signed (a test server's own); without it the FreeTDS
-// configuration must name the certificate authorities ("ca file" in its section [global]). The backend connects with the
-// settings a user would store, so the driver also judges our mapping of them (encryption, the
-// certificate check). The tests remove the settings they write.
+// configuration must name the certificate authorities ("ca file" in its section [global]). The
+// backend connects with the settings a user would store, so the driver also judges our mapping of
+// them (encryption, the certificate check). The tests remove the settings and records they write.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/settings/O3DbGlb.h"
+#include "foundation/util/BufferCrc.h"
+#include "model/records/DbImage2D.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
+#include "model/records/ReplicationV1Records.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/win/GlobalMemory.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "platform/rtl/Guid.h"
 #include "storage/sqlserver/tests/MsSqlBackendTestSupport.h"
@@ -131,6 +139,94 @@ TEST_F(MsSqlServerTest, ScopedSettingsGoThroughTheProceduresWithUnicodeValues)
     rows = nullptr;
     db.DeleteSettingOfScope(name, 9000, exact);
     EXPECT_FALSE(db.GetSettingOfScope(name, exact, value, 9000));
+    EXPECT_FALSE(db.InTransaction());
+}
+
+// A clinic with two patients, an image stored, read, moved and deleted through the backend: the
+// server's counters, the rows and the patient's bookkeeping as the program relies on them.
+TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
+{
+    TOb3MsSqlDacBaseConnection& db = OpenReal();
+    TDbClinic clinic;
+    clinic.Data()->ClinicName = name;
+    clinic.Data()->Description = WideText;
+    int32_t clinicId = 0;
+    db.InsertClinic(clinic, true, clinicId);
+    ASSERT_GT(clinicId, 0);
+    std::vector<std::string> patients;
+    for (const char* last : {"Source", "Target"}) {
+        TDbPatient patient;
+        patient.Data().DentistID = clinicId;
+        patient.Data().FirstName = WideText;
+        patient.Data().LastName = last;
+        patient.PrepareForInsert(true, false);
+        std::string id;
+        int32_t photoDb = 0;
+        db.InsertPatient(patient, ipoBackendSuppliesID, id, photoDb);
+        patients.push_back(id);
+    }
+    ASSERT_NE(patients[0], patients[1]);
+
+    TDbImage2D image(nullptr);
+    image.SetClinicId(clinicId);
+    image.SetPatientId(patients[0]);
+    image.SetImageGuid(TGUID::NewGuid().ToString());
+    image.SetToothCodes("11");
+    image.SetNotes(WideText);
+    image.SetCreatedTime(Now());
+    const std::string mainBytes(5000, '\x5A');
+    for (const auto& [kind, bytes] : std::vector<std::pair<uint8_t, std::string>>{{DbBlobImage, mainBytes},
+                                                                                 {DbBlobThumbnail, "thumb"}}) {
+        TDbImageBlob blob;
+        blob.Kind = kind;
+        blob.Handle = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(blob.Handle), bytes.data(), bytes.size());
+        GlobalUnlock(blob.Handle);
+        blob.Size = static_cast<int32_t>(bytes.size());
+        blob.Format = 7;
+        image.SetBitmap(kind, blob);
+    }
+    std::string imageId, guid;
+    int32_t number = 0;
+    db.InsertImage2D(image, false, ifTouchPatient | ifRecomputeStatus, imageId, guid, number);
+    EXPECT_EQ(1, number);
+
+    TDbImage2D read(nullptr);
+    db.SelectImage2D(clinicId, patients[0], imageId, read, rmFullRecord | rmSmallThumbnail | rmImageData);
+    EXPECT_EQ(WideText, read.GetNotes());
+    EXPECT_EQ(image.GetImageGuid(), read.GetImageGuid());
+    const TDbImageBlob data = read.GetImageBitmap();
+    ASSERT_EQ(mainBytes.size(), BlobByteCount(data));
+    EXPECT_EQ(0, std::memcmp(GlobalLock(data.Handle), mainBytes.data(), mainBytes.size()));
+    GlobalUnlock(data.Handle);
+    TDbPatient source;
+    ASSERT_TRUE(db.SelectPatient(clinicId, patients[0], source, false));
+    EXPECT_EQ(WideText, source.Data().FirstName);
+    EXPECT_NE(std::string(50, '0'), source.Data().ImgStatusMask);
+
+    TReplicationV1PatientInfo info;
+    db.Replication_GetPatientInfo(clinicId, patients[0], info);
+    ASSERT_EQ(1, info.Images.Count());
+    EXPECT_EQ(ReplicationImageChecksum(mainBytes), info.Images.GetItem(0).Checksum);
+
+    std::string movedId;
+    int32_t movedNumber = 0;
+    db.MoveImageToPatient(clinicId, patients[0], imageId, number, clinicId, patients[1], true, true, movedId,
+                          movedNumber);
+    EXPECT_FALSE(db.ImageExists(clinicId, patients[0], imageId));
+    EXPECT_TRUE(db.ImageExists(clinicId, patients[1], movedId));
+
+    db.DeleteImage2D(clinicId, patients[1], movedId, ifTouchPatient | ifRecomputeStatus);
+    EXPECT_FALSE(db.ImageExists(clinicId, patients[1], movedId));
+    TDbPatient target;
+    ASSERT_TRUE(db.SelectPatient(clinicId, patients[1], target, false));
+    EXPECT_NE(std::string::npos, target.GetDeletedImagesText().find(image.GetImageGuid()));
+    EXPECT_EQ(std::string(50, '0'), target.Data().ImgStatusMask);
+
+    for (const std::string& patient : patients) db.DeletePatient(clinicId, patient, "");
+    EXPECT_FALSE(db.PatientExists(clinicId, patients[0]));
+    db.DeleteClinic(clinicId);
+    EXPECT_FALSE(db.ClinicExists(clinicId));
     EXPECT_FALSE(db.InTransaction());
 }
 
