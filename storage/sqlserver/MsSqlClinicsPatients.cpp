@@ -31,6 +31,19 @@ int32_t CountOf(const odbc::TOdbcRows& Rows, const std::string& Column)
     return value ? StrToIntDef(*value, 0) : 0;
 }
 
+// The address columns clinics and patients share.
+template <class R>
+void AddAddressParams(TMsSqlParams& Params, const R& Data)
+{
+    Params.insert(Params.end(), {{"Street", MsSqlUnicode(Data.Street)},
+                                 {"City", MsSqlUnicode(Data.City)},
+                                 {"Zip", MsSqlUnicode(Data.Zip)},
+                                 {"Country", MsSqlUnicode(Data.Country)},
+                                 {"Telephone", MsSqlUnicode(Data.Telephone)},
+                                 {"Fax", MsSqlUnicode(Data.Fax)},
+                                 {"Email", MsSqlUnicode(Data.Email)}});
+}
+
 // The clinic binding; the patient counter only where a row is inserted.
 TMsSqlParams ClinicParams(const TDbClinic& Clinic, bool WithCounter)
 {
@@ -38,18 +51,12 @@ TMsSqlParams ClinicParams(const TDbClinic& Clinic, bool WithCounter)
     TMsSqlParams params{{"ClinicID", MsSqlInteger(data.ClinicID)},
                         {"ClinicName", MsSqlUnicode(data.ClinicName)},
                         {"Description", MsSqlUnicode(data.Description)},
-                        {"Street", MsSqlUnicode(data.Street)},
-                        {"City", MsSqlUnicode(data.City)},
-                        {"Zip", MsSqlUnicode(data.Zip)},
-                        {"Country", MsSqlUnicode(data.Country)},
-                        {"Telephone", MsSqlUnicode(data.Telephone)},
-                        {"Fax", MsSqlUnicode(data.Fax)},
-                        {"Email", MsSqlUnicode(data.Email)},
                         {"TransportLog", MsSqlUnicode(data.TransportLog)},
                         {"LocalDbPath", MsSqlUnicode(data.LocalDbPath)},
                         {"LocalFDbPath", MsSqlUnicode(data.LocalFDbPath)},
                         {"ClinicLocID", MsSqlInteger(data.ClinicLocID)},
                         {"ClinicLocList", MsSqlUnicode(data.ClinicLocList)}};
+    AddAddressParams(params, data);
     if (WithCounter) params.emplace_back("PatientCounter", MsSqlInteger(Clinic.GetPatientCounter()));
     return params;
 }
@@ -66,13 +73,6 @@ TMsSqlParams PatientParams(TSqlServerDacDb& Connection, TDbPatient& Patient, con
                         {"SsnNumber", MsSqlUnicode(AddNegation(data.Ssn, data.SsnFlag))},
                         {"FirstName", MsSqlUnicode(data.FirstName)},
                         {"LastName", MsSqlUnicode(data.LastName)},
-                        {"Street", MsSqlUnicode(data.Street)},
-                        {"City", MsSqlUnicode(data.City)},
-                        {"Zip", MsSqlUnicode(data.Zip)},
-                        {"Country", MsSqlUnicode(data.Country)},
-                        {"Telephone", MsSqlUnicode(data.Telephone)},
-                        {"Fax", MsSqlUnicode(data.Fax)},
-                        {"Email", MsSqlUnicode(data.Email)},
                         {"DateOfBirth", MsSqlDateTimeOrNull(data.BirthDate)},
                         {"Gender", MsSqlUnicode(data.Gender)},
                         {"Notes", MsSqlUnicode(data.Notes)},
@@ -85,6 +85,7 @@ TMsSqlParams PatientParams(TSqlServerDacDb& Connection, TDbPatient& Patient, con
                         {"OrderNumber", MsSqlUnicode(data.OrderNumber)},
                         {"StatusMask", data.ImgStatusMask},
                         {"StatusIndex", MsSqlInteger(data.StatusIndex)}};
+    AddAddressParams(params, data);
     if (WithCounter) params.emplace_back("ImageCounter", MsSqlInteger(Patient.ImageCounter));
     return params;
 }
