@@ -94,6 +94,40 @@ constexpr const char* kPatientListColumns =
     "select ClinicID,PatientID,SrcPatientID,FirstName, LastName,DateOfBirth,CreatedTime,ChangedTime, "
     "StatusIndex,StatusMask from Patients where ClinicID=:ClinicID";
 
+constexpr const char* kPatientListExColumns =
+    "select ClinicID,PatientID,FirstName,LastName,DateOfBirth, SrcPatientID,StatusIndex,CreatedTime,ChangedTime,"
+    "StatusMask from Patients where ClinicID=:ClinicID";
+
+// The column a patient list sorts by, as the order clause names it; empty for a value that names
+// none.
+std::string PatientSortColumn(int32_t SortBy)
+{
+    switch (SortBy) {
+    case psPatientID:
+    case psPatientLink: return "PatientID";
+    case psFirstName: return "FirstName";
+    case psLastName: return "LastName";
+    case psSrcPatientID: return "SrcPatientID";
+    case psStatusIndex: return "StatusIndex";
+    case psBirthDate: return "CONVERT(VARCHAR, DateOfBirth, 120)";
+    case psChangedTime: return "CONVERT(VARCHAR, ChangedTime, 120)";
+    default: return "";
+    }
+}
+
+// The key a patient list is split at, in the form its sort column compares with.
+std::pair<std::string, odbc::TOdbcParam> PatientSortKey(int32_t SortBy, const TPatientListKey& Key)
+{
+    switch (SortBy) {
+    case psPatientID: return {":SortKey", IntToIdKey30(Key.Number)};
+    case psPatientLink: return {":SortKey", MsSqlPatientKey(Key.Text)};
+    case psStatusIndex: return {":SortKey", MsSqlInteger(Key.Number)};
+    case psBirthDate:
+    case psChangedTime: return {"CONVERT(VARCHAR, CAST(:SortKey AS datetime), 120)", MsSqlDateTimeOrNull(Key.Date)};
+    default: return {":SortKey", MsSqlUnicode(Key.Text)};
+    }
+}
+
 }  // namespace
 
 // ---- reading ----
@@ -162,6 +196,33 @@ bool TOb3MsSqlDacBaseConnection::ClinicExists(int32_t ClinicID)
     });
 }
 
+IntfPtr<IObDbDataSet> TOb3MsSqlDacBaseConnection::SelectPatientListEx(int32_t ClinicID, int32_t SortBy,
+                                                                     bool Ascending)
+{
+    std::string sql = kPatientListExColumns;
+    if (const std::string column = PatientSortColumn(SortBy); !column.empty())
+        sql += " ORDER BY " + column + (Ascending ? " ASC" : " DESC");
+    TDbTransactionLevel level(*this, "SelectPatientListEx");
+    return HandOverDataSet<TOb3MsSqlDacPatientsDataSet>(level, Query(sql, {{"ClinicID", MsSqlInteger(ClinicID)}}),
+                                                        true);
+}
+
+IntfPtr<IObDbDataSet> TOb3MsSqlDacBaseConnection::SelectPatientListFrom(int32_t ClinicID, int32_t SortBy,
+                                                                       const TPatientListKey& Key, bool Below)
+{
+    const std::string column = PatientSortColumn(SortBy);
+    if (column.empty()) return nullptr;
+    const auto [key, value] = PatientSortKey(SortBy, Key);
+    // Nulls come first in the ascending list, so they lie below every key.
+    const std::string sql = std::string(kPatientListExColumns) +
+                            (Below ? " and (" + column + " < " + key + " or " + column + " is null) ORDER BY " +
+                                         column + " DESC"
+                                   : " and " + column + " >= " + key + " ORDER BY " + column + " ASC");
+    TDbTransactionLevel level(*this, "SelectPatientListFrom");
+    return HandOverDataSet<TOb3MsSqlDacPatientsDataSet>(
+        level, Query(sql, {{"ClinicID", MsSqlInteger(ClinicID)}, {"SortKey", value}}), true);
+}
+
 void TOb3MsSqlDacBaseConnection::FindPatients(int32_t ClinicID, std::unique_ptr<TPatientsSelectFilter> Filter,
                                               IntfPtr<IObDbDataSet>& Patients)
 {
@@ -190,6 +251,77 @@ void TOb3MsSqlDacBaseConnection::FindPatients(int32_t ClinicID, std::unique_ptr<
     // One patient with the whole record, else the list columns.
     const bool listMode = !Filter || Filter->GetCount() != 1;
     Patients = HandOverDataSet<TOb3MsSqlDacPatientsDataSet>(level, Query(sql, params), listMode);
+}
+
+bool TOb3MsSqlDacBaseConnection::LocateClinic(const std::string& ClinicName, const std::string& Description,
+                                             TDbClinic& Clinic)
+{
+    return InLevel("LocateClinic", [&] {
+        IntfPtr<TOb3MsSqlDacClinicsDataSet> rows = MakeIntf<TOb3MsSqlDacClinicsDataSet>(
+            *this, false,
+            Query("select * from Clinics  where ClinicName=:ClinicName and Description=:Description",
+                  {{"ClinicName", MsSqlUnicode(ClinicName)}, {"Description", MsSqlUnicode(Description)}}));
+        if (rows->Eof()) return false;
+        rows->ReadCurrent(Clinic);
+        return true;
+    });
+}
+
+bool TOb3MsSqlDacBaseConnection::LocateClinicByLocID(int32_t ClinicLocID, TDbClinic& Clinic)
+{
+    return InLevel("LocateClinicByLocID", [&] {
+        IntfPtr<TOb3MsSqlDacClinicsDataSet> rows = MakeIntf<TOb3MsSqlDacClinicsDataSet>(
+            *this, false,
+            Query("select * from Clinics  where ClinicLocID=:ClinicLocID", {{"ClinicLocID", MsSqlInteger(ClinicLocID)}}));
+        if (rows->Eof()) return false;
+        rows->ReadCurrent(Clinic);
+        return true;
+    });
+}
+
+int32_t TOb3MsSqlDacBaseConnection::ClinicPatientCount(int32_t ClinicID)
+{
+    return InLevel("ClinicPatientCount", [&] {
+        return CountOf(Query("select Count(PatientID) as PatientCount from Patients where  ClinicID=:ClinicID",
+                             {{"ClinicID", MsSqlInteger(ClinicID)}}),
+                       "PatientCount");
+    });
+}
+
+int32_t TOb3MsSqlDacBaseConnection::PatientImageCount(int32_t ClinicID, const std::string& PatientID)
+{
+    return InLevel("PatientImageCount", [&] {
+        return CountOf(Query("select Count(ImageID) as ImageCount from ImageInfo  where ClinicID=:ClinicID and "
+                             "PatientID=:PatientID  and IsNull(ImageDeleted,0)=0",
+                             {{"ClinicID", MsSqlInteger(ClinicID)}, {"PatientID", MsSqlPatientKey(PatientID)}}),
+                       "ImageCount");
+    });
+}
+
+int32_t TOb3MsSqlDacBaseConnection::ClinicImageCount(int32_t ClinicID)
+{
+    return InLevel("ClinicImageCount", [&] {
+        return CountOf(Query("select Count(ImageID) as ImageCount from ImageInfo where  ClinicID=:ClinicID",
+                             {{"ClinicID", MsSqlInteger(ClinicID)}}),
+                       "ImageCount");
+    });
+}
+
+void TOb3MsSqlDacBaseConnection::ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex,
+                                                              int32_t& PatientCount, int32_t& ImageCount)
+{
+    PatientCount = 0;
+    ImageCount = 0;
+    InLevel("ClinicPocketIndexRangeCounts", [&] {
+        const odbc::TOdbcRows rows =
+            Query("select Count(ImageID) as ImageCount, Count(DISTINCT PatientID) as PatientCount from ImageInfo "
+                  "where  ClinicID=:ClinicID and PocketIndex>=:FirstIndex and PocketIndex<=:LastIndex",
+                  {{"ClinicID", MsSqlInteger(ClinicID)},
+                   {"FirstIndex", MsSqlInteger(FirstIndex)},
+                   {"LastIndex", MsSqlInteger(LastIndex)}});
+        ImageCount = CountOf(rows, "ImageCount");
+        PatientCount = CountOf(rows, "PatientCount");
+    });
 }
 
 // ---- clinics ----

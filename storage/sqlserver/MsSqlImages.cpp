@@ -192,6 +192,28 @@ void TOb3MsSqlDacBaseConnection::FindImages2D(uint8_t ReadMask, int32_t ClinicID
                                                         ReadMask);
 }
 
+bool TOb3MsSqlDacBaseConnection::PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID,
+                                                       const std::string& ImageGuid, std::string& ImageID)
+{
+    ImageID.clear();
+    return InLevel("PatientImageGuidExists", [&] {
+        const odbc::TOdbcValue found =
+            Query("select ImageBitmaps.ImageID from ImageBitmaps  left join ImageInfo on "
+                  "ImageInfo.ClinicID=ImageBitmaps.ClinicID and ImageInfo.PatientID=ImageBitmaps.PatientID and "
+                  "ImageInfo.ImageID=ImageBitmaps.ImageID  where ImageBitmaps.ClinicID=:ClinicID and  "
+                  "ImageBitmaps.PatientID=:PatientID and ImageBitmaps.ImageGuid=:ImageGuid and  "
+                  "ImageBitmaps.BitmapType=:BitmapType and IsNull(ImageDeleted,0)=0",
+                  {{"ClinicID", MsSqlInteger(ClinicID)},
+                   {"PatientID", MsSqlPatientKey(PatientID)},
+                   {"ImageGuid", ImageGuid},
+                   {"BitmapType", MsSqlInteger(0)}})
+                .FirstValue("ImageID");
+        if (!found) return false;
+        ImageID = *found;
+        return true;
+    });
+}
+
 // ---- inserting ----
 
 bool TOb3MsSqlDacBaseConnection::ImageIdUsed(int32_t ClinicID, const std::string& PatientID,
@@ -451,6 +473,55 @@ void TOb3MsSqlDacBaseConnection::MoveImageToPatient(int32_t OrgClinicID, const s
     });
     NewImageID = id;
     NewVNumber = number;
+}
+
+// ---- images marked deleted ----
+
+void TOb3MsSqlDacBaseConnection::DeleteAllDeletedImages()
+{
+    InLevel("DeleteAllDeletedImages", [&] {
+        Execute("Delete b from ImageBitmaps b left join ImageInfo i on i.ClinicID=b.ClinicID and "
+                "i.PatientID=b.PatientID and i.ImageID=b.ImageID where IsNull(i.ImageDeleted,0)<>0");
+        Execute("Delete from ImageInfo where IsNull(ImageDeleted,0)<>0");
+    });
+}
+
+void TOb3MsSqlDacBaseConnection::DeleteOldDeletedImages(int32_t Days)
+{
+    InLevel("DeleteOldDeletedImages", [&] {
+        const TMsSqlParams days{{"Days", MsSqlInteger(Days)}};
+        Execute("Delete b from ImageBitmaps b join ImageInfo i on i.ClinicID=b.ClinicID and i.PatientID=b.PatientID "
+                "and i.ImageID=b.ImageID where IsNull(i.ImageDeleted,0)<>0 and i.DeletedTime<GetDate()-:Days",
+                days);
+        Execute("Delete from ImageInfo where IsNull(ImageDeleted,0)<>0 and DeletedTime<GetDate()-:Days", days);
+    });
+}
+
+IntfPtr<IObDbDataSet> TOb3MsSqlDacBaseConnection::SelectDeletedPatientImages2D(int32_t ClinicID,
+                                                                               const std::string& PatientID,
+                                                                               uint8_t ReadMask)
+{
+    TDbTransactionLevel level(*this, "SelectDeletedPatientImages2D");
+    return HandOverDataSet<TOb3MsSqlDacImagesDataSet>(
+        level,
+        Query("select * from ImageInfo where ClinicID=:ClinicID and  PatientID=:PatientID and "
+              "IsNull(ImageDeleted,0)<>0",
+              {{"ClinicID", MsSqlInteger(ClinicID)}, {"PatientID", MsSqlPatientKey(PatientID)}}),
+        ReadMask);
+}
+
+void TOb3MsSqlDacBaseConnection::RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID,
+                                                     const std::string& ImageID, bool Touch, uint8_t Flags,
+                                                     std::string& NewImageID)
+{
+    NewImageID.clear();
+    InLevel("RestoreDeletedImage", [&] {
+        Execute("Update ImageInfo set ImageDeleted=0, DeletedTime=NULL where ClinicID=:ClinicID and  "
+                "PatientID=:PatientID and ImageID=:ImageID",
+                ImageParams(ClinicID, PatientID, ImageID));
+        UpdatePatientAfterImageChange(ClinicID, PatientID, Touch, Flags & ifRecomputeStatus, "");
+    });
+    NewImageID = MsSqlImageKey(ImageID);
 }
 
 void TOb3MsSqlDacBaseConnection::Replication_DeleteImages(int32_t ClinicID, const std::string& PatientID,

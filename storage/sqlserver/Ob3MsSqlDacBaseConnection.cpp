@@ -61,9 +61,12 @@ TOb3MsSqlDacBaseConnection::TOb3MsSqlDacBaseConnection(TSettingsObjectDependenci
 
 HRESULT TOb3MsSqlDacBaseConnection::QueryInterface(const TGUID& iid, void** obj)
 {
-    return QueryInterfaceOf<IObDbProperties, IO3DbSettingsConnection, IO3DbReadConnection, IO3DbFindImages,
+    return QueryInterfaceOf<IObDbProperties, IO3DbSettingsConnection, IO3DbReadConnection,
+                            IO3DbReadAdvancedConnection, IO3DbStatisticsConnection,
+                            IO3DbSelectPatientListConnection, IO3DbFindImages,
                             IO3DbInsertConnection, IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection,
-                            IO3DbDeleteConnection, IO3DbMoveImageConnection, IO3DbUpdatePatientIdConnection,
+                            IO3DbDeleteConnection, IO3DbMoveImageConnection, IO3DbDeletedImages,
+                            IO3DbUpdatePatientIdConnection,
                             IO3DbReplicationConnection, IO3DbReplicationV1Connection>(this, iid, obj);
 }
 

@@ -36,12 +36,16 @@ class TOb3MsSqlDacBaseConnection : public TSqlServerDacDb,
                                    public IObDbProperties,
                                    public IO3DbSettingsConnection,
                                    public IO3DbReadConnection,
+                                   public IO3DbReadAdvancedConnection,
+                                   public IO3DbStatisticsConnection,
+                                   public IO3DbSelectPatientListConnection,
                                    public IO3DbFindImages,
                                    public IO3DbInsertConnection,
                                    public IO3DbUpdateConnection,
                                    public IO3DbAdvancedUpdateConnection,
                                    public IO3DbDeleteConnection,
                                    public IO3DbMoveImageConnection,
+                                   public IO3DbDeletedImages,
                                    public IO3DbUpdatePatientIdConnection,
                                    public IO3DbReplicationV1Connection {
 public:
@@ -124,6 +128,23 @@ public:
     void SelectImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, TDbImage2D& Image,
                        uint8_t ReadMask) override;
 
+    // ---- IO3DbReadAdvancedConnection, IO3DbStatisticsConnection ----
+    bool PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageGuid,
+                                std::string& ImageID) override;
+    int32_t ClinicPatientCount(int32_t ClinicID) override;
+    int32_t PatientImageCount(int32_t ClinicID, const std::string& PatientID) override;
+    bool LocateClinic(const std::string& ClinicName, const std::string& Description, TDbClinic& Clinic) override;
+    bool LocateClinicByLocID(int32_t ClinicLocID, TDbClinic& Clinic) override;
+    int32_t ClinicImageCount(int32_t ClinicID) override;
+    void ClinicPocketIndexRangeCounts(int32_t ClinicID, int32_t FirstIndex, int32_t LastIndex, int32_t& PatientCount,
+                                      int32_t& ImageCount) override;
+
+    // ---- IO3DbSelectPatientListConnection ----
+    // The dates sort by their text of style 120; nulls come first in the ascending list.
+    IntfPtr<IObDbDataSet> SelectPatientListEx(int32_t ClinicID, int32_t SortBy, bool Ascending) override;
+    IntfPtr<IObDbDataSet> SelectPatientListFrom(int32_t ClinicID, int32_t SortBy, const TPatientListKey& Key,
+                                                bool Below) override;
+
     // ---- IO3DbFindImages ----
     void FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters,
                       IntfPtr<IObDbDataSet>& Images) override;
@@ -165,6 +186,16 @@ public:
                             int32_t VNumber, int32_t NewClinicID, const std::string& NewPatientID, bool Touch,
                             bool Recompute, std::string& NewImageID, int32_t& NewVNumber) override;
     void UpdatePatientID(int32_t ClinicID, const std::string& OrgPatientID, const std::string& NewPatientID) override;
+
+    // ---- IO3DbDeletedImages ----
+    // Both remove the marked images' ImageBitmaps rows, then their ImageInfo rows; Days counts back
+    // from the server's time.
+    void DeleteAllDeletedImages() override;
+    void DeleteOldDeletedImages(int32_t Days) override;
+    IntfPtr<IObDbDataSet> SelectDeletedPatientImages2D(int32_t ClinicID, const std::string& PatientID,
+                                                       uint8_t ReadMask) override;
+    void RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, bool Touch,
+                             uint8_t Flags, std::string& NewImageID) override;
 
     // ---- IO3DbReplicationV1Connection ----
     // An empty list starts nothing.

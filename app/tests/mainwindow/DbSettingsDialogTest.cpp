@@ -165,6 +165,10 @@ TEST_F(DbSettingsDialogTest, TheOpenDatabasesPagesShowAndTheDialogOpensOnThePage
 // that does not answer, and says so.
 TEST_F(DbSettingsDialogTest, TheSqlServerPageIsOfferedAndItsSettingsAreStored)
 {
+    // The driver's configuration as a practice keeps it: it names the certificate authorities, so
+    // the connection whose server certificate must be checked is tried.
+    testing_support::TScopedEnv driverConfiguration(
+        "FREETDSCONF", temp.WriteFile("freetds.conf", "[global]\n\tca file = system\n"));
     StartWindow();
     RestartWithoutDatabase();
     WithDbSettings([&](TConfigDbForm& Form) {

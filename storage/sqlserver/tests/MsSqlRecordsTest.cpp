@@ -119,9 +119,10 @@ TEST_F(MsSqlRecordsTest, InsertingAnImageTakesTheFirstFreeNumber)
         EXPECT_EQ(c.AsksCounter, !CallsOf("EXEC GetNextImageId").empty());
         const std::vector<TOdbcCall> counter = CallsOf("update Patients set ImageCounter=?");
         ASSERT_EQ(c.RaisesCounter ? 1u : 0u, counter.size());
-        if (c.RaisesCounter)
+        if (c.RaisesCounter) {
             EXPECT_EQ((std::vector<odbc::TOdbcValue>{std::to_string(c.Expected), "3", PadIdKey30("v12")}),
                       counter[0].Params);
+        }
 
         // The record row, then the main image (index 1 of a picture) and the small thumbnail.
         const std::vector<TOdbcCall> info = CallsOf("insert into ImageInfo");
@@ -172,7 +173,9 @@ TEST_F(MsSqlRecordsTest, TheDocumentFlagMovesTheMainImageRow)
         EXPECT_EQ(c.Statements, Statements());
         EXPECT_EQ((std::vector<odbc::TOdbcValue>{std::to_string(c.Mask), "3", PadIdKey30("v12")}),
                   server.Session.Calls.at(1).Params);
-        if (!c.IndexParams.empty()) EXPECT_EQ(c.IndexParams, server.Session.Calls.at(2).Params);
+        if (!c.IndexParams.empty()) {
+            EXPECT_EQ(c.IndexParams, server.Session.Calls.at(2).Params);
+        }
         EXPECT_EQ("commit", server.Trace().at(server.Trace().size() - 2));
         connection.reset();
     }
@@ -417,6 +420,108 @@ TEST_F(MsSqlRecordsTest, InsertingAPatientTakesAFreeID)
         EXPECT_EQ(0, std::string(e.what()).rfind("Patient ID \"v7\" is already used for patient \"", 0)) << e.what();
     }
     EXPECT_FALSE(db.InTransaction());
+}
+
+// Counts answer 0 without a row; marked images are purged blobs first, the old ones by the
+// server's clock, and a restored one is the patient's again.
+TEST_F(MsSqlRecordsTest, CountsAndMarkedImagesByTheirStatements)
+{
+    TOb3MsSqlDacBaseConnection& db = Open();
+    server.Answers = {{"select Count(PatientID) as PatientCount", Result({"PatientCount"}, {{"7"}})},
+                      {"select Count(ImageID) as ImageCount, Count(DISTINCT PatientID)",
+                       Result({"ImageCount", "PatientCount"}, {{"5", "2"}})}};
+    EXPECT_EQ(7, db.ClinicPatientCount(3));
+    EXPECT_EQ(0, db.PatientImageCount(3, "v12"));
+    int32_t patients = -1, images = -1;
+    db.ClinicPocketIndexRangeCounts(3, 100, 199, patients, images);
+    EXPECT_EQ(2, patients);
+    EXPECT_EQ(5, images);
+    EXPECT_EQ((std::vector<std::string>{
+                  "select Count(PatientID) as PatientCount from Patients where  ClinicID=?",
+                  "select Count(ImageID) as ImageCount from ImageInfo  where ClinicID=? and PatientID=?  and "
+                  "IsNull(ImageDeleted,0)=0",
+                  "select Count(ImageID) as ImageCount, Count(DISTINCT PatientID) as PatientCount from ImageInfo where  "
+                  "ClinicID=? and PocketIndex>=? and PocketIndex<=?",
+              }),
+              Statements());
+
+    server.ClearCalls();
+    db.DeleteOldDeletedImages(30);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Delete b from ImageBitmaps b join ImageInfo i on i.ClinicID=b.ClinicID and i.PatientID=b.PatientID "
+                  "and i.ImageID=b.ImageID where IsNull(i.ImageDeleted,0)<>0 and i.DeletedTime<GetDate()-?",
+                  "Delete from ImageInfo where IsNull(ImageDeleted,0)<>0 and DeletedTime<GetDate()-?",
+              }),
+              Statements());
+    EXPECT_EQ((std::vector<odbc::TOdbcValue>{"30"}), server.Session.Calls.at(1).Params);
+
+    server.ClearCalls();
+    std::string restored;
+    db.RestoreDeletedImage(3, "v12", "v4", true, 0, restored);
+    EXPECT_EQ(Int64ToIdKey20(4), restored);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Update ImageInfo set ImageDeleted=0, DeletedTime=NULL where ClinicID=? and  PatientID=? and "
+                  "ImageID=?",
+                  "update Patients Set ChangedTime=? where ClinicID=? and PatientID=?",
+              }),
+              Statements());
+
+    server.ClearCalls();
+    std::string found = "stale";
+    EXPECT_FALSE(db.PatientImageGuidExists(3, "v12", "{G}", found));
+    EXPECT_EQ("", found);
+    server.Answers = {{"select ImageBitmaps.ImageID", Result({"ImageID"}, {{Int64ToIdKey20(4)}})}};
+    EXPECT_TRUE(db.PatientImageGuidExists(3, "v12", "{G}", found));
+    EXPECT_EQ(Int64ToIdKey20(4), found);
+    EXPECT_FALSE(db.InTransaction());
+}
+
+// The patient list sorts by the one column the value names (dates by their text of style 120),
+// and is split at a key of that column; a value that names no column gives no order.
+TEST_F(MsSqlRecordsTest, PatientListsSortAndSplitByTheirColumn)
+{
+    const std::string list = "select ClinicID,PatientID,FirstName,LastName,DateOfBirth, SrcPatientID,StatusIndex,"
+                             "CreatedTime,ChangedTime,StatusMask from Patients where ClinicID=?";
+    struct Case {
+        int32_t SortBy;
+        std::string Order;  // empty: none
+    };
+    for (const Case& c : std::vector<Case>{
+             {psPatientID, "PatientID"},
+             {psLastName, "LastName"},
+             {psBirthDate, "CONVERT(VARCHAR, DateOfBirth, 120)"},
+             {psChangedTime, "CONVERT(VARCHAR, ChangedTime, 120)"},
+             {psStatusIndex, "StatusIndex"},
+             {psPhotoDb, ""},
+         }) {
+        SCOPED_TRACE(c.SortBy);
+        TOb3MsSqlDacBaseConnection& db = Open();
+        IntfPtr<IObDbDataSet> rows = db.SelectPatientListEx(3, c.SortBy, false);
+        ASSERT_TRUE(rows);
+        rows = nullptr;
+        EXPECT_EQ((std::vector<std::string>{c.Order.empty() ? list : list + " ORDER BY " + c.Order + " DESC"}),
+                  Statements());
+        server.ClearCalls();
+        TPatientListKey key;
+        key.Number = 12;
+        key.Text = "M";
+        key.Date = 46000;
+        rows = db.SelectPatientListFrom(3, c.SortBy, key, true);
+        EXPECT_EQ(c.Order.empty(), !rows);
+        rows = nullptr;
+        EXPECT_FALSE(db.InTransaction());
+        if (c.Order.empty()) continue;
+        ASSERT_EQ(1u, Statements().size());
+        EXPECT_NE(std::string::npos, Statements()[0].find(" < ")) << Statements()[0];
+        EXPECT_NE(std::string::npos, Statements()[0].find(" is null) ORDER BY " + c.Order + " DESC"));
+        connection.reset();
+    }
+    TOb3MsSqlDacBaseConnection& db = Open();
+    TPatientListKey key;
+    key.Number = 12;
+    IntfPtr<IObDbDataSet> rows = db.SelectPatientListFrom(3, psPatientID, key, false);
+    EXPECT_EQ((std::vector<std::string>{list + " and PatientID >= ? ORDER BY PatientID ASC"}), Statements());
+    EXPECT_EQ((std::vector<odbc::TOdbcValue>{"3", IntToIdKey30(12)}), server.Session.Calls.at(1).Params);
 }
 
 }  // namespace
