@@ -31,6 +31,15 @@ int32_t CountOf(const odbc::TOdbcRows& Rows, const std::string& Column)
     return value ? StrToIntDef(*value, 0) : 0;
 }
 
+// The first row into Record; false when there is none.
+template <class R>
+bool ReadFirstRow(IObDbDataSet& Rows, R& Record)
+{
+    if (Rows.Eof()) return false;
+    Rows.ReadCurrent(Record);
+    return true;
+}
+
 // The address columns clinics and patients share.
 template <class R>
 void AddAddressParams(TMsSqlParams& Params, const R& Data)
@@ -169,13 +178,11 @@ bool TOb3MsSqlDacBaseConnection::SelectPatient(int32_t ClinicID, const std::stri
                                                bool)
 {
     return InLevel("SelectPatient", [&] {
-        IntfPtr<TOb3MsSqlDacPatientsDataSet> rows = MakeIntf<TOb3MsSqlDacPatientsDataSet>(
-            *this, false, false,
-            Query("select * from Patients where ClinicID=:ClinicID and PatientID=:PatientID",
-                  {{"ClinicID", MsSqlInteger(ClinicID)}, {"PatientID", MsSqlPatientKey(PatientID)}}));
-        if (rows->Eof()) return false;
-        rows->ReadCurrent(Patient);
-        return true;
+        return ReadFirstRow(*MakeIntf<TOb3MsSqlDacPatientsDataSet>(
+                                *this, false, false,
+                                Query("select * from Patients where ClinicID=:ClinicID and PatientID=:PatientID",
+                                      {{"ClinicID", MsSqlInteger(ClinicID)}, {"PatientID", MsSqlPatientKey(PatientID)}})),
+                            Patient);
     });
 }
 
@@ -257,25 +264,23 @@ bool TOb3MsSqlDacBaseConnection::LocateClinic(const std::string& ClinicName, con
                                              TDbClinic& Clinic)
 {
     return InLevel("LocateClinic", [&] {
-        IntfPtr<TOb3MsSqlDacClinicsDataSet> rows = MakeIntf<TOb3MsSqlDacClinicsDataSet>(
-            *this, false,
-            Query("select * from Clinics  where ClinicName=:ClinicName and Description=:Description",
-                  {{"ClinicName", MsSqlUnicode(ClinicName)}, {"Description", MsSqlUnicode(Description)}}));
-        if (rows->Eof()) return false;
-        rows->ReadCurrent(Clinic);
-        return true;
+        return ReadFirstRow(*MakeIntf<TOb3MsSqlDacClinicsDataSet>(
+                                *this, false,
+                                Query("select * from Clinics  where ClinicName=:ClinicName and Description=:Description",
+                                      {{"ClinicName", MsSqlUnicode(ClinicName)},
+                                       {"Description", MsSqlUnicode(Description)}})),
+                            Clinic);
     });
 }
 
 bool TOb3MsSqlDacBaseConnection::LocateClinicByLocID(int32_t ClinicLocID, TDbClinic& Clinic)
 {
     return InLevel("LocateClinicByLocID", [&] {
-        IntfPtr<TOb3MsSqlDacClinicsDataSet> rows = MakeIntf<TOb3MsSqlDacClinicsDataSet>(
-            *this, false,
-            Query("select * from Clinics  where ClinicLocID=:ClinicLocID", {{"ClinicLocID", MsSqlInteger(ClinicLocID)}}));
-        if (rows->Eof()) return false;
-        rows->ReadCurrent(Clinic);
-        return true;
+        return ReadFirstRow(*MakeIntf<TOb3MsSqlDacClinicsDataSet>(
+                                *this, false,
+                                Query("select * from Clinics  where ClinicLocID=:ClinicLocID",
+                                      {{"ClinicLocID", MsSqlInteger(ClinicLocID)}})),
+                            Clinic);
     });
 }
 

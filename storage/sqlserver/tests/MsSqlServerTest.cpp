@@ -147,9 +147,11 @@ TEST_F(MsSqlServerTest, ScopedSettingsGoThroughTheProceduresWithUnicodeValues)
 TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
 {
     TOb3MsSqlDacBaseConnection& db = OpenReal();
+    // The schema keeps names and notes as 8-bit texts of the server's code page.
+    const std::string latinText = "Zo\xC3\xAB M\xC3\xBCller";
     TDbClinic clinic;
     clinic.Data()->ClinicName = name;
-    clinic.Data()->Description = WideText;
+    clinic.Data()->Description = latinText;
     int32_t clinicId = 0;
     db.InsertClinic(clinic, true, clinicId);
     ASSERT_GT(clinicId, 0);
@@ -157,7 +159,7 @@ TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
     for (const char* last : {"Source", "Target"}) {
         TDbPatient patient;
         patient.Data().DentistID = clinicId;
-        patient.Data().FirstName = WideText;
+        patient.Data().FirstName = latinText;
         patient.Data().LastName = last;
         patient.PrepareForInsert(true, false);
         std::string id;
@@ -172,7 +174,7 @@ TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
     image.SetPatientId(patients[0]);
     image.SetImageGuid(TGUID::NewGuid().ToString());
     image.SetToothCodes("11");
-    image.SetNotes(WideText);
+    image.SetNotes(latinText);
     image.SetCreatedTime(Now());
     const std::string mainBytes(5000, '\x5A');
     for (const auto& [kind, bytes] : std::vector<std::pair<uint8_t, std::string>>{{DbBlobImage, mainBytes},
@@ -193,7 +195,7 @@ TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
 
     TDbImage2D read(nullptr);
     db.SelectImage2D(clinicId, patients[0], imageId, read, rmFullRecord | rmSmallThumbnail | rmImageData);
-    EXPECT_EQ(WideText, read.GetNotes());
+    EXPECT_EQ(latinText, read.GetNotes());
     EXPECT_EQ(image.GetImageGuid(), read.GetImageGuid());
     const TDbImageBlob data = read.GetImageBitmap();
     ASSERT_EQ(mainBytes.size(), BlobByteCount(data));
@@ -201,7 +203,7 @@ TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
     GlobalUnlock(data.Handle);
     TDbPatient source;
     ASSERT_TRUE(db.SelectPatient(clinicId, patients[0], source, false));
-    EXPECT_EQ(WideText, source.Data().FirstName);
+    EXPECT_EQ(latinText, source.Data().FirstName);
     EXPECT_NE(std::string(50, '0'), source.Data().ImgStatusMask);
 
     TReplicationV1PatientInfo info;
