@@ -26,6 +26,7 @@
 #include "platform/win/ProgramFiles.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "storage/sqlserver/ui/SqlServerCfgFrame.h"
 
 namespace orbenta {
 
@@ -219,7 +220,10 @@ void TProgramApplication::CloseOnceNoBoxIsOpen()
     });
 }
 
-void InstallProgramStorageServices() { InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>); }
+void InstallProgramStorageServices()
+{
+    InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>, FrameClassOf<TSqlServerDacCfgFrame>);
+}
 
 TDriverManagerFactory ProgramDriverManager()
 {

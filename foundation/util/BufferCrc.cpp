@@ -1,5 +1,6 @@
 #include "foundation/util/BufferCrc.h"
 
+#include <algorithm>
 #include <array>
 
 namespace orbenta {
@@ -36,6 +37,14 @@ uint32_t BufferCrc32(const void* Buffer, size_t Length, uint32_t Extra)
     for (size_t i = 0; i < Length; ++i) crc = Step(crc, bytes[i]);
     for (int shift = 24; shift >= 0; shift -= 8) crc = Step(crc, static_cast<uint8_t>(Extra >> shift));
     return crc;
+}
+
+uint32_t ReplicationImageChecksum(std::string_view Data)
+{
+    if (Data.empty()) return 0;
+    std::array<uint8_t, ReplicationChecksumBytes> head{};
+    std::copy_n(Data.begin(), std::min(Data.size(), head.size()), head.begin());
+    return BufferCrc32(head.data(), head.size(), 0);
 }
 
 }  // namespace orbenta

@@ -10,7 +10,7 @@
 #include "installers/db_setup/MsSqlInstallerScripts.h"
 #include "installers/db_setup/MsSqlScriptBatches.h"
 #include "installers/db_setup/Ob3MsSqlUpdateDatabase.h"
-#include "installers/db_setup/Ob3MsSqlUtils.h"
+#include "storage/sqlserver/Ob3MsSqlUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
@@ -145,7 +145,7 @@ void TDbMsSqlParams::CreateDatabase()
         RunMsSqlScript(*session, statement, true);
         created = true;
         RunMsSqlScript(*session, "use " + MsSqlQuotedName(DatabaseName) + "\ngo\n" + *script, true);
-        const std::string version = TOb3MsSqlUtils(*session).ReadVersion(false);
+        const std::string version = TOb3MsSqlUtils(*session).GetDbVersion(false);
         if (version.empty()) throw Exception("Database should have a version");
         if (version != kMsSqlSchemaVersion)
             throw Exception(Format("Database should have version %s, but has version %s",

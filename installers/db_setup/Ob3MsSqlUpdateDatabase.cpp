@@ -4,7 +4,7 @@
 
 #include "installers/db_setup/DbUpgradeRun.h"
 #include "installers/db_setup/MsSqlScriptBatches.h"
-#include "installers/db_setup/Ob3MsSqlUtils.h"
+#include "storage/sqlserver/Ob3MsSqlUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
@@ -17,7 +17,7 @@ void TOb3MsSqlUpdateDatabase::AddMissingDeletedTime(int32_t Found)
     DbVersionNumber("1.2", from);
     DbVersionNumber("3.0", to);
     if (Found < from || Found > to) return;
-    if (!TMsSqlSessionCatalogue(session_).HasColumn("ImageInfo", "DeletedTime"))
+    if (!TOb3MsSqlUtils(session_).ColumnExists("ImageInfo", "DeletedTime"))
         session_.Execute("ALTER TABLE ImageInfo ADD DeletedTime datetime NULL");
 }
 
@@ -28,7 +28,7 @@ std::string TOb3MsSqlUpdateDatabase::RunStep(const std::string& Start)
     if (!script) throw Exception("Upgrade database script is missing in resources: " + name);
     try {
         RunMsSqlScript(session_, *script, false);
-        return TOb3MsSqlUtils(session_).ReadVersion(false);
+        return TOb3MsSqlUtils(session_).GetDbVersion(false);
     } catch (const std::exception& e) {
         throw Exception(Format("Error running update script for version %s: %s", Start, std::string(e.what())));
     }
@@ -41,7 +41,7 @@ bool TOb3MsSqlUpdateDatabase::Run(TScriptOutputStrings& Lines)
     chain.Starts = MsSqlUpgradeStepStarts();
     chain.RunStep = [this](const std::string& Start) { return RunStep(Start); };
     chain.BeforeSteps = [this](int32_t Found) { AddMissingDeletedTime(Found); };
-    return RunDbUpgradeChain([this] { return TOb3MsSqlUtils(session_).ReadVersion(true); }, chain, Lines);
+    return RunDbUpgradeChain([this] { return TOb3MsSqlUtils(session_).GetDbVersion(true); }, chain, Lines);
 }
 
 }  // namespace orbenta

@@ -17,7 +17,7 @@
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/win/GlobalMemory.h"
-#include "storage/common/ReplicationImageChecksum.h"
+#include "foundation/util/BufferCrc.h"
 
 namespace orbenta {
 

@@ -10,7 +10,7 @@
 #include "model/records/ReplicationV1Records.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Format.h"
-#include "storage/common/ReplicationImageChecksum.h"
+#include "foundation/util/BufferCrc.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
 

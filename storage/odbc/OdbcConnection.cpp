@@ -5,20 +5,34 @@
 
 #include <cctype>
 
+#include "platform/rtl/Convert.h"
+
 namespace orbenta::odbc {
 
-TOdbcValue TOdbcRows::FirstValue(const std::string& Column) const
+int TOdbcRows::ColumnIndex(const std::string& Column) const
 {
-    if (Rows.empty()) return std::nullopt;
-    for (size_t i = 0; i < Columns.size() && i < Rows.front().size(); ++i) {
+    for (size_t i = 0; i < Columns.size(); ++i) {
         const std::string& name = Columns[i];
         if (name.size() != Column.size()) continue;
         bool same = true;
         for (size_t k = 0; k < name.size() && same; ++k)
             same = std::tolower(static_cast<unsigned char>(name[k])) == std::tolower(static_cast<unsigned char>(Column[k]));
-        if (same) return Rows.front()[i];
+        if (same) return static_cast<int>(i);
     }
-    return std::nullopt;
+    return -1;
+}
+
+TOdbcValue TOdbcRows::FirstValue(const std::string& Column) const
+{
+    const int column = ColumnIndex(Column);
+    if (Rows.empty() || column < 0 || static_cast<size_t>(column) >= Rows.front().size()) return std::nullopt;
+    return Rows.front()[static_cast<size_t>(column)];
+}
+
+std::string TOdbcRows::Text(size_t Row, int Column) const
+{
+    if (Row >= Rows.size() || Column < 0 || static_cast<size_t>(Column) >= Rows[Row].size()) return {};
+    return Rows[Row][static_cast<size_t>(Column)].value_or(std::string());
 }
 
 namespace {
@@ -99,23 +113,47 @@ struct TOdbcConnection::THandles {
 
 namespace {
 
+// The SQL type of a parameter; values longer than the server's longest plain column go as the
+// long type.
+SQLSMALLINT OdbcSqlType(TOdbcParamType Type, size_t Size)
+{
+    switch (Type) {
+    case TOdbcParamType::Unicode: return Size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+    case TOdbcParamType::Integer: return SQL_BIGINT;
+    case TOdbcParamType::Binary: return Size > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+    case TOdbcParamType::Text: break;
+    }
+    return Size > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+}
+
 // One statement with its parameters bound; the buffers live as long as the statement.
 class TOdbcStatement {
 public:
-    TOdbcStatement(SQLHDBC Connection, const std::string& Sql, const std::vector<TOdbcValue>& Params)
+    TOdbcStatement(SQLHDBC Connection, const std::string& Sql, const std::vector<TOdbcParam>& Params)
         : params_(Params)
     {
         CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, Connection, &statement_), SQL_HANDLE_DBC, Connection,
                   "Cannot make an ODBC statement");
         indicators_.resize(params_.size());
+        wide_.resize(params_.size());
         for (size_t i = 0; i < params_.size(); ++i) {
-            const TOdbcValue& value = params_[i];
-            indicators_[i] = value ? static_cast<SQLLEN>(value->size()) : SQL_NULL_DATA;
-            const SQLULEN size = value && !value->empty() ? value->size() : 1;
-            CheckOdbc(SQLBindParameter(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                       SQL_VARCHAR, size, 0,
-                                       value ? const_cast<char*>(value->data()) : nullptr,
-                                       static_cast<SQLLEN>(value ? value->size() : 0), &indicators_[i]),
+            const TOdbcValue& value = params_[i].Value;
+            const TOdbcParamType type = params_[i].Type;
+            SQLSMALLINT cType = type == TOdbcParamType::Binary ? SQL_C_BINARY : SQL_C_CHAR;
+            void* buffer = value ? const_cast<char*>(value->data()) : nullptr;
+            SQLLEN bytes = value ? static_cast<SQLLEN>(value->size()) : 0;
+            SQLULEN size = value && !value->empty() ? value->size() : 1;
+            if (type == TOdbcParamType::Unicode && value) {
+                // UTF-16 to the driver, so that the driver's own character set never narrows it.
+                wide_[i] = Utf8ToUtf16(*value);
+                cType = SQL_C_WCHAR;
+                buffer = wide_[i].data();
+                bytes = static_cast<SQLLEN>(wide_[i].size() * sizeof(char16_t));
+                size = wide_[i].empty() ? 1 : wide_[i].size();
+            }
+            indicators_[i] = value ? bytes : SQL_NULL_DATA;
+            CheckOdbc(SQLBindParameter(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType,
+                                       OdbcSqlType(type, size), size, 0, buffer, bytes, &indicators_[i]),
                       SQL_HANDLE_STMT, statement_, "Cannot pass a statement parameter");
         }
         const SQLRETURN run = SQLExecDirect(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql.c_str())),
@@ -144,6 +182,7 @@ public:
             CheckOdbc(SQLDescribeCol(statement_, column, name, sizeof name, &length, &type, &size, &digits, &nullable),
                       SQL_HANDLE_STMT, statement_, "Cannot read the result's columns");
             rows.Columns.emplace_back(reinterpret_cast<const char*>(name));
+            binary_.push_back(type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY);
         }
         for (;;) {
             const SQLRETURN fetched = SQLFetch(statement_);
@@ -173,20 +212,23 @@ private:
         return SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)) && count > 0;
     }
 
-    // A column's whole value, read in pieces.
+    // A column's whole value, read in pieces: a binary column as its bytes, any other as text.
     TOdbcValue ReadColumn(SQLSMALLINT Column)
     {
+        const bool binary = binary_.at(static_cast<size_t>(Column - 1));
+        // A text piece ends in the driver's terminating zero, a binary one does not.
+        const size_t terminator = binary ? 0 : 1;
         std::string value;
         for (;;) {
             char piece[4096];
             SQLLEN indicator = 0;
-            const SQLRETURN got = SQLGetData(statement_, static_cast<SQLUSMALLINT>(Column), SQL_C_CHAR, piece,
-                                             sizeof piece, &indicator);
+            const SQLRETURN got = SQLGetData(statement_, static_cast<SQLUSMALLINT>(Column),
+                                             binary ? SQL_C_BINARY : SQL_C_CHAR, piece, sizeof piece, &indicator);
             if (got == SQL_NO_DATA) break;
             CheckOdbc(got, SQL_HANDLE_STMT, statement_, "Cannot read a column value");
             if (indicator == SQL_NULL_DATA) return std::nullopt;
-            const size_t stored = (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof piece))
-                                      ? sizeof piece - 1
+            const size_t stored = (indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(sizeof piece - terminator))
+                                      ? sizeof piece - terminator
                                       : static_cast<size_t>(indicator);
             value.append(piece, stored);
             if (got == SQL_SUCCESS) break;
@@ -195,8 +237,10 @@ private:
     }
 
     SQLHSTMT statement_ = SQL_NULL_HSTMT;
-    std::vector<TOdbcValue> params_;
+    std::vector<TOdbcParam> params_;
     std::vector<SQLLEN> indicators_;
+    std::vector<std::u16string> wide_;  // the UTF-16 form of each Unicode parameter
+    std::vector<bool> binary_;          // of each result column
     bool firstResultHasColumns_ = false;
 };
 
@@ -221,13 +265,13 @@ TOdbcConnection::TOdbcConnection(const TOdbcConnectParams& Params) : handles_(st
 
 TOdbcConnection::~TOdbcConnection() = default;
 
-void TOdbcConnection::Execute(const std::string& Sql, const std::vector<TOdbcValue>& Params)
+void TOdbcConnection::Execute(const std::string& Sql, const std::vector<TOdbcParam>& Params)
 {
     TOdbcStatement statement(handles_->Connection, Sql, Params);
     statement.DrainResults();
 }
 
-TOdbcRows TOdbcConnection::Query(const std::string& Sql, const std::vector<TOdbcValue>& Params)
+TOdbcRows TOdbcConnection::Query(const std::string& Sql, const std::vector<TOdbcParam>& Params)
 {
     TOdbcStatement statement(handles_->Connection, Sql, Params);
     TOdbcRows rows = statement.ReadFirstResult();

@@ -35,8 +35,8 @@ public:
     TOdbcConnection(const TOdbcConnection&) = delete;
     TOdbcConnection& operator=(const TOdbcConnection&) = delete;
 
-    void Execute(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) override;
-    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) override;
+    void Execute(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override;
+    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override;
     void SetAutoCommit(bool On) override;
     void Commit() override;
     void Rollback() override;

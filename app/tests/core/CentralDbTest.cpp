@@ -146,7 +146,7 @@ TEST_F(CentralDbTest, ConfigurationErrorsStopTheStep)
         {"", "Ob3Firebird", "Database server folder is not configured"},
         {"server", "", "Please select a database"},
         {"server", "Nope", "Unknown database type 'Nope'"},
-        {"server", "Ob3DbSqlServer", "Unknown database type 'Ob3DbSqlServer'"},  // not in this program
+        {"server", "Ob3DbParadox", "Unknown database type 'Ob3DbParadox'"},  // not in this program
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Error);

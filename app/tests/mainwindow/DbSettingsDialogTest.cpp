@@ -34,7 +34,9 @@
 #include "settings_ui/database/WorkstationsEditForm.h"
 #include "settings_ui/database/WorkstationsViewFrame.h"
 #include "settings_ui/storage/SqlStorageCfgDlg.h"
+#include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "storage/sqlserver/ui/SqlServerCfgFrame.h"
 
 namespace orbenta {
 namespace {
@@ -156,6 +158,55 @@ TEST_F(DbSettingsDialogTest, TheOpenDatabasesPagesShowAndTheDialogOpensOnThePage
     });
     WithDbSettings([&](TConfigDbForm& Form) { EXPECT_EQ(Form.CompressionPage, Form.PageControl->currentWidget()); });
     EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+// The storage dialog offers the SQL Server backend with its own page; what is typed there is
+// stored in its section (the password sealed) and the program then opens that server, here one
+// that does not answer, and says so.
+TEST_F(DbSettingsDialogTest, TheSqlServerPageIsOfferedAndItsSettingsAreStored)
+{
+    // The driver's configuration as a practice keeps it: it names the certificate authorities, so
+    // the connection whose server certificate must be checked is tried.
+    testing_support::TScopedEnv driverConfiguration(
+        "FREETDSCONF", temp.WriteFile("freetds.conf", "[global]\n\tca file = system\n"));
+    StartWindow();
+    RestartWithoutDatabase();
+    WithDbSettings([&](TConfigDbForm& Form) {
+        WithStorageDialog(Form, [&](TSqlStorageCfgForm& Storage) {
+            Storage.DatabaseTypeComboBox->setCurrentIndex(Storage.DatabaseTypeComboBox->findText("SQL Server"));
+            Storage.DatabaseTypeComboBoxSelect();
+            auto* page = dynamic_cast<TSqlServerDacCfgFrame*>(Storage.Frame());
+            ASSERT_NE(nullptr, page);
+            EXPECT_TRUE(page->TestConnectionBtn->isVisibleTo(&Storage));
+            EXPECT_EQ("Mandatory", page->EncryptComboBox->currentText().toStdString());
+            EXPECT_FALSE(page->TrustServerCertificateCk->isChecked());
+            page->ServerEdit->setText("127.0.0.1");
+            page->DatabaseEdit->setText("Orbenta");
+            page->AuthenticationComboBox->setCurrentIndex(1);
+            page->UserNameEdit->setText("clinic");
+            page->PasswordEdit->setText("secret");
+            Storage.OkBtn->click();
+        });
+        EXPECT_EQ("SQL Server", Form.DatabaseTypeValueLabel->text().toStdString());
+        ASSERT_NE(nullptr, Form.MemStorage());
+        EXPECT_EQ("127.0.0.1", Form.MemStorage()->ReadString("SqlServerDac", "DataSource", ""));
+        Form.OkBtn->click();
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(60)));
+    EXPECT_NE(std::string::npos, boxes.front().find("Error connectting to SQL server DB: ")) << boxes.front();
+    EXPECT_LT(core->GetStage(), StageDbOpen);
+    TMemIniFile stored(StorageIni());
+    EXPECT_EQ("Ob3DbSqlServer", stored.ReadString("Dbase", "DentistDbType", ""));
+    EXPECT_EQ("127.0.0.1", stored.ReadString("SqlServerDac", "DataSource", ""));
+    EXPECT_EQ("Orbenta", stored.ReadString("SqlServerDac", "InitialCatalog", ""));
+    EXPECT_EQ(0, stored.ReadInteger("SqlServerDac", "Authentication", -1));
+    EXPECT_EQ(1, stored.ReadInteger("SqlServerDac", "Encrypt", -1));
+    EXPECT_FALSE(stored.ValueExists("SqlServerDac", "Password"));
+    const std::string sealed = stored.ReadString("SqlServerDac", "PasswordEnc", "");
+    EXPECT_EQ(std::string::npos, sealed.find("secret"));
+    EXPECT_EQ("secret", DecryptStoredDbPassword(sealed));
+    // The Firebird settings of the file are still there for a switch back.
+    EXPECT_EQ(DatabaseFile(), stored.ReadString("FirebirdDb", "DbFilename", ""));
 }
 
 // Opened before a database is open, the dialog shows the database page only; OK writes the

@@ -39,27 +39,11 @@ public:
     std::unique_ptr<odbc::IOdbcSession> Open()
     {
         ++Opened;
-        return std::make_unique<TForwarding>(Session);
+        return std::make_unique<odbc::TForwardingOdbcSession>(Session);
     }
     int Opened = 0;
 
 private:
-    class TForwarding final : public odbc::IOdbcSession {
-    public:
-        explicit TForwarding(odbc::IOdbcSession& To) : to_(To) {}
-        void Execute(const std::string& Sql, const std::vector<odbc::TOdbcValue>& Params) override { to_.Execute(Sql, Params); }
-        odbc::TOdbcRows Query(const std::string& Sql, const std::vector<odbc::TOdbcValue>& Params) override
-        {
-            return to_.Query(Sql, Params);
-        }
-        void SetAutoCommit(bool On) override { to_.SetAutoCommit(On); }
-        void Commit() override { to_.Commit(); }
-        void Rollback() override { to_.Rollback(); }
-
-    private:
-        odbc::IOdbcSession& to_;
-    };
-
     bool Has(const std::string& Table, const std::optional<std::string>& Column, const std::optional<std::string>& Type) const
     {
         for (const std::string& entry : Columns) {

@@ -13,7 +13,7 @@
 #include "installers/db_setup/MsSqlInstallerScripts.h"
 #include "installers/db_setup/MsSqlScriptBatches.h"
 #include "installers/db_setup/Ob3MsSqlUpdateDatabase.h"
-#include "installers/db_setup/Ob3MsSqlUtils.h"
+#include "storage/sqlserver/Ob3MsSqlUtils.h"
 #include "installers/db_setup/tests/MsSqlFakeServer.h"
 #include "platform/rtl/StringList.h"
 #include "platform/tests/TestSupport.h"
@@ -71,7 +71,7 @@ TEST(Ob3MsSqlUtilsTest, AStructureShowsItsVersionByTheFirstRuleThatApplies)
          }) {
         TFakeMsSqlServer server;
         server.Columns = c.Columns;
-        EXPECT_EQ(MsSqlVersionFromStructure(TMsSqlSessionCatalogue(server.Session)), c.Version)
+        EXPECT_EQ(TOb3MsSqlUtils(server.Session).GuessDbVersion(), c.Version)
             << ::testing::PrintToString(c.Columns);
         // Names reach the catalogue as parameters only.
         for (const std::string& sql : server.Session.Statements()) {
@@ -107,7 +107,7 @@ TEST(Ob3MsSqlUtilsTest, TheVersionIsReadAndStampedInTheLayoutTheDatabaseHas)
         TFakeMsSqlServer server;
         server.Columns = c.Columns;
         server.Version = c.Row;
-        EXPECT_EQ(TOb3MsSqlUtils(server.Session).ReadVersion(c.Stamp), c.Version);
+        EXPECT_EQ(TOb3MsSqlUtils(server.Session).GetDbVersion(c.Stamp), c.Version);
         std::vector<odbc::TRecordedOdbcCall> writes;
         for (const odbc::TRecordedOdbcCall& call : server.Session.Calls)
             if (call.What == Kind::Execute) writes.push_back(call);

@@ -19,7 +19,7 @@
 #include "platform/tests/TestSupport.h"
 #include "platform/win/GlobalMemory.h"
 #include "storage/common/ExternalImageFiles.h"
-#include "storage/common/ReplicationImageChecksum.h"
+#include "foundation/util/BufferCrc.h"
 
 namespace orbenta {
 namespace {

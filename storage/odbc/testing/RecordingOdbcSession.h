@@ -15,6 +15,7 @@ struct TRecordedOdbcCall {
     Kind What;
     std::string Sql;
     std::vector<TOdbcValue> Params;
+    std::vector<TOdbcParamType> ParamTypes;  // of Params, in order
     bool AutoCommit;  // the mode the call ran in
 };
 
@@ -26,8 +27,8 @@ public:
     // Called for every Execute and Query before Answer.
     std::function<void(const TRecordedOdbcCall&)> Fail;
 
-    void Execute(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) override;
-    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcValue>& Params = {}) override;
+    void Execute(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override;
+    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override;
     void SetAutoCommit(bool On) override;
     void Commit() override;
     void Rollback() override;
@@ -37,6 +38,24 @@ public:
 
     // The SQL of the Execute and Query calls, in order.
     std::vector<std::string> Statements() const;
+};
+
+// A session that hands every call to another one, for code that owns the session it opens while the
+// test keeps the recording one.
+class TForwardingOdbcSession final : public IOdbcSession {
+public:
+    explicit TForwardingOdbcSession(IOdbcSession& To) : to_(To) {}
+    void Execute(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override { to_.Execute(Sql, Params); }
+    TOdbcRows Query(const std::string& Sql, const std::vector<TOdbcParam>& Params = {}) override
+    {
+        return to_.Query(Sql, Params);
+    }
+    void SetAutoCommit(bool On) override { to_.SetAutoCommit(On); }
+    void Commit() override { to_.Commit(); }
+    void Rollback() override { to_.Rollback(); }
+
+private:
+    IOdbcSession& to_;
 };
 
 }  // namespace orbenta::odbc

@@ -46,6 +46,24 @@ TEST_F(OdbcConnectionTest, ParametersAreValuesAndResultsComeBackWhole)
     EXPECT_EQ(session.Query("SELECT value FROM t WHERE name = 'none'").FirstValue("value"), std::nullopt);
 }
 
+TEST_F(OdbcConnectionTest, TypedParametersKeepTheirValues)
+{
+    TOdbcConnection session(SqliteParams());
+    session.Execute("CREATE TABLE t (name TEXT, wide TEXT, number INTEGER, bytes BLOB)");
+    const std::string wide = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\xA6\xB7";
+    std::string bytes(9000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    session.Execute("INSERT INTO t VALUES (?, ?, ?, ?)",
+                    {"row", TOdbcParam(wide, TOdbcParamType::Unicode), TOdbcParam("-42", TOdbcParamType::Integer),
+                     TOdbcParam(bytes, TOdbcParamType::Binary)});
+    const TOdbcRows rows = session.Query("SELECT wide, number, typeof(number) AS kind, bytes FROM t");
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.FirstValue("wide"), wide);
+    EXPECT_EQ(rows.FirstValue("number"), "-42");
+    EXPECT_EQ(rows.FirstValue("kind"), "integer");
+    EXPECT_EQ(rows.FirstValue("bytes"), bytes);
+}
+
 TEST_F(OdbcConnectionTest, WorkWithoutAutoCommitIsHeldUntilCommitOrRollback)
 {
     TOdbcConnection session(SqliteParams());

@@ -1,4 +1,4 @@
-#include "installers/db_setup/Ob3MsSqlUtils.h"
+#include "storage/sqlserver/Ob3MsSqlUtils.h"
 
 namespace orbenta {
 
@@ -17,52 +17,52 @@ constexpr const char* kEarlierLayoutVersion =
 
 }  // namespace
 
-bool TMsSqlSessionCatalogue::HasTable(const std::string& Table) const
+bool TOb3MsSqlUtils::TableExists(const std::string& Table) const
 {
     return MsSqlCountIsPositive(
         session_.Query("SELECT COUNT(*) AS n FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ?", {Table}));
 }
 
-bool TMsSqlSessionCatalogue::HasColumn(const std::string& Table, const std::string& Column) const
+bool TOb3MsSqlUtils::ColumnExists(const std::string& Table, const std::string& Column) const
 {
     return MsSqlCountIsPositive(session_.Query(
         "SELECT COUNT(*) AS n FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ? AND COLUMN_NAME = ?", {Table, Column}));
 }
 
-bool TMsSqlSessionCatalogue::HasColumnOfType(const std::string& Table, const std::string& Column,
-                                             const std::string& Type) const
+bool TOb3MsSqlUtils::ColumnHasDataType(const std::string& Table, const std::string& Column,
+                                       const std::string& Type) const
 {
     return MsSqlCountIsPositive(session_.Query("SELECT COUNT(*) AS n FROM INFORMATION_SCHEMA.COLUMNS "
                                                "WHERE TABLE_NAME = ? AND COLUMN_NAME = ? AND DATA_TYPE = ?",
                                                {Table, Column, Type}));
 }
 
-std::string MsSqlVersionFromStructure(const IMsSqlCatalogue& Catalogue)
+std::string TOb3MsSqlUtils::GuessDbVersion() const
 {
-    if (Catalogue.HasColumn("Settings", "ScopeID")) return "5.0";
-    if (Catalogue.HasTable("LogData")) return "4.0";
-    if (!Catalogue.HasTable("Settings")) return "1.0";
-    if (Catalogue.HasTable("MxAssignments")) {
-        if (Catalogue.HasColumn("MxAssignments", "LocationName")) return "1.3";
-        if (Catalogue.HasColumn("MxAssignments", "UserName")) return "2.0";
-        if (Catalogue.HasColumnOfType("Settings", "Value", "varchar")) return "2.1";
+    if (ColumnExists("Settings", "ScopeID")) return "5.0";
+    if (TableExists("LogData")) return "4.0";
+    if (!TableExists("Settings")) return "1.0";
+    if (TableExists("MxAssignments")) {
+        if (ColumnExists("MxAssignments", "LocationName")) return "1.3";
+        if (ColumnExists("MxAssignments", "UserName")) return "2.0";
+        if (ColumnHasDataType("Settings", "Value", "varchar")) return "2.1";
         return "2.2";
     }
-    if (Catalogue.HasColumn("SettingsGroupsOverrides", "ScopeIDOverride")) return "1.2";
+    if (ColumnExists("SettingsGroupsOverrides", "ScopeIDOverride")) return "1.2";
     return "1.1";
 }
 
-std::string TOb3MsSqlUtils::ReadVersion(bool Stamp)
+std::string TOb3MsSqlUtils::GetDbVersion(bool WriteBack)
 {
-    const bool currentLayout = catalogue_.HasColumn("Settings", "ScopeID");
-    const bool settings = currentLayout || catalogue_.HasTable("Settings");
-    if (!settings && !Stamp) return {};
+    const bool currentLayout = ColumnExists("Settings", "ScopeID");
+    const bool settings = currentLayout || TableExists("Settings");
+    if (!settings && !WriteBack) return {};
     odbc::TOdbcRows rows;
     if (settings) rows = session_.Query(currentLayout ? kCurrentLayoutVersion : kEarlierLayoutVersion);
     const odbc::TOdbcValue stored = rows.FirstValue("Value");
-    if ((stored && !stored->empty()) || !Stamp) return stored.value_or(std::string());
+    if ((stored && !stored->empty()) || !WriteBack) return stored.value_or(std::string());
 
-    const std::string version = MsSqlVersionFromStructure(catalogue_);
+    const std::string version = GuessDbVersion();
     if (!settings) return version;
     if (!rows.Rows.empty()) {
         session_.Execute(currentLayout ? "UPDATE Settings SET Value = ? WHERE Name = 'CurrentVersion' AND "

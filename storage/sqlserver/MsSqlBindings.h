@@ -1,0 +1,33 @@
+// The statement values shared by the record operations of the SQL Server backend: texts as
+// Unicode parameters (no character of a name or note is lost), times as the driver's text or
+// null for 0, and the field-object blobs of patients and images in their database forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/rtl/DateTime.h"
+#include "storage/sqlserver/SqlServerDacDb.h"
+
+namespace orbenta {
+
+class TDbImage2D;
+class TDbPatient;
+
+// The stored forms of a patient ID (PadIdKey30) and an image ID (the 20-character key of its
+// number), from the padded or the plain form.
+std::string MsSqlPatientKey(const std::string& PatientID);
+std::string MsSqlImageKey(const std::string& ImageID);
+
+odbc::TOdbcParam MsSqlDateTimeOrNull(TDateTime Value);
+odbc::TOdbcParam MsSqlBinary(std::string Bytes);
+
+// The patient's extension record ("ExtData") and storage blob ("ExtraFields").
+std::string MsSqlPatientExtData(TSqlServerDacDb& Connection, TDbPatient& Patient);
+std::string MsSqlPatientStorageBlob(TSqlServerDacDb& Connection, TDbPatient& Patient);
+// Reads a stored storage blob into Patient (nothing for an empty one).
+void ReadMsSqlPatientStorage(TSqlServerDacDb& Connection, const std::string& Blob, TDbPatient& Patient);
+// The image record with its annotations ("ExtData" of ImageInfo).
+std::string MsSqlImageExtData(TSqlServerDacDb& Connection, TDbImage2D& Image);
+
+}  // namespace orbenta
