@@ -127,9 +127,9 @@ TDbImageBlob LoadXdbImageFile(const std::string& FileName, TXdbImageFileMode Mod
         blob.Format = PhotoFormatJpeg;
         return blob;
     }
-    TObImageData image(false);
-    image.LoadFromFile(FileName);
-    TImageDataCore& core = image.GetCore();
+    const std::unique_ptr<TImageData> image = TImageData::Create(false);
+    image->LoadFromFile(FileName);
+    TImageDataCore& core = image->GetCore();
     if (Mode == TXdbImageFileMode::Thumbnail && !core.IsIpp()) core.Decompress();
     if (core.IsIpp()) {
         size_t size = 0;
