@@ -26,6 +26,8 @@
 #include "platform/win/ProgramFiles.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "storage/xdb/ObXdbConnection.h"
+#include "storage/xdb/ui/ObXDbCfgFrame.h"
 
 namespace orbenta {
 
@@ -219,7 +221,11 @@ void TProgramApplication::CloseOnceNoBoxIsOpen()
     });
 }
 
-void InstallProgramStorageServices() { InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>); }
+void InstallProgramStorageServices()
+{
+    InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>);
+    InstallXdbBackend(FrameClassOf<TObXdbCfgFrame>);
+}
 
 TDriverManagerFactory ProgramDriverManager()
 {
