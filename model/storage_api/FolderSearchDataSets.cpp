@@ -49,8 +49,9 @@ void TFolderEntrySearch::Next()
 
 // ---- folders ----
 
-TDirectorySearchDataSet::TDirectorySearchDataSet(const std::string& Folder, const std::string& Mask)
-    : search_(Folder, Mask)
+TDirectorySearchDataSet::TDirectorySearchDataSet(const std::string& Folder, const std::string& Mask,
+                                                 std::function<bool(const std::string& Name)> Accepts)
+    : search_(Folder, Mask), accepts_(std::move(Accepts))
 {
     SkipToSubFolder();
 }
@@ -65,7 +66,8 @@ void TDirectorySearchDataSet::SkipToSubFolder()
 {
     // The directory walk never yields "." and ".."; they are passed over all the same, as a
     // folder search of the original platform would hand them out.
-    while (!search_.AtEnd() && (!search_.IsFolder() || search_.Name() == "." || search_.Name() == ".."))
+    while (!search_.AtEnd() && (!search_.IsFolder() || search_.Name() == "." || search_.Name() == ".." ||
+                                 (accepts_ && !accepts_(search_.Name()))))
         search_.Next();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "foundation/base/HvxClasses.h"
@@ -39,10 +40,12 @@ private:
     bool atEnd_ = false;
 };
 
-// The subfolders of a folder whose names match the mask.
+// The subfolders of a folder whose names match the mask (and Accepts, when given: a backend
+// passes over folders that cannot be one of its records).
 class TDirectorySearchDataSet : public THvxInterfacedObject, public IObDbDataSet {
 public:
-    TDirectorySearchDataSet(const std::string& Folder, const std::string& Mask);
+    TDirectorySearchDataSet(const std::string& Folder, const std::string& Mask,
+                            std::function<bool(const std::string& Name)> Accepts = {});
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
@@ -62,6 +65,7 @@ private:
     void SkipToSubFolder();
 
     TFolderEntrySearch search_;
+    std::function<bool(const std::string& Name)> accepts_;
 };
 
 // The files of a folder whose names match the mask (subfolders are passed over).

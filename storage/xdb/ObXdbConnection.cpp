@@ -22,11 +22,15 @@ namespace orbenta {
 
 namespace {
 
-// The patients of the database folder: every subfolder is one.
+// The patients of the database folder: every subfolder is one. A folder the folder-name rule
+// would not give (a blank at its end, a character the rule replaces) is no patient's: its ID
+// would lead to another folder.
 class TXdbPatientDataSet : public TDirectorySearchDataSet {
 public:
     TXdbPatientDataSet(const std::string& DbFolder, int32_t ClinicID)
-        : TDirectorySearchDataSet(DbFolder, "*.*"), clinicID_(ClinicID)
+        : TDirectorySearchDataSet(DbFolder, "*.*",
+                                  [](const std::string& Name) { return XdbPatientFolderName(Name) == Name; }),
+          clinicID_(ClinicID)
     {
     }
     void ReadCurrent(TDbRecordRef Target) override

@@ -1,6 +1,5 @@
 #include "storage/xdb/XdbImageFiles.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,25 +57,6 @@ std::string ReadImageFileBytes(const std::string& FileName)
     ::close(fd);
     if (error != 0) throw EFOpenError::ForFile(FileName, SysErrorMessage(error));
     return bytes;
-}
-
-// Save writes the file under the name it is given; the result replaces FileName only once it is
-// complete, so a failure leaves the old file.
-template <class F>
-void SaveFileSafely(const std::string& FileName, F&& Save)
-{
-    const std::string folder = ExtractFilePath(FileName);
-    std::string pattern = folder + ".xdb-save-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw EFCreateError::ForFile(FileName, SysErrorMessage(errno));
-    ::close(fd);
-    try {
-        Save(pattern);
-        std::filesystem::rename(pattern, FileName);
-    } catch (...) {
-        ::unlink(pattern.c_str());
-        throw;
-    }
 }
 
 void RemoveFile(const std::string& FileName)
@@ -295,8 +275,9 @@ void TXdbImageWriter::WriteImage(const std::string& DbFolder, TDbImage2D& Image,
     const std::string base = ImageFileBase(folder, n);
     TDbImage2DHelper helper;
     helper.SetImage(&Image);
+    // Each image saver replaces its file only once the new one is complete.
     if (Image.HasThumbnail())
-        SaveFileSafely(base + "_thumb.bmp", [&](const std::string& Name) { helper.GetThumbnailData().SaveToBmpFile(Name); });
+        helper.GetThumbnailData().SaveToBmpFile(base + "_thumb.bmp");
     else
         RemoveFile(base + "_thumb.bmp");
     if (RecordOnly) return;
@@ -306,22 +287,18 @@ void TXdbImageWriter::WriteImage(const std::string& DbFolder, TDbImage2D& Image,
         return;
     case PhotoFormatJpeg: {
         const int32_t quality = Image.GetPixelType() == 2 ? ColourJpegQuality : GrayJpegQuality;
-        SaveFileSafely(base + ".jpg",
-                       [&](const std::string& Name) { helper.GetMainImageData().SaveToJpegFile(Name, 8, quality); });
-        RemoveFile(base + ".tif");
+        helper.GetMainImageData().SaveToJpegFile(base + ".jpg", 8, quality);
         break;
     }
     case PhotoFormatDib:
     case PhotoFormatZip:
-        SaveFileSafely(base + ".tif",
-                       [&](const std::string& Name) { helper.GetMainImageData().SaveToTiffFile(Name, false); });
+        helper.GetMainImageData().SaveToTiffFile(base + ".tif", false);
+        // The reader prefers ".jpg": an older one would shadow the new file.
         RemoveFile(base + ".jpg");
         break;
     default:
         throw Exception(Format("XdbImageWriter.SaveImageData: BitmapType %d not supported", format));
     }
-    // The reader prefers .jpg and .tif: an older file of another kind must not shadow the new one.
-    RemoveFile(base + ".dcm");
 }
 
 }  // namespace orbenta

@@ -1,10 +1,10 @@
-#include "foundation/util/RecordKeys.h"
-#include "storage//xdb/ObXdbConnection.h"
+#include "storage/xdb/ObXdbConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "foundation/util/RecordKeys.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
@@ -111,6 +111,8 @@ TEST_F(XdbTest, InsertedPatientsGetTheirIDs)
         EXPECT_EQ(0, photoDb);
         EXPECT_TRUE(xdb.PatientExists(1, c.Expected));
     }
+    // Folders the folder-name rule never gives are no patients' (their IDs lead elsewhere).
+    for (const char* odd : {"a:b", "trailing ", "v    8"}) std::filesystem::create_directory(folder.Path() / odd);
     IntfPtr<IObDbDataSet> list = xdb.SelectPatientList(1);
     EXPECT_EQ((std::vector<std::string>{"12_34", "P 5", "PMS-1", "PMS-2", "PMS-9", "v1", "v2", "v3", "v8"}),
               PatientIDs(*list));

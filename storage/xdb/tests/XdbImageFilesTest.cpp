@@ -1,10 +1,10 @@
-#include "foundation/util/RecordKeys.h"
-#include "storage//xdb/XdbImageFiles.h"
+#include "storage/xdb/XdbImageFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "foundation/util/RecordKeys.h"
 #include "imaging/tests/DibTestSupport.h"
 #include "imaging/tiff/TiffImage.h"
 #include "model/annotations/AnnotAngles.h"
@@ -458,7 +458,8 @@ HGLOBAL GrayRamp(int32_t Width, int32_t Height)
 
 TEST_F(XdbImageTest, ImageAndThumbnailFilesAreWrittenAndReadBack)
 {
-    for (int32_t format : {PhotoFormatDib, PhotoFormatJpeg}) {
+    // The JPEG first: the bitmap's TIFF written after it must not be shadowed by the older file.
+    for (int32_t format : {PhotoFormatJpeg, PhotoFormatDib}) {
         SCOPED_TRACE(format);
         auto image = NewImage();
         size_t size = 0;
@@ -480,11 +481,11 @@ TEST_F(XdbImageTest, ImageAndThumbnailFilesAreWrittenAndReadBack)
         const std::string base = folder.PathOf("v5/Img3");
         int status = -1;
         if (format == PhotoFormatJpeg) {
-            EXPECT_FALSE(std::filesystem::exists(base + ".tif")) << "the older kind does not shadow the new file";
             const std::string pgm = testing::ToolOutput({"djpeg", "-pnm", base + ".jpg"}, &status);
             EXPECT_EQ(0, status);
             EXPECT_EQ("P5\n320 200\n255\n", pgm.substr(0, 15));
         } else {
+            EXPECT_FALSE(std::filesystem::exists(base + ".jpg")) << "the older kind does not shadow the new file";
             const std::string info = testing::ToolOutput({"tiffinfo", base + ".tif"}, &status);
             EXPECT_EQ(0, status);
             EXPECT_NE(std::string::npos, info.find("Image Width: 320 Image Length: 200")) << info;

@@ -1,10 +1,10 @@
-#include "foundation/util/RecordKeys.h"
-#include "storage//xdb/XdbPatientFiles.h"
+#include "storage/xdb/XdbPatientFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "foundation/util/RecordKeys.h"
 #include "model/records/PatientData.h"
 #include "platform/rtl/DateTime.h"
 #include "storage/xdb/XdbRecordFile.h"

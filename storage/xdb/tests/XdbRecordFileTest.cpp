@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -170,15 +172,25 @@ TEST(XdbRecordFileTest, UnchangedRecordIsNotWrittenAndBadFilesAreRefused)
 
 TEST(XdbRecordFileTest, FailedSaveLeavesTheOldRecord)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TTempFolder folder("xdb-record");
     const std::string name = folder.WriteFile("Img6.ini", "[ImageData]\r\nNotes=old\r\n");
     TXdbRecordFile file(name);
     TIniFileWriter(false).WriteString(file.Ini(), "ImageData", "Notes", "new");
     std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_THROW(file.Save(), EFCreateError);
+    {
+        // Root writes into read-only folders: the save is tried as a user who is not root.
+        const bool asUser = ::geteuid() == 0;
+        if (asUser) {
+            ASSERT_EQ(0, ::seteuid(65534));
+        }
+        EXPECT_THROW(file.Save(), EFCreateError);
+        if (asUser) {
+            ASSERT_EQ(0, ::seteuid(0));
+        }
+    }
     std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_all);
     EXPECT_EQ("[ImageData]\r\nNotes=old\r\n", ReadWholeFile(name));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.Path()), {})) << "no temporary file is left";
 }
 
 }  // namespace

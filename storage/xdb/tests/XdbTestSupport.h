@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,9 +15,8 @@
 #include "foundation/testing/EnglishTexts.h"
 #include "model/storage_api/DbConnection.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/tests/ToolRunner.h"
 #include "storage/xdb/ObXdbConnection.h"
-
-extern char** environ;
 
 namespace orbenta::xdbtest {
 
@@ -39,33 +34,6 @@ public:
     std::vector<std::string> Texts;
 };
 
-// What python3 prints for Script run with Args; the exit status in Status.
-inline std::string RunPython(const std::string& Script, const std::vector<std::string>& Args, int& Status)
-{
-    int out[2];
-    if (::pipe(out) != 0) return "<no pipe>";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> argv{"python3", "-c", Script};
-    argv.insert(argv.end(), Args.begin(), Args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    Status = -1;
-    if (spawned == 0) ::waitpid(pid, &Status, 0);
-    return text;
-}
-
 // Every "section|key|value" of the file as Python's configparser reads it (names as stored,
 // no interpolation), one per line in file order; Encoding is the file's code page.
 inline std::string ConfigParserDump(const std::string& FileName, const std::string& Encoding = "utf-8")
@@ -81,10 +49,10 @@ inline std::string ConfigParserDump(const std::string& FileName, const std::stri
         "for s in p.sections():\n"
         "    for k, v in p.items(s):\n"
         "        print(s + '|' + k + '|' + v)\n";
-    int status = 0;
-    const std::string text = RunPython(script, {FileName, Encoding}, status);
-    EXPECT_EQ(0, status) << "configparser refused " << FileName;
-    return text;
+    const testing_support::TToolResult python =
+        testing_support::RunToolCapture({"/usr/bin/python3", "-c", script, FileName, Encoding});
+    EXPECT_EQ(0, python.ExitCode) << "configparser refused " << FileName << ":\n" << python.Output;
+    return python.Output;
 }
 
 class XdbTest : public ::testing::Test {
