@@ -11,30 +11,38 @@
 #include <string>
 
 #include "foundation/base/AppMessageDlg.h"
-#include "foundation/lang/HvxLang.h"
 #include "model/annotations/AnnotItem.h"
 #include "model/records/DbImage2D.h"
 #include "model/records/PatientData.h"
-#include "platform/rtl/Exceptions.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "storage/xdb/XdbImageFiles.h"
 #include "storage/xdb/XdbPatientFiles.h"
-#include "storage/xdb/XdbRecordFile.h"
 
 using namespace orbenta;
 
 namespace {
 
 // A database folder of this process with one patient folder, removed at exit.
-const std::string& DbFolder()
-{
-    static const std::string folder = [] {
+struct TScratchDb {
+    TScratchDb()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "ob-fuzz-xdb-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) abort();
-        std::filesystem::create_directory(pattern + "/v1");
-        std::atexit([] { std::filesystem::remove_all(DbFolder()); });
-        return pattern;
-    }();
-    return folder;
+        Folder = pattern;
+        std::filesystem::create_directory(Folder + "/v1");
+    }
+    ~TScratchDb()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+    std::string Folder;
+};
+
+const std::string& DbFolder()
+{
+    static const TScratchDb db;
+    return db.Folder;
 }
 
 void WriteRecord(const std::string& Name, const uint8_t* Data, size_t Size)

@@ -89,7 +89,7 @@ fuzzers=(
   fuzz_received_mail:received_mail:5000
   fuzz_email_address_book:email_address_book
   fuzz_email_options:email_options
-  fuzz_xdb_records:xdb_records
+  fuzz_xdb_records:xdb_records:2000
   fuzz_send_recipients:send_recipients
   fuzz_foreign_image:foreign_image
   fuzz_image_values:image_values

@@ -202,6 +202,8 @@ void TObXdbConnection::RemoveFromLinkCache(const std::string& LinkID, const std:
     if (entry == linkCache_.end()) return;
     std::vector<std::string>& ids = entry->second;
     ids.erase(std::remove(ids.begin(), ids.end(), PatientID), ids.end());
+    // A link no patient carries any more is unknown again.
+    if (ids.empty()) linkCache_.erase(entry);
 }
 
 const std::vector<std::string>* TObXdbConnection::LookupLink(const std::string& LinkID)

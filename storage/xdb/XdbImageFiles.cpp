@@ -10,6 +10,7 @@
 #include "imaging/core/ImageDataCore.h"
 #include "model/records/ObImageData.h"
 #include "model/records/PhotoData.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"

@@ -210,6 +210,12 @@ TEST_F(XdbTest, LinkCacheFollowsInsertsAndLinkChanges)
     IntfPtr<IObDbDataSet> none;
     xdb.SelectPatientsByLink(1, "unknown", false, none);
     EXPECT_FALSE(none);
+    // The last patient of a link leaves it: the link is unknown again.
+    second.Data().PatientSrcID = "C";
+    xdb.UpdatePatient(second, 0, false);
+    xdb.SelectPatientsByLink(1, "A", false, none);
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(xdb.GetPatientIDByLink(1, "A", found));
 
     // A new connection builds its cache from the records.
     connection.reset();
