@@ -16,7 +16,21 @@ TFolderEntrySearch::TFolderEntrySearch(const std::string& Folder, std::string Ma
     std::error_code error;
     it_ = fs::directory_iterator(folder_, fs::directory_options::skip_permission_denied, error);
     if (error) it_ = fs::directory_iterator();
-    atEnd_ = true;
+    SeekMatch();
+}
+
+void TFolderEntrySearch::Next()
+{
+    if (atEnd_) return;
+    std::error_code error;
+    it_.increment(error);
+    if (error) it_ = fs::directory_iterator();
+    SeekMatch();
+}
+
+void TFolderEntrySearch::SeekMatch()
+{
+    std::error_code error;
     for (; it_ != fs::directory_iterator(); it_.increment(error)) {
         if (error) break;
         const std::string name = it_->path().filename().string();
@@ -27,66 +41,43 @@ TFolderEntrySearch::TFolderEntrySearch(const std::string& Folder, std::string Ma
         atEnd_ = false;
         return;
     }
-}
-
-void TFolderEntrySearch::Next()
-{
-    if (atEnd_) return;
-    std::error_code error;
-    it_.increment(error);
-    for (; !error && it_ != fs::directory_iterator(); it_.increment(error)) {
-        const std::string name = it_->path().filename().string();
-        if (!MatchesFileMask(name, mask_)) continue;
-        name_ = name;
-        std::error_code kind;
-        isFolder_ = it_->symlink_status(kind).type() == fs::file_type::directory;
-        return;
-    }
     atEnd_ = true;
     name_.clear();
     isFolder_ = false;
 }
 
-// ---- folders ----
+// ---- the entries of a folder ----
+
+TFolderSearchDataSet::TFolderSearchDataSet(const std::string& Folder, const std::string& Mask, TEntryFilter Wanted)
+    : search_(Folder, Mask), wanted_(std::move(Wanted))
+{
+    SkipUnwanted();
+}
+
+void TFolderSearchDataSet::Next()
+{
+    search_.Next();
+    SkipUnwanted();
+}
+
+void TFolderSearchDataSet::SkipUnwanted()
+{
+    while (!search_.AtEnd() && !wanted_(search_)) search_.Next();
+}
 
 TDirectorySearchDataSet::TDirectorySearchDataSet(const std::string& Folder, const std::string& Mask,
                                                  std::function<bool(const std::string& Name)> Accepts)
-    : search_(Folder, Mask), accepts_(std::move(Accepts))
+    : TFolderSearchDataSet(Folder, Mask, [Accepts = std::move(Accepts)](const TFolderEntrySearch& Entry) {
+          // The directory walk never yields "." and ".."; they are passed over all the same, as a
+          // folder search of the original platform would hand them out.
+          return Entry.IsFolder() && Entry.Name() != "." && Entry.Name() != ".." && (!Accepts || Accepts(Entry.Name()));
+      })
 {
-    SkipToSubFolder();
 }
 
-void TDirectorySearchDataSet::Next()
+TFileSearchDataSet::TFileSearchDataSet(const std::string& Folder, const std::string& Mask)
+    : TFolderSearchDataSet(Folder, Mask, [](const TFolderEntrySearch& Entry) { return !Entry.IsFolder(); })
 {
-    search_.Next();
-    SkipToSubFolder();
-}
-
-void TDirectorySearchDataSet::SkipToSubFolder()
-{
-    // The directory walk never yields "." and ".."; they are passed over all the same, as a
-    // folder search of the original platform would hand them out.
-    while (!search_.AtEnd() && (!search_.IsFolder() || search_.Name() == "." || search_.Name() == ".." ||
-                                 (accepts_ && !accepts_(search_.Name()))))
-        search_.Next();
-}
-
-// ---- files ----
-
-TFileSearchDataSet::TFileSearchDataSet(const std::string& Folder, const std::string& Mask) : search_(Folder, Mask)
-{
-    SkipToFile();
-}
-
-void TFileSearchDataSet::Next()
-{
-    search_.Next();
-    SkipToFile();
-}
-
-void TFileSearchDataSet::SkipToFile()
-{
-    while (!search_.AtEnd() && search_.IsFolder()) search_.Next();
 }
 
 // ---- one clinic ----

@@ -32,6 +32,9 @@ public:
     void Next();
 
 private:
+    // From the walk's current place to the first entry that matches the mask.
+    void SeekMatch();
+
     std::string folder_;
     std::string mask_;
     std::filesystem::directory_iterator it_;
@@ -40,56 +43,46 @@ private:
     bool atEnd_ = false;
 };
 
+// The entries of a folder whose names match the mask and that Wanted takes, as a dataset; what
+// the two datasets below share.
+class TFolderSearchDataSet : public THvxInterfacedObject, public IObDbDataSet {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        return QueryInterfaceOf<IObDbDataSet>(this, iid, obj);
+    }
+    bool Eof() override { return search_.AtEnd(); }
+    void Next() override;
+    int32_t GetRecordCount() override { return -1; }
+
+protected:
+    using TEntryFilter = std::function<bool(const TFolderEntrySearch& Entry)>;
+    TFolderSearchDataSet(const std::string& Folder, const std::string& Mask, TEntryFilter Wanted);
+
+    const std::string& Folder() const { return search_.Folder(); }
+    // The current entry's name.
+    const std::string& CurrentName() const { return search_.Name(); }
+
+private:
+    // Passes over the entries Wanted does not take.
+    void SkipUnwanted();
+
+    TFolderEntrySearch search_;
+    TEntryFilter wanted_;
+};
+
 // The subfolders of a folder whose names match the mask (and Accepts, when given: a backend
 // passes over folders that cannot be one of its records).
-class TDirectorySearchDataSet : public THvxInterfacedObject, public IObDbDataSet {
+class TDirectorySearchDataSet : public TFolderSearchDataSet {
 public:
     TDirectorySearchDataSet(const std::string& Folder, const std::string& Mask,
                             std::function<bool(const std::string& Name)> Accepts = {});
-
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override
-    {
-        return QueryInterfaceOf<IObDbDataSet>(this, iid, obj);
-    }
-    bool Eof() override { return search_.AtEnd(); }
-    void Next() override;
-    int32_t GetRecordCount() override { return -1; }
-
-protected:
-    const std::string& Folder() const { return search_.Folder(); }
-    // The current subfolder's name.
-    const std::string& CurrentName() const { return search_.Name(); }
-
-private:
-    // Passes over plain files up to the next subfolder.
-    void SkipToSubFolder();
-
-    TFolderEntrySearch search_;
-    std::function<bool(const std::string& Name)> accepts_;
 };
 
 // The files of a folder whose names match the mask (subfolders are passed over).
-class TFileSearchDataSet : public THvxInterfacedObject, public IObDbDataSet {
+class TFileSearchDataSet : public TFolderSearchDataSet {
 public:
     TFileSearchDataSet(const std::string& Folder, const std::string& Mask);
-
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override
-    {
-        return QueryInterfaceOf<IObDbDataSet>(this, iid, obj);
-    }
-    bool Eof() override { return search_.AtEnd(); }
-    void Next() override;
-    int32_t GetRecordCount() override { return -1; }
-
-protected:
-    const std::string& Folder() const { return search_.Folder(); }
-    // The current file's name.
-    const std::string& CurrentName() const { return search_.Name(); }
-
-private:
-    void SkipToFile();
-
-    TFolderEntrySearch search_;
 };
 
 // Exactly one clinic, with ID 1 (TDbClinic rows).
