@@ -93,6 +93,7 @@ fuzzers=(
   fuzz_received_mail:received_mail:5000
   fuzz_email_address_book:email_address_book
   fuzz_email_options:email_options
+  fuzz_xdb_records:xdb_records:2000
   fuzz_send_recipients:send_recipients
   fuzz_camera_server_replies:camera_server_replies
   fuzz_mjpeg_stream:mjpeg_stream
