@@ -21,7 +21,8 @@ std::optional<int32_t> DibColoursOf(const TW_IMAGEINFO& Info, const TW_PALETTE8*
     const int32_t bits = Info.BitsPerPixel;
     switch (Info.PixelType) {
     case TWPT_BW: return bits == 1 ? std::optional<int32_t>(2) : std::nullopt;
-    case TWPT_GRAY: return bits >= 1 && bits <= 8 && 8 % bits == 0 ? std::optional<int32_t>(1 << bits) : std::nullopt;
+    // The depths a DIB with a colour table has.
+    case TWPT_GRAY: return bits == 1 || bits == 4 || bits == 8 ? std::optional<int32_t>(1 << bits) : std::nullopt;
     case TWPT_RGB: return bits == 24 || bits == 32 ? std::optional<int32_t>(0) : std::nullopt;
     case TWPT_PALETTE:
         if (bits != 1 && bits != 4 && bits != 8) return std::nullopt;
@@ -171,14 +172,18 @@ TMemoryTransferImage::TMemoryTransferImage(const TW_IMAGEINFO& Info, uint32_t Pr
     const int64_t total = (imageBytes / preferred + 1) * preferred;
     CheckedPixelBufferSize(total, 1, 1, "Memory transfer");
     reserved_ = static_cast<size_t>(total);
-    data_.assign(reserved_, 0);
+    // Reserved, not yet filled: the rows are zeroed as strips reach them.
+    data_.reserve(reserved_);
 }
 
 bool TMemoryTransferImage::Grow(size_t End)
 {
     if (End <= data_.size()) return true;
     if (static_cast<int64_t>(End) > PixelBufferLimit()) return false;
-    data_.resize(std::max(End, data_.size() + data_.size() / 2), 0);
+    // Within the reservation the rows stay where they are; beyond it (a source that learns the
+    // length only at the end) the image grows by half at a time.
+    if (End > data_.capacity()) data_.reserve(std::max(End, data_.capacity() + data_.capacity() / 2));
+    data_.resize(End, 0);
     return true;
 }
 
@@ -190,7 +195,7 @@ bool TMemoryTransferImage::Place(const TW_IMAGEMEMXFER& Strip)
                          Strip.YOffset != TWON_DONTCARE32 && Strip.Rows > 0 && Strip.BytesPerRow > 0;
     if (!laidOut || rowBytes_ <= 0) {
         if (!Grow(received_ + written)) return false;
-        std::memcpy(data_.data() + received_, source, written);
+        if (written > 0) std::memcpy(data_.data() + received_, source, written);
         received_ += written;
         return true;
     }

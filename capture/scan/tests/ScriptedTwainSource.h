@@ -134,7 +134,7 @@ private:
             Strips.pop_front();
             auto& xfer = *static_cast<TW_IMAGEMEMXFER*>(Data);
             if (strip.Bytes.size() > xfer.Memory.Length) strip.Bytes.resize(xfer.Memory.Length);
-            std::memcpy(xfer.Memory.TheMem, strip.Bytes.data(), strip.Bytes.size());
+            if (!strip.Bytes.empty()) std::memcpy(xfer.Memory.TheMem, strip.Bytes.data(), strip.Bytes.size());
             xfer.BytesWritten = static_cast<uint32_t>(strip.Bytes.size());
             xfer.BytesPerRow = strip.BytesPerRow;
             xfer.Rows = strip.Rows;

@@ -166,6 +166,7 @@ TEST(TwainDibTest, KindsWithoutADibAndTheResolution)
     for (const TCase& c : {TCase{TWPT_CMYK, 32, "Cannot handle image with pixel type 'CMYK' and '32' bits per pixel"},
                            TCase{TWPT_RGB, 48, "Cannot handle image with pixel type 'RGB' and '48' bits per pixel"},
                            TCase{TWPT_GRAY, 12, "Cannot handle image with pixel type 'Gray' and '12' bits per pixel"},
+                           TCase{TWPT_GRAY, 2, "Cannot handle image with pixel type 'Gray' and '2' bits per pixel"},
                            TCase{TWPT_BW, 8, "Cannot handle image with pixel type 'Black and White' and '8' bits per pixel"}}) {
         TRawImageFacts facts;
         facts.Info = InfoOf(c.Type, c.Bits, 2, 2);
