@@ -261,20 +261,21 @@ struct TScriptedScan {
 
 namespace orbenta::testing {
 
-// The message boxes shown while it lives (each answered with OK).
+// The message boxes shown while it lives, each answered with Answer (OK unless the test says).
 class TCapturedBoxes {
 public:
     TCapturedBoxes()
     {
         previous_ = SetMessageDialogProvider([this](const TMessageDlgRequest& Request) {
             Texts.push_back(Request.Text);
-            return mrOk;
+            return Answer;
         });
     }
     ~TCapturedBoxes() { SetMessageDialogProvider(previous_); }
     TCapturedBoxes(const TCapturedBoxes&) = delete;
     TCapturedBoxes& operator=(const TCapturedBoxes&) = delete;
     std::vector<std::string> Texts;
+    TModalResult Answer = mrOk;
 
 private:
     TMessageDialogProvider previous_;
