@@ -26,6 +26,7 @@
 #include "platform/win/ProgramFiles.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "capture/scan/Ob3TwainManager.h"
 
 namespace orbenta {
 
@@ -129,6 +130,8 @@ int RunWindow(TObAppCore& Core, TSingleInstance* Instance, int /*argc*/, char** 
         delete ObWindow();
     }
     application->WindowGone();
+    // The scanner library goes with the program.
+    TOb3TwainManager::ReleaseInstance();
     return result;
 }
 

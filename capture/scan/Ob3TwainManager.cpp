@@ -40,6 +40,8 @@ TOb3TwainManager& TOb3TwainManager::Instance()
     return *instance;
 }
 
+TOb3TwainManager* TOb3TwainManager::FindInstance() { return InstanceHolder().get(); }
+
 void TOb3TwainManager::ReleaseInstance() { InstanceHolder().reset(); }
 
 void TOb3TwainManager::Log(const std::string& Text)

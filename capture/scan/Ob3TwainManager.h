@@ -18,6 +18,8 @@ public:
 
     // The program's manager over SANE, made on first use; ReleaseInstance frees it (program end).
     static TOb3TwainManager& Instance();
+    // The program's manager when it was made; none otherwise.
+    static TOb3TwainManager* FindInstance();
     static void ReleaseInstance();
 
     int32_t Rotation = 0;  // 0 none, 1 a quarter turn, 2 half, 3 three quarters
