@@ -568,12 +568,14 @@ public:
     {
         if (Destination == nullptr) return ToManager(DG, DAT, MSG, Data);
         if (!source_ || Destination->Id != source_->Identity().Id) {
-            condition_ = TWCC_BADDEST;
+            // A source that is not open has no status of its own: the source manager's tells why
+            // the last call failed (opening it, above all).
             if (DAT == DAT_STATUS && MSG == MSG_GET && Data != nullptr) {
                 *static_cast<TW_STATUS*>(Data) = {condition_, 0};
+                condition_ = TWCC_SUCCESS;
                 return TWRC_SUCCESS;
             }
-            return TWRC_FAILURE;
+            return Fail(TWCC_BADDEST);
         }
         return ToSource(*source_, DG, DAT, MSG, Data);
     }

@@ -1585,10 +1585,12 @@ TEST_F(XrayInputFormTest, AnInstanceButtonShowsTheImageItsConnectionNames)
 
 // A chart entry of the scanner mode scans with the program's definition its profile names and,
 // without one, opens the scanner as the program's scan command does; one of the video mode answers
-// as the program's video command. This version's program knows no scanner definition and has no
-// video window: a named profile starts nothing, the others say so in the status bar.
+// as the program's video command. The program has its one default definition and, here, no
+// scanner (SANE without any) and no video window: a profile it does not know starts nothing, the
+// scanner entry tells that there is no scanner, the video entry says so in the status bar.
 TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCommands)
 {
+    UseNoScanners();
     StartWorkstation("state:3");
     const std::string notYet = "This command is not part of this version yet.";
     auto statusText = [&] { return window->StatusBarManager().StatusPanel()->text().toStdString(); };
@@ -1598,11 +1600,13 @@ TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCom
     Item("VideoItem")->trigger();
     EXPECT_EQ(notYet, statusText());
 
+    const std::string noScanner = "Error connecting TWAIN device (No Data Source)";
     const struct {
         uint8_t Mode;
         const char* Profile;
         std::string Answer;
-    } cases[] = {{3, "Flatbed", ""}, {3, "", notYet}, {8, "", notYet}, {8, "Flatbed", notYet}};
+        std::string Box;
+    } cases[] = {{3, "Flatbed", "", ""}, {3, "", "", noScanner}, {8, "", notYet, ""}, {8, "Flatbed", notYet, ""}};
     WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
              [&](TInputFormMx& Form) {
                  TToothList& teeth = Form.ToothChart().ActiveList();
@@ -1622,7 +1626,8 @@ TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCom
                      EXPECT_EQ(c.Answer, statusText());
                      // Neither starts the X-ray.
                      EXPECT_EQ(0, Form.LastAcquireState());
-                     EXPECT_TRUE(boxes.empty()) << FirstBox();
+                     EXPECT_EQ(c.Box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Box}, boxes);
+                     boxes.clear();
                  }
              });
 }
