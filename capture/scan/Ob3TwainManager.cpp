@@ -77,15 +77,7 @@ HGLOBAL RotateMirrorScannedDib(HGLOBAL Dib, int32_t Rotation, int32_t Mirror)
     if (Rotation == 3) steps.push_back(QuarterBack);
     if (Mirror == 1 || Mirror == 3) steps.push_back(MirrorLeftRight);
     if (Mirror == 2 || Mirror == 3) steps.push_back(MirrorTopBottom);
-    for (const int32_t step : steps) {
-        HGLOBAL turned = RotateMirrorDib(Dib, step, true);
-        if (turned == nullptr) {
-            GlobalFree(Dib);
-            return nullptr;
-        }
-        Dib = turned;
-    }
-    return Dib;
+    return RotateMirrorDibSteps(Dib, steps);
 }
 
 void TOb3TwainManager::ImageReady(HGLOBAL Dib)
