@@ -8,10 +8,14 @@
 #include <QToolButton>
 
 #include <exception>
+#include <functional>
+#include <stdexcept>
 
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/CommandIcons.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "foundation/settings/ProgramSettings.h"
 #include "capture/scan/Ob3TwainManager.h"
 #include "capture/scan/ScannerDefs.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -174,7 +178,7 @@ void TWindowScanning::StoreScannedImage(HGLOBAL Dib)
     const std::string source = TOb3TwainManager::Instance().SourceName;
     LogTwainImport(window_.CurrentClinic().ClinicID, TLogPatient{patient.PatientID, patient.PatientSrcID}, source);
     InsertPhotoFromDib(window_.ImageHost(), Dib, StoredFormatDib2, pocketIndex, acquisitionTime_, {}, {},
-                       "scanned image");
+                       "scanned image", MainSettings().OpenDefViewWhenAcquiring);
 }
 
 }  // namespace orbenta

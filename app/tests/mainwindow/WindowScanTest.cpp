@@ -24,6 +24,7 @@
 #include "capture/scan/Ob3TwainManager.h"
 #include "foundation/lang/HvxLang.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/fields/PocketIndex.h"
 
 namespace orbenta {
 namespace {
@@ -206,8 +207,11 @@ TEST_F(WindowScanTest, AScanTheUserDoesNotGoOnWithStoresNothing)
     WriteScannerDefs();
     RestartProgram();
     OpenNewPatient("S11");
-    // Paper keeps the scanner window open after its scan.
+    // Paper keeps the scanner window open after its scan; scanned on the documents page, it is
+    // stored as a document.
+    Item("SvDocumentsBtn")->trigger();
     ASSERT_TRUE(ScanDocument(true)) << FirstBox();
+    EXPECT_EQ(PocketClassDocument, Photo(0)->PocketIndex);
     EXPECT_EQ(TTwainState::tsSourceEnabled, TOb3TwainManager::Instance().State());
 
     // A second scan asks first; No keeps the open scan and starts nothing.
