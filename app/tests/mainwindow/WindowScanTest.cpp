@@ -54,6 +54,10 @@ protected:
         // Before the database engine starts its threads.
         saneConfig = orbenta::testing::UseTestScanners("Gray", "Color pattern");
         PatientFlowsTest::SetUp();
+        // The test scanner's reader thread ends before the scan is ended (SaneTestConfig.h).
+        TOb3TwainManager::Instance().OnLog = [](THvxTwainManager&, const std::string& Text) {
+            if (Text.starts_with("Image aquired with memory transfer")) orbenta::testing::WaitForThreadCount(threads);
+        };
     }
     void TearDown() override
     {
@@ -143,6 +147,7 @@ protected:
     bool ScanDocument(bool Expected)
     {
         const int before = window->PhotoList()->Count();
+        threads = orbenta::testing::ThreadCount();
         Item("DocScanBtn")->trigger();
         if (Expected)
             ProcessEventsUntil([&] { return window->PhotoList()->Count() > before; }, std::chrono::seconds(60));
@@ -152,6 +157,8 @@ protected:
     }
 
     std::filesystem::path saneConfig;
+    // The process's threads before the first scan: the window's own and the database engine's.
+    static inline size_t threads = 0;
 };
 
 TEST_F(WindowScanTest, TheDefinitionsBecomeTheScanEntriesAndATurningGrayScanIsStoredUpright)
@@ -173,6 +180,7 @@ TEST_F(WindowScanTest, TheDefinitionsBecomeTheScanEntriesAndATurningGrayScanIsSt
     EXPECT_EQ("Paper: Col 24bpp 100dpi", Item("DocScanBtn")->toolTip().toStdString());
 
     const std::string patient = OpenNewPatient("S10");
+    threads = orbenta::testing::ThreadCount();
     window->findChild<QMenu*>("ScanMenu")->actions().at(0)->trigger();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1 || !boxes.empty(); },
                                    std::chrono::seconds(60)));
