@@ -8,6 +8,7 @@
 #include <sane/sane.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -17,6 +18,17 @@
 #include "acquisition/imagedevices/SaneDevices.h"
 
 namespace orbenta {
+
+// A backend fills SANE's enumerations as C ints, with values of later standards or of its own
+// (other frame formats): read as numbers, never as the C++ enumeration, which cannot hold them.
+template <class E>
+int SaneEnumValue(const E& Field)
+{
+    static_assert(sizeof(E) == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &Field, sizeof value);
+    return value;
+}
 
 // The scanners of a device list as sane_get_devices hands it over (ended by a null entry); a
 // missing text reads as empty.

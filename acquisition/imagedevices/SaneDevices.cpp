@@ -40,17 +40,6 @@ HRESULT ResultOf(SANE_Status Status)
 
 std::string Text(const char* Value) { return Value != nullptr ? Value : ""; }
 
-// A backend fills SANE's enumerations as C ints, with values of later standards or of its own
-// (other frame formats): read as numbers, never as the C++ enumeration, which cannot hold them.
-template <class E>
-int SaneEnumValue(const E& Field)
-{
-    static_assert(sizeof(E) == sizeof(int));
-    int value = 0;
-    std::memcpy(&value, &Field, sizeof value);
-    return value;
-}
-
 uint8_t Sample(const uint8_t* Row, int32_t Index, int32_t Depth)
 {
     switch (Depth) {
@@ -66,28 +55,25 @@ uint8_t Sample(const uint8_t* Row, int32_t Index, int32_t Depth)
 
 }  // namespace
 
-// One SANE initialisation shared by every backend and open device; SANE ends with the last.
-struct TSaneSession {
-    TSaneSession() { Ok = sane_init(nullptr, nullptr) == SANE_STATUS_GOOD; }
-    ~TSaneSession()
-    {
-        if (Ok) sane_exit();
-    }
-    bool Ok = false;
+TSaneSession::TSaneSession() { Ok = sane_init(nullptr, nullptr) == SANE_STATUS_GOOD; }
 
-    static std::shared_ptr<TSaneSession> Get()
-    {
-        static std::mutex mutex;
-        static std::weak_ptr<TSaneSession> current;
-        std::lock_guard lock(mutex);
-        auto session = current.lock();
-        if (!session) {
-            session = std::make_shared<TSaneSession>();
-            current = session;
-        }
-        return session;
+TSaneSession::~TSaneSession()
+{
+    if (Ok) sane_exit();
+}
+
+std::shared_ptr<TSaneSession> TSaneSession::Get()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<TSaneSession> current;
+    std::lock_guard lock(mutex);
+    auto session = current.lock();
+    if (!session) {
+        session = std::make_shared<TSaneSession>();
+        current = session;
     }
-};
+    return session;
+}
 
 namespace {
 

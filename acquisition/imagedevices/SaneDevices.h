@@ -14,7 +14,18 @@
 
 namespace orbenta {
 
-struct TSaneSession;
+// One SANE initialisation shared by every user of SANE in the process (the image devices, the
+// scan engine's sources); SANE ends with the last holder.
+struct TSaneSession {
+    TSaneSession();
+    ~TSaneSession();
+    TSaneSession(const TSaneSession&) = delete;
+    TSaneSession& operator=(const TSaneSession&) = delete;
+    bool Ok = false;
+
+    // The current session, started when there is none.
+    static std::shared_ptr<TSaneSession> Get();
+};
 
 class TSaneBackend : public IImageDeviceBackend {
 public:

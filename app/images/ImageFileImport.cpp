@@ -270,15 +270,7 @@ namespace {
 HGLOBAL TurnDibByExif(HGLOBAL Dib, int32_t Orientation)
 {
     static const std::array<std::vector<int32_t>, 9> Steps{{{}, {}, {1}, {4}, {2}, {5, 1}, {5}, {5, 2}, {3}}};
-    for (const int32_t step : Steps.at(static_cast<size_t>(Orientation))) {
-        HGLOBAL turned = RotateMirrorDib(Dib, step, true);
-        if (turned == nullptr) {
-            GlobalFree(Dib);
-            return nullptr;
-        }
-        Dib = turned;
-    }
-    return Dib;
+    return RotateMirrorDibSteps(Dib, Steps.at(static_cast<size_t>(Orientation)));
 }
 
 // The bytes of a JPEG (Kind 1) or JPEG 2000 file (Kind 4) as the import takes them: a JPEG turned

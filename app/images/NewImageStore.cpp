@@ -305,7 +305,7 @@ std::optional<TCompressionSetting> StorageCompressionForDib(const TSharedImageSe
 
 bool InsertPhotoFromDib(IImageStoreHost& Host, HGLOBAL& Data, int32_t Kind, int32_t PocketIndex,
                         TDateTime CreatedTime, const std::string& ToothCodes, const std::string& Notes,
-                        const std::string& SourceName)
+                        const std::string& SourceName, bool SwitchStatusView)
 {
     TPatientData* patient = Host.CurrentPatient();
     if (patient == nullptr || Data == nullptr) {
@@ -357,8 +357,8 @@ bool InsertPhotoFromDib(IImageStoreHost& Host, HGLOBAL& Data, int32_t Kind, int3
             }
         }
     }
-    const bool stored = usable && InsertNewPhoto(Host, photo, Data, 0, Kind, compression, false, false, true, 0,
-                                                 SourceName);
+    const bool stored = usable && InsertNewPhoto(Host, photo, Data, 0, Kind, compression, false, SwitchStatusView,
+                                                 true, 0, SourceName);
     if (!stored && Data != nullptr) Data = GlobalFree(Data);
     Host.RepaintMainWindow();
     return stored;

@@ -71,11 +71,12 @@ bool InsertNewPhoto(IImageStoreHost& Host, std::unique_ptr<TPhotoData>& Photo, H
 void AfterPhotoInserted(IImageStoreHost& Host, TPhotoData& Photo, bool UpdatePatient, int32_t NewStatusIndex);
 
 // Makes a record of the current patient for image data of stored kind Kind (1 JPEG, 4 JPEG 2000,
-// any other a DIB) and stores it with InsertNewPhoto. On success the data is the routine's (Data
-// becomes none); on failure it is freed as well (Data becomes none) and false is returned.
+// any other a DIB) and stores it with InsertNewPhoto (SwitchStatusView: the status view shows the
+// image's page). On success the data is the routine's (Data becomes none); on failure it is freed
+// as well (Data becomes none) and false is returned.
 bool InsertPhotoFromDib(IImageStoreHost& Host, HGLOBAL& Data, int32_t Kind, int32_t PocketIndex,
                         TDateTime CreatedTime, const std::string& ToothCodes, const std::string& Notes,
-                        const std::string& SourceName = {});
+                        const std::string& SourceName = {}, bool SwitchStatusView = false);
 
 // The settings' pair for a DIB by the program's numbering: documents (more than one plane or
 // fewer than 8 bits), gray 8-bit (gray palette, tolerance 0) and 24-bit colour. None for any

@@ -20,6 +20,7 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/directory/AdPluginManager.h"
+#include "capture/scan/Ob3TwainManager.h"
 #include "foundation/system/GlobalData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/MessageBoxProvider.h"
@@ -130,6 +131,8 @@ int RunWindow(TObAppCore& Core, TSingleInstance* Instance, int /*argc*/, char** 
         delete ObWindow();
     }
     application->WindowGone();
+    // The scanner library goes with the program.
+    TOb3TwainManager::ReleaseInstance();
     return result;
 }
 

@@ -22,6 +22,7 @@
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/mainwindow/DirectImport.h"
+#include "app/mainwindow/InputDateTime.h"
 #include "exchange/logwindow/LogForm.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
@@ -105,6 +106,7 @@ TObWindowCommandHosts::TObWindowCommandHosts(TObWindow& Window, TObAppCoreLinked
       launcher_(CreateDesktopLauncher()),
       help_(std::make_unique<THelpCommands>(*launcher_)),
       acquisition_(*this),
+      scanning_(Window, acquisition_),
       logSwitches_(*this),
       maintenance_(*this),
       patientTools_(*this),
@@ -179,13 +181,13 @@ void TObWindowCommandHosts::ConnectCommands()
 
     // Scanning and acquisition.
     on("ScanItem", [this] { ScanItemCommand(); });
-    on("ScannerBtn", [this] {
-        if (!acquisition_.ScannerBtnClick(false)) ShowNotInThisVersion(window_);
-    });
+    // With a drop-down menu of definitions, a click on the button itself only drops it down.
+    on("ScannerBtn", [this] { acquisition_.ScannerBtnClick(window_.findChild<QAction*>("ScannerBtn")->menu() != nullptr); });
     // The document page's scan asks for the document's date when its check box says so.
     on("DocScanBtn", [this] {
         const auto* askDate = window_.findChild<QCheckBox*>("DocAskDateCk");
-        if (!acquisition_.DocScanItemClick(0, askDate != nullptr && askDate->isChecked())) ShowNotInThisVersion(window_);
+        if (window_.findChild<QAction*>("DocScanBtn")->menu() == nullptr)
+            acquisition_.DocScanItemClick(0, askDate != nullptr && askDate->isChecked());
     });
     if (auto* askDate = window_.findChild<QCheckBox*>("DocAskDateCk"))
         QObject::connect(askDate, &QCheckBox::clicked, &window_,
@@ -252,10 +254,7 @@ void TObWindowCommandHosts::ConnectCommands()
 
 void TObWindowCommandHosts::ApplyLogSwitches() { logSwitches_.UpdateLogWindow(); }
 
-void TObWindowCommandHosts::ScanItemCommand()
-{
-    if (!acquisition_.ScanItemClick()) ShowNotInThisVersion(window_);
-}
+void TObWindowCommandHosts::ScanItemCommand() { acquisition_.ScanItemClick(); }
 
 void TObWindowCommandHosts::UpdateScanItems()
 {
@@ -273,17 +272,21 @@ void TObWindowCommandHosts::UpdateScanItems()
 
 bool TObWindowCommandHosts::PatientOpen() const { return window_.IsPatientOpen(); }
 
-// The scanner definitions come with the capture service of a later version.
-std::vector<TScannerDefinition> TObWindowCommandHosts::ScannerDefinitions(int32_t) const { return {}; }
+std::vector<TScannerDefinition> TObWindowCommandHosts::ScannerDefinitions(int32_t Usage) const
+{
+    return scanning_.ScannerDefinitions(Usage);
+}
 
 bool TObWindowCommandHosts::IsFunctionAllowed(int32_t FuncId) { return core_.IsFunctionAllowed(FuncId, 1); }
 
-// Only document scans ask for a date, and they need the scanner definitions.
-bool TObWindowCommandHosts::InputDateTime(const std::string&, TDateTime&) { return false; }
+bool TObWindowCommandHosts::InputDateTime(const std::string& Caption, TDateTime& Value)
+{
+    return orbenta::InputDateTime(&window_, Caption, Value);
+}
 
-std::unique_ptr<IScanManager> TObWindowCommandHosts::CreateScanManager() { return nullptr; }
+std::unique_ptr<IScanManager> TObWindowCommandHosts::CreateScanManager() { return scanning_.CreateScanManager(); }
 
-void TObWindowCommandHosts::BindScanImages(IScanManager&) {}
+void TObWindowCommandHosts::BindScanImages(IScanManager&) { scanning_.BindScanImages(); }
 
 void TObWindowCommandHosts::OpenXrayInputForm(int32_t Configuration)
 {

@@ -17,6 +17,7 @@
 #include "app/mainwindow/LogSwitchCommands.h"
 #include "app/mainwindow/MaintenanceCommands.h"
 #include "app/mainwindow/PatientToolCommands.h"
+#include "app/mainwindow/WindowScanning.h"
 
 class QWidget;
 
@@ -43,6 +44,7 @@ public:
     ~TObWindowCommandHosts() override;
 
     TAcquisitionCommands& Acquisition() { return acquisition_; }
+    TWindowScanning& Scanning() { return scanning_; }
     TLogSwitchCommands& LogSwitches() { return logSwitches_; }
     TObWindowExtensions& Extensions() { return *extensions_; }
     // Programs and addresses the help commands start; replaceable so that a test sees them.
@@ -52,8 +54,7 @@ public:
     void ApplyLogSwitches();
     // The Image menu is about to open: its scan entries follow the scanner definitions.
     void UpdateScanItems();
-    // ScanItem's command: a scan with the first image definition, else the note that this
-    // version cannot scan yet.
+    // ScanItem's command: a scan with the first image definition.
     void ScanItemCommand();
 
     // ---- IAcquisitionCommandHost ----
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<IDesktopLauncher> launcher_;
     std::unique_ptr<THelpCommands> help_;
     TAcquisitionCommands acquisition_;
+    TWindowScanning scanning_;
     TLogSwitchCommands logSwitches_;
     TMaintenanceCommands maintenance_;
     TPatientToolCommands patientTools_;

@@ -382,6 +382,8 @@ void TObWindowComponents::AfterDatabaseOpen()
     pedal_->SetSettings(FootPedalSettingsOf(MainSettings()));
     pedal_->InitPedal();
     video_->LoadVideoButtons();
+    // The scanner definitions may live in the database.
+    commands_->Scanning().LoadScannerDefs();
     commands_->ApplyLogSwitches();
     // The link settings may live in the database.
     commands_->Extensions().LoadAndApply();
@@ -431,6 +433,7 @@ void TObWindowComponents::Close()
 {
     pedal_->ClosePedal();
     video_->Stop();
+    commands_->Scanning().Close();
 }
 
 void TObWindowComponents::OnPedalSignal(uint32_t Bits)

@@ -363,6 +363,19 @@ HGLOBAL DibCopyRect(const void* Dib, const TRect& Rectangle)
                       Rectangle.Bottom - Rectangle.Top);
 }
 
+HGLOBAL RotateMirrorDibSteps(HGLOBAL Handle, std::span<const int32_t> Codes)
+{
+    for (const int32_t code : Codes) {
+        HGLOBAL turned = RotateMirrorDib(Handle, code, true);
+        if (turned == nullptr) {
+            GlobalFree(Handle);
+            return nullptr;
+        }
+        Handle = turned;
+    }
+    return Handle;
+}
+
 HGLOBAL RotateMirrorDib(HGLOBAL Handle, int32_t Code, bool InPlace)
 {
     int32_t bitCount = 0;

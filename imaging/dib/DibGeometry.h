@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "foundation/util/Geometry.h"
 #include "platform/win/GlobalMemory.h"
@@ -48,6 +49,9 @@ HGLOBAL DibCopyRect(const void* Dib, const TRect& Rectangle);
 // an unusable block, and for a DIB whose pixels are coded (any compression but plain rows or bit
 // fields), whose rows are none to move.
 HGLOBAL RotateMirrorDib(HGLOBAL Handle, int32_t Code, bool InPlace);
+// RotateMirrorDib in place with each of Codes in turn. Takes Handle: the result, or none (the
+// block freed) when a step fails.
+HGLOBAL RotateMirrorDibSteps(HGLOBAL Handle, std::span<const int32_t> Codes);
 
 // The same contract for 4-, 8- and 24-bit DIBs with loops of its own: colour table and bit count
 // stay, and quarter turns keep the resolution fields as they were. Other bit counts show "Error:

@@ -280,10 +280,12 @@ TEST_F(ImagePagesTest, FilterButtonsAndUpDownsChangeThePagesImage)
     EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), vnumber + "|" + flags)) << vnumber << "|" << flags;
 }
 
-// The buttons and check box show language texts and theme icons; the document page's scan says
-// that it is not part of this version yet, and its check box keeps the user's choice.
-TEST_F(ImagePagesTest, ThePagesControlsShowTheirTextsAndTheScanSaysWhatItCannotDoYet)
+// The buttons and check box show language texts and theme icons; the document page's scan offers
+// a fresh installation's one scanner profile and, without a scanner, says so; its check box keeps
+// the user's choice.
+TEST_F(ImagePagesTest, ThePagesControlsShowTheirTextsAndTheScanTellsThatNoScannerIsThere)
 {
+    UseNoScanners();
     StartWithImagesOfEveryClass();
     window->findChild<QAction*>("SvDocumentsBtn")->trigger();
     QToolButton* scan = PageButton("DocScanBtn");
@@ -300,10 +302,14 @@ TEST_F(ImagePagesTest, ThePagesControlsShowTheirTextsAndTheScanSaysWhatItCannotD
         EXPECT_FALSE(PageButton(name)->toolTip().isEmpty());
     }
 
+    EXPECT_EQ("Default: Gray 8bpp 300dpi", scan->toolTip().toStdString());
     ASSERT_TRUE(scan->isEnabled());
+    const int32_t images = window->PhotoList()->Count();
     QTest::mouseClick(scan, Qt::LeftButton);
-    EXPECT_EQ("This command is not part of this version yet.",
-              window->StatusBarManager().StatusPanel()->text().toStdString());
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Error connecting TWAIN device (No Data Source)", boxes[0]);
+    EXPECT_EQ(images, window->PhotoList()->Count());
+    boxes.clear();
 
     ASSERT_TRUE(askDate->isEnabled());
     QTest::mouseClick(askDate, Qt::LeftButton);

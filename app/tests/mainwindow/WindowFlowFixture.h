@@ -258,6 +258,15 @@ protected:
         EXPECT_EQ(0, orbenta::testing::RunTool({"djpeg", "-pnm", "-outfile", input + ".pnm", input}));
         return orbenta::testing::ReadPnm(input + ".pnm");
     }
+    // SANE without any scanner, in a configuration folder of the test's: a scan command reaches no
+    // scanner of the machine. Before the first scan of the test program.
+    void UseNoScanners()
+    {
+        const std::string folder = temp.PathOf("sane-none");
+        fs::create_directories(folder);
+        testing_support::WriteWholeFile(folder + "/dll.conf", "");
+        setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
+    }
     // The first box as it showed: "<caption>: <text>".
     std::string FirstBox() const { return boxes.empty() ? std::string() : captions.front() + ": " + boxes.front(); }
 

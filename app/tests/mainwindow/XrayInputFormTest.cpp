@@ -1585,23 +1585,25 @@ TEST_F(XrayInputFormTest, AnInstanceButtonShowsTheImageItsConnectionNames)
 }
 
 // A chart entry of the scanner mode scans with the program's definition its profile names and,
-// without one, opens the scanner as the program's scan command does; this version's program knows
-// no scanner definition: a named profile starts nothing, the other says so in the status bar. An
-// entry of the video mode opens the video window over the form, whose one stored frame of the
-// camera joins the form's list (100 um pixels, as the camera gives no resolution) and closes the
-// video window.
+// without one, opens the scanner as the program's scan command does. The program has its one
+// default definition and, here, no scanner (SANE without any): a profile it does not know starts
+// nothing, the other entry tells that there is no scanner. An entry of the video mode opens the
+// video window over the form, whose one stored frame of the camera joins the form's list (100 um
+// pixels, as the camera gives no resolution) and closes the video window.
 TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCommands)
 {
+    UseNoScanners();
     StartWorkstation("state:3");
     const TScopedFakeCamera fake;
     ChooseVideoSource(-4, "/dev/video0");
-    const std::string notYet = "This command is not part of this version yet.";
     auto statusText = [&] { return window->StatusBarManager().StatusPanel()->text().toStdString(); };
 
+    const std::string noScanner = "Error connecting TWAIN device (No Data Source)";
     const struct {
         const char* Profile;
         std::string Answer;
-    } cases[] = {{"Flatbed", ""}, {"", notYet}};
+        std::string Box;
+    } cases[] = {{"Flatbed", "", ""}, {"", "", noScanner}};
     WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
              [&](TInputFormMx& Form) {
                  TToothList& teeth = Form.ToothChart().ActiveList();
@@ -1622,7 +1624,8 @@ TEST_F(XrayInputFormTest, ScannerAndVideoEntriesOfTheChartAnswerAsTheProgramsCom
                      ProcessEventsUntil([&] { return !statusText().empty(); }, std::chrono::milliseconds(500));
                      EXPECT_EQ(c.Answer, statusText());
                      EXPECT_EQ(0, Form.LastAcquireState());
-                     EXPECT_TRUE(boxes.empty()) << FirstBox();
+                     EXPECT_EQ(c.Box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Box}, boxes);
+                     boxes.clear();
                  }
 
                  // The video entry is posted, as the chart's other commands are.

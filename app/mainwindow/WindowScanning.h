@@ -1,0 +1,60 @@
+// The main window's scanning: the scan entries (the "Scanner profiles" submenu, the drop-down menus
+// of the scanner button and of the document page's scan button) built from the scanner
+// definitions, scans started on the program's scan engine with a definition, and every scanned
+// image stored as a new image of the open patient. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/AcquisitionCommands.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/win/GlobalMemory.h"
+
+namespace orbenta {
+
+class TObWindow;
+class TAcquisitionCommands;
+
+class TWindowScanning {
+public:
+    TWindowScanning(TObWindow& Window, TAcquisitionCommands& Commands);
+    // The scan engine's images no longer come to this window.
+    ~TWindowScanning();
+    TWindowScanning(const TWindowScanning&) = delete;
+    TWindowScanning& operator=(const TWindowScanning&) = delete;
+
+    // The definitions read from the settings (the database is open), then the scan entries.
+    void LoadScannerDefs();
+    // The scan entries rebuilt from the program's definition list.
+    void BuildScanMenu();
+
+    // The definitions offered at Usage (ScanUsageImages, ScanUsageDocuments), sorted by name.
+    std::vector<TScannerDefinition> ScannerDefinitions(int32_t Usage) const;
+    // A scan manager that starts the program's scan engine with a definition; the images it gets
+    // are stored by StoreScannedImage once BindScanImages has bound them to the window.
+    std::unique_ptr<IScanManager> CreateScanManager();
+    void BindScanImages();
+    // The window closes: the scanner and its source manager are closed (the library stays).
+    void Close();
+
+    // A scanned image (owned from here on) as a new image of the open patient, taken at the time
+    // the scan was started. Nothing is stored without an open patient.
+    void StoreScannedImage(HGLOBAL Dib);
+
+private:
+    friend class TTwainScanManager;
+
+    TObWindow& window_;
+    TAcquisitionCommands& commands_;
+    TDateTime acquisitionTime_ = 0;
+};
+
+// The tooth-position code of a scanned image by the view mode it was scanned in: 0 X-ray (1),
+// 10000 colour photo (2), 21000 (3), 22000 (4), 20000 document (5); none otherwise (taken from
+// the image then).
+int32_t ScannedPocketIndexOfViewMode(int32_t ViewMode);
+
+}  // namespace orbenta
