@@ -26,6 +26,11 @@
 // point). Before the float convolution, the median straight into its destination and the unsharp
 // blur in vector registers: the chain 2.4-3.1 on one thread, 1.4-2.4 on eight; the noise filter
 // alone 20.7 (it convolved in doubles over a bordered copy), the median 3.1, the unsharp mask 1.6.
+//
+// 2026-12-29, quiet 15-processor machine, InTurns medians: the noise filter alone 3.0 on one thread
+// and 7.8 on eight while it went through two float images of the whole picture, 2.2 and 3.0 since
+// it blurs band by band (ours alone 16.8 ms, then 13.4 ms); the chain 1.05-1.20 before and
+// 1.08-1.13 after on one thread, 2.34 before and 1.88 after on eight.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

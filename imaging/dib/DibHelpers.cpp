@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "imaging/codecs/HvxImgLib.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/PixelAllocGate.h"
 #include "platform/rtl/RtlMath.h"
 
@@ -417,6 +418,9 @@ struct IplKernelFree {
     void operator()(IplConvKernelFP* kernel) const { iplDeleteConvKernelFP(kernel); }
 };
 
+// Rows per band of the Gaussian blur: a band's two float copies stay in the processor's cache.
+constexpr int32_t kGaussianBandRows = 64;
+
 // A one-channel gray header of the depth and alignment, bottom-left origin.
 IplImage* GrayHeader(int32_t depth, int32_t align, int32_t width, int32_t height)
 {
@@ -431,23 +435,6 @@ IplImage* GrayHeader(int32_t depth, int32_t align, int32_t width, int32_t height
 void GaussianBlurIpl(const void* Source, void* Destination, int32_t Depth, int32_t Width, int32_t Height, double Sigma)
 {
     const int32_t depth = Depth == 16 ? IPL_DEPTH_16U : IPL_DEPTH_8U;
-    std::unique_ptr<IplImage, IplHeaderFree> source(GrayHeader(depth, IPL_ALIGN_DWORD, Width, Height));
-    std::unique_ptr<IplImage, IplHeaderFree> destination(GrayHeader(depth, IPL_ALIGN_DWORD, Width, Height));
-    std::unique_ptr<IplImage, IplImageFree> scaled(GrayHeader(IPL_DEPTH_32F, IPL_ALIGN_QWORD, Width, Height));
-    std::unique_ptr<IplImage, IplImageFree> blurred(GrayHeader(IPL_DEPTH_32F, IPL_ALIGN_QWORD, Width, Height));
-    if (!source || !destination || !scaled || !blurred) throw EOutOfMemory("GaussianBlurIpl: no image headers");
-    source->imageData = static_cast<char*>(const_cast<void*>(Source));
-    source->imageDataOrigin = source->imageData;
-    destination->imageData = static_cast<char*>(Destination);
-    destination->imageDataOrigin = destination->imageData;
-    iplAllocateImageFP(scaled.get(), 0, 0);
-    iplAllocateImageFP(blurred.get(), 0, 0);
-    if (scaled->imageData == nullptr || blurred->imageData == nullptr) {
-        throw EOutOfMemory("GaussianBlurIpl: no memory for the float images");
-    }
-    iplScaleFP(source.get(), scaled.get(), 0.0f, 1.0f);
-    iplSetBorderMode(scaled.get(), IPL_BORDER_REPLICATE, IPL_SIDE_ALL, 0);
-
     const auto count = static_cast<int32_t>(std::max<int64_t>(0, Round(3 * Sigma)) * 2 + 1);
     std::vector<float> taps;
     GaussianKernel(Sigma, count, taps);
@@ -455,8 +442,35 @@ void GaussianBlurIpl(const void* Source, void* Destination, int32_t Depth, int32
         iplCreateConvKernelFP(count, 1, count / 2, 0, taps.data()));
     std::unique_ptr<IplConvKernelFP, IplKernelFree> vertical(iplCreateConvKernelFP(1, count, 0, count / 2, taps.data()));
     if (!horizontal || !vertical) throw EOutOfMemory("GaussianBlurIpl: no kernels");
-    iplConvolveSep2DFP(scaled.get(), blurred.get(), horizontal.get(), vertical.get());
-    iplScaleFP(blurred.get(), destination.get(), 0.0f, 1.0f);
+    const int32_t reach = count / 2;
+    // Band by band, each band's float rows stay in the cache between the three steps instead of
+    // two float images of the whole picture going through memory. A band's float rows reach the
+    // kernel's rows beyond it, so each of its rows comes out as from one pass over the picture.
+    ForEachOfRowBands(Height, (Height + kGaussianBandRows - 1) / kGaussianBandRows, [&](int32_t First, int32_t End) {
+        const int32_t low = std::max(0, First - reach), high = std::min(Height, End + reach);
+        std::unique_ptr<IplImage, IplHeaderFree> source(GrayHeader(depth, IPL_ALIGN_DWORD, Width, high - low));
+        std::unique_ptr<IplImage, IplHeaderFree> destination(GrayHeader(depth, IPL_ALIGN_DWORD, Width, End - First));
+        std::unique_ptr<IplImage, IplImageFree> scaled(GrayHeader(IPL_DEPTH_32F, IPL_ALIGN_QWORD, Width, high - low));
+        std::unique_ptr<IplImage, IplImageFree> blurred(GrayHeader(IPL_DEPTH_32F, IPL_ALIGN_QWORD, Width, high - low));
+        std::unique_ptr<IplImage, IplHeaderFree> inner(GrayHeader(IPL_DEPTH_32F, IPL_ALIGN_QWORD, Width, End - First));
+        if (!source || !destination || !scaled || !blurred || !inner) throw EOutOfMemory("GaussianBlurIpl: no image headers");
+        source->imageData = static_cast<char*>(const_cast<void*>(Source)) + int64_t(low) * source->widthStep;
+        source->imageDataOrigin = source->imageData;
+        destination->imageData = static_cast<char*>(Destination) + int64_t(First) * destination->widthStep;
+        destination->imageDataOrigin = destination->imageData;
+        iplAllocateImageFP(scaled.get(), 0, 0);
+        iplAllocateImageFP(blurred.get(), 0, 0);
+        if (scaled->imageData == nullptr || blurred->imageData == nullptr) {
+            throw EOutOfMemory("GaussianBlurIpl: no memory for the float rows");
+        }
+        iplScaleFP(source.get(), scaled.get(), 0.0f, 1.0f);
+        iplSetBorderMode(scaled.get(), IPL_BORDER_REPLICATE, IPL_SIDE_ALL, 0);
+        iplConvolveSep2DFP(scaled.get(), blurred.get(), horizontal.get(), vertical.get());
+        // Only the band's own rows go back; the rows beyond it were read, not written.
+        inner->imageData = blurred->imageData + int64_t(First - low) * blurred->widthStep;
+        inner->imageDataOrigin = inner->imageData;
+        iplScaleFP(inner.get(), destination.get(), 0.0f, 1.0f);
+    });
 }
 
 }  // namespace orbenta

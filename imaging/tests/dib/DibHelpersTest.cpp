@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -398,6 +401,40 @@ TEST(DibHelpersTest, GaussianBlurIplSpreadsAnImpulse)
     std::vector<uint16_t> flat(static_cast<size_t>(20) * 10, 40000), out(flat.size(), 0);
     GaussianBlurIpl(flat.data(), out.data(), 16, 20, 10, 2.0);
     for (uint16_t v : out) EXPECT_NEAR(40000, v, 1);
+}
+
+// The blur runs band by band; every pixel must come out as OpenCV's float blur of the whole
+// picture gives it (scaled to [0, 1], replicated borders, scaled back), on pictures of one band,
+// of several, and of bands thinner than the kernel's reach.
+TEST(DibHelpersTest, GaussianBlurIplEqualsOneFloatPassOverThePicture)
+{
+    struct TCase {
+        int32_t Depth, Width, Height;
+        double Sigma;
+    };
+    for (const TCase c : {TCase{8, 301, 300, 1.1}, TCase{8, 57, 130, 4.0}, TCase{16, 64, 200, 2.0}, TCase{8, 10, 5, 1.0},
+                          TCase{16, 33, 64, 0.4}}) {
+        SCOPED_TRACE(::testing::Message() << c.Depth << "-bit " << c.Width << " x " << c.Height << " sigma " << c.Sigma);
+        const int type = c.Depth == 16 ? CV_16U : CV_8U;
+        const int bytes = c.Depth / 8;
+        const size_t step = (static_cast<size_t>(c.Width * bytes) + 3) / 4 * 4;
+        std::vector<uint8_t> source(step * c.Height), blurred(source.size(), 0);
+        cv::Mat picture(c.Height, c.Width, type, source.data(), step);
+        cv::randu(picture, 0, c.Depth == 16 ? 65536 : 256);
+        GaussianBlurIpl(source.data(), blurred.data(), c.Depth, c.Width, c.Height, c.Sigma);
+
+        const double range = c.Depth == 16 ? 65535.0 : 255.0;
+        const auto count = static_cast<int32_t>(std::max<int64_t>(0, std::lround(3 * c.Sigma)) * 2 + 1);
+        std::vector<float> taps;
+        GaussianKernel(c.Sigma, count, taps);
+        const cv::Mat kernel(1, count, CV_32F, taps.data());
+        cv::Mat floats, spread, expected;
+        picture.convertTo(floats, CV_32F, 1.0 / range, 0);
+        cv::sepFilter2D(floats, spread, CV_32F, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        spread.convertTo(expected, type, range, 0);
+        const cv::Mat ours(c.Height, c.Width, type, blurred.data(), step);
+        EXPECT_EQ(0, cv::countNonZero(ours != expected));
+    }
 }
 
 TEST(MemoryPointerStreamTest, ReadsAndOverwritesButNeverResizes)
