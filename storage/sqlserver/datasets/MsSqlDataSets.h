@@ -7,7 +7,7 @@
 
 #include "model/storage_api/ConfigRecords.h"
 
-#include "storage/firebird/fields/ObTableFields.h"
+#include "storage/fields/ObTableFields.h"
 #include "storage/sqlserver/datasets/SqlServerDacDbDataSet.h"
 
 namespace orbenta {
