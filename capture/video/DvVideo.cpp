@@ -27,9 +27,9 @@ namespace orbenta {
 
 // The borderless form that holds the video window in full screen: it passes the keys and clicks
 // it gets to the video form's handlers.
-class TFullScreenForm : public QWidget {
+class TDvVideoFullScreen : public QWidget {
 public:
-    TFullScreenForm(QWidget* Owner, const TDvVideoServices& Services)
+    TDvVideoFullScreen(QWidget* Owner, const TDvVideoServices& Services)
         : QWidget(Owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), services_(Services)
     {
         setObjectName("FullScreenForm");
@@ -319,7 +319,7 @@ void TDvVideo::SetFullScreen(bool On)
     }
     if (On) {
         savedRect_ = videoWindow_->geometry();
-        fullScreenForm_ = std::make_unique<TFullScreenForm>(form_, services_);
+        fullScreenForm_ = std::make_unique<TDvVideoFullScreen>(form_, services_);
         const QScreen* screen = panel_->screen();
         if (screen != nullptr) fullScreenForm_->setGeometry(screen->geometry());
         videoWindow_->setParent(fullScreenForm_.get());

@@ -32,7 +32,7 @@ class QWidget;
 namespace orbenta {
 
 class TCustomIniFile;
-class TFullScreenForm;
+class TDvVideoFullScreen;
 class TSampleGrabberCB;
 class TTeeStreamControl;
 
@@ -131,7 +131,7 @@ private:
     std::optional<uint32_t> lastSoproPress_;
     bool fullScreen_ = false;
     QRect savedRect_;
-    std::unique_ptr<TFullScreenForm> fullScreenForm_;
+    std::unique_ptr<TDvVideoFullScreen> fullScreenForm_;
 };
 
 }  // namespace orbenta
