@@ -238,9 +238,10 @@ bool TVideoForm::OpenSource(int32_t Code)
         CloseSources();
         return false;
     }
+    // The Axis camera shows live at once; the IP camera goes live with the form's live view.
     if (Code == -16 || Code == -7) {
         OpenNetworkCamera(Code);
-        return true;
+        return Code == -16;
     }
     if (const std::optional<uint8_t> kind = CameraKindOfSource(Code)) {
         if (!dvVideo_) CreateDvVideo(*kind);
