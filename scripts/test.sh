@@ -120,7 +120,7 @@ fuzzers=(
   fuzz_twain_transfer:twain_transfer
   fuzz_foot_pedal:foot_pedal
   fuzz_firebird_rows:firebird_rows:500
-  fuzz_mssql_rows:mssql_rows
+  fuzz_mssql_rows:mssql_rows:5000
   fuzz_image_file_load:image_file_load:5000
   fuzz_role_config:role_config
   fuzz_role_texts:role_texts
