@@ -1,6 +1,7 @@
 #include "capture/cameras/AxisVideo.h"
 
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <filesystem>
 
 #include "capture/cameras/MjpegStream.h"
@@ -90,8 +91,13 @@ bool TAxisVideoCtrl::SaveCurrentImage()
     std::error_code ec;
     std::filesystem::remove(file, ec);
     LogVideo("SaveCurrentImage(" + file + ")", llInfo);
-    // The picture is written here and now, so there is nothing to wait for.
-    if (!control_->Picture().isNull()) control_->Picture().convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(file), "BMP");
+    // The picture is written here and now, so there is nothing to wait for; it is replaced whole,
+    // so that a reader never finds half a picture.
+    if (!control_->Picture().isNull()) {
+        QSaveFile out(QString::fromStdString(file));
+        if (out.open(QIODevice::WriteOnly) && control_->Picture().convertToFormat(QImage::Format_RGB888).save(&out, "BMP"))
+            out.commit();
+    }
     return std::filesystem::exists(file, ec);
 }
 

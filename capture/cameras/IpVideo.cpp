@@ -1,6 +1,6 @@
 #include "capture/cameras/IpVideo.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QUrl>
 #include <filesystem>
 #include <opencv2/core.hpp>
@@ -151,14 +151,16 @@ bool TIpVideoCtrl::GrabToFile()
 {
     if (lastPicture_.isNull()) return false;
     const QString file = QString::fromStdString(PictureFileName());
-    bool written = false;
+    // Replaced whole, so that a reader never finds half a picture.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
     if (adjustments_ == TPictureAdjustments{}) {
         // The camera's own JPEG, as it came.
-        QFile out(file);
-        written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(lastJpeg_) == lastJpeg_.size();
-    } else {
-        written = AdjustPicture(lastPicture_, adjustments_).save(file, "JPEG", 90);
+        if (out.write(lastJpeg_) != lastJpeg_.size()) return false;
+    } else if (!AdjustPicture(lastPicture_, adjustments_).save(&out, "JPEG", 90)) {
+        return false;
     }
+    const bool written = out.commit();
     std::error_code ec;
     return written && std::filesystem::file_size(PictureFileName(), ec) > 0 && !ec;
 }

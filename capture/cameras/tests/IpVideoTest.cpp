@@ -93,6 +93,8 @@ protected:
     {
         testing::TestApp();
         testing_support::ActivateEnglishGlobTexts();
+        // The picture files lie in the user's temporary folder: one of this test's own.
+        setenv("XDG_CACHE_HOME", cache_.Path().c_str(), 1);
     }
     void TearDown() override { GlobalLangManager->SetActive(false); }
     static std::string StreamOf(const TCameraServer& Camera, const char* Path = "/axis-cgi/mjpg/video.cgi")
@@ -107,6 +109,7 @@ protected:
         return result.Output.substr(first + 1, result.Output.find('\n', first + 1) - first - 1);
     }
 
+    testing_support::TTempFolder cache_{"ipvideo-cache"};
     TCoreTestDouble core_;
 };
 

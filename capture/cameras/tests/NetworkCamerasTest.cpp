@@ -134,7 +134,12 @@ TEST(CameraPlacementTest, APictureKeepsItsAspectCentredInItsFrame)
 
 class NetworkCameraTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::TestApp(); }
+    void SetUp() override
+    {
+        testing::TestApp();
+        // The snapshot lies in the user's temporary folder: one of this test's own.
+        setenv("XDG_CACHE_HOME", cache_.Path().c_str(), 1);
+    }
     static std::string Host(int Port) { return "127.0.0.1:" + std::to_string(Port); }
     // djpeg's reading of a JPEG: "<width> <height>", or its complaint.
     std::string Djpeg(const QByteArray& Jpeg)
@@ -154,6 +159,7 @@ protected:
     }
 
     testing_support::TTempFolder folder_{"netcams"};
+    testing_support::TTempFolder cache_{"netcams-cache"};
 };
 
 TEST_F(NetworkCameraTest, StreamsAndStillsArePicturesThatDecode)

@@ -216,6 +216,9 @@ TEST_F(VideoFormTest, FromTheInputFormTheCallbackTakesTheFrameAndTheFormCloses)
 // camera's size, and the camera's picture goes on afterwards.
 TEST_F(VideoFormTest, TheNetworkCamerasPictureIsFrozenAndStored)
 {
+    // The cameras' picture files lie in the user's temporary folder: one of this test's own.
+    testing_support::TTempFolder cache("videoform-cache");
+    setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
     testing_support::TCameraServer camera({"mjpeg", "red", "320x240"});
     const std::string host = "127.0.0.1:" + std::to_string(camera.Port());
     for (const int32_t source : {-16, -7}) {
