@@ -3,10 +3,9 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-#include "foundation/lang/HvxLang.h"
+#include "foundation/ui/DialogParts.h"
 
 namespace orbenta {
 
@@ -16,11 +15,7 @@ TAxisVideoForm::TAxisVideoForm(QWidget* Owner) : QDialog(Owner), HostEdit(new QL
     HostEdit->setObjectName("HostEdit");
     auto* fields = new QFormLayout;
     fields->addRow("Host:", HostEdit);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QString::fromStdString(GetLangStr(118)), QDialogButtonBox::AcceptRole)->setObjectName("OKBtn");
-    buttons->addButton(QString::fromStdString(GetLangStr(119)), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(buttons);

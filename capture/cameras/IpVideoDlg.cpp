@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "foundation/lang/HvxLang.h"
+#include "foundation/ui/DialogParts.h"
 
 namespace orbenta {
 
@@ -66,11 +66,7 @@ TIpVideoForm::TIpVideoForm(QWidget* Owner)
         grid->addWidget(values_[i], row, 2);
         grid->addWidget(reset, row, 3);
     }
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QString::fromStdString(GetLangStr(118)), QDialogButtonBox::AcceptRole)->setObjectName("OKBtn");
-    buttons->addButton(QString::fromStdString(GetLangStr(119)), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);

@@ -1,5 +1,7 @@
 #include "foundation/ui/DialogParts.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -18,6 +20,16 @@ QPushButton* DialogButton(const char* Icon, const QString& Caption, const char* 
     button->setObjectName(Name);
     button->setAutoDefault(false);
     return button;
+}
+
+QDialogButtonBox* OkCancelButtons(QDialog& Dialog)
+{
+    auto* buttons = new QDialogButtonBox(&Dialog);
+    buttons->addButton(QString::fromStdString(GetLangStr(118)), QDialogButtonBox::AcceptRole)->setObjectName("OKBtn");
+    buttons->addButton(QString::fromStdString(GetLangStr(119)), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+    return buttons;
 }
 
 QToolButton* FolderButton(QWidget* Parent, const char* Name)

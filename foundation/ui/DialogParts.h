@@ -8,6 +8,8 @@
 
 #include "foundation/base/HvxApp.h"
 
+class QDialog;
+class QDialogButtonBox;
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
@@ -20,6 +22,10 @@ QString LangText(int Id, const char* Suffix = "");
 
 // A button Name with a theme icon that never becomes the dialog's default button by focus.
 QPushButton* DialogButton(const char* Icon, const QString& Caption, const char* Name, QWidget* Parent);
+
+// The dialog's OK ("OKBtn") and Cancel ("CancelBtn") buttons with their language texts, accepting
+// and rejecting Dialog.
+QDialogButtonBox* OkCancelButtons(QDialog& Dialog);
 
 // A small button Name that opens a folder browser: the theme's folder icon, "..." without a theme.
 QToolButton* FolderButton(QWidget* Parent, const char* Name);
