@@ -137,27 +137,27 @@ void TAxisVideoCtrl::LayOut()
     control_->show();
 }
 
-TAxisCamImage::TAxisCamImage(QWidget* Owner) : TCameraView(Owner), stream_(new TMjpegStream(this))
+TCamImage::TCamImage(QWidget* Owner) : TCameraView(Owner), stream_(new TMjpegStream(this))
 {
     stream_->OnPicture = [this](const QByteArray& Jpeg) {
         if (ShowJpeg(Jpeg) && OnNewImage) OnNewImage();
     };
 }
 
-TAxisCamImage::~TAxisCamImage() = default;
+TCamImage::~TCamImage() = default;
 
-void TAxisCamImage::SetUrl(const QUrl& Url)
+void TCamImage::SetUrl(const QUrl& Url)
 {
     url_ = Url;
     stream_->Start(Url);
 }
 
-void TAxisCamImage::Refresh()
+void TCamImage::Refresh()
 {
     if (!url_.isEmpty() && !stream_->Running()) stream_->Start(url_);
 }
 
-void TAxisCamImage::mousePressEvent(QMouseEvent* Event)
+void TCamImage::mousePressEvent(QMouseEvent* Event)
 {
     TCameraView::mousePressEvent(Event);
     if (ClickEnabled && Event->button() == Qt::LeftButton && OnClick) OnClick();

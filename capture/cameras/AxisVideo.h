@@ -63,10 +63,10 @@ private:
 };
 
 // One camera of the waiting room. The picture fills the widget, which its owner sizes.
-class TAxisCamImage : public TCameraView {
+class TCamImage : public TCameraView {
 public:
-    explicit TAxisCamImage(QWidget* Owner);
-    ~TAxisCamImage() override;
+    explicit TCamImage(QWidget* Owner);
+    ~TCamImage() override;
 
     // Asks the camera at once: a stream keeps coming, a still comes once.
     void SetUrl(const QUrl& Url);

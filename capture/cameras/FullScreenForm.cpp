@@ -161,7 +161,7 @@ void TFullScreenForm::ShowPicture()
 void TFullScreenForm::ShowCameras()
 {
     FullBitWindow->hide();
-    if (std::all_of(cameras_.begin(), cameras_.end(), [](const TAxisCamImage* c) { return c == nullptr; })) CreateCameras();
+    if (std::all_of(cameras_.begin(), cameras_.end(), [](const TCamImage* c) { return c == nullptr; })) CreateCameras();
     LiveCk->setChecked(setup_.Live);
     StretchCk->setChecked(setup_.Stretch);
     UpdateBtn->setEnabled(!setup_.Live);
@@ -189,7 +189,7 @@ void TFullScreenForm::CreateCameras()
     const bool four = View4Btn->isChecked();
     for (int32_t i = 0; i < (four ? 4 : 1); ++i) {
         QWidget* panel = four ? AxisCamPanels[size_t(i)] : AxisCamVideoPanel;
-        auto* camera = new TAxisCamImage(panel);
+        auto* camera = new TCamImage(panel);
         camera->setObjectName(QString("AxisCam%1").arg(i + 1));
         camera->hide();
         camera->ClickEnabled = true;
@@ -227,7 +227,7 @@ void TFullScreenForm::FreeCameras()
 
 void TFullScreenForm::LayOutCamera(int32_t Index)
 {
-    TAxisCamImage* camera = cameras_[size_t(Index)];
+    TCamImage* camera = cameras_[size_t(Index)];
     if (camera == nullptr) return;
     QWidget* panel = camera->parentWidget();
     if (panel != AxisCamVideoPanel) {
@@ -245,7 +245,7 @@ void TFullScreenForm::LayOutCamera(int32_t Index)
 void TFullScreenForm::RefreshStills()
 {
     if (setup_.Live) return;
-    for (TAxisCamImage* camera : cameras_)
+    for (TCamImage* camera : cameras_)
         if (camera) camera->Refresh();
 }
 
@@ -264,7 +264,7 @@ void TFullScreenForm::StretchClick()
     StoreChoice("WaitingRoomAxisStretch", setup_.Stretch);
     if (setup_.StoreChoices) setup_.StoreChoices(setup_.Live, setup_.Stretch);
     // Each camera is laid out again with its next picture.
-    for (TAxisCamImage* camera : cameras_)
+    for (TCamImage* camera : cameras_)
         if (camera) camera->hide();
 }
 

@@ -18,7 +18,7 @@ class QTimer;
 
 namespace orbenta {
 
-class TAxisCamImage;
+class TCamImage;
 class TCustomIniFile;
 class TO3BitmapWindow;
 class TPhotoData;
@@ -58,7 +58,7 @@ public:
     std::array<QToolButton*, 4> ViewCamBtns{};
     QToolButton* CloseBtn;
     // The cameras of the current view (the first alone in the one-camera view).
-    const std::array<TAxisCamImage*, 4>& Cameras() const { return cameras_; }
+    const std::array<TCamImage*, 4>& Cameras() const { return cameras_; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -84,7 +84,7 @@ private:
 
     TWaitingRoomSetup setup_;
     std::unique_ptr<TPhotoData> photo_;
-    std::array<TAxisCamImage*, 4> cameras_{};
+    std::array<TCamImage*, 4> cameras_{};
     std::array<QTimer*, 4> updateTimers_{};
     char closeLetter_ = 'F';
 };

@@ -247,7 +247,7 @@ protected:
         setup.StoreChoices = [this](bool Live, bool Stretch) { choices_.emplace_back(Live, Stretch); };
         return setup;
     }
-    static bool Showing(const TAxisCamImage* Camera) { return Camera && Camera->isVisible() && !Camera->Picture().isNull(); }
+    static bool Showing(const TCamImage* Camera) { return Camera && Camera->isVisible() && !Camera->Picture().isNull(); }
 
     TMemIniFile ini_{folder_.Path().string() + "/computer.ini"};
     std::vector<std::pair<bool, bool>> choices_;
