@@ -42,7 +42,8 @@ phase() { echo "== $* ($(date -u +%H:%M:%S))"; }
 for preset in "${presets[@]}"; do
   phase "preset ${preset}"
   cmake --preset "${preset}"
-  cmake --build --preset "${preset}"
+  # A build that stops for want of disk space or memory says so only in the middle of its log.
+  cmake --build --preset "${preset}" || { df -h . /tmp; free -m; exit 1; }
   phase "tests ${preset}"
   run_ctest "${preset}"
 done
