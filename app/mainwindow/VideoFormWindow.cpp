@@ -9,6 +9,8 @@
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/WindowVistaCamUsb.h"
 #include "app/mainwindow/WindowCommands.h"
 #include "capture/video/V4l2Device.h"
 #include "foundation/settings/O3DbGlb.h"
@@ -57,6 +59,8 @@ public:
         services.Opener = VideoDeviceOpener();
         return services;
     }
+    TVistaCamUsbDevice& VistaCamUsbDevice() override { return window_.Components().VistaCamUsb().Device(); }
+    QSerialPort& VistaCamUsbPort() override { return window_.Components().VistaCamUsb().Port(); }
 
 private:
     TObWindow& window_;

@@ -29,18 +29,7 @@ TVistaCamUsbDevice& TWindowVistaCamUsb::Device()
     return *device_;
 }
 
-bool TWindowVistaCamUsb::Open()
-{
-    const std::string last = ComputerIni()->ReadString("Video", "VistaCamLastComm", "");
-    std::string found = last;
-    if (!Device().Open(port_, false, found)) return false;
-    if (found != last) {
-        const std::unique_ptr<TCustomIniFile> ini = ComputerIni();
-        ini->WriteString("Video", "VistaCamLastComm", found);
-        ini->UpdateFile();
-    }
-    return true;
-}
+bool TWindowVistaCamUsb::Open() { return OpenVistaCamUsbOnLastPort(Device(), port_, *ComputerIni(), false); }
 
 void TWindowVistaCamUsb::Close()
 {

@@ -25,9 +25,11 @@ public:
     void SetPressureParams(const TVistaCamPressureParams& Params) override;
     void SetCameraOn(bool On) override;
 
-private:
     // Made on first use, from the settings of that time.
     TVistaCamUsbDevice& Device();
+    QSerialPort& Port() { return port_; }
+
+private:
 
     QSerialPort port_;
     std::unique_ptr<TVistaCamUsbDevice> device_;

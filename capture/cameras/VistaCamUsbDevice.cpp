@@ -10,6 +10,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/IniFiles.h"
 
 namespace orbenta {
 
@@ -53,6 +54,18 @@ std::string FirstLine(const std::filesystem::path& File)
 }
 
 }  // namespace
+
+bool OpenVistaCamUsbOnLastPort(TVistaCamUsbDevice& Device, QSerialPort& Port, TCustomIniFile& ComputerIni, bool Wait)
+{
+    const std::string last = ComputerIni.ReadString("Video", "VistaCamLastComm", "");
+    std::string found = last;
+    if (!Device.Open(Port, Wait, found)) return false;
+    if (found != last) {
+        ComputerIni.WriteString("Video", "VistaCamLastComm", found);
+        ComputerIni.UpdateFile();
+    }
+    return true;
+}
 
 bool ReadSerialReply(QSerialPort& Port, int N, int TimeoutMs, QByteArray& Reply)
 {

@@ -20,6 +20,8 @@ class QSerialPort;
 
 namespace orbenta {
 
+class TCustomIniFile;
+
 // Where the machine lists its serial ports and video devices, and where their device files are.
 struct TVistaCamUsbSystem {
     std::string SysClassFolder = "/sys/class";
@@ -58,6 +60,11 @@ private:
     std::string deviceDescription_;
     TVistaCamUsbSystem system_;
 };
+
+// Opens Device on Port, trying first the port last found ("VistaCamLastComm" of section "Video"
+// of the computer's settings ComputerIni), which is written back when the camera answers on
+// another one.
+bool OpenVistaCamUsbOnLastPort(TVistaCamUsbDevice& Device, QSerialPort& Port, TCustomIniFile& ComputerIni, bool Wait);
 
 // Reads N bytes whenever N are waiting, for the whole of TimeoutMs, polling every 10 ms; Reply
 // is the last N read. True when any read happened.

@@ -15,6 +15,7 @@
 #include "capture/cameras/AxisVideo.h"
 #include "capture/cameras/IpVideo.h"
 #include "capture/video/SampleGrabberCB.h"
+#include "capture/video/VideoFormSources.h"
 #include "capture/video/Vmr9VideoCtrl.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
@@ -180,8 +181,10 @@ TVideoForm::TVideoForm(QWidget* Owner, IVideoFormHost& Host, TVideoFormCallback 
     BitWindow->hide();
     auto* buttons = new QVBoxLayout;
     for (QToolButton* button : {LiveBtn, FreezeBtn, GrabImgBtn, SaveImgBtn, Rotate90Btn, Rotate180Btn, MirrorXBtn,
-                                MirrorYBtn, ConfigureBtn, CloseBtn})
+                                MirrorYBtn})
         buttons->addWidget(button);
+    sources_ = std::make_unique<TVideoFormSources>(*this, *buttons);
+    for (QToolButton* button : {ConfigureBtn, CloseBtn}) buttons->addWidget(button);
     buttons->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(MainImagePanel, 1);
@@ -233,6 +236,7 @@ void TVideoForm::showEvent(QShowEvent* Event)
 
 bool TVideoForm::OpenSource(int32_t Code)
 {
+    sources_->PrepareButtons(Code);
     WriteSetting("LastDriverIndex", Code);
     if (Code == VideoSourceNone) {
         CloseSources();
@@ -244,7 +248,17 @@ bool TVideoForm::OpenSource(int32_t Code)
         return Code == -16;
     }
     if (const std::optional<uint8_t> kind = CameraKindOfSource(Code)) {
-        if (!dvVideo_) CreateDvVideo(*kind);
+        if (!dvVideo_) {
+            sources_->BeforeCamera(Code);
+            CreateDvVideo(*kind);
+        }
+        if (dvVideo_) dvVideo_->SetVideoRect(stretch_, ImagePanel->rect());
+        sources_->AfterCamera(Code);
+        return false;
+    }
+    if (Code == LeutronSource) return sources_->OpenLeutron();
+    if (Code >= 0) {
+        if (!dvVideo_) dvVideo_ = sources_->ConnectCaptureDevice(Code);
         if (dvVideo_) dvVideo_->SetVideoRect(stretch_, ImagePanel->rect());
         return false;
     }
@@ -290,6 +304,7 @@ void TVideoForm::CloseSources()
     axisVideo_ = nullptr;
     delete ipVideo_;
     ipVideo_ = nullptr;
+    sources_->Close();
 }
 
 void TVideoForm::SetNetworkCameraLive(bool Live)
@@ -361,13 +376,19 @@ void TVideoForm::ShowLiveView(bool Live)
 
 void TVideoForm::StartSourceLive()
 {
-    if (OpenSource(driverIndex_)) LiveBtn->setChecked(true);
+    if (!OpenSource(driverIndex_)) return;
+    LiveBtn->setChecked(true);
+    if (driverIndex_ == LeutronSource) sources_->StartLeutronLive();
 }
 
-bool TVideoForm::IsSourceOpen() const { return dvVideo_ != nullptr || axisVideo_ != nullptr || ipVideo_ != nullptr; }
+bool TVideoForm::IsSourceOpen() const
+{
+    return dvVideo_ != nullptr || axisVideo_ != nullptr || ipVideo_ != nullptr || sources_->IsLeutronActive();
+}
 
 void TVideoForm::SetSourceLive(bool Live, bool Grab)
 {
+    if (driverIndex_ == LeutronSource) return sources_->SetLeutronLive(Live, Grab);
     if (axisVideo_ || ipVideo_) {
         // Frozen on the picture of the moment.
         if (Grab && !Live) {
@@ -417,7 +438,8 @@ void TVideoForm::Freeze()
     if (grabState_ == 1) return;
     FreezeBtn->setChecked(true);
     LiveBtn->setChecked(false);
-    SetSourceLive(false, true);
+    if (sources_->ProofFilterDown()) GrabAndShow();
+    else SetSourceLive(false, true);
 }
 
 void TVideoForm::ToggleLiveFreeze()
@@ -426,7 +448,7 @@ void TVideoForm::ToggleLiveFreeze()
     else SetLive();
 }
 
-HGLOBAL TVideoForm::GrabFrame(bool)
+HGLOBAL TVideoForm::GrabFrame(bool ForDisplay)
 {
     HGLOBAL frame = nullptr;
     if (axisVideo_ || ipVideo_) {
@@ -444,6 +466,8 @@ HGLOBAL TVideoForm::GrabFrame(bool)
             normalFrame_ = nullptr;
         }
         grabState_ = 1;
+    } else if (driverIndex_ == LeutronSource) {
+        frame = sources_->GrabLeutron(ForDisplay);
     }
     CheckFrameDepth(frame);
     return frame;
@@ -478,6 +502,7 @@ void TVideoForm::FrameGrabbed(const void* Dib)
                             copyBytes));
         return;
     }
+    sources_->CameraFrameArrived(copy, grabState_);
     switch (grabState_) {
     case 0:
         FreeNormalFrame();
@@ -487,7 +512,7 @@ void TVideoForm::FrameGrabbed(const void* Dib)
     case 1:
         FreeNormalFrame();
         normalFrame_ = copy;
-        ShowFrame(ApplyOrientation(normalFrame_, Orientation()));
+        RefreshFrozenView();
         break;
     case 2:
         FreeNormalFrame();
@@ -530,7 +555,7 @@ void TVideoForm::ShowFrame(HGLOBAL Dib)
 
 void TVideoForm::RefreshFrozenView()
 {
-    if (normalFrame_ != nullptr) ShowFrame(ApplyOrientation(normalFrame_, Orientation()));
+    if (normalFrame_ != nullptr) ShowFrame(ApplyOrientation(sources_->CurrentFrame(normalFrame_), Orientation()));
 }
 
 void TVideoForm::EnableOrientationButtons(bool On)
@@ -547,6 +572,7 @@ void TVideoForm::SaveImgBtnClick()
 {
     if (normalFrame_ == nullptr || !FreezeBtn->isChecked()) {
         FreeNormalFrame();
+        sources_->FreeProofFrame();
         normalFrame_ = GrabFrame(false);
         grabState_ = 2;
     }
@@ -556,8 +582,12 @@ void TVideoForm::SaveImgBtnClick()
 void TVideoForm::SaveFrames()
 {
     if (normalFrame_ == nullptr) return;
-    HGLOBAL oriented = ApplyOrientation(normalFrame_, Orientation());
-    if (oriented != nullptr) StoreImage(oriented);
+    // Both copies are made first: storing may close the form, which frees the frames.
+    HGLOBAL proof = sources_->ProofFrameToStore();
+    if (proof != nullptr) proof = ApplyOrientation(proof, Orientation());
+    if (sources_->StoresNormalFrame())
+        if (HGLOBAL oriented = ApplyOrientation(normalFrame_, Orientation())) StoreImage(oriented);
+    if (proof != nullptr) StoreImage(proof);
 }
 
 void TVideoForm::StoreImage(HGLOBAL Dib)

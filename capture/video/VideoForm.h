@@ -5,9 +5,10 @@
 // DriverIndex = -9999 and LastDriverIndex = that source, so that a source that hung the program is
 // offered again only after a question on the next opening.
 //
-// The cameras (codes -15 to -8, -6, -4 to -2) run through TDvVideo; the FireWire ones and the HDV
-// camera (-5) have no capture path on this system and say so; the other sources (Leutron, Video for
-// Windows drivers, network cameras) are not offered by this form. Main thread only.
+// The cameras (codes -15 to -8, -6, -4 to -2) and the system's video capture devices (0 and above)
+// run through TDvVideo; the FireWire ones and the HDV camera (-5) have no capture path on this
+// system and say so; the network cameras (-16, -7) show their own panels; the frame grabber (-1)
+// and the cameras' companions are TVideoFormSources. Main thread only.
 #pragma once
 
 #include <QDialog>
@@ -25,6 +26,7 @@
 
 class QAction;
 class QMenu;
+class QSerialPort;
 class QToolButton;
 
 namespace orbenta {
@@ -34,6 +36,8 @@ class TCustomIniFile;
 class TIpVideoCtrl;
 class TO3BitmapWindow;
 class TPhotoData;
+class TVideoFormSources;
+class TVistaCamUsbDevice;
 
 inline constexpr int32_t VideoSourceNone = -9999;
 // "None", "Sopro UsbCam", ... for the codes of the form's table; other codes their number.
@@ -57,6 +61,11 @@ public:
     virtual bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) = 0;
     // The cameras' device access and the program's parts they use.
     virtual TDvVideoServices CameraServices() = 0;
+    // Where the system's video capture devices are.
+    virtual std::string VideoDeviceFolder() { return "/dev"; }
+    // The program's USB intra-oral camera and the main window's serial port it answers on.
+    virtual TVistaCamUsbDevice& VistaCamUsbDevice() = 0;
+    virtual QSerialPort& VistaCamUsbPort() = 0;
 };
 
 // Receives each stored frame (its DIB and record become the callee's); clearing KeepOpen closes
@@ -84,6 +93,8 @@ public:
     uint8_t GrabState() const { return grabState_; }
     TDvVideo* Camera() const { return dvVideo_.get(); }
     HGLOBAL NormalFrame() const { return normalFrame_; }
+    // The grabber, the cameras' companions and their buttons.
+    TVideoFormSources& Sources() const { return *sources_; }
 
     QToolButton* LiveBtn = nullptr;
     QToolButton* FreezeBtn = nullptr;
@@ -108,6 +119,7 @@ protected:
     void done(int Result) override;
 
 private:
+    friend class TVideoFormSources;
     bool OpenSource(int32_t Code);
     void CreateDvVideo(uint8_t Kind);
     // The network cameras' panels fill the image panel; one is open at a time.
@@ -144,6 +156,7 @@ private:
     std::unique_ptr<TDvVideo> dvVideo_;
     TAxisVideoCtrl* axisVideo_ = nullptr;
     TIpVideoCtrl* ipVideo_ = nullptr;
+    std::unique_ptr<TVideoFormSources> sources_;
     bool shown_ = false;
     bool closing_ = false;
 };

@@ -11,7 +11,7 @@
 #include "capture/cameras/IpVideo.h"
 #include "capture/cameras/tests/CameraServers.h"
 #include "capture/video/VideoForm.h"
-#include "capture/video/tests/VideoTestSupport.h"
+#include "capture/video/tests/VideoFormTestHost.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/IniFiles.h"
@@ -24,101 +24,7 @@ namespace {
 using fakecam::TFakeCamera;
 using fakecam::TFakeCameraConfig;
 
-struct TStored {
-    TBitmapInfoHeader Header{};
-    std::vector<uint8_t> Bits;
-    std::string PatientId;
-    TDateTime Created = 0;
-    uint32_t Flags = 0;
-    int32_t PocketIndex = 0;
-    double PixelSizeX = 0;
-};
-
-TStored Take(HGLOBAL Dib, TPhotoData& Record)
-{
-    TStored stored;
-    {
-        const TLockedBlock block(Dib);
-        stored.Header = *reinterpret_cast<const TBitmapInfoHeader*>(block.Data());
-        const auto* bits = static_cast<const uint8_t*>(DibGetBits(block.Data()));
-        stored.Bits.assign(bits, bits + DibImageSize(block.Data()));
-    }
-    GlobalFree(Dib);
-    stored.PatientId = Record.GetPatientIdPChar();
-    stored.Created = Record.GetCreatedTime();
-    stored.Flags = Record.GetFlags();
-    stored.PocketIndex = Record.GetPocketIndex();
-    stored.PixelSizeX = Record.GetPixelSizeX();
-    return stored;
-}
-
-class TFakeVideoHost : public IVideoFormHost {
-public:
-    explicit TFakeVideoHost(std::shared_ptr<TFakeCamera> Camera)
-        : camera(std::move(Camera)), ini(folder.PathOf("Orbenta.ini"))
-    {
-    }
-    TCustomIniFile& VideoSettings() override { return ini; }
-    bool IsFunctionAllowed(int32_t Function, bool) override { return Denied.count(Function) == 0; }
-    bool InputDateTime(const std::string& Caption, TDateTime& Value) override
-    {
-        DateCaption = Caption;
-        if (!DateConfirmed) return false;
-        Value = Date;
-        return true;
-    }
-    std::unique_ptr<TPhotoData> NewImageTemplate() override { return TPhotoData::CreateFor("P-17", "", 0, nullptr); }
-    bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) override
-    {
-        Stored.push_back(Take(Dib, *Record));
-        Dib = nullptr;
-        Record.reset();
-        return true;
-    }
-    TDvVideoServices CameraServices() override
-    {
-        TDvVideoServices services;
-        services.Opener = camera->Opener();
-        return services;
-    }
-    // The ini as another reader finds it on disk.
-    int32_t OnDisk(const char* Key) const { return TMemIniFile(folder.PathOf("Orbenta.ini")).ReadInteger("Video", Key, 12345); }
-
-    std::shared_ptr<TFakeCamera> camera;
-    testing_support::TTempFolder folder{"videoform"};
-    TMemIniFile ini;
-    std::set<int32_t> Denied;
-    bool DateConfirmed = true;
-    TDateTime Date = 0;
-    std::string DateCaption;
-    std::vector<TStored> Stored;
-};
-
-std::shared_ptr<TFakeCamera> ColourCamera()
-{
-    TFakeCameraConfig config;
-    config.PixelFormats = {V4L2_PIX_FMT_BGR24};
-    config.Sizes = {{640, 480}};
-    config.FramesPerSecond = 60;
-    return TFakeCamera::Create(config);
-}
-
-class VideoFormTest : public VideoTest {
-protected:
-    void Settings(TFakeVideoHost& Host, int32_t Driver, int32_t Last)
-    {
-        Host.ini.WriteInteger("Video", "DriverIndex", Driver);
-        Host.ini.WriteInteger("Video", "LastDriverIndex", Last);
-        Host.ini.WriteString("Video", "DVDeviceName", "/dev/video-fake");
-        Host.ini.UpdateFile();
-    }
-    // Shows the form and lets it open its source.
-    static void ShowAndOpen(TVideoForm& Form)
-    {
-        Form.show();
-        ASSERT_TRUE(testing::ProcessEventsUntil([&] { return Form.Camera() != nullptr && Form.Camera()->Live(); }));
-    }
-};
+class VideoFormTest : public VideoFormFixture {};
 
 TEST_F(VideoFormTest, TheCrashGuardAsksForASourceThatWasNotClosedProperly)
 {
