@@ -344,8 +344,13 @@ void TVideoForm::CreateDvVideo(uint8_t Kind)
     services.Settings = ReadDvVideoSettings(ini);
     const int32_t wait = ini.ReadInteger(Section, "MaxWaitForVideoSource", 0) * 1000;
     dvVideo_ = std::make_unique<TDvVideo>(this, ImagePanel, std::move(services));
+    // The main window's status line tells what is going on meanwhile.
+    struct TStatusText {
+        ~TStatusText() { CoreClearStatusText(); }
+    } status;
     for (;;) {
         bool found = false;
+        CoreSetStatusText(GetLangStrDots(1652));
         if (dvVideo_->Connect(device, wait, sourceMode, found, Kind) >= 0) return;
         if (found) {
             if (AppMessageDlg(GetLangStr(1174), TMsgDlgType::mtConfirmation,

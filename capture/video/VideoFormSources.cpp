@@ -1,6 +1,7 @@
 #include "capture/video/VideoFormSources.h"
 
 #include <QBoxLayout>
+#include <QSerialPort>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,6 +110,7 @@ void TVideoFormSources::BeforeCamera(int32_t Code)
 {
     IVideoFormHost& host = form_.host_;
     if (Code == VistaCamUsbSource) {
+        CoreSetStatusText(GetLangStrDots(1651));
         OpenVistaCamUsbOnLastPort(host.VistaCamUsbDevice(), host.VistaCamUsbPort(), host.VideoSettings(), true);
     } else if (Code == PointNixSource) {
         StartPointCam(static_cast<uint64_t>(form_.winId()), PointCamDelay);
@@ -151,7 +153,8 @@ void TVideoFormSources::Close()
     }
     ClosePointCam();
     UnloadPointCamDll();
-    form_.host_.VistaCamUsbDevice().Close(form_.host_.VistaCamUsbPort());
+    // The USB camera's port is switched off and closed whoever opened it.
+    if (QSerialPort& port = form_.host_.VistaCamUsbPort(); port.isOpen()) form_.host_.VistaCamUsbDevice().Close(port);
 }
 
 std::string TVideoFormSources::CameraSuffix() const { return camera1Selected_ ? "" : "2"; }

@@ -7,6 +7,8 @@
 
 #include <QToolButton>
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,11 @@
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/VideoFormSupport.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "capture/cameras/LeutronGrabber.h"
+#include "capture/cameras/PointCam.h"
+#include "capture/cameras/tests/FakeLeutronControl.h"
+#include "capture/cameras/tests/FakePointCamControl.h"
+#include "platform/win/ProgramFiles.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/codecs/StoredImageCodes.h"
 
@@ -67,8 +74,40 @@ protected:
         return {ini->ReadInteger("Video", "DriverIndex", 0), ini->ReadInteger("Video", "LastDriverIndex", 0)};
     }
 
+    // The stand-in vendor library's state, as the program's loading of it finds it; the library
+    // stays loaded until the test ends.
+    template <class TState>
+    TState* FakeLibrary(const char* FileName, const char* Entry)
+    {
+        const std::string path = ProgramLibraryFolder() + "/" + FileName;
+        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(nullptr, library_) << dlerror();
+        if (library_ == nullptr) return nullptr;
+        TState* state = reinterpret_cast<TState* (*)()>(dlsym(library_, Entry))();
+        *state = TState{};
+        return state;
+    }
+    void TearDown() override
+    {
+        if (library_ != nullptr) dlclose(library_);
+        PatientFlowsTest::TearDown();
+    }
+    // Freezes and stores the window's picture; the stored image's decoded size.
+    std::pair<int, int> StoreFrozenPicture(TVideoForm& Form)
+    {
+        Form.FreezeBtn->click();
+        Form.SaveImgBtn->click();
+        if (!ProcessEventsUntil([&] { return Images() == 1; })) return {};
+        int32_t kind = 0;
+        const orbenta::testing::TPnm picture = Djpeg(StoredBytes(*Photo(0), kind));
+        return {picture.Width, picture.Height};
+    }
+
     TScopedFakeCamera fake;
     std::string patient;
+
+private:
+    void* library_ = nullptr;
 };
 
 TEST_F(VideoFormWindowTest, TheVideoButtonStoresCameraFramesForTheOpenPatient)
@@ -116,6 +155,51 @@ TEST_F(VideoFormWindowTest, TheVideoButtonStoresCameraFramesForTheOpenPatient)
     EXPECT_EQ(3, picture.Channels) << "the camera's colour pattern stays in colour";
     EXPECT_EQ((std::vector<std::string>{"2"}),
               Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";"));
+}
+
+TEST_F(VideoFormWindowTest, TheFrameGrabbersPictureIsStoredForTheOpenPatient)
+{
+    testing::TFakeLeutronState* grabber = FakeLibrary<testing::TFakeLeutronState>(LeutronLibraryName, "FakeLeutronControl");
+    ASSERT_NE(nullptr, grabber);
+    TBitmapInfoHeader header{};
+    header.biSize = sizeof header;
+    header.biWidth = 64;
+    header.biHeight = 48;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    grabber->ImageInfo.assign(reinterpret_cast<const char*>(&header), sizeof header);
+    for (int i = 0; i < 64 * 48 * 3; ++i) grabber->ImageBits.push_back(static_cast<char>(i % 3 == 0 ? 200 : 20));
+    StartWithPatient();
+    ChooseVideoSource(-1, "");
+    const std::unique_ptr<TCustomIniFile> ini = VideoIni();
+    ini->WriteString("Video", "GrabberName", "PicPort");
+    ini->WriteString("Video", "CameraName", "Camera A");
+    ini->WriteString("Video", "ConnectorName", "VID1");
+    ini->UpdateFile();
+    const bool shown = WithVideoForm([&] { Item("VideoBtn")->trigger(); }, [&](TVideoForm& Form) {
+        ASSERT_TRUE(ProcessEventsUntil([&] { return grabber->Live; })) << FirstBox();
+        EXPECT_EQ("PicPort", grabber->Grabber);
+        EXPECT_EQ(std::make_pair(64, 48), StoreFrozenPicture(Form));
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(0, grabber->Task) << "closed with the window";
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+TEST_F(VideoFormWindowTest, ThePointNixWatcherRunsOnTheVideoWindowWhileItsCameraIsOpen)
+{
+    testing::TFakePointCamState* watcher = FakeLibrary<testing::TFakePointCamState>(PointCamLibraryName, "FakePointCamControl");
+    ASSERT_NE(nullptr, watcher);
+    StartWithPatient();
+    ChooseVideoSource(-8, "/dev/video0");
+    const bool shown = WithVideoForm([&] { Item("VideoBtn")->trigger(); }, [&](TVideoForm& Form) {
+        ASSERT_TRUE(WaitForLive(Form)) << FirstBox();
+        EXPECT_EQ((std::vector<std::string>{"SetDelayTime(330)", "Initialize", "SetHwnd", "WatchStart"}), watcher->Calls);
+        EXPECT_EQ(std::make_pair(640, 480), StoreFrozenPicture(Form));
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ("Finalize", watcher->Calls.back());
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
 }
 
 TEST_F(VideoFormWindowTest, RemoteItemsDriveTheOpenWindowOnlyWhileTheRoleMayUseTheVideo)

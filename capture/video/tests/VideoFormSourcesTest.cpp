@@ -215,6 +215,8 @@ TEST_F(VideoFormSourcesTest, TheUsbCameraIsSwitchedOnBeforeItsCaptureOpensAndOff
     {
         TVideoForm form(nullptr, host);
         ShowAndOpen(form);
+        EXPECT_EQ((std::vector<std::string>{"Connecting to camera...", "Starting video...", ""}), core.Hints())
+            << "the main window's status line";
         EXPECT_TRUE(usbCamera.On);
         EXPECT_TRUE(host.usbPort.isOpen());
         EXPECT_EQ((root / "dev/ttyUSB41").string(),
