@@ -48,7 +48,9 @@ protected:
     {
         VideoFormFixture::SetUp();
         // The capture drivers' texts, as the program loads them.
+        GlobalLangManager->SetActive(false);
         GlobalLangManager->AddResourceSection("video", HInstance());
+        GlobalLangManager->SetActive(true);
     }
     void TearDown() override
     {
