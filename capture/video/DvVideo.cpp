@@ -364,6 +364,10 @@ uint32_t TDvVideo::PollCameraButton()
             }
         }
     }
+    if (kind_ == static_cast<uint8_t>(TCameraKind::VistaCamIx) && buttonEvent_) {
+        buttonEvent_ = false;
+        bits = 1;
+    }
     if (bits != 0 && services_.MapFootPedalBits) bits = services_.MapFootPedalBits(bits);
     return bits;
 }

@@ -101,6 +101,9 @@ public:
     // The camera's own button: 1 when pressed since the last poll, through the foot-pedal
     // mapping; 0 without a source.
     uint32_t PollCameraButton();
+    // The intra-oral camera's hand switch was pressed (its imaging server's event): the next poll
+    // of a VistaCam iX camera reports it.
+    void SetButtonEvent() { buttonEvent_ = true; }
     // Closes the capture and the device.
     void Close();
 
@@ -129,6 +132,7 @@ private:
     bool stretch_ = false;
     intptr_t soproDevice_ = 0;
     std::optional<uint32_t> lastSoproPress_;
+    bool buttonEvent_ = false;
     bool fullScreen_ = false;
     QRect savedRect_;
     std::unique_ptr<TDvVideoFullScreen> fullScreenForm_;

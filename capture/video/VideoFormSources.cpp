@@ -130,6 +130,10 @@ void TVideoFormSources::BeforeCamera(int32_t Code)
 void TVideoFormSources::AfterCamera(int32_t Code)
 {
     if (Code != VistaCamIxSource || !vistaCamIx_) return;
+    // The hand switch reaches the form through the camera's button poll.
+    vistaCamIx_->OnButtonPressed = [this] {
+        if (form_.dvVideo_) form_.dvVideo_->SetButtonEvent();
+    };
     std::string camera = vistaCamIx_->CurrentCamera();
     if (camera.empty()) camera = vistaCamIx_->GetCameraType();
     const TCustomIniFile& ini = form_.host_.VideoSettings();

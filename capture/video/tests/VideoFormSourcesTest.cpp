@@ -267,6 +267,13 @@ TEST_F(VideoFormSourcesTest, TheProofCamerasFrameIsFilteredAndBothAreStoredAsThe
         for (const size_t at : {size_t{0}, size_t{1}, size_t{2}, normal.Bits.size() / 2, normal.Bits.size() - 1})
             EXPECT_EQ(255 - normal.Bits[at], proof.Bits[at]) << "byte " << at;
 
+        // The hand switch is the camera's button.
+        EXPECT_EQ(0u, form.Camera()->PollCameraButton());
+        events.Command("send <socketeventargs><uniquename>handswitch</uniquename><type>button</type>"
+                       "<state>pressed</state></socketeventargs>");
+        ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.Camera()->PollCameraButton() == 1u; }));
+        EXPECT_EQ(0u, form.Camera()->PollCameraButton()) << "one press, one report";
+
         // The head switched off: the buttons go.
         events.Command("send <socketeventargs><uniquename>proofcamera</uniquename><type>camera</type>"
                        "<state>on</state></socketeventargs>");
