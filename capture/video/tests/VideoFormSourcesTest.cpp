@@ -21,6 +21,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/base/ModuleResources.h"
 #include "platform/win/ProgramFiles.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta::videotest {
 namespace {
@@ -232,19 +233,51 @@ TEST_F(VideoFormSourcesTest, TheUsbCameraIsSwitchedOnBeforeItsCaptureOpensAndOff
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
 }
 
+// The imaging server of the proof camera: its camera is the proof camera, its filter negates.
+struct TProofCameraServers {
+    TProofCameraServers() : imaging({"http", "mepralt:mepralt", Capabilities(files), "negate"}), events({"events"}) {}
+    static std::string Capabilities(testing_support::TTempFolder& Files)
+    {
+        const std::string path = Files.PathOf("capabilities.xml");
+        std::ofstream(path) << "<VistaCamIX><Capabilities><capability type=\"camera\" uniquename=\"proofcamera\"/>"
+                               "</Capabilities></VistaCamIX>";
+        return path;
+    }
+    // The camera chosen, on the servers' ports.
+    void Choose(TFakeVideoHost& Host)
+    {
+        Host.ini.WriteInteger("Video", "DriverIndex", VistaCamIxSource);
+        Host.ini.WriteString("Video", "DVDeviceName", "/dev/video-fake");
+        Host.ini.WriteInteger("Video", "VistaCamIx_ImagingServerPort", imaging.Port());
+        Host.ini.WriteInteger("Video", "VistaCamIx_SocketServerPort", events.Port());
+        Host.ini.UpdateFile();
+    }
+
+    testing_support::TTempFolder files{"proofcamera"};
+    testing_support::TCameraServer imaging;
+    testing_support::TCameraServer events;
+};
+
+// Whether every byte of the pixels of Filtered is 255 less that of Normal.
+bool IsNegativeOf(HGLOBAL Filtered, HGLOBAL Normal)
+{
+    const TLockedBlock filtered(Filtered), normal(Normal);
+    const size_t size = DibImageSize(normal.Data());
+    if (DibImageSize(filtered.Data()) != size || size == 0) return false;
+    const auto* a = static_cast<const uint8_t*>(DibGetBits(filtered.Data()));
+    const auto* b = static_cast<const uint8_t*>(DibGetBits(normal.Data()));
+    for (size_t i = 0; i < size; ++i)
+        if (a[i] != 255 - b[i]) return false;
+    return true;
+}
+
 TEST_F(VideoFormSourcesTest, TheProofCamerasFrameIsFilteredAndBothAreStoredAsTheButtonsSay)
 {
-    testing_support::TTempFolder files("proofcamera");
-    const std::string capabilities = files.PathOf("capabilities.xml");
-    std::ofstream(capabilities) << "<VistaCamIX><Capabilities><capability type=\"camera\" uniquename=\"proofcamera\"/>"
-                                   "</Capabilities></VistaCamIX>";
-    testing_support::TCameraServer imaging({"http", "mepralt:mepralt", capabilities, "negate"});
-    testing_support::TCameraServer events({"events"});
+    TProofCameraServers servers;
+    testing_support::TCameraServer& imaging = servers.imaging;
+    testing_support::TCameraServer& events = servers.events;
     TFakeVideoHost host(ColourCamera());
-    Settings(host, VistaCamIxSource, VideoSourceNone);
-    host.ini.WriteInteger("Video", "VistaCamIx_ImagingServerPort", imaging.Port());
-    host.ini.WriteInteger("Video", "VistaCamIx_SocketServerPort", events.Port());
-    host.ini.UpdateFile();
+    servers.Choose(host);
     {
         TVideoForm form(nullptr, host);
         TVideoFormSources& sources = form.Sources();
@@ -288,6 +321,31 @@ TEST_F(VideoFormSourcesTest, TheProofCamerasFrameIsFilteredAndBothAreStoredAsThe
     EXPECT_TRUE(disk.ReadBool("Video", "VistaCamIx_SaveProof", false)) << "the buttons' states are kept";
     EXPECT_TRUE(disk.ReadBool("Video", "VistaCamIx_SaveNormal", false));
     EXPECT_FALSE(disk.ReadBool("Video", "VistaCamIx_ShowProof", true));
+}
+
+TEST_F(VideoFormSourcesTest, FreezingWithTheProofFilterDownShowsTheFilteredFrame)
+{
+    TProofCameraServers servers;
+    TFakeVideoHost host(ColourCamera());
+    servers.Choose(host);
+    host.ini.WriteBool("Video", "VistaCamIx_ShowProof", true);
+    host.ini.UpdateFile();
+    TVideoForm form(nullptr, host);
+    TVideoFormSources& sources = form.Sources();
+    ShowAndOpen(form);
+    EXPECT_TRUE(sources.ProofFilterBtn->isChecked());
+    EXPECT_FALSE(sources.ProofFilterBtn->isEnabled()) << "no frame to filter yet";
+    QTest::mouseClick(form.FreezeBtn, Qt::LeftButton);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.BitWindow->isVisible() && form.BitWindow->GetOrgDibHandle(); }));
+    EXPECT_TRUE(sources.ProofFilterBtn->isEnabled());
+    EXPECT_TRUE(IsNegativeOf(form.BitWindow->GetOrgDibHandle(), form.NormalFrame())) << "the filtered frame is shown";
+    // The filter switched off shows the camera's own frame.
+    sources.ProofFilterBtn->click();
+    EXPECT_FALSE(IsNegativeOf(form.BitWindow->GetOrgDibHandle(), form.NormalFrame()));
+    // Stored as the buttons say by default: the camera's frame only.
+    QTest::mouseClick(form.SaveImgBtn, Qt::LeftButton);
+    EXPECT_EQ(1u, host.Stored.size());
+    form.reject();
 }
 
 TEST_F(VideoFormSourcesTest, TheSystemsCaptureDevicesAreTheDriverNumbersInDeviceOrder)
