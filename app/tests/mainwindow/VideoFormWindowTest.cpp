@@ -7,8 +7,6 @@
 
 #include <QToolButton>
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +18,8 @@
 #include "capture/cameras/LeutronGrabber.h"
 #include "capture/cameras/PointCam.h"
 #include "capture/cameras/tests/FakeLeutronControl.h"
+#include "capture/cameras/tests/FakeLibraryState.h"
 #include "capture/cameras/tests/FakePointCamControl.h"
-#include "platform/win/ProgramFiles.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/codecs/StoredImageCodes.h"
 
@@ -79,13 +77,7 @@ protected:
     template <class TState>
     TState* FakeLibrary(const char* FileName, const char* Entry)
     {
-        const std::string path = ProgramLibraryFolder() + "/" + FileName;
-        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(nullptr, library_) << dlerror();
-        if (library_ == nullptr) return nullptr;
-        TState* state = reinterpret_cast<TState* (*)()>(dlsym(library_, Entry))();
-        *state = TState{};
-        return state;
+        return orbenta::testing::OpenFakeLibraryState<TState>(FileName, Entry, library_);
     }
     void TearDown() override
     {
@@ -161,13 +153,7 @@ TEST_F(VideoFormWindowTest, TheFrameGrabbersPictureIsStoredForTheOpenPatient)
 {
     testing::TFakeLeutronState* grabber = FakeLibrary<testing::TFakeLeutronState>(LeutronLibraryName, "FakeLeutronControl");
     ASSERT_NE(nullptr, grabber);
-    TBitmapInfoHeader header{};
-    header.biSize = sizeof header;
-    header.biWidth = 64;
-    header.biHeight = 48;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    grabber->ImageInfo.assign(reinterpret_cast<const char*>(&header), sizeof header);
+    grabber->ImageInfo = testing::GrabberImageHeader(64, 48, 24);
     for (int i = 0; i < 64 * 48 * 3; ++i) grabber->ImageBits.push_back(static_cast<char>(i % 3 == 0 ? 200 : 20));
     StartWithPatient();
     ChooseVideoSource(-1, "");

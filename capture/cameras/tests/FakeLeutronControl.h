@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/Dib.h"
+
 namespace orbenta::testing {
 
 struct TFakeLeutronState {
@@ -33,5 +35,18 @@ struct TFakeLeutronState {
 };
 
 using TFakeLeutronControlEntry = TFakeLeutronState* (*)();
+
+// The bitmap header of an image the grabber hands out, its colour count and image size left at 0
+// as the grabber may leave them.
+inline std::string GrabberImageHeader(int32_t Width, int32_t Height, uint16_t BitCount)
+{
+    TBitmapInfoHeader header{};
+    header.biSize = sizeof header;
+    header.biWidth = Width;
+    header.biHeight = Height;
+    header.biPlanes = 1;
+    header.biBitCount = BitCount;
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+}
 
 }  // namespace orbenta::testing

@@ -189,13 +189,7 @@ TEST_F(LeutronVideoWndTest, AGrabbedImageBecomesADibWithItsWholeColourTableAndRo
     EXPECT_EQ(nullptr, window->GrabDib(false, size)) << "no image";
 
     // An 8-bit image whose header leaves the colour count and the image size at 0.
-    TBitmapInfoHeader header{};
-    header.biSize = sizeof header;
-    header.biWidth = 3;
-    header.biHeight = 2;
-    header.biPlanes = 1;
-    header.biBitCount = 8;
-    grabber->ImageInfo.assign(reinterpret_cast<const char*>(&header), sizeof header);
+    grabber->ImageInfo = testing::GrabberImageHeader(3, 2, 8);
     for (int i = 0; i < 256; ++i) grabber->ImageInfo.append({char(i), char(i), char(i), 0});
     grabber->ImageBits = std::string("\x01\x02\x03\x00\x04\x05\x06\x00", 8);
     HGLOBAL dib = window->GrabDib(true, size);

@@ -5,7 +5,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 
@@ -14,34 +13,19 @@
 #include "capture/cameras/PointCam.h"
 #include "capture/cameras/tests/CameraServers.h"
 #include "capture/cameras/tests/FakeLeutronControl.h"
+#include "capture/cameras/tests/FakeLibraryState.h"
 #include "capture/cameras/tests/FakePointCamControl.h"
 #include "capture/cameras/tests/FakeUsbCamera.h"
 #include "capture/video/VideoFormSources.h"
 #include "capture/video/tests/VideoFormTestHost.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/base/ModuleResources.h"
-#include "platform/win/ProgramFiles.h"
 #include "viewer/window/O3BitWnd.h"
 
 namespace orbenta::videotest {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The stand-in library's state, as the program's loading of it finds it.
-template <class TState>
-TState* FakeLibraryState(const char* FileName, const char* Entry, void*& Library)
-{
-    const std::string path = ProgramLibraryFolder() + "/" + FileName;
-    Library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(nullptr, Library) << dlerror();
-    if (Library == nullptr) return nullptr;
-    auto entry = reinterpret_cast<TState* (*)()>(dlsym(Library, Entry));
-    EXPECT_NE(nullptr, entry);
-    TState* state = entry();
-    *state = TState{};
-    return state;
-}
 
 class VideoFormSourcesTest : public VideoFormFixture {
 protected:
@@ -61,13 +45,14 @@ protected:
     testing::TFakeLeutronState* Grabber()
     {
         libraries_.push_back(nullptr);
-        return FakeLibraryState<testing::TFakeLeutronState>(LeutronLibraryName, "FakeLeutronControl", libraries_.back());
+        return testing::OpenFakeLibraryState<testing::TFakeLeutronState>(LeutronLibraryName, "FakeLeutronControl",
+                                                                          libraries_.back());
     }
     testing::TFakePointCamState* PointCam()
     {
         libraries_.push_back(nullptr);
-        return FakeLibraryState<testing::TFakePointCamState>(PointCamLibraryName, "FakePointCamControl",
-                                                             libraries_.back());
+        return testing::OpenFakeLibraryState<testing::TFakePointCamState>(PointCamLibraryName, "FakePointCamControl",
+                                                                           libraries_.back());
     }
 
 private:
@@ -77,13 +62,7 @@ private:
 // A 24-bit picture of 4 x 2 pixels as the grabber hands it out.
 void GrabberImage(testing::TFakeLeutronState& Grabber)
 {
-    TBitmapInfoHeader header{};
-    header.biSize = sizeof header;
-    header.biWidth = 4;
-    header.biHeight = 2;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    Grabber.ImageInfo.assign(reinterpret_cast<const char*>(&header), sizeof header);
+    Grabber.ImageInfo = testing::GrabberImageHeader(4, 2, 24);
     Grabber.ImageBits.clear();
     for (int i = 0; i < 24; ++i) Grabber.ImageBits.push_back(static_cast<char>(i * 10));
 }
