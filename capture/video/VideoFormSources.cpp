@@ -88,6 +88,9 @@ void TVideoFormSources::PrepareButtons(int32_t Code)
 {
     Cam1Btn->setVisible(Code == LeutronSource);
     Cam2Btn->setVisible(Code == LeutronSource);
+    // Reopening the proof camera (back to live after a shown frame) reads the buttons' states
+    // from the settings: the user's choices of this session are kept there first.
+    if (vistaCamIx_ && !ProofFilterBtn->isHidden()) WriteProofButtons();
     ShowProofButtons(false);
     ProofFilterBtn->setEnabled(false);
 }

@@ -324,6 +324,10 @@ TEST_F(VideoFormSourcesTest, FreezingWithTheProofFilterDownShowsTheFilteredFrame
     // Stored as the buttons say by default: the camera's frame only.
     QTest::mouseClick(form.SaveImgBtn, Qt::LeftButton);
     EXPECT_EQ(1u, host.Stored.size());
+    // Back to live the camera opens again, and the filter stays as the user left it.
+    ASSERT_TRUE(form.MainImagePanel->isVisible());
+    EXPECT_TRUE(sources.ProofFilterBtn->isVisible());
+    EXPECT_FALSE(sources.ProofFilterBtn->isChecked());
     form.reject();
 }
 
