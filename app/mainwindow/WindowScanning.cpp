@@ -17,6 +17,7 @@
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "capture/scan/Ob3TwainManager.h"
+#include "capture/scan/ScannerDefForm.h"
 #include "capture/scan/ScannerDefs.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/log/LogFile.h"
@@ -151,6 +152,43 @@ void TWindowScanning::Close()
 {
     if (TOb3TwainManager* manager = TOb3TwainManager::FindInstance())
         manager->CloseToState(TTwainState::tsSourceMgrLoaded);
+}
+
+std::vector<std::string> TWindowScanning::ScannerDefCaptions() const
+{
+    std::vector<std::string> captions;
+    const TObjStringList& list = ScannerDefList();
+    for (int i = 0; i < list.Count(); ++i)
+        captions.push_back(FormatScannerDefCaption(*static_cast<const TScannerDef*>(list.Objects(i))));
+    return captions;
+}
+
+int32_t TWindowScanning::AddScannerDef(QWidget* Dialog)
+{
+    const int32_t row = AddScannerDefByDialog(Dialog);
+    if (row >= 0) ScannerDefsChanged();
+    return row;
+}
+
+int32_t TWindowScanning::EditScannerDef(QWidget* Dialog, int32_t Row)
+{
+    const int32_t row = EditScannerDefByDialog(Dialog, Row);
+    if (row >= 0) ScannerDefsChanged();
+    return row;
+}
+
+void TWindowScanning::DeleteScannerDef(int32_t Row)
+{
+    orbenta::DeleteScannerDef(Row);
+    ScannerDefsChanged();
+}
+
+void TWindowScanning::SelectDefaultScanner(QWidget* Dialog) { TOb3TwainManager::Instance().SelectSource(Dialog); }
+
+void TWindowScanning::ScannerDefsChanged()
+{
+    SaveScannerDefs();
+    BuildScanMenu();
 }
 
 void TWindowScanning::StoreScannedImage(HGLOBAL Dib)

@@ -13,6 +13,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/win/GlobalMemory.h"
 
+class QWidget;
+
 namespace orbenta {
 
 class TObWindow;
@@ -40,12 +42,23 @@ public:
     // The window closes: the scanner and its source manager are closed (the library stays).
     void Close();
 
+    // The device settings' scanner page on the program's list: each change is saved and the scan
+    // entries are rebuilt. Add and Edit give the profile's row afterwards, -1 when nothing changed.
+    std::vector<std::string> ScannerDefCaptions() const;
+    int32_t AddScannerDef(QWidget* Dialog);
+    int32_t EditScannerDef(QWidget* Dialog, int32_t Row);
+    void DeleteScannerDef(int32_t Row);
+    // The user picks the scanner source used without a profile.
+    void SelectDefaultScanner(QWidget* Dialog);
+
     // A scanned image (owned from here on) as a new image of the open patient, taken at the time
     // the scan was started. Nothing is stored without an open patient.
     void StoreScannedImage(HGLOBAL Dib);
 
 private:
     friend class TTwainScanManager;
+
+    void ScannerDefsChanged();
 
     TObWindow& window_;
     TAcquisitionCommands& commands_;

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "capture/scan/ScanPreview.h"
 #include "capture/scan/ScannerDefs.h"
 #include "platform/win/GlobalMemory.h"
 
@@ -24,7 +25,6 @@ class QPushButton;
 namespace orbenta {
 
 class TOb3TwainManager;
-class Tscanpreviewdlg;
 struct THvxScannerProfile;
 
 class TScannerDefDlg : public QDialog {

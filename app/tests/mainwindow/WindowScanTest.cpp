@@ -9,7 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -22,9 +27,12 @@
 #include "app/images/StoredImageOps.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "capture/scan/Ob3TwainManager.h"
+#include "capture/scan/ScannerDefForm.h"
 #include "foundation/lang/HvxLang.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/fields/PocketIndex.h"
+#include "settings_ui/devices/ConfigDevForm.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
 namespace {
@@ -254,6 +262,74 @@ TEST_F(WindowScanTest, AScanTheUserDoesNotGoOnWithStoresNothing)
     // Closing the window closes the scanner and its source manager.
     window->close();
     EXPECT_EQ(TTwainState::tsSourceMgrLoaded, TOb3TwainManager::Instance().State());
+}
+
+// The device settings' scanner page changes the program's profiles at once: the window's scan
+// entries follow, Cancel keeps the change, and the next start reads them. A test scan from the
+// profile dialog is shown in its preview and changes neither the profile nor the patient.
+TEST_F(WindowScanTest, TheScannerPageEditsTheProfilesTheWindowOffersAndTheNextStartReads)
+{
+    StartWindow();
+    WriteScannerDefs();
+    RestartProgram();
+    OpenNewPatient("S12");
+    const auto rows = [](const QListWidget* List) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < List->count(); ++i) texts.push_back(List->item(i)->text().toStdString());
+        return texts;
+    };
+    bool shown = window_flow_test::WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, [&](TConfigDevForm& Form) {
+        Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("ScannerDefsPage"));
+        EXPECT_EQ(Form.OptionsNb->tabText(Form.OptionsNb->currentIndex()), "Scanners");
+        EXPECT_EQ(rows(Form.ScannerDefsLb), (std::vector<std::string>{"Film: Gray 8bpp 200dpi", "Paper: Col 24bpp 100dpi"}));
+
+        // A new profile from the template, named in its dialog.
+        EXPECT_TRUE(window_flow_test::WithModalForm<TScannerDefDlg>([&] { Form.ScannerDefAddBtn->click(); }, [](TScannerDefDlg& Dialog) {
+            EXPECT_EQ(Dialog.windowTitle(), "Edit scanner profile");
+            EXPECT_EQ(Dialog.NameEdit->text(), "untitled");
+            Dialog.NameEdit->setText("Ceph");
+            Dialog.ScannerNameCb->setEditText("test:0");
+            Dialog.PixelTypeCb->setCurrentIndex(2);
+            Dialog.ResolutionEdit->setText("150");
+        }, "OKBtn"));
+        EXPECT_EQ(rows(Form.ScannerDefsLb), (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi",
+                                                                      "Paper: Col 24bpp 100dpi"}));
+        EXPECT_EQ(Form.ScannerDefsLb->currentRow(), 0);
+        EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
+                  (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi", "Paper: Col 24bpp 100dpi"}));
+
+        // A test scan of Film, then Cancel: shown in the preview, nothing stored or changed.
+        Form.ScannerDefsLb->setCurrentRow(1);
+        EXPECT_TRUE(window_flow_test::WithModalForm<TScannerDefDlg>([&] { Form.ScannerDefEditBtn->click(); }, [&](TScannerDefDlg& Dialog) {
+            threads = orbenta::testing::ThreadCount();
+            Dialog.ResolutionEdit->setText("50");
+            Dialog.TestScanBtn->click();
+            ASSERT_TRUE(ProcessEventsUntil(
+                [&] {
+                    return !boxes.empty() ||
+                           (Dialog.Preview() != nullptr && Dialog.Preview()->bitmapwindow->GetOrgDibHandle() != nullptr);
+                },
+                std::chrono::seconds(60)));
+            ASSERT_TRUE(boxes.empty()) << FirstBox();
+            EXPECT_TRUE(Dialog.Preview()->PhotoData().Notes.starts_with("50, 50 dpi  w,h=")) << Dialog.Preview()->PhotoData().Notes;
+        }, "CancelBtn"));
+        EXPECT_EQ(rows(Form.ScannerDefsLb)[1], "Film: Gray 8bpp 200dpi");
+        EXPECT_EQ(window->PhotoList()->Count(), 0);
+
+        // Paper goes without a question; the row after it stays selected.
+        Form.ScannerDefsLb->setCurrentRow(2);
+        Form.ScannerDefDelBtn->click();
+        EXPECT_EQ(rows(Form.ScannerDefsLb), (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi"}));
+        EXPECT_EQ(Form.ScannerDefsLb->currentRow(), 1);
+    }, "CancelBtn");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
+              (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi"}));
+    EXPECT_EQ(Item("DocScanBtn")->toolTip().toStdString(), "Ceph: Col 24bpp 150dpi");
+
+    RestartProgram();
+    EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
+              (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi"}));
 }
 
 }  // namespace
