@@ -76,6 +76,8 @@ public:
         for (const TScannerDef* def : DefsOf(Definition.Usage)) {
             if (def->Name != Definition.Name) continue;
             scanning_.acquisitionTime_ = AcquisitionTime;
+            // The profile dialog's test scans or the input form may have taken the images since.
+            scanning_.BindScanImages();
             StartScanWithDef(TOb3TwainManager::Instance(), *def, &scanning_.window_);
             return;
         }

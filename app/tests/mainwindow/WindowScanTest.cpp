@@ -273,6 +273,14 @@ TEST_F(WindowScanTest, TheScannerPageEditsTheProfilesTheWindowOffersAndTheNextSt
     WriteScannerDefs();
     RestartProgram();
     OpenNewPatient("S12");
+    const auto scanFilm = [&](int Expected) {
+        threads = orbenta::testing::ThreadCount();
+        window->findChild<QMenu*>("ScanMenu")->actions().at(Expected == 1 ? 0 : 1)->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == Expected || !boxes.empty(); },
+                                       std::chrono::seconds(60)));
+        EXPECT_EQ(window->PhotoList()->Count(), Expected) << FirstBox();
+    };
+    scanFilm(1);
     const auto rows = [](const QListWidget* List) {
         std::vector<std::string> texts;
         for (int i = 0; i < List->count(); ++i) texts.push_back(List->item(i)->text().toStdString());
@@ -314,7 +322,7 @@ TEST_F(WindowScanTest, TheScannerPageEditsTheProfilesTheWindowOffersAndTheNextSt
             EXPECT_TRUE(Dialog.Preview()->PhotoData().Notes.starts_with("50, 50 dpi  w,h=")) << Dialog.Preview()->PhotoData().Notes;
         }, "CancelBtn"));
         EXPECT_EQ(rows(Form.ScannerDefsLb)[1], "Film: Gray 8bpp 200dpi");
-        EXPECT_EQ(window->PhotoList()->Count(), 0);
+        EXPECT_EQ(window->PhotoList()->Count(), 1);
 
         // Paper goes without a question; the row after it stays selected.
         Form.ScannerDefsLb->setCurrentRow(2);
@@ -326,6 +334,9 @@ TEST_F(WindowScanTest, TheScannerPageEditsTheProfilesTheWindowOffersAndTheNextSt
     EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
               (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi"}));
     EXPECT_EQ(Item("DocScanBtn")->toolTip().toStdString(), "Ceph: Col 24bpp 150dpi");
+
+    // The window's scans come to the window again after the dialog's test scan.
+    scanFilm(2);
 
     RestartProgram();
     EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
