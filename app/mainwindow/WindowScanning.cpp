@@ -187,6 +187,34 @@ void TWindowScanning::DeleteScannerDef(int32_t Row)
 
 void TWindowScanning::SelectDefaultScanner(QWidget* Dialog) { TOb3TwainManager::Instance().SelectSource(Dialog); }
 
+std::vector<std::string> TWindowScanning::InputFormScanProfiles() const
+{
+    std::vector<std::string> captions;
+    for (const TScannerDef* def : GetScannerDefsForUsage(ScanUsageInputForm))
+        captions.push_back(FormatScannerDefCaption(*def));
+    return captions;
+}
+
+bool TWindowScanning::StartInputFormScan(int32_t Index, TScanReceiver Receiver)
+{
+    const std::vector<TScannerDef*> defs = GetScannerDefsForUsage(ScanUsageInputForm);
+    if (Index < 0 || static_cast<size_t>(Index) >= defs.size()) return false;
+    TOb3TwainManager& manager = TOb3TwainManager::Instance();
+    manager.OnImage = [Receiver = std::move(Receiver)](THvxTwainManager& Sender, HGLOBAL Dib) {
+        Receiver(Dib, Sender.SourceName);
+    };
+    StartScanWithDef(manager, *defs[static_cast<size_t>(Index)], &window_);
+    return true;
+}
+
+void TWindowScanning::EndInputFormScans()
+{
+    TOb3TwainManager* manager = TOb3TwainManager::FindInstance();
+    if (manager == nullptr) return;
+    manager->OnImage = nullptr;
+    manager->CloseToState(TTwainState::tsSourceOpen);
+}
+
 void TWindowScanning::ScannerDefsChanged()
 {
     SaveScannerDefs();

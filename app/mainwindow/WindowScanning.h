@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/ui/XrayHost.h"
 #include "app/mainwindow/AcquisitionCommands.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/win/GlobalMemory.h"
@@ -50,6 +51,13 @@ public:
     void DeleteScannerDef(int32_t Row);
     // The user picks the scanner source used without a profile.
     void SelectDefaultScanner(QWidget* Dialog);
+
+    // The X-ray input form's scans: the captions of its profiles; a scan with the one at Index whose
+    // images go to Receiver (false when there is none); the form goes (its receiver is removed and
+    // an open scanner window closed, the scanner left open).
+    std::vector<std::string> InputFormScanProfiles() const;
+    bool StartInputFormScan(int32_t Index, TScanReceiver Receiver);
+    void EndInputFormScans();
 
     // A scanned image (owned from here on) as a new image of the open patient, taken at the time
     // the scan was started. Nothing is stored without an open patient.

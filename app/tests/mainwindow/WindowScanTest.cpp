@@ -23,7 +23,11 @@
 #include <sstream>
 #include <string>
 
+#include "acquisition/XrayManager.h"
 #include "acquisition/imagedevices/tests/SaneTestConfig.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "app/images/StoredImageOps.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "capture/scan/Ob3TwainManager.h"
@@ -341,6 +345,67 @@ TEST_F(WindowScanTest, TheScannerPageEditsTheProfilesTheWindowOffersAndTheNextSt
     RestartProgram();
     EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
               (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi"}));
+}
+
+// The X-ray input form offers the profiles of the input form: a scan with one of them arrives in
+// the form, turned and gray as the profile says, and waits there; the main window stores nothing.
+// Closing the form closes the scanner window a profile kept open but leaves the scanner open.
+TEST_F(WindowScanTest, TheInputFormScansWithItsOwnProfilesIntoTheForm)
+{
+    StartWindow();
+    WriteScannerDefs();
+    RestartProgram();
+    OpenNewPatient("S13");
+    const auto scanInto = [&](TInputFormMx& Form, QAction* Entry) {
+        threads = orbenta::testing::ThreadCount();
+        Entry->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown() || !boxes.empty(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(boxes.empty()) << FirstBox();
+    };
+    const bool shown = window_flow_test::WithModalForm<TInputFormMx>(
+        [&] { window->Components().Xray().Manager().ShowInputForm(0, 0); },
+        [&](TInputFormMx& Form) {
+            // Both profiles are offered here: a drop-down on the button, the submenu in the image menu.
+            QAction* button = Form.findChild<QAction*>("ScanBtn");
+            ASSERT_NE(nullptr, button);
+            ASSERT_NE(nullptr, button->menu());
+            EXPECT_EQ(Captions(button->menu()),
+                      (std::vector<std::string>{"Film: Gray 8bpp 200dpi", "Paper: Col 24bpp 100dpi"}));
+            Form.ImageMenuClick();
+            auto* menu = Form.findChild<QMenu*>("ScanMenu");
+            EXPECT_TRUE(menu->menuAction()->isVisible());
+            EXPECT_TRUE(menu->menuAction()->isEnabled());
+            EXPECT_FALSE(Form.findChild<QAction*>("ScanItem")->isVisible());
+            EXPECT_TRUE(button->isEnabled());
+
+            scanInto(Form, button->menu()->actions().at(0));
+            const TGrayPicture scanned = Scanimage(200);
+            {
+                TLockedBlock shownDib(Form.ShownDib());
+                EXPECT_EQ(DibWidth(shownDib.Data()), scanned.Height);
+                EXPECT_EQ(DibHeight(shownDib.Data()), scanned.Width);
+                EXPECT_EQ(DibBitCount(shownDib.Data()), 8);
+            }
+            EXPECT_EQ(window->PhotoList()->Count(), 0) << "the scan waits in the form";
+
+            // Paper keeps its scanner window open; the form's close closes that window.
+            Form.CloseImageBtnClick();
+            answers = {mrYes, mrYes};
+            scanInto(Form, menu->actions().at(1));
+            EXPECT_EQ(TOb3TwainManager::Instance().State(), TTwainState::tsSourceEnabled);
+        },
+        "CloseBtn");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(TOb3TwainManager::Instance().State(), TTwainState::tsSourceOpen);
+    EXPECT_EQ(window->PhotoList()->Count(), 0);
+
+    // The window's own scans come to the window again.
+    boxes.clear();
+    threads = orbenta::testing::ThreadCount();
+    window->findChild<QMenu*>("ScanMenu")->actions().at(0)->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1 || !boxes.empty(); },
+                                   std::chrono::seconds(60)));
+    EXPECT_EQ(window->PhotoList()->Count(), 1) << FirstBox();
 }
 
 }  // namespace
