@@ -24,6 +24,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/ui/DialogParts.h"
+#include "foundation/ui/DropDownCombo.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/Exceptions.h"
@@ -59,18 +60,6 @@ int32_t ExposureScaleOfModel(uint8_t Model)
     default: return 0;
     }
 }
-
-// An editable list whose entries are filled just before it drops down.
-class TDropDownCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    void showPopup() override
-    {
-        if (OnDropDown) OnDropDown();
-        QComboBox::showPopup();
-    }
-};
 
 QComboBox* ListOf(QWidget* Parent, const char* Name, std::initializer_list<const char*> Entries)
 {
