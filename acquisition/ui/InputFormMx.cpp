@@ -167,6 +167,7 @@ TInputFormMx::~TInputFormMx()
 {
     manager_.ClearEventsSink();
     host_.ExchangeFootPedalHandler(std::move(previousPedalHandler_));
+    host_.EndInputFormScans();
     // The list and the display let go of the records before they are freed.
     multiImgLb_->Clear();
     bitWindow_->CloseDib();

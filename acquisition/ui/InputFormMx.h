@@ -179,6 +179,16 @@ public:
     // loaded at once.
     void GetlastimagesItemClick();
 
+    // ---- scanners (InputFormMxSources.cpp) ----
+    // The image menu opens: its scanner entries anew from the form's profiles.
+    void ImageMenuClick();
+    // Index: an entry of the scanner button's drop-down; -1: the item or the button itself, which
+    // scan with the first profile. Nothing while an X-ray acquisition is prepared or without a
+    // patient.
+    void ScanItemClick(int32_t Index);
+    // A scanned image (taken over) on the form's roads, dated by the date field.
+    void ScannedImageArrived(HGLOBAL Dib, const std::string& SourceName);
+
     // ---- commands ----
     // XrayMode 0 normal (F12), 1 multiple (F11), 2 quick (F10).
     void XrayCommand(uint8_t XrayMode);
@@ -431,6 +441,10 @@ private:
     std::string Auto2DImportSection() const;
     // Raises what the driver's scan raised.
     void RunCt2DImport(QAction* Item);
+    void BuildScanCommands(QMenu& ImageMenu);
+    QAction* scanItem_ = nullptr;
+    QMenu* scanMenu_ = nullptr;
+    QAction* scanBtn_ = nullptr;
     QAction* ctImagesBtn_ = nullptr;
     QMenu* ctImagesMenu_ = nullptr;
     QTimer* autoImport2DTimer_ = nullptr;

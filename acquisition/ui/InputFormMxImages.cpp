@@ -24,6 +24,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/log/LogFile.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/codecs/DibCompression.h"
@@ -507,6 +508,26 @@ void TInputFormMx::PasteItemClick()
     if (normal == dib.get()) dib.release();
     if (TSaveLastImage* keeper = host_.LastImageKeeper()) keeper->SaveImage(normal, Now());
     AcceptImage(normal, true, "", true, true, false, true, 0);
+}
+
+// ---- scanners ----
+
+void TInputFormMx::ScannedImageArrived(HGLOBAL Dib, const std::string& SourceName)
+{
+    TBlockGuard dib(Dib);
+    SaveWaitingImage();
+    const std::string dateText = dateEdit_->text().toStdString();
+    TDateTime date = 0;
+    if (!ParseImageDate(dateText, date)) {
+        AppMessageDlg(GetLangStr(196) + ": " + dateText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    if (TSaveLastImage* keeper = host_.LastImageKeeper()) keeper->SaveImage(dib.get(), Now());
+    LogTwainImport(patient_.ClinicID, TLogPatient{patient_.PatientID, patient_.PatientID}, SourceName);
+    if (multiImageItem_->isChecked())
+        AcceptXrayImageMulti(dib.release(), nullptr, date, {}, {}, {}, MxFormatDib, 0, 0, 1.0, 0, 0, false);
+    else
+        AcceptXrayImage(dib.release(), true, true, true, date, "", true);
 }
 
 // ---- files ----

@@ -163,8 +163,87 @@ private:
     TCtViewMgrBase& views_;
 };
 
+// ---- scanners ----
+
+namespace {
+
+// User-role function of the scanner commands.
+constexpr int32_t RoleScanImage = 3013;
+constexpr int32_t ScanButtonText = 55;
+constexpr int32_t ScanProfilesText = 888;
+
+}  // namespace
+
+void TInputFormMx::BuildScanCommands(QMenu& ImageMenu)
+{
+    const QString scanText = QString::fromStdString(GetLangStr(ScanButtonText));
+    scanItem_ = new QAction(QIcon::fromTheme("scanner"), scanText.section('|', 0, 0) + "...", this);
+    scanItem_->setObjectName("ScanItem");
+    connect(scanItem_, &QAction::triggered, this, [this] { ScanItemClick(-1); });
+    ImageMenu.insertAction(xraySep_, scanItem_);
+    scanMenu_ = new QMenu(QString::fromStdString(GetLangStr(ScanProfilesText)), this);
+    scanMenu_->setObjectName("ScanMenu");
+    scanMenu_->setIcon(QIcon::fromTheme("scanner"));
+    ImageMenu.insertMenu(xraySep_, scanMenu_);
+    connect(&ImageMenu, &QMenu::aboutToShow, this, [this] { ImageMenuClick(); });
+
+    // The button: with two or more profiles a drop-down of them and no click of its own.
+    scanBtn_ = new QAction(QIcon::fromTheme("scanner"), scanText.section('|', 0, 0), mainToolbar_);
+    scanBtn_->setObjectName("ScanBtn");
+    const std::vector<std::string> profiles = host_.InputFormScanProfiles();
+    if (profiles.size() >= 2) {
+        auto* dropDown = new QMenu(this);
+        dropDown->setObjectName("ScanBtnMenu");
+        for (size_t i = 0; i < profiles.size(); ++i) {
+            QAction* entry = dropDown->addAction(QIcon::fromTheme("scanner"), QString::fromStdString(profiles[i]));
+            const auto index = static_cast<int32_t>(i);
+            connect(entry, &QAction::triggered, this, [this, index] { ScanItemClick(index); });
+        }
+        scanBtn_->setMenu(dropDown);
+        scanBtn_->setToolTip(scanText.section('|', 1));
+    } else {
+        scanBtn_->setToolTip(profiles.empty() ? QString() : QString::fromStdString(profiles.front()));
+        connect(scanBtn_, &QAction::triggered, this, [this] { ScanItemClick(-1); });
+    }
+    mainToolbar_->addAction(scanBtn_);
+    if (scanBtn_->menu() != nullptr)
+        if (auto* button = qobject_cast<QToolButton*>(mainToolbar_->widgetForAction(scanBtn_)))
+            button->setPopupMode(QToolButton::InstantPopup);
+    ImageMenuClick();
+}
+
+void TInputFormMx::ImageMenuClick()
+{
+    const std::vector<std::string> profiles = host_.InputFormScanProfiles();
+    scanMenu_->clear();
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        QAction* entry = scanMenu_->addAction(QIcon::fromTheme("scanner"), QString::fromStdString(profiles[i]));
+        const auto index = static_cast<int32_t>(i);
+        connect(entry, &QAction::triggered, this, [this, index] { ScanItemClick(index); });
+    }
+    const bool allowed = host_.IsPatientOpen() && host_.IsFunctionAllowed(RoleScanImage);
+    scanItem_->setVisible(profiles.size() <= 1);
+    scanItem_->setEnabled(profiles.size() == 1 && allowed);
+    scanMenu_->menuAction()->setVisible(profiles.size() > 1);
+    scanMenu_->menuAction()->setEnabled(profiles.size() > 1 && allowed);
+    scanBtn_->setEnabled(scanItem_->isEnabled() || scanMenu_->menuAction()->isEnabled());
+}
+
+void TInputFormMx::ScanItemClick(int32_t Index)
+{
+    const size_t count = host_.InputFormScanProfiles().size();
+    if (count == 0) return;
+    const int32_t profile = Index < 0 ? 0 : Index;
+    if (static_cast<size_t>(profile) >= count) return;
+    if (manager_.IsAcquisitionPrepared() || !host_.IsPatientOpen()) return;
+    host_.StartInputFormScan(profile, [this](HGLOBAL Dib, const std::string& SourceName) {
+        ScannedImageArrived(Dib, SourceName);
+    });
+}
+
 void TInputFormMx::BuildSourceCommands(QMenu& ImageMenu, QMenu& ToolsMenu)
 {
+    BuildScanCommands(ImageMenu);
     QAction* getLastItem = new QAction(QString::fromStdString(GetLangStr(1594)), this);
     getLastItem->setObjectName("GetlastimagesItem");
     ImageMenu.insertAction(xraySep_, getLastItem);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/storage_api/DbServiceConnections.h"
 #include "platform/rtl/DateTime.h"
@@ -33,6 +34,8 @@ struct TInformPatient {
 };
 
 using TFootPedalHandler = std::function<void(uint32_t Bits)>;
+// A scanned DIB (the receiver's from then on) and the name of the scanner source it came from.
+using TScanReceiver = std::function<void(HGLOBAL Dib, const std::string& SourceName)>;
 
 class IXrayHost {
 public:
@@ -101,6 +104,17 @@ public:
     virtual void OpenScannerSource() = 0;
     // Opens the video source, as the program's video command does.
     virtual void OpenVideoSource() = 0;
+
+    // ---- the input form's own scanner entries ----
+    // The captions of the scanner profiles offered in the input form, in the program's order; none
+    // where the host has no scanners.
+    virtual std::vector<std::string> InputFormScanProfiles() { return {}; }
+    // Starts a scan with the input form's profile at Index; each scanned image comes to Receiver,
+    // which owns it from then on. False when nothing was started.
+    virtual bool StartInputFormScan(int32_t /*Index*/, TScanReceiver /*Receiver*/) { return false; }
+    // The form goes: its scans no longer come to it and an open scanner window is closed (the
+    // scanner stays open).
+    virtual void EndInputFormScans() {}
 
     // The tooth chart's patient dentition and the program's tooth numbering; a host without a
     // patient record or program settings keeps these defaults.

@@ -21,6 +21,7 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/VideoFormWindow.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/mainwindow/WindowScanning.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -163,6 +164,18 @@ bool TObWindowXray::ScanWithDefinition(const std::string& Name)
 }
 
 void TObWindowXray::OpenScannerSource() { window_.Components().Commands().ScanItemCommand(); }
+
+std::vector<std::string> TObWindowXray::InputFormScanProfiles()
+{
+    return window_.Components().Commands().Scanning().InputFormScanProfiles();
+}
+
+bool TObWindowXray::StartInputFormScan(int32_t Index, TScanReceiver Receiver)
+{
+    return window_.Components().Commands().Scanning().StartInputFormScan(Index, std::move(Receiver));
+}
+
+void TObWindowXray::EndInputFormScans() { window_.Components().Commands().Scanning().EndInputFormScans(); }
 
 // The video window over the input form: its one stored frame joins the form's images (100 um
 // pixels when the camera gives no resolution), and the video window closes after it.

@@ -55,6 +55,10 @@ public:
     bool ScanWithDefinition(const std::string& Name) override;
     void OpenScannerSource() override;
     void OpenVideoSource() override;
+    // The input form's scanner entries: the program's profiles for the input form.
+    std::vector<std::string> InputFormScanProfiles() override;
+    bool StartInputFormScan(int32_t Index, TScanReceiver Receiver) override;
+    void EndInputFormScans() override;
     // The tooth chart's patient dentition and the program's tooth numbering.
     bool PatientPrimaryDentition() override;
     void SetPatientDentition(bool Primary) override;

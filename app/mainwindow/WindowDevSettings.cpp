@@ -10,9 +10,11 @@
 #include "app/mainwindow/GlobalHotKey.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
+#include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/VideoAcquisition.h"
+#include "app/mainwindow/WindowScanning.h"
 #include "app/mainwindow/WindowVistaCamUsb.h"
 #include "model/storage_api/ObDbController.h"
 #include "settings_ui/devices/ConfigDevForm.h"
@@ -102,9 +104,16 @@ public:
         return {};
     }
 
+    std::vector<std::string> ScannerDefCaptions() override { return Scanning().ScannerDefCaptions(); }
+    int32_t AddScannerDef(QWidget* Dialog) override { return Scanning().AddScannerDef(Dialog); }
+    int32_t EditScannerDef(QWidget* Dialog, int32_t Row) override { return Scanning().EditScannerDef(Dialog, Row); }
+    void DeleteScannerDef(int32_t Row) override { Scanning().DeleteScannerDef(Row); }
+    void SelectDefaultScanner(QWidget* Dialog) override { Scanning().SelectDefaultScanner(Dialog); }
+
     void ShowHelp(const std::string& Keyword) override { ProgramHelp().ShowKeyword(Keyword); }
 
 private:
+    TWindowScanning& Scanning() { return window_.Components().Commands().Scanning(); }
     TAcquisitionMgr& Manager() { return window_.Components().Video().Manager(); }
 
     TObWindow& window_;

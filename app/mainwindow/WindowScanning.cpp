@@ -17,6 +17,7 @@
 #include "app/mainwindow/WindowCommands.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "capture/scan/Ob3TwainManager.h"
+#include "capture/scan/ScannerDefForm.h"
 #include "capture/scan/ScannerDefs.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/log/LogFile.h"
@@ -75,6 +76,8 @@ public:
         for (const TScannerDef* def : DefsOf(Definition.Usage)) {
             if (def->Name != Definition.Name) continue;
             scanning_.acquisitionTime_ = AcquisitionTime;
+            // The profile dialog's test scans or the input form may have taken the images since.
+            scanning_.BindScanImages();
             StartScanWithDef(TOb3TwainManager::Instance(), *def, &scanning_.window_);
             return;
         }
@@ -151,6 +154,71 @@ void TWindowScanning::Close()
 {
     if (TOb3TwainManager* manager = TOb3TwainManager::FindInstance())
         manager->CloseToState(TTwainState::tsSourceMgrLoaded);
+}
+
+std::vector<std::string> TWindowScanning::ScannerDefCaptions() const
+{
+    std::vector<std::string> captions;
+    const TObjStringList& list = ScannerDefList();
+    for (int i = 0; i < list.Count(); ++i)
+        captions.push_back(FormatScannerDefCaption(*static_cast<const TScannerDef*>(list.Objects(i))));
+    return captions;
+}
+
+int32_t TWindowScanning::AddScannerDef(QWidget* Dialog)
+{
+    const int32_t row = AddScannerDefByDialog(Dialog);
+    if (row >= 0) ScannerDefsChanged();
+    return row;
+}
+
+int32_t TWindowScanning::EditScannerDef(QWidget* Dialog, int32_t Row)
+{
+    const int32_t row = EditScannerDefByDialog(Dialog, Row);
+    if (row >= 0) ScannerDefsChanged();
+    return row;
+}
+
+void TWindowScanning::DeleteScannerDef(int32_t Row)
+{
+    orbenta::DeleteScannerDef(Row);
+    ScannerDefsChanged();
+}
+
+void TWindowScanning::SelectDefaultScanner(QWidget* Dialog) { TOb3TwainManager::Instance().SelectSource(Dialog); }
+
+std::vector<std::string> TWindowScanning::InputFormScanProfiles() const
+{
+    std::vector<std::string> captions;
+    for (const TScannerDef* def : GetScannerDefsForUsage(ScanUsageInputForm))
+        captions.push_back(FormatScannerDefCaption(*def));
+    return captions;
+}
+
+bool TWindowScanning::StartInputFormScan(int32_t Index, TScanReceiver Receiver)
+{
+    const std::vector<TScannerDef*> defs = GetScannerDefsForUsage(ScanUsageInputForm);
+    if (Index < 0 || static_cast<size_t>(Index) >= defs.size()) return false;
+    TOb3TwainManager& manager = TOb3TwainManager::Instance();
+    manager.OnImage = [Receiver = std::move(Receiver)](THvxTwainManager& Sender, HGLOBAL Dib) {
+        Receiver(Dib, Sender.SourceName);
+    };
+    StartScanWithDef(manager, *defs[static_cast<size_t>(Index)], &window_);
+    return true;
+}
+
+void TWindowScanning::EndInputFormScans()
+{
+    TOb3TwainManager* manager = TOb3TwainManager::FindInstance();
+    if (manager == nullptr) return;
+    manager->OnImage = nullptr;
+    manager->CloseToState(TTwainState::tsSourceOpen);
+}
+
+void TWindowScanning::ScannerDefsChanged()
+{
+    SaveScannerDefs();
+    BuildScanMenu();
 }
 
 void TWindowScanning::StoreScannedImage(HGLOBAL Dib)

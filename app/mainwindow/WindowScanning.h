@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/ui/XrayHost.h"
 #include "app/mainwindow/AcquisitionCommands.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/win/GlobalMemory.h"
+
+class QWidget;
 
 namespace orbenta {
 
@@ -40,12 +43,30 @@ public:
     // The window closes: the scanner and its source manager are closed (the library stays).
     void Close();
 
+    // The device settings' scanner page on the program's list: each change is saved and the scan
+    // entries are rebuilt. Add and Edit give the profile's row afterwards, -1 when nothing changed.
+    std::vector<std::string> ScannerDefCaptions() const;
+    int32_t AddScannerDef(QWidget* Dialog);
+    int32_t EditScannerDef(QWidget* Dialog, int32_t Row);
+    void DeleteScannerDef(int32_t Row);
+    // The user picks the scanner source used without a profile.
+    void SelectDefaultScanner(QWidget* Dialog);
+
+    // The X-ray input form's scans: the captions of its profiles; a scan with the one at Index whose
+    // images go to Receiver (false when there is none); the form goes (its receiver is removed and
+    // an open scanner window closed, the scanner left open).
+    std::vector<std::string> InputFormScanProfiles() const;
+    bool StartInputFormScan(int32_t Index, TScanReceiver Receiver);
+    void EndInputFormScans();
+
     // A scanned image (owned from here on) as a new image of the open patient, taken at the time
     // the scan was started. Nothing is stored without an open patient.
     void StoreScannedImage(HGLOBAL Dib);
 
 private:
     friend class TTwainScanManager;
+
+    void ScannerDefsChanged();
 
     TObWindow& window_;
     TAcquisitionCommands& commands_;

@@ -137,6 +137,7 @@ private:
     TW_IDENTITY identity_;
     uint16_t units_ = TWUN_INCHES;
     bool started_ = false;
+    double frameDotsPerInch_ = 0;  // of the started frame
     SANE_Parameters parameters_{};
     int64_t linesRead_ = 0;
     bool ended_ = false;
@@ -416,6 +417,8 @@ uint16_t TSaneSource::Capability(uint16_t MSG, TW_CAPABILITY& Capability)
 uint16_t TSaneSource::Start()
 {
     if (started_) return TWRC_SUCCESS;
+    // A back end may refuse to read options while it scans: the frame's resolution is read first.
+    frameDotsPerInch_ = DotsPerInch();
     const SANE_Status status = sane_start(handle_);
     if (status != SANE_STATUS_GOOD) {
         sane_cancel(handle_);
@@ -447,7 +450,7 @@ uint16_t TSaneSource::ImageInfo(TW_IMAGEINFO& Info)
     if (const uint16_t result = Start(); result != TWRC_SUCCESS) return result;
     const bool colour = SaneEnumValue(parameters_.format) == SANE_FRAME_RGB;
     Info = {};
-    const double dpi = DotsPerInch();
+    const double dpi = frameDotsPerInch_;
     const double perUnit = units_ == TWUN_CENTIMETERS ? dpi / 2.54 : dpi;
     Info.XResolution = Info.YResolution = FloatToFix32(perUnit);
     Info.ImageWidth = parameters_.pixels_per_line;

@@ -28,6 +28,12 @@ double ReadDecimal(const TCustomIniFile& Ini, const std::string& Section, const 
     return StrToFloatCommaDef(Ini.ReadString(Section, Key, Default), UnreadableDecimal);
 }
 
+// The settings' "ScannerDef" ini; none without a settings manager.
+std::unique_ptr<TCustomIniFile> OpenScannerDefIni()
+{
+    return ObSettingsMgr != nullptr ? ObSettingsMgr->OpenDbIni("ScannerDef", GROUP_SCANNERDEFS) : nullptr;
+}
+
 }  // namespace
 
 TScannerDef::TScannerDef() : Name(GetLangStr(DefaultNameText)) {}
@@ -147,16 +153,27 @@ void SaveScannerDefsTo(TCustomIniFile& Ini)
 void LoadScannerDefs()
 {
     LogGeneral("Loading scannerdefs", 1);
-    if (ObSettingsMgr == nullptr) return;
-    if (const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("ScannerDef", GROUP_SCANNERDEFS))
-        LoadScannerDefsFrom(*ini);
+    if (const std::unique_ptr<TCustomIniFile> ini = OpenScannerDefIni()) LoadScannerDefsFrom(*ini);
 }
 
 void SaveScannerDefs()
 {
-    if (ObSettingsMgr == nullptr) return;
-    if (const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("ScannerDef", GROUP_SCANNERDEFS)) {
+    if (const std::unique_ptr<TCustomIniFile> ini = OpenScannerDefIni()) {
         SaveScannerDefsTo(*ini);
+        ini->UpdateFile();
+    }
+}
+
+void LoadScannerDefDefault(TScannerDef& Def)
+{
+    if (const std::unique_ptr<TCustomIniFile> ini = OpenScannerDefIni())
+        LoadScannerDef(*ini, ScannerDefDefaultSection, "", Def);
+}
+
+void SaveScannerDefDefault(const TScannerDef& Def)
+{
+    if (const std::unique_ptr<TCustomIniFile> ini = OpenScannerDefIni()) {
+        SaveScannerDef(*ini, ScannerDefDefaultSection, "", Def);
         ini->UpdateFile();
     }
 }

@@ -68,6 +68,10 @@ void SaveScannerDefsTo(TCustomIniFile& Ini);
 // Through the program's settings manager; nothing without one.
 void LoadScannerDefs();
 void SaveScannerDefs();
+// The template of new profiles (section "ScannerDefDefault") into Def, or Def stored as it; nothing
+// without a settings manager.
+void LoadScannerDefDefault(TScannerDef& Def);
+void SaveScannerDefDefault(const TScannerDef& Def);
 
 // The definitions offered at Usage (a usage above 7: all), sorted by name; the program's list
 // owns them.

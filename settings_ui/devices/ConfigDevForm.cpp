@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <utility>
@@ -64,7 +65,6 @@ constexpr int32_t PedalSiVisionType = 17;
 constexpr int32_t PedalErgoComType = 18;
 
 // The pages with the number under which the last one shown is remembered and their help keywords.
-// Number 4 (scanner definitions) is not part of this version.
 struct TPage {
     const char* Name;
     int32_t TextId;
@@ -180,6 +180,7 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
         {"PrintingPage", 799, 1, "DevicePrinting", &TConfigDevForm::BuildPrintingPage},
         {"PrinterProfilesPage", 1025, 2, "DevicePrinterProfiles", &TConfigDevForm::BuildPrinterProfilesPage},
         {"FootPedalPage", 671, 3, "DeviceFootpedal", &TConfigDevForm::BuildFootPedalPage},
+        {"ScannerDefsPage", 889, 4, "DeviceScanners", &TConfigDevForm::BuildScannerDefsPage},
         {"WaitingRoomPage", 999, 5, "DeviceWaitingroom", &TConfigDevForm::BuildWaitingRoomPage},
         {"AutoImportPage", 1429, 6, "DeviceAutoImport", &TConfigDevForm::BuildAutoImportPage},
         {"VideoPage", 691, 7, "DeviceVideo", &TConfigDevForm::BuildVideoPage},
@@ -227,6 +228,7 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
     RtsStateCk->setChecked(pedal.Rts());
     RestartPedal();
     LoadLogo();
+    ShowScannerDefs(0);
 
     // The dialog owns the pedal's events from here on: nothing may leave the constructor by an
     // exception, or the destructor that gives them back would never run.
@@ -485,6 +487,28 @@ void TConfigDevForm::BuildAutoImportPage(QWidget* Page)
     layout->addLayout(quality);
     layout->addStretch();
     connect(SelectWiaBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { SelectWiaBtnClick(); }); });
+}
+
+void TConfigDevForm::BuildScannerDefsPage(QWidget* Page)
+{
+    auto* layout = new QHBoxLayout(Page);
+    ScannerDefsLb = new QListWidget(Page);
+    ScannerDefsLb->setObjectName("ScannerDefsLb");
+    layout->addWidget(ScannerDefsLb, 1);
+    auto* buttons = new QVBoxLayout();
+    ScannerDefAddBtn = DialogButton("list-add", LangText(538), "ScannerDefAddBtn", Page);
+    ScannerDefDelBtn = DialogButton("list-remove", LangText(492), "ScannerDefDelBtn", Page);
+    ScannerDefEditBtn = DialogButton("configure", LangText(123), "ScannerDefEditBtn", Page);
+    SetDefaultSrcBtn = DialogButton("scanner", LangText(397, "..."), "SetDefaultSrcBtn", Page);
+    for (QPushButton* button : {ScannerDefAddBtn, ScannerDefDelBtn, ScannerDefEditBtn, SetDefaultSrcBtn})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(ScannerDefsLb, &QListWidget::itemDoubleClicked, this, [this] { ScannerDefEditBtnClick(); });
+    connect(ScannerDefAddBtn, &QPushButton::clicked, this, [this] { ScannerDefAddBtnClick(); });
+    connect(ScannerDefDelBtn, &QPushButton::clicked, this, [this] { ScannerDefDelBtnClick(); });
+    connect(ScannerDefEditBtn, &QPushButton::clicked, this, [this] { ScannerDefEditBtnClick(); });
+    connect(SetDefaultSrcBtn, &QPushButton::clicked, this, [this] { SetDefaultSrcBtnClick(); });
 }
 
 void TConfigDevForm::BuildVideoPage(QWidget* Page)
@@ -822,6 +846,46 @@ void TConfigDevForm::SelectWiaBtnClick()
 }
 
 // ---- video driver configurations ----
+
+// ---- scanner page ----
+
+void TConfigDevForm::ShowScannerDefs(int32_t Row)
+{
+    ScannerDefsLb->clear();
+    for (const std::string& caption : host_.ScannerDefCaptions()) ScannerDefsLb->addItem(QString::fromStdString(caption));
+    ScannerDefsLb->setCurrentRow(std::min(Row, ScannerDefsLb->count() - 1));
+}
+
+void TConfigDevForm::ScannerDefAddBtnClick()
+{
+    ShowingErrors([this] {
+        const int32_t row = host_.AddScannerDef(this);
+        if (row >= 0) ShowScannerDefs(row);
+    });
+}
+
+void TConfigDevForm::ScannerDefEditBtnClick()
+{
+    const int32_t selected = ScannerDefsLb->currentRow();
+    if (selected < 0) return;
+    ShowingErrors([this, selected] {
+        const int32_t row = host_.EditScannerDef(this, selected);
+        if (row >= 0) ShowScannerDefs(row);
+    });
+}
+
+void TConfigDevForm::ScannerDefDelBtnClick()
+{
+    const int32_t selected = ScannerDefsLb->currentRow();
+    if (selected < 0) return;
+    ShowingErrors([this, selected] { host_.DeleteScannerDef(selected); });
+    ShowScannerDefs(selected);
+}
+
+void TConfigDevForm::SetDefaultSrcBtnClick()
+{
+    ShowingErrors([this] { host_.SelectDefaultScanner(this); });
+}
 
 TDriverSettings* TConfigDevForm::VideoConfiguration(int32_t Row) const
 {

@@ -1,9 +1,10 @@
 // The device settings of one workstation: digital X-ray switches, photo printing, printer
-// profiles, the foot pedal with a live test, the waiting-room screen, the auto-import from a camera
-// and the video driver configurations. Values are read from the program settings and written back
+// profiles, the foot pedal with a live test, the scanner profiles, the waiting-room screen, the
+// auto-import from a camera and the video driver configurations. Values are read from the program settings and written back
 // on OK, when the settings writer stores them. The pedal follows the controls while the dialog is
 // open so that it can be tried; Cancel puts the pedal settings back and restarts the pedal.
-// Printer profiles and video configurations change at once and stay changed after Cancel.
+// Printer profiles, scanner profiles and video configurations change at once and stay changed
+// after Cancel.
 // GUI thread only.
 #pragma once
 
@@ -64,6 +65,10 @@ public:
     void PedalCommParmsEditChange();
     void JoyTestTimerTimer();
     void PrintSelectLogoBtnClick();
+    void ScannerDefAddBtnClick();
+    void ScannerDefDelBtnClick();
+    void ScannerDefEditBtnClick();
+    void SetDefaultSrcBtnClick();
     void WaitingRoomEnableGhCkClick();
     void WaitingRoomSelectBtnClick();
     void WaitingRoomSetGhBtnClick();
@@ -110,6 +115,12 @@ public:
     std::array<TKrLed*, 4> JoyTestLeds;
     QListWidget* PedalEventLb;
     QTimer JoyTestTimer;
+    // Scanners
+    QListWidget* ScannerDefsLb;
+    QPushButton* ScannerDefAddBtn;
+    QPushButton* ScannerDefDelBtn;
+    QPushButton* ScannerDefEditBtn;
+    QPushButton* SetDefaultSrcBtn;
     // Waiting room
     QButtonGroup* WaitingRoomInterfaceGrp;
     QLineEdit* WaitingRoomImgFnEdit;
@@ -151,6 +162,7 @@ private:
     void BuildPrintingPage(QWidget* Page);
     void BuildPrinterProfilesPage(QWidget* Page);
     void BuildFootPedalPage(QWidget* Page);
+    void BuildScannerDefsPage(QWidget* Page);
     void BuildWaitingRoomPage(QWidget* Page);
     void BuildAutoImportPage(QWidget* Page);
     void BuildVideoPage(QWidget* Page);
@@ -160,6 +172,8 @@ private:
     void RestartPedal();
     void OnPedalEvent(uint32_t Bits);
     void LoadLogo();
+    // The profiles' captions anew, Row selected (the last one when beyond the list).
+    void ShowScannerDefs(int32_t Row);
     void StorePendingDescription();
     void ShowVideoConfiguration(int32_t Index);
     TDriverSettings* VideoConfiguration(int32_t Row) const;

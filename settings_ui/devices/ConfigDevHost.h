@@ -1,6 +1,7 @@
 // What the device settings dialog needs of the main window: its foot pedal and pedal events, the
-// waiting room's global hot key, the image device of the auto-import, the printer profiles and the
-// video driver configurations with their acquisition buttons. GUI thread only.
+// waiting room's global hot key, the image device of the auto-import, the printer profiles, the
+// scanner profiles and the video driver configurations with their acquisition buttons. GUI thread
+// only.
 #pragma once
 
 #include <QImage>
@@ -68,6 +69,18 @@ public:
     virtual std::string PackagePath(const std::string& PackageFn) = 0;
     // The picture of the acquisition button of that configuration; null when there is none.
     virtual QImage VideoButtonImage(const std::string& SettingsId) = 0;
+
+    // ---- the program's scanner profiles, acting at once: each change is saved and the scan entries
+    // of the main window are rebuilt ----
+    // Each profile's caption, in the list's order.
+    virtual std::vector<std::string> ScannerDefCaptions() = 0;
+    // The profile dialog for a new profile or the one at Row: the row the profile has afterwards,
+    // or -1 when nothing changed.
+    virtual int32_t AddScannerDef(QWidget* Dialog) = 0;
+    virtual int32_t EditScannerDef(QWidget* Dialog, int32_t Row) = 0;
+    virtual void DeleteScannerDef(int32_t Row) = 0;
+    // Lets the user pick the scanner used without a profile.
+    virtual void SelectDefaultScanner(QWidget* Dialog) = 0;
 
     virtual void ShowHelp(const std::string& Keyword) = 0;
 };

@@ -3,14 +3,13 @@
 // chooses, and its device is configured through its module's own device dialog.
 #pragma once
 
-#include <QComboBox>
-
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "acquisition/config/CfgDeviceConnection.h"
 #include "acquisition/config/ui/ConfigListFrame.h"
+#include "foundation/ui/DropDownCombo.h"
 #include "model/storage_api/DbServiceConnections.h"
 
 class QPushButton;
@@ -21,18 +20,6 @@ class TAvailableScopes;
 class TMxModulesCache;
 class TMxXRayModuleManager;
 struct TMxDriverInfo;
-
-// A combo box that is filled when it drops down.
-class TDropDownCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    void showPopup() override
-    {
-        if (OnDropDown) OnDropDown();
-        QComboBox::showPopup();
-    }
-};
 
 class TDeviceConnectionsFrame : public TConfigListFrame {
 public:

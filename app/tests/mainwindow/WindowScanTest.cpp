@@ -9,7 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -18,13 +23,20 @@
 #include <sstream>
 #include <string>
 
+#include "acquisition/XrayManager.h"
 #include "acquisition/imagedevices/tests/SaneTestConfig.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "app/images/StoredImageOps.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "capture/scan/Ob3TwainManager.h"
+#include "capture/scan/ScannerDefForm.h"
 #include "foundation/lang/HvxLang.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/fields/PocketIndex.h"
+#include "settings_ui/devices/ConfigDevForm.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
 namespace {
@@ -254,6 +266,146 @@ TEST_F(WindowScanTest, AScanTheUserDoesNotGoOnWithStoresNothing)
     // Closing the window closes the scanner and its source manager.
     window->close();
     EXPECT_EQ(TTwainState::tsSourceMgrLoaded, TOb3TwainManager::Instance().State());
+}
+
+// The device settings' scanner page changes the program's profiles at once: the window's scan
+// entries follow, Cancel keeps the change, and the next start reads them. A test scan from the
+// profile dialog is shown in its preview and changes neither the profile nor the patient.
+TEST_F(WindowScanTest, TheScannerPageEditsTheProfilesTheWindowOffersAndTheNextStartReads)
+{
+    StartWindow();
+    WriteScannerDefs();
+    RestartProgram();
+    OpenNewPatient("S12");
+    const auto scanFilm = [&](int Expected) {
+        threads = orbenta::testing::ThreadCount();
+        window->findChild<QMenu*>("ScanMenu")->actions().at(Expected == 1 ? 0 : 1)->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == Expected || !boxes.empty(); },
+                                       std::chrono::seconds(60)));
+        EXPECT_EQ(window->PhotoList()->Count(), Expected) << FirstBox();
+    };
+    scanFilm(1);
+    const auto rows = [](const QListWidget* List) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < List->count(); ++i) texts.push_back(List->item(i)->text().toStdString());
+        return texts;
+    };
+    bool shown = window_flow_test::WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, [&](TConfigDevForm& Form) {
+        Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("ScannerDefsPage"));
+        EXPECT_EQ(Form.OptionsNb->tabText(Form.OptionsNb->currentIndex()), "Scanners");
+        EXPECT_EQ(rows(Form.ScannerDefsLb), (std::vector<std::string>{"Film: Gray 8bpp 200dpi", "Paper: Col 24bpp 100dpi"}));
+
+        // A new profile from the template, named in its dialog.
+        EXPECT_TRUE(window_flow_test::WithModalForm<TScannerDefDlg>([&] { Form.ScannerDefAddBtn->click(); }, [](TScannerDefDlg& Dialog) {
+            EXPECT_EQ(Dialog.windowTitle(), "Edit scanner profile");
+            EXPECT_EQ(Dialog.NameEdit->text(), "untitled");
+            Dialog.NameEdit->setText("Ceph");
+            Dialog.ScannerNameCb->setEditText("test:0");
+            Dialog.PixelTypeCb->setCurrentIndex(2);
+            Dialog.ResolutionEdit->setText("150");
+        }, "OKBtn"));
+        EXPECT_EQ(rows(Form.ScannerDefsLb), (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi",
+                                                                      "Paper: Col 24bpp 100dpi"}));
+        EXPECT_EQ(Form.ScannerDefsLb->currentRow(), 0);
+        EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
+                  (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi", "Paper: Col 24bpp 100dpi"}));
+
+        // A test scan of Film, then Cancel: shown in the preview, nothing stored or changed.
+        Form.ScannerDefsLb->setCurrentRow(1);
+        EXPECT_TRUE(window_flow_test::WithModalForm<TScannerDefDlg>([&] { Form.ScannerDefEditBtn->click(); }, [&](TScannerDefDlg& Dialog) {
+            threads = orbenta::testing::ThreadCount();
+            Dialog.ResolutionEdit->setText("50");
+            Dialog.TestScanBtn->click();
+            ASSERT_TRUE(ProcessEventsUntil(
+                [&] {
+                    return !boxes.empty() ||
+                           (Dialog.Preview() != nullptr && Dialog.Preview()->bitmapwindow->GetOrgDibHandle() != nullptr);
+                },
+                std::chrono::seconds(60)));
+            ASSERT_TRUE(boxes.empty()) << FirstBox();
+            EXPECT_TRUE(Dialog.Preview()->PhotoData().Notes.starts_with("50, 50 dpi  w,h=")) << Dialog.Preview()->PhotoData().Notes;
+        }, "CancelBtn"));
+        EXPECT_EQ(rows(Form.ScannerDefsLb)[1], "Film: Gray 8bpp 200dpi");
+        EXPECT_EQ(window->PhotoList()->Count(), 1);
+
+        // Paper goes without a question; the row after it stays selected.
+        Form.ScannerDefsLb->setCurrentRow(2);
+        Form.ScannerDefDelBtn->click();
+        EXPECT_EQ(rows(Form.ScannerDefsLb), (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi"}));
+        EXPECT_EQ(Form.ScannerDefsLb->currentRow(), 1);
+    }, "CancelBtn");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
+              (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi"}));
+    EXPECT_EQ(Item("DocScanBtn")->toolTip().toStdString(), "Ceph: Col 24bpp 150dpi");
+
+    // The window's scans come to the window again after the dialog's test scan.
+    scanFilm(2);
+
+    RestartProgram();
+    EXPECT_EQ(Captions(window->findChild<QMenu*>("ScanMenu")),
+              (std::vector<std::string>{"Ceph: Col 24bpp 150dpi", "Film: Gray 8bpp 200dpi"}));
+}
+
+// The X-ray input form offers the profiles of the input form: a scan with one of them arrives in
+// the form, turned and gray as the profile says, and waits there; the main window stores nothing.
+// Closing the form closes the scanner window a profile kept open but leaves the scanner open.
+TEST_F(WindowScanTest, TheInputFormScansWithItsOwnProfilesIntoTheForm)
+{
+    StartWindow();
+    WriteScannerDefs();
+    RestartProgram();
+    OpenNewPatient("S13");
+    const auto scanInto = [&](TInputFormMx& Form, QAction* Entry) {
+        threads = orbenta::testing::ThreadCount();
+        Entry->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown() || !boxes.empty(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(boxes.empty()) << FirstBox();
+    };
+    const bool shown = window_flow_test::WithModalForm<TInputFormMx>(
+        [&] { window->Components().Xray().Manager().ShowInputForm(0, 0); },
+        [&](TInputFormMx& Form) {
+            // Both profiles are offered here: a drop-down on the button, the submenu in the image menu.
+            QAction* button = Form.findChild<QAction*>("ScanBtn");
+            ASSERT_NE(nullptr, button);
+            ASSERT_NE(nullptr, button->menu());
+            EXPECT_EQ(Captions(button->menu()),
+                      (std::vector<std::string>{"Film: Gray 8bpp 200dpi", "Paper: Col 24bpp 100dpi"}));
+            Form.ImageMenuClick();
+            auto* menu = Form.findChild<QMenu*>("ScanMenu");
+            EXPECT_TRUE(menu->menuAction()->isVisible());
+            EXPECT_TRUE(menu->menuAction()->isEnabled());
+            EXPECT_FALSE(Form.findChild<QAction*>("ScanItem")->isVisible());
+            EXPECT_TRUE(button->isEnabled());
+
+            scanInto(Form, button->menu()->actions().at(0));
+            const TGrayPicture scanned = Scanimage(200);
+            {
+                TLockedBlock shownDib(Form.ShownDib());
+                EXPECT_EQ(DibWidth(shownDib.Data()), scanned.Height);
+                EXPECT_EQ(DibHeight(shownDib.Data()), scanned.Width);
+                EXPECT_EQ(DibBitCount(shownDib.Data()), 8);
+            }
+            EXPECT_EQ(window->PhotoList()->Count(), 0) << "the scan waits in the form";
+
+            // Paper keeps its scanner window open; the form's close closes that window.
+            Form.CloseImageBtnClick();
+            answers = {mrYes, mrYes};
+            scanInto(Form, menu->actions().at(1));
+            EXPECT_EQ(TOb3TwainManager::Instance().State(), TTwainState::tsSourceEnabled);
+        },
+        "CloseBtn");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(TOb3TwainManager::Instance().State(), TTwainState::tsSourceOpen);
+    EXPECT_EQ(window->PhotoList()->Count(), 0);
+
+    // The window's own scans come to the window again.
+    boxes.clear();
+    threads = orbenta::testing::ThreadCount();
+    window->findChild<QMenu*>("ScanMenu")->actions().at(0)->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1 || !boxes.empty(); },
+                                   std::chrono::seconds(60)));
+    EXPECT_EQ(window->PhotoList()->Count(), 1) << FirstBox();
 }
 
 }  // namespace
