@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,14 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::MessageOf;
-
-std::string FileText(const fs::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ParadoxConnectionTest : public ::testing::Test {
 protected:
@@ -186,8 +177,8 @@ TEST_F(ParadoxConnectionTest, OpeningNeedsAPathKeepsAPrivateFolderWhileOpenAndTh
     EXPECT_EQ(DbPath(), db.NetFolder()) << "no network path: the database path";
     db.SetDataVersion("7.1");
     EXPECT_EQ("7.1", db.GetDataVersion());
-    EXPECT_NE(std::string::npos, FileText(temp.PathOf("DbInfo.ini")).find("[DbProps]"));
-    EXPECT_NE(std::string::npos, FileText(temp.PathOf("DbInfo.ini")).find("ObDataVersion=7.1"));
+    EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(temp.PathOf("DbInfo.ini")).find("[DbProps]"));
+    EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(temp.PathOf("DbInfo.ini")).find("ObDataVersion=7.1"));
     EXPECT_EQ(nullptr, db.GetInterface<IO3DbSettingsConnection>()) << "the backend keeps no settings";
     EXPECT_NE(nullptr, db.GetInterface<IO3DbReplicationConnection>());
 
@@ -211,7 +202,15 @@ TEST_F(ParadoxConnectionTest, APrivateFolderAnotherProcessHoldsIsPassedOverAndAS
     TObParadoxConnection& second = Connect(false, false);
     const std::string held = temp.PathOf("private") + "/BdePriv_" + second.SessionName();
     fs::create_directories(held);
-    testing_support::TChildProcess holder("/usr/bin/flock", {held + "/PDOXUSRS.LCK", "-c", "echo locked; exec sleep 120"});
+    // One process that holds the lock until it is killed.
+    testing_support::TChildProcess holder(
+        "/usr/bin/python3", {"-c",
+                             "import fcntl, sys, time\n"
+                             "f = open(sys.argv[1], 'w')\n"
+                             "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                             "print('locked', flush=True)\n"
+                             "time.sleep(120)\n",
+                             held + "/PDOXUSRS.LCK"});
     ASSERT_EQ("locked", holder.ReadLine().value_or(""));
     second.SetActive(true);
     EXPECT_EQ(held + "1", second.PrivateFolder()) << "the held folder is another session's";
