@@ -27,6 +27,8 @@ namespace {
 std::atomic<int> sessionCounter{0};
 
 constexpr const char* kPrivateLockFile = "PDOXUSRS.LCK";
+// Far more sessions than one user runs at once; beyond, something else keeps the names taken.
+constexpr int kMaxPrivateFolders = 1000;
 
 // The lock file of a private folder, locked for this process; none while another holds it.
 TUniqueFd TakePrivateLock(const std::string& Folder)
@@ -44,6 +46,7 @@ TParadoxPrivateFolder::TParadoxPrivateFolder(const std::string& Base, const std:
     namespace fs = std::filesystem;
     const std::string stem = IncludeTrailingPathDelimiter(Base) + "BdePriv_" + SessionName;
     for (int attempt = 0;; ++attempt) {
+        if (attempt > kMaxPrivateFolders) throw Exception(Format("No private folder '%s' is free", stem));
         const std::string folder = attempt == 0 ? stem : stem + std::to_string(attempt);
         std::error_code error;
         if (fs::is_directory(folder, error)) {
