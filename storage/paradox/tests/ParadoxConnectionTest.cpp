@@ -271,6 +271,23 @@ TEST_F(ParadoxConnectionTest, AnImageTakesTheNextFreeNumberWhenItsOwnIsUsedAndRe
               MessageOf([&] { Db().SelectImage2D(clinic, patient, Int64ToIdKey20(9), read, rmFullRecord); }));
 }
 
+// The thumbnail cannot be written after the picture was: the picture row goes again, and no
+// information row is made.
+TEST_F(ParadoxConnectionTest, AFailedInsertLeavesNoPictureRowsBehind)
+{
+    const int32_t clinic = AddClinic("North");
+    const std::string patient = AddPatient(clinic, "Zeller");
+    auto image = NewImage(clinic, patient, 1, "picture", "guid-1");
+    const TDbImageBlob thumbnail = image->GetThumbnail();
+    image->ForgetBitmap(DbBlobThumbnail);
+    image->SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, thumbnail.Handle, 1 << 20, 0});
+    const std::string refused = MessageOf([&] { Insert(*image); });
+    EXPECT_EQ("Exception in THvxDbO3Connection.InsertImage (1-" + UnpadIdKey(patient) + "-v1): \r\n\r\nThe picture is larger than its memory block",
+              refused);
+    EXPECT_TRUE(PictureRows(DbPath(), TableOf(clinic, patient), clinic, patient, Int64ToIdKey20(1)).empty());
+    EXPECT_EQ(0, Db().PatientImageCount(clinic, patient));
+}
+
 TEST_F(ParadoxConnectionTest, AnImageThatBecomesADocumentMovesItsPictureRowAndADeletionRecordsItsGuid)
 {
     TCoreTestDouble core;
