@@ -1,5 +1,7 @@
 // The workstation, printer-profile and replication operations of the Paradox connection
 // instance. Workstations, their recent patients and the printer profiles live in the main folder.
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,6 @@
 #include "storage/paradox/ParadoxConnectionInstance.h"
 #include "storage/paradox/ParadoxDataSets.h"
 #include "storage/paradox/ParadoxFolders.h"
-#include "storage/paradox/ParadoxIndexes.h"
 #include "storage/paradox/ParadoxRowAccess.h"
 #include "storage/paradox/engine/ParadoxEngineError.h"
 
@@ -121,6 +122,11 @@ void TObParadoxConnectionInstance::SetWorkstationPatient(const std::string& Work
         CancelOnFailure(*entries, [&] {
             bool fresh = false;
             entries->Last();
+            // The time stamp is part of the key: two entries of one millisecond would collide,
+            // so a new stamp always lies after the newest one.
+            constexpr double kMsPerDay = 86400000.0;
+            const int64_t newest = entries->IsEmpty() ? 0 : std::llround(DateOf(*entries, "TimeStamp") * kMsPerDay);
+            const TDateTime stamp = static_cast<double>(std::max<int64_t>(std::llround(Now() * kMsPerDay), newest + 1)) / kMsPerDay;
             if (!entries->IsEmpty() && IntegerOf(*entries, "CurDentistID") == ClinicID && TextOf(*entries, "CurPatientID") == PatientID &&
                 TextOf(*entries, "CurPatientDesc") == PatientDesc) {
                 entries->Edit();
@@ -132,7 +138,7 @@ void TObParadoxConnectionInstance::SetWorkstationPatient(const std::string& Work
                 entries->Edit();
             }
             if (fresh) entries->SetValue("WorkstationID", workstation);
-            entries->SetValue("TimeStamp", Now());
+            entries->SetValue("TimeStamp", stamp);
             entries->SetValue("CurDentistID", int64_t{ClinicID});
             entries->SetValue("CurPatientID", PatientID);
             entries->SetValue("CurPatientDesc", PatientDesc);

@@ -445,6 +445,16 @@ TEST_F(ParadoxConnectionTest, AFullWorkstationListOverwritesItsFirstEntryAndTheS
     Db().SetWorkstationPatient("Unknown", 1, "d", "D", 2);
     EXPECT_EQ(2u, entries().size());
 
+    // Entries of one millisecond each get a time stamp of their own, in their order.
+    std::vector<std::string> burst;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        Db().SetWorkstationPatient("Desk", 1, name, name, 30);
+        burst.insert(burst.begin(), name);
+    }
+    burst.insert(burst.end(), {"c", "b"});
+    EXPECT_EQ(burst, entries());
+
     Db().DeleteWorkstation(id);
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(Format("Workstation %d not found", id), MessageOf([&] { Db().SelectWorkstation(id, workstation); }));
