@@ -27,6 +27,7 @@
 #include "platform/win/ProgramFiles.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "storage/paradox/ui/O3DbParadoxCfgFrame.h"
 #include "storage/sqlserver/ui/SqlServerCfgFrame.h"
 
 namespace orbenta {
@@ -225,7 +226,8 @@ void TProgramApplication::CloseOnceNoBoxIsOpen()
 
 void InstallProgramStorageServices()
 {
-    InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>, FrameClassOf<TSqlServerDacCfgFrame>);
+    InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>, FrameClassOf<TSqlServerDacCfgFrame>,
+                           FrameClassOf<TO3DbParadoxCfgFrame>);
 }
 
 TDriverManagerFactory ProgramDriverManager()

@@ -8,6 +8,7 @@
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
 #include "storage/firebird/Ob3FirebirdConnection.h"
+#include "storage/paradox/ObParadoxConnection.h"
 
 namespace orbenta {
 
@@ -26,6 +27,7 @@ TReplicationServerAppCore::TReplicationServerAppCore(std::string settingsFolder)
     // installation's keys.
     LoadProgramInstallationKeys(SystemFolderPath(TSystemFolder::CommonData));
     InstallFirebirdBackend();
+    InstallParadoxBackend();
     factories_ = std::make_unique<TObDbConnectionFactoryList>("Orbenta DB factory list", GlobalLangManager.get());
     RegisterDbConnectionFactories(*factories_, DbMaskReplicationAndInstallers);
 
@@ -38,6 +40,8 @@ TReplicationServerAppCore::TReplicationServerAppCore(std::string settingsFolder)
     const std::string backend = storage.ReadString("Dbase", "DentistDbType", "");
     if (backend.empty()) throw Exception("No database configured");
     storage_ = CreateDbConnection(*factories_, backend, storage);
+    // No one can answer a question about a locked row here.
+    if (auto* paradox = dynamic_cast<TObParadoxConnection*>(storage_.get())) paradox->SetNonInteractive(true);
 }
 
 TReplicationServerAppCore::~TReplicationServerAppCore()

@@ -19,6 +19,7 @@
 #include "storage/paradox/ParadoxDataSets.h"
 #include "storage/paradox/ParadoxFolders.h"
 #include "storage/paradox/ParadoxIndexes.h"
+#include "storage/paradox/ParadoxRowAccess.h"
 #include "storage/paradox/engine/ParadoxEngineError.h"
 
 namespace orbenta {
@@ -32,32 +33,6 @@ bool IsFolder(const std::string& Path)
 {
     struct stat status {};
     return ::stat(Path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-std::string TextOf(TParadoxTable& Table, const char* Field)
-{
-    const TParadoxValue value = Table.GetValue(Field);
-    const auto* text = std::get_if<std::string>(&value);
-    return text ? *text : std::string();
-}
-
-int64_t IntegerOf(TParadoxTable& Table, const char* Field)
-{
-    const TParadoxValue value = Table.GetValue(Field);
-    const auto* number = std::get_if<int64_t>(&value);
-    return number ? *number : 0;
-}
-
-// A failed change leaves no row in edit or insert state.
-template <class F>
-void CancelOnFailure(TParadoxTable& Table, F&& Change)
-{
-    try {
-        Change();
-    } catch (...) {
-        if (Table.Active()) Table.Cancel();
-        throw;
-    }
 }
 
 std::string PatientCaption(TParadoxTable& Patients)
@@ -81,7 +56,9 @@ TObParadoxConnectionInstance::TObParadoxConnectionInstance(TDbConnection& Connec
       clinicFields_(std::make_unique<TObDentParadoxFields>(Connection, State)),
       patientFields_(std::make_unique<TObPatParadoxFields>(Connection, State)),
       workstationFields_(std::make_unique<TObWorkstationsParadoxFields>(Connection, State)),
-      printProfileFields_(std::make_unique<TObPrintProfileParadoxFields>(Connection, State))
+      printProfileFields_(std::make_unique<TObPrintProfileParadoxFields>(Connection, State)),
+      infoFields_(std::make_unique<TObInfoParadoxFields>(Connection, State)),
+      dataFields_(std::make_unique<TObDataParadoxFields>(Connection, State))
 {
 }
 
@@ -196,7 +173,7 @@ void TObParadoxConnectionInstance::OpenInfoTable()
         info_->DatabasePath = clinicFolder_;
         info_->TableName = kParadoxInfoTable;
     }
-    OpenTableWithMap(*info_, nullptr, clinicFolder_);
+    OpenTableWithMap(*info_, infoFields_.get(), clinicFolder_);
 }
 
 void TObParadoxConnectionInstance::OpenWorkstationsTable()
@@ -226,7 +203,7 @@ void TObParadoxConnectionInstance::SelectImageTable(int Number)
         imageData_->DatabasePath = clinicFolder_;
         imageData_->TableName = name;
     }
-    OpenTableWithMap(*imageData_, nullptr, secondFolder_);
+    OpenTableWithMap(*imageData_, dataFields_.get(), secondFolder_);
 }
 
 int TObParadoxConnectionInstance::SelectPatientImageTable()

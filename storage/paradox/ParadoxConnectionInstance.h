@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/storage_api/ObDbDataSet.h"
 #include "model/storage_api/SelectFilters.h"
@@ -20,7 +21,14 @@ namespace orbenta {
 
 class TDbClinic;
 class TDbConnection;
+class TDbImage2D;
 class TDbPatient;
+class TDbPrinterProfile;
+class TDbWorkstation;
+class TReplicationV1PatientInfo;
+class TReplicationV1PatientInfoSmallList;
+class TStringList;
+struct TDbWorkstationPatient;
 
 class TObParadoxConnectionInstance {
 public:
@@ -133,6 +141,56 @@ public:
     void DeletePatient(int32_t ClinicID, const std::string& PatientID);
     void SwapPatientNames(int32_t ClinicID);
 
+    // ---- images (ParadoxInstanceImages.cpp) ----
+    bool ImageExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID);
+    bool ImageVersionExists(int32_t ClinicID, const std::string& PatientID, int32_t VNumber, std::string& ImageID);
+    int32_t PatientImageCount(int32_t ClinicID, const std::string& PatientID);
+    bool PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID, const std::string& ImageGuid, std::string& ImageID);
+    IntfPtr<IObDbDataSet> SelectPatientImages2D(int32_t ClinicID, const std::string& PatientID, uint8_t ReadMask);
+    // "Unexpected error: Image %d-%s-%s does not exist" for a missing image.
+    void SelectImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, TDbImage2D& Image, uint8_t ReadMask);
+    void FindImages2D(uint8_t ReadMask, int32_t ClinicID, const TDbSelectFilters* Filters, IntfPtr<IObDbDataSet>& Images);
+    // Flags: bit 0 stamps, bit 1 recomputes the patient's status mask. A failure leaves none of
+    // the image's rows behind.
+    void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID, std::string& ImageGuid, int32_t& VNumber);
+    void UpdateImage2D(TDbImage2D& Image, bool InfoOnly, bool Stamp, bool Recompute);
+    // All or nothing: a row that cannot be changed puts the rows changed before back and raises.
+    void UpdateImages2DFlagsBit(int32_t ClinicID, const std::string& PatientID, int32_t Bits, bool SetBits);
+    // The image's rows go for good (the tables keep no deleted images), which the database log
+    // says; Record adds its GUID to the patient's deleted-images list.
+    void DeleteImage2D(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, bool Stamp, bool Recompute,
+                       bool Record);
+    // Copies the image's rows to the target patient (under its next free number) of the clinic
+    // Target has selected, then removes them here. False when the image row is not found.
+    bool MoveImageTo(TObParadoxConnectionInstance& Target, int32_t OrgClinicID, const std::string& OrgPatientID,
+                     const std::string& ImageID, int32_t NewClinicID, const std::string& NewPatientID, bool Stamp, bool Recompute,
+                     std::string& NewImageID, int32_t& NewVNumber);
+
+    // ---- workstations and printer profiles (ParadoxInstanceServices.cpp) ----
+    void SelectWorkstations(IntfPtr<IObDbDataSet>& Workstations);
+    void SelectWorkstation(int32_t WorkstationID, TDbWorkstation& Workstation);
+    void InsertWorkstation(TDbWorkstation& Workstation, int32_t& WorkstationID);
+    void UpdateWorkstation(TDbWorkstation& Workstation);
+    void DeleteWorkstation(int32_t WorkstationID);
+    bool SelectWorkstationPatient(int32_t WorkstationID, TDbWorkstationPatient& Entry, TDateTime TimeStamp);
+    void SetWorkstationPatient(const std::string& WorkstationName, int32_t ClinicID, const std::string& PatientID,
+                               const std::string& PatientDesc, int32_t MaxEntries);
+    void SelectWorkstationPatients(int32_t WorkstationID, IntfPtr<IObDbDataSet>& Entries);
+    void SelectPrinterProfiles(IntfPtr<IObDbDataSet>& Profiles);
+    void LoadPrinterProfile(int32_t ProfileID, bool WithItems, TDbPrinterProfile& Profile);
+    void InsertPrinterProfile(TDbPrinterProfile& Profile);
+    void UpdatePrinterProfile(TDbPrinterProfile& Profile, bool WithItems);
+    void DeletePrinterProfile(int32_t ProfileID);
+
+    // ---- replication (ParadoxInstanceServices.cpp) ----
+    void Replication_GetPatientList(int32_t ClinicID, TReplicationV1PatientInfoSmallList& List);
+    // Images without a main picture, or with an empty one, are not listed; the database log names
+    // each. Reading changes nothing.
+    void Replication_GetPatientInfo(int32_t ClinicID, const std::string& PatientID, TReplicationV1PatientInfo& Info);
+    void Replication_DeleteImages(int32_t ClinicID, const std::string& PatientID, const TStringList& ImageGuids);
+    IntfPtr<IObDbDataSet> Replication_GetPatients(int32_t ClinicID);
+    IntfPtr<IObDbDataSet> Replication_GetImages(int32_t ClinicID);
+
 private:
     void CloseTables();
     // Posts the table's row with the disk-full recovery and flushes it to disk; a failure cancels
@@ -141,6 +199,19 @@ private:
     // Sets the "PatientID" of every row of Table whose key starts with (ClinicID, Old) to New,
     // one row at a time.
     void RenamePatientRows(TParadoxTable& Table, int32_t ClinicID, const std::string& Old, const std::string& New);
+    // Deletes every row of Table whose key starts with Key.
+    static void DeleteRowsOf(TParadoxTable& Table, const std::vector<TParadoxValue>& Key);
+    // Changes the kind code of the image's main-picture row (image-data table selected) from the
+    // one of OldFlags to the one of NewFlags; false when the image has no such row.
+    bool ChangeMainPictureCode(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID, int32_t OldFlags,
+                               int32_t NewFlags);
+    // Appends the profile's items to the items table, each with the profile's ID and the ID the
+    // table gives it.
+    void AppendProfileItems(TDbPrinterProfile& Profile, TParadoxTable& Items, TObPrintProfileItemParadoxFields& Fields);
+    // The kind codes of the image's rows in the selected image-data table.
+    std::vector<int64_t> PictureCodes(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID);
+    // Appends the image's picture of Kind to the selected image-data table.
+    void AppendPicture(TDbImage2D& Image, uint8_t Kind, const std::string& Guid);
 
     TDbConnection& connection_;
     const TParadoxConnectionState& state_;
@@ -154,6 +225,8 @@ private:
     std::unique_ptr<TObPatParadoxFields> patientFields_;
     std::unique_ptr<TObWorkstationsParadoxFields> workstationFields_;
     std::unique_ptr<TObPrintProfileParadoxFields> printProfileFields_;
+    std::unique_ptr<TObInfoParadoxFields> infoFields_;
+    std::unique_ptr<TObDataParadoxFields> dataFields_;
 };
 
 }  // namespace orbenta

@@ -1,7 +1,7 @@
 // The console replication client against real replication services: each service program runs
-// as a user who is not root on an embedded Firebird database of its own, the client program runs
-// the same way with a configuration file, and isql-fb reads every row back once the services
-// have closed their databases.
+// as a user who is not root on an embedded Firebird database of its own (or on a Paradox archive),
+// the client program runs the same way with a configuration file, and isql-fb reads every row
+// back once the services have closed their databases.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,6 +35,12 @@
 #include "replication/ObReplicationClientConsole/SystemdTimerUnits.h"
 #include "replication/server/ReplicationSrvSettings.h"
 #include "storage/firebird/tests/FbTestSupport.h"
+#include "storage/paradox/ObParadoxConnection.h"
+#include "storage/paradox/ParadoxTemplate.h"
+#include "foundation/settings/MemStorage.h"
+#include "model/records/DbImage2D.h"
+#include "model/records/DentistData.h"
+#include "model/records/PatientData.h"
 
 namespace orbenta {
 namespace {
@@ -91,10 +97,11 @@ std::string DibLiteral(int width, int seed)
     return hex + "'";
 }
 
-// One replication service with its folders and database.
+// One replication service with its folders and database: an embedded Firebird database, or with
+// Paradox a Paradox archive in its shared folder.
 class TService {
 public:
-    explicit TService(const std::string& common) : common_(common)
+    explicit TService(const std::string& common, bool Paradox = false) : common_(common)
     {
         namespace fs = std::filesystem;
         for (const char* file : {"server.pem", "server.key", "secret"})
@@ -109,10 +116,18 @@ public:
         settings.SetObServerFolder(folder_.PathOf("shared"));
         settings.Save(InstanceSettingsFolder(folder_.PathOf("state"), "Main"));
         fs::create_directories(folder_.PathOf("shared/Config"));
+        if (Paradox) {
+            fs::create_directories(Archive());
+            WriteParadoxTemplate(Archive());
+            std::ofstream(folder_.PathOf("shared/Config/StorageEngine.ini"))
+                << "[Dbase]\nDentistDbType=Ob3DbParadox\n[ObDbParadox]\nDbPath=" << Archive() << "\n";
+            return;
+        }
         std::ofstream(folder_.PathOf("shared/Config/StorageEngine.ini"))
             << "[Dbase]\nDentistDbType=Ob3Firebird\n[FirebirdDb]\nServer=\nUser=SYSDBA\nDbFilename=" << db_.Path() << "\n";
         Execute("insert into CLINIC (CLINICID, CLINICNAME) values (1, 'Main');");
     }
+    std::string Archive() const { return folder_.PathOf("shared/archive"); }
     ~TService() { Stop(); }
 
     void Execute(const std::string& statements) { EXPECT_EQ("", fbtest::IsqlExecute(db_.Path(), statements)); }
@@ -310,6 +325,20 @@ std::string ImageRow(int patientId, int number, const std::string& guid, const s
            std::to_string(patientId) + ", " + std::to_string(number) + ", " + (guid.empty() ? "null" : "'" + guid + "'") +
            ", '" + changed + "', '" + changed + "', " + data + ", 2, " + (deleted ? "true" : "false") +
            ", 20, 25);\n";
+}
+
+// The Paradox backend as the backend registry makes it, on the archive of a service that is not
+// running, its session folder in Folder.
+std::unique_ptr<TDbConnection> OpenArchive(TObDbConnectionFactoryList& Factories, const std::string& Archive, const std::string& Folder)
+{
+    auto storage = MakeIntf<TMemStorage>();
+    storage->WriteString("ObDbParadox", "DbPath", Archive);
+    std::unique_ptr<TDbConnection> connection = CreateDbConnection(Factories, "Ob3DbParadox", *storage);
+    auto& paradox = dynamic_cast<TObParadoxConnection&>(*connection);
+    paradox.SetPrivateFolderBase(Folder);
+    paradox.SetNonInteractive(true);
+    paradox.SetActive(true);
+    return connection;
 }
 
 TEST_F(ReplicationRun, TheNewestCopyOfEveryPatientAndImageReachesEveryServer)
@@ -976,6 +1005,81 @@ TEST(ReplicationClientUnits, TheSystemsServiceRunsAsTheClientsOwnAccount)
     EXPECT_EQ("", remarks);
     // A user's own units run as that user.
     EXPECT_EQ(::geteuid() == 0 ? ReplicationClientServiceUser : "", ReplicationClientUnitUser());
+}
+
+// A Paradox site is read like any other: its patient and image reach the Firebird site, and the
+// Firebird site's patient and image are written into the archive.
+TEST_F(ReplicationRun, APatientAndImageOfAParadoxSiteReachTheOtherSiteAndBack)
+{
+    testing_support::ActivateEnglishGlobTexts();
+    TService& paradox = services_.emplace_back(std::make_unique<TService>(client_.PathOf("common"), true)).operator*();
+    TService& firebird = AddService();
+    const std::string d1 = "2024-03-01 10:00:00", d2 = "2024-03-02 10:00:00";
+    firebird.Execute(PatientRow(201, "F1", "Firebird", d2) + ImageRow(201, 1, "{G-FB}", d1, DibLiteral(29, 4)));
+    InstallParadoxBackend();
+    TObDbConnectionFactoryList factories("test", GlobalLangManager.get());
+    RegisterDbConnectionFactories(factories, dbbParadox);
+    size_t dibSize = 0;
+    {
+        std::unique_ptr<TDbConnection> archive = OpenArchive(factories, paradox.Archive(), client_.PathOf("session"));
+        auto insert = archive->GetInterface<IO3DbInsertConnection>();
+        TDbClinic clinic;
+        clinic.Data()->ClinicName = "Main";
+        int32_t clinicId = 0;
+        insert->InsertClinic(clinic, true, clinicId);
+        ASSERT_EQ(1, clinicId);
+        TDbPatient patient;
+        patient.Data().DentistID = 1;
+        patient.Data().PatientID = "X1";
+        patient.Data().PatientSrcID = "X1";
+        patient.Data().FirstName = "Paradox";
+        patient.Data().LastName = "Replicated";
+        patient.PrepareForInsert(false, false);
+        patient.Data().ChangedDate = EncodeDate(2024, 3, 2);
+        std::string patientId;
+        int32_t photoDb = 0;
+        insert->InsertPatient(patient, ipoBackendSuppliesID, patientId, photoDb);
+        TDbImage2D image(GlobalLangManager.get());
+        image.SetClinicId(1);
+        image.SetPatientId(patientId);
+        image.SetVNumber(1);
+        image.SetImageGuid("{G-PDX}");
+        image.SetCreatedTime(EncodeDate(2024, 3, 1));
+        image.SetChangedTime(EncodeDate(2024, 3, 1));
+        size_t thumbSize = 0;
+        HGLOBAL dib = DibCreateGrayHandle(33, 8, 8, dibSize);
+        HGLOBAL thumb = DibCreateGrayHandle(8, 8, 8, thumbSize);
+        image.SetBitmap(DbBlobImage, {0, DbBlobImage, dib, static_cast<int32_t>(dibSize), 2});
+        image.SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, thumb, static_cast<int32_t>(thumbSize), 0});
+        std::string imageId, guid;
+        int32_t number = 0;
+        insert->InsertImage2D(image, true, 0, imageId, guid, number);
+    }
+
+    std::vector<int> ports;
+    for (TService* s : {&paradox, &firebird}) {
+        ports.push_back(s->Start());
+        ASSERT_GT(ports.back(), 0);
+    }
+    EXPECT_EQ(0, RunClient({"/CfgFn=" + WriteConfig(ports, {})})) << PrintedLines();
+    EXPECT_TRUE(Printed("Finished replicating process")) << PrintedLines();
+    EXPECT_TRUE(Printed("Replication finished without errors")) << PrintedLines();
+
+    EXPECT_EQ((std::vector<std::string>{"F1|Firebird", "X1|Paradox"}),
+              firebird.Rows("select PATIENTLINK, FIRST_NAME from PATIENT order by PATIENTLINK;"));
+    EXPECT_EQ((std::vector<std::string>{"X1|{G-PDX}|" + std::to_string(dibSize)}),
+              firebird.Rows("select p.PATIENTLINK, i.IMAGEGUID, octet_length(i.IMAGEDATA) from IMAGE i join PATIENT p on "
+                            "p.PATIENTID = i.PATIENTID where p.PATIENTLINK = 'X1';"));
+    paradox.Stop();
+    std::unique_ptr<TDbConnection> archive = OpenArchive(factories, paradox.Archive(), client_.PathOf("session"));
+    TDbPatient copied;
+    ASSERT_TRUE(archive->GetInterface<IO3DbReadConnection>()->SelectPatient(1, PadIdKey30("F1"), copied, false));
+    EXPECT_EQ("Firebird", copied.Data().FirstName);
+    IntfPtr<IObDbDataSet> images = archive->GetInterface<IO3DbReadConnection>()->SelectPatientImages2D(1, PadIdKey30("F1"), rmFullRecord);
+    ASSERT_FALSE(images->Eof());
+    TDbImage2D arrived(GlobalLangManager.get());
+    images->ReadCurrent(arrived);
+    EXPECT_EQ("{G-FB}", arrived.GetImageGuid());
 }
 
 }  // namespace
