@@ -192,8 +192,7 @@ void LoadDbConfiguration(TCentralDbContext& Context)
         }
     }
     // Raises "Please select a database", "Unknown database type '%s'" or "... could not be
-    // created"; an old Paradox configuration opens on the Paradox backend's settings, which it
-    // carries none of until the storage dialog sets them.
+    // created"; an old Paradox configuration ends here, as this program carries no Paradox backend.
     std::unique_ptr<TDbConnection> connection = CreateDbConnection(Context.Factories, dbType, *storage);
     IntfPtr<IO3DbExternalImages> imagesFolderIntf = connection->GetInterface<IO3DbExternalImages>();
     Context.Controller.CheckDbProperties(std::move(connection));

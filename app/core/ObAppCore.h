@@ -64,9 +64,8 @@ struct TObAppCoreOptions {
     // Creates the embedded database of a program without set-up on its first start.
     std::function<void(ISettingsStorage& Storage, const std::string& ServerFolder)> PrepareDefaultDatabase =
         orbenta::PrepareDefaultDatabase;
-    // The backends registered (bits of TDbBackendBit): by default the main program's, and the
-    // Paradox archive, which a practice may still keep its images in.
-    uint8_t BackendMask = DbMaskMainProgram | dbbParadox;
+    // The backends registered (bits of TDbBackendBit); the main program's by default.
+    uint8_t BackendMask = DbMaskMainProgram;
     // The maker, name and version handed to driver packages and shown to the user.
     TProgramVersion Version = ProgramVersion();
     // The program's help viewer (not owned; none: help requests show nothing).

@@ -27,7 +27,6 @@
 #include "platform/win/ProgramFiles.h"
 #include "platform/win/MessageDialog.h"
 #include "storage/firebird/ui/FirebirdDbCfgFrame.h"
-#include "storage/paradox/ui/O3DbParadoxCfgFrame.h"
 #include "storage/sqlserver/ui/SqlServerCfgFrame.h"
 
 namespace orbenta {
@@ -226,8 +225,7 @@ void TProgramApplication::CloseOnceNoBoxIsOpen()
 
 void InstallProgramStorageServices()
 {
-    InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>, FrameClassOf<TSqlServerDacCfgFrame>,
-                           FrameClassOf<TO3DbParadoxCfgFrame>);
+    InstallStorageServices(FrameClassOf<TOb3FirebirdDbCfgFrame>, FrameClassOf<TSqlServerDacCfgFrame>);
 }
 
 TDriverManagerFactory ProgramDriverManager()
