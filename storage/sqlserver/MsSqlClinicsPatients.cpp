@@ -527,11 +527,18 @@ void TOb3MsSqlDacBaseConnection::Replication_GetPatientInfo(int32_t ClinicID, co
             for (size_t row = 0; row < blobs.Rows.size(); ++row) {
                 const std::string kind = blobs.Text(row, index);
                 if (kind == "0") entry->ImageGuid = blobs.Text(row, blobGuid);
-                if ((kind == "1" || kind == "2") && !blobs.Text(row, bitmap).empty())
-                    entry->Checksum = ReplicationImageChecksum(blobs.Text(row, bitmap));
+                if (kind == "1" || kind == "2")
+                    entry->Checksum = MainImageChecksum(ClinicID, PatientID, entry->ImageId, blobs.Text(row, blobGuid),
+                                                        blobs.Text(row, bitmap));
             }
         }
     });
+}
+
+uint32_t TOb3MsSqlDacBaseConnection::MainImageChecksum(int32_t, const std::string&, const std::string&,
+                                                       const std::string&, const std::string& Stored)
+{
+    return Stored.empty() ? 0 : ReplicationImageChecksum(Stored);
 }
 
 void TOb3MsSqlDacBaseConnection::Replication_UpdatePatient(TDbPatient& Patient, bool Touch)
