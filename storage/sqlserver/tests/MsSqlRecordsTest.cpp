@@ -26,43 +26,8 @@
 namespace orbenta::mssqltest {
 namespace {
 
-using TOdbcCall = odbc::TRecordedOdbcCall;
-
-bool Starts(const TOdbcCall& Call, const std::string& Sql)
-{
-    return Call.What == TOdbcCall::Kind::Query && Call.Sql.rfind(Sql, 0) == 0;
-}
-
-HGLOBAL BlockOf(const std::string& Bytes)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, Bytes.size());
-    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
-    GlobalUnlock(block);
-    return block;
-}
-
-void GiveBlob(TDbImage2D& Image, uint8_t Kind, const std::string& Bytes, int32_t Format)
-{
-    TDbImageBlob blob;
-    blob.Kind = Kind;
-    blob.Handle = BlockOf(Bytes);
-    blob.Size = static_cast<int32_t>(Bytes.size());
-    blob.Format = Format;
-    Image.SetBitmap(Kind, blob);
-}
-
 class MsSqlRecordsTest : public MsSqlBackendTest {
 protected:
-    // The statements after the opening, without their parameters.
-    std::vector<std::string> Statements() const { return server.Session.Statements(); }
-    // The calls whose statement starts with Sql.
-    std::vector<TOdbcCall> CallsOf(const std::string& Sql) const
-    {
-        std::vector<TOdbcCall> calls;
-        for (const TOdbcCall& call : server.Session.Calls)
-            if (call.Sql.rfind(Sql, 0) == 0) calls.push_back(call);
-        return calls;
-    }
     // The image of patient "v12" of clinic 3 with a main image and a small thumbnail.
     void FillImage(TDbImage2D& Image, int32_t VNumber, int32_t Flags = 0)
     {
