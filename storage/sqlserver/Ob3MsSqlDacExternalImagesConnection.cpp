@@ -274,7 +274,7 @@ void TOb3MsSqlDacExternalImagesConnection::PurgeDeletedImages(const std::string&
                                                   image.ImageGuid, kind));
             });
         } catch (const std::exception& e) {
-            LogDatabase(e.what(), llWarning);
+            LogDatabase(e.what(), llInfo);
             ShowWarningMsg(Format("Cannot delete image %d:%s:%s", image.ClinicID, UnpadIdKey(image.PatientID),
                                   UnpadIdKey(image.ImageID)));
         }
