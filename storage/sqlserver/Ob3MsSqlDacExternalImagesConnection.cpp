@@ -94,26 +94,12 @@ void TOb3MsSqlDacExternalImagesConnection::StartTransaction(const std::string& N
 
 void TOb3MsSqlDacExternalImagesConnection::Commit()
 {
-    try {
-        TOb3MsSqlDacBaseConnection::Commit();
-    } catch (...) {
-        // The server may have committed before the connection broke: the files must then be
-        // there, while the old ones stay for the other outcome.
-        if (TransactionDepth() == 0) changes_.ApplyKeepingOld();
-        throw;
-    }
-    if (TransactionDepth() == 0) changes_.Apply();
+    changes_.CommitLevel([this] { TOb3MsSqlDacBaseConnection::Commit(); }, [this] { return TransactionDepth(); });
 }
 
 void TOb3MsSqlDacExternalImagesConnection::Rollback()
 {
-    try {
-        TOb3MsSqlDacBaseConnection::Rollback();
-    } catch (...) {
-        if (TransactionDepth() == 0) changes_.Discard();
-        throw;
-    }
-    if (TransactionDepth() == 0) changes_.Discard();
+    changes_.RollbackLevel([this] { TOb3MsSqlDacBaseConnection::Rollback(); }, [this] { return TransactionDepth(); });
 }
 
 // ---- images ----

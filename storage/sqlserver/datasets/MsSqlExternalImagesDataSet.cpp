@@ -51,14 +51,7 @@ void TOb3MsSqlDacExternalImagesDataSet::LoadFile(TDbImage2D& Image, TExternalIma
         return;
     }
     LogDatabase("Loading image from file: " + file, llInfo);
-    TDbImageBlob blob;
-    blob.Kind = BlockKind;
-    blob.Format = static_cast<int32_t>(Integer(TypeField));
-    if (!LoadImageFile(file, blob)) {
-        LogDatabase("Image file does not exist: " + file, llInfo);
-        return;
-    }
-    Image.SetBitmap(BlockKind, blob);
+    LoadImageFileInto(Image, file, BlockKind, static_cast<int32_t>(Integer(TypeField)));
 }
 
 }  // namespace orbenta

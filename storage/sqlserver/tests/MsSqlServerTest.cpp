@@ -200,17 +200,8 @@ TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
     image.SetNotes(latinText);
     image.SetCreatedTime(Now());
     const std::string mainBytes(5000, '\x5A');
-    for (const auto& [kind, bytes] : std::vector<std::pair<uint8_t, std::string>>{{DbBlobImage, mainBytes},
-                                                                                 {DbBlobThumbnail, "thumb"}}) {
-        TDbImageBlob blob;
-        blob.Kind = kind;
-        blob.Handle = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(GlobalLock(blob.Handle), bytes.data(), bytes.size());
-        GlobalUnlock(blob.Handle);
-        blob.Size = static_cast<int32_t>(bytes.size());
-        blob.Format = 7;
-        image.SetBitmap(kind, blob);
-    }
+    GiveBlob(image, DbBlobImage, mainBytes, 7);
+    GiveBlob(image, DbBlobThumbnail, "thumb", 7);
     std::string imageId, guid;
     int32_t number = 0;
     db.InsertImage2D(image, false, ifTouchPatient | ifRecomputeStatus, imageId, guid, number);
@@ -347,17 +338,9 @@ TEST_F(MsSqlServerTest, AnExternalImageLiesAsFilesBesideItsRows)
     image.SetImageGuid(TGUID::NewGuid().ToString());
     image.SetCreatedTime(Now());
     const std::string mainBytes(5000, '\x5A');
-    for (const auto& [kind, bytes] : std::vector<std::pair<uint8_t, std::string>>{
-             {DbBlobImage, mainBytes}, {DbBlobThumbnail, "thumb"}, {DbBlobLargeThumbnail, "large"}}) {
-        TDbImageBlob blob;
-        blob.Kind = kind;
-        blob.Handle = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(GlobalLock(blob.Handle), bytes.data(), bytes.size());
-        GlobalUnlock(blob.Handle);
-        blob.Size = static_cast<int32_t>(bytes.size());
-        blob.Format = 7;
-        image.SetBitmap(kind, blob);
-    }
+    GiveBlob(image, DbBlobImage, mainBytes, 7);
+    GiveBlob(image, DbBlobThumbnail, "thumb", 0);
+    GiveBlob(image, DbBlobLargeThumbnail, "large", 5);
     std::string imageId, guid;
     int32_t number = 0;
     db.InsertImage2D(image, false, 0, imageId, guid, number);
