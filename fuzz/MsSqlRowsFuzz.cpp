@@ -8,6 +8,8 @@
 // chooses the dataset; the values fill the rows of its columns, one row after another. Image rows
 // are also read by the variant with external images (its files named by the rows, below an empty
 // images folder), and device rows also as a combination's category rows over a settings text.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,10 +53,11 @@ struct TRun {
         RegisterDbConnectionFactories(*factories, dbbSqlServerExtImgs);
         object = factories->FindByName("Ob3DbSqlServerExtImgs")->CreateObject();
         external.reset(dynamic_cast<TOb3MsSqlDacExternalImagesConnection*>(object.release()));
-        // An images folder that stays empty: every file the rows name is missing.
-        std::string folder = "/tmp/ob-fuzz-mssql-images-XXXXXX";
-        if (::mkdtemp(folder.data()) != nullptr) external->SetImagesRoot(folder);
+        if (::mkdtemp(images.data()) != nullptr) external->SetImagesRoot(images);
     }
+    ~TRun() { ::rmdir(images.c_str()); }
+    // An images folder that stays empty: every file the rows name is missing.
+    std::string images = "/tmp/ob-fuzz-mssql-images-XXXXXX";
     TCoreTestDouble core;
     std::unique_ptr<TObDbConnectionFactoryList> factories;
     std::unique_ptr<TOb3MsSqlDacBaseConnection> connection;

@@ -117,7 +117,7 @@ void TOb3MsSqlDacBaseConnection::SetWorkstationPatient(const std::string& Workst
                   {entry[0]});
         const int32_t count = StrToIntDef(stored.FirstValue("Cnt").value_or("0"), 0);
         const odbc::TOdbcValue oldest = stored.FirstValue("OldestDt");
-        if (count < MaxEntries || !oldest) {
+        if (count < MaxEntries) {
             Execute("Insert into WorkstationPatients  (WorkstationID,TimeStamp,CurDentistID,CurPatientID,  "
                     "CurPatientDesc)  values(:WorkstationID,:TimeStamp,:CurDentistID,:CurPatientID,  :CurPatientDesc)",
                     with(entry, {{"TimeStamp", now}}));
@@ -125,7 +125,7 @@ void TOb3MsSqlDacBaseConnection::SetWorkstationPatient(const std::string& Workst
             Execute("Update WorkstationPatients  Set TimeStamp=:NewTimeStamp, CurDentistID=:CurDentistID, "
                     "CurPatientID=:CurPatientID,CurPatientDesc=:CurPatientDesc  where WorkstationID=:WorkstationID "
                     "and TimeStamp=:OrgTimeStamp",
-                    with(entry, {{"NewTimeStamp", now}, {"OrgTimeStamp", *oldest}}));
+                    with(entry, {{"NewTimeStamp", now}, {"OrgTimeStamp", odbc::TOdbcParam(oldest)}}));
         }
     });
 }
