@@ -377,9 +377,11 @@ void TOb3MsSqlDacBaseConnection::DeleteClinic(int32_t ClinicID)
         const int32_t patients =
             CountOf(Query("select count(ClinicID) as PatCnt from Patients where ClinicID=:ClinicID", params), "PatCnt");
         if (patients > 0) throw EObDbException(Format("Clinic %d has %d patients, can't delete", ClinicID, patients));
-        // The statement answers the rows it removed.
+        // The batch answers the rows it removed; without the delete's own count that answer is its
+        // first result.
         const odbc::TOdbcRows removed = Query(
-            "delete from Clinics where ClinicID=:ClinicID; select @@ROWCOUNT as Removed", params);
+            "SET NOCOUNT ON; delete from Clinics where ClinicID=:ClinicID; select @@ROWCOUNT as Removed; SET NOCOUNT OFF",
+            params);
         if (CountOf(removed, "Removed") == 0) throw EObDbException(Format("Clinic %d not found", ClinicID));
     });
 }

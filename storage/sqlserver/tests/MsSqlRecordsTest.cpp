@@ -489,5 +489,35 @@ TEST_F(MsSqlRecordsTest, PatientListsSortAndSplitByTheirColumn)
     EXPECT_EQ((std::vector<odbc::TOdbcValue>{"3", IntToIdKey30(12)}), server.Session.Calls.at(1).Params);
 }
 
+// A clinic without patients is deleted in one batch that answers how many rows went, its first
+// result: a driver that gives the delete's own count first would otherwise hide the answer.
+TEST_F(MsSqlRecordsTest, DeletingAClinicAnswersTheRowsItRemoved)
+{
+    for (const char* removed : {"1", "0"}) {
+        SCOPED_TRACE(removed);
+        TOb3MsSqlDacBaseConnection& db = Open();
+        server.Script = [&](const TOdbcCall& Call) -> std::optional<odbc::TOdbcRows> {
+            if (Starts(Call, "select count(ClinicID) as PatCnt")) return Result({"PatCnt"}, {{"0"}});
+            if (Starts(Call, "SET NOCOUNT ON; delete from Clinics")) return Result({"Removed"}, {{removed}});
+            return std::nullopt;
+        };
+        if (std::string(removed) == "1") {
+            db.DeleteClinic(3);
+            EXPECT_EQ("commit", server.Trace().at(server.Trace().size() - 2));
+        } else {
+            try {
+                db.DeleteClinic(3);
+                ADD_FAILURE() << "no error";
+            } catch (const EObDbException& e) {
+                EXPECT_STREQ("Clinic 3 not found", e.what());
+            }
+            EXPECT_EQ("rollback", server.Trace().at(server.Trace().size() - 2));
+        }
+        EXPECT_EQ("SET NOCOUNT ON; delete from Clinics where ClinicID=?; select @@ROWCOUNT as Removed; SET NOCOUNT OFF",
+                  Statements().back());
+        connection.reset();
+    }
+}
+
 }  // namespace
 }  // namespace orbenta::mssqltest
