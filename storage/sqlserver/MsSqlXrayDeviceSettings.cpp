@@ -46,15 +46,15 @@ void LoadButtonSetItems(TSqlServerDacDb& Connection, TDbButtonSet& ButtonSet)
 }
 
 // One item row per button with a combination, buttons 0 to 3 in this order.
-void InsertButtonSetItems(TSqlServerDacDb& Connection, const TDbButtonSet& ButtonSet)
+void InsertButtonSetItems(TSqlServerDacDb& Connection, int32_t ButtonSetID, const std::array<int32_t, 4>& Buttons)
 {
-    for (size_t index = 0; index < ButtonSet.Buttons.size(); ++index) {
-        if (ButtonSet.Buttons[index] == 0) continue;
+    for (size_t index = 0; index < Buttons.size(); ++index) {
+        if (Buttons[index] == 0) continue;
         Connection.Execute("insert into MxButtonSetItems (ButtonSetID,ButtonIndex,CombinationID) values "
                            "(:ButtonSetID,:ButtonIndex,:CombinationID)",
-                           {{"ButtonSetID", MsSqlInteger(ButtonSet.ButtonSetID)},
+                           {{"ButtonSetID", MsSqlInteger(ButtonSetID)},
                             {"ButtonIndex", MsSqlInteger(static_cast<int64_t>(index))},
-                            {"CombinationID", MsSqlInteger(ButtonSet.Buttons[index])}});
+                            {"CombinationID", MsSqlInteger(Buttons[index])}});
     }
 }
 
@@ -256,10 +256,11 @@ bool TOb3MsSqlDacBaseConnection::LoadButtonSet(int32_t ButtonSetID, TDbButtonSet
 void TOb3MsSqlDacBaseConnection::InsertButtonSet(TDbButtonSet& ButtonSet)
 {
     InLevel("InsertButtonSet", [&] {
-        ButtonSet.ButtonSetID =
+        const int32_t id =
             MsSqlInsertReturningID(*this, "insert into MxButtonSets (Description) values (:Description)", "MxButtonSets",
                                    "ButtonSetID", {{"Description", ButtonSet.Description}});
-        InsertButtonSetItems(*this, ButtonSet);
+        InsertButtonSetItems(*this, id, ButtonSet.Buttons);
+        ButtonSet.ButtonSetID = id;
     });
 }
 
@@ -270,7 +271,7 @@ void TOb3MsSqlDacBaseConnection::UpdateButtonSet(TDbButtonSet& ButtonSet)
         Execute("update MxButtonSets set  Description=:Description Where ButtonSetID=:ButtonSetID",
                 {id[0], {"Description", ButtonSet.Description}});
         Execute("Delete from MxButtonSetItems Where ButtonSetID=:ButtonSetID", id);
-        InsertButtonSetItems(*this, ButtonSet);
+        InsertButtonSetItems(*this, ButtonSet.ButtonSetID, ButtonSet.Buttons);
     });
 }
 
