@@ -203,8 +203,8 @@ TEST_F(MsSqlExternalImagesTest, ANewGuidReplacesOrRenamesTheFiles)
 }
 
 // A delete that only marks the image keeps its files; one for good removes them. The purge removes
-// each marked image's rows and files in a transaction of its own, and an image that fails is
-// reported and kept while the others go.
+// each marked image's rows and files in a transaction of its own, and an image that fails (a
+// locked row, a GUID that is no file name) is reported and kept while the others go.
 TEST_F(MsSqlExternalImagesTest, ASoftDeleteKeepsTheFilesAndThePurgeGoesOnPastAFailure)
 {
     TOb3MsSqlDacExternalImagesConnection& db = OpenExternal();
@@ -226,7 +226,9 @@ TEST_F(MsSqlExternalImagesTest, ASoftDeleteKeepsTheFilesAndThePurgeGoesOnPastAFa
             return Result({"ClinicID", "PatientID", "ImageID", "ImageGuid"},
                           {{"1", PadIdKey30("v12"), ids[0], "{P7}"},
                            {"1", PadIdKey30("v12"), ids[1], "{P8}"},
-                           {"1", PadIdKey30("v12"), ids[1], "{P8}"}});
+                           {"1", PadIdKey30("v12"), ids[1], "{P8}"},
+                           // Another program gave this one a GUID that names a place outside.
+                           {"1", PadIdKey30("v12"), Int64ToIdKey20(10), "../../escape"}});
         return inner(Call);
     };
     server.Session.Fail = [&ids](const TOdbcCall& Call) {
@@ -243,10 +245,12 @@ TEST_F(MsSqlExternalImagesTest, ASoftDeleteKeepsTheFilesAndThePurgeGoesOnPastAFa
               "Info.DeletedTime<GetDate()-?",
               listing[0].Sql);
     EXPECT_EQ((std::vector<odbc::TOdbcValue>{"0", "30"}), listing[0].Params);
-    EXPECT_EQ(1u, CallsOf("Delete from ImageInfo").size()) << "the listed twice image is purged once";
+    EXPECT_EQ(2u, CallsOf("Delete from ImageInfo").size()) << "the listed twice image is purged once";
     const std::vector<std::string> warnings = core.LogsAt(2);
-    ASSERT_EQ(1u, warnings.size());
-    EXPECT_EQ("Cannot delete image 1:v12:" + UnpadIdKey(ids[0]), warnings[0]);
+    EXPECT_EQ((std::vector<std::string>{"Cannot delete image 1:v12:" + UnpadIdKey(ids[0]),
+                                        "Cannot delete image 1:v12:" + UnpadIdKey(Int64ToIdKey20(10))}),
+              warnings);
+    EXPECT_EQ("rollback", LastTransactionCall()) << "the escaping image keeps its rows";
     EXPECT_FALSE(db.InTransaction());
 }
 
