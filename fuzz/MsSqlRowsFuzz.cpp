@@ -5,9 +5,14 @@
 // leak or a hang.
 //
 // The input is split at 0x1F into values; a value of the single byte 0x1E is null. The first byte
-// chooses the dataset; the values fill the rows of its columns, one row after another.
+// chooses the dataset; the values fill the rows of its columns, one row after another. Image rows
+// are also read by the variant with external images (its files named by the rows, below an empty
+// images folder), and device rows also as a combination's category rows over a settings text.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +28,12 @@
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbConnection.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "storage/common/XrayDeviceRows.h"
 #include "storage/sqlserver/Ob3MsSqlDacBaseConnection.h"
+#include "storage/sqlserver/Ob3MsSqlDacExternalImagesConnection.h"
 #include "storage/sqlserver/datasets/MsSqlDataSets.h"
+#include "storage/sqlserver/datasets/MsSqlExternalImagesDataSet.h"
 #include "storage/sqlserver/datasets/MsSqlRecordDataSets.h"
 
 using namespace orbenta;
@@ -40,10 +49,19 @@ struct TRun {
         RegisterDbConnectionFactories(*factories, dbbSqlServer);
         std::unique_ptr<TObjectSettingsObject> object = factories->FindByName("Ob3DbSqlServer")->CreateObject();
         connection.reset(dynamic_cast<TOb3MsSqlDacBaseConnection*>(object.release()));
+        InstallSqlServerExternalImagesBackend();
+        RegisterDbConnectionFactories(*factories, dbbSqlServerExtImgs);
+        object = factories->FindByName("Ob3DbSqlServerExtImgs")->CreateObject();
+        external.reset(dynamic_cast<TOb3MsSqlDacExternalImagesConnection*>(object.release()));
+        if (::mkdtemp(images.data()) != nullptr) external->SetImagesRoot(images);
     }
+    ~TRun() { ::rmdir(images.c_str()); }
+    // An images folder that stays empty: every file the rows name is missing.
+    std::string images = "/tmp/ob-fuzz-mssql-images-XXXXXX";
     TCoreTestDouble core;
     std::unique_ptr<TObDbConnectionFactoryList> factories;
     std::unique_ptr<TOb3MsSqlDacBaseConnection> connection;
+    std::unique_ptr<TOb3MsSqlDacExternalImagesConnection> external;
 };
 
 odbc::TOdbcRows RowsOf(std::vector<std::string> Columns, const std::vector<odbc::TOdbcValue>& Values)
@@ -70,11 +88,11 @@ std::unique_ptr<TDbImage2D> NewRecord<TDbImage2D>()
     return std::make_unique<TDbImage2D>(nullptr);
 }
 
-template <class R, class D, class... A>
-void ReadAll(TRun& Run, const std::vector<std::string>& Columns, const std::vector<odbc::TOdbcValue>& Values,
-             A... Args)
+template <class R, class D, class C, class... A>
+void ReadAllOf(C& Connection, const std::vector<std::string>& Columns, const std::vector<odbc::TOdbcValue>& Values,
+               A... Args)
 {
-    IntfPtr<IObDbDataSet> rows = MakeIntf<D>(*Run.connection, false, Args..., RowsOf(Columns, Values));
+    IntfPtr<IObDbDataSet> rows = MakeIntf<D>(Connection, false, Args..., RowsOf(Columns, Values));
     for (; !rows->Eof(); rows->Next()) {
         std::unique_ptr<R> record = NewRecord<R>();
         try {
@@ -82,6 +100,13 @@ void ReadAll(TRun& Run, const std::vector<std::string>& Columns, const std::vect
         } catch (const Exception&) {
         }
     }
+}
+
+template <class R, class D, class... A>
+void ReadAll(TRun& Run, const std::vector<std::string>& Columns, const std::vector<odbc::TOdbcValue>& Values,
+             A... Args)
+{
+    ReadAllOf<R, D>(*Run.connection, Columns, Values, Args...);
 }
 
 }  // namespace
@@ -144,6 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                 values);
             break;
         case 7:
+            if ((Data[0] / 11) % 2 == 1) {
+                // The first value as a combination's settings, then (modality, connection) rows.
+                std::vector<std::pair<std::string, int32_t>> connections;
+                for (size_t i = 1; i + 1 < values.size(); i += 2)
+                    connections.emplace_back(values[i].value_or(""), StrToIntDef(values[i + 1].value_or(""), 0));
+                CategoryConnections(SettingsWithCategoryConnections(values[0].value_or(""), connections));
+                break;
+            }
             ReadAll<TDbDeviceConnection, TOb3MsSqlDacDeviceConnectionsDataSet>(
                 run, {"ConnectionID", "ModuleName", "DeviceID", "Description", "LocationID", "Settings"}, values,
                 TMsSqlDeviceReadMode::All);
@@ -154,12 +187,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                       "Notes", "ExtData", "ChangedTime", "StatusIndex", "StatusMask", "ExtraFields"},
                 values, (Data[0] / 11) % 2 == 1);
             break;
-        case 10:
-            ReadAll<TDbImage2D, TOb3MsSqlDacImagesDataSet>(
-                run, {"ClinicID", "PatientID", "ImageID", "ToothCodes", "Flags", "ExtData", "CreatedTime", "ImageGuid",
-                      "ThumbGuid", "SmallThumb", "LargeThumb", "LargeThumbType", "MainImage", "MainImageType"},
-                values, static_cast<uint8_t>(0x1F));
+        case 10: {
+            const std::vector<std::string> columns{"ClinicID",   "PatientID",  "ImageID",        "ToothCodes",
+                                                   "Flags",      "ExtData",    "CreatedTime",    "ImageGuid",
+                                                   "ThumbGuid",  "SmallThumb", "LargeThumb",     "LargeThumbType",
+                                                   "MainImage",  "MainImageType"};
+            if ((Data[0] / 11) % 2 == 1)
+                ReadAllOf<TDbImage2D, TOb3MsSqlDacExternalImagesDataSet>(*run.external, columns, values,
+                                                                        static_cast<uint8_t>(0x1F));
+            else
+                ReadAll<TDbImage2D, TOb3MsSqlDacImagesDataSet>(run, columns, values, static_cast<uint8_t>(0x1F));
             break;
+        }
         default:
             for (const odbc::TOdbcValue& text : values) {
                 MsSqlDateTimeOf(text.value_or(""));

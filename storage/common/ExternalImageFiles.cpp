@@ -142,6 +142,19 @@ bool LoadImageFile(const std::string& FileName, TDbImageBlob& Blob)
     return true;
 }
 
+bool LoadImageFileInto(TDbImage2D& Image, const std::string& FileName, uint8_t Kind, int32_t Format)
+{
+    TDbImageBlob blob;
+    blob.Kind = Kind;
+    blob.Format = Format;
+    if (!LoadImageFile(FileName, blob)) {
+        LogDatabase("Image file does not exist: " + FileName, llInfo);
+        return false;
+    }
+    Image.SetBitmap(Kind, blob);
+    return true;
+}
+
 uint32_t ReplicationChecksumOfFile(const std::string& FileName)
 {
     TUniqueFd fd(OpenImageFile(FileName));
@@ -152,6 +165,28 @@ uint32_t ReplicationChecksumOfFile(const std::string& FileName)
 }
 
 TImageFileChanges::~TImageFileChanges() { Discard(); }
+
+void TImageFileChanges::CommitLevel(const std::function<void()>& Commit, const std::function<int32_t()>& Depth)
+{
+    try {
+        Commit();
+    } catch (...) {
+        if (Depth() == 0) ApplyKeepingOld();
+        throw;
+    }
+    if (Depth() == 0) Apply();
+}
+
+void TImageFileChanges::RollbackLevel(const std::function<void()>& Rollback, const std::function<int32_t()>& Depth)
+{
+    try {
+        Rollback();
+    } catch (...) {
+        if (Depth() == 0) Discard();
+        throw;
+    }
+    if (Depth() == 0) Discard();
+}
 
 void TImageFileChanges::Discard() noexcept
 {

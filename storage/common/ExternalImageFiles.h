@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ namespace orbenta {
 // true; false for a missing file (Blob untouched). Another failure raises EObDbException "Cannot
 // read image file %s: <system message>".
 bool LoadImageFile(const std::string& FileName, TDbImageBlob& Blob);
+
+// The file as Image's block of kind Kind with Format: true. A missing file is logged ("Image file
+// does not exist: " and its name, in the database log) and leaves Image as it was: false.
+bool LoadImageFileInto(TDbImage2D& Image, const std::string& FileName, uint8_t Kind, int32_t Format);
 
 // The replication checksum (ReplicationImageChecksum) of the file's first bytes; 0 for a missing
 // or empty file. A file that cannot be read raises as LoadImageFile does.
@@ -79,6 +84,14 @@ public:
     // new name as a second link beside the old one, and nothing is removed; what cannot be done
     // is logged. Afterwards the changes are empty.
     void ApplyKeepingOld() noexcept;
+
+    // For a connection whose file changes follow its outermost transaction level. Commit ends a
+    // level; when it ended the outermost one (Depth answers 0 afterwards) the changes are applied.
+    // A commit that fails there leaves the files where either outcome looks for them
+    // (ApplyKeepingOld): its answer may have been lost. The failure passes on.
+    void CommitLevel(const std::function<void()>& Commit, const std::function<int32_t()>& Depth);
+    // Rollback ends a level; the outermost level's rollback discards the changes, failed or not.
+    void RollbackLevel(const std::function<void()>& Rollback, const std::function<int32_t()>& Depth);
 
 private:
     enum class TStepKind { PutInPlace, Remove, Rename, Move, MoveFolderFiles, RemoveFolderTree };

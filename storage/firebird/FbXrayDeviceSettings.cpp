@@ -12,7 +12,7 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/DbExceptions.h"
-#include "model/storage_api/ObMemIniFile.h"
+#include "storage/common/XrayDeviceRows.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
 #include "storage/firebird/client/FbError.h"
@@ -22,61 +22,11 @@ namespace orbenta {
 
 namespace {
 
-// The section of a combination's settings that maps categories to connection IDs.
-constexpr const char* kCategorySection = "inform";
-
-// The category keys of section "inform" in the order their rows are written: each category's
-// name, the intra-oral one followed by its four numbered keys.
-const std::vector<std::string>& CategoryKeys()
-{
-    static const std::vector<std::string> keys = [] {
-        std::vector<std::string> result;
-        for (TXrayDeviceCategory category :
-             {TXrayDeviceCategory::dtIntraOral, TXrayDeviceCategory::dtPan, TXrayDeviceCategory::dtCeph,
-              TXrayDeviceCategory::dtTmj, TXrayDeviceCategory::dtTomo, TXrayDeviceCategory::dtOcclusal,
-              TXrayDeviceCategory::dtColor, TXrayDeviceCategory::dtDoc}) {
-            result.push_back(XrayDeviceCategoryName(category, -1));
-            if (category != TXrayDeviceCategory::dtIntraOral) continue;
-            for (int32_t number = 0; number < 4; ++number) result.push_back(XrayDeviceCategoryName(category, number));
-        }
-        return result;
-    }();
-    return keys;
-}
-
-// Which columns an update writes: the header columns, the settings text, or both.
-struct TUpdateParts {
-    bool Header;
-    bool Settings;
-};
-
-TUpdateParts PartsToWrite(uint8_t Parts)
-{
-    const TUpdateParts parts{Parts == dpAll || Parts == dpAllButSettings, Parts == dpAll || Parts == dpSettingsOnly};
-    // Neither would leave an update without a set list.
-    if (!parts.Header && !parts.Settings)
-        throw EObDbException("Unknown part selection " + std::to_string(Parts) + " of a device update");
-    return parts;
-}
-
-// "A,B" of the non-empty parts.
-std::string SetList(const std::string& Header, const std::string& Settings)
-{
-    if (Header.empty()) return Settings;
-    if (Settings.empty()) return Header;
-    return Header + "," + Settings;
-}
-
-// One row per category key of section "inform" whose value is a number other than 0, in the
-// order of CategoryKeys.
+// The category rows of the settings, in the order of XrayCategoryKeys.
 void InsertCategoryRows(TFirebirdDbConnection& Connection, int32_t CombinationID, const std::string& Settings)
 {
-    TObMemIniFile ini;
-    ini.SetText(Settings);
     std::unique_ptr<fb::TFbQuery> insert;
-    for (const std::string& key : CategoryKeys()) {
-        const int32_t connectionID = ini.ReadInteger(kCategorySection, key, 0);
-        if (connectionID == 0) continue;
+    for (const auto& [key, connectionID] : CategoryConnections(Settings)) {
         if (!insert) {
             insert = Connection.NewQuery();
             insert->SetSQL("Insert into \"MXCOMBINATIONCONNECTION\"  (\"COMBINATIONID\",\"MODALITY\","
@@ -90,23 +40,20 @@ void InsertCategoryRows(TFirebirdDbConnection& Connection, int32_t CombinationID
     }
 }
 
-// The set's section "inform" as the category rows say: every category key emptied, then one key
-// per row.
+// The set's section "inform" as the category rows say.
 std::string SettingsFromCategoryRows(TFirebirdDbConnection& Connection, int32_t CombinationID,
                                      const std::string& Settings)
 {
-    TObMemIniFile ini;
-    ini.SetText(Settings);
-    for (const std::string& key : CategoryKeys()) ini.WriteString(kCategorySection, key, "");
     std::unique_ptr<fb::TFbQuery> rows = Connection.NewQuery();
     rows->SetSQL("select * from \"MXCOMBINATIONCONNECTION\" where \"COMBINATIONID\"=:CombinationID");
     rows->SetInteger("CombinationID", CombinationID);
     rows->Open();
     const int modality = rows->FieldByName("MODALITY");
     const int connectionID = rows->FieldByName("CONNECTIONID");
+    std::vector<std::pair<std::string, int32_t>> connections;
     for (; !rows->Eof(); rows->Next())
-        ini.WriteString(kCategorySection, rows->AsString(modality), std::to_string(rows->AsInteger(connectionID)));
-    return ini.GetText();
+        connections.emplace_back(rows->AsString(modality), static_cast<int32_t>(rows->AsInteger(connectionID)));
+    return SettingsWithCategoryConnections(Settings, connections);
 }
 
 // The set's four buttons from its item rows through Items (a prepared select of BUTTONINDEX and
@@ -242,11 +189,11 @@ void TOb3FirebirdBaseConnection::DeleteDeviceConnection(int32_t ConnectionID)
 
 void TOb3FirebirdBaseConnection::UpdateDeviceConnection(TDbDeviceConnection& Connection, uint8_t Parts)
 {
-    const TUpdateParts parts = PartsToWrite(Parts);
+    const TDeviceUpdateParts parts = DeviceUpdateParts(Parts);
     InLevel("UpdateDeviceConnection", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL("UPDATE \"MXDEVICECONNECTION\" set " +
-                      SetList(parts.Header ? " \"DESCRIPTION\"=:Description,\"LOCATIONID\"=:LocationID" : "",
+                      DeviceSetList(parts.Header ? " \"DESCRIPTION\"=:Description,\"LOCATIONID\"=:LocationID" : "",
                               parts.Settings ? "\"SETTINGS\"=:Settings" : "") +
                       " Where \"CONNECTIONID\"=:ConnectionID");
         if (parts.Header) {
@@ -316,11 +263,11 @@ void TOb3FirebirdBaseConnection::DeleteDeviceCombination(int32_t CombinationID)
 
 void TOb3FirebirdBaseConnection::UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts)
 {
-    const TUpdateParts parts = PartsToWrite(Parts);
+    const TDeviceUpdateParts parts = DeviceUpdateParts(Parts);
     InLevel("UpdateDeviceCombination", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
         query->SetSQL("update \"MXCOMBINATION\" set " +
-                      SetList(parts.Header ? " \"MODULENAME\"=:ModuleName" : "",
+                      DeviceSetList(parts.Header ? " \"MODULENAME\"=:ModuleName" : "",
                               parts.Settings ? "\"SETTINGS\"=:Settings" : "") +
                       " Where \"COMBINATIONID\"=:CombinationID");
         if (parts.Header) SetText(*query, "ModuleName", Combination.ModuleName);

@@ -124,27 +124,14 @@ void TOb3FirebirdExternalImagesConnection::StartTransaction(const std::string& N
 
 void TOb3FirebirdExternalImagesConnection::Commit()
 {
-    try {
-        TOb3FirebirdBaseConnection::Commit();
-    } catch (...) {
-        // The server may have committed before the connection broke, and a run again of the
-        // operation may find it done: the files must then be there, while the old ones stay for
-        // the other outcome.
-        if (TransactionDepth() == 0) changes_.ApplyKeepingOld();
-        throw;
-    }
-    if (TransactionDepth() == 0) changes_.Apply();
+    // The server may have committed before the connection broke, and a run again of the operation
+    // may find it done: the files must then be there, while the old ones stay for the other outcome.
+    changes_.CommitLevel([this] { TOb3FirebirdBaseConnection::Commit(); }, [this] { return TransactionDepth(); });
 }
 
 void TOb3FirebirdExternalImagesConnection::Rollback()
 {
-    try {
-        TOb3FirebirdBaseConnection::Rollback();
-    } catch (...) {
-        if (TransactionDepth() == 0) changes_.Discard();
-        throw;
-    }
-    if (TransactionDepth() == 0) changes_.Discard();
+    changes_.RollbackLevel([this] { TOb3FirebirdBaseConnection::Rollback(); }, [this] { return TransactionDepth(); });
 }
 
 // ---- images ----

@@ -4,8 +4,11 @@
 #include "model/fields/FldObjects.h"
 #include "model/records/DbImage2D.h"
 #include "model/records/PatientData.h"
+#include "model/storage_api/DbExceptions.h"
 #include "model/storage_api/RecordContexts.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "storage/sqlserver/datasets/SqlServerDacDbDataSet.h"
 
 namespace orbenta {
@@ -38,6 +41,33 @@ std::string MsSqlImageKey(const std::string& ImageID)
 odbc::TOdbcParam MsSqlDateTimeOrNull(TDateTime Value)
 {
     return Value == 0 ? odbc::TOdbcParam() : odbc::TOdbcParam(MsSqlDateTimeText(Value));
+}
+
+odbc::TOdbcParam MsSqlFloat(double Value)
+{
+    // 17 significant digits give the same double back; the text has "." whatever the locale.
+    return odbc::TOdbcParam(Format("%.17g", Value));
+}
+
+odbc::TOdbcParam MsSqlUnicodeOrNull(const std::string& Text)
+{
+    return Text.empty() ? odbc::TOdbcParam() : MsSqlUnicode(Text);
+}
+
+int32_t MsSqlInsertReturningID(TSqlServerDacDb& Connection, const std::string& Insert, const std::string& Table,
+                               const std::string& IDColumn, const TMsSqlParams& Params)
+{
+    // Without the insert's row count the identity's row is the batch's first result.
+    const odbc::TOdbcValue id =
+        Connection
+            .Query("SET NOCOUNT ON; " + Insert + "; SELECT " + IDColumn + " AS LastID FROM " + Table + " WHERE " +
+                       IDColumn + " = SCOPE_IDENTITY(); SET NOCOUNT OFF",
+                   Params)
+            .FirstValue("LastID");
+    int32_t value = 0;
+    if (!id || !TryStrToInt(*id, value))
+        throw EObDbException(Format("The server gave the new row of %s no %s", Table, IDColumn));
+    return value;
 }
 
 odbc::TOdbcParam MsSqlBinary(std::string Bytes)

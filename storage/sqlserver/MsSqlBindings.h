@@ -20,6 +20,16 @@ std::string MsSqlPatientKey(const std::string& PatientID);
 std::string MsSqlImageKey(const std::string& ImageID);
 
 odbc::TOdbcParam MsSqlDateTimeOrNull(TDateTime Value);
+// A floating-point value as the decimal text that keeps it.
+odbc::TOdbcParam MsSqlFloat(double Value);
+// A text as a Unicode parameter, an empty one as null.
+odbc::TOdbcParam MsSqlUnicodeOrNull(const std::string& Text);
+
+// Runs Insert (an insert of one row into Table) and answers the identity the server gave the row,
+// read in the same batch by SCOPE_IDENTITY(): the insert's own value, never one that a trigger or
+// another statement made. No value raises EObDbException.
+int32_t MsSqlInsertReturningID(TSqlServerDacDb& Connection, const std::string& Insert, const std::string& Table,
+                               const std::string& IDColumn, const TMsSqlParams& Params);
 odbc::TOdbcParam MsSqlBinary(std::string Bytes);
 
 // The patient's extension record ("ExtData") and storage blob ("ExtraFields").

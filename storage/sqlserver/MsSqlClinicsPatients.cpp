@@ -377,9 +377,11 @@ void TOb3MsSqlDacBaseConnection::DeleteClinic(int32_t ClinicID)
         const int32_t patients =
             CountOf(Query("select count(ClinicID) as PatCnt from Patients where ClinicID=:ClinicID", params), "PatCnt");
         if (patients > 0) throw EObDbException(Format("Clinic %d has %d patients, can't delete", ClinicID, patients));
-        // The statement answers the rows it removed.
+        // The batch answers the rows it removed; without the delete's own count that answer is its
+        // first result.
         const odbc::TOdbcRows removed = Query(
-            "delete from Clinics where ClinicID=:ClinicID; select @@ROWCOUNT as Removed", params);
+            "SET NOCOUNT ON; delete from Clinics where ClinicID=:ClinicID; select @@ROWCOUNT as Removed; SET NOCOUNT OFF",
+            params);
         if (CountOf(removed, "Removed") == 0) throw EObDbException(Format("Clinic %d not found", ClinicID));
     });
 }
@@ -527,11 +529,18 @@ void TOb3MsSqlDacBaseConnection::Replication_GetPatientInfo(int32_t ClinicID, co
             for (size_t row = 0; row < blobs.Rows.size(); ++row) {
                 const std::string kind = blobs.Text(row, index);
                 if (kind == "0") entry->ImageGuid = blobs.Text(row, blobGuid);
-                if ((kind == "1" || kind == "2") && !blobs.Text(row, bitmap).empty())
-                    entry->Checksum = ReplicationImageChecksum(blobs.Text(row, bitmap));
+                if (kind == "1" || kind == "2")
+                    entry->Checksum = MainImageChecksum(ClinicID, PatientID, entry->ImageId, blobs.Text(row, blobGuid),
+                                                        blobs.Text(row, bitmap));
             }
         }
     });
+}
+
+uint32_t TOb3MsSqlDacBaseConnection::MainImageChecksum(int32_t, const std::string&, const std::string&,
+                                                       const std::string&, const std::string& Stored)
+{
+    return Stored.empty() ? 0 : ReplicationImageChecksum(Stored);
 }
 
 void TOb3MsSqlDacBaseConnection::Replication_UpdatePatient(TDbPatient& Patient, bool Touch)

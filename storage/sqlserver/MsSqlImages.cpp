@@ -111,6 +111,68 @@ std::string TOb3MsSqlDacBaseConnection::ImageStatement(uint8_t ReadMask, const s
     return "select " + columns + " from ImageInfo as I" + joins + Condition;
 }
 
+// ---- the blobs' rows, as this backend keeps them ----
+
+IntfPtr<TOb3MsSqlDacImagesDataSet> TOb3MsSqlDacBaseConnection::CreateImagesDataSet(bool OwnsTransaction,
+                                                                                  uint8_t ReadMask,
+                                                                                  odbc::TOdbcRows Rows)
+{
+    return MakeIntf<TOb3MsSqlDacImagesDataSet>(*this, OwnsTransaction, ReadMask, std::move(Rows));
+}
+
+IntfPtr<IObDbDataSet> TOb3MsSqlDacBaseConnection::HandOverImages(TDbTransactionLevel& Level, uint8_t ReadMask,
+                                                                 odbc::TOdbcRows Rows)
+{
+    // Made before it owns the level: a dataset that cannot bind its columns ends nothing.
+    IntfPtr<IObDbDataSet> dataset = CreateImagesDataSet(true, ReadMask, std::move(Rows));
+    Level.HandOver();
+    return dataset;
+}
+
+void TOb3MsSqlDacBaseConnection::InsertImageBitmaps(TDbImage2D& Image, const std::string& ImageID)
+{
+    std::vector<uint8_t> kinds{DbBlobImage, DbBlobThumbnail};
+    if (Image.HasLargeThumbnail()) kinds.push_back(DbBlobLargeThumbnail);
+    for (const uint8_t kind : kinds) InsertImageBitmapRow(Image, ImageID, kind, true);
+}
+
+void TOb3MsSqlDacBaseConnection::InsertImageBitmapRow(TDbImage2D& Image, const std::string& ImageID, uint8_t Kind,
+                                                      bool WithBlob)
+{
+    TMsSqlParams params = BlobParams(Image, ImageID, Kind, true);
+    if (!WithBlob) params.back().second = odbc::TOdbcParam(std::nullopt, odbc::TOdbcParamType::Binary);
+    Execute("insert into ImageBitmaps (ClinicID,PatientID,ImageID,ImageIndex,CreatedDate,ImageGuid,BitmapType,"
+            "Bitmap) values (:ClinicID,:PatientID,:ImageID,:ImageIndex,:CreatedDate,:ImageGuid,:BitmapType,"
+            ":Bitmap)",
+            params);
+}
+
+void TOb3MsSqlDacBaseConnection::UpdateImageBitmaps(TDbImage2D& Image, const std::string& ImageID, bool RecordOnly)
+{
+    std::vector<uint8_t> thumbnails{DbBlobThumbnail};
+    if (Image.HasLargeThumbnail()) thumbnails.push_back(DbBlobLargeThumbnail);
+    for (const uint8_t kind : thumbnails) UpdateImageBitmapRow(Image, ImageID, kind, !RecordOnly, !RecordOnly);
+    UpdateImageBitmapRow(Image, ImageID, DbBlobImage, !RecordOnly, !RecordOnly);
+}
+
+void TOb3MsSqlDacBaseConnection::UpdateImageBitmapRow(TDbImage2D& Image, const std::string& ImageID, uint8_t Kind,
+                                                      bool WithType, bool WithBlob)
+{
+    std::string set = "CreatedDate=:CreatedDate,ImageGuid=:ImageGuid,ExtData=NULL";
+    if (WithType) set += ",BitmapType=:BitmapType, BitmapFormat=NULL";
+    if (WithBlob) set += ",Bitmap=:Bitmap";
+    const std::string where = "ClinicID=:ClinicID and PatientID=:PatientID and ImageID=:ImageID";
+    const TMsSqlParams params = BlobParams(Image, ImageID, Kind, WithType);
+    if (Kind == DbBlobImage) {
+        // The main image's row also takes the index of the document flag.
+        Execute("Update ImageBitmaps set " + set + ",ImageIndex=:ImageIndex where " + where +
+                    " and (ImageIndex=1 or ImageIndex=2)",
+                params);
+    } else {
+        Execute("Update ImageBitmaps set " + set + " where " + where + " and ImageIndex=:ImageIndex", params);
+    }
+}
+
 // ---- reading ----
 
 bool TOb3MsSqlDacBaseConnection::ImageExists(int32_t ClinicID, const std::string& PatientID,
@@ -135,20 +197,19 @@ IntfPtr<IObDbDataSet> TOb3MsSqlDacBaseConnection::SelectPatientImages2D(int32_t 
                                                                         const std::string& PatientID, uint8_t ReadMask)
 {
     TDbTransactionLevel level(*this, "SelectPatientImages2D");
-    return HandOverDataSet<TOb3MsSqlDacImagesDataSet>(
-        level,
+    return HandOverImages(
+        level, ReadMask,
         Query(ImageStatement(ReadMask, std::string(" where I.ClinicID=:ClinicID and  I.PatientID=:PatientID") +
                                            kLiveImage),
-              {{"ClinicID", MsSqlInteger(ClinicID)}, {"PatientID", MsSqlPatientKey(PatientID)}}),
-        ReadMask);
+              {{"ClinicID", MsSqlInteger(ClinicID)}, {"PatientID", MsSqlPatientKey(PatientID)}}));
 }
 
 void TOb3MsSqlDacBaseConnection::SelectImage2D(int32_t ClinicID, const std::string& PatientID,
                                                const std::string& ImageID, TDbImage2D& Image, uint8_t ReadMask)
 {
     InLevel("SelectImage2D", [&] {
-        IntfPtr<TOb3MsSqlDacImagesDataSet> rows = MakeIntf<TOb3MsSqlDacImagesDataSet>(
-            *this, false, ReadMask,
+        IntfPtr<TOb3MsSqlDacImagesDataSet> rows = CreateImagesDataSet(
+            false, ReadMask,
             Query(ImageStatement(ReadMask, std::string(" where I.ClinicID=:ClinicID and  I.PatientID=:PatientID and "
                                                        "I.ImageID=:ImageID") +
                                                kLiveImage),
@@ -188,8 +249,7 @@ void TOb3MsSqlDacBaseConnection::FindImages2D(uint8_t ReadMask, int32_t ClinicID
         }
     }
     condition += " order by I.CreatedTime DESC";
-    Images = HandOverDataSet<TOb3MsSqlDacImagesDataSet>(level, Query(ImageStatement(ReadMask, condition, false), params),
-                                                        ReadMask);
+    Images = HandOverImages(level, ReadMask, Query(ImageStatement(ReadMask, condition, false), params));
 }
 
 bool TOb3MsSqlDacBaseConnection::PatientImageGuidExists(int32_t ClinicID, const std::string& PatientID,
@@ -287,13 +347,7 @@ void TOb3MsSqlDacBaseConnection::InsertImage2D(TDbImage2D& Image, bool KeepNumbe
     int32_t number = 0;
     InLevel("InsertImage2D", [&] {
         InsertImageInfo(Image, KeepNumber, Flags, id, guid, number);
-        std::vector<uint8_t> kinds{DbBlobImage, DbBlobThumbnail};
-        if (Image.HasLargeThumbnail()) kinds.push_back(DbBlobLargeThumbnail);
-        for (const uint8_t kind : kinds)
-            Execute("insert into ImageBitmaps (ClinicID,PatientID,ImageID,ImageIndex,CreatedDate,ImageGuid,BitmapType,"
-                    "Bitmap) values (:ClinicID,:PatientID,:ImageID,:ImageIndex,:CreatedDate,:ImageGuid,:BitmapType,"
-                    ":Bitmap)",
-                    BlobParams(Image, id, kind, true));
+        InsertImageBitmaps(Image, id);
         UpdatePatientAfterImageChange(Image.GetClinicId(), Image.GetPatientId(), Flags & ifTouchPatient,
                                       Flags & ifRecomputeStatus, "");
     });
@@ -317,18 +371,7 @@ void TOb3MsSqlDacBaseConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnl
                 "PocketIndex=:PocketIndex,StatusIndex=:StatusIndex,  ImageGuid=:ImageGuid  where ClinicID=:ClinicID "
                 "and PatientID=:PatientID   and ImageID=:ImageID",
                 ImageInfoParams(*this, Image, id));
-        const std::string set = std::string("CreatedDate=:CreatedDate,ImageGuid=:ImageGuid,ExtData=NULL") +
-                                (RecordOnly ? "" : ",BitmapType=:BitmapType, BitmapFormat=NULL,Bitmap=:Bitmap");
-        const std::string where = "ClinicID=:ClinicID and PatientID=:PatientID and ImageID=:ImageID";
-        std::vector<uint8_t> thumbnails{DbBlobThumbnail};
-        if (Image.HasLargeThumbnail()) thumbnails.push_back(DbBlobLargeThumbnail);
-        for (const uint8_t kind : thumbnails)
-            Execute("Update ImageBitmaps set " + set + " where " + where + " and ImageIndex=:ImageIndex",
-                    BlobParams(Image, id, kind, !RecordOnly));
-        // The main image's row also takes the index of the document flag.
-        Execute("Update ImageBitmaps set " + set + ",ImageIndex=:ImageIndex where " + where +
-                    " and (ImageIndex=1 or ImageIndex=2)",
-                BlobParams(Image, id, DbBlobImage, !RecordOnly));
+        UpdateImageBitmaps(Image, id, RecordOnly);
         UpdatePatientAfterImageChange(Image.GetClinicId(), Image.GetPatientId(), Touch, Recompute, "");
     });
 }
@@ -502,12 +545,10 @@ IntfPtr<IObDbDataSet> TOb3MsSqlDacBaseConnection::SelectDeletedPatientImages2D(i
                                                                                uint8_t ReadMask)
 {
     TDbTransactionLevel level(*this, "SelectDeletedPatientImages2D");
-    return HandOverDataSet<TOb3MsSqlDacImagesDataSet>(
-        level,
-        Query("select * from ImageInfo where ClinicID=:ClinicID and  PatientID=:PatientID and "
-              "IsNull(ImageDeleted,0)<>0",
-              {{"ClinicID", MsSqlInteger(ClinicID)}, {"PatientID", MsSqlPatientKey(PatientID)}}),
-        ReadMask);
+    return HandOverImages(level, ReadMask,
+                          Query("select * from ImageInfo where ClinicID=:ClinicID and  PatientID=:PatientID and "
+                                "IsNull(ImageDeleted,0)<>0",
+                                {{"ClinicID", MsSqlInteger(ClinicID)}, {"PatientID", MsSqlPatientKey(PatientID)}}));
 }
 
 void TOb3MsSqlDacBaseConnection::RestoreDeletedImage(int32_t ClinicID, const std::string& PatientID,

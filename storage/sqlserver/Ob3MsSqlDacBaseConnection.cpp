@@ -67,7 +67,9 @@ HRESULT TOb3MsSqlDacBaseConnection::QueryInterface(const TGUID& iid, void** obj)
                             IO3DbInsertConnection, IO3DbUpdateConnection, IO3DbAdvancedUpdateConnection,
                             IO3DbDeleteConnection, IO3DbMoveImageConnection, IO3DbDeletedImages,
                             IO3DbUpdatePatientIdConnection,
-                            IO3DbReplicationConnection, IO3DbReplicationV1Connection>(this, iid, obj);
+                            IO3DbReplicationConnection, IO3DbReplicationV1Connection, IO3DbLogConnection,
+                            IO3DbPrinterProfilesConnection, IO3DbWorkstationsConnection,
+                            IO3DbMxSettingsConnection>(this, iid, obj);
 }
 
 std::string TOb3MsSqlDacBaseConnection::MissingPermissions()

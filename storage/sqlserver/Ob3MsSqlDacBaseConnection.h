@@ -2,6 +2,10 @@
 // schema version, the properties every backend answers are given, and the settings of the program kept in the database are read and written
 // through the schema's setting procedures (IO3DbSettingsConnection, MsSqlSettingsStorage.cpp).
 // Values pass as Unicode parameters and come back whole, so no character is lost on the way.
+// Printer profiles, workstations, the database log and the X-ray device configuration are kept
+// in their tables (MsSqlPrinterProfiles.cpp, MsSqlWorkstations.cpp, MsSqlLog.cpp,
+// MsSqlXrayDeviceSettings.cpp): texts of varchar columns pass as 8-bit texts, those of nvarchar
+// columns as Unicode, so that a value compared with a stored one is converted as it was stored.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/log/UserDbLog.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/SettingsScope.h"
 #include "model/storage_api/DbRecordConnections.h"
@@ -25,6 +30,7 @@ inline constexpr const char* MsSqlRequiredDbVersion = "6.0";
 void CheckMsSqlDbVersionText(const std::string& Version);
 
 class TDbImage2D;
+class TOb3MsSqlDacImagesDataSet;
 
 // The clinics, patients and images of the backend (MsSqlRecords.cpp, MsSqlImages.cpp): patient IDs
 // are stored padded to 30 characters (PadIdKey30), image IDs as the 20-character key of their
@@ -47,7 +53,11 @@ class TOb3MsSqlDacBaseConnection : public TSqlServerDacDb,
                                    public IO3DbMoveImageConnection,
                                    public IO3DbDeletedImages,
                                    public IO3DbUpdatePatientIdConnection,
-                                   public IO3DbReplicationV1Connection {
+                                   public IO3DbReplicationV1Connection,
+                                   public IO3DbLogConnection,
+                                   public IO3DbPrinterProfilesConnection,
+                                   public IO3DbWorkstationsConnection,
+                                   public IO3DbMxSettingsConnection {
 public:
     // Fills the settings scope of this workstation (user, computer and terminal-client name).
     explicit TOb3MsSqlDacBaseConnection(TSettingsObjectDependencies* Dependencies);
@@ -207,7 +217,88 @@ public:
                                     TReplicationV1PatientInfo& Info) override;
     void Replication_UpdatePatient(TDbPatient& Patient, bool Touch) override;
 
+    // ---- IO3DbLogConnection (MsSqlLog.cpp) ----
+    // Through the schema's procedure "InsertLogMessage", in no transaction of its own; patient and
+    // image keys unpadded, a message time of 0 is the server's now.
+    void InsertLogMessage(TDbLogMessage& Message) override;
+    // From the view "SelectLogMessages", oldest first (rows of one time in the order written).
+    // A patient filter matches the unpadded key the log stores.
+    void SelectLogMessages(const TDbSelectFilters* Filters, int32_t MaxCount,
+                           IntfPtr<IObDbDataSet>& Messages) override;
+    void DeleteLogMessages(TDateTime StartTm, TDateTime EndTm) override;
+
+    // ---- IO3DbPrinterProfilesConnection (MsSqlPrinterProfiles.cpp) ----
+    // A profile's slot items are written in list order and receive the IDs the server gives; an
+    // item row that cannot be read is skipped on loading.
+    void SelectPrinterProfiles(IntfPtr<IObDbDataSet>& Profiles) override;
+    void LoadPrinterProfile(int32_t ProfileID, bool WithItems, TDbPrinterProfile& Profile) override;
+    void InsertPrinterProfile(TDbPrinterProfile& Profile) override;
+    // With WithItems the stored items are replaced by the profile's (new IDs); without, they stay.
+    void UpdatePrinterProfile(TDbPrinterProfile& Profile, bool WithItems) override;
+    void DeletePrinterProfile(int32_t ProfileID) override;
+
+    // ---- IO3DbWorkstationsConnection (MsSqlWorkstations.cpp) ----
+    // A deleted workstation's patient entries go with it.
+    void SelectWorkstations(IntfPtr<IObDbDataSet>& Workstations) override;
+    void SelectWorkstation(int32_t WorkstationID, TDbWorkstation& Workstation) override;
+    void InsertWorkstation(TDbWorkstation& Workstation, int32_t& WorkstationID) override;
+    void UpdateWorkstation(TDbWorkstation& Workstation) override;
+    void DeleteWorkstation(int32_t WorkstationID) override;
+    bool SelectWorkstationPatient(int32_t WorkstationID, TDbWorkstationPatient& Entry, TDateTime TimeStamp) override;
+    // An entry is the clinic, patient and description; an unknown workstation name stores nothing.
+    void SetWorkstationPatient(const std::string& WorkstationName, int32_t ClinicID, const std::string& PatientID,
+                               const std::string& PatientDesc, int32_t MaxEntries) override;
+    void SelectWorkstationPatients(int32_t WorkstationID, IntfPtr<IObDbDataSet>& Entries) override;
+
+    // ---- IO3DbMxSettingsConnection (MsSqlXrayDeviceSettings.cpp) ----
+    // Parts: dpAll, dpAllButSettings or dpSettingsOnly (an update with another value raises). A
+    // combination's category rows follow its settings: written again whenever the settings are,
+    // and a load of dpSettingsOnly rebuilds section "inform" from them. Deleting a connection
+    // removes it from every combination. Assignment IDs pass as texts and names as Unicode, empty
+    // ones as null.
+    void GetDeviceConnections(IntfPtr<IObDbDataSet>& Connections) override;
+    bool LoadDeviceConnection(int32_t ConnectionID, TDbDeviceConnection& Connection, uint8_t Parts) override;
+    void InsertDeviceConnection(TDbDeviceConnection& Connection) override;
+    void DeleteDeviceConnection(int32_t ConnectionID) override;
+    void UpdateDeviceConnection(TDbDeviceConnection& Connection, uint8_t Parts) override;
+    void GetDeviceCombinations(IntfPtr<IObDbDataSet>& Combinations) override;
+    bool LoadDeviceCombination(int32_t CombinationID, TDbDeviceCombination& Combination, uint8_t Parts) override;
+    void InsertDeviceCombination(TDbDeviceCombination& Combination) override;
+    void DeleteDeviceCombination(int32_t CombinationID) override;
+    void UpdateDeviceCombination(TDbDeviceCombination& Combination, uint8_t Parts) override;
+    int32_t GetButtonSets(TDbButtonSets& ButtonSets) override;
+    bool LoadButtonSet(int32_t ButtonSetID, TDbButtonSet& ButtonSet) override;
+    void InsertButtonSet(TDbButtonSet& ButtonSet) override;
+    void UpdateButtonSet(TDbButtonSet& ButtonSet) override;
+    void DeleteButtonSet(int32_t ButtonSetID) override;
+    void GetAssignments(IntfPtr<IObDbDataSet>& Assignments) override;
+    // The assignments that fit the place, the one naming most of it first.
+    void LoadAssignments(const std::string& LocationID, const std::string& ComputerID, const std::string& ClientID,
+                         const std::string& UserID, IntfPtr<IObDbDataSet>& Assignments) override;
+    void InsertAssignment(TDbAssignment& Assignment) override;
+    void UpdateAssignment(TDbAssignment& Assignment) override;
+    void DeleteAssignment(int32_t AssignmentID) override;
+
 protected:
+    // The image dataset over Rows (the images' blobs as the variant of the backend keeps them).
+    virtual IntfPtr<TOb3MsSqlDacImagesDataSet> CreateImagesDataSet(bool OwnsTransaction, uint8_t ReadMask,
+                                                                  odbc::TOdbcRows Rows);
+    // Inside the insert's level, after its ImageInfo row: the ImageBitmaps rows of the image (the
+    // main image, the small thumbnail and, when held, the large thumbnail).
+    virtual void InsertImageBitmaps(TDbImage2D& Image, const std::string& ImageID);
+    // Inside the update's level, after its ImageInfo row: the existing ImageBitmaps rows of the
+    // image, their blobs too unless RecordOnly.
+    virtual void UpdateImageBitmaps(TDbImage2D& Image, const std::string& ImageID, bool RecordOnly);
+    // The ImageBitmaps row of the image's blob of Kind, its bytes only WithBlob (else null).
+    void InsertImageBitmapRow(TDbImage2D& Image, const std::string& ImageID, uint8_t Kind, bool WithBlob);
+    // Updates the existing row of the blob of Kind: its type WithType, its bytes WithBlob; the main
+    // image's row also takes the index of the document flag.
+    void UpdateImageBitmapRow(TDbImage2D& Image, const std::string& ImageID, uint8_t Kind, bool WithType,
+                              bool WithBlob);
+    // The replication checksum of a live image's main image, whose ImageBitmaps row holds Stored.
+    virtual uint32_t MainImageChecksum(int32_t ClinicID, const std::string& PatientID, const std::string& ImageID,
+                                       const std::string& ImageGuid, const std::string& Stored);
+
     // The image statement of the read mask over ImageInfo as "I" and Condition.
     static std::string ImageStatement(uint8_t ReadMask, const std::string& Condition, bool MainImageType = true);
     // The patient's status mask (Recompute), changed time (Touch) and deleted images (a GUID).
@@ -234,6 +325,9 @@ protected:
         Level.HandOver();
         return dataset;
     }
+
+    // The image dataset over Rows that ends the caller's level when it is released.
+    IntfPtr<IObDbDataSet> HandOverImages(TDbTransactionLevel& Level, uint8_t ReadMask, odbc::TOdbcRows Rows);
 
 private:
     // The login's missing rights, each as the message lists it.

@@ -209,6 +209,39 @@ TEST_F(DbSettingsDialogTest, TheSqlServerPageIsOfferedAndItsSettingsAreStored)
     EXPECT_EQ(DatabaseFile(), stored.ReadString("FirebirdDb", "DbFilename", ""));
 }
 
+// The SQL Server backend with external images is offered with the SQL Server page; its settings
+// go to a section of their own, apart from the plain backend's, and the program then opens that
+// server (here one that does not answer, and says so).
+TEST_F(DbSettingsDialogTest, TheSqlServerWithExternalImagesKeepsItsOwnSettings)
+{
+    testing_support::TScopedEnv driverConfiguration(
+        "FREETDSCONF", temp.WriteFile("freetds.conf", "[global]\n\tca file = system\n"));
+    StartWindow();
+    RestartWithoutDatabase();
+    WithDbSettings([&](TConfigDbForm& Form) {
+        WithStorageDialog(Form, [&](TSqlStorageCfgForm& Storage) {
+            const int index = Storage.DatabaseTypeComboBox->findText("SQL Server (external images)");
+            ASSERT_GE(index, 0);
+            Storage.DatabaseTypeComboBox->setCurrentIndex(index);
+            Storage.DatabaseTypeComboBoxSelect();
+            auto* page = dynamic_cast<TSqlServerDacCfgFrame*>(Storage.Frame());
+            ASSERT_NE(nullptr, page);
+            page->ServerEdit->setText("127.0.0.2");
+            page->DatabaseEdit->setText("OrbentaFiles");
+            Storage.OkBtn->click();
+        });
+        EXPECT_EQ("SQL Server (external images)", Form.DatabaseTypeValueLabel->text().toStdString());
+        Form.OkBtn->click();
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(60)));
+    EXPECT_NE(std::string::npos, boxes.front().find("Error connectting to SQL server DB: ")) << boxes.front();
+    TMemIniFile stored(StorageIni());
+    EXPECT_EQ("Ob3DbSqlServerExtImgs", stored.ReadString("Dbase", "DentistDbType", ""));
+    EXPECT_EQ("127.0.0.2", stored.ReadString("SqlServerDacExtImgs", "DataSource", ""));
+    EXPECT_EQ("OrbentaFiles", stored.ReadString("SqlServerDacExtImgs", "InitialCatalog", ""));
+    EXPECT_FALSE(stored.ValueExists("SqlServerDac", "DataSource"));
+}
+
 // Opened before a database is open, the dialog shows the database page only; OK writes the
 // storage configuration and the shared folder, none of the other pages' keys, and the database
 // opens on the configured backend.

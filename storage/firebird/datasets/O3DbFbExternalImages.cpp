@@ -49,14 +49,7 @@ void TO3DbFbExternalImages::LoadFile(TDbImage2D& Image, TExternalImageKind Kind,
         LogDatabase(e.what(), llInfo);
         return;
     }
-    TDbImageBlob blob;
-    blob.Kind = BlockKind;
-    blob.Format = static_cast<int32_t>(Integer(FormatField));
-    if (!LoadImageFile(file, blob)) {
-        LogDatabase("Image file does not exist: " + file, llInfo);
-        return;
-    }
-    Image.SetBitmap(BlockKind, blob);
+    LoadImageFileInto(Image, file, BlockKind, static_cast<int32_t>(Integer(FormatField)));
 }
 
 }  // namespace orbenta

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +15,40 @@
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "model/storage_api/DbConnection.h"
+#include "model/records/DbImage2D.h"
 #include "model/storage_api/ObDbDataSet.h"
+#include "platform/win/GlobalMemory.h"
 #include "storage/sqlserver/Ob3MsSqlDacBaseConnection.h"
 #include "storage/sqlserver/tests/MsSqlFake.h"
 
 namespace orbenta::mssqltest {
+
+using TOdbcCall = odbc::TRecordedOdbcCall;
+
+// A query whose statement starts with Sql.
+inline bool Starts(const TOdbcCall& Call, const std::string& Sql)
+{
+    return Call.What == TOdbcCall::Kind::Query && Call.Sql.rfind(Sql, 0) == 0;
+}
+
+inline HGLOBAL BlockOf(const std::string& Bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, Bytes.size());
+    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// The image's blob of Kind with Bytes in a new block.
+inline void GiveBlob(TDbImage2D& Image, uint8_t Kind, const std::string& Bytes, int32_t Format)
+{
+    TDbImageBlob blob;
+    blob.Kind = Kind;
+    blob.Handle = BlockOf(Bytes);
+    blob.Size = static_cast<int32_t>(Bytes.size());
+    blob.Format = Format;
+    Image.SetBitmap(Kind, blob);
+}
 
 class MsSqlBackendTest : public ::testing::Test {
 protected:
@@ -65,6 +95,16 @@ protected:
         std::vector<R> rows;
         for (; !DataSet->Eof(); DataSet->Next()) DataSet->ReadCurrent(rows.emplace_back());
         return rows;
+    }
+    // The statements after the opening, without their parameters.
+    std::vector<std::string> Statements() const { return server.Session.Statements(); }
+    // The calls whose statement starts with Sql.
+    std::vector<TOdbcCall> CallsOf(const std::string& Sql) const
+    {
+        std::vector<TOdbcCall> calls;
+        for (const TOdbcCall& call : server.Session.Calls)
+            if (call.Sql.rfind(Sql, 0) == 0) calls.push_back(call);
+        return calls;
     }
     // The database log lines written so far.
     std::vector<std::string> DatabaseLog() const

@@ -26,43 +26,8 @@
 namespace orbenta::mssqltest {
 namespace {
 
-using TOdbcCall = odbc::TRecordedOdbcCall;
-
-bool Starts(const TOdbcCall& Call, const std::string& Sql)
-{
-    return Call.What == TOdbcCall::Kind::Query && Call.Sql.rfind(Sql, 0) == 0;
-}
-
-HGLOBAL BlockOf(const std::string& Bytes)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, Bytes.size());
-    std::memcpy(GlobalLock(block), Bytes.data(), Bytes.size());
-    GlobalUnlock(block);
-    return block;
-}
-
-void GiveBlob(TDbImage2D& Image, uint8_t Kind, const std::string& Bytes, int32_t Format)
-{
-    TDbImageBlob blob;
-    blob.Kind = Kind;
-    blob.Handle = BlockOf(Bytes);
-    blob.Size = static_cast<int32_t>(Bytes.size());
-    blob.Format = Format;
-    Image.SetBitmap(Kind, blob);
-}
-
 class MsSqlRecordsTest : public MsSqlBackendTest {
 protected:
-    // The statements after the opening, without their parameters.
-    std::vector<std::string> Statements() const { return server.Session.Statements(); }
-    // The calls whose statement starts with Sql.
-    std::vector<TOdbcCall> CallsOf(const std::string& Sql) const
-    {
-        std::vector<TOdbcCall> calls;
-        for (const TOdbcCall& call : server.Session.Calls)
-            if (call.Sql.rfind(Sql, 0) == 0) calls.push_back(call);
-        return calls;
-    }
     // The image of patient "v12" of clinic 3 with a main image and a small thumbnail.
     void FillImage(TDbImage2D& Image, int32_t VNumber, int32_t Flags = 0)
     {
@@ -522,6 +487,36 @@ TEST_F(MsSqlRecordsTest, PatientListsSortAndSplitByTheirColumn)
     IntfPtr<IObDbDataSet> rows = db.SelectPatientListFrom(3, psPatientID, key, false);
     EXPECT_EQ((std::vector<std::string>{list + " and PatientID >= ? ORDER BY PatientID ASC"}), Statements());
     EXPECT_EQ((std::vector<odbc::TOdbcValue>{"3", IntToIdKey30(12)}), server.Session.Calls.at(1).Params);
+}
+
+// A clinic without patients is deleted in one batch that answers how many rows went, its first
+// result: a driver that gives the delete's own count first would otherwise hide the answer.
+TEST_F(MsSqlRecordsTest, DeletingAClinicAnswersTheRowsItRemoved)
+{
+    for (const char* removed : {"1", "0"}) {
+        SCOPED_TRACE(removed);
+        TOb3MsSqlDacBaseConnection& db = Open();
+        server.Script = [&](const TOdbcCall& Call) -> std::optional<odbc::TOdbcRows> {
+            if (Starts(Call, "select count(ClinicID) as PatCnt")) return Result({"PatCnt"}, {{"0"}});
+            if (Starts(Call, "SET NOCOUNT ON; delete from Clinics")) return Result({"Removed"}, {{removed}});
+            return std::nullopt;
+        };
+        if (std::string(removed) == "1") {
+            db.DeleteClinic(3);
+            EXPECT_EQ("commit", server.Trace().at(server.Trace().size() - 2));
+        } else {
+            try {
+                db.DeleteClinic(3);
+                ADD_FAILURE() << "no error";
+            } catch (const EObDbException& e) {
+                EXPECT_STREQ("Clinic 3 not found", e.what());
+            }
+            EXPECT_EQ("rollback", server.Trace().at(server.Trace().size() - 2));
+        }
+        EXPECT_EQ("SET NOCOUNT ON; delete from Clinics where ClinicID=?; select @@ROWCOUNT as Removed; SET NOCOUNT OFF",
+                  Statements().back());
+        connection.reset();
+    }
 }
 
 }  // namespace

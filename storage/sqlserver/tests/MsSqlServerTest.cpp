@@ -8,7 +8,9 @@
 // them (encryption, the certificate check). The tests remove the settings and records they write.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,9 @@
 #include "platform/win/GlobalMemory.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "platform/rtl/Guid.h"
+#include "model/storage_api/SelectFilters.h"
+#include "platform/tests/TestSupport.h"
+#include "storage/sqlserver/Ob3MsSqlDacExternalImagesConnection.h"
 #include "storage/sqlserver/tests/MsSqlBackendTestSupport.h"
 
 namespace orbenta::mssqltest {
@@ -67,19 +72,37 @@ protected:
         }
         if (factories) MsSqlBackendTest::TearDown();
     }
-    TOb3MsSqlDacBaseConnection& OpenReal()
+    // The backend of Key, its settings in Section.
+    TOb3MsSqlDacBaseConnection& OpenReal(const std::string& Key = "Ob3DbSqlServer",
+                                         const std::string& Section = "SqlServerDac")
     {
         IntfPtr<TMemStorage> storage = MakeIntf<TMemStorage>();
-        storage->WriteString("SqlServerDac", "DataSource", "from-the-data-source");
-        storage->WriteString("SqlServerDac", "InitialCatalog", EnvOr("ORBENTA_TEST_MSSQL_DATABASE"));
+        storage->WriteString(Section, "DataSource", "from-the-data-source");
+        storage->WriteString(Section, "InitialCatalog", EnvOr("ORBENTA_TEST_MSSQL_DATABASE"));
         const std::string user = EnvOr("ORBENTA_TEST_MSSQL_USER");
-        storage->WriteInteger("SqlServerDac", "Authentication", user.empty() ? 1 : 0);
-        storage->WriteString("SqlServerDac", "UserName", user);
-        storage->WriteString("SqlServerDac", "Password", EnvOr("ORBENTA_TEST_MSSQL_PASSWORD"));
-        storage->WriteBool("SqlServerDac", "TrustServerCertificate", EnvOr("ORBENTA_TEST_MSSQL_TRUST") == "1");
-        connection = CreateDbConnection(*factories, "Ob3DbSqlServer", *storage);
+        storage->WriteInteger(Section, "Authentication", user.empty() ? 1 : 0);
+        storage->WriteString(Section, "UserName", user);
+        storage->WriteString(Section, "Password", EnvOr("ORBENTA_TEST_MSSQL_PASSWORD"));
+        storage->WriteBool(Section, "TrustServerCertificate", EnvOr("ORBENTA_TEST_MSSQL_TRUST") == "1");
+        connection = CreateDbConnection(*factories, Key, *storage);
         connection->SetConnected(true);
         return dynamic_cast<TOb3MsSqlDacBaseConnection&>(*connection);
+    }
+    // A clinic named after the test with one patient; their IDs.
+    std::pair<int32_t, std::string> NewClinicWithPatient(TOb3MsSqlDacBaseConnection& Db)
+    {
+        TDbClinic clinic;
+        clinic.Data()->ClinicName = name;
+        int32_t clinicId = 0;
+        Db.InsertClinic(clinic, true, clinicId);
+        TDbPatient patient;
+        patient.Data().DentistID = clinicId;
+        patient.Data().LastName = "Source";
+        patient.PrepareForInsert(true, false);
+        std::string id;
+        int32_t photoDb = 0;
+        Db.InsertPatient(patient, ipoBackendSuppliesID, id, photoDb);
+        return {clinicId, id};
     }
 
     std::string name;
@@ -177,17 +200,8 @@ TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
     image.SetNotes(latinText);
     image.SetCreatedTime(Now());
     const std::string mainBytes(5000, '\x5A');
-    for (const auto& [kind, bytes] : std::vector<std::pair<uint8_t, std::string>>{{DbBlobImage, mainBytes},
-                                                                                 {DbBlobThumbnail, "thumb"}}) {
-        TDbImageBlob blob;
-        blob.Kind = kind;
-        blob.Handle = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(GlobalLock(blob.Handle), bytes.data(), bytes.size());
-        GlobalUnlock(blob.Handle);
-        blob.Size = static_cast<int32_t>(bytes.size());
-        blob.Format = 7;
-        image.SetBitmap(kind, blob);
-    }
+    GiveBlob(image, DbBlobImage, mainBytes, 7);
+    GiveBlob(image, DbBlobThumbnail, "thumb", 7);
     std::string imageId, guid;
     int32_t number = 0;
     db.InsertImage2D(image, false, ifTouchPatient | ifRecomputeStatus, imageId, guid, number);
@@ -230,6 +244,128 @@ TEST_F(MsSqlServerTest, APatientsImagesAreStoredReadMovedAndDeleted)
     db.DeleteClinic(clinicId);
     EXPECT_FALSE(db.ClinicExists(clinicId));
     EXPECT_FALSE(db.InTransaction());
+}
+
+// A printer profile with its items, a workstation with its recent patients and a log message
+// through the server's identity columns, the log procedure and view; each removed again.
+TEST_F(MsSqlServerTest, APrinterProfileAWorkstationAndLogMessagesKeepTheirRows)
+{
+    TOb3MsSqlDacBaseConnection& db = OpenReal();
+    TDbPrinterProfile profile;
+    profile.ProfileName = name;
+    profile.Orientation = 1;
+    for (int i = 0; i < 2; ++i) {
+        auto item = std::make_unique<TDbPrinterProfileItem>();
+        item->SlotIndex = i;
+        item->Caption = "slot " + std::to_string(i);
+        item->RectRight = 0.5 + i * 0.25;
+        profile.AddItem(std::move(item));
+    }
+    db.InsertPrinterProfile(profile);
+    ASSERT_GT(profile.ProfileID, 0);
+    EXPECT_GT(profile.GetItem(1).ItemID, profile.GetItem(0).ItemID);
+    TDbPrinterProfile loaded;
+    db.LoadPrinterProfile(profile.ProfileID, true, loaded);
+    EXPECT_EQ(name, loaded.ProfileName);
+    ASSERT_EQ(2, loaded.GetItemCount());
+    EXPECT_DOUBLE_EQ(0.75, loaded.GetItem(1).RectRight);
+    const int32_t firstSlot = profile.GetItem(0).ItemID;
+    db.UpdatePrinterProfile(profile, true);
+    EXPECT_GT(profile.GetItem(0).ItemID, firstSlot);
+    db.DeletePrinterProfile(profile.ProfileID);
+    EXPECT_THROW(db.LoadPrinterProfile(profile.ProfileID, false, loaded), EObDbException);
+
+    TDbWorkstation workstation;
+    workstation.WorkstationName = name;
+    int32_t workstationId = 0;
+    db.InsertWorkstation(workstation, workstationId);
+    ASSERT_GT(workstationId, 0);
+    for (const char* patient : {"v1", "v1", "v2", "v3"}) db.SetWorkstationPatient(name, 1, patient, patient, 2);
+    IntfPtr<IObDbDataSet> entries;
+    db.SelectWorkstationPatients(workstationId, entries);
+    const std::vector<TDbWorkstationPatient> recent = Rows<TDbWorkstationPatient>(entries);
+    entries = nullptr;
+    ASSERT_EQ(2u, recent.size());
+    EXPECT_EQ("v3", recent[0].CurPatientID);
+    EXPECT_EQ("v2", recent[1].CurPatientID);
+    TDbWorkstationPatient entry;
+    EXPECT_TRUE(db.SelectWorkstationPatient(workstationId, entry, recent[1].TimeStamp));
+    db.DeleteWorkstation(workstationId);
+    TDbWorkstation gone;
+    EXPECT_THROW(db.SelectWorkstation(workstationId, gone), EObDbException);
+
+    // A time no other row has, so that the delete removes this row alone.
+    const TDateTime time = EncodeDate(2001, 2, 3) + 0.4321;
+    TDbLogMessage message;
+    message.Kind = 12;
+    message.EffectiveUserName = name;
+    message.Text = WideText;
+    message.State = 2;
+    message.Time = time;
+    db.InsertLogMessage(message);
+    TDbSelectFilters filters;
+    filters.Add(std::make_unique<TUserNameFilter>(name));
+    IntfPtr<IObDbDataSet> rows;
+    db.SelectLogMessages(&filters, 10, rows);
+    const std::vector<TDbLogMessage> logged = Rows<TDbLogMessage>(rows);
+    rows = nullptr;
+    ASSERT_EQ(1u, logged.size());
+    EXPECT_EQ(WideText, logged[0].Text);
+    EXPECT_EQ(2, logged[0].State);
+    db.DeleteLogMessages(time - 1.0 / 86400, time + 1.0 / 86400);
+    db.SelectLogMessages(&filters, 10, rows);
+    EXPECT_TRUE(Rows<TDbLogMessage>(rows).empty());
+    rows = nullptr;
+    EXPECT_FALSE(db.InTransaction());
+}
+
+// The variant with external images on the server: the rows of the main image and the large
+// thumbnail hold no bitmap, the files hold the bytes and come back on reading, and a delete for
+// good takes them along.
+TEST_F(MsSqlServerTest, AnExternalImageLiesAsFilesBesideItsRows)
+{
+    InstallSqlServerExternalImagesBackend();
+    RegisterDbConnectionFactories(*factories, dbbSqlServerExtImgs);
+    testing_support::TTempFolder folder("mssqlreal");
+    const std::string images = folder.PathOf("Images");
+    auto& db = dynamic_cast<TOb3MsSqlDacExternalImagesConnection&>(OpenReal("Ob3DbSqlServerExtImgs", "SqlServerDacExtImgs"));
+    db.SetImagesRoot(images);
+    const auto [clinicId, patientId] = NewClinicWithPatient(db);
+
+    TDbImage2D image(nullptr);
+    image.SetClinicId(clinicId);
+    image.SetPatientId(patientId);
+    image.SetImageGuid(TGUID::NewGuid().ToString());
+    image.SetCreatedTime(Now());
+    const std::string mainBytes(5000, '\x5A');
+    GiveBlob(image, DbBlobImage, mainBytes, 7);
+    GiveBlob(image, DbBlobThumbnail, "thumb", 0);
+    GiveBlob(image, DbBlobLargeThumbnail, "large", 5);
+    std::string imageId, guid;
+    int32_t number = 0;
+    db.InsertImage2D(image, false, 0, imageId, guid, number);
+    const std::string file = db.ImageFile(clinicId, patientId, number, guid, TExternalImageKind::Image);
+    EXPECT_EQ(mainBytes, testing_support::ReadWholeFile(file));
+    EXPECT_TRUE(std::filesystem::exists(db.ImageFile(clinicId, patientId, number, guid, TExternalImageKind::LargeThumbnail)));
+    EXPECT_EQ("0", db.Query("select count(Bitmap) as n from ImageBitmaps where ClinicID=:ClinicID and "
+                            "PatientID=:PatientID and ImageIndex<>0",
+                            {{"ClinicID", MsSqlInteger(clinicId)}, {"PatientID", patientId}})
+                       .FirstValue("n"));
+
+    TDbImage2D read(nullptr);
+    db.SelectImage2D(clinicId, patientId, imageId, read, rmFullRecord | rmLargeThumbnail | rmImageData);
+    const TDbImageBlob data = read.GetImageBitmap();
+    ASSERT_EQ(mainBytes.size(), BlobByteCount(data));
+    EXPECT_EQ(0, std::memcmp(GlobalLock(data.Handle), mainBytes.data(), mainBytes.size()));
+    GlobalUnlock(data.Handle);
+
+    db.DeleteImage2D(clinicId, patientId, imageId, dfDeleteForGood);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    db.DeletePatient(clinicId, patientId, "");
+    db.DeleteClinic(clinicId);
+    EXPECT_FALSE(db.InTransaction());
+    connection.reset();
+    SetDbBackendClasses(dbbSqlServerExtImgs, {});
 }
 
 }  // namespace
