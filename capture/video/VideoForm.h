@@ -18,13 +18,17 @@
 #include <optional>
 #include <string>
 
+#include "capture/video/CameraButtons.h"
 #include "capture/video/DvVideo.h"
+#include "capture/video/JoystickIds.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/win/GlobalMemory.h"
 #include "capture/video/VideoFrames.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
+class QTimer;
 class QToolButton;
 
 namespace orbenta {
@@ -34,6 +38,7 @@ class TCustomIniFile;
 class TIpVideoCtrl;
 class TO3BitmapWindow;
 class TPhotoData;
+class TVmr9VideoCtrl;
 
 inline constexpr int32_t VideoSourceNone = -9999;
 // "None", "Sopro UsbCam", ... for the codes of the form's table; other codes their number.
@@ -57,6 +62,21 @@ public:
     virtual bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) = 0;
     // The cameras' device access and the program's parts they use.
     virtual TDvVideoServices CameraServices() = 0;
+
+    // The foot pedal's device type (section "FootPedal"), the save bit that waits for the pedal's
+    // delayed save, and the program's help.
+    virtual int32_t FootPedalMode() { return 0; }
+    virtual void SetPendingPedalBit(uint32_t) {}
+    virtual void ShowHelp(int32_t) {}
+    // Where the video capture devices' nodes are, and the system's joysticks.
+    virtual std::string VideoDeviceFolder() { return "/dev"; }
+    virtual TJoystickList Joysticks() { return SystemJoysticks(); }
+    // The button of camera kind Kind read besides the camera's own (the grabber's, a joystick's);
+    // none for the other kinds.
+    virtual std::unique_ptr<ICameraButton> CameraButton(uint8_t Kind, TCustomIniFile& Ini, int32_t HoldOffMs)
+    {
+        return SystemCameraButton(Kind, Ini, FootPedalMode(), HoldOffMs);
+    }
 };
 
 // Receives each stored frame (its DIB and record become the callee's); clearing KeepOpen closes
@@ -102,7 +122,26 @@ public:
     QAction* AskDateItem = nullptr;
     QAction* ScaleImageItem = nullptr;
 
+    // Keys, pedal actions, camera buttons and full screen (VideoFormKeys.cpp), the configuration
+    // menu and its dialogs (VideoFormMenu.cpp).
+    void PedalAction(uint32_t Bits);
+    void ToggleFullScreen();
+    bool IsFullScreen() const;
+    void ApplyStretch(bool On);
+    // The HDV camera's 4:3 choice for its control's native size.
+    void UpdateVmrAspect(TVmr9VideoCtrl& Control);
+    void DriverMenuItemClick(int32_t Code);
+    QMenu* VideoDriverMenu = nullptr;
+    QAction* OverlayItem = nullptr;
+    QAction* FullScreenItem = nullptr;
+    QAction* Set4To3Item = nullptr;
+    QAction* VideoSourceItem = nullptr;
+    QAction* VideoFormatItem = nullptr;
+    QAction* VideoDisplayItem = nullptr;
+    QTimer* UsbCamPedalTimer = nullptr;
+
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void customEvent(QEvent* Event) override;
     void done(int Result) override;
@@ -133,6 +172,19 @@ private:
     void FreeNormalFrame();
     void WriteSetting(const char* Key, int32_t Value);
 
+    void BuildControls();
+    // The program's camera services with the window's key and click handlers.
+    TDvVideoServices FormCameraServices();
+    bool FormKeyDown(QKeyEvent* Event);
+    void FormKeyUp(QKeyEvent* Event);
+    void UsbCamPedalTimerTimer();
+    void FullScreenItemClick();
+    void LeaveFullScreen();
+    void ClickCameraButton(const char* Name);
+    void VideoCfgMenuPopup();
+    void VideoSourceItemClick();
+    void VideoFormatItemClick();
+
     IVideoFormHost& host_;
     TVideoFormCallback callback_;
     int32_t driverIndex_ = VideoSourceNone;
@@ -146,6 +198,12 @@ private:
     TIpVideoCtrl* ipVideo_ = nullptr;
     bool shown_ = false;
     bool closing_ = false;
+    bool altOneHeld_ = false;
+    bool altTwoHeld_ = false;
+    std::unique_ptr<ICameraButton> cameraButton_;
+    const TDvVideo* buttonCamera_ = nullptr;  // the camera and source cameraButton_ belongs to
+    int32_t buttonCode_ = VideoSourceNone;
+    std::function<uint32_t(uint32_t)> mapPedalBits_;
 };
 
 }  // namespace orbenta

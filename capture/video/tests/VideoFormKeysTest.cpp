@@ -1,0 +1,347 @@
+// The video window's keys through QTest (the table, Alt+1 held down, Escape in and out of full
+// screen), its pedal actions with their qualifiers, the camera button polled by the pedal timer
+// (the grabber's button from a fake event stream), and the HDV camera's 4:3 rule.
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "capture/video/GrabberButton.h"
+#include "capture/video/VideoForm.h"
+#include "capture/video/VideoFormKeys.h"
+#include "capture/video/Vmr9VideoCtrl.h"
+#include "capture/video/tests/VideoTestSupport.h"
+#include "model/records/PhotoData.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/tests/TestSupport.h"
+#include "viewer/window/O3BitWnd.h"
+
+namespace orbenta::videotest {
+namespace {
+
+using fakecam::TFakeCamera;
+using fakecam::TFakeCameraConfig;
+
+class TKeysHost : public IVideoFormHost {
+public:
+    TKeysHost() : ini(folder.PathOf("Orbenta.ini"))
+    {
+        TFakeCameraConfig config;
+        config.PixelFormats = {V4L2_PIX_FMT_BGR24};
+        config.Sizes = {{320, 240}};
+        config.FramesPerSecond = 60;
+        camera = TFakeCamera::Create(config);
+    }
+    // The window opens Source with the fake camera as its device.
+    void UseSource(int32_t Source)
+    {
+        ini.WriteInteger("Video", "DriverIndex", Source);
+        ini.WriteString("Video", "DVDeviceName", "/dev/video-fake");
+        ini.UpdateFile();
+    }
+    TCustomIniFile& VideoSettings() override { return ini; }
+    bool IsFunctionAllowed(int32_t, bool) override { return true; }
+    bool InputDateTime(const std::string&, TDateTime&) override { return false; }
+    std::unique_ptr<TPhotoData> NewImageTemplate() override { return TPhotoData::CreateFor("P-3", "", 0, nullptr); }
+    bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) override
+    {
+        GlobalFree(Dib);
+        Dib = nullptr;
+        Record.reset();
+        ++Stored;
+        return true;
+    }
+    TDvVideoServices CameraServices() override
+    {
+        TDvVideoServices services;
+        services.Opener = camera->Opener();
+        services.MapFootPedalBits = [this](uint32_t Bits) { return Bits | MappedBits; };
+        return services;
+    }
+    void SetPendingPedalBit(uint32_t Bits) override { PendingBits.push_back(Bits); }
+    void ShowHelp(int32_t Context) override { HelpContexts.push_back(Context); }
+    std::unique_ptr<ICameraButton> CameraButton(uint8_t Kind, TCustomIniFile&, int32_t HoldOffMs) override
+    {
+        ButtonKinds.push_back(Kind);
+        HoldOff = HoldOffMs;
+        return Kind == 7 ? GrabberCameraButton(HoldOffMs, Places) : nullptr;
+    }
+
+    testing_support::TTempFolder folder{"videokeys"};
+    TMemIniFile ini;
+    std::shared_ptr<TFakeCamera> camera;
+    int Stored = 0;
+    uint32_t MappedBits = 0;
+    std::vector<uint32_t> PendingBits;
+    std::vector<int32_t> HelpContexts;
+    std::vector<uint8_t> ButtonKinds;
+    int32_t HoldOff = 0;
+    TGrabberButtonPlaces Places;
+};
+
+class VideoFormKeysTest : public VideoTest {
+protected:
+    static void ShowAndOpen(TVideoForm& Form)
+    {
+        Form.show();
+        ASSERT_TRUE(testing::ProcessEventsUntil([&] { return Form.Camera() != nullptr && Form.Camera()->Live(); }));
+    }
+    // Where the keyboard's keys go: the focused control of the window.
+    static QWidget* KeyTarget(TVideoForm& Form) { return Form.focusWidget() != nullptr ? Form.focusWidget() : &Form; }
+    static void Key(TVideoForm& Form, Qt::Key Code, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(KeyTarget(Form), Code, Modifiers);
+    }
+    // A held key's repeat: a press and a release both marked as repeats.
+    static void Repeat(TVideoForm& Form, Qt::Key Code, Qt::KeyboardModifiers Modifiers)
+    {
+        QTest::simulateEvent(KeyTarget(Form), true, Code, Modifiers, QString(), true);
+        QTest::simulateEvent(KeyTarget(Form), false, Code, Modifiers, QString(), true);
+    }
+};
+
+TEST_F(VideoFormKeysTest, TheKeyTableActsOnTheWindowBeforeItsControls)
+{
+    TKeysHost host;
+    TVideoForm form(nullptr, host);
+    form.show();
+    QTest::qWait(20);
+    form.LiveBtn->setFocus();  // a focused button would take Space itself
+    ASSERT_TRUE(form.LiveBtn->isChecked());
+    Key(form, Qt::Key_Space);
+    EXPECT_TRUE(form.FreezeBtn->isChecked()) << "Space: live/freeze";
+    EXPECT_FALSE(form.LiveBtn->isChecked());
+    Key(form, Qt::Key_Space);
+    EXPECT_TRUE(form.LiveBtn->isChecked());
+    Key(form, Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(form.FreezeBtn->isChecked()) << "Alt+2: live/freeze";
+    Key(form, Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(form.LiveBtn->isChecked());
+    for (const Qt::Key code : {Qt::Key_I, Qt::Key_S, Qt::Key_L}) Key(form, code, Qt::ControlModifier);
+    Key(form, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ((std::vector<uint32_t>{2, 2, 2, 2}), host.PendingBits) << "Ctrl+I, Ctrl+S, Ctrl+L, Alt+1";
+    Key(form, Qt::Key_F1);
+    EXPECT_EQ(std::vector<int32_t>{20903}, host.HelpContexts);
+    for (const Qt::Key code : {Qt::Key_S, Qt::Key_I, Qt::Key_Z, Qt::Key_1, Qt::Key_2}) Key(form, code);
+    Key(form, Qt::Key_Z, Qt::AltModifier);
+    EXPECT_EQ(4u, host.PendingBits.size()) << "without their modifier these keys save nothing";
+    EXPECT_TRUE(form.isVisible());
+    Key(form, Qt::Key_L, Qt::AltModifier);
+    EXPECT_FALSE(form.isVisible()) << "Alt+L closes the window";
+    EXPECT_EQ(QDialog::Rejected, form.result());
+}
+
+TEST_F(VideoFormKeysTest, AltOneHeldDownRecordsThePendingSaveOnceUntilItIsReleased)
+{
+    TKeysHost host;
+    TVideoForm form(nullptr, host);
+    form.show();
+    QTest::qWait(20);
+    QTest::keyPress(KeyTarget(form), Qt::Key_1, Qt::AltModifier);
+    for (int i = 0; i < 5; ++i) Repeat(form, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(1u, host.PendingBits.size()) << "the repeats of the held key";
+    QTest::keyRelease(KeyTarget(form), Qt::Key_1, Qt::AltModifier);
+    Key(form, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(2u, host.PendingBits.size()) << "pressed again after the release";
+
+    // Alt+2 likewise toggles once per hold.
+    QTest::keyPress(KeyTarget(form), Qt::Key_2, Qt::AltModifier);
+    for (int i = 0; i < 3; ++i) Repeat(form, Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(form.FreezeBtn->isChecked());
+    QTest::keyRelease(KeyTarget(form), Qt::Key_2, Qt::AltModifier);
+    Key(form, Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(form.LiveBtn->isChecked());
+}
+
+TEST_F(VideoFormKeysTest, EscapeLeavesFullScreenFirstAndClosesTheWindowOtherwise)
+{
+    TKeysHost host;
+    host.UseSource(-6);
+    TVideoForm form(nullptr, host);
+    ShowAndOpen(form);
+    form.ToggleFullScreen();
+    ASSERT_TRUE(form.Camera()->FullScreen());
+    ASSERT_NE(nullptr, form.Camera()->FullScreenForm());
+    QTest::keyClick(form.Camera()->FullScreenForm(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !form.Camera()->FullScreen(); }));
+    EXPECT_TRUE(form.isVisible()) << "Escape in full screen does not close";
+    EXPECT_FALSE(form.FullScreenItem->isChecked());
+
+    // Another key in full screen leaves it too, and still acts.
+    form.ToggleFullScreen();
+    ASSERT_TRUE(form.Camera()->FullScreen());
+    QTest::keyClick(form.Camera()->FullScreenForm(), Qt::Key_A);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !form.Camera()->FullScreen(); }));
+
+    // A shown frame that is not stored is asked about first.
+    Key(form, Qt::Key_F7);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.BitWindow->isVisible() && form.BitWindow->GetOrgDibHandle(); }));
+    TMessageBoxRecorder boxes(mrCancel);
+    Key(form, Qt::Key_Escape);
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("Image is not saved, stop anyway?", boxes.Boxes()[0].Text);
+    EXPECT_TRUE(form.isVisible());
+    boxes.SetAnswer(mrYes);
+    Key(form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(VideoFormKeysTest, TheOpeningQualifierSavesOnlyAFrozenPictureAndKeepsTheWindowOpen)
+{
+    TKeysHost host;
+    host.UseSource(-6);
+    TVideoForm form(nullptr, host);
+    ShowAndOpen(form);
+    form.PedalAction(0x102);
+    QTest::qWait(200);
+    EXPECT_EQ(0, host.Stored) << "save qualified as opening, while live";
+    form.Freeze();
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.NormalFrame() != nullptr; }));
+    form.PedalAction(0x102);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return host.Stored == 1; }));
+    form.PedalAction(VideoPedalSave);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return host.Stored == 2; })) << "live again: a plain save grabs";
+
+    form.PedalAction(0x104);
+    EXPECT_TRUE(form.isVisible()) << "open/close qualified as opening alone";
+    form.PedalAction(0x304);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(VideoFormKeysTest, TheQualifierTable)
+{
+    const struct {
+        uint32_t Bits;
+        bool Frozen, Saves, Closes;
+    } cases[] = {
+        {0x002, false, true, false}, {0x102, false, false, false}, {0x102, true, true, false},
+        {0x302, false, false, false}, {0x004, false, false, true}, {0x104, false, false, false},
+        {0x204, false, false, true}, {0x304, true, false, true}, {0x001, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bits);
+        EXPECT_EQ(c.Saves, VideoPedalSaves(c.Bits, c.Frozen));
+        EXPECT_EQ(c.Closes, VideoPedalCloses(c.Bits));
+    }
+}
+
+TEST_F(VideoFormKeysTest, TheGrabbersButtonTogglesLiveAndFreezeThroughThePedalTimer)
+{
+    TKeysHost host;
+    testing_support::TTempFolder input("grabber-input");
+    host.Places = {input.PathOf("class"), input.PathOf("dev")};
+    const std::filesystem::path device = std::filesystem::path(host.Places.InputClass) / "event4" / "device";
+    std::filesystem::create_directories(device / "capabilities");
+    std::filesystem::create_directories(host.Places.DeviceFolder);
+    std::ofstream(device / "name") << "em28xx snapshot button\n";
+    std::ofstream(device / "capabilities" / "key") << "100000 0 0 0\n";  // KEY_CAMERA, 212
+    const std::string node = host.Places.DeviceFolder + "/event4";
+    ASSERT_EQ(0, mkfifo(node.c_str(), 0600));
+    // The device's end, open before the button reads (a FIFO without one reads as closed).
+    const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    host.UseSource(-11);
+    host.ini.WriteInteger("Video", "CamButtonHoldOff", 800);
+    TVideoForm form(nullptr, host);
+    ShowAndOpen(form);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !host.ButtonKinds.empty(); }));
+    EXPECT_EQ(std::vector<uint8_t>{7}, host.ButtonKinds);
+    EXPECT_EQ(800, host.HoldOff);
+    const auto press = [&](int64_t Ms, int32_t Value) {
+        input_event events[2]{};
+        events[0].input_event_sec = Ms / 1000;
+        events[0].input_event_usec = (Ms % 1000) * 1000;
+        events[0].type = EV_KEY;
+        events[0].code = KEY_CAMERA;
+        events[0].value = Value;
+        events[1].type = EV_SYN;
+        ASSERT_EQ(static_cast<ssize_t>(sizeof events), write(fd, events, sizeof events));
+    };
+    press(5000, 1);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.FreezeBtn->isChecked(); }));
+    press(5300, 0);
+    press(5400, 1);  // bounced: within the hold-off
+    QTest::qWait(1200);
+    EXPECT_TRUE(form.FreezeBtn->isChecked());
+    press(5500, 0);
+    press(6000, 1);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.LiveBtn->isChecked(); }));
+    close(fd);
+}
+
+TEST_F(VideoFormKeysTest, TheCameraButtonsBitPassesTheFootPedalMapping)
+{
+    TKeysHost host;
+    host.MappedBits = VideoPedalSave;  // the pedal's mapping turns the button into live/freeze and save
+    testing_support::TTempFolder input("grabber-input");
+    host.Places = {input.PathOf("class"), input.PathOf("dev")};
+    const std::filesystem::path device = std::filesystem::path(host.Places.InputClass) / "event0" / "device";
+    std::filesystem::create_directories(device / "capabilities");
+    std::filesystem::create_directories(host.Places.DeviceFolder);
+    std::ofstream(device / "name") << "em28xx snapshot button\n";
+    std::ofstream(device / "capabilities" / "key") << "100000 0 0 0\n";
+    const std::string node = host.Places.DeviceFolder + "/event0";
+    ASSERT_EQ(0, mkfifo(node.c_str(), 0600));
+    // The device's end, open before the button reads (a FIFO without one reads as closed).
+    const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    host.UseSource(-11);
+    TVideoForm form(nullptr, host);
+    ShowAndOpen(form);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !host.ButtonKinds.empty(); }));
+    input_event event{};
+    event.type = EV_KEY;
+    event.code = KEY_CAMERA;
+    event.value = 1;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof event), write(fd, &event, sizeof event));
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return host.Stored == 1; }));
+    close(fd);
+}
+
+TEST_F(VideoFormKeysTest, TheForce43ChoiceIsOfferedOnlyWhenTheAspectDiffersByMoreThanAFifth)
+{
+    const struct {
+        int32_t Width, Height;
+        std::optional<int32_t> Crop;
+    } cases[] = {
+        {720, 576, std::nullopt},  // |1.25 - 1.333| = 0.083
+        {1440, 1080, std::nullopt},
+        {1920, 1080, 1440},  // |1.778 - 1.333| = 0.444
+        {640, 480, std::nullopt},
+        {1280, 720, 960},
+        {1000, 1000, 1333},  // |1 - 1.333| = 0.333
+        {0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        EXPECT_EQ(c.Crop, Force43Width(c.Width, c.Height));
+    }
+
+    // The window's choice on the camera's control: cropped to 1440 x 1080, centred, while checked.
+    TKeysHost host;
+    TVideoForm form(nullptr, host);
+    TVmr9VideoCtrl control(nullptr);
+    control.ShowFrame(QImage(1920, 1080, QImage::Format_RGB32));
+    ASSERT_TRUE(form.Set4To3Item->isChecked()) << "Force43 is on by default";
+    form.UpdateVmrAspect(control);
+    EXPECT_TRUE(form.Set4To3Item->isVisible());
+    EXPECT_EQ(240, control.GetSourceRect().Left);
+    EXPECT_EQ(1680, control.GetSourceRect().Right);
+    EXPECT_EQ(1080, control.GetSourceRect().Bottom);
+    form.Set4To3Item->trigger();
+    EXPECT_EQ(0, host.ini.ReadInteger("Video", "Force43", 1));
+    form.UpdateVmrAspect(control);
+    EXPECT_EQ(0, control.GetSourceRect().Left);
+    EXPECT_EQ(1920, control.GetSourceRect().Right);
+    control.ShowFrame(QImage(720, 576, QImage::Format_RGB32));
+    form.UpdateVmrAspect(control);
+    EXPECT_FALSE(form.Set4To3Item->isVisible());
+}
+
+}  // namespace
+}  // namespace orbenta::videotest
