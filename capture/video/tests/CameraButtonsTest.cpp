@@ -203,15 +203,22 @@ TEST_F(CameraButtonsTest, WithoutTheDeviceTheButtonSaysSoAndThenDoesNothing)
 {
     TFakeInput input;
     input.Add(1, "Keyboard", {KEY_A});
+    // The error box: an error outside the video log.
+    const auto shownErrors = [this] {
+        std::vector<std::string> texts;
+        for (const auto& call : core.Logs())
+            if (call.Category == 0 && call.Level == 3) texts.push_back(call.Text);
+        return texts;
+    };
     for (const bool showErrors : {false, true}) {
         SCOPED_TRACE(showErrors);
-        const size_t shown = Errors().size();
+        const size_t shown = shownErrors().size();
         TGrabberButton button(800, input.Places());
         EXPECT_FALSE(button.Open(showErrors));
         EXPECT_FALSE(button.IsOpen());
         EXPECT_FALSE(button.ButtonPressed());
-        ASSERT_EQ(shown + (showErrors ? 1u : 0u), Errors().size());
-        if (showErrors) EXPECT_EQ("Could not open EM2800 (evdev) interface", Errors().back());
+        ASSERT_EQ(shown + (showErrors ? 1u : 0u), shownErrors().size());
+        if (showErrors) EXPECT_EQ("Could not open EM2800 (evdev) interface", shownErrors().back());
     }
     EXPECT_TRUE(Logged("Could not open EM2800 (evdev) interface"));
 }
