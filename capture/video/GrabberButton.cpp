@@ -27,6 +27,20 @@ std::string FindGrabberButtonDevice(const TGrabberButtonPlaces& Places)
     return first;
 }
 
+bool TKeyPressEdges::Take(const input_event& Event)
+{
+    if (Event.type == EV_SYN) {
+        if (Event.code == SYN_DROPPED) dropped_ = true;
+        else if (Event.code == SYN_REPORT) dropped_ = false;
+        return false;
+    }
+    if (dropped_ || Event.type != EV_KEY || Event.code != code_ || Event.value != 1) return false;
+    const int64_t time = static_cast<int64_t>(Event.input_event_sec) * 1000 + Event.input_event_usec / 1000;
+    if (lastPress_ && time - *lastPress_ < holdOff_) return false;
+    lastPress_ = time;
+    return true;
+}
+
 TGrabberButton::TGrabberButton(int32_t HoldOffMs, TGrabberButtonPlaces Places)
     : holdOff_(HoldOffMs), places_(std::move(Places))
 {
@@ -45,8 +59,7 @@ bool TGrabberButton::Open(bool ShowErrors)
         if (ShowErrors) ShowErrorMsg(text);
         return false;
     }
-    lastPress_.reset();
-    dropped_ = false;
+    presses_.emplace(KEY_CAMERA, holdOff_);
     LogVideo("Opened EM2800 (evdev) interface: " + path_, llInfo);
     return true;
 }
@@ -65,16 +78,7 @@ bool TGrabberButton::ButtonPressed()
             Close();
             break;
         }
-        if (event.type == EV_SYN) {
-            if (event.code == SYN_DROPPED) dropped_ = true;
-            else if (event.code == SYN_REPORT) dropped_ = false;
-            continue;
-        }
-        if (dropped_ || event.type != EV_KEY || event.code != KEY_CAMERA || event.value != 1) continue;
-        const int64_t time = static_cast<int64_t>(event.input_event_sec) * 1000 + event.input_event_usec / 1000;
-        if (lastPress_ && time - *lastPress_ < holdOff_) continue;
-        lastPress_ = time;
-        pressed = true;
+        if (presses_->Take(event)) pressed = true;
     }
     return pressed;
 }

@@ -9,7 +9,24 @@
 #include <optional>
 #include <string>
 
+struct input_event;
+
 namespace orbenta {
+
+// The accepted presses of key Code in an input device's event stream: its down edges, once per
+// hold-off by the events' own clock; the events of a report the kernel dropped do not count.
+class TKeyPressEdges {
+public:
+    TKeyPressEdges(unsigned Code, int32_t HoldOffMs) : code_(Code), holdOff_(HoldOffMs) {}
+    // True when Event is an accepted press.
+    bool Take(const input_event& Event);
+
+private:
+    unsigned code_;
+    int32_t holdOff_;
+    std::optional<int64_t> lastPress_;  // ms of the event clock
+    bool dropped_ = false;              // events were lost: wait for the next report
+};
 
 struct TGrabberButtonPlaces {
     std::string InputClass = "/sys/class/input";  // where the device is found
@@ -40,8 +57,7 @@ private:
     TGrabberButtonPlaces places_;
     int fd_ = -1;
     std::string path_;
-    std::optional<int64_t> lastPress_;  // ms of the event clock
-    bool dropped_ = false;  // events were lost: wait for the next report
+    std::optional<TKeyPressEdges> presses_;
 };
 
 }  // namespace orbenta
