@@ -1,20 +1,14 @@
 // The video window's keys through QTest (the table, Alt+1 held down, Escape in and out of full
 // screen), its pedal actions with their qualifiers, the camera button polled by the pedal timer
 // (the grabber's button from a fake event stream), and the HDV camera's 4:3 rule.
-#include <fcntl.h>
-#include <linux/input.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QTest>
 #include <QToolButton>
-
-#include <filesystem>
 
 #include "capture/video/GrabberButton.h"
 #include "capture/video/VideoForm.h"
 #include "capture/video/VideoFormKeys.h"
 #include "capture/video/Vmr9VideoCtrl.h"
+#include "capture/video/tests/FakeInputDevices.h"
 #include "capture/video/tests/VideoTestSupport.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/IniFiles.h"
@@ -232,19 +226,11 @@ TEST_F(VideoFormKeysTest, TheQualifierTable)
 
 TEST_F(VideoFormKeysTest, TheGrabbersButtonTogglesLiveAndFreezeThroughThePedalTimer)
 {
+    TFakeInput input;
+    input.Add(4, "em28xx snapshot button", {KEY_CAMERA});
+    TEventWriter device(input.AddNode(4));
     TKeysHost host;
-    testing_support::TTempFolder input("grabber-input");
-    host.Places = {input.PathOf("class"), input.PathOf("dev")};
-    const std::filesystem::path device = std::filesystem::path(host.Places.InputClass) / "event4" / "device";
-    std::filesystem::create_directories(device / "capabilities");
-    std::filesystem::create_directories(host.Places.DeviceFolder);
-    std::ofstream(device / "name") << "em28xx snapshot button\n";
-    std::ofstream(device / "capabilities" / "key") << "100000 0 0 0\n";  // KEY_CAMERA, 212
-    const std::string node = host.Places.DeviceFolder + "/event4";
-    ASSERT_EQ(0, mkfifo(node.c_str(), 0600));
-    // The device's end, open before the button reads (a FIFO without one reads as closed).
-    const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    host.Places = input.Places();
     host.UseSource(-11);
     host.ini.WriteInteger("Video", "CamButtonHoldOff", 800);
     TVideoForm form(nullptr, host);
@@ -252,55 +238,31 @@ TEST_F(VideoFormKeysTest, TheGrabbersButtonTogglesLiveAndFreezeThroughThePedalTi
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !host.ButtonKinds.empty(); }));
     EXPECT_EQ(std::vector<uint8_t>{7}, host.ButtonKinds);
     EXPECT_EQ(800, host.HoldOff);
-    const auto press = [&](int64_t Ms, int32_t Value) {
-        input_event events[2]{};
-        events[0].input_event_sec = Ms / 1000;
-        events[0].input_event_usec = (Ms % 1000) * 1000;
-        events[0].type = EV_KEY;
-        events[0].code = KEY_CAMERA;
-        events[0].value = Value;
-        events[1].type = EV_SYN;
-        ASSERT_EQ(static_cast<ssize_t>(sizeof events), write(fd, events, sizeof events));
-    };
-    press(5000, 1);
+    device.Key(5000, KEY_CAMERA, 1);
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.FreezeBtn->isChecked(); }));
-    press(5300, 0);
-    press(5400, 1);  // bounced: within the hold-off
+    device.Key(5300, KEY_CAMERA, 0);
+    device.Key(5400, KEY_CAMERA, 1);  // bounced: within the hold-off
     QTest::qWait(1200);
     EXPECT_TRUE(form.FreezeBtn->isChecked());
-    press(5500, 0);
-    press(6000, 1);
+    device.Key(5500, KEY_CAMERA, 0);
+    device.Key(6000, KEY_CAMERA, 1);
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.LiveBtn->isChecked(); }));
-    close(fd);
 }
 
 TEST_F(VideoFormKeysTest, TheCameraButtonsBitPassesTheFootPedalMapping)
 {
+    TFakeInput input;
+    input.Add(0, "em28xx snapshot button", {KEY_CAMERA});
+    TEventWriter device(input.AddNode(0));
     TKeysHost host;
     host.MappedBits = VideoPedalSave;  // the pedal's mapping turns the button into live/freeze and save
-    testing_support::TTempFolder input("grabber-input");
-    host.Places = {input.PathOf("class"), input.PathOf("dev")};
-    const std::filesystem::path device = std::filesystem::path(host.Places.InputClass) / "event0" / "device";
-    std::filesystem::create_directories(device / "capabilities");
-    std::filesystem::create_directories(host.Places.DeviceFolder);
-    std::ofstream(device / "name") << "em28xx snapshot button\n";
-    std::ofstream(device / "capabilities" / "key") << "100000 0 0 0\n";
-    const std::string node = host.Places.DeviceFolder + "/event0";
-    ASSERT_EQ(0, mkfifo(node.c_str(), 0600));
-    // The device's end, open before the button reads (a FIFO without one reads as closed).
-    const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    host.Places = input.Places();
     host.UseSource(-11);
     TVideoForm form(nullptr, host);
     ShowAndOpen(form);
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !host.ButtonKinds.empty(); }));
-    input_event event{};
-    event.type = EV_KEY;
-    event.code = KEY_CAMERA;
-    event.value = 1;
-    ASSERT_EQ(static_cast<ssize_t>(sizeof event), write(fd, &event, sizeof event));
+    device.Key(100, KEY_CAMERA, 1);
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return host.Stored == 1; }));
-    close(fd);
 }
 
 TEST_F(VideoFormKeysTest, TheForce43ChoiceIsOfferedOnlyWhenTheAspectDiffersByMoreThanAFifth)
