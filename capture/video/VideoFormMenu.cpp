@@ -76,7 +76,10 @@ void TVideoForm::BuildControls()
     VideoDisplayItem->setEnabled(false);
 
     connect(VideoCfgMenu, &QMenu::aboutToShow, this, [this] { VideoCfgMenuPopup(); });
-    connect(OverlayItem, &QAction::triggered, this, [this](bool On) { WriteSetting("Overlay", On ? 1 : 0); });
+    connect(OverlayItem, &QAction::triggered, this, [this](bool On) {
+        WriteSetting("Overlay", On ? 1 : 0);
+        if (IsSourceOpen()) SetSourceLive(true, false);
+    });
     connect(FullScreenItem, &QAction::triggered, this, [this] { FullScreenItemClick(); });
     connect(Set4To3Item, &QAction::triggered, this, [this](bool On) { WriteSetting("Force43", On ? 1 : 0); });
     connect(VideoSourceItem, &QAction::triggered, this, [this] { ShowingErrors([this] { VideoSourceItemClick(); }); });

@@ -13,6 +13,7 @@
 #include "model/records/PhotoData.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/TestSupport.h"
+#include "viewer/window/PedalJoystick.h"
 #include "viewer/window/O3BitWnd.h"
 
 namespace orbenta::videotest {
@@ -166,6 +167,13 @@ TEST_F(VideoFormKeysTest, EscapeLeavesFullScreenFirstAndClosesTheWindowOtherwise
     EXPECT_TRUE(form.isVisible()) << "Escape in full screen does not close";
     EXPECT_FALSE(form.FullScreenItem->isChecked());
 
+    // A double click on the picture enters full screen, a click there leaves it.
+    QTest::mouseDClick(form.ImagePanel, Qt::LeftButton);
+    ASSERT_TRUE(form.Camera()->FullScreen());
+    QTest::mouseClick(form.Camera()->FullScreenForm(), Qt::LeftButton);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !form.Camera()->FullScreen(); }));
+    EXPECT_TRUE(form.LiveBtn->isChecked()) << "the click only left full screen";
+
     // Another key in full screen leaves it too, and still acts.
     form.ToggleFullScreen();
     ASSERT_TRUE(form.Camera()->FullScreen());
@@ -263,6 +271,40 @@ TEST_F(VideoFormKeysTest, TheCameraButtonsBitPassesTheFootPedalMapping)
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !host.ButtonKinds.empty(); }));
     device.Key(100, KEY_CAMERA, 1);
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return host.Stored == 1; }));
+}
+
+TEST_F(VideoFormKeysTest, AJoysticksCameraButtonIsItsFirstButton)
+{
+    class TJoysticks final : public IPedalJoysticks {
+    public:
+        std::optional<uint32_t> ReadButtons(int32_t Index) override
+        {
+            Read.push_back(Index);
+            return Buttons;
+        }
+        int32_t FindByVidPid(uint16_t, uint16_t) override { return -1; }
+        std::string Name(int32_t) override { return {}; }
+        std::optional<uint32_t> Buttons;
+        std::vector<int32_t> Read;
+    };
+    auto joysticks = std::make_unique<TJoysticks>();
+    TJoysticks& state = *joysticks;
+    const std::unique_ptr<ICameraButton> button = JoystickCameraButton(std::move(joysticks), 2);
+    const struct {
+        std::optional<uint32_t> Buttons;
+        bool Pressed;
+    } cases[] = {{0x1, true}, {0x3, true}, {0x2, false}, {0x0, false}, {std::nullopt, false}};
+    for (const auto& c : cases) {
+        state.Buttons = c.Buttons;
+        EXPECT_EQ(c.Pressed, button->Pressed());
+    }
+    EXPECT_EQ(std::vector<int32_t>(5, 2), state.Read) << "joystick id 2 each time";
+
+    // The camera kinds without such a button, and a joystick that is not there, have none.
+    TKeysHost host;
+    host.ini.WriteString("Video", "DiagnoCam_JoystickDevName", "No Such Joystick");
+    EXPECT_EQ(nullptr, SystemCameraButton(9, host.ini, 0, 800));
+    EXPECT_EQ(nullptr, SystemCameraButton(4, host.ini, 0, 800));
 }
 
 TEST_F(VideoFormKeysTest, TheForce43ChoiceIsOfferedOnlyWhenTheAspectDiffersByMoreThanAFifth)
