@@ -18,6 +18,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/ui/DialogParts.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
@@ -143,6 +144,12 @@ DAzDvSrcSelForm::DAzDvSrcSelForm(QWidget* Owner, TCustomIniFile& Ini, std::vecto
     TvFormatCombo->setCurrentIndex(formatIndex >= 0 ? formatIndex : 0);
     Check(VideoRendererGroup, ini_.ReadInteger(SourceDialogSection, "VideoRendererType", 0));
     MaxWaitEdit->setText(QString::number(ini_.ReadInteger(SourceDialogSection, "MaxWaitForVideoSource", 0)));
+    if (ObSettingsMgr) ObSettingsMgr->LoadFormPlacement(this, 2, 2);
+}
+
+DAzDvSrcSelForm::~DAzDvSrcSelForm()
+{
+    if (ObSettingsMgr) ObSettingsMgr->SaveFormPlacement(this);
 }
 
 void DAzDvSrcSelForm::showEvent(QShowEvent* Event)
@@ -338,6 +345,12 @@ DAzDvFmtSelForm::DAzDvFmtSelForm(QWidget* Owner) : QDialog(Owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dvresolutionBox);
     layout->addWidget(buttons);
+    if (ObSettingsMgr) ObSettingsMgr->LoadFormPlacement(this, 2, 2);
+}
+
+DAzDvFmtSelForm::~DAzDvFmtSelForm()
+{
+    if (ObSettingsMgr) ObSettingsMgr->SaveFormPlacement(this);
 }
 
 }  // namespace orbenta

@@ -44,7 +44,9 @@ const std::vector<TTvFormatEntry>& OfferedTvFormats();
 
 class DAzDvSrcSelForm : public QDialog {
 public:
+    // Placed where the user left it (and its place kept when it goes).
     DAzDvSrcSelForm(QWidget* Owner, TCustomIniFile& Ini, std::vector<TVideoDeviceEntry> Devices);
+    ~DAzDvSrcSelForm() override;
 
     QListWidget* DvDevLb;
     QButtonGroup* SourceModeGrp;
@@ -150,6 +152,7 @@ protected:
 class DAzDvFmtSelForm : public QDialog {
 public:
     explicit DAzDvFmtSelForm(QWidget* Owner);
+    ~DAzDvFmtSelForm() override;
     QButtonGroup* dvresolutiongrp;
     QGroupBox* dvresolutionBox;
     QPushButton* OKBtn;
