@@ -18,6 +18,7 @@
 #include "capture/video/DvSourceDialogs.h"
 #include "capture/video/VideoForm.h"
 #include "capture/video/VideoFormMenu.h"
+#include "capture/video/tests/VideoFormKeysHost.h"
 #include "capture/video/tests/VideoTestSupport.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/IniFiles.h"
@@ -25,8 +26,6 @@
 
 namespace orbenta::videotest {
 namespace {
-
-using fakecam::TFakeCamera;
 
 // The settings in an ini file as another reader finds them on disk.
 class TVideoIni {
@@ -237,35 +236,10 @@ TEST_F(DvSourceDialogsTest, TheMenuOffersTheDialogsEachSourceHas)
     }
 }
 
-// The window with the fake camera behind device nodes video0 and video2 of a folder of its own.
-class TMenuHost : public IVideoFormHost {
-public:
-    TMenuHost() : ini(folder.PathOf("Orbenta.ini"))
-    {
-        std::filesystem::create_directories(folder.PathOf("dev"));
-        for (const char* node : {"video0", "video2", "vbi0"}) folder.WriteFile(std::string("dev/") + node, "");
-    }
-    TCustomIniFile& VideoSettings() override { return ini; }
-    bool IsFunctionAllowed(int32_t, bool) override { return true; }
-    bool InputDateTime(const std::string&, TDateTime&) override { return false; }
-    std::unique_ptr<TPhotoData> NewImageTemplate() override { return TPhotoData::CreateFor("P-5", "", 0, nullptr); }
-    bool StoreNewImage(std::unique_ptr<TPhotoData>&, HGLOBAL&) override { return false; }
-    TDvVideoServices CameraServices() override
-    {
-        TDvVideoServices services;
-        services.Opener = camera->Opener();
-        return services;
-    }
-    std::string VideoDeviceFolder() override { return folder.PathOf("dev"); }
-
-    testing_support::TTempFolder folder{"videomenu"};
-    TMemIniFile ini;
-    std::shared_ptr<TFakeCamera> camera = TFakeCamera::Create();
-};
-
 TEST_F(DvSourceDialogsTest, TheDriverListShowsTheBuiltInSourcesThenTheCaptureDevices)
 {
-    TMenuHost host;
+    TKeysHost host;
+    host.UseDeviceNodes();
     TVideoForm form(nullptr, host);
     form.show();
     emit form.VideoCfgMenu->aboutToShow();
@@ -294,7 +268,8 @@ TEST_F(DvSourceDialogsTest, TheDriverListShowsTheBuiltInSourcesThenTheCaptureDev
 
 TEST_F(DvSourceDialogsTest, TheSourceItemsDialogChoosesTheDeviceAndTheCameraOpensOnIt)
 {
-    TMenuHost host;
+    TKeysHost host;
+    host.UseDeviceNodes();
     host.ini.WriteInteger("Video", "DriverIndex", -6);
     host.ini.UpdateFile();
     TVideoForm form(nullptr, host);
