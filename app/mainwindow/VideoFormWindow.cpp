@@ -12,8 +12,8 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
-#include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "capture/video/V4l2Device.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
@@ -55,6 +55,9 @@ public:
         return InsertNewPhoto(host, Record, Dib, 0, StoredFormatDib2, compression, false,
                               host.Settings().OpenDefViewWhenAcquiring, true, 0);
     }
+    int32_t FootPedalMode() override { return Pedal().Settings().PedalMode; }
+    void SetPendingPedalBit(uint32_t Bits) override { Pedal().SetPendingPedalBit(Bits); }
+    void ShowHelp(int32_t Context) override { ProgramHelp().ShowContext(Context); }
     TDvVideoServices CameraServices() override
     {
         TDvVideoServices services;
@@ -65,9 +68,6 @@ public:
         };
         return services;
     }
-    int32_t FootPedalMode() override { return Pedal().Settings().PedalMode; }
-    void SetPendingPedalBit(uint32_t Bits) override { Pedal().SetPendingPedalBit(Bits); }
-    void ShowHelp(int32_t Context) override { ProgramHelp().ShowContext(Context); }
 
 private:
     TFootPedal& Pedal() { return window_.Components().FootPedal(); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -24,11 +25,11 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/win/GlobalMemory.h"
 #include "capture/video/VideoFrames.h"
+#include "capture/video/Vmr9VideoCtrl.h"
 
 class QAction;
 class QKeyEvent;
 class QMenu;
-class QTimer;
 class QToolButton;
 
 namespace orbenta {
@@ -38,7 +39,6 @@ class TCustomIniFile;
 class TIpVideoCtrl;
 class TO3BitmapWindow;
 class TPhotoData;
-class TVmr9VideoCtrl;
 
 inline constexpr int32_t VideoSourceNone = -9999;
 // "None", "Sopro UsbCam", ... for the codes of the form's table; other codes their number.
@@ -60,16 +60,12 @@ public:
     // Keeps a copy of the frame among the last images and inserts it for the open patient; true
     // when stored (Record and Dib are then the store's).
     virtual bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) = 0;
-    // The cameras' device access and the program's parts they use.
-    virtual TDvVideoServices CameraServices() = 0;
-
     // The foot pedal's device type (section "FootPedal"), the save bit that waits for the pedal's
     // delayed save, and the program's help.
     virtual int32_t FootPedalMode() { return 0; }
     virtual void SetPendingPedalBit(uint32_t) {}
     virtual void ShowHelp(int32_t) {}
-    // Where the video capture devices' nodes are, and the system's joysticks.
-    virtual std::string VideoDeviceFolder() { return "/dev"; }
+    // The system's joysticks.
     virtual TJoystickList Joysticks() { return SystemJoysticks(); }
     // The button of camera kind Kind read besides the camera's own (the grabber's, a joystick's);
     // none for the other kinds.
@@ -77,6 +73,10 @@ public:
     {
         return SystemCameraButton(Kind, Ini, FootPedalMode(), HoldOffMs);
     }
+    // The cameras' device access and the program's parts they use.
+    virtual TDvVideoServices CameraServices() = 0;
+    // Where the system's video capture devices are.
+    virtual std::string VideoDeviceFolder() { return "/dev"; }
 };
 
 // Receives each stored frame (its DIB and record become the callee's); clearing KeepOpen closes
