@@ -1,9 +1,16 @@
 // The video window's keys through QTest (the table, Alt+1 held down, Escape in and out of full
 // screen), its pedal actions with their qualifiers, the camera button polled by the pedal timer
 // (the grabber's button from a fake event stream), and the HDV camera's 4:3 rule.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include "capture/cameras/AxisVideo.h"
+#include "capture/cameras/AxisVideoDlg.h"
+#include "capture/cameras/tests/CameraServers.h"
 #include "capture/video/GrabberButton.h"
 #include "capture/video/VideoForm.h"
 #include "capture/video/VideoFormKeys.h"
@@ -132,6 +139,47 @@ TEST_F(VideoFormKeysTest, EscapeLeavesFullScreenFirstAndClosesTheWindowOtherwise
     boxes.SetAnswer(mrYes);
     Key(form, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The Axis camera: its host is set through the Source item's dialog, the camera opens on it, and
+// full screen is the maximised window, left by Escape.
+TEST_F(VideoFormKeysTest, TheNetworkCamerasHostComesFromTheSourceDialogAndFullScreenMaximisesTheWindow)
+{
+    testing_support::TTempFolder cache("videokeys-cache");
+    setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
+    testing_support::TCameraServer camera({"mjpeg", "red", "320x240"});
+    const std::string address = "127.0.0.1:" + std::to_string(camera.Port());
+    TKeysHost host;
+    host.ini.WriteInteger("Video", "DriverIndex", -16);
+    host.ini.WriteString("Video", "AxisHost", "camera.invalid");
+    host.ini.UpdateFile();
+    TVideoForm form(nullptr, host);
+    form.show();
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.findChild<TAxisVideoCtrl*>() != nullptr; }));
+    QTimer::singleShot(100, [&] {
+        auto* dialog = dynamic_cast<TAxisVideoForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_EQ("camera.invalid", dialog->HostEdit->text());
+        dialog->HostEdit->setText(QString::fromStdString(address));
+        dialog->accept();
+    });
+    emit form.VideoCfgMenu->aboutToShow();
+    ASSERT_TRUE(form.VideoSourceItem->isEnabled());
+    EXPECT_FALSE(form.VideoFormatItem->isEnabled());
+    form.VideoSourceItem->trigger();
+    EXPECT_EQ(address, host.ini.ReadString("Video", "AxisHost", ""));
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] {
+        auto* panel = form.findChild<TAxisVideoCtrl*>();
+        return panel != nullptr && panel->Host() == address && panel->VideoSize() == QSize(320, 240);
+    }));
+
+    QTest::mouseDClick(form.findChild<TAxisVideoCtrl*>(), Qt::LeftButton);
+    EXPECT_TRUE(form.IsFullScreen());
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return form.isMaximized(); }));
+    Key(form, Qt::Key_Escape);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !form.isMaximized(); }));
+    EXPECT_TRUE(form.isVisible());
+    form.reject();
 }
 
 TEST_F(VideoFormKeysTest, TheOpeningQualifierSavesOnlyAFrozenPictureAndKeepsTheWindowOpen)
