@@ -85,6 +85,7 @@ run_tsan() {
 # why the program runs it in a helper), so new inputs find its own faults within seconds.
 fuzzers=(
   fuzz_video_frame:video_frame:10000
+  fuzz_input_devices:input_devices:10000
   fuzz_dicom_image_loader:dicom_image
   fuzz_dicom_reader:dicom
   fuzz_dib_filter_processor:dib_filter_processor

@@ -1,8 +1,10 @@
 #include "app/mainwindow/VideoFormWindow.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include "app/core/StartupGlobals.h"
+#include "app/help/HtmlHelpViewer.h"
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/InputDateTime.h"
@@ -12,6 +14,7 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/WindowVistaCamUsb.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/mainwindow/ObWindowXray.h"
 #include "capture/video/V4l2Device.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgr.h"
@@ -53,16 +56,25 @@ public:
         return InsertNewPhoto(host, Record, Dib, 0, StoredFormatDib2, compression, false,
                               host.Settings().OpenDefViewWhenAcquiring, true, 0);
     }
+    int32_t FootPedalMode() override { return Pedal().Settings().PedalMode; }
+    void SetPendingPedalBit(uint32_t Bits) override { Pedal().SetPendingPedalBit(Bits); }
+    void ShowHelp(int32_t Context) override { ProgramHelp().ShowContext(Context); }
     TDvVideoServices CameraServices() override
     {
         TDvVideoServices services;
         services.Opener = VideoDeviceOpener();
+        services.MapFootPedalBits = [&pedal = Pedal()](uint32_t Bits) {
+            pedal.MapFootPedalBits(Bits);
+            return Bits;
+        };
         return services;
     }
     TVistaCamUsbDevice& VistaCamUsbDevice() override { return window_.Components().VistaCamUsb().Device(); }
     QSerialPort& VistaCamUsbPort() override { return window_.Components().VistaCamUsb().Port(); }
 
 private:
+    TFootPedal& Pedal() { return window_.Components().FootPedal(); }
+
     TObWindow& window_;
     TObAppCoreLinked& core_;
     std::unique_ptr<TCustomIniFile> ini_;
@@ -79,6 +91,11 @@ void ShowVideoForm(TObWindow& Window, TObAppCoreLinked& Core, QWidget* Owner, TV
     {
         TObVideoFormHost host(Window, Core);
         TVideoForm form(Owner, host, std::move(Callback));
+        // The foot pedal acts on the window while it is open.
+        TObWindowXray& pedalOwner = Window.Components().Xray();
+        TFootPedalHandler previous =
+            pedalOwner.ExchangeFootPedalHandler([&form](uint32_t Bits) { form.PedalAction(Bits); });
+        const auto restore = qScopeGuard([&] { pedalOwner.ExchangeFootPedalHandler(std::move(previous)); });
         if (Window.Services().VideoInputStateChanged) Window.Services().VideoInputStateChanged(true);
         form.exec();
     }

@@ -19,14 +19,14 @@ namespace orbenta {
 
 namespace {
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+QString ControlText(const std::string& Text) { return QString::fromStdString(Text); }
 
 }  // namespace
 
 TSourcePropertiesDlg::TSourcePropertiesDlg(QWidget* Owner, CaptureSource& Source) : QDialog(Owner), source_(Source)
 {
     setObjectName("SourcePropertiesDlg");
-    setWindowTitle(Q(Source.Name()));
+    setWindowTitle(ControlText(Source.Name()));
     auto* form = new QFormLayout;
     const auto set = [this](uint32_t Id, int32_t Value) {
         std::string error;
@@ -42,7 +42,7 @@ TSourcePropertiesDlg::TSourcePropertiesDlg(QWidget* Owner, CaptureSource& Source
         } else if (control.Type == V4L2_CTRL_TYPE_MENU) {
             auto* list = new QComboBox(this);
             for (const auto& [value, name] : control.MenuItems) {
-                list->addItem(Q(name), value);
+                list->addItem(ControlText(name), value);
                 if (value == control.Value) list->setCurrentIndex(list->count() - 1);
             }
             connect(list, &QComboBox::activated, this,
@@ -56,14 +56,14 @@ TSourcePropertiesDlg::TSourcePropertiesDlg(QWidget* Owner, CaptureSource& Source
             connect(slider, &QSlider::valueChanged, this, [set, id = control.Id](int Value) { set(id, Value); });
             editor = slider;
         }
-        editor->setObjectName(Q("control" + std::to_string(control.Id)));
+        editor->setObjectName(ControlText("control" + std::to_string(control.Id)));
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);  // the device's own names
-        label->setText(Q(control.Name));
+        label->setText(ControlText(control.Name));
         form->addRow(label, editor);
     }
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* close = buttons->addButton(Q(GetLangStr(371)), QDialogButtonBox::RejectRole);
+    QPushButton* close = buttons->addButton(ControlText(GetLangStr(371)), QDialogButtonBox::RejectRole);
     close->setObjectName("CloseBtn");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -154,12 +154,7 @@ TVideoForm::TVideoForm(QWidget* Owner, IVideoFormHost& Host, TVideoFormCallback 
     ConfigureBtn->setMenu(VideoCfgMenu);
     ConfigureBtn->setPopupMode(QToolButton::InstantPopup);
     connect(AskDateItem, &QAction::toggled, this, [this](bool On) { WriteSetting("AskDate", On ? 1 : 0); });
-    connect(ScaleImageItem, &QAction::toggled, this, [this](bool On) {
-        stretch_ = On;
-        WriteSetting("Stretch", On ? 1 : 0);
-        if (dvVideo_) dvVideo_->SetVideoRect(stretch_, ImagePanel->rect());
-        if (axisVideo_) axisVideo_->SetStretch(stretch_);
-    });
+    connect(ScaleImageItem, &QAction::toggled, this, [this](bool On) { ApplyStretch(On); });
 
     connect(LiveBtn, &QToolButton::clicked, this, [this] { SetLive(); });
     connect(FreezeBtn, &QToolButton::clicked, this, [this] { Freeze(); });
@@ -192,6 +187,7 @@ TVideoForm::TVideoForm(QWidget* Owner, IVideoFormHost& Host, TVideoFormCallback 
     layout->addLayout(buttons);
     resize(900, 640);
 
+    BuildControls();
     EnableOrientationButtons(false);
     imageTemplate_ = host_.NewImageTemplate();
     OpenForm = this;
@@ -334,7 +330,7 @@ void TVideoForm::CreateDvVideo(uint8_t Kind)
         ShowErrorMsg(GetLangStr(1172));
         return;
     }
-    TDvVideoServices services = host_.CameraServices();
+    TDvVideoServices services = FormCameraServices();
     // A device node of the system must exist; a device given by the program's own opener is its.
     if (!services.Opener && !std::filesystem::exists(device)) {
         ShowErrorMsg(GetLangStr(1173));

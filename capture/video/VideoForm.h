@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -19,12 +20,16 @@
 #include <optional>
 #include <string>
 
+#include "capture/video/CameraButtons.h"
 #include "capture/video/DvVideo.h"
+#include "capture/video/JoystickIds.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/win/GlobalMemory.h"
 #include "capture/video/VideoFrames.h"
+#include "capture/video/Vmr9VideoCtrl.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QSerialPort;
 class QToolButton;
@@ -59,6 +64,19 @@ public:
     // Keeps a copy of the frame among the last images and inserts it for the open patient; true
     // when stored (Record and Dib are then the store's).
     virtual bool StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib) = 0;
+    // The foot pedal's device type (section "FootPedal"), the save bit that waits for the pedal's
+    // delayed save, and the program's help.
+    virtual int32_t FootPedalMode() { return 0; }
+    virtual void SetPendingPedalBit(uint32_t) {}
+    virtual void ShowHelp(int32_t) {}
+    // The system's joysticks.
+    virtual TJoystickList Joysticks() { return SystemJoysticks(); }
+    // The button of camera kind Kind read besides the camera's own (the grabber's, a joystick's);
+    // none for the other kinds.
+    virtual std::unique_ptr<ICameraButton> CameraButton(uint8_t Kind, TCustomIniFile& Ini, int32_t HoldOffMs)
+    {
+        return SystemCameraButton(Kind, Ini, FootPedalMode(), HoldOffMs);
+    }
     // The cameras' device access and the program's parts they use.
     virtual TDvVideoServices CameraServices() = 0;
     // Where the system's video capture devices are.
@@ -113,7 +131,26 @@ public:
     QAction* AskDateItem = nullptr;
     QAction* ScaleImageItem = nullptr;
 
+    // Keys, pedal actions, camera buttons and full screen (VideoFormKeys.cpp), the configuration
+    // menu and its dialogs (VideoFormMenu.cpp).
+    void PedalAction(uint32_t Bits);
+    void ToggleFullScreen();
+    bool IsFullScreen() const;
+    void ApplyStretch(bool On);
+    // The HDV camera's 4:3 choice for its control's native size.
+    void UpdateVmrAspect(TVmr9VideoCtrl& Control);
+    void DriverMenuItemClick(int32_t Code);
+    QMenu* VideoDriverMenu = nullptr;
+    QAction* OverlayItem = nullptr;
+    QAction* FullScreenItem = nullptr;
+    QAction* Set4To3Item = nullptr;
+    QAction* VideoSourceItem = nullptr;
+    QAction* VideoFormatItem = nullptr;
+    QAction* VideoDisplayItem = nullptr;
+    QTimer* UsbCamPedalTimer = nullptr;
+
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void customEvent(QEvent* Event) override;
     void done(int Result) override;
@@ -145,6 +182,19 @@ private:
     void FreeNormalFrame();
     void WriteSetting(const char* Key, int32_t Value);
 
+    void BuildControls();
+    // The program's camera services with the window's key and click handlers.
+    TDvVideoServices FormCameraServices();
+    bool FormKeyDown(QKeyEvent* Event);
+    void FormKeyUp(QKeyEvent* Event);
+    void UsbCamPedalTimerTimer();
+    void FullScreenItemClick();
+    void LeaveFullScreen();
+    void ClickCameraButton(const char* Name);
+    void VideoCfgMenuPopup();
+    void VideoSourceItemClick();
+    void VideoFormatItemClick();
+
     IVideoFormHost& host_;
     TVideoFormCallback callback_;
     int32_t driverIndex_ = VideoSourceNone;
@@ -159,6 +209,12 @@ private:
     std::unique_ptr<TVideoFormSources> sources_;
     bool shown_ = false;
     bool closing_ = false;
+    bool altOneHeld_ = false;
+    bool altTwoHeld_ = false;
+    std::unique_ptr<ICameraButton> cameraButton_;
+    const TDvVideo* buttonCamera_ = nullptr;  // the camera and source cameraButton_ belongs to
+    int32_t buttonCode_ = VideoSourceNone;
+    std::function<uint32_t(uint32_t)> mapPedalBits_;
 };
 
 }  // namespace orbenta

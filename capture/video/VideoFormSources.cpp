@@ -271,7 +271,7 @@ void TVideoFormSources::SelectLeutronCamera(bool First)
 std::unique_ptr<TDvVideo> TVideoFormSources::ConnectCaptureDevice(int32_t Number)
 {
     IVideoFormHost& host = form_.host_;
-    TDvVideoServices services = host.CameraServices();
+    TDvVideoServices services = form_.FormCameraServices();
     const std::vector<std::string> devices = VideoCaptureDevices(services.Opener, host.VideoDeviceFolder());
     if (Number >= 0 && static_cast<size_t>(Number) < devices.size()) {
         services.Settings = ReadDvVideoSettings(host.VideoSettings());

@@ -5,12 +5,14 @@
 // video.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QToolButton>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/VideoFormWindow.h"
 #include "app/roles/UserRoleMgr.h"
 #include "app/tests/mainwindow/VideoFormSupport.h"
@@ -22,6 +24,7 @@
 #include "capture/cameras/tests/FakePointCamControl.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/codecs/StoredImageCodes.h"
+#include "viewer/window/FootPedal.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -227,6 +230,35 @@ TEST_F(VideoFormWindowTest, RemoteItemsDriveTheOpenWindowOnlyWhileTheRoleMayUseT
     window->PostRemoteCommand(9000, 0);
     EXPECT_FALSE(ProcessEventsUntil([] { return TVideoForm::Instance() != nullptr; }, std::chrono::milliseconds(500)));
     EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+// The window's keys and the foot pedal reach it on the real main window: Space freezes, Ctrl+S
+// leaves the save bit to the pedal, whose delayed save stores the frozen frame, and the pedal's
+// own bits act on the window only while it is open.
+TEST_F(VideoFormWindowTest, TheKeysAndThePedalActOnTheOpenWindow)
+{
+    StartWithPatient();
+    const bool shown = WithVideoForm([&] { Item("VideoBtn")->trigger(); }, [&](TVideoForm& Form) {
+        ASSERT_TRUE(WaitForLive(Form)) << FirstBox();
+        QWidget* keys = Form.focusWidget() != nullptr ? Form.focusWidget() : &Form;
+        QTest::keyClick(keys, Qt::Key_Space);
+        EXPECT_TRUE(Form.FreezeBtn->isChecked());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.NormalFrame() != nullptr; }));
+        QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Images() == 1; })) << FirstBox();
+        EXPECT_TRUE(Form.LiveBtn->isChecked()) << "stored, the window goes live again";
+
+        // The pedal's freeze bit, then its save qualified as the camera's opening: saves the frozen frame.
+        window->Components().OnPedalSignal(pbFreeze);
+        EXPECT_TRUE(Form.FreezeBtn->isChecked());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.FreezeBtn->isChecked() && Form.NormalFrame() != nullptr; }));
+        window->Components().OnPedalSignal(pbCameraOpen | pbSave);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Images() == 2; })) << FirstBox();
+        window->Components().OnPedalSignal(pbCameraClose);
+        EXPECT_FALSE(Form.isVisible()) << "the pedal's close bit closes the window";
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(2, Images());
 }
 
 TEST_F(VideoFormWindowTest, WithoutAPatientTheVideoCommandsOpenNothing)
