@@ -31,6 +31,12 @@
 // and 7.8 on eight while it went through two float images of the whole picture, 2.2 and 3.0 since
 // it blurs band by band (ours alone 16.8 ms, then 13.4 ms); the chain 1.05-1.20 before and
 // 1.08-1.13 after on one thread, 2.34 before and 1.88 after on eight.
+//
+// 2026-12-29, the machine shared (load average 15-27), `taskset -c 12-14`, one thread, three runs
+// each: the median alone 2.15-2.40 (ours 4.2-5.3 ms) before, 1.97-2.04 (ours 2.8-2.9 ms, OpenCV
+// 1.4-1.8) since the 3 x 3 median runs on 64 lanes and reads the image itself inside and bordered
+// copies of its edge strips only; what is left is the chain's copy of the image it filters. The
+// chain 1.09-1.31 before and 1.13-1.22 after: within what the load moves it.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
