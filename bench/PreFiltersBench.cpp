@@ -33,10 +33,11 @@
 // 1.08-1.13 after on one thread, 2.34 before and 1.88 after on eight.
 //
 // 2026-12-29, the machine shared (load average 15-27), `taskset -c 12-14`, one thread, three runs
-// each: the median alone 2.15-2.40 (ours 4.2-5.3 ms) before, 1.97-2.04 (ours 2.8-2.9 ms, OpenCV
-// 1.4-1.8) since the 3 x 3 median runs on 64 lanes and reads the image itself inside and bordered
-// copies of its edge strips only; what is left is the chain's copy of the image it filters. The
-// chain 1.09-1.31 before and 1.13-1.22 after: within what the load moves it.
+// each: with the 3 x 3 median on 64 lanes but still reading a bordered copy of the whole image,
+// the median alone 2.15-2.40 (ours 4.2-5.3 ms) and the chain 1.09-1.31; reading the image itself
+// inside and bordered copies of its edge strips only, the median alone 1.97-2.04 (ours 2.8-2.9 ms,
+// OpenCV 1.4-1.8) and the chain 1.13-1.22, within what the load moves it. What is left of the
+// median's time is mostly the chain's copy of the image it filters.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
