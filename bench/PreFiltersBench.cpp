@@ -37,7 +37,10 @@
 // the median alone 2.15-2.40 (ours 4.2-5.3 ms) and the chain 1.09-1.31; reading the image itself
 // inside and bordered copies of its edge strips only, the median alone 1.97-2.04 (ours 2.8-2.9 ms,
 // OpenCV 1.4-1.8) and the chain 1.13-1.22, within what the load moves it. What is left of the
-// median's time is mostly the chain's copy of the image it filters.
+// median's time is mostly the chain's copy of the image it filters. The noise filter alone, its
+// blur written into a new block that copies the header and row padding but not the pixels:
+// 1.73-1.97 in three runs (load average 7-15; 2.2 before on the quiet machine), the chain then
+// 1.05-1.17.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
