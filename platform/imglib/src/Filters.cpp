@@ -357,13 +357,14 @@ bool NetworkMedian(const cv::Mat& area, cv::Mat& target, int side)
 {
     static const bool have512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool have256 = __builtin_cpu_supports("avx2");
+    if (side != 3 && side != 5) return false;
     using Rows = void (*)(const cv::Mat&, cv::Mat&, int, int);
     Rows rows = nullptr;
     if (have512 && target.cols * static_cast<int>(sizeof(T)) >= 64)
         rows = side == 3 ? NetworkMedianRows512<T, 3> : NetworkMedianRows512<T, 5>;
     else if (have256 && target.cols * static_cast<int>(sizeof(T)) >= 32)
         rows = side == 3 ? NetworkMedianRows256<T, 3> : NetworkMedianRows256<T, 5>;
-    if (rows == nullptr || (side != 3 && side != 5)) return false;
+    if (rows == nullptr) return false;
     cv::parallel_for_(cv::Range(0, target.rows), [&](const cv::Range& range) { rows(area, target, range.start, range.end); });
     return true;
 }
