@@ -8,8 +8,8 @@
 // that a busy machine disturbs less.
 //
 // The 5 x 5 median, 2026-12-29, shared 15-processor machine (load average 5-27 from other
-// builds), `taskset -c 12-14`, one thread: BM_Median5_InPlaceInTurns 0.99-1.14, median of five
-// runs 1.05, while ours ran OpenCV's medianBlur itself after a bordered copy (ours alone 33-35 ms
+// builds), `taskset -c 12-14`, one thread: BM_Median5_InPlaceInTurns 0.86-1.14 in eight runs
+// (0.99-1.08, median 1.04, in the five longer ones) while ours ran OpenCV's medianBlur itself after a bordered copy (ours alone 33-35 ms
 // in place against OpenCV's 30 ms out of place; OpenCV's 16-lane network keeps the 25 samples of a
 // window on the stack). Since the image library's median runs the same kind of network on 32 lanes
 // with the window in registers: 0.57-0.69 in three runs on the quieter machine and 0.49-0.51 in
