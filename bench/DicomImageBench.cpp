@@ -9,6 +9,16 @@
 // pair load by load in turns, for a ratio that a busy machine disturbs less. The native pairs read
 // from a disk folder (disk:1, like the program's image store) and from a memory-backed one
 // (disk:0), whose reads cost less.
+//
+// 2026-12-29, shared 15-processor machine (load average 5-27), `taskset -c 12-14`, NativeInTurns:
+// 1.11-1.23 in three runs and 1.17-1.21 (memory-backed) / 1.21-1.23 (disk, median 1.21) in five.
+// 85 % of our time and 88 % of dcmtk's is the kernel copying the file's pages out; ours writes
+// the rows bottom row first (the image keeps that order) into rows 6,016 bytes apart, dcmtk one
+// block. A side program reading the same 9 MB from a disk folder (medians of 200 reads, six runs):
+// one read 1.5-2.4 ms; the rows in one preadv per 1,024 rows 1.20-1.24 times that bottom row first
+// and 1.02-1.10 times top row first; blocks of 8-128 rows read last block first, a 96 KB bounce
+// buffer with plain or streaming copies and a mapped file with copies no faster than the bottom-up
+// preadv. The order the image keeps its rows in sets the floor near 1.2.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

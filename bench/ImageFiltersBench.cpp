@@ -6,6 +6,14 @@
 // against ours once its runs are done (equal, or for the smoothing within the one level that our
 // rounding between its two passes may cost). CLAHE also runs in turns, image by image, for a ratio
 // that a busy machine disturbs less.
+//
+// The 5 x 5 median, 2026-12-29, shared 15-processor machine (load average 5-27 from other
+// builds), `taskset -c 12-14`, one thread: BM_Median5_InPlaceInTurns 0.86-1.14 in eight runs
+// (0.99-1.08, median 1.04, in the five longer ones) while ours ran OpenCV's medianBlur itself after a bordered copy (ours alone 33-35 ms
+// in place against OpenCV's 30 ms out of place; OpenCV's 16-lane network keeps the 25 samples of a
+// window on the stack). Since the image library's median runs the same kind of network on 32 lanes
+// with the window in registers: 0.57-0.69 in three runs on the quieter machine and 0.49-0.51 in
+// five under load (ours alone 20-25 ms).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -7,6 +7,11 @@
 //   as the backend selects them, with the thumbnail block), and the thumbnails in view converted
 //   and scaled with Qt into an image of the list's size.
 // Both scale with nearest neighbour (the list's resampling switched off).
+//
+// 2026-12-29, shared 15-processor machine (load average 15-27), `taskset -c 12-14`, one run:
+// BM_PhotoStrip_InTurns 2.30 / 2.73 / 2.65 / 2.98 at 100 / 200 / 1,000 / 10,000 images; per image
+// the strip 87 / 78 / 75 / 89 us (x12.0 from 1,000 to 10,000 images), the direct read 29 / 22 /
+// 25 / 28 us (x11.4): both close to linear.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

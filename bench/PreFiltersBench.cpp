@@ -31,6 +31,16 @@
 // and 7.8 on eight while it went through two float images of the whole picture, 2.2 and 3.0 since
 // it blurs band by band (ours alone 16.8 ms, then 13.4 ms); the chain 1.05-1.20 before and
 // 1.08-1.13 after on one thread, 2.34 before and 1.88 after on eight.
+//
+// 2026-12-29, the machine shared (load average 15-27), `taskset -c 12-14`, one thread, three runs
+// each: with the 3 x 3 median on 64 lanes but still reading a bordered copy of the whole image,
+// the median alone 2.15-2.40 (ours 4.2-5.3 ms) and the chain 1.09-1.31; reading the image itself
+// inside and bordered copies of its edge strips only, the median alone 1.97-2.04 (ours 2.8-2.9 ms,
+// OpenCV 1.4-1.8) and the chain 1.13-1.22, within what the load moves it. What is left of the
+// median's time is mostly the chain's copy of the image it filters. The noise filter alone, its
+// blur written into a new block that copies the header and row padding but not the pixels:
+// 1.73-1.97 in three runs (load average 7-15; 2.2 before on the quiet machine), the chain then
+// 1.05-1.17.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

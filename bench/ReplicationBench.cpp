@@ -4,6 +4,10 @@
 // both sides (the run compares only; the counter s/image shows how it grows), and a patient whose
 // 50 images exist only on the server (the run copies them).
 // Counters: the bytes on the wire of one run beside the images' own size.
+//
+// 2026-12-29, shared 15-processor machine (load average 15-27), `taskset -c 12-14`, one run of
+// BM_ReplicateUnchangedImages: 20.1 / 51.1 / 85.4 / 557 ms at 100 / 500 / 1,000 / 10,000 images,
+// 201 / 102 / 85 / 56 us an image (x6.5 from 1,000 to 10,000 images): linear or better.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

@@ -16,6 +16,16 @@
 // 2.59-2.88x (ten runs, ours 88-110 ms); with the database commands switched in one walk and
 // Qt Multimedia in a module loaded when first needed (68 shared libraries at the start instead of
 // 90) 2.32-2.70x (seven runs, ours 79-96 ms). Where the rest goes: README.md's bench figures.
+// Measured 2026-12-29 on the shared 15-processor machine under other builds (load average 15-27),
+// `taskset -c 12-14`, 15 turns a run, five runs: 3.9-4.4x (ours 178-275 ms, isql-fb 41-61 ms).
+// One start followed by perf (4 kHz, DWARF stacks) and strace, main thread up to the ready line:
+// the loader's start-up linking 18 % (150 shared objects opened before the ready line, Qt's
+// plug-ins included; 893 failed opens of relative names, since the build tree's RUNPATH ends in an
+// empty entry that searches the working folder), QApplication and static constructors 3 %, the
+// window's construction 30 % (status pages 7 %, the other pages 6.5 %, menus 5 %, tool bars 3 %;
+// theme icons 7 % of the thread across them), the deferred start-up 18 % (the settings read from
+// the database, each read preparing its statement in a transaction of its own, 9 %). The engine's
+// thread meanwhile fails 1,985 opens in its ICU search.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

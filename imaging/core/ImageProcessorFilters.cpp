@@ -847,6 +847,25 @@ void TImageProcessor::EmbossFilter(int32_t strength)
 
 void TImageProcessor::MedianFilter(int32_t n) { MedianFilterTo(data_, step_, n); }
 
+namespace {
+
+// The median of the size region at src, whose border the mask reads lies around it, into dst.
+void MedianOfRegion(int32_t format, const void* src, int32_t srcStep, void* dst, int32_t dstStep, IppiSize size, int32_t side)
+{
+    const IppiSize mask{side, side};
+    const IppiPoint anchor{side / 2, side / 2};
+    switch (format) {
+    case 1: CheckIppStatus(ippiFilterMedian_8u_C1R(static_cast<const Ipp8u*>(src), srcStep, static_cast<Ipp8u*>(dst), dstStep, size, mask, anchor)); break;
+    case 2:
+        CheckIppStatus(ippiFilterMedianColor_8u_C3R(static_cast<const Ipp8u*>(src), srcStep, static_cast<Ipp8u*>(dst), dstStep, size,
+                                                    side == 3 ? ippMskSize3x3 : ippMskSize5x5));
+        break;
+    default: CheckIppStatus(ippiFilterMedian_16u_C1R(static_cast<const Ipp16u*>(src), srcStep, static_cast<Ipp16u*>(dst), dstStep, size, mask, anchor)); break;
+    }
+}
+
+}  // namespace
+
 void TImageProcessor::MedianFilterTo(void* dest, int32_t destStep, int32_t n)
 {
     RequireFormat({1, 2, 4}, "MedianFilter: format not supported");
@@ -855,17 +874,39 @@ void TImageProcessor::MedianFilterTo(void* dest, int32_t destStep, int32_t n)
     const int32_t side = pixelFormat_ != 2 ? n : (n < 4 ? 3 : 5);
     const int32_t h = side / 2;
     const IppiSize size{width_, height_};
-    const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, side, side, h, h);
-    const int32_t bs = bordered->GetStep();
-    const IppiSize mask{side, side};
-    const IppiPoint anchor{h, h};
-    switch (pixelFormat_) {
-    case 1: CheckIppStatus(ippiFilterMedian_8u_C1R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size, mask, anchor)); break;
-    case 2:
-        CheckIppStatus(ippiFilterMedianColor_8u_C3R(PixelsOf<Ipp8u>(bordered, h, h), bs, static_cast<Ipp8u*>(dest), destStep, size,
-                                                    side == 3 ? ippMskSize3x3 : ippMskSize5x5));
-        break;
-    default: CheckIppStatus(ippiFilterMedian_16u_C1R(PixelsOf<Ipp16u>(bordered, h, h), bs, static_cast<Ipp16u*>(dest), destStep, size, mask, anchor)); break;
+    const auto* source = static_cast<const uint8_t*>(data_);
+    const auto* target = static_cast<const uint8_t*>(dest);
+    const bool apart = target + static_cast<ptrdiff_t>(destStep) * height_ <= source ||
+                       source + static_cast<ptrdiff_t>(step_) * height_ <= target;
+    if (!apart || width_ <= 2 * h || height_ <= 2 * h) {
+        // The median reads a bordered copy of the whole image (which may be the destination).
+        const TRaster bordered = Bordered(pixelFormat_, data_, step_, size, side, side, h, h);
+        MedianOfRegion(pixelFormat_, IppPixelPtr(h, h, bordered->GetData(), pixelFormat_, bordered->GetStep()), bordered->GetStep(),
+                       dest, destStep, size, side);
+        return;
+    }
+    // Into other pixels: the inside reads the image itself, each edge strip h pixels deep a
+    // bordered copy of the 2h rows or columns at that edge.
+    const auto at = [this](const void* base, int32_t step, int32_t x, int32_t y) {
+        return IppPixelPtr(x, y, const_cast<void*>(base), pixelFormat_, step);
+    };
+    MedianOfRegion(pixelFormat_, at(data_, step_, h, h), step_, at(dest, destStep, h, h), destStep,
+                   IppiSize{width_ - 2 * h, height_ - 2 * h}, side);
+    if (h == 0) return;
+    struct Strip {
+        int32_t x, y;       // the copied block's first pixel in the image
+        IppiSize block;     // the copied block
+        int32_t outX, outY; // the strip's first pixel in the image
+        IppiSize out;       // the strip
+    };
+    const Strip strips[] = {{0, 0, {width_, 2 * h}, 0, 0, {width_, h}},
+                            {0, height_ - 2 * h, {width_, 2 * h}, 0, height_ - h, {width_, h}},
+                            {0, 0, {2 * h, height_}, 0, h, {h, height_ - 2 * h}},
+                            {width_ - 2 * h, 0, {2 * h, height_}, width_ - h, h, {h, height_ - 2 * h}}};
+    for (const Strip& strip : strips) {
+        const TRaster bordered = Bordered(pixelFormat_, at(data_, step_, strip.x, strip.y), step_, strip.block, side, side, h, h);
+        MedianOfRegion(pixelFormat_, at(bordered->GetData(), bordered->GetStep(), h + strip.outX - strip.x, h + strip.outY - strip.y),
+                       bordered->GetStep(), at(dest, destStep, strip.outX, strip.outY), destStep, strip.out, side);
     }
 }
 

@@ -78,7 +78,8 @@ HGLOBAL DibGaussianBlur(HGLOBAL Handle, double Sigma)
         info->biHeight == 0) {
         return nullptr;
     }
-    HGLOBAL result = CopyDibHandle(Handle);
+    // The blur writes every pixel of the new block.
+    HGLOBAL result = NewDibLikeHandle(Handle);
     if (result == nullptr) return nullptr;
     const TLockedDib dest(result);
     const TDibSize size = DibGetSize(info);

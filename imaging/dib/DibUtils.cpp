@@ -367,6 +367,39 @@ HGLOBAL CopyDibHandle(HGLOBAL Handle)
     return CopyDibHandleEx(Handle, size);
 }
 
+HGLOBAL NewDibLikeHandle(HGLOBAL Handle)
+{
+    const TLockedDib locked(Handle);
+    if (!locked) return nullptr;
+    const int64_t total = DibTotalSizeEx(locked.Dib());
+    if (total <= 0 || total > static_cast<int64_t>(GlobalSize(Handle))) return nullptr;
+    const auto* from = static_cast<const uint8_t*>(locked.Dib());
+    const auto* bits = static_cast<const uint8_t*>(DibGetBits(locked.Dib()));
+    const int64_t rowBytes = DibRowBytes(locked.Dib());
+    const int64_t pixelBytes = PixelBytesPerRow(locked.Dib());
+    const int64_t rows = DibGetSize(locked.Dib()).Height;
+    const int64_t head = bits - from;
+    // Rows that the header places outside the block's size: the whole copy, as before.
+    if (head < 0 || pixelBytes > rowBytes || head + rows * rowBytes > total) {
+        size_t size = 0;
+        return CopyDibToNewHandle(locked.Dib(), size);
+    }
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(total));
+    if (block == nullptr) return nullptr;
+    auto* to = static_cast<uint8_t*>(GlobalLock(block));
+    std::memcpy(to, from, static_cast<size_t>(head));
+    if (rowBytes > pixelBytes) {
+        for (int64_t y = 0; y < rows; ++y) {
+            const int64_t padding = head + y * rowBytes + pixelBytes;
+            std::memcpy(to + padding, from + padding, static_cast<size_t>(rowBytes - pixelBytes));
+        }
+    }
+    const int64_t tail = head + rows * rowBytes;
+    std::memcpy(to + tail, from + tail, static_cast<size_t>(total - tail));
+    GlobalUnlock(block);
+    return block;
+}
+
 void FreeGlobalHandle(HGLOBAL& Handle) { FreeGlobalMem(Handle); }
 
 void DibInvertHandle(HGLOBAL Handle)

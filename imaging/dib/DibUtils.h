@@ -98,6 +98,10 @@ int64_t DibTotalSizeEx(const void* Dib);
 HGLOBAL CopyDibToNewHandle(const void* Dib, size_t& Size);
 HGLOBAL CopyDibHandleEx(HGLOBAL Handle, size_t& Size);
 HGLOBAL CopyDibHandle(HGLOBAL Handle);
+// A new block like CopyDibHandle's whose pixels are left for the caller to write: the header,
+// the colour table, each row's padding and any bytes after the rows are copied. None where
+// CopyDibHandle gives none.
+HGLOBAL NewDibLikeHandle(HGLOBAL Handle);
 // Frees the block when set and clears the variable.
 void FreeGlobalHandle(HGLOBAL& Handle);
 // Complements the pixel bytes of every row in place (the padding stays).

@@ -594,6 +594,60 @@ TEST(ImgLibPrimitivesTest, IplScalingBackClampsToTheRange)
     iplDeallocate(f, IPL_IMAGE_HEADER);
 }
 
+// The middle value of the side x side window of `area` whose top-left corner is (x, y).
+template <class T>
+T SortedMiddle(const cv::Mat& area, int x, int y, int side)
+{
+    std::vector<T> values;
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) values.push_back(area.at<T>(y + j, x + i));
+    }
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The 3 x 3 and 5 x 5 medians run whole vectors of windows: widths below one vector, of one, and
+// with a last vector that overlaps the one before it; samples over the whole range (unsigned
+// order) and few levels (many equal values). The destination's padding stays untouched.
+TEST(ImgLibPrimitivesTest, VectorMediansEqualTheMiddleValueAtEveryWidth)
+{
+    struct Case {
+        int type, side, width;
+    };
+    const Case cases[] = {{CV_8UC1, 3, 31}, {CV_8UC1, 3, 32},  {CV_8UC1, 5, 47},  {CV_8UC1, 3, 64},   {CV_8UC1, 5, 64},
+                          {CV_8UC1, 3, 97}, {CV_8UC1, 5, 130}, {CV_16UC1, 5, 15}, {CV_16UC1, 3, 16},  {CV_16UC1, 5, 16},
+                          {CV_16UC1, 5, 25}, {CV_16UC1, 3, 32}, {CV_16UC1, 5, 32}, {CV_16UC1, 5, 33}, {CV_16UC1, 3, 70}};
+    for (const Case& c : cases) {
+        const bool bytes = c.type == CV_8UC1;
+        for (const double levels : {bytes ? 256.0 : 65536.0, 3.0}) {
+            SCOPED_TRACE(::testing::Message() << (bytes ? "8" : "16") << "-bit " << c.side << " x " << c.side << ", width "
+                                              << c.width << ", " << levels << " levels");
+            const int a = c.side / 2, height = 9;
+            const cv::Mat area = RandomMat(height + c.side - 1, c.width + c.side - 1, c.type, levels, 11);
+            cv::Mat padded(height, c.width + 40, c.type, cv::Scalar(7));
+            cv::Mat out = padded(cv::Rect(0, 0, c.width, height));
+            const IppiSize mask{c.side, c.side};
+            const IppiPoint anchor{a, a};
+            cv::Mat source = area.clone();
+            if (bytes) {
+                ASSERT_EQ(ippiFilterMedian_8u_C1R(Ptr<Ipp8u>(source, a, a), Step(source), out.data, Step(out), SizeOf(out), mask, anchor), 0);
+            } else {
+                ASSERT_EQ(ippiFilterMedian_16u_C1R(Ptr<Ipp16u>(source, a, a), Step(source), Ptr<Ipp16u>(out), Step(out), SizeOf(out),
+                                                   mask, anchor),
+                          0);
+            }
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    if (bytes) ASSERT_EQ(out.at<uint8_t>(y, x), SortedMiddle<uint8_t>(area, x, y, c.side)) << x << ", " << y;
+                    else ASSERT_EQ(out.at<uint16_t>(y, x), SortedMiddle<uint16_t>(area, x, y, c.side)) << x << ", " << y;
+                }
+            }
+            EXPECT_EQ(cv::countNonZero(padded(cv::Rect(c.width, 0, 40, height)) != 7), 0);
+            EXPECT_EQ(cv::norm(source, area, cv::NORM_INF), 0);
+        }
+    }
+}
+
 // Over a border that repeats the region's edge pixels, as a bordered copy's does, the median
 // still reads every border pixel: one that differs changes the result near it.
 TEST(ImgLibPrimitivesTest, MedianReadsTheBorderItIsGiven)

@@ -536,6 +536,35 @@ TEST(ImageProcessorFiltersTest, ColourMedianTakesTheSmallOrTheLargeMask)
     }
 }
 
+// Into another image the median reads the image itself inside and bordered copies of the edge
+// strips only: the same result as in place (which reads a bordered copy of all), for every
+// format and mask, on images just wider and taller than two strips, narrower ones (one bordered
+// copy) and large ones; the source stays as it was.
+TEST(ImageProcessorFiltersTest, MedianIntoAnotherImageEqualsTheMedianInPlace)
+{
+    struct Size {
+        int width, height;
+    };
+    for (const int32_t format : {1, 2, 4}) {
+        for (const int n : {1, 2, 3, 4, 5, 7}) {
+            for (const Size size : {Size{37, 23}, Size{5, 5}, Size{6, 3}, Size{3, 9}, Size{2, 2}, Size{130, 70}}) {
+                SCOPED_TRACE(::testing::Message() << "format " << format << ", n " << n << ", " << size.width << " x " << size.height);
+                const Buffer image = Structured(format, size.width, size.height);
+                const cv::Mat original = Clone(image);
+                const Buffer inPlace = FromMat(format, original);
+                TImageProcessor processor;
+                processor.AttachBuffer(inPlace.get());
+                processor.MedianFilter(n);
+                const Buffer dest = NewBuffer(format, size.width, size.height);
+                processor.AttachBuffer(image.get());
+                processor.MedianFilterTo(dest->GetData(), dest->GetStep(), n);
+                EXPECT_EQ(Difference(View(dest.get()), View(inPlace.get())), 0);
+                EXPECT_EQ(Difference(View(image.get()), original), 0);
+            }
+        }
+    }
+}
+
 TEST(ImageProcessorFiltersTest, AverageUsesAnEvenBoxEndingAtTheAnchor)
 {
     // N 0 and 1 both give a 2 x 2 box with anchor (1, 1); N 3 a 4 x 4 box with anchor (2, 2).

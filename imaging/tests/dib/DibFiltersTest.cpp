@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -208,6 +209,45 @@ TEST(DibFiltersTest, GaussianBlurGivesANewBlockForGrayDibs)
     EXPECT_GT(after[7], 0u);
     TBlockPtr colour = MakeDib(4, 4, 24, [](int, int) { return 0u; });
     EXPECT_EQ(nullptr, DibGaussianBlur(colour.get(), 1.0));
+}
+
+// The blurred block is written over a block that copies only what is not a pixel: byte for byte
+// what the blur gives over a copy of the whole source, row padding (marked in the source) and
+// header included, for 8 and 16-bit rows with padding and without.
+TEST(DibFiltersTest, GaussianBlurBlockEqualsTheBlurOverACopy)
+{
+    struct Case {
+        int width, height, bits;
+    };
+    for (const Case& c : {Case{5, 7, 8}, Case{3, 9, 16}, Case{16, 4, 8}, Case{31, 12, 16}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", " << c.bits << " bits");
+        TBlockPtr source = MakeDib(c.width, c.height, c.bits, [](int x, int row) { return static_cast<uint32_t>((x * 37 + row * 11) % 200); });
+        {
+            void* dib = GlobalLock(source.get());
+            auto* bits = static_cast<uint8_t*>(DibGetBits(dib));
+            const int64_t rowBytes = DibRowBytes(dib), pixelBytes = (int64_t{c.width} * c.bits + 7) / 8;
+            for (int y = 0; y < c.height; ++y)
+                for (int64_t i = pixelBytes; i < rowBytes; ++i) bits[y * rowBytes + i] = static_cast<uint8_t>(0xA0 + y);
+            GlobalUnlock(source.get());
+        }
+        TBlockPtr expected(CopyDibHandle(source.get()));
+        {
+            void* from = GlobalLock(source.get());
+            void* to = GlobalLock(expected.get());
+            GaussianBlurIpl(DibGetBits(from), DibGetBits(to), c.bits, c.width, c.height, 1.3);
+            GlobalUnlock(expected.get());
+            GlobalUnlock(source.get());
+        }
+        TBlockPtr blurred(DibGaussianBlur(source.get(), 1.3));
+        ASSERT_NE(nullptr, blurred);
+        const void* a = GlobalLock(blurred.get());
+        const void* b = GlobalLock(expected.get());
+        const int64_t total = DibTotalSizeEx(b);
+        ASSERT_EQ(DibTotalSizeEx(a), total);
+        EXPECT_EQ(0, std::memcmp(a, b, static_cast<size_t>(total)));
+        GlobalUnlock(expected.get());
+        GlobalUnlock(blurred.get());
+    }
 }
 
 // Each test binds the library anew (and logs its loading).

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <iterator>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -271,6 +274,108 @@ void SlidingMedian(const cv::Mat& area, IppiSize size, IppiSize mask, cv::Mat& o
     }
 }
 
+// --- 3 x 3 and 5 x 5 medians a vector at a time -------------------------------------------------
+// Each window's median comes out of a fixed network of compare-exchanges, run on a vector of
+// neighbouring windows at once: the classic 19 exchanges for nine samples, a published one of 113 for
+// 25. With AVX-512 the 25 vectors of a 5 x 5 window stay in registers, which OpenCV's median (on
+// 16 lanes with the window on the stack) does not manage; the values are the same.
+
+#ifdef OB_FMA_FILTERS
+constexpr int kNineSamples[][2] = {{1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2}, {4, 5}, {7, 8}, {0, 3},
+                                   {5, 8}, {4, 7}, {3, 6}, {1, 4}, {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2}};
+constexpr int kTwentyFiveSamples[][2] = {
+    {1, 2},   {0, 1},   {1, 2},   {4, 5},   {3, 4},   {4, 5},   {0, 3},   {2, 5},   {2, 3},   {1, 4},   {1, 2},   {3, 4},
+    {7, 8},   {6, 7},   {7, 8},   {10, 11}, {9, 10},  {10, 11}, {6, 9},   {8, 11},  {8, 9},   {7, 10},  {7, 8},   {9, 10},
+    {0, 6},   {4, 10},  {4, 6},   {2, 8},   {2, 4},   {6, 8},   {1, 7},   {5, 11},  {5, 7},   {3, 9},   {3, 5},   {7, 9},
+    {1, 2},   {3, 4},   {5, 6},   {7, 8},   {9, 10},  {13, 14}, {12, 13}, {13, 14}, {16, 17}, {15, 16}, {16, 17}, {12, 15},
+    {14, 17}, {14, 15}, {13, 16}, {13, 14}, {15, 16}, {19, 20}, {18, 19}, {19, 20}, {21, 22}, {23, 24}, {21, 23}, {22, 24},
+    {22, 23}, {18, 21}, {20, 23}, {20, 21}, {19, 22}, {22, 24}, {19, 20}, {21, 22}, {23, 24}, {12, 18}, {16, 22}, {16, 18},
+    {14, 20}, {20, 24}, {14, 16}, {18, 20}, {22, 24}, {13, 19}, {17, 23}, {17, 19}, {15, 21}, {15, 17}, {19, 21}, {13, 14},
+    {15, 16}, {17, 18}, {19, 20}, {21, 22}, {23, 24}, {0, 12},  {8, 20},  {8, 12},  {4, 16},  {16, 24}, {12, 16}, {2, 14},
+    {10, 22}, {10, 14}, {6, 18},  {6, 10},  {10, 12}, {1, 13},  {9, 21},  {9, 13},  {5, 17},  {13, 17}, {3, 15},  {11, 23},
+    {11, 15}, {7, 19},  {7, 11},  {11, 13}, {11, 12}};
+
+// The smaller of a and b into a, the larger into b, lane by lane.
+template <class V>
+[[gnu::always_inline]] inline void Exchange(V& a, V& b)
+{
+    const V low = a < b ? a : b;
+    b = a < b ? b : a;
+    a = low;
+}
+
+template <class V, const auto& Network, size_t... K>
+[[gnu::always_inline]] inline void Exchanges(V* p, std::index_sequence<K...>)
+{
+    (Exchange(p[Network[K][0]], p[Network[K][1]]), ...);
+}
+
+// Medians of `target`'s rows [first, last) from the windows of `area` (the target plus the border
+// the mask reads). The last vector of a row overlaps the one before it where the width is not a
+// whole number of vectors; the target is at least one vector wide.
+template <class T, class V, int Side>
+[[gnu::always_inline]] inline void NetworkMedianRows(const cv::Mat& area, cv::Mat& target, int first, int last)
+{
+    constexpr int kLanes = sizeof(V) / sizeof(T);
+    constexpr int kCount = Side * Side;
+    const int width = target.cols;
+    for (int y = first; y < last; ++y) {
+        const T* rows[Side];
+        for (int j = 0; j < Side; ++j) rows[j] = area.ptr<T>(y + j);
+        T* out = target.ptr<T>(y);
+        for (int x = 0; x < width; x += kLanes) {
+            const int at = std::min(x, width - kLanes);
+            V p[kCount];
+            for (int j = 0; j < Side; ++j)
+                for (int i = 0; i < Side; ++i) std::memcpy(&p[j * Side + i], rows[j] + at + i, sizeof(V));
+            if constexpr (Side == 3) Exchanges<V, kNineSamples>(p, std::make_index_sequence<std::size(kNineSamples)>());
+            else Exchanges<V, kTwentyFiveSamples>(p, std::make_index_sequence<std::size(kTwentyFiveSamples)>());
+            std::memcpy(out + at, &p[kCount / 2], sizeof(V));
+        }
+    }
+}
+
+template <class T, int Side>
+__attribute__((target("avx512f,avx512bw"))) void NetworkMedianRows512(const cv::Mat& area, cv::Mat& target, int first,
+                                                                      int last)
+{
+    using V [[gnu::vector_size(64)]] = T;
+    NetworkMedianRows<T, V, Side>(area, target, first, last);
+}
+
+template <class T, int Side>
+__attribute__((target("avx2"))) void NetworkMedianRows256(const cv::Mat& area, cv::Mat& target, int first, int last)
+{
+    using V [[gnu::vector_size(32)]] = T;
+    NetworkMedianRows<T, V, Side>(area, target, first, last);
+}
+
+// The median of a centred 3 x 3 or 5 x 5 mask into `target` on a vector network where the
+// processor has one and the target is a vector wide; false where not done.
+template <class T>
+bool NetworkMedian(const cv::Mat& area, cv::Mat& target, int side)
+{
+    static const bool have512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    static const bool have256 = __builtin_cpu_supports("avx2");
+    if (side != 3 && side != 5) return false;
+    using Rows = void (*)(const cv::Mat&, cv::Mat&, int, int);
+    Rows rows = nullptr;
+    if (have512 && target.cols * static_cast<int>(sizeof(T)) >= 64)
+        rows = side == 3 ? NetworkMedianRows512<T, 3> : NetworkMedianRows512<T, 5>;
+    else if (have256 && target.cols * static_cast<int>(sizeof(T)) >= 32)
+        rows = side == 3 ? NetworkMedianRows256<T, 3> : NetworkMedianRows256<T, 5>;
+    if (rows == nullptr) return false;
+    cv::parallel_for_(cv::Range(0, target.rows), [&](const cv::Range& range) { rows(area, target, range.start, range.end); });
+    return true;
+}
+#else
+template <class T>
+bool NetworkMedian(const cv::Mat&, cv::Mat&, int)
+{
+    return false;
+}
+#endif
+
 template <class T>
 IppStatus Median(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, IppiSize mask, IppiPoint anchor)
 {
@@ -288,6 +393,7 @@ IppStatus Median(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, 
             // region does the same (a bordered copy's does), the region is filtered straight into
             // the destination.
             cv::Mat target = View<T, 1>(dst, dstStep, size);
+            if (!Overlaps(n.area, target) && NetworkMedian<T>(n.area, target, mask.width)) return ippStsNoErr;
             if (BorderRepeatsEdges<T>(n) && !Overlaps(n.area, target)) {
                 cv::medianBlur(n.area(n.inside), target, mask.width);
                 return ippStsNoErr;
