@@ -35,8 +35,10 @@ bool TKeyPressEdges::Take(const input_event& Event)
         return false;
     }
     if (dropped_ || Event.type != EV_KEY || Event.code != code_ || Event.value != 1) return false;
-    const int64_t time = static_cast<int64_t>(Event.input_event_sec) * 1000 + Event.input_event_usec / 1000;
-    if (lastPress_ && time - *lastPress_ < holdOff_) return false;
+    // Wrapping arithmetic: a device's time stamps are whatever it reports, and a clock set back
+    // accepts the press rather than holding the button off.
+    const uint64_t time = static_cast<uint64_t>(Event.input_event_sec) * 1000 + static_cast<uint64_t>(Event.input_event_usec) / 1000;
+    if (lastPress_ && holdOff_ > 0 && time - *lastPress_ < static_cast<uint64_t>(holdOff_)) return false;
     lastPress_ = time;
     return true;
 }

@@ -24,7 +24,7 @@ public:
 private:
     unsigned code_;
     int32_t holdOff_;
-    std::optional<int64_t> lastPress_;  // ms of the event clock
+    std::optional<uint64_t> lastPress_;  // ms of the event clock
     bool dropped_ = false;              // events were lost: wait for the next report
 };
 

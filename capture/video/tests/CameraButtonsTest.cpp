@@ -4,6 +4,8 @@
 // hold-off, a lost device).
 #include <linux/input.h>
 
+#include <limits>
+
 #include "capture/video/CameraButtons.h"
 #include "capture/video/GrabberButton.h"
 #include "capture/video/InputDevices.h"
@@ -168,6 +170,27 @@ TEST_F(CameraButtonsTest, APressCountsOnItsDownEdgeOncePerHoldOff)
         EXPECT_EQ(step.Pressed, button.ButtonPressed());
         EXPECT_FALSE(button.ButtonPressed()) << "once per press";
     }
+}
+
+TEST_F(CameraButtonsTest, FarOffTimeStampsAClockSetBackAndNoHoldOffStillCountPresses)
+{
+    const auto press = [](long Seconds, long Microseconds) {
+        input_event event{};
+        event.type = EV_KEY;
+        event.code = KEY_CAMERA;
+        event.value = 1;
+        event.input_event_sec = Seconds;
+        event.input_event_usec = Microseconds;
+        return event;
+    };
+    TKeyPressEdges edges(KEY_CAMERA, 800);
+    EXPECT_TRUE(edges.Take(press(std::numeric_limits<long>::max(), 999999)));
+    EXPECT_TRUE(edges.Take(press(1, 0))) << "a clock set back";
+    EXPECT_FALSE(edges.Take(press(1, 500000)));
+    EXPECT_TRUE(edges.Take(press(std::numeric_limits<long>::min(), 0)));
+    TKeyPressEdges noHoldOff(KEY_CAMERA, -5);
+    EXPECT_TRUE(noHoldOff.Take(press(7, 0)));
+    EXPECT_TRUE(noHoldOff.Take(press(7, 0))) << "a hold-off below zero holds nothing off";
 }
 
 TEST_F(CameraButtonsTest, EventsOfADroppedReportDoNotCountAndALostDeviceClosesTheButton)
