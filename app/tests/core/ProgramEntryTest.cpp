@@ -1601,7 +1601,7 @@ TEST_F(StartedProgramTest, ALinksRolesSelectTheRoleOfTheirIdsUpToTheHighestLinkR
     // The first command's answer came; the second waits for the box.
     EXPECT_TRUE(client.ReadLine(std::chrono::seconds(30)).value_or("none").starts_with("0|"));
     EXPECT_FALSE(Has(lines, "New role: riAdmin")) << Joined(lines);
-    ::kill(program->Pid(), SIGTERM);
+    ::kill(ProgramUnder(program->Pid()), SIGTERM);
     EXPECT_TRUE(EndsWithin(*program, std::chrono::seconds(30)));
     program->Wait();
     // Its call is not answered any more.
@@ -1687,7 +1687,7 @@ TEST_F(StartedProgramTest, ALinkTextWhileAnotherCommandWaitsInADialogIsRefused)
     ASSERT_TRUE(ReadUntil(*program, "Another link command is running, refused: %OBCMD%=openpat|100~K13", lines,
                           std::chrono::seconds(30)))
         << Joined(lines);
-    ::kill(program->Pid(), SIGTERM);
+    ::kill(ProgramUnder(program->Pid()), SIGTERM);
     EXPECT_TRUE(EndsWithin(*program, std::chrono::seconds(30)));
     program->Wait();
 }
