@@ -205,7 +205,7 @@ TLoGKernel LoGKernel(double sigma, double amount)
     const double c = -10 * amount / (std::numbers::pi * std::pow(sigma, 4));
     double sumG = 0, sumQ = 0;
     for (int32_t t = -h; t <= h; ++t) {
-        const double d = t * t / (2 * sigma * sigma);
+        const double d = static_cast<double>(t) * t / (2 * sigma * sigma);  // t * t overflows int for wide kernels
         const double g = std::exp(-d);
         sumG += g;
         sumQ += d * g;
@@ -742,7 +742,7 @@ void TImageProcessor::BlurTo(void* dest, int32_t destStep, double sigma)
     const int32_t k = KernelSizeOf(sigma, "BlurTo");
     const int32_t h = k / 2;
     std::vector<double> weights;
-    for (int32_t t = -h; t <= h; ++t) weights.push_back(k == 1 ? 1.0 : std::exp(-t * t / (2 * sigma * sigma)));
+    for (int32_t t = -h; t <= h; ++t) weights.push_back(k == 1 ? 1.0 : std::exp(-static_cast<double>(t) * t / (2 * sigma * sigma)));
     double sum = 0;
     for (const double w : weights) sum += w;
     std::vector<Ipp32f> taps;
