@@ -46,41 +46,52 @@ const libv4l_dev_ops* DeviceOps()
     return &ops;
 }
 
-// The bytes a raw frame of the format must have at least, or none for a format the capture does
-// not take. libv4lconvert reads raw frames by their stated size without looking at the length of
-// the buffer, so a short frame must not reach it; compressed frames (JPEG) it reads within their
-// length. Widths and heights are even for the sub-sampled formats, as every camera sends them.
-std::optional<size_t> MinimumFrameBytes(const v4l2_pix_format& Format)
+// The bytes of a line without padding for the raw formats the capture takes (their first plane
+// for the planar ones), 0 for compressed frames (JPEG), none for a format it does not take.
+// Widths and heights are even for the sub-sampled formats, as every camera sends them.
+std::optional<size_t> PlainLineBytes(const v4l2_pix_format& Format)
 {
-    const size_t width = Format.width, height = Format.height;
-    const auto rows = [&](size_t BytesPerPixel) {
-        return std::max<size_t>(Format.bytesperline, width * BytesPerPixel) * height;
-    };
+    const size_t width = Format.width;
+    const bool evenWidth = width % 2 == 0, evenSize = evenWidth && Format.height % 2 == 0;
     switch (Format.pixelformat) {
     case V4L2_PIX_FMT_MJPEG:
-    case V4L2_PIX_FMT_JPEG: return size_t{1};
-    case V4L2_PIX_FMT_RGB24: return rows(3);
-    case V4L2_PIX_FMT_GREY: return rows(1);
+    case V4L2_PIX_FMT_JPEG: return size_t{0};
+    case V4L2_PIX_FMT_RGB24: return width * 3;
+    case V4L2_PIX_FMT_GREY: return width;
     case V4L2_PIX_FMT_YUYV:
     case V4L2_PIX_FMT_YVYU:
     case V4L2_PIX_FMT_UYVY:
     case V4L2_PIX_FMT_RGB565:
-        if (width % 2 != 0) return std::nullopt;
-        return rows(2);
+        if (!evenWidth) return std::nullopt;
+        return width * 2;
     case V4L2_PIX_FMT_YUV420:
     case V4L2_PIX_FMT_YVU420:
     case V4L2_PIX_FMT_NV12:
     case V4L2_PIX_FMT_NV21:
-        if (width % 2 != 0 || height % 2 != 0) return std::nullopt;
-        return rows(1) * 3 / 2;
     case V4L2_PIX_FMT_SBGGR8:
     case V4L2_PIX_FMT_SGBRG8:
     case V4L2_PIX_FMT_SGRBG8:
     case V4L2_PIX_FMT_SRGGB8:
-        if (width % 2 != 0 || height % 2 != 0) return std::nullopt;
-        return rows(1);
+        if (!evenSize) return std::nullopt;
+        return width;
     default: return std::nullopt;
     }
+}
+
+bool IsPlanarYuv(uint32_t PixelFormat)
+{
+    return PixelFormat == V4L2_PIX_FMT_YUV420 || PixelFormat == V4L2_PIX_FMT_YVU420 ||
+           PixelFormat == V4L2_PIX_FMT_NV12 || PixelFormat == V4L2_PIX_FMT_NV21;
+}
+
+// The bytes a frame of the format must have at least. libv4lconvert reads raw frames by their
+// stated size without looking at the length of the buffer, so a short frame must not reach it;
+// compressed frames it reads within their length.
+size_t MinimumFrameBytes(const v4l2_pix_format& Format)
+{
+    if (Format.pixelformat == V4L2_PIX_FMT_MJPEG || Format.pixelformat == V4L2_PIX_FMT_JPEG) return 1;
+    const size_t plane = static_cast<size_t>(Format.bytesperline) * Format.height;
+    return IsPlanarYuv(Format.pixelformat) ? plane * 3 / 2 : plane;
 }
 
 }  // namespace
@@ -117,13 +128,22 @@ bool TFrameToDib::SetFormat(const v4l2_pix_format& Format, std::string& Error)
             return false;
         }
     } else {
-        const std::optional<size_t> minimum = MinimumFrameBytes(Format);
-        if (!minimum) {
+        const std::optional<size_t> lineBytes = PlainLineBytes(Format);
+        if (!lineBytes) {
             Error = "Frames in " + FourCCToText(Format.pixelformat) + " at " + std::to_string(Format.width) + " x " +
                     std::to_string(Format.height) + " cannot be shown";
             return false;
         }
-        minimumBytes_ = *minimum;
+        // libv4lconvert steps from line to line by the stated line length (its Bayer white balance
+        // by the length less the width, unsigned): a driver that states none gets plain lines, and a
+        // line shorter than its pixels is no frame.
+        if (format_.bytesperline == 0) {
+            format_.bytesperline = static_cast<uint32_t>(*lineBytes);
+        } else if (format_.bytesperline < *lineBytes) {
+            Error = "Bad frame format: " + std::to_string(Format.bytesperline) + " bytes per line";
+            return false;
+        }
+        minimumBytes_ = MinimumFrameBytes(format_);
         if (!convert_) convert_.reset(v4lconvert_create_with_dev_ops(-1, &device_, DeviceOps()));
         if (!convert_) {
             Error = "No frame conversion for this device";
