@@ -16,10 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,13 +58,7 @@ public:
         for (const char* shared : {"firebird.msg", "plugins.conf"})
             fs::create_symlink(fs::path(kInstallFolder) / shared, root / shared);
         WriteCharacterSets(root / "intl");
-        std::ofstream(root / "firebird.conf") << "RemoteServicePort = " << port_ << "\n"
-                                              << "RemoteBindAddress = 127.0.0.1\n"
-                                              << "ServerMode = Super\n"
-                                              << "WireCrypt = Required\n"
-                                              << "AuthServer = Srp\n"
-                                              << "UserManager = Srp\n"
-                                              << "SecurityDatabase = " << (root / "security3.fdb").string() << "\n";
+        WriteConfiguration();
         std::ofstream(root / "databases.conf");
         // The security database names itself as its own, so the new user goes into it.
         const testing_support::TToolResult made = testing_support::RunToolCapture(
@@ -75,40 +71,18 @@ public:
     TFbTestServer(const TFbTestServer&) = delete;
     TFbTestServer& operator=(const TFbTestServer&) = delete;
 
-    // Runs the server and waits until it listens; raises when it does not within 10 s.
+    // Runs the server and waits until it listens; raises when it does not within 10 s. Another
+    // program can take the chosen port before the server binds it (the server then ends at
+    // start): a first start moves to another port, a restart keeps the port its clients know.
     void Start()
     {
         if (pid_ > 0) return;
-        const std::string log = root_.PathOf("server.log");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-        std::vector<std::string> env = Environment();
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(kBinary), nullptr};
-        const int rc = ::posix_spawn(&pid_, kBinary, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            pid_ = 0;
-            throw Exception(std::string("cannot start ") + kBinary);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Listening()) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                throw Exception("the test server ended at start; see " + log);
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                Stop();
-                throw Exception("the test server does not listen on port " + std::to_string(port_));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int attempt = 1;; ++attempt) {
+            if (StartOnce()) return;
+            if (started_ || attempt == 5)
+                throw Exception("the test server ended at start; see " + root_.PathOf("server.log"));
+            port_ = FreePort();
+            WriteConfiguration();
         }
     }
 
@@ -150,6 +124,56 @@ public:
     }
 
 private:
+    void WriteConfiguration() const
+    {
+        const std::filesystem::path root = root_.Path();
+        std::ofstream(root / "firebird.conf") << "RemoteServicePort = " << port_ << "\n"
+                                              << "RemoteBindAddress = 127.0.0.1\n"
+                                              << "ServerMode = Super\n"
+                                              << "WireCrypt = Required\n"
+                                              << "AuthServer = Srp\n"
+                                              << "UserManager = Srp\n"
+                                              << "SecurityDatabase = " << (root / "security3.fdb").string() << "\n";
+    }
+
+    // Runs the server once; false when it ended before it listened.
+    bool StartOnce()
+    {
+        const std::string log = root_.PathOf("server.log");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        std::vector<std::string> env = Environment();
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(kBinary), nullptr};
+        const int rc = ::posix_spawn(&pid_, kBinary, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid_ = 0;
+            throw Exception(std::string("cannot start ") + kBinary);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ServerListens()) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                Stop();
+                throw Exception("the test server does not listen on port " + std::to_string(port_));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        started_ = true;
+        return true;
+    }
+
     static int FreePort()
     {
         const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -201,16 +225,29 @@ private:
         return password;
     }
 
-    bool Listening() const
+    // Whether the server itself listens on the port: a server of another test that took the port
+    // would answer in its place and refuse this one's password.
+    bool ServerListens() const
     {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port_));
-        const bool open = s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (s >= 0) ::close(s);
-        return open;
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);  // the column names
+        std::vector<std::string> sockets;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const size_t colon = local.find(':');
+            if (state != "0A" || colon == std::string::npos) continue;  // 0A: listening
+            if (std::stoi(local.substr(colon + 1), nullptr, 16) == port_) sockets.push_back("socket:[" + inode + "]");
+        }
+        if (sockets.empty()) return false;
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+            if (std::find(sockets.begin(), sockets.end(), target) != sockets.end()) return true;
+        }
+        return false;
     }
 
     // The server's and its tools' variables: this configuration folder, its lock and temporary
@@ -242,6 +279,7 @@ private:
     int port_;
     std::string password_;
     pid_t pid_ = 0;
+    bool started_ = false;  // once: a restart keeps its port
 };
 
 }  // namespace orbenta::fbtest
