@@ -33,7 +33,7 @@
 #include "platform/tests/ToolRunner.h"
 #include "platform/ui/tests/QtTestApp.h"
 
-namespace orbenta {
+namespace orbenta::module_manager_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -1133,4 +1133,4 @@ TEST_F(ManagerCallOrderTest, SavingModuleSettingsWritesTheSelectedToothStatusWit
 }
 
 }  // namespace
-}  // namespace orbenta
+}  // namespace orbenta::module_manager_test

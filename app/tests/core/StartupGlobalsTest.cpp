@@ -22,7 +22,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "platform/tests/TestSupport.h"
 
-namespace orbenta {
+namespace orbenta::startup_globals_test {
 namespace {
 
 // The user's program ini is made once in the user's configuration folder, from the
@@ -265,4 +265,4 @@ TEST(StartupGlobalsTest, ConfirmDeleteFileAsksOnlyForReadOnlyFiles)
 }
 
 }  // namespace
-}  // namespace orbenta
+}  // namespace orbenta::startup_globals_test

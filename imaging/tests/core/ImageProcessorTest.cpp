@@ -17,7 +17,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/tests/TestSupport.h"
 
-namespace orbenta {
+namespace orbenta::image_processor_test {
 namespace {
 
 using Buffer = IntfPtr<IHvxMemoryIpp>;
@@ -681,4 +681,4 @@ TEST(ImageProcessorTest, WorkRastersClearTheirRowPadding)
 }
 
 }  // namespace
-}  // namespace orbenta
+}  // namespace orbenta::image_processor_test

@@ -118,11 +118,6 @@ std::vector<int> RenderedByDcmtk(const testing::TScratchDir& dir, const std::str
     return {image.Samples.begin(), image.Samples.end()};
 }
 
-double MeanAbsDiff(const std::vector<int>& a, const std::vector<int>& b)
-{
-    return a.size() == b.size() ? testing::MeanAbsDiff(a, b) : 1e9;
-}
-
 class DicomEncodeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InstallDicomImageLoader(); }
@@ -166,7 +161,7 @@ TEST_F(DicomEncodeTest, ColourDibsBecomeJpegBaselineOrRgbFiles)
     const TEncoded lossy = EncodeDib(s, DicomTransferSyntax::JpegBaseline, 80);
     ASSERT_EQ(lossy.Status, 0) << JpegGetErrorStr(lossy.Status);
     // Quality 80, as the export asks, on a pattern with sharp edges: a few levels off on average.
-    EXPECT_LT(MeanAbsDiff(RenderedByDcmtk(dir_, lossy.File), s.Values), 8.0);
+    EXPECT_LT(testing::MeanAbsDiff(RenderedByDcmtk(dir_, lossy.File), s.Values), 8.0);
     auto reader = dicomtest::ReadDicom(lossy.File);
     EXPECT_EQ(reader->DataElements->GetCS(DicomTag::PhotometricInterpretation), "YBR_FULL_422");
     // The frame's JPEG stream, as ImageMagick reads it: the luminance at twice the chroma's width.
@@ -185,7 +180,7 @@ TEST_F(DicomEncodeTest, ColourDibsBecomeJpegBaselineOrRgbFiles)
     for (int y = s.Height - 1; y >= 0; --y)
         for (int x = 0; x < s.Width; ++x)
             for (int c = 2; c >= 0; --c) ours.push_back(testing::SampleAt(buffer, x, y, c));
-    EXPECT_LE(MeanAbsDiff(ours, RenderedByDcmtk(dir_, lossy.File)), 0.5);
+    EXPECT_LE(testing::MeanAbsDiff(ours, RenderedByDcmtk(dir_, lossy.File)), 0.5);
 
     const TEncoded native = EncodeDib(s, DicomTransferSyntax::ExplicitLittleEndian, 100);
     ASSERT_EQ(native.Status, 0);
@@ -211,7 +206,7 @@ TEST_F(DicomEncodeTest, JpegImagesAreKeptAsTheyAre)
                               DicomTransferSyntax::JpegBaseline, 80, 1, 4.5);
     ASSERT_EQ(e.Status, 0) << JpegGetErrorStr(e.Status);
     EXPECT_NE(e.File.find(stream), std::string::npos);
-    EXPECT_LT(MeanAbsDiff(RenderedByDcmtk(dir_, e.File), s.Values), 4.0);
+    EXPECT_LT(testing::MeanAbsDiff(RenderedByDcmtk(dir_, e.File), s.Values), 4.0);
     auto reader = dicomtest::ReadDicom(e.File);
     EXPECT_EQ(reader->DataElements->GetCS(0x00282110), "01");
     // Lossy Image Compression Ratio (0028,2112) DS "4.5".
