@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -148,9 +148,12 @@ protected:
 // the build tree's places are linked into the test programs only, never into the program.
 TEST(ProgramBuildTest, TheProgramHoldsNoPathIntoTheBuildTree)
 {
-    std::ifstream file(OB_ORBENTA_EXE, std::ios::binary);
-    const std::string program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(program.empty());
+    // Read in one piece: the sanitizer build's program is hundreds of megabytes.
+    std::ifstream file(OB_ORBENTA_EXE, std::ios::binary | std::ios::ate);
+    std::string program(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+    file.seekg(0);
+    file.read(program.data(), static_cast<std::streamsize>(program.size()));
+    ASSERT_TRUE(file && !program.empty());
     for (const char* helper : {"ObHdPhotoDecoder", "ObEmfToSvg", "libObQtSound.so"}) {
         const char* built = ObBuildTreeHelperProgram(helper);
         ASSERT_NE(nullptr, built) << helper;
