@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -148,7 +149,7 @@ protected:
 // the build tree's places are linked into the test programs only, never into the program.
 TEST(ProgramBuildTest, TheProgramHoldsNoPathIntoTheBuildTree)
 {
-    // Read in one piece: the sanitizer build's program is hundreds of megabytes.
+    // The sanitizer build's program is hundreds of megabytes.
     std::ifstream file(OB_ORBENTA_EXE, std::ios::binary | std::ios::ate);
     std::string program(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
     file.seekg(0);
@@ -157,7 +158,8 @@ TEST(ProgramBuildTest, TheProgramHoldsNoPathIntoTheBuildTree)
     for (const char* helper : {"ObHdPhotoDecoder", "ObEmfToSvg", "libObQtSound.so"}) {
         const char* built = ObBuildTreeHelperProgram(helper);
         ASSERT_NE(nullptr, built) << helper;
-        EXPECT_EQ(std::string::npos, program.find(built)) << built;
+        // memmem: the test's own code is not optimised, and its string search took seconds.
+        EXPECT_EQ(nullptr, ::memmem(program.data(), program.size(), built, std::strlen(built))) << built;
     }
 }
 
